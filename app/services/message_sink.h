@@ -1,0 +1,39 @@
+#pragma once
+// The one message box of the programs, reachable from the plain C++ core.
+// The designer installs a handler that shows the modal message dialog; the
+// viewer's handler also writes the run status; tests install a recorder.
+// Without a handler a message goes to standard error and answers the
+// "cannot be shown" result.
+#include <functional>
+#include <string_view>
+
+namespace kz {
+
+// Message dialog types 0 to 8: 0 warning (OK, Help), 1 question (Yes
+// default), 2 question (No default), 3 question (Yes, No, Cancel),
+// 4 information, 5 error (OK, Help), 6 OK or Cancel (Cancel default),
+// 7 error (OK, Ignore, Help), 8 question (Yes, No, Help).
+enum MessageType : int {
+    kMsgWarning = 0,
+    kMsgQuestionYes = 1,
+    kMsgQuestionNo = 2,
+    kMsgYesNoCancel = 3,
+    kMsgInformation = 4,
+    kMsgError = 5,
+    kMsgOkCancel = 6,
+    kMsgErrorIgnore = 7,
+    kMsgYesNoHelp = 8,
+};
+
+// Button results.
+enum MessageResult : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+using MessageHandler = std::function<int(int type, std::string_view text)>;
+
+// Installs the handler and answers the one it replaced.
+MessageHandler setMessageHandler(MessageHandler handler);
+
+// Shows a message (text in Windows-1252) and answers the button pressed.
+int showMessage(int type, std::string_view text);
+
+}  // namespace kz
