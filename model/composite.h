@@ -1,0 +1,241 @@
+#pragma once
+// The record model of a report: the open tables, the field list, the
+// engine's state during a pass and the settings the engine reads. One per
+// document; emptied and refilled between reports, never re-created. Its
+// methods live with the subsystems that own them (data engine, expression
+// language, query and sort code).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/data_services.h"
+#include "xbase/engine_errors.h"
+#include "xbase/engine_settings.h"
+#include "xbase/field_entry.h"
+#include "xbase/memo_header.h"
+#include "xbase/table_slot.h"
+
+namespace kz {
+
+inline constexpr int kMaxTables = 100;
+
+// What the record model needs of its document. The document fills these;
+// each has a harmless default.
+struct CompositeHost {
+    // Width of a character field in the report's measure (CKzDoc::SetCharFieldWidth).
+    std::function<void(FieldEntry&, int chars, bool reportUnit)> setCharFieldWidth;
+    // The document's master table path changes (slot 0 opened).
+    std::function<void(const std::string&)> setMasterTablePath;
+    // The field-deletion callback: called with the index of a deleted entry.
+    std::function<void(int)> onFieldDeleted;
+    // Error box owned by the main frame (text in Windows-1252); answers the
+    // box's result. Default: kz::showMessage with the error type.
+    std::function<int(std::string_view)> errorBox;
+    // Fatal error box "%s (%d)" with text 627 and a number.
+    std::function<void(int number, int number2)> fatalErrorBox;
+    // Formats a field's current value as output text (run-error context).
+    std::function<std::string(const FieldEntry&)> formatFieldValue;
+    // The report's other objects in enumeration order for the layout order
+    // (layout objects, pictures, charts, lines and boxes, embedded items).
+    std::function<void(std::vector<ObjectHead*>&)> layoutObjects;
+    // Whether a chart (objectFlags 0x400) is anchored to its bottom.
+    std::function<bool(const ObjectHead&)> chartAnchoredBottom;
+    // Width in pixels of 254 character columns (the row stride of keys).
+    std::int32_t rowStride = 254 * 8;
+};
+
+class CKzComposite {
+public:
+    CKzComposite();
+    explicit CKzComposite(const EngineSettings& settings);
+    ~CKzComposite();
+    CKzComposite(const CKzComposite&) = delete;
+    CKzComposite& operator=(const CKzComposite&) = delete;
+
+    // ---- owner and run state
+    CompositeHost host;
+    std::int32_t runPass = 0;
+    EngineSettings settings;
+    DatabaseContainerService* container = &noDatabaseContainer();
+    ReportDictionaryService* dictionary = &noReportDictionary();
+
+    // ---- comparison and sort-order settings
+    std::int32_t dbCharsAnsi = 0;        // 1: tables hold ANSI text, no OEM conversion
+    int oemCodePage = 437;
+    std::int32_t identicalComparisons = 0;
+    std::int32_t compareCaseCombined = 1;
+    std::int32_t indexCaseCombined = 0;
+    std::int32_t indexUsesSortOrder = 0;
+    std::int32_t indexCompareWindows = 0;
+    std::int32_t passNumber = 0;         // 0 none, 1 pre-pass, 2 chart pre-pass, 3 report pass
+    std::int32_t sortCaseCombined = 1;
+    std::int32_t spaceDotChar = 183;
+    std::int32_t floatTolerance = 3;
+    double floatRelTolerance = 0.0;
+
+    // ---- engine state
+    std::int32_t lastError = 0;          // engine code of the current operation
+    TableSlot* errorTable = nullptr;     // slot of the last read error (failing related table)
+    std::int32_t evalErrorKind = 0;
+    FieldEntry* evalErrorField = nullptr;
+    std::int32_t maxMatchLength = 0;
+    std::uint32_t masterRecordCount = 0;
+    std::string passFileName;
+    std::int32_t openFileCount = 0;
+    std::int32_t maxOpenFiles = 39;      // settings.openFileLimit()
+    std::uint32_t openFlags = 0x40;      // read, share deny none
+    std::uint32_t useCounter = 1;        // running use stamp of files
+    std::uint32_t evalMask = 0x9000;
+    std::int32_t keepAllPrevious = 0;
+    std::int32_t settingEmpty = 0;
+    std::uint32_t maxRecordLength = 0;
+    std::int32_t recordCacheWanted = 0;
+    std::uint32_t recordsRead = 0;       // records read in this pass
+    std::int32_t cancelled = 0;
+    std::function<int()> recordCallback;  // called after each table's record is decoded
+    std::int32_t runSwitch = 0;
+    std::int32_t countAllMarked = 1;
+    std::int32_t preTotalsChanged = 0;
+    // Viewer only: a control-table record may read 512 bytes of a field.
+    bool longFieldReads = false;
+
+    // ---- tables
+    std::array<std::unique_ptr<TableSlot>, kMaxTables> tables;
+    std::int32_t tableCount = 0;
+    FieldEntry* firstNewField = nullptr;  // first entry made by the open in progress
+    std::int32_t openingSlot = -1;
+
+    // ---- field list (index = position; the vector makes a lookup O(1))
+    std::vector<std::unique_ptr<FieldEntry>> fields;
+    FieldEntry* fieldList() const { return fields.empty() ? nullptr : fields.front().get(); }
+    std::uint32_t fieldCount() const { return static_cast<std::uint32_t>(fields.size()); }
+    std::vector<std::uint8_t> recordText;  // longest record + 1, during a pass
+    bool fieldIndexArrayBuilt = false;
+
+    // ---- evaluation chains (built by the evaluation-order code)
+    FieldEntry* tableFreeChain = nullptr;
+    FieldEntry* afterTablesChain = nullptr;
+    std::array<FieldEntry*, 8> levelChains{};
+    FieldEntry* pageChain = nullptr;
+    FieldEntry* reportChain = nullptr;
+
+    // ---- layout order of report objects
+    ObjectHead* orderHead = nullptr;
+    ObjectHead* orderTail = nullptr;
+
+    // ---- expression engine work state (owned by the expression language)
+    std::shared_ptr<void> exprState;
+
+    // ================= field list
+    FieldEntry* AddFieldEntry();
+    FieldEntry* GetFieldEntry(std::int64_t index) const;
+    std::int32_t GetFieldIndex(const FieldEntry* entry) const;
+    void BuildFieldIndexArray();
+    void FreeFieldIndexArray();
+    std::uint32_t GetFieldValueSize(const FieldEntry& entry) const;
+    std::uint32_t GetFieldBufferSize(const FieldEntry& entry) const;
+    FieldEntry* DuplicateFieldEntry(FieldEntry& entry);
+    void RefreshDuplicateNames();
+    // options: 1 plain, 2 skip all renumbering, 4 skip duplicates and derived calculations.
+    std::uint32_t DeleteFieldEntry(FieldEntry* entry, int options);
+    std::uint32_t CountMarkedFields() const;
+    void ClearFieldMarks();
+    void PurgeMarkedFields();
+    // Renumbers a stored field index after entry `deleted` went away.
+    static std::int32_t RenumberFieldIndex(std::int32_t index, std::int32_t deleted);
+    std::int32_t scopeLowField = -1;
+    std::int32_t scopeHighField = -1;
+
+    // ================= tables
+    int AddTableSlot();
+    void FreeTableSlot(int slot);
+    TableSlot* Slot(int slot) const { return slot >= 0 && slot < kMaxTables ? tables[slot].get() : nullptr; }
+    int SlotIndex(const TableSlot* slot) const;
+    // Opens a table into a new slot (newSlot) or reopens the given slot.
+    // Answers 0 or an engine code; on success slotIndex gets the slot.
+    int mfopen(std::string& path, int& slotIndex, bool newSlot, const char* alias);
+    void CloseTableFiles(bool freeSlot);
+    int ReopenDataFile(TableSlot& slot);
+    int ReopenMemoFile(TableSlot& slot);
+    int CloseMostRecentFile();
+    int ReleaseFileHandles(int count);
+    static void ReplaceFileExtension(std::string& path, std::string_view extension);
+    static bool FileWithExtensionExists(const std::string& path, std::string_view extension);
+    void MakeDefaultAlias(const std::string& path, std::string& alias) const;
+    static void MakeAliasIdentifier(std::string& text);
+    static bool IsVisualFoxProTable(std::uint8_t versionByte) { return versionByte == 0x30; }
+    static std::string GetBaseFileName(const std::string& path);
+    std::string MemoPathOf(const TableSlot& slot) const;
+
+    // ================= record decoding
+    // Decodes every eligible field of the slot's current record.
+    void lmfrdflds(TableSlot& slot);
+    void ClearFieldValue(FieldEntry& entry);
+    static bool IsInvalidNumberText(const char* text);
+    void KeepPreviousTableValues(int slotIndex);
+    void KeepPreviousChainValues(FieldEntry* first);
+    static int KeyToJulianDate(const char* text8, double& out);
+    static int JulianDateToKey(double julian, char out[9]);
+    static void DateTimeToJulianDate(std::int32_t day, double micros, double& out);
+    static void JulianDateToDateTime(double julian, std::int32_t& day, double& micros);
+    // The bytes of record `number` of a slot (through its read-ahead), or
+    // null after setting lastError to 3079. Valid until the next call.
+    const std::uint8_t* RecordBytes(TableSlot& slot, std::uint32_t number);
+    // Whether record `number` carries the deletion mark.
+    bool IsRecordDeleted(TableSlot& slot, std::uint32_t number);
+
+    // ================= value buffers and record access
+    int PrepareRecordAccess(int rewind);
+    void EndRecordAccess();
+    void FreeFieldValueBuffers(std::uint32_t count);
+    void SetFieldValueEmpty(FieldEntry& entry);
+    void SetFieldValuesEmpty();
+    void KeepPreviousValue(FieldEntry& entry);
+    static void CopyMemoHeader(const std::uint8_t* fromValue, std::uint8_t* toValue);
+    void NotifyChartsOfField(FieldEntry& entry);
+    void NotifyChartsOfAllFields();
+    int AllocMemoValueBuffers(FieldEntry& entry);
+    int FreeMemoValueBuffers(FieldEntry& entry);
+    void ResetMemoValues();
+    bool HasMemoFields() const;
+    std::function<void(int fieldIndex)> chartAddRecordData;  // CKzChart::AddRecordData over all charts
+
+    // ================= engine errors
+    std::string GetEngineErrorText(int code);
+    void ShowEngineError(int code);
+    int ShowEngineErrorFor(const std::function<int(std::string_view)>& ownerBox, int code);
+    static int IsUnrecoverableOpenError(int code);
+    int ShowRunError(int code);
+    void ShowSortStatus(int phase, bool hasSortField,
+                        const std::function<void(std::string_view)>& setTitle);
+
+    // ================= layout order of report objects
+    std::int32_t GetObjectPositionKey(const ObjectHead& object) const;
+    void SortObjectsByPosition(bool withBackLinks);
+    void InsertObjectInOrder(ObjectHead* object);
+    void UnlinkObjectFromOrder(ObjectHead* object);
+    void LinkObjectOrderBackwards();
+
+    // ================= space-dot helpers (the record model's character)
+    std::size_t TrimmedLength(const char* text) const;
+    std::size_t TrimRight(char* text) const;
+    const char* SkipBlanks(const char* text) const;
+    char* ReplaceSpaceDots(char* text) const;
+
+    // ================= model reset
+    void ClearTableState();
+    void ResetModel();
+
+private:
+    int openFailure(int code, bool newSlot);
+    int readHeaderAndFields(TableSlot& slot, int slotIndex);
+    int openMemoFile(TableSlot& slot);
+    void decodeMemoPointer(TableSlot& slot, FieldEntry& entry, const std::uint8_t* bytes, std::uint32_t length);
+    std::vector<std::uint8_t> fieldWork_;
+};
+
+}  // namespace kz

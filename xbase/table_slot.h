@@ -1,0 +1,119 @@
+#pragma once
+// One open table of the record model: slot 0 the master table, 1..99 the
+// related tables.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xbase/xb_file.h"
+
+namespace kz {
+
+struct IndexHandle;  // the index engine's open index or tag
+
+// relationFlags
+enum RelationFlags : std::uint8_t {
+    kRelScan = 0x80,
+    kRelNoMatchMask = 0x60,
+    kRelNoMatchBlank = 0x20,
+    kRelNoMatchSkip = 0x40,
+    kRelNoMatchTerminate = 0x60,
+    kRelGroupTerminates = 0x08,
+    kRelApproximate = 0x04,
+    kRelRecordNumber = 0x02,
+};
+
+// state
+enum SlotState : std::uint32_t {
+    kStNoKeepPrevious = 0x1,
+    kStSameRecord = 0x4,
+    kStDeleted = 0x8,
+    kStVisited = 0x10,
+    kStParentNoRecord = 0x20,
+    kStNoMatch = 0x40,
+    kStTextKeys = 0x80,
+    kStCacheNeeded = 0x100,
+    kStFoxIndex = 0x200,
+    kStRecordChanged = 0x400,
+    kStFound = 0x800,
+    kStRecordChangedLatch = 0x1000,
+    kStLinkLonger = 0x2000,
+    kStCacheRecord = 0x4000,
+    kStPartialKey = 0x8000,
+};
+
+// fileFlags
+enum SlotFileFlags : std::uint32_t {
+    kSfIndexTags = 0x1,
+    kSfMemoDbt4 = 0x2,
+    kSfReplayChanged = 0x4,
+    kSfMemoFpt = 0x8,
+    kSfMemoSmt = 0x20,
+    kSfMemoDbv = 0x40,
+    kSfIndexNsx = 0x80,
+    kSfQueryEarly = 0x200,
+    kSfMemoKindMask = 0x2 | 0x8 | 0x20 | 0x40,
+};
+
+// Saved state of a slot around a look-ahead.
+struct SlotWorkBlock {
+    std::uint32_t state = 0;
+    std::uint32_t fileFlags = 0;
+    std::uint32_t recordNumber = 0;
+};
+
+// The engine's read-ahead over a table file: a block of whole records read
+// with one guarded read, so that a scan never costs a read per record.
+struct RecordBlockCache {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t firstRecord = 0;   // 1-based number of the first record held, 0 none
+    std::uint32_t recordsHeld = 0;
+    void clear() { firstRecord = 0; recordsHeld = 0; }
+};
+
+struct TableSlot {
+    std::uint8_t level = 0;
+    std::int32_t linkField = 0;
+    std::uint8_t relationFlags = 0;
+    std::int32_t fieldChain = -1;
+    std::uint32_t state = 0;
+    std::uint32_t fileFlags = 0;
+    std::uint8_t tableNumber = 0;
+    std::string alias;               // at most 8 characters
+    std::unique_ptr<SlotWorkBlock> workBlock;
+    TableSlot* firstChild = nullptr;
+    TableSlot* parent = nullptr;
+    TableSlot* nextSibling = nullptr;
+    TableSlot* previousSibling = nullptr;
+    IndexHandle* index = nullptr;
+    std::vector<std::uint8_t> keyBuffer;
+    std::int32_t keyLength = 0;
+    XbFile memoFile;
+    XbFile dataFile;
+    std::string path;
+    std::string indexPath;           // empty: none; first byte 0xFF: linked by record number
+    std::int32_t tandem = 0;
+    std::string tandemKey;
+    std::string containerName;
+    std::uint32_t headerLength = 0;
+    std::uint32_t recordLength = 0;
+    std::uint32_t recordCount = 0;
+    std::uint32_t recordNumber = 0;  // 1-based; 0 no current record
+    std::uint32_t memoUseStamp = 0;
+    std::uint32_t dataUseStamp = 0;
+    std::string tagName;
+    std::uint16_t memoBlockSize = 0;
+    std::int32_t nullFlagsLength = 0;
+    std::vector<std::uint8_t> nullFlags;  // copy of the current record's null flags
+    std::int32_t nullFlagsOffset = 0;
+    std::int32_t partialMatchLength = 0;
+
+    // Engine bookkeeping beyond the stored record.
+    std::uint8_t versionByte = 0;
+    bool level7 = false;
+    bool visualFoxPro = false;
+    RecordBlockCache readAhead;
+};
+
+}  // namespace kz

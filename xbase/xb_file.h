@@ -1,0 +1,78 @@
+#pragma once
+// The engine's file object: one open table, memo, index or container file,
+// read-only, shared with other programs. A closed file has the invalid
+// handle -1. Reads go through zread, which deals with ranges that another
+// program has locked.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kz {
+
+class XbFile {
+public:
+    XbFile() = default;
+    ~XbFile();
+    XbFile(const XbFile&) = delete;
+    XbFile& operator=(const XbFile&) = delete;
+    XbFile(XbFile&& other) noexcept;
+    XbFile& operator=(XbFile&& other) noexcept;
+
+    // Opens for reading (other programs may read and write). False when the
+    // file cannot be opened; the file stays closed then.
+    bool openRead(const std::string& path);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    int handle() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+    // Seeks to an absolute offset; false on failure.
+    bool seek(std::int64_t offset);
+    std::int64_t position() const { return pos_; }
+    // Length of the file, -1 when unknown.
+    std::int64_t length() const;
+
+    // One plain read at the current position (no lock handling; use zread).
+    // Answers the bytes read, 0 at the end, -1 on an error; errnoOut gets
+    // the error number.
+    std::int64_t rawRead(void* buffer, std::size_t count, int* errnoOut);
+    // Whether another holder locks part of [offset, offset+count) against
+    // reading (a write lock held by another program or open file).
+    bool rangeLocked(std::int64_t offset, std::size_t count) const;
+
+private:
+    int fd_ = -1;
+    std::int64_t pos_ = 0;
+    std::string path_;
+};
+
+// How zread meets a locked range. The designer asks the user (Retry or
+// Cancel); the viewer waits and tries again by itself, 60 times with a
+// pause of five one-second steps, dispatching one waiting paint or cancel
+// event after each second (never a command).
+struct ReadGuard {
+    enum Mode { kAsk, kWait };
+    Mode mode = kAsk;
+    // Asks whether to retry a read of the named file (the name alone, no
+    // folder). Default: message 783 "Error reading file %s" in an OK/Cancel
+    // box; OK retries.
+    std::function<bool(std::string_view fileName)> askRetry;
+    // One pause of a second; default sleeps.
+    std::function<void()> pauseOneSecond;
+    // Dispatches at most one waiting paint or cancel event; default none.
+    std::function<void()> pumpOne;
+    int waitRetries = 60;
+    int pausesPerRetry = 5;
+};
+
+// The process-wide guard policy (set once by the program at start-up).
+ReadGuard& readGuard();
+
+// Reads up to count bytes at the file's position. Answers the bytes read
+// (fewer at the end of the file) or -1 when the read failed and was not, or
+// not successfully, repeated.
+std::int64_t zread(XbFile& file, void* buffer, std::size_t count);
+
+}  // namespace kz
