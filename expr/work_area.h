@@ -1,0 +1,68 @@
+#pragma once
+// The expression language's state inside the record model: the one
+// expression work block shared by the compiler, the interpreter and the
+// record sort, and the settings and report state the compiler reads. It
+// hangs on CKzComposite::exprState and is made on first use.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kz {
+class CKzComposite;
+}
+
+namespace kz::expr {
+
+// Regions of the expression work block (offsets from its start).
+constexpr std::size_t kWorkBlockSize = 11540;
+constexpr std::size_t kParseStackOffset = 0;      // compile: parse stack; sizing cells
+constexpr std::size_t kParseStackSize = 4746;
+constexpr std::size_t kCodeAreaOffset = 4746;     // compile: code area
+constexpr std::size_t kCodeAreaSize = 4746;
+constexpr std::size_t kTextAreaOffset = 9492;     // compile: working copy of the text
+constexpr std::size_t kTextAreaSize = 1024;
+constexpr std::size_t kValueStackLimit = 10514;   // run: the value stack ends here
+constexpr std::size_t kSecondTextBuffer = 10514;  // run: 513 bytes
+constexpr std::size_t kFirstTextBuffer = 11027;   // run: 513 bytes
+constexpr std::size_t kTextBufferSize = 513;
+constexpr std::size_t kCdllBlockSize = 8001;
+
+struct CompileState;  // the compiler's own state (compile.h)
+
+struct ExprState {
+    // The work block and the block of CDLL calls, allocated once.
+    std::unique_ptr<std::uint8_t[]> workBlock;
+    std::unique_ptr<std::uint8_t[]> cdllBlock;
+
+    // Settings of the report the language reads.
+    bool longCharValues = false;   // character values up to 512 characters
+    int currentMasterAlias = 0;    // the table that number 240 stands for
+
+    // The report's text file (table number 252).
+    bool hasTextFile = false;
+    std::string textFilePath;
+    std::string textFileAlias;
+    int textFileAnsi = 1;
+
+    // The query calculation entry (field index), -1 none.
+    int queryEntry = -1;
+
+    // The compiler's state, and room for the run side's own state.
+    std::shared_ptr<CompileState> compile;
+    std::shared_ptr<void> runState;
+
+    int maxText() const { return longCharValues ? 512 : 254; }
+};
+
+// The record model's expression state, made (with its blocks) on first use.
+ExprState& exprState(CKzComposite& model);
+
+// Allocates the work blocks when they are not there yet; 0, or 1 when
+// memory is short (then nothing stays allocated).
+int allocExprBuffers(CKzComposite& model);
+void freeExprBuffers(CKzComposite& model);
+// The work block as the record sort's merge space while no expression runs.
+void getExprWorkBuffer(CKzComposite& model, std::uint8_t*& start, std::size_t& size);
+
+}  // namespace kz::expr
