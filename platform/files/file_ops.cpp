@@ -1,0 +1,265 @@
+#include "platform/files/file_ops.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kz::files {
+namespace {
+
+void setError(std::string* error, std::string text) {
+    if (error)
+        *error = std::move(text);
+}
+
+std::string errnoText(const std::string& what, const std::filesystem::path& path, int err) {
+    return what + " " + path.string() + ": " + std::strerror(err);
+}
+
+std::string randomPart() {
+    static std::mutex lock;
+    static std::mt19937_64 gen{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::lock_guard<std::mutex> guard(lock);
+    std::string s;
+    for (int i = 0; i < 8; ++i)
+        s += letters[gen() % (sizeof(letters) - 1)];
+    return s;
+}
+
+}  // namespace
+
+bool fileExists(const std::filesystem::path& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::filesystem::path& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::filesystem::path& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool canOpenForRead(const std::filesystem::path& path) {
+    if (path.empty() || isDirectory(path))
+        return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool canCreate(const std::filesystem::path& path) {
+    if (path.empty() || isDirectory(path))
+        return false;
+    if (fileExists(path))
+        return ::access(path.c_str(), W_OK) == 0;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return true;
+}
+
+bool removeFile(const std::filesystem::path& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool ensurePrivateFolder(const std::filesystem::path& folder, std::string* error) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        setError(error, errnoText("cannot make folder", folder, errno));
+        return false;
+    }
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0) {
+        setError(error, errnoText("cannot read folder", folder, errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        setError(error, folder.string() + " is not a folder");
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        setError(error, folder.string() + " belongs to another user");
+        return false;
+    }
+    if (st.st_mode & 077) {
+        setError(error, folder.string() + " is open to other users");
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::filesystem::path> privateWorkFolder(std::string* error) {
+    std::filesystem::path folder;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/')
+        folder = std::filesystem::path(runtime) / "kzreport";
+    else
+        folder = std::filesystem::path("/tmp") / ("kzreport-" + std::to_string(::geteuid()));
+    if (!ensurePrivateFolder(folder, error))
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<TempFile> createTempFile(const std::filesystem::path& folder, std::string_view prefix,
+                                       std::string_view extension, std::string* error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name(prefix);
+        name += randomPart();
+        if (!extension.empty()) {
+            name += '.';
+            name += extension;
+        }
+        std::filesystem::path path = folder / name;
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            return TempFile{fd, path};
+        if (errno != EEXIST) {
+            setError(error, errnoText("cannot create", path, errno));
+            return std::nullopt;
+        }
+    }
+    setError(error, "no free temporary name in " + folder.string());
+    return std::nullopt;
+}
+
+std::optional<TempFile> createWorkFile(std::string_view prefix, std::string_view extension, std::string* error) {
+    auto folder = privateWorkFolder(error);
+    if (!folder)
+        return std::nullopt;
+    return createTempFile(*folder, prefix, extension, error);
+}
+
+AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
+
+AtomicFile::~AtomicFile() { abort(); }
+
+bool AtomicFile::open(std::string* error) {
+    abort();
+    std::filesystem::path dir = target_.parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::string prefix = "." + target_.filename().string() + ".";
+    auto tmp = createTempFile(dir, prefix, "tmp", error);
+    if (!tmp)
+        return false;
+    fd_ = tmp->fd;
+    temp_ = tmp->path;
+    failed_ = false;
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0)
+        ::fchmod(fd_, st.st_mode & 07777);
+    else
+        ::fchmod(fd_, 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+    return true;
+}
+
+bool AtomicFile::write(std::string_view bytes) {
+    if (fd_ < 0 || failed_)
+        return false;
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failed_ = true;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFile::commit(std::string* error) {
+    if (fd_ < 0 || failed_) {
+        setError(error, "cannot write " + target_.string());
+        abort();
+        return false;
+    }
+    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
+        fd_ = -1;
+        setError(error, errnoText("cannot write", target_, errno));
+        abort();
+        return false;
+    }
+    fd_ = -1;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        setError(error, errnoText("cannot replace", target_, errno));
+        abort();
+        return false;
+    }
+    temp_.clear();
+    std::filesystem::path dir = target_.parent_path();
+    if (dir.empty())
+        dir = ".";
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+void AtomicFile::abort() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error) {
+    AtomicFile file(target);
+    if (!file.open(error))
+        return false;
+    if (!file.write(bytes)) {
+        setError(error, errnoText("cannot write", target, errno));
+        return false;
+    }
+    return file.commit(error);
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+}  // namespace kz::files

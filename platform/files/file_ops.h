@@ -1,0 +1,71 @@
+#pragma once
+// File tests, the private work folder, temporary files and atomic replace.
+// Paths here are Linux paths (see path_names.h for stored names).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kz::files {
+
+bool fileExists(const std::filesystem::path& path);
+bool isDirectory(const std::filesystem::path& path);
+bool isRegularFile(const std::filesystem::path& path);
+// Opens for reading and closes again.
+bool canOpenForRead(const std::filesystem::path& path);
+// Whether a file can be made there: an existing file must be writable; a
+// missing one is created and removed again.
+bool canCreate(const std::filesystem::path& path);
+// Removes a file; true when it was there and is gone. Never throws.
+bool removeFile(const std::filesystem::path& path);
+
+// The user's private work folder for temporary files: <XDG_RUNTIME_DIR>/kzreport,
+// or /tmp/kzreport-<uid> without one. Made with mode 0700; a folder that is
+// a link, owned by another user or open to group or others is refused
+// (nothing, and the reason in *error).
+std::optional<std::filesystem::path> privateWorkFolder(std::string* error = nullptr);
+// The same checks on a given folder (made when missing).
+bool ensurePrivateFolder(const std::filesystem::path& folder, std::string* error = nullptr);
+
+// A new file made exclusively (never an existing file or link), mode 0600,
+// named prefix + random part + "." + extension in the folder. The file is
+// open for writing on fd; the owner closes it.
+struct TempFile {
+    int fd = -1;
+    std::filesystem::path path;
+};
+std::optional<TempFile> createTempFile(const std::filesystem::path& folder, std::string_view prefix,
+                                       std::string_view extension, std::string* error = nullptr);
+// createTempFile in the private work folder.
+std::optional<TempFile> createWorkFile(std::string_view prefix, std::string_view extension,
+                                       std::string* error = nullptr);
+
+// Writes a file so that a failure leaves the old one whole: the bytes go to
+// a temporary file beside the target, which is flushed to disk and renamed
+// over it. An existing target's permission bits are kept.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::filesystem::path target);
+    ~AtomicFile();  // an uncommitted temporary file is removed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool open(std::string* error = nullptr);
+    bool write(std::string_view bytes);
+    // Flushes, renames over the target and flushes the folder.
+    bool commit(std::string* error = nullptr);
+    void abort();
+    const std::filesystem::path& tempPath() const { return temp_; }
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error = nullptr);
+// Whole file as bytes; nothing when it cannot be read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+}  // namespace kz::files

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+namespace files = kz::files;
+using kz::test::TempDir;
+
+namespace {
+
+// The ANSI, Windows-style spelling of a Linux folder: C:\tmp\kztest-x.
+std::string windowsSpelling(const fs::path& p) {
+    std::string s = "C:" + p.string();
+    for (char& c : s)
+        if (c == '/')
+            c = '\\';
+    return s;
+}
+
+}  // namespace
+
+TEST(PathNames, Parts) {
+    const struct { const char* path; const char* dir; const char* name; const char* ext; } cases[] = {
+        {"C:\\DATA\\CUSTOMER.DBF", "C:\\DATA\\", "CUSTOMER.DBF", "DBF"},
+        {"\\\\server\\share\\x.ndx", "\\\\server\\share\\", "x.ndx", "ndx"},
+        {"/home/u/report.v1.rep", "/home/u/", "report.v1.rep", "rep"},
+        {"C:X.DBF", "C:", "X.DBF", "DBF"},
+        {"NAME", "", "NAME", ""},
+        {"dir.d\\NOEXT", "dir.d\\", "NOEXT", ""},
+        {"", "", "", ""},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(files::directoryPart(c.path), c.dir) << c.path;
+        EXPECT_EQ(files::fileNamePart(c.path), c.name) << c.path;
+        EXPECT_EQ(files::extensionPart(c.path), c.ext) << c.path;
+    }
+    EXPECT_EQ(files::replaceExtension("C:\\A.B\\ORDERS.MDX", "NDX"), "C:\\A.B\\ORDERS.NDX");
+    EXPECT_EQ(files::replaceExtension("C:\\A.B\\ORDERS", "NDX"), "C:\\A.B\\ORDERS.NDX");
+    EXPECT_EQ(files::replaceExtension("x.tar.gz", ""), "x.tar");
+    EXPECT_EQ(files::joinPath("C:\\DATA", "X.DBF"), "C:\\DATA\\X.DBF");
+    EXPECT_EQ(files::joinPath("C:\\DATA\\", "X.DBF"), "C:\\DATA\\X.DBF");
+    EXPECT_EQ(files::joinPath("/srv/data", "x.dbf"), "/srv/data/x.dbf");
+    EXPECT_TRUE(files::isUncPath("\\\\s\\x"));
+    EXPECT_FALSE(files::isUncPath("\\x"));
+    EXPECT_TRUE(files::hasDrive("c:"));
+    EXPECT_FALSE(files::hasDrive("1:"));
+}
+
+TEST(PathNames, NativeMapping) {
+    EXPECT_EQ(files::toNativePath("C:\\DATA\\X.DBF"), fs::path("/DATA/X.DBF"));
+    EXPECT_EQ(files::toNativePath("rel\\x.dbf"), fs::path("rel/x.dbf"));
+    EXPECT_EQ(files::toNativePath("caf\xE9.dbf"), fs::path("caf\u00E9.dbf"));
+    EXPECT_EQ(files::fromNativePath(fs::path("caf\u00E9.dbf")), "caf\xE9.dbf");
+    fs::path saved = files::uncRoot();
+    files::setUncRoot("/mnt/shares");
+    EXPECT_EQ(files::toNativePath("\\\\SRV\\Share\\a\\b.dbf"), fs::path("/mnt/shares/SRV/Share/a/b.dbf"));
+    files::setUncRoot(saved);
+}
+
+TEST(PathNames, FindsFilesWithoutRegardToCase) {
+    TempDir tmp;
+    fs::create_directories(tmp / "data" / "sub");
+    kz::test::writeFile(tmp / "data" / "customer.dbf", "x");
+    kz::test::writeFile(tmp / "data" / "sub" / "caf\u00E9.txt", "x");
+    const std::string base = windowsSpelling(tmp.path());
+
+    auto found = files::findExisting(base + "\\DATA\\CUSTOMER.DBF");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, tmp / "data" / "customer.dbf");
+    found = files::findExisting(base + "\\Data\\SUB\\CAF\xC9.TXT");  // accented letter folded too
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, tmp / "data" / "sub" / "caf\u00E9.txt");
+    EXPECT_FALSE(files::findExisting(base + "\\DATA\\ORDERS.DBF"));
+    EXPECT_FALSE(files::findExisting(base + "\\NOWHERE\\CUSTOMER.DBF"));
+    EXPECT_FALSE(files::findExisting(""));
+
+    // A file about to be written goes into the folder found.
+    EXPECT_EQ(files::resolvePath(base + "\\DATA\\NEW.DBF"), tmp / "data" / "NEW.DBF");
+
+    fs::path saved = files::uncRoot();
+    files::setUncRoot(tmp.path());
+    found = files::findExisting("\\\\DATA\\SUB\\Caf\xE9.TXT");
+    files::setUncRoot(saved);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, tmp / "data" / "sub" / "caf\u00E9.txt");
+}
+
+TEST(FileOps, FileTests) {
+    TempDir tmp;
+    kz::test::writeFile(tmp / "a.txt", "abc");
+    EXPECT_TRUE(files::fileExists(tmp / "a.txt"));
+    EXPECT_TRUE(files::canOpenForRead(tmp / "a.txt"));
+    EXPECT_FALSE(files::canOpenForRead(tmp / "none.txt"));
+    EXPECT_FALSE(files::canOpenForRead(tmp.path()));
+    EXPECT_TRUE(files::isDirectory(tmp.path()));
+    EXPECT_FALSE(files::isDirectory(tmp / "a.txt"));
+    EXPECT_FALSE(files::isDirectory(""));
+    EXPECT_TRUE(files::canCreate(tmp / "b.txt"));
+    EXPECT_FALSE(files::fileExists(tmp / "b.txt"));  // the probe leaves nothing behind
+    EXPECT_TRUE(files::canCreate(tmp / "a.txt"));
+    EXPECT_FALSE(files::canCreate(tmp / "no" / "c.txt"));
+    EXPECT_TRUE(files::removeFile(tmp / "a.txt"));
+    EXPECT_FALSE(files::removeFile(tmp / "a.txt"));
+    EXPECT_FALSE(files::removeFile(tmp.path()));
+}
+
+TEST(FileOps, PrivateFolderIsMadeClosedAndLooseOnesAreRefused) {
+    TempDir tmp;
+    std::string error;
+    ASSERT_TRUE(files::ensurePrivateFolder(tmp / "work", &error)) << error;
+    struct stat st;
+    ASSERT_EQ(::stat((tmp / "work").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(files::ensurePrivateFolder(tmp / "work"));  // again: still fine
+
+    fs::create_directory(tmp / "loose");
+    ::chmod((tmp / "loose").c_str(), 0755);
+    EXPECT_FALSE(files::ensurePrivateFolder(tmp / "loose", &error));
+    EXPECT_NE(error.find("other users"), std::string::npos);
+
+    fs::create_directory_symlink(tmp / "work", tmp / "link");
+    EXPECT_FALSE(files::ensurePrivateFolder(tmp / "link"));
+
+    kz::test::writeFile(tmp / "file", "");
+    EXPECT_FALSE(files::ensurePrivateFolder(tmp / "file"));
+
+    if (::geteuid() == 0) {
+        fs::create_directory(tmp / "foreign");
+        ::chmod((tmp / "foreign").c_str(), 0700);
+        ASSERT_EQ(::chown((tmp / "foreign").c_str(), 4321, 4321), 0);
+        EXPECT_FALSE(files::ensurePrivateFolder(tmp / "foreign", &error));
+        EXPECT_NE(error.find("another user"), std::string::npos);
+    }
+
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    std::string savedValue = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", tmp.path().c_str(), 1);
+    auto folder = files::privateWorkFolder(&error);
+    if (saved)
+        ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(folder) << error;
+    EXPECT_EQ(*folder, tmp / "kzreport");
+}
+
+TEST(FileOps, TempFilesAreExclusiveAndPrivate) {
+    TempDir tmp;
+    std::set<fs::path> names;
+    for (int i = 0; i < 20; ++i) {
+        auto t = files::createTempFile(tmp.path(), "srt", "tmp");
+        ASSERT_TRUE(t);
+        EXPECT_TRUE(names.insert(t->path).second);
+        EXPECT_EQ(t->path.parent_path(), tmp.path());
+        EXPECT_EQ(t->path.filename().string().rfind("srt", 0), 0u);
+        EXPECT_EQ(t->path.extension(), ".tmp");
+        struct stat st;
+        ASSERT_EQ(::fstat(t->fd, &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ::close(t->fd);
+    }
+    std::string error;
+    EXPECT_FALSE(files::createTempFile(tmp / "missing", "x", "tmp", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(FileOps, AtomicReplaceKeepsTheOldFileUntilCommit) {
+    TempDir tmp;
+    const fs::path target = tmp / "settings.ini";
+    kz::test::writeFile(target, "old");
+    ::chmod(target.c_str(), 0640);
+    {
+        files::AtomicFile f(target);
+        ASSERT_TRUE(f.open());
+        ASSERT_TRUE(f.write("half"));
+        EXPECT_EQ(kz::test::readFile(target), "old");
+        // Dropped without commit: old file whole, temp gone.
+    }
+    EXPECT_EQ(kz::test::readFile(target), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
+
+    ASSERT_TRUE(files::writeFileAtomic(target, "new"));
+    EXPECT_EQ(kz::test::readFile(target), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
+
+    std::string error;
+    EXPECT_FALSE(files::writeFileAtomic(tmp / "no" / "x.ini", "x", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(files::readWholeFile(target).value_or(""), "new");
+    EXPECT_FALSE(files::readWholeFile(tmp / "none"));
+}
