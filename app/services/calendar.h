@@ -40,40 +40,48 @@ bool isInfiniteNumber(double v);
 bool isNegInfiniteNumber(double v);
 
 // True for day numbers 0..511279.
-constexpr bool isValidDay(DayNumber d) { return d >= kFirstDay && d <= kLastDay; }
+constexpr bool isValidDay(DayNumber d) {
+    return d >= kFirstDay && d <= kLastDay;
+}
 // True for the blank date and for every day outside the valid range
 // (kInvalidDate among them): what reads back as a blank date.
-constexpr bool isBlankDay(DayNumber d) { return !isValidDay(d); }
+constexpr bool isBlankDay(DayNumber d) {
+    return !isValidDay(d);
+}
 
-constexpr std::int32_t julianFromDay(DayNumber d) { return d + kJulianOffset; }
-constexpr DayNumber dayFromJulian(std::int32_t julian) { return julian - kJulianOffset; }
+constexpr std::int32_t julianFromDay(DayNumber d) {
+    return d + kJulianOffset;
+}
+constexpr DayNumber dayFromJulian(std::int32_t julian) {
+    return julian - kJulianOffset;
+}
 
 // A broken-down date. Year is a calendar year such as 1998 (checkDate
 // rebases it to years since 1600). Month and day may hold the wildcard
 // markers 254 ('*') and 255 ('@') of date patterns.
 struct DateRecord {
-  std::int32_t year = 0;
-  std::uint8_t month = 0;    // 1..12
-  std::uint8_t day = 0;      // 1..31
-  std::uint8_t weekday = 0;  // 0 Sunday .. 6 Saturday; filled by dayNumberToDate
+    std::int32_t year = 0;
+    std::uint8_t month = 0;    // 1..12
+    std::uint8_t day = 0;      // 1..31
+    std::uint8_t weekday = 0;  // 0 Sunday .. 6 Saturday; filled by dayNumberToDate
 };
 
 struct TimeRecord {
-  std::uint8_t hour = 0;
-  std::uint8_t minute = 0;
-  std::uint8_t second = 0;
-  std::uint32_t micros = 0;
+    std::uint8_t hour = 0;
+    std::uint8_t minute = 0;
+    std::uint8_t second = 0;
+    std::uint32_t micros = 0;
 };
 
 // Whole years and months between two dates.
 struct YmdSpan {
-  std::int32_t years = 0;
-  std::uint8_t months = 0;
+    std::int32_t years = 0;
+    std::uint8_t months = 0;
 };
 
 // Gregorian rule: divisible by 4, not by 100 unless by 400.
 constexpr bool isLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 // Days of a calendar month (1..12) in a calendar year; 0 for a bad month.
 int daysInMonth(int month, int year);
@@ -110,8 +118,7 @@ double joinTimeValue(const TimeRecord& t);
 void splitTimeValue(double t, TimeRecord& out);
 // Mode 1: hours, minutes 0..59, seconds; mode 2: total minutes and seconds
 // (hours untouched).
-void splitSeconds(double seconds, std::int32_t& hours, std::int32_t& minutes,
-                  std::int32_t& secs, int mode);
+void splitSeconds(double seconds, std::int32_t& hours, std::int32_t& minutes, std::int32_t& secs, int mode);
 
 // Today's local date (year, month, day, weekday) and the local time of day.
 void todayDate(DateRecord& out);

@@ -23,14 +23,13 @@ using CharCompareFn = int (*)(const char*& a, const char*& b);
 using TextCompareNoCaseFn = int (*)(const char* a, const char* b);
 // textCompareLen(a, b, n, secondary, noCase): index and look-up keys,
 // compared over at most n characters.
-using TextCompareLenFn = int (*)(const char* a, const char* b, std::size_t n, bool secondary,
-                                 bool noCase);
+using TextCompareLenFn = int (*)(const char* a, const char* b, std::size_t n, bool secondary, bool noCase);
 
 struct ComparisonHooks {
-  TextCompareFn textCompare;
-  CharCompareFn charCompare;
-  TextCompareNoCaseFn textCompareNoCase;
-  TextCompareLenFn textCompareLen;
+    TextCompareFn textCompare;
+    CharCompareFn charCompare;
+    TextCompareNoCaseFn textCompareNoCase;
+    TextCompareLenFn textCompareLen;
 };
 
 // Calls through the current hooks.
@@ -50,17 +49,17 @@ void restoreDefaultComparisonHooks();
 // Settings of the record model that the comparisons read (process-wide,
 // like the hooks; the sort-order file reader and the record model set them).
 struct ComparisonSettings {
-  // charCompare and the wildcard matcher lower both characters first.
-  bool caseInsensitive = true;
-  // The case flag srtCompareNoCase passes on (names of the dictionary).
-  bool nameCaseInsensitive = true;
-  // Wildcard literals must equal the text's byte (after lowering when
-  // caseInsensitive) instead of going through charCompare.
-  bool plainMatching = false;
-  // Wildcard characters besides '*' and '?' (0: none) and the escape.
-  char multiWildcard = 0;
-  char singleWildcard = 0;
-  char escapeChar = '\\';
+    // charCompare and the wildcard matcher lower both characters first.
+    bool caseInsensitive = true;
+    // The case flag srtCompareNoCase passes on (names of the dictionary).
+    bool nameCaseInsensitive = true;
+    // Wildcard literals must equal the text's byte (after lowering when
+    // caseInsensitive) instead of going through charCompare.
+    bool plainMatching = false;
+    // Wildcard characters besides '*' and '?' (0: none) and the escape.
+    char multiWildcard = 0;
+    char singleWildcard = 0;
+    char escapeChar = '\\';
 };
 ComparisonSettings& comparisonSettings();
 
@@ -82,8 +81,7 @@ int defaultTextCompareNoCase(const char* a, const char* b);
 // bytes (lowered first with noCase).
 int compareTextPrefix(const char* a, const char* b, std::size_t n, bool noCase, bool windows);
 // The default textCompareLen: compareTextPrefix by bytes.
-int defaultTextCompareLen(const char* a, const char* b, std::size_t n, bool secondary,
-                          bool noCase);
+int defaultTextCompareLen(const char* a, const char* b, std::size_t n, bool secondary, bool noCase);
 
 // Deterministic emulation of the Windows word sort: hyphen and apostrophe
 // are ignored first; then letters compare without case by a character
@@ -97,27 +95,27 @@ int windowsCompare(const char* a, const char* b, bool noCase);
 // first *NoCase entries of each table are the ones case-insensitive
 // comparisons search (the lower-case rules, written first).
 struct SortOrderTables {
-  struct Expansion {
-    std::uint8_t ch, first, second;  // ch sorts like the two characters
-  };
-  struct Mapping {
-    std::uint8_t ch, mapped;
-  };
-  std::vector<Expansion> expansions;
-  std::size_t expansionsNoCase = 0;
-  // ch sorts like mapped; the difference is only secondary.
-  std::vector<Mapping> secondary;
-  std::size_t secondaryNoCase = 0;
-  // ch sorts right after mapped and never equals it.
-  std::vector<Mapping> primary;
-  std::size_t primaryNoCase = 0;
+    struct Expansion {
+        std::uint8_t ch, first, second;  // ch sorts like the two characters
+    };
+    struct Mapping {
+        std::uint8_t ch, mapped;
+    };
+    std::vector<Expansion> expansions;
+    std::size_t expansionsNoCase = 0;
+    // ch sorts like mapped; the difference is only secondary.
+    std::vector<Mapping> secondary;
+    std::size_t secondaryNoCase = 0;
+    // ch sorts right after mapped and never equals it.
+    std::vector<Mapping> primary;
+    std::size_t primaryNoCase = 0;
 };
 
 // How index and look-up keys compare (textCompareLen).
 enum class KeyCompare {
-  Bytes,      // compareTextPrefix by bytes
-  Windows,    // compareTextPrefix by the Windows emulation
-  SortOrder,  // collateCompareLen, through textCompare
+    Bytes,      // compareTextPrefix by bytes
+    Windows,    // compareTextPrefix by the Windows emulation
+    SortOrder,  // collateCompareLen, through textCompare
 };
 
 // Installs the tables (copied) and switches textCompare, charCompare and
@@ -136,8 +134,7 @@ int srtCompareNoCase(const char* a, const char* b);
 // Cuts each text at n characters and compares them with textCompare.
 int collateCompareLen(const char* a, const char* b, std::size_t n, bool secondary, bool noCase);
 // The same routines over given tables (no global state).
-int srtCompare(const SortOrderTables& t, const char* a, const char* b, bool secondary,
-               bool noCase);
+int srtCompare(const SortOrderTables& t, const char* a, const char* b, bool secondary, bool noCase);
 int srtCompareChar(const SortOrderTables& t, const char*& a, const char*& b, bool noCase);
 
 // --- Pattern matching -----------------------------------------------------

@@ -25,19 +25,19 @@ inline constexpr std::uint8_t kMeasureInches = 1;
 inline constexpr std::uint8_t kMeasureMetric = 0;
 
 struct IntlSettings {
-  char decimal = '.';                // sDecimal
-  char thousands = ',';              // sThousand
-  std::uint8_t currencyMode = 0;     // iCurrency 0..3
-  bool currencyPrefix = true;        // iCurrency 0 and 2 put the text first
-  std::string currency = "$";        // sCurrency (at most 15) with its blank
-  std::uint8_t negCurrency = 0;      // iNegCurr
-  std::string shortDate = "M/D/Y";   // sShortDate (at most 79)
-  std::string longDate = "MMMM d, yyyy";  // sLongDate (at most 79)
-  std::string am = "am";             // s1159, lower case, at most 7
-  std::string pm = "pm";             // s2359, lower case, at most 7
-  char timeSeparator = ':';          // sTime; empty gives a blank
-  std::uint16_t timePic = kTimeSeconds | kTimeLeadingZero;  // iTime, iTLZero
-  std::uint8_t measure = kMeasureInches;                    // iMeasure
+    char decimal = '.';                                       // sDecimal
+    char thousands = ',';                                     // sThousand
+    std::uint8_t currencyMode = 0;                            // iCurrency 0..3
+    bool currencyPrefix = true;                               // iCurrency 0 and 2 put the text first
+    std::string currency = "$";                               // sCurrency (at most 15) with its blank
+    std::uint8_t negCurrency = 0;                             // iNegCurr
+    std::string shortDate = "M/D/Y";                          // sShortDate (at most 79)
+    std::string longDate = "MMMM d, yyyy";                    // sLongDate (at most 79)
+    std::string am = "am";                                    // s1159, lower case, at most 7
+    std::string pm = "pm";                                    // s2359, lower case, at most 7
+    char timeSeparator = ':';                                 // sTime; empty gives a blank
+    std::uint16_t timePic = kTimeSeconds | kTimeLeadingZero;  // iTime, iTLZero
+    std::uint8_t measure = kMeasureInches;                    // iMeasure
 };
 
 // Reads one key of the intl section; nothing when the key is absent.
