@@ -1,0 +1,84 @@
+// The text slots, the zero-filling heap wrappers and the dialog runner.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/services/dialog_runner.h"
+#include "app/services/mem.h"
+#include "app/services/message_sink.h"
+#include "app/services/res_text.h"
+
+namespace {
+
+TEST(LoadResText, TwoSlots) {
+    const char* a = kz::loadResText(1001, 0);
+    const char* b = kz::loadResText(618, 1);
+    EXPECT_STREQ(a, "Invalid or duplicate command line argument");
+    kz::loadResText(3595, 0);  // a second load into slot 0 replaces the first
+    EXPECT_STREQ(a, "Invalid Default Data Directory");
+    EXPECT_STREQ(b, "The /G switch requires a valid Library file and Report name");
+    EXPECT_STREQ(kz::loadResText(59999, 1), "");  // no such text
+    EXPECT_EQ(kz::loadResText(1001, 7), kz::loadResText(1001, 0));
+}
+
+TEST(Mem, ZeroFilledAndGrowsZeroFilled) {
+    auto* p = static_cast<unsigned char*>(kz::memAlloc(66, 100));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(kz::memSize(p), 100u);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0);
+    std::memset(p, 0xAB, 100);
+    p = static_cast<unsigned char*>(kz::memRealloc(p, 5000));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(kz::memSize(p), 5000u);
+    EXPECT_EQ(p[99], 0xAB);
+    for (int i = 100; i < 5000; ++i) ASSERT_EQ(p[i], 0) << i;
+    // A size that cannot be had leaves the block as it was.
+    EXPECT_EQ(kz::memRealloc(p, static_cast<std::size_t>(-1)), nullptr);
+    EXPECT_EQ(kz::memSize(p), 5000u);
+    EXPECT_EQ(kz::memFree(p), 1);
+    EXPECT_EQ(kz::memFree(nullptr), 0);
+    EXPECT_EQ(kz::memAlloc(0, static_cast<std::size_t>(-8)), nullptr);
+}
+
+TEST(DialogRunner, WithoutHandlerReportsAndAnswersMinusOne) {
+    std::vector<std::string> shown;
+    auto oldMsg = kz::setMessageHandler([&](int, std::string_view t) {
+        shown.emplace_back(t);
+        return 1;
+    });
+    auto old = kz::setDialogHandler(nullptr);
+    auto proc = [](kz::DialogHost&, kz::DialogEvent, int, std::intptr_t) { return false; };
+    EXPECT_EQ(kz::runDialog("DAbout", proc), -1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Cannot display dialog box. Check available memory.");
+    EXPECT_EQ(kz::runDialog("DAbout", nullptr), 0);  // no procedure: nothing shown
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(kz::modalDepth(), 0);
+    kz::setDialogHandler(old);
+    kz::setMessageHandler(oldMsg);
+}
+
+TEST(DialogRunner, NestedDialogsMarkTheFrameBusyOnce) {
+    int begins = 0, ends = 0;
+    kz::setModalHooks({[&] { ++begins; }, [&] { ++ends; }});
+    auto old = kz::setDialogHandler([&](std::string_view name, const kz::DialogProc&, std::intptr_t v) {
+        EXPECT_GE(kz::modalDepth(), 1);
+        if (name == "Outer") {
+            auto inner = [](kz::DialogHost&, kz::DialogEvent, int, std::intptr_t) { return true; };
+            EXPECT_EQ(kz::runDialog("Inner", inner, 5), 5);
+            EXPECT_EQ(ends, 0);  // still busy until the outer one ends
+        }
+        return static_cast<int>(v);
+    });
+    auto proc = [](kz::DialogHost&, kz::DialogEvent, int, std::intptr_t) { return true; };
+    EXPECT_EQ(kz::runDialog("Outer", proc, 9), 9);
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(kz::modalDepth(), 0);
+    kz::setDialogHandler(old);
+    kz::setModalHooks({});
+}
+
+}  // namespace
