@@ -130,6 +130,19 @@ public:
     // ---- expression engine work state (owned by the expression language)
     std::shared_ptr<void> exprState;
 
+    // Operations of the expression language that the engine calls; the
+    // expression library (or the program's wiring) installs them. Unset
+    // hooks do nothing (and succeed).
+    struct ExprHooks {
+        std::function<void(CKzComposite&, int deletedIndex)> renumberCodeRefs;
+        std::function<int(CKzComposite&)> allocUdfCallStacks;   // 0 or 1
+        std::function<void(CKzComposite&)> freeUdfCallStacks;
+        std::function<void(CKzComposite&)> checkWideMemoFields;
+        std::function<FieldEntry*(CKzComposite&)> buildEvaluationOrder;
+        std::function<void(CKzComposite&)> updateDateOrder;
+        std::function<void(CKzComposite&)> freeScopeTexts;
+    } exprHooks;
+
     // ================= field list
     FieldEntry* AddFieldEntry();
     FieldEntry* GetFieldEntry(std::int64_t index) const;
@@ -167,7 +180,8 @@ public:
     static bool FileWithExtensionExists(const std::string& path, std::string_view extension);
     void MakeDefaultAlias(const std::string& path, std::string& alias) const;
     static void MakeAliasIdentifier(std::string& text);
-    static bool IsVisualFoxProTable(std::uint8_t versionByte) { return versionByte == 0x30; }
+    // 0x30 and the later forms 0x31 (autoincrement) and 0x32 (varchar, varbinary).
+    static bool IsVisualFoxProTable(std::uint8_t versionByte) { return versionByte >= 0x30 && versionByte <= 0x32; }
     static std::string GetBaseFileName(const std::string& path);
     std::string MemoPathOf(const TableSlot& slot) const;
 
@@ -236,6 +250,7 @@ private:
     int openMemoFile(TableSlot& slot);
     void decodeMemoPointer(TableSlot& slot, FieldEntry& entry, const std::uint8_t* bytes, std::uint32_t length);
     std::vector<std::uint8_t> fieldWork_;
+    std::size_t fieldsBeforeOpen_ = 0;
 };
 
 }  // namespace kz

@@ -113,6 +113,8 @@ struct TableSlot {
     std::uint8_t versionByte = 0;
     bool level7 = false;
     bool visualFoxPro = false;
+    std::int64_t memoFileLength = 0;  // taken when the memo file is opened
+    std::uint32_t lastRecordRead = 0;  // tells a sequential scan from a look-up
     RecordBlockCache readAhead;
 };
 

@@ -1,0 +1,61 @@
+#include "model/composite.h"
+
+#include "app/services/space_dot.h"
+
+namespace kz {
+
+CKzComposite::CKzComposite() : CKzComposite(EngineSettings{}) {}
+
+CKzComposite::CKzComposite(const EngineSettings& s) : settings(s) {
+    maxOpenFiles = settings.openFileLimit();
+    floatTolerance = settings.floatCompTolerance;
+}
+
+CKzComposite::~CKzComposite() { ResetModel(); }
+
+std::size_t CKzComposite::TrimmedLength(const char* text) const {
+    return spacedot::trimmedLength(text, static_cast<unsigned char>(spaceDotChar));
+}
+
+std::size_t CKzComposite::TrimRight(char* text) const {
+    return spacedot::trimRight(text, static_cast<unsigned char>(spaceDotChar));
+}
+
+const char* CKzComposite::SkipBlanks(const char* text) const {
+    return spacedot::skipBlanks(text, static_cast<unsigned char>(spaceDotChar));
+}
+
+char* CKzComposite::ReplaceSpaceDots(char* text) const {
+    return spacedot::replaceSpaceDots(text, static_cast<unsigned char>(spaceDotChar));
+}
+
+void CKzComposite::ClearTableState() {
+    fields.clear();
+    recordText.clear();
+    fieldIndexArrayBuilt = false;
+    tableFreeChain = afterTablesChain = pageChain = reportChain = nullptr;
+    levelChains.fill(nullptr);
+    orderHead = orderTail = nullptr;
+    for (auto& t : tables) t.reset();
+    tableCount = 0;
+    openFileCount = 0;
+    host.onFieldDeleted = nullptr;
+    recordCallback = nullptr;
+    preTotalsChanged = 1;
+    useCounter = 1;
+    scopeLowField = scopeHighField = -1;
+    openFlags = 0x40;
+    firstNewField = nullptr;
+    if (exprHooks.freeScopeTexts) exprHooks.freeScopeTexts(*this);
+}
+
+void CKzComposite::ResetModel() {
+    EndRecordAccess();
+    for (int i = 0; i < kMaxTables; ++i)
+        if (tables[i]) FreeTableSlot(i);
+    ClearTableState();
+    lastError = 0;
+    errorTable = nullptr;
+}
+
+}  // namespace kz

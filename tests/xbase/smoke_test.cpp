@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "model/composite.h"
+TEST(Smoke, Builds) { kz::CKzComposite m; EXPECT_EQ(m.fieldCount(), 0u); }

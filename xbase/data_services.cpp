@@ -1,0 +1,15 @@
+#include "xbase/data_services.h"
+
+namespace kz {
+
+DatabaseContainerService& noDatabaseContainer() {
+    static DatabaseContainerService none;
+    return none;
+}
+
+ReportDictionaryService& noReportDictionary() {
+    static ReportDictionaryService none;
+    return none;
+}
+
+}  // namespace kz

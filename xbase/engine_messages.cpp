@@ -1,0 +1,119 @@
+// Engine error codes turned into messages. Data (aliases, names, file
+// names) always goes in as typed arguments of the string-table pattern.
+#include <string>
+
+#include "app/services/message_sink.h"
+#include "app/services/message_text.h"
+#include "model/composite.h"
+#include "platform/strings/string_table.h"
+
+namespace kz {
+
+namespace {
+
+std::string tableText(unsigned id) {
+    auto t = stringTableText(id);
+    return t ? std::string(*t) : messageText(id);
+}
+
+}  // namespace
+
+std::string CKzComposite::GetEngineErrorText(int code) {
+    unsigned id = engineErrorTextId(code);
+    if (id == 0) return {};
+    switch (code) {
+    case kEngMatchLength:
+        return messageText(1471, {static_cast<std::int64_t>(maxMatchLength)});
+    case kEngRecordScopeRange:
+        if (masterRecordCount == 0) return tableText(1435);
+        return messageText(1475, {static_cast<std::int64_t>(masterRecordCount)});
+    case kEngLinkFieldDelete: {
+        // The blocking link field is the entry marked as handled last; the
+        // caller names it through evalErrorField when it knows it.
+        std::string name = evalErrorField ? evalErrorField->name : std::string();
+        return messageText(1478, {std::string_view(name)});
+    }
+    default:
+        break;
+    }
+    if (id == 1509) {
+        // The default text names the failing table; without one it is
+        // worded without the name rather than with an empty gap.
+        if (errorTable && !errorTable->alias.empty())
+            return messageText(1509, {std::string_view(errorTable->alias)});
+        return tableText(1510);
+    }
+    return tableText(id);
+}
+
+void CKzComposite::ShowEngineError(int code) {
+    std::string text = GetEngineErrorText(code);
+    if (text.empty()) return;
+    if (host.errorBox) host.errorBox(text);
+    else showMessage(kMsgError, text);
+}
+
+int CKzComposite::ShowEngineErrorFor(const std::function<int(std::string_view)>& ownerBox, int code) {
+    std::string text = GetEngineErrorText(code);
+    if (text.empty()) return 0;
+    if (ownerBox) return ownerBox(text);
+    return showMessage(kMsgError, text);
+}
+
+int CKzComposite::IsUnrecoverableOpenError(int code) {
+    return (code == kEngCannotOpenTable || code == kEngCannotOpenIndex || code == kEngCannotOpenText) ? 0 : 1;
+}
+
+int CKzComposite::ShowRunError(int code) {
+    auto box = [&](const std::string& text) {
+        if (host.errorBox) return host.errorBox(text);
+        return showMessage(kMsgError, text);
+    };
+    auto fatal = [&](int number) {
+        if (host.fatalErrorBox) host.fatalErrorBox(number, 0);
+        else showMessage(kMsgError, messageText(627, {static_cast<std::int64_t>(number)}));
+        return 0;
+    };
+    std::string text = GetEngineErrorText(code);
+    if (code == kEngCalcFailed) {
+        if (evalErrorKind == 8) {
+            std::string name = evalErrorField ? evalErrorField->name : std::string();
+            return box(messageText(1388, {std::string_view(name)}));
+        }
+        return fatal(evalErrorKind == 16 ? 9 : 2);
+    }
+    if (code == kEngPassFileMissing) return box(messageText(1389, {std::string_view(passFileName)}));
+    if (code == kEngNoFileHandle) return fatal(8);
+    if ((code == kEngLookupFailure || code == kEngScanFailure || code == kEngGroupScanFailure) && errorTable) {
+        const FieldEntry* link = GetFieldEntry(errorTable->linkField);
+        std::string prefix;
+        std::string linkName;
+        if (link) {
+            linkName = link->name;
+            if (link->tableSlot < 128) {
+                if (const TableSlot* owner = Slot(link->tableSlot)) prefix = owner->alias + "->";
+            }
+        }
+        std::string msg = messageText(1365, {std::string_view(text), std::string_view(prefix),
+                                             std::string_view(linkName), std::string_view(errorTable->alias)});
+        if (link && host.formatFieldValue) msg += host.formatFieldValue(*link);
+        return box(msg);
+    }
+    if (text.empty()) return 0;
+    return box(text);
+}
+
+void CKzComposite::ShowSortStatus(int phase, bool hasSortField,
+                                  const std::function<void(std::string_view)>& setTitle) {
+    unsigned id;
+    switch (phase) {
+    case 0: id = hasSortField ? 212 : 1160; break;
+    case 1: id = 214; break;
+    case 2: id = 215; break;
+    case 3: id = 213; break;
+    default: id = 216; break;
+    }
+    if (setTitle) setTitle(tableText(id));
+}
+
+}  // namespace kz

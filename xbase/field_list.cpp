@@ -1,0 +1,190 @@
+// The field list: entries in creation order, named everywhere by their
+// position. The entries live in a vector so that a field reference is one
+// index operation; the `next` links are kept as well for code that walks
+// the list.
+#include <algorithm>
+
+#include "model/composite.h"
+
+namespace kz {
+
+FieldEntry* CKzComposite::AddFieldEntry() {
+    auto entry = std::make_unique<FieldEntry>();
+    entry->objectFlags = 128;
+    FieldEntry* raw = entry.get();
+    if (!fields.empty()) fields.back()->next = raw;
+    fields.push_back(std::move(entry));
+    return raw;
+}
+
+FieldEntry* CKzComposite::GetFieldEntry(std::int64_t index) const {
+    if (index < 0 || index >= static_cast<std::int64_t>(fields.size())) return nullptr;
+    return fields[static_cast<std::size_t>(index)].get();
+}
+
+std::int32_t CKzComposite::GetFieldIndex(const FieldEntry* entry) const {
+    if (!entry) return -1;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].get() == entry) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+void CKzComposite::BuildFieldIndexArray() {
+    fieldIndexArrayBuilt = true;
+    std::uint32_t longest = 0;
+    for (const auto& t : tables)
+        if (t) longest = std::max(longest, t->recordLength);
+    longest = std::max(longest, maxRecordLength);
+    recordText.assign(static_cast<std::size_t>(longest) + 1, 0);
+}
+
+void CKzComposite::FreeFieldIndexArray() {
+    fieldIndexArrayBuilt = false;
+    recordText.clear();
+    recordText.shrink_to_fit();
+}
+
+namespace {
+
+bool isTableField(const FieldEntry& e) {
+    return !(e.fieldFlags & (kFfUserDefined | kFfCalculation)) && e.tableSlot < kMaxTables;
+}
+
+}  // namespace
+
+std::uint32_t CKzComposite::GetFieldValueSize(const FieldEntry& entry) const {
+    const FieldEntry* e = &entry;
+    // A duplicate is measured as its source (following chains of duplicates).
+    for (int guard = 0; e->isDuplicate() && guard < 1000; ++guard) {
+        const FieldEntry* src = GetFieldEntry(e->sourceIndex);
+        if (!src || src == e) break;
+        e = src;
+    }
+    std::uint32_t type = e->valueType();
+    if (e->isTotal() && !(type & (kFfNumeric | kFfLogical | kFfMemo))) {
+        if (const FieldEntry* totalled = GetFieldEntry(e->sourceIndex); totalled && totalled != e)
+            return GetFieldValueSize(*totalled);
+    }
+    if (type & kFfNumeric) return 8;
+    if (type & kFfLogical) return 2;
+    if (type & (kFfDate | kFfDateTime | kFfTime)) return 12;
+    if (type & kFfMemo) return 255;
+    std::uint32_t size;
+    if (isTableField(*e)) {
+        // A table's character field holds what the decoding reads of it, not
+        // only what the layout shows (the display width may be cut to the
+        // long-character limit).
+        std::uint32_t limit = longFieldReads ? 512 : 254;
+        size = std::min<std::uint32_t>(std::max<std::int32_t>(e->width, 0), limit);
+        return size + 1;
+    }
+    if (e->fieldFlags & kFfCalculation) {
+        size = e->resultSizeLow | (static_cast<std::uint32_t>(e->resultSizeHigh) << 8);
+        if (size == 0) size = 254;
+    } else {
+        size = static_cast<std::uint32_t>(std::max<std::int32_t>(e->displayWidth, 0));
+    }
+    return std::min<std::uint32_t>(size + 1, 255);
+}
+
+std::uint32_t CKzComposite::GetFieldBufferSize(const FieldEntry& entry) const {
+    std::uint32_t size = GetFieldValueSize(entry);
+    if ((keepAllPrevious && !entry.isMemo()) || (entry.fieldFlags & kFfKeepPrevious)) size *= 2;
+    return size;
+}
+
+FieldEntry* CKzComposite::DuplicateFieldEntry(FieldEntry& entry) {
+    std::int32_t source = GetFieldIndex(&entry);
+    FieldEntry* dup = AddFieldEntry();
+    dup->name = entry.name;
+    dup->value = entry.value;
+    dup->useFlags = entry.useFlags;
+    dup->tableSlot = entry.tableSlot;
+    dup->fieldFlags = (entry.fieldFlags & 0x32FCC) | kFfDuplicate;
+    dup->sourceIndex = source;
+    return dup;
+}
+
+void CKzComposite::RefreshDuplicateNames() {
+    for (auto& f : fields) {
+        if (!f->isDuplicate()) continue;
+        const FieldEntry* src = f.get();
+        for (std::size_t guard = 0; src && src->isDuplicate() && guard <= fields.size(); ++guard)
+            src = GetFieldEntry(src->sourceIndex);
+        if (src && !src->isDuplicate()) f->name = src->name;
+    }
+}
+
+std::int32_t CKzComposite::RenumberFieldIndex(std::int32_t index, std::int32_t deleted) {
+    if (index == -1) return -1;
+    if (index == deleted) return -1;
+    return index > deleted ? index - 1 : index;
+}
+
+std::uint32_t CKzComposite::DeleteFieldEntry(FieldEntry* entry, int options) {
+    if (!entry) return fieldCount();
+    if (!entry->isDuplicate() && entry->isTotal() && (entry->kindFlags & kKfPreTotal) && (entry->useFlags & 0x10))
+        preTotalsChanged = 1;
+    std::int32_t i = GetFieldIndex(entry);
+    if (i < 0) {
+        if (host.fatalErrorBox) host.fatalErrorBox(2818, 4);
+        return fieldCount();
+    }
+    if (!(options & 2)) {
+        for (auto& t : tables)
+            if (t && t->linkField != -1 && t->linkField > i) --t->linkField;
+        if (!(options & 4)) {
+            for (auto& f : fields) {
+                bool derivedCalc = (f->fieldFlags & kFfTotalDerived) && (f->fieldFlags & kFfCalculation);
+                if ((f->isDuplicate() || derivedCalc) && f->sourceIndex != -1 && f->sourceIndex > i &&
+                    !(f->useFlags & 0x80))
+                    --f->sourceIndex;
+            }
+        }
+        if (exprHooks.renumberCodeRefs) exprHooks.renumberCodeRefs(*this, i);
+        if (host.onFieldDeleted) host.onFieldDeleted(i);
+        scopeLowField = RenumberFieldIndex(scopeLowField, i);
+        scopeHighField = RenumberFieldIndex(scopeHighField, i);
+    }
+    if (firstNewField == entry) firstNewField = entry->next;
+    if (i > 0) fields[static_cast<std::size_t>(i) - 1]->next = entry->next;
+    // Chains that named the entry must not keep a dangling pointer.
+    for (auto& f : fields)
+        if (f->evalNext == entry) f->evalNext = entry->evalNext;
+    for (FieldEntry** head : {&tableFreeChain, &afterTablesChain, &pageChain, &reportChain})
+        if (*head == entry) *head = entry->evalNext;
+    for (FieldEntry*& head : levelChains)
+        if (head == entry) head = entry->evalNext;
+    fields.erase(fields.begin() + i);
+    return fieldCount();
+}
+
+std::uint32_t CKzComposite::CountMarkedFields() const {
+    std::uint32_t n = 0;
+    for (const auto& f : fields) {
+        if (!(f->fieldFlags & kFfMarked) || f->isDuplicate()) continue;
+        if (countAllMarked || (f->fieldFlags & (kFfUserDefined | kFfUsed))) ++n;
+    }
+    return n;
+}
+
+void CKzComposite::ClearFieldMarks() {
+    for (auto& f : fields) f->fieldFlags &= ~(kFfWorkMark | kFfMarked);
+}
+
+void CKzComposite::PurgeMarkedFields() {
+    bool rebuild = false;
+    for (std::size_t k = 0; k < fields.size();) {
+        FieldEntry* f = fields[k].get();
+        if (f->fieldFlags & kFfMarked) {
+            if ((f->fieldFlags & (kFfDuplicate | kFfUserDefined)) && host.onFieldDeleted) rebuild = true;
+            DeleteFieldEntry(f, 1);
+        } else {
+            f->fieldFlags &= ~(kFfWorkMark | kFfMarked);
+            ++k;
+        }
+    }
+    if (rebuild && exprHooks.buildEvaluationOrder) exprHooks.buildEvaluationOrder(*this);
+}
+
+}  // namespace kz

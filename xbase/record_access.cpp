@@ -1,0 +1,293 @@
+// Preparing a pass over the data: value buffers (with their previous-value
+// halves), memo value buffers, per-table null-flag and key buffers; and
+// undoing it at the end of the pass.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "app/services/calendar.h"
+#include "model/composite.h"
+
+namespace kz {
+
+namespace {
+
+constexpr std::size_t kMemoTextBytes = 512;   // 255 characters, two bytes each in the styled form
+constexpr std::size_t kTextBlockBytes = 256;  // text-file blocks: plain characters
+constexpr std::size_t kAttributeBytes = 255 * 4;
+
+}  // namespace
+
+int CKzComposite::AllocMemoValueBuffers(FieldEntry& e) {
+    const bool textBlock = (e.kindFlags & kKfTextBlock) != 0;
+    const bool keepPrev = (e.fieldFlags & kFfKeepPrevious) != 0;
+    const std::size_t text = textBlock ? kTextBlockBytes : kMemoTextBytes;
+    const std::size_t half = sizeof(MemoValueHeader) + text;
+    const std::size_t halves = keepPrev ? 2 : 1;
+    const std::size_t attrs = textBlock ? 0 : kAttributeBytes * halves;
+    const std::size_t total = half * halves + attrs;
+    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[total]());
+    if (!block) return 1;
+    for (std::size_t k = 0; k < halves; ++k) {
+        auto* h = new (block.get() + k * half) MemoValueHeader();
+        h->secondHalf = (k == 0 && keepPrev) ? static_cast<std::int32_t>(half) : 0;
+        h->attributes = textBlock ? nullptr
+                                  : reinterpret_cast<std::uint32_t*>(block.get() + half * halves + k * kAttributeBytes);
+        h->pointSize = 0;
+        if (textBlock) {
+            h->memoFlags = kMemoMustRead;
+            if (!(e.fieldFlags & kFfCalculation)) h->memoFlags |= kMemoFromTextFile;
+            h->memoStart = k == 0 ? e.blockStart : -1;
+            h->readOffset = k == 0 ? e.blockStart : -1;
+            h->memoEnd = e.blockEnd;
+        } else {
+            if (!(e.fieldFlags & kFfCalculation)) h->memoFlags &= static_cast<std::uint8_t>(~kMemoFromTextFile);
+            h->memoStart = 0;
+            h->readOffset = 0;
+            h->memoTable = e.tableSlot < kMaxTables ? Slot(e.tableSlot) : nullptr;
+        }
+    }
+    e.value = block.get() + sizeof(MemoValueHeader);
+    e.previous = keepPrev ? e.value + half : nullptr;
+    e.valueStore = std::move(block);
+    return 0;
+}
+
+int CKzComposite::FreeMemoValueBuffers(FieldEntry& e) {
+    e.valueStore.reset();
+    e.value = nullptr;
+    e.previous = nullptr;
+    return 0;
+}
+
+void CKzComposite::CopyMemoHeader(const std::uint8_t* fromValue, std::uint8_t* toValue) {
+    const MemoValueHeader* from = memoHeaderOf(fromValue);
+    MemoValueHeader* to = memoHeaderOf(toValue);
+    std::uint32_t* attrs = to->attributes;
+    std::int32_t second = to->secondHalf;
+    *to = *from;
+    to->attributes = attrs;
+    to->secondHalf = second;
+}
+
+void CKzComposite::NotifyChartsOfField(FieldEntry& e) {
+    if (passNumber != 2 && passNumber != 3) return;
+    if (!runPass || !(e.useFlags & 0x10000) || settingEmpty || !e.value) return;
+    if (e.isTotal() || (e.fieldFlags & kFfTotalDerived)) return;
+    if (chartAddRecordData) chartAddRecordData(GetFieldIndex(&e));
+}
+
+void CKzComposite::NotifyChartsOfAllFields() {
+    for (auto& f : fields) NotifyChartsOfField(*f);
+}
+
+void CKzComposite::KeepPreviousValue(FieldEntry& e) {
+    if (e.isDuplicate()) return;
+    NotifyChartsOfField(e);
+    if (!e.value) return;
+    bool keeps = (e.fieldFlags & kFfKeepPrevious) || (keepAllPrevious && !e.isMemo());
+    if (!keeps) return;
+    if (e.isMemo()) {
+        if (e.previous) CopyMemoHeader(e.value, e.previous);
+    } else {
+        std::uint32_t size = GetFieldValueSize(e);
+        std::memmove(e.value + size, e.value, size);
+    }
+    std::uint8_t s = e.valueState;
+    e.valueState = static_cast<std::uint8_t>((s & 0x8F) | ((s & 0x07) << 4));
+}
+
+void CKzComposite::SetFieldValueEmpty(FieldEntry& e) {
+    if (!e.value) return;
+    std::uint8_t* v = e.value;
+    std::uint32_t type = e.valueType();
+    if (type & kFfMemo) {
+        v[0] = 0;
+        MemoValueHeader* h = memoHeaderOf(v);
+        if (!(e.kindFlags & kKfTextBlock)) {
+            h->readOffset = 0;
+            h->memoStart = 0;
+        }
+        h->blockChain[0] = 0;
+        h->memoFlags = static_cast<std::uint8_t>((h->memoFlags & kMemoFromTextFile) | kMemoMustRead);
+    } else if (type & kFfNumeric) {
+        std::memcpy(v, &kBlankNumber, 8);
+    } else if (type & kFfLogical) {
+        v[0] = v[1] = 0;
+    } else if (type & (kFfDate | kFfDateTime | kFfTime)) {
+        std::int32_t blank = kBlankDate;
+        std::memcpy(v, &blank, 4);
+        std::memcpy(v + 4, &kBlankNumber, 8);
+    } else {
+        v[0] = 0;
+    }
+    settingEmpty = 1;
+    KeepPreviousValue(e);
+    settingEmpty = 0;
+}
+
+void CKzComposite::SetFieldValuesEmpty() {
+    for (auto& f : fields)
+        if (f->fieldFlags & evalMask) SetFieldValueEmpty(*f);
+}
+
+void CKzComposite::ResetMemoValues() {
+    for (auto& f : fields) {
+        if (!f->isMemo() || !f->value) continue;
+        memoHeaderOf(f->value)->blockChain[0] = 0;
+        if (f->previous) {
+            MemoValueHeader* p = memoHeaderOf(f->previous);
+            p->readOffset = p->memoStart;
+        }
+    }
+}
+
+bool CKzComposite::HasMemoFields() const {
+    for (const auto& f : fields) {
+        if (f->isMemo() && f->tableSlot < kMaxTables) return true;
+        if ((f->kindFlags & kKfTextBlock) && (f->fieldFlags & kFfUsed)) return true;
+    }
+    return false;
+}
+
+void CKzComposite::FreeFieldValueBuffers(std::uint32_t /*count*/) {
+    if (exprHooks.freeUdfCallStacks) exprHooks.freeUdfCallStacks(*this);
+    for (auto& f : fields) {
+        f->valueStore.reset();
+        f->previousStore.reset();
+        f->value = nullptr;
+        f->previous = nullptr;
+    }
+    EndRecordAccess();
+}
+
+int CKzComposite::PrepareRecordAccess(int rewind) {
+    evalMask = kFfUsed | kFfLinkField;
+    if (exprHooks.updateDateOrder) exprHooks.updateDateOrder(*this);
+    if (exprHooks.allocUdfCallStacks && exprHooks.allocUdfCallStacks(*this) != 0) return 1;
+    keepAllPrevious = 0;
+    if (exprHooks.checkWideMemoFields) exprHooks.checkWideMemoFields(*this);
+
+    for (int i = 0; i < kMaxTables; ++i) {
+        TableSlot* t = tables[i].get();
+        if (!t) continue;
+        t->state &= ~static_cast<std::uint32_t>(kStCacheNeeded | kStCacheRecord);
+        if (i > 0 && !(t->relationFlags & kRelRecordNumber)) {
+            const FieldEntry* link = GetFieldEntry(t->linkField);
+            if (link && (link->isTotal() || (link->fieldFlags & kFfTotalDerived))) t->state |= kStCacheRecord;
+        }
+    }
+
+    bool duplicates = false;
+    for (auto& f : fields) {
+        if (!f->isDuplicate()) continue;
+        duplicates = true;
+        FieldEntry* src = GetFieldEntry(f->sourceIndex);
+        if (!src || src == f.get()) continue;
+        src->auxWord |= f->auxWord;
+        if (f->fieldFlags & kFfUsed) src->fieldFlags |= kFfUsed;
+    }
+
+    auto fail = [&](int code) {
+        FreeFieldValueBuffers(0);
+        return code;
+    };
+
+    for (auto& fp : fields) {
+        FieldEntry& f = *fp;
+        f.value = nullptr;
+        f.previous = nullptr;
+        f.valueStore.reset();
+        f.previousStore.reset();
+        if (f.isMemo()) {
+            if (f.isDuplicate() && !(f.fieldFlags & kFfUsed)) continue;
+            if (AllocMemoValueBuffers(f) != 0) return fail(1);
+            if (f.fieldFlags & evalMask) SetFieldValueEmpty(f);
+        } else if (!f.isDuplicate() && (f.fieldFlags & evalMask)) {
+            std::uint32_t size = GetFieldBufferSize(f);
+            f.valueStore.reset(new (std::nothrow) std::uint8_t[size]());
+            if (!f.valueStore) return fail(1);
+            f.value = f.valueStore.get();
+            SetFieldValueEmpty(f);
+        }
+    }
+
+    std::array<bool, kMaxTables> needed{};
+    for (auto& f : fields) {
+        if ((f->fieldFlags & evalMask) && f->tableSlot < kMaxTables) needed[f->tableSlot] = true;
+        if (f->isDuplicate() && !f->isMemo() && (f->fieldFlags & kFfUsed)) {
+            FieldEntry* src = GetFieldEntry(f->sourceIndex);
+            if (src && src != f.get()) f->value = src->value;
+        }
+    }
+
+    for (auto& fp : fields) {
+        FieldEntry& f = *fp;
+        if (f.isMemo() || f.isDuplicate()) continue;
+        if (f.auxWord != 0 && f.value) {
+            std::uint32_t size = GetFieldBufferSize(f);
+            f.previousStore.reset(new (std::nothrow) std::uint8_t[size]());
+            if (!f.previousStore) return fail(1);
+            f.previous = f.previousStore.get();
+        }
+    }
+    for (auto& f : fields) {
+        if (!f->isDuplicate() || f->isMemo()) continue;
+        FieldEntry* src = GetFieldEntry(f->sourceIndex);
+        f->previous = (f->auxWord && src) ? src->previous : nullptr;
+    }
+
+    maxRecordLength = 0;
+    if (TableSlot* master = tables[0].get(); master && !master->path.empty()) {
+        if (needed[0]) master->state |= kStCacheNeeded;
+        maxRecordLength = master->recordLength;
+    }
+    for (auto& t : tables) {
+        if (!t) continue;
+        t->nullFlags.assign(static_cast<std::size_t>(std::max(t->nullFlagsLength, 0)), 0);
+    }
+    for (int i = 1; i < kMaxTables; ++i) {
+        TableSlot* t = tables[i].get();
+        if (!t) continue;
+        maxRecordLength = std::max(maxRecordLength, t->recordLength);
+        if (needed[i]) t->state |= kStCacheNeeded;
+        t->recordNumber = 0;
+        std::int32_t keyLen = (t->relationFlags & kRelRecordNumber) ? 8 : (t->index ? t->keyLength : 0);
+        if (keyLen <= 0) continue;
+        t->keyLength = keyLen;
+        t->keyBuffer.assign(static_cast<std::size_t>(keyLen), 0);
+    }
+
+    BuildFieldIndexArray();
+    recordsRead = 0;
+    cancelled = 0;
+    for (auto& t : tables) {
+        if (!t) continue;
+        t->recordNumber = 0;
+        t->readAhead.clear();
+        t->lastRecordRead = 0;
+    }
+    if (rewind && duplicates && exprHooks.buildEvaluationOrder) exprHooks.buildEvaluationOrder(*this);
+    return 0;
+}
+
+void CKzComposite::EndRecordAccess() {
+    for (auto& f : fields) {
+        f->valueStore.reset();
+        f->previousStore.reset();
+        f->value = nullptr;
+        f->previous = nullptr;
+    }
+    for (auto& t : tables) {
+        if (!t) continue;
+        t->keyBuffer.clear();
+        t->nullFlags.clear();
+        t->readAhead.clear();
+        t->readAhead.bytes.clear();
+        t->readAhead.bytes.shrink_to_fit();
+        t->workBlock.reset();
+    }
+    FreeFieldIndexArray();
+}
+
+}  // namespace kz

@@ -1,0 +1,400 @@
+// Decoding a table's current record into the value buffers of its field
+// entries. Records come from the slot's read-ahead block, so a scan costs
+// one guarded read per block of records, never one per field.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "app/services/calendar.h"
+#include "model/composite.h"
+#include "platform/codepage/codepage.h"
+
+namespace kz {
+
+namespace {
+
+constexpr std::size_t kReadAheadBytes = 64 * 1024;
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint64_t be64(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+double bitsToDouble(std::uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+void putDouble(std::uint8_t* at, double d) { std::memcpy(at, &d, sizeof d); }
+void putDay(std::uint8_t* at, std::int32_t day) { std::memcpy(at, &day, sizeof day); }
+
+// Level-7 doubles sort as bytes: positive values have the top bit set,
+// negative values have every bit inverted.
+double level7Double(const std::uint8_t* p) {
+    std::uint64_t bits = be64(p);
+    if (bits & 0x8000000000000000ull) bits &= ~0x8000000000000000ull;
+    else bits = ~bits;
+    return bitsToDouble(bits);
+}
+
+}  // namespace
+
+const std::uint8_t* CKzComposite::RecordBytes(TableSlot& slot, std::uint32_t number) {
+    RecordBlockCache& c = slot.readAhead;
+    const std::uint32_t len = slot.recordLength;
+    if (number == 0 || len == 0) return nullptr;
+    if (c.firstRecord != 0 && number >= c.firstRecord && number < c.firstRecord + c.recordsHeld) {
+        slot.lastRecordRead = number;
+        return c.bytes.data() + static_cast<std::size_t>(number - c.firstRecord) * len;
+    }
+    if (!slot.dataFile.isOpen() && ReopenDataFile(slot) != 0) return nullptr;
+    // A scan reads ahead a block of records; a look-up reads one record.
+    bool sequential = slot.lastRecordRead != 0 && number == slot.lastRecordRead + 1;
+    std::uint32_t want = sequential ? std::max<std::uint32_t>(1, kReadAheadBytes / len) : 1;
+    if (slot.recordCount >= number) want = std::min(want, slot.recordCount - number + 1);
+    std::size_t bytes = static_cast<std::size_t>(want) * len;
+    if (c.bytes.size() < bytes) c.bytes.resize(bytes);
+    c.clear();
+    std::int64_t pos = static_cast<std::int64_t>(number - 1) * len + slot.headerLength;
+    std::int64_t got = slot.dataFile.seek(pos) ? zread(slot.dataFile, c.bytes.data(), bytes) : -1;
+    slot.dataUseStamp = useCounter++;
+    slot.lastRecordRead = number;
+    if (got < static_cast<std::int64_t>(len)) {
+        // A record cut short by the end of the file (or a failed read): what
+        // arrived is kept, the rest reads as blanks, and the error is noted.
+        std::size_t have = got > 0 ? static_cast<std::size_t>(got) : 0;
+        std::memset(c.bytes.data() + have, ' ', len - have);
+        if (lastError == 0) lastError = kEngTableReadError;
+        errorTable = &slot;
+        return c.bytes.data();
+    }
+    c.firstRecord = number;
+    c.recordsHeld = static_cast<std::uint32_t>(got / len);
+    return c.bytes.data();
+}
+
+bool CKzComposite::IsRecordDeleted(TableSlot& slot, std::uint32_t number) {
+    const std::uint8_t* r = RecordBytes(slot, number);
+    return r && r[0] == '*';
+}
+
+bool CKzComposite::IsInvalidNumberText(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
+    bool digit = false, dot = false, sign = false;
+    for (; *p; ++p) {
+        char c = *p;
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c == '.' && !dot) dot = true;
+        else if ((c == '+' || c == '-') && !sign && !digit && !dot) sign = true;
+        else return true;
+    }
+    return false;
+}
+
+void CKzComposite::ClearFieldValue(FieldEntry& entry) {
+    if (!(entry.fieldFlags & evalMask) || !entry.value) return;
+    std::uint8_t* v = entry.value;
+    std::uint32_t type = entry.valueType();
+    if (type & kFfNumeric) {
+        putDouble(v, kBlankNumber);
+    } else if (type & kFfLogical) {
+        v[0] = 0;
+    } else if (type & (kFfDate | kFfDateTime | kFfTime)) {
+        putDay(v, kBlankDate);
+        putDouble(v + 4, kBlankNumber);
+    } else if (type & kFfMemo) {
+        v[0] = 0;
+        MemoValueHeader* h = memoHeaderOf(v);
+        h->readOffset = 0;
+        h->memoStart = 0;
+        h->mergeField = nullptr;
+        h->memoFlags = static_cast<std::uint8_t>((h->memoFlags & kMemoFromTextFile) | kMemoMustRead);
+    } else {
+        v[0] = 0;
+    }
+}
+
+// ---------------------------------------------------------------- date keys
+
+int CKzComposite::KeyToJulianDate(const char* text8, double& out) {
+    DateRecord d;
+    auto num = [](const char* p, int n, int& out) {
+        out = 0;
+        for (int i = 0; i < n; ++i) {
+            if (p[i] < '0' || p[i] > '9') return false;
+            out = out * 10 + (p[i] - '0');
+        }
+        return true;
+    };
+    int y, m, dd;
+    if (!num(text8, 4, y) || !num(text8 + 4, 2, m) || !num(text8 + 6, 2, dd)) return 1;
+    d.year = y;
+    d.month = static_cast<std::uint8_t>(m);
+    d.day = static_cast<std::uint8_t>(dd);
+    DayNumber day;
+    if (dateToDayNumber(d, day) != 0) return 1;
+    out = static_cast<double>(day) + kJulianOffset;
+    return 0;
+}
+
+int CKzComposite::JulianDateToKey(double julian, char out[9]) {
+    auto day = static_cast<DayNumber>(julian - kJulianOffset);  // truncated toward zero
+    DateRecord d = dateOfDay(day);
+    int y = std::clamp(d.year, 0, 9999);
+    auto two = [](char* p, int v) { p[0] = static_cast<char>('0' + v / 10 % 10); p[1] = static_cast<char>('0' + v % 10); };
+    two(out, y / 100);
+    two(out + 2, y % 100);
+    two(out + 4, d.month);
+    two(out + 6, d.day);
+    out[8] = 0;
+    return 0;
+}
+
+void CKzComposite::DateTimeToJulianDate(std::int32_t day, double micros, double& out) {
+    out = static_cast<double>(day) + kJulianOffset + micros / 8.64e10;
+}
+
+void CKzComposite::JulianDateToDateTime(double julian, std::int32_t& day, double& micros) {
+    double whole = std::floor(julian - kJulianOffset);
+    day = static_cast<std::int32_t>(whole);
+    micros = (julian - std::floor(julian)) * 8.64e10;
+}
+
+// ---------------------------------------------------------------- previous values
+
+void CKzComposite::KeepPreviousTableValues(int slotIndex) {
+    for (auto& f : fields) {
+        if (f->tableSlot != slotIndex || f->isUserDefined() || f->isDuplicate()) continue;
+        if (!(f->fieldFlags & evalMask)) continue;
+        KeepPreviousValue(*f);
+    }
+}
+
+void CKzComposite::KeepPreviousChainValues(FieldEntry* first) {
+    std::size_t guard = 0;
+    for (FieldEntry* e = first; e && guard <= fields.size(); e = e->evalNext, ++guard) {
+        if (e->isDuplicate()) continue;
+        if (!e->isUserDefined()) {
+            if (e->tableSlot < kMaxTables) KeepPreviousTableValues(e->tableSlot);
+            continue;
+        }
+        bool pageOnly = (e->fieldFlags & kFfPageDepend) && !(e->fieldFlags & kFfRecordNumberDepend);
+        bool preTotal = (e->kindFlags & (kKfTotal | kKfPreTotal)) == (kKfTotal | kKfPreTotal);
+        if ((e->fieldFlags & evalMask) && !pageOnly && !preTotal) KeepPreviousValue(*e);
+    }
+}
+
+// ---------------------------------------------------------------- lmfrdflds
+
+void CKzComposite::lmfrdflds(TableSlot& slot) {
+    const bool hasRecord = slot.recordNumber != 0;
+    const int idx = SlotIndex(&slot);
+
+    if (slot.state & kStNoKeepPrevious) {
+        slot.state &= ~static_cast<std::uint32_t>(kStNoKeepPrevious);
+    } else if (idx == 0 || (slot.relationFlags & kRelScan)) {
+        KeepPreviousTableValues(idx);
+        TableSlot* first = &slot;
+        for (std::size_t guard = 0; first->previousSibling && guard < kMaxTables; ++guard)
+            first = first->previousSibling;
+        if (first->fieldChain >= 0) KeepPreviousChainValues(GetFieldEntry(first->fieldChain));
+        if (!slot.firstChild) KeepPreviousChainValues(afterTablesChain);
+        if (idx == 0) KeepPreviousChainValues(tableFreeChain);
+    }
+
+    if (slot.state & kStSameRecord) {
+        slot.state &= ~static_cast<std::uint32_t>(kStSameRecord);
+        return;
+    }
+
+    const std::uint8_t* record = nullptr;
+    if (hasRecord) {
+        record = RecordBytes(slot, slot.recordNumber);
+        if (!record) {
+            if (lastError == 0) lastError = kEngTableReadError;
+            errorTable = &slot;
+            return;
+        }
+        if (!recordText.empty() && recordText.size() > slot.recordLength) {
+            std::memcpy(recordText.data(), record, slot.recordLength);
+            recordText[slot.recordLength] = 0;
+        }
+    }
+
+    if (slot.nullFlagsLength > 0) {
+        if (slot.nullFlags.size() < static_cast<std::size_t>(slot.nullFlagsLength))
+            slot.nullFlags.assign(static_cast<std::size_t>(slot.nullFlagsLength), 0);
+        if (record)
+            std::memcpy(slot.nullFlags.data(), record + slot.nullFlagsOffset, static_cast<std::size_t>(slot.nullFlagsLength));
+        else
+            std::fill(slot.nullFlags.begin(), slot.nullFlags.end(), 0);
+    }
+    auto bitSet = [&](int n) {
+        if (n <= 0 || slot.nullFlags.empty()) return false;
+        std::size_t byte = static_cast<std::size_t>(n - 1) / 8;
+        return byte < slot.nullFlags.size() && (slot.nullFlags[byte] >> ((n - 1) % 8) & 1) != 0;
+    };
+
+    const std::uint32_t readLimit = longFieldReads ? 512 : 254;
+    const bool ansi = dbCharsAnsi != 0;
+    char work[520];
+
+    for (auto& fp : fields) {
+        FieldEntry& e = *fp;
+        if (e.tableSlot != idx || (e.fieldFlags & (kFfUserDefined | kFfDuplicate)) || !(e.fieldFlags & evalMask))
+            continue;
+        e.valueState = 0;
+        if (!e.value) continue;
+        if (!record || bitSet(e.nullBit)) {
+            ClearFieldValue(e);
+            if (record) e.valueState |= kVsBlank;
+            continue;
+        }
+        const std::uint8_t* bytes = record + e.recordOffset;
+        const std::uint32_t stored = static_cast<std::uint32_t>(e.width);
+        std::uint8_t* v = e.value;
+        const std::uint32_t type = e.valueType();
+
+        if (type & kFfMemo) {
+            decodeMemoPointer(slot, e, bytes, stored);
+            continue;
+        }
+        if (type & kFfDateTime) {
+            if (stored < 8) { ClearFieldValue(e); continue; }
+            if (e.typeLetter == '@') {
+                if (be64(bytes) == 0) { ClearFieldValue(e); continue; }
+                // Milliseconds since the day before 1 January of year 1; the
+                // stored form may or may not carry the sign-bit flip.
+                std::uint64_t bits = be64(bytes);
+                double ms = (bits & 0x8000000000000000ull) ? bitsToDouble(bits & ~0x8000000000000000ull)
+                                                           : bitsToDouble(bits);
+                if (!std::isfinite(ms) || ms < 0) { ClearFieldValue(e); continue; }
+                double days = std::floor(ms / 86400000.0);
+                double julian = days + 1721425.0;
+                putDay(v, static_cast<std::int32_t>(julian - kJulianOffset));
+                putDouble(v + 4, (ms - days * 86400000.0) * 1000.0);
+                continue;
+            }
+            std::uint32_t w1 = le32(bytes), w2 = le32(bytes + 4);
+            if (w1 == 0 && w2 == 0) { ClearFieldValue(e); continue; }
+            putDay(v, static_cast<std::int32_t>(static_cast<std::int64_t>(w1) - kJulianOffset));
+            putDouble(v + 4, static_cast<double>((static_cast<std::uint64_t>(w2) + 1) / 1000) * 1000000.0);
+            continue;
+        }
+        if (type & kFfDate) {
+            // YYYYMMDD; all blanks give the blank date, anything unreadable
+            // the invalid date.
+            std::uint32_t n = std::min<std::uint32_t>(stored, 8);
+            bool allBlank = true;
+            for (std::uint32_t i = 0; i < n; ++i)
+                if (bytes[i] != ' ' && bytes[i] != 0) allBlank = false;
+            DayNumber day = kInvalidDate;
+            if (allBlank) {
+                day = kBlankDate;
+            } else if (n == 8) {
+                int y = 0, m = 0, d = 0;
+                bool ok = true;
+                for (int i = 0; i < 8; ++i) {
+                    if (bytes[i] < '0' || bytes[i] > '9') { ok = false; break; }
+                    int dig = bytes[i] - '0';
+                    if (i < 4) y = y * 10 + dig;
+                    else if (i < 6) m = m * 10 + dig;
+                    else d = d * 10 + dig;
+                }
+                DateRecord rec;
+                rec.year = y;
+                rec.month = static_cast<std::uint8_t>(m);
+                rec.day = static_cast<std::uint8_t>(d);
+                DayNumber out;
+                if (ok && m >= 1 && m <= 12 && d >= 1 && d <= 31 && dateToDayNumber(rec, out) == 0) day = out;
+            }
+            putDay(v, day);
+            putDouble(v + 4, kBlankNumber);
+            continue;
+        }
+        if (type & kFfNumeric) {
+            double d = 0;
+            switch (e.typeLetter) {
+            case 'B':
+                if (stored >= 8) std::memcpy(&d, bytes, 8);
+                break;
+            case '+':
+                if (stored >= 4) {
+                    std::uint32_t u = (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+                    d = u == 0 ? 0.0 : static_cast<double>(static_cast<std::int32_t>(u ^ 0x80000000u));
+                }
+                break;
+            case 'O':
+                if (stored >= 8) d = level7Double(bytes);
+                break;
+            case 'Y':
+                if (stored >= 8) {
+                    std::int64_t q;
+                    std::memcpy(&q, bytes, 8);
+                    d = static_cast<double>(q) / 10000.0;
+                }
+                break;
+            case 'I':
+                if (stored >= 4) d = static_cast<double>(static_cast<std::int32_t>(le32(bytes)));
+                break;
+            default: {
+                std::uint32_t n = std::min<std::uint32_t>(stored, readLimit);
+                std::memcpy(work, bytes, n);
+                work[n] = 0;
+                n = static_cast<std::uint32_t>(strnlen(work, n));
+                while (n > 0 && work[n - 1] == ' ') --n;
+                work[n] = 0;
+                if (n == 0) {
+                    d = kBlankNumber;
+                } else if (IsInvalidNumberText(work)) {
+                    d = 0;
+                    e.valueState |= kVsBlank;
+                } else {
+                    const char* p = work;
+                    while (*p == ' ' || *p == '\t') ++p;
+                    if (*p == '+') ++p;
+                    const char* end = work + std::min<std::uint32_t>(n, 30);
+                    if (p > end) p = end;
+                    auto r = std::from_chars(p, end, d, std::chars_format::general);
+                    if (r.ec != std::errc()) d = 0;
+                }
+            }
+            }
+            putDouble(v, d);
+            continue;
+        }
+        if (type & kFfLogical) {
+            unsigned char c = stored ? bytes[0] : ' ';
+            v[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 1 : 0;
+            v[1] = 0;
+            continue;
+        }
+        // Character (C, and the variable-length V and Q).
+        std::uint32_t n = std::min(stored, readLimit);
+        if ((e.typeLetter == 'V' || e.typeLetter == 'Q') && bitSet(e.varLengthBit) && stored > 0)
+            n = std::min<std::uint32_t>(n, bytes[stored - 1]);
+        if (e.typeLetter == 'Q') {
+            std::memcpy(v, bytes, n);
+            v[n] = 0;
+            continue;
+        }
+        while (n > 0 && bytes[n - 1] == ' ') --n;
+        std::memcpy(v, bytes, n);
+        v[n] = 0;
+        if (!ansi && n) codepage::oemToAnsi(oemCodePage, reinterpret_cast<char*>(v), n);
+    }
+    slot.dataUseStamp = useCounter++;
+
+    if (recordCallback && recordCallback() != 0) cancelled = 1;
+}
+
+}  // namespace kz
