@@ -1,0 +1,74 @@
+#pragma once
+// Small readers of the integers and texts inside index headers and pages,
+// and the decoder of compact FoxPro leaves shared by the tag directory and
+// the navigation.
+#include <cstdint>
+#include <string>
+
+namespace kz::index_bytes {
+
+inline std::uint32_t le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+inline std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline std::uint32_t be32(const std::uint8_t* p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+// A NUL-terminated text inside [p, p + max), trailing blanks cut.
+inline std::string textIn(const std::uint8_t* p, std::size_t max) {
+    std::size_t n = 0;
+    while (n < max && p[n]) ++n;
+    while (n > 0 && (p[n - 1] == ' ')) --n;
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+// Walks the entries of a compact leaf one by one. `key` holds the key of
+// entry `index` in the file's character set; newFrom/newCount say which of
+// its bytes the last step took from the key area.
+struct CompactCursor {
+    int index = 0;        // entries decoded so far
+    int entry = 24;       // offset of the next entry
+    int keyArea = 512;    // low end of the key bytes used so far
+    std::string key;
+    int newFrom = 0;
+    int newCount = 0;
+};
+
+// Sets the cursor before the first entry with the key all fill bytes.
+inline void compactStart(CompactCursor& c, int keyLength, char fill, int pageSize) {
+    c.index = 0;
+    c.entry = 24;
+    c.keyArea = pageSize;
+    c.key.assign(static_cast<std::size_t>(keyLength), fill);
+    c.newFrom = c.newCount = 0;
+}
+
+// Decodes the next entry; false when the page's fields do not hold together.
+inline bool compactStep(const std::uint8_t* page, int pageSize, int keyLength, char fill, CompactCursor& c,
+                        std::uint32_t& recno) {
+    const std::uint32_t recMask = le32(page + 14);
+    const unsigned dupMask = page[18], trailMask = page[19];
+    const unsigned recBits = page[20], dupBits = page[21];
+    const int perEntry = page[23];
+    if (perEntry < 1 || recBits > 32 || dupBits > 16) return false;
+    const int wordAt = c.entry + static_cast<int>(recBits / 8);
+    if (c.entry + perEntry > pageSize || c.entry + 4 > pageSize || wordAt + 4 > pageSize) return false;
+    recno = le32(page + c.entry) & recMask;
+    const std::uint32_t word = le32(page + wordAt) >> (recBits % 8);
+    const int dup = static_cast<int>(word & dupMask);
+    const int trail = static_cast<int>((word >> dupBits) & trailMask);
+    if (dup + trail > keyLength) return false;
+    const int n = keyLength - dup - trail;
+    if (c.keyArea - n < c.entry + perEntry) return false;
+    c.keyArea -= n;
+    for (int i = 0; i < n; ++i) c.key[static_cast<std::size_t>(dup + i)] = static_cast<char>(page[c.keyArea + i]);
+    for (int i = keyLength - trail; i < keyLength; ++i) c.key[static_cast<std::size_t>(i)] = fill;
+    c.newFrom = dup;
+    c.newCount = n;
+    c.entry += perEntry;
+    ++c.index;
+    return true;
+}
+
+}  // namespace kz::index_bytes

@@ -1,0 +1,129 @@
+#pragma once
+// The index side of the record model: opening index files of every kind,
+// their tag directories, the page cache and the navigation over an open
+// index or tag. The record model owns one engine and reaches every index
+// through it; several handles keep their positions side by side.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/index/index_types.h"
+
+namespace kz {
+
+// What ReadIndexKeyInfo reports of a tag.
+struct IndexKeyInfo {
+    char typeLetter = 0;
+    std::string expression;
+    int keyLength = 0;
+    bool unique = false;
+    bool descending = false;
+};
+
+class IndexEngine {
+public:
+    IndexEngine();
+    ~IndexEngine();
+    IndexEngine(const IndexEngine&) = delete;
+    IndexEngine& operator=(const IndexEngine&) = delete;
+
+    // --- settings the record model keeps ---
+    // Keys and tag names are ANSI already (the sort-order file's DBCHARS).
+    bool dbCharsAnsi = false;
+    // Character index keys compare without regard to case (INDEXCASE).
+    bool indexCaseCombined = false;
+    // The OEM code page of keys and tag names when they are not ANSI.
+    int oemCodePage = 437;
+
+    // The error state of the last index operation (IndexErrorState).
+    int indexError = 0;
+
+    // --- opening ---
+    // Opens the file and the named tag (lkliop with the list flag clear);
+    // 0 and a new handle, or 1 with indexError set.
+    int OpenIndexFile(const std::string& path, IndexHandle*& out, std::string_view tagName);
+    // Reads the tag directory only; false on success (the list holds the
+    // tags in the reverse of the file's order; empty for single-key kinds),
+    // true on failure with indexError set.
+    bool ListIndexTags(const std::string& path, std::vector<IndexTag>& tags);
+    // 0, or 1 for a null handle (6) or a failed close (3; the handle goes
+    // all the same). Clears the pointer.
+    int CloseIndexFile(IndexHandle*& handle);
+    // The key type, expression, length, unique and descending flags of the
+    // tag, read again from its header; 0, or 1 with indexError 6 or 3.
+    int ReadIndexKeyInfo(IndexHandle* handle, IndexKeyInfo& info);
+    // Callers of the FoxPro kinds set the key type letter from the field
+    // the index serves ('N' numeric or date, 'C' otherwise).
+    static void SetKeyTypeLetter(IndexHandle* handle, char letter);
+    int openSlotCount() const;
+
+    // --- page cache ---
+    int ShareIndexCachePages(const std::vector<IndexHandle*>& handles);
+    int FreeIndexCachePages(const std::vector<IndexHandle*>& handles);
+    int MakeIndexCurrent(IndexHandle* handle, bool withoutReload);
+
+    // --- navigation (results: IndexNavResult) ---
+    // Seeks a value-form key over the compared length (character keys: the
+    // number of leading bytes compared; other keys are whole).
+    int SeekIndex(IndexHandle* handle, std::string_view key, std::uint32_t& recno, int comparedLength);
+    int SeekIndexKey(IndexHandle* handle, std::string_view key, std::uint32_t& recno);
+    int GetCurrentIndexKey(IndexHandle* handle, std::string& key, std::uint32_t& recno);
+    int NextIndexKey(IndexHandle* handle, std::string& key, std::uint32_t& recno);
+    int PrevIndexKey(IndexHandle* handle, std::string& key, std::uint32_t& recno);
+
+    // Compares a stored key with a sought stored key by the handle's kind
+    // and type; negative when the stored key comes first in the file.
+    int CompareIndexKeys(const IndexHandle& handle, std::string_view stored, std::string_view sought,
+                         int length) const;
+
+private:
+    int lkliop(const std::string& path, IndexHandle*& out, std::string_view tagName, bool listOnly);
+    int readTagList(IndexFile& file, IndexKind kind, const std::uint8_t* header, std::uint32_t cdxRoot,
+                    int cdxKeyLength);
+    bool measure(IndexFile& file, std::int64_t& length);
+
+    // Page access on the current handle.
+    int LoadIndexPage(std::uint32_t page, bool resetPosition, bool mayStealBuffer);
+    const std::uint8_t* pageAt(IndexHandle& h, int depth);
+    std::int64_t pagePosition(const IndexHandle& h, std::uint32_t page) const;
+    bool IsLeafNode(const IndexHandle& h, const std::uint8_t* page) const;
+    int NodeKeyCount(const IndexHandle& h, const std::uint8_t* page) const;
+    bool NodeChildPage(const IndexHandle& h, const std::uint8_t* page, int n, std::uint32_t& child);
+    bool NodeKeyAt(const IndexHandle& h, const std::uint8_t* page, int n, std::string& key, std::uint32_t& recno,
+                   bool convert);
+    bool DecodeCompactLeafKey(IndexHandle& h, int depth, int n, std::string& key, std::uint32_t& recno);
+    bool DecodeNsxLeafKey(IndexHandle& h, int depth, int n, std::string& key, std::uint32_t& recno);
+    // The stored key at the current level's position (any page kind).
+    bool readStoredKey(IndexHandle& h, int depth, std::string& key, std::uint32_t& recno);
+    // The stored key turned into value form.
+    int readValueKey(IndexHandle& h, std::string& key, std::uint32_t& recno);
+    bool hasExtraChild(const IndexHandle& h) const;
+    bool isEmptyPage(const IndexHandle& h, const IndexLevel& level, bool leaf) const;
+    void toAnsi(std::string& key, std::size_t from, std::size_t count) const;
+    int fail(int state);
+
+    int SearchIndexNode(std::string_view sought, std::uint32_t& recno, int length, bool inexact);
+    int StepIndexForward(std::string& key, std::uint32_t& recno);
+    int StepIndexBackward(std::string& key, std::uint32_t& recno);
+    int FindAncestorWithNext(const IndexHandle& h) const;
+    int DescendToLastKey(std::string& key, std::uint32_t& recno);
+    bool descendTo(std::uint32_t child, bool mayStealBuffer);
+    bool reversed(const IndexHandle& h) const;
+
+    std::array<std::unique_ptr<IndexHandle>, kIndexSlotCount> slots_;
+    std::vector<IndexTag> tagList_;
+    int tagCount_ = 0;
+    bool mdxLongTags_ = false;
+    std::vector<std::uint8_t> sharedBuffer_;
+    std::uint64_t sharedOwner_ = 0;  // handle id whose page the shared buffer holds (0 none)
+    std::uint32_t sharedPage_ = 0;
+    std::uint64_t nextHandleId_ = 1;
+    IndexHandle* current_ = nullptr;
+    int currentDepth_ = 0;
+};
+
+}  // namespace kz

@@ -1,0 +1,347 @@
+// Seeking a key and stepping through an index in index order. A handle's
+// position is its descent path; every descent is bounded by the 32 levels
+// of a handle, so a damaged tree whose links loop ends in an index error.
+#include <cmath>
+#include <cstring>
+
+#include "xbase/index/index_bytes.h"
+#include "xbase/index/index_engine.h"
+#include "app/services/collation.h"
+#include "xbase/index/key_forms.h"
+
+namespace kz {
+
+namespace {
+
+bool isFoxPro(IndexKind kind) { return kind == IdxIndex || kind == CompactIdxIndex || kind == CdxIndex; }
+
+}  // namespace
+
+bool IndexEngine::hasExtraChild(const IndexHandle& h) const { return !isFoxPro(h.kind); }
+
+bool IndexEngine::reversed(const IndexHandle& h) const {
+    return h.descending && (h.kind == CdxIndex || h.kind == NsxIndex);
+}
+
+bool IndexEngine::isEmptyPage(const IndexHandle& h, const IndexLevel& level, bool leaf) const {
+    if (level.keyCount != 0) return false;
+    // Interior NDX and NSX pages with no key still have a child.
+    return leaf || !(h.kind == NsxIndex || h.kind == NdxIndex || h.kind == WdxIndex);
+}
+
+int IndexEngine::CompareIndexKeys(const IndexHandle& h, std::string_view stored, std::string_view sought,
+                                  int length) const {
+    const char letter = h.typeLetter();
+    int result;
+    if (h.kind == Sig8410Index && h.typeCode() != 1) {
+        if (stored.size() < 4 || sought.size() < 4) return 0;
+        if (h.typeCode() == 5 && stored.size() >= 8 && sought.size() >= 8) {
+            const double a = keyNumber(stored), b = keyNumber(sought);
+            result = a < b ? -1 : (a > b ? 1 : 0);
+        } else {
+            std::int32_t a, b;
+            std::memcpy(&a, stored.data(), 4);
+            std::memcpy(&b, sought.data(), 4);
+            result = a < b ? -1 : (a > b ? 1 : 0);
+        }
+    } else if (h.kind == MdxIndex && letter == 'N') {
+        if (stored.size() < 12 || sought.size() < 12) return 0;
+        result = compareBcdKeys(reinterpret_cast<const std::uint8_t*>(stored.data()),
+                                reinterpret_cast<const std::uint8_t*>(sought.data()));
+    } else if ((h.kind == NdxIndex || h.kind == WdxIndex || h.kind == MdxIndex) && letter != 'C') {
+        const double a = keyNumber(stored), b = keyNumber(sought);
+        result = a < b ? -1 : (a > b ? 1 : 0);  // NaN counts as equal
+    } else if (letter == 'C' || (h.kind == Sig8410Index && h.typeCode() == 1)) {
+        // The process-wide comparison of character keys (bytes, the
+        // system-style comparison or the sort order's collation).
+        std::size_t n = std::min<std::size_t>(length < 0 ? 0 : static_cast<std::size_t>(length), 251);
+        char a[252], b[252];
+        const std::size_t la = std::min(n, stored.size()), lb = std::min(n, sought.size());
+        std::memcpy(a, stored.data(), la);
+        std::memcpy(b, sought.data(), lb);
+        a[la] = '\0';
+        b[lb] = '\0';
+        result = textCompareLen(a, b, n, false, indexCaseCombined);
+        result = result < 0 ? -1 : (result > 0 ? 1 : 0);
+    } else {
+        const std::size_t n = std::min({static_cast<std::size_t>(length < 0 ? 0 : length), stored.size(), sought.size()});
+        result = std::memcmp(stored.data(), sought.data(), n);
+        result = result < 0 ? -1 : (result > 0 ? 1 : 0);
+    }
+    if (h.descending && (h.kind == MdxIndex || h.kind == NtxIndex)) result = -result;
+    return result;
+}
+
+bool IndexEngine::descendTo(std::uint32_t child, bool mayStealBuffer) {
+    if (currentDepth_ + 1 >= kIndexMaxLevels) {
+        fail(kIndexInvalid);
+        return false;
+    }
+    ++currentDepth_;
+    if (LoadIndexPage(child, true, mayStealBuffer) != 0) {
+        --currentDepth_;
+        return false;
+    }
+    return true;
+}
+
+int IndexEngine::readValueKey(IndexHandle& h, std::string& key, std::uint32_t& recno) {
+    if (!readStoredKey(h, currentDepth_, key, recno)) return kNavError;
+    if (h.kind == MdxIndex && h.typeLetter() == 'N') {
+        key = numberKey(decodeBcdKey(reinterpret_cast<const std::uint8_t*>(key.data())));
+        return kNavFound;
+    }
+    if (h.kind == NdxIndex || h.kind == WdxIndex || h.kind == MdxIndex) return kNavFound;
+    return valueFromKey(key, h) ? kNavFound : kNavError;
+}
+
+int IndexEngine::SearchIndexNode(std::string_view sought, std::uint32_t& recno, int length, bool inexact) {
+    IndexHandle& h = *current_;
+    const bool reverse = reversed(h);
+    std::uint32_t page = h.rootPage;
+    for (;;) {
+        if (LoadIndexPage(page, true, false) != 0) return kNavError;
+        IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
+        const std::uint8_t* data = pageAt(h, currentDepth_);
+        if (!data) return kNavError;
+        const bool leaf = IsLeafNode(h, data);
+        if (isEmptyPage(h, level, leaf)) return kNavEmpty;
+        int stopCompare = 0;
+        bool stopped = false;
+        std::string key;
+        std::uint32_t keyRecno = 0;
+        for (int p = 1; p <= level.keyCount; ++p) {
+            level.current = p;
+            if (!readStoredKey(h, currentDepth_, key, keyRecno)) return kNavError;
+            int cmp = CompareIndexKeys(h, key, sought, length);
+            if (cmp == 0 && inexact) cmp = (static_cast<unsigned char>(sought.empty() ? 0 : sought[0]) & 0x80) ? -1 : 1;
+            if (!reverse ? cmp >= 0 : (cmp > 0 || (p == level.keyCount && h.kind != NsxIndex))) {
+                stopped = true;
+                stopCompare = cmp;
+                break;
+            }
+        }
+        if (stopped) {
+            if (!leaf) {
+                std::uint32_t child = 0;
+                if (!NodeChildPage(h, data, level.current, child)) return kNavError;
+                if (currentDepth_ + 1 >= kIndexMaxLevels) return fail(kIndexInvalid);
+                ++currentDepth_;
+                page = child;
+                continue;
+            }
+            if (stopCompare == 0) {
+                recno = keyRecno;
+                return kNavFound;
+            }
+            if (!reverse) return kNavNotEqual;
+            return stopCompare > 0 ? kNavNotEqual : kNavPastEnd;
+        }
+        if (!leaf) {
+            if (hasExtraChild(h)) {
+                level.current = level.keyCount + 1;
+                std::uint32_t child = 0;
+                if (!NodeChildPage(h, data, level.current, child)) return kNavError;
+                if (child == 0) return reverse ? kNavNotEqual : kNavEmpty;
+                if (currentDepth_ + 1 >= kIndexMaxLevels) return fail(kIndexInvalid);
+                ++currentDepth_;
+                page = child;
+                continue;
+            }
+            return reverse ? kNavNotEqual : kNavEmpty;
+        }
+        if (h.kind == NtxIndex || h.kind == NsxIndex) {
+            // In a B-tree the next key may be the separator of an ancestor.
+            const int d = FindAncestorWithNext(h);
+            if (d < 0) return kNavEmpty;
+            currentDepth_ = d;
+            if (!pageAt(h, d)) return kNavError;
+            if (!readStoredKey(h, d, key, keyRecno)) return kNavError;
+            // Binary keys (NSX numbers and dates) compare as bytes by their
+            // type, never as texts cut at a zero byte.
+            int cmp = CompareIndexKeys(h, key, sought, length);
+            if (cmp == 0 && !inexact) {
+                recno = keyRecno;
+                return kNavFound;
+            }
+            return kNavNotEqual;
+        }
+        return reverse ? kNavNotEqual : kNavEmpty;
+    }
+}
+
+int IndexEngine::SeekIndex(IndexHandle* handle, std::string_view value, std::uint32_t& recno, int comparedLength) {
+    if (!handle) return fail(kIndexNoHandle);
+    IndexHandle& h = *handle;
+    if (MakeIndexCurrent(handle, true) != 0) return kNavError;
+    currentDepth_ = 0;
+    const char letter = h.typeLetter();
+    const bool binary = !(letter == 'C' || h.kind == NtxIndex || (h.kind == Sig8410Index && h.typeCode() == 1));
+    std::string key;
+    int length;
+    bool inexact = false;
+    if (binary) {
+        // Numbers and dates travel as whole doubles; their stored form is
+        // compared over the index's key length.
+        if (value.size() < 8) return fail(kIndexInvalid);
+        key.assign(value.substr(0, 8));
+        length = h.keyLength;
+        if (h.kind == MdxIndex && letter == 'N') {
+            std::uint8_t bcd[12];
+            encodeBcdKey(keyNumber(key), bcd);
+            key.assign(reinterpret_cast<const char*>(bcd), 12);
+        } else if (h.kind != NdxIndex && h.kind != WdxIndex && h.kind != MdxIndex) {
+            keyFromValue(key, h, inexact);
+        }
+    } else {
+        length = std::min(comparedLength, h.keyLength);
+        if (length < 1) length = 0;
+        key.assign(value.substr(0, std::min<std::size_t>(value.size(), static_cast<std::size_t>(length))));
+        if (h.kind == NtxIndex) keyFromValue(key, h, inexact);
+    }
+    int result = SearchIndexNode(key, recno, length, inexact);
+    if (!reversed(h) || result == kNavFound || result == kNavError) return result;
+    std::string found;
+    std::uint32_t foundRecno = 0;
+    result = result == kNavPastEnd ? GetCurrentIndexKey(handle, found, foundRecno)
+                                   : StepIndexBackward(found, foundRecno);
+    if (result == kNavError) return kNavError;
+    if (result == kNavEmpty || result == kNavBeforeStart) return kNavEmpty;
+    bool ignored = false;
+    if (binary || h.kind == NtxIndex) keyFromValue(found, h, ignored);
+    recno = foundRecno;
+    return CompareIndexKeys(h, found, key, length) == 0 && !inexact ? kNavFound : kNavNotEqual;
+}
+
+int IndexEngine::SeekIndexKey(IndexHandle* handle, std::string_view key, std::uint32_t& recno) {
+    if (!handle) return fail(kIndexNoHandle);
+    return SeekIndex(handle, key, recno, handle->keyLength);
+}
+
+int IndexEngine::FindAncestorWithNext(const IndexHandle& h) const {
+    for (int d = currentDepth_; d >= 0; --d) {
+        const IndexLevel& level = h.levels[static_cast<std::size_t>(d)];
+        if (!level.hasPage) continue;
+        const int bound = (d < currentDepth_ && hasExtraChild(h)) ? level.keyCount + 1 : level.keyCount;
+        if (level.current < bound) return d;
+    }
+    return -1;
+}
+
+int IndexEngine::StepIndexForward(std::string& key, std::uint32_t& recno) {
+    IndexHandle& h = *current_;
+    for (int guard = 0; guard < 4 * kIndexMaxLevels; ++guard) {
+        IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
+        if (level.hasPage) {
+            const std::uint8_t* data = pageAt(h, currentDepth_);
+            if (!data) return kNavError;
+            const bool leaf = IsLeafNode(h, data);
+            if (isEmptyPage(h, level, leaf)) return kNavEmpty;
+            const int limit = (!leaf && hasExtraChild(h)) ? level.keyCount + 1 : level.keyCount;
+            if (level.current < limit) {
+                ++level.current;
+                if (!leaf) {
+                    std::uint32_t child = 0;
+                    if (!NodeChildPage(h, data, level.current, child)) return kNavError;
+                    if (!descendTo(child, true)) return kNavError;
+                    continue;
+                }
+                return readValueKey(h, key, recno);
+            }
+        }
+        const int d = FindAncestorWithNext(h);
+        if (d < 0) {
+            if (level.hasPage && level.current <= level.keyCount) level.current = level.keyCount + 1;
+            return kNavPastEnd;
+        }
+        currentDepth_ = d;
+        if (!pageAt(h, d)) return kNavError;
+        if (h.kind == NtxIndex || h.kind == NsxIndex) {
+            IndexLevel& up = h.levels[static_cast<std::size_t>(d)];
+            if (up.current < 1 || up.current > up.keyCount) {
+                // Not on a separator: go on down from it.
+                continue;
+            }
+            return readValueKey(h, key, recno);
+        }
+    }
+    return fail(kIndexInvalid);
+}
+
+int IndexEngine::DescendToLastKey(std::string& key, std::uint32_t& recno) {
+    IndexHandle& h = *current_;
+    for (;;) {
+        IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
+        const std::uint8_t* data = pageAt(h, currentDepth_);
+        if (!data) return kNavError;
+        if (IsLeafNode(h, data)) {
+            if (level.keyCount == 0) return kNavEmpty;
+            return readValueKey(h, key, recno);
+        }
+        std::uint32_t child = 0;
+        if (!NodeChildPage(h, data, level.current, child)) return kNavError;
+        if (child == 0xFFFFFFFFu) return kNavFound;
+        if (!descendTo(child, true)) return kNavError;
+        IndexLevel& below = h.levels[static_cast<std::size_t>(currentDepth_)];
+        const std::uint8_t* belowData = pageAt(h, currentDepth_);
+        if (!belowData) return kNavError;
+        const bool leaf = IsLeafNode(h, belowData);
+        below.current = (!leaf && hasExtraChild(h)) ? below.keyCount + 1 : below.keyCount;
+        if (below.current < 1) return fail(kIndexInvalid);
+    }
+}
+
+int IndexEngine::StepIndexBackward(std::string& key, std::uint32_t& recno) {
+    IndexHandle& h = *current_;
+    IndexLevel* level = &h.levels[static_cast<std::size_t>(currentDepth_)];
+    if (!level->hasPage) return kNavBeforeStart;
+    const std::uint8_t* data = pageAt(h, currentDepth_);
+    if (!data) return kNavError;
+    bool leaf = IsLeafNode(h, data);
+    if (isEmptyPage(h, *level, leaf)) return kNavEmpty;
+    if (level->current < 1) return kNavBeforeStart;
+    if (leaf && level->current > 1) {
+        --level->current;
+        return readValueKey(h, key, recno);
+    }
+    if (leaf) {
+        while (currentDepth_ > 0 && h.levels[static_cast<std::size_t>(currentDepth_)].current < 2) --currentDepth_;
+        level = &h.levels[static_cast<std::size_t>(currentDepth_)];
+        if (!pageAt(h, currentDepth_)) return kNavError;
+        --level->current;
+        if (level->current <= 0) {
+            level->current = 0;
+            return kNavBeforeStart;
+        }
+        if (h.kind == NtxIndex || h.kind == NsxIndex) return readValueKey(h, key, recno);
+    }
+    return DescendToLastKey(key, recno);
+}
+
+int IndexEngine::GetCurrentIndexKey(IndexHandle* handle, std::string& key, std::uint32_t& recno) {
+    if (!handle) return fail(kIndexNoHandle);
+    if (MakeIndexCurrent(handle, false) != 0) return kNavError;
+    IndexHandle& h = *handle;
+    const IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
+    if (!level.hasPage) return kNavBeforeStart;
+    const std::uint8_t* data = pageAt(h, currentDepth_);
+    if (!data) return kNavError;
+    if (isEmptyPage(h, level, IsLeafNode(h, data))) return kNavEmpty;
+    if (level.current == 0) return kNavBeforeStart;
+    if (level.current > level.keyCount) return kNavPastEnd;
+    return readValueKey(h, key, recno);
+}
+
+int IndexEngine::NextIndexKey(IndexHandle* handle, std::string& key, std::uint32_t& recno) {
+    if (!handle) return fail(kIndexNoHandle);
+    if (MakeIndexCurrent(handle, true) != 0) return kNavError;
+    return reversed(*handle) ? StepIndexBackward(key, recno) : StepIndexForward(key, recno);
+}
+
+int IndexEngine::PrevIndexKey(IndexHandle* handle, std::string& key, std::uint32_t& recno) {
+    if (!handle) return fail(kIndexNoHandle);
+    if (MakeIndexCurrent(handle, true) != 0) return kNavError;
+    return reversed(*handle) ? StepIndexForward(key, recno) : StepIndexBackward(key, recno);
+}
+
+}  // namespace kz
