@@ -36,4 +36,10 @@ MessageHandler setMessageHandler(MessageHandler handler);
 // Shows a message (text in Windows-1252) and answers the button pressed.
 int showMessage(int type, std::string_view text);
 
+// The same with a caption of its own in place of the window title (the
+// handler reads it with messageCaption() while the box is up).
+int showMessageCaptioned(int type, std::string_view text, std::string_view caption);
+// The caption asked for by the message being shown; empty for the window title.
+std::string_view messageCaption();
+
 }  // namespace kz
