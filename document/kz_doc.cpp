@@ -1,0 +1,374 @@
+#include "document/kz_doc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <random>
+
+#include "app/services/message_sink.h"
+#include "app/services/message_text.h"
+#include "document/library_file.h"
+#include "document/measure.h"
+#include "document/repio.h"
+
+using namespace kz::doc;
+
+namespace {
+
+CKzDoc*& activeSlot() {
+    static CKzDoc* doc = nullptr;
+    return doc;
+}
+
+DialogRunner& dialogRunner() {
+    static DialogRunner runner;
+    return runner;
+}
+
+// The letters after the last dot, upper-cased; empty unless exactly three.
+std::string extensionOf(std::string_view path) {
+    auto dot = path.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    auto ext = path.substr(dot + 1);
+    if (ext.size() != 3 || ext.find_first_of("\\/") != std::string_view::npos) return {};
+    std::string up(ext);
+    for (auto& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return up;
+}
+
+std::string_view fileNamePart(std::string_view path) {
+    auto slash = path.find_last_of("\\/");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+namespace kz::doc {
+
+bool isReportLibraryName(std::string_view path) {
+    auto e = extensionOf(path);
+    return e == "QV5" || e == "QV1";
+}
+bool isTemplateLibraryName(std::string_view path) {
+    auto e = extensionOf(path);
+    return e == "QX5" || e == "QX1";
+}
+bool isTemplateLibraryPath(std::string_view path) {
+    auto dot = path.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    auto ext = path.substr(dot + 1, 3);
+    if (ext.size() < 3) return false;
+    for (int i = 0; i < 3; ++i)
+        if (std::toupper(static_cast<unsigned char>(ext[i])) != "QX5"[i]) return false;
+    return true;
+}
+bool isDbfFileName(std::string_view path) { return extensionOf(path) == "DBF"; }
+bool isTextFileName(std::string_view path) {
+    auto name = fileNamePart(path);
+    return extensionOf(path) == "TXT" && !(name.size() && name[0] == '@') && !(path.size() && path[0] == '@');
+}
+bool isReportSetName(std::string_view path) { return extensionOf(path) == "KZS"; }
+bool isCompoundFile(const std::filesystem::path& path) { return kz::storage::isCompoundFile(path); }
+
+std::string abbreviatePath(std::string_view path, std::size_t bufferSize) {
+    // Split into drive, directory, name and extension.
+    std::string_view drive;
+    std::string_view rest = path;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        drive = rest.substr(0, 2);
+        rest.remove_prefix(2);
+    }
+    auto lastSlash = rest.find_last_of('\\');
+    std::string_view dir = lastSlash == std::string_view::npos ? std::string_view{} : rest.substr(0, lastSlash + 1);
+    std::string_view file = lastSlash == std::string_view::npos ? rest : rest.substr(lastSlash + 1);
+    auto slashes = std::count(dir.begin(), dir.end(), '\\');
+    std::string newDir;
+    if (slashes <= 1) {
+        newDir = "\\";
+    } else if (slashes == 2) {
+        newDir = "\\...\\";
+    } else {
+        std::string_view d = dir;
+        const std::size_t start = d.substr(0, 2) == "\\\\" ? 2 : (d[0] == '\\' ? 1 : 0);
+        const auto afterFirst = d.find('\\', start);
+        newDir = std::string(d.substr(0, afterFirst + 1)) + "...";
+        if (slashes == 3) {
+            newDir += "\\";
+        } else {
+            auto trimmed = d.substr(0, d.size() - 1);
+            auto prev = trimmed.find_last_of('\\');
+            newDir += std::string(d.substr(prev));
+        }
+    }
+    std::string out = std::string(drive) + newDir + std::string(file);
+    if (bufferSize > 0 && out.size() > bufferSize - 1) out.resize(bufferSize - 1);
+    return out;
+}
+
+}  // namespace kz::doc
+
+CKzDoc* activeDocument() { return activeSlot(); }
+void setActiveDocument(CKzDoc* doc) { activeSlot() = doc; }
+
+CKzDoc::CKzDoc() : bandLines(kBandLineEntries), repIO_(std::make_unique<CKzRepIO>(this)) {
+    sortFields.fill(-1);
+    if (!activeSlot()) activeSlot() = this;
+}
+
+CKzDoc::~CKzDoc() {
+    FreeLibraryCache();
+    if (!inUseCopy.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(inUseCopy, ec);
+    }
+    if (recordModel_ && recordModelDeleter_) recordModelDeleter_(recordModel_);
+    if (export_ && exportDeleter_) exportDeleter_(export_);
+    if (activeSlot() == this) activeSlot() = nullptr;
+}
+
+void CKzDoc::SetRecordModel(CKzComposite* model, std::function<void(CKzComposite*)> deleter) {
+    if (recordModel_ && recordModelDeleter_ && recordModel_ != model) recordModelDeleter_(recordModel_);
+    recordModel_ = model;
+    recordModelDeleter_ = std::move(deleter);
+}
+
+void CKzDoc::SetExport(CKzExport* exportSettings, std::function<void(CKzExport*)> deleter) {
+    if (export_ && exportDeleter_ && export_ != exportSettings) exportDeleter_(export_);
+    export_ = exportSettings;
+    exportDeleter_ = std::move(deleter);
+}
+
+// ---- messages and dialogs ---------------------------------------------
+
+int CKzDoc::MessageDialog(int type, std::string_view text) {
+    // The message handler of the user interface sounds the system beep with
+    // the box; the core has no sound of its own.
+    return kz::showMessage(type, text);
+}
+
+int CKzDoc::MessageDialogId(int type, unsigned textId) {
+    return MessageDialog(type, kz::messageText(textId));
+}
+
+void CKzDoc::SetDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
+
+int CKzDoc::DoDialogParam(std::string_view templateName, void* param) {
+    if (auto& runner = dialogRunner()) return runner(templateName, param);
+    return -1;
+}
+
+// ---- band-line table ---------------------------------------------------
+
+void CKzDoc::UpdateLastBandLine() {
+    int last = kMaxBandLinesInUse - 1;
+    for (int i = 0; i < kMaxBandLinesInUse; ++i) {
+        if (bandLines[i].band == kBandFree) {
+            last = i == 0 ? 0 : i - 1;
+            break;
+        }
+    }
+    lastBandLine = last;
+}
+
+void CKzDoc::ResetBandLine(int index) {
+    if (index < 0 || index >= kBandLineEntries) return;
+    auto& line = bandLines[index];
+    line.conditionField = -1;
+    line.flags = line.printWhen = line.heightUnit = 0;
+    line.fixedHeight = 0;
+    line.scanTable.reset();
+}
+
+int CKzDoc::EnsureBandLine(std::uint8_t band, int index) {
+    if (index < 0 || index >= kMaxBandLinesInUse) return 0;
+    bool added = false;
+    const int last = lastBandLine;
+    if (index >= last && bandLines[0].band == kBandFree) {
+        bandLines[0].band = band;
+        ResetBandLine(0);
+        added = true;
+    }
+    for (int i = index; i > last; --i) {
+        if (bandLines[i].band == kBandFree) {
+            bandLines[i].band = bandLines[last].band;
+            ResetBandLine(i);
+            added = true;
+        }
+    }
+    if (added) lastBandLine = index;
+    return added ? 1 : 0;
+}
+
+int CKzDoc::FindBandLinePos(std::uint8_t band, int* index, bool after) const {
+    for (int i = 0; i < kMaxBandLinesInUse && bandLines[i].band != kBandFree; ++i) {
+        if (bandLines[i].band != band) continue;
+        if (after) {
+            while (i + 1 < kMaxBandLinesInUse && bandLines[i + 1].band == band) ++i;
+            ++i;
+        }
+        *index = i;
+        return 1;
+    }
+    const bool footer = band >= 70 && band <= 77;
+    for (int i = 0; i < kMaxBandLinesInUse; ++i) {
+        const auto code = bandLines[i].band;
+        if (footer && code >= 70 && code <= 77) {
+            for (int j = i; j < kMaxBandLinesInUse; ++j) {
+                if (bandLines[j].band < band || bandLines[j].band >= 110) {
+                    *index = j;
+                    return 1;
+                }
+            }
+            return 0;
+        }
+        if (code > band) {
+            *index = i;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CKzDoc::InsertBandLine(int index) {
+    if (index < 0 || index >= kBandLineEntries - 1) return;
+    const int last = std::min(lastBandLine, kBandLineEntries - 2);
+    if (onBandLineInserted) onBandLineInserted(index, last);
+    for (int i = last; i >= index; --i) bandLines[i + 1] = bandLines[i];
+}
+
+int CKzDoc::BandLinesUseField(std::int32_t id) const {
+    for (int i = 0; i <= lastBandLine && i < kBandLineEntries; ++i)
+        if (bandLines[i].band != kBandFree && bandLines[i].conditionField == id) return 1;
+    return 0;
+}
+
+int CKzDoc::IsPageLevelBand(std::uint8_t band) const {
+    if (band == kBandPageHeader || band == kBandPageFooter) return 1;
+    if (band >= 20 && band <= 27) return (groups[band - 20].flags1 & 0x10) ? 1 : 0;
+    if (band >= 70 && band <= 77) return (groups[band - 70].flags1 & 0x08) ? 1 : 0;
+    return 0;
+}
+
+void CKzDoc::ResetReportLayout() {
+    for (auto& line : bandLines) line = BandLine{};
+    lastBandLine = 0;
+    for (auto& g : groups) g = GroupLevel{};
+    sortFields.fill(-1);
+    sortDirections.fill(0);
+    textObjects.clear();
+    boxes.clear();
+    pictures.clear();
+    charts.clear();
+    modified = true;
+}
+
+// ---- identifier --------------------------------------------------------
+
+void CKzDoc::MakeReportId() {
+    using namespace std::chrono;
+    const auto now = system_clock::now().time_since_epoch();
+    const auto seed = static_cast<std::uint32_t>(duration_cast<seconds>(now).count()) +
+                      static_cast<std::uint32_t>(duration_cast<milliseconds>(now).count() % 1000);
+    std::minstd_rand rng(seed);
+    for (auto& c : reportId) {
+        const auto byte = static_cast<unsigned char>(rng() & 0xFF);
+        const bool letter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+        c = letter ? static_cast<char>(byte) : static_cast<char>('0' + byte % 10);
+    }
+}
+
+// ---- page layout -------------------------------------------------------
+
+int CKzDoc::UpdateLineColumns() {
+    const bool landscape = settings[kSetLandscape] != 0;
+    const int pitch = CharsPerInch();
+    const int unit = measuringSystem == 1 ? 1 : 2;
+    auto clamp16 = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, 65535)); };
+    const int pageChars = convertHorzMeasure(clamp16(settings[kSetPageWidth]), 0, 2, pitch, landscape);
+    const int margins = convertHorzMeasure(clamp16(settings[kSetLeftMargin] + settings[kSetRightMargin]), 0, unit, pitch, landscape);
+    lineColumns = pageChars - margins;
+    return margins;
+}
+
+void CKzDoc::UpdatePageLayout() {
+    const bool landscape = settings[kSetLandscape] != 0;
+    const bool metric = measuringSystem != 1;
+    auto clamp16 = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, 65535)); };
+    auto hundredths = [&](std::int32_t v) -> std::int64_t {
+        return metric ? convertVertMeasure(clamp16(v), 0, 2, landscape) : clamp16(v);
+    };
+    topMargin720 = static_cast<std::int32_t>(hundredths(settings[kSetTopMargin]) * 720 / 100);
+    bottomMargin720 = static_cast<std::int32_t>(hundredths(settings[kSetBottomMargin]) * 720 / 100);
+    const int pitch = CharsPerInch();
+    const std::int64_t widthHundredths =
+        metric ? convertHorzMeasure(clamp16(settings[kSetRecordWidth]), 1, 2, pitch, landscape) : clamp16(settings[kSetRecordWidth]);
+    recordWidthPixels = static_cast<std::int32_t>(widthHundredths * screenDpiX / 100);
+    const auto heightHundredths = hundredths(settings[kSetRecordHeight]);
+    UpdateLineColumns();
+    recordHeight720 = static_cast<std::int32_t>(heightHundredths * 720 / 100);
+}
+
+void CKzDoc::DiscardSortFile() {
+    auto& name = paths[kPathSortFile];
+    if (!name.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(name, ec);
+        name.clear();
+    }
+}
+
+// ---- tables <-> content ------------------------------------------------
+
+void CKzDoc::StoreTablesToContent() {
+    content.bandLines.clear();
+    for (int i = 0; i < kMaxBandLinesInUse && bandLines[i].band != kBandFree; ++i) {
+        const auto& l = bandLines[i];
+        BandLineRecord r;
+        r.code = l.band;
+        r.flags = l.flags;
+        r.condition = l.conditionField;
+        r.scanTable = l.scanTable;
+        r.heightUnit = l.heightUnit;
+        r.fixedHeight = l.fixedHeight;
+        content.bandLines.push_back(r);
+    }
+    for (int i = 0; i < 8; ++i) {
+        content.groups[i].field = groups[i].field;
+        content.groups[i].flags = groups[i].flags1;
+        content.sorts[i].field = sortFields[i];
+        content.sorts[i].direction = sortDirections[i];
+    }
+    content.page.words = settings;
+    content.page.pitch = static_cast<std::uint16_t>(charsPerInch);
+    content.texts = textObjects;
+    content.boxes = boxes;
+    content.pictures = pictures;
+    content.charts = charts;
+}
+
+void CKzDoc::LoadTablesFromContent() {
+    for (auto& l : bandLines) l = BandLine{};
+    for (std::size_t i = 0; i < content.bandLines.size() && i < static_cast<std::size_t>(kMaxBandLinesInUse); ++i) {
+        const auto& r = content.bandLines[i];
+        auto& l = bandLines[i];
+        l.band = r.code;
+        l.flags = r.flags;
+        l.conditionField = r.condition;
+        l.scanTable = r.scanTable;
+        l.heightUnit = r.heightUnit;
+        l.fixedHeight = r.fixedHeight;
+    }
+    UpdateLastBandLine();
+    for (int i = 0; i < 8; ++i) {
+        groups[i].field = content.groups[i].field;
+        groups[i].flags1 = content.groups[i].flags;
+        sortFields[i] = content.sorts[i].field;
+        sortDirections[i] = content.sorts[i].direction;
+    }
+    settings = content.page.words;
+    charsPerInch = content.page.pitch == 0 ? 10 : content.page.pitch;
+    textObjects = content.texts;
+    boxes = content.boxes;
+    pictures = content.pictures;
+    charts = content.charts;
+}

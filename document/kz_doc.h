@@ -1,0 +1,275 @@
+#pragma once
+// CKzDoc: the one report document of a designer or viewer process. It owns
+// the record model, the summary object (reader and writer of report files),
+// the export settings, the band-line table, the group and sort tables, the
+// layout objects and the report-library engine. Opening or making a report
+// never creates a new document; the same object is emptied and refilled.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/report_data.h"
+#include "document/work_blocks.h"
+#include "platform/storage/compound_file.h"
+
+class CKzComposite;   // the record model (model/)
+class CKzExport;      // export settings (export/)
+class CKzRepIO;
+
+namespace kz::doc {
+
+// Band codes.
+enum BandCode : std::uint8_t {
+    kBandTitle = 5,
+    kBandPageHeader = 10,
+    kBandGroupHeader1 = 20,   // 20 to 27
+    kBandRecord = 60,
+    kBandGroupFooter1 = 70,   // 70 to 77
+    kBandSummary = 110,
+    kBandPageFooter = 120,
+    kBandFree = 255,
+};
+
+// One entry of the band-line table.
+struct BandLine {
+    std::uint8_t band = kBandFree;
+    std::int32_t conditionField = -1;
+    std::uint8_t flags = 0;           // 0x04 selected in the band view
+    std::uint8_t printWhen = 0;
+    std::uint8_t spare = 0;
+    std::uint8_t heightUnit = 0;      // 0 automatic
+    std::int32_t fixedHeight = 0;
+    std::int32_t height = 0;          // screen pixels
+    std::int32_t baseline = 0;
+    std::int32_t bottom = 0;
+    std::optional<std::uint8_t> scanTable;
+};
+
+inline constexpr int kBandLineEntries = 257;
+inline constexpr int kMaxBandLinesInUse = 256;
+
+// One level of the group table.
+struct GroupLevel {
+    std::int32_t field = -1;
+    std::uint8_t flags1 = 0;   // 0x10 header page-level, 0x08 footer page-level
+    std::uint8_t flags2 = 0;
+};
+
+// An embedded object of the report: its sub-storage kept whole.
+struct EmbeddedObject {
+    kz::storage::Element storage;
+};
+
+// File kinds by name.
+bool isReportLibraryName(std::string_view path);
+bool isTemplateLibraryName(std::string_view path);
+bool isTemplateLibraryPath(std::string_view path);
+bool isDbfFileName(std::string_view path);
+bool isTextFileName(std::string_view path);
+bool isReportSetName(std::string_view path);
+bool isCompoundFile(const std::filesystem::path& path);
+
+// Shortens a path for a status line or title (C:\A\B\FILE.TXT -> C:\A\...\FILE.TXT).
+std::string abbreviatePath(std::string_view path, std::size_t bufferSize = 261);
+
+// A modal dialog run by template name: installed by the user interface.
+// Answers the dialog's result, or -1 when no runner is installed.
+using DialogRunner = std::function<int(std::string_view templateName, void* param)>;
+
+}  // namespace kz::doc
+
+struct LibraryFile;
+struct LibraryDirNode;
+
+class CKzDoc {
+public:
+    CKzDoc();
+    ~CKzDoc();
+    CKzDoc(const CKzDoc&) = delete;
+    CKzDoc& operator=(const CKzDoc&) = delete;
+
+    // ---- what the document owns -------------------------------------
+    CKzComposite* RecordModel() const { return recordModel_; }
+    // The application's set-up step hands the record model over; the
+    // document frees it with the deleter when it ends.
+    void SetRecordModel(CKzComposite* model, std::function<void(CKzComposite*)> deleter);
+    CKzRepIO* RepIO() const { return repIO_.get(); }
+    CKzExport* Export() const { return export_; }
+    void SetExport(CKzExport* exportSettings, std::function<void(CKzExport*)> deleter);
+
+    kz::doc::ReportSettings& Settings() { return settings; }
+    kz::doc::ReportPaths& Paths() { return paths; }
+
+    // ---- messages and dialogs ---------------------------------------
+    // The program's message box (types 0 to 8); beeps first and answers
+    // the button's id.
+    int MessageDialog(int type, std::string_view text);
+    int MessageDialogId(int type, unsigned textId);
+    static void SetDialogRunner(kz::doc::DialogRunner runner);
+    int DoDialogParam(std::string_view templateName, void* param);
+    int DoDialog(std::string_view templateName) { return DoDialogParam(templateName, nullptr); }
+
+    // ---- band-line table ----------------------------------------------
+    void UpdateLastBandLine();
+    void ResetBandLine(int index);
+    int EnsureBandLine(std::uint8_t band, int index);
+    int FindBandLinePos(std::uint8_t band, int* index, bool after) const;
+    // Moves entries index..last down one place; the caller renumbers the
+    // objects through the hook below and fills the new entry.
+    void InsertBandLine(int index);
+    int BandLinesUseField(std::int32_t id) const;
+    int IsPageLevelBand(std::uint8_t band) const;
+    void ResetReportLayout();   // every band code 255, last line 0
+    // Called by InsertBandLine with the inserted index so that the layout
+    // moves objects on lines >= index down one line.
+    std::function<void(int index, int lastLine)> onBandLineInserted;
+
+    // ---- report identifier, title -----------------------------------
+    void MakeReportId();
+    std::string_view ReportId() const { return std::string_view(reportId.data(), reportId[0] ? reportId.size() : 0); }
+
+    // ---- page layout (measures) ----------------------------------------
+    int UpdateLineColumns();
+    void UpdatePageLayout();
+    int CharsPerInch() const { return charsPerInch == 0 ? 10 : charsPerInch; }
+    void DiscardSortFile();
+
+    // ---- reports: files ---------------------------------------------
+    // New empty report (the record model, when present, is reset by its owner).
+    void NewEmptyReport();
+    // Loads a report file (compound file): 1 loaded, -1 failed (message shown).
+    int OpenReportFile(const std::filesystem::path& path);
+    // Saves to a report file through a temporary file: 1 saved, 0 failed.
+    int SaveReportFile(const std::filesystem::path& path);
+    // Loads the entry `name` of a report library: 1 loaded, -1 failed.
+    int OpenLibraryReport(const std::filesystem::path& library, std::string_view name);
+    // Saves the report into a library entry: 1 saved, 0 failed.
+    int SaveLibraryReport(const std::filesystem::path& library, std::string_view name);
+    void CloseReport(bool full);
+    int IsCompoundFileInUse(const std::filesystem::path& path) const;
+    // Makes a "Copy of" file beside an in-use report; never overwrites an
+    // existing file. Answers the copy's path, or empty when it failed.
+    std::filesystem::path MakeInUseCopy(const std::filesystem::path& path);
+
+    // The report content as plain data: what the writer stores and the
+    // reader fills. The layout and record model exchange through it.
+    kz::doc::ReportContent& Content() { return content; }
+    const kz::doc::ReportContent& Content() const { return content; }
+    // Copies the band-line, group and sort tables between the document's
+    // working tables and the content (before a save / after a load).
+    void StoreTablesToContent();
+    void LoadTablesFromContent();
+
+    // ---- report library engine (library_file.cpp) -------------------
+    LibraryFile* OpenLibraryFile(const std::filesystem::path& name, int sharing, int access,
+                                 std::uint16_t* format, int cellSize);
+    LibraryFile* OpenOrCreateLibraryFile(const std::filesystem::path& name, int sharing,
+                                         std::string* nameCopy, std::uint16_t format, int cellSize);
+    void CloseLibraryFile(LibraryFile* lib);
+    LibraryDirNode* FindLibraryEntry(LibraryFile* lib, std::string_view name);
+    LibraryDirNode* ReadLibraryDirectory(LibraryFile* lib);
+    void FreeLibraryDirectory(LibraryDirNode* list);
+    void RewindLibraryStream(LibraryFile* lib, std::uint32_t cell);
+    int ReadLibraryStream(LibraryFile* lib, std::size_t count, void* dest);
+    int WriteLibraryStream(LibraryFile* lib, std::size_t count, const void* src, bool flush, bool follow);
+    std::uint32_t NewLibraryChain(LibraryFile* lib);
+    int FreeLibraryChain(LibraryFile* lib, std::uint32_t first);
+    int AddLibraryEntry(LibraryFile* lib, const LibraryDirNode* node);
+    int SetLibraryEntryStart(LibraryFile* lib, const LibraryDirNode* node);
+    int DeleteLibraryEntry(LibraryFile* lib, LibraryDirNode* node);
+    // Copies an entry of `source` into the library `target`; asks before
+    // overwriting an existing target entry. 1 copied, 0 not.
+    int CopyLibraryEntry(LibraryFile* source, const std::filesystem::path& target,
+                         std::string_view sourceName, std::string_view targetName);
+    std::string GetLibraryErrorText() const;
+    void FreeLibraryCache();
+    int LibraryError() const { return libraryError; }
+    void SetLibraryError(int code) { libraryError = code; }
+    // Deleted records seen by the last directory listing.
+    int LibraryDeletedSeen() const { return libDeletedSeen; }
+
+    // ---- members (declaration order follows the data model) ----------
+    std::array<char, 10> reportId{};
+    std::string userId = "ADMIN";
+    bool titleLocked = false;
+    std::filesystem::path inUseCopy;
+    std::string defaultLibraryExtension = "QV5";
+    bool reportOpen = false;
+    bool chartsAvailable = false;
+    bool formatBarShown = true;
+    std::uint8_t measuringSystem = 1;       // 1 inches, other centimetres
+    int fileNewPreference = 0;
+    bool runActive = false;
+    std::string labelStockName;
+    int lastBandLine = 0;
+    std::string reportName;
+    std::vector<kz::doc::BandLine> bandLines;   // 257 entries
+    bool previewOpen = false;
+    int selectedObjects = 0;
+    bool wizardRunning = false;
+    bool templateMode = false;
+    std::int32_t chosenLibraryEntry = -1;
+    std::int32_t reportLibraryEntry = 0;
+    std::string titleName;
+    bool openedFromTemplate = false;
+    bool modified = false;
+    std::filesystem::path pathName;         // framework path of the open report file
+
+    std::array<kz::doc::GroupLevel, 8> groups{};
+    std::array<std::int32_t, 8> sortFields{};
+    std::array<std::uint8_t, 8> sortDirections{};
+    std::vector<kz::doc::TextObject> textObjects;
+    std::vector<kz::doc::BoxObject> boxes;
+    std::vector<kz::doc::PictureObject> pictures;
+    std::vector<kz::doc::ChartObject> charts;
+    std::vector<kz::doc::EmbeddedObject> embedded;
+    void* outputDriver = nullptr;           // handle of the loaded output driver
+    void* exportCallbacks = nullptr;        // ExportCallbackTable (export/)
+
+    // Results of UpdatePageLayout.
+    int charsPerInch = 10;
+    std::int32_t topMargin720 = 0, bottomMargin720 = 0, recordHeight720 = 0;
+    std::int32_t recordWidthPixels = 0;
+    int lineColumns = 0;
+    int screenDpiX = 96;
+
+    kz::doc::ReportSettings settings{};
+    kz::doc::ReportPaths paths;
+    kz::doc::ReportContent content;
+
+private:
+    friend struct LibraryEngineAccess;
+    CKzComposite* recordModel_ = nullptr;
+    std::function<void(CKzComposite*)> recordModelDeleter_;
+    CKzExport* export_ = nullptr;
+    std::function<void(CKzExport*)> exportDeleter_;
+    std::unique_ptr<CKzRepIO> repIO_;
+    kz::storage::FileLock openLock_;
+
+    // Library engine state: the shared block cache and the error code.
+    struct LibraryCache {
+        struct Slot {
+            bool dirty = false;
+            std::uint32_t block = 0;
+            std::uint32_t stamp = 0;
+            int fd = -1;
+            std::uint8_t data[512]{};
+        };
+        Slot slots[6];
+        std::uint32_t counter = 0;
+    };
+    std::unique_ptr<LibraryCache> libCache_;
+    int libraryError = 0;
+    int libDeletedSeen = 0;
+    friend class LibraryEngine;
+};
+
+// The active document of the process (the one the start-up created).
+CKzDoc* activeDocument();
+void setActiveDocument(CKzDoc* doc);
