@@ -92,3 +92,87 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kz
+
+namespace kz {
+namespace {
+
+// No reader here knows NSX files: its keys are checked against the table.
+TEST(NsxFixture, TagsWalkInTheOrderOfTheTableData) {
+    const std::string path = test::sharedFixture("xbase/openminigui/BASIC/BROWSE_SEARCH/MUSIC.NSX").string();
+    const auto table = test::readSmallTable(
+        test::sharedFixture("xbase/openminigui/BASIC/BROWSE_SEARCH/MUSIC.DBF").string());
+    IndexEngine engine;
+    engine.dbCharsAnsi = true;
+    std::vector<IndexTag> tags;
+    ASSERT_FALSE(engine.ListIndexTags(path, tags));
+    ASSERT_EQ(tags.size(), 5u);
+    EXPECT_EQ(tags.back().name, "MUSIC1");  // the list runs from the file's last tag
+    EXPECT_EQ(tags.front().name, "MUSIC5");
+    struct {
+        const char* tag;
+        std::vector<std::string> fields;
+        const char* expression;
+    } cases[] = {{"MUSIC1", {"ARTIEST"}, "ARTIEST"},
+                 {"music2", {"TITEL"}, "TITEL"},
+                 {"MUSIC3", {"TAAL", "ARTIEST"}, "TAAL+ARTIEST"},
+                 {"MUSIC4", {"JAAR"}, "JAAR"}};
+    for (const auto& c : cases) {
+        IndexHandle* h = nullptr;
+        ASSERT_EQ(engine.OpenIndexFile(path, h, c.tag), 0) << c.tag;
+        IndexKeyInfo info;
+        ASSERT_EQ(engine.ReadIndexKeyInfo(h, info), 0);
+        EXPECT_EQ(info.expression, c.expression);
+        EXPECT_EQ(info.typeLetter, 'C');
+        int end = 0;
+        const auto walked = test::walkIndex(engine, h, &end);
+        EXPECT_EQ(end, kNavPastEnd);
+        ASSERT_EQ(walked.size(), table.records) << c.tag;
+        for (std::size_t i = 0; i < walked.size(); ++i) {
+            std::string want;
+            for (const auto& f : c.fields) want += table.field(walked[i].recno, f);
+            EXPECT_EQ(walked[i].key, want) << c.tag << " " << i;
+            if (i > 0) EXPECT_LE(walked[i - 1].key, walked[i].key) << c.tag << " " << i;
+        }
+        engine.CloseIndexFile(h);
+    }
+}
+
+TEST(TagLists, CompoundFilesListTheirTagsAndExpressions) {
+    IndexEngine engine;
+    std::vector<IndexTag> tags;
+    ASSERT_FALSE(engine.ListIndexTags(test::sharedFixture("xbase/dbd-xbase/rooms.cdx").string(), tags));
+    std::vector<std::string> names;
+    for (const auto& t : tags) names.push_back(t.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ROOMNAME", "MAIN", "FILM", "FACILITY", "AUDIO"}));
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(test::sharedFixture("xbase/dbd-xbase/rooms.cdx").string(), h, "audio"), 0);
+    IndexKeyInfo info;
+    ASSERT_EQ(engine.ReadIndexKeyInfo(h, info), 0);
+    EXPECT_EQ(info.expression, "roomname");
+    EXPECT_EQ(info.keyLength, 10);
+    engine.CloseIndexFile(h);
+
+    ASSERT_FALSE(engine.ListIndexTags(test::sharedFixture("xbase/sci/sci2000/test3.mdx").string(), tags));
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].name, "LNAME");
+    // Single-key files list no tags and succeed.
+    ASSERT_FALSE(engine.ListIndexTags(test::sharedFixture("xbase/dbd-xbase/ndx-num.ndx").string(), tags));
+    EXPECT_TRUE(tags.empty());
+
+    // Unique and descending flags, and the NDX numeric type.
+    ASSERT_EQ(engine.OpenIndexFile(test::sharedFixture("xbase/codebase/DATA/EXAMPLE.CDX").string(), h, "ID"), 0);
+    ASSERT_EQ(engine.ReadIndexKeyInfo(h, info), 0);
+    EXPECT_TRUE(info.unique);
+    EXPECT_FALSE(info.descending);
+    engine.CloseIndexFile(h);
+    ASSERT_EQ(engine.OpenIndexFile(test::sharedFixture("xbase/dbd-xbase/ndx-num.ndx").string(), h, ""), 0);
+    ASSERT_EQ(engine.ReadIndexKeyInfo(h, info), 0);
+    EXPECT_EQ(info.typeLetter, 'N');
+    EXPECT_EQ(info.expression, "field1");
+    EXPECT_EQ(engine.openSlotCount(), 1);
+    engine.CloseIndexFile(h);
+    EXPECT_EQ(engine.openSlotCount(), 0);
+}
+
+}  // namespace
+}  // namespace kz

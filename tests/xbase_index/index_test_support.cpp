@@ -1,6 +1,9 @@
 #include "tests/xbase_index/index_test_support.h"
+#include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -118,6 +121,136 @@ void putLe32(std::string& s, std::size_t at, std::uint32_t v) {
 }
 void putBe32(std::string& s, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+}
+
+}  // namespace kz::test
+
+namespace kz::test {
+
+std::string buildPlainIdx(const std::vector<BuiltKey>& keys, int keyLength, int perLeaf) {
+    const int entry = keyLength + 4;
+    const std::size_t leaves = keys.empty() ? 1 : (keys.size() + static_cast<std::size_t>(perLeaf) - 1) / static_cast<std::size_t>(perLeaf);
+    const bool twoLevels = leaves > 1;
+    if (12 + static_cast<std::size_t>(perLeaf) * static_cast<std::size_t>(entry) > 512 ||
+        12 + leaves * static_cast<std::size_t>(entry) > 512)
+        throw std::invalid_argument("keys do not fit two levels of IDX pages");
+    std::string file(512 * (1 + leaves + (twoLevels ? 1 : 0)), '\0');
+    putLe16(file, 12, static_cast<unsigned>(keyLength));
+    file[14] = 0;
+    std::memcpy(file.data() + 16, "KEYEXPR", 7);
+    for (std::size_t l = 0; l < leaves; ++l) {
+        const std::size_t at = 512 * (1 + l);
+        putLe16(file, at, twoLevels ? 2 : 3);
+        const std::size_t from = l * static_cast<std::size_t>(perLeaf);
+        const std::size_t to = std::min(keys.size(), from + static_cast<std::size_t>(perLeaf));
+        putLe16(file, at + 2, static_cast<unsigned>(to - from));
+        putLe32(file, at + 4, l == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(at - 512));
+        putLe32(file, at + 8, l + 1 == leaves ? 0xFFFFFFFFu : static_cast<std::uint32_t>(at + 512));
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t e = at + 12 + (i - from) * static_cast<std::size_t>(entry);
+            std::memcpy(file.data() + e, keys[i].stored.data(), static_cast<std::size_t>(keyLength));
+            putBe32(file, e + static_cast<std::size_t>(keyLength), keys[i].recno);
+        }
+    }
+    if (!twoLevels) {
+        putLe32(file, 0, 512);
+        return file;
+    }
+    const std::size_t root = 512 * (1 + leaves);
+    putLe32(file, 0, static_cast<std::uint32_t>(root));
+    putLe16(file, root, 1);
+    putLe16(file, root + 2, static_cast<unsigned>(leaves));
+    putLe32(file, root + 4, 0xFFFFFFFFu);
+    putLe32(file, root + 8, 0xFFFFFFFFu);
+    for (std::size_t l = 0; l < leaves; ++l) {
+        const std::size_t last = std::min(keys.size(), (l + 1) * static_cast<std::size_t>(perLeaf)) - 1;
+        const std::size_t e = root + 12 + l * static_cast<std::size_t>(entry);
+        std::memcpy(file.data() + e, keys[last].stored.data(), static_cast<std::size_t>(keyLength));
+        putBe32(file, e + static_cast<std::size_t>(keyLength), static_cast<std::uint32_t>(512 * (1 + l)));
+    }
+    return file;
+}
+
+std::string compactIdxFromCdxTag(const std::string& cdx, std::uint32_t tagHeaderOffset) {
+    std::string file = cdx;
+    std::memcpy(file.data(), cdx.data() + tagHeaderOffset, 1024);
+    return file;
+}
+
+std::string buildSig8410(const std::vector<BuiltKey>& keys, int keyLength, int typeCode, int perLeaf) {
+    const int entry = keyLength + 8;
+    const std::size_t leaves = keys.empty() ? 1 : (keys.size() + static_cast<std::size_t>(perLeaf) - 1) / static_cast<std::size_t>(perLeaf);
+    const bool twoLevels = leaves > 1;
+    if (2 + static_cast<std::size_t>(perLeaf) * static_cast<std::size_t>(entry) > 1024 ||
+        2 + leaves * static_cast<std::size_t>(entry) > 1024 || perLeaf > 255)
+        throw std::invalid_argument("keys do not fit two levels of pages");
+    std::string file(1024 * (1 + leaves + (twoLevels ? 1 : 0)), '\0');
+    putLe16(file, 0, 8410);
+    putLe16(file, 52, static_cast<unsigned>(keyLength));
+    putLe16(file, 56, static_cast<unsigned>(entry));
+    const char* expr = "KEYEXPR";
+    putLe16(file, 60, (7 + 2) & ~1u);
+    file[64] = static_cast<char>(typeCode);
+    std::memcpy(file.data() + 112, expr, 7);
+    // Page n lies at (n + 1) x 1024.
+    for (std::size_t l = 0; l < leaves; ++l) {
+        const std::size_t at = 1024 * (1 + l);
+        const std::size_t from = l * static_cast<std::size_t>(perLeaf);
+        const std::size_t to = std::min(keys.size(), from + static_cast<std::size_t>(perLeaf));
+        file[at] = 1;
+        file[at + 1] = static_cast<char>(to - from);
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t e = at + 2 + (i - from) * static_cast<std::size_t>(entry);
+            putLe32(file, e, 0);
+            putLe32(file, e + 4, keys[i].recno - 1);
+            std::memcpy(file.data() + e + 8, keys[i].stored.data(), static_cast<std::size_t>(keyLength));
+        }
+    }
+    if (!twoLevels) {
+        putLe32(file, 2, 0);
+        return file;
+    }
+    const std::size_t rootPage = leaves;
+    const std::size_t root = 1024 * (1 + rootPage);
+    putLe32(file, 2, static_cast<std::uint32_t>(rootPage));
+    file[root] = 0;
+    file[root + 1] = static_cast<char>(leaves - 1);
+    for (std::size_t l = 0; l < leaves; ++l) {
+        const std::size_t e = root + 2 + l * static_cast<std::size_t>(entry);
+        putLe32(file, e, static_cast<std::uint32_t>(l));
+        if (l + 1 < leaves) {
+            const std::size_t last = (l + 1) * static_cast<std::size_t>(perLeaf) - 1;
+            std::memcpy(file.data() + e + 8, keys[last].stored.data(), static_cast<std::size_t>(keyLength));
+        }
+    }
+    return file;
+}
+
+}  // namespace kz::test
+
+namespace kz::test {
+
+SmallTable readSmallTable(const std::string& path) {
+    SmallTable t;
+    t.bytes = readFile(path);
+    const auto* b = reinterpret_cast<const unsigned char*>(t.bytes.data());
+    t.records = b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<std::size_t>(b[7]) << 24);
+    t.headerLength = b[8] | (b[9] << 8);
+    t.recordLength = b[10] | (b[11] << 8);
+    std::size_t offset = 1;
+    for (std::size_t at = 32; at + 32 <= t.headerLength && b[at] != 0x0D; at += 32) {
+        std::string name(reinterpret_cast<const char*>(b + at), strnlen(reinterpret_cast<const char*>(b + at), 11));
+        t.fields.push_back({name, {offset, b[at + 16]}});
+        offset += b[at + 16];
+    }
+    return t;
+}
+
+std::string SmallTable::field(std::size_t recno, const std::string& name) const {
+    for (const auto& f : fields)
+        if (f.first == name)
+            return bytes.substr(headerLength + (recno - 1) * recordLength + f.second.first, f.second.second);
+    return {};
 }
 
 }  // namespace kz::test

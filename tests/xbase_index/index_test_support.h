@@ -34,3 +34,36 @@ void putLe32(std::string& s, std::size_t at, std::uint32_t v);
 void putBe32(std::string& s, std::size_t at, std::uint32_t v);
 
 }  // namespace kz::test
+
+namespace kz::test {
+
+// One key of a built index: its stored bytes and record number.
+struct BuiltKey {
+    std::string stored;
+    std::uint32_t recno;
+};
+
+// A FoxPro IDX that is not compact: leaves of `perLeaf` keys under one
+// interior root (or a single leaf), key expression "KEYEXPR".
+std::string buildPlainIdx(const std::vector<BuiltKey>& keys, int keyLength, int perLeaf);
+// A compact IDX made of one tag of a compound CDX file: the tag's header
+// block in place of the file's own header (its pages stay where they are).
+std::string compactIdxFromCdxTag(const std::string& cdx, std::uint32_t tagHeaderOffset);
+// A single-key file whose header starts with the word 8410; type code 1
+// character, 2 date, 3 integer, 5 double.
+std::string buildSig8410(const std::vector<BuiltKey>& keys, int keyLength, int typeCode, int perLeaf);
+
+}  // namespace kz::test
+
+namespace kz::test {
+
+// The raw bytes of one field of one record (1-based) of a dBASE table.
+struct SmallTable {
+    std::string bytes;
+    std::size_t headerLength = 0, recordLength = 0, records = 0;
+    std::vector<std::pair<std::string, std::pair<std::size_t, std::size_t>>> fields;  // name, offset, width
+    std::string field(std::size_t recno, const std::string& name) const;
+};
+SmallTable readSmallTable(const std::string& path);
+
+}  // namespace kz::test

@@ -1,0 +1,343 @@
+// Seeking and stepping over real index files and over files built here for
+// the kinds no program on this system writes (plain and compact IDX, the
+// 8410 kind, WDX tag directories).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/xbase_index/index_test_support.h"
+#include "xbase/index/index_bytes.h"
+#include "xbase/index/index_engine.h"
+#include "xbase/index/key_forms.h"
+
+namespace kz {
+namespace {
+
+std::string fixture(const std::string& rel) { return test::sharedFixture("xbase/" + rel).string(); }
+
+bool isText(const IndexHandle& h) {
+    return h.typeLetter() == 'C' || h.kind == NtxIndex || (h.kind == Sig8410Index && h.typeCode() == 1);
+}
+
+// Compares two value-form keys as the index orders them (ascending).
+int orderOf(const IndexHandle& h, const std::string& a, const std::string& b) {
+    if (isText(h)) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    const double x = keyNumber(a), y = keyNumber(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// Every key present is found on its first occurrence; a key between two
+// keys lands on the later one with 8; a key above all gives 7.
+void checkSeeks(IndexEngine& engine, IndexHandle* h, const std::vector<test::WalkedKey>& walked) {
+    ASSERT_FALSE(walked.empty());
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        if (i > 0 && walked[i].key == walked[i - 1].key) continue;
+        std::uint32_t recno = 0;
+        ASSERT_EQ(engine.SeekIndexKey(h, walked[i].key, recno), kNavFound) << "key " << i;
+        EXPECT_EQ(recno, walked[i].recno) << "key " << i;
+        std::string key;
+        ASSERT_EQ(engine.GetCurrentIndexKey(h, key, recno), kNavFound);
+        EXPECT_EQ(key, walked[i].key);
+        // A probe just above this key.
+        std::string probe;
+        if (isText(*h)) {
+            probe = walked[i].key;
+            probe.back() = static_cast<char>(static_cast<unsigned char>(probe.back()) + 1);
+        } else {
+            const double v = keyNumber(walked[i].key);
+            probe = numberKey(v + std::max(1e-6, std::abs(v) * 1e-9));
+        }
+        auto next = std::find_if(walked.begin(), walked.end(),
+                                 [&](const test::WalkedKey& w) { return orderOf(*h, w.key, probe) > 0; });
+        const int rc = engine.SeekIndexKey(h, probe, recno);
+        if (next == walked.end()) {
+            EXPECT_EQ(rc, kNavEmpty) << "probe above key " << i;
+        } else {
+            ASSERT_EQ(rc, kNavNotEqual) << "probe above key " << i;
+            ASSERT_EQ(engine.GetCurrentIndexKey(h, key, recno), kNavFound);
+            EXPECT_EQ(key, next->key);
+            EXPECT_EQ(recno, next->recno);
+        }
+    }
+}
+
+struct SeekCase {
+    const char* file;
+    const char* tag;
+    char letter;
+};
+
+class FixtureSeek : public ::testing::TestWithParam<SeekCase> {};
+
+TEST_P(FixtureSeek, FindsEveryKeyAndPlacesAbsentOnes) {
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(fixture(GetParam().file), h, GetParam().tag), 0);
+    if (GetParam().letter) IndexEngine::SetKeyTypeLetter(h, GetParam().letter);
+    const auto walked = test::walkIndex(engine, h);
+    checkSeeks(engine, h, walked);
+    // Backward walks give the same keys in reverse.
+    int end = 0;
+    auto back = test::walkIndexBackward(engine, h, &end);
+    EXPECT_EQ(end, kNavBeforeStart);
+    std::reverse(back.begin(), back.end());
+    ASSERT_EQ(back.size(), walked.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].key, walked[i].key);
+        EXPECT_EQ(back[i].recno, walked[i].recno);
+    }
+    engine.CloseIndexFile(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureSeek,
+                         ::testing::Values(SeekCase{"dbd-xbase/ndx-char.ndx", "", 0},
+                                           SeekCase{"dbd-xbase/ndx-num.ndx", "", 0},
+                                           SeekCase{"dbd-xbase/ntx-char.ntx", "", 0},
+                                           SeekCase{"sci/sci2000/test3.mdx", "LNAME", 0},
+                                           SeekCase{"codebase/DATA/DATA1.CDX", "AGE_TAG", 'N'},
+                                           SeekCase{"codebase/DATA/PEOPLE.CDX", "PPL_NAME", 'C'},
+                                           SeekCase{"go-dbase/database/employees.CDX", "PRIMARYKEY", 'N'},
+                                           SeekCase{"openminigui/BASIC/BROWSE_SEARCH/MUSIC.NSX", "MUSIC2", 0}));
+
+TEST(IndexNavigation, StepsAroundBothEnds) {
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(fixture("dbd-xbase/ntx-char.ntx"), h, ""), 0);
+    std::string key;
+    std::uint32_t recno = 0;
+    // A fresh handle has no position: every scan starts with a seek.
+    EXPECT_EQ(engine.NextIndexKey(h, key, recno), kNavPastEnd);
+    const auto walked = test::walkIndex(engine, h);
+    ASSERT_GT(walked.size(), 20u);
+    EXPECT_EQ(engine.NextIndexKey(h, key, recno), kNavPastEnd);
+    ASSERT_EQ(engine.PrevIndexKey(h, key, recno), kNavFound);
+    EXPECT_EQ(key, walked.back().key);
+    ASSERT_EQ(engine.SeekIndex(h, "", recno, 0), kNavFound);
+    EXPECT_EQ(engine.PrevIndexKey(h, key, recno), kNavBeforeStart);
+    ASSERT_EQ(engine.NextIndexKey(h, key, recno), kNavFound);
+    EXPECT_EQ(key, walked.front().key);
+    EXPECT_EQ(recno, walked.front().recno);
+    engine.CloseIndexFile(h);
+}
+
+TEST(IndexNavigation, PartialCharacterSeekAndCaseCombined) {
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(fixture("sci/sci2000/test3.mdx"), h, "LNAME"), 0);
+    const auto walked = test::walkIndex(engine, h);
+    ASSERT_FALSE(walked.empty());
+    const std::string first3 = walked[2].key.substr(0, 3);
+    std::uint32_t recno = 0;
+    ASSERT_EQ(engine.SeekIndex(h, first3 + "zzz", recno, 3), kNavFound);
+    EXPECT_EQ(recno, walked[2].recno);
+    // Lower case finds the stored mixed case only with case combined.
+    std::string lower = walked[2].key;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(engine.SeekIndexKey(h, lower, recno), kNavFound);
+    engine.indexCaseCombined = true;
+    EXPECT_EQ(engine.SeekIndexKey(h, lower, recno), kNavFound);
+    EXPECT_EQ(recno, walked[2].recno);
+    engine.CloseIndexFile(h);
+}
+
+TEST(IndexNavigation, TwoHandlesKeepTheirPositions) {
+    IndexEngine engine;
+    IndexHandle* a = nullptr;
+    IndexHandle* b = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(fixture("dbd-xbase/ntx-char.ntx"), a, ""), 0);
+    ASSERT_EQ(engine.OpenIndexFile(fixture("dbd-xbase/ndx-num.ndx"), b, ""), 0);
+    ASSERT_EQ(engine.ShareIndexCachePages({a, b}), 0);
+    std::string ka, kb, key;
+    std::uint32_t ra = 0, rb = 0, recno = 0;
+    ASSERT_EQ(engine.SeekIndex(a, "", recno, 0), kNavFound);
+    ASSERT_EQ(engine.SeekIndexKey(b, numberKey(kBlankNumber), recno), kNavNotEqual);
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(engine.NextIndexKey(a, ka, ra), kNavFound);
+        ASSERT_EQ(engine.NextIndexKey(b, kb, rb), kNavFound);
+    }
+    ASSERT_EQ(engine.GetCurrentIndexKey(a, key, recno), kNavFound);
+    EXPECT_EQ(key, ka);
+    EXPECT_EQ(recno, ra);
+    ASSERT_EQ(engine.GetCurrentIndexKey(b, key, recno), kNavFound);
+    EXPECT_EQ(key, kb);
+    engine.FreeIndexCachePages({a, b});
+    engine.CloseIndexFile(a);
+    engine.CloseIndexFile(b);
+}
+
+TEST(IndexNavigation, NtxSeparatorKeysComeBetweenLeaves) {
+    // In the B-tree of an NTX file the keys of the root are keys of
+    // records: a walk must deliver each exactly once and in order.
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(fixture("dbd-xbase/ntx-char.ntx"), h, ""), 0);
+    const auto walked = test::walkIndex(engine, h);
+    std::vector<std::uint32_t> recnos;
+    for (const auto& w : walked) recnos.push_back(w.recno);
+    std::sort(recnos.begin(), recnos.end());
+    EXPECT_TRUE(std::adjacent_find(recnos.begin(), recnos.end()) == recnos.end());
+    EXPECT_EQ(walked.size(), 68u);  // every record of the table once
+    for (std::size_t i = 1; i < walked.size(); ++i) EXPECT_LE(walked[i - 1].key, walked[i].key);
+    engine.CloseIndexFile(h);
+}
+
+TEST(IndexNavigation, DescendingCdxSeeks) {
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(fixture("codebase/DATA/EXAMPLE.CDX"), h, "CLASS_LIST"), 0);
+    IndexEngine::SetKeyTypeLetter(h, 'N');
+    ASSERT_TRUE(h->descending);
+    const auto walked = test::walkIndex(engine, h);
+    ASSERT_GT(walked.size(), 2u);
+    for (std::size_t i = 1; i < walked.size(); ++i) EXPECT_GE(keyNumber(walked[i - 1].key), keyNumber(walked[i].key));
+    std::uint32_t recno = 0;
+    std::string key;
+    // Above every key: the greatest, first in index order.
+    int rc = engine.SeekIndexKey(h, numberKey(1e9), recno);
+    EXPECT_TRUE(rc == kNavNotEqual) << rc;
+    ASSERT_EQ(engine.GetCurrentIndexKey(h, key, recno), kNavFound);
+    EXPECT_EQ(keyNumber(key), keyNumber(walked.front().key));
+    // Below every key of a descending tag: nothing at or after it.
+    EXPECT_EQ(engine.SeekIndexKey(h, numberKey(-1e9), recno), kNavEmpty);
+    // Each key present is found; a key between lands on the next smaller one.
+    for (std::size_t i = 0; i + 1 < walked.size(); ++i) {
+        if (walked[i].key == walked[i + 1].key) continue;
+        EXPECT_EQ(engine.SeekIndexKey(h, walked[i].key, recno), kNavFound);
+        const double mid = (keyNumber(walked[i].key) + keyNumber(walked[i + 1].key)) / 2;
+        ASSERT_EQ(engine.SeekIndexKey(h, numberKey(mid), recno), kNavNotEqual);
+        ASSERT_EQ(engine.GetCurrentIndexKey(h, key, recno), kNavFound);
+        EXPECT_EQ(keyNumber(key), keyNumber(walked[i + 1].key));
+    }
+    engine.CloseIndexFile(h);
+}
+
+// Kinds without a writer here, built from the keys of real files.
+TEST(BuiltIndexes, PlainIdxCompactIdxSig8410AndWdxWalkLikeTheirSources) {
+    test::TempDir dir;
+    IndexEngine engine;
+    IndexHandle* src = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(fixture("dbd-xbase/ndx-char.ndx"), src, ""), 0);
+    const auto charKeys = test::walkIndex(engine, src);
+    const int charLength = src->keyLength;
+    engine.CloseIndexFile(src);
+    ASSERT_EQ(engine.OpenIndexFile(fixture("dbd-xbase/ndx-num.ndx"), src, ""), 0);
+    const auto numKeys = test::walkIndex(engine, src);
+    engine.CloseIndexFile(src);
+
+    auto expectSame = [&](const std::string& path, const char* tag, char letter,
+                          const std::vector<test::WalkedKey>& want, IndexKind kind) {
+        IndexHandle* h = nullptr;
+        ASSERT_EQ(engine.OpenIndexFile(path, h, tag), 0) << path << " state " << engine.indexError;
+        EXPECT_EQ(h->kind, kind);
+        if (letter) IndexEngine::SetKeyTypeLetter(h, letter);
+        const auto got = test::walkIndex(engine, h);
+        ASSERT_EQ(got.size(), want.size()) << path;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].recno, want[i].recno) << path << " " << i;
+            if (isText(*h)) EXPECT_EQ(got[i].key.substr(0, want[i].key.size()), want[i].key);
+            else EXPECT_EQ(keyNumber(got[i].key), keyNumber(want[i].key));
+        }
+        checkSeeks(engine, h, got);
+        engine.CloseIndexFile(h);
+    };
+
+    // Plain IDX with character keys, several leaves under one root.
+    std::vector<test::BuiltKey> built;
+    for (const auto& k : charKeys) built.push_back({k.key, k.recno});
+    test::writeFile(dir / "plain.idx", test::buildPlainIdx(built, charLength, 5));
+    engine.dbCharsAnsi = true;
+    expectSame((dir / "plain.idx").string(), "", 'C', charKeys, IdxIndex);
+
+    // Plain IDX with numeric keys in the FoxPro byte form.
+    IndexHandle fox;
+    fox.kind = IdxIndex;
+    fox.keyLength = 8;
+    fox.keyType = 'N';
+    built.clear();
+    for (const auto& k : numKeys) {
+        std::string stored = k.key;
+        bool inexact = false;
+        keyFromValue(stored, fox, inexact);
+        built.push_back({stored, k.recno});
+    }
+    test::writeFile(dir / "num.idx", test::buildPlainIdx(built, 8, 40));
+    expectSame((dir / "num.idx").string(), "", 'N', numKeys, IdxIndex);
+
+    // The 8410 kind with double keys (type code 5) and with character keys.
+    built.clear();
+    for (const auto& k : numKeys) built.push_back({k.key, k.recno});
+    test::writeFile(dir / "num.x84", test::buildSig8410(built, 8, 5, 50));
+    expectSame((dir / "num.x84").string(), "", 0, numKeys, Sig8410Index);
+    built.clear();
+    for (const auto& k : charKeys) built.push_back({k.key, k.recno});
+    test::writeFile(dir / "char.x84", test::buildSig8410(built, charLength, 1, 6));
+    expectSame((dir / "char.x84").string(), "", 0, charKeys, Sig8410Index);
+
+    // A compact IDX: one tag of a real CDX file as a single-tag file.
+    IndexHandle* tag = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(fixture("codebase/DATA/PEOPLE.CDX"), tag, "PPL_NAME"), 0);
+    IndexEngine::SetKeyTypeLetter(tag, 'C');
+    const auto tagKeys = test::walkIndex(engine, tag);
+    const std::uint32_t tagAt = tag->tagPosition;
+    engine.CloseIndexFile(tag);
+    test::writeFile(dir / "people.idx",
+                    test::compactIdxFromCdxTag(test::readFile(fixture("codebase/DATA/PEOPLE.CDX")), tagAt));
+    expectSame((dir / "people.idx").string(), "", 'C', tagKeys, CompactIdxIndex);
+
+    // A WDX directory whose second tag file is a real NDX file.
+    std::string wdx(14 + 20, '\0');
+    wdx[0] = 0x33;
+    wdx[3] = 2;
+    std::memcpy(wdx.data() + 4, "NUMS", 4);
+    std::memcpy(wdx.data() + 14, "FIRST", 5);
+    std::memcpy(wdx.data() + 24, "SECOND", 6);
+    test::writeFile(dir / "nums.wdx", wdx);
+    test::writeFile(dir / "NUMS.W00", test::readFile(fixture("dbd-xbase/ndx-char.ndx")));
+    test::writeFile(dir / "NUMS.W01", test::readFile(fixture("dbd-xbase/ndx-num.ndx")));
+    expectSame((dir / "nums.wdx").string(), "second", 0, numKeys, WdxIndex);
+    expectSame((dir / "nums.wdx").string(), "FIRST", 0, charKeys, WdxIndex);
+}
+
+TEST(BuiltIndexes, FourByteKeysPlaceTruncatedValuesBetweenIntegers) {
+    // NSX-style binary keys of 4 bytes: 5.5 lies between 5 and 6, -5.5
+    // between -6 and -5; the keys sit in one compact-free IDX leaf here.
+    test::TempDir dir;
+    IndexHandle form;
+    form.kind = IdxIndex;
+    form.keyLength = 4;
+    form.keyType = 'N';
+    std::vector<test::BuiltKey> built;
+    std::uint32_t recno = 1;
+    for (double v : {-6.0, -5.0, 5.0, 6.0}) {
+        std::string stored = numberKey(v);
+        bool inexact = false;
+        keyFromValue(stored, form, inexact);
+        built.push_back({stored, recno++});
+    }
+    test::writeFile(dir / "ints.idx", test::buildPlainIdx(built, 4, 10));
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile((dir / "ints.idx").string(), h, ""), 0);
+    IndexEngine::SetKeyTypeLetter(h, 'N');
+    std::string key;
+    struct {
+        double sought;
+        int result;
+        double landsOn;
+    } cases[] = {{5.5, kNavNotEqual, 6}, {-5.5, kNavNotEqual, -5}, {5.0, kNavFound, 5}, {-6.0, kNavFound, -6},
+                 {6.5, kNavEmpty, 0}, {-7.0, kNavNotEqual, -6}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine.SeekIndexKey(h, numberKey(c.sought), recno), c.result) << c.sought;
+        if (c.result == kNavEmpty) continue;
+        ASSERT_EQ(engine.GetCurrentIndexKey(h, key, recno), kNavFound);
+        EXPECT_EQ(keyNumber(key), c.landsOn) << c.sought;
+    }
+    engine.CloseIndexFile(h);
+}
+
+}  // namespace
+}  // namespace kz
