@@ -1,0 +1,181 @@
+#include "platform/ui/message_dialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/services/dialog_runner.h"
+#include "app/services/message_sink.h"
+#include "platform/ui/test_hook.h"
+#include "platform/ui/text.h"
+
+namespace kz::ui {
+
+namespace {
+
+constexpr int kHelpContextMessage = 1062;
+
+std::function<void(int)>& helpSlot() {
+    static std::function<void(int)> h;
+    return h;
+}
+
+struct TypeInfo {
+    const char* name;
+    QStyle::StandardPixmap icon;
+    std::vector<int> buttons;
+    int defaultButton;
+};
+
+const TypeInfo& info(int type) {
+    static const TypeInfo kTypes[9] = {
+        {"DEx_Mess", QStyle::SP_MessageBoxWarning, {1, 300}, 1},
+        {"DYNY_Mess", QStyle::SP_MessageBoxQuestion, {6, 7}, 6},
+        {"DYNN_Mess", QStyle::SP_MessageBoxQuestion, {6, 7}, 7},
+        {"DYNC_Mess", QStyle::SP_MessageBoxQuestion, {6, 7, 2}, 6},
+        {"DInfo_Mess", QStyle::SP_MessageBoxInformation, {1}, 1},
+        {"DEx_Mess", QStyle::SP_MessageBoxCritical, {1, 300}, 1},
+        {"DOk_Can", QStyle::SP_MessageBoxWarning, {1, 2}, 2},
+        {"DIgnore", QStyle::SP_MessageBoxCritical, {1, 2, 300}, 1},
+        {"DYNCH_Mess", QStyle::SP_MessageBoxQuestion, {6, 7, 300}, 6},
+    };
+    return kTypes[type < 0 || type > 8 ? 5 : type];
+}
+
+const char* buttonText(int type, int id) {
+    switch (id) {
+        case 1: return "OK";
+        case 6: return "&Yes";
+        case 7: return "&No";
+        case 2: return type == 7 ? "&Ignore" : "Cancel";
+        case 300: return "&Help";
+        default: return "";
+    }
+}
+
+}  // namespace
+
+const char* messageTemplateName(int type) { return info(type).name; }
+std::vector<int> messageButtons(int type) { return info(type).buttons; }
+int messageDefaultButton(int type) { return info(type).defaultButton; }
+
+void setHelpHandler(std::function<void(int)> handler) { helpSlot() = std::move(handler); }
+void showHelp(int helpContext) {
+    if (helpSlot()) helpSlot()(helpContext);
+}
+
+int messageDialog(QWidget* owner, int type, std::string_view text, std::string_view caption) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kIdCancel;
+    const TypeInfo& t = info(type);
+    QDialog dlg(owner);
+    dlg.setObjectName(QString::fromLatin1(t.name));
+    dlg.setWindowTitle(toQt(caption));
+    dlg.setModal(true);
+
+    auto* frame = new QFrame(&dlg);
+    frame->setObjectName("id202");
+    frame->setFrameShape(QFrame::Box);
+    auto* icon = new QLabel(frame);
+    icon->setObjectName("id201");
+    const int iconSize = dlg.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dlg);
+    icon->setPixmap(dlg.style()->standardIcon(t.icon, nullptr, &dlg).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    auto* label = new QLabel(frame);
+    label->setObjectName("id200");
+    label->setTextFormat(Qt::PlainText);  // no prefix or markup processing
+    label->setWordWrap(true);
+    label->setText(toQt(text));
+    // Wider than half the desktop, the text wraps.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        label->setMaximumWidth(screen->availableGeometry().width() / 2);
+    label->setMinimumHeight(iconSize);
+    auto* frameLayout = new QHBoxLayout(frame);
+    frameLayout->addWidget(icon);
+    frameLayout->addWidget(label, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    std::vector<QPushButton*> pushButtons;
+    for (int id : t.buttons) {
+        auto* b = new QPushButton(QString::fromLatin1(buttonText(type, id)), &dlg);
+        b->setObjectName(QStringLiteral("id%1").arg(id));
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, &dlg, [&dlg, id] {
+            if (id == 300)
+                showHelp(kHelpContextMessage);
+            else
+                dlg.done(id);
+        });
+        buttons->addWidget(b);
+        pushButtons.push_back(b);
+        if (id == t.defaultButton) {
+            b->setDefault(true);
+            b->setFocus();
+        }
+    }
+    buttons->addStretch(1);
+    // The buttons together are never wider than the text area allows.
+    int buttonsWidth = 0;
+    for (auto* b : pushButtons) buttonsWidth += b->sizeHint().width() + 10;
+    label->setMinimumWidth(std::min(buttonsWidth + 5, label->maximumWidth()));
+
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+    dlg.adjustSize();
+    if (owner) {
+        QRect f = owner->window()->frameGeometry();
+        dlg.move(f.left() + (f.width() - dlg.width()) / 2, f.top() + (f.height() - dlg.height()) / 2);
+    }
+
+    TestHook* hook = TestHook::active();
+    ShownWindow record;
+    if (hook) {
+        record.kind = ShownWindow::Message;
+        record.name = t.name;
+        record.type = type;
+        record.caption = std::string(caption);
+        record.text = std::string(text);
+        record.buttons = t.buttons;
+        record.defaultButton = t.defaultButton;
+        auto answer = hook->next();
+        int button = answer ? answer->button : t.defaultButton;
+        QPointer<QDialog> guard(&dlg);
+        QTimer::singleShot(0, &dlg, [guard, button] {
+            if (!guard) return;
+            if (auto* b = guard->findChild<QPushButton*>(QStringLiteral("id%1").arg(button)); b && button != 300)
+                b->click();
+            else
+                guard->done(button);
+        });
+    }
+    beginModal();
+    int result = dlg.exec();
+    endModal();
+    if (result < 1) result = kIdCancel;
+    if (hook) {
+        record.result = result;
+        hook->record(std::move(record));
+    }
+    return result;
+}
+
+void installMessageHandler(std::function<QWidget*()> owner, std::function<std::string()> windowTitle) {
+    kz::setMessageHandler([owner = std::move(owner), windowTitle = std::move(windowTitle)](int type,
+                                                                                          std::string_view text) {
+        std::string caption(kz::messageCaption());
+        if (caption.empty() && windowTitle) caption = windowTitle();
+        return messageDialog(owner ? owner() : nullptr, type, text, caption);
+    });
+}
+
+}  // namespace kz::ui

@@ -1,0 +1,185 @@
+#include "platform/ui/template_dialog.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUiLoader>
+#include <vector>
+
+#include "platform/ui/test_hook.h"
+#include "platform/ui/text.h"
+
+namespace kz::ui {
+
+namespace {
+std::vector<QString>& folders() {
+    static std::vector<QString> f;
+    return f;
+}
+}  // namespace
+
+void addTemplateFolder(const std::string& folder) { folders().push_back(QString::fromStdString(folder)); }
+
+std::unique_ptr<QDialog> loadDialogTemplate(std::string_view name, QWidget* parent) {
+    // Template names are plain names, never paths.
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '.') return nullptr;
+    const QString file = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) + ".ui";
+    std::vector<QString> candidates{":/ui/" + file};
+    for (const QString& f : folders()) candidates.push_back(f + "/" + file);
+    for (const QString& path : candidates) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        QUiLoader loader;
+        QWidget* w = loader.load(&f, parent);
+        if (!w) continue;
+        if (auto* d = qobject_cast<QDialog*>(w)) return std::unique_ptr<QDialog>(d);
+        delete w;
+    }
+    return nullptr;
+}
+
+QWidget* dialogItem(QWidget* dialog, int id) {
+    return dialog ? dialog->findChild<QWidget*>(QStringLiteral("id%1").arg(id)) : nullptr;
+}
+
+bool QtDialogHost::hasItem(int id) const { return dialogItem(dialog_, id) != nullptr; }
+
+std::string QtDialogHost::itemText(int id) const {
+    QWidget* w = dialogItem(dialog_, id);
+    if (auto* l = qobject_cast<QLabel*>(w)) return fromQt(l->text());
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return fromQt(e->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return fromQt(b->text());
+    if (auto* c = qobject_cast<QComboBox*>(w)) return fromQt(c->currentText());
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return fromQt(t->toPlainText());
+    if (auto* t = qobject_cast<QTextEdit*>(w)) return fromQt(t->toPlainText());
+    return {};
+}
+
+void QtDialogHost::setItemText(int id, std::string_view text) {
+    QWidget* w = dialogItem(dialog_, id);
+    const QString q = toQt(text);
+    if (auto* l = qobject_cast<QLabel*>(w)) l->setText(q);
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(q);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(q);
+    else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(q);
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->setPlainText(q);
+    else if (auto* t = qobject_cast<QTextEdit*>(w)) t->setPlainText(q);
+}
+
+bool QtDialogHost::isChecked(int id) const {
+    auto* b = qobject_cast<QAbstractButton*>(dialogItem(dialog_, id));
+    return b && b->isChecked();
+}
+
+void QtDialogHost::setChecked(int id, bool checked) {
+    if (auto* b = qobject_cast<QAbstractButton*>(dialogItem(dialog_, id))) b->setChecked(checked);
+}
+
+void QtDialogHost::enableItem(int id, bool enabled) {
+    if (QWidget* w = dialogItem(dialog_, id)) w->setEnabled(enabled);
+}
+
+void QtDialogHost::showItem(int id, bool shown) {
+    if (QWidget* w = dialogItem(dialog_, id)) w->setVisible(shown);
+}
+
+void QtDialogHost::setFocusItem(int id) {
+    if (QWidget* w = dialogItem(dialog_, id)) w->setFocus();
+}
+
+void QtDialogHost::setCaption(std::string_view text) { dialog_->setWindowTitle(toQt(text)); }
+
+void QtDialogHost::addListItem(int id, std::string_view text) {
+    QWidget* w = dialogItem(dialog_, id);
+    if (auto* c = qobject_cast<QComboBox*>(w)) c->addItem(toQt(text));
+    else if (auto* l = qobject_cast<QListWidget*>(w)) l->addItem(toQt(text));
+}
+
+int QtDialogHost::currentIndex(int id) const {
+    QWidget* w = dialogItem(dialog_, id);
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
+    if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentRow();
+    return -1;
+}
+
+void QtDialogHost::setCurrentIndex(int id, int index) {
+    QWidget* w = dialogItem(dialog_, id);
+    if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(index);
+    else if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(index);
+}
+
+void QtDialogHost::endDialog(int result) { dialog_->done(result); }
+
+int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& proc, std::intptr_t initValue) {
+    std::unique_ptr<QDialog> dlg = loadDialogTemplate(name, owner);
+    if (!dlg) return -1;
+    QtDialogHost host(dlg.get());
+    QDialog* d = dlg.get();
+    // Buttons send their id; OK and Cancel end the dialog unless the
+    // procedure handled them.
+    for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+        const QString n = b->objectName();
+        if (!n.startsWith("id")) continue;
+        bool ok = false;
+        const int id = n.mid(2).toInt(&ok);
+        if (!ok) continue;
+        QObject::connect(b, &QAbstractButton::clicked, d, [&host, &proc, d, id] {
+            bool handled = proc(host, DialogEvent::Command, id, 0);
+            if (!handled && (id == kIdDlgOk || id == kIdDlgCancel)) d->done(id);
+        });
+    }
+    for (QComboBox* c : d->findChildren<QComboBox*>()) {
+        bool ok = false;
+        const int id = c->objectName().mid(2).toInt(&ok);
+        if (!ok || !c->objectName().startsWith("id")) continue;
+        QObject::connect(c, &QComboBox::currentIndexChanged, d,
+                         [&host, &proc, id](int index) { proc(host, DialogEvent::Command, id, index); });
+    }
+    if (owner) {
+        QRect f = owner->window()->frameGeometry();
+        d->adjustSize();
+        d->move(f.left() + (f.width() - d->width()) / 2, f.top() + (f.height() - d->height()) / 2);
+    }
+    proc(host, DialogEvent::Init, 0, initValue);
+
+    TestHook* hook = TestHook::active();
+    ShownWindow record;
+    if (hook) {
+        record.kind = ShownWindow::Dialog;
+        record.name = std::string(name);
+        record.caption = fromQt(d->windowTitle());
+        auto answer = hook->next();
+        QPointer<QDialog> guard(d);
+        QTimer::singleShot(0, d, [guard, &host, answer = std::move(answer)] {
+            if (!guard) return;
+            int result = kIdDlgCancel;
+            if (answer && answer->dialog) result = answer->dialog(host);
+            else if (answer) result = answer->button;
+            if (guard && guard->isVisible()) guard->done(result);
+        });
+    }
+    int result = d->exec();
+    if (result == QDialog::Rejected) result = kIdDlgCancel;  // Escape or the close box
+    if (hook) {
+        record.result = result;
+        hook->record(std::move(record));
+    }
+    return result;
+}
+
+void installDialogHandler(std::function<QWidget*()> owner) {
+    kz::setDialogHandler([owner = std::move(owner)](std::string_view name, const DialogProc& proc,
+                                                    std::intptr_t init) {
+        return runTemplateDialog(owner ? owner() : nullptr, name, proc, init);
+    });
+}
+
+}  // namespace kz::ui

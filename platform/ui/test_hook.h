@@ -1,0 +1,59 @@
+#pragma once
+// A test hook for the modal windows of the program: while installed, every
+// message box and every dialog run by template name is recorded, and is
+// answered by the next scripted answer instead of by a user. The real
+// window is still built and shown (on Qt's offscreen platform in tests), so
+// the hook sees what the user would see.
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/services/dialog_runner.h"
+
+namespace kz::ui {
+
+struct ShownWindow {
+    enum Kind { Message, Dialog } kind = Message;
+    std::string name;     // the template name ("DEx_Mess", "DAbout", ...)
+    int type = -1;        // message type 0 to 8
+    std::string caption;  // Windows-1252
+    std::string text;     // message text
+    std::vector<int> buttons;  // ids of the buttons shown, in order
+    int defaultButton = 0;
+    int result = 0;
+};
+
+// A scripted step: for a message, the id of the button to press; for a
+// dialog, a function that works the controls and answers the result (it
+// may call host.endDialog itself).
+struct ScriptedAnswer {
+    int button = 0;
+    std::function<int(DialogHost& host)> dialog;
+};
+
+class TestHook {
+public:
+    TestHook();   // installs itself
+    ~TestHook();  // removes itself
+    TestHook(const TestHook&) = delete;
+    TestHook& operator=(const TestHook&) = delete;
+
+    void answerMessage(int button) { script_.push_back({button, {}}); }
+    void answerDialog(std::function<int(DialogHost&)> fn) { script_.push_back({0, std::move(fn)}); }
+    const std::vector<ShownWindow>& shown() const { return shown_; }
+    void clear() { shown_.clear(); }
+
+    // Used by the message box and the dialog runner.
+    static TestHook* active();
+    std::optional<ScriptedAnswer> next();
+    void record(ShownWindow w) { shown_.push_back(std::move(w)); }
+
+private:
+    std::deque<ScriptedAnswer> script_;
+    std::vector<ShownWindow> shown_;
+    TestHook* previous_ = nullptr;
+};
+
+}  // namespace kz::ui
