@@ -1,0 +1,118 @@
+// The compile entry: pre-scan, parse and analysis, with the result type of
+// a self-referring calculation found by trying each value type in turn.
+#include "expr/compile.h"
+
+#include "expr/builtin_table.h"
+#include "expr/code_format.h"
+#include "expr/definition_errors.h"
+#include "expr/work_area.h"
+#include "model/composite.h"
+
+namespace kz::expr {
+
+namespace {
+
+struct Candidate {
+    std::uint32_t type;
+    std::int32_t width;
+    std::uint8_t udfResult;
+};
+constexpr Candidate kCandidates[] = {
+    {0, 254, 0x04},           {kFfNumeric, 1, 0x01}, {kFfDate, 0, 0x07},
+    {kFfLogical, 0, 0x41},    {kFfMemo, 254, 0x09},  {kFfDateTime, 0, 0x16},
+    {kFfTime, 0, 0x17},
+};
+
+}  // namespace
+
+int compileExpression(CKzComposite& model, std::string_view text, CompileOutput& out,
+                      FieldEntry* entry, int udfId)
+{
+    ExprState& es = exprState(model);
+    CompileState& cs = compileState(model);
+    out = CompileOutput{};
+    if (!es.workBlock) {
+        out.position = 0;
+        return kErrNoMemory;
+    }
+    int pre = prescanForCompile(model, text);
+    if (pre) {
+        out.position = pre == kErrUnterminatedString && cs.text.regionCount > 0
+                           ? cs.text.regions[2 * (cs.text.regionCount - 1)] - 1
+                           : 0;
+        return pre;
+    }
+
+    UdfInfo udf;
+    bool haveUdf = udfId != 0 && cs.udfs && cs.udfs->byId(udfId, udf);
+    const std::uint32_t savedFlags = entry ? entry->fieldFlags : 0;
+    const std::int32_t savedWidth = entry ? entry->displayWidth : 0;
+    const std::uint8_t savedDecimals = entry ? entry->decimals : 0;
+    cs.entry = entry;
+    cs.udfId = haveUdf ? udfId : 0;
+    cs.udfFlagsSet = false;
+
+    int firstError = 0;
+    int firstPosition = 0;
+    bool matched = false;
+    bool compiled = false;
+    std::uint32_t previousFlag = 0;
+    for (std::size_t c = 0; c < std::size(kCandidates); ++c) {
+        const Candidate& cand = kCandidates[c];
+        if (entry) {
+            entry->fieldFlags = (savedFlags & ~std::uint32_t(kFfTypeMask)) | cand.type;
+            entry->displayWidth = cand.width;
+            entry->decimals = 0;
+        } else if (haveUdf) {
+            cs.udfFlagsSet = true;
+            cs.udfResultType = cand.udfResult;
+            cs.udfFlags = (udf.flags & ~std::uint32_t(kFfTypeMask | 0x1000)) | cand.type;
+        }
+        int position = 0;
+        int err = parseExpression(model, position);
+        if (err) {
+            if (c == 0) {
+                firstError = err;
+                firstPosition = position;
+            }
+            if (!entry && !haveUdf)
+                break;
+            continue;
+        }
+        compiled = true;
+        if (entry)
+            previousFlag = entry->fieldFlags & kFfKeepPrevious;
+        CodeAnalysis analysis;
+        analyzeCode(model, codeArea(model), analysis, entry, cs.udfId);
+        cs.analysis = analysis;
+        out.codeLength = analysis.codeLength;
+        out.typeFlags = analysis.typeFlags;
+        out.homeTable = analysis.homeTable;
+        out.totalField = analysis.totalField;
+        if ((!entry && !haveUdf) || (analysis.typeFlags & kFfTypeMask) == cand.type) {
+            matched = true;
+            break;
+        }
+    }
+
+    if (entry) {
+        entry->fieldFlags = savedFlags | previousFlag;
+        entry->displayWidth = savedWidth;
+        entry->decimals = savedDecimals;
+    }
+    cs.udfFlagsSet = false;
+    cs.entry = nullptr;
+
+    if (matched)
+        return 0;
+    cs.textRoom = cs.udfTextRoom = 0;
+    if (firstError) {
+        out.position = firstPosition;
+        return firstError;
+    }
+    (void)compiled;
+    out.position = cs.text.length;
+    return kErrInvalidOperation;
+}
+
+}  // namespace kz::expr
