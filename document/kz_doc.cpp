@@ -20,10 +20,6 @@ CKzDoc*& activeSlot() {
     return doc;
 }
 
-DialogRunner& dialogRunner() {
-    static DialogRunner runner;
-    return runner;
-}
 
 // The letters after the last dot, upper-cased; empty unless exactly three.
 std::string extensionOf(std::string_view path) {
@@ -150,11 +146,8 @@ int CKzDoc::MessageDialogId(int type, unsigned textId) {
     return MessageDialog(type, kz::messageText(textId));
 }
 
-void CKzDoc::SetDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
-
-int CKzDoc::DoDialogParam(std::string_view templateName, void* param) {
-    if (auto& runner = dialogRunner()) return runner(templateName, param);
-    return -1;
+int CKzDoc::DoDialogParam(std::string_view templateName, const kz::DialogProc& proc, std::intptr_t initValue) {
+    return kz::runDialog(templateName, proc, initValue);
 }
 
 // ---- band-line table ---------------------------------------------------
@@ -280,40 +273,39 @@ void CKzDoc::MakeReportId() {
 // ---- page layout -------------------------------------------------------
 
 int CKzDoc::UpdateLineColumns() {
-    const bool landscape = settings[kSetLandscape] != 0;
+    const bool landscape = settings[kz::kRsLandscape] != 0;
     const int pitch = CharsPerInch();
     const int unit = measuringSystem == 1 ? 1 : 2;
     auto clamp16 = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, 65535)); };
-    const int pageChars = convertHorzMeasure(clamp16(settings[kSetPageWidth]), 0, 2, pitch, landscape);
-    const int margins = convertHorzMeasure(clamp16(settings[kSetLeftMargin] + settings[kSetRightMargin]), 0, unit, pitch, landscape);
+    const int pageChars = convertHorzMeasure(clamp16(settings[kz::kRsPageWidth]), 0, 2, pitch, landscape);
+    const int margins = convertHorzMeasure(clamp16(settings[kz::kRsLeftMargin] + settings[kz::kRsRightMargin]), 0, unit, pitch, landscape);
     lineColumns = pageChars - margins;
     return margins;
 }
 
 void CKzDoc::UpdatePageLayout() {
-    const bool landscape = settings[kSetLandscape] != 0;
+    const bool landscape = settings[kz::kRsLandscape] != 0;
     const bool metric = measuringSystem != 1;
     auto clamp16 = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, 65535)); };
     auto hundredths = [&](std::int32_t v) -> std::int64_t {
         return metric ? convertVertMeasure(clamp16(v), 0, 2, landscape) : clamp16(v);
     };
-    topMargin720 = static_cast<std::int32_t>(hundredths(settings[kSetTopMargin]) * 720 / 100);
-    bottomMargin720 = static_cast<std::int32_t>(hundredths(settings[kSetBottomMargin]) * 720 / 100);
+    topMargin720 = static_cast<std::int32_t>(hundredths(settings[kz::kRsTopMargin]) * 720 / 100);
+    bottomMargin720 = static_cast<std::int32_t>(hundredths(settings[kz::kRsBottomMargin]) * 720 / 100);
     const int pitch = CharsPerInch();
     const std::int64_t widthHundredths =
-        metric ? convertHorzMeasure(clamp16(settings[kSetRecordWidth]), 1, 2, pitch, landscape) : clamp16(settings[kSetRecordWidth]);
+        metric ? convertHorzMeasure(clamp16(settings[kz::kRsRecordWidth]), 1, 2, pitch, landscape) : clamp16(settings[kz::kRsRecordWidth]);
     recordWidthPixels = static_cast<std::int32_t>(widthHundredths * screenDpiX / 100);
-    const auto heightHundredths = hundredths(settings[kSetRecordHeight]);
+    const auto heightHundredths = hundredths(settings[kz::kRsRecordHeight]);
     UpdateLineColumns();
     recordHeight720 = static_cast<std::int32_t>(heightHundredths * 720 / 100);
 }
 
 void CKzDoc::DiscardSortFile() {
-    auto& name = paths[kPathSortFile];
-    if (!name.empty()) {
+    if (!paths.empty(kz::kPathSortedRecords)) {
         std::error_code ec;
-        std::filesystem::remove(name, ec);
-        name.clear();
+        std::filesystem::remove(std::string(paths.get(kz::kPathSortedRecords)), ec);
+        paths.clear(kz::kPathSortedRecords);
     }
 }
 
@@ -338,7 +330,7 @@ void CKzDoc::StoreTablesToContent() {
         content.sorts[i].field = sortFields[i];
         content.sorts[i].direction = sortDirections[i];
     }
-    content.page.words = settings;
+    content.page.words = settings.word;
     content.page.pitch = static_cast<std::uint16_t>(charsPerInch);
     content.texts = textObjects;
     content.boxes = boxes;
@@ -365,7 +357,7 @@ void CKzDoc::LoadTablesFromContent() {
         sortFields[i] = content.sorts[i].field;
         sortDirections[i] = content.sorts[i].direction;
     }
-    settings = content.page.words;
+    settings.word = content.page.words;
     charsPerInch = content.page.pitch == 0 ? 10 : content.page.pitch;
     textObjects = content.texts;
     boxes = content.boxes;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/report_data.h"
+#include "app/services/dialog_runner.h"
 #include "document/work_blocks.h"
 #include "platform/storage/compound_file.h"
 
@@ -78,10 +79,6 @@ bool isCompoundFile(const std::filesystem::path& path);
 // Shortens a path for a status line or title (C:\A\B\FILE.TXT -> C:\A\...\FILE.TXT).
 std::string abbreviatePath(std::string_view path, std::size_t bufferSize = 261);
 
-// A modal dialog run by template name: installed by the user interface.
-// Answers the dialog's result, or -1 when no runner is installed.
-using DialogRunner = std::function<int(std::string_view templateName, void* param)>;
-
 }  // namespace kz::doc
 
 struct LibraryFile;
@@ -111,9 +108,10 @@ public:
     // the button's id.
     int MessageDialog(int type, std::string_view text);
     int MessageDialogId(int type, unsigned textId);
-    static void SetDialogRunner(kz::doc::DialogRunner runner);
-    int DoDialogParam(std::string_view templateName, void* param);
-    int DoDialog(std::string_view templateName) { return DoDialogParam(templateName, nullptr); }
+    // Runs a dialog by template name through the user interface's dialog
+    // runner: the dialog's result, -1 when it cannot be shown.
+    int DoDialogParam(std::string_view templateName, const kz::DialogProc& proc, std::intptr_t initValue);
+    int DoDialog(std::string_view templateName, const kz::DialogProc& proc) { return DoDialogParam(templateName, proc, 0); }
 
     // ---- band-line table ----------------------------------------------
     void UpdateLastBandLine();

@@ -71,6 +71,7 @@ std::vector<std::uint8_t> encodeSummary(const SummaryProperties& props, std::uin
             put32(b, kFiletime);
             put32(b, static_cast<std::uint32_t>(p.time));
             put32(b, static_cast<std::uint32_t>(p.time >> 32));
+            put32(b, 0);   // padding: each time value takes the 16 bytes its offset allows for
             continue;
         }
         const std::uint32_t n = countOf(p);
