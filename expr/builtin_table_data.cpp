@@ -1,11 +1,11 @@
 // Generated from the function list; keep rows in code order.
 #include "expr/builtin_table.h"
+#include "expr/builtins_routines.h"
 
 namespace kz::expr {
 namespace {
 
-// Routines are wired in as the function families land.
-#define KZ_ROUTINES(n) nullptr, nullptr
+#define KZ_ROUTINES(n) &eval##n, nullptr
 
 const std::uint8_t kArgs_00[] = {0x00};
 const std::uint8_t kArgs_01_01[] = {0x01, 0x01};
