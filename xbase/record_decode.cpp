@@ -359,11 +359,13 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
                     d = 0;
                     e.valueState |= kVsBlank;
                 } else {
+                    // Up to 30 characters of the number itself: counted
+                    // from its first character, so that a number aligned
+                    // right in a wide field is read too.
                     const char* p = work;
                     while (*p == ' ' || *p == '\t') ++p;
                     if (*p == '+') ++p;
-                    const char* end = work + std::min<std::uint32_t>(n, 30);
-                    if (p > end) p = end;
+                    const char* end = std::min<const char*>(p + 30, work + n);
                     auto r = std::from_chars(p, end, d, std::chars_format::general);
                     if (r.ec != std::errc()) d = 0;
                 }

@@ -329,6 +329,8 @@ int CKzComposite::mfopen(std::string& path, int& slotIndex, bool newSlot, const 
 int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
     std::uint8_t head[32];
     if (!slot.dataFile.seek(0) || zread(slot.dataFile, head, 32) != 32) return kEngNotDatabase;
+    // dBASE II tables have another header layout altogether.
+    if (head[0] == 0x02) return kEngNotDatabase;
     slot.versionByte = head[0];
     slot.level7 = head[0] == 0x04 || head[0] == 0x8C;
     if (head[15] != 0) return kEngEncrypted;
@@ -354,7 +356,24 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
     if (got < 0) return kEngNotDatabase;
     desc.resize(static_cast<std::size_t>(got));
 
-    const bool twoByte = settings.twoByteCharWidths();
+    bool twoByte = settings.twoByteCharWidths();
+    if (!twoByte && !slot.level7) {
+        // Writers of character fields longer than 255 bytes keep the high
+        // byte of the length in the decimal count. When only that reading
+        // makes the fields fill the record exactly, the table is read so,
+        // whatever the setting says: the other reading would take every
+        // later field from the wrong bytes.
+        std::uint32_t oneByte = 1, twoBytes = 1;
+        bool anyHigh = false;
+        for (std::size_t pos = 0; pos + descSize <= desc.size() && desc[pos] != 0x0D; pos += descSize) {
+            const std::uint8_t* d = desc.data() + pos;
+            oneByte += d[16];
+            bool charField = d[11] == 'C';
+            twoBytes += charField ? le16(d + 16) : d[16];
+            if (charField && d[17] != 0) anyHigh = true;
+        }
+        if (anyHigh && oneByte != slot.recordLength && twoBytes == slot.recordLength) twoByte = true;
+    }
     const bool ansi = dbCharsAnsi != 0;
     std::uint32_t offset = 1;
     int nullCount = 0;

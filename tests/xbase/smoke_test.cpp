@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "model/composite.h"
-TEST(Smoke, Builds) { kz::CKzComposite m; EXPECT_EQ(m.fieldCount(), 0u); }

@@ -1,0 +1,27 @@
+#pragma once
+// Test helpers: open a table into a fresh record model and write every
+// record's decoded values in the canonical form that dbf_oracle.py writes.
+#include <string>
+#include <vector>
+
+#include "model/composite.h"
+
+namespace kz::test {
+
+struct TableDump {
+    int openCode = 0;                 // mfopen's answer
+    std::vector<std::string> fields;  // "F <name> <type>"
+    std::vector<std::string> records; // "R <del>\t<v>\t..."
+    std::vector<int> recordErrors;    // lastError after each record (0 none)
+};
+
+// One value of an entry in canonical form.
+std::string canonicalValue(const CKzComposite& model, const TableSlot& slot, const FieldEntry& e);
+
+// Opens path (tables keep their bytes: ANSI switch on unless oem is true).
+TableDump dumpTable(const std::string& path, bool oem = false);
+
+// Runs the independent reader over the tables; answers path -> section lines.
+std::vector<std::pair<std::string, std::vector<std::string>>> runOracle(const std::vector<std::string>& paths);
+
+}  // namespace kz::test
