@@ -370,6 +370,16 @@ const SortOrderTables* sortOrderTables() {
     return t ? &*t : nullptr;
 }
 
+bool charCompareIsOneToOne() {
+    const CharCompareFn f = hooks().charCompare;
+    if (f == defaultCharCompare) return true;
+    if (f == installedCharCompare) {
+        const SortOrderTables* t = sortOrderTables();
+        return t == nullptr || t->expansions.empty();
+    }
+    return false;
+}
+
 int srtCompare(const char* a, const char* b, bool secondary, bool noCase) {
     static const SortOrderTables kEmpty;
     const SortOrderTables* t = sortOrderTables();

@@ -139,6 +139,10 @@ int srtCompareChar(const SortOrderTables& t, const char*& a, const char*& b, boo
 
 // --- Pattern matching -----------------------------------------------------
 
+// True when the current charCompare matches one character with one (it
+// never moves a cursor): the defaults, or tables without expansions.
+bool charCompareIsOneToOne();
+
 // 1 when the whole text matches the whole pattern: '*' (and the multi
 // wildcard) any run, '?' (and the single wildcard) one character, the escape
 // character makes the next pattern character literal; literals compare as

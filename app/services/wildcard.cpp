@@ -3,6 +3,7 @@
 // the pattern so far can have reached, instead of trying every split of the
 // text at every star (which is exponential on patterns like *a*a*a*b).
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "app/services/collation.h"
@@ -51,6 +52,49 @@ struct Matcher {
         // A comparison routine that moved a cursor past a terminator is not
         // trusted with the buffers.
         return nextP <= plen && nextT <= tlen;
+    }
+
+    // One pattern element that takes exactly one text character: '?', a
+    // literal, or an escaped literal. Gives how many pattern characters it
+    // used, or 0 when it does not match.
+    std::size_t one(std::size_t p, std::size_t t) const {
+        const uchar pc = static_cast<uchar>(pattern[p]);
+        if (isSingle(pc)) return 1;
+        std::size_t q = p;
+        if (settings.escapeChar != 0 && pc == static_cast<uchar>(settings.escapeChar) && p + 1 < plen)
+            q = p + 1;
+        std::size_t np = 0;
+        std::size_t nt = 0;
+        return literal(q, t, np, nt) ? q - p + 1 : 0;
+    }
+
+    // With one-to-one character matches the greedy walk with a single
+    // backtrack point (the last star) is exact and needs no memory.
+    bool runGreedy() const {
+        std::size_t p = 0;
+        std::size_t t = 0;
+        std::size_t starP = std::string_view::npos;
+        std::size_t starT = 0;
+        while (t < tlen) {
+            if (p < plen && isMulti(static_cast<uchar>(pattern[p]))) {
+                while (p < plen && isMulti(static_cast<uchar>(pattern[p]))) ++p;
+                starP = p;
+                starT = t;
+                continue;
+            }
+            if (p < plen) {
+                if (const std::size_t used = one(p, t)) {
+                    p += used;
+                    ++t;
+                    continue;
+                }
+            }
+            if (starP == std::string_view::npos) return false;
+            p = starP;
+            t = ++starT;
+        }
+        while (p < plen && isMulti(static_cast<uchar>(pattern[p]))) ++p;
+        return p == plen;
     }
 
     bool run() const {
@@ -107,7 +151,7 @@ struct Matcher {
 bool wildcardMatch(const char* pattern, const char* text) {
     if (pattern == nullptr || text == nullptr) return false;
     Matcher m{pattern, text, std::strlen(pattern), std::strlen(text), comparisonSettings()};
-    return m.run();
+    return m.settings.plainMatching || charCompareIsOneToOne() ? m.runGreedy() : m.run();
 }
 
 }  // namespace kz

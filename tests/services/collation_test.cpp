@@ -188,6 +188,43 @@ TEST_F(Collation, WildcardMatching) {
     EXPECT_TRUE(wildcardMatch("a*c?", "abbbcd"));
 }
 
+// The plain recursive definition, exponential but obviously right.
+bool referenceMatch(const char* p, const char* t) {
+    if (*p == '\0') return *t == '\0';
+    if (*p == '*') {
+        for (const char* s = t;; ++s) {
+            if (referenceMatch(p + 1, s)) return true;
+            if (*s == '\0') return false;
+        }
+    }
+    if (*t == '\0') return false;
+    if (*p == '\\' && p[1] != '\0') return p[1] == *t && referenceMatch(p + 2, t + 1);
+    return (*p == '?' || *p == *t) && referenceMatch(p + 1, t + 1);
+}
+
+TEST_F(Collation, BothMatchersAgreeWithTheDefinition) {
+    // The greedy walk serves one-to-one comparisons; the position-set walk
+    // serves tables with expansions. Both must give the definition's answer.
+    SortOrderTables withExpansion;
+    withExpansion.expansions = {{0xDF, 's', 's'}};
+    std::uint32_t seed = 12345;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char patternChars[] = "ab*?\\";
+    for (int i = 0; i < 3000; ++i) {
+        std::string pattern, text;
+        for (std::uint32_t n = next(7); n > 0; --n) pattern += patternChars[next(5)];
+        for (std::uint32_t n = next(8); n > 0; --n) text += "ab*"[next(3)];
+        const bool expected = referenceMatch(pattern.c_str(), text.c_str());
+        restoreDefaultComparisonHooks();
+        ASSERT_EQ(wildcardMatch(pattern.c_str(), text.c_str()), expected) << pattern << " ~ " << text;
+        installSortOrderTables(withExpansion);
+        ASSERT_EQ(wildcardMatch(pattern.c_str(), text.c_str()), expected) << pattern << " ~ " << text;
+    }
+}
+
 TEST_F(Collation, WildcardWorstCaseFinishes) {
     // Exponential for a backtracking matcher; here a few thousand steps.
     const std::string pattern = "*a*a*a*a*a*a*a*a*a*a*a*a*b";
