@@ -254,3 +254,58 @@ std::string SmallTable::field(std::size_t recno, const std::string& name) const 
 }
 
 }  // namespace kz::test
+
+namespace kz::test {
+
+namespace {
+
+// One NSX leaf: 2-byte record numbers, every key written whole (no shared
+// prefix), 0xFF escaped.
+void nsxLeaf(std::string& file, std::size_t at, const std::vector<BuiltKey>& keys) {
+    file[at] = 2;
+    file[at + 1] = 2;
+    putLe16(file, at + 2, static_cast<unsigned>(keys.size()));
+    std::size_t e = at + 6;
+    for (const auto& k : keys) {
+        std::string data;
+        for (unsigned char c : k.stored) {
+            if (c == 0xFF) data += "\xFF\x01";
+            else data += static_cast<char>(c);
+        }
+        putLe16(file, e, k.recno);
+        file[e + 2] = static_cast<char>(2 + 2 + data.size());
+        file[e + 3] = 0;
+        std::memcpy(file.data() + e + 4, data.data(), data.size());
+        e += 4 + data.size();
+    }
+}
+
+}  // namespace
+
+std::string buildNsx(const std::vector<BuiltKey>& left, const BuiltKey& separator,
+                     const std::vector<BuiltKey>& right, int keyLength, int typeCode, bool descending) {
+    std::string file(5 * 1024, '\0');
+    file[0] = 0x69;
+    file[2] = 1;
+    std::memcpy(file.data() + 14, "T", 1);
+    putLe32(file, 14 + 12, 1024);
+    // Tag header.
+    putLe32(file, 1024 + 2, 2048);
+    putLe16(file, 1024 + 6, static_cast<unsigned>(typeCode));
+    putLe16(file, 1024 + 8, static_cast<unsigned>(keyLength));
+    putLe16(file, 1024 + 12, descending ? 1 : 0);
+    std::memcpy(file.data() + 1024 + 14, "KEYEXPR", 7);
+    // Root: first child, then one entry (right child, record, key).
+    file[2048] = 1;
+    file[2049] = 4;
+    putLe16(file, 2048 + 2, 1);
+    putLe32(file, 2048 + 4, 3072);
+    putLe32(file, 2048 + 8, 4096);
+    putLe32(file, 2048 + 12, separator.recno);
+    std::memcpy(file.data() + 2048 + 16, separator.stored.data(), static_cast<std::size_t>(keyLength));
+    nsxLeaf(file, 3072, left);
+    nsxLeaf(file, 4096, right);
+    return file;
+}
+
+}  // namespace kz::test

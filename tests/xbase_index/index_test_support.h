@@ -67,3 +67,13 @@ struct SmallTable {
 SmallTable readSmallTable(const std::string& path);
 
 }  // namespace kz::test
+
+namespace kz::test {
+
+// An NSX file of one tag ("T") over two leaves under one interior root:
+// leaf keys and the separator are stored forms; type code 8 numeric, 1024
+// character.
+std::string buildNsx(const std::vector<BuiltKey>& left, const BuiltKey& separator,
+                     const std::vector<BuiltKey>& right, int keyLength, int typeCode, bool descending = false);
+
+}  // namespace kz::test

@@ -115,7 +115,7 @@ int IndexEngine::SearchIndexNode(std::string_view sought, std::uint32_t& recno, 
             if (!readStoredKey(h, currentDepth_, key, keyRecno)) return kNavError;
             int cmp = CompareIndexKeys(h, key, sought, length);
             if (cmp == 0 && inexact) cmp = (static_cast<unsigned char>(sought.empty() ? 0 : sought[0]) & 0x80) ? -1 : 1;
-            if (!reverse ? cmp >= 0 : (cmp > 0 || (p == level.keyCount && h.kind != NsxIndex))) {
+            if (!reverse ? cmp >= 0 : (cmp > 0 || (p == level.keyCount && (leaf || h.kind != NsxIndex)))) {
                 stopped = true;
                 stopCompare = cmp;
                 break;
