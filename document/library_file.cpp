@@ -724,6 +724,20 @@ int CKzDoc::DeleteLibraryEntry(LibraryFile* lib, LibraryDirNode* node) {
         if (res == 0) libraryError = kLibNoSuchName;
         return 1;
     }
+    // A broken chain is found before anything is changed.
+    {
+        LibraryEngine eng(*this);
+        std::uint32_t cell = r.start, guard = 0;
+        while (cell != 0) {
+            if (cell >= lib->cellCount || ++guard > lib->cellCount) {
+                libraryError = kLibBadCell;
+                return 1;
+            }
+            auto* p = eng.cellAddress(lib, cell, false);
+            if (!p) return 1;
+            cell = getLink(p);
+        }
+    }
     std::uint8_t rec[5];
     rec[0] = static_cast<std::uint8_t>(r.name.size());
     put32(rec + 1, 0);
