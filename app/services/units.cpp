@@ -181,4 +181,25 @@ Span placeObjectAtColumn(const UnitMetrics& m, int column, int width, Justify j)
     return s;
 }
 
+Span snapObjectToColumn(const UnitMetrics& m, Span s, Justify j) {
+    int anchor = 0;
+    switch (j) {
+        case Justify::Left:
+            anchor = std::max(0, s.start);
+            break;
+        case Justify::Centre:
+            anchor = (s.start + s.end) / 2;
+            break;
+        case Justify::Right:
+            anchor = s.end;
+            break;
+    }
+    const int w = std::max(1, columnPixels(m));
+    return placeObjectAtColumn(m, std::max(0, anchor) / w, s.end - s.start, j);
+}
+
+int snapBottomToLine(const UnitMetrics& m, int bandTop, int bandBottom, int bottom, int descent) {
+    return lineBoundaryBelow(m, bandTop, bandBottom, bottom - descent) + descent;
+}
+
 }  // namespace kz

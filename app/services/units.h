@@ -83,4 +83,12 @@ enum class Justify { Left, Centre, Right };
 // Places an object `width` pixels wide at a column by its justification.
 Span placeObjectAtColumn(const UnitMetrics& m, int column, int width, Justify j);
 
+// Snaps an object to the column grid: its anchor (the left edge, at least 0;
+// the centre; or the right edge, by the justification) picks the column
+// (rounded down) at which it is placed again.
+Span snapObjectToColumn(const UnitMetrics& m, Span s, Justify j);
+// On a band line of fixed height: the object's bottom less its descent moves
+// to the end of the report line that holds it, and the descent is added back.
+int snapBottomToLine(const UnitMetrics& m, int bandTop, int bandBottom, int bottom, int descent);
+
 }  // namespace kz

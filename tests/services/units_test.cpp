@@ -42,6 +42,7 @@ TEST(Units, LinesAndSnapping) {
     EXPECT_EQ(lineBoundaryBelow(m, 100, 148, 117), 132);
     EXPECT_EQ(lineBoundaryBelow(m, 100, 148, 100), 116);
     EXPECT_EQ(lineBoundaryBelow(m, 100, 148, 300), 148);
+    EXPECT_EQ(snapBottomToLine(m, 100, 148, 125, 4), 136);
 }
 
 TEST(Units, MeasureConversions) {
@@ -99,6 +100,14 @@ TEST(Units, KeepingObjectsInside) {
     s = placeObjectAtColumn(m, 1, 30, Justify::Right);
     EXPECT_EQ(s.start, 0);
     EXPECT_EQ(s.end, 30);
+    s = snapObjectToColumn(m, {47, 77}, Justify::Left);
+    EXPECT_EQ(s.start, 40);
+    EXPECT_EQ(s.end, 70);
+    s = snapObjectToColumn(m, {-5, 25}, Justify::Left);
+    EXPECT_EQ(s.start, 0);
+    s = snapObjectToColumn(m, {23, 58}, Justify::Right);
+    EXPECT_EQ(s.end, 50);
+    EXPECT_EQ(s.start, 15);
     s = placeObjectAtColumn(m, 300, 30, Justify::Left);
     EXPECT_EQ(s.start, m.reportWidth - 10);
 }
