@@ -185,6 +185,16 @@ ExitStatus wait(pid_t pid, std::optional<std::chrono::milliseconds> timeout) {
     return ExitStatus{};
 }
 
+void detach(pid_t pid) {
+    if (pid <= 0)
+        return;
+    std::thread([pid] {
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
 bool terminate(pid_t pid, bool force) { return pid > 0 && ::kill(pid, force ? SIGKILL : SIGTERM) == 0; }
 
 std::optional<ExitStatus> run(const std::filesystem::path& program, const std::vector<std::string>& args,

@@ -37,6 +37,10 @@ struct ExitStatus {
 
 // Waits for a started program; without a time-out until it ends.
 ExitStatus wait(pid_t pid, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+// For a program nobody waits for (a viewer, a helper started and left
+// running): its end is collected in the background so that no zombie
+// process stays behind.
+void detach(pid_t pid);
 // Asks a started program to end (SIGTERM), or ends it (SIGKILL).
 bool terminate(pid_t pid, bool force = false);
 

@@ -52,6 +52,22 @@ TEST(Codepage, CaseMappingOf1252) {
     EXPECT_EQ(cp::lower("\xC0LA \x8A"), "\xE0la \x9A");
 }
 
+TEST(Codepage, UpperHalfOf1252AgainstItsDefinition) {
+    // Upper case of 0x80..0xFF and the letters among them, as the page's
+    // characters are defined in Unicode.
+    std::string text = allHighBytes();
+    EXPECT_EQ(cp::toUtf8(cp::upper(text)),
+              "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
+              "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0160\u203A\u0152\u009D\u017D\u0178"
+              "\u00A0¡¢£¤¥¦§¨©ª«¬\u00AD®¯°±²³´µ¶·¸¹º»¼½¾¿ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞß"
+              "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ÷ØÙÚÛÜÝÞŸ");
+    std::string letters;
+    for (unsigned char c : text)
+        if (cp::isAlpha(c))
+            letters += static_cast<char>(c);
+    EXPECT_EQ(cp::toUtf8(letters), "ƒˆŠŒŽšœžŸªµºÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿ");
+}
+
 TEST(Codepage, CaseRulesHoldForEveryByteOfEveryPage) {
     for (int page : {1252, 1250, 1251}) {
         PageGuard guard(page);

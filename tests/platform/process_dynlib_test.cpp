@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <thread>
+
 #include "platform/dynlib/dynlib.h"
 #include "platform/process/process.h"
 #include "tests/support/test_support.h"
@@ -68,6 +70,16 @@ TEST(Process, WaitWithATimeLimit) {
     status = process::wait(*pid, std::chrono::seconds(60));
     EXPECT_TRUE(status.finished);
     EXPECT_EQ(status.exitCode, 0);
+}
+
+TEST(Process, DetachedProgramsLeaveNoZombie) {
+    auto pid = process::spawn("/bin/true", {});
+    ASSERT_TRUE(pid);
+    process::detach(*pid);
+    // Once collected, the process id no longer belongs to a child of ours.
+    for (int i = 0; i < 500 && ::kill(*pid, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(::kill(*pid, 0), 0);
 }
 
 TEST(Process, OwnPath) {
