@@ -1,0 +1,202 @@
+// Built-in functions through compiled expression texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/services/calendar.h"
+#include "eval_fixture.h"
+
+namespace kz::expr {
+namespace {
+
+using test::EvalModel;
+
+struct NumberCase {
+    const char* text;
+    double value;
+    bool blank;
+};
+
+TEST(Builtins, Numbers) {
+    EvalModel m;
+    const NumberCase cases[] = {
+        {"2 + 3", 5, false},
+        {"MIN(2, 2)", 2, false},
+        {"MAX(2, 7)", 7, false},
+        {"INT(-2.7)", -2, false},
+        {"MOD(-7, 3)", 2, false},
+        {"MOD(7, -3)", -2, false},
+        {"MOD(5, 0)", 0, true},
+        {"ROUND(2.5, 0)", 3, false},
+        {"ROUND(-2.5, 0)", -3, false},
+        {"ROUND(1234, -2)", 1200, false},
+        {"ROUND(1.005, 2)", 1.01, false},
+        {"LOG(0)", 0, true},
+        {"SQRT(-1)", 0, true},
+        {"SQRT(16)", 4, false},
+        {"ABS(-3)", 3, false},
+        {"VAL(\"  12.5abc\")", 12.5, false},
+        {"VAL(\"x\")", 0, false},
+        {"INLIST(2, 1, 2, 2)", 3, false},
+        {"INLIST(5, 1, 2)", 0, false},
+        {"INLIST(\"ABC\", \"X*\", \"A*\")", 2, false},
+        {"CASE(3, 1, 10, 3, 30, 3, 31, 0)", 31, false},
+        {"CASE(9, 1, 10, 3, 30, 7)", 7, false},
+        {"LEN(\"abc\")", 3, false},
+        {"AT(\"AB\", \"XABAB\")", 2, false},
+        {"STRSEARCH(\"AB\", \"XABAB\", -1)", 4, false},
+        {"STRSEARCH(\"AB\", \"XABAB\", 2)", 4, false},
+        {"STRCOUNT(\"AA\", \"AAAA\")", 3, false},
+        {"ASC(\"\")", 0, false},
+        {"ASC(\"A\")", 65, false},
+        {"WDCOUNT(\"one two  three\")", 3, false},
+        {"RECNO()", 1, false},
+        {"PAGENO()", 0, false},
+    };
+    for (const auto& c : cases) {
+        auto r = m.eval(c.text);
+        ASSERT_EQ(r.compileError, 0) << c.text;
+        EXPECT_EQ(r.rc, 0) << c.text;
+        EXPECT_NEAR(r.number(), c.value, 1e-9) << c.text;
+        EXPECT_EQ(r.blank(), c.blank) << c.text;
+    }
+}
+
+TEST(Builtins, MinOfBlankFieldIsBlank) {
+    EvalModel m;
+    auto& f = m.addField("AMOUNT", kFfNumeric, 10, 2);
+    f.valueState = kValueBlank;
+    auto r = m.eval("MIN(AMOUNT, 5)");
+    EXPECT_TRUE(r.blank());
+    EXPECT_EQ(r.number(), 0);
+}
+
+TEST(Builtins, Logical) {
+    EvalModel m;
+    struct Case {
+        const char* text;
+        int value;
+        bool blank;
+    } cases[] = {
+        {"ERROR(1/0)", 1, false},  // ERROR consumes the error it reports
+        {"ERROR(5)", 0, false},
+        {"ISBLANK(BLANKNUM())", 1, false},
+        {"ISBLANK(0)", 0, false},
+        {"ISBLANK(\"  \")", 1, false},
+        {"ISBLANK(\"x\")", 0, false},
+        {"INRANGE(5, 1, 10)", 1, false},
+        {"INRANGE(\"b\", \"a\", \"c\")", 1, false},
+        {"INRANGE(11, 1, 10)", 0, false},
+        {"ISALPHA(\"a1\")", 1, false},
+        {"ISLOWER(\"a\")", 1, false},
+        {"ISUPPER(\"a\")", 0, false},
+        {"IIF(3 > 1, .T., .F.)", 1, false},
+        {"\"ABC\" = \"A*\"", 1, false},
+    };
+    for (const auto& c : cases) {
+        auto r = m.eval(c.text);
+        ASSERT_EQ(r.compileError, 0) << c.text;
+        EXPECT_EQ(r.rc, 0) << c.text;
+        EXPECT_EQ(r.dest[0], c.value) << c.text;
+        EXPECT_EQ(r.blank(), c.blank) << c.text;
+    }
+}
+
+TEST(Builtins, Texts) {
+    EvalModel m;
+    struct Case {
+        const char* text;
+        const char* value;
+        bool blank;
+    } cases[] = {
+        {"SUBSTR(\"ABCDE\", 2, 10)", "BCDE", false},
+        {"SUBSTR(\"ABCDE\", 6)", "", false},
+        {"SUBSTR(\"ABCDE\", 0)", "", false},
+        {"CHR(0)", "", false},
+        {"CHR(256)", "", false},
+        {"CHR(65)", "A", false},
+        {"STR(3.14159, 4, 2)", "3.14", false},
+        {"STR(123456, 3)", "", true},
+        {"STR(42)", "        42", false},
+        {"STR(3.14159, 5, 3)", "3.142", false},
+        {"WORD(\"one two three\", -1)", "three", false},
+        {"WORD(\"one two three\", 0)", "", false},
+        {"SOUNDEX(\"Robert\")", "R163", false},
+        {"SOUNDEX(\"Tymczak\")", "T522", false},
+        {"SOUNDEX(\"Pfister\")", "P236", false},
+        {"CAPFIRST(\"hELLO wORLD\")", "Hello World", false},
+        {"UPPER(\"\xe9t\xe9\")", "\xc9T\xc9", false},  // cp1252 case rules
+        {"LOWER(\"ABC\")", "abc", false},
+        {"LTRIM(\"  ab\")", "ab", false},
+        {"TRIM(\"ab  \") + \"|\"", "ab|", false},
+        {"LEFT(\"abcdef\", 2)", "ab", false},
+        {"RIGHT(\"abcdef\", 2)", "ef", false},
+        {"STUFF(\"abcdef\", 2, 3, \"XY\")", "aXYef", false},
+        {"STUFF(\"abc\", 4, 1, \"X\")", "", false},
+        {"STRREP(\"a-b-c\", \"-\", \"+\")", "a+b+c", false},
+        {"SPELLNUM(0)", "Zero", false},
+        {"SPELLNUM(-1234)", "Minus one thousand two hundred thirty-four", false},
+        {"SPELLNUM(1000000)", "One million", false},
+        {"SPELLNUM(12.9)", "Twelve", false},
+        {"SPELLNUM(115)", "One hundred fifteen", false},
+        {"FLIP(\"Smith,John\", \",\")", "John Smith", false},
+        {"FLIP(\"Smith,John\", \"*,\")", "Smith", false},
+        {"FLIP(\"Smith,John\", \",*\")", "John", false},
+        {"FLIP(\"Smith,John\", \";\")", "Smith,John", false},
+        {"RIPARAM(\"X\")", "", true},
+        {"CDLL(\"nolib.so\", \"f\", \"x\")", "", true},
+    };
+    for (const auto& c : cases) {
+        auto r = m.eval(c.text);
+        ASSERT_EQ(r.compileError, 0) << c.text;
+        EXPECT_EQ(r.rc, 0) << c.text;
+        EXPECT_EQ(r.text(), c.value) << c.text;
+        EXPECT_EQ(r.blank(), c.blank) << c.text;
+    }
+}
+
+TEST(Builtins, ReplicateStopsAtMaxText) {
+    EvalModel m;
+    EXPECT_EQ(m.eval("REPLICATE(\"AB\", 200)").text().size(), 254u);
+    m.interp.settings().longCharacterValues = true;
+    EXPECT_EQ(m.eval("REPLICATE(\"AB\", 200)", 512).text().size(), 400u);
+}
+
+TEST(Builtins, Transform) {
+    EvalModel m;
+    struct Case {
+        const char* value;
+        const char* picture;
+        const char* want;
+    } cases[] = {
+        {"1234.5", "99,999.99", " 1,234.50"},
+        {"12.5", "99,999.99", "    12.50"},
+        {"1234.5", "$$,$$$.99", "$1,234.50"},
+        {"12.5", "$$,$$$.99", "$$$$12.50"},
+        {"-12.5", "@( 9999.99", "(  12.50)"},
+        {"12.5", "@( 9999.99", "   12.50"},
+        {"-12.5", "@X 999.99", " 12.50 DB"},
+        {"12.5", "@C 999.99", " 12.50 CR"},
+        {"0", "@Z 999.99", "      "},
+        {"0", "999.99", "  0.00"},
+        {"123456", "999", "***"},
+        {"12.5", "", "        12.50"},
+        {"\"abc\"", "!xx", "Abc"},
+        {"\"abc\"", "@R (xxx)", "(abc"},
+        {"\"abc\"", "(xxx)", "(bc"},
+        {"\"abcdef\"", "xx-xx", "ab-de"},
+        {"\"abcdef\"", "@R xx-xx", "ab-cd"},
+        {"\"abc\"", "@!", "ABC"},
+        {"{01/02/2000}", "xx-xx", "xx-xx"},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string("TRANSFORM(") + c.value + ", \"" + c.picture + "\")";
+        auto r = m.eval(text);
+        ASSERT_EQ(r.compileError, 0) << text;
+        EXPECT_EQ(r.rc, 0) << text;
+        EXPECT_EQ(r.text(), c.want) << text;
+    }
+}
+
+}  // namespace
+}  // namespace kz::expr
