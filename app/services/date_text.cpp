@@ -465,4 +465,8 @@ std::string formatDateWithPicture(int month, int day, int year, std::string_view
     return out;
 }
 
+std::string formatDate(int month, int day, int year, bool longPicture, const IntlSettings& intl) {
+    return formatDateWithPicture(month, day, year, longPicture ? intl.longDate : intl.shortDate, false);
+}
+
 }  // namespace kz

@@ -106,4 +106,8 @@ int parseDateTime(std::string_view text, const DateTimeTextSettings& settings, d
 std::string formatDateWithPicture(int month, int day, int year, std::string_view picture,
                                   bool fourDigitYear = false);
 
+// The same by the long (longPicture) or the short date picture of the
+// settings, with two-digit years unless the picture asks for four.
+std::string formatDate(int month, int day, int year, bool longPicture, const IntlSettings& intl);
+
 }  // namespace kz

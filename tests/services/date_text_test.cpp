@@ -223,6 +223,8 @@ TEST(DateText, FormatWithPicture) {
         EXPECT_EQ(formatDateWithPicture(3, 5, 1998, c.picture, c.fourDigits), c.expected) << c.picture;
     }
     EXPECT_EQ(formatDateWithPicture(255, 0, 0, "MM/dd/yy", false), "**/**/**");
+    EXPECT_EQ(formatDate(3, 5, 1998, true, IntlSettings{}), "March 5, 1998");
+    EXPECT_EQ(formatDate(3, 5, 1998, false, IntlSettings{}), "3/5/98");
     EXPECT_EQ(formatDateWithPicture(255, 0, 0, "dddd MMM yyyy", false), "**** *** ****");
 }
 
