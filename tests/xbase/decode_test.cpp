@@ -1,0 +1,309 @@
+// Field decoding: every stored form of every field type, blanks, nulls and
+// the limits, on small tables built byte by byte.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/services/calendar.h"
+#include "model/composite.h"
+#include "tests/support/test_support.h"
+#include "tests/xbase/dbf_builder.h"
+
+namespace kz::test {
+namespace {
+
+struct Opened {
+    TempDir dir;
+    CKzComposite model;
+    int slot = -1;
+    int code = 0;
+
+    explicit Opened(const DbfBuilder& b, const EngineSettings& s = EngineSettings{}, bool ansi = true,
+                    const std::string& name = "t.dbf")
+        : model(s) {
+        model.dbCharsAnsi = ansi ? 1 : 0;
+        std::string path = (dir / name).string();
+        writeFile(path, b.bytes());
+        code = model.mfopen(path, slot, true, nullptr);
+        if (code == 0) EXPECT_EQ(model.PrepareRecordAccess(0), 0);
+    }
+    TableSlot& table() { return *model.Slot(slot); }
+    void read(std::uint32_t n) {
+        model.lastError = 0;
+        table().recordNumber = n;
+        model.lmfrdflds(table());
+    }
+    FieldEntry& f(int i) { return *model.GetFieldEntry(i); }
+};
+
+std::string le32(std::uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string bytesOf(std::initializer_list<int> b) {
+    std::string s;
+    for (int c : b) s += static_cast<char>(c);
+    return s;
+}
+
+TEST(Decode, NumericTexts) {
+    struct Case { const char* text; double value; bool invalid; } cases[] = {
+        {"  -12.50", -12.5, false},
+        {"1-2", 0, true},
+        {"12a", 0, true},
+        {"+3.25", 3.25, false},
+        {"***", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        DbfBuilder b;
+        b.fields = {{"N", 'N', 8, 2}};
+        b.records = {b.record({c.text})};
+        Opened t(b);
+        ASSERT_EQ(t.code, 0);
+        t.read(1);
+        EXPECT_EQ(t.f(0).numberValue(), c.value);
+        EXPECT_EQ((t.f(0).valueState & kVsBlank) != 0, c.invalid);
+    }
+    DbfBuilder b;
+    b.fields = {{"N", 'N', 8, 2}, {"W", 'N', 40, 0}};
+    b.records = {b.record({"", std::string(35, ' ') + "12345"})};
+    Opened t(b);
+    t.read(1);
+    EXPECT_TRUE(isBlankNumber(t.f(0).numberValue()));
+    EXPECT_EQ(t.f(0).valueState & kVsBlank, 0);
+    // A number aligned right in a field wider than 30 characters.
+    EXPECT_EQ(t.f(1).numberValue(), 12345.0);
+}
+
+TEST(Decode, Dates) {
+    struct Case { const char* text; DayNumber day; } cases[] = {
+        {"19991231", dayFromYmd(1999, 12, 31)},
+        {"        ", kBlankDate},
+        {"19991331", kInvalidDate},
+        {"15991231", kInvalidDate},
+        {"30000101", kInvalidDate},
+        {"1999 231", kInvalidDate},
+        {"0099 1231", kInvalidDate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        DbfBuilder b;
+        b.fields = {{"D", 'D', 8}};
+        b.records = {b.record({c.text})};
+        Opened t(b);
+        t.read(1);
+        EXPECT_EQ(t.f(0).dayValue(), c.day);
+    }
+    // A two-digit stored year is taken in the current century.
+    DbfBuilder b;
+    b.fields = {{"D", 'D', 8}};
+    b.records = {b.record({"00991231"})};
+    Opened t(b);
+    t.read(1);
+    EXPECT_EQ(dateOfDay(t.f(0).dayValue()).year, currentLocalYear() / 100 * 100 + 99);
+}
+
+TEST(Decode, LogicalsAndLongText) {
+    DbfBuilder b;
+    b.fields = {{"L", 'L', 1}, {"C", 'C', 300}, {"AFTER", 'C', 3}};
+    b.records = {b.record({"?", std::string(300, 'x'), "abc"}), b.record({"t", "a  ", "z"}),
+                 b.record({" ", "", ""}), b.record({"Y", "", ""})};
+    EngineSettings s;
+    s.charFldWidthSize = 2;
+    Opened t(b, s);
+    ASSERT_EQ(t.code, 0);
+    t.read(1);
+    EXPECT_EQ(t.f(0).value[0], 0);
+    EXPECT_EQ(std::strlen(t.f(1).textValue()), 254u);
+    EXPECT_STREQ(t.f(2).textValue(), "abc");  // 300 bytes on, the next field
+    t.read(2);
+    EXPECT_EQ(t.f(0).value[0], 1);
+    EXPECT_STREQ(t.f(1).textValue(), "a");
+    t.read(3);
+    EXPECT_EQ(t.f(0).value[0], 0);
+    t.read(4);
+    EXPECT_EQ(t.f(0).value[0], 1);
+}
+
+TEST(Decode, LongCharacterLengthsInTheDecimalByteAreFoundWithoutTheSetting) {
+    // Written with the length's high byte in the decimal count: 44 + 256.
+    DbfBuilder b;
+    b.fields = {{"NOTE", 'C', 300}, {"AFTER", 'C', 3}};
+    b.records = {b.record({"note", "abc"})};
+    Opened t(b);
+    ASSERT_EQ(t.code, 0);
+    EXPECT_EQ(t.f(0).width, 300);
+    t.read(1);
+    EXPECT_STREQ(t.f(1).textValue(), "abc");
+}
+
+TEST(Decode, BinaryNumericForms) {
+    DbfBuilder b;
+    b.version = 0x30;
+    b.fields = {{"Y", 'Y', 8, 4}, {"I", 'I', 4}, {"B", 'B', 8, 2}, {"T", 'T', 8}, {"T2", 'T', 8}};
+    double d = -2.5;
+    std::string dbl(8, '\0');
+    std::memcpy(dbl.data(), &d, 8);
+    const std::uint32_t julian2000 = static_cast<std::uint32_t>(julianFromDay(kDay2000));
+    b.records = {
+        " " + std::string(8, '\xFF') + le32(static_cast<std::uint32_t>(-7)) + dbl + le32(julian2000) +
+            le32(12 * 3600 * 1000 - 1) + std::string(8, '\0'),
+    };
+    Opened t(b);
+    ASSERT_EQ(t.code, 0);
+    t.read(1);
+    EXPECT_DOUBLE_EQ(t.f(0).numberValue(), -0.0001);
+    EXPECT_EQ(t.f(1).numberValue(), -7.0);
+    EXPECT_EQ(t.f(2).numberValue(), -2.5);
+    EXPECT_EQ(t.f(3).dayValue(), kDay2000);
+    EXPECT_EQ(t.f(3).timeValue(), 12.0 * 3600 * 1e6);  // one millisecond short of noon reads as noon
+    EXPECT_EQ(t.f(4).dayValue(), kBlankDate);
+}
+
+TEST(Decode, Level7Forms) {
+    DbfBuilder b;
+    b.version = 0x04;
+    b.fields = {{"Plus", '+', 4}, {"Int", 'I', 4}, {"Dbl", 'O', 8}, {"Stamp", '@', 8}, {"Unknown", 'X', 2}};
+    auto be = [](std::uint64_t v, int n) {
+        std::string s;
+        for (int i = n - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    auto bits = [](double v) { std::uint64_t u; std::memcpy(&u, &v, 8); return u; };
+    // 1 January 2000 at 06:00, as milliseconds since the day before 1 January of year 1.
+    double stamp = (730119.0 + 1) * 86400000.0 + 6 * 3600000.0;
+    b.records = {
+        " " + bytesOf({0x80, 0, 0, 5}) + bytesOf({0x7F, 0xFF, 0xFF, 0xFB}) + be(~bits(-199.99), 8) +
+            be(bits(stamp) | 0x8000000000000000ull, 8) + "??",
+        " " + bytesOf({0, 0, 0, 0}) + bytesOf({0x80, 0, 0, 1}) + be(bits(43.65) | 0x8000000000000000ull, 8) +
+            std::string(8, '\0') + "??",
+    };
+    Opened t(b);
+    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(t.model.fieldCount(), 4u);  // unknown level-7 types are left out
+    t.read(1);
+    EXPECT_EQ(t.f(0).numberValue(), 5.0);
+    EXPECT_EQ(t.f(1).numberValue(), -5.0);
+    EXPECT_DOUBLE_EQ(t.f(2).numberValue(), -199.99);
+    EXPECT_EQ(t.f(3).dayValue(), kDay2000);
+    EXPECT_EQ(t.f(3).timeValue(), 6 * 3600 * 1e6);
+    t.read(2);
+    EXPECT_EQ(t.f(0).numberValue(), 0.0);
+    EXPECT_EQ(t.f(1).numberValue(), 1.0);
+    EXPECT_DOUBLE_EQ(t.f(2).numberValue(), 43.65);
+    EXPECT_EQ(t.f(3).dayValue(), kBlankDate);
+}
+
+TEST(Decode, Level7FixturesWrittenByOtherPrograms) {
+    CKzComposite m;
+    auto open = [&](const char* rel) {
+        std::string p = sharedFixture(rel).string();
+        int slot = -1;
+        EXPECT_EQ(m.mfopen(p, slot, true, nullptr), 0) << rel;
+        return slot;
+    };
+    int dbl = open("xbase/php-xbase/dBase/dBaseVII_double.dbf");
+    int ints = open("xbase/php-xbase/dBase/dBaseVII_int.dbf");
+    int ts = open("xbase/php-xbase/dBase/dBaseVII_ts.dbf");
+    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    auto values = [&](int slot, std::uint32_t n) {
+        std::vector<double> out;
+        TableSlot& t = *m.Slot(slot);
+        FieldEntry* e = nullptr;
+        for (auto& f : m.fields)
+            if (f->tableSlot == slot) e = f.get();
+        for (std::uint32_t r = 1; r <= n; ++r) {
+            t.recordNumber = r;
+            m.lmfrdflds(t);
+            out.push_back(e->valueType() == kFfDateTime ? e->dayValue() : e->numberValue());
+        }
+        return out;
+    };
+    EXPECT_EQ(values(dbl, 5), (std::vector<double>{-199.99, -74.62, 43.65, 150.48, 0.0}));
+    EXPECT_EQ(values(ints, 6), (std::vector<double>{1, -1, 5000000, -5000000, 2147483647, -2147483647}));
+    auto days = values(ts, 4);
+    EXPECT_EQ(days[0], dayFromYmd(1601, 1, 1));
+    EXPECT_EQ(days[3], dayFromYmd(1970, 1, 1));
+    EXPECT_EQ(m.lastError, 0);
+}
+
+TEST(Decode, VisualFoxProNullFlagsAndVariableLengths) {
+    // Bits in field order: N1 nullable (bit 1), V varlength (2) and nullable
+    // (3), C not nullable, D nullable (4).
+    DbfBuilder b;
+    b.version = 0x32;
+    b.fields = {{"N1", 'N', 4, 0, 0x02}, {"V", 'V', 6, 0, 0x02}, {"C", 'C', 2}, {"D", 'D', 8, 0, 0x02},
+                {"_NullFlags", '0', 1}};
+    b.records = {
+        " " + std::string("  12") + std::string("ab\0\0\0\x02", 6) + std::string("xy") + "20000101" + "\x02",  // V is 2 bytes long
+        " " + std::string("  12") + "abcdef" + "xy" + "20000101" + "\x0D",                     // N1, V and D null
+    };
+    Opened t(b);
+    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(t.model.fieldCount(), 4u);
+    EXPECT_EQ(t.f(0).nullBit, 1);
+    EXPECT_EQ(t.f(1).varLengthBit, 2);
+    EXPECT_EQ(t.f(1).nullBit, 3);
+    EXPECT_EQ(t.f(2).nullBit, 0);
+    EXPECT_EQ(t.f(3).nullBit, 4);
+    t.read(1);
+    EXPECT_EQ(t.f(0).numberValue(), 12.0);
+    EXPECT_STREQ(t.f(1).textValue(), "ab");
+    EXPECT_EQ(t.f(3).dayValue(), kDay2000);
+    t.read(2);
+    EXPECT_TRUE(isBlankNumber(t.f(0).numberValue()));
+    EXPECT_STREQ(t.f(1).textValue(), "");
+    EXPECT_STREQ(t.f(2).textValue(), "xy");
+    EXPECT_EQ(t.f(3).dayValue(), kBlankDate);
+    EXPECT_NE(t.f(3).valueState & kVsBlank, 0);
+}
+
+TEST(Decode, NoCurrentRecordGivesBlanks) {
+    DbfBuilder b;
+    b.fields = {{"C", 'C', 3}, {"N", 'N', 3}, {"D", 'D', 8}, {"L", 'L', 1}};
+    b.records = {b.record({"abc", "1", "20000101", "T"})};
+    Opened t(b);
+    t.read(1);
+    t.read(0);
+    EXPECT_STREQ(t.f(0).textValue(), "");
+    EXPECT_TRUE(isBlankNumber(t.f(1).numberValue()));
+    EXPECT_EQ(t.f(2).dayValue(), kBlankDate);
+    EXPECT_EQ(t.f(3).value[0], 0);
+    EXPECT_EQ(t.model.lastError, 0);
+}
+
+TEST(Decode, OemTextBecomesAnsiUnlessTheTablesAreAnsi) {
+    DbfBuilder b;
+    b.fields = {{"C", 'C', 2}};
+    b.records = {b.record({"\x81\x9A"})};  // u and U with diaeresis in code page 437
+    Opened oem(b, EngineSettings{}, false);
+    oem.read(1);
+    EXPECT_STREQ(oem.f(0).textValue(), "\xFC\xDC");
+    Opened ansi(b, EngineSettings{}, true);
+    ansi.read(1);
+    EXPECT_STREQ(ansi.f(0).textValue(), "\x81\x9A");
+}
+
+TEST(Decode, RecordCutShortByTheEndOfTheFile) {
+    DbfBuilder b;
+    b.fields = {{"C", 'C', 4}};
+    b.records = {b.record({"abcd"}), " ab"};
+    b.recordCountOverride = 3;
+    Opened t(b);
+    ASSERT_EQ(t.code, 0);
+    t.read(1);
+    EXPECT_EQ(t.model.lastError, 0);
+    t.read(2);  // two bytes and the end-of-file mark arrive
+    EXPECT_EQ(t.model.lastError, kEngTableReadError);
+    EXPECT_EQ(t.model.errorTable, &t.table());
+    t.read(3);
+    EXPECT_EQ(t.model.lastError, kEngTableReadError);
+    EXPECT_STREQ(t.f(0).textValue(), "");
+}
+
+}  // namespace
+}  // namespace kz::test
