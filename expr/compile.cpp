@@ -5,6 +5,7 @@
 #include "expr/builtin_table.h"
 #include "expr/code_format.h"
 #include "expr/definition_errors.h"
+#include "expr/udf.h"
 #include "expr/work_area.h"
 #include "model/composite.h"
 
@@ -23,7 +24,48 @@ constexpr Candidate kCandidates[] = {
     {kFfTime, 0, 0x17},
 };
 
+class UdfListCatalog final : public UdfCatalog {
+public:
+    explicit UdfListCatalog(const UdfList& list) : list_(list) {}
+    int count() const override { return int(list_.size()); }
+    bool at(int position, UdfInfo& out) const override
+    {
+        if (position < 0 || std::size_t(position) >= list_.size())
+            return false;
+        fill(list_.at(std::size_t(position)), out);
+        return true;
+    }
+    bool byId(int id, UdfInfo& out) const override
+    {
+        const UdfEntry* e = list_.findById(id);
+        if (!e)
+            return false;
+        fill(*e, out);
+        return true;
+    }
+
+private:
+    static void fill(const UdfEntry& e, UdfInfo& out)
+    {
+        out.id = e.id & 0x7FFF;
+        out.name = e.name;
+        out.parameters = e.argumentTypes.empty() ? nullptr : e.argumentTypes.data();
+        out.resultType = e.resultType;
+        out.flags = e.typeWord;
+        out.code = e.code.empty() ? nullptr : e.code.data();
+        out.codeLength = e.code.size();
+    }
+    const UdfList& list_;
+};
+
 }  // namespace
+
+void setCompilerUdfList(CKzComposite& model, const UdfList* list)
+{
+    CompileState& cs = compileState(model);
+    cs.udfCatalog = list ? std::make_shared<UdfListCatalog>(*list) : nullptr;
+    cs.udfs = cs.udfCatalog.get();
+}
 
 int compileExpression(CKzComposite& model, std::string_view text, CompileOutput& out,
                       FieldEntry* entry, int udfId)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,7 @@ struct CompileState {
     int udfTextRoom = 0;
     bool definitionMode = false;
     const UdfCatalog* udfs = nullptr;
+    std::shared_ptr<UdfCatalog> udfCatalog;  // an owned view, when one was made
     // The report's date order and time settings for date literals.
     DateTimeTextSettings dateSettings;
     bool sqlEdition = false;
@@ -93,6 +95,11 @@ struct CompileState {
 };
 
 CompileState& compileState(CKzComposite& model);
+
+class UdfList;
+// The compiler reads the record model's user functions through this list
+// (nullptr: none).
+void setCompilerUdfList(CKzComposite& model, const UdfList* list);
 
 // ---- Tokenizer -----------------------------------------------------------
 

@@ -48,6 +48,9 @@ struct ExprState {
     // The query calculation entry (field index), -1 none.
     int queryEntry = -1;
 
+    // The low and high scope texts of the master index (empty: none).
+    std::string scopeText[2];
+
     // The compiler's state, and room for the run side's own state.
     std::shared_ptr<CompileState> compile;
     std::shared_ptr<void> runState;

@@ -1,0 +1,251 @@
+#include "expr/field_dictionary.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/services/space_dot.h"
+#include "expr/code_format.h"
+#include "expr/work_area.h"
+#include "model/composite.h"
+
+namespace kz::expr {
+
+namespace {
+
+// Steps over a code, calling f(ip) for each instruction, within its bytes.
+template <class F>
+void walkCode(const std::uint8_t* code, std::size_t length, F&& f)
+{
+    std::size_t i = 0;
+    while (i < length) {
+        const std::uint8_t* ip = code + i;
+        if (*ip == OpPushText && i + 5 > length)
+            return;
+        std::size_t len = instructionLength(ip);
+        if (len == 0 || i + len > length)
+            return;
+        if (!f(ip))
+            return;
+        if (*ip == OpEnd)
+            return;
+        i += len;
+    }
+}
+
+bool isFieldRef(std::uint8_t op) { return op == OpPushField || op == OpPushPreviousField; }
+
+bool isParameter(const FieldEntry& e) { return (e.optionFlags & 0x10) != 0; }
+
+}  // namespace
+
+bool codeRefersToField(const std::uint8_t* code, std::size_t length, int fieldIndex)
+{
+    bool found = false;
+    walkCode(code, length, [&](const std::uint8_t* ip) {
+        if (isFieldRef(*ip) && readI32(ip + 1) == fieldIndex)
+            found = true;
+        return !found;
+    });
+    return found;
+}
+
+bool codeRefersToField(const std::vector<std::uint8_t>& code, int fieldIndex)
+{
+    return !code.empty() && codeRefersToField(code.data(), code.size(), fieldIndex);
+}
+
+FieldEntry* findFieldUser(CKzComposite& model, int fieldIndex)
+{
+    for (auto& up : model.fields) {
+        FieldEntry* e = up.get();
+        if (e->isDuplicate() || (e->fieldFlags & (kFfWorkMark | kFfMarked)))
+            continue;
+        if ((e->fieldFlags & kFfCalculation) && codeRefersToField(e->code, fieldIndex))
+            return e;
+        if (e->isTotal() && codeRefersToField(e->totalCondCode, fieldIndex))
+            return e;
+    }
+    return nullptr;
+}
+
+void renumberCodeRefs(CKzComposite& model, int deleted, const FieldEntry* deletedEntry)
+{
+    auto renumber = [&](std::vector<std::uint8_t>& code) {
+        if (code.empty())
+            return;
+        bool refersToDeleted = false;
+        walkCode(code.data(), code.size(), [&](const std::uint8_t* ip) {
+            if (isFieldRef(*ip) && readI32(ip + 1) == deleted)
+                refersToDeleted = true;
+            return !refersToDeleted;
+        });
+        if (refersToDeleted) {
+            code.clear();
+            code.shrink_to_fit();
+            return;
+        }
+        walkCode(code.data(), code.size(), [&](const std::uint8_t* ip) {
+            if (isFieldRef(*ip)) {
+                std::int32_t idx = readI32(ip + 1);
+                if (idx > deleted)
+                    writeU32(const_cast<std::uint8_t*>(ip + 1), std::uint32_t(idx - 1));
+            }
+            return true;
+        });
+    };
+    for (auto& up : model.fields) {
+        FieldEntry* e = up.get();
+        if (e == deletedEntry)
+            continue;
+        if (e->fieldFlags & kFfCalculation)
+            renumber(e->code);
+        if (e->isTotal())
+            renumber(e->totalCondCode);
+    }
+    ExprState& es = exprState(model);
+    if (es.queryEntry == deleted)
+        es.queryEntry = -1;
+    else if (es.queryEntry > deleted)
+        --es.queryEntry;
+}
+
+bool valueIsNotBlank(CKzComposite& model, const FieldEntry& e, std::uint8_t* value)
+{
+    if (!value)
+        return false;
+    std::uint32_t t = e.valueType();
+    auto timeBlank = [](double v) {
+        return isBlankNumber(v) || v == std::numeric_limits<double>::infinity();
+    };
+    auto dateBlank = [](std::int32_t d) { return d == kBlankDate || d == kInvalidDate; };
+    if (t & kFfNumeric) {
+        double v = readDouble(value);
+        return v != 0 && !isBlankNumber(v) && v != std::numeric_limits<double>::infinity();
+    }
+    if (t & kFfLogical)
+        return value[0] != 0;
+    if (t & kFfDate)
+        return !dateBlank(readI32(value));
+    if (t & kFfDateTime)
+        return !dateBlank(readI32(value)) || !timeBlank(readDouble(value + 4));
+    if (t & kFfTime)
+        return !timeBlank(readDouble(value));
+    if (t & kFfMemo) {
+        // The memo's text follows its header; a value without text is blank.
+        const char* text = e.textValue();
+        if (!text)
+            return false;
+        for (const char* p = text; *p; ++p)
+            if (!(*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+                return true;
+        return false;
+    }
+    char* text = reinterpret_cast<char*>(value);
+    return spacedot::trimRight(text, static_cast<unsigned char>(model.spaceDotChar)) > 0;
+}
+
+void clearWorkMarks(CKzComposite& model)
+{
+    for (auto& e : model.fields)
+        e->fieldFlags &= ~std::uint32_t(kFfWorkMark | kFfMarked);
+}
+
+void markDependentFields(CKzComposite& model)
+{
+    bool changed = true;
+    const int n = int(model.fieldCount());
+    while (changed) {
+        changed = false;
+        for (int i = 0; i < n; ++i) {
+            FieldEntry* marked = model.fields[std::size_t(i)].get();
+            if (!(marked->fieldFlags & (kFfWorkMark | kFfMarked)))
+                continue;
+            for (auto& up : model.fields) {
+                FieldEntry* e = up.get();
+                if (e->fieldFlags & (kFfWorkMark | kFfMarked))
+                    continue;
+                bool refers = ((e->fieldFlags & kFfCalculation) && codeRefersToField(e->code, i)) ||
+                              (e->isTotal() && codeRefersToField(e->totalCondCode, i)) ||
+                              ((e->isDuplicate() || e->isTotal()) && e->sourceIndex == i);
+                if (refers) {
+                    e->fieldFlags |= kFfMarked;
+                    changed = true;
+                }
+            }
+        }
+    }
+}
+
+int getUnusedKinds(CKzComposite& model)
+{
+    int kinds = 0;
+    for (auto& up : model.fields) {
+        const FieldEntry* e = up.get();
+        if (e->isDuplicate() || (e->fieldFlags & kFfUsed))
+            continue;
+        if (e->isTotal())
+            kinds |= 2;
+        else if (isParameter(*e))
+            kinds |= 4;
+        else if (e->fieldFlags & kFfCalculation)
+            kinds |= 1;
+    }
+    return kinds;
+}
+
+int markUnusedForPurge(CKzComposite& model, int kinds)
+{
+    clearWorkMarks(model);
+    for (auto& up : model.fields) {
+        FieldEntry* e = up.get();
+        if (e->isDuplicate() || (e->fieldFlags & kFfUsed))
+            continue;
+        bool want = e->isTotal() ? (kinds & 2) != 0
+                    : isParameter(*e) ? (kinds & 4) != 0
+                    : (e->fieldFlags & kFfCalculation) ? (kinds & 1) != 0
+                                                      : false;
+        if (want)
+            e->fieldFlags |= kFfWorkMark;
+    }
+    markDependentFields(model);
+    int count = 0;
+    for (auto& up : model.fields)
+        if (!up->isDuplicate() && (up->fieldFlags & (kFfWorkMark | kFfMarked)))
+            ++count;
+    return count;
+}
+
+void purgeAndClearMarks(CKzComposite& model)
+{
+    for (int i = int(model.fieldCount()) - 1; i >= 0; --i) {
+        FieldEntry* e = model.fields[std::size_t(i)].get();
+        if (e->fieldFlags & (kFfWorkMark | kFfMarked)) {
+            model.DeleteFieldEntry(e, 1);
+            renumberCodeRefs(model, i);
+        }
+    }
+    clearWorkMarks(model);
+}
+
+void setScopeText(CKzComposite& model, std::string_view text, int which)
+{
+    ExprState& es = exprState(model);
+    if (which < 0 || which > 1)
+        return;
+    es.scopeText[which] = std::string(text);
+}
+
+std::string getScopeText(CKzComposite& model, int which)
+{
+    ExprState& es = exprState(model);
+    return which >= 0 && which <= 1 ? es.scopeText[which] : std::string();
+}
+
+void freeScopeTexts(CKzComposite& model)
+{
+    ExprState& es = exprState(model);
+    es.scopeText[0].clear();
+    es.scopeText[1].clear();
+}
+
+}  // namespace kz::expr
