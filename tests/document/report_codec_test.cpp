@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include "document/report_codec.h"
+
+using namespace kz::doc;
+
+namespace {
+
+PlacedEntry entry(std::uint32_t number, std::uint8_t line) {
+    PlacedEntry e;
+    e.layout.status = 0x12;
+    e.layout.hpoints = 200;
+    e.layout.hinCm = 10;
+    e.layout.left = 40 + static_cast<std::int32_t>(number);
+    e.layout.width = 80;
+    e.layout.baseline = 3;
+    e.layout.font = 1;
+    e.layout.colorInd = 2;
+    e.layout.line = line;
+    e.layout.hatt = 0x01;
+    e.field.number = number;
+    e.field.flags = 0x8004;
+    e.field.pic = 0x1005;
+    e.field.length = 10;
+    e.field.decimals = 2;
+    e.hrow = 5;
+    return e;
+}
+
+// One report holding every record kind the writer emits.
+ReportContent fullReport() {
+    ReportContent c;
+    c.header.year = 2026;
+    c.header.month = 12;
+    c.header.day = 13;
+    c.description = "Monthly sales";
+    c.mail.recipients = "a@b";
+    c.mail.subject = "Sales";
+    c.mail.message = "See attached";
+    c.containerPath = "SHOP.DBC";
+    c.containerMasterName = "orders";
+    c.masterPath = "ORDERS.DBF";
+    c.index = MasterIndex{'C', 10, "ORDERS.MDX", std::string("BYDATE")};
+    c.fontFaces = {"Arial", "Courier New"};
+    c.scope.low32 = 5;
+    c.scope.lowKey = Bytes{'A', 'B', 0, 1};
+    c.scope.highKey = Bytes{'Z', 'Z', 0, 1};
+    c.alias = "ORDERS";
+    TextFileSource tf;
+    tf.path = "DATA.TXT";
+    tf.syntax = "FIXED";
+    tf.fields.push_back(DataFieldItem{entry(40, 1), "COL1"});
+    c.textFile = tf;
+
+    RelatedTableItem rel;
+    rel.option = 3;
+    rel.tandemKey = "CUSTNO";
+    rel.table = 1;
+    rel.flags = 0x04;
+    rel.linkTable = 0;
+    rel.linkType = 4;
+    rel.linkField = "CUSTNO";
+    rel.path = "CUST.DBF";
+    rel.indexPath = "CUST.NDX";
+    rel.alias = "CUST";
+    c.items.push_back({rel});
+    RelatedTableItem tagged = rel;
+    tagged.option.reset();
+    tagged.tandemKey.reset();
+    tagged.containerName = "items";
+    tagged.table = 2;
+    tagged.tag = "ITEMNO";
+    tagged.alias = "ITEMS";
+    tagged.indexPath = "\xFF";
+    c.items.push_back({tagged});
+    c.items.push_back({DataFieldItem{entry(0, 5), "ORDERNO"}});
+    c.items.push_back({DuplicateItem{entry(1, 6), 0}});
+    CalculationItem calc{entry(2, 5), 253, "TAXED", "with tax", "AMOUNT*1.2", std::nullopt};
+    c.items.push_back({calc});
+    CalculationItem param{entry(3, 5), 253, "LIMIT", "", "100", ParameterData{3, 0x84, "Limit", "Enter a limit", "Too big", std::string("LIMIT<1000")}};
+    c.items.push_back({param});
+    TotalItem total{entry(4, 7), 2, 1, 255, 252, 0x100, "AMOUNT>0", "GrSum1", "grand total"};
+    c.items.push_back({total, true});
+    c.items.push_back({TotalItem{entry(5, 7), 2, 0, 0, 253, 0, "", "Cnt", ""}, true});
+
+    c.bandLines = {{5, 1, -1, std::nullopt, 0, 0}, {10, 0, 2, std::uint8_t{1}, 1, 25}, {60, 8, -1, std::nullopt, 0, 0}, {110, 0, -1, std::nullopt, 0, 0}};
+    c.groups[0] = {0, 0x10};
+    c.sorts[0] = {0, 1};
+    c.sorts[1] = {2, 0};
+    for (int i = 0; i < 28; ++i) c.page.words[i] = i % 3;
+    c.page.words[15] = 2;
+    c.page.words[25] = 4;
+    c.page.words[22] = 1;
+    c.page.words[26] = 1;
+    c.page.outputFile = "OUT.TXT";
+    c.page.pitch = 12;
+    c.page.recordCopiesField = 3;
+    c.page.firstPage = 2;
+    c.page.lastPage = 9;
+    c.paperName = "Letter";
+    c.unitCode = 2;
+    c.queryCode = Bytes{9, 8, 7, 6, 5};
+    TextObject t;
+    t.layout = entry(0, 4).layout;
+    t.hrow = 3;
+    t.txflags = 0x10;
+    t.text = "Printed: ";
+    c.texts.push_back(t);
+    c.boxes.push_back(BoxObject{0x40, 10, 2, 0x10, 30, 400, 0x0F, 0x21, 255, 1, 2, 255, 3});
+    PictureObject pic;
+    pic.left = 5;
+    pic.top = 1;
+    pic.xinch = 100;
+    pic.yinch = 50;
+    pic.source = {0, 0, 99, 49};
+    pic.option = 2;
+    pic.line = 0;
+    pic.path = "LOGO.BMP";
+    c.pictures.push_back(pic);
+    pic.field = 7;
+    pic.path = "";
+    c.pictures.push_back(pic);
+    ChartObject ch;
+    ch.flags = 0x402;
+    ch.left = 1;
+    ch.width = 300;
+    ch.height = 200;
+    ch.frame = {1, 2, 3, 4};
+    ch.line = 3;
+    ch.chartData = Bytes{1, 2, 3};
+    c.charts.push_back(ch);
+    c.printer = Printer{"Printer", "winspool", "LPT1:"};
+    c.exportFiles = {ExportFile{89, 0, 1, 0, 0, "", "E0.TXT"}, ExportFile{101, 2, 60, 0, 0, "", "E2.TXT"},
+                     ExportFile{100, 1, 60, 0, 0, "", "E1.TXT"}, ExportFile{119, 3, 0, 0, 0, "", "E3.DBF"},
+                     ExportFile{142, 4, 1, 0, 0, "", "E4.XLS"}, ExportFile{121, 6, 1, 2, 3, ";", "B.CSV"},
+                     ExportFile{120, 5, 1, 2, 3, ",", "A.CSV"}};
+    c.htmlOptions = Bytes{7, 1, 0, 0, 0};
+    c.exportEntries.push_back(ExportEntry{1, "Mail merge", "kzxtab", Bytes(900, 0x5A)});
+    return c;
+}
+
+Bytes roundTrip(const Bytes& first, Encoding enc, ReportContent* read = nullptr) {
+    ReportContent c;
+    MemoryRecordSource src(first.data(), first.size());
+    auto res = decodeReport(src, enc, &c);
+    EXPECT_EQ(res.code, 0) << res.error;
+    EncodeResult er;
+    Bytes again = encodeReport(c, enc, &er);
+    EXPECT_TRUE(er.ok) << er.error;
+    if (read) *read = c;
+    return again;
+}
+
+// The records of a stream: (type, length) in order.
+std::vector<std::pair<int, int>> records(const Bytes& b) {
+    std::vector<std::pair<int, int>> out;
+    for (std::size_t i = 0; i + 4 <= b.size();) {
+        const int type = b[i] | (b[i + 1] << 8);
+        const int len = b[i + 2] | (b[i + 3] << 8);
+        out.emplace_back(type, len);
+        i += 4 + static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
+DecodeResult decode(const Bytes& b, Encoding enc, ReportContent* c) {
+    MemoryRecordSource src(b.data(), b.size());
+    return decodeReport(src, enc, c);
+}
+
+void append(Bytes& b, std::uint16_t type, const Bytes& data) {
+    b.push_back(static_cast<std::uint8_t>(type));
+    b.push_back(static_cast<std::uint8_t>(type >> 8));
+    b.push_back(static_cast<std::uint8_t>(data.size()));
+    b.push_back(static_cast<std::uint8_t>(data.size() >> 8));
+    b.insert(b.end(), data.begin(), data.end());
+}
+
+Bytes header(std::uint8_t revision) { return Bytes{revision, 0, 0xD0, 0x07, 1, 1, 0, 0, 0, 'W', 'i', 'n', 'd', 'o', 'w', 's', 0}; }
+
+}  // namespace
+
+TEST(ReportCodec, EveryRecordRoundTripsInBothEncodings) {
+    const ReportContent full = fullReport();
+    for (Encoding enc : {Encoding::Storage, Encoding::Library}) {
+        EncodeResult er;
+        const Bytes first = encodeReport(full, enc, &er);
+        ASSERT_TRUE(er.ok) << er.error;
+        EXPECT_FALSE(er.overflow);
+        ReportContent read;
+        EXPECT_EQ(roundTrip(first, enc, &read), first) << (enc == Encoding::Storage ? "storage" : "library");
+        // What came back is what went in.
+        EXPECT_EQ(read.description, "Monthly sales");
+        EXPECT_EQ(read.containerMasterName, "orders");
+        ASSERT_EQ(read.items.size(), full.items.size());
+        const auto& rel = std::get<RelatedTableItem>(read.items[0].item);
+        EXPECT_EQ(rel.option, 3);
+        EXPECT_EQ(rel.tandemKey, "CUSTNO");
+        EXPECT_EQ(std::get<RelatedTableItem>(read.items[1].item).containerName, "items");
+        const auto& total = std::get<TotalItem>(read.items[6].item);
+        EXPECT_EQ(total.condition, "AMOUNT>0");
+        EXPECT_EQ(total.comment, "grand total");
+        EXPECT_EQ(total.entry.layout.left, 44);
+        EXPECT_EQ(read.items[6].chainMark, enc == Encoding::Library);
+        const auto& calc = std::get<CalculationItem>(read.items[4].item);
+        EXPECT_EQ(calc.comment, "with tax");
+        ASSERT_EQ(read.textFile->fields.size(), 1u);
+        EXPECT_EQ(read.bandLines[1].fixedHeight, 25);
+        EXPECT_EQ(read.bandLines[1].scanTable, 1);
+        EXPECT_EQ(read.bandLines[1].condition, 2);
+        EXPECT_EQ(read.page.outputFile, "OUT.TXT");
+        EXPECT_EQ(read.texts.at(0).text, "Printed: ");
+        EXPECT_EQ(read.exportEntries.at(0).spec.size(), 900u);
+        if (enc == Encoding::Storage) {
+            EXPECT_EQ(std::get<CalculationItem>(read.items[5].item).parameter->validation, "LIMIT<1000");
+            EXPECT_EQ(read.pictures.at(1).field, 7);
+        }
+    }
+}
+
+TEST(ReportCodec, WriterOrderAndFraming) {
+    EncodeResult er;
+    const Bytes b = encodeReport(fullReport(), Encoding::Storage, &er);
+    auto recs = records(b);
+    ASSERT_GE(recs.size(), 10u);
+    EXPECT_EQ(recs.front(), std::make_pair(1, 17));
+    EXPECT_EQ(recs.back(), std::make_pair(2, 0));
+    EXPECT_EQ(recs[1], std::make_pair(98 | 0x4000, 14));   // text record: bit 14, counts the NUL
+    std::vector<int> types;
+    for (auto& r : recs) types.push_back(r.first & 0x3FFF);
+    auto pos = [&](int t) { return std::find(types.begin(), types.end(), t) - types.begin(); };
+    // Record 17 precedes the records whose settings it resets.
+    for (int t : {31, 49, 68, 134}) EXPECT_LT(pos(17), pos(t)) << t;
+    EXPECT_LT(pos(143), pos(30));
+    EXPECT_LT(pos(3), pos(76));
+    EXPECT_LT(pos(10), pos(37));
+    EXPECT_LT(pos(101), pos(100));
+    EXPECT_LT(pos(145), pos(142));
+    EXPECT_EQ(recs[pos(122)].second, 31 + 32 + 5);   // layout block, field block, "COL1"
+}
+
+TEST(ReportCodec, LongRecordsAreReadWholeAndOversizeRefused) {
+    ReportContent c;
+    c.masterPath = "A.DBF";
+    CalculationItem calc{entry(0, 0), 253, "LONG", "", std::string(3000, 'X'), std::nullopt};
+    c.items.push_back({calc});
+    c.mail.message = std::string(20000, 'm');
+    EncodeResult er;
+    const Bytes b = encodeReport(c, Encoding::Storage, &er);
+    ASSERT_TRUE(er.ok);
+    ReportContent read;
+    ASSERT_EQ(decode(b, Encoding::Storage, &read).code, 0);
+    EXPECT_EQ(std::get<CalculationItem>(read.items[0].item).expression.size(), 3000u);
+    EXPECT_EQ(read.mail.message.size(), 20000u);
+
+    c.mail.message = std::string(70000, 'm');
+    encodeReport(c, Encoding::Storage, &er);
+    EXPECT_FALSE(er.ok);
+    EXPECT_NE(er.error.find("150"), std::string::npos);
+}
+
+TEST(ReportCodec, LibraryFormReportsOverflow) {
+    struct Case { const char* what; std::function<void(ReportContent&)> change; };
+    const Case cases[] = {
+        {"box beyond 65535", [](ReportContent& c) { c.boxes.push_back(BoxObject{0, 70000}); }},
+        {"field number", [](ReportContent& c) { c.items.push_back({DataFieldItem{entry(70000, 0), "F"}}); }},
+        {"band condition", [](ReportContent& c) { c.bandLines = {{60, 0, 100000}}; }},
+        {"long name", [](ReportContent& c) { c.items.push_back({CalculationItem{entry(1, 0), 253, std::string(300, 'N'), "", "1"}}); }},
+    };
+    for (const auto& k : cases) {
+        ReportContent c;
+        k.change(c);
+        EncodeResult lib, sto;
+        encodeReport(c, Encoding::Library, &lib);
+        EXPECT_TRUE(lib.ok) << k.what;
+        EXPECT_TRUE(lib.overflow) << k.what;
+        encodeReport(c, Encoding::Storage, &sto);
+        EXPECT_TRUE(sto.ok) << k.what;
+    }
+}
+
+TEST(ReportCodec, DamagedStreamsGiveClearErrors) {
+    const Bytes good = encodeReport(fullReport(), Encoding::Storage, nullptr);
+    struct Case { const char* what; Bytes bytes; int code; };
+    std::vector<Case> cases;
+    cases.push_back({"cut stream", Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2)), -1});
+    cases.push_back({"no end record", Bytes(good.begin(), good.end() - 4), -1});
+    Bytes badLen = good;
+    badLen[17 + 4 + 2] = 0xFF;   // the record after the header claims more bytes than follow
+    badLen[17 + 4 + 3] = 0xFF;
+    cases.push_back({"length beyond the data", badLen, -1});
+    Bytes notReport;
+    append(notReport, 98, Bytes{'x', 0});
+    cases.push_back({"first record not the header", notReport, 4});
+    Bytes newer;
+    append(newer, 1, header(9));
+    append(newer, 2, {});
+    cases.push_back({"revision 9", newer, 4});
+    Bytes shortField;
+    append(shortField, 1, header(8));
+    append(shortField, 122, Bytes{31, 0, 1, 2});
+    append(shortField, 2, {});
+    cases.push_back({"field record too short", shortField, -1});
+    Bytes indexFirst;
+    append(indexFirst, 1, header(8));
+    append(indexFirst, 3, Bytes{'C', 10, 0, 'X', 0});
+    append(indexFirst, 2, {});
+    cases.push_back({"index before master", indexFirst, 4});
+    Bytes chart7;
+    append(chart7, 1, header(8));
+    append(chart7, 146, Bytes(40, 0));
+    chart7[4 + 17 + 4] = 7;   // the chart's format version
+    append(chart7, 2, {});
+    cases.push_back({"chart version 7", chart7, -1});
+    Bytes empty;
+    cases.push_back({"empty", empty, 4});
+    for (const auto& c : cases) {
+        ReportContent read;
+        auto res = decode(c.bytes, Encoding::Storage, &read);
+        EXPECT_EQ(res.code, c.code) << c.what;
+        EXPECT_FALSE(res.error.empty()) << c.what;
+    }
+    Bytes guard;
+    append(guard, 1, header(8));
+    append(guard, 97, Bytes{1, 0, 0, 0, 183, 0, 0, 0});
+    append(guard, 2, {});
+    ReportContent read;
+    auto res = decode(guard, Encoding::Storage, &read);
+    EXPECT_EQ(res.code, -1);
+    EXPECT_TRUE(res.invalidType);
+}
+
+TEST(ReportCodec, OlderRecordsAndUnknownTypes) {
+    Bytes b;
+    append(b, 1, header(6));
+    append(b, 13, Bytes{2, 0, 0x0F, 0x27});                 // page range 2 to 9999 = all
+    append(b, 10, Bytes{5, 60});
+    append(b, 67, Bytes{1, 2, 30, 0});                      // height in an old unit: times 10
+    append(b, 19, Bytes{0, 4, 3, 1, 'a', 'b', 'c'});        // text object without flags
+    append(b, 8, Bytes{1, 0, 0, 4, 0, 2, 'K', 'D', 1, 'B', 1, 0xFF, 'A'});   // related table, old link word
+    for (int t = 154; t < 154 + 51; ++t) append(b, static_cast<std::uint16_t>(t), Bytes{1});
+    append(b, 154, Bytes{});
+    append(b, 2, {});
+    ReportContent c;
+    auto res = decode(b, Encoding::Library, &c);
+    ASSERT_EQ(res.code, 0) << res.error;
+    EXPECT_TRUE(c.characterGrid);
+    EXPECT_EQ(c.page.firstPage, 2u);
+    EXPECT_EQ(c.page.lastPage, 999999999u);
+    EXPECT_EQ(c.bandLines.at(1).fixedHeight, 300);
+    ASSERT_EQ(c.texts.size(), 1u);
+    EXPECT_EQ(c.texts[0].txflags, 0x10);
+    EXPECT_EQ(c.texts[0].text, "abc");
+    const auto& rel = std::get<RelatedTableItem>(c.items.at(0).item);
+    EXPECT_EQ(rel.linkField, "KD");
+    EXPECT_EQ(rel.path, "B");
+    EXPECT_EQ(rel.indexPath, "\xFF");
+    EXPECT_EQ(rel.alias, "A");
+    EXPECT_EQ(c.unrecognisedTypes.size(), 50u);
+    EXPECT_EQ(c.unrecognisedTypes.front(), 154);
+}
