@@ -116,8 +116,10 @@ std::optional<std::filesystem::path> privateWorkFolder(std::string* error) {
     return folder;
 }
 
-std::optional<TempFile> createTempFile(const std::filesystem::path& folder, std::string_view prefix,
-                                       std::string_view extension, std::string* error) {
+namespace {
+
+std::optional<TempFile> createExclusive(const std::filesystem::path& folder, std::string_view prefix,
+                                        std::string_view extension, mode_t mode, std::string* error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name(prefix);
         name += randomPart();
@@ -126,7 +128,7 @@ std::optional<TempFile> createTempFile(const std::filesystem::path& folder, std:
             name += extension;
         }
         std::filesystem::path path = folder / name;
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0)
             return TempFile{fd, path};
         if (errno != EEXIST) {
@@ -136,6 +138,13 @@ std::optional<TempFile> createTempFile(const std::filesystem::path& folder, std:
     }
     setError(error, "no free temporary name in " + folder.string());
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TempFile> createTempFile(const std::filesystem::path& folder, std::string_view prefix,
+                                       std::string_view extension, std::string* error) {
+    return createExclusive(folder, prefix, extension, 0600, error);
 }
 
 std::optional<TempFile> createWorkFile(std::string_view prefix, std::string_view extension, std::string* error) {
@@ -155,7 +164,8 @@ bool AtomicFile::open(std::string* error) {
     if (dir.empty())
         dir = ".";
     std::string prefix = "." + target_.filename().string() + ".";
-    auto tmp = createTempFile(dir, prefix, "tmp", error);
+    // A new file gets the usual mode (the umask applies); a replaced one keeps its own.
+    auto tmp = createExclusive(dir, prefix, "tmp", 0666, error);
     if (!tmp)
         return false;
     fd_ = tmp->fd;
@@ -164,8 +174,6 @@ bool AtomicFile::open(std::string* error) {
     struct stat st;
     if (::stat(target_.c_str(), &st) == 0)
         ::fchmod(fd_, st.st_mode & 07777);
-    else
-        ::fchmod(fd_, 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
     return true;
 }
 

@@ -52,6 +52,7 @@ struct Section {
 struct Parsed {
     std::vector<std::string> lines;
     bool crlf = false;
+    bool utf8 = false;
     std::vector<Section> sections;
 
     const Section* find(std::string_view name) const {
@@ -92,8 +93,13 @@ void index(Parsed& p) {
     }
 }
 
-std::shared_ptr<Parsed> parse(const std::string& bytes) {
+std::shared_ptr<Parsed> parse(const std::string& raw) {
     auto p = std::make_shared<Parsed>();
+    // A file an editor saved as UTF-8 with a byte-order mark is read in the
+    // ANSI page and written back as it came.
+    const bool utf8 = raw.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    p->utf8 = utf8;
+    const std::string bytes = utf8 ? codepage::fromUtf8(std::string_view(raw).substr(3)) : raw;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t nl = bytes.find('\n', start);
@@ -118,7 +124,7 @@ std::string serialize(const Parsed& p) {
         out += line;
         out += eol;
     }
-    return out;
+    return p.utf8 ? "\xEF\xBB\xBF" + codepage::toUtf8(out) : out;
 }
 
 struct CacheEntry {

@@ -194,6 +194,12 @@ TEST(FileOps, AtomicReplaceKeepsTheOldFileUntilCommit) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 
+    mode_t old = ::umask(022);
+    ASSERT_TRUE(files::writeFileAtomic(tmp / "fresh.ini", "x"));  // a new file: the usual mode
+    ::umask(old);
+    ASSERT_EQ(::stat((tmp / "fresh.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
     std::string error;
     EXPECT_FALSE(files::writeFileAtomic(tmp / "no" / "x.ini", "x", &error));
     EXPECT_FALSE(error.empty());

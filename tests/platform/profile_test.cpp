@@ -151,6 +151,13 @@ TEST_F(ProfileFile, WritingANewFileAndAFileWithoutFinalNewline) {
     EXPECT_FALSE(profile::writeString((tmp / "no" / "x.ini").string(), "S", "K", "1"));
 }
 
+TEST_F(ProfileFile, FileSavedAsUtf8WithMark) {
+    write("\xEF\xBB\xBF[Defaults]\nName=caf\u00E9\n");
+    EXPECT_EQ(profile::getString(file, "Defaults", "Name"), "caf\xE9");
+    ASSERT_TRUE(profile::writeString(file, "Defaults", "Other", "\xC0"));
+    EXPECT_EQ(text(), "\xEF\xBB\xBF[Defaults]\nName=caf\u00E9\nOther=\u00C0\n");
+}
+
 TEST_F(ProfileFile, ChangesByOthersAreSeen) {
     write("[S]\nK=one\n");
     EXPECT_EQ(profile::getString(file, "S", "K"), "one");
