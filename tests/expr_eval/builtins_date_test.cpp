@@ -48,6 +48,7 @@ TEST(DateBuiltins, DateResults) {
     for (const auto& c : cases) {
         auto r = m.eval(c.text);
         ASSERT_EQ(r.compileError, 0) << c.text;
+        EXPECT_EQ(r.verify, 0) << c.text;
         EXPECT_EQ(r.rc, 0) << c.text;
         EXPECT_EQ(r.day(), c.day) << c.text;
         EXPECT_FALSE(r.blank()) << c.text;
@@ -56,6 +57,7 @@ TEST(DateBuiltins, DateResults) {
     for (const char* text : {"ADDDAYS(CTOD(\"\"), 1)", "NDOW({01/01/2024}, 8)", "ADDYRS({01/01/2000}, -2000)"}) {
         auto r = m.eval(text);
         ASSERT_EQ(r.compileError, 0) << text;
+        EXPECT_EQ(r.verify, 0) << text;
         EXPECT_TRUE(r.day() < 0 || r.day() > kz::kLastDay || r.blank()) << text;
     }
     EXPECT_TRUE(m.eval("CTOD(\"13/45/2000\")").blank());
@@ -96,6 +98,7 @@ TEST(DateBuiltins, NumberResults) {
     for (const auto& c : cases) {
         auto r = m.eval(c.text);
         ASSERT_EQ(r.compileError, 0) << c.text;
+        EXPECT_EQ(r.verify, 0) << c.text;
         EXPECT_EQ(r.rc, 0) << c.text;
         EXPECT_DOUBLE_EQ(r.number(), c.value) << c.text;
     }
@@ -179,6 +182,7 @@ TEST(DateBuiltins, RelativeToToday) {
     for (const auto& c : cases) {
         auto r = m.eval(c.text);
         ASSERT_EQ(r.compileError, 0) << c.text;
+        EXPECT_EQ(r.verify, 0) << c.text;
         EXPECT_EQ(r.dest[0], c.value) << c.text;
     }
     EXPECT_EQ(m.eval("DATE()").day(), clock.today);

@@ -56,6 +56,7 @@ TEST(Builtins, Numbers) {
     for (const auto& c : cases) {
         auto r = m.eval(c.text);
         ASSERT_EQ(r.compileError, 0) << c.text;
+        EXPECT_EQ(r.verify, 0) << c.text;
         EXPECT_EQ(r.rc, 0) << c.text;
         EXPECT_NEAR(r.number(), c.value, 1e-9) << c.text;
         EXPECT_EQ(r.blank(), c.blank) << c.text;
@@ -96,6 +97,7 @@ TEST(Builtins, Logical) {
     for (const auto& c : cases) {
         auto r = m.eval(c.text);
         ASSERT_EQ(r.compileError, 0) << c.text;
+        EXPECT_EQ(r.verify, 0) << c.text;
         EXPECT_EQ(r.rc, 0) << c.text;
         EXPECT_EQ(r.dest[0], c.value) << c.text;
         EXPECT_EQ(r.blank(), c.blank) << c.text;
@@ -149,6 +151,7 @@ TEST(Builtins, Texts) {
     for (const auto& c : cases) {
         auto r = m.eval(c.text);
         ASSERT_EQ(r.compileError, 0) << c.text;
+        EXPECT_EQ(r.verify, 0) << c.text;
         EXPECT_EQ(r.rc, 0) << c.text;
         EXPECT_EQ(r.text(), c.value) << c.text;
         EXPECT_EQ(r.blank(), c.blank) << c.text;
@@ -193,6 +196,7 @@ TEST(Builtins, Transform) {
         std::string text = std::string("TRANSFORM(") + c.value + ", \"" + c.picture + "\")";
         auto r = m.eval(text);
         ASSERT_EQ(r.compileError, 0) << text;
+        EXPECT_EQ(r.verify, 0) << text;
         EXPECT_EQ(r.rc, 0) << text;
         EXPECT_EQ(r.text(), c.want) << text;
     }

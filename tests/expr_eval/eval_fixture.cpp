@@ -1,5 +1,6 @@
 #include "eval_fixture.h"
 
+#include "expr/expr_code.h"
 #include "xbase/table_slot.h"
 
 namespace kz::expr::test {
@@ -33,6 +34,10 @@ Evaluated EvalModel::eval(const std::string& text, int width) {
     if (r.compileError) return r;
     r.type = out.typeFlags;
     std::vector<std::uint8_t> code(codeArea(model), codeArea(model) + out.codeLength);
+    // Everything the compiler writes must pass the verifier of stored code.
+    CodeLimits limits;
+    limits.fieldCount = model.fieldCount();
+    r.verify = verifyCode(code.data(), code.size(), limits);
     r.rc = interp.evaluate(code.data(), r.dest, width, &r.flags, nullptr);
     return r;
 }

@@ -14,6 +14,7 @@ namespace kz::expr::test {
 
 struct Evaluated {
     int compileError = 0;
+    int verify = 0;  // the verifier's answer for the compiled code
     int rc = 0;
     std::uint32_t flags = 0;
     std::uint32_t type = 0;  // result value-type bits from the compiler
