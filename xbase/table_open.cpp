@@ -379,7 +379,13 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
     int nullCount = 0;
     int fieldNumber = 0;
     for (std::size_t pos = 0; pos < desc.size() && desc[pos] != 0x0D; pos += descSize, ++fieldNumber) {
-        if (pos + descSize > desc.size()) break;  // a descriptor cut short ends the list
+        if (pos + descSize > desc.size()) {
+            // The header length ends inside a descriptor: the header cannot
+            // hold the fields it describes. (One byte left is the place of
+            // the terminator, which some writers fill with another byte.)
+            if (desc.size() - pos > 1 && desc[pos] != 0) return kEngNotDatabase;
+            break;
+        }
         const std::uint8_t* d = desc.data() + pos;
         std::string name;
         char type;

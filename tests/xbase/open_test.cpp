@@ -1,0 +1,326 @@
+// Opening tables: refusals of damaged files, the open-file budget, aliases,
+// memo kinds and memo pointers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "model/composite.h"
+#include "tests/support/test_support.h"
+#include "tests/xbase/dbf_builder.h"
+
+namespace kz::test {
+namespace {
+
+int openBytes(CKzComposite& m, const TempDir& dir, const std::string& bytes, const std::string& name = "t.dbf") {
+    std::string path = (dir / name).string();
+    writeFile(path, bytes);
+    int slot = -1;
+    return m.mfopen(path, slot, true, nullptr);
+}
+
+DbfBuilder simpleTable() {
+    DbfBuilder b;
+    b.fields = {{"NAME", 'C', 10}, {"QTY", 'N', 5}};
+    b.records = {b.record({"apple", "3"})};
+    return b;
+}
+
+TEST(OpenTable, DamagedHeadersAreRefusedAndLeaveNothingBehind) {
+    struct Case { const char* what; std::string bytes; int code; };
+    DbfBuilder b = simpleTable();
+    std::string good = b.bytes();
+    DbfBuilder shortHeader = b;
+    shortHeader.headerLengthOverride = 20;  // cannot even hold the first descriptor
+    DbfBuilder cutDescriptors = b;
+    cutDescriptors.headerLengthOverride = 32 + 32 + 10;  // second descriptor cut: header too short for the fields
+    DbfBuilder longFields = b;
+    longFields.recordLengthOverride = 12;  // fields need 16
+    DbfBuilder encrypted = b;
+    encrypted.encrypted = 1;
+    DbfBuilder unknown = b;
+    unknown.fields.push_back({"ODD", 'X', 2});
+    DbfBuilder badNumeric = b;
+    badNumeric.fields[1].decimals = 7;  // more decimals than digits
+    DbfBuilder onlyGeneral;
+    onlyGeneral.fields = {{"G", 'G', 10}, {"P", 'P', 10}};
+    Case cases[] = {
+        {"empty file", "", kEngNotDatabase},
+        {"31 bytes", good.substr(0, 31), kEngNotDatabase},
+        {"dBASE II", "\x02" + good.substr(1), kEngNotDatabase},
+        {"header length below the descriptors", shortHeader.bytes(), kEngNotDatabase},
+        {"header cut inside a descriptor", cutDescriptors.bytes(), kEngNotDatabase},
+        {"fields longer than the record", longFields.bytes(), kEngNotDatabase},
+        {"encrypted", encrypted.bytes(), kEngEncrypted},
+        {"unknown type", unknown.bytes(), kEngUnknownFieldType},
+        {"decimals above the length", badNumeric.bytes(), kEngUnknownFieldType},
+        {"general and picture only", onlyGeneral.bytes(), kEngNoSupportedFields},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        CKzComposite m;
+        EXPECT_EQ(openBytes(m, dir, c.bytes), c.code);
+        EXPECT_EQ(m.openFileCount, 0);
+        EXPECT_EQ(m.tableCount, 0);
+        EXPECT_EQ(m.fieldCount(), 0u);
+    }
+    TempDir dir;
+    CKzComposite m;
+    std::string missing = (dir / "none.dbf").string();
+    int slot = -1;
+    EXPECT_EQ(m.mfopen(missing, slot, true, nullptr), kEngCannotOpenTable);
+    EXPECT_EQ(m.tableCount, 0);
+}
+
+TEST(OpenTable, UnknownTypesLeftOutKeepLaterOffsets) {
+    DbfBuilder b;
+    b.fields = {{"A", 'C', 2}, {"ODD", 'X', 3}, {"B", 'C', 2}};
+    b.records = {b.record({"aa", "xxx", "bb"})};
+    TempDir dir;
+    EngineSettings s;
+    s.ignoreU = true;
+    CKzComposite m(s);
+    ASSERT_EQ(openBytes(m, dir, b.bytes()), 0);
+    ASSERT_EQ(m.fieldCount(), 2u);
+    EXPECT_EQ(m.GetFieldEntry(1)->recordOffset, 6);
+    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    m.Slot(0)->recordNumber = 1;
+    m.lmfrdflds(*m.Slot(0));
+    EXPECT_STREQ(m.GetFieldEntry(1)->textValue(), "bb");
+}
+
+TEST(OpenTable, FieldEntriesDescribeTheDescriptors) {
+    DbfBuilder b;
+    b.fields = {{"NAME", 'C', 100}, {"PRICE", 'N', 12, 2}, {"WIDE", 'N', 30, 3}, {"WHEN", 'D', 8},
+                {"OK", 'L', 1}, {"NOTES", 'M', 10}};
+    b.version = 0x83;
+    TempDir dir;
+    writeFile(dir / "t.dbt", std::string(512, '\0'));
+    CKzComposite m;
+    ASSERT_EQ(openBytes(m, dir, b.bytes()), 0);
+    struct Want { const char* name; std::uint32_t flags; int offset; int display; int decimals; std::uint32_t picture; };
+    Want want[] = {
+        {"NAME", kFfUsed, 1, 80, 0, 0x11},  // longer than LongCharLimit: shown 80 wide
+        {"PRICE", kFfUsed | kFfNumeric, 101, 11, 2, 0x3005},
+        {"WIDE", kFfUsed | kFfNumeric, 113, 20, 0, 0x3005},  // integer part cut to 20 leaves no decimals
+        {"WHEN", kFfUsed | kFfDate, 143, 8, 0, 0xA100},
+        {"OK", kFfUsed | kFfLogical, 151, 1, 0, 0x11},
+        {"NOTES", kFfUsed | kFfMemo, 152, 30, 0, 0x140},
+    };
+    ASSERT_EQ(m.fieldCount(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        const FieldEntry& e = *m.GetFieldEntry(i);
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(e.name, want[i].name);
+        EXPECT_EQ(e.fieldFlags, want[i].flags);
+        EXPECT_EQ(e.recordOffset, want[i].offset);
+        EXPECT_EQ(e.displayWidth, want[i].display);
+        EXPECT_EQ(e.decimals, want[i].decimals);
+        EXPECT_EQ(e.picture, want[i].picture);
+        EXPECT_EQ(e.tableSlot, 0);
+        EXPECT_EQ(e.objectFlags, 128u);
+    }
+    EXPECT_EQ(m.Slot(0)->alias, "t");
+    EXPECT_EQ(m.openFileCount, 2);  // table and memo file
+}
+
+TEST(OpenTable, OpenFileBudget) {
+    TempDir dir;
+    writeFile(dir / "t.dbf", simpleTable().bytes());
+    CKzComposite m;  // KZDHANDLES 55: 39 files, so 38 tables
+    ASSERT_EQ(m.maxOpenFiles, 39);
+    for (int i = 0; i < 38; ++i) {
+        std::string p = (dir / "t.dbf").string();
+        int slot = -1;
+        ASSERT_EQ(m.mfopen(p, slot, true, "T"), 0) << i;
+    }
+    std::uint32_t fields = m.fieldCount();
+    std::string p = (dir / "t.dbf").string();
+    int slot = -1;
+    EXPECT_EQ(m.mfopen(p, slot, true, "T"), kEngNoFileHandles);
+    EXPECT_EQ(m.fieldCount(), fields);
+    EXPECT_EQ(m.tableCount, 38);
+
+    // Closing files for the budget takes the most recently used one, and a
+    // reader reopens it on demand.
+    TableSlot& first = *m.Slot(0);
+    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    first.recordNumber = 1;
+    m.lmfrdflds(first);  // slot 0 is now the most recent
+    EXPECT_EQ(m.CloseMostRecentFile(), 0);
+    EXPECT_FALSE(first.dataFile.isOpen());
+    EXPECT_EQ(m.openFileCount, 37);
+    first.recordNumber = 1;
+    m.lmfrdflds(first);
+    EXPECT_TRUE(first.dataFile.isOpen());
+    EXPECT_STREQ(m.GetFieldEntry(0)->textValue(), "apple");
+    EXPECT_EQ(m.openFileCount, 38);
+
+    CKzComposite none;
+    EXPECT_EQ(none.CloseMostRecentFile(), kEngNoFileHandle);
+}
+
+TEST(OpenTable, Aliases) {
+    struct Case { const char* file; const char* alias; } cases[] = {
+        {"cust.dbf", "CUST"}, {"123.DBF", "KZFILE"}, {"A-B.DBF", "A_B"}, {"ORDERS 97.DBF", "ORDERS_9"},
+    };
+    for (const auto& c : cases) {
+        CKzComposite m;
+        std::string alias;
+        m.MakeDefaultAlias(std::string("C:\\DATA\\") + c.file, alias);
+        if (std::string(c.file) == "cust.dbf") {
+            EXPECT_EQ(alias, "cust");
+            continue;
+        }
+        EXPECT_EQ(alias, c.alias) << c.file;
+    }
+    std::string p = "C:\\DIR.X\\NAME";
+    CKzComposite::ReplaceFileExtension(p, ".DBT");
+    EXPECT_EQ(p, "C:\\DIR.X\\NAME.DBT");
+    p = "/data/t.dbf";
+    CKzComposite::ReplaceFileExtension(p, ".FPT");
+    EXPECT_EQ(p, "/data/t.FPT");
+    EXPECT_EQ(CKzComposite::GetBaseFileName("c:\\data\\cust.dbf"), "CUST");
+    EXPECT_EQ(CKzComposite::GetBaseFileName("orders.txt"), "ORDERS.TXT");
+}
+
+struct MemoTable {
+    TempDir dir;
+    CKzComposite m;
+    int code = 0;
+    MemoTable(std::uint8_t version, int pointerLength, const std::vector<std::string>& pointers,
+              const std::string& memoExt, const std::string& memoBytes) {
+        DbfBuilder b;
+        b.version = version;
+        b.fields = {{"M", 'M', pointerLength}};
+        for (const auto& p : pointers) b.records.push_back(" " + p);
+        writeFile(dir / "t.dbf", b.bytes());
+        if (!memoExt.empty()) writeFile(dir / ("t" + memoExt), memoBytes);
+        std::string path = (dir / "t.dbf").string();
+        int slot = -1;
+        code = m.mfopen(path, slot, true, nullptr);
+        if (code == 0) EXPECT_EQ(m.PrepareRecordAccess(0), 0);
+    }
+    MemoValueHeader& read(std::uint32_t n) {
+        m.lastError = 0;
+        m.Slot(0)->recordNumber = n;
+        m.lmfrdflds(*m.Slot(0));
+        ++m.recordsRead;
+        return *memoHeaderOf(m.GetFieldEntry(0)->value);
+    }
+};
+
+std::string fptHeader(int blockSize, std::size_t fileSize) {
+    std::string h(fileSize, '\0');
+    h[6] = static_cast<char>(blockSize >> 8);
+    h[7] = static_cast<char>(blockSize & 0xFF);
+    return h;
+}
+
+TEST(MemoFiles, KindsBlockSizesAndPointers) {
+    {  // FoxPro memo file with 64-byte blocks: block 3 starts at byte 192.
+        MemoTable t(0xF5, 10, {"         3", "          ", "         3", "         4"}, ".fpt", fptHeader(64, 1024));
+        ASSERT_EQ(t.code, 0);
+        EXPECT_TRUE(t.m.Slot(0)->fileFlags & kSfMemoFpt);
+        EXPECT_EQ(t.m.Slot(0)->memoBlockSize, 64);
+        MemoValueHeader& h = t.read(1);
+        EXPECT_EQ(h.readOffset, 192);
+        EXPECT_EQ(h.memoEnd, -1);
+        EXPECT_TRUE(h.memoFlags & kMemoMustRead);
+        EXPECT_EQ(t.read(2).readOffset, 0);  // blanks: no memo
+        EXPECT_TRUE(t.read(3).memoFlags & kMemoMustRead) << "pointer changed from 0";
+        EXPECT_FALSE(t.read(3).memoFlags & kMemoMustRead) << "same pointer keeps the text read";
+        EXPECT_EQ(t.read(4).readOffset, 256);
+    }
+    {  // Visual FoxPro: binary block numbers, and a missing memo file is an error.
+        std::string hdr = fptHeader(64, 640);
+        MemoTable t(0x30, 4, {std::string("\x02\0\0\0", 4)}, ".fpt", hdr);
+        ASSERT_EQ(t.code, 0);
+        EXPECT_EQ(t.read(1).readOffset, 128);
+        MemoTable missing(0x30, 4, {std::string(4, '\0')}, "", "");
+        EXPECT_EQ(missing.code, kEngCannotOpenMemo);
+        EXPECT_EQ(missing.m.openFileCount, 0);
+        EXPECT_EQ(missing.m.fieldCount(), 0u);
+    }
+    {  // dBASE III table without its .dbt but with an .fpt of the same name.
+        MemoTable t(0x83, 10, {"         1"}, ".fpt", fptHeader(32, 256));
+        ASSERT_EQ(t.code, 0);
+        EXPECT_TRUE(t.m.Slot(0)->fileFlags & kSfMemoFpt);
+        EXPECT_EQ(t.read(1).readOffset, 32);
+    }
+    {  // dBASE IV: block size at offset 20.
+        std::string dbt(2048, '\0');
+        dbt[20] = 0x00;
+        dbt[21] = 0x01;  // 256
+        MemoTable t(0x8B, 10, {"         2"}, ".dbt", dbt);
+        ASSERT_EQ(t.code, 0);
+        EXPECT_EQ(t.m.Slot(0)->memoBlockSize, 256);
+        EXPECT_EQ(t.read(1).readOffset, 512);
+    }
+    {  // A version-0x03 table with a memo field wants a .DBV file.
+        MemoTable t(0x03, 10, {"         1"}, "", "");
+        EXPECT_EQ(t.code, kEngCannotOpenMemo);
+        std::string dbv(64, '\0');
+        dbv[0] = static_cast<char>(0xDC);
+        std::string ptr = std::string("\x05\0\0\0", 4) + std::string("\x0A\0\0\0", 4) + std::string("\0\x03", 2);
+        MemoTable ok(0x03, 10, {ptr}, ".dbv", dbv);
+        ASSERT_EQ(ok.code, 0);
+        MemoValueHeader& h = ok.read(1);
+        EXPECT_EQ(h.readOffset, 16);
+        EXPECT_EQ(h.memoEnd, 5);
+        MemoTable bad(0x03, 10, {ptr}, ".dbv", std::string(64, 'x'));
+        EXPECT_EQ(bad.code, kEngCannotOpenMemo);
+    }
+    {  // .SMT: length and block number in binary; blanks mean no memo.
+        std::string smt(1024, '\0');
+        smt[4] = 32;
+        std::string ptr = std::string("\0\0", 2) + std::string("\x07\0\0\0", 4) + std::string("\x02\0\0\0", 4);
+        MemoTable t(0x85, 10, {ptr, std::string(10, ' ')}, ".smt", smt);
+        ASSERT_EQ(t.code, 0);
+        EXPECT_EQ(t.read(1).readOffset, 64);
+        EXPECT_EQ(t.read(1).memoEnd, 7);
+        EXPECT_EQ(t.read(2).readOffset, 0);
+        EXPECT_EQ(t.read(2).memoEnd, 0);
+    }
+}
+
+TEST(MemoFiles, PointersOutsideTheMemoFileAreAnEngineError) {
+    MemoTable t(0xF5, 10, {"        99", "         1"}, ".fpt", fptHeader(64, 128));
+    ASSERT_EQ(t.code, 0);
+    MemoValueHeader& h = t.read(1);
+    EXPECT_EQ(t.m.lastError, kEngMemoReadError);
+    EXPECT_EQ(h.readOffset, 0);
+    EXPECT_EQ(t.read(2).readOffset, 64);
+    EXPECT_EQ(t.m.lastError, 0);
+
+    std::string smt(128, '\0');
+    smt[4] = 32;
+    std::string tooLong = std::string("\0\0", 2) + std::string("\xFF\0\0\0", 4) + std::string("\x02\0\0\0", 4);
+    MemoTable s(0x85, 10, {tooLong}, ".smt", smt);
+    ASSERT_EQ(s.code, 0);
+    EXPECT_EQ(s.read(1).readOffset, 0);
+    EXPECT_EQ(s.m.lastError, kEngMemoReadError);
+}
+
+TEST(MemoFiles, SharedFixturesWithEveryMemoKind) {
+    struct Case { const char* table; std::uint32_t kind; int blockSize; } cases[] = {
+        {"xbase/infused-dbf/dbase_83.dbf", 0, 512},
+        {"xbase/infused-dbf/dbase_8b.dbf", kSfMemoDbt4, 512},
+        {"xbase/infused-dbf/dbase_f5.dbf", kSfMemoFpt, 64},
+        {"xbase/infused-dbf/dbase_30.dbf", kSfMemoFpt, 64},
+        {"xbase/dbfread/tests/cases/memotest.dbf", kSfMemoFpt, 512},
+        {"xbase/php-xbase/dBase/dBaseVII.dbf", kSfMemoDbt4, 512},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        CKzComposite m;
+        std::string p = sharedFixture(c.table).string();
+        int slot = -1;
+        ASSERT_EQ(m.mfopen(p, slot, true, nullptr), 0);
+        EXPECT_EQ(m.Slot(slot)->fileFlags & kSfMemoKindMask, c.kind);
+        EXPECT_EQ(m.Slot(slot)->memoBlockSize, c.blockSize);
+    }
+}
+
+}  // namespace
+}  // namespace kz::test
