@@ -105,12 +105,15 @@ bool ensurePrivateFolder(const std::filesystem::path& folder, std::string* error
 }
 
 std::optional<std::filesystem::path> privateWorkFolder(std::string* error) {
-    std::filesystem::path folder;
+    // The user's runtime folder first; a folder there that fails the checks
+    // is passed over for the one in /tmp, which must pass them too.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/')
-        folder = std::filesystem::path(runtime) / "kzreport";
-    else
-        folder = std::filesystem::path("/tmp") / ("kzreport-" + std::to_string(::geteuid()));
+    if (runtime && *runtime == '/') {
+        std::filesystem::path folder = std::filesystem::path(runtime) / "kzreport";
+        if (ensurePrivateFolder(folder, error))
+            return folder;
+    }
+    std::filesystem::path folder = std::filesystem::path("/tmp") / ("kzreport-" + std::to_string(::geteuid()));
     if (!ensurePrivateFolder(folder, error))
         return std::nullopt;
     return folder;

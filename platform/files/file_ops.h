@@ -20,7 +20,7 @@ bool canCreate(const std::filesystem::path& path);
 bool removeFile(const std::filesystem::path& path);
 
 // The user's private work folder for temporary files: <XDG_RUNTIME_DIR>/kzreport,
-// or /tmp/kzreport-<uid> without one. Made with mode 0700; a folder that is
+// or /tmp/kzreport-<uid> without one (or when that one fails the checks). Made with mode 0700; a folder that is
 // a link, owned by another user or open to group or others is refused
 // (nothing, and the reason in *error).
 std::optional<std::filesystem::path> privateWorkFolder(std::string* error = nullptr);

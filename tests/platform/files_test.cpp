@@ -144,12 +144,16 @@ TEST(FileOps, PrivateFolderIsMadeClosedAndLooseOnesAreRefused) {
     std::string savedValue = saved ? saved : "";
     ::setenv("XDG_RUNTIME_DIR", tmp.path().c_str(), 1);
     auto folder = files::privateWorkFolder(&error);
+    ::chmod((tmp / "kzreport").c_str(), 0755);  // loosened by someone: passed over
+    auto fallback = files::privateWorkFolder(&error);
     if (saved)
         ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
     else
         ::unsetenv("XDG_RUNTIME_DIR");
     ASSERT_TRUE(folder) << error;
     EXPECT_EQ(*folder, tmp / "kzreport");
+    ASSERT_TRUE(fallback) << error;
+    EXPECT_EQ(fallback->parent_path(), fs::path("/tmp"));
 }
 
 TEST(FileOps, TempFilesAreExclusiveAndPrivate) {
