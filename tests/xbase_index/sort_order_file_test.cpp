@@ -1,0 +1,133 @@
+// The sort-order file: settings, character rules, their messages, and the
+// comparisons it installs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/services/collation.h"
+#include "app/services/message_sink.h"
+#include "tests/support/test_support.h"
+#include "xbase/index/sort_order_file.h"
+
+namespace kz {
+namespace {
+
+class SortOrderFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = setMessageHandler([this](int, std::string_view text) {
+            messages.emplace_back(text);
+            return 1;
+        });
+    }
+    void TearDown() override {
+        setMessageHandler(previous_);
+        restoreDefaultComparisonHooks();
+        setKeyCompare(KeyCompare::Bytes);
+    }
+    std::vector<std::string> messages;
+
+private:
+    MessageHandler previous_;
+};
+
+TEST_F(SortOrderFile, NoFileKeepsEveryDefault) {
+    test::TempDir dir;
+    const SortOrder order = readSortOrderFile({dir.path().string()});
+    EXPECT_FALSE(order.fileFound);
+    EXPECT_EQ(order.settings.identicalComparisons, 0);
+    EXPECT_EQ(order.settings.compareCaseCombined, 1);
+    EXPECT_EQ(order.settings.sortCaseCombined, 1);
+    EXPECT_EQ(order.settings.indexCaseCombined, 0);
+    EXPECT_EQ(order.settings.indexUsesSortOrder, 0);
+    EXPECT_EQ(order.settings.indexCompareWindows, 0);
+    EXPECT_EQ(order.settings.dbCharsAnsi, 0);
+    EXPECT_EQ(order.settings.spaceDotChar, 183);
+    installSortOrder(order);
+    EXPECT_LT(textCompareLen("ABC", "abc", 3, false, false), 0);  // bytes
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SortOrderFile, SettingsAndTheirMessages) {
+    struct {
+        const char* file;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {" index case = combined \r\n", {}},
+        {"CASE=DISTINCT\r\nSORTCASE=COMBINED\r\n", {"Multiple SORTCASE settings in KZD.SRT"}},
+        {"CASE=DISTINCT\r\nCOMPARECASE=COMBINED\r\n", {}},
+        {"SPACEDOT=32\r\n", {"Invalid setting for SPACEDOT (32) in KZD.SRT"}},
+        {"COLOUR=BLUE\r\n", {"Invalid setting (COLOUR) on line 1 of KZD.SRT"}},
+        {"; a comment\r\na=b\r\n", {"Invalid 'equivalence' on line 2 of KZD.SRT"}},
+        // Lines that end in LF alone are counted too.
+        {"; a comment\na=b\n\nab=c\n", {"Invalid 'equivalence' on line 2 of KZD.SRT",
+                                        "Invalid 'expansion' on line 4 of KZD.SRT"}},
+        {"\f1<a\r", {"Invalid 'inequality' on line 2 of KZD.SRT"}},
+        // A statement longer than the reader's room is refused, not cut.
+        {"COMPARISONS=APPROXIMATEAPPROXIMATEAPPROXIMATE\r\n",
+         {"Invalid setting for COMPARISONS (APPROXIMATEAPPROXIMATEAPPROXI) in KZD.SRT"}},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        const SortOrder order = parseSortOrder(c.file);
+        EXPECT_EQ(messages, c.messages) << c.file;
+    }
+    EXPECT_EQ(parseSortOrder(" index case = combined \r\n").settings.indexCaseCombined, 1);
+    const SortOrder a = parseSortOrder("CASE=DISTINCT\r\nSORTCASE=COMBINED\r\n");
+    EXPECT_EQ(a.settings.sortCaseCombined, 0);
+    const SortOrder b = parseSortOrder("CASE=DISTINCT\r\nCOMPARECASE=COMBINED\r\n");
+    EXPECT_EQ(b.settings.compareCaseCombined, 1);
+    EXPECT_EQ(b.settings.sortCaseCombined, 0);
+    EXPECT_EQ(parseSortOrder("SPACEDOT=32\r\n").settings.spaceDotChar, 183);
+    EXPECT_EQ(parseSortOrder("SPACEDOT=126\r\n").settings.spaceDotChar, 126);
+    // The last line applies without a line end; the end-of-file mark stops.
+    EXPECT_EQ(parseSortOrder("DBCHARS=ANSI").settings.dbCharsAnsi, 1);
+    EXPECT_EQ(parseSortOrder("\x1A" "DBCHARS=ANSI\r\n").settings.dbCharsAnsi, 0);
+    // The SQL edition knows fewer keywords and names its own file.
+    messages.clear();
+    parseSortOrder("INDEXCASE=COMBINED\r\n", true);
+    EXPECT_EQ(messages, std::vector<std::string>{"Invalid setting (INDEXCASE) on line 1 of KQD.SRT"});
+}
+
+TEST_F(SortOrderFile, RulesBecomeTablesAndComparisons) {
+    // e-acute (233) and e-grave (232) are equivalents of e; ae-ligature
+    // (230) expands to ae; o-slash (248) follows o. SRTCHARS=ANSI: the rule
+    // characters are ANSI already.
+    const std::string text = "SRTCHARS=ANSI\r\ne=\xE9=\xE8\r\nae=\xE6\r\no<\xF8\r\nINDEXSRT=USESRT\r\n";
+    const SortOrder order = parseSortOrder(text);
+    ASSERT_TRUE(order.hasRules);
+    ASSERT_EQ(order.tables.secondary.size(), 2u);
+    EXPECT_EQ(order.tables.secondary[0].ch, 0xE9);
+    EXPECT_EQ(order.tables.secondary[0].mapped, 'e');
+    EXPECT_EQ(order.tables.secondaryNoCase, 2u);
+    ASSERT_EQ(order.tables.expansions.size(), 1u);
+    EXPECT_EQ(order.tables.expansions[0].second, 'e');
+    ASSERT_EQ(order.tables.primary.size(), 1u);
+    EXPECT_EQ(order.tables.primary[0].mapped, 'o');
+    EXPECT_TRUE(messages.empty());
+    installSortOrder(order);
+    // Index keys now compare through the collation: o-slash after o, before p.
+    EXPECT_GT(textCompareLen("\xF8", "o", 1, false, false), 0);
+    EXPECT_LT(textCompareLen("\xF8", "p", 1, false, false), 0);
+
+    // The 129th rule of a kind is dropped with its message.
+    std::string many;
+    for (int i = 0; i < 129; ++i) many += "e=\xE9\r\n";
+    messages.clear();
+    const SortOrder full = parseSortOrder(many);
+    EXPECT_EQ(full.tables.secondary.size(), 128u);
+    EXPECT_EQ(messages, std::vector<std::string>{"Too many 'equivalences' in KZD.SRT"});
+}
+
+TEST_F(SortOrderFile, FoundInTheFolderListWhateverItsCase) {
+    test::TempDir first, second;
+    test::writeFile(second / "KZD.SRT", "INDEXCOMP=WINDOWS\r\nINDEXCASE=COMBINED");
+    const SortOrder order = readSortOrderFile({first.path().string(), second.path().string()});
+    EXPECT_TRUE(order.fileFound);
+    EXPECT_EQ(order.settings.indexCompareWindows, 1);
+    EXPECT_EQ(order.settings.indexCaseCombined, 1);
+}
+
+}  // namespace
+}  // namespace kz
