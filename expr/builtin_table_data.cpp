@@ -5,7 +5,7 @@
 namespace kz::expr {
 namespace {
 
-#define KZ_ROUTINES(n) &eval##n, nullptr
+#define KZ_ROUTINES(n) &eval##n, &size##n
 
 const std::uint8_t kArgs_00[] = {0x00};
 const std::uint8_t kArgs_01_01[] = {0x01, 0x01};
