@@ -20,7 +20,7 @@ template <std::size_t Slots>
 struct PathBlock {
     std::array<std::array<char, kPathBufferSize>, Slots> slot{};
 
-    static constexpr std::size_t slots() { return Slots; }
+    static constexpr std::size_t slotCount() { return Slots; }
     std::string_view get(std::size_t i) const {
         const char* p = slot[i].data();
         return {p, ::strnlen(p, kPathBufferSize - 1)};

@@ -1,0 +1,275 @@
+#include "app/kz_app.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/main_frame.h"
+#include "app/services/message_sink.h"
+#include "app/services/message_text.h"
+#include "app/services/settings.h"
+#include "platform/files/file_ops.h"
+#include "platform/gdi/screen_metrics.h"
+#include "platform/profile/registry.h"
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/text.h"
+
+namespace {
+
+CKzApp* g_app = nullptr;
+
+constexpr unsigned kMsgGNeedsReport = 618;
+constexpr unsigned kMsgNoDocument = 61004;
+constexpr unsigned kMsgNoViewerRun = 61005;
+
+std::string appPathsKey(const kz::ProgramKind& kind) {
+    return std::string("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") +
+           (kind.viewer() ? (kind.sql() ? "kqdrun" : "kzdrun") : (kind.sql() ? "kqd" : "kzd"));
+}
+
+std::string registeredAppPathsFolder(const kz::ProgramKind& kind) {
+    kz::registry::Store store;
+    auto path = store.getString(appPathsKey(kind), "Path");
+    return path ? *path : std::string();
+}
+
+}  // namespace
+
+CKzApp::CKzApp(kz::ProgramKind k, std::string programFolder)
+    : kind(k),
+      libraryManager_(k, programFolder.empty() ? kz::CExplicitLibraryManager::runningProgramFolder() : programFolder,
+                      registeredAppPathsFolder(k)) {
+    g_app = this;
+}
+
+CKzApp::~CKzApp() {
+    frame_.reset();  // runs the destroy steps when start-up left the frame
+    ShutDown();
+    if (g_app == this) g_app = nullptr;
+}
+
+CKzApp* CKzApp::instance() { return g_app; }
+
+bool CKzApp::InitInstance(const std::vector<std::string>& args, int showCommand) {
+    const kz::SettingsFile ini(libraryManager_.settingsFile());
+    const kz::AppSettings app = kz::readAppSettings(ini, kind.edition);
+    windowTitle = app.windowTitle;
+    helpMenuText = kz::helpMenuText(windowTitle);
+    aboutMenuText = kz::aboutMenuText(windowTitle);
+    librarian = app.librarian ? 1 : 0;
+
+    // The message box and dialogs of the program, owned by the main frame
+    // and captioned with the window title.
+    kz::ui::installMessageHandler([] { return g_app ? static_cast<QWidget*>(g_app->mainFrame()) : nullptr; },
+                                  [] { return g_app ? g_app->windowTitle : std::string(); });
+    kz::ui::installDialogHandler([] { return g_app ? static_cast<QWidget*>(g_app->mainFrame()) : nullptr; });
+
+    RegisterAppPath();
+    if (!app.showSplash) splashEnabled = 0;
+    newShell = 1;
+
+    settings_ = std::make_unique<kz::DocSettings>(kind, libraryManager_);
+    frame_ = std::make_unique<CMainFrame>(*this);  // hidden until placed
+    showCommand_ = showCommand;
+    if (!StartUp(kz::joinArgv(args), showCommand)) {
+        frame_.reset();  // the destroy handler writes back what was read
+        return false;
+    }
+    return true;
+}
+
+bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
+    const kz::SettingsFile ini(libraryManager_.settingsFile());
+    if (kind.sql()) {
+        kz::registry::Store store;
+        auto owner = store.getString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Tidewell\\Office", "RegisteredOwner");
+        userName = owner && owner->size() < 64 ? *owner : std::string();
+    } else {
+        userName = kz::readAppSettings(ini, kind.edition).userName;
+    }
+
+    // Settings (the screen first: the unit conversions need its resolution).
+    const kz::gdi::ScreenMetrics screen = kz::gdi::screenMetrics();
+    colourDisplay = screen.colour() ? 1 : 0;
+    pixelsPerInchX = static_cast<std::uint16_t>(screen.pixelsPerInchX);
+    pixelsPerInchY = static_cast<std::uint16_t>(screen.pixelsPerInchY);
+    if (!settings_->LoadSettings()) return false;
+
+    // The output driver, with its interface version.
+    outputDriver = LoadVersionedDll(libraryManager_.GetOutputDriverPath(), 1);
+    if (!outputDriver) return false;
+
+    bool fileNamed = false;
+    if (kind.viewer()) {
+        // The viewer's own switches belong to its run control.
+        if (!commandLine.empty()) {
+            kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoViewerRun));
+            return false;
+        }
+    } else if (!ParseCommandLine(commandLine, fileNamed)) {
+        return false;
+    }
+
+    kz::ProgramPaths& pp = *settings_->programPaths;
+    std::string dict(pp.get(kz::kProgDictFolder));
+    pp.set(kz::kProgDictTable, dict + "dictfld.dbf");
+    pp.set(kz::kProgDictIndex, dict + "dictfld.cdx");
+    if (!kind.sql()) BuildWorkFolder();
+
+    splashPhase_ = !fileNamed && commandOptions.gIndex == 0 && showCommand != 7;
+    if (!kind.viewer()) {
+        ResolveLibraryArgument();
+        LoadExtensionLibrary();
+    }
+    frame_->setWindowTitle(kz::ui::toQt(windowTitle));
+    if (!splashPhase_) frame_->RestorePlacement();
+    frame_->SetSinglePane(false);
+
+    if (!kind.viewer()) OpenCommandLineReport();
+    if (reportOpen || !splashPhase_) {
+        frame_->RestorePlacement();
+        frame_->SetSinglePane(false);
+    }
+    if (commandOptions.gIndex) {
+        if (reportOpen) return false;  // printed at once, then the program ends
+        kz::showMessage(kz::kMsgError, kz::messageText(kMsgGNeedsReport));
+    }
+    if (reportOpen || !splashPhase_) return true;
+
+    if (!kz::readAppSettings(ini, kind.edition).longSplash) splashDuration_ = 100;
+    if (frame_->StartFrameTimer(CMainFrame::kTimerSplash, splashDuration_)) {
+        frame_->setEnabled(false);
+    } else {
+        frame_->RestorePlacement();
+    }
+    return true;
+}
+
+int CKzApp::Run() {
+    if (!frame_) return 1;
+    return QApplication::exec();
+}
+
+bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
+    fileNamed = false;
+    auto isCompound = [](std::string_view p) { return kz::hasCompoundSignature(p); };
+    if (!kz::parseCommandLine(text, kind.edition, commandLine, commandOptions, isCompound)) {
+        CommandLineError(kz::kMsgBadCommandLine);
+        return false;
+    }
+    fileNamed = commandOptions.fileNamed;
+    settings_->userId = commandOptions.userId;
+    return true;
+}
+
+int CKzApp::CommandLineError(unsigned id) {
+    kz::showMessage(kz::kMsgError, kz::messageText(id));
+    return 0;
+}
+
+void CKzApp::ResolveLibraryArgument() {
+    if (!commandLine.lIndex) return;
+    std::string value(commandLine.arg(commandLine.lIndex));
+    if (value.empty()) return;
+    kz::ReportPaths& paths = *settings_->reportPaths;
+    paths.set(kz::kPathReportFile, value);
+    if (kz::files::fileExists(value)) return;
+    std::string folder = settings_->defaults.libDir;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && kz::files::fileExists(folder + value))
+        paths.set(kz::kPathReportFile, folder + value);
+    else
+        paths.clear(kz::kPathReportFile);
+}
+
+void CKzApp::LoadExtensionLibrary() {
+    if (!commandOptions.dIndex) return;
+    std::string error;
+    extensionLibrary = kz::loadPlainLibrary(libraryManager_, std::string(commandLine.arg(commandOptions.dIndex)), &error);
+    if (!extensionLibrary) {
+        std::fprintf(stderr, "kzd: /D library not loaded: %s\n", error.c_str());
+        commandOptions.dIndex = 0;
+    }
+}
+
+void CKzApp::FreeExtensionLibrary() {
+    if (extensionLibrary) kz::freeModule(extensionLibrary);
+    extensionLibrary = nullptr;
+}
+
+int CKzApp::OpenCommandLineReport() {
+    reportOpen = 0;
+    if (commandOptions.fileNamed) {
+        // Opening reports, libraries and tables is the report document's;
+        // say plainly that nothing was opened.
+        kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoDocument));
+    } else {
+        std::fprintf(stderr, "%s\n", kz::messageText(kMsgNoDocument).c_str());
+    }
+    return reportOpen;
+}
+
+kz::ModuleHandle CKzApp::LoadVersionedDll(const std::string& path, int required) {
+    return kz::loadVersionedLibrary(libraryManager_, path, required);
+}
+
+void CKzApp::RegisterAppPath() {
+    // The user's own registry store: the program's path and folder.
+    std::string folder = libraryManager_.programFolder();
+    if (folder.empty()) return;
+    kz::registry::Store store;
+    const std::string key = appPathsKey(kind);
+    const char* exe = kind.viewer() ? (kind.sql() ? "kqdrun" : "kzdrun") : (kind.sql() ? "kqd" : "kzd");
+    if (!store.setString(key, "", folder + exe)) return;
+    store.setString(key, "Path", folder);
+}
+
+void CKzApp::BuildWorkFolder() {
+    workFolder.clear();
+    auto folder = kz::files::privateWorkFolder();
+    if (!folder) return;
+    std::string path = folder->string();
+    if (path.empty() || path.back() != '/') path += '/';
+    if (path.size() <= 49) workFolder = path;
+}
+
+void CKzApp::ShutDown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    if (settings_) settings_->SaveSettingsAndFree();
+    if (outputDriver) kz::freeModule(outputDriver);
+    outputDriver = nullptr;
+    FreeExtensionLibrary();
+}
+
+int kzRunProgram(int argc, char** argv, kz::ProgramKind kind) {
+    QApplication qapp(argc, argv);
+    std::vector<std::string> args;
+    std::string screenshot;
+    int first = 1;
+    if (!kind.viewer() && argc >= 3 && std::string(argv[1]) == "--screenshot") {
+        screenshot = argv[2];
+        first = 3;
+    }
+    for (int i = first; i < argc; ++i) args.emplace_back(argv[i]);
+
+    CKzApp app(kind);
+    if (!app.InitInstance(args, 1)) return 1;
+    if (!screenshot.empty()) {
+        QTimer::singleShot(0, [&app, screenshot] {
+            CMainFrame* frame = app.mainFrame();
+            if (frame->FrameTimerActive(CMainFrame::kTimerSplash)) frame->EndSplash();
+            frame->RestorePlacement();
+            QApplication::processEvents();
+            bool saved = frame->grab().save(QString::fromStdString(screenshot), "PNG");
+            if (!saved) std::fprintf(stderr, "cannot write %s\n", screenshot.c_str());
+            frame->close();
+            if (!saved) QCoreApplication::exit(1);
+        });
+    }
+    return app.Run();
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The application object: it exists before anything else, holds the
+// program's texts and folders, the command-line table and the companion-file
+// manager, and runs start-up in its fixed order; the main frame's destroy
+// handler ends it.
+#include <cfloat>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/services/command_line.h"
+#include "app/services/doc_settings.h"
+#include "app/services/edition.h"
+#include "app/services/library_manager.h"
+#include "app/services/versioned_library.h"
+
+class CMainFrame;
+
+class CKzApp {
+public:
+    // programFolder: the folder of the program (the running program's when
+    // empty); the companion libraries are in programFolder/../lib/kzreport.
+    explicit CKzApp(kz::ProgramKind kind, std::string programFolder = {});
+    ~CKzApp();
+    CKzApp(const CKzApp&) = delete;
+    CKzApp& operator=(const CKzApp&) = delete;
+
+    static CKzApp* instance();
+
+    // Start-up: settings, output driver, command line (args are argv[1..]),
+    // folders, splash phase. False: the program ends (the failing step has
+    // shown its message); the frame has then been destroyed in order.
+    bool InitInstance(const std::vector<std::string>& args, int showCommand = 1);
+    bool StartUp(const std::string& commandLine, int showCommand);
+    // Runs the message loop until the main frame is gone; the exit code.
+    int Run();
+
+    // Command line.
+    bool ParseCommandLine(const std::string& text, bool& fileNamed);
+    int CommandLineError(unsigned id);
+    void ResolveLibraryArgument();
+    void LoadExtensionLibrary();
+    void FreeExtensionLibrary();
+    int OpenCommandLineReport();
+
+    kz::ModuleHandle LoadVersionedDll(const std::string& path, int required);
+    void RegisterAppPath();
+    // The frame's destroy steps that belong to the application: settings
+    // written back, blocks freed, the output and PDF drivers and the /D
+    // library freed.
+    void ShutDown();
+
+    CMainFrame* mainFrame() const { return frame_.get(); }
+    const kz::CExplicitLibraryManager& libraryManager() const { return libraryManager_; }
+    kz::DocSettings& settings() { return *settings_; }
+    int showCommand() const { return showCommand_; }
+    void setShowCommand(int cmd) { showCommand_ = cmd; }
+    int splashDuration() const { return splashDuration_; }
+    bool splashPhase() const { return splashPhase_; }
+
+    // The data of the application object.
+    kz::ProgramKind kind;
+    std::uint32_t lastFileAttributes = 0;
+    int splashEnabled = 1;
+    std::string windowTitle;
+    std::string aboutMenuText;
+    std::string helpMenuText;
+    int librarian = 1;
+    double highestNumber = DBL_MAX;
+    double blankNumber = -DBL_MAX;
+    int tableReplacement = 0;
+    int colourDisplay = 1;
+    std::uint16_t pixelsPerInchX = 96, pixelsPerInchY = 96;
+    std::uint8_t weekdayNameWidth = 9, monthNameWidth = 9;
+    std::string userName;
+    std::string workFolder;  // with a trailing '/', at most 49 characters, or empty
+    kz::CommandLineTable commandLine;
+    kz::CommandLineOptions commandOptions;
+    kz::ModuleHandle extensionLibrary = nullptr;
+    int newShell = 1;
+    // Held for the report document: the output driver and the report-open flag.
+    kz::ModuleHandle outputDriver = nullptr;
+    int reportOpen = 0;
+
+private:
+    void BuildWorkFolder();
+    kz::CExplicitLibraryManager libraryManager_;
+    std::unique_ptr<kz::DocSettings> settings_;
+    std::unique_ptr<CMainFrame> frame_;
+    int showCommand_ = 1;
+    int splashDuration_ = 3000;
+    bool splashPhase_ = false;
+    bool shutDown_ = false;
+};
+
+// The programs' main(): builds the application of the given kind and runs
+// it. A designer accepts "--screenshot <file.png>" before its switches: it
+// shows the main frame, writes a picture of it and shuts down in order.
+int kzRunProgram(int argc, char** argv, kz::ProgramKind kind);

@@ -1,0 +1,174 @@
+#include "app/main_frame.h"
+
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimerEvent>
+
+#include "app/kz_app.h"
+#include "app/services/dialog_runner.h"
+#include "app/services/message_sink.h"
+#include "app/services/settings_file.h"
+#include "platform/ui/text.h"
+
+namespace {
+constexpr int kNoEdge = -32000;
+}
+
+CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
+    setObjectName("CMainFrame");
+    setWindowTitle(kz::ui::toQt(app.windowTitle));
+    resize(800, 600);
+
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* exit = file->addAction(tr("E&xit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    QAction* topics = help->addAction(kz::ui::toQt(app.helpMenuText));
+    topics->setObjectName("cmd32024");
+    QAction* about = help->addAction(kz::ui::toQt(app.aboutMenuText));
+    about->setObjectName("cmd32032");
+    connect(about, &QAction::triggered, this, [] {
+        kz::runDialog("DAbout", [](kz::DialogHost&, kz::DialogEvent, int, std::intptr_t) { return false; });
+    });
+
+    // Status bar: a stretching text pane, the position pane, Caps Lock and
+    // Num Lock.
+    auto* bar = statusBar();
+    for (int i = 0; i < 4; ++i) {
+        panes_[i] = new QLabel(this);
+        panes_[i]->setObjectName(QStringLiteral("pane%1").arg(i));
+    }
+    panes_[1]->setObjectName("id59142");
+    panes_[2]->setObjectName("id59137");
+    panes_[3]->setObjectName("id59138");
+    panes_[2]->setText("CAP");
+    panes_[3]->setText("NUM");
+    bar->addWidget(panes_[0], 1);
+    for (int i = 1; i < 4; ++i) bar->addPermanentWidget(panes_[i]);
+    auto* client = new QWidget(this);
+    client->setObjectName("designArea");
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    kz::setModalHooks({[this] { modeWord |= kModeModal; }, [this] { modeWord &= ~kModeModal; }});
+}
+
+CMainFrame::~CMainFrame() {
+    kz::setModalHooks({});
+    Destroy();
+}
+
+void CMainFrame::SetStatusText(const QString& text) { panes_[0]->setText(text); }
+
+void CMainFrame::SetSinglePane(bool single) {
+    for (int i = 1; i < 4; ++i) panes_[i]->setVisible(!single);
+}
+
+void CMainFrame::RestorePlacement() {
+    if (!isVisible() && !placed_) {
+        kz::SettingsFile profile(app_.libraryManager().programProfile());
+        const int show = profile.getInt("Frame", "Show", -1);
+        const int left = profile.getInt("Frame", "Left", kNoEdge);
+        const int top = profile.getInt("Frame", "Top", kNoEdge);
+        const int right = profile.getInt("Frame", "Right", kNoEdge);
+        const int bottom = profile.getInt("Frame", "Bottom", kNoEdge);
+        if (left > kNoEdge && top > kNoEdge && right > kNoEdge && bottom > kNoEdge && right > left && bottom > top)
+            setGeometry(left, top, right - left, bottom - top);
+        int cmd = app_.showCommand();
+        // A saved minimised window is never restored.
+        if (cmd == 1 && show != -1 && show != 2) cmd = show;
+        switch (cmd) {
+            case 3: showMaximized(); break;
+            case 2: case 6: case 7: showMinimized(); break;
+            case 0: break;
+            default: showNormal(); break;
+        }
+        app_.setShowCommand(-1);
+        placed_ = true;
+    }
+    SetSinglePane(true);
+}
+
+void CMainFrame::SavePlacement() {
+    kz::SettingsFile profile(app_.libraryManager().programProfile());
+    const int show = isMinimized() ? 2 : isMaximized() ? 3 : 1;
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    profile.writeInt("Frame", "Show", show);
+    profile.writeInt("Frame", "Left", r.left());
+    profile.writeInt("Frame", "Top", r.top());
+    profile.writeInt("Frame", "Right", r.left() + r.width());
+    profile.writeInt("Frame", "Bottom", r.top() + r.height());
+}
+
+bool CMainFrame::StartFrameTimer(int id, int milliseconds) {
+    if (id == kTimerSplash) splashTimer_.start(milliseconds, this);
+    else if (id == kTimerWizard) wizardTimer_.start(milliseconds, this);
+    else return false;
+    return true;
+}
+
+void CMainFrame::KillFrameTimer(int id) {
+    if (id == kTimerSplash) splashTimer_.stop();
+    if (id == kTimerWizard) wizardTimer_.stop();
+}
+
+bool CMainFrame::FrameTimerActive(int id) const {
+    return id == kTimerSplash ? splashTimer_.isActive() : id == kTimerWizard ? wizardTimer_.isActive() : false;
+}
+
+void CMainFrame::EndSplash() {
+    KillFrameTimer(kTimerSplash);
+    setEnabled(true);
+    app_.splashEnabled = 0;
+    RestorePlacement();
+    // The new-report choice follows here once the report document offers it.
+    emit splashEnded();
+}
+
+void CMainFrame::WatchWizard(pid_t pid) {
+    wizardPid_ = pid;
+    setEnabled(false);
+    StartFrameTimer(kTimerWizard, 2000);
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == splashTimer_.timerId()) {
+        EndSplash();
+    } else if (event->timerId() == wizardTimer_.timerId() && wizardPid_ > 0) {
+        int status = 0;
+        pid_t r = ::waitpid(wizardPid_, &status, WNOHANG);
+        if (r == wizardPid_ || (r < 0 && errno == ECHILD)) {
+            wizardPid_ = 0;
+            KillFrameTimer(kTimerWizard);
+            setEnabled(true);
+        }
+    }
+    QMainWindow::timerEvent(event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (runActive || previewing) {
+        // During a run a close only cancels it; the run ends itself.
+        if (runCode) *runCode = -3;
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Destroy();
+}
+
+void CMainFrame::Destroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (placed_) SavePlacement();
+    app_.ShutDown();
+    // Ends the message loop; with no loop running (start-up ended early)
+    // there is nothing to end, and exit() would end the next loop at once.
+    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}

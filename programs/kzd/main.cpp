@@ -1,0 +1,6 @@
+// kzd: the report designer, Xbase edition.
+#include "app/kz_app.h"
+
+int main(int argc, char** argv) {
+    return kzRunProgram(argc, argv, {kz::Edition::Xbase, kz::Role::Designer});
+}

@@ -1,0 +1,170 @@
+// Start-up and shut-down of the designer: settings read and written back,
+// the output driver loaded and versioned, the command line checked.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "app/services/settings_file.h"
+#include "platform/ui/test_hook.h"
+#include "tests/app/app_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using kz::ui::TestHook;
+
+std::vector<std::string> texts(const TestHook& hook) {
+    std::vector<std::string> out;
+    for (const auto& w : hook.shown()) out.push_back(w.text);
+    return out;
+}
+
+TEST(StartUp, ReadsSettingsLoadsTheDriverAndWritesBack) {
+    kz::test::ProgramFolder folder;
+    kz::test::writeFile(folder.bin / "kzd.ini",
+                        "[Defaults]\nWindowTitle=My Reports\n[Preferences]\nSplash=0\n[Save List]\nShGrd=0\n"
+                        "[User Info]\nUserName=Mary\n");
+    TestHook hook;
+    {
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({}));
+        EXPECT_TRUE(hook.shown().empty()) << texts(hook)[0];
+        EXPECT_NE(app.outputDriver, nullptr);
+        EXPECT_EQ(app.windowTitle, "My Reports");
+        EXPECT_EQ(app.userName, "Mary");
+        EXPECT_EQ(app.settings().ui.shGrd, 0);
+        EXPECT_EQ(app.pixelsPerInchY, 96);
+        EXPECT_FALSE(app.workFolder.empty());
+        // No file named: the splash phase, 100 ms with Splash=0, frame hidden and disabled.
+        CMainFrame* frame = app.mainFrame();
+        EXPECT_TRUE(app.splashPhase());
+        EXPECT_EQ(app.splashDuration(), 100);
+        EXPECT_TRUE(frame->FrameTimerActive(CMainFrame::kTimerSplash));
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_FALSE(frame->isEnabled());
+        QObject::connect(frame, &CMainFrame::splashEnded, [] { QCoreApplication::exit(0); });
+        QApplication::exec();  // until timer 100 ends the splash
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(frame->isEnabled());
+        app.settings().ui.formatBar = 0;
+        frame->close();
+    }
+    kz::SettingsFile ini((folder.bin / "kzd.ini").string());
+    EXPECT_EQ(ini.getInt("Save List", "ShGrd", -1), 0);
+    EXPECT_EQ(ini.getInt("Save List", "FormatBar", -1), 0);
+    EXPECT_EQ(ini.getInt("Save List", "IVer", -1), 2);
+    // The frame's placement goes to the program's own profile.
+    kz::SettingsFile profile((folder.config / "kzreport" / "kzd.ini").string());
+    EXPECT_EQ(profile.getInt("Frame", "Show", -1), 1);
+    EXPECT_GT(profile.getInt("Frame", "Right", -32000), profile.getInt("Frame", "Left", -32000));
+}
+
+TEST(StartUp, BadSwitchEndsWithMessage1001) {
+    kz::test::ProgramFolder folder;
+    kz::test::writeFile(folder.bin / "kzd.ini", "[Defaults]\nWindowTitle=Designer\n");
+    TestHook hook;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/Q"}, {"/Rone", "/Rtwo"}, {"notes.txt"}, {"/Rx.kzd", "table.dbf"}}) {
+        hook.clear();
+        CKzApp app({}, folder.binFolder());
+        EXPECT_FALSE(app.InitInstance(args)) << args[0];
+        ASSERT_EQ(hook.shown().size(), 1u) << args[0];
+        EXPECT_EQ(hook.shown()[0].text, "Invalid or duplicate command line argument");
+        EXPECT_EQ(hook.shown()[0].type, 5);
+        EXPECT_EQ(hook.shown()[0].caption, "Designer");
+        EXPECT_EQ(app.mainFrame(), nullptr);
+    }
+    // The settings step had completed: its keys were written back.
+    EXPECT_EQ(kz::SettingsFile((folder.bin / "kzd.ini").string()).getInt("Save List", "IVer", -1), 2);
+}
+
+TEST(StartUp, MissingOrOldOutputDriverEndsStartUp) {
+    TestHook hook;
+    {
+        kz::test::ProgramFolder folder(false);
+        CKzApp app({}, folder.binFolder());
+        EXPECT_FALSE(app.InitInstance({}));
+        EXPECT_EQ(texts(hook), std::vector<std::string>{"Cannot load printer library file kzpd.so"});
+    }
+    hook.clear();
+    {
+        kz::test::ProgramFolder folder(false);
+        folder.install(kz::test::testModule("testmod_plain"), "kzpd.so");
+        CKzApp app({}, folder.binFolder());
+        EXPECT_FALSE(app.InitInstance({}));
+        ASSERT_EQ(hook.shown().size(), 1u);
+        EXPECT_EQ(hook.shown()[0].text,
+                  "Error Loading " + folder.libFolder() + "kzpd.so. Required Version: 1;  Actual version: 0");
+        EXPECT_EQ(hook.shown()[0].caption, "Error Loading DLL");
+    }
+}
+
+TEST(StartUp, SwitchesThatGoOn) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    {
+        // /G without a report: message 618 and the program runs.
+        CKzApp app({}, folder.binFolder());
+        EXPECT_TRUE(app.InitInstance({"/G", "/Ouser7"}));
+        EXPECT_EQ(texts(hook), std::vector<std::string>{"The /G switch requires a valid Library file and Report name"});
+        EXPECT_EQ(app.settings().userId, "user7");
+        EXPECT_FALSE(app.splashPhase());
+        EXPECT_TRUE(app.mainFrame()->isVisible());
+    }
+    hook.clear();
+    {
+        // A library named: no splash; the library comes from the default
+        // library folder when it is not found as given.
+        kz::test::writeFile(folder.bin / "kzd.ini", "[Defaults]\nLibDir=" + folder.root.path().string() + "\n");
+        kz::test::writeFile(folder.root / "sales.qv5", "x");
+        CKzApp app({}, folder.binFolder());
+        EXPECT_TRUE(app.InitInstance({"/Lsales.qv5"}));
+        EXPECT_EQ(app.settings().reportPaths->get(kz::kPathReportFile), (folder.root / "sales.qv5").string());
+        EXPECT_FALSE(app.splashPhase());
+        // The report document is not there to open it, and says so.
+        ASSERT_EQ(hook.shown().size(), 1u);
+        EXPECT_EQ(hook.shown()[0].text, "The report document is not part of this build; the designer starts without a report.");
+    }
+}
+
+TEST(StartUp, ViewerRefusesARunItCannotDo) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    CKzApp app({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
+    EXPECT_FALSE(app.InitInstance({"/Tcontrol.txt"}));
+    EXPECT_EQ(texts(hook), std::vector<std::string>{"The viewer's run control is not part of this build."});
+}
+
+TEST(Program, KzdScreenshotStartsAndShutsDownInOrder) {
+    kz::test::TempDir dir;
+    const std::string exe = (kz::test::buildDir() / "bin" / "kzd").string();
+    const std::string png = (dir / "frame.png").string();
+    std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                 "XDG_RUNTIME_DIR=" + dir.path().string(), "HOME=" + dir.path().string()};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string a0 = exe, a1 = "--screenshot", a2 = png;
+    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    QImage shot(QString::fromStdString(png));
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_GT(shot.width(), 100);
+    kz::SettingsFile ini((dir / "config" / "kzreport" / "kzd.ini").string());
+    EXPECT_EQ(ini.getInt("Save List", "IVer", -1), 2);
+    EXPECT_EQ(ini.getInt("Frame", "Show", -1), 1);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The message box of types 0 to 8 and dialogs run by template name, on real
+// widgets answered through the test hook.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/services/dialog_runner.h"
+#include "app/services/message_sink.h"
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+using kz::ui::TestHook;
+
+TEST(MessageDialog, TypesButtonsAndDefaults) {
+    struct Case {
+        int type;
+        std::vector<int> buttons;
+        int defaultButton;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, {1, 300}, 1, "DEx_Mess"},      {1, {6, 7}, 6, "DYNY_Mess"},   {2, {6, 7}, 7, "DYNN_Mess"},
+        {3, {6, 7, 2}, 6, "DYNC_Mess"},    {4, {1}, 1, "DInfo_Mess"},     {5, {1, 300}, 1, "DEx_Mess"},
+        {6, {1, 2}, 2, "DOk_Can"},         {7, {1, 2, 300}, 1, "DIgnore"}, {8, {6, 7, 300}, 6, "DYNCH_Mess"},
+    };
+    for (const auto& c : cases) {
+        TestHook hook;  // no script: the default button is pressed
+        int result = kz::ui::messageDialog(nullptr, c.type, "Text 100% as given", "Caption");
+        ASSERT_EQ(hook.shown().size(), 1u) << c.type;
+        const auto& w = hook.shown()[0];
+        EXPECT_EQ(w.name, c.name);
+        EXPECT_EQ(w.buttons, c.buttons) << c.type;
+        EXPECT_EQ(w.defaultButton, c.defaultButton) << c.type;
+        EXPECT_EQ(result, c.defaultButton) << c.type;
+        EXPECT_EQ(w.text, "Text 100% as given");
+        EXPECT_EQ(w.caption, "Caption");
+    }
+}
+
+TEST(MessageDialog, AnswersAndTheCoreHandler) {
+    TestHook hook;
+    hook.answerMessage(2);  // Ignore answers like Cancel
+    EXPECT_EQ(kz::ui::messageDialog(nullptr, 7, "x", "c"), 2);
+    hook.answerMessage(7);
+    EXPECT_EQ(kz::ui::messageDialog(nullptr, 3, "x", "c"), 7);
+    hook.answerMessage(0);  // closed without a button
+    EXPECT_EQ(kz::ui::messageDialog(nullptr, 4, "x", "c"), 2);
+
+    kz::ui::installMessageHandler([] { return nullptr; }, [] { return std::string("K&Z Xbase"); });
+    hook.answerMessage(6);
+    EXPECT_EQ(kz::showMessage(kz::kMsgQuestionNo, "Save?"), 6);
+    EXPECT_EQ(kz::showMessageCaptioned(kz::kMsgError, "Bad", "Error Loading DLL"), 1);
+    ASSERT_EQ(hook.shown().size(), 5u);
+    EXPECT_EQ(hook.shown()[3].caption, "K&Z Xbase");
+    EXPECT_EQ(hook.shown()[4].caption, "Error Loading DLL");
+    kz::setMessageHandler(nullptr);
+}
+
+TEST(MessageDialog, LongTextWrapsAndShortTextKeepsTheButtons) {
+    QWidget owner;
+    TestHook hook;
+    // The real dialog: look at it while it is up.
+    int textWidth = 0, buttonsRight = 0;
+    hook.answerMessage(1);
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != "DEx_Mess" || !w->isVisible()) continue;
+            textWidth = w->findChild<QLabel*>("id200")->width();
+            buttonsRight = w->findChild<QPushButton*>("id300")->geometry().right();
+        }
+    });
+    kz::ui::messageDialog(&owner, 0, std::string(2000, 'w') + " end", "c");
+    EXPECT_GT(textWidth, 0);
+    EXPECT_GT(buttonsRight, 0);
+}
+
+class TemplateDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool added = false;
+        if (!added) kz::ui::addTemplateFolder((kz::test::sourceDir() / "tests/app/data").string());
+        added = true;
+        kz::ui::installDialogHandler([] { return nullptr; });
+    }
+    void TearDown() override { kz::setDialogHandler(nullptr); }
+};
+
+TEST_F(TemplateDialog, ProcedureSeesControlsById) {
+    TestHook hook;
+    std::string seen;
+    std::vector<int> commands;
+    auto proc = [&](kz::DialogHost& h, kz::DialogEvent e, int id, std::intptr_t v) {
+        if (e == kz::DialogEvent::Init) {
+            h.setItemText(100, "Caf\xE9");  // Windows-1252 in, widgets in Unicode
+            h.setChecked(101, v == 7);
+            return true;
+        }
+        commands.push_back(id);
+        if (id == kz::kIdDlgOk) {
+            seen = h.itemText(100);
+            h.endDialog(h.isChecked(101) ? 11 : 10);
+            return true;
+        }
+        return false;
+    };
+    hook.answerDialog([](kz::DialogHost& h) {
+        auto& qt = static_cast<kz::ui::QtDialogHost&>(h);
+        qt.dialog()->findChild<QPushButton*>("id1")->click();
+        return 0;
+    });
+    EXPECT_EQ(kz::runDialog("DTest", proc, 7), 11);
+    EXPECT_EQ(seen, "Caf\xE9");
+    EXPECT_EQ(commands, std::vector<int>{1});
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "DTest");
+    EXPECT_EQ(hook.shown()[0].caption, "Test");
+
+    // Cancel unhandled by the procedure ends the dialog with 2.
+    hook.answerDialog([](kz::DialogHost& h) {
+        static_cast<kz::ui::QtDialogHost&>(h).dialog()->findChild<QPushButton*>("id2")->click();
+        return 0;
+    });
+    EXPECT_EQ(kz::runDialog("DTest", proc, 0), 2);
+}
+
+TEST_F(TemplateDialog, MissingTemplate) {
+    TestHook hook;
+    kz::ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    auto proc = [](kz::DialogHost&, kz::DialogEvent, int, std::intptr_t) { return false; };
+    EXPECT_EQ(kz::runDialog("DNoSuch", proc), -1);
+    EXPECT_EQ(kz::runDialog("../data/DTest", proc), -1);  // names, never paths
+    ASSERT_EQ(hook.shown().size(), 2u);
+    EXPECT_EQ(hook.shown()[0].text, "Cannot display dialog box. Check available memory.");
+    kz::setMessageHandler(nullptr);
+}
+
+}  // namespace
