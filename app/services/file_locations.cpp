@@ -235,11 +235,12 @@ std::vector<FoundFile> searchCandidates(std::string_view storedPath, bool noExte
 std::optional<FoundFile> findStoredFile(std::string_view storedPath, bool table, bool master, bool noExtensionVariant,
                                         const PathContext& ctx, const LocateSettings& settings, int errorCode,
                                         const LocateCallback& locate) {
-    if (static_cast<unsigned char>(storedPath.empty() ? 0 : storedPath[0]) != 0xFF) {
-        for (const auto& candidate : searchCandidates(storedPath, noExtensionVariant, ctx)) {
-            if (auto found = files::findExisting(candidate.path); found && files::isRegularFile(*found))
-                return FoundFile{files::fromNativePath(*found), candidate.code};
-        }
+    // A special path (first byte 0xFF) is the report reader's to interpret.
+    if (!storedPath.empty() && static_cast<unsigned char>(storedPath[0]) == 0xFF)
+        return FoundFile{std::string(storedPath), 0};
+    for (const auto& candidate : searchCandidates(storedPath, noExtensionVariant, ctx)) {
+        if (auto found = files::findExisting(candidate.path); found && files::isRegularFile(*found))
+            return FoundFile{files::fromNativePath(*found), candidate.code};
     }
     if (!locate)
         return std::nullopt;

@@ -125,7 +125,8 @@ LocateRequest pictureFileRequest(std::string_view path, const LocateSettings& se
 // then each code's candidate in turn, then the report's own directory, and
 // last the user. Each candidate is looked for on disk without regard to
 // case. Answers the Linux path found (as ANSI text) and the code that found
-// it, or nothing when the user cancelled (or no callback was given).
+// it, or nothing when the user cancelled (or no callback was given). A
+// special path (first byte 0xFF) is answered unchanged.
 struct FoundFile {
     std::string path;
     int code;  // the code whose candidate was found; 0 the qualified path itself

@@ -200,6 +200,9 @@ TEST(FileLocations, AsksTheUserLast) {
     kz::LocateCallback cancel = [](const kz::LocateRequest&) -> std::optional<std::string> { return std::nullopt; };
     EXPECT_FALSE(kz::findStoredFile("C:\\DATA\\ORDERS.NTX", false, false, false, ctx, settings, 7, cancel));
     EXPECT_FALSE(kz::findStoredFile("C:\\DATA\\ORDERS.NTX", false, false, false, ctx, settings, 7, nullptr));
+    auto special = kz::findStoredFile("\xFF" "7", false, false, false, ctx, settings, 7, cancel);
+    ASSERT_TRUE(special);
+    EXPECT_EQ(special->path, "\xFF" "7");
 
     auto table = kz::tableOrIndexRequest(tmp.path().string() + "/x.dbf", true, true, 1, settings);
     EXPECT_EQ(table.initialDirectory, tmp.path().string() + "/");
