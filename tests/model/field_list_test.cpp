@@ -1,0 +1,209 @@
+// The record model's field list, value buffers and layout order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/services/calendar.h"
+#include "model/composite.h"
+
+namespace kz {
+namespace {
+
+FieldEntry* add(CKzComposite& m, const char* name, std::uint32_t flags = 0, std::uint8_t slot = 0) {
+    FieldEntry* e = m.AddFieldEntry();
+    e->name = name;
+    e->fieldFlags = flags;
+    e->tableSlot = slot;
+    return e;
+}
+
+TEST(FieldList, LookupsAndEmptyList) {
+    CKzComposite m;
+    EXPECT_EQ(m.fieldCount(), 0u);
+    EXPECT_EQ(m.GetFieldEntry(0), nullptr);
+    EXPECT_EQ(m.GetFieldIndex(nullptr), -1);
+    FieldEntry a, *b = add(m, "B"), *c = add(m, "C");
+    EXPECT_EQ(m.GetFieldIndex(&a), -1);
+    EXPECT_EQ(m.GetFieldIndex(c), 1);
+    EXPECT_EQ(m.GetFieldEntry(2), nullptr);
+    EXPECT_EQ(m.GetFieldEntry(-1), nullptr);
+    EXPECT_EQ(b->next, c);
+    EXPECT_EQ(b->objectFlags, 128u);
+}
+
+TEST(FieldList, DeletingRenumbersStoredIndexes) {
+    CKzComposite m;
+    add(m, "A");
+    FieldEntry* b = add(m, "B");
+    FieldEntry* c = add(m, "C");
+    FieldEntry* dupOfC = add(m, "C", kFfDuplicate);
+    dupOfC->sourceIndex = 2;
+    FieldEntry* dupOfA = add(m, "A", kFfDuplicate);
+    dupOfA->sourceIndex = 0;
+    m.tables[1] = std::make_unique<TableSlot>();
+    m.tables[1]->linkField = 2;
+    m.tables[2] = std::make_unique<TableSlot>();
+    m.tables[2]->linkField = 1;  // equal to the deleted index: stays (dependants go first)
+    m.scopeLowField = 1;
+    m.scopeHighField = 2;
+    std::vector<int> told;
+    m.host.onFieldDeleted = [&](int i) { told.push_back(i); };
+    EXPECT_EQ(m.DeleteFieldEntry(b, 1), 4u);
+    EXPECT_EQ(m.tables[1]->linkField, 1);
+    EXPECT_EQ(m.tables[2]->linkField, 1);
+    EXPECT_EQ(dupOfC->sourceIndex, 1);
+    EXPECT_EQ(dupOfA->sourceIndex, 0);
+    EXPECT_EQ(m.scopeLowField, -1);
+    EXPECT_EQ(m.scopeHighField, 1);
+    EXPECT_EQ(told, std::vector<int>{1});
+    EXPECT_EQ(m.GetFieldEntry(0)->next, c);
+    // Option 2 renumbers nothing; an entry not in the list changes nothing.
+    m.DeleteFieldEntry(m.GetFieldEntry(0), 2);
+    EXPECT_EQ(m.tables[1]->linkField, 1);
+    FieldEntry stray;
+    EXPECT_EQ(m.DeleteFieldEntry(&stray, 1), 3u);
+}
+
+TEST(FieldList, DuplicatesAndMarks) {
+    CKzComposite m;
+    FieldEntry* a = add(m, "AMOUNT", kFfNumeric | kFfUsed | kFfMarked);
+    FieldEntry* d1 = m.DuplicateFieldEntry(*a);
+    FieldEntry* d2 = m.DuplicateFieldEntry(*d1);
+    EXPECT_EQ(d1->fieldFlags, kFfNumeric | kFfDuplicate);
+    EXPECT_EQ(d2->sourceIndex, 1);
+    a->name = "TOTAL";
+    m.RefreshDuplicateNames();
+    EXPECT_EQ(d2->name, "TOTAL");
+    d1->fieldFlags |= kFfMarked;
+    m.countAllMarked = 0;
+    EXPECT_EQ(m.CountMarkedFields(), 1u);  // duplicates do not count
+    a->fieldFlags &= ~kFfMarked;
+    a->fieldFlags |= kFfWorkMark;
+    m.PurgeMarkedFields();
+    EXPECT_EQ(m.fieldCount(), 2u);
+    EXPECT_EQ(m.GetFieldEntry(0), a);
+    EXPECT_EQ(a->fieldFlags & (kFfMarked | kFfWorkMark), 0u);
+}
+
+TEST(ValueBuffers, SizesEmptyValuesAndPreviousHalves) {
+    CKzComposite m;
+    FieldEntry* n = add(m, "N", kFfNumeric | kFfUsed);
+    FieldEntry* l = add(m, "L", kFfLogical | kFfUsed);
+    FieldEntry* d = add(m, "D", kFfDate | kFfUsed | kFfKeepPrevious);
+    FieldEntry* c = add(m, "C", kFfUsed);
+    c->width = 10;
+    c->displayWidth = 4;  // shown narrower than stored: the buffer holds the stored text
+    FieldEntry* calc = add(m, "X", kFfCalculation | kFfUserDefined | kFfUsed, kClassAfterTables);
+    FieldEntry* unused = add(m, "U", kFfNumeric);
+    EXPECT_EQ(m.GetFieldBufferSize(*n), 8u);
+    EXPECT_EQ(m.GetFieldBufferSize(*l), 2u);
+    EXPECT_EQ(m.GetFieldBufferSize(*d), 24u);
+    EXPECT_EQ(m.GetFieldBufferSize(*c), 11u);
+    EXPECT_EQ(m.GetFieldBufferSize(*calc), 255u);
+    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    EXPECT_TRUE(isBlankNumber(n->numberValue()));
+    EXPECT_EQ(d->dayValue(), kBlankDate);
+    EXPECT_EQ(c->value[0], 0);
+    EXPECT_EQ(unused->value, nullptr);
+    // Keeping the previous value moves the current half and its state bits.
+    std::int32_t day = kDay2000;
+    std::memcpy(d->value, &day, 4);
+    d->valueState = kVsBlank;
+    m.KeepPreviousValue(*d);
+    std::int32_t prev;
+    std::memcpy(&prev, d->value + 12, 4);
+    EXPECT_EQ(prev, kDay2000);
+    EXPECT_EQ(d->valueState, kVsBlank | kVsPrevBlank);
+    // Emptying a value empties its previous value too, and tells no chart.
+    int told = 0;
+    m.chartAddRecordData = [&](int) { ++told; };
+    m.passNumber = 3;
+    m.runPass = 1;
+    d->useFlags |= 0x10000;
+    m.SetFieldValueEmpty(*d);
+    std::memcpy(&prev, d->value + 12, 4);
+    EXPECT_EQ(prev, kBlankDate);
+    EXPECT_EQ(told, 0);
+    m.KeepPreviousValue(*d);
+    EXPECT_EQ(told, 1);
+    m.EndRecordAccess();
+    EXPECT_EQ(n->value, nullptr);
+}
+
+TEST(ValueBuffers, UsedDuplicateSharesItsSourceAndMakesItUsed) {
+    CKzComposite m;
+    FieldEntry* src = add(m, "N", kFfNumeric);
+    FieldEntry* dup = add(m, "N", kFfNumeric | kFfDuplicate | kFfUsed);
+    dup->sourceIndex = 0;
+    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    EXPECT_TRUE(src->fieldFlags & kFfUsed);
+    ASSERT_NE(src->value, nullptr);
+    EXPECT_EQ(dup->value, src->value);
+}
+
+TEST(ValueBuffers, MemoHeaders) {
+    CKzComposite m;
+    FieldEntry* memo = add(m, "M", kFfMemo | kFfUsed | kFfKeepPrevious);
+    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    MemoValueHeader* h = memoHeaderOf(memo->value);
+    EXPECT_TRUE(h->memoFlags & kMemoMustRead);
+    EXPECT_NE(h->attributes, nullptr);
+    ASSERT_NE(memo->previous, nullptr);
+    EXPECT_EQ(memo->value + h->secondHalf, memo->previous);
+    h->readOffset = 640;
+    h->memoStart = 640;
+    m.KeepPreviousValue(*memo);
+    MemoValueHeader* p = memoHeaderOf(memo->previous);
+    EXPECT_EQ(p->memoStart, 640);
+    EXPECT_NE(p->attributes, h->attributes);  // each half keeps its own
+    EXPECT_EQ(p->secondHalf, 0);
+}
+
+TEST(LayoutOrder, ReadingOrderByPositionKey) {
+    CKzComposite m;
+    m.host.rowStride = 1000;
+    FieldEntry* right = add(m, "R");
+    right->rect = {50, 0, 60, 2};
+    FieldEntry* left = add(m, "L");
+    left->rect = {10, 0, 20, 2};
+    FieldEntry* top = add(m, "T");
+    top->rect = {90, 1, 95, 0};  // bottom 0: keyed by its top
+    FieldEntry* hidden = add(m, "H");
+    hidden->objectFlags |= 0x04;
+    FieldEntry* block = add(m, "B");
+    block->kindFlags = kKfTextBlock;
+    ObjectHead text;  // a text object on the same place as "left"
+    text.rect = {10, 0, 20, 2};
+    ObjectHead chart;
+    chart.objectFlags = 0x400;
+    chart.rect = {0, 0, 5, 3};
+    chart.keyLift = 2;
+    m.host.layoutObjects = [&](std::vector<ObjectHead*>& objs) {
+        objs.push_back(&text);
+        objs.push_back(&chart);
+    };
+    m.host.chartAnchoredBottom = [](const ObjectHead&) { return true; };
+    m.SortObjectsByPosition(true);
+    std::vector<ObjectHead*> order;
+    for (ObjectHead* o = m.orderHead; o; o = o->orderNext) order.push_back(o);
+    EXPECT_EQ(order, (std::vector<ObjectHead*>{top, left, &text, right, &chart}));
+    EXPECT_EQ(m.orderTail, &chart);
+    EXPECT_EQ(chart.orderPrev, right);
+    for (ObjectHead* o : order) m.UnlinkObjectFromOrder(o);
+    EXPECT_EQ(m.orderHead, nullptr);
+    EXPECT_EQ(m.orderTail, nullptr);
+}
+
+TEST(RecordModel, SpaceDotHelpersUseTheModelsCharacter) {
+    CKzComposite m;
+    char text[] = "A\xB7" "B\xB7 ";
+    EXPECT_EQ(m.TrimmedLength(text), 3u);
+    m.ReplaceSpaceDots(text);
+    EXPECT_STREQ(text, "A B  ");
+    m.spaceDotChar = '_';
+    char other[] = "x_y__";
+    EXPECT_EQ(m.TrimRight(other), 3u);
+}
+
+}  // namespace
+}  // namespace kz
