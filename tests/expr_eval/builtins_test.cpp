@@ -5,6 +5,7 @@
 
 #include "app/services/calendar.h"
 #include "eval_fixture.h"
+#include "expr/interpreter_model.h"
 
 namespace kz::expr {
 namespace {
@@ -200,6 +201,36 @@ TEST(Builtins, Transform) {
         EXPECT_EQ(r.rc, 0) << text;
         EXPECT_EQ(r.text(), c.want) << text;
     }
+}
+
+}  // namespace
+}  // namespace kz::expr
+
+namespace kz::expr {
+namespace {
+
+TEST(ModelEvaluation, CalculationIntoItsValueBuffer) {
+    test::EvalModel m;
+    auto& amount = m.addField("AMOUNT", kFfNumeric, 10, 2);
+    writeDouble(amount.value, 4);
+    FieldEntry* calc = m.model.AddFieldEntry();
+    calc->name = "HALF";
+    calc->fieldFlags = kFfCalculation | kFfUserDefined | kFfNumeric;
+    m.buffers.push_back(std::make_unique<std::uint8_t[]>(64));
+    calc->value = m.buffers.back().get();
+    CompileOutput out;
+    ASSERT_EQ(compileExpression(m.model, "AMOUNT / 2", out, calc), 0);
+    calc->code.assign(codeArea(m.model), codeArea(m.model) + out.codeLength);
+    EXPECT_EQ(evaluateCalculation(m.model, *calc), 0);
+    EXPECT_DOUBLE_EQ(readDouble(calc->value), 2);
+    EXPECT_EQ(calc->valueState & kValueBlank, 0);
+    // A blank input makes the calculation blank; the next good record clears it.
+    amount.valueState = kValueBlank;
+    evaluateCalculation(m.model, *calc);
+    EXPECT_EQ(calc->valueState & kValueBlank, kValueBlank);
+    amount.valueState = 0;
+    evaluateCalculation(m.model, *calc);
+    EXPECT_EQ(calc->valueState & kValueBlank, 0);
 }
 
 }  // namespace
