@@ -113,7 +113,7 @@ CKzDoc::CKzDoc() : bandLines(kBandLineEntries), repIO_(std::make_unique<CKzRepIO
 
 CKzDoc::~CKzDoc() {
     FreeLibraryCache();
-    if (!inUseCopy.empty()) {
+    if (!inUseCopy.empty() && !inUseCopySaved) {
         std::error_code ec;
         std::filesystem::remove(inUseCopy, ec);
     }
@@ -122,7 +122,7 @@ CKzDoc::~CKzDoc() {
     if (activeSlot() == this) activeSlot() = nullptr;
 }
 
-void CKzDoc::SetRecordModel(CKzComposite* model, std::function<void(CKzComposite*)> deleter) {
+void CKzDoc::SetRecordModel(kz::CKzComposite* model, std::function<void(kz::CKzComposite*)> deleter) {
     if (recordModel_ && recordModelDeleter_ && recordModel_ != model) recordModelDeleter_(recordModel_);
     recordModel_ = model;
     recordModelDeleter_ = std::move(deleter);

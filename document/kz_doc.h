@@ -19,7 +19,7 @@
 #include "document/work_blocks.h"
 #include "platform/storage/compound_file.h"
 
-class CKzComposite;   // the record model (model/)
+namespace kz { class CKzComposite; }   // the record model (model/)
 class CKzExport;      // export settings (export/)
 class CKzRepIO;
 
@@ -92,10 +92,10 @@ public:
     CKzDoc& operator=(const CKzDoc&) = delete;
 
     // ---- what the document owns -------------------------------------
-    CKzComposite* RecordModel() const { return recordModel_; }
+    kz::CKzComposite* RecordModel() const { return recordModel_; }
     // The application's set-up step hands the record model over; the
     // document frees it with the deleter when it ends.
-    void SetRecordModel(CKzComposite* model, std::function<void(CKzComposite*)> deleter);
+    void SetRecordModel(kz::CKzComposite* model, std::function<void(kz::CKzComposite*)> deleter);
     CKzRepIO* RepIO() const { return repIO_.get(); }
     CKzExport* Export() const { return export_; }
     void SetExport(CKzExport* exportSettings, std::function<void(CKzExport*)> deleter);
@@ -139,11 +139,13 @@ public:
     void DiscardSortFile();
 
     // ---- reports: files ---------------------------------------------
-    // New empty report (the record model, when present, is reset by its owner).
+    // A new empty report: layout emptied, summary reset, counts as modified.
     void NewEmptyReport();
-    // Loads a report file (compound file): 1 loaded, -1 failed (message shown).
+    // Loads a report file (compound file): 1 loaded, 0 declined by the user
+    // (file in use), -1 failed (message shown, no report open).
     int OpenReportFile(const std::filesystem::path& path);
-    // Saves to a report file through a temporary file: 1 saved, 0 failed.
+    // Saves to a report file through a temporary file beside it: 1 saved,
+    // 0 failed (message shown; the old file stays whole).
     int SaveReportFile(const std::filesystem::path& path);
     // Loads the entry `name` of a report library: 1 loaded, -1 failed.
     int OpenLibraryReport(const std::filesystem::path& library, std::string_view name);
@@ -151,9 +153,13 @@ public:
     int SaveLibraryReport(const std::filesystem::path& library, std::string_view name);
     void CloseReport(bool full);
     int IsCompoundFileInUse(const std::filesystem::path& path) const;
-    // Makes a "Copy of" file beside an in-use report; never overwrites an
-    // existing file. Answers the copy's path, or empty when it failed.
+    // Makes a "Copy of" file beside an in-use report under a name not yet
+    // taken; never overwrites a file. Answers the copy's path, or empty.
     std::filesystem::path MakeInUseCopy(const std::filesystem::path& path);
+    // The record model and layout take a loaded report's content (answer 0,
+    // or non-zero to fail the open), and fill the content before a save.
+    std::function<int(CKzDoc&)> onReportLoaded;
+    std::function<void(CKzDoc&)> onReportSaving;
 
     // The report content as plain data: what the writer stores and the
     // reader fills. The layout and record model exchange through it.
@@ -218,6 +224,7 @@ public:
     bool openedFromTemplate = false;
     bool modified = false;
     std::filesystem::path pathName;         // framework path of the open report file
+    bool inUseCopySaved = false;            // the user saved into the in-use copy: keep it
 
     std::array<kz::doc::GroupLevel, 8> groups{};
     std::array<std::int32_t, 8> sortFields{};
@@ -243,8 +250,8 @@ public:
 
 private:
     friend struct LibraryEngineAccess;
-    CKzComposite* recordModel_ = nullptr;
-    std::function<void(CKzComposite*)> recordModelDeleter_;
+    kz::CKzComposite* recordModel_ = nullptr;
+    std::function<void(kz::CKzComposite*)> recordModelDeleter_;
     CKzExport* export_ = nullptr;
     std::function<void(CKzExport*)> exportDeleter_;
     std::unique_ptr<CKzRepIO> repIO_;

@@ -1,9 +1,43 @@
 #include "document/repio.h"
 
+#include <charconv>
+#include <ctime>
+
+#include "app/services/message_sink.h"
+#include "app/services/message_text.h"
+#include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "document/library_file.h"
+#include "platform/storage/summary_info.h"
+
+using namespace kz::doc;
+
+namespace {
+
+constexpr const char kContents[] = "Contents";
+
+// Records read straight from a library entry's stream.
+class LibraryRecordSource : public RecordSource {
+public:
+    LibraryRecordSource(CKzDoc& doc, LibraryFile* lib) : doc_(doc), lib_(lib) {}
+    bool header(std::uint16_t* type, std::uint16_t* length) override {
+        std::uint8_t h[4];
+        if (doc_.ReadLibraryStream(lib_, 4, h)) return false;
+        *type = static_cast<std::uint16_t>(h[0] | (h[1] << 8));
+        *length = static_cast<std::uint16_t>(h[2] | (h[3] << 8));
+        return true;
+    }
+    bool data(std::uint8_t* dest, std::size_t n) override { return n == 0 || doc_.ReadLibraryStream(lib_, n, dest) == 0; }
+
+private:
+    CKzDoc& doc_;
+    LibraryFile* lib_;
+};
+
+}  // namespace
 
 void CReportSummary::Reset(const std::string& userName) {
-    title = "Untitled";
+    title = kz::messageText(kStrUntitled);
     author = userName;
     subject.clear();
     keywords.clear();
@@ -11,3 +45,215 @@ void CReportSummary::Reset(const std::string& userName) {
 }
 
 CKzRepIO::CKzRepIO(CKzDoc* doc) : document(doc), summary(doc) {}
+
+void CKzRepIO::ResetSummaryForRead() {
+    summary.title = kz::messageText(kStrUntitled);
+    summary.author = defaultAuthor;
+    summary.subject.clear();
+    summary.keywords.clear();
+    summary.comments.clear();
+}
+
+void CKzRepIO::StampHeader() {
+    auto& h = document->content.header;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    h.revision = 8;
+    h.minor = 1;
+    h.year = static_cast<std::uint16_t>(local.tm_year + 1900);
+    h.month = static_cast<std::uint8_t>(local.tm_mon + 1);
+    h.day = static_cast<std::uint8_t>(local.tm_mday);
+    h.hour = static_cast<std::uint8_t>(local.tm_hour);
+    h.minute = static_cast<std::uint8_t>(local.tm_min);
+    h.second = static_cast<std::uint8_t>(local.tm_sec);
+    h.system = "Windows";
+}
+
+int CKzRepIO::StoreReport(kz::storage::Element& root) {
+    lastError_.clear();
+    saved = false;
+    auto& content = document->content;
+    content.description = summary.comments;
+    content.spaceDot = static_cast<std::uint32_t>(spaceDot);
+    StampHeader();
+    EncodeResult er;
+    Bytes records = encodeReport(content, Encoding::Storage, &er);
+    if (!er.ok) {
+        lastError_ = kz::messageText(kStrRecordTooLong, {std::string_view(er.error)});
+        return 1;
+    }
+    records.insert(records.end(), contentsTrailer.begin(), contentsTrailer.end());
+
+    // The creation time is kept when the report is saved again into the
+    // file it came from, and renewed for a new file.
+    const std::uint64_t now = kz::storage::currentFileTime();
+    if (!sameAsLoaded || summary.created == 0) summary.created = now;
+    kz::storage::SummaryProperties props;
+    props.title = summary.title;
+    props.subject = summary.subject;
+    props.author = summary.author;
+    props.keywords = summary.keywords;
+    props.comments = summary.comments;
+    if (!defaultAuthor.empty()) summary.lastAuthor = defaultAuthor;
+    props.lastAuthor = summary.lastAuthor;
+    props.revision = std::to_string(summary.revisionCount + 1);
+    props.created = summary.created;
+    props.lastSaved = now;
+
+    root.isStorage = true;
+    root.stream(kz::storage::kSummaryStreamName).data = kz::storage::encodeSummary(props);
+    root.stream(kContents).data = std::move(records);
+    ++summary.revisionCount;
+    saved = true;
+    return 0;
+}
+
+int CKzRepIO::ReadReport(const kz::storage::Element& root) {
+    lastError_.clear();
+    readError = 0;
+    changedWhileLoading = false;
+    ResetSummaryForRead();
+    const auto* contents = root.find(kContents);
+    if (!contents || contents->isStorage) {
+        lastDecode_ = DecodeResult{kReadNotReport, "the file holds no report", false};
+        readError = kReadNotReport;
+        lastError_ = lastDecode_.error;
+        return readError;
+    }
+    MemoryRecordSource src(contents->data.data(), contents->data.size());
+    ReportContent content;
+    lastDecode_ = decodeReport(src, Encoding::Storage, &content);
+    if (lastDecode_.code != 0) {
+        readError = lastDecode_.code;
+        lastError_ = lastDecode_.error;
+        return readError;
+    }
+    contentsTrailer.assign(contents->data.begin() + static_cast<long>(src.offset()), contents->data.end());
+    document->content = std::move(content);
+    spaceDot = static_cast<std::int32_t>(document->content.spaceDot);
+    summary.comments = document->content.description;
+
+    // The summary stream: a missing or damaged one keeps the defaults.
+    if (const auto* s = root.find(kz::storage::kSummaryStreamName); s && !s->isStorage) {
+        kz::storage::SummaryProperties props;
+        props.title = summary.title;
+        props.subject = summary.subject;
+        props.author = summary.author;
+        props.keywords = summary.keywords;
+        bool timeValid = false;
+        if (kz::storage::decodeSummary(s->data, &props, &timeValid)) {
+            summary.title = props.title;
+            summary.subject = props.subject;
+            summary.author = props.author;
+            summary.keywords = props.keywords;
+            std::int32_t count = 0;
+            auto [p, ec] = std::from_chars(props.revision.data(), props.revision.data() + props.revision.size(), count);
+            if (ec == std::errc() && p != props.revision.data()) summary.revisionCount = count;
+            if (timeValid) summary.created = props.created;
+        }
+    }
+    return kReadOk;
+}
+
+int CKzRepIO::SaveToLibrary(const std::string& libraryPath, const std::string& entryName) {
+    CKzDoc& doc = *document;
+    auto writingError = [&] {
+        doc.MessageDialog(kz::kMsgError, kz::messageText(kStrWritingReport, {std::string_view(doc.GetLibraryErrorText())}));
+    };
+    // The library form first, so that a report that cannot be kept in a
+    // library changes nothing in it.
+    doc.content.description = summary.comments;
+    doc.content.spaceDot = static_cast<std::uint32_t>(spaceDot);
+    StampHeader();
+    EncodeResult er;
+    const Bytes records = encodeReport(doc.content, Encoding::Library, &er);
+    if (!er.ok || er.overflow) {
+        doc.MessageDialog(kz::kMsgError, er.ok ? kz::messageText(kStrLibraryInformationLoss)
+                                               : kz::messageText(kStrRecordTooLong, {std::string_view(er.error)}));
+        return 0;
+    }
+    std::uint16_t format = 5;
+    LibraryFile* lib = doc.OpenLibraryFile(libraryPath, kLibShareDenyWrite, kLibReadWrite, &format, 512);
+    if (!lib) {
+        writingError();
+        return 0;
+    }
+    if (format != 5) {   // a library of the previous format is only read
+        doc.CloseLibraryFile(lib);
+        return 0;
+    }
+    LibraryDirNode* old = doc.FindLibraryEntry(lib, entryName);
+    if (!old && doc.LibraryError() != kLibNoSuchName) {
+        writingError();
+        doc.CloseLibraryFile(lib);
+        return 0;
+    }
+    int result = 0;
+    const std::uint32_t chain = doc.NewLibraryChain(lib);
+    if (chain == 0) {
+        writingError();
+    } else if (doc.WriteLibraryStream(lib, records.size(), records.data(), true, false)) {
+        writingError();
+        doc.FreeLibraryChain(lib, chain);
+    } else {
+        LibraryDirNode node;
+        node.name = entryName;
+        node.firstCell = chain;
+        const bool switched = old ? doc.SetLibraryEntryStart(lib, &node) == 0 : doc.AddLibraryEntry(lib, &node) == 0;
+        if (!switched) {
+            writingError();
+            doc.FreeLibraryChain(lib, chain);
+        } else {
+            if (old) doc.FreeLibraryChain(lib, old->firstCell);
+            result = 1;
+        }
+    }
+    doc.FreeLibraryDirectory(old);
+    doc.CloseLibraryFile(lib);
+    saved = result == 1;
+    return result;
+}
+
+int CKzRepIO::LoadFromLibrary(const std::string& libraryPath, const std::string& entryName) {
+    CKzDoc& doc = *document;
+    lastError_.clear();
+    readError = 0;
+    ResetSummaryForRead();
+    std::uint16_t format = 5;
+    LibraryFile* lib = doc.OpenLibraryFile(libraryPath, kLibShareDenyWrite, kLibRead, &format, 512);
+    if (!lib) {
+        readError = kReadLibraryError;
+        return readError;
+    }
+    oldFormatLibrary = format == 0;
+    LibraryDirNode* node = doc.FindLibraryEntry(lib, entryName);
+    if (!node) {
+        doc.CloseLibraryFile(lib);
+        readError = kReadLibraryError;
+        return readError;
+    }
+    doc.RewindLibraryStream(lib, node->firstCell);
+    LibraryRecordSource src(doc, lib);
+    ReportContent content;
+    lastDecode_ = decodeReport(src, Encoding::Library, &content);
+    const int libError = doc.LibraryError();
+    doc.FreeLibraryDirectory(node);
+    doc.CloseLibraryFile(lib);
+    if (lastDecode_.code != 0) {
+        // A short read inside the library is the library's error.
+        if (lastDecode_.code == -1 && libError != 0) {
+            doc.SetLibraryError(libError);
+            readError = kReadLibraryError;
+        } else {
+            readError = lastDecode_.code;
+        }
+        lastError_ = lastDecode_.error;
+        return readError;
+    }
+    doc.content = std::move(content);
+    contentsTrailer.clear();
+    spaceDot = static_cast<std::int32_t>(doc.content.spaceDot);
+    summary.comments = doc.content.description;
+    return kReadOk;
+}

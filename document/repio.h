@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/report_codec.h"
 #include "document/report_data.h"
 #include "platform/storage/compound_file.h"
 
@@ -35,18 +36,22 @@ class CKzRepIO {
 public:
     explicit CKzRepIO(CKzDoc* doc);
 
-    // Writes the summary stream and the "Contents" record stream into the
-    // root storage. 0 success; otherwise the reason is in LastError().
+    // Writes the summary stream and the "Contents" record stream of the
+    // document's content into the root storage. 0 success; otherwise the
+    // reason is in LastError() and the root is unchanged.
     int StoreReport(kz::storage::Element& root);
-    // Reads the "Contents" stream, then the summary stream (a damaged
-    // summary keeps the defaults). Answers a ReadResult.
+    // Reads the "Contents" stream into the document's content, then the
+    // summary stream (a damaged summary keeps the defaults). A ReadResult.
     int ReadReport(const kz::storage::Element& root);
 
-    // Records of a library entry (library encoding).
+    // A library entry (library encoding). SaveToLibrary: 1 saved, 0 not (a
+    // message was shown; the library keeps its old entry). LoadFromLibrary:
+    // a ReadResult; 3 leaves the library error in the document.
     int SaveToLibrary(const std::string& libraryPath, const std::string& entryName);
     int LoadFromLibrary(const std::string& libraryPath, const std::string& entryName);
 
     const std::string& LastError() const { return lastError_; }
+    const kz::doc::DecodeResult& LastDecode() const { return lastDecode_; }
 
     CKzDoc* document;
     CReportSummary summary;
@@ -57,7 +62,13 @@ public:
     std::int32_t spaceDot = 183;
     bool oldFormatLibrary = false;
     std::string defaultAuthor;   // the program's user name
+    // What followed the end record in "Contents" (the framework's list of
+    // embedded items), carried through load and save unchanged.
+    kz::doc::Bytes contentsTrailer;
 
 private:
+    void ResetSummaryForRead();
+    void StampHeader();
     std::string lastError_;
+    kz::doc::DecodeResult lastDecode_;
 };

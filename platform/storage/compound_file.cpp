@@ -575,6 +575,20 @@ bool writeCompoundFile(const std::filesystem::path& path, const Element& root, s
 
 // ---- locks --------------------------------------------------------------
 
+namespace {
+// Files this program holds locked, by device and inode: the in-use test
+// asks about other programs only.
+std::vector<std::pair<dev_t, ino_t>>& heldFiles() {
+    static std::vector<std::pair<dev_t, ino_t>> held;
+    return held;
+}
+std::optional<std::pair<dev_t, ino_t>> fileId(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+}  // namespace
+
 FileLock::~FileLock() { release(); }
 FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
@@ -595,11 +609,17 @@ bool FileLock::acquire(const std::filesystem::path& path, bool exclusive) {
         return false;
     }
     fd_ = fd;
+    if (auto id = fileId(fd)) heldFiles().push_back(*id);
     return true;
 }
 
 void FileLock::release() {
     if (fd_ >= 0) {
+        if (auto id = fileId(fd_)) {
+            auto& held = heldFiles();
+            auto it = std::find(held.begin(), held.end(), *id);
+            if (it != held.end()) held.erase(it);
+        }
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
         fd_ = -1;
@@ -609,6 +629,13 @@ void FileLock::release() {
 bool isFileLockedElsewhere(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    if (auto id = fileId(fd)) {
+        const auto& held = heldFiles();
+        if (std::find(held.begin(), held.end(), *id) != held.end()) {
+            ::close(fd);
+            return false;
+        }
+    }
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return locked;

@@ -79,7 +79,8 @@ private:
     int fd_ = -1;
 };
 
-// True when another process holds a lock on the file.
+// True when another program holds a lock on the file (locks this program
+// holds itself do not count).
 bool isFileLockedElsewhere(const std::filesystem::path& path);
 
 }  // namespace kz::storage

@@ -214,9 +214,28 @@ TEST(CompoundFile, LocksSeenByOthers) {
     const auto path = dir / "r.kzd";
     kz::test::writeFile(path, "x");
     EXPECT_FALSE(isFileLockedElsewhere(path));
-    FileLock lock;
-    ASSERT_TRUE(lock.acquire(path, false));
+    {
+        FileLock own;   // this program's own lock does not count
+        ASSERT_TRUE(own.acquire(path, false));
+        EXPECT_FALSE(isFileLockedElsewhere(path));
+    }
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        FileLock lock;
+        char c = lock.acquire(path, false) ? 'y' : 'n';
+        (void)!write(toParent[1], &c, 1);
+        (void)!read(toChild[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
     EXPECT_TRUE(isFileLockedElsewhere(path));
-    lock.release();
+    (void)!write(toChild[1], "x", 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
     EXPECT_FALSE(isFileLockedElsewhere(path));
 }

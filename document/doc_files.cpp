@@ -1,0 +1,240 @@
+// New, open, save and close of report files and library entries.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/services/message_sink.h"
+#include "app/services/message_text.h"
+#include "document/doc_strings.h"
+#include "document/kz_doc.h"
+#include "document/library_file.h"
+#include "document/repio.h"
+
+using namespace kz::doc;
+namespace fs = std::filesystem;
+
+void CKzDoc::NewEmptyReport() {
+    ResetReportLayout();
+    content = ReportContent{};
+    repIO_->summary.Reset(repIO_->defaultAuthor);
+    repIO_->contentsTrailer.clear();
+    repIO_->sameAsLoaded = false;
+    embedded.clear();
+    openLock_.release();
+    pathName.clear();
+    reportName.clear();
+    titleName = kz::messageText(kStrUntitled);
+    reportLibraryEntry = -1;
+    titleLocked = false;
+    reportOpen = true;
+    modified = true;   // every new report counts as modified
+}
+
+int CKzDoc::IsCompoundFileInUse(const fs::path& path) const {
+    return kz::storage::isFileLockedElsewhere(path) ? 1 : 0;
+}
+
+fs::path CKzDoc::MakeInUseCopy(const fs::path& path) {
+    const std::string prefix = kz::messageText(kStrCopyOf);
+    const fs::path dir = path.parent_path();
+    const std::string stem = path.stem().string(), ext = path.extension().string();
+    std::string data;
+    {
+        int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return {};
+        char buf[65536];
+        ssize_t n;
+        while ((n = ::read(in, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+        ::close(in);
+        if (n < 0) return {};
+    }
+    // The first name not yet taken: "Copy of R.KZD", "Copy of R (2).KZD", ...
+    for (int i = 1; i < 1000; ++i) {
+        const std::string name = prefix + stem + (i == 1 ? "" : " (" + std::to_string(i) + ")") + ext;
+        const fs::path target = dir / name;
+        int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (out < 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        bool ok = true;
+        std::size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = ::write(out, data.data() + done, data.size() - done);
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (::close(out) != 0) ok = false;
+        if (!ok) {
+            ::unlink(target.c_str());
+            return {};
+        }
+        return target;
+    }
+    return {};
+}
+
+int CKzDoc::OpenReportFile(const fs::path& requested) {
+    fs::path path = requested;
+    if (!isCompoundFile(path)) {
+        MessageDialog(kz::kMsgError, kz::messageText(kStrReadFailed, {std::string_view("not a report file")}));
+        return -1;
+    }
+    bool isCopy = false;
+    if (IsCompoundFileInUse(path)) {
+        if (MessageDialog(kz::kMsgQuestionYes, kz::messageText(kStrFileInUse, {std::string_view(path.string())})) != kz::kIdYes)
+            return 0;
+        const fs::path copy = MakeInUseCopy(path);
+        if (copy.empty()) {
+            MessageDialog(kz::kMsgWarning, kz::messageText(kStrInUseCopyFailed));
+        } else {
+            if (!inUseCopy.empty() && !inUseCopySaved) {
+                std::error_code ec;
+                fs::remove(inUseCopy, ec);
+            }
+            inUseCopy = copy;
+            inUseCopySaved = false;
+            path = copy;
+            isCopy = true;
+        }
+    }
+    std::string error;
+    auto root = kz::storage::readCompoundFile(path, &error);
+    if (!root) {
+        MessageDialog(kz::kMsgError, kz::messageText(kStrReadFailed, {std::string_view(error)}));
+        return -1;
+    }
+    const int result = repIO_->ReadReport(*root);
+    if (result != kReadOk) {
+        const auto& dec = repIO_->LastDecode();
+        std::string text = result == kReadNotReport ? kz::messageText(kStrInvalidRevision)
+                           : dec.invalidType        ? kz::messageText(kStrInvalidReportType)
+                                                    : kz::messageText(kStrErrorReadingReport);
+        if (!repIO_->LastError().empty() && !dec.invalidType) text += ": " + repIO_->LastError();
+        MessageDialog(kz::kMsgError, text);
+        CloseReport(true);
+        return -1;
+    }
+    LoadTablesFromContent();
+    embedded.clear();
+    for (const auto& child : root->children)
+        if (child.isStorage) embedded.push_back(EmbeddedObject{child});
+    repIO_->sameAsLoaded = true;
+    // Any failure of the model's part fails the open as a whole.
+    if (onReportLoaded && onReportLoaded(*this) != 0) {
+        CloseReport(true);
+        return -1;
+    }
+    if (!content.unrecognisedTypes.empty()) {
+        std::string text = kz::messageText(kStrUnrecognisedTypes);
+        for (std::size_t i = 0; i < content.unrecognisedTypes.size(); ++i)
+            text += kz::formatMessage(i == 0 ? ": %X" : ", %X", {static_cast<std::int64_t>(content.unrecognisedTypes[i])});
+        MessageDialog(kz::kMsgWarning, text);
+    }
+    openLock_.acquire(path, false);
+    pathName = path;
+    reportName = path.string();
+    titleName = isCopy ? path.filename().string() : path.filename().string();
+    paths.set(kz::kPathReportFile, path.string());
+    titleLocked = false;
+    reportLibraryEntry = -1;
+    reportOpen = true;
+    modified = repIO_->changedWhileLoading;
+    return 1;
+}
+
+int CKzDoc::SaveReportFile(const fs::path& path) {
+    if (onReportSaving) onReportSaving(*this);
+    StoreTablesToContent();
+    if (!reportId[0]) MakeReportId();
+    std::error_code ec;
+    repIO_->sameAsLoaded = !pathName.empty() && fs::equivalent(pathName, path, ec);
+    kz::storage::Element root;
+    root.name = "Root Entry";
+    root.isStorage = true;
+    for (const auto& e : embedded) root.children.push_back(e.storage);
+    // The summary is stored first; nothing reaches the disk unless the
+    // whole file was built.
+    const auto savedSummary = repIO_->summary;
+    if (repIO_->StoreReport(root) != 0) {
+        MessageDialog(kz::kMsgError, kz::messageText(kStrSaveFailed, {std::string_view(repIO_->LastError())}));
+        return 0;
+    }
+    std::string error;
+    if (!kz::storage::writeCompoundFile(path, root, &error)) {
+        repIO_->summary = savedSummary;
+        repIO_->saved = false;
+        MessageDialog(kz::kMsgError, kz::messageText(kStrSaveFailed, {std::string_view(error)}));
+        return 0;
+    }
+    if (!inUseCopy.empty() && fs::equivalent(inUseCopy, path, ec)) inUseCopySaved = true;
+    openLock_.acquire(path, false);
+    pathName = path;
+    reportName = path.string();
+    titleName = path.filename().string();
+    paths.set(kz::kPathReportFile, path.string());
+    titleLocked = false;
+    modified = false;
+    return 1;
+}
+
+int CKzDoc::OpenLibraryReport(const fs::path& library, std::string_view name) {
+    const int result = repIO_->LoadFromLibrary(library.string(), std::string(name));
+    if (result != kReadOk) {
+        std::string text;
+        if (result == kReadLibraryError)
+            text = kz::messageText(kStrReadingReport, {std::string_view(GetLibraryErrorText()), name});
+        else if (result == kReadNotReport)
+            text = kz::messageText(kStrInvalidRevision);
+        else
+            text = kz::messageText(repIO_->LastDecode().invalidType ? kStrInvalidReportType : kStrErrorReadingReport);
+        MessageDialog(kz::kMsgError, text);
+        CloseReport(true);
+        return -1;
+    }
+    LoadTablesFromContent();
+    embedded.clear();
+    if (onReportLoaded && onReportLoaded(*this) != 0) {
+        CloseReport(true);
+        return -1;
+    }
+    openLock_.release();
+    pathName = library;
+    reportName = std::string(name);
+    titleName = std::string(name);
+    paths.set(kz::kPathReportFile, library.string());
+    titleLocked = true;
+    reportOpen = true;
+    modified = repIO_->changedWhileLoading;
+    return 1;
+}
+
+int CKzDoc::SaveLibraryReport(const fs::path& library, std::string_view name) {
+    if (onReportSaving) onReportSaving(*this);
+    StoreTablesToContent();
+    if (repIO_->SaveToLibrary(library.string(), std::string(name)) != 1) return 0;
+    modified = false;
+    return 1;
+}
+
+void CKzDoc::CloseReport(bool full) {
+    titleLocked = false;
+    openedFromTemplate = false;
+    openLock_.release();
+    pathName.clear();
+    if (full) {
+        content = ReportContent{};
+        ResetReportLayout();
+    }
+    embedded.clear();
+    repIO_->contentsTrailer.clear();
+    modified = false;
+    reportOpen = false;
+    chartsAvailable = false;
+    selectedObjects = 0;
+}

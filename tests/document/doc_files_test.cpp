@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/services/message_sink.h"
+#include "document/kz_doc.h"
+#include "document/report_codec.h"
+#include "document/repio.h"
+#include "platform/storage/compound_file.h"
+#include "tests/support/test_support.h"
+
+using namespace kz::doc;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the messages shown and answers with a set button.
+struct MessageRecorder {
+    std::vector<std::string> texts;
+    int answer = kz::kIdOk;
+    kz::MessageHandler old;
+    MessageRecorder() {
+        old = kz::setMessageHandler([this](int, std::string_view t) {
+            texts.emplace_back(t);
+            return answer;
+        });
+    }
+    ~MessageRecorder() { kz::setMessageHandler(old); }
+};
+
+void fillReport(CKzDoc& doc) {
+    doc.NewEmptyReport();
+    doc.content.masterPath = "ORDERS.DBF";
+    doc.content.fontFaces = {"Arial"};
+    PlacedEntry e;
+    e.layout.line = 1;
+    e.field.number = 0;
+    doc.content.items.push_back({DataFieldItem{e, "ORDERNO"}});
+    doc.content.items.push_back({CalculationItem{e, 253, "TAX", "the tax", "AMOUNT*0.2", std::nullopt}});
+    doc.bandLines[0].band = kBandPageHeader;
+    doc.bandLines[1].band = kBandRecord;
+    doc.bandLines[2].band = kBandPageFooter;
+    doc.UpdateLastBandLine();
+    // Settings a report always has (zero reads back as one).
+    doc.settings[kz::kRsRecordOptions] = 1;
+    doc.settings[kz::kRsRecordCopies] = 1;
+    doc.settings[kz::kRsColumnsAcross] = 1;
+    doc.RepIO()->summary.title = "Orders";
+    doc.RepIO()->summary.comments = "All orders";
+}
+
+Bytes contentBytes(const CKzDoc& doc, Encoding enc) {
+    return encodeReport(doc.content, enc, nullptr);
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[4096];
+    std::size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (p) pclose(p);
+    return out;
+}
+
+}  // namespace
+
+TEST(ReportFiles, SaveOpenRoundTripAndOutsideReader) {
+    kz::test::TempDir dir;
+    const auto path = dir / "orders.kzd";
+    MessageRecorder messages;
+    CKzDoc doc;
+    fillReport(doc);
+    ASSERT_EQ(doc.SaveReportFile(path), 1) << (messages.texts.empty() ? "" : messages.texts.back());
+    EXPECT_FALSE(doc.modified);
+    EXPECT_EQ(doc.ReportId().size(), 10u);
+
+    CKzDoc other;
+    ASSERT_EQ(other.OpenReportFile(path), 1) << (messages.texts.empty() ? "" : messages.texts.back());
+    EXPECT_EQ(contentBytes(other, Encoding::Storage), contentBytes(doc, Encoding::Storage));
+    EXPECT_EQ(other.RepIO()->summary.title, "Orders");
+    EXPECT_EQ(other.RepIO()->summary.comments, "All orders");
+    EXPECT_EQ(other.lastBandLine, 2);
+    EXPECT_EQ(other.bandLines[1].band, kBandRecord);
+    EXPECT_FALSE(other.modified);
+    EXPECT_TRUE(messages.texts.empty());
+
+    const auto script = dir / "read.py";
+    kz::test::writeFile(script,
+                        "import olefile,sys\n"
+                        "o=olefile.OleFileIO(sys.argv[1])\n"
+                        "m=o.get_metadata()\n"
+                        "c=o.openstream('Contents').read()\n"
+                        "print(m.title.decode(), m.comments.decode(), m.revision_number.decode(), c[0], c[4], len(c) > 100)\n");
+    const auto out = run("/usr/bin/python3 '" + script.string() + "' '" + path.string() + "' 2>&1");
+    EXPECT_NE(out.find("Orders All orders 1 1 8 True"), std::string::npos) << out;
+}
+
+TEST(ReportFiles, RevisionAndCreationTime) {
+    kz::test::TempDir dir;
+    MessageRecorder messages;
+    CKzDoc doc;
+    fillReport(doc);
+    ASSERT_EQ(doc.SaveReportFile(dir / "a.kzd"), 1);
+    const auto created = doc.RepIO()->summary.created;
+    ASSERT_NE(created, 0u);
+    ASSERT_EQ(doc.SaveReportFile(dir / "a.kzd"), 1);   // the same file: creation time kept
+    EXPECT_EQ(doc.RepIO()->summary.created, created);
+    EXPECT_EQ(doc.RepIO()->summary.revisionCount, 2);
+    CKzDoc reread;
+    ASSERT_EQ(reread.OpenReportFile(dir / "a.kzd"), 1);
+    EXPECT_EQ(reread.RepIO()->summary.revisionCount, 2);
+    EXPECT_EQ(reread.RepIO()->summary.created, created);
+    doc.RepIO()->summary.created = 1;
+    ASSERT_EQ(doc.SaveReportFile(dir / "b.kzd"), 1);   // another file: renewed
+    EXPECT_GT(doc.RepIO()->summary.created, 1u);
+}
+
+TEST(ReportFiles, FailuresLeaveTheOldFileAndOpenNothing) {
+    kz::test::TempDir dir;
+    const auto path = dir / "r.kzd";
+    MessageRecorder messages;
+    CKzDoc doc;
+    fillReport(doc);
+    ASSERT_EQ(doc.SaveReportFile(path), 1);
+    const std::string before = kz::test::readFile(path);
+    doc.content.mail.message = std::string(70000, 'x');   // a record too long to frame
+    EXPECT_EQ(doc.SaveReportFile(path), 0);
+    ASSERT_FALSE(messages.texts.empty());
+    EXPECT_NE(messages.texts.back().find("65,535"), std::string::npos) << messages.texts.back();
+    EXPECT_EQ(kz::test::readFile(path), before);
+
+    // A damaged Contents stream fails the open with a message.
+    auto root = kz::storage::readCompoundFile(path);
+    ASSERT_TRUE(root);
+    auto& contents = root->find("Contents")->data;
+    contents.resize(contents.size() / 2);
+    ASSERT_TRUE(kz::storage::writeCompoundFile(dir / "cut.kzd", *root));
+    CKzDoc other;
+    messages.texts.clear();
+    EXPECT_EQ(other.OpenReportFile(dir / "cut.kzd"), -1);
+    EXPECT_FALSE(other.reportOpen);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("Error reading report"), std::string::npos) << messages.texts[0];
+    // Not a compound file at all.
+    kz::test::writeFile(dir / "junk.kzd", std::string(600, 'j'));
+    EXPECT_EQ(other.OpenReportFile(dir / "junk.kzd"), -1);
+    // A summary stream that is damaged still opens, with the default title.
+    root = kz::storage::readCompoundFile(path);
+    root->find("\005SummaryInformation")->data.resize(30);
+    ASSERT_TRUE(kz::storage::writeCompoundFile(dir / "nosummary.kzd", *root));
+    EXPECT_EQ(other.OpenReportFile(dir / "nosummary.kzd"), 1);
+    EXPECT_EQ(other.RepIO()->summary.title, "Untitled");
+}
+
+TEST(ReportFiles, EmbeddedStoragesAreCarriedThrough) {
+    kz::test::TempDir dir;
+    MessageRecorder messages;
+    CKzDoc doc;
+    fillReport(doc);
+    kz::storage::Element item;
+    item.name = "Embedding 1";
+    item.isStorage = true;
+    item.stream("\001Ole").data = {1, 2, 3};
+    item.stream("CONTENTS").data = Bytes(5000, 7);
+    doc.embedded.push_back({item});
+    doc.RepIO()->contentsTrailer = {0xAA, 0xBB};
+    ASSERT_EQ(doc.SaveReportFile(dir / "e.kzd"), 1);
+    CKzDoc other;
+    ASSERT_EQ(other.OpenReportFile(dir / "e.kzd"), 1);
+    ASSERT_EQ(other.embedded.size(), 1u);
+    EXPECT_EQ(other.embedded[0].storage.find("CONTENTS")->data.size(), 5000u);
+    EXPECT_EQ(other.RepIO()->contentsTrailer, (Bytes{0xAA, 0xBB}));
+    ASSERT_EQ(other.SaveReportFile(dir / "f.kzd"), 1);
+    auto root = kz::storage::readCompoundFile(dir / "f.kzd");
+    ASSERT_TRUE(root);
+    ASSERT_NE(root->find("Embedding 1"), nullptr);
+    EXPECT_EQ(root->find("Embedding 1")->find("\001Ole")->data, (Bytes{1, 2, 3}));
+}
+
+TEST(ReportFiles, InUseReportOpensAsAUniqueCopy) {
+    kz::test::TempDir dir;
+    const auto path = dir / "r.kzd";
+    MessageRecorder messages;
+    {
+        CKzDoc doc;
+        fillReport(doc);
+        ASSERT_EQ(doc.SaveReportFile(path), 1);
+    }
+    kz::test::writeFile(dir / "Copy of r.kzd", "the user's own file");
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+        CKzDoc holder;
+        char c = holder.OpenReportFile(path) == 1 ? 'y' : 'n';
+        (void)!write(toParent[1], &c, 1);
+        (void)!read(toChild[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    {
+        CKzDoc doc;
+        messages.answer = kz::kIdNo;
+        EXPECT_EQ(doc.OpenReportFile(path), 0);
+        EXPECT_NE(messages.texts.back().find("is being used"), std::string::npos);
+        messages.answer = kz::kIdYes;
+        ASSERT_EQ(doc.OpenReportFile(path), 1);
+        EXPECT_EQ(doc.pathName.filename(), "Copy of r (2).kzd");
+        EXPECT_EQ(kz::test::readFile(dir / "Copy of r.kzd"), "the user's own file");
+        EXPECT_TRUE(fs::exists(dir / "Copy of r (2).kzd"));
+    }
+    EXPECT_FALSE(fs::exists(dir / "Copy of r (2).kzd"));   // removed with the document
+    {
+        CKzDoc doc;
+        ASSERT_EQ(doc.OpenReportFile(path), 1);
+        const auto copy = doc.pathName;
+        ASSERT_EQ(doc.SaveReportFile(copy), 1);            // the user saved into the copy
+        messages.answer = kz::kIdOk;
+        (void)copy;
+    }
+    EXPECT_TRUE(fs::exists(dir / "Copy of r (2).kzd"));    // kept
+    (void)!write(toChild[1], "x", 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+TEST(ReportFiles, LibraryEntriesRoundTripAndRefuseLoss) {
+    kz::test::TempDir dir;
+    const auto lib = dir / "reports.qv5";
+    MessageRecorder messages;
+    CKzDoc doc;
+    fillReport(doc);
+    ASSERT_EQ(doc.SaveLibraryReport(lib, "Orders"), 1) << (messages.texts.empty() ? "" : messages.texts.back());
+    const Bytes saved = contentBytes(doc, Encoding::Library);
+
+    CKzDoc other;
+    ASSERT_EQ(other.OpenLibraryReport(lib, "ORDERS"), 1);
+    EXPECT_EQ(contentBytes(other, Encoding::Library), saved);
+    EXPECT_TRUE(other.titleLocked);
+    EXPECT_EQ(other.RepIO()->summary.comments, "All orders");
+
+    // A report that does not fit the library form is refused; the entry stays.
+    doc.boxes.push_back(BoxObject{0, 70000});
+    messages.texts.clear();
+    EXPECT_EQ(doc.SaveLibraryReport(lib, "Orders"), 0);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("without information loss"), std::string::npos);
+    CKzDoc third;
+    ASSERT_EQ(third.OpenLibraryReport(lib, "Orders"), 1);
+    EXPECT_EQ(contentBytes(third, Encoding::Library), saved);
+
+    messages.texts.clear();
+    EXPECT_EQ(third.OpenLibraryReport(lib, "Missing"), -1);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "Library error (no such name) reading report Missing");
+    EXPECT_FALSE(third.reportOpen);
+}
