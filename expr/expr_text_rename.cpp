@@ -153,8 +153,10 @@ bool rewriteNamesInText(CKzComposite& model, std::string& text, int mode, std::s
 }
 
 void renameInExpressions(CKzComposite& model, int mode, int fieldNumber, int number,
-                         std::string_view oldName, std::string_view newName)
+                         std::string_view oldNameView, std::string_view newNameView)
 {
+    // Copies: a caller may pass the stored name itself, which is swapped below.
+    const std::string oldName(oldNameView), newName(newNameView);
     if (!newName.empty() && sameName(oldName, newName))
         return;
     ExprState& es = exprState(model);

@@ -51,6 +51,9 @@ struct ExprState {
     // The low and high scope texts of the master index (empty: none).
     std::string scopeText[2];
 
+    // Pending field definition, use queries and validation slots.
+    std::shared_ptr<void> definitionState;
+
     // The compiler's state, and room for the run side's own state.
     std::shared_ptr<CompileState> compile;
     std::shared_ptr<void> runState;

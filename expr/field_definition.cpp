@@ -1,0 +1,727 @@
+#include "expr/field_definition.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "expr/code_format.h"
+#include "expr/compile.h"
+#include "expr/definition_errors.h"
+#include "expr/expr_text.h"
+#include "expr/expr_text_rename.h"
+#include "expr/field_dictionary.h"
+#include "expr/sizing.h"
+#include "expr/work_area.h"
+#include "model/composite.h"
+#include "platform/codepage/codepage.h"
+
+namespace kz::expr {
+
+namespace {
+
+constexpr std::uint32_t kDependencyBits =
+    kFfPrevDepend | kFfTotalDerived | kFfRecordNumberDepend | kFfPageDepend;
+
+struct Pending {
+    bool active = false;
+    std::uint8_t kind = 0;
+    int mode = 0;  // 0 new, 1 redefinition
+    FieldEntry* entry = nullptr;
+    bool conditionRemoval = false;
+    // The entry as it was.
+    std::string oldName;
+    std::string oldText;
+    std::vector<std::uint8_t> oldCode;
+    std::uint32_t oldFlags = 0;
+    std::uint8_t oldTable = 0;
+    std::int32_t oldSource = -1;
+    std::uint32_t oldOption = 0;
+    ValidationSlot oldValidation;
+    bool hadValidation = false;
+    std::vector<std::pair<FieldEntry*, std::uint8_t>> duplicateTables;
+    // The change.
+    std::string newText;
+    std::vector<std::uint8_t> newCode;
+    bool typeChanged = false, tableChanged = false, hasUsers = false, isLinked = false,
+         usedByQuery = false, totaled = false, sortedOrGrouped = false, codeChanged = false;
+    int affected = 0;
+};
+
+struct DefinitionState {
+    Pending pending;
+    FieldUseQueries uses;
+    std::map<const FieldEntry*, ValidationSlot> validations;
+};
+
+DefinitionState& definitionState(CKzComposite& model)
+{
+    ExprState& es = exprState(model);
+    if (!es.definitionState)
+        es.definitionState = std::make_shared<DefinitionState>();
+    return *static_cast<DefinitionState*>(es.definitionState.get());
+}
+
+bool isNamedKind(std::uint8_t k)
+{
+    return k == DefCalculation || k == DefIndexExpression || k == DefParameter;
+}
+
+bool isExpressionKind(std::uint8_t k)
+{
+    return isNamedKind(k) || k == DefTotalCondition || k == DefValidation;
+}
+
+void trimRight(std::string& s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.pop_back();
+}
+
+bool isLinkField(CKzComposite& model, int index, std::uint8_t* relationFlags = nullptr)
+{
+    for (int i = 1; i < kMaxTables; ++i) {
+        const TableSlot* s = model.Slot(i);
+        if (s && s->linkField == index) {
+            if (relationFlags)
+                *relationFlags = s->relationFlags;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isTotaled(CKzComposite& model, int index)
+{
+    for (auto& up : model.fields)
+        if (up->isTotal() && !up->isDuplicate() && up->sourceIndex == index)
+            return true;
+    return false;
+}
+
+bool usedByQuery(CKzComposite& model, int index)
+{
+    DefinitionState& ds = definitionState(model);
+    if (exprState(model).queryEntry == index)
+        return true;
+    return ds.uses.isUsedByQuery && ds.uses.isUsedByQuery(index);
+}
+
+bool sortedOrGrouped(CKzComposite& model, int index)
+{
+    DefinitionState& ds = definitionState(model);
+    return ds.uses.isSortOrGroupField && ds.uses.isSortOrGroupField(index);
+}
+
+// A single constant operand (a negated number counts as one).
+bool isSingleConstant(const std::vector<std::uint8_t>& code)
+{
+    if (code.empty())
+        return false;
+    std::size_t i = 0;
+    switch (code[0]) {
+    case OpPushNumber: case OpPushText: case OpPushDate: case OpPushDateTime: case OpPushTime:
+    case OpPushTrue: case OpPushFalse: case OpPushEmptyMemo:
+        break;
+    default:
+        return false;
+    }
+    if (code[0] == OpPushText && code.size() < 5)
+        return false;
+    i = instructionLength(code.data());
+    if (code[0] == OpPushNumber && i < code.size() && code[i] == OpNegate)
+        ++i;
+    return i < code.size() && code[i] == OpEnd;
+}
+
+// The code of an entry for circle and use checks.
+const std::vector<std::uint8_t>* entryCode(const FieldEntry& e)
+{
+    if (e.isTotal())
+        return &e.totalCondCode;
+    if (e.fieldFlags & kFfCalculation)
+        return &e.code;
+    return nullptr;
+}
+
+void restoreEntry(CKzComposite& model, Pending& p)
+{
+    FieldEntry* e = p.entry;
+    if (!e)
+        return;
+    if (p.mode == 0) {
+        DefinitionState& ds = definitionState(model);
+        ds.validations.erase(e);
+        model.DeleteFieldEntry(e, 2);
+        p.entry = nullptr;
+        return;
+    }
+    switch (p.kind) {
+    case DefTotalCondition:
+        e->totalCondText = p.oldText;
+        e->totalCondCode = p.oldCode;
+        break;
+    case DefValidation: {
+        DefinitionState& ds = definitionState(model);
+        if (p.hadValidation)
+            ds.validations[e] = p.oldValidation;
+        else
+            ds.validations.erase(e);
+        break;
+    }
+    default:
+        e->name = p.oldName;
+        e->exprText = p.oldText;
+        e->code = p.oldCode;
+        e->fieldFlags = p.oldFlags;
+        e->tableSlot = p.oldTable;
+        e->sourceIndex = p.oldSource;
+        e->optionFlags = p.oldOption;
+        for (auto& [dup, table] : p.duplicateTables)
+            dup->tableSlot = table;
+        break;
+    }
+}
+
+}  // namespace
+
+FieldUseQueries& fieldUseQueries(CKzComposite& model) { return definitionState(model).uses; }
+
+ValidationSlot* validationSlot(CKzComposite& model, const FieldEntry* entry, bool create)
+{
+    DefinitionState& ds = definitionState(model);
+    auto it = ds.validations.find(entry);
+    if (it != ds.validations.end())
+        return &it->second;
+    if (!create)
+        return nullptr;
+    return &ds.validations[entry];
+}
+
+int checkFieldName(CKzComposite& model, std::string_view name, const FieldEntry* renamed)
+{
+    if (renamed && sameName(renamed->name, name))
+        return 0;
+    if (name.empty() || !codepage::isAlpha(static_cast<unsigned char>(name[0])))
+        return kErrInvalidFieldName;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (!(codepage::isAlpha(u) || (u >= '0' && u <= '9') || u == '_'))
+            return kErrInvalidFieldName;
+    }
+    for (const std::string& word : expressionWords().plainWords)
+        if (sameName(word, name))
+            return kErrInvalidFieldName;
+    for (auto& up : model.fields) {
+        const FieldEntry* e = up.get();
+        if (e == renamed || e->isDuplicate())
+            continue;
+        if (sameName(e->name, name))
+            return kErrFieldNameUsed;
+    }
+    return 0;
+}
+
+int recompileField(CKzComposite& model, FieldEntry& e, bool store)
+{
+    const bool total = e.isTotal();
+    std::string text = total ? e.totalCondText : e.exprText;
+    trimRight(text);
+    if (total && text.empty())
+        return 0;
+    CompileOutput out;
+    int err = compileExpression(model, text, out, &e);
+    if (err)
+        return err;
+    if (!total && (out.typeFlags & kFfTypeMask) != e.valueType())
+        return kErrInvalidOperation;
+    if (!store)
+        return 0;
+    const CompileState& cs = compileState(model);
+    std::size_t need = text.size() + 1 + std::size_t(std::max(cs.textRoom, 0));
+    if (need > std::size_t(kExprTextLimit))
+        return kErrTextOverflow;
+    std::string padded = text;
+    padded.resize(need - 1, ' ');
+    const std::uint8_t* code = codeArea(model);
+    if (total) {
+        e.totalCondText = padded;
+        e.totalCondCode.assign(code, code + out.codeLength);
+    } else {
+        e.exprText = padded;
+        e.code.assign(code, code + out.codeLength);
+        e.fieldFlags = (e.fieldFlags & ~(kFfTypeMask | kDependencyBits)) |
+                       (out.typeFlags & (kFfTypeMask | kDependencyBits)) | kFfUserDefined |
+                       kFfCalculation;
+        if (out.homeTable >= 0)
+            e.tableSlot = std::uint8_t(out.homeTable);
+    }
+    return 0;
+}
+
+FieldEntry* findCircularDefinition(CKzComposite& model, const FieldEntry* preferAfter)
+{
+    const int n = int(model.fieldCount());
+    // Dependencies: the fields a calculation reads (not its previous values,
+    // not itself) and, for a total, the field it totals.
+    auto deps = [&](int i) {
+        std::vector<int> out;
+        const FieldEntry* e = model.fields[std::size_t(i)].get();
+        if (e->isDuplicate())
+            return out;
+        if (e->isTotal() && e->sourceIndex >= 0 && e->sourceIndex != i)
+            out.push_back(e->sourceIndex);
+        if (const auto* code = entryCode(*e); code && !code->empty()) {
+            std::size_t k = 0;
+            while (k < code->size()) {
+                const std::uint8_t* ip = code->data() + k;
+                if (*ip == OpPushText && k + 5 > code->size())
+                    break;
+                std::size_t len = instructionLength(ip);
+                if (len == 0 || k + len > code->size() || *ip == OpEnd)
+                    break;
+                if (*ip == OpPushField) {
+                    int ref = readI32(ip + 1);
+                    if (ref != i && ref >= 0 && ref < n)
+                        out.push_back(ref);
+                }
+                k += len;
+            }
+        }
+        return out;
+    };
+    std::vector<int> color(std::size_t(n), 0), parent(std::size_t(n), -1);
+    for (int start = 0; start < n; ++start) {
+        if (color[std::size_t(start)])
+            continue;
+        // Iterative depth-first walk.
+        std::vector<std::pair<int, std::vector<int>>> stack;
+        stack.push_back({start, deps(start)});
+        color[std::size_t(start)] = 1;
+        while (!stack.empty()) {
+            auto& [node, rest] = stack.back();
+            if (rest.empty()) {
+                color[std::size_t(node)] = 2;
+                stack.pop_back();
+                continue;
+            }
+            int next = rest.back();
+            rest.pop_back();
+            if (color[std::size_t(next)] == 1) {
+                // A circle: the members from next up to node.
+                std::vector<int> circle;
+                bool in = false;
+                for (auto& frame : stack) {
+                    if (frame.first == next)
+                        in = true;
+                    if (in)
+                        circle.push_back(frame.first);
+                }
+                int pick = circle.front();
+                if (preferAfter) {
+                    for (std::size_t c = 0; c < circle.size(); ++c)
+                        if (model.fields[std::size_t(circle[c])].get() == preferAfter) {
+                            pick = circle[(c + 1) % circle.size()];
+                            break;
+                        }
+                }
+                return model.fields[std::size_t(pick)].get();
+            }
+            if (color[std::size_t(next)] == 0) {
+                color[std::size_t(next)] = 1;
+                stack.push_back({next, deps(next)});
+            }
+        }
+    }
+    return nullptr;
+}
+
+int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int& affected)
+{
+    affected = 0;
+    DefinitionState& ds = definitionState(model);
+    clearWorkMarks(model);
+    req.status = kDefConcernsExpression;
+    req.errorPosition = 0;
+    req.nameInError.clear();
+    if (!isExpressionKind(req.kind))
+        return kErrInvalidUdf;  // user functions are defined through their own library code
+
+    Pending p;
+    p.kind = req.kind;
+    p.entry = req.entry;
+    const bool named = isNamedKind(req.kind);
+    if (named && !req.name.empty()) {
+        if (int err = checkFieldName(model, req.name, req.entry)) {
+            req.status = kDefConcernsName;
+            return err;
+        }
+    }
+    trimRight(req.expression);
+    compileState(model).definitionMode = true;
+
+    if (!p.entry) {
+        if (!named)
+            return kErrSyntax;  // a condition or validation needs its entry
+        p.mode = 0;
+        FieldEntry* e = model.AddFieldEntry();
+        if (!e) {
+            req.status = kDefConcernsMemory;
+            return kErrNoMemory;
+        }
+        e->fieldFlags = kFfUserDefined;
+        e->tableSlot = kClassReport;
+        e->sourceIndex = -1;
+        p.entry = e;
+    } else {
+        p.mode = 1;
+        FieldEntry* e = p.entry;
+        int index = model.GetFieldIndex(e);
+        p.oldName = e->name;
+        p.oldFlags = e->fieldFlags;
+        p.oldTable = e->tableSlot;
+        p.oldSource = e->sourceIndex;
+        p.oldOption = e->optionFlags;
+        if (req.kind == DefTotalCondition) {
+            p.oldText = e->totalCondText;
+            p.oldCode = e->totalCondCode;
+        } else if (req.kind == DefValidation) {
+            if (ValidationSlot* v = validationSlot(model, e)) {
+                p.oldValidation = *v;
+                p.hadValidation = true;
+            }
+        } else {
+            p.oldText = e->exprText;
+            p.oldCode = e->code;
+            p.hasUsers = findFieldUser(model, index) != nullptr;
+            p.isLinked = isLinkField(model, index);
+            p.totaled = isTotaled(model, index);
+            p.sortedOrGrouped = sortedOrGrouped(model, index);
+            p.usedByQuery = usedByQuery(model, index);
+        }
+    }
+    FieldEntry* e = p.entry;
+    const int index = model.GetFieldIndex(e);
+    auto fail = [&](int code) {
+        restoreEntry(model, p);
+        clearWorkMarks(model);
+        compileState(model).definitionMode = false;
+        return code;
+    };
+
+    if (named && !req.name.empty())
+        e->name = req.name;
+    if ((req.kind == DefTotalCondition || req.kind == DefValidation) && req.expression.empty()) {
+        p.conditionRemoval = true;
+        p.active = true;
+        ds.pending = std::move(p);
+        compileState(model).definitionMode = false;
+        return 0;
+    }
+
+    // A condition or validation is not the entry's own value: it is
+    // compiled without it (a total would otherwise count as read by it).
+    CompileOutput out;
+    int err = compileExpression(model, req.expression, out, named ? e : nullptr);
+    if (err) {
+        req.errorPosition = out.position;
+        return fail(err);
+    }
+    const CompileState& cs = compileState(model);
+    std::size_t need = req.expression.size() + 1 + std::size_t(std::max(cs.textRoom, 0));
+    if (need > std::size_t(kExprTextLimit))
+        return fail(kErrTextOverflow);
+    p.newText = req.expression;
+    p.newText.resize(need - 1, ' ');
+    const std::uint8_t* code = codeArea(model);
+    p.newCode.assign(code, code + out.codeLength);
+    const std::uint32_t newType = out.typeFlags & kFfTypeMask;
+
+    if (named) {
+        p.typeChanged = p.mode == 1 && newType != (p.oldFlags & kFfTypeMask);
+        p.codeChanged = p.newCode != p.oldCode;
+        if (out.homeTable >= 0 && out.homeTable != e->tableSlot) {
+            p.tableChanged = p.mode == 1;
+            e->tableSlot = std::uint8_t(out.homeTable);
+        }
+        e->fieldFlags = (e->fieldFlags & ~(kFfTypeMask | kDependencyBits)) |
+                        (out.typeFlags & (kFfTypeMask | kDependencyBits)) | kFfUserDefined |
+                        kFfCalculation;
+        e->sourceIndex = out.totalField;
+        e->code = p.newCode;
+        e->exprText = p.newText;
+        if (req.kind == DefParameter)
+            e->optionFlags |= 0x10;
+        for (auto& up : model.fields)
+            if (up->isDuplicate() && up->sourceIndex == index) {
+                p.duplicateTables.push_back({up.get(), up->tableSlot});
+                up->tableSlot = e->tableSlot;
+            }
+    } else if (req.kind == DefTotalCondition) {
+        p.codeChanged = p.newCode != p.oldCode;
+        e->totalCondText = p.newText;
+        e->totalCondCode = p.newCode;
+    } else {
+        ValidationSlot* v = validationSlot(model, e, true);
+        v->text = p.newText;
+        v->code = p.newCode;
+        v->type = newType;
+    }
+
+    // A changed type: which definitions that use the entry stop compiling.
+    std::vector<std::pair<FieldEntry*, std::vector<std::uint8_t>>> setAside;
+    if (p.typeChanged && p.hasUsers) {
+        e->fieldFlags |= kFfMarked;
+        for (;;) {
+            FieldEntry* user = nullptr;
+            for (auto& up : model.fields) {
+                FieldEntry* f = up.get();
+                if (f->isDuplicate() || (f->fieldFlags & (kFfWorkMark | kFfMarked)))
+                    continue;
+                const auto* c = entryCode(*f);
+                if (!c || c->empty())
+                    continue;
+                for (auto& mk : model.fields) {
+                    if (!(mk->fieldFlags & (kFfWorkMark | kFfMarked)))
+                        continue;
+                    if (codeRefersToField(*c, model.GetFieldIndex(mk.get()))) {
+                        user = f;
+                        break;
+                    }
+                }
+                if (user)
+                    break;
+            }
+            if (!user)
+                break;
+            if (recompileField(model, *user, false) == 0) {
+                user->fieldFlags |= kFfWorkMark;
+            } else {
+                if (model.GetFieldIndex(user) == exprState(model).queryEntry)
+                    return fail(kErrTypeUsedInQuery);
+                user->fieldFlags |= kFfMarked;
+            }
+        }
+        for (auto& up : model.fields) {
+            FieldEntry* f = up.get();
+            if (f == e || f->isDuplicate() || !(f->fieldFlags & kFfMarked))
+                continue;
+            if (f->isUserDefined())
+                ++p.affected;
+            if (auto* c = const_cast<std::vector<std::uint8_t>*>(entryCode(*f))) {
+                setAside.push_back({f, std::move(*c)});
+                c->clear();
+            }
+        }
+    }
+
+    FieldEntry* circle = nullptr;
+    if (req.kind != DefValidation)
+        circle = findCircularDefinition(model, e);
+    for (auto& [f, c] : setAside)
+        *const_cast<std::vector<std::uint8_t>*>(entryCode(*f)) = std::move(c);
+
+    int check = 0;
+    if (named) {
+        const std::uint32_t flags = e->fieldFlags;
+        std::uint8_t relation = 0;
+        const bool linked = isLinkField(model, index, &relation);
+        const bool sorted = sortedOrGrouped(model, index);
+        const bool query = usedByQuery(model, index);
+        if (req.kind == DefParameter && !isSingleConstant(p.newCode))
+            check = kErrDefaultNotConstant;
+        else if ((flags & kFfTotalDerived) && sorted)
+            check = kErrSortRunningTotal;
+        else if ((flags & kFfTotalDerived) && linked && (relation & kRelNoMatchMask) == kRelNoMatchSkip)
+            check = kErrSkipTotalLink;
+        else if ((flags & kFfPageDepend) && sorted)
+            check = kErrSortPageNumber;
+        else if ((flags & kFfPageDepend) && linked)
+            check = kErrLinkPageNumber;
+        else if ((flags & kFfPageDepend) && query)
+            check = kErrQueryPageNumber;
+        else if ((flags & kFfRecordNumberDepend) && linked)
+            check = kErrLinkRecordNumber;
+        else if ((flags & kFfRecordNumberDepend) && query)
+            check = kErrQueryRecordNumber;
+        else if ((flags & kFfRecordNumberDepend) && sorted)
+            check = kErrSortRecordNumber;
+        else if ((flags & kFfMemo) && sorted)
+            check = kErrSortMemo;
+        else if ((flags & kFfMemo) && linked)
+            check = kErrLinkMemo;
+        else if ((flags & kFfPrevDepend) && sorted)
+            check = kErrSortPrevious;
+        else if ((e->kindFlags & kKfSelfRef) && sorted)
+            check = kErrSortSelfReference;
+        else if (p.typeChanged && query)
+            check = kErrTypeUsedInQuery;
+        else if (p.typeChanged && linked) {
+            auto isChar = [](std::uint32_t t) { return (t & kFfTypeMask) == 0; };
+            if (isChar(p.oldFlags) != isChar(flags))
+                check = kErrTypeLinking;
+        }
+        if (!check && p.typeChanged && p.totaled)
+            check = kErrTypeTotaled;
+    } else if (out.typeFlags & kFfTotalDerived) {
+        check = kErrConditionOnTotal;
+    } else if (newType == kFfMemo) {
+        check = kErrConditionMemo;
+    }
+    if (!check && circle) {
+        check = kErrCircular;
+        req.nameInError = circle != e ? circle->name : req.name;
+    }
+    if (check)
+        return fail(check);
+
+    affected = p.affected;
+    p.active = true;
+    ds.pending = std::move(p);
+    compileState(model).definitionMode = false;
+    return 0;
+}
+
+void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
+{
+    DefinitionState& ds = definitionState(model);
+    Pending p = std::move(ds.pending);
+    ds.pending = Pending{};
+    if (!p.active || !p.entry)
+        return;
+    FieldEntry* e = p.entry;
+    const int index = model.GetFieldIndex(e);
+
+    if (p.conditionRemoval) {
+        if (p.kind == DefTotalCondition) {
+            e->totalCondText.clear();
+            e->totalCondCode.clear();
+        } else {
+            ds.validations.erase(e);
+        }
+        clearWorkMarks(model);
+        return;
+    }
+
+    if (p.mode == 1 && (p.typeChanged || p.tableChanged)) {
+        for (auto& up : model.fields) {
+            FieldEntry* f = up.get();
+            if (f == e || f->isDuplicate())
+                continue;
+            const bool calc = (f->fieldFlags & kFfCalculation) != 0;
+            if (!p.hasUsers) {
+                if (calc && f->code.empty() && !f->exprText.empty())
+                    recompileField(model, *f, true);
+                continue;
+            }
+            const auto* c = entryCode(*f);
+            if (!c || c->empty() || !codeRefersToField(*c, index))
+                continue;
+            if (f->fieldFlags & kFfMarked)
+                continue;
+            if (recompileField(model, *f, true) != 0)
+                f->fieldFlags |= kFfMarked;
+        }
+        // Definitions that no longer compile lose their code: they must be
+        // edited before the report runs.
+        for (auto& up : model.fields) {
+            FieldEntry* f = up.get();
+            if (f != e && !f->isDuplicate() && (f->fieldFlags & kFfMarked)) {
+                if (f->isTotal())
+                    f->totalCondCode.clear();
+                else if (f->fieldFlags & kFfCalculation)
+                    f->code.clear();
+            }
+        }
+    }
+
+    if (isNamedKind(p.kind)) {
+        if (p.mode == 0 || p.typeChanged) {
+            setDefaultFormat(model, *e);
+            if (e->valueType() == kFfMemo)
+                e->picture = 0x41;
+            computeExpressionWidth(model, e->code.data(), e->code.size(), *e);
+        } else {
+            validateExpressionWidth(model, e->code.data(), e->code.size(), *e);
+        }
+        if (p.typeChanged)
+            for (auto& up : model.fields)
+                if (up->isDuplicate() && up->sourceIndex == index) {
+                    up->picture = e->picture;
+                    up->format2 = e->format2;
+                    up->displayWidth = e->displayWidth;
+                    up->decimals = e->decimals;
+                }
+        if (p.mode == 1 && p.oldName != e->name) {
+            renameInExpressions(model, RenameField, index, -1, p.oldName, e->name);
+            for (auto& up : model.fields)
+                if (up->isDuplicate() && up->sourceIndex == index)
+                    up->name = e->name;
+        }
+    }
+
+    clearWorkMarks(model);
+    if (p.codeChanged) {
+        e->fieldFlags |= kFfWorkMark;
+        markDependentFields(model);
+        for (auto& up : model.fields) {
+            if (!(up->fieldFlags & (kFfWorkMark | kFfMarked)))
+                continue;
+            int i = model.GetFieldIndex(up.get());
+            if (sortedOrGrouped(model, i) || usedByQuery(model, i) || (up->fieldFlags & kFfLinkField))
+                req.status |= kDefStatusResort;
+        }
+        clearWorkMarks(model);
+    }
+    req.entry = e;
+}
+
+void cancelFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
+{
+    DefinitionState& ds = definitionState(model);
+    Pending p = std::move(ds.pending);
+    ds.pending = Pending{};
+    if (p.active)
+        restoreEntry(model, p);
+    clearWorkMarks(model);
+    (void)req;
+}
+
+int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
+{
+    req.status = kDefConcernsExpression;
+    req.errorPosition = 0;
+    if (!isExpressionKind(req.kind))
+        return kErrInvalidUdf;
+    if (isNamedKind(req.kind) && !req.name.empty()) {
+        if (int err = checkFieldName(model, req.name, req.entry)) {
+            req.status = kDefConcernsName;
+            return err;
+        }
+    }
+    trimRight(req.expression);
+    if (req.expression.empty())
+        return req.kind == DefTotalCondition || req.kind == DefValidation ? 0 : kErrSyntax;
+    FieldEntry* scratch = model.AddFieldEntry();
+    if (!scratch) {
+        req.status = kDefConcernsMemory;
+        return kErrNoMemory;
+    }
+    scratch->fieldFlags = kFfUserDefined;
+    scratch->tableSlot = kClassReport;
+    scratch->sourceIndex = -1;
+    CompileOutput out;
+    int err = compileExpression(model, req.expression, out, scratch);
+    req.errorPosition = out.position;
+    model.DeleteFieldEntry(scratch, 2);
+    if (err)
+        return err;
+    if (req.kind == DefTotalCondition) {
+        if (out.typeFlags & kFfTotalDerived)
+            return kErrConditionOnTotal;
+        if ((out.typeFlags & kFfTypeMask) == kFfMemo)
+            return kErrConditionMemo;
+    }
+    return 0;
+}
+
+}  // namespace kz::expr

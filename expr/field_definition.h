@@ -1,0 +1,79 @@
+#pragma once
+// Field definition changes: every calculation, total condition, index
+// expression, parameter and parameter validation is defined through a
+// two-phase transaction over the field dictionary. Prepare checks the
+// name, compiles, makes every check and counts the definitions the change
+// would invalidate; then apply completes it or cancel restores exactly the
+// state before prepare.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kz {
+class CKzComposite;
+struct FieldEntry;
+}
+
+namespace kz::expr {
+
+enum DefinitionKind : std::uint8_t {
+    DefCalculation = 1,
+    DefUserFunction = 2,
+    DefTotalCondition = 8,
+    DefIndexExpression = 16,
+    DefParameter = 32,
+    DefValidation = 64,
+};
+
+// Status bits of a request.
+constexpr std::int32_t kDefStatusDelete = 0x01;       // in: delete the user function
+constexpr std::int32_t kDefStatusResort = 0x10;       // out of apply: sort the records again
+// Out of prepare on an error: what the error concerns.
+constexpr std::int32_t kDefConcernsMemory = 0;
+constexpr std::int32_t kDefConcernsName = 1;
+constexpr std::int32_t kDefConcernsExpression = 2;
+
+struct FieldDefinitionRequest {
+    std::uint8_t kind = DefCalculation;
+    std::int32_t status = 0;
+    std::int32_t errorPosition = 0;
+    std::string name;        // kinds 1, 16, 32
+    std::string expression;  // trailing blanks are cut in place
+    FieldEntry* entry = nullptr;  // being redefined; apply returns a new one here
+    std::string nameInError;      // what a message's "%s" shows
+};
+
+// The report's uses of a field that the definition checks ask about; the
+// sort, group, query and band-line code fills them. Unset: not used.
+struct FieldUseQueries {
+    std::function<bool(int fieldIndex)> isSortOrGroupField;
+    std::function<bool(int fieldIndex)> isUsedByQuery;
+    std::function<bool()> bandLineConditionsPass;
+};
+FieldUseQueries& fieldUseQueries(CKzComposite& model);
+
+// The validation slot of a parameter (the field entry holds the other two).
+struct ValidationSlot {
+    std::string text;
+    std::vector<std::uint8_t> code;
+    std::uint32_t type = 0;
+};
+ValidationSlot* validationSlot(CKzComposite& model, const FieldEntry* entry, bool create = false);
+
+int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request, int& affected);
+void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request);
+void cancelFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request);
+// Compiles without storing anything: 0 or a code.
+int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request);
+
+// 0, 44 (not a valid name) or 45 (already used).
+int checkFieldName(CKzComposite& model, std::string_view name, const FieldEntry* renamed);
+// 0 when the stored text still compiles to the same value type; with store
+// the new code replaces the old.
+int recompileField(CKzComposite& model, FieldEntry& entry, bool store);
+// The first calculation or total that cannot be ordered because it takes
+// part in a circle of references, or nullptr.
+FieldEntry* findCircularDefinition(CKzComposite& model, const FieldEntry* preferAfter = nullptr);
+
+}  // namespace kz::expr

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "compile_fixture.h"
+#include "expr/definition_errors.h"
+#include "expr/field_definition.h"
+
+namespace kz::expr::test {
+namespace {
+
+class FieldDefinitionTest : public ::testing::Test {
+protected:
+    CompilerModel m;
+
+    // Prepares and applies; answers the prepare code.
+    int define(const std::string& name, const std::string& text, FieldEntry** entry = nullptr,
+               std::uint8_t kind = DefCalculation, int* affected = nullptr)
+    {
+        FieldDefinitionRequest req;
+        req.kind = kind;
+        req.name = name;
+        req.expression = text;
+        req.entry = entry ? *entry : nullptr;
+        int count = 0;
+        int err = prepareFieldDefinition(m.model, req, count);
+        if (affected)
+            *affected = count;
+        lastNameInError = req.nameInError;
+        lastPosition = req.errorPosition;
+        lastStatus = req.status;
+        if (err)
+            return err;
+        applyFieldDefinition(m.model, req);
+        if (entry)
+            *entry = req.entry;
+        return 0;
+    }
+    FieldEntry* byName(const char* name)
+    {
+        for (auto& up : m.model.fields)
+            if (up->name == name && !up->isDuplicate())
+                return up.get();
+        return nullptr;
+    }
+    std::string lastNameInError;
+    int lastPosition = 0;
+    int lastStatus = 0;
+};
+
+TEST_F(FieldDefinitionTest, NameRules)
+{
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {
+        {"TRUE", kErrInvalidFieldName}, {"Or", kErrInvalidFieldName},  {"1ST", kErrInvalidFieldName},
+        {"A B", kErrInvalidFieldName},  {"", kErrInvalidFieldName},     {"amount", kErrFieldNameUsed},
+        {"NET_2", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checkFieldName(m.model, c.name, nullptr), c.code) << c.name;
+
+    FieldEntry* total = nullptr;
+    ASSERT_EQ(define("Total", "AMOUNT * 2", &total), 0);
+    EXPECT_EQ(checkFieldName(m.model, "TOTAL", total), 0);  // a case-only rename
+    EXPECT_EQ(checkFieldName(m.model, "TOTAL", nullptr), kErrFieldNameUsed);
+    EXPECT_EQ(define("TOTAL", "1"), kErrFieldNameUsed);
+    EXPECT_EQ(lastStatus, kDefConcernsName);
+}
+
+TEST_F(FieldDefinitionTest, NewCalculationIsCompiledSizedAndPadded)
+{
+    FieldEntry* e = nullptr;
+    ASSERT_EQ(define("NET", "AMOUNT * 2   ", &e), 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->valueType(), kFfNumeric);
+    EXPECT_TRUE(e->fieldFlags & kFfCalculation);
+    EXPECT_TRUE(e->isUserDefined());
+    EXPECT_FALSE(e->code.empty());
+    EXPECT_EQ(e->displayWidth, 11);
+    EXPECT_EQ(e->decimals, 2);
+    EXPECT_EQ(e->tableSlot, 0);
+    // Room for renames: an alias and its qualifier (8 + 2).
+    EXPECT_EQ(e->exprText.substr(0, 10), "AMOUNT * 2");
+    EXPECT_EQ(e->exprText.size(), 20u);
+
+    EXPECT_EQ(define("BAD", "AMOUNT +"), kErrSyntax);
+    EXPECT_EQ(lastStatus, kDefConcernsExpression);
+    EXPECT_EQ(byName("BAD"), nullptr);  // nothing is left behind
+}
+
+TEST_F(FieldDefinitionTest, CircularDefinitionsAreRefused)
+{
+    FieldEntry* a = nullptr;
+    ASSERT_EQ(define("A", "AMOUNT", &a), 0);
+    ASSERT_EQ(define("B", "A + 1"), 0);
+    std::vector<std::uint8_t> before = a->code;
+    EXPECT_EQ(define("A", "B + 1", &a), kErrCircular);
+    EXPECT_EQ(lastNameInError, "B");
+    EXPECT_EQ(definitionErrorMessage(kErrCircular, lastNameInError),
+              "Circular calculations. Cannot evaluate B");
+    EXPECT_EQ(a->code, before);  // the failed prepare restored the entry
+    // A calculation may refer to itself.
+    EXPECT_EQ(define("RUN", "RUN + 1"), 0);
+}
+
+TEST_F(FieldDefinitionTest, TypeChangesOfUsedFieldsAreChecked)
+{
+    FieldEntry* c = nullptr;
+    ASSERT_EQ(define("C", "AMOUNT", &c), 0);
+    // Totaled.
+    FieldEntry* t = m.model.AddFieldEntry();
+    t->name = "TOT";
+    t->kindFlags = kKfTotal;
+    t->sourceIndex = m.model.GetFieldIndex(c);
+    t->tableSlot = 255;
+    EXPECT_EQ(define("C", "CUST->NAME", &c), kErrTypeTotaled);
+    t->sourceIndex = -1;
+    // Used by the query.
+    exprState(m.model).queryEntry = m.model.GetFieldIndex(c);
+    EXPECT_EQ(define("C", "CUST->NAME", &c), kErrTypeUsedInQuery);
+    exprState(m.model).queryEntry = -1;
+    EXPECT_EQ(c->valueType(), kFfNumeric);
+    EXPECT_EQ(define("C", "CUST->NAME", &c), 0);
+    EXPECT_EQ(c->valueType(), 0u);
+}
+
+TEST_F(FieldDefinitionTest, AffectedDefinitionsAreCountedAndCancelRestoresThem)
+{
+    FieldEntry* base = nullptr;
+    ASSERT_EQ(define("BASE", "AMOUNT", &base), 0);
+    ASSERT_EQ(define("U1", "BASE + 1"), 0);
+    ASSERT_EQ(define("U2", "BASE * 2"), 0);
+    ASSERT_EQ(define("U3", "U1 + U2"), 0);
+    ASSERT_EQ(define("KEEP", "STR(BASE)"), 0);
+    const auto u1 = byName("U1")->code, u3 = byName("U3")->code;
+
+    FieldDefinitionRequest req;
+    req.kind = DefCalculation;
+    req.name = "BASE";
+    req.expression = "DUE";
+    req.entry = base;
+    int affected = -1;
+    ASSERT_EQ(prepareFieldDefinition(m.model, req, affected), 0);
+    // U1, U2 and KEEP stop compiling (STR takes no date); U3 still compiles
+    // over U1 and U2, whose types stay as they are.
+    EXPECT_EQ(affected, 3);
+    cancelFieldDefinition(m.model, req);
+    EXPECT_EQ(base->valueType(), kFfNumeric);
+    EXPECT_EQ(byName("U1")->code, u1);
+    EXPECT_EQ(byName("U3")->code, u3);
+
+    ASSERT_EQ(prepareFieldDefinition(m.model, req, affected), 0);
+    applyFieldDefinition(m.model, req);
+    EXPECT_EQ(base->valueType(), kFfDate);
+    EXPECT_TRUE(byName("U1")->code.empty());  // must be edited before a run
+    EXPECT_TRUE(byName("KEEP")->code.empty());
+    EXPECT_FALSE(byName("U3")->code.empty());
+}
+
+TEST_F(FieldDefinitionTest, RenameThroughADefinitionRewritesItsUsers)
+{
+    FieldEntry* total = nullptr;
+    ASSERT_EQ(define("TOTAL", "AMOUNT * 2", &total), 0);
+    ASSERT_EQ(define("USER", "TOTAL + 1"), 0);
+    ASSERT_EQ(define("GRAND", "AMOUNT * 2", &total), 0);
+    std::string text = byName("USER")->exprText;
+    EXPECT_EQ(text.substr(0, 9), "GRAND + 1");
+}
+
+TEST_F(FieldDefinitionTest, ParametersConditionsAndChecks)
+{
+    EXPECT_EQ(define("P", "2*3", nullptr, DefParameter), kErrDefaultNotConstant);
+    FieldEntry* p = nullptr;
+    ASSERT_EQ(define("P", "6", &p, DefParameter), 0);
+    EXPECT_TRUE(p->optionFlags & 0x10);
+    EXPECT_EQ(define("P", "-6", &p, DefParameter), 0);
+
+    FieldEntry* t = m.model.AddFieldEntry();
+    t->name = "TOT";
+    t->kindFlags = kKfTotal;
+    t->sourceIndex = m.amount;
+    t->tableSlot = 255;
+    EXPECT_EQ(define("", "NOTES", &t, DefTotalCondition), kErrConditionMemo);
+    ASSERT_EQ(define("", "AMOUNT > 10", &t, DefTotalCondition), 0);
+    EXPECT_FALSE(t->totalCondCode.empty());
+    ASSERT_EQ(define("", "", &t, DefTotalCondition), 0);
+    EXPECT_TRUE(t->totalCondCode.empty());
+    EXPECT_TRUE(t->totalCondText.empty());
+
+    FieldDefinitionRequest check;
+    check.kind = DefCalculation;
+    check.name = "X";
+    check.expression = "AMOUNT +";
+    EXPECT_EQ(checkFieldDefinition(m.model, check), kErrSyntax);
+    EXPECT_EQ(check.errorPosition, 8);
+    check.expression = "AMOUNT + 1";
+    std::size_t before = m.model.fieldCount();
+    EXPECT_EQ(checkFieldDefinition(m.model, check), 0);
+    EXPECT_EQ(m.model.fieldCount(), before);
+}
+
+}  // namespace
+}  // namespace kz::expr::test
