@@ -1,0 +1,134 @@
+// Load and save times of report files and report libraries.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/services/message_sink.h"
+#include "document/kz_doc.h"
+#include "document/library_file.h"
+#include "document/report_codec.h"
+
+using namespace kz::doc;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratchDir() {
+    static fs::path dir = [] {
+        auto d = fs::temp_directory_path() / ("kzbench-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// A report over a 255-field table: 500 calculations and 1,000 placed fields.
+void bigReport(CKzDoc& doc) {
+    doc.NewEmptyReport();
+    doc.content.masterPath = "WIDE.DBF";
+    for (int i = 0; i < 1000; ++i) {
+        PlacedEntry e;
+        e.field.number = static_cast<std::uint32_t>(i % 255);
+        e.layout.line = static_cast<std::uint8_t>(i % 200);
+        e.layout.left = i * 3;
+        doc.content.items.push_back({DataFieldItem{e, "FIELD" + std::to_string(i % 255)}});
+    }
+    for (int i = 0; i < 500; ++i) {
+        PlacedEntry e;
+        e.field.number = static_cast<std::uint32_t>(255 + i);
+        doc.content.items.push_back(
+            {CalculationItem{e, 253, "CALC" + std::to_string(i), "", "FIELD1*2+FIELD" + std::to_string(i % 255), std::nullopt}});
+    }
+    for (int i = 0; i < 200; ++i) doc.bandLines[i].band = i < 5 ? kBandTitle : kBandRecord;
+    doc.UpdateLastBandLine();
+    doc.settings[kz::kRsRecordOptions] = 1;
+    doc.settings[kz::kRsRecordCopies] = 1;
+    doc.settings[kz::kRsColumnsAcross] = 1;
+}
+
+void BM_LoadBigReportFile(benchmark::State& state) {
+    kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+    const auto path = scratchDir() / "big.kzd";
+    {
+        CKzDoc doc;
+        bigReport(doc);
+        doc.SaveReportFile(path);
+    }
+    CKzDoc doc;
+    for (auto _ : state) benchmark::DoNotOptimize(doc.OpenReportFile(path));
+}
+BENCHMARK(BM_LoadBigReportFile)->Unit(benchmark::kMillisecond);
+
+void BM_SaveBigReportFile(benchmark::State& state) {
+    kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+    CKzDoc doc;
+    bigReport(doc);
+    const auto path = scratchDir() / "big-save.kzd";
+    for (auto _ : state) benchmark::DoNotOptimize(doc.SaveReportFile(path));
+}
+BENCHMARK(BM_SaveBigReportFile)->Unit(benchmark::kMillisecond);
+
+// A library entry of 5,000 records: save and load.
+void entryReport(CKzDoc& doc) {
+    bigReport(doc);
+    doc.content.items.resize(0);
+    for (int i = 0; i < 1650; ++i) {   // about 3 records each (field, font, position)
+        PlacedEntry e;
+        e.field.number = static_cast<std::uint32_t>(i % 255);
+        doc.content.items.push_back({DataFieldItem{e, "F" + std::to_string(i % 255)}});
+    }
+}
+
+void BM_SaveLibraryEntry5000(benchmark::State& state) {
+    kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+    CKzDoc doc;
+    entryReport(doc);
+    const auto lib = scratchDir() / "entry.qv5";
+    fs::remove(lib);
+    for (auto _ : state) benchmark::DoNotOptimize(doc.SaveLibraryReport(lib, "Big"));
+}
+BENCHMARK(BM_SaveLibraryEntry5000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLibraryEntry5000(benchmark::State& state) {
+    kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+    const auto lib = scratchDir() / "entry-load.qv5";
+    fs::remove(lib);
+    {
+        CKzDoc doc;
+        entryReport(doc);
+        doc.SaveLibraryReport(lib, "Big");
+    }
+    CKzDoc doc;
+    for (auto _ : state) benchmark::DoNotOptimize(doc.OpenLibraryReport(lib, "Big"));
+}
+BENCHMARK(BM_LoadLibraryEntry5000)->Unit(benchmark::kMillisecond);
+
+void BM_ListLibrary1000(benchmark::State& state) {
+    const auto path = scratchDir() / "list.qv5";
+    fs::remove(path);
+    CKzDoc doc;
+    LibraryFile* lib = doc.OpenOrCreateLibraryFile(path, kLibShareDenyWrite, nullptr, 5, 64);
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint32_t chain = doc.NewLibraryChain(lib);
+        const std::uint8_t end[4] = {2, 0, 0, 0};
+        doc.WriteLibraryStream(lib, 4, end, false, false);
+        LibraryDirNode node;
+        node.name = "Report number " + std::to_string(i);
+        node.firstCell = chain;
+        doc.AddLibraryEntry(lib, &node);
+    }
+    doc.CloseLibraryFile(lib);
+    for (auto _ : state) {
+        LibraryFile* l = doc.OpenLibraryFile(path, kLibShareDenyWrite, kLibRead, nullptr, 64);
+        LibraryDirNode* list = doc.ReadLibraryDirectory(l);
+        benchmark::DoNotOptimize(list);
+        doc.FreeLibraryDirectory(list);
+        doc.CloseLibraryFile(l);
+    }
+}
+BENCHMARK(BM_ListLibrary1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
