@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/main_frame.h"
+#include "document/kz_doc.h"
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
 #include "app/services/settings.h"
@@ -52,6 +53,22 @@ CKzApp::~CKzApp() {
     if (g_app == this) g_app = nullptr;
 }
 
+kz::ReportPaths& CKzApp::reportPaths() { return doc_ ? doc_->paths : *settings_->reportPaths; }
+
+bool CKzApp::CreateDocument() {
+    // The document with its summary object. The record model and the
+    // export settings join it when their subsystems hand them over.
+    doc_ = std::make_unique<CKzDoc>();
+    if (!doc_->RepIO()) {
+        kz::showMessage(kz::kMsgError, kz::messageText(kz::kMsgInsufficientMemory));
+        doc_.reset();
+        return false;
+    }
+    if (kind.sql()) doc_->defaultLibraryExtension = "QV6";
+    setActiveDocument(doc_.get());
+    return true;
+}
+
 CKzApp* CKzApp::instance() { return g_app; }
 
 bool CKzApp::InitInstance(const std::vector<std::string>& args, int showCommand) {
@@ -74,6 +91,10 @@ bool CKzApp::InitInstance(const std::vector<std::string>& args, int showCommand)
 
     settings_ = std::make_unique<kz::DocSettings>(kind, libraryManager_);
     frame_ = std::make_unique<CMainFrame>(*this);  // hidden until placed
+    if (!CreateDocument()) {
+        frame_.reset();
+        return false;
+    }
     showCommand_ = showCommand;
     if (!StartUp(kz::joinArgv(args), showCommand)) {
         frame_.reset();  // the destroy handler writes back what was read
@@ -98,10 +119,20 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     pixelsPerInchX = static_cast<std::uint16_t>(screen.pixelsPerInchX);
     pixelsPerInchY = static_cast<std::uint16_t>(screen.pixelsPerInchY);
     if (!settings_->LoadSettings()) return false;
+    CKzDoc& doc = *doc_;
+    doc.paths = *settings_->reportPaths;
+    doc.reportName = settings_->reportName;
+    doc.userId = settings_->userId;
+    doc.formatBarShown = settings_->ui.formatBar != 0;
+    doc.fileNewPreference = settings_->ui.fileNew;
+    doc.measuringSystem = static_cast<std::uint8_t>(settings_->defaults.measure);
+    doc.screenDpiX = pixelsPerInchX;
+    if (!kind.viewer()) doc.labelStockName.clear();
 
     // The output driver, with its interface version.
     outputDriver = LoadVersionedDll(libraryManager_.GetOutputDriverPath(), 1);
     if (!outputDriver) return false;
+    doc.outputDriver = outputDriver;
 
     bool fileNamed = false;
     if (kind.viewer()) {
@@ -163,6 +194,7 @@ bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
     }
     fileNamed = commandOptions.fileNamed;
     settings_->userId = commandOptions.userId;
+    if (doc_) doc_->userId = commandOptions.userId;
     return true;
 }
 
@@ -175,7 +207,7 @@ void CKzApp::ResolveLibraryArgument() {
     if (!commandLine.lIndex) return;
     std::string value(commandLine.arg(commandLine.lIndex));
     if (value.empty()) return;
-    kz::ReportPaths& paths = *settings_->reportPaths;
+    kz::ReportPaths& paths = reportPaths();
     paths.set(kz::kPathReportFile, value);
     if (kz::files::fileExists(value)) return;
     std::string folder = settings_->defaults.libDir;
@@ -203,12 +235,11 @@ void CKzApp::FreeExtensionLibrary() {
 
 int CKzApp::OpenCommandLineReport() {
     reportOpen = 0;
+    if (doc_) doc_->reportOpen = false;
     if (commandOptions.fileNamed) {
-        // Opening reports, libraries and tables is the report document's;
-        // say plainly that nothing was opened.
+        // Opening the report, library or table named is not in this build
+        // yet: say plainly that nothing was opened.
         kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoDocument));
-    } else {
-        std::fprintf(stderr, "%s\n", kz::messageText(kMsgNoDocument).c_str());
     }
     return reportOpen;
 }
@@ -240,10 +271,19 @@ void CKzApp::BuildWorkFolder() {
 void CKzApp::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
+    if (settings_ && doc_ && settings_->reportPaths) {
+        *settings_->reportPaths = doc_->paths;
+        settings_->reportName = doc_->reportName;
+    }
     if (settings_) settings_->SaveSettingsAndFree();
+    if (doc_) doc_->outputDriver = nullptr;
     if (outputDriver) kz::freeModule(outputDriver);
     outputDriver = nullptr;
     FreeExtensionLibrary();
+    if (doc_) {
+        if (activeDocument() == doc_.get()) setActiveDocument(nullptr);
+        doc_.reset();
+    }
 }
 
 int kzRunProgram(int argc, char** argv, kz::ProgramKind kind) {

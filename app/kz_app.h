@@ -16,6 +16,7 @@
 #include "app/services/versioned_library.h"
 
 class CMainFrame;
+class CKzDoc;
 
 class CKzApp {
 public:
@@ -52,6 +53,10 @@ public:
     void ShutDown();
 
     CMainFrame* mainFrame() const { return frame_.get(); }
+    // The one report document, created with its companions at start-up.
+    CKzDoc* document() const { return doc_.get(); }
+    // The report's paths: the document's once it exists.
+    kz::ReportPaths& reportPaths();
     const kz::CExplicitLibraryManager& libraryManager() const { return libraryManager_; }
     kz::DocSettings& settings() { return *settings_; }
     int showCommand() const { return showCommand_; }
@@ -79,14 +84,17 @@ public:
     kz::CommandLineOptions commandOptions;
     kz::ModuleHandle extensionLibrary = nullptr;
     int newShell = 1;
-    // Held for the report document: the output driver and the report-open flag.
+    // The output driver (the document keeps the same handle) and the
+    // report-open flag.
     kz::ModuleHandle outputDriver = nullptr;
     int reportOpen = 0;
 
 private:
     void BuildWorkFolder();
+    bool CreateDocument();
     kz::CExplicitLibraryManager libraryManager_;
     std::unique_ptr<kz::DocSettings> settings_;
+    std::unique_ptr<CKzDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     int showCommand_ = 1;
     int splashDuration_ = 3000;

@@ -128,7 +128,7 @@ void CMainFrame::EndSplash() {
     app_.splashEnabled = 0;
     RestorePlacement();
     // The new-report choice follows here once the report document offers it.
-    emit splashEnded();
+    Q_EMIT splashEnded();
 }
 
 void CMainFrame::WatchWizard(pid_t pid) {

@@ -49,7 +49,7 @@ public:
     bool previewing = false;
     int* runCode = nullptr;
 
-signals:
+Q_SIGNALS:
     void splashEnded();
 
 protected:

@@ -174,6 +174,8 @@ void installMessageHandler(std::function<QWidget*()> owner, std::function<std::s
                                                                                           std::string_view text) {
         std::string caption(kz::messageCaption());
         if (caption.empty() && windowTitle) caption = windowTitle();
+        // Every box of the program sounds the system beep first.
+        if (!TestHook::active()) QApplication::beep();
         return messageDialog(owner ? owner() : nullptr, type, text, caption);
     });
 }

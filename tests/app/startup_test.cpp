@@ -10,6 +10,7 @@
 
 #include "app/kz_app.h"
 #include "app/main_frame.h"
+#include "document/kz_doc.h"
 #include "app/services/settings_file.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
@@ -37,6 +38,9 @@ TEST(StartUp, ReadsSettingsLoadsTheDriverAndWritesBack) {
         ASSERT_TRUE(app.InitInstance({}));
         EXPECT_TRUE(hook.shown().empty()) << texts(hook)[0];
         EXPECT_NE(app.outputDriver, nullptr);
+        ASSERT_NE(app.document(), nullptr);
+        EXPECT_EQ(activeDocument(), app.document());
+        EXPECT_EQ(app.document()->outputDriver, app.outputDriver);
         EXPECT_EQ(app.windowTitle, "My Reports");
         EXPECT_EQ(app.userName, "Mary");
         EXPECT_EQ(app.settings().ui.shGrd, 0);
@@ -60,6 +64,7 @@ TEST(StartUp, ReadsSettingsLoadsTheDriverAndWritesBack) {
     EXPECT_EQ(ini.getInt("Save List", "ShGrd", -1), 0);
     EXPECT_EQ(ini.getInt("Save List", "FormatBar", -1), 0);
     EXPECT_EQ(ini.getInt("Save List", "IVer", -1), 2);
+    EXPECT_EQ(activeDocument(), nullptr);
     // The frame's placement goes to the program's own profile.
     kz::SettingsFile profile((folder.config / "kzreport" / "kzd.ini").string());
     EXPECT_EQ(profile.getInt("Frame", "Show", -1), 1);
@@ -126,11 +131,11 @@ TEST(StartUp, SwitchesThatGoOn) {
         kz::test::writeFile(folder.root / "sales.qv5", "x");
         CKzApp app({}, folder.binFolder());
         EXPECT_TRUE(app.InitInstance({"/Lsales.qv5"}));
-        EXPECT_EQ(app.settings().reportPaths->get(kz::kPathReportFile), (folder.root / "sales.qv5").string());
+        EXPECT_EQ(app.reportPaths().get(kz::kPathReportFile), (folder.root / "sales.qv5").string());
         EXPECT_FALSE(app.splashPhase());
         // The report document is not there to open it, and says so.
         ASSERT_EQ(hook.shown().size(), 1u);
-        EXPECT_EQ(hook.shown()[0].text, "The report document is not part of this build; the designer starts without a report.");
+        EXPECT_EQ(hook.shown()[0].text, "A report, library or table named on the command line cannot be opened in this build; the designer starts without a report.");
     }
 }
 
