@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/codepage/codepage.h"
+#include "platform/files/path_names.h"
 #include "xbase/index/index_bytes.h"
 #include "xbase/index/index_engine.h"
 
@@ -295,7 +296,9 @@ int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_
             if (chosen->position > 99) return fail(kIndexInvalid);
             char suffix[8];
             std::snprintf(suffix, sizeof suffix, ".W%02u", static_cast<unsigned>(chosen->position));
-            const std::string tagPath = folderOf(path) + wdxBase + suffix;
+            std::string tagPath = folderOf(path) + wdxBase + suffix;
+            // Tag files written elsewhere may differ in case from the header.
+            if (auto found = files::findExisting(tagPath)) tagPath = found->string();
             handle->file.close();
             if (!handle->file.open(tagPath)) return fail(kIndexCannotOpen);
             if (!measure(handle->file, fileLength)) return fail(kIndexReadError);

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "app/services/calendar.h"
 #include "xbase/index/index_types.h"
 
 namespace kz {
 
-// The value form of a blank number, and the largest double.
-inline constexpr double kBlankNumber = -1.7976931348623157e308;
+// The blank number (kBlankNumber, the most negative double) comes from the
+// calendar services; the largest double is the open high end of a range.
 inline constexpr double kLargestNumber = 1.7976931348623157e308;
 // The program's day 0 (1 March 1600) as a julian day number.
 inline constexpr double kJulianDayZero = 2305508.0;

@@ -1,0 +1,103 @@
+#pragma once
+// Look-up tables: the look-up functions of expressions fetch one field of
+// another table by key through an index of it. Each table stays open
+// between calls with its own index handle and page cache, and the last key
+// with its value is remembered, so that a look-up repeated record after
+// record costs nothing while the key does not change.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/index/index_engine.h"
+#include "xbase/index/index_file.h"
+
+namespace kz {
+
+// Key types of a request.
+enum LookupKeyType : int {
+    kLookupCharacter = 0,  // the key is text
+    kLookupNumeric = 4,    // the key is the 8 bytes of a double
+    kLookupDate = 512,     // a double holding the julian day (NTX: a 32-bit day number, 0 = 1 March 1600)
+};
+
+// The table, index and tag of one look-up.
+struct LookupRequest {
+    std::string dataPath;
+    std::string indexPath;
+    std::string tagName;
+};
+
+// What a look-up found: valueKind 0 the field's bytes as stored (text,
+// dates as their 8 digits, logicals as their letter); other kinds a number.
+struct LookupResult {
+    int valueKind = 0;  // 0 text, 1 numeric text, 2 integer, 4 currency, 8 double
+    std::string text;
+    double number = 0;
+};
+
+class LookupTables {
+public:
+    explicit LookupTables(IndexEngine& engine) : engine_(engine) {}
+    ~LookupTables() { Free(); }
+    LookupTables(const LookupTables&) = delete;
+    LookupTables& operator=(const LookupTables&) = delete;
+
+    // Settings of the record model read here.
+    bool readDeleted = false;    // records marked deleted are accepted
+    bool readUndeleted = true;   // records not marked deleted are accepted
+    int charFieldWidthSize = 1;  // 2: character widths are 16-bit
+    std::string indExt;          // the IndExt setting ("NTX" widens character fields too)
+    std::string masterPath;      // the master table's path: names without a folder are found beside it
+
+    // Creates `count` free entries (one per calculation that uses a look-up
+    // function); the record-access preparation calls it before a pass.
+    void Create(int count);
+    // Closes and frees every entry (the end of a pass).
+    void Free();
+    int entryCount() const { return static_cast<int>(entries_.size()); }
+
+    // Gives data and index paths without a folder the master table's folder.
+    void ResolveLookupFilePaths(LookupRequest& request) const;
+    // 0 and the value, or 1 when it cannot be found. `lastError` becomes 1
+    // when there is no entry at all.
+    int LookupValue(LookupRequest& request, std::string& fieldName, int keyType, std::string_view key,
+                    LookupResult& out);
+    int lastError = 0;
+
+    // An NTX key of a number (text of the width, zero-filled after the
+    // sign) or a date ("YYYYMMDD", blanks for the blank date); 1 when a
+    // number does not fit the width.
+    static int FormatLookupKey(int width, int decimals, int keyType, std::string_view key, std::string& out);
+
+private:
+    struct Entry {
+        std::string dataPath, indexPath, fieldName, tagName;  // upper case, as compared
+        IndexHandle* index = nullptr;
+        IndexFile dataFile;
+        bool open = false;
+        int valueKind = 0;
+        int maxWidth = 254;
+        int width = 0;
+        std::int64_t fieldOffset = 0;
+        std::int64_t headerLength = 0;
+        std::uint32_t recordLength = 0;
+        int keyLength = 0;
+        std::string lastKey;  // empty: none
+        LookupResult lastValue;
+        std::uint64_t stamp = 0;
+    };
+
+    void release(Entry& e);
+    bool openEntry(Entry& e, const LookupRequest& request, const std::string& openData,
+                   const std::string& openIndex, int keyType);
+    bool soughtKey(Entry& e, int keyType, std::string_view key, std::string& sought);
+    int seekAndRead(Entry& e, const std::string& sought, LookupResult& out);
+
+    IndexEngine& engine_;
+    std::vector<Entry> entries_;
+    std::uint64_t clock_ = 1;
+    std::string fieldName_;  // the field of the look-up being opened
+};
+
+}  // namespace kz
