@@ -217,12 +217,11 @@ int markUnusedForPurge(CKzComposite& model, int kinds)
 
 void purgeAndClearMarks(CKzComposite& model)
 {
+    exprState(model);  // the deletes renumber code through the language's hook
     for (int i = int(model.fieldCount()) - 1; i >= 0; --i) {
         FieldEntry* e = model.fields[std::size_t(i)].get();
-        if (e->fieldFlags & (kFfWorkMark | kFfMarked)) {
+        if (e->fieldFlags & (kFfWorkMark | kFfMarked))
             model.DeleteFieldEntry(e, 1);
-            renumberCodeRefs(model, i);
-        }
     }
     clearWorkMarks(model);
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "expr/expr_text.h"
+#include "expr/used_fields.h"
 #include "model/composite.h"
 
 namespace kz::expr {
@@ -13,6 +14,7 @@ ExprState& exprState(CKzComposite& model)
         auto state = std::make_shared<ExprState>();
         model.exprState = state;
         allocExprBuffers(model);
+        installExpressionHooks(model);
     }
     return *static_cast<ExprState*>(model.exprState.get());
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kz {
 class CKzComposite;
@@ -50,6 +51,11 @@ struct ExprState {
 
     // The low and high scope texts of the master index (empty: none).
     std::string scopeText[2];
+
+    // Before a run: the wide-memo switch and the evaluation phase of each
+    // field entry (by index; -1 undefined, 1 the early phase).
+    bool wideMemo = false;
+    std::vector<int> evaluationPhase;
 
     // Pending field definition, use queries and validation slots.
     std::shared_ptr<void> definitionState;

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+#include "compile_fixture.h"
+#include "expr/field_definition.h"
+#include "expr/field_dictionary.h"
+#include "expr/used_fields.h"
+
+namespace kz::expr::test {
+namespace {
+
+class DictionaryTest : public ::testing::Test {
+protected:
+    CompilerModel m;
+    FieldEntry* define(const std::string& name, const std::string& text)
+    {
+        FieldDefinitionRequest req;
+        req.name = name;
+        req.expression = text;
+        int affected = 0;
+        EXPECT_EQ(prepareFieldDefinition(m.model, req, affected), 0) << text;
+        applyFieldDefinition(m.model, req);
+        return req.entry;
+    }
+};
+
+TEST_F(DictionaryTest, DeletingAFieldRenumbersAndFreesCode)
+{
+    FieldEntry* a = define("A", "STR(QTY) + TTOC(CLOCK)");  // refers to fields 6 and 8
+    FieldEntry* b = define("B", "QTY * 2");
+    FieldEntry* c = define("C", "STAMP");
+    EXPECT_EQ(findFieldUser(m.model, m.qty), a);
+    m.model.DeleteFieldEntry(m.model.GetFieldEntry(m.stamp), 1);
+    // A's reference to CLOCK (8) is now 7; C read the deleted field and lost its code.
+    Compiled expect = m.compile("STR(QTY) + TTOC(CLOCK)");
+    EXPECT_EQ(a->code, expect.code);
+    EXPECT_FALSE(b->code.empty());
+    EXPECT_TRUE(c->code.empty());
+}
+
+TEST_F(DictionaryTest, BlankTests)
+{
+    struct Case {
+        std::uint32_t type;
+        std::vector<std::uint8_t> value;
+        bool notBlank;
+    };
+    auto number = [](double d) {
+        std::vector<std::uint8_t> v(8);
+        writeDouble(v.data(), d);
+        return v;
+    };
+    auto day = [](std::int32_t d) {
+        std::vector<std::uint8_t> v(4);
+        writeU32(v.data(), std::uint32_t(d));
+        return v;
+    };
+    auto text = [](const char* t) { return std::vector<std::uint8_t>(t, t + std::strlen(t) + 1); };
+    Case cases[] = {
+        {kFfNumeric, number(0.0), false},
+        {kFfNumeric, number(-0.0), false},
+        {kFfNumeric, number(kBlankNumber), false},
+        {kFfNumeric, number(std::numeric_limits<double>::infinity()), false},
+        {kFfNumeric, number(0.5), true},
+        {kFfDate, day(kBlankDate), false},
+        {kFfDate, day(kInvalidDate), false},
+        {kFfDate, day(146037), true},
+        {kFfLogical, {0}, false},
+        {kFfLogical, {1}, true},
+        {0, text(" \xB7 \t"), false},
+        {0, text("a \xB7"), true},
+    };
+    for (auto& c : cases) {
+        FieldEntry e;
+        e.fieldFlags = c.type;
+        EXPECT_EQ(valueIsNotBlank(m.model, e, c.value.data()), c.notBlank);
+    }
+    std::vector<std::uint8_t> blanks = text("  \xB7");
+    FieldEntry e;
+    valueIsNotBlank(m.model, e, blanks.data());
+    EXPECT_EQ(blanks[0], 0);  // cut in place
+}
+
+TEST_F(DictionaryTest, PurgeRemovesUnusedDefinitionsAndWhatDependsOnThem)
+{
+    FieldEntry* used = define("USED", "QTY + 1");
+    define("UNUSED", "QTY + 2");
+    define("ONUNUSED", "UNUSED * 2");
+    used->fieldFlags |= kFfUsed;
+    EXPECT_EQ(getUnusedKinds(m.model), 1);
+    EXPECT_EQ(markUnusedForPurge(m.model, 1), 2);
+    purgeAndClearMarks(m.model);
+    EXPECT_EQ(m.model.fieldCount(), 10u);
+    EXPECT_EQ(m.model.GetFieldEntry(9), used);
+}
+
+TEST_F(DictionaryTest, UsedMarksSpreadThroughCode)
+{
+    FieldEntry* base = define("BASE", "QTY + 1");
+    FieldEntry* prev = define("PREV", "AMOUNT * 3");
+    FieldEntry* top = define("TOP", "BASE + PREVIOUS(PREV) + PAGENO()");
+    FieldEntry* idle = define("IDLE", "QTY");
+    top->fieldFlags |= kFfUsed;
+    bool changed = false;
+    propagateUsedFields(m.model, changed);
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(base->fieldFlags & kFfUsed);
+    EXPECT_TRUE(prev->fieldFlags & kFfUsed);
+    EXPECT_FALSE(idle->fieldFlags & kFfUsed);
+    EXPECT_EQ(evaluationPhase(m.model, m.model.GetFieldIndex(base)), 1);
+    EXPECT_FALSE(exprState(m.model).wideMemo);
+    propagateUsedFields(m.model, changed);
+    EXPECT_FALSE(changed);
+
+    // Readiness: previous-value references are not dependencies.
+    EXPECT_EQ(dependenciesMarked(m.model, *top), 0);
+    base->fieldFlags |= kFfWorkMark;
+    EXPECT_EQ(dependenciesMarked(m.model, *top), 1);
+
+    EXPECT_EQ(findUncompiledField(m.model), nullptr);
+    prev->code.clear();
+    EXPECT_EQ(findUncompiledField(m.model), prev);
+}
+
+}  // namespace
+}  // namespace kz::expr::test
