@@ -1,0 +1,140 @@
+#include "expr/function_library.h"
+
+#include <gtest/gtest.h>
+
+#include "eval_fixture.h"
+#include "expr/interpreter_model.h"
+#include "expr/udf.h"
+#include "expr/udf_compile.h"
+
+namespace kz::expr {
+namespace {
+
+// Defines a function in a model and writes it into the library.
+void define(CKzComposite& model, UdfLibraryManager& mgr, FunctionLibrary& lib, const char* decl,
+            const char* body) {
+    UdfEntry& u = modelUdfs(model).add();
+    int pos = 0;
+    ASSERT_EQ(compileUdf(model, u, decl, body, pos), 0) << decl;
+    ASSERT_EQ(mgr.beginUpdate(lib), 0);
+    EXPECT_EQ(mgr.save(lib, u, "", LibraryTime{2024, 5, 6, 7, 8, 9}), 0);
+    mgr.endUpdate(lib);
+}
+
+double run(CKzComposite& model, const char* text) {
+    CompileOutput out;
+    EXPECT_EQ(compileExpression(model, text, out), 0) << text;
+    std::vector<std::uint8_t> code(codeArea(model), codeArea(model) + out.codeLength);
+    std::uint8_t dest[16] = {};
+    EXPECT_EQ(evaluateCode(model, code.data(), dest, 0, nullptr, nullptr), 0) << text;
+    return readDouble(dest);
+}
+
+TEST(FunctionLibrary, RecordsRoundTrip) {
+    UdfEntry u;
+    u.id = 7;
+    u.typeWord = 0x10004;  // upper half set: written as a 4-byte type word
+    u.declaration = "TWICE(N_X)";
+    u.body = "X * 2     ";  // rename reserve is not written
+    auto bytes = encodeUdfRecords(u, LibraryTime{2024, 1, 2, 3, 4, 5});
+    UdfRecords r;
+    ASSERT_TRUE(decodeUdfRecords(bytes.data(), bytes.size(), r));
+    EXPECT_EQ(r.typeWord, 0x10004u);
+    EXPECT_EQ(r.declaration, "TWICE(N_X)");
+    EXPECT_EQ(r.body, "X * 2");
+    EXPECT_TRUE(r.windowsText);
+    EXPECT_EQ(bytes[0], 1);   // header first
+    EXPECT_EQ(bytes[1], 9);
+    EXPECT_EQ(bytes.back(), 0);  // end record with no data
+    // Damaged streams.
+    auto cut = bytes;
+    cut.resize(cut.size() - 3);
+    EXPECT_FALSE(decodeUdfRecords(cut.data(), cut.size(), r));  // no end record
+    auto badHeader = bytes;
+    badHeader[3] = 2;
+    EXPECT_FALSE(decodeUdfRecords(badHeader.data(), badHeader.size(), r));
+    auto unknown = bytes;
+    unknown[12] = 0x55;  // the type of the id record
+    EXPECT_FALSE(decodeUdfRecords(unknown.data(), unknown.size(), r));
+    auto overrun = bytes;
+    overrun[13] = 0xFF;
+    EXPECT_FALSE(decodeUdfRecords(overrun.data(), overrun.size(), r));
+}
+
+TEST(FunctionLibrary, WrittenAndReadBackInPasses) {
+    MemoryFunctionLibrary lib;
+    lib.exists = false;
+    {
+        test::EvalModel writer;
+        UdfLibraryManager mgr;
+        define(writer.model, mgr, lib, "BASE(N_X)", "X + 1");
+        define(writer.model, mgr, lib, "TOP(N_Y)", "BASE(Y) * 10");
+    }
+    // The caller comes first in the directory: it loads in a later pass.
+    std::swap(lib.entries[0], lib.entries[1]);
+    test::EvalModel reader;
+    UdfLibraryManager mgr;
+    ASSERT_EQ(mgr.refresh(reader.model, lib, nullptr), 0);
+    ASSERT_EQ(modelUdfs(reader.model).size(), 2u);
+    EXPECT_DOUBLE_EQ(run(reader.model, "TOP(4)"), 50);
+
+    // Unchanged library: nothing reloaded.
+    UdfEntry* before = &modelUdfs(reader.model).at(0);
+    ASSERT_EQ(mgr.refresh(reader.model, lib, nullptr), 0);
+    EXPECT_EQ(&modelUdfs(reader.model).at(0), before);
+    // Changed by another program: an update is refused, a refresh reloads.
+    ++lib.stamp;
+    EXPECT_EQ(mgr.beginUpdate(lib), UdfLibNotCurrent);
+    ASSERT_EQ(mgr.refresh(reader.model, lib, nullptr), 0);
+    EXPECT_EQ(mgr.beginUpdate(lib), UdfLibOk);
+    mgr.endUpdate(lib);
+}
+
+TEST(FunctionLibrary, SystemLibraryAndBrokenEntries) {
+    MemoryFunctionLibrary user, system;
+    user.exists = false;  // no user library at all
+    {
+        test::EvalModel writer;
+        UdfLibraryManager mgr;
+        define(writer.model, mgr, system, "SYSF(N_X)", "X * 3");
+    }
+    UdfEntry broken;
+    broken.declaration = "BROKEN(N_X)";
+    broken.body = "X +";
+    broken.typeWord = 4;
+    system.entries.emplace_back("BROKEN", encodeUdfRecords(broken, {}));
+    system.entries.emplace_back("JUNK", std::vector<std::uint8_t>{9, 9, 9});
+
+    test::EvalModel reader;
+    UdfLibraryManager mgr;
+    ASSERT_EQ(mgr.refresh(reader.model, user, &system), 0);
+    UdfList& udfs = modelUdfs(reader.model);
+    ASSERT_EQ(udfs.size(), 2u);  // the damaged entry is dropped
+    EXPECT_EQ(udfs.at(0).libraryFlag, 1);
+    EXPECT_DOUBLE_EQ(run(reader.model, "SYSF(2)"), 6);
+    const UdfEntry* kept = udfs.findByName("BROKEN");
+    ASSERT_NE(kept, nullptr);  // kept without code until it is defined again
+    EXPECT_FALSE(kept->hasCode());
+}
+
+TEST(FunctionLibrary, RenameAndDelete) {
+    MemoryFunctionLibrary lib;
+    test::EvalModel m;
+    UdfLibraryManager mgr;
+    define(m.model, mgr, lib, "OLDNAME(N_X)", "X");
+    UdfEntry& u = modelUdfs(m.model).at(0);
+    int pos;
+    ASSERT_EQ(compileUdf(m.model, u, "NEWNAME(N_X)", "X", pos), 0);
+    ASSERT_EQ(mgr.beginUpdate(lib), 0);
+    EXPECT_EQ(mgr.save(lib, u, "OLDNAME", {}), 0);
+    EXPECT_FALSE(lib.hasEntry("OLDNAME"));
+    EXPECT_TRUE(lib.hasEntry("NEWNAME"));
+    EXPECT_EQ(mgr.remove(lib, u), 0);
+    EXPECT_EQ(mgr.remove(lib, u), UdfLibDeleteError);
+    mgr.endUpdate(lib);
+    EXPECT_EQ(udfLibraryErrorText(UdfLibWriteError, "Disk full", "TAX"), "Disk full writing function 'TAX'");
+    EXPECT_EQ(udfLibraryErrorText(UdfLibNotCurrent, "", ""), "Functions are not current");
+}
+
+}  // namespace
+}  // namespace kz::expr
