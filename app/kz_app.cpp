@@ -18,6 +18,7 @@
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ bool CKzApp::InitInstance(const std::vector<std::string>& args, int showCommand)
     kz::ui::installMessageHandler([] { return g_app ? static_cast<QWidget*>(g_app->mainFrame()) : nullptr; },
                                   [] { return g_app ? g_app->windowTitle : std::string(); });
     kz::ui::installDialogHandler([] { return g_app ? static_cast<QWidget*>(g_app->mainFrame()) : nullptr; });
+    kz::ui::installWaitCursor();
 
     RegisterAppPath();
     if (!app.showSplash) splashEnabled = 0;

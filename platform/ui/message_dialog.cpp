@@ -17,6 +17,7 @@
 #include "app/services/message_sink.h"
 #include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 
 namespace kz::ui {
 
@@ -132,11 +133,9 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
     layout->addWidget(frame);
     layout->addLayout(buttons);
     dlg.adjustSize();
-    if (owner) {
-        QRect f = owner->window()->frameGeometry();
-        dlg.move(f.left() + (f.width() - dlg.width()) / 2, f.top() + (f.height() - dlg.height()) / 2);
-    }
+    centerOnFrame(&dlg, owner);
 
+    installHelpKey(&dlg);
     TestHook* hook = TestHook::active();
     ShownWindow record;
     if (hook) {

@@ -15,6 +15,7 @@
 
 #include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 
 namespace kz::ui {
 
@@ -143,11 +144,9 @@ int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& p
         QObject::connect(c, &QComboBox::currentIndexChanged, d,
                          [&host, &proc, id](int index) { proc(host, DialogEvent::Command, id, index); });
     }
-    if (owner) {
-        QRect f = owner->window()->frameGeometry();
-        d->adjustSize();
-        d->move(f.left() + (f.width() - d->width()) / 2, f.top() + (f.height() - d->height()) / 2);
-    }
+    d->adjustSize();
+    centerOnFrame(d, owner);
+    installHelpKey(d);
     proc(host, DialogEvent::Init, 0, initValue);
 
     TestHook* hook = TestHook::active();

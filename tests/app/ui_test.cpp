@@ -6,6 +6,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QKeyEvent>
+
+#include "app/services/doc_services.h"
+#include "platform/ui/window_services.h"
 
 #include "app/services/dialog_runner.h"
 #include "app/services/message_sink.h"
@@ -139,6 +143,52 @@ TEST_F(TemplateDialog, MissingTemplate) {
     ASSERT_EQ(hook.shown().size(), 2u);
     EXPECT_EQ(hook.shown()[0].text, "Cannot display dialog box. Check available memory.");
     kz::setMessageHandler(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TemplateDialog, F1PressesHelpUnlessCtrlIsHeld) {
+    TestHook hook;
+    std::vector<int> commands;
+    auto proc = [&](kz::DialogHost&, kz::DialogEvent e, int id, std::intptr_t) {
+        if (e == kz::DialogEvent::Command) commands.push_back(id);
+        return id == 300;
+    };
+    hook.answerDialog([](kz::DialogHost& h) {
+        QWidget* edit = static_cast<kz::ui::QtDialogHost&>(h).dialog()->findChild<QWidget*>("id100");
+        QKeyEvent ctrlF1(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier);
+        QCoreApplication::sendEvent(edit, &ctrlF1);
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &f1);
+        return 2;
+    });
+    EXPECT_EQ(kz::runDialog("DTest", proc), 2);
+    EXPECT_EQ(commands, std::vector<int>{300});
+}
+
+TEST(WaitCursor, SecondOnKeepsTheFirstCursor) {
+    kz::ui::installWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    kz::setWaitCursor(false);  // off without on: nothing to bring back
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    kz::setWaitCursor(true);
+    kz::setWaitCursor(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    kz::setWaitCursor(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    kz::setWaitCursorHandler(nullptr);
+}
+
+TEST(CenterOnFrame, LargerWindowsStartLeftOfTheFrame) {
+    QWidget frame, window;
+    frame.setGeometry(100, 100, 400, 300);
+    window.resize(600, 100);
+    kz::ui::centerOnFrame(&window, &frame);
+    EXPECT_EQ(window.frameGeometry().left(), frame.frameGeometry().left() + (frame.frameGeometry().width() - window.frameGeometry().width()) / 2);
+    EXPECT_LT(window.frameGeometry().left(), frame.frameGeometry().left());
 }
 
 }  // namespace

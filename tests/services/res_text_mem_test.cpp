@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/services/dialog_runner.h"
+#include "app/services/doc_services.h"
 #include "app/services/mem.h"
 #include "app/services/message_sink.h"
 #include "app/services/res_text.h"
@@ -79,6 +80,18 @@ TEST(DialogRunner, NestedDialogsMarkTheFrameBusyOnce) {
     EXPECT_EQ(kz::modalDepth(), 0);
     kz::setDialogHandler(old);
     kz::setModalHooks({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColorTable, NamesAndIndexes) {
+    EXPECT_STREQ(kz::loadResText(kz::kColorTable[0].textId, 0), "Black");
+    EXPECT_STREQ(kz::loadResText(kz::kColorTable[15].textId, 0), "White");
+    EXPECT_EQ(kz::colorIndexOf(0x0000FF), 9);   // red is 0x00BBGGRR
+    EXPECT_EQ(kz::colorIndexOf(0xFFFF00), 14);
+    EXPECT_EQ(kz::colorIndexOf(0x123456), 0);   // absent
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#include "platform/ui/window_services.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "app/services/doc_services.h"
+
+namespace kz::ui {
+
+void centerOnFrame(QWidget* window, QWidget* frame) {
+    if (!window || !frame) return;
+    const QRect f = frame->window()->frameGeometry();
+    const QSize s = window->frameGeometry().size();
+    window->move(f.left() + (f.width() - s.width()) / 2, f.top() + (f.height() - s.height()) / 2);
+}
+
+QSize workAreaSize() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(1024, 768);
+}
+
+bool isAltKeyDown() { return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier; }
+
+void installWaitCursor() {
+    kz::setWaitCursorHandler([](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else if (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    });
+}
+
+namespace {
+class HelpKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || (key->modifiers() & Qt::ControlModifier)) return false;
+        auto* dialog = qobject_cast<QDialog*>(parent());
+        if (!dialog) return false;
+        if (auto* help = dialog->findChild<QAbstractButton*>("id300")) {
+            help->click();
+            return true;
+        }
+        return false;
+    }
+};
+}  // namespace
+
+void installHelpKey(QDialog* dialog) {
+    if (!dialog) return;
+    auto* filter = new HelpKeyFilter(dialog);
+    // Keys go to the focused control first: watch every child as well.
+    dialog->installEventFilter(filter);
+    for (QWidget* w : dialog->findChildren<QWidget*>()) w->installEventFilter(filter);
+}
+
+}  // namespace kz::ui

@@ -1,0 +1,23 @@
+#pragma once
+// Window services of the program: centring over the main frame, the work
+// area for placing windows, the Alt key, the wait cursor and F1 in dialogs.
+#include <QSize>
+
+class QWidget;
+class QDialog;
+
+namespace kz::ui {
+
+// Moves the window so that it is centred over the frame (no resize; a
+// window larger than the frame starts left of or above it).
+void centerOnFrame(QWidget* window, QWidget* frame);
+// The size available for placing windows: the screen less its panels.
+QSize workAreaSize();
+// Whether Alt is down at this moment.
+bool isAltKeyDown();
+// Shows the wait cursor over the whole program while kz::setWaitCursor is on.
+void installWaitCursor();
+// F1 (without Ctrl) in the dialog presses its Help button (id 300).
+void installHelpKey(QDialog* dialog);
+
+}  // namespace kz::ui
