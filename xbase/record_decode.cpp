@@ -45,6 +45,59 @@ double level7Double(const std::uint8_t* p) {
     return bitsToDouble(bits);
 }
 
+// The day number of a full calendar date, or the invalid date; the same
+// rule as the calendar's, without asking for the current year on every
+// field of every record.
+DayNumber fastDayNumber(int year, int month, int day) {
+    if (year < 1600 || year > 2999 || day > daysInMonth(month, year)) return kInvalidDate;
+    int y = year - 1600, m = month;
+    if (m <= 2) {
+        --y;
+        m += 12;
+    }
+    if (y < 0) return kInvalidDate;
+    long days = 365L * y + y / 4 - y / 100 + y / 400 + (153 * (m - 3) + 2) / 5 + day - 1;
+    return isValidDay(static_cast<DayNumber>(days)) ? static_cast<DayNumber>(days) : kInvalidDate;
+}
+
+// Copies of field-sized runs: overlapping fixed-size moves for the short
+// ones (an inlined string instruction costs more than the copy itself),
+// the library's copy for the long ones.
+[[gnu::noinline]] void longCopy(void* to, const void* from, std::size_t n) { std::memcpy(to, from, n); }
+
+inline void copyField(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    if (n >= 16 && n <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        longCopy(to, from, n);
+    }
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The rule of IsInvalidNumberText over a run of characters.
+bool invalidNumber(const char* p, const char* end) {
+    while (p < end && isSpace(*p)) ++p;
+    bool digit = false, dot = false, sign = false;
+    for (; p < end; ++p) {
+        char c = *p;
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c == '.' && !dot) dot = true;
+        else if ((c == '+' || c == '-') && !sign && !digit && !dot) sign = true;
+        else return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const std::uint8_t* CKzComposite::RecordBytes(TableSlot& slot, std::uint32_t number) {
@@ -86,19 +139,7 @@ bool CKzComposite::IsRecordDeleted(TableSlot& slot, std::uint32_t number) {
     return r && r[0] == '*';
 }
 
-bool CKzComposite::IsInvalidNumberText(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
-    bool digit = false, dot = false, sign = false;
-    for (; *p; ++p) {
-        char c = *p;
-        if (c >= '0' && c <= '9') digit = true;
-        else if (c == '.' && !dot) dot = true;
-        else if ((c == '+' || c == '-') && !sign && !digit && !dot) sign = true;
-        else return true;
-    }
-    return false;
-}
+bool CKzComposite::IsInvalidNumberText(const char* text) { return invalidNumber(text, text + std::strlen(text)); }
 
 void CKzComposite::ClearFieldValue(FieldEntry& entry) {
     if (!(entry.fieldFlags & evalMask) || !entry.value) return;
@@ -246,7 +287,6 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
 
     const std::uint32_t readLimit = longFieldReads ? 512 : 254;
     const bool ansi = dbCharsAnsi != 0;
-    char work[520];
 
     for (auto& fp : fields) {
         FieldEntry& e = *fp;
@@ -310,12 +350,19 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
                     else if (i < 6) m = m * 10 + dig;
                     else d = d * 10 + dig;
                 }
-                DateRecord rec;
-                rec.year = y;
-                rec.month = static_cast<std::uint8_t>(m);
-                rec.day = static_cast<std::uint8_t>(d);
-                DayNumber out;
-                if (ok && m >= 1 && m <= 12 && d >= 1 && d <= 31 && dateToDayNumber(rec, out) == 0) day = out;
+                if (ok && m >= 1 && m <= 12 && d >= 1 && d <= 31) {
+                    if (y >= 100) {
+                        day = fastDayNumber(y, m, d);
+                    } else {
+                        // Two-digit years are taken in the current century.
+                        DateRecord rec;
+                        rec.year = y;
+                        rec.month = static_cast<std::uint8_t>(m);
+                        rec.day = static_cast<std::uint8_t>(d);
+                        DayNumber out;
+                        if (dateToDayNumber(rec, out) == 0) day = out;
+                    }
+                }
             }
             putDay(v, day);
             putDouble(v + 4, kBlankNumber);
@@ -347,26 +394,26 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
                 if (stored >= 4) d = static_cast<double>(static_cast<std::int32_t>(le32(bytes)));
                 break;
             default: {
+                // The stored text ends at a NUL, if any, and its trailing blanks.
                 std::uint32_t n = std::min<std::uint32_t>(stored, readLimit);
-                std::memcpy(work, bytes, n);
-                work[n] = 0;
-                n = static_cast<std::uint32_t>(strnlen(work, n));
-                while (n > 0 && work[n - 1] == ' ') --n;
-                work[n] = 0;
+                const char* text = reinterpret_cast<const char*>(bytes);
+                if (const void* nul = std::memchr(text, 0, n)) n = static_cast<std::uint32_t>(static_cast<const char*>(nul) - text);
+                while (n > 0 && text[n - 1] == ' ') --n;
+                const char* end = text + n;
                 if (n == 0) {
                     d = kBlankNumber;
-                } else if (IsInvalidNumberText(work)) {
+                } else if (invalidNumber(text, end)) {
                     d = 0;
                     e.valueState |= kVsBlank;
                 } else {
                     // Up to 30 characters of the number itself: counted
                     // from its first character, so that a number aligned
                     // right in a wide field is read too.
-                    const char* p = work;
-                    while (*p == ' ' || *p == '\t') ++p;
-                    if (*p == '+') ++p;
-                    const char* end = std::min<const char*>(p + 30, work + n);
-                    auto r = std::from_chars(p, end, d, std::chars_format::general);
+                    const char* p = text;
+                    while (p < end && isSpace(*p)) ++p;
+                    if (p < end && *p == '+') ++p;
+                    const char* last = std::min<const char*>(p + 30, end);
+                    auto r = std::from_chars(p, last, d, std::chars_format::general);
                     if (r.ec != std::errc()) d = 0;
                 }
             }
@@ -385,12 +432,12 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
         if ((e.typeLetter == 'V' || e.typeLetter == 'Q') && bitSet(e.varLengthBit) && stored > 0)
             n = std::min<std::uint32_t>(n, bytes[stored - 1]);
         if (e.typeLetter == 'Q') {
-            std::memcpy(v, bytes, n);
+            copyField(v, bytes, n);
             v[n] = 0;
             continue;
         }
         while (n > 0 && bytes[n - 1] == ' ') --n;
-        std::memcpy(v, bytes, n);
+        copyField(v, bytes, n);
         v[n] = 0;
         if (!ansi && n) codepage::oemToAnsi(oemCodePage, reinterpret_cast<char*>(v), n);
     }

@@ -307,3 +307,38 @@ TEST(Decode, RecordCutShortByTheEndOfTheFile) {
 
 }  // namespace
 }  // namespace kz::test
+
+namespace kz::test {
+namespace {
+
+TEST(Decode, StoredDatesAgreeWithTheCalendarOverItsWholeRange) {
+    // Every 37th day from 1 March 1600 to 31 December 2999, and the days
+    // around both ends, read as the calendar numbers them.
+    DbfBuilder b;
+    b.fields = {{"D", 'D', 8}};
+    std::vector<DayNumber> days;
+    for (DayNumber d = kFirstDay; d <= kLastDay; d += 37) days.push_back(d);
+    days.push_back(kLastDay);
+    for (DayNumber d : days) {
+        DateRecord r = dateOfDay(d);
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d%02d%02d", r.year, r.month, r.day);
+        b.records.push_back(b.record({text}));
+    }
+    b.records.push_back(b.record({"16000229"}));
+    b.records.push_back(b.record({"30000101"}));
+    b.records.push_back(b.record({"19000229"}));
+    Opened t(b);
+    ASSERT_EQ(t.code, 0);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        t.read(static_cast<std::uint32_t>(i + 1));
+        ASSERT_EQ(t.f(0).dayValue(), days[i]) << i;
+    }
+    for (std::uint32_t n = static_cast<std::uint32_t>(days.size()) + 1; n <= days.size() + 3; ++n) {
+        t.read(n);
+        EXPECT_EQ(t.f(0).dayValue(), kInvalidDate) << n;
+    }
+}
+
+}  // namespace
+}  // namespace kz::test
