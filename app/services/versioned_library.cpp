@@ -1,11 +1,12 @@
 #include "app/services/versioned_library.h"
 
-#include <dlfcn.h>
-
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
+#include "platform/dynlib/dynlib.h"
 
 namespace kz {
 
@@ -14,18 +15,30 @@ constexpr unsigned kMsgCannotLoadLibrary = 624;
 constexpr unsigned kMsgVersionError = 61001;
 constexpr unsigned kCaptionVersionError = 61002;
 
+// The manager's folders become folders the library layer loads from.
+void allowManagerFolders(const CExplicitLibraryManager& manager) {
+    std::vector<std::filesystem::path> all = dynlib::libraryFolders();
+    const std::filesystem::path own = dynlib::programLibraryFolder();
+    std::vector<std::filesystem::path> configured;
+    for (auto& f : all)
+        if (f != own) configured.push_back(f);
+    for (const std::string& folder : {manager.libraryFolder(), manager.appPathsFolder()}) {
+        if (folder.empty()) continue;
+        std::filesystem::path p = std::filesystem::path(folder).lexically_normal();
+        if (std::find(configured.begin(), configured.end(), p) == configured.end()) configured.push_back(p);
+    }
+    dynlib::setConfiguredFolders(std::move(configured));
+}
+
 ModuleHandle openTrusted(const CExplicitLibraryManager& manager, const std::string& path, std::string* error) {
     if (!manager.IsTrustedLibraryPath(path)) {
         if (error) *error = "not in the program's library folder";
         return nullptr;
     }
-    ::dlerror();
-    ModuleHandle h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h && error) {
-        const char* e = ::dlerror();
-        *error = e ? e : "cannot be loaded";
-    }
-    return h;
+    allowManagerFolders(manager);
+    auto lib = dynlib::Library::openByPath(path, error);
+    if (!lib) return nullptr;
+    return new dynlib::Library(std::move(*lib));
 }
 }  // namespace
 
@@ -39,14 +52,15 @@ ModuleHandle loadVersionedLibrary(const CExplicitLibraryManager& manager, const 
     // Shared modules carry no version resource: a library without
     // getAPIVersion fails every requirement, its version counting as 0.
     int actual = 0;
-    if (auto fn = reinterpret_cast<GetApiVersionFn>(::dlsym(h, "getAPIVersion"))) actual = fn();
-    bool ok = actual >= required && moduleSymbol(h, "getAPIVersion") != nullptr;
+    auto fn = reinterpret_cast<GetApiVersionFn>(moduleSymbol(h, "getAPIVersion"));
+    if (fn) actual = fn();
+    bool ok = fn != nullptr && actual >= required;
     if (!ok) {
         showMessageCaptioned(kMsgError,
                              messageText(kMsgVersionError, {std::string_view(path), std::int64_t{required},
                                                             std::int64_t{actual}}),
                              messageText(kCaptionVersionError));
-        ::dlclose(h);
+        freeModule(h);
         return nullptr;
     }
     return h;
@@ -66,10 +80,10 @@ ModuleHandle loadPlainLibrary(const CExplicitLibraryManager& manager, const std:
     return openTrusted(manager, p.string(), error);
 }
 
-void* moduleSymbol(ModuleHandle module, const char* name) { return module ? ::dlsym(module, name) : nullptr; }
-
-void freeModule(ModuleHandle module) {
-    if (module) ::dlclose(module);
+void* moduleSymbol(ModuleHandle module, const char* name) {
+    return module ? static_cast<dynlib::Library*>(module)->symbol(name) : nullptr;
 }
+
+void freeModule(ModuleHandle module) { delete static_cast<dynlib::Library*>(module); }
 
 }  // namespace kz

@@ -10,6 +10,7 @@
 
 namespace kz {
 
+// A loaded library (opaque; free it with freeModule).
 using ModuleHandle = void*;
 using GetApiVersionFn = int (*)();
 
