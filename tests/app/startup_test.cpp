@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTimer>
+#include <memory>
 
 #include "app/kz_app.h"
 #include "app/main_frame.h"
@@ -170,6 +172,98 @@ TEST(Program, KzdScreenshotStartsAndShutsDownInOrder) {
     kz::SettingsFile ini((dir / "config" / "kzreport" / "kzd.ini").string());
     EXPECT_EQ(ini.getInt("Save List", "IVer", -1), 2);
     EXPECT_EQ(ini.getInt("Frame", "Show", -1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Starts the designer with a saved placement and shows the frame.
+struct Placed {
+    kz::test::ProgramFolder folder;
+    std::unique_ptr<CKzApp> app;
+    explicit Placed(const std::string& frame) {
+        std::filesystem::create_directories(folder.config / "kzreport");
+        kz::test::writeFile(folder.config / "kzreport" / "kzd.ini", "[Frame]\n" + frame);
+        app = std::make_unique<CKzApp>(kz::ProgramKind{}, folder.binFolder());
+        EXPECT_TRUE(app->InitInstance({"/G"}));  // no splash phase: placed at once
+    }
+};
+
+TEST(Placement, SavedPlacementAndItsLimits) {
+    TestHook hook;
+    {
+        Placed p("Show=1\nLeft=10\nTop=20\nRight=510\nBottom=420\n");
+        EXPECT_EQ(p.app->mainFrame()->geometry().size(), QSize(500, 400));
+        EXPECT_EQ(p.app->showCommand(), -1);  // used once
+    }
+    {
+        Placed p("Show=1\nLeft=-32000\nTop=20\nRight=510\nBottom=420\n");
+        EXPECT_EQ(p.app->mainFrame()->geometry().size(), QSize(800, 600));  // the default rectangle
+    }
+    {
+        Placed p("Show=2\n");  // a minimised window is never restored
+        EXPECT_FALSE(p.app->mainFrame()->isMinimized());
+        EXPECT_TRUE(p.app->mainFrame()->isVisible());
+    }
+    {
+        Placed p("Show=3\n");
+        EXPECT_TRUE(p.app->mainFrame()->isMaximized());
+    }
+}
+
+TEST(MainFrame, CloseDuringARunOnlyCancelsIt) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    CMainFrame* frame = app.mainFrame();
+    int runCode = 0;
+    frame->runActive = true;
+    frame->runCode = &runCode;
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(runCode, -3);
+    EXPECT_TRUE(frame->isVisible());
+    frame->runActive = false;
+    EXPECT_TRUE(frame->close());
+}
+
+TEST(MainFrame, WizardPollingEnablesTheFrameWhenItEnds) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    CMainFrame* frame = app.mainFrame();
+    std::string t = "/bin/true";
+    char* argv[] = {t.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, t.c_str(), nullptr, nullptr, argv, environ), 0);
+    frame->WatchWizard(pid);
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_TRUE(frame->FrameTimerActive(CMainFrame::kTimerWizard));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (frame->isEnabled()) QCoreApplication::exit(0);
+    });
+    poll.start(50);
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });  // never hangs the tests
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(frame->WizardProcess(), 0);
+    EXPECT_FALSE(frame->FrameTimerActive(CMainFrame::kTimerWizard));
+}
+
+TEST(StartUp, SqlEditionDesigner) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    CKzApp app({kz::Edition::Sql, kz::Role::Designer}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/E;UID=x", "/G"}));
+    EXPECT_EQ(app.windowTitle, "K&Z SQL");
+    EXPECT_EQ(app.commandOptions.connectSuffix, ";UID=x");
+    EXPECT_TRUE(app.workFolder.empty());  // the SQL edition makes none
+    ASSERT_GE(hook.shown().size(), 1u);
+    // Without its SQL function-name file it says it goes generic, and goes on.
+    EXPECT_EQ(hook.shown()[0].text.rfind("Missing KQDSQL.INI.", 0), 0u);
+    EXPECT_EQ(hook.shown()[0].type, 4);
 }
 
 }  // namespace
