@@ -67,6 +67,16 @@ void cancelFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request)
 // Compiles without storing anything: 0 or a code.
 int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request);
 
+// A value the user typed for a run-time parameter becomes the parameter's
+// constant: the code is built from the value directly (never compiled from
+// text the user wrote) and the stored text is a literal that reads back as
+// the same constant. 0, or 4 (not a value of the parameter's type) or 55
+// (not a valid date or time).
+int setParameterValue(CKzComposite& model, FieldEntry& parameter, std::string_view typed);
+// The literal text of a character constant: quoted with a delimiter the
+// text does not hold, or joined from quoted pieces when it holds all three.
+std::string quoteTextLiteral(std::string_view text);
+
 // 0, 44 (not a valid name) or 45 (already used).
 int checkFieldName(CKzComposite& model, std::string_view name, const FieldEntry* renamed);
 // 0 when the stored text still compiles to the same value type; with store
