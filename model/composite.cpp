@@ -30,6 +30,7 @@ char* CKzComposite::ReplaceSpaceDots(char* text) const {
 }
 
 void CKzComposite::ClearTableState() {
+    for (auto& f : fields) FreeFieldSaveArea(*f);
     fields.clear();
     recordText.clear();
     fieldIndexArrayBuilt = false;

@@ -141,7 +141,30 @@ public:
         std::function<FieldEntry*(CKzComposite&)> buildEvaluationOrder;
         std::function<void(CKzComposite&)> updateDateOrder;
         std::function<void(CKzComposite&)> freeScopeTexts;
+        // The first calculation or total whose code refers to the field
+        // (or to a field of the table) and is not yet marked; null when none.
+        std::function<FieldEntry*(CKzComposite&, int fieldIndex)> findFieldUser;
+        std::function<FieldEntry*(CKzComposite&, int tableSlot)> findTableUser;
+        // Renames a field (by its entry's index) to newName in every expression.
+        std::function<void(CKzComposite&, int fieldIndex, const std::string& newName)> renameInExpressions;
     } exprHooks;
+
+    // ---- saved run position (look-ahead of the report run)
+    std::int32_t positionSaved = 0;
+    std::uint32_t deliveredRecords = 0;   // the delivered-records counter
+    std::uint32_t replayCount = 0;
+    std::int64_t cacheReadOffset = 0;
+    std::int64_t cacheWriteOffset = 0;
+    std::int32_t cacheReplay = 0;
+    std::int32_t cacheFileMade = 0;
+    XbFile recordCacheFile;
+    std::string recordCacheName;
+    // Saves (true) or restores (false) the positions of the pass files that
+    // the record delivery keeps (components, totals, totals index); answers
+    // whether the components file is open (then no record cache is used).
+    std::function<bool(CKzComposite&, bool save)> passFilePositions;
+    struct SavedCounters { std::uint32_t delivered = 0, replay = 0; std::int64_t readOffset = 0; } savedCounters;
+    FieldEntry* blockingLinkField = nullptr;
 
     // ================= field list
     FieldEntry* AddFieldEntry();
@@ -217,6 +240,21 @@ public:
     void ResetMemoValues();
     bool HasMemoFields() const;
     std::function<void(int fieldIndex)> chartAddRecordData;  // CKzChart::AddRecordData over all charts
+
+    // ================= saved run position, save areas
+    int AllocFieldSaveArea(FieldEntry& entry);
+    void FreeFieldSaveArea(FieldEntry& entry);
+    int AllocSlotWorkBlock(TableSlot& slot);
+    void FreeSlotWorkBlock(TableSlot& slot);
+    int SaveRunPosition();
+    int RestoreRunPosition();
+    void QualifyDuplicateFieldNames(int slot);
+
+    // ================= marks of dependent fields
+    int PropagateFieldMarks(bool cascade, bool stopAtLinkField);
+    void MarkDependentFields() { PropagateFieldMarks(false, false); }
+    int MarkDependentFieldsCheckLinks() { return PropagateFieldMarks(false, true); }
+    int MarkDependentFieldsAndTables(bool cascade) { return PropagateFieldMarks(cascade, !cascade); }
 
     // ================= engine errors
     std::string GetEngineErrorText(int code);

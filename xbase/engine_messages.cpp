@@ -28,9 +28,7 @@ std::string CKzComposite::GetEngineErrorText(int code) {
         if (masterRecordCount == 0) return tableText(1435);
         return messageText(1475, {static_cast<std::int64_t>(masterRecordCount)});
     case kEngLinkFieldDelete: {
-        // The blocking link field is the entry marked as handled last; the
-        // caller names it through evalErrorField when it knows it.
-        std::string name = evalErrorField ? evalErrorField->name : std::string();
+        std::string name = blockingLinkField ? blockingLinkField->name : std::string();
         return messageText(1478, {std::string_view(name)});
     }
     default:

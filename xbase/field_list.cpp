@@ -146,6 +146,7 @@ std::uint32_t CKzComposite::DeleteFieldEntry(FieldEntry* entry, int options) {
         scopeLowField = RenumberFieldIndex(scopeLowField, i);
         scopeHighField = RenumberFieldIndex(scopeHighField, i);
     }
+    FreeFieldSaveArea(*entry);
     if (firstNewField == entry) firstNewField = entry->next;
     if (i > 0) fields[static_cast<std::size_t>(i) - 1]->next = entry->next;
     // Chains that named the entry must not keep a dangling pointer.

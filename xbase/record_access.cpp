@@ -237,6 +237,15 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
         f->previous = (f->auxWord && src) ? src->previous : nullptr;
     }
 
+    if (recordCacheWanted) {
+        for (auto& f : fields) {
+            if (f->isDuplicate() && !f->isMemo()) continue;
+            if (AllocFieldSaveArea(*f) != 0) return fail(1);
+        }
+        for (auto& t : tables)
+            if (t && AllocSlotWorkBlock(*t) != 0) return fail(1);
+    }
+
     maxRecordLength = 0;
     if (TableSlot* master = tables[0].get(); master && !master->path.empty()) {
         if (needed[0]) master->state |= kStCacheNeeded;
@@ -273,6 +282,7 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
 
 void CKzComposite::EndRecordAccess() {
     for (auto& f : fields) {
+        FreeFieldSaveArea(*f);
         f->valueStore.reset();
         f->previousStore.reset();
         f->value = nullptr;

@@ -48,6 +48,37 @@ bool XbFile::openRead(const std::string& path) {
     return true;
 }
 
+bool XbFile::openReadWrite(const std::string& path) {
+    close();
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    pos_ = 0;
+    path_ = path;
+    return true;
+}
+
+bool XbFile::write(const void* buffer, std::size_t count) {
+    if (fd_ < 0) return false;
+    const auto* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(pos_ + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    pos_ += static_cast<std::int64_t>(done);
+    return true;
+}
+
 void XbFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

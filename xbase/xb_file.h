@@ -23,6 +23,10 @@ public:
     // Opens for reading (other programs may read and write). False when the
     // file cannot be opened; the file stays closed then.
     bool openRead(const std::string& path);
+    // Opens an existing file (a work file of the run) for reading and writing.
+    bool openReadWrite(const std::string& path);
+    // Writes at the current position; false unless every byte was written.
+    bool write(const void* buffer, std::size_t count);
     void close();
     bool isOpen() const { return fd_ >= 0; }
     int handle() const { return fd_; }

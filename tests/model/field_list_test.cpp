@@ -207,3 +207,87 @@ TEST(RecordModel, SpaceDotHelpersUseTheModelsCharacter) {
 
 }  // namespace
 }  // namespace kz
+
+namespace kz {
+namespace {
+
+TEST(RunPosition, SaveReadAheadRestore) {
+    CKzComposite m;
+    m.recordCacheWanted = 1;
+    m.tables[0] = std::make_unique<TableSlot>();
+    TableSlot& t = *m.tables[0];
+    FieldEntry* n = add(m, "N", kFfNumeric | kFfUsed);
+    FieldEntry* memo = add(m, "M", kFfMemo | kFfUsed);
+    bool components = true;  // the pass keeps a components file: no record cache needed
+    m.passFilePositions = [&](CKzComposite&, bool) { return components; };
+    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    auto setN = [&](double v) { std::memcpy(n->value, &v, 8); };
+    t.recordNumber = 5;
+    setN(1.5);
+    memoHeaderOf(memo->value)->memoStart = 1024;
+    m.deliveredRecords = 7;
+    ASSERT_EQ(m.SaveRunPosition(), 0);
+    EXPECT_EQ(m.SaveRunPosition(), kEngCacheSaveTwice);
+    t.recordNumber = 8;  // the look-ahead reads on
+    setN(9.0);
+    memoHeaderOf(memo->value)->memoStart = 4096;
+    m.deliveredRecords = 11;
+    ASSERT_EQ(m.RestoreRunPosition(), 0);
+    EXPECT_EQ(t.recordNumber, 5u);
+    EXPECT_EQ(n->numberValue(), 1.5);
+    EXPECT_EQ(memoHeaderOf(memo->value)->memoStart, 1024);
+    EXPECT_EQ(m.deliveredRecords, 7u);
+    EXPECT_EQ(m.RestoreRunPosition(), kEngCacheRestore);
+    EXPECT_EQ(m.SaveRunPosition(), 0);  // saving again after a restore works
+    m.RestoreRunPosition();
+
+    components = false;  // without one, a record cache file is made in the private work folder
+    ASSERT_EQ(m.SaveRunPosition(), 0);
+    EXPECT_TRUE(m.recordCacheFile.isOpen());
+    EXPECT_EQ(m.RestoreRunPosition(), 0);
+    m.EndRecordAccess();
+    EXPECT_EQ(n->saveArea, nullptr);
+}
+
+TEST(FieldMarks, LinkFieldsCascadeOrStop) {
+    CKzComposite m;
+    FieldEntry* link = add(m, "CUSTNO", kFfLinkField | kFfUsed, 0);
+    add(m, "OTHER", kFfUsed, 0);
+    FieldEntry* related = add(m, "NAME", kFfUsed, 1);
+    FieldEntry* dup = add(m, "CUSTNO", kFfDuplicate, 0);
+    dup->sourceIndex = 0;
+    FieldEntry* calc = add(m, "UP", kFfCalculation | kFfUserDefined, kClassAfterTables);
+    m.tables[1] = std::make_unique<TableSlot>();
+    m.tables[1]->linkField = 0;
+    // The calculation refers to the related table's NAME.
+    m.exprHooks.findFieldUser = [&](CKzComposite&, int i) { return i == 2 ? calc : nullptr; };
+    link->fieldFlags |= kFfWorkMark;
+    EXPECT_EQ(m.MarkDependentFieldsCheckLinks(), kEngLinkFieldDelete);
+    EXPECT_EQ(m.blockingLinkField, link);
+    EXPECT_EQ(m.GetEngineErrorText(kEngLinkFieldDelete), "Cannot delete linking field 'CUSTNO'");
+    m.ClearFieldMarks();
+    link->fieldFlags |= kFfWorkMark;
+    EXPECT_EQ(m.MarkDependentFieldsAndTables(true), 0);
+    for (FieldEntry* e : {link, related, dup, calc}) EXPECT_TRUE(e->fieldFlags & kFfMarked) << e->name;
+    EXPECT_FALSE(m.GetFieldEntry(1)->fieldFlags & kFfMarked);
+}
+
+TEST(FieldNames, DuplicateNamesAcrossTablesAreQualified) {
+    CKzComposite m;
+    m.tables[0] = std::make_unique<TableSlot>();
+    m.tables[0]->alias = "CUST";
+    add(m, "NAME", kFfUsed, 0);
+    add(m, "DATE", kFfUsed, 0);
+    std::vector<std::pair<int, std::string>> renamed;
+    m.exprHooks.renameInExpressions = [&](CKzComposite&, int i, const std::string& to) { renamed.push_back({i, to}); };
+    m.QualifyDuplicateFieldNames(0);  // only the master table: nothing to qualify
+    EXPECT_TRUE(renamed.empty());
+    m.tables[1] = std::make_unique<TableSlot>();
+    m.tables[1]->alias = "ORD";
+    add(m, "name", kFfUsed, 1);
+    m.QualifyDuplicateFieldNames(1);
+    EXPECT_EQ(renamed, (std::vector<std::pair<int, std::string>>{{0, "CUST->NAME"}}));
+}
+
+}  // namespace
+}  // namespace kz

@@ -26,7 +26,9 @@ struct Opened {
         std::string path = (dir / name).string();
         writeFile(path, b.bytes());
         code = model.mfopen(path, slot, true, nullptr);
-        if (code == 0) EXPECT_EQ(model.PrepareRecordAccess(0), 0);
+        if (code == 0) {
+            EXPECT_EQ(model.PrepareRecordAccess(0), 0);
+        }
     }
     TableSlot& table() { return *model.Slot(slot); }
     void read(std::uint32_t n) {

@@ -60,7 +60,9 @@ TEST_F(GeneratedTables, DecodeAsDbfreadReadsThem) {
                 std::size_t ea = ours.find('\t', a), eb = theirs.find('\t', b);
                 std::string va = ours.substr(a, ea == std::string::npos ? ea : ea - a);
                 std::string vb = theirs.substr(b, eb == std::string::npos ? eb : eb - b);
-                if (va != "NULL") EXPECT_EQ(va, vb) << "record " << r + 1;
+                if (va != "NULL") {
+                    EXPECT_EQ(va, vb) << "record " << r + 1;
+                }
                 a = ea == std::string::npos ? ea : ea + 1;
                 b = eb == std::string::npos ? eb : eb + 1;
             }

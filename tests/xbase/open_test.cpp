@@ -199,7 +199,9 @@ struct MemoTable {
         std::string path = (dir / "t.dbf").string();
         int slot = -1;
         code = m.mfopen(path, slot, true, nullptr);
-        if (code == 0) EXPECT_EQ(m.PrepareRecordAccess(0), 0);
+        if (code == 0) {
+            EXPECT_EQ(m.PrepareRecordAccess(0), 0);
+        }
     }
     MemoValueHeader& read(std::uint32_t n) {
         m.lastError = 0;

@@ -110,15 +110,48 @@ int IndexEngine::SearchIndexNode(std::string_view sought, std::uint32_t& recno, 
         bool stopped = false;
         std::string key;
         std::uint32_t keyRecno = 0;
-        for (int p = 1; p <= level.keyCount; ++p) {
+        auto compareAt = [&](int p, int& cmp) {
             level.current = p;
-            if (!readStoredKey(h, currentDepth_, key, keyRecno)) return kNavError;
-            int cmp = CompareIndexKeys(h, key, sought, length);
+            if (!readStoredKey(h, currentDepth_, key, keyRecno)) return false;
+            cmp = CompareIndexKeys(h, key, sought, length);
             if (cmp == 0 && inexact) cmp = (static_cast<unsigned char>(sought.empty() ? 0 : sought[0]) & 0x80) ? -1 : 1;
-            if (!reverse ? cmp >= 0 : (cmp > 0 || (p == level.keyCount && (leaf || h.kind != NsxIndex)))) {
+            return true;
+        };
+        // The position to stop at: the first key not below the sought one
+        // (above it in a reverse search, where the last key of a page also
+        // stops, except in an interior NSX page, which has one more child).
+        const bool lastStops = reverse && (leaf || h.kind != NsxIndex);
+        const bool compressed = leaf && (h.kind == CompactIdxIndex || h.kind == CdxIndex || h.kind == NsxIndex);
+        if (compressed) {
+            // Compressed leaves decode from their first entry on.
+            for (int p = 1; p <= level.keyCount; ++p) {
+                int cmp = 0;
+                if (!compareAt(p, cmp)) return kNavError;
+                if (!reverse ? cmp >= 0 : (cmp > 0 || (p == level.keyCount && lastStops))) {
+                    stopped = true;
+                    stopCompare = cmp;
+                    break;
+                }
+            }
+        } else {
+            // Keys of fixed place: the same stop found by halving.
+            int low = 1, high = level.keyCount + 1;
+            while (low < high) {
+                const int mid = low + (high - low) / 2;
+                int cmp = 0;
+                if (!compareAt(mid, cmp)) return kNavError;
+                if (!reverse ? cmp >= 0 : cmp > 0) high = mid;
+                else low = mid + 1;
+            }
+            int p = low;
+            if (p > level.keyCount && lastStops) p = level.keyCount;
+            if (p <= level.keyCount) {
+                int cmp = 0;
+                if (!compareAt(p, cmp)) return kNavError;
                 stopped = true;
                 stopCompare = cmp;
-                break;
+            } else {
+                level.current = level.keyCount;
             }
         }
         if (stopped) {

@@ -1,0 +1,224 @@
+// The run position saved around a look-ahead of the report run: every
+// table's read state and every field's values, kept in save areas and slot
+// work blocks; and the record model's field-name and mark upkeep.
+#include <cstring>
+#include <strings.h>
+
+#include "app/services/doc_settings.h"
+#include "model/composite.h"
+
+namespace kz {
+
+namespace {
+
+struct FieldSaveArea {
+    std::unique_ptr<std::uint8_t[]> value;
+    std::unique_ptr<std::uint8_t[]> previous;
+    std::uint32_t valueSize = 0;
+    std::uint32_t previousSize = 0;
+    bool hasTotals = false;
+    std::int32_t count = 0;
+    double sum = 0, sum2 = 0;
+    std::uint8_t valueState = 0;
+    std::uint8_t previousState = 0;
+};
+
+FieldSaveArea* areaOf(const FieldEntry& e) { return static_cast<FieldSaveArea*>(e.saveArea); }
+
+bool savesTotals(const FieldEntry& e) {
+    return e.isTotal() && (e.totalKind == 2 || e.totalKind == 5 || e.totalKind == 6);
+}
+
+}  // namespace
+
+int CKzComposite::AllocFieldSaveArea(FieldEntry& e) {
+    if (!e.value) return 0;
+    FieldSaveArea* a = areaOf(e);
+    if (!a) {
+        a = new (std::nothrow) FieldSaveArea;
+        if (!a) return 1;
+        e.saveArea = a;
+    }
+    if (e.isMemo()) {
+        // Memo values: their headers only (two when the block keeps the previous one).
+        a->valueSize = static_cast<std::uint32_t>(sizeof(MemoValueHeader));
+        a->previousSize = e.previous ? static_cast<std::uint32_t>(sizeof(MemoValueHeader)) : 0;
+    } else {
+        a->valueSize = GetFieldBufferSize(e);
+        a->previousSize = e.previous ? GetFieldBufferSize(e) : 0;
+    }
+    if (!a->value) a->value.reset(new (std::nothrow) std::uint8_t[a->valueSize]());
+    if (a->previousSize && !a->previous) a->previous.reset(new (std::nothrow) std::uint8_t[a->previousSize]());
+    if (!a->value || (a->previousSize && !a->previous)) {
+        FreeFieldSaveArea(e);
+        return 1;
+    }
+    a->hasTotals = savesTotals(e);
+    return 0;
+}
+
+void CKzComposite::FreeFieldSaveArea(FieldEntry& e) {
+    delete areaOf(e);
+    e.saveArea = nullptr;
+}
+
+int CKzComposite::AllocSlotWorkBlock(TableSlot& slot) {
+    if (!slot.workBlock) slot.workBlock.reset(new (std::nothrow) SlotWorkBlock);
+    return slot.workBlock ? 0 : 1;
+}
+
+void CKzComposite::FreeSlotWorkBlock(TableSlot& slot) { slot.workBlock.reset(); }
+
+namespace {
+
+// Exchanges (or copies into the area) the entry's values and state.
+void moveValues(FieldEntry& e, FieldSaveArea& a, bool swap) {
+    auto exchange = [&](std::uint8_t* live, std::uint8_t* saved, std::uint32_t size) {
+        if (!live || !saved || !size) return;
+        if (swap) {
+            for (std::uint32_t i = 0; i < size; ++i) std::swap(live[i], saved[i]);
+        } else {
+            std::memcpy(saved, live, size);
+        }
+    };
+    if (e.isMemo()) {
+        exchange(reinterpret_cast<std::uint8_t*>(memoHeaderOf(e.value)), a.value.get(), a.valueSize);
+        if (e.previous)
+            exchange(reinterpret_cast<std::uint8_t*>(memoHeaderOf(e.previous)), a.previous.get(), a.previousSize);
+    } else {
+        exchange(e.value, a.value.get(), a.valueSize);
+        exchange(e.previous, a.previous.get(), a.previousSize);
+    }
+    if (a.hasTotals) {
+        if (swap) {
+            std::swap(e.runningCount, a.count);
+            std::swap(e.runningSum, a.sum);
+            std::swap(e.runningSum2, a.sum2);
+        } else {
+            a.count = e.runningCount;
+            a.sum = e.runningSum;
+            a.sum2 = e.runningSum2;
+        }
+    }
+    if (swap) {
+        std::swap(e.valueState, a.valueState);
+        std::swap(e.previousState, a.previousState);
+    } else {
+        a.valueState = e.valueState;
+        a.previousState = e.previousState;
+    }
+}
+
+}  // namespace
+
+int CKzComposite::SaveRunPosition() {
+    if (positionSaved) return kEngCacheSaveTwice;
+    bool components = passFilePositions && passFilePositions(*this, true);
+    if (!components && !recordCacheFile.isOpen()) {
+        // A work file of our own, made exclusively in the private work folder.
+        recordCacheName = makeTempFileName("CAC");
+        if (recordCacheName.empty() || !recordCacheFile.openReadWrite(recordCacheName)) return kEngCacheCreate;
+        cacheFileMade = 1;
+    }
+    savedCounters = {deliveredRecords, replayCount, cacheReadOffset};
+    for (auto& t : tables) {
+        if (!t || !t->workBlock) continue;
+        *t->workBlock = {t->state, t->fileFlags, t->recordNumber};
+    }
+    for (auto& f : fields) {
+        if (f->isDuplicate() && !f->isMemo()) continue;
+        if (FieldSaveArea* a = areaOf(*f)) moveValues(*f, *a, false);
+    }
+    positionSaved = 1;
+    ++deliveredRecords;
+    return 0;
+}
+
+int CKzComposite::RestoreRunPosition() {
+    if (!positionSaved) return kEngCacheRestore;
+    bool components = passFilePositions && passFilePositions(*this, false);
+    if (!components && recordCacheFile.isOpen()) recordCacheFile.seek(0);
+    for (auto& t : tables) {
+        if (!t || !t->workBlock) continue;
+        SlotWorkBlock& w = *t->workBlock;
+        std::swap(t->state, w.state);
+        std::swap(t->fileFlags, w.fileFlags);
+        std::swap(t->recordNumber, w.recordNumber);
+        if (t->state & kStCacheRecord) t->fileFlags |= kSfReplayChanged;
+    }
+    for (auto& f : fields) {
+        if (f->isDuplicate() && !f->isMemo()) continue;
+        if (FieldSaveArea* a = areaOf(*f)) moveValues(*f, *a, true);
+    }
+    deliveredRecords = savedCounters.delivered;
+    replayCount = savedCounters.replay;
+    cacheReadOffset = savedCounters.readOffset;
+    cacheReplay = cacheReadOffset < cacheWriteOffset ? 1 : 0;
+    positionSaved = 0;
+    return 0;
+}
+
+void CKzComposite::QualifyDuplicateFieldNames(int t) {
+    if (!exprHooks.renameInExpressions) return;
+    auto mine = [&](const FieldEntry& e) { return t == -1 ? e.auxWord == -1 : e.tableSlot == t; };
+    for (auto& p : fields) {
+        if (p->isDuplicate() || !mine(*p)) continue;
+        for (std::size_t qi = 0; qi < fields.size(); ++qi) {
+            FieldEntry& q = *fields[qi];
+            if (q.isDuplicate() || mine(q)) continue;
+            if (strcasecmp(q.name.c_str(), p->name.c_str()) != 0) continue;
+            const TableSlot* owner = q.tableSlot < kMaxTables ? Slot(q.tableSlot) : nullptr;
+            std::string qualified = owner ? owner->alias + "->" + q.name : q.name;
+            exprHooks.renameInExpressions(*this, static_cast<int>(qi), qualified);
+        }
+    }
+}
+
+int CKzComposite::PropagateFieldMarks(bool cascade, bool stopAtLinkField) {
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            FieldEntry& e = *fields[i];
+            if (!(e.fieldFlags & kFfWorkMark)) continue;
+            e.fieldFlags = (e.fieldFlags & ~static_cast<std::uint32_t>(kFfWorkMark)) | kFfMarked;
+            const int idx = static_cast<int>(i);
+            auto mark = [](FieldEntry* f) {
+                if (!(f->fieldFlags & (kFfWorkMark | kFfMarked))) f->fieldFlags |= kFfWorkMark;
+            };
+            if (e.fieldFlags & kFfLinkField) {
+                if (cascade) {
+                    for (int j = 1; j < kMaxTables; ++j) {
+                        TableSlot* t = tables[j].get();
+                        if (!t || t->linkField != idx) continue;
+                        if (exprHooks.findTableUser) {
+                            for (std::size_t guard = 0; guard <= fields.size(); ++guard) {
+                                FieldEntry* u = exprHooks.findTableUser(*this, j);
+                                if (!u || (u->fieldFlags & (kFfWorkMark | kFfMarked))) break;
+                                mark(u);
+                            }
+                        }
+                        for (auto& f : fields)
+                            if (f->tableSlot == j) mark(f.get());
+                    }
+                } else if (stopAtLinkField) {
+                    blockingLinkField = &e;
+                    return kEngLinkFieldDelete;
+                }
+            }
+            for (auto& f : fields)
+                if ((f->isDuplicate() || f->isTotal()) && f->sourceIndex == idx) mark(f.get());
+            if (exprHooks.findFieldUser) {
+                for (std::size_t guard = 0; guard <= fields.size(); ++guard) {
+                    FieldEntry* u = exprHooks.findFieldUser(*this, idx);
+                    if (!u || (u->fieldFlags & (kFfWorkMark | kFfMarked))) break;
+                    mark(u);
+                }
+            }
+            changed = true;
+        }
+    }
+    return 0;
+}
+
+}  // namespace kz
