@@ -1,0 +1,271 @@
+// Seeks and full in-order walks over indexes of 1,000,000 keys: an NDX
+// file written by the Xbase DBMS library, walked by our engine and by the
+// library itself, and an NTX file (which that library cannot write; see
+// xbase64_shim.h) written here as a bulk-loaded B-tree.
+//
+// The files are made once under $TMPDIR/kz-bench-xbase-index-<keys>/ and
+// reused. KZ_BENCH_INDEX_KEYS sets another key count.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+#include <xbase64/xbase64.h>
+
+#include "bench/xbase_index/xbase64_shim.h"
+#include "xbase/index/index_engine.h"
+#include "xbase/index/key_forms.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+long keyCount() {
+    const char* env = std::getenv("KZ_BENCH_INDEX_KEYS");
+    const long n = env ? std::atol(env) : 1000000;
+    return n > 0 ? n : 1000000;
+}
+
+// Record i (0-based) holds the value (i * 7919) mod n: every value once,
+// in an order unlike the index order.
+long valueOf(long i, long n) { return static_cast<long>((static_cast<long long>(i) * 7919) % n); }
+
+std::string nameOf(long value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "K%09ld", value);
+    return buf;
+}
+
+fs::path folder() {
+    return fs::temp_directory_path() / ("kz-bench-xbase-index-" + std::to_string(keyCount()));
+}
+
+struct NdxWalker : xbNdx {
+    explicit NdxWalker(xbDbf* d) : xbNdx(d) {}
+    using xbNdx::FindKey;
+    using xbNdx::GetFirstKey;
+    using xbNdx::GetNextKey;
+};
+
+void makeNdx(const fs::path& dir, long n) {
+    xbXBase x;
+    xbDbf d(&x);
+    xbSchema schema[] = {{"NUM", XB_NUMERIC_FLD, 10, 0}, {"NAME", XB_CHAR_FLD, 10, 0}, {"", 0, 0, 0}};
+    const std::string dbf = (dir / "t.dbf").string(), ndx = (dir / "t.ndx").string();
+    if (d.CreateDatabase(dbf.c_str(), schema, XB_OVERLAY) != XB_NO_ERROR) throw std::runtime_error("create table");
+    char buf[32];
+    for (long i = 0; i < n; ++i) {
+        d.BlankRecord();
+        std::snprintf(buf, sizeof buf, "%ld", valueOf(i, n));
+        d.PutField("NUM", buf);
+        d.PutField("NAME", nameOf(valueOf(i, n)).c_str());
+        if (d.AppendRecord() != XB_NO_ERROR) throw std::runtime_error("append");
+    }
+    NdxWalker index(&d);
+    if (index.CreateIndex(ndx.c_str(), "NUM", XB_NOT_UNIQUE, XB_OVERLAY) != XB_NO_ERROR || index.ReIndex() != XB_NO_ERROR)
+        throw std::runtime_error("index");
+    d.CloseDatabase();
+}
+
+// A Clipper-layout B-tree of the NAME keys, bulk-loaded: full pages of
+// `perPage` keys, with one key lifted into the parent between two pages.
+void makeNtx(const fs::path& dir, long n) {
+    constexpr int kKey = 10, kEntry = 8 + kKey, kPer = 40, kPage = 1024;
+    struct Entry {
+        std::string key;
+        std::uint32_t recno;
+    };
+    std::vector<Entry> entries(static_cast<std::size_t>(n));
+    // Key value v lives in the record i with valueOf(i) == v.
+    for (long i = 0; i < n; ++i) entries[static_cast<std::size_t>(valueOf(i, n))] = {nameOf(valueOf(i, n)), static_cast<std::uint32_t>(i + 1)};
+    std::string file(kPage, '\0');
+    auto put16 = [&](std::size_t at, unsigned v) {
+        file[at] = static_cast<char>(v & 0xFF);
+        file[at + 1] = static_cast<char>(v >> 8);
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::vector<std::uint32_t> children(entries.size() + 1, 0);
+    for (;;) {
+        const std::size_t k = entries.size();
+        const std::size_t pages = std::max<std::size_t>(1, (k + 1 + kPer) / (kPer + 1));
+        const std::size_t inPages = k - (pages - 1);
+        std::vector<Entry> lifted;
+        std::vector<std::uint32_t> parents;
+        std::size_t at = 0;
+        for (std::size_t p = 0; p < pages; ++p) {
+            const std::size_t count = inPages / pages + (p < inPages % pages ? 1 : 0);
+            const std::size_t offset = file.size();
+            file.resize(offset + kPage, '\0');
+            put16(offset, static_cast<unsigned>(count));
+            const std::size_t table = offset + 2, body = table + 2 * (kPer + 1);
+            for (std::size_t i = 0; i <= static_cast<std::size_t>(kPer); ++i)
+                put16(table + 2 * i, static_cast<unsigned>(body - offset + i * kEntry));
+            for (std::size_t i = 0; i <= count; ++i) {
+                const std::size_t e = body + i * kEntry;
+                put32(e, children[at + i]);
+                if (i < count) {
+                    put32(e + 4, entries[at + i].recno);
+                    std::memcpy(file.data() + e + 8, entries[at + i].key.data(), kKey);
+                }
+            }
+            parents.push_back(static_cast<std::uint32_t>(offset));
+            at += count;
+            if (p + 1 < pages) lifted.push_back(entries[at++]);
+        }
+        if (pages == 1) {
+            put32(4, parents[0]);
+            break;
+        }
+        entries = std::move(lifted);
+        children = std::move(parents);
+    }
+    file[0] = 6;
+    put16(12, kEntry);
+    put16(14, kKey);
+    put16(18, kPer);
+    put16(20, kPer / 2);
+    std::memcpy(file.data() + 22, "NAME", 4);
+    std::ofstream((dir / "t.ntx"), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+}
+
+const fs::path& files() {
+    static const fs::path dir = [] {
+        const fs::path d = folder();
+        fs::create_directories(d);
+        if (!fs::exists(d / "t.ndx")) makeNdx(d, keyCount());
+        if (!fs::exists(d / "t.ntx")) makeNtx(d, keyCount());
+        return d;
+    }();
+    return dir;
+}
+
+struct Opened {
+    kz::IndexEngine engine;
+    kz::IndexHandle* handle = nullptr;
+    explicit Opened(const char* name) {
+        if (engine.OpenIndexFile((files() / name).string(), handle, "") != 0) throw std::runtime_error("open");
+        engine.ShareIndexCachePages({handle});
+    }
+};
+
+std::vector<long> probes() {
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<long> pick(0, keyCount() - 1);
+    std::vector<long> out(4096);
+    for (auto& p : out) p = pick(rng);
+    return out;
+}
+
+void BM_EngineWalkNdx(benchmark::State& state) {
+    Opened o("t.ndx");
+    for (auto _ : state) {
+        std::uint32_t recno = 0;
+        std::string key;
+        long count = 0;
+        o.engine.SeekIndexKey(o.handle, kz::numberKey(kz::kBlankNumber), recno);
+        int rc = o.engine.GetCurrentIndexKey(o.handle, key, recno);
+        while (rc == kz::kNavFound) {
+            ++count;
+            rc = o.engine.NextIndexKey(o.handle, key, recno);
+        }
+        if (count != keyCount()) state.SkipWithError("short walk");
+        benchmark::DoNotOptimize(recno);
+    }
+    state.SetItemsProcessed(state.iterations() * keyCount());
+}
+
+void BM_EngineSeekNdx(benchmark::State& state) {
+    Opened o("t.ndx");
+    const auto keys = probes();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::uint32_t recno = 0;
+        if (o.engine.SeekIndexKey(o.handle, kz::numberKey(static_cast<double>(keys[i++ & 4095])), recno) != 0)
+            state.SkipWithError("not found");
+        benchmark::DoNotOptimize(recno);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_EngineWalkNtx(benchmark::State& state) {
+    Opened o("t.ntx");
+    for (auto _ : state) {
+        std::uint32_t recno = 0;
+        std::string key;
+        long count = 0;
+        o.engine.SeekIndex(o.handle, "", recno, 0);
+        int rc = o.engine.GetCurrentIndexKey(o.handle, key, recno);
+        while (rc == kz::kNavFound) {
+            ++count;
+            rc = o.engine.NextIndexKey(o.handle, key, recno);
+        }
+        if (count != keyCount()) state.SkipWithError("short walk");
+    }
+    state.SetItemsProcessed(state.iterations() * keyCount());
+}
+
+void BM_EngineSeekNtx(benchmark::State& state) {
+    Opened o("t.ntx");
+    const auto keys = probes();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::uint32_t recno = 0;
+        if (o.engine.SeekIndexKey(o.handle, nameOf(keys[i++ & 4095]), recno) != 0) state.SkipWithError("not found");
+        benchmark::DoNotOptimize(recno);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+struct LibraryOpened {
+    xbXBase x;
+    xbDbf d{&x};
+    NdxWalker index{&d};
+    LibraryOpened() {
+        if (d.OpenDatabase((files() / "t.dbf").string().c_str()) != XB_NO_ERROR ||
+            index.OpenIndex((files() / "t.ndx").string().c_str()) != XB_NO_ERROR)
+            throw std::runtime_error("library open");
+    }
+    ~LibraryOpened() { d.CloseDatabase(); }
+};
+
+void BM_LibraryWalkNdx(benchmark::State& state) {
+    LibraryOpened o;
+    for (auto _ : state) {
+        long count = 0;
+        // Keys only: the records are not read.
+        int rc = o.index.GetFirstKey(0);
+        while (rc == XB_NO_ERROR) {
+            ++count;
+            rc = o.index.GetNextKey(0);
+        }
+        if (count != keyCount()) state.SkipWithError("short walk");
+    }
+    state.SetItemsProcessed(state.iterations() * keyCount());
+}
+
+void BM_LibrarySeekNdx(benchmark::State& state) {
+    LibraryOpened o;
+    const auto keys = probes();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const int rc = o.index.FindKey(static_cast<xbDouble>(keys[i++ & 4095]));
+        if (rc != XB_FOUND) state.SkipWithError("not found");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_EngineWalkNdx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryWalkNdx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineWalkNtx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSeekNdx);
+BENCHMARK(BM_LibrarySeekNdx);
+BENCHMARK(BM_EngineSeekNtx);
+
+}  // namespace
