@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/services/edition.h"
+
 namespace kz::expr {
 
 struct UdfEntry {
@@ -71,5 +73,33 @@ bool codeCallsUdf(const std::uint8_t* code, std::size_t length, std::int32_t udf
 // compiled codes of the used calculations and total conditions.
 bool usesPreviousFunction(const std::vector<const std::vector<std::uint8_t>*>& codes,
                           const UdfList& udfs);
+
+}  // namespace kz::expr
+
+namespace kz {
+class CKzComposite;
+}
+
+namespace kz::expr {
+
+// The prototype of a function for the calculation editor: built-in rows
+// first (exact name, case ignored), then the last user function of that
+// name; empty when none.
+std::string formatFunctionPrototype(std::string_view name, const UdfList& udfs, Edition edition);
+
+// Scans of callers over the record model's calculations (their code) and
+// totals (their condition code):
+// markUdfUsers clears the work marks (0x10, 0x20) of all field entries and
+// functions, marks the function, every function calling it directly and
+// every calculation and total calling it (0x30); true when any caller.
+bool markUdfUsers(CKzComposite& model, UdfList& udfs, std::int32_t id);
+// markUdfDependents marks the function and, until nothing changes, every
+// function calling a marked one (0x20); then every calculation calling a
+// marked function gets 0x10. True when anything depends on it.
+bool markUdfDependents(CKzComposite& model, UdfList& udfs, std::int32_t id);
+// markUsedUdfs sets the used bit (0x8000) of every function called,
+// directly or through others, by a used (0x8000), non-duplicate
+// calculation or total.
+void markUsedUdfs(CKzComposite& model, UdfList& udfs);
 
 }  // namespace kz::expr

@@ -96,3 +96,46 @@ TEST(UdfScan, UsesPreviousLooksForPrevious) {
 
 }  // namespace
 }  // namespace kz::expr
+
+namespace kz::expr {
+namespace {
+
+TEST(UdfScan, CallersDependentsAndUse) {
+    test::EvalModel m;
+    UdfList& udfs = modelUdfs(m.model);
+    int pos;
+    UdfEntry& base = udfs.add();
+    ASSERT_EQ(compileUdf(m.model, base, "BASE(N_X)", "X + 1", pos), 0);
+    UdfEntry& mid = udfs.add();
+    ASSERT_EQ(compileUdf(m.model, mid, "MID(N_X)", "BASE(X) * 2", pos), 0);
+    UdfEntry& other = udfs.add();
+    ASSERT_EQ(compileUdf(m.model, other, "OTHER(N_X)", "X", pos), 0);
+    FieldEntry* calc = m.model.AddFieldEntry();
+    calc->name = "C";
+    calc->fieldFlags = kFfCalculation | kFfUserDefined | kFfNumeric | kFfUsed;
+    CompileOutput out;
+    ASSERT_EQ(compileExpression(m.model, "MID(2)", out, calc), 0);
+    calc->code.assign(codeArea(m.model), codeArea(m.model) + out.codeLength);
+
+    EXPECT_TRUE(markUdfUsers(m.model, udfs, base.id));
+    EXPECT_TRUE(mid.typeWord & 0x20);
+    EXPECT_FALSE(calc->fieldFlags & 0x20);  // calls MID, not BASE directly
+    EXPECT_FALSE(markUdfUsers(m.model, udfs, other.id));
+
+    EXPECT_TRUE(markUdfDependents(m.model, udfs, base.id));
+    EXPECT_TRUE(mid.typeWord & 0x20);
+    EXPECT_TRUE(calc->fieldFlags & 0x10);  // through MID
+    EXPECT_FALSE(other.typeWord & 0x20);
+
+    markUsedUdfs(m.model, udfs);
+    EXPECT_TRUE(mid.typeWord & kUdfUsed);
+    EXPECT_TRUE(base.typeWord & kUdfUsed);
+    EXPECT_FALSE(other.typeWord & kUdfUsed);
+
+    EXPECT_EQ(formatFunctionPrototype("mid", udfs, Edition::Xbase), "MID(num)");
+    EXPECT_EQ(formatFunctionPrototype("MIN", udfs, Edition::Xbase), "MIN(num,num)");
+    EXPECT_EQ(formatFunctionPrototype("NONE", udfs, Edition::Xbase), "");
+}
+
+}  // namespace
+}  // namespace kz::expr
