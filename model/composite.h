@@ -102,6 +102,8 @@ public:
     std::int32_t preTotalsChanged = 0;
     // Viewer only: a control-table record may read 512 bytes of a field.
     bool longFieldReads = false;
+    // The viewer states a run error's link context in one line.
+    bool viewerMessages = false;
 
     // ---- tables
     std::array<std::unique_ptr<TableSlot>, kMaxTables> tables;

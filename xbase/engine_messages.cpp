@@ -92,6 +92,15 @@ int CKzComposite::ShowRunError(int code) {
                 if (const TableSlot* owner = Slot(link->tableSlot)) prefix = owner->alias + "->";
             }
         }
+        if (viewerMessages) {
+            std::string record;
+            if (!prefix.empty() && link) {
+                const TableSlot* owner = Slot(link->tableSlot);
+                record = messageText(1372, {static_cast<std::int64_t>(owner ? owner->recordNumber : 0)});
+            }
+            return box(messageText(1371, {std::string_view(text), std::string_view(prefix), std::string_view(linkName),
+                                          std::string_view(record), std::string_view(errorTable->alias)}));
+        }
         std::string msg = messageText(1365, {std::string_view(text), std::string_view(prefix),
                                              std::string_view(linkName), std::string_view(errorTable->alias)});
         if (link && host.formatFieldValue) msg += host.formatFieldValue(*link);

@@ -94,6 +94,17 @@ TEST(EngineMessages, RunErrorGivesTheLinkContext) {
     EXPECT_EQ(r.texts[0], "Look-up failure\nLink field: CUST->CUSTNO\nRelated file alias: ORD\nData: C-17");
     EXPECT_EQ(r.texts[1], "Scan failure\nLink field: KEY\nRelated file alias: ORD\nData: C-17");
     EXPECT_EQ(r.texts[2], "Cannot find file '/tmp/run.SOR'");
+
+    // The viewer: one line, with the linking table's record number.
+    m.viewerMessages = true;
+    m.tables[1]->linkField = 0;
+    m.tables[0]->recordNumber = 42;
+    m.ShowRunError(3073);
+    m.tables[1]->linkField = 1;
+    m.ShowRunError(3082);
+    ASSERT_EQ(r.texts.size(), 5u);
+    EXPECT_EQ(r.texts[3], "Look-up failure from CUST->CUSTNO record 42 into ORD");
+    EXPECT_EQ(r.texts[4], "Group scan failure from KEY into ORD");
 }
 
 TEST(EngineMessages, SortStatusTitles) {
