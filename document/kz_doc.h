@@ -25,6 +25,9 @@ class CKzRepIO;
 
 namespace kz::doc {
 
+class ScriptHost;
+struct ScriptResult;
+
 // Band codes.
 enum BandCode : std::uint8_t {
     kBandTitle = 5,
@@ -160,6 +163,10 @@ public:
     // or non-zero to fail the open), and fill the content before a save.
     std::function<int(CKzDoc&)> onReportLoaded;
     std::function<void(CKzDoc&)> onReportSaving;
+
+    // Builds the report from the text report definition named in the
+    // script slot (report_script.h): 1 built, 0 not (messages shown).
+    int ReadReportScript(kz::doc::ScriptHost& host, kz::doc::ScriptResult* result);
 
     // The report content as plain data: what the writer stores and the
     // reader fills. The layout and record model exchange through it.
