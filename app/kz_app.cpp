@@ -9,6 +9,7 @@
 
 #include "app/main_frame.h"
 #include "document/kz_doc.h"
+#include "document/library_file.h"
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
 #include "app/services/settings.h"
@@ -25,8 +26,12 @@ namespace {
 CKzApp* g_app = nullptr;
 
 constexpr unsigned kMsgGNeedsReport = 618;
-constexpr unsigned kMsgNoDocument = 61004;
 constexpr unsigned kMsgNoViewerRun = 61005;
+constexpr unsigned kMsgNoWizardScript = 61006;
+constexpr unsigned kMsgNoTableReport = 61007;
+constexpr unsigned kMsgNotALibrary = 61008;
+constexpr unsigned kMsgErrorOpeningReport = 723;
+constexpr unsigned kMsgCannotOpenLibrary = 724;
 
 std::string appPathsKey(const kz::ProgramKind& kind) {
     return std::string("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") +
@@ -189,7 +194,7 @@ int CKzApp::Run() {
 
 bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
     fileNamed = false;
-    auto isCompound = [](std::string_view p) { return kz::hasCompoundSignature(p); };
+    auto isCompound = [](std::string_view p) { return kz::doc::isCompoundFile(std::string(p)); };
     if (!kz::parseCommandLine(text, kind.edition, commandLine, commandOptions, isCompound)) {
         CommandLineError(kz::kMsgBadCommandLine);
         return false;
@@ -237,11 +242,60 @@ void CKzApp::FreeExtensionLibrary() {
 
 int CKzApp::OpenCommandLineReport() {
     reportOpen = 0;
-    if (doc_) doc_->reportOpen = false;
-    if (commandOptions.fileNamed) {
-        // Opening the report, library or table named is not in this build
-        // yet: say plainly that nothing was opened.
-        kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoDocument));
+    if (!doc_) return 0;
+    CKzDoc& d = *doc_;
+    d.reportOpen = false;
+    const kz::CommandLineTable& t = commandLine;
+    if (t.sIndex) {
+        kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoWizardScript));
+        return 0;
+    }
+    const bool sql = kind.sql();
+    std::string name;
+    if (t.lIndex && !t.rIndex) {
+        // A library alone: the report is its only entry, when it has one.
+        const std::string path(d.paths.get(kz::kPathReportFile));
+        std::uint16_t format = sql ? 8 : 5;
+        LibraryFile* lib = path.empty() ? nullptr : d.OpenLibraryFile(path, kLibShareDenyWrite, kLibRead, &format, 512);
+        if (!lib) {
+            const unsigned id = d.LibraryError() == 262 || path.empty() ? kMsgCannotOpenLibrary : kMsgErrorOpeningReport;
+            kz::showMessage(kz::kMsgError, kz::messageText(id) + "\n" + path);
+            return 0;
+        }
+        const bool accepted = sql ? (format == 8 || format == 2) : (format == 5 || format == 0);
+        if (!accepted) {
+            d.CloseLibraryFile(lib);
+            kz::showMessage(kz::kMsgError, kz::messageText(kMsgNotALibrary, {std::string_view(path)}));
+            return 0;
+        }
+        LibraryDirNode* dir = d.ReadLibraryDirectory(lib);
+        if (!dir && d.LibraryError() != 0) {
+            d.CloseLibraryFile(lib);
+            return 0;
+        }
+        if (dir && !dir->next) name = dir->name;
+        d.FreeLibraryDirectory(dir);
+        d.CloseLibraryFile(lib);
+    } else if (t.rIndex) {
+        name = std::string(t.arg(t.rIndex));
+    }
+
+    if (!name.empty()) {
+        int result = 0;
+        if (t.lIndex) {
+            result = d.OpenLibraryReport(std::string(d.paths.get(kz::kPathReportFile)), name);
+        } else {
+            if (!kz::doc::isCompoundFile(name)) return 0;  // not a report: nothing opens, no message
+            d.paths.set(kz::kPathReportFile, name);
+            result = d.OpenReportFile(name);
+        }
+        if (result != 1) return 0;
+        d.reportName = name;
+        d.settings[kz::kRsOutputKind] = d.paths.empty(kz::kPathOutputFile) ? 0 : 2;
+        d.reportOpen = true;
+        reportOpen = 1;
+    } else if (t.tIndex || t.iIndex) {
+        kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoTableReport));
     }
     return reportOpen;
 }

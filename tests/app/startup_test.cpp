@@ -125,19 +125,70 @@ TEST(StartUp, SwitchesThatGoOn) {
         EXPECT_FALSE(app.splashPhase());
         EXPECT_TRUE(app.mainFrame()->isVisible());
     }
-    hook.clear();
-    {
-        // A library named: no splash; the library comes from the default
-        // library folder when it is not found as given.
-        kz::test::writeFile(folder.bin / "kzd.ini", "[Defaults]\nLibDir=" + folder.root.path().string() + "\n");
-        kz::test::writeFile(folder.root / "sales.qv5", "x");
+    // What this build cannot make yet is said, and the program runs.
+    for (const auto& [arg, text] : std::vector<std::pair<std::string, std::string>>{
+             {"/Iorders.dbf", "A new report on a table cannot be made in this build."},
+             {"/Swizard.txt", "A report cannot be made from a wizard script in this build."}}) {
+        hook.clear();
         CKzApp app({}, folder.binFolder());
-        EXPECT_TRUE(app.InitInstance({"/Lsales.qv5"}));
-        EXPECT_EQ(app.reportPaths().get(kz::kPathReportFile), (folder.root / "sales.qv5").string());
+        EXPECT_TRUE(app.InitInstance({arg}));
+        EXPECT_EQ(texts(hook), std::vector<std::string>{text});
+        EXPECT_EQ(app.reportOpen, 0);
+    }
+}
+
+TEST(StartUp, OpensTheReportOrLibraryNamed) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    const auto report = folder.root / "My Sales.kzd";
+    const auto library = folder.root / "reports.qv5";
+    {
+        CKzDoc maker;
+        maker.NewEmptyReport();
+        ASSERT_EQ(maker.SaveReportFile(report), 1);
+        ASSERT_EQ(maker.SaveLibraryReport(library, "Monthly"), 1);
+    }
+    setActiveDocument(nullptr);
+    {
+        // A path with a blank given without quotes opens as one argument.
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({(folder.root / "My").string(), "Sales.kzd"}));
+        EXPECT_TRUE(hook.shown().empty()) << texts(hook)[0];
+        EXPECT_EQ(app.reportOpen, 1);
+        EXPECT_TRUE(app.document()->reportOpen);
+        EXPECT_EQ(app.document()->reportName, report.string());
         EXPECT_FALSE(app.splashPhase());
-        // The report document is not there to open it, and says so.
+        EXPECT_TRUE(app.mainFrame()->isVisible());
+    }
+    {
+        // A library alone, found in the default library folder: its one
+        // report opens.
+        kz::test::writeFile(folder.bin / "kzd.ini", "[Defaults]\nLibDir=" + folder.root.path().string() + "\n");
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({"/Lreports.qv5"}));
+        EXPECT_EQ(app.reportPaths().get(kz::kPathReportFile), library.string());
+        EXPECT_EQ(app.reportOpen, 1);
+        EXPECT_EQ(app.document()->reportName, "Monthly");
+    }
+    // The last library is remembered at the end.
+    EXPECT_EQ(kz::SettingsFile((folder.bin / "kzd.ini").string()).getString("Save List", "Library32", ""),
+              library.string());
+    {
+        // /R naming something that is not a report: nothing opens, no message.
+        kz::test::writeFile(folder.root / "notes.txt", "text");
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({"/R" + (folder.root / "notes.txt").string()}));
+        EXPECT_EQ(app.reportOpen, 0);
+        EXPECT_TRUE(hook.shown().empty());
+        EXPECT_FALSE(app.splashPhase());
+    }
+    {
+        // A library that cannot be opened.
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({"/Lmissing.qv5"}));
+        EXPECT_EQ(app.reportOpen, 0);
         ASSERT_EQ(hook.shown().size(), 1u);
-        EXPECT_EQ(hook.shown()[0].text, "A report, library or table named on the command line cannot be opened in this build; the designer starts without a report.");
+        EXPECT_EQ(hook.shown()[0].text.rfind("Cannot open library file", 0), 0u);
     }
 }
 
