@@ -13,6 +13,9 @@
 #include "expr/expr_text_rename.h"
 #include "expr/field_dictionary.h"
 #include "expr/sizing.h"
+#include "expr/interpreter_model.h"
+#include "expr/udf.h"
+#include "expr/udf_compile.h"
 #include "expr/work_area.h"
 #include "model/composite.h"
 #include "platform/codepage/codepage.h"
@@ -49,8 +52,18 @@ struct Pending {
     int affected = 0;
 };
 
+struct UdfPending {
+    bool active = false;
+    int mode = 0;  // 0 new, 1 redefinition, 2 deletion
+    UdfEntry* function = nullptr;
+    UdfEntry saved;
+    bool hasCallers = false;
+    bool changed = false;
+};
+
 struct DefinitionState {
     Pending pending;
+    UdfPending udfPending;
     FieldUseQueries uses;
     std::map<const FieldEntry*, ValidationSlot> validations;
 };
@@ -337,16 +350,215 @@ FieldEntry* findCircularDefinition(CKzComposite& model, const FieldEntry* prefer
     return nullptr;
 }
 
+namespace {
+
+constexpr std::uint32_t kUdfMarks = 0x30;
+constexpr std::uint32_t kUdfChangeMask = 0x32F45 | 0x1000;
+
+void clearUdfMarks(UdfList& udfs)
+{
+    for (std::size_t i = 0; i < udfs.size(); ++i)
+        udfs.at(i).typeWord &= ~kUdfMarks;
+}
+
+bool argumentTypesDiffer(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    if (a.size() != b.size())
+        return true;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if ((a[i] & ~0x20) != (b[i] & ~0x20))
+            return true;
+    return false;
+}
+
+bool isDeclarationError(int code) { return (code >= kErrNameInUse && code <= kErrNameNotUnique) || code == kErrNoMemory; }
+
+// Test-compiles another function's stored declaration and body without
+// keeping the result.
+int testCompileUdf(CKzComposite& model, UdfEntry& f)
+{
+    UdfEntry keep = f;
+    int position = 0;
+    std::string body = f.body;
+    trimRight(body);
+    int rc = compileUdf(model, f, f.declaration, body, position);
+    f = keep;
+    return rc;
+}
+
+int prepareUdfDefinition(CKzComposite& model, FieldDefinitionRequest& req, int& affected)
+{
+    DefinitionState& ds = definitionState(model);
+    UdfList& udfs = modelUdfs(model);
+    UdfPending p;
+    clearUdfMarks(udfs);
+
+    if (req.status & kDefStatusDelete) {
+        req.status = kDefConcernsExpression;
+        if (!req.function)
+            return kErrInvalidUdf;
+        p.mode = 2;
+        p.function = req.function;
+        bool any = markUdfDependents(model, udfs, req.function->id);
+        markDependentFields(model);
+        for (auto& up : model.fields) {
+            if (!(up->fieldFlags & (kFfWorkMark | kFfMarked)))
+                continue;
+            if (isLinkField(model, model.GetFieldIndex(up.get()))) {
+                req.nameInError = up->name;
+                clearUdfMarks(udfs);
+                clearWorkMarks(model);
+                return kErrUdfInLinkField;
+            }
+        }
+        affected = any ? 1 : 0;
+        p.active = true;
+        ds.udfPending = std::move(p);
+        return 0;
+    }
+
+    req.status = kDefConcernsExpression;
+    trimRight(req.expression);
+    trimRight(req.name);
+    req.errorPosition = int(req.name.size());
+    if (!req.function) {
+        p.mode = 0;
+        p.function = &udfs.add();
+    } else {
+        p.mode = 1;
+        p.function = req.function;
+        p.saved = *req.function;
+        p.hasCallers = markUdfUsers(model, udfs, req.function->id);
+        clearUdfMarks(udfs);
+        clearWorkMarks(model);
+    }
+    UdfEntry& f = *p.function;
+    auto undo = [&](int code) {
+        if (p.mode == 0)
+            udfs.remove(p.function);
+        else
+            *p.function = p.saved;
+        clearUdfMarks(udfs);
+        clearWorkMarks(model);
+        return code;
+    };
+    int position = 0;
+    int rc = compileUdf(model, f, req.name, req.expression, position);
+    if (rc) {
+        req.errorPosition = position;
+        if (isDeclarationError(rc))
+            req.status = kDefConcernsName;
+        return undo(rc);
+    }
+    const CompileState& cs = compileState(model);
+    std::size_t need = req.expression.size() + 1 + std::size_t(std::max(cs.textRoom, 0));
+    if (need > std::size_t(kExprTextLimit))
+        return undo(kErrTextOverflow);
+    f.body.resize(need - 1, ' ');
+
+    if (p.mode == 1) {
+        bool typeChanged = ((f.typeWord ^ p.saved.typeWord) & kUdfChangeMask) != 0;
+        bool argsChanged = p.hasCallers && argumentTypesDiffer(f.argumentTypes, p.saved.argumentTypes);
+        p.changed = typeChanged || argsChanged;
+        if (p.hasCallers && p.changed) {
+            for (std::size_t i = 0; i < udfs.size(); ++i) {
+                UdfEntry& other = udfs.at(i);
+                if (&other != &f && other.hasCode() && testCompileUdf(model, other) != 0) {
+                    other.typeWord |= 0x20;
+                    ++affected;
+                }
+            }
+            for (auto& up : model.fields) {
+                FieldEntry* e = up.get();
+                if (e->isDuplicate() || !(e->isTotal() || (e->fieldFlags & kFfCalculation)))
+                    continue;
+                const auto* code = entryCode(*e);
+                if (!code || code->empty() || !codeCallsUdf(code->data(), code->size(), f.id))
+                    continue;
+                if (recompileField(model, *e, false) != 0) {
+                    e->fieldFlags |= kFfMarked;
+                    ++affected;
+                }
+            }
+        }
+    }
+    p.active = true;
+    ds.udfPending = std::move(p);
+    return 0;
+}
+
+void applyUdfDefinition(CKzComposite& model, FieldDefinitionRequest& req)
+{
+    DefinitionState& ds = definitionState(model);
+    UdfPending p = std::move(ds.udfPending);
+    ds.udfPending = UdfPending{};
+    UdfList& udfs = modelUdfs(model);
+    if (!p.active || !p.function)
+        return;
+    if (p.mode == 2) {
+        // The definitions that depend on the function go with it.
+        purgeAndClearMarks(model);
+        std::vector<const UdfEntry*> gone;
+        for (std::size_t i = 0; i < udfs.size(); ++i)
+            if (udfs.at(i).typeWord & 0x20)
+                gone.push_back(&udfs.at(i));
+        for (const UdfEntry* g : gone)
+            udfs.remove(g);
+        req.function = nullptr;
+        return;
+    }
+    UdfEntry& f = *p.function;
+    if (p.mode == 1 && p.hasCallers && p.changed) {
+        for (auto& up : model.fields) {
+            FieldEntry* e = up.get();
+            if (e->isDuplicate())
+                continue;
+            const auto* code = entryCode(*e);
+            if (!code || code->empty() || !codeCallsUdf(code->data(), code->size(), f.id))
+                continue;
+            if (recompileField(model, *e, true) != 0) {
+                if (e->isTotal())
+                    e->totalCondCode.clear();
+                else
+                    e->code.clear();
+            }
+        }
+        for (std::size_t i = 0; i < udfs.size(); ++i)
+            if (udfs.at(i).typeWord & 0x20)
+                udfs.at(i).code.clear();
+    }
+    if (p.mode == 1 && p.hasCallers && !sameName(p.saved.name, f.name)) {
+        // The callers' texts name the function by its old name.
+        std::string newName = f.name;
+        f.name = p.saved.name;
+        for (auto& up : model.fields) {
+            FieldEntry* e = up.get();
+            if (e->isDuplicate())
+                continue;
+            if ((e->fieldFlags & kFfCalculation) && codeCallsUdf(e->code.data(), e->code.size(), f.id))
+                rewriteNamesInText(model, e->exprText, RenameUdf, p.saved.name, newName, -1, f.id);
+            if (e->isTotal() && codeCallsUdf(e->totalCondCode.data(), e->totalCondCode.size(), f.id))
+                rewriteNamesInText(model, e->totalCondText, RenameUdf, p.saved.name, newName, -1, f.id);
+        }
+        f.name = newName;
+    }
+    clearUdfMarks(udfs);
+    clearWorkMarks(model);
+    req.function = &f;
+}
+
+}  // namespace
+
 int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int& affected)
 {
     affected = 0;
     DefinitionState& ds = definitionState(model);
     clearWorkMarks(model);
-    req.status = kDefConcernsExpression;
     req.errorPosition = 0;
     req.nameInError.clear();
     if (!isExpressionKind(req.kind))
-        return kErrInvalidUdf;  // user functions are defined through their own library code
+        return prepareUdfDefinition(model, req, affected);
+    req.status = kDefConcernsExpression;
 
     Pending p;
     p.kind = req.kind;
@@ -586,6 +798,10 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
 void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
 {
     DefinitionState& ds = definitionState(model);
+    if (!isExpressionKind(req.kind)) {
+        applyUdfDefinition(model, req);
+        return;
+    }
     Pending p = std::move(ds.pending);
     ds.pending = Pending{};
     if (!p.active || !p.entry)
@@ -680,6 +896,18 @@ void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
 void cancelFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
 {
     DefinitionState& ds = definitionState(model);
+    if (!isExpressionKind(req.kind)) {
+        UdfPending up = std::move(ds.udfPending);
+        ds.udfPending = UdfPending{};
+        UdfList& udfs = modelUdfs(model);
+        if (up.active && up.mode == 0 && up.function)
+            udfs.remove(up.function);
+        else if (up.active && up.mode == 1 && up.function)
+            *up.function = up.saved;
+        clearUdfMarks(udfs);
+        clearWorkMarks(model);
+        return;
+    }
     Pending p = std::move(ds.pending);
     ds.pending = Pending{};
     if (p.active)
@@ -692,8 +920,19 @@ int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
 {
     req.status = kDefConcernsExpression;
     req.errorPosition = 0;
-    if (!isExpressionKind(req.kind))
-        return kErrInvalidUdf;
+    if (!isExpressionKind(req.kind)) {
+        UdfList& udfs = modelUdfs(model);
+        UdfEntry& scratch = udfs.add();
+        std::string body = req.expression;
+        trimRight(body);
+        int position = 0;
+        int rc = compileUdf(model, scratch, req.name, body, position);
+        udfs.remove(&scratch);
+        req.errorPosition = position;
+        if (rc && isDeclarationError(rc))
+            req.status = kDefConcernsName;
+        return rc;
+    }
     if (isNamedKind(req.kind) && !req.name.empty()) {
         if (int err = checkFieldName(model, req.name, req.entry)) {
             req.status = kDefConcernsName;

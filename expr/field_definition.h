@@ -34,6 +34,8 @@ constexpr std::int32_t kDefConcernsMemory = 0;
 constexpr std::int32_t kDefConcernsName = 1;
 constexpr std::int32_t kDefConcernsExpression = 2;
 
+struct UdfEntry;
+
 struct FieldDefinitionRequest {
     std::uint8_t kind = DefCalculation;
     std::int32_t status = 0;
@@ -41,6 +43,9 @@ struct FieldDefinitionRequest {
     std::string name;        // kinds 1, 16, 32
     std::string expression;  // trailing blanks are cut in place
     FieldEntry* entry = nullptr;  // being redefined; apply returns a new one here
+    // A user function (kind 2): being redefined or deleted; apply returns a
+    // new one here. Its declaration is in name, its body in expression.
+    UdfEntry* function = nullptr;
     std::string nameInError;      // what a message's "%s" shows
 };
 
