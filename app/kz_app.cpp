@@ -30,6 +30,7 @@ constexpr unsigned kMsgNoViewerRun = 61005;
 constexpr unsigned kMsgNoWizardScript = 61006;
 constexpr unsigned kMsgNoTableReport = 61007;
 constexpr unsigned kMsgNotALibrary = 61008;
+constexpr unsigned kMsgCannotPrint = 61009;
 constexpr unsigned kMsgErrorOpeningReport = 723;
 constexpr unsigned kMsgCannotOpenLibrary = 724;
 
@@ -173,7 +174,12 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         frame_->SetSinglePane(false);
     }
     if (commandOptions.gIndex) {
-        if (reportOpen) return false;  // printed at once, then the program ends
+        if (reportOpen) {
+            // Printed at once, then the program ends; printing is not in
+            // this build, which is said rather than ending as if printed.
+            kz::showMessage(kz::kMsgError, kz::messageText(kMsgCannotPrint));
+            return false;
+        }
         kz::showMessage(kz::kMsgError, kz::messageText(kMsgGNeedsReport));
     }
     if (reportOpen || !splashPhase_) return true;

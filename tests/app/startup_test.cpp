@@ -174,6 +174,13 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
     EXPECT_EQ(kz::SettingsFile((folder.bin / "kzd.ini").string()).getString("Save List", "Library32", ""),
               library.string());
     {
+        // /G with a report prints it and ends; this build cannot print yet.
+        CKzApp app({}, folder.binFolder());
+        EXPECT_FALSE(app.InitInstance({"/G", "/R" + report.string()}));
+        EXPECT_EQ(texts(hook), std::vector<std::string>{"The report cannot be printed in this build."});
+        hook.clear();
+    }
+    {
         // /R naming something that is not a report: nothing opens, no message.
         kz::test::writeFile(folder.root / "notes.txt", "text");
         CKzApp app({}, folder.binFolder());
