@@ -221,10 +221,10 @@ public:
                comment(t.comment, chain);
     }
 
-    bool related(const RelatedTableItem& t) {
-        if (t.option) {
+    bool related(const RelatedTableItem& t, std::uint16_t chain) {
+        if (t.partialLength) {
             auto r = rec();
-            r.u16(*t.option);
+            r.u16(*t.partialLength);
             if (!r.put(71)) return false;
         }
         if (t.tandemKey) {
@@ -234,10 +234,10 @@ public:
         }
         if (t.containerName && !putText(144, *t.containerName)) return false;
         auto r = rec();
-        r.u8(t.table).u8(t.flags).u8(t.linkTable).u32(t.linkType).inner(t.linkField).inner(t.path).inner(t.indexPath);
+        r.u8(t.table).u8(t.flags).u8(t.linkTable).u32(t.linkType & 0x3030C).inner(t.linkField).inner(t.path).inner(t.indexPath);
         if (t.tag) r.inner(*t.tag);
         r.tail(t.alias);
-        return r.put(t.tag ? 112 : 111);
+        return r.put(static_cast<std::uint16_t>((t.tag ? 112 : 111) | chain));
     }
 
     bool item(const StreamItem& s) {
@@ -249,7 +249,7 @@ public:
                 else if constexpr (std::is_same_v<T, DuplicateItem>) return duplicate(v, chain);
                 else if constexpr (std::is_same_v<T, CalculationItem>) return calculation(v, chain);
                 else if constexpr (std::is_same_v<T, TotalItem>) return total(v, chain);
-                else return related(v);
+                else return related(v, s.chainMark ? kChainBit : 0);
             },
             s.item);
     }
@@ -682,7 +682,10 @@ public:
             break;
         }
         case 60: inTextFile = false; break;
-        case 71: pendingRelation.option = r.u16(); break;
+        case 71:
+            pendingRelation.partialLength = r.u16();
+            pendingRelation.tandemKey.reset();   // reading it clears a pending Tandem request
+            break;
         case 148: pendingRelation.tandemKey = r.z(); break;
         case 8: case 46: case 111: case 112: {
             RelatedTableItem t = std::move(pendingRelation);
@@ -1216,7 +1219,7 @@ DecodeResult decodeReport(RecordSource& source, Encoding enc, ReportContent* con
             dec.res.error = "the record stream ends before its end record";
             return dec.res;
         }
-        dec.chainMark = enc == Encoding::Library && (rawType & kChainBit);
+        dec.chainMark = (rawType & kChainBit) != 0;
         const std::uint16_t type = enc == Encoding::Storage ? (rawType & 0x3FFF) : (rawType & 0x7FFF);
         const std::uint16_t plain = type & 0x3FFF;
         if (plain > 153) {

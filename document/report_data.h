@@ -94,14 +94,22 @@ struct TotalItem {           // 125 / 117 + 110 (+99)
     std::int32_t conditionKind = 0;
     std::string condition, name, comment;
 };
+// Relation flags of a related-table record.
+enum RelationFlags : std::uint8_t {
+    kRelationScan = 0x80,          // a scan relation
+    kRelationScanGroupEnds = 0x08,
+    kRelationApproximate = 0x04,
+    kRelationFailureMask = 0x60,   // 0x20 blank, 0x40 skip, 0x60 terminate
+};
+
 struct RelatedTableItem {    // 71, 148, 144, then 111 or 112
-    std::optional<std::uint16_t> option;
-    std::optional<std::string> tandemKey;
+    std::optional<std::uint16_t> partialLength;   // 71: the partial-match length
+    std::optional<std::string> tandemKey;         // 148: the relation uses a Tandem index
     std::optional<std::string> containerName;
     std::uint8_t table = 0;
-    std::uint8_t flags = 0;
+    std::uint8_t flags = 0;                       // RelationFlags
     std::uint8_t linkTable = 0;
-    std::uint32_t linkType = 0;
+    std::uint32_t linkType = 0;                   // stored masked with 0x3030C
     std::string linkField, path, indexPath;  // index path "\xFF" = no index
     std::optional<std::string> tag;          // present: record 112
     std::string alias;
@@ -110,7 +118,9 @@ struct RelatedTableItem {    // 71, 148, 144, then 111 or 112
 using DataItem = std::variant<DataFieldItem, DuplicateItem, CalculationItem, TotalItem, RelatedTableItem>;
 
 // An item of the data part in stream order. chainMark: library records of
-// the group-level, page-total and report-total chains carry bit 15.
+// the group-level, page-total and report-total chains carry bit 15, and so
+// does a related-table record written among the calculations (its linking
+// field is a calculation), in both encodings.
 struct StreamItem {
     DataItem item;
     bool chainMark = false;

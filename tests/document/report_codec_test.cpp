@@ -53,7 +53,7 @@ ReportContent fullReport() {
     c.textFile = tf;
 
     RelatedTableItem rel;
-    rel.option = 3;
+    rel.partialLength = 3;
     rel.tandemKey = "CUSTNO";
     rel.table = 1;
     rel.flags = 0x04;
@@ -65,14 +65,14 @@ ReportContent fullReport() {
     rel.alias = "CUST";
     c.items.push_back({rel});
     RelatedTableItem tagged = rel;
-    tagged.option.reset();
+    tagged.partialLength.reset();
     tagged.tandemKey.reset();
     tagged.containerName = "items";
     tagged.table = 2;
     tagged.tag = "ITEMNO";
     tagged.alias = "ITEMS";
     tagged.indexPath = "\xFF";
-    c.items.push_back({tagged});
+    c.items.push_back({tagged, true});   // written among the calculations: bit 15 in both forms
     c.items.push_back({DataFieldItem{entry(0, 5), "ORDERNO"}});
     c.items.push_back({DuplicateItem{entry(1, 6), 0}});
     CalculationItem calc{entry(2, 5), 253, "TAXED", "with tax", "AMOUNT*1.2", std::nullopt};
@@ -194,7 +194,7 @@ TEST(ReportCodec, EveryRecordRoundTripsInBothEncodings) {
         EXPECT_EQ(read.containerMasterName, "orders");
         ASSERT_EQ(read.items.size(), full.items.size());
         const auto& rel = std::get<RelatedTableItem>(read.items[0].item);
-        EXPECT_EQ(rel.option, 3);
+        EXPECT_EQ(rel.partialLength, 3);
         EXPECT_EQ(rel.tandemKey, "CUSTNO");
         EXPECT_EQ(std::get<RelatedTableItem>(read.items[1].item).containerName, "items");
         const auto& total = std::get<TotalItem>(read.items[6].item);
@@ -202,6 +202,7 @@ TEST(ReportCodec, EveryRecordRoundTripsInBothEncodings) {
         EXPECT_EQ(total.comment, "grand total");
         EXPECT_EQ(total.entry.layout.left, 44);
         EXPECT_EQ(read.items[6].chainMark, enc == Encoding::Library);
+        EXPECT_TRUE(read.items[1].chainMark);
         const auto& calc = std::get<CalculationItem>(read.items[4].item);
         EXPECT_EQ(calc.comment, "with tax");
         ASSERT_EQ(read.textFile->fields.size(), 1u);
