@@ -1,12 +1,14 @@
 #include "model/composite.h"
 
 #include "app/services/space_dot.h"
+#include "xbase/index/index_engine.h"
 
 namespace kz {
 
 CKzComposite::CKzComposite() : CKzComposite(EngineSettings{}) {}
 
 CKzComposite::CKzComposite(const EngineSettings& s) : settings(s) {
+    indexEngine = std::make_unique<IndexEngine>();
     maxOpenFiles = settings.openFileLimit();
     floatTolerance = settings.floatCompTolerance;
 }

@@ -21,6 +21,8 @@
 
 namespace kz {
 
+class IndexEngine;
+
 inline constexpr int kMaxTables = 100;
 
 // What the record model needs of its document. The document fills these;
@@ -104,6 +106,9 @@ public:
     bool longFieldReads = false;
     // The viewer states a run error's link context in one line.
     bool viewerMessages = false;
+
+    // ---- index files (every slot's index handle lives in this engine)
+    std::unique_ptr<IndexEngine> indexEngine;
 
     // ---- tables
     std::array<std::unique_ptr<TableSlot>, kMaxTables> tables;
@@ -201,6 +206,11 @@ public:
     int ReopenMemoFile(TableSlot& slot);
     int CloseMostRecentFile();
     int ReleaseFileHandles(int count);
+    void ReopenIndexes();
+    // Opens an index and tag for a moment to read its key expression.
+    int GetIndexKeyExpression(std::string& keyText, const std::string& indexPath, const std::string& tagName);
+    // Closes a slot's index (one open file fewer).
+    void CloseSlotIndex(TableSlot& slot);
     static void ReplaceFileExtension(std::string& path, std::string_view extension);
     static bool FileWithExtensionExists(const std::string& path, std::string_view extension);
     void MakeDefaultAlias(const std::string& path, std::string& alias) const;

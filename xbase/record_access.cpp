@@ -7,6 +7,7 @@
 
 #include "app/services/calendar.h"
 #include "model/composite.h"
+#include "xbase/index/index_engine.h"
 
 namespace kz {
 
@@ -178,6 +179,11 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
         }
     }
 
+    std::vector<IndexHandle*> handles;
+    for (auto& t : tables)
+        if (t && t->index) handles.push_back(t->index);
+    if (!handles.empty() && indexEngine->ShareIndexCachePages(handles) != 0) return 1;
+
     bool duplicates = false;
     for (auto& f : fields) {
         if (!f->isDuplicate()) continue;
@@ -261,7 +267,7 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
         maxRecordLength = std::max(maxRecordLength, t->recordLength);
         if (needed[i]) t->state |= kStCacheNeeded;
         t->recordNumber = 0;
-        std::int32_t keyLen = (t->relationFlags & kRelRecordNumber) ? 8 : (t->index ? t->keyLength : 0);
+        std::int32_t keyLen = (t->relationFlags & kRelRecordNumber) ? 8 : (t->index ? t->index->keyLength : 0);
         if (keyLen <= 0) continue;
         t->keyLength = keyLen;
         t->keyBuffer.assign(static_cast<std::size_t>(keyLen), 0);

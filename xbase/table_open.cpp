@@ -12,6 +12,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
 #include "xbase/file_names.h"
+#include "xbase/index/index_engine.h"
 
 namespace kz {
 
@@ -65,6 +66,7 @@ int CKzComposite::AddTableSlot() {
 void CKzComposite::FreeTableSlot(int slot) {
     TableSlot* t = Slot(slot);
     if (!t) return;
+    CloseSlotIndex(*t);
     if (t->dataFile.isOpen()) {
         t->dataFile.close();
         --openFileCount;
@@ -221,9 +223,30 @@ int CKzComposite::ReopenMemoFile(TableSlot& slot) {
 int CKzComposite::ReleaseFileHandles(int count) {
     int wanted = count < 0 ? -count : count;
     if (!settings.allowW || openFileCount < wanted) return 1;
-    // Table and memo files; index files are the index engine's to close.
-    for (int closed = 0; closed < wanted; ++closed)
-        if (CloseMostRecentFile() != 0) break;
+    // Table and memo files first for a positive count, index files first
+    // for a negative one.
+    int closed = 0;
+    const std::int32_t errorBefore = lastError;
+    auto closeTables = [&] {
+        while (closed < wanted && CloseMostRecentFile() == 0) ++closed;
+    };
+    auto closeIndexes = [&] {
+        for (auto& t : tables) {
+            if (closed >= wanted) break;
+            if (t && t->index) {
+                CloseSlotIndex(*t);
+                ++closed;
+            }
+        }
+    };
+    if (count > 0) {
+        closeTables();
+        closeIndexes();
+    } else {
+        closeIndexes();
+        closeTables();
+    }
+    lastError = errorBefore;
     return 0;
 }
 
