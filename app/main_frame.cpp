@@ -25,17 +25,20 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
     setWindowTitle(kz::ui::toQt(app.windowTitle));
     resize(800, 600);
 
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    QAction* exit = file->addAction(tr("E&xit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
-    QAction* topics = help->addAction(kz::ui::toQt(app.helpMenuText));
-    topics->setObjectName("cmd32024");
-    QAction* about = help->addAction(kz::ui::toQt(app.aboutMenuText));
-    about->setObjectName("cmd32032");
-    connect(about, &QAction::triggered, this, [] {
-        kz::runDialog("DAbout", [](kz::DialogHost&, kz::DialogEvent, int, std::intptr_t) { return false; });
-    });
+    // The viewers' frame has the status bar only.
+    if (!app.kind.viewer()) {
+        QMenu* file = menuBar()->addMenu(tr("&File"));
+        QAction* exit = file->addAction(tr("E&xit"));
+        connect(exit, &QAction::triggered, this, &QWidget::close);
+        QMenu* help = menuBar()->addMenu(tr("&Help"));
+        QAction* topics = help->addAction(kz::ui::toQt(app.helpMenuText));
+        topics->setObjectName("cmd32024");
+        QAction* about = help->addAction(kz::ui::toQt(app.aboutMenuText));
+        about->setObjectName("cmd32032");
+        connect(about, &QAction::triggered, this, [] {
+            kz::runDialog("DAbout", [](kz::DialogHost&, kz::DialogEvent, int, std::intptr_t) { return false; });
+        });
+    }
 
     // Status bar: a stretching text pane, the position pane, Caps Lock and
     // Num Lock.
@@ -126,7 +129,11 @@ void CMainFrame::EndSplash() {
     KillFrameTimer(kTimerSplash);
     setEnabled(true);
     app_.splashEnabled = 0;
-    RestorePlacement();
+    // The viewer keeps no placement; its window simply shows.
+    if (app_.kind.viewer())
+        show();
+    else
+        RestorePlacement();
     // The new-report choice follows here once the report document offers it.
     Q_EMIT splashEnded();
 }
@@ -166,7 +173,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    if (placed_) SavePlacement();
+    if (placed_ && !app_.kind.viewer()) SavePlacement();
     app_.ShutDown();
     // Ends the message loop; with no loop running (start-up ended early)
     // there is nothing to end, and exit() would end the next loop at once.
