@@ -2,6 +2,8 @@
 // a self-referring calculation found by trying each value type in turn.
 #include "expr/compile.h"
 
+#include <vector>
+
 #include "expr/builtin_table.h"
 #include "expr/code_format.h"
 #include "expr/definition_errors.h"
@@ -57,6 +59,72 @@ private:
     }
     const UdfList& list_;
 };
+
+bool codeRefersTo(const std::vector<std::uint8_t>& code, int index)
+{
+    std::size_t i = 0;
+    while (i < code.size()) {
+        const std::uint8_t* ip = code.data() + i;
+        if (*ip == OpPushText && i + 5 > code.size())
+            return false;
+        std::size_t len = instructionLength(ip);
+        if (len == 0 || i + len > code.size() || *ip == OpEnd)
+            return false;
+        if ((*ip == OpPushField || *ip == OpPushPreviousField) && readI32(ip + 1) == index)
+            return true;
+        i += len;
+    }
+    return false;
+}
+
+bool callsQuery(const std::uint8_t* code)
+{
+    for (const std::uint8_t* ip = code;;) {
+        std::size_t len = instructionLength(ip);
+        if (len == 0 || *ip == OpEnd)
+            return false;
+        if (*ip == OpCallBuiltin && (readU32(ip + 1) & kFunctionCodeMask) == std::uint32_t(FnQuery))
+            return true;
+        ip += len;
+    }
+}
+
+// Where QUERY() may stand: not in a user function, not in a calculation
+// that another calculation or total reads, not in one the query uses.
+int checkQueryFunctionUse(CKzComposite& model, const std::uint8_t* code, FieldEntry* entry,
+                          int udfId, int& position)
+{
+    if (!callsQuery(code))
+        return 0;
+    CompileState& cs = compileState(model);
+    int err = 0;
+    if (udfId)
+        err = kErrQueryInUdf;
+    else if (entry) {
+        int index = model.GetFieldIndex(entry);
+        if (index >= 0 && index == exprState(model).queryEntry)
+            err = kErrQueryInQuery;
+        else if (index >= 0) {
+            for (auto& up : model.fields) {
+                const FieldEntry* f = up.get();
+                if (f == entry || f->isDuplicate())
+                    continue;
+                const auto& c = f->isTotal() ? f->totalCondCode : f->code;
+                if (!c.empty() && (f->isTotal() || (f->fieldFlags & kFfCalculation)) &&
+                    codeRefersTo(c, index)) {
+                    err = kErrQueryInUsedFunction;
+                    break;
+                }
+            }
+        }
+    }
+    if (err) {
+        std::string_view text(cs.text.text, std::size_t(cs.text.length));
+        std::size_t at = text.find("QUERY");
+        position = at == std::string_view::npos ? 0 : int(at);
+    }
+    return err;
+}
 
 }  // namespace
 
@@ -127,6 +195,19 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
         CodeAnalysis analysis;
         analyzeCode(model, codeArea(model), analysis, entry, cs.udfId);
         cs.analysis = analysis;
+        int queryPosition = 0;
+        if (int qerr = checkQueryFunctionUse(model, codeArea(model), entry, cs.udfId, queryPosition)) {
+            cs.udfFlagsSet = false;
+            cs.entry = nullptr;
+            if (entry) {
+                entry->fieldFlags = savedFlags;
+                entry->displayWidth = savedWidth;
+                entry->decimals = savedDecimals;
+            }
+            cs.textRoom = cs.udfTextRoom = 0;
+            out.position = queryPosition;
+            return qerr;
+        }
         out.codeLength = analysis.codeLength;
         out.typeFlags = analysis.typeFlags;
         out.homeTable = analysis.homeTable;

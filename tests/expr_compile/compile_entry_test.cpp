@@ -155,3 +155,32 @@ TEST_F(CompileEntryTest, BadCodeEndsInTheDefaultFormat)
 
 }  // namespace
 }  // namespace kz::expr::test
+
+namespace kz::expr::test {
+namespace {
+
+TEST_F(CompileEntryTest, QueryFunctionPlacement)
+{
+    int q = m.addCalculation("Q", 0);
+    FieldEntry* e = m.model.GetFieldEntry(q);
+    Compiled r = m.compile("QUERY()", e);
+    ASSERT_EQ(r.error, 0);
+    EXPECT_TRUE(e->useFlags & 0x08);
+    e->code = r.code;
+
+    // A field whose code calls QUERY() cannot be read by another one.
+    EXPECT_EQ(m.compile("Q + 'x'").error, kErrQueryIndirect);
+
+    // Nor may the query itself use it, nor another calculation read it.
+    exprState(m.model).queryEntry = q;
+    r = m.compile("IIF(.T., QUERY(), QUERY())", e);
+    EXPECT_EQ(r.error, kErrQueryInQuery);
+    EXPECT_EQ(r.position, 9);
+    exprState(m.model).queryEntry = -1;
+    int other = m.addCalculation("R", 0);
+    m.model.GetFieldEntry(other)->code = {OpPushField, std::uint8_t(q), 0, 0, 0, OpEnd};
+    EXPECT_EQ(m.compile("QUERY()", e).error, kErrQueryInUsedFunction);
+}
+
+}  // namespace
+}  // namespace kz::expr::test
