@@ -151,6 +151,10 @@ int findSlotIndex(CKzComposite& model, const TableSlot* slot);
 int getControllingTable(CKzComposite& model, int table);
 int getControllingSibling(CKzComposite& model, int table);
 
+// Widens two-digit years of the text's date literals in the report's date
+// order (the current year decides the century unless force19 is set).
+bool expandDateLiterals(CKzComposite& model, std::string& text, bool force19 = false);
+
 // The message text 1390 "Invalid date" when the text is not an
 // eight-character date in month-day-year order, else nothing.
 std::optional<std::string> validateDateText(std::string_view text);

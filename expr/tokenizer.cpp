@@ -476,6 +476,16 @@ int getToken(CKzComposite& model, int& pos, TokenValue& value, int& size, bool c
 
 namespace kz::expr {
 
+bool expandDateLiterals(CKzComposite& model, std::string& text, bool force19)
+{
+    const kz::DateOrder& o = compileState(model).dateSettings.dateOrder;
+    DateOrder order = o.order[0] == 'y'   ? DateOrder::YearMonthDay
+                      : o.order[0] == 'd' ? DateOrder::DayMonthYear
+                                          : DateOrder::MonthDayYear;
+    return expandDateLiterals(text, order, o.separator, currentLocalYear(), force19,
+                              static_cast<unsigned char>(model.spaceDotChar));
+}
+
 std::optional<std::string> validateDateText(std::string_view text)
 {
     DayNumber day = kBlankDate;
