@@ -10,6 +10,7 @@
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/library_file.h"
+#include "document/model_load.h"
 #include "document/repio.h"
 
 using namespace kz::doc;
@@ -30,6 +31,12 @@ void CKzDoc::NewEmptyReport() {
     titleLocked = false;
     reportOpen = true;
     modified = true;   // every new report counts as modified
+}
+
+int CKzDoc::LoadIntoModel() {
+    if (onReportLoaded) return onReportLoaded(*this);
+    if (recordModel_) return loadContentIntoModel(*this, *recordModel_).code;
+    return 0;
 }
 
 int CKzDoc::IsCompoundFileInUse(const fs::path& path) const {
@@ -125,8 +132,9 @@ int CKzDoc::OpenReportFile(const fs::path& requested) {
     for (const auto& child : root->children)
         if (child.isStorage) embedded.push_back(EmbeddedObject{child});
     repIO_->sameAsLoaded = true;
+    paths.set(kz::kPathReportFile, path.string());
     // Any failure of the model's part fails the open as a whole.
-    if (onReportLoaded && onReportLoaded(*this) != 0) {
+    if (LoadIntoModel() != 0) {
         CloseReport(true);
         return -1;
     }
@@ -199,7 +207,8 @@ int CKzDoc::OpenLibraryReport(const fs::path& library, std::string_view name) {
     }
     LoadTablesFromContent();
     embedded.clear();
-    if (onReportLoaded && onReportLoaded(*this) != 0) {
+    paths.set(kz::kPathReportFile, library.string());
+    if (LoadIntoModel() != 0) {
         CloseReport(true);
         return -1;
     }

@@ -44,4 +44,9 @@ enum DocumentStringId : unsigned {
     kStrSaveFailed = 62006,
     kStrReadFailed = 62007,
     kStrInUseCopyFailed = 62008,
+    kStrFieldMissing = 62010,
+    kStrTotalCannotEvaluate = 62011,
+    kStrTotalConditionEdit = 62012,
+    kStrCalculationEdit = 62013,
+    kStrParameterEdit = 62014,
 };

@@ -161,7 +161,10 @@ public:
     std::filesystem::path MakeInUseCopy(const std::filesystem::path& path);
     // The record model and layout take a loaded report's content (answer 0,
     // or non-zero to fail the open), and fill the content before a save.
+    // Without a hook a loaded report goes into the record model
+    // (model_load.h) when the document has one.
     std::function<int(CKzDoc&)> onReportLoaded;
+    int LoadIntoModel();
     std::function<void(CKzDoc&)> onReportSaving;
 
     // Builds the report from the text report definition named in the

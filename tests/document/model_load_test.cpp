@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/services/message_sink.h"
+#include "document/kz_doc.h"
+#include "document/model_load.h"
+#include "model/composite.h"
+#include "tests/support/test_support.h"
+#include "xbase/field_entry.h"
+
+using namespace kz::doc;
+
+namespace {
+
+// A dBASE III table without records: NAME C20, AMOUNT N10.2, DUE D8.
+std::string table() {
+    struct F { const char* name; char type; int len, dec; };
+    const F fields[] = {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"DUE", 'D', 8, 0}};
+    std::string b(32, '\0');
+    b[0] = 0x03;
+    const int headerLen = 32 + 32 * 3 + 1;
+    b[8] = static_cast<char>(headerLen);
+    b[10] = 39;
+    for (const auto& f : fields) {
+        std::string d(32, '\0');
+        std::memcpy(d.data(), f.name, std::strlen(f.name));
+        d[11] = f.type;
+        d[16] = static_cast<char>(f.len);
+        d[17] = static_cast<char>(f.dec);
+        b += d;
+    }
+    return b + "\x0D\x1A";
+}
+
+PlacedEntry stored(std::uint32_t number, std::uint32_t type, bool used = true) {
+    PlacedEntry e;
+    e.field.number = number;
+    e.field.flags = fieldFlagsToStored(type | (used ? kz::kFfUsed : 0));
+    return e;
+}
+
+}  // namespace
+
+TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "ORDERS.DBF", table());
+    std::vector<std::string> messages;
+    int answer = kz::kIdOk;
+    auto old = kz::setMessageHandler([&](int, std::string_view t) {
+        messages.emplace_back(t);
+        return answer;
+    });
+    CKzDoc doc;
+    doc.NewEmptyReport();
+    auto& c = doc.content;
+    c.masterPath = "C:\\ELSEWHERE\\orders.dbf";   // found beside the report
+    c.masterInReportDir = true;
+    doc.paths.set(kz::kPathReportFile, (dir / "r.kzd").string());
+    // Stored numbers differ from the current positions on purpose.
+    c.items.push_back({DataFieldItem{stored(7, 0), "name"}});
+    c.items.push_back({DataFieldItem{stored(9, kz::kFfNumeric), "AMOUNT"}});
+    c.items.push_back({CalculationItem{stored(11, kz::kFfNumeric | kz::kFfCalculation), 253, "TAXED", "", "AMOUNT*2", std::nullopt}});
+    c.items.push_back({CalculationItem{stored(12, kz::kFfNumeric | kz::kFfCalculation, false), 253, "BROKEN", "", "NOSUCH+1", std::nullopt}});
+    c.items.push_back({TotalItem{stored(13, kz::kFfNumeric), 9, 1, 255, 252, 0, "AMOUNT>0", "SUM1", ""}});
+    c.items.push_back({DuplicateItem{stored(14, 0), 7}});
+    c.sorts[0].field = 9;
+    c.sorts[1].field = 99;   // missing: the list ends here
+    c.sorts[2].field = 7;
+    c.groups[0].field = 7;
+    doc.bandLines[0].band = kBandRecord;
+    doc.bandLines[0].conditionField = 11;
+    doc.UpdateLastBandLine();
+
+    kz::CKzComposite model;
+    auto res = loadContentIntoModel(doc, model);
+    ASSERT_EQ(res.code, 0) << (messages.empty() ? "" : messages.back());
+    EXPECT_TRUE(messages.empty());   // the broken calculation is not used by the layout
+    auto index = [&](const char* name) {
+        for (std::size_t i = 0; i < model.fields.size(); ++i)
+            if (model.fields[i]->name == name && !model.fields[i]->isDuplicate()) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(index("name"), 0);   // the stored letter case
+    const kz::FieldEntry* taxed = model.GetFieldEntry(index("TAXED"));
+    ASSERT_NE(taxed, nullptr);
+    EXPECT_FALSE(taxed->code.empty());
+    EXPECT_EQ(res.uncompiled, std::vector<int>{index("BROKEN")});
+    const kz::FieldEntry* sum = model.GetFieldEntry(index("SUM1"));
+    ASSERT_NE(sum, nullptr);
+    EXPECT_EQ(sum->sourceIndex, index("AMOUNT"));
+    EXPECT_FALSE(sum->totalCondCode.empty());
+    EXPECT_EQ(doc.sortFields[0], index("AMOUNT"));
+    EXPECT_EQ(doc.sortFields[1], -1);
+    EXPECT_EQ(doc.sortFields[2], -1);
+    EXPECT_EQ(doc.groups[0].field, index("name"));
+    EXPECT_EQ(doc.bandLines[0].conditionField, index("TAXED"));
+    int duplicates = 0;
+    for (auto& f : model.fields) duplicates += f->isDuplicate() ? 1 : 0;
+    EXPECT_EQ(duplicates, 1);
+
+    // A used calculation that no longer compiles asks; Cancel abandons the load.
+    std::get<CalculationItem>(c.items[3].item).entry = stored(12, kz::kFfNumeric | kz::kFfCalculation, true);
+    answer = kz::kIdCancel;
+    res = loadContentIntoModel(doc, model);
+    EXPECT_EQ(res.code, -1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Calculated field 'BROKEN' must be edited");
+
+    // A missing used field names its type and table.
+    messages.clear();
+    c.items.push_back({DataFieldItem{stored(20, kz::kFfDate), "GONE"}});
+    answer = kz::kIdCancel;
+    res = loadContentIntoModel(doc, model);
+    EXPECT_EQ(res.code, -1);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "Date field 'GONE' is no longer in database 'orders.dbf'");
+
+    // A master table that cannot be found fails the load with its message.
+    messages.clear();
+    c.masterPath = "C:\\NOWHERE\\MISSING.DBF";
+    res = loadContentIntoModel(doc, model);
+    EXPECT_EQ(res.code, -1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("MISSING.DBF: ", 0), 0u) << messages[0];
+    kz::setMessageHandler(old);
+}
