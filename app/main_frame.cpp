@@ -13,6 +13,7 @@
 #include "app/kz_app.h"
 #include "app/services/dialog_runner.h"
 #include "app/services/message_sink.h"
+#include "app/services/message_text.h"
 #include "app/services/settings_file.h"
 #include "platform/ui/text.h"
 
@@ -35,9 +36,7 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
         topics->setObjectName("cmd32024");
         QAction* about = help->addAction(kz::ui::toQt(app.aboutMenuText));
         about->setObjectName("cmd32032");
-        connect(about, &QAction::triggered, this, [] {
-            kz::runDialog("DAbout", [](kz::DialogHost&, kz::DialogEvent, int, std::intptr_t) { return false; });
-        });
+        connect(about, &QAction::triggered, this, [this] { ShowAbout(); });
     }
 
     // Status bar: a stretching text pane, the position pane, Caps Lock and
@@ -65,6 +64,20 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
 CMainFrame::~CMainFrame() {
     kz::setModalHooks({});
     Destroy();
+}
+
+void CMainFrame::ShowAbout() {
+    const kz::SettingsFile ini(app_.libraryManager().settingsFile());
+    const std::string company = ini.getString("User Info", "Company", "", 260);
+    const std::string user = app_.userName;
+    kz::runDialog("DAbout", [&](kz::DialogHost& h, kz::DialogEvent e, int, std::intptr_t) {
+        if (e != kz::DialogEvent::Init) return false;
+        h.setItemText(200, kz::messageText(2));
+        h.setItemText(209, kz::messageText(838));
+        h.setItemText(203, user);
+        h.setItemText(204, company);
+        return true;
+    });
 }
 
 void CMainFrame::SetStatusText(const QString& text) { panes_[0]->setText(text); }

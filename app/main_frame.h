@@ -40,6 +40,8 @@ public:
     void WatchWizard(pid_t pid);
     pid_t WizardProcess() const { return wizardPid_; }
 
+    // Help > About: the "DAbout" dialog with the product, version and user.
+    void ShowAbout();
     void SetStatusText(const QString& text);
     void SetSinglePane(bool single);
     std::uint16_t modeWord = 0;

@@ -325,3 +325,25 @@ TEST(StartUp, SqlEditionDesigner) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainFrame, AboutBoxFromTheCompiledTemplate) {
+    kz::test::ProgramFolder folder;
+    kz::test::writeFile(folder.bin / "kzd.ini", "[User Info]\nUserName=Mary\nCompany=Acme\n");
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    hook.clear();
+    std::vector<std::string> seen;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        for (int id : {200, 209, 203, 204}) seen.push_back(h.itemText(id));
+        return 1;
+    });
+    app.mainFrame()->ShowAbout();
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "DAbout");
+    EXPECT_EQ(seen, (std::vector<std::string>{"K&Z for Windows, Xbase Edition", "10.0", "Mary", "Acme"}));
+}
+
+}  // namespace
