@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/services/date_text.h"
+#include "app/services/intl_settings.h"
+
 namespace kz {
 struct FieldEntry;
 struct TableSlot;
@@ -95,6 +98,10 @@ public:
     }
 
     // ---- date and time texts in the report's settings
+    // The report's copies of the international settings and the parser
+    // settings derived from them (the document keeps them current).
+    IntlSettings intl;
+    DateTimeTextSettings dateTime;
     // The date in the short date picture; blank dates are handled by the
     // caller.
     virtual std::size_t formatDate(std::int32_t day, char* buf, std::size_t cap);

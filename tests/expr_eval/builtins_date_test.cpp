@@ -158,6 +158,11 @@ TEST(DateBuiltins, TextsOfDatesAndTimes) {
     EXPECT_EQ(m.eval("CDOW({01/07/2024})").text(), "Sunday");
     EXPECT_EQ(m.eval("CMONTH({01/07/2024})").text(), "January");
     EXPECT_EQ(m.eval("CDOW(CTOD(\"\"))").text(), "");
+    // Times by the report's time settings (12-hour clock, seconds, leading zero).
+    EXPECT_EQ(m.eval("TTOC(CTOT(\"13:05:09\"))").text(), "01:05:09 pm");
+    EXPECT_EQ(m.eval("TTOC(CTOT(\"\"))").text(), "  :  :   am");
+    EXPECT_EQ(m.eval("DTTOC(CTDT(\"\"))").text(), "  /  /     :  :  ");
+    EXPECT_EQ(m.eval("DTTOC(CTDT(\"03/05/1998 00:30:00\"))").text(), "3/5/98 12:30:00 am");
 }
 
 TEST(DateBuiltins, RelativeToToday) {
