@@ -326,3 +326,70 @@ TEST(MemoFiles, SharedFixturesWithEveryMemoKind) {
 
 }  // namespace
 }  // namespace kz::test
+
+namespace kz::test {
+namespace {
+
+// Tables and memo files with bytes of their headers changed at random
+// (a fixed seed) open and decode, or are refused with an engine code: never
+// a read outside a buffer (the sanitizer build runs this too).
+TEST(DamagedFiles, ChangedHeaderBytesNeverReadOutsideABuffer) {
+    struct Source { const char* table; const char* memo; const char* memoExt; } sources[] = {
+        {"xbase/infused-dbf/dbase_83.dbf", "xbase/infused-dbf/dbase_83.dbt", ".dbt"},
+        {"xbase/infused-dbf/dbase_30.dbf", "xbase/infused-dbf/dbase_30.fpt", ".fpt"},
+        {"xbase/php-xbase/dBase/dBaseVII.dbf", "xbase/php-xbase/dBase/dBaseVII.dbt", ".dbt"},
+        {"xbase/infused-dbf/dbase_31.dbf", nullptr, nullptr},
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFF;
+    };
+    int opened = 0, refused = 0;
+    for (const auto& s : sources) {
+        const std::string table = readFile(sharedFixture(s.table));
+        const std::string memo = s.memo ? readFile(sharedFixture(s.memo)) : std::string();
+        for (int round = 0; round < 60; ++round) {
+            TempDir dir;
+            std::string t = table, m = memo;
+            int changes = 1 + static_cast<int>(next() % 4);
+            for (int c = 0; c < changes; ++c) {
+                bool inMemo = !m.empty() && next() % 3 == 0;
+                std::string& target = inMemo ? m : t;
+                std::size_t span = std::min<std::size_t>(target.size(), inMemo ? 32 : 200);
+                target[next() % span] = static_cast<char>(next() & 0xFF);
+            }
+            if (next() % 10 == 0) t.resize(next() % t.size());
+            writeFile(dir / "t.dbf", t);
+            if (s.memo) writeFile(dir / (std::string("t") + s.memoExt), m);
+            CKzComposite model;
+            std::string path = (dir / "t.dbf").string();
+            int slot = -1;
+            int code = model.mfopen(path, slot, true, nullptr);
+            if (code != 0) {
+                EXPECT_TRUE(code >= 3073 && code <= 3220) << code;
+                EXPECT_EQ(model.openFileCount, 0);
+                EXPECT_EQ(model.fieldCount(), 0u);
+                ++refused;
+                continue;
+            }
+            ++opened;
+            ASSERT_EQ(model.PrepareRecordAccess(0), 0);
+            TableSlot& ts = *model.Slot(slot);
+            std::uint32_t n = std::min<std::uint32_t>(ts.recordCount, 200);
+            for (std::uint32_t r = 1; r <= n; ++r) {
+                model.lastError = 0;
+                ts.recordNumber = r;
+                model.lmfrdflds(ts);
+                EXPECT_TRUE(model.lastError == 0 || model.lastError == kEngTableReadError ||
+                            model.lastError == kEngMemoReadError)
+                    << model.lastError;
+            }
+        }
+    }
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+}  // namespace kz::test
