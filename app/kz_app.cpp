@@ -135,7 +135,6 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.fileNewPreference = settings_->ui.fileNew;
     doc.measuringSystem = static_cast<std::uint8_t>(settings_->defaults.measure);
     doc.screenDpiX = pixelsPerInchX;
-    if (!kind.viewer()) doc.labelStockName.clear();
 
     // The output driver, with its interface version.
     outputDriver = LoadVersionedDll(libraryManager_.GetOutputDriverPath(), 1);

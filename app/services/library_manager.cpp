@@ -77,8 +77,9 @@ std::string CExplicitLibraryManager::FindLibrary(std::string_view name) const {
 }
 
 bool CExplicitLibraryManager::LibraryExists(std::string_view path) const {
-    if (isBareName(path)) return FileExists(SearchLikeLoadLibrary(path)) && !isBareName(SearchLikeLoadLibrary(path));
-    return FileExists(path);
+    // A bare name exists only as a file of the library folder.
+    const std::string found = isBareName(path) ? SearchLikeLoadLibrary(path) : std::string(path);
+    return !isBareName(found) && FileExists(found);
 }
 
 std::string CExplicitLibraryManager::FindProgramFile(std::string_view name) const {
