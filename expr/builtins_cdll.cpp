@@ -14,8 +14,8 @@ namespace {
 UserLibrarySettings gSettings;
 
 struct Cache {
-    std::map<std::string, dynlib::Library> open;
-    std::map<std::string, bool> failed;  // names that did not load, not retried
+    std::map<std::string, dynlib::Library, std::less<>> open;
+    std::map<std::string, bool, std::less<>> failed;  // names that did not load, not retried
 };
 
 Cache& cache() {
@@ -63,11 +63,13 @@ void closeUserLibraries() {
 bool callUserLibrary(std::string_view library, std::string_view function, char* buffer,
                      std::size_t capacity) {
     if (!gSettings.enabled || !gSettings.folder.is_absolute() || !bareName(library)) return false;
-    std::string key(library);
+    // A library is looked up in the cache without allocating; it is loaded
+    // (and its name stored) only on its first use.
     Cache& c = cache();
-    auto it = c.open.find(key);
+    auto it = c.open.find(library);
     if (it == c.open.end()) {
-        if (c.failed.count(key)) return false;
+        if (c.failed.find(library) != c.failed.end()) return false;
+        std::string key(library);
         auto lib = dynlib::Library::openByPath(gSettings.folder / key);
         if (!lib) {
             c.failed[key] = true;
@@ -76,7 +78,7 @@ bool callUserLibrary(std::string_view library, std::string_view function, char* 
         it = c.open.emplace(key, std::move(*lib)).first;
     }
     using UserFn = std::int32_t (*)(char*);
-    auto fn = it->second.function<UserFn>(std::string(function));
+    auto fn = it->second.function<UserFn>(function);
     if (!fn) return false;
     buffer[capacity - 1] = 0;
     std::int32_t ok = fn(buffer);

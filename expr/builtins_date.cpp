@@ -142,7 +142,7 @@ int evalCdow() {
     Interpreter& i = in();
     std::int32_t day = i.popDate();
     if (blankDay(day)) return pushText("", 0);
-    std::string s = dayNameText(weekdayOf(day));
+    std::string_view s = detail::tableText(unsigned(1200 + weekdayOf(day)));
     return pushText(s.data(), s.size());
 }
 
@@ -150,7 +150,7 @@ int evalCmonth() {
     Interpreter& i = in();
     std::int32_t day = i.popDate();
     if (blankDay(day)) return pushText("", 0);
-    std::string s = monthNameText(dateOfDay(day).month);
+    std::string_view s = detail::tableText(unsigned(1207 + dateOfDay(day).month));
     return pushText(s.data(), s.size());
 }
 

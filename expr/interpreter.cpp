@@ -964,6 +964,9 @@ int Interpreter::deliver(std::uint8_t* dest, int width, int* previousMemo) {
 
 int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int width,
                           std::uint32_t* flagsOut, int* previousMemo) {
+    if (flagsOut) *flagsOut = 0;
+    if (previousMemo) *previousMemo = 0;
+    if (!code || !dest) return EvalInvalidOpcode;
     ip_ = code;
     sp_ = base_;
     pending_ = 0;

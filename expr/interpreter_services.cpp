@@ -45,37 +45,28 @@ std::size_t EvalServices::formatTime(bool blank, double time, char* buf, std::si
     TimeRecord t;
     if (!blank) splitTimeValue(time, t);
     int hour = t.hour;
-    const std::string& ampm = hour > 11 ? dateTime.pm : dateTime.am;
+    const std::string& ampm = blank || hour <= 11 ? dateTime.am : dateTime.pm;
     if (!clock24) {
         if (hour == 0) hour = 12;
         else if (hour > 12) hour -= 12;
     }
-    char sep = dateTime.timeSeparator;
-    std::string out;
-    char part[16];
-    if (blank) out = zero ? "**" : "*";
-    else {
-        std::snprintf(part, sizeof part, zero ? "%02d" : "%d", hour);
-        out = part;
+    char text[64];
+    int n;
+    const char sep = dateTime.timeSeparator;
+    if (blank) {
+        n = std::snprintf(text, sizeof text, "%s%c**", zero ? "**" : "*", sep);
+        if (pic & kTimeSeconds) n += std::snprintf(text + n, sizeof text - std::size_t(n), "%c**", sep);
+    } else {
+        n = std::snprintf(text, sizeof text, zero ? "%02d%c%02d" : "%d%c%02d", hour, sep, int(t.minute));
+        if (pic & kTimeSeconds)
+            n += std::snprintf(text + n, sizeof text - std::size_t(n), "%c%02d", sep, int(t.second));
     }
-    auto two = [&](int v) {
-        out += sep;
-        if (blank) out += "**";
-        else {
-            std::snprintf(part, sizeof part, "%02d", v);
-            out += part;
-        }
-    };
-    two(t.minute);
-    if (pic & kTimeSeconds) two(t.second);
-    if (!clock24) {
-        out += ' ';
-        out += blank ? dateTime.am : ampm;
-    }
-    std::size_t n = out.size() < cap ? out.size() : cap - 1;
-    std::memcpy(buf, out.data(), n);
-    buf[n] = 0;
-    return n;
+    if (!clock24)
+        n += std::snprintf(text + n, sizeof text - std::size_t(n), " %.7s", ampm.c_str());
+    std::size_t len = std::size_t(n) < cap ? std::size_t(n) : cap - 1;
+    std::memcpy(buf, text, len);
+    buf[len] = 0;
+    return len;
 }
 
 bool EvalServices::parseDate(std::string_view text, std::int32_t& day) {
