@@ -1,7 +1,11 @@
-// Seeks and full in-order walks over indexes of 1,000,000 keys: an NDX
-// file written by the Xbase DBMS library, walked by our engine and by the
-// library itself, and an NTX file (which that library cannot write; see
-// xbase64_shim.h) written here as a bulk-loaded B-tree.
+// Seeks and full in-order walks over indexes of 1,000,000 keys, NDX and
+// NTX, through our engine and through the Xbase DBMS library. The table is
+// written by the library; the two index files are bulk-loaded here, because
+// the library cannot write them at this size (its NTX writer overruns a
+// buffer when a leaf splits, and its NDX build of a million keys loses keys
+// and puts some out of order). The library's own walk and seek are measured
+// on the NDX file; its NTX reader does not take the bulk-loaded file (which
+// the Perl XBase module reads in full and in order).
 //
 // The files are made once under $TMPDIR/kz-bench-xbase-index-<keys>/ and
 // reused. KZ_BENCH_INDEX_KEYS sets another key count.
@@ -9,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +41,7 @@ long keyCount() {
 long valueOf(long i, long n) { return static_cast<long>((static_cast<long long>(i) * 7919) % n); }
 
 std::string nameOf(long value) {
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "K%09ld", value);
     return buf;
 }
@@ -52,11 +57,12 @@ struct NdxWalker : xbNdx {
     using xbNdx::GetNextKey;
 };
 
-void makeNdx(const fs::path& dir, long n) {
+
+void makeTable(const fs::path& dir, long n) {
     xbXBase x;
     xbDbf d(&x);
     xbSchema schema[] = {{"NUM", XB_NUMERIC_FLD, 10, 0}, {"NAME", XB_CHAR_FLD, 10, 0}, {"", 0, 0, 0}};
-    const std::string dbf = (dir / "t.dbf").string(), ndx = (dir / "t.ndx").string();
+    const std::string dbf = (dir / "t.dbf").string();
     if (d.CreateDatabase(dbf.c_str(), schema, XB_OVERLAY) != XB_NO_ERROR) throw std::runtime_error("create table");
     char buf[32];
     for (long i = 0; i < n; ++i) {
@@ -66,10 +72,66 @@ void makeNdx(const fs::path& dir, long n) {
         d.PutField("NAME", nameOf(valueOf(i, n)).c_str());
         if (d.AppendRecord() != XB_NO_ERROR) throw std::runtime_error("append");
     }
-    NdxWalker index(&d);
-    if (index.CreateIndex(ndx.c_str(), "NUM", XB_NOT_UNIQUE, XB_OVERLAY) != XB_NO_ERROR || index.ReIndex() != XB_NO_ERROR)
-        throw std::runtime_error("index");
     d.CloseDatabase();
+}
+
+// A dBASE NDX B+ tree of the NUM keys (doubles), bulk-loaded: leaves of 31
+// keys; each interior entry holds the last key of its child, and the last
+// child of a page has no key.
+void makeNdx(const fs::path& dir, long n) {
+    constexpr int kEntry = 16, kPer = 31, kPage = 512;
+    std::string file(kPage, '\0');
+    auto put16 = [&](std::size_t at, unsigned v) {
+        file[at] = static_cast<char>(v & 0xFF);
+        file[at + 1] = static_cast<char>(v >> 8);
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::vector<std::uint32_t> recnoOf(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i) recnoOf[static_cast<std::size_t>(valueOf(i, n))] = static_cast<std::uint32_t>(i + 1);
+    struct Node {
+        std::uint32_t page;
+        double last;
+    };
+    std::vector<Node> level;
+    for (long v = 0; v < n; v += kPer) {
+        const long count = std::min<long>(kPer, n - v);
+        const std::size_t at = file.size();
+        file.resize(at + kPage, '\0');
+        put32(at, static_cast<std::uint32_t>(count));
+        for (long i = 0; i < count; ++i) {
+            const std::size_t e = at + 4 + static_cast<std::size_t>(i) * kEntry;
+            put32(e + 4, recnoOf[static_cast<std::size_t>(v + i)]);
+            const double key = static_cast<double>(v + i);
+            std::memcpy(file.data() + e + 8, &key, 8);
+        }
+        level.push_back({static_cast<std::uint32_t>(at / kPage), static_cast<double>(v + count - 1)});
+    }
+    while (level.size() > 1) {
+        std::vector<Node> parents;
+        for (std::size_t c = 0; c < level.size(); c += kPer) {
+            const std::size_t count = std::min<std::size_t>(kPer, level.size() - c);
+            const std::size_t at = file.size();
+            file.resize(at + kPage, '\0');
+            put32(at, static_cast<std::uint32_t>(count - 1));
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t e = at + 4 + i * kEntry;
+                put32(e, level[c + i].page);
+                if (i + 1 < count) std::memcpy(file.data() + e + 8, &level[c + i].last, 8);
+            }
+            parents.push_back({static_cast<std::uint32_t>(at / kPage), level[c + count - 1].last});
+        }
+        level = std::move(parents);
+    }
+    put32(0, level[0].page);
+    put32(4, static_cast<std::uint32_t>(file.size() / kPage));
+    put16(12, 8);
+    put16(14, kPer);
+    put16(16, 1);
+    put16(18, kEntry);
+    std::memcpy(file.data() + 24, "NUM", 3);
+    std::ofstream((dir / "t.ndx"), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
 }
 
 // A Clipper-layout B-tree of the NAME keys, bulk-loaded: full pages of
@@ -139,6 +201,7 @@ const fs::path& files() {
     static const fs::path dir = [] {
         const fs::path d = folder();
         fs::create_directories(d);
+        if (!fs::exists(d / "t.dbf")) makeTable(d, keyCount());
         if (!fs::exists(d / "t.ndx")) makeNdx(d, keyCount());
         if (!fs::exists(d / "t.ntx")) makeNtx(d, keyCount());
         return d;
@@ -223,20 +286,22 @@ void BM_EngineSeekNtx(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+template <typename Walker>
 struct LibraryOpened {
     xbXBase x;
     xbDbf d{&x};
-    NdxWalker index{&d};
-    LibraryOpened() {
+    Walker index{&d};
+    explicit LibraryOpened(const char* name) {
         if (d.OpenDatabase((files() / "t.dbf").string().c_str()) != XB_NO_ERROR ||
-            index.OpenIndex((files() / "t.ndx").string().c_str()) != XB_NO_ERROR)
+            index.OpenIndex((files() / name).string().c_str()) != XB_NO_ERROR)
             throw std::runtime_error("library open");
     }
     ~LibraryOpened() { d.CloseDatabase(); }
 };
 
-void BM_LibraryWalkNdx(benchmark::State& state) {
-    LibraryOpened o;
+template <typename Walker>
+void libraryWalk(benchmark::State& state, const char* name) {
+    LibraryOpened<Walker> o(name);
     for (auto _ : state) {
         long count = 0;
         // Keys only: the records are not read.
@@ -250,8 +315,10 @@ void BM_LibraryWalkNdx(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * keyCount());
 }
 
+void BM_LibraryWalkNdx(benchmark::State& state) { libraryWalk<NdxWalker>(state, "t.ndx"); }
+
 void BM_LibrarySeekNdx(benchmark::State& state) {
-    LibraryOpened o;
+    LibraryOpened<NdxWalker> o("t.ndx");
     const auto keys = probes();
     std::size_t i = 0;
     for (auto _ : state) {
@@ -260,6 +327,7 @@ void BM_LibrarySeekNdx(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+
 
 BENCHMARK(BM_EngineWalkNdx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryWalkNdx)->Unit(benchmark::kMillisecond);

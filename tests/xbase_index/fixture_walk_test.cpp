@@ -131,7 +131,9 @@ TEST(NsxFixture, TagsWalkInTheOrderOfTheTableData) {
             std::string want;
             for (const auto& f : c.fields) want += table.field(walked[i].recno, f);
             EXPECT_EQ(walked[i].key, want) << c.tag << " " << i;
-            if (i > 0) EXPECT_LE(walked[i - 1].key, walked[i].key) << c.tag << " " << i;
+            if (i > 0) {
+                EXPECT_LE(walked[i - 1].key, walked[i].key) << c.tag << " " << i;
+            }
         }
         engine.CloseIndexFile(h);
     }

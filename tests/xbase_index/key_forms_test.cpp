@@ -64,7 +64,9 @@ TEST(KeyForms, BinaryKeysOfTheFoxProAndNsxKinds) {
         std::string key = numberKey(v);
         bool inexact = false;
         keyFromValue(key, h, inexact);
-        if (!prev.empty()) EXPECT_LT(prev, key) << v;
+        if (!prev.empty()) {
+            EXPECT_LT(prev, key) << v;
+        }
         prev = key;
     }
     // Character keys are left alone.
@@ -153,7 +155,9 @@ TEST(KeyForms, MdxDecimalKeys) {
         std::uint8_t key[12];
         ASSERT_TRUE(encodeBcdKey(v, key));
         EXPECT_NEAR(decodeBcdKey(key), v, std::abs(v) * 1e-14) << v;
-        if (!first) EXPECT_LT(compareBcdKeys(prev, key), 0) << v;
+        if (!first) {
+            EXPECT_LT(compareBcdKeys(prev, key), 0) << v;
+        }
         std::memcpy(prev, key, 12);
         first = false;
     }

@@ -30,7 +30,9 @@ TEST(LookupKeys, NtxNumbersAndDates) {
         std::string out;
         EXPECT_EQ(LookupTables::FormatLookupKey(c.width, c.decimals, kLookupNumeric, numberKey(c.value), out), c.result)
             << c.value;
-        if (c.result == 0) EXPECT_EQ(out, c.text) << c.value;
+        if (c.result == 0) {
+            EXPECT_EQ(out, c.text) << c.value;
+        }
     }
     std::string out;
     std::int32_t day = static_cast<std::int32_t>(0x80000001u);

@@ -5,6 +5,7 @@
 // says). A short count or -1 is the caller's read error.
 #include <cstdint>
 #include <string>
+#include <cstring>
 
 #include "xbase/xb_file.h"
 
@@ -25,6 +26,12 @@ public:
     std::int64_t length() const { return file_.length(); }
 
 private:
+    // Pages read one after another (a walk along the leaves) come from one
+    // read of a larger block; any other read goes to the file as asked.
+    static constexpr long kReadAhead = 16384;
+    std::string ahead_;
+    std::int64_t aheadAt_ = -1;
+    std::int64_t lastEnd_ = -1;
     XbFile file_;
 };
 
