@@ -50,7 +50,8 @@ TEST(NoAllocation, EvaluationsAllocateNothing) {
     // The counter sees allocations at all.
     gAllocations = 0;
     gCounting = true;
-    delete new int(1);
+    int* volatile probe = new int(1);
+    delete probe;
     gCounting = false;
     ASSERT_EQ(gAllocations, 1);
     Interpreter& in = modelInterpreter(m.model);
