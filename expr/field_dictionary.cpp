@@ -5,6 +5,8 @@
 
 #include "app/services/space_dot.h"
 #include "expr/code_format.h"
+#include "expr/compile.h"
+#include "expr/expr_text_rename.h"
 #include "expr/work_area.h"
 #include "model/composite.h"
 
@@ -245,6 +247,253 @@ void freeScopeTexts(CKzComposite& model)
     ExprState& es = exprState(model);
     es.scopeText[0].clear();
     es.scopeText[1].clear();
+}
+
+}  // namespace kz::expr
+
+// ---- The report's text file ----------------------------------------------------
+
+namespace kz::expr {
+
+namespace {
+
+// Every expression that names the text file's fields or the text file
+// through the old alias is rewritten to the new one.
+void renameInExpressionsForAlias(CKzComposite& model, const std::string& oldAlias,
+                                 const std::string& newAlias)
+{
+    ExprState& es = exprState(model);
+    es.textFileAlias = newAlias;
+    renameInExpressions(model, RenameAlias, -1, kClassTextFile, oldAlias, newAlias);
+}
+
+constexpr int kEngineDuplicateAlias = 3113;
+constexpr int kEngineInvalidAlias = 3124;
+constexpr int kEngineLinkingField = 3126;
+
+struct TextFileState {
+    TextFileService service;
+    int pending = -1;  // 0 attach, 1 change, 2 detach
+    bool aliasOnly = false;
+    std::string oldPath;
+    std::string oldAlias;
+    int newAnsi = 1;
+    bool hadFile = false;
+    std::string newPath;
+    std::string newAlias;
+};
+
+TextFileState& textState(CKzComposite& model)
+{
+    ExprState& es = exprState(model);
+    if (!es.textFileState)
+        es.textFileState = std::make_shared<TextFileState>();
+    return *static_cast<TextFileState*>(es.textFileState.get());
+}
+
+bool nameHasOperatorChar(std::string_view name)
+{
+    for (char c : name)
+        if (c == ' ' || c == '\t' || std::string_view("+-/*^%(),=#<>$!'\"[]{}.:").find(c) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+bool isTextFileField(const FieldEntry& e, int table)
+{
+    return e.tableSlot == table && !e.isUserDefined() && !e.isDuplicate();
+}
+
+// Marks the fields for removal and what depends on them; 3126 (naming the
+// field) when a linking field would go.
+int markForRemoval(CKzComposite& model, int& count)
+{
+    markDependentFields(model);
+    count = 0;
+    for (auto& up : model.fields) {
+        if (!(up->fieldFlags & (kFfWorkMark | kFfMarked)) || up->isDuplicate())
+            continue;
+        int index = model.GetFieldIndex(up.get());
+        for (int i = 1; i < kMaxTables; ++i)
+            if (const TableSlot* s = model.Slot(i); s && s->linkField == index)
+                return kEngineLinkingField;
+        ++count;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TextFileService& textFileService(CKzComposite& model) { return textState(model).service; }
+
+TextFileInfo getTextFileInfo(CKzComposite& model)
+{
+    const ExprState& es = exprState(model);
+    TextFileInfo info;
+    if (es.hasTextFile) {
+        info.path = es.textFilePath;
+        info.alias = es.textFileAlias;
+        info.ansi = es.textFileAnsi;
+    }
+    return info;
+}
+
+int checkTextFileChange(CKzComposite& model, TextFileRequest& req, int& count)
+{
+    ExprState& es = exprState(model);
+    TextFileState& ts = textState(model);
+    clearWorkMarks(model);
+    req.fieldInError = 0;
+    count = 0;
+    ts.pending = 0;
+    ts.aliasOnly = false;
+    ts.hadFile = es.hasTextFile;
+    ts.newPath = req.path;
+    ts.newAlias = req.alias;
+    ts.newAnsi = req.ansi;
+
+    if (!req.path.empty()) {
+        if (nameHasOperatorChar(req.alias)) {
+            req.fieldInError = 2;
+            return kEngineInvalidAlias;
+        }
+        for (int i = 0; i < kMaxTables; ++i)
+            if (const TableSlot* s = model.Slot(i); s && sameName(s->alias, req.alias)) {
+                req.fieldInError = 2;
+                return kEngineDuplicateAlias;
+            }
+    }
+    if (req.path.empty()) {
+        if (!es.hasTextFile)
+            return 0;
+        ts.pending = 2;
+        for (auto& up : model.fields)
+            if (isTextFileField(*up, kClassTextFile))
+                up->fieldFlags |= kFfWorkMark;
+        return markForRemoval(model, count);
+    }
+    if (!es.hasTextFile) {
+        int rc = ts.service.open ? ts.service.open(model, req.path, req.alias) : 0;
+        if (rc) {
+            req.fieldInError = 1;
+            return rc;
+        }
+        return 0;
+    }
+    ts.oldAlias = es.textFileAlias;
+    ts.oldPath = es.textFilePath;
+    if (req.path == es.textFilePath && sameName(req.alias, es.textFileAlias) && !req.reread)
+        return 0;
+    ts.pending = 1;
+    if (sameName(req.path, es.textFilePath) && !req.reread) {
+        ts.aliasOnly = true;
+        return 0;
+    }
+    // A new file: the old fields wait under table 240 until the new file's
+    // fields are known.
+    if (ts.service.close)
+        ts.service.close(model);
+    for (auto& up : model.fields)
+        if (isTextFileField(*up, kClassTextFile))
+            up->tableSlot = kClassNoTable;
+    int rc = ts.service.open ? ts.service.open(model, req.path, req.alias) : 0;
+    if (rc) {
+        req.fieldInError = 1;
+        for (auto& up : model.fields)
+            if (isTextFileField(*up, kClassNoTable))
+                up->tableSlot = kClassTextFile;
+        return rc;
+    }
+    for (auto& up : model.fields)
+        if (isTextFileField(*up, kClassNoTable) && !findTextFileField(model, *up))
+            up->fieldFlags |= kFfWorkMark;
+    return markForRemoval(model, count);
+}
+
+FieldEntry* findTextFileField(CKzComposite& model, const FieldEntry& entry)
+{
+    for (auto& up : model.fields)
+        if (up.get() != &entry && isTextFileField(*up, kClassTextFile) && sameName(up->name, entry.name))
+            return up.get();
+    return nullptr;
+}
+
+void applyTextFileChange(CKzComposite& model, TextFileRequest& req)
+{
+    ExprState& es = exprState(model);
+    TextFileState& ts = textState(model);
+    if (ts.pending != 2)
+        es.textFileAnsi = req.ansi;
+    if (ts.pending == 1 && ts.aliasOnly) {
+        std::string old = es.textFileAlias;
+        es.textFileAlias = req.alias;
+        renameInExpressionsForAlias(model, old, req.alias);
+    } else if (ts.pending == 1) {
+        // Old fields with a namesake in the new file take its place.
+        for (auto& up : model.fields) {
+            FieldEntry* old = up.get();
+            if (!isTextFileField(*old, kClassNoTable) || (old->fieldFlags & (kFfWorkMark | kFfMarked)))
+                continue;
+            if (FieldEntry* fresh = findTextFileField(model, *old)) {
+                old->blockStart = fresh->blockStart;
+                old->blockEnd = fresh->blockEnd;
+                old->tableSlot = kClassTextFile;
+                fresh->fieldFlags |= kFfMarked;
+            }
+        }
+        purgeAndClearMarks(model);
+        std::string old = ts.oldAlias;
+        es.textFilePath = req.path;
+        es.hasTextFile = true;
+        if (!sameName(old, req.alias)) {
+            es.textFileAlias = old;
+            renameInExpressionsForAlias(model, old, req.alias);
+        }
+        es.textFileAlias = req.alias;
+    } else if (ts.pending == 2) {
+        purgeAndClearMarks(model);
+        if (ts.service.close)
+            ts.service.close(model);
+        es.hasTextFile = false;
+        es.textFilePath.clear();
+        es.textFileAlias.clear();
+    } else if (!ts.hadFile) {
+        es.hasTextFile = true;
+        es.textFilePath = req.path;
+        es.textFileAlias = req.alias;
+    }
+    ts.pending = -1;
+    clearWorkMarks(model);
+}
+
+void cancelTextFileChange(CKzComposite& model)
+{
+    TextFileState& ts = textState(model);
+    ExprState& es = exprState(model);
+    clearWorkMarks(model);
+    if (ts.pending == 1 && !ts.aliasOnly) {
+        // Remove the new file's fields, reopen the old one, give the old
+        // fields their table back.
+        for (auto& up : model.fields)
+            if (isTextFileField(*up, kClassTextFile))
+                up->fieldFlags |= kFfMarked;
+        purgeAndClearMarks(model);
+        if (ts.service.close)
+            ts.service.close(model);
+        for (auto& up : model.fields)
+            if (isTextFileField(*up, kClassNoTable))
+                up->tableSlot = kClassTextFile;
+        es.textFileAlias = ts.oldAlias;
+        es.textFilePath = ts.oldPath;
+    } else if (ts.pending == 0 && !ts.hadFile) {
+        for (auto& up : model.fields)
+            if (isTextFileField(*up, kClassTextFile))
+                up->fieldFlags |= kFfMarked;
+        purgeAndClearMarks(model);
+        if (ts.service.close)
+            ts.service.close(model);
+    }
+    ts.pending = -1;
 }
 
 }  // namespace kz::expr

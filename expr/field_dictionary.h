@@ -3,6 +3,7 @@
 // refers to a field, renumbering code after a delete, blank tests, marks
 // and the Purge Calculations support, the scope texts.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,41 @@ void purgeAndClearMarks(CKzComposite& model);
 // Propagates the change mark 0x10 to every entry whose code refers to a
 // marked one (as 0x20), repeatedly.
 void markDependentFields(CKzComposite& model);
+
+// ---- The report's text file (table number 252) ----------------------------
+
+// What the data engine does for the text file: open it as a data source
+// (its blocks become field entries of table 252), close it. Answers 0 or an
+// engine code.
+struct TextFileService {
+    std::function<int(CKzComposite&, const std::string& path, const std::string& alias)> open;
+    std::function<void(CKzComposite&)> close;
+};
+TextFileService& textFileService(CKzComposite& model);
+
+struct TextFileRequest {
+    std::string path;   // empty: detach
+    std::string alias;
+    int ansi = 1;       // 1 Windows ANSI, 0 DOS OEM
+    bool reread = false;
+    int fieldInError = 0;  // out: 1 path, 2 alias
+};
+
+struct TextFileInfo {
+    std::string path;
+    std::string alias;
+    int ansi = 1;
+};
+TextFileInfo getTextFileInfo(CKzComposite& model);
+// Checks and prepares attaching, changing or detaching the text file;
+// count gets the number of definitions the change removes. 0 or an engine
+// code (3124 invalid alias, 3113 duplicate alias, 3126 a linking field
+// would go, or the opener's code).
+int checkTextFileChange(CKzComposite& model, TextFileRequest& request, int& count);
+void applyTextFileChange(CKzComposite& model, TextFileRequest& request);
+void cancelTextFileChange(CKzComposite& model);
+// The field of the newly attached text file named as the entry, or nullptr.
+FieldEntry* findTextFileField(CKzComposite& model, const FieldEntry& entry);
 
 // Scope texts of the master index (which 0 low, 1 high).
 void setScopeText(CKzComposite& model, std::string_view text, int which);

@@ -45,6 +45,7 @@ struct ExprState {
     std::string textFilePath;
     std::string textFileAlias;
     int textFileAnsi = 1;
+    std::shared_ptr<void> textFileState;  // a pending attach, change or detach
 
     // The query calculation entry (field index), -1 none.
     int queryEntry = -1;
