@@ -341,3 +341,62 @@ TEST(BuiltIndexes, FourByteKeysPlaceTruncatedValuesBetweenIntegers) {
 
 }  // namespace
 }  // namespace kz
+
+namespace kz {
+namespace {
+
+// A descending NTX stores its keys in descending order and is searched with
+// the comparison turned round; three levels of small pages.
+TEST(BuiltIndexes, DescendingNtx) {
+    std::vector<test::BuiltKey> keys;
+    for (int i = 199; i >= 0; --i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "K%03d", i * 2);  // K000 .. K398, even numbers only
+        keys.push_back({text, static_cast<std::uint32_t>(i + 1)});
+    }
+    test::TempDir dir;
+    test::writeFile(dir / "down.ntx", test::buildNtx(keys, 4, 4, true));
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile((dir / "down.ntx").string(), h, ""), 0);
+    ASSERT_TRUE(h->descending);
+    IndexKeyInfo info;
+    ASSERT_EQ(engine.ReadIndexKeyInfo(h, info), 0);
+    EXPECT_TRUE(info.descending);
+    // Walk from the greatest key.
+    std::uint32_t recno = 0;
+    ASSERT_EQ(engine.SeekIndexKey(h, "K398", recno), kNavFound);
+    std::vector<std::string> walked;
+    std::string key;
+    int rc = engine.GetCurrentIndexKey(h, key, recno);
+    while (rc == kNavFound) {
+        walked.push_back(key);
+        rc = engine.NextIndexKey(h, key, recno);
+    }
+    EXPECT_EQ(rc, kNavPastEnd);
+    ASSERT_EQ(walked.size(), 200u);
+    for (std::size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(walked[i], keys[i].stored);
+    // Present keys are found; an absent one lands on the next smaller key.
+    for (int v = 0; v < 400; ++v) {
+        char text[8];
+        std::snprintf(text, sizeof text, "K%03d", v);
+        rc = engine.SeekIndexKey(h, text, recno);
+        if (v % 2 == 0) {
+            ASSERT_EQ(rc, kNavFound) << text;
+            EXPECT_EQ(recno, static_cast<std::uint32_t>(v / 2 + 1));
+        } else {
+            ASSERT_EQ(rc, kNavNotEqual) << text;
+            ASSERT_EQ(engine.GetCurrentIndexKey(h, key, recno), kNavFound);
+            char want[8];
+            std::snprintf(want, sizeof want, "K%03d", v - 1);
+            EXPECT_EQ(key, want);
+        }
+    }
+    // Stepping back from the greatest key.
+    ASSERT_EQ(engine.SeekIndexKey(h, "K398", recno), kNavFound);
+    EXPECT_EQ(engine.PrevIndexKey(h, key, recno), kNavBeforeStart);
+    engine.CloseIndexFile(h);
+}
+
+}  // namespace
+}  // namespace kz

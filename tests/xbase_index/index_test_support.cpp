@@ -309,3 +309,57 @@ std::string buildNsx(const std::vector<BuiltKey>& left, const BuiltKey& separato
 }
 
 }  // namespace kz::test
+
+namespace kz::test {
+
+std::string buildNtx(const std::vector<BuiltKey>& keys, int keyLength, int perPage, bool descending) {
+    const int entry = 8 + keyLength, page = 1024;
+    if (2 + 2 * (perPage + 1) + (perPage + 1) * entry > page) throw std::invalid_argument("page too small");
+    std::string file(static_cast<std::size_t>(page), '\0');
+    std::vector<BuiltKey> entries = keys;
+    std::vector<std::uint32_t> children(entries.size() + 1, 0);
+    for (;;) {
+        const std::size_t k = entries.size();
+        const std::size_t pages = std::max<std::size_t>(1, (k + 1 + static_cast<std::size_t>(perPage)) / static_cast<std::size_t>(perPage + 1));
+        const std::size_t inPages = k - (pages - 1);
+        std::vector<BuiltKey> lifted;
+        std::vector<std::uint32_t> parents;
+        std::size_t at = 0;
+        for (std::size_t p = 0; p < pages; ++p) {
+            const std::size_t count = inPages / pages + (p < inPages % pages ? 1 : 0);
+            const std::size_t offset = file.size();
+            file.resize(offset + static_cast<std::size_t>(page), '\0');
+            putLe16(file, offset, static_cast<unsigned>(count));
+            const std::size_t table = offset + 2, body = table + 2 * static_cast<std::size_t>(perPage + 1);
+            for (std::size_t i = 0; i <= static_cast<std::size_t>(perPage); ++i)
+                putLe16(file, table + 2 * i, static_cast<unsigned>(body - offset + i * static_cast<std::size_t>(entry)));
+            for (std::size_t i = 0; i <= count; ++i) {
+                const std::size_t e = body + i * static_cast<std::size_t>(entry);
+                putLe32(file, e, children[at + i]);
+                if (i < count) {
+                    putLe32(file, e + 4, entries[at + i].recno);
+                    std::memcpy(file.data() + e + 8, entries[at + i].stored.data(), static_cast<std::size_t>(keyLength));
+                }
+            }
+            parents.push_back(static_cast<std::uint32_t>(offset));
+            at += count;
+            if (p + 1 < pages) lifted.push_back(entries[at++]);
+        }
+        if (pages == 1) {
+            putLe32(file, 4, parents[0]);
+            break;
+        }
+        entries = std::move(lifted);
+        children = std::move(parents);
+    }
+    file[0] = 6;
+    putLe16(file, 12, static_cast<unsigned>(entry));
+    putLe16(file, 14, static_cast<unsigned>(keyLength));
+    putLe16(file, 18, static_cast<unsigned>(perPage));
+    putLe16(file, 20, static_cast<unsigned>(perPage / 2));
+    std::memcpy(file.data() + 22, "KEYEXPR", 7);
+    putLe16(file, 280, descending ? 1 : 0);
+    return file;
+}
+
+}  // namespace kz::test

@@ -77,3 +77,12 @@ std::string buildNsx(const std::vector<BuiltKey>& left, const BuiltKey& separato
                      const std::vector<BuiltKey>& right, int keyLength, int typeCode, bool descending = false);
 
 }  // namespace kz::test
+
+namespace kz::test {
+
+// A Clipper-layout NTX B-tree of the keys (in their stored order), bulk
+// loaded with at most `perPage` keys a page; one key is lifted into the
+// parent between two pages.
+std::string buildNtx(const std::vector<BuiltKey>& keys, int keyLength, int perPage, bool descending);
+
+}  // namespace kz::test

@@ -444,7 +444,7 @@ int IndexEngine::ReadIndexKeyInfo(IndexHandle* handle, IndexKeyInfo& info) {
     case NtxIndex:
         info.keyLength = h[14];
         info.expression = textIn(h + 22, 256);
-        info.unique = false;
+        info.unique = h[278] != 0;
         break;
     case MdxIndex:
         info.keyLength = h[12];
