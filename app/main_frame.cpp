@@ -12,6 +12,7 @@
 
 #include "app/kz_app.h"
 #include "app/services/dialog_runner.h"
+#include "app/services/message_helpers.h"
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
 #include "app/services/settings_file.h"
@@ -59,9 +60,11 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
     setCentralWidget(client);
 
     kz::setModalHooks({[this] { modeWord |= kModeModal; }, [this] { modeWord &= ~kModeModal; }});
+    kz::setFrameWindowPresent(true);
 }
 
 CMainFrame::~CMainFrame() {
+    kz::setFrameWindowPresent(false);
     kz::setModalHooks({});
     Destroy();
 }

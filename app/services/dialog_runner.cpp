@@ -1,5 +1,6 @@
 #include "app/services/dialog_runner.h"
 
+#include "app/services/message_helpers.h"
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
 
@@ -45,7 +46,7 @@ int runDialog(std::string_view templateName, const DialogProc& proc, std::intptr
         DialogHandler handler = handlerSlot();
         result = handler(templateName, proc, initValue);
     }
-    if (result == -1) showMessage(kMsgError, messageText(kMsgCannotShowDialog));
+    if (result == -1) systemMessageBox(messageText(kMsgCannotShowDialog));
     endModal();
     return result;
 }
