@@ -52,6 +52,15 @@ TEST(Builtins, Numbers) {
         {"ASC(\"A\")", 65, false},
         {"WDCOUNT(\"one two  three\")", 3, false},
         {"RECNO()", 1, false},
+        {"AT(\"ab\", \"XABAB\")", 2, false},      // case-insensitive by default
+        {"AT(\"ab\", \"XABAB\", 1)", 0, false},   // the flag asks for case
+        {"STRCOUNT(\"a\", \"AaA\", 1)", 1, false},
+        {"STRSEARCH(\"AB\", \"XABAB\", 3)", 0, false},
+        {"STRSEARCH(\"AB\", \"XABAB\", 0)", 0, false},
+        {"WDCOUNT(\"a-b c\")", 3, false},
+        {"WDCOUNT(\"a-b c\", \" \")", 2, false},
+        {"INLIST(2, 1, 2, 2) + INLIST(3, 3)", 4, false},
+        {"CASE(\"abc\", \"x*\", 1, \"a*\", 2, 0)", 2, false},
         {"PAGENO()", 0, false},
     };
     for (const auto& c : cases) {
@@ -115,6 +124,14 @@ TEST(Builtins, Texts) {
         {"SUBSTR(\"ABCDE\", 2, 10)", "BCDE", false},
         {"SUBSTR(\"ABCDE\", 6)", "", false},
         {"SUBSTR(\"ABCDE\", 0)", "", false},
+        {"SPACE(3) + \"|\"", "\xb7\xb7\xb7|", false},
+        {"TRIM(SPACE(3) + \"x\" + SPACE(2)) + \"|\"", "   x|", false},
+        {"WORD(\"one,two;three\", 2, \",;\")", "two", false},
+        {"CAPFIRST(\"o'neil-smith\", \"'-\")", "O'Neil-Smith", false},
+        {"STRREP(\"aAa\", \"a\", \"x\", 1)", "xAx", false},
+        {"STRREP(\"abc\", \"\", \"x\")", "abc", false},
+        {"REPLICATE(\"ab\", 0)", "", false},
+        {"REPLICATE(\"ab\", 2.5)", "ababab", false},
         {"CHR(0)", "", false},
         {"CHR(256)", "", false},
         {"CHR(65)", "A", false},

@@ -126,3 +126,48 @@ TEST(ServiceBuiltins, UserLibrariesStayOffAndBare) {
 
 }  // namespace
 }  // namespace kz::expr
+
+namespace kz::expr {
+namespace {
+
+struct ViewerRun : EvalServices {
+    bool parameterValue(std::string_view name, char* buf, std::size_t cap, std::size_t& length) override {
+        if (name != "REGION") return false;
+        length = std::size_t(std::snprintf(buf, cap, "North"));
+        return true;
+    }
+    int queryOverride(char* buf, std::size_t cap) override {
+        std::snprintf(buf, cap, "AMOUNT > 9");
+        return 1;
+    }
+};
+
+TEST(ServiceBuiltins, ViewerRunValues) {
+    test::EvalModel m;
+    ViewerRun run;
+    m.interp.setServices(&run);
+    m.interp.settings().program.role = Role::Viewer;
+    m.interp.settings().viewerRunMode = 3;
+    auto r = m.eval("RIPARAM(\"REGION\")");
+    EXPECT_EQ(r.text(), "North");
+    EXPECT_FALSE(r.blank());
+    EXPECT_EQ(m.eval("RIPARAM(\"OTHER\")").text(), "");
+    EXPECT_EQ(m.eval("KZUNIN()").number(), 3);
+    EXPECT_EQ(m.eval("QUERY()").text(), "Include all records where AMOUNT > 9");
+    m.interp.settings().program.role = Role::Designer;
+    EXPECT_EQ(m.eval("KZUNIN()").number(), 0);
+}
+
+TEST(ServiceBuiltins, SqlEditionComparesWithoutWildcards) {
+    test::Harness h;
+    h.interp.settings().program.edition = Edition::Sql;
+    auto eq = [&](const char* a, const char* b) {
+        return h.run(test::Code().text(a).text(b).op(OpEqual).end()).dest[0];
+    };
+    EXPECT_EQ(eq("ABC", "A*"), 0);
+    EXPECT_EQ(eq("abc", "ABC"), 1);  // through the collation, case folded
+    EXPECT_EQ(eq("A*", "A*"), 1);
+}
+
+}  // namespace
+}  // namespace kz::expr
