@@ -167,6 +167,25 @@ public:
     int LoadIntoModel();
     std::function<void(CKzDoc&)> onReportSaving;
 
+    // ---- system fields and the instant report (instant_report.cpp) ---
+    // A calculated field of the program's own (Date_kz ...): the new entry's
+    // index, or -1. A negative line leaves it unplaced.
+    int AddSystemField(std::string_view name, std::string_view expression, int width, int line, int column,
+                       std::uint32_t extraFlags, unsigned commentId);
+    // The seven system fields, unplaced (a blank report).
+    int AddSystemFields();
+    // One record line of every master field that fits across the page, with
+    // headings, grand totals and the system fields. 1 built, 0 failed.
+    int BuildInstantReport();
+    int AddGrandTotal(int fieldIndex, int runningIndex);
+    // Widths in layout columns, measured by measureTextPixels.
+    int MeasureTextWidth(std::string_view text);
+    int MeasureFieldWidth(int fieldIndex);
+    // Pixel width of a text in the layout font: installed by the user
+    // interface; without it every character takes one column.
+    std::function<int(std::string_view)> measureTextPixels;
+    std::vector<kz::doc::FieldPlacement> fieldPlacements;
+
     // Builds the report from the text report definition named in the
     // script slot (report_script.h): 1 built, 0 not (messages shown).
     int ReadReportScript(kz::doc::ScriptHost& host, kz::doc::ScriptResult* result);

@@ -242,6 +242,24 @@ struct MailOptions {         // 150
 
 struct ScreenResolution { std::uint16_t x = 96, y = 96; std::uint8_t designFlag = 0, designScale = 0; };
 
+// A field entry placed on the layout (by a text report definition or the
+// instant report), for the layout to take over.
+struct FieldPlacement {
+    int field = -1;               // index in the field list
+    int line = 0;                 // band line
+    int left = 0;                 // tenths of an inch
+    int column = 0;               // anchor column at the report's pitch
+    int width = 0;                // characters (0: the field's own)
+    int decimals = -1;            // -1: the field's own
+    std::uint32_t picture = 0;    // format word
+    std::uint32_t timePicture = 0;
+    int alignment = 0;            // 0 left, 1 centre, 2 right
+    std::uint8_t style = 0;       // 1 bold, 2 italic, 4 underline, 8 strikeout
+    bool trim = false;
+    int pointSize = 0;            // tenths of a point, 0 the default font
+    std::uint32_t extraFlags = 0; // object flag bits added to the entry's
+};
+
 struct ReportContent {
     HeaderRecord header;
     std::string description;                 // 98

@@ -9,6 +9,7 @@
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "expr/field_definition.h"
+#include "expr/sizing.h"
 #include "model/composite.h"
 #include "xbase/field_entry.h"
 
@@ -753,6 +754,7 @@ std::optional<ScriptHost::FieldInfo> ModelScriptHost::createCalculation(std::str
         model_.DeleteFieldEntry(e, 1);
         return std::nullopt;
     }
+    kz::expr::computeExpressionWidth(model_, e->code.data(), e->code.size(), *e);
     return infoOf(index);
 }
 

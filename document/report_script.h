@@ -12,26 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "document/report_data.h"
+
 class CKzDoc;
 namespace kz { class CKzComposite; }
 
 namespace kz::doc {
 
-// One field object placed by a band key.
-struct ScriptPlacement {
-    int field = -1;               // index in the field list
-    int line = 0;                 // band line
-    int left = 0;                 // tenths of an inch
-    int column = 0;               // at the report's pitch
-    int width = 0;                // characters (0: the field's own)
-    int decimals = -1;            // -1: the field's own
-    std::uint32_t picture = 0;    // format word
-    std::uint32_t timePicture = 0;
-    int alignment = 0;            // 0 left, 1 centre, 2 right
-    std::uint8_t style = 0;       // 1 bold, 2 italic, 4 underline, 8 strikeout
-    bool trim = false;
-    int pointSize = 0;            // tenths of a point, 0 the default font
-};
+using ScriptPlacement = FieldPlacement;
 
 struct ScriptTotal {
     std::string name;

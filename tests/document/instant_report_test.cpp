@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/services/message_sink.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "tests/support/test_support.h"
+#include "xbase/field_entry.h"
+
+using namespace kz::doc;
+
+namespace {
+
+struct Column { const char* name; char type; int len, dec; };
+
+std::string table(std::initializer_list<Column> fields) {
+    std::string b(32, '\0');
+    b[0] = 0x03;
+    const int headerLen = 32 + 32 * static_cast<int>(fields.size()) + 1;
+    int recordLen = 1;
+    for (const auto& f : fields) recordLen += f.len;
+    b[8] = static_cast<char>(headerLen & 0xFF);
+    b[9] = static_cast<char>(headerLen >> 8);
+    b[10] = static_cast<char>(recordLen & 0xFF);
+    b[11] = static_cast<char>(recordLen >> 8);
+    for (const auto& f : fields) {
+        std::string d(32, '\0');
+        std::memcpy(d.data(), f.name, std::strlen(f.name));
+        d[11] = f.type;
+        d[16] = static_cast<char>(f.len);
+        d[17] = static_cast<char>(f.dec);
+        b += d;
+    }
+    return b + "\x0D\x1A";
+}
+
+struct InstantFixture : ::testing::Test {
+    kz::test::TempDir dir;
+    kz::CKzComposite model;
+    CKzDoc doc;
+    kz::MessageHandler old;
+
+    void SetUp() override {
+        old = kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+        doc.SetRecordModel(&model, nullptr);
+        doc.NewEmptyReport();
+        // Letter page, a quarter inch each side: 80 columns at pitch 10.
+        doc.settings[kz::kRsPageWidth] = 2159;
+        doc.settings[kz::kRsLeftMargin] = 25;
+        doc.settings[kz::kRsRightMargin] = 25;
+    }
+    void TearDown() override { kz::setMessageHandler(old); }
+
+    void open(std::initializer_list<Column> fields) {
+        kz::test::writeFile(dir / "T.DBF", table(fields));
+        std::string path = (dir / "T.DBF").string();
+        int slot = -1;
+        ASSERT_EQ(model.mfopen(path, slot, true, nullptr), 0);
+    }
+    const FieldPlacement* placementOf(const char* name) {
+        for (const auto& p : doc.fieldPlacements)
+            if (model.fields[p.field]->name == name) return &p;
+        return nullptr;
+    }
+    int countNamed(const char* name) {
+        int n = 0;
+        for (const auto& f : model.fields) n += f->name == name ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(InstantFixture, ColumnsTotalsAndSystemFields) {
+    open({{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"QTY", 'N', 5, 0}, {"NOTE", 'C', 70, 0}, {"CITY", 'C', 3, 0}});
+    ASSERT_EQ(doc.BuildInstantReport(), 1);
+    EXPECT_EQ(doc.lineColumns, 80);
+    const auto* name = placementOf("NAME");
+    const auto* amount = placementOf("AMOUNT");
+    const auto* qty = placementOf("QTY");
+    ASSERT_TRUE(name && amount && qty);
+    EXPECT_EQ(name->line, 5);
+    EXPECT_EQ(name->column, 0);
+    EXPECT_EQ(name->alignment, 0);
+    const int amountWidth = std::max(6, model.fields[amount->field]->displayWidth);
+    EXPECT_EQ(amount->column, 22 + amountWidth);   // right-aligned: anchored at its end
+    EXPECT_EQ(amount->alignment, 2);
+    EXPECT_EQ(qty->column, 22 + amountWidth + 2 + 5);
+    EXPECT_EQ(placementOf("NOTE"), nullptr);   // does not fit: the loop ends there,
+    EXPECT_EQ(placementOf("CITY"), nullptr);   // though this one would have
+    EXPECT_EQ(model.fields[placementOf("Date_kz")->field]->displayWidth, 8);
+    // Headings on line 4 at the same anchors.
+    int headings = 0;
+    for (const auto& t : doc.textObjects) headings += t.layout.line == 4 ? 1 : 0;
+    EXPECT_EQ(headings, 3);
+    // A grand total of AMOUNT (numeric with decimals) only: summary 6-9, page footer 10-11.
+    ASSERT_EQ(countNamed("GrSum1"), 1);
+    EXPECT_EQ(countNamed("GrSum2"), 0);
+    const auto* total = placementOf("GrSum1");
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->line, 7);
+    EXPECT_EQ(total->column, amount->column);
+    EXPECT_EQ(model.fields[total->field]->sourceIndex, amount->field);
+    EXPECT_EQ(doc.bandLines[9].band, kBandSummary);
+    EXPECT_EQ(doc.bandLines[10].band, kBandPageFooter);
+    EXPECT_EQ(doc.lastBandLine, 11);
+    EXPECT_EQ(placementOf("Page_kz")->line, 11);
+    EXPECT_EQ(placementOf("Recno_kz")->line, 9);
+    // System fields once each; Query_kz and Repname_kz are not placed.
+    for (const char* n : {"DBF_kz", "Date_kz", "Time_kz", "Page_kz", "Recno_kz", "Query_kz", "Repname_kz"}) EXPECT_EQ(countNamed(n), 1) << n;
+    EXPECT_EQ(placementOf("Query_kz"), nullptr);
+    EXPECT_EQ(placementOf("Date_kz")->column, 9);   // after "Printed: "
+    EXPECT_FALSE(model.fields[placementOf("Date_kz")->field]->code.empty());
+    EXPECT_EQ(model.fields[placementOf("Date_kz")->field]->description, "Today's date");
+}
+
+TEST_F(InstantFixture, RightAlignedFirstFieldAndNoTotals) {
+    open({{"QTY", 'N', 5, 0}, {"NAME", 'C', 10, 0}});
+    ASSERT_EQ(doc.BuildInstantReport(), 1);
+    const auto* qty = placementOf("QTY");
+    ASSERT_NE(qty, nullptr);
+    const int width = std::max(3, model.fields[qty->field]->displayWidth);
+    EXPECT_EQ(qty->column, width + 1);   // one column further right than a left-aligned field
+    EXPECT_EQ(placementOf("NAME")->column, width + 1 + 2);
+    EXPECT_EQ(countNamed("GrSum1"), 0);
+    EXPECT_EQ(doc.bandLines[7].band, kBandSummary);
+    EXPECT_EQ(doc.bandLines[8].band, kBandPageFooter);
+    EXPECT_EQ(doc.lastBandLine, 9);
+    EXPECT_EQ(placementOf("Page_kz")->line, 9);
+}
+
+TEST_F(InstantFixture, BlankReportDefinesSystemFieldsUnplaced) {
+    open({{"NAME", 'C', 10, 0}});
+    ASSERT_EQ(doc.AddSystemFields(), 1);
+    for (const char* n : {"DBF_kz", "Date_kz", "Time_kz", "Page_kz", "Recno_kz", "Query_kz", "Repname_kz"}) EXPECT_EQ(countNamed(n), 1) << n;
+    EXPECT_TRUE(doc.fieldPlacements.empty());
+}
