@@ -175,6 +175,12 @@ void CMainFrame::timerEvent(QTimerEvent* event) {
     QMainWindow::timerEvent(event);
 }
 
+void CMainFrame::changeEvent(QEvent* event) {
+    // A change of the user's regional settings is read again at once.
+    if (event->type() == QEvent::LocaleChange) app_.settings().ApplyIntlSettings();
+    QMainWindow::changeEvent(event);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (runActive || previewing) {
         // During a run a close only cancels it; the run ends itself.

@@ -347,3 +347,20 @@ TEST(MainFrame, AboutBoxFromTheCompiledTemplate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainFrame, RegionalSettingsChangeIsReadAgain) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    kz::profile::writeProfileString("intl", "sDecimal", ".");
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    EXPECT_EQ(app.settings().intl.decimal, '.');
+    kz::profile::writeProfileString("intl", "sDecimal", ",");
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(app.mainFrame(), &change);
+    EXPECT_EQ(app.settings().intl.decimal, ',');
+}
+
+}  // namespace
