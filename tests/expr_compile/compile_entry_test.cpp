@@ -113,6 +113,13 @@ TEST_F(CompileEntryTest, SizingOfTypicalExpressions)
         {"DUE - DUE", kFfNumeric, 3, 0, 0},
         {"AMOUNT > 1", kFfLogical, 1, 0, 0},
         {"STAMP", kFfDateTime, 8, 0, 0},
+        // Calls are sized by their functions' size routines.
+        {"STR(AMOUNT, 8, 2)", 0, 8, 0, 8},
+        {"SUBSTR(CUST->NAME, 2, 5)", 0, 5, 0, 5},
+        {"TRIM(CUST->NAME) + 'x'", 0, 21, 0, 21},
+        {"IIF(PAID, 'yes', 'no')", 0, 3, 0, 3},
+        {"CDOW(DUE)", 0, 9, 0, 0},
+        {"DATE()", kFfDate, 8, 0, 0},
     };
     for (const auto& c : cases) {
         int calc = m.addCalculation("S", c.type);
