@@ -39,6 +39,11 @@ int CKzDoc::LoadIntoModel() {
     return 0;
 }
 
+void CKzDoc::StoreFromModel() {
+    if (onReportSaving) onReportSaving(*this);
+    else if (recordModel_) storeModelIntoContent(*this, *recordModel_);
+}
+
 int CKzDoc::IsCompoundFileInUse(const fs::path& path) const {
     return kz::storage::isFileLockedElsewhere(path) ? 1 : 0;
 }
@@ -157,7 +162,7 @@ int CKzDoc::OpenReportFile(const fs::path& requested) {
 }
 
 int CKzDoc::SaveReportFile(const fs::path& path) {
-    if (onReportSaving) onReportSaving(*this);
+    StoreFromModel();
     StoreTablesToContent();
     if (!reportId[0]) MakeReportId();
     std::error_code ec;
@@ -224,7 +229,7 @@ int CKzDoc::OpenLibraryReport(const fs::path& library, std::string_view name) {
 }
 
 int CKzDoc::SaveLibraryReport(const fs::path& library, std::string_view name) {
-    if (onReportSaving) onReportSaving(*this);
+    StoreFromModel();
     StoreTablesToContent();
     if (repIO_->SaveToLibrary(library.string(), std::string(name)) != 1) return 0;
     modified = false;

@@ -165,6 +165,7 @@ public:
     // (model_load.h) when the document has one.
     std::function<int(CKzDoc&)> onReportLoaded;
     int LoadIntoModel();
+    void StoreFromModel();
     std::function<void(CKzDoc&)> onReportSaving;
 
     // ---- system fields and the instant report (instant_report.cpp) ---
@@ -185,6 +186,9 @@ public:
     // interface; without it every character takes one column.
     std::function<int(std::string_view)> measureTextPixels;
     std::vector<kz::doc::FieldPlacement> fieldPlacements;
+    // The stored layout of field entries that came from a report file, kept
+    // for the next save (by entry).
+    std::vector<std::pair<const void*, kz::doc::PlacedEntry>> entryLayouts;
 
     // Builds the report from the text report definition named in the
     // script slot (report_script.h): 1 built, 0 not (messages shown).

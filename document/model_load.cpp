@@ -13,6 +13,8 @@
 #include "model/composite.h"
 #include "xbase/field_entry.h"
 #include "xbase/table_slot.h"
+#include "app/services/units.h"
+#include <algorithm>
 
 namespace kz::doc {
 
@@ -92,6 +94,7 @@ public:
     kz::FieldEntry* newEntry(const PlacedEntry& p, const std::string& name) {
         kz::FieldEntry* e = model.AddFieldEntry();
         if (!e) return nullptr;
+        doc.entryLayouts.emplace_back(e, p);
         e->name = name;
         e->fieldFlags = fieldFlagsFromStored(p.field.flags);
         e->kindFlags = static_cast<std::uint8_t>(p.field.flagByte & ~1u);
@@ -113,6 +116,7 @@ public:
             e.picture = fixCharacterPicture(e.fieldFlags, f.entry.field.pic);
             e.displayWidth = static_cast<std::int32_t>(f.entry.field.length);
             e.decimals = f.entry.field.decimals;
+            doc.entryLayouts.emplace_back(&e, f.entry);
             remember(f.entry.field.number, static_cast<int>(i));
             return true;
         }
@@ -156,6 +160,7 @@ public:
         if (!src) return true;   // a duplicate of a field that was not read is dropped
         kz::FieldEntry* e = model.DuplicateFieldEntry(*src);
         if (!e) return false;
+        doc.entryLayouts.emplace_back(e, d.entry);
         remember(d.entry.field.number, model.GetFieldIndex(e));
         return true;
     }
@@ -221,6 +226,8 @@ public:
 
     void run() {
         model.ResetModel();
+        doc.entryLayouts.clear();
+        doc.fieldPlacements.clear();
         if (!openMaster()) {
             res.code = -1;
             return;
@@ -248,6 +255,77 @@ public:
 };
 
 }  // namespace
+
+void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
+    auto& c = doc.content;
+    c.items.clear();
+    if (const kz::TableSlot* master = model.Slot(0)) {
+        c.masterPath = master->path;
+        c.alias = master->alias;
+        const std::string reportPath(doc.paths.get(kz::kPathReportFile));
+        c.masterInReportDir = !reportPath.empty() &&
+                              std::filesystem::path(reportPath).parent_path() == std::filesystem::path(master->path).parent_path();
+    }
+    const kz::UnitMetrics metrics = [&] {
+        kz::UnitMetrics m;
+        m.pixelsPerInchX = doc.screenDpiX;
+        m.charsPerInch = doc.CharsPerInch();
+        return m;
+    }();
+    auto placementOf = [&](int index) -> const FieldPlacement* {
+        for (const auto& p : doc.fieldPlacements)
+            if (p.field == index) return &p;
+        return nullptr;
+    };
+    auto storedLayout = [&](const kz::FieldEntry* e) -> const PlacedEntry* {
+        for (const auto& [key, layout] : doc.entryLayouts)
+            if (key == e) return &layout;
+        return nullptr;
+    };
+    for (std::size_t i = 0; i < model.fields.size(); ++i) {
+        const kz::FieldEntry& e = *model.fields[i];
+        const FieldPlacement* placed = placementOf(static_cast<int>(i));
+        const PlacedEntry* old = storedLayout(&e);
+        PlacedEntry p = old ? *old : PlacedEntry{};
+        bool used = old ? (old->field.flags & 0x8000u) == 0 : false;
+        if (placed) {
+            used = true;
+            p.layout.line = static_cast<std::uint8_t>(placed->line);
+            p.layout.left = kz::columnsToPixels(metrics, placed->column);
+            p.layout.width = kz::columnsToPixels(metrics, std::max(placed->width, 1));
+            p.hrow = static_cast<std::uint8_t>(std::clamp(placed->column, 0, 255));
+            p.layout.hatt = placed->style;
+        }
+        p.field.number = static_cast<std::uint32_t>(i);
+        p.field.flags = fieldFlagsToStored((e.fieldFlags & ~kz::kFfUsed) | (used ? kz::kFfUsed : 0));
+        p.field.pic = e.picture;
+        p.field.pic2 = e.format2;
+        p.field.length = static_cast<std::uint32_t>(std::max(e.displayWidth, 0));
+        p.field.flagByte = e.kindFlags;
+        p.field.decimals = e.decimals;
+        std::string expression = e.exprText;
+        while (!expression.empty() && expression.back() == ' ') expression.pop_back();
+        if (e.isDuplicate()) {
+            c.items.push_back({DuplicateItem{p, e.sourceIndex}});
+        } else if (e.isTotal()) {
+            std::string condition = e.totalCondText;
+            while (!condition.empty() && condition.back() == ' ') condition.pop_back();
+            const std::int32_t condKind = condition.empty() ? 0 : static_cast<std::int32_t>(kz::kFfLogical);
+            c.items.push_back({TotalItem{p, e.sourceIndex, e.totalKind, e.totalLevel, e.evalLevel, condKind, condition, e.name, e.description},
+                               true});
+        } else if (e.fieldFlags & kz::kFfCalculation) {
+            const std::uint8_t table = e.tableSlot >= kz::kClassNoTable ? 253 : e.tableSlot;
+            c.items.push_back({CalculationItem{p, table, e.name, e.description, expression, std::nullopt}});
+        } else if (used && e.tableSlot == 0) {
+            c.items.push_back({DataFieldItem{p, e.name}});   // only placed data fields are stored
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        c.sorts[i] = SortOrder{doc.sortFields[i], doc.sortDirections[i]};
+        c.groups[i].field = doc.groups[i].field;
+        c.groups[i].flags = doc.groups[i].flags1;
+    }
+}
 
 ModelLoadResult loadContentIntoModel(CKzDoc& doc, kz::CKzComposite& model) {
     Loader loader(doc, model);

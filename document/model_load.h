@@ -24,4 +24,10 @@ struct ModelLoadResult {
 // stored file name (record 30 only) and the stored path itself.
 ModelLoadResult loadContentIntoModel(CKzDoc& doc, kz::CKzComposite& model);
 
+// Before a save: the data part of the content is made again from the
+// record model (master table, placed data fields, calculations, totals and
+// duplicates with the field numbers of their current positions) and the
+// placements; sort, group and band-line references are current positions.
+void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model);
+
 }  // namespace kz::doc

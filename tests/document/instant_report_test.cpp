@@ -136,3 +136,38 @@ TEST_F(InstantFixture, BlankReportDefinesSystemFieldsUnplaced) {
     for (const char* n : {"DBF_kz", "Date_kz", "Time_kz", "Page_kz", "Recno_kz", "Query_kz", "Repname_kz"}) EXPECT_EQ(countNamed(n), 1) << n;
     EXPECT_TRUE(doc.fieldPlacements.empty());
 }
+
+TEST_F(InstantFixture, SavedAndOpenedAgain) {
+    open({{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}});
+    ASSERT_EQ(doc.BuildInstantReport(), 1);
+    doc.sortFields[0] = 1;
+    ASSERT_EQ(doc.SaveReportFile(dir / "instant.kzd"), 1);
+    ASSERT_EQ(doc.SaveLibraryReport(dir / "lib.qv5", "Instant"), 1);
+
+    for (int fromLibrary = 0; fromLibrary < 2; ++fromLibrary) {
+        kz::CKzComposite other;
+        CKzDoc reopened;
+        reopened.SetRecordModel(&other, nullptr);
+        ASSERT_EQ(fromLibrary ? reopened.OpenLibraryReport(dir / "lib.qv5", "Instant") : reopened.OpenReportFile(dir / "instant.kzd"), 1);
+        auto index = [&](const char* name) {
+            for (std::size_t i = 0; i < other.fields.size(); ++i)
+                if (other.fields[i]->name == name) return static_cast<int>(i);
+            return -1;
+        };
+        ASSERT_GE(index("AMOUNT"), 0);
+        const int total = index("GrSum1");
+        ASSERT_GE(total, 0);
+        EXPECT_EQ(other.fields[total]->sourceIndex, index("AMOUNT"));
+        for (const char* n : {"Date_kz", "Page_kz", "Repname_kz"}) {
+            ASSERT_GE(index(n), 0) << n;
+            EXPECT_FALSE(other.fields[index(n)]->code.empty()) << n;
+        }
+        EXPECT_EQ(reopened.sortFields[0], index("AMOUNT"));
+        EXPECT_EQ(reopened.lastBandLine, 11);
+        // The stored layout of the placed field came back with it.
+        bool found = false;
+        for (const auto& [entry, layout] : reopened.entryLayouts)
+            if (entry == other.fields[index("AMOUNT")].get()) found = layout.layout.line == 5;
+        EXPECT_TRUE(found);
+    }
+}
