@@ -382,7 +382,6 @@ private:
     FieldEntry& entry_;
     SizingPass pass_;
     bool gaveUp_ = false;
-    int gaveUpDepth_ = 0;
 };
 
 void Sizer::pushByResultType(std::uint8_t r, bool withCode)
@@ -418,16 +417,10 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
     const unsigned char spaceDot = static_cast<unsigned char>(model_.spaceDotChar);
 
     const std::uint8_t* ip = code;
-    const std::uint8_t* end = code + codeLength;
-    const std::uint8_t* topEnd = end;
-    // Bounds of the code being walked (the top-level code or a function's).
-    const std::uint8_t* curBegin = code;
-    const std::uint8_t* curEnd = end;
-    (void)curBegin;
-    struct Bounds {
-        const std::uint8_t* end;
-    };
-    Bounds frameBounds[kMaxFrames] = {};
+    // The end of the code being walked (the top-level code or a function's),
+    // and of each caller's code while a function is followed.
+    const std::uint8_t* curEnd = code + codeLength;
+    const std::uint8_t* callerEnd[kMaxFrames] = {};
 
     for (;;) {
         if (ip >= curEnd)
@@ -542,8 +535,6 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
                 pushByResultType(info.resultType, withCode);
                 break;
             }
-            int below = pass_.frame >= 0 ? pass_.frameBase[pass_.frame] + pass_.frameArgs[pass_.frame] : 0;
-            (void)below;
             int sum = 0;
             for (int f = 0; f <= pass_.frame; ++f)
                 sum += pass_.frameArgs[f];
@@ -558,7 +549,7 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
             pass_.frameArgs[pass_.frame] = argc;
             pass_.frameBase[pass_.frame] = pass_.top - argc;
             pass_.savedIp[pass_.frame] = ip + len;
-            frameBounds[pass_.frame].end = curEnd;
+            callerEnd[pass_.frame] = curEnd;
             ip = info.code;
             curEnd = info.code + info.codeLength;
             continue;
@@ -668,14 +659,13 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
                 pass_.top = std::max(0, pass_.frameBase[pass_.frame]);
                 pushCell(r);
                 ip = pass_.savedIp[pass_.frame];
-                curEnd = frameBounds[pass_.frame].end;
+                curEnd = callerEnd[pass_.frame];
                 --pass_.frame;
                 pass_.lastLogical = false;
                 continue;
             }
             if (pass_.overflow || !popCell(result))
                 return false;
-            (void)topEnd;
             return true;
         default:
             return false;
