@@ -129,7 +129,7 @@ public:
         kz::FieldEntry* e = newEntry(c.entry, c.name);
         if (!e) return false;
         e->fieldFlags |= kz::kFfCalculation | kz::kFfUserDefined;
-        e->tableSlot = c.table == 253 ? kz::kClassReport : c.table;
+        e->tableSlot = c.table == 253 ? static_cast<std::uint8_t>(kz::kClassReport) : c.table;
         e->exprText = c.expression;
         e->description = c.comment;
         const int index = model.GetFieldIndex(e);
@@ -297,7 +297,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
             p.layout.hatt = placed->style;
         }
         p.field.number = static_cast<std::uint32_t>(i);
-        p.field.flags = fieldFlagsToStored((e.fieldFlags & ~kz::kFfUsed) | (used ? kz::kFfUsed : 0));
+        p.field.flags = fieldFlagsToStored((e.fieldFlags & ~kz::kFfUsed) | (used ? static_cast<std::uint32_t>(kz::kFfUsed) : 0u));
         p.field.pic = e.picture;
         p.field.pic2 = e.format2;
         p.field.length = static_cast<std::uint32_t>(std::max(e.displayWidth, 0));

@@ -769,7 +769,7 @@ std::optional<ScriptHost::FieldInfo> ModelScriptHost::createTotal(const ScriptTo
     source = model_.GetFieldEntry(t.source);
     e->name = t.name;
     e->kindFlags = kz::kKfTotal | (t.running ? 0 : kz::kKfPreTotal);
-    e->fieldFlags = t.typeWord | ((source->isDuplicate() || (source->fieldFlags & kz::kFfTotalDerived)) ? kz::kFfTotalDerived : 0);
+    e->fieldFlags = t.typeWord | ((source->isDuplicate() || (source->fieldFlags & kz::kFfTotalDerived)) ? static_cast<std::uint32_t>(kz::kFfTotalDerived) : 0u);
     e->totalKind = static_cast<std::uint8_t>(t.kind);
     e->totalLevel = t.reset;
     e->evalLevel = t.accumulate;
