@@ -743,8 +743,12 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
         const bool query = usedByQuery(model, index);
         if (req.kind == DefParameter && !isSingleConstant(p.newCode))
             check = kErrDefaultNotConstant;
+        else if ((flags & kFfTotalDerived) && ds.uses.bandLineConditionsPass &&
+                 !ds.uses.bandLineConditionsPass())
+            check = kErrPageTotalLine;
         else if ((flags & kFfTotalDerived) && sorted)
-            check = kErrSortRunningTotal;
+            check = (e->kindFlags & kKfPreTotal) && (e->useFlags & 0x04) ? kErrTotalsSort
+                                                                         : kErrSortRunningTotal;
         else if ((flags & kFfTotalDerived) && linked && (relation & kRelNoMatchMask) == kRelNoMatchSkip)
             check = kErrSkipTotalLink;
         else if ((flags & kFfPageDepend) && sorted)

@@ -124,6 +124,40 @@ TEST_F(FieldDefinitionTest, TypeChangesOfUsedFieldsAreChecked)
     EXPECT_EQ(c->valueType(), 0u);
 }
 
+TEST_F(FieldDefinitionTest, UsesOfTheFieldElsewhereAreChecked)
+{
+    FieldEntry* c = nullptr;
+    ASSERT_EQ(define("C", "AMOUNT", &c), 0);
+    int index = m.model.GetFieldIndex(c);
+    FieldUseQueries& uses = fieldUseQueries(m.model);
+    uses.isSortOrGroupField = [index](int i) { return i == index; };
+    struct Case {
+        const char* text;
+        int code;
+    } cases[] = {
+        {"PAGENO() + AMOUNT", kErrSortPageNumber},
+        {"RECNO()", kErrSortRecordNumber},
+        {"NOTES", kErrSortMemo},
+        {"PREVIOUS(AMOUNT)", kErrSortPrevious},
+        {"C + 1", kErrSortSelfReference},
+        {"AMOUNT * 2", 0},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(define("C", k.text, &c), k.code) << k.text;
+    uses.isSortOrGroupField = nullptr;
+
+    // A linking field.
+    m.model.Slot(1)->linkField = index;
+    EXPECT_EQ(define("C", "PAGENO()", &c), kErrLinkPageNumber);
+    EXPECT_EQ(define("C", "RECNO()", &c), kErrLinkRecordNumber);
+    EXPECT_EQ(define("C", "CUST->NAME", &c), kErrTypeLinking);
+    m.model.Slot(1)->linkField = 0;
+    uses.isUsedByQuery = [index](int i) { return i == index; };
+    EXPECT_EQ(define("C", "PAGENO()", &c), kErrQueryPageNumber);
+    EXPECT_EQ(define("C", "RECNO() * 2", &c), kErrQueryRecordNumber);
+    uses.isUsedByQuery = nullptr;
+}
+
 TEST_F(FieldDefinitionTest, AffectedDefinitionsAreCountedAndCancelRestoresThem)
 {
     FieldEntry* base = nullptr;
