@@ -1,5 +1,7 @@
 #include "app/services/doc_services.h"
 
+#include "platform/codepage/codepage.h"
+
 namespace kz {
 
 namespace {
@@ -31,6 +33,29 @@ const ColorEntry kColorTable[16] = {
 int colorIndexOf(std::uint32_t rgb) {
     for (int i = 0; i < 16; ++i)
         if (kColorTable[i].rgb == rgb) return i;
+    return 0;
+}
+
+namespace {
+bool sameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (codepage::toUpper(static_cast<unsigned char>(a[i])) != codepage::toUpper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+}  // namespace
+
+unsigned validateTotalName(std::string_view name, std::string_view editedName,
+                           const std::function<bool(std::string_view)>& isReservedWord,
+                           const std::function<bool(std::string_view)>& nameInUse) {
+    if (name.empty()) return 659;
+    if (!editedName.empty() && sameNoCase(name, editedName)) return 0;
+    if (!codepage::isAlpha(static_cast<unsigned char>(name[0]))) return 655;
+    for (char c : name)
+        if (!codepage::isAlnum(static_cast<unsigned char>(c)) && c != '_') return 655;
+    if (isReservedWord && isReservedWord(name)) return 655;
+    if (nameInUse && nameInUse(name)) return 656;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // 16-entry colour table of the design dialogs.
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace kz {
 
@@ -23,5 +24,15 @@ struct ColorEntry {
 extern const ColorEntry kColorTable[16];
 // The index of a colour value in the table; 0 when absent.
 int colorIndexOf(std::uint32_t rgb);
+
+// The name check of a new or edited total field: 0 when valid, else the
+// message id: 659 "Field name required", 655 "Not a valid report field
+// name" (a letter first, then letters, digits and '_', and no reserved
+// word), 656 "Field name already used" (another field of the report, any
+// case). editedName is the name of the entry being edited (empty for a new
+// one): keeping it is valid.
+unsigned validateTotalName(std::string_view name, std::string_view editedName,
+                           const std::function<bool(std::string_view)>& isReservedWord,
+                           const std::function<bool(std::string_view)>& nameInUse);
 
 }  // namespace kz

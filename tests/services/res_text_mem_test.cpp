@@ -95,3 +95,26 @@ TEST(ColorTable, NamesAndIndexes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ValidateTotalName, Rules) {
+    auto reserved = [](std::string_view n) { return n == "TRUE" || n == "true" || n == "Not"; };
+    auto inUse = [](std::string_view n) { return n == "Amount" || n == "amount" || n == "AMOUNT"; };
+    struct Case {
+        const char* name;
+        const char* edited;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"", "", 659},         {"Total1", "", 0},       {"_Total", "", 655},  // a letter first
+        {"Tot al", "", 655},   {"1Total", "", 655},     {"Not", "", 655},     // reserved word
+        {"AMOUNT", "", 656},   {"amount", "Amount", 0},  // keeping its own name
+        {"Caf\xE9", "", 0},    // ANSI letters count as letters
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kz::validateTotalName(c.name, c.edited, reserved, inUse), c.expected) << c.name;
+    EXPECT_STREQ(kz::loadResText(659, 0), "Field name required");
+}
+
+}  // namespace
