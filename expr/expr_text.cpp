@@ -137,6 +137,26 @@ int prescanExpression(std::string_view text, PrescannedText& out, bool sqlEditio
     return 0;
 }
 
+std::string storedExpressionText(std::string_view text, unsigned char spaceDot, bool sqlEdition)
+{
+    PrescannedText p;
+    if (prescanExpression(text, p, sqlEdition) != 0)
+        return std::string(text);
+    std::string out(text);
+    std::vector<bool> inside(out.size(), false);
+    for (int r = 0; r < p.regionCount; ++r)
+        for (int i = p.regions[2 * r]; i <= p.regions[2 * r + 1] && i < int(out.size()); ++i)
+            inside[std::size_t(i)] = true;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (inside[i])
+            out[i] = c == ' ' ? char(spaceDot) : char(c);
+        else
+            out[i] = char(codepage::toUpper(c));
+    }
+    return out;
+}
+
 bool parseNumberLiteral(std::string_view name, std::uint8_t& decimals, double& value)
 {
     if (name.empty())

@@ -44,6 +44,12 @@ struct PrescannedText {
 // when the text is too long or holds too many quoted regions.
 int prescanExpression(std::string_view text, PrescannedText& out, bool sqlEdition = false);
 
+// The stored form of an expression text: upper-cased outside quotes, with
+// the blanks inside string literals turned into the space-dot character.
+// A text that does not pre-scan is returned unchanged.
+std::string storedExpressionText(std::string_view text, unsigned char spaceDot,
+                                 bool sqlEdition = false);
+
 // A number literal: digits and at most one point, no sign, no exponent.
 // decimals gets 0 without a point, else 1 + the digits after it.
 bool parseNumberLiteral(std::string_view name, std::uint8_t& decimals, double& value);

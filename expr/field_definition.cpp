@@ -454,6 +454,8 @@ int prepareUdfDefinition(CKzComposite& model, FieldDefinitionRequest& req, int& 
     std::size_t need = req.expression.size() + 1 + std::size_t(std::max(cs.textRoom, 0));
     if (need > std::size_t(kExprTextLimit))
         return undo(kErrTextOverflow);
+    f.body = storedExpressionText(req.expression, static_cast<unsigned char>(model.spaceDotChar),
+                                  cs.sqlEdition);
     f.body.resize(need - 1, ' ');
 
     if (p.mode == 1) {
@@ -644,7 +646,9 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
     std::size_t need = req.expression.size() + 1 + std::size_t(std::max(cs.textRoom, 0));
     if (need > std::size_t(kExprTextLimit))
         return fail(kErrTextOverflow);
-    p.newText = req.expression;
+    // The stored form: upper case outside quotes, hard blanks inside them.
+    p.newText = storedExpressionText(req.expression, static_cast<unsigned char>(model.spaceDotChar),
+                                     cs.sqlEdition);
     p.newText.resize(need - 1, ' ');
     const std::uint8_t* code = codeArea(model);
     p.newCode.assign(code, code + out.codeLength);
@@ -1100,7 +1104,7 @@ int setParameterValue(CKzComposite& model, FieldEntry& param, std::string_view t
             code.insert(code.end(), stored.begin(), stored.end());
             code.push_back(0);
         }
-        text = quoteTextLiteral(literal);
+        text = quoteTextLiteral(stored);
     }
     code.push_back(OpEnd);
     param.code = std::move(code);

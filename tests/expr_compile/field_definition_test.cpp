@@ -88,6 +88,15 @@ TEST_F(FieldDefinitionTest, NewCalculationIsCompiledSizedAndPadded)
     EXPECT_EQ(byName("BAD"), nullptr);  // nothing is left behind
 }
 
+TEST_F(FieldDefinitionTest, StoredTextsAreUpperCasedOutsideQuotes)
+{
+    FieldEntry* e = nullptr;
+    ASSERT_EQ(define("LABEL", "trim(cust->name) + ' and ' + [Mixed Case]", &e), 0);
+    EXPECT_EQ(e->exprText.substr(0, 41), "TRIM(CUST->NAME) + '\xB7" "and\xB7' + [Mixed\xB7" "Case]");
+    // The stored text compiles to the same code.
+    EXPECT_EQ(m.compile(e->exprText).code, e->code);
+}
+
 TEST_F(FieldDefinitionTest, CircularDefinitionsAreRefused)
 {
     FieldEntry* a = nullptr;

@@ -17,7 +17,7 @@ TEST(ParameterValue, TypedValuesBecomeConstantsThatReadBack)
         const char* text;
     } cases[] = {
         {0, "O'Brien", 0, "\"O'Brien\""},
-        {0, "a') + QTY + ('", 0, "\"a') + QTY + ('\""},
+        {0, "a') + QTY + ('", 0, "\"a')\xB7+\xB7QTY\xB7+\xB7('\""},
         {0, "x'\"[]y", 0, "'x' + \"'\" + '\"[]y'"},
         {kFfNumeric, " 12.50 ", 0, "12.50"},
         {kFfNumeric, "-3", 0, "-3"},
