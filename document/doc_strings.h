@@ -23,6 +23,7 @@ enum DocumentStringId : unsigned {
     kStrErrorOpeningReport = 723,
     kStrCannotOpenLibrary = 724,
     kStrWritingReport = 735,
+    kStrFileExists = 824,
     kStrFileInUse = 1174,
     kStrLibErrorHex = 1278,
     kStrLibErrorText = 1279,

@@ -141,6 +141,19 @@ public:
     int CharsPerInch() const { return charsPerInch == 0 ? 10 : charsPerInch; }
     void DiscardSortFile();
 
+    // ---- File menu commands -------------------------------------------
+    // The file-save dialog of Save As (installed by the user interface):
+    // the chosen path, or nothing on Cancel. The suggestion is the title.
+    std::function<std::optional<std::filesystem::path>(std::string_view suggestion)> saveFileDialog;
+    // Save: into the report file it came from; a report from a library or
+    // without a file goes on as Save As. 1 saved, 0 not.
+    int OnSaveReport();
+    // Save As: asks for a file until one is chosen that is not a report
+    // library; an existing file is replaced only when the user says so.
+    int OnSaveReportAs();
+    // Before the report is closed or replaced: 1 go on, 0 keep it.
+    int SaveModified();
+
     // ---- reports: files ---------------------------------------------
     // A new empty report: layout emptied, summary reset, counts as modified.
     void NewEmptyReport();

@@ -1,0 +1,69 @@
+// The File menu commands of the document: Save, Save As and the question
+// before a changed report is closed.
+#include "app/services/message_sink.h"
+#include "app/services/message_text.h"
+#include "document/doc_strings.h"
+#include "document/kz_doc.h"
+#include "document/library_file.h"
+#include "document/repio.h"
+
+namespace fs = std::filesystem;
+
+int CKzDoc::OnSaveReport() {
+    if (!reportName.empty() && !pathName.empty()) {
+        if (kz::doc::isCompoundFile(pathName)) {
+            if (!SaveReportFile(pathName)) return 0;
+            modified = false;
+            return 1;
+        }
+        // A report kept in a library (or an old file) is not written back there.
+        MessageDialog(kz::kMsgError, kz::messageText(kStrNoLibraryRewrite));
+    } else {
+        MakeReportId();
+    }
+    return OnSaveReportAs();
+}
+
+int CKzDoc::OnSaveReportAs() {
+    RepIO()->saved = false;
+    for (;;) {
+        if (!saveFileDialog) return 0;
+        const auto chosen = saveFileDialog(titleName);
+        if (!chosen) return 0;
+        std::error_code ec;
+        if (fs::exists(*chosen, ec) && !kz::doc::isCompoundFile(*chosen) && fs::file_size(*chosen, ec) > 0) {
+            // A report library is refused: reports are no longer written into libraries.
+            std::uint16_t format = 5;
+            if (LibraryFile* lib = OpenLibraryFile(*chosen, kLibShareDenyWrite, kLibRead, &format, 512)) {
+                CloseLibraryFile(lib);
+                MessageDialog(kz::kMsgError, kz::messageText(kStrNoLibraryRewrite));
+                continue;
+            }
+        }
+        if (fs::exists(*chosen, ec)) {
+            const int answer = MessageDialog(kz::kMsgYesNoCancel, kz::messageText(kStrFileExists, {std::string_view(chosen->filename().string())}));
+            if (answer == kz::kIdNo) continue;
+            if (answer != kz::kIdYes) return 0;
+        }
+        MakeReportId();   // Save As always makes a new identifier
+        if (!SaveReportFile(*chosen)) return 0;
+        titleLocked = false;
+        return 1;
+    }
+}
+
+int CKzDoc::SaveModified() {
+    if (runActive || previewOpen) return 0;   // a run or the preview keeps the report
+    if (!reportOpen) return 1;
+    if (!modified) return 1;
+    const std::string name = reportName.empty() ? kz::messageText(kStrUntitled) : titleName;
+    switch (MessageDialog(kz::kMsgYesNoCancel, kz::messageText(kStrSaveChanges, {std::string_view(name)}))) {
+    case kz::kIdYes:
+        OnSaveReport();
+        return modified ? 0 : 1;
+    case kz::kIdNo:
+        return 1;
+    default:
+        return 0;
+    }
+}

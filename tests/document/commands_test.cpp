@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "app/services/message_sink.h"
+#include "document/kz_doc.h"
+#include "document/repio.h"
+#include "tests/support/test_support.h"
+
+using namespace kz::doc;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CommandFixture : ::testing::Test {
+    kz::test::TempDir dir;
+    CKzDoc doc;
+    std::vector<std::string> messages;
+    std::deque<int> answers;
+    std::deque<std::optional<fs::path>> chosen;
+    int dialogs = 0;
+    kz::MessageHandler old;
+
+    void SetUp() override {
+        old = kz::setMessageHandler([this](int, std::string_view t) {
+            messages.emplace_back(t);
+            if (answers.empty()) return static_cast<int>(kz::kIdOk);
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        doc.saveFileDialog = [this](std::string_view) -> std::optional<fs::path> {
+            ++dialogs;
+            if (chosen.empty()) return std::nullopt;
+            auto p = chosen.front();
+            chosen.pop_front();
+            return p;
+        };
+        doc.NewEmptyReport();
+        doc.content.masterPath = "A.DBF";
+        doc.settings[kz::kRsRecordOptions] = 1;
+    }
+    void TearDown() override { kz::setMessageHandler(old); }
+};
+
+}  // namespace
+
+TEST_F(CommandFixture, SaveOfALibraryReportGoesOnAsSaveAs) {
+    ASSERT_EQ(doc.SaveLibraryReport(dir / "lib.qv5", "Entry"), 1);
+    ASSERT_EQ(doc.OpenLibraryReport(dir / "lib.qv5", "Entry"), 1);
+    ASSERT_TRUE(doc.titleLocked);
+    chosen = {dir / "lib.qv5", dir / "new.kzd"};   // the library is refused and the user asked again
+    EXPECT_EQ(doc.OnSaveReport(), 1);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "K&Z no longer supports rewriting a report into a library file.");
+    EXPECT_EQ(messages[1], messages[0]);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(isCompoundFile(dir / "new.kzd"));
+    EXPECT_FALSE(doc.titleLocked);
+    EXPECT_EQ(doc.pathName, dir / "new.kzd");
+}
+
+TEST_F(CommandFixture, SaveAsAsksBeforeReplacingAndRenewsTheId) {
+    kz::test::writeFile(dir / "old.kzd", "keep me");
+    chosen = {dir / "old.kzd", dir / "old.kzd"};
+    answers = {kz::kIdNo, kz::kIdCancel};
+    EXPECT_EQ(doc.OnSaveReportAs(), 0);
+    EXPECT_EQ(kz::test::readFile(dir / "old.kzd"), "keep me");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "The file 'old.kzd' already exists.\n\nReplace existing file?");
+
+    chosen = {dir / "old.kzd"};
+    answers = {kz::kIdYes};
+    ASSERT_EQ(doc.OnSaveReportAs(), 1);
+    EXPECT_TRUE(isCompoundFile(dir / "old.kzd"));
+    const std::string first(doc.ReportId());
+    ASSERT_EQ(first.size(), 10u);
+    // A plain Save keeps the identifier; Save As makes a new one.
+    ASSERT_EQ(doc.OnSaveReport(), 1);
+    EXPECT_EQ(std::string(doc.ReportId()), first);
+    chosen = {dir / "other.kzd"};
+    ASSERT_EQ(doc.OnSaveReportAs(), 1);
+    EXPECT_EQ(doc.ReportId().size(), 10u);
+}
+
+TEST_F(CommandFixture, SaveModifiedAsksOnlyWhenItShould) {
+    doc.previewOpen = true;
+    EXPECT_EQ(doc.SaveModified(), 0);
+    EXPECT_TRUE(messages.empty());
+    doc.previewOpen = false;
+    answers = {kz::kIdCancel};
+    EXPECT_EQ(doc.SaveModified(), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Save changes to report 'Untitled'?");
+    answers = {kz::kIdNo};
+    EXPECT_EQ(doc.SaveModified(), 1);
+    answers = {kz::kIdYes};
+    chosen = {dir / "saved.kzd"};
+    EXPECT_EQ(doc.SaveModified(), 1);
+    EXPECT_TRUE(fs::exists(dir / "saved.kzd"));
+    EXPECT_FALSE(doc.modified);
+    messages.clear();
+    EXPECT_EQ(doc.SaveModified(), 1);   // nothing changed: no question
+    EXPECT_TRUE(messages.empty());
+}
