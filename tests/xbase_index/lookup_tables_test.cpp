@@ -110,6 +110,14 @@ TEST_F(LookupTablesTest, FindsFieldsByNumericAndCharacterKeys) {
     const std::string first = table.field(7, "FIRST"), last = table.field(7, "LAST");
     ASSERT_EQ(look("Test2.dbf", "test2com.ntx", "CITY", kLookupCharacter, first + last, out), 0);
     EXPECT_EQ(out.text, table.field(7, "CITY"));
+    // The space-dot character stands for a blank in the key.
+    std::string dotted = first + last;
+    const auto blank = dotted.find(' ');
+    ASSERT_NE(blank, std::string::npos);
+    dotted[blank] = '\xB7';
+    lookups.Create(1);
+    ASSERT_EQ(look("Test2.dbf", "test2com.ntx", "CITY", kLookupCharacter, dotted, out), 0);
+    EXPECT_EQ(out.text, table.field(7, "CITY"));
     EXPECT_NE(look("Test2.dbf", "test2com.ntx", "CITY", kLookupCharacter, "Nobody at all", out), 0);
     EXPECT_NE(look("Test2.dbf", "test2com.ntx", "NOFIELD", kLookupCharacter, first + last, out), 0);
     EXPECT_NE(look("Missing.dbf", "test2com.ntx", "CITY", kLookupCharacter, first + last, out), 0);

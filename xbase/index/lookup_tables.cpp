@@ -254,6 +254,8 @@ int LookupTables::LookupValue(LookupRequest& request, std::string& fieldName, in
         keyBytes.assign(key.substr(0, std::min<std::size_t>(key.size(), 250)));
         const auto nul = keyBytes.find('\0');
         if (nul != std::string::npos) keyBytes.resize(nul);
+        for (auto& c : keyBytes)
+            if (static_cast<unsigned char>(c) == spaceDotChar) c = ' ';
     } else {
         keyBytes.assign(key.substr(0, std::min<std::size_t>(key.size(), 8)));
         keyBytes.resize(8, '\0');

@@ -49,6 +49,7 @@ public:
     int charFieldWidthSize = 1;  // 2: character widths are 16-bit
     std::string indExt;          // the IndExt setting ("NTX" widens character fields too)
     std::string masterPath;      // the master table's path: names without a folder are found beside it
+    unsigned char spaceDotChar = 183;  // stands for a blank in character keys
 
     // Creates `count` free entries (one per calculation that uses a look-up
     // function); the record-access preparation calls it before a pass.
