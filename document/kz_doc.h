@@ -19,9 +19,10 @@
 #include "document/work_blocks.h"
 #include "platform/storage/compound_file.h"
 
-namespace kz { class CKzComposite; }   // the record model (model/)
 class CKzExport;      // export settings (export/)
 class CKzRepIO;
+
+namespace kz { class CKzComposite; }
 
 namespace kz::doc {
 
@@ -79,6 +80,14 @@ bool isTextFileName(std::string_view path);
 bool isReportSetName(std::string_view path);
 bool isCompoundFile(const std::filesystem::path& path);
 
+// Checks of a field entry before it is used as a band-line condition, a
+// sort field or a group field.
+bool isConditionFieldAllowed(const kz::CKzComposite& model, int fieldIndex);
+bool isSortFieldAllowed(const kz::CKzComposite& model, int fieldIndex);
+bool isGroupFieldAllowed(const kz::CKzComposite& model, int fieldIndex);
+// A numeric field of a table: not a total, not gone, not calculated.
+bool isPlainNumericField(const kz::CKzComposite& model, int fieldIndex);
+
 // Shortens a path for a status line or title (C:\A\B\FILE.TXT -> C:\A\...\FILE.TXT).
 std::string abbreviatePath(std::string_view path, std::size_t bufferSize = 261);
 
@@ -127,6 +136,10 @@ public:
     int BandLinesUseField(std::int32_t id) const;
     int IsPageLevelBand(std::uint8_t band) const;
     void ResetReportLayout();   // every band code 255, last line 0
+    // Whether the band-line conditions, sort fields and group fields may
+    // still be used (asked before a field entry is redefined).
+    int ConditionFieldsValid() const;
+    int SortGroupFieldsValid() const;
     // Called by InsertBandLine with the inserted index so that the layout
     // moves objects on lines >= index down one line.
     std::function<void(int index, int lastLine)> onBandLineInserted;
@@ -180,6 +193,12 @@ public:
     int LoadIntoModel();
     void StoreFromModel();
     std::function<void(CKzDoc&)> onReportSaving;
+
+    // ---- field display -------------------------------------------------
+    // Puts alignment 0 left, 1 centre, 2 right into a field's format word.
+    void SetObjectAlignment(int fieldIndex, int alignment);
+    // A text object on a band line: the new object's index.
+    int AddTextObject(std::string_view text, int line, int column, std::uint8_t justification, std::uint8_t alignment, bool plain);
 
     // ---- system fields and the instant report (instant_report.cpp) ---
     // A calculated field of the program's own (Date_kz ...): the new entry's
