@@ -9,6 +9,7 @@
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
 #include "platform/codepage/codepage.h"
+#include "xbase/index/index_engine.h"
 
 namespace kz {
 namespace {
@@ -368,6 +369,11 @@ void installSortOrder(const SortOrder& order) {
     if (s.indexUsesSortOrder) setKeyCompare(KeyCompare::SortOrder);
     else if (s.indexCompareWindows) setKeyCompare(KeyCompare::Windows);
     else setKeyCompare(KeyCompare::Bytes);
+}
+
+void applySortOrderToIndexes(const SortOrderSettings& settings, IndexEngine& engine) {
+    engine.indexCaseCombined = settings.indexCaseCombined != 0;
+    engine.dbCharsAnsi = settings.dbCharsAnsi != 0;
 }
 
 }  // namespace kz

@@ -47,4 +47,9 @@ SortOrder readSortOrderFile(const std::vector<std::string>& folders, bool sqlEdi
 // else the system-style comparison with INDEXCOMP=WINDOWS, else bytes).
 void installSortOrder(const SortOrder& order);
 
+class IndexEngine;
+// Hands the settings that index reading follows to an index engine
+// (INDEXCASE and DBCHARS).
+void applySortOrderToIndexes(const SortOrderSettings& settings, IndexEngine& engine);
+
 }  // namespace kz
