@@ -287,6 +287,24 @@ TEST(BuiltIndexes, PlainIdxCompactIdxSig8410AndWdxWalkLikeTheirSources) {
     test::writeFile(dir / "people.idx",
                     test::compactIdxFromCdxTag(test::readFile(fixture("codebase/DATA/PEOPLE.CDX")), tagAt));
     expectSame((dir / "people.idx").string(), "", 'C', tagKeys, CompactIdxIndex);
+    // A compact IDX reads ascending even when its descending bit is set.
+    std::string flagged = test::readFile(dir / "people.idx");
+    flagged[502] = 1;
+    test::writeFile(dir / "flagged.idx", flagged);
+    expectSame((dir / "flagged.idx").string(), "", 'C', tagKeys, CompactIdxIndex);
+
+    // An MDX file of the long tag table (version byte 3: 43-byte entries from 555).
+    std::string mdx = test::readFile(fixture("sci/sci2000/test3.mdx"));
+    std::string entry = mdx.substr(544, 32);
+    std::fill(mdx.begin() + 544, mdx.begin() + 544 + 32, '\0');
+    mdx[0] = 3;
+    std::copy(entry.begin(), entry.end(), mdx.begin() + 555);
+    test::writeFile(dir / "long.mdx", mdx);
+    IndexHandle* mdxSource = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(fixture("sci/sci2000/test3.mdx"), mdxSource, "LNAME"), 0);
+    const auto mdxKeys = test::walkIndex(engine, mdxSource);
+    engine.CloseIndexFile(mdxSource);
+    expectSame((dir / "long.mdx").string(), "lname", 0, mdxKeys, MdxIndex);
 
     // A WDX directory whose second tag file is a real NDX file.
     std::string wdx(14 + 20, '\0');
