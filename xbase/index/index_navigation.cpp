@@ -209,7 +209,8 @@ int IndexEngine::SeekIndex(IndexHandle* handle, std::string_view value, std::uin
     if (MakeIndexCurrent(handle, true) != 0) return kNavError;
     currentDepth_ = 0;
     const char letter = h.typeLetter();
-    const bool binary = !(letter == 'C' || h.kind == NtxIndex || (h.kind == Sig8410Index && h.typeCode() == 1));
+    const bool binary =
+        !(letter == 'C' || letter == 0 || h.kind == NtxIndex || (h.kind == Sig8410Index && h.typeCode() == 1));
     std::string key;
     int length;
     bool inexact = false;

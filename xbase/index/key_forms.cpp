@@ -71,7 +71,8 @@ void keyFromValue(std::string& key, const IndexHandle& handle, bool& inexact) {
     default:
         break;
     }
-    if (!isFoxOrNsx(handle.kind) || letter == 'C') return;
+    // Keys of a FoxPro index whose caller set no type stay as stored.
+    if (!isFoxOrNsx(handle.kind) || letter == 'C' || letter == 0) return;
     const double v = keyNumber(key);
     if (handle.keyLength == 4) {
         std::uint32_t stored;
@@ -118,7 +119,7 @@ bool valueFromKey(std::string& key, const IndexHandle& handle) {
     default:
         break;
     }
-    if (!isFoxOrNsx(handle.kind) || letter == 'C') return true;
+    if (!isFoxOrNsx(handle.kind) || letter == 'C' || letter == 0) return true;
     if (handle.keyLength == 4 && key.size() >= 4) {
         const auto v = static_cast<std::int32_t>(getBigEndian32(key) ^ 0x80000000u);
         key = numberKey(v);
