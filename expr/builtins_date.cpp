@@ -712,7 +712,9 @@ int evalStoc() {
     switch (pic) {
     case TpHH: n = std::snprintf(t, cap, "%s%ld", sign, long(h)); break;
     case TpMM: n = std::snprintf(t, cap, "%s%ld", sign, long(m)); break;
-    case TpSS: n = std::snprintf(t, cap, "%s%02ld", sign, long(std::trunc(s))); break;
+    // Whole seconds are the leading number here: the sign is part of the
+    // two-digit field ("%02ld" of -5 is "-5").
+    case TpSS: n = std::snprintf(t, cap, "%02ld", long(std::trunc(s)) * (*sign ? -1 : 1)); break;
     case TpHHMM: n = std::snprintf(t, cap, "%s%ld:%02ld", sign, long(h), long(m)); break;
     case TpMMSS: n = std::snprintf(t, cap, "%s%ld:%02ld", sign, long(m), long(sec)); break;
     default: n = std::snprintf(t, cap, "%s%ld:%02ld:%02ld", sign, long(h), long(m), long(sec)); break;

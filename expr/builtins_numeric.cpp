@@ -460,7 +460,8 @@ int evalSpellnum() {
     char* out = i.textBuffer1();
     std::size_t max = std::size_t(i.maxText());
     std::size_t len = 0;
-    bool overflow = nd > 20;  // 21 characters include the sign position
+    // The 21-character picture holds 21 digits, or a minus sign and 20.
+    bool overflow = nd > (a < 0 ? 20u : 21u);
     auto append = [&](std::string_view s) {
         for (char c : s) {
             if (len >= Interpreter::kTextBufferBytes - 1) {

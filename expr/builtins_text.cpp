@@ -453,20 +453,14 @@ int evalStrcount() {
 int evalStrrep() {
     Interpreter& i = in();
     bool noCase = popNoCase();
-    // Replacement and search share the second buffer; the text is in the
-    // first; the result is built in the library buffer.
+    // The replacement in the second buffer, the search on the stack (both
+    // may be as long as a long character value), the text in the first;
+    // the result is built in the library buffer.
     char* repl = i.textBuffer2();
-    char* search = i.textBuffer2() + 257;
-    char scratch[Interpreter::kTextBufferBytes];
-    std::size_t nr = i.popString(scratch);
-    if (nr > 256) nr = 256;
-    std::memcpy(repl, scratch, nr);
-    repl[nr] = 0;
+    char search[Interpreter::kTextBufferBytes];
+    std::size_t nr = i.popString(repl);
     detail::replaceDots(repl);
-    std::size_t ns = i.popString(scratch);
-    if (ns > 255) ns = 255;
-    std::memcpy(search, scratch, ns);
-    search[ns] = 0;
+    std::size_t ns = i.popString(search);
     detail::replaceDots(search);
     char* t = i.textBuffer1();
     std::size_t n = i.popString(t);

@@ -164,11 +164,12 @@ bool MemoryFunctionLibrary::hasEntry(std::string_view name) {
 
 // ---- loading and saving -------------------------------------------------------
 
-bool UdfLibraryManager::loadEntry(CKzComposite& model, FunctionLibrary& lib, const std::string& name,
-                                  std::uint8_t libraryFlag, bool keep) {
+int UdfLibraryManager::loadEntry(CKzComposite& model, FunctionLibrary& lib, const std::string& name,
+                                 std::uint8_t libraryFlag, bool keep) {
     std::vector<std::uint8_t> bytes;
     UdfRecords rec;
-    if (!lib.readEntry(name, bytes) || !decodeUdfRecords(bytes.data(), bytes.size(), rec)) return false;
+    if (!lib.readEntry(name, bytes)) return -1;
+    if (!decodeUdfRecords(bytes.data(), bytes.size(), rec)) return 0;
     if (!rec.windowsText) {
         int page = kz::codepage::defaultOemCodePage();
         rec.declaration = kz::codepage::oemToAnsi(page, rec.declaration);
@@ -186,11 +187,11 @@ bool UdfLibraryManager::loadEntry(CKzComposite& model, FunctionLibrary& lib, con
               (udf.typeWord & kUdfTypeMask) == (rec.typeWord & kUdfTypeMask);
     if (ok) {
         udf.typeWord = (rec.typeWord & kUdfAttribute) | (udf.typeWord & kUdfTypeMask);
-        return true;
+        return 1;
     }
     if (!keep) {
         udfs.remove(&udf);
-        return false;
+        return 0;
     }
     // Kept without code: it cannot be called until it is defined again.
     udf.code.clear();
@@ -198,7 +199,7 @@ bool UdfLibraryManager::loadEntry(CKzComposite& model, FunctionLibrary& lib, con
     udf.declaration = rec.declaration;
     udf.body = rec.body;
     udf.typeWord = rec.typeWord;
-    return true;
+    return 1;
 }
 
 int UdfLibraryManager::loadAll(CKzComposite& model, FunctionLibrary& lib, std::uint8_t libraryFlag) {
@@ -207,7 +208,9 @@ int UdfLibraryManager::loadAll(CKzComposite& model, FunctionLibrary& lib, std::u
     while (progress && !pending.empty()) {
         progress = false;
         for (auto it = pending.begin(); it != pending.end();) {
-            if (loadEntry(model, lib, *it, libraryFlag, false)) {
+            int r = loadEntry(model, lib, *it, libraryFlag, false);
+            if (r < 0) return UdfLibReadError;
+            if (r > 0) {
                 it = pending.erase(it);
                 progress = true;
             } else {
@@ -215,7 +218,8 @@ int UdfLibraryManager::loadAll(CKzComposite& model, FunctionLibrary& lib, std::u
             }
         }
     }
-    for (const auto& name : pending) loadEntry(model, lib, name, libraryFlag, true);
+    for (const auto& name : pending)
+        if (loadEntry(model, lib, name, libraryFlag, true) < 0) return UdfLibReadError;
     return UdfLibOk;
 }
 
@@ -231,9 +235,15 @@ int UdfLibraryManager::refresh(CKzComposite& model, FunctionLibrary& user, Funct
     }
     modelUdfs(model).clear();
     if (rc == UdfLibOk) {
-        loadAll(model, user, 0);
-        remembered_ = user.lastWriteTime();
+        // A library that cannot be read ends the refresh; it is tried again
+        // at the next one.
+        int read = loadAll(model, user, 0);
         user.close();
+        if (read != UdfLibOk) {
+            loadedOnce_ = false;
+            return read;
+        }
+        remembered_ = user.lastWriteTime();
     } else {
         remembered_ = 0;
     }

@@ -123,8 +123,10 @@ public:
     std::uint32_t rememberedTime() const { return remembered_; }
 
 private:
-    bool loadEntry(CKzComposite& model, FunctionLibrary& lib, const std::string& name,
-                   std::uint8_t libraryFlag, bool keep);
+    // 1 loaded (or kept without code), 0 not loaded, -1 the library could
+    // not be read.
+    int loadEntry(CKzComposite& model, FunctionLibrary& lib, const std::string& name,
+                  std::uint8_t libraryFlag, bool keep);
     int loadAll(CKzComposite& model, FunctionLibrary& lib, std::uint8_t libraryFlag);
     std::uint32_t remembered_ = 0;
     bool loadedOnce_ = false;
