@@ -180,7 +180,7 @@ private:
     // Applies the pair collected so far of a rule statement.
     void applyRule() {
         const bool oneHigh = text_.size() == 1 && static_cast<unsigned char>(text_[0]) >= 128;
-        const auto c = oneHigh ? static_cast<unsigned char>(text_[0]) : 0;
+        const unsigned char c = oneHigh ? static_cast<unsigned char>(text_[0]) : 0;
         switch (state_) {
         case State::Equivalence:
             if (!oneHigh || !isAsciiLetter(first_)) {
