@@ -88,6 +88,10 @@ bool isGroupFieldAllowed(const kz::CKzComposite& model, int fieldIndex);
 // A numeric field of a table: not a total, not gone, not calculated.
 bool isPlainNumericField(const kz::CKzComposite& model, int fieldIndex);
 
+// The master alias made unique against a related table's alias: fewer than
+// 8 characters get "_"; else the letters A to Z try positions 7 down to 1.
+std::string makeMasterAliasUnique(std::string_view alias);
+
 // Shortens a path for a status line or title (C:\A\B\FILE.TXT -> C:\A\...\FILE.TXT).
 std::string abbreviatePath(std::string_view path, std::size_t bufferSize = 261);
 
@@ -166,6 +170,21 @@ public:
     int OnSaveReportAs();
     // Before the report is closed or replaced: 1 go on, 0 keep it.
     int SaveModified();
+
+    // ---- new reports -----------------------------------------------------
+    // Makes a new report on the master table (empty: none) in mode 2
+    // (instant report; a failure goes on as blank), 3 (blank report with the
+    // system fields) or 10 (from the text report definition in the script
+    // slot). Asks to save a changed report first. 1 made, 0 not (no report
+    // open afterwards).
+    int NewReport(int mode, const std::string& masterPath);
+    // Reads MasterTable of section Report of a wizard script into slot 0
+    // (and the script's path into slot 15). 1 read, 0 not.
+    int ReadScriptMasterTable(const std::filesystem::path& script, std::string* master);
+    // Opens a report library for a report: mode 0 read, 1 save, 2 change.
+    // Format 5 (or 0, the previous format, for reading) is accepted; an
+    // error box names the file when it cannot be opened. The library or null.
+    LibraryFile* OpenReportLibrary(const std::filesystem::path& path, int mode, bool* oldFormat);
 
     // ---- reports: files ---------------------------------------------
     // A new empty report: layout emptied, summary reset, counts as modified.

@@ -225,7 +225,7 @@ public:
     }
 
     void run() {
-        model.ResetModel();
+        clearRecordModel(model);
         doc.entryLayouts.clear();
         doc.fieldPlacements.clear();
         if (!openMaster()) {
@@ -255,6 +255,11 @@ public:
 };
 
 }  // namespace
+
+void clearRecordModel(kz::CKzComposite& model) {
+    model.ResetModel();
+    while (!model.fields.empty()) model.DeleteFieldEntry(model.fields.back().get(), 2);
+}
 
 void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     auto& c = doc.content;

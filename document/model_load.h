@@ -22,6 +22,9 @@ struct ModelLoadResult {
 
 // The candidate paths of the master table are the report's folder with the
 // stored file name (record 30 only) and the stored path itself.
+// Empties the record model: tables closed and every field entry gone.
+void clearRecordModel(kz::CKzComposite& model);
+
 ModelLoadResult loadContentIntoModel(CKzDoc& doc, kz::CKzComposite& model);
 
 // Before a save: the data part of the content is made again from the

@@ -1,0 +1,117 @@
+// New reports, wizard-script master tables and opening report libraries.
+#include <filesystem>
+
+#include "app/services/message_sink.h"
+#include "app/services/message_text.h"
+#include "document/doc_strings.h"
+#include "document/kz_doc.h"
+#include "document/library_file.h"
+#include "document/model_load.h"
+#include "document/repio.h"
+#include "document/report_script.h"
+#include "model/composite.h"
+#include "platform/profile/profile.h"
+
+namespace kz::doc {
+
+std::string makeMasterAliasUnique(std::string_view alias) {
+    std::string a(alias);
+    if (a.size() < 8) return a + "_";
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        for (int pos = 7; pos >= 1; --pos) {
+            if (a[static_cast<std::size_t>(pos)] != letter) {
+                a[static_cast<std::size_t>(pos)] = letter;
+                return a;
+            }
+        }
+    }
+    return a;
+}
+
+}  // namespace kz::doc
+
+using namespace kz::doc;
+
+int CKzDoc::NewReport(int mode, const std::string& masterPath) {
+    if (mode != 2 && mode != 3 && mode != 10) return 0;
+    if (reportOpen && !SaveModified()) return 0;
+    CloseReport(true);
+    content = ReportContent{};
+    fieldPlacements.clear();
+    entryLayouts.clear();
+    if (recordModel_) {
+        clearRecordModel(*recordModel_);
+        if (!masterPath.empty()) {
+            std::string path = masterPath;
+            int slot = -1;
+            const int code = recordModel_->mfopen(path, slot, true, nullptr);
+            if (code != 0) {
+                MessageDialog(kz::kMsgError, kz::formatMessage("%s: %s", {std::string_view(masterPath),
+                                                                          std::string_view(recordModel_->GetEngineErrorText(code))}));
+                return 0;
+            }
+        }
+    }
+    paths.set(kz::kPathMasterTable, masterPath);
+    NewEmptyReport();
+    reportLibraryEntry = -1;
+    int made = 1;
+    switch (mode) {
+    case 2:
+        if (recordModel_ && BuildInstantReport()) break;
+        [[fallthrough]];
+    case 3:
+        if (recordModel_) made = AddSystemFields();
+        break;
+    case 10: {
+        if (!recordModel_) return 0;
+        ModelScriptHost host(*this, *recordModel_);
+        ScriptResult result;
+        made = ReadReportScript(host, &result);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!made) {
+        CloseReport(true);
+        return 0;
+    }
+    UpdateLastBandLine();
+    reportOpen = true;
+    modified = true;   // every new report counts as modified
+    return 1;
+}
+
+int CKzDoc::ReadScriptMasterTable(const std::filesystem::path& script, std::string* master) {
+    std::error_code ec;
+    if (!std::filesystem::exists(script, ec)) {
+        MessageDialog(kz::kMsgError, kz::messageText(kStrCannotOpenScript) + "\n" + script.string());
+        return 0;
+    }
+    const std::string value = kz::profile::getString(script.string(), "Report", "MasterTable", {}, kz::kPathBufferSize);
+    if (value.empty()) return 0;
+    if (master) *master = value;
+    paths.set(kz::kPathMasterTable, value);
+    paths.set(kz::kPathWizardScript, script.string());
+    return 1;
+}
+
+LibraryFile* CKzDoc::OpenReportLibrary(const std::filesystem::path& path, int mode, bool* oldFormat) {
+    if (path.empty()) return nullptr;
+    std::uint16_t format = 5;
+    const bool saving = mode == 1;
+    LibraryFile* lib = OpenLibraryFile(path, kLibShareDenyWrite, mode == 0 ? kLibRead : kLibReadWrite, &format, 512);
+    if (!lib) {
+        const unsigned id = LibraryError() == kLibCannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;
+        MessageDialog(kz::kMsgError, kz::messageText(id) + "\n" + path.filename().string());
+        return nullptr;
+    }
+    const bool old = format == 0;
+    if (oldFormat) *oldFormat = old;
+    RepIO()->oldFormatLibrary = old;
+    if (format == 5 || (old && !saving)) return lib;
+    // Another format, or a library of the previous format for saving: refused quietly.
+    CloseLibraryFile(lib);
+    return nullptr;
+}

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/services/message_sink.h"
+#include "document/kz_doc.h"
+#include "document/library_file.h"
+#include "model/composite.h"
+#include "tests/support/test_support.h"
+
+using namespace kz::doc;
+
+TEST(NewReport, MasterAliasMadeUnique) {
+    EXPECT_EQ(makeMasterAliasUnique("ORDERS"), "ORDERS_");
+    EXPECT_EQ(makeMasterAliasUnique("CUSTOMER"), "CUSTOMEA");
+    EXPECT_EQ(makeMasterAliasUnique("AAAAAAAA"), "AAAAAAAB");
+}
+
+TEST(NewReport, ModesOnARealTable) {
+    kz::test::TempDir dir;
+    // NAME C10, AMOUNT N8.2.
+    std::string t(32, '\0');
+    t[0] = 0x03;
+    t[8] = 97;
+    t[10] = 19;
+    for (auto [name, type, len, dec] : {std::tuple{"NAME", 'C', 10, 0}, std::tuple{"AMOUNT", 'N', 8, 2}}) {
+        std::string d(32, '\0');
+        std::memcpy(d.data(), name, std::strlen(name));
+        d[11] = type;
+        d[16] = static_cast<char>(len);
+        d[17] = static_cast<char>(dec);
+        t += d;
+    }
+    t += "\x0D\x1A";
+    kz::test::writeFile(dir / "T.DBF", t);
+    std::vector<std::string> messages;
+    auto old = kz::setMessageHandler([&](int, std::string_view m) {
+        messages.emplace_back(m);
+        return kz::kIdNo;
+    });
+    kz::CKzComposite model;
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    doc.settings[kz::kRsPageWidth] = 2159;
+    const std::string master = (dir / "T.DBF").string();
+
+    ASSERT_EQ(doc.NewReport(3, master), 1);
+    EXPECT_TRUE(doc.modified);
+    EXPECT_TRUE(doc.fieldPlacements.empty());
+    EXPECT_EQ(model.fieldCount(), 2u + 7u);   // the table's fields and the seven system fields
+
+    ASSERT_EQ(doc.NewReport(2, master), 1);   // asks about the changed blank report first (No)
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Save changes to report 'Untitled'?");
+    EXPECT_FALSE(doc.fieldPlacements.empty());
+    EXPECT_EQ(doc.lastBandLine, 11);
+
+    kz::test::writeFile(dir / "kzscript.spt", "[Report]\nMasterTable=T.DBF\n[Record]\nCharField=NAME\n");
+    std::string scriptMaster;
+    ASSERT_EQ(doc.ReadScriptMasterTable(dir / "kzscript.spt", &scriptMaster), 1);
+    EXPECT_EQ(scriptMaster, "T.DBF");
+    ASSERT_EQ(doc.NewReport(10, master), 1);
+    EXPECT_EQ(doc.bandLines[0].band, kBandRecord);
+    EXPECT_EQ(doc.lastBandLine, 0);
+
+    messages.clear();
+    EXPECT_EQ(doc.NewReport(3, (dir / "MISSING.DBF").string()), 0);
+    EXPECT_FALSE(doc.reportOpen);
+    EXPECT_EQ(messages.size(), 2u);   // the save question and the table's error
+    EXPECT_EQ(doc.ReadScriptMasterTable(dir / "none.spt", nullptr), 0);
+    EXPECT_EQ(messages.back().rfind("Cannot open script file\n", 0), 0u);
+    kz::setMessageHandler(old);
+}
+
+TEST(NewReport, ReportLibrariesByFormat) {
+    kz::test::TempDir dir;
+    std::vector<std::string> messages;
+    auto old = kz::setMessageHandler([&](int, std::string_view m) {
+        messages.emplace_back(m);
+        return kz::kIdOk;
+    });
+    CKzDoc doc;
+    doc.CloseLibraryFile(doc.OpenOrCreateLibraryFile(dir / "new.qv5", kLibShareDenyWrite, nullptr, 5, 512));
+    doc.CloseLibraryFile(doc.OpenOrCreateLibraryFile(dir / "old.qv5", kLibShareDenyWrite, nullptr, 0, 512));
+    doc.CloseLibraryFile(doc.OpenOrCreateLibraryFile(dir / "udf.qv5", kLibShareDenyWrite, nullptr, 7, 512));
+    bool oldFormat = true;
+    LibraryFile* lib = doc.OpenReportLibrary(dir / "new.qv5", 1, &oldFormat);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_FALSE(oldFormat);
+    doc.CloseLibraryFile(lib);
+    lib = doc.OpenReportLibrary(dir / "old.qv5", 0, &oldFormat);   // the previous format: reading only
+    ASSERT_NE(lib, nullptr);
+    EXPECT_TRUE(oldFormat);
+    doc.CloseLibraryFile(lib);
+    EXPECT_EQ(doc.OpenReportLibrary(dir / "old.qv5", 1, &oldFormat), nullptr);
+    EXPECT_EQ(doc.OpenReportLibrary(dir / "udf.qv5", 0, &oldFormat), nullptr);
+    EXPECT_TRUE(messages.empty());   // refused without a message
+    EXPECT_EQ(doc.OpenReportLibrary(dir / "none" / "x.qv5", 0, &oldFormat), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Cannot open library file\nx.qv5");
+    kz::setMessageHandler(old);
+}
