@@ -16,6 +16,10 @@ namespace kz::expr {
 
 namespace {
 
+// Dependency bits a function's body passes on to its callers: previous
+// values, totals, the composite record number and page numbers.
+constexpr std::uint32_t kUdfDependencyMask = 0x01 | 0x40 | 0x400 | 0x800;
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool isNameChar(char c) {
@@ -227,8 +231,13 @@ int compileUdf(CKzComposite& model, UdfEntry& udf, std::string_view declaration,
     udf.name = decl.name;
     udf.declaration = std::string(declaration.substr(0, 256));
     udf.body = std::string(body);
+    // The type word carries the result type, the dependency bits of the
+    // body (previous values, totals, record and page numbers), which every
+    // caller inherits, and the look-up attribute the analysis found.
     std::uint32_t type = out.typeFlags & kUdfTypeMask;
-    udf.typeWord = (udf.typeWord & kUdfAttribute) | type;
+    const std::uint32_t kept = kUdfTypeMask | kUdfDependencyMask | kUdfAttribute;
+    udf.typeWord = (udf.typeWord & ~kept) | (out.typeFlags & (kUdfTypeMask | kUdfDependencyMask)) |
+                   (compileState(model).udfId == udf.id ? compileState(model).udfFlags & kUdfAttribute : 0u);
     udf.resultType = (type & kFieldNumeric) ? 0x01 : (type & kFieldLogical) ? 0x41
                    : (type & kFieldDate) ? 0x07 : (type & kFieldDateTime) ? 0x16
                    : (type & kFieldTime) ? 0x17 : (type & kFieldMemo) ? 0x09 : 0x04;

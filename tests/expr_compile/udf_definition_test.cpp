@@ -89,3 +89,44 @@ TEST_F(UdfDefinitionTest, DefineUseRedefineRenameAndDelete)
 
 }  // namespace
 }  // namespace kz::expr::test
+
+namespace kz::expr::test {
+namespace {
+
+// A function's body passes its dependencies on: a calculation that calls a
+// function reading PREVIOUS(), RECNO() or PAGENO() depends on the same
+// things, and a function that calls a look-up carries the look-up mark.
+TEST_F(UdfDefinitionTest, FunctionsPassTheirDependenciesToCallers)
+{
+    struct Case {
+        const char* declaration;
+        const char* body;
+        std::uint32_t bits;  // expected in the function's type word and the caller's flags
+        bool lookup;
+    } cases[] = {
+        {"ZPRV(N_X)", "PREVIOUS(X) + 1", kFfPrevDepend, false},
+        {"ZREC(N_X)", "X + RECNO()", kFfRecordNumberDepend, false},
+        {"ZPAG(N_X)", "X + PAGENO()", kFfPageDepend, false},
+        {"ZLOK(C_X)", "CLOOKUP(X, 'T', 'I', 'F')", 0, true},
+        {"ZPLN(N_X)", "X * 2", 0, false},
+    };
+    for (const auto& c : cases) {
+        UdfEntry* fn = nullptr;
+        ASSERT_EQ(defineUdf(c.declaration, c.body, &fn), 0) << c.body;
+        ASSERT_NE(fn, nullptr);
+        const std::uint32_t deps = kFfPrevDepend | kFfTotalDerived | kFfRecordNumberDepend | kFfPageDepend;
+        EXPECT_EQ(fn->typeWord & deps, c.bits) << c.declaration;
+        EXPECT_EQ((fn->typeWord & 0x1000) != 0, c.lookup) << c.declaration;
+
+        std::string call = fn->name + (c.lookup ? "(ORD->NAME)" : "(AMOUNT)");
+        FieldEntry* calc = define(std::string("C_") + fn->name, call);
+        ASSERT_NE(calc, nullptr) << call;
+        EXPECT_EQ(calc->fieldFlags & deps, c.bits) << call;
+        EXPECT_EQ((calc->kindFlags & kKfLookup) != 0, c.lookup) << call;
+        if (c.bits & (kFfPageDepend | kFfRecordNumberDepend))
+            EXPECT_EQ(calc->tableSlot, kClassAfterTables) << call;
+    }
+}
+
+}  // namespace
+}  // namespace kz::expr::test
