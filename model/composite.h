@@ -87,6 +87,9 @@ public:
     std::int32_t maxMatchLength = 0;
     std::uint32_t masterRecordCount = 0;
     std::string passFileName;
+    // File name (no folder) of the table whose last open failed; names the
+    // table in the memo-file message.
+    std::string failedOpenName;
     std::int32_t openFileCount = 0;
     std::int32_t maxOpenFiles = 39;      // settings.openFileLimit()
     std::uint32_t openFlags = 0x40;      // read, share deny none

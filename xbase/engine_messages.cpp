@@ -34,11 +34,29 @@ std::string CKzComposite::GetEngineErrorText(int code) {
     default:
         break;
     }
+    if (code == kEngCannotOpenMemo && !failedOpenName.empty())
+        return formatMessage("%s %s", {std::string_view(tableText(id)), std::string_view(failedOpenName)});
     if (id == 1509) {
-        // The default text names the failing table; without one it is
-        // worded without the name rather than with an empty gap.
-        if (errorTable && !errorTable->alias.empty())
-            return messageText(1509, {std::string_view(errorTable->alias)});
+        // The default text takes the name that belongs to the code: the
+        // preparation's file for a missing pass file, no name for failures
+        // that are not a table's (no file handle, a calculation, the
+        // query), the failing table otherwise. Without a name it is worded
+        // without one rather than with an empty gap.
+        std::string name;
+        switch (code) {
+        case kEngPassFileMissing: {
+            auto sep = passFileName.find_last_of("/\\:");
+            name = sep == std::string::npos ? passFileName : passFileName.substr(sep + 1);
+            break;
+        }
+        case kEngNoFileHandle:
+        case kEngCalcFailed:
+        case kEngQueryCompile:
+            break;
+        default:
+            if (errorTable) name = errorTable->alias;
+        }
+        if (!name.empty()) return messageText(1509, {std::string_view(name)});
         return tableText(1510);
     }
     return tableText(id);

@@ -73,9 +73,10 @@ std::uint32_t CKzComposite::GetFieldValueSize(const FieldEntry& entry) const {
     if (isTableField(*e)) {
         // A table's character field holds what the decoding reads of it, not
         // only what the layout shows (the display width may be cut to the
-        // long-character limit).
-        std::uint32_t limit = longFieldReads ? 512 : 254;
-        size = std::min<std::uint32_t>(std::max<std::int32_t>(e->width, 0), limit);
+        // long-character limit). The viewer's longer reads of a control
+        // record may be switched on after the buffers exist, so the buffer
+        // always has room for the longest read.
+        size = std::min<std::uint32_t>(std::max<std::int32_t>(e->width, 0), 512);
         return size + 1;
     }
     if (e->fieldFlags & kFfCalculation) {

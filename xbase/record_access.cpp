@@ -19,7 +19,12 @@ constexpr std::size_t kAttributeBytes = 255 * 4;
 
 }  // namespace
 
-int CKzComposite::AllocMemoValueBuffers(FieldEntry& e) {
+namespace {
+
+// One memo block: the header-and-text halves (two when the value keeps its
+// previous value inside the buffer) followed by their attribute arrays.
+// `forPrevious` makes the block that holds a needed previous value.
+std::unique_ptr<std::uint8_t[]> makeMemoBlock(CKzComposite& m, const FieldEntry& e, bool forPrevious) {
     const bool textBlock = (e.kindFlags & kKfTextBlock) != 0;
     const bool keepPrev = (e.fieldFlags & kFfKeepPrevious) != 0;
     const std::size_t text = textBlock ? kTextBlockBytes : kMemoTextBytes;
@@ -28,7 +33,7 @@ int CKzComposite::AllocMemoValueBuffers(FieldEntry& e) {
     const std::size_t attrs = textBlock ? 0 : kAttributeBytes * halves;
     const std::size_t total = half * halves + attrs;
     std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[total]());
-    if (!block) return 1;
+    if (!block) return block;
     for (std::size_t k = 0; k < halves; ++k) {
         auto* h = new (block.get() + k * half) MemoValueHeader();
         h->secondHalf = (k == 0 && keepPrev) ? static_cast<std::int32_t>(half) : 0;
@@ -38,24 +43,47 @@ int CKzComposite::AllocMemoValueBuffers(FieldEntry& e) {
         if (textBlock) {
             h->memoFlags = kMemoMustRead;
             if (!(e.fieldFlags & kFfCalculation)) h->memoFlags |= kMemoFromTextFile;
-            h->memoStart = k == 0 ? e.blockStart : -1;
-            h->readOffset = k == 0 ? e.blockStart : -1;
+            // The current value starts at the block; a previous value has
+            // no start until one is kept.
+            const bool current = k == 0 && !forPrevious;
+            h->memoStart = current ? e.blockStart : -1;
+            h->readOffset = current ? e.blockStart : -1;
             h->memoEnd = e.blockEnd;
         } else {
             if (!(e.fieldFlags & kFfCalculation)) h->memoFlags &= static_cast<std::uint8_t>(~kMemoFromTextFile);
             h->memoStart = 0;
             h->readOffset = 0;
-            h->memoTable = e.tableSlot < kMaxTables ? Slot(e.tableSlot) : nullptr;
+            h->memoTable = e.tableSlot < kMaxTables ? m.Slot(e.tableSlot) : nullptr;
         }
     }
+    return block;
+}
+
+}  // namespace
+
+int CKzComposite::AllocMemoValueBuffers(FieldEntry& e) {
+    const bool keepPrev = (e.fieldFlags & kFfKeepPrevious) != 0;
+    std::unique_ptr<std::uint8_t[]> block = makeMemoBlock(*this, e, false);
+    if (!block) return 1;
+    // A previous value that the run needs gets a block of its own.
+    std::unique_ptr<std::uint8_t[]> previousBlock;
+    if (e.auxWord != 0) {
+        previousBlock = makeMemoBlock(*this, e, true);
+        if (!previousBlock) return 1;
+    }
     e.value = block.get() + sizeof(MemoValueHeader);
-    e.previous = keepPrev ? e.value + half : nullptr;
+    if (previousBlock)
+        e.previous = previousBlock.get() + sizeof(MemoValueHeader);
+    else
+        e.previous = keepPrev ? e.value + memoHeaderOf(e.value)->secondHalf : nullptr;
     e.valueStore = std::move(block);
+    e.previousStore = std::move(previousBlock);
     return 0;
 }
 
 int CKzComposite::FreeMemoValueBuffers(FieldEntry& e) {
     e.valueStore.reset();
+    e.previousStore.reset();
     e.value = nullptr;
     e.previous = nullptr;
     return 0;
@@ -89,7 +117,9 @@ void CKzComposite::KeepPreviousValue(FieldEntry& e) {
     bool keeps = (e.fieldFlags & kFfKeepPrevious) || (keepAllPrevious && !e.isMemo());
     if (!keeps) return;
     if (e.isMemo()) {
-        if (e.previous) CopyMemoHeader(e.value, e.previous);
+        // The previous half inside the buffer takes the header.
+        if (std::int32_t second = memoHeaderOf(e.value)->secondHalf; second > 0)
+            CopyMemoHeader(e.value, e.value + second);
     } else {
         std::uint32_t size = GetFieldValueSize(e);
         std::memmove(e.value + size, e.value, size);

@@ -326,7 +326,12 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
             }
             std::uint32_t w1 = le32(bytes), w2 = le32(bytes + 4);
             if (w1 == 0 && w2 == 0) { ClearFieldValue(e); continue; }
-            putDay(v, static_cast<std::int32_t>(static_cast<std::int64_t>(w1) - kJulianOffset));
+            // A julian day beyond what a day number holds is an unreadable
+            // date, not a day number wrapped around (nor the blank date).
+            const std::int64_t dayNumber = static_cast<std::int64_t>(w1) - kJulianOffset;
+            const bool inRange = dayNumber > static_cast<std::int64_t>(kBlankDate) &&
+                                 dayNumber < static_cast<std::int64_t>(kInvalidDate);
+            putDay(v, inRange ? static_cast<std::int32_t>(dayNumber) : kInvalidDate);
             putDouble(v + 4, static_cast<double>((static_cast<std::uint64_t>(w2) + 1) / 1000) * 1000000.0);
             continue;
         }

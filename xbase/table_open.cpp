@@ -272,6 +272,10 @@ void CKzComposite::CloseTableFiles(bool freeSlot) {
 }
 
 int CKzComposite::openFailure(int code, bool newSlot) {
+    if (const TableSlot* t = Slot(openingSlot)) {
+        std::size_t sep = lastSeparator(t->path);
+        failedOpenName = sep == std::string::npos ? t->path : t->path.substr(sep + 1);
+    }
     CloseTableFiles(newSlot);
     openingSlot = -1;
     return code;
@@ -287,6 +291,7 @@ int CKzComposite::mfopen(std::string& path, int& slotIndex, bool newSlot, const 
     TableSlot* slot = Slot(idx);
     if (!slot) return kEngInternalSetup;
     openingSlot = idx;
+    failedOpenName.clear();
     firstNewField = nullptr;
     fieldsBeforeOpen_ = fields.size();
     if (!newSlot) {

@@ -157,6 +157,30 @@ TEST(ValueBuffers, MemoHeaders) {
     EXPECT_EQ(p->memoStart, 640);
     EXPECT_NE(p->attributes, h->attributes);  // each half keeps its own
     EXPECT_EQ(p->secondHalf, 0);
+    m.EndRecordAccess();
+
+    // A memo whose previous value the run needs gets a block of its own,
+    // with its own attribute array; a text-file block's previous value has
+    // no start yet.
+    FieldEntry* needed = add(m, "P", kFfMemo | kFfUsed);
+    needed->auxWord = 1;
+    FieldEntry* block = add(m, "B", kFfMemo | kFfUsed, kClassTextFile);
+    block->kindFlags = kKfTextBlock;
+    block->blockStart = 100;
+    block->blockEnd = 200;
+    block->auxWord = 1;
+    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_NE(needed->previous, nullptr);
+    const MemoValueHeader* np = memoHeaderOf(needed->previous);
+    EXPECT_NE(np->attributes, nullptr);
+    EXPECT_NE(np->attributes, memoHeaderOf(needed->value)->attributes);
+    EXPECT_EQ(memoHeaderOf(needed->value)->secondHalf, 0);
+    ASSERT_NE(block->previous, nullptr);
+    EXPECT_EQ(memoHeaderOf(block->value)->memoStart, 100);
+    EXPECT_EQ(memoHeaderOf(block->previous)->memoStart, -1);
+    EXPECT_EQ(memoHeaderOf(block->previous)->memoEnd, 200);
+    m.EndRecordAccess();
+    EXPECT_EQ(needed->previous, nullptr);
 }
 
 TEST(LayoutOrder, ReadingOrderByPositionKey) {

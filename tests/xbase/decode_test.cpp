@@ -129,6 +129,13 @@ TEST(Decode, LogicalsAndLongText) {
     EXPECT_EQ(t.f(0).value[0], 0);
     t.read(4);
     EXPECT_EQ(t.f(0).value[0], 1);
+    // The viewer's longer reads of a control record, switched on after the
+    // buffers were made, still fit the buffer (and read 300 bytes here).
+    t.model.longFieldReads = true;
+    t.read(1);
+    EXPECT_EQ(std::strlen(t.f(1).textValue()), 300u);
+    EXPECT_STREQ(t.f(2).textValue(), "abc");
+    t.model.longFieldReads = false;
 }
 
 TEST(Decode, LongCharacterLengthsInTheDecimalByteAreFoundWithoutTheSetting) {
@@ -146,14 +153,14 @@ TEST(Decode, LongCharacterLengthsInTheDecimalByteAreFoundWithoutTheSetting) {
 TEST(Decode, BinaryNumericForms) {
     DbfBuilder b;
     b.version = 0x30;
-    b.fields = {{"Y", 'Y', 8, 4}, {"I", 'I', 4}, {"B", 'B', 8, 2}, {"T", 'T', 8}, {"T2", 'T', 8}};
+    b.fields = {{"Y", 'Y', 8, 4}, {"I", 'I', 4}, {"B", 'B', 8, 2}, {"T", 'T', 8}, {"T2", 'T', 8}, {"T3", 'T', 8}};
     double d = -2.5;
     std::string dbl(8, '\0');
     std::memcpy(dbl.data(), &d, 8);
     const std::uint32_t julian2000 = static_cast<std::uint32_t>(julianFromDay(kDay2000));
     b.records = {
         " " + std::string(8, '\xFF') + le32(static_cast<std::uint32_t>(-7)) + dbl + le32(julian2000) +
-            le32(12 * 3600 * 1000 - 1) + std::string(8, '\0'),
+            le32(12 * 3600 * 1000 - 1) + std::string(8, '\0') + le32(0xFFFFFFF0u) + le32(0),
     };
     Opened t(b);
     ASSERT_EQ(t.code, 0);
@@ -164,6 +171,7 @@ TEST(Decode, BinaryNumericForms) {
     EXPECT_EQ(t.f(3).dayValue(), kDay2000);
     EXPECT_EQ(t.f(3).timeValue(), 12.0 * 3600 * 1e6);  // one millisecond short of noon reads as noon
     EXPECT_EQ(t.f(4).dayValue(), kBlankDate);
+    EXPECT_EQ(t.f(5).dayValue(), kInvalidDate);  // a julian day beyond the calendar does not wrap
 }
 
 TEST(Decode, Level7Forms) {

@@ -39,7 +39,19 @@ TEST(EngineMessages, TextsAndArguments) {
     // Data is never taken as a format.
     orders.alias = "%s%n%d";
     m.errorTable = &orders;
-    EXPECT_EQ(m.GetEngineErrorText(3080), "Cannot read %s%n%d database");
+    EXPECT_EQ(m.GetEngineErrorText(3079), "Cannot read %s%n%d database");
+    // Each code without a text of its own takes its own name: none for
+    // failures that are no table's, the file for a missing pass file.
+    EXPECT_EQ(m.GetEngineErrorText(3080), "Cannot read database");
+    EXPECT_EQ(m.GetEngineErrorText(3081), "Cannot read database");
+    EXPECT_EQ(m.GetEngineErrorText(3122), "Cannot read database");
+    m.passFileName = "/tmp/work/KZD1A2B.SOR";
+    EXPECT_EQ(m.GetEngineErrorText(3171), "Cannot read KZD1A2B.SOR database");
+    EXPECT_EQ(m.GetEngineErrorText(3116), "Cannot read %s%n%d database");
+    // The memo-file text names the table whose open failed.
+    EXPECT_EQ(m.GetEngineErrorText(3093), "Cannot open memo file for");
+    m.failedOpenName = "CUST.DBF";
+    EXPECT_EQ(m.GetEngineErrorText(3093), "Cannot open memo file for CUST.DBF");
     m.masterRecordCount = 0;
     EXPECT_EQ(m.GetEngineErrorText(3220), "Cannot apply record number scope to empty master table");
     m.masterRecordCount = 250;

@@ -241,6 +241,7 @@ TEST(MemoFiles, KindsBlockSizesAndPointers) {
         EXPECT_EQ(t.read(1).readOffset, 128);
         MemoTable missing(0x30, 4, {std::string(4, '\0')}, "", "");
         EXPECT_EQ(missing.code, kEngCannotOpenMemo);
+        EXPECT_EQ(missing.m.GetEngineErrorText(missing.code), "Cannot open memo file for t.dbf");
         EXPECT_EQ(missing.m.openFileCount, 0);
         EXPECT_EQ(missing.m.fieldCount(), 0u);
     }
