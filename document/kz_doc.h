@@ -309,6 +309,7 @@ public:
     bool modified = false;
     std::filesystem::path pathName;         // framework path of the open report file
     bool inUseCopySaved = false;            // the user saved into the in-use copy: keep it
+    std::string dataDirectory;              // [Defaults] DataDir: where moved tables are looked for
 
     std::array<kz::doc::GroupLevel, 8> groups{};
     std::array<std::int32_t, 8> sortFields{};

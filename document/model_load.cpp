@@ -78,6 +78,8 @@ public:
         if (c.masterInReportDir && !reportPath.empty())
             candidates.push_back((std::filesystem::path(reportPath).parent_path() / storedFileName(c.masterPath)).string());
         candidates.push_back(c.masterPath);
+        if (!doc.dataDirectory.empty())
+            candidates.push_back((std::filesystem::path(doc.dataDirectory) / storedFileName(c.masterPath)).string());
         int code = 0;
         for (auto path : candidates) {
             int slot = -1;

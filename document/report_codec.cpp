@@ -283,7 +283,8 @@ public:
         putText(c.masterInReportDir ? 30 : 52, c.masterPath);
         if (c.index.tag) putText(47, *c.index.tag);
         rec().u8(c.index.keyType).u16(c.index.keyLength).tail(c.index.path).put(3);
-        for (const auto& face : c.fontFaces) put(76, Bytes(face.begin(), face.end()));
+        // At most 256 faces get numbers (0 to 255); the reader keeps as many.
+        for (std::size_t i = 0; i < c.fontFaces.size() && i < 256; ++i) put(76, Bytes(c.fontFaces[i].begin(), c.fontFaces[i].end()));
         // Scope.
         const std::uint8_t key = c.index.keyType;
         auto lowHigh = [&](bool high) {
@@ -663,7 +664,9 @@ public:
             c->index.keyLength = r.u16();
             c->index.path = r.tail();
             break;
-        case 76: c->fontFaces.emplace_back(data.begin(), data.end()); break;
+        case 76:
+            if (c->fontFaces.size() < 256) c->fontFaces.emplace_back(data.begin(), data.end());
+            break;
         case 152: c->scope.low32 = r.i32(); break;
         case 153: c->scope.high32 = r.i32(); break;
         case 24: c->scope.lowKey = data; break;

@@ -116,6 +116,15 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0], "Date field 'GONE' is no longer in database 'orders.dbf'");
 
+    // A table moved into the data directory is found there (record 52: the stored path first).
+    messages.clear();
+    c.items.clear();
+    c.masterPath = "C:\\OLD\\ORDERS.DBF";
+    c.masterInReportDir = false;
+    doc.dataDirectory = dir.path().string();
+    res = loadContentIntoModel(doc, model);
+    EXPECT_EQ(res.code, 0) << (messages.empty() ? "" : messages.back());
+
     // A master table that cannot be found fails the load with its message.
     messages.clear();
     c.masterPath = "C:\\NOWHERE\\MISSING.DBF";

@@ -260,6 +260,19 @@ TEST(ReportCodec, LongRecordsAreReadWholeAndOversizeRefused) {
     EXPECT_NE(er.error.find("150"), std::string::npos);
 }
 
+TEST(ReportCodec, FontFacesNumberedUpTo256) {
+    ReportContent c;
+    for (int i = 0; i < 300; ++i) c.fontFaces.push_back("Face " + std::to_string(i));
+    const Bytes b = encodeReport(c, Encoding::Storage, nullptr);
+    int faces = 0;
+    for (auto& r : records(b)) faces += (r.first & 0x3FFF) == 76 ? 1 : 0;
+    EXPECT_EQ(faces, 256);
+    ReportContent read;
+    ASSERT_EQ(decode(b, Encoding::Storage, &read).code, 0);
+    ASSERT_EQ(read.fontFaces.size(), 256u);   // the last number, 255, still names a face
+    EXPECT_EQ(read.fontFaces[255], "Face 255");
+}
+
 TEST(ReportCodec, LibraryFormReportsOverflow) {
     struct Case { const char* what; std::function<void(ReportContent&)> change; };
     const Case cases[] = {
