@@ -179,6 +179,13 @@ void renameInExpressions(CKzComposite& model, int mode, int fieldNumber, int num
         keep = *storedName;
         *storedName = std::string(oldName);
     }
+    // A moved field is read in its old table, where the texts still find it.
+    std::uint8_t movedTable = 0;
+    const bool moving = mode == RenameFieldMove && renamed && number >= 0 && number < 256;
+    if (moving) {
+        movedTable = renamed->tableSlot;
+        renamed->tableSlot = std::uint8_t(number);
+    }
 
     auto refers = [&](const std::vector<std::uint8_t>& code) {
         return codeMatches(code, [&](const std::uint8_t* ip) {
@@ -210,6 +217,8 @@ void renameInExpressions(CKzComposite& model, int mode, int fieldNumber, int num
             rewriteNamesInText(model, e->totalCondText, mode, oldName, newName, fieldNumber, number);
     }
 
+    if (moving)
+        renamed->tableSlot = movedTable;
     if (storedName && !oldName.empty())
         *storedName = keep;
 }

@@ -14,6 +14,7 @@ enum RenameMode : int {
     RenameAlias = 0,      // an alias of a table (table number)
     RenameField = 1,      // a field (field number); empty new name: qualify it
     RenameFieldMove = -1, // a field moved to another table: its qualified references
+                          // (number: the old table, which the field has while the texts are read)
     RenameUdf = 2,        // a user function (its id)
 };
 

@@ -66,6 +66,13 @@ struct DefinitionState {
     UdfPending udfPending;
     FieldUseQueries uses;
     std::map<const FieldEntry*, ValidationSlot> validations;
+    // Calculations whose home table changed while a definition was pending
+    // (entry, old table): their qualified references move to the new alias
+    // when the change is applied.
+    std::vector<std::pair<FieldEntry*, std::uint8_t>> tableChanges;
+    // The key type of the links whose link field changed type (slot number
+    // to 'N', 'D' or 'C'); the table slot has no place for it.
+    std::map<int, char> linkKeyTypes;
 };
 
 DefinitionState& definitionState(CKzComposite& model)
@@ -267,8 +274,10 @@ int recompileField(CKzComposite& model, FieldEntry& e, bool store)
         e.fieldFlags = (e.fieldFlags & ~(kFfTypeMask | kDependencyBits)) |
                        (out.typeFlags & (kFfTypeMask | kDependencyBits)) | kFfUserDefined |
                        kFfCalculation;
-        if (out.homeTable >= 0)
+        if (out.homeTable >= 0 && out.homeTable != e.tableSlot) {
+            definitionState(model).tableChanges.push_back({&e, e.tableSlot});
             e.tableSlot = std::uint8_t(out.homeTable);
+        }
     }
     return 0;
 }
@@ -551,11 +560,79 @@ void applyUdfDefinition(CKzComposite& model, FieldDefinitionRequest& req)
 
 }  // namespace
 
+namespace {
+
+// Whether a total-derived calculation would break a query on running
+// totals: a grand-total Count or Sum is always safe, and so is a
+// pre-processed total. The query code answers through its hook; without
+// one, a query that reads the entry while the report has pre-processed
+// totals is refused.
+bool breaksRunningTotalQuery(CKzComposite& model, const FieldEntry& e, int index)
+{
+    if (e.kindFlags & kKfPreTotal)
+        return false;
+    const FieldEntry* t = &e;
+    for (int guard = 0; t && !t->isTotal() && guard < 1000; ++guard)
+        t = model.GetFieldEntry(t->sourceIndex);
+    if (t && t->totalLevel == 255 && (t->totalKind == 0 || t->totalKind == 1))
+        return false;
+    DefinitionState& ds = definitionState(model);
+    if (ds.uses.breaksRunningTotalQuery)
+        return ds.uses.breaksRunningTotalQuery(index);
+    if (!usedByQuery(model, index))
+        return false;
+    for (auto& up : model.fields)
+        if (up->isTotal() && (up->kindFlags & kKfPreTotal))
+            return true;
+    return false;
+}
+
+// Moves the qualified references of every calculation whose home table
+// changed to the new table's alias.
+void rewriteMovedFields(CKzComposite& model)
+{
+    DefinitionState& ds = definitionState(model);
+    const ExprState& es = exprState(model);
+    auto aliasOf = [&](int table) -> std::string {
+        if (const TableSlot* slot = model.Slot(table))
+            return slot->alias;
+        if (table == kClassTextFile && es.hasTextFile)
+            return es.textFileAlias;
+        return {};
+    };
+    // Rewriting may recompile nothing, but recompiles made meanwhile add
+    // entries: take the list as it stands each round.
+    for (int round = 0; round < 8 && !ds.tableChanges.empty(); ++round) {
+        auto changes = std::move(ds.tableChanges);
+        ds.tableChanges.clear();
+        for (auto& [f, oldTable] : changes) {
+            int idx = model.GetFieldIndex(f);
+            if (idx < 0 || f->tableSlot == oldTable)
+                continue;
+            std::string oldAlias = aliasOf(oldTable), newAlias = aliasOf(f->tableSlot);
+            if (oldAlias.empty() || newAlias.empty())
+                continue;
+            renameInExpressions(model, RenameFieldMove, idx, oldTable, oldAlias, newAlias);
+        }
+    }
+    ds.tableChanges.clear();
+}
+
+}  // namespace
+
+char linkKeyType(CKzComposite& model, int table)
+{
+    const auto& types = definitionState(model).linkKeyTypes;
+    auto it = types.find(table);
+    return it == types.end() ? 0 : it->second;
+}
+
 int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int& affected)
 {
     affected = 0;
     DefinitionState& ds = definitionState(model);
     clearWorkMarks(model);
+    ds.tableChanges.clear();
     req.errorPosition = 0;
     req.nameInError.clear();
     if (!isExpressionKind(req.kind))
@@ -659,6 +736,8 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
         p.codeChanged = p.newCode != p.oldCode;
         if (out.homeTable >= 0 && out.homeTable != e->tableSlot) {
             p.tableChanged = p.mode == 1;
+            if (p.tableChanged)
+                ds.tableChanges.push_back({e, e->tableSlot});
             e->tableSlot = std::uint8_t(out.homeTable);
         }
         e->fieldFlags = (e->fieldFlags & ~(kFfTypeMask | kDependencyBits)) |
@@ -747,6 +826,8 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
         const bool query = usedByQuery(model, index);
         if (req.kind == DefParameter && !isSingleConstant(p.newCode))
             check = kErrDefaultNotConstant;
+        else if ((flags & kFfTotalDerived) && breaksRunningTotalQuery(model, *e, index))
+            check = kErrRunningTotalChange;
         else if ((flags & kFfTotalDerived) && ds.uses.bandLineConditionsPass &&
                  !ds.uses.bandLineConditionsPass())
             check = kErrPageTotalLine;
@@ -778,8 +859,16 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
         else if (p.typeChanged && query)
             check = kErrTypeUsedInQuery;
         else if (p.typeChanged && linked) {
+            // A record-number link always refuses; an ordinary link (not a
+            // scan) refuses a key that changes between character and a
+            // number, date or date-time.
             auto isChar = [](std::uint32_t t) { return (t & kFfTypeMask) == 0; };
-            if (isChar(p.oldFlags) != isChar(flags))
+            auto isKeyed = [](std::uint32_t t) {
+                return (t & (kFfNumeric | kFfDate | kFfDateTime)) != 0;
+            };
+            const bool charToKeyed = (isChar(p.oldFlags) && isKeyed(flags)) ||
+                                     (isKeyed(p.oldFlags) && isChar(flags));
+            if ((relation & kRelRecordNumber) || (!(relation & kRelScan) && charToKeyed))
                 check = kErrTypeLinking;
         }
         if (!check && p.typeChanged && p.totaled)
@@ -828,6 +917,10 @@ void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
         return;
     }
 
+    // Qualified references of a calculation that moved to another table
+    // take the new alias before its users are compiled again.
+    rewriteMovedFields(model);
+
     if (p.mode == 1 && (p.typeChanged || p.tableChanged)) {
         for (auto& up : model.fields) {
             FieldEntry* f = up.get();
@@ -858,9 +951,19 @@ void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
                     f->code.clear();
             }
         }
+        rewriteMovedFields(model);
     }
 
     if (isNamedKind(p.kind)) {
+        // Links through the entry compare keys of its new type. The SQL
+        // edition's joins carry no key type.
+        if (p.isLinked && p.typeChanged && !compileState(model).sqlEdition) {
+            const std::uint32_t t = e->valueType();
+            const char key = (t & kFfNumeric) ? 'N' : (t & (kFfDate | kFfDateTime)) ? 'D' : 'C';
+            for (int i = 1; i < kMaxTables; ++i)
+                if (const TableSlot* s = model.Slot(i); s && s->linkField == index)
+                    ds.linkKeyTypes[i] = key;
+        }
         if (p.mode == 0 || p.typeChanged) {
             setDefaultFormat(model, *e);
             if (e->valueType() == kFfMemo)
@@ -918,6 +1021,7 @@ void cancelFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
     }
     Pending p = std::move(ds.pending);
     ds.pending = Pending{};
+    ds.tableChanges.clear();
     if (p.active)
         restoreEntry(model, p);
     clearWorkMarks(model);

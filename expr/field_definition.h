@@ -55,6 +55,8 @@ struct FieldUseQueries {
     std::function<bool(int fieldIndex)> isSortOrGroupField;
     std::function<bool(int fieldIndex)> isUsedByQuery;
     std::function<bool()> bandLineConditionsPass;
+    // Whether changing the field would break a query on running totals.
+    std::function<bool(int fieldIndex)> breaksRunningTotalQuery;
 };
 FieldUseQueries& fieldUseQueries(CKzComposite& model);
 
@@ -89,6 +91,9 @@ int checkFieldName(CKzComposite& model, std::string_view name, const FieldEntry*
 int recompileField(CKzComposite& model, FieldEntry& entry, bool store);
 // The first calculation or total that cannot be ordered because it takes
 // part in a circle of references, or nullptr.
+// The key type ('N', 'D' or 'C') given to the link of a table slot when
+// its link field changed type through a definition; 0 when none was given.
+char linkKeyType(CKzComposite& model, int table);
 FieldEntry* findCircularDefinition(CKzComposite& model, const FieldEntry* preferAfter = nullptr);
 
 }  // namespace kz::expr

@@ -159,7 +159,6 @@ TEST_F(FieldDefinitionTest, UsesOfTheFieldElsewhereAreChecked)
     m.model.Slot(1)->linkField = index;
     EXPECT_EQ(define("C", "PAGENO()", &c), kErrLinkPageNumber);
     EXPECT_EQ(define("C", "RECNO()", &c), kErrLinkRecordNumber);
-    EXPECT_EQ(define("C", "CUST->NAME", &c), kErrTypeLinking);
     m.model.Slot(1)->linkField = 0;
     uses.isUsedByQuery = [index](int i) { return i == index; };
     EXPECT_EQ(define("C", "PAGENO()", &c), kErrQueryPageNumber);
@@ -240,6 +239,95 @@ TEST_F(FieldDefinitionTest, ParametersConditionsAndChecks)
     std::size_t before = m.model.fieldCount();
     EXPECT_EQ(checkFieldDefinition(m.model, check), 0);
     EXPECT_EQ(m.model.fieldCount(), before);
+}
+
+// A link field may change type only where the link can still compare its
+// keys: an ordinary link refuses a change between character and a number
+// or date, a record-number link refuses every change, a scan takes any.
+// An accepted change gives the link the key type of the new result.
+TEST_F(FieldDefinitionTest, LinkFieldTypeChangesAndKeyTypes)
+{
+    FieldEntry* c = nullptr;
+    ASSERT_EQ(define("C", "AMOUNT", &c), 0);
+    TableSlot* ord = m.model.Slot(1);
+    ord->linkField = m.model.GetFieldIndex(c);
+    struct Case {
+        std::uint8_t relation;
+        const char* text;
+        int code;
+        char key;  // the link's key type afterwards (0: none given yet)
+    } cases[] = {
+        {0, "CUST->NAME", kErrTypeLinking, 0},     // number to character, ordinary link
+        {0, "DUE", 0, 'D'},                        // number to date: both keyed
+        {0, "AMOUNT", 0, 'N'},
+        {kRelScan, "CUST->NAME", 0, 'C'},           // a scan compares no key
+        {kRelScan, "AMOUNT", 0, 'N'},
+        {kRelScan | kRelRecordNumber, "DUE", kErrTypeLinking, 'N'},
+        {0, "AMOUNT * 2", 0, 'N'},                 // no type change: key type kept
+    };
+    for (const auto& k : cases) {
+        ord->relationFlags = k.relation;
+        EXPECT_EQ(define("C", k.text, &c), k.code) << k.text;
+        EXPECT_EQ(linkKeyType(m.model, 1), k.key) << k.text;
+    }
+    EXPECT_EQ(c->valueType(), kFfNumeric);
+    ord->linkField = 0;
+    ord->relationFlags = kRelScan;
+}
+
+// A total-derived calculation that the query reads may not become a
+// running-total query while the report has pre-processed totals; a grand
+// Count or Sum is always allowed, and the query code's own hook decides
+// when it is there.
+TEST_F(FieldDefinitionTest, RunningTotalQueryCheck)
+{
+    auto addTotal = [&](const char* name, std::uint8_t kind, std::uint8_t level, bool pre) {
+        FieldEntry* t = m.model.AddFieldEntry();
+        t->name = name;
+        t->kindFlags = std::uint8_t(kKfTotal | (pre ? kKfPreTotal : 0));
+        t->totalKind = kind;
+        t->totalLevel = level;
+        t->sourceIndex = m.amount;
+        t->tableSlot = 255;
+        t->fieldFlags = kFfNumeric;
+        return t;
+    };
+    addTotal("GROUPSUM", 1, 0, false);
+    addTotal("GRANDSUM", 1, 255, false);
+    addTotal("GRANDMAX", 4, 255, false);
+    FieldEntry* c = nullptr;
+    ASSERT_EQ(define("C", "1", &c), 0);
+    const int index = m.model.GetFieldIndex(c);
+    FieldUseQueries& uses = fieldUseQueries(m.model);
+    uses.isUsedByQuery = [index](int i) { return i == index; };
+
+    // No pre-processed totals: every query on running totals is valid.
+    EXPECT_EQ(define("C", "GROUPSUM * 2", &c), 0);
+    addTotal("PRE", 1, 0, true);
+    EXPECT_EQ(define("C", "GROUPSUM * 3", &c), kErrRunningTotalChange);
+    EXPECT_EQ(define("C", "GRANDMAX * 2", &c), kErrRunningTotalChange);
+    EXPECT_EQ(define("C", "GRANDSUM * 2", &c), 0);
+    EXPECT_EQ(define("C", "PRE * 2", &c), 0);
+    EXPECT_EQ(c->exprText.substr(0, 7), "PRE * 2");
+    uses.breaksRunningTotalQuery = [](int) { return false; };
+    EXPECT_EQ(define("C", "GROUPSUM * 3", &c), 0);
+    uses.breaksRunningTotalQuery = nullptr;
+    uses.isUsedByQuery = nullptr;
+}
+
+// When a calculation moves to another table, texts that name it through
+// the old table's alias take the new one, and still compile.
+TEST_F(FieldDefinitionTest, MovedCalculationKeepsItsQualifiedUsers)
+{
+    FieldEntry* x = nullptr;
+    ASSERT_EQ(define("X", "ORD->QTY", &x), 0);
+    ASSERT_EQ(x->tableSlot, 1);
+    FieldEntry* y = nullptr;
+    ASSERT_EQ(define("Y", "ORD->X + 1", &y), 0);
+    ASSERT_EQ(define("X", "AMOUNT", &x), 0);
+    EXPECT_EQ(x->tableSlot, 0);
+    EXPECT_EQ(y->exprText.substr(0, 12), "CUST->X + 1 ");
+    EXPECT_FALSE(y->code.empty());
 }
 
 }  // namespace
