@@ -44,6 +44,36 @@ void CReportSummary::Reset(const std::string& userName) {
     comments.clear();
 }
 
+int CReportSummary::EditProperties() {
+    // Controls: 1106 report name (static), 1101 comments, 1102 author,
+    // 1103 keywords, 1104 title, 1105 subject.
+    struct Item { int id; std::string* text; };
+    std::string edited[5] = {comments, author, keywords, title, subject};
+    const Item items[5] = {{1101, &edited[0]}, {1102, &edited[1]}, {1103, &edited[2]}, {1104, &edited[3]}, {1105, &edited[4]}};
+    const std::string reportName = document->titleName;
+    auto proc = [&](kz::DialogHost& host, kz::DialogEvent event, int id, std::intptr_t) -> bool {
+        if (event == kz::DialogEvent::Init) {
+            host.setItemText(1106, reportName);
+            for (const auto& item : items) host.setItemText(item.id, *item.text);
+            return true;
+        }
+        if (event == kz::DialogEvent::Command && id == kz::kIdDlgOk) {
+            for (const auto& item : items) *item.text = host.itemText(item.id);
+            host.endDialog(kz::kIdDlgOk);
+            return true;
+        }
+        return false;
+    };
+    if (document->DoDialogParam("132", proc, 0) != kz::kIdDlgOk) return 0;
+    comments = edited[0];
+    author = edited[1];
+    keywords = edited[2];
+    title = edited[3];
+    subject = edited[4];
+    document->modified = true;   // OK marks the report changed, even with nothing edited
+    return 1;
+}
+
 CKzRepIO::CKzRepIO(CKzDoc* doc) : document(doc), summary(doc) {}
 
 void CKzRepIO::ResetSummaryForRead() {

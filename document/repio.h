@@ -17,6 +17,9 @@ public:
     // The summary of a new report: title "Untitled", author the user name,
     // subject, keywords and comments empty; the last author stays.
     void Reset(const std::string& userName);
+    // The File Properties dialog: 1 after OK (the report counts as changed),
+    // 0 after Cancel.
+    int EditProperties();
 
     CKzDoc* document;
     std::string author, lastAuthor, keywords, title, subject, comments;
