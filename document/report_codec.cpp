@@ -539,6 +539,7 @@ public:
     std::optional<std::pair<std::int32_t, std::string>> pendingCondition;
     RelatedTableItem pendingRelation;
     bool chainMark = false;
+    std::uint32_t textStatusBits = 0;   // OR-ed into every text object after the read
 
     bool lib() const { return enc == Encoding::Library; }
 
@@ -903,6 +904,7 @@ public:
             break;
         }
         case 17: {
+            textStatusBits = 0;
             auto& w = c->page.words;
             // Record 17 resets the settings that the following records set again.
             w[24] = w[10] = 1;
@@ -1138,6 +1140,25 @@ public:
             c->exportEntries.push_back(std::move(e));
             break;
         }
+        // Byte-sized page settings of the oldest files.
+        case 14:
+            c->page.words[8] = r.u8();
+            c->page.words[0] = r.u8();
+            break;
+        case 15:
+            c->page.words[1] = r.u8();
+            c->page.words[2] = r.u8();
+            c->page.words[4] = r.u8();
+            c->page.words[3] = r.u8();
+            c->page.pitch = 10;
+            break;
+        case 32: {
+            const auto b = r.u8();
+            c->page.words[16] = b & 3;
+            c->page.words[11] = (b >> 2) & 1;
+            if (b & 8) textStatusBits |= 2;   // every text object gets status bit 2
+            break;
+        }
         case 106: c->characterGrid = true; break;
         case 7: c->oldTotals = true; break;
         default: break;   // retired, SQL-edition or unknown: read and ignored
@@ -1239,6 +1260,8 @@ DecodeResult decodeReport(RecordSource& source, Encoding enc, ReportContent* con
         if (plain == 2) break;
         if (!dec.apply(plain, data)) return dec.res;
     }
+    if (dec.textStatusBits)
+        for (auto& t : content->texts) t.layout.status |= dec.textStatusBits;
     return dec.res;
 }
 

@@ -352,6 +352,9 @@ TEST(ReportCodec, OlderRecordsAndUnknownTypes) {
     append(b, 67, Bytes{1, 2, 30, 0});                      // height in an old unit: times 10
     append(b, 19, Bytes{0, 4, 3, 1, 'a', 'b', 'c'});        // text object without flags
     append(b, 8, Bytes{1, 0, 0, 4, 0, 2, 'K', 'D', 1, 'B', 1, 0xFF, 'A'});   // related table, old link word
+    append(b, 14, Bytes{6, 66});                           // lines per inch, page length
+    append(b, 15, Bytes{1, 2, 3, 4});                      // top, bottom, left, right
+    append(b, 32, Bytes{0x0E});                            // all records, landscape, texts marked
     for (int t = 154; t < 154 + 51; ++t) append(b, static_cast<std::uint16_t>(t), Bytes{1});
     append(b, 154, Bytes{});
     append(b, 2, {});
@@ -365,6 +368,12 @@ TEST(ReportCodec, OlderRecordsAndUnknownTypes) {
     ASSERT_EQ(c.texts.size(), 1u);
     EXPECT_EQ(c.texts[0].txflags, 0x10);
     EXPECT_EQ(c.texts[0].text, "abc");
+    EXPECT_EQ(c.texts[0].layout.status & 2, 2u);
+    EXPECT_EQ(c.page.words[8], 6);
+    EXPECT_EQ(c.page.words[0], 66);
+    EXPECT_EQ(c.page.words[3], 4);
+    EXPECT_EQ(c.page.words[16], 2);
+    EXPECT_EQ(c.page.words[11], 1);
     const auto& rel = std::get<RelatedTableItem>(c.items.at(0).item);
     EXPECT_EQ(rel.linkField, "KD");
     EXPECT_EQ(rel.path, "B");
