@@ -6,8 +6,10 @@
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "app/main_frame.h"
+#include "app/record_model_setup.h"
 #include "document/kz_doc.h"
 #include "document/library_file.h"
 #include "app/services/message_sink.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"
+#include "model/composite.h"
 
 namespace {
 
@@ -63,14 +66,18 @@ CKzApp::~CKzApp() {
 kz::ReportPaths& CKzApp::reportPaths() { return doc_ ? doc_->paths : *settings_->reportPaths; }
 
 bool CKzApp::CreateDocument() {
-    // The document with its summary object. The record model and the
-    // export settings join it when their subsystems hand them over.
+    // The document with its summary object and its record model; the export
+    // settings join it when their subsystem hands them over.
     doc_ = std::make_unique<CKzDoc>();
-    if (!doc_->RepIO()) {
+    auto* model = new (std::nothrow) kz::CKzComposite();
+    if (!doc_->RepIO() || !model) {
+        delete model;
         kz::showMessage(kz::kMsgError, kz::messageText(kz::kMsgInsufficientMemory));
         doc_.reset();
         return false;
     }
+    doc_->SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+    kz::connectRecordModel(*doc_, *model);
     if (kind.sql()) doc_->defaultLibraryExtension = "QV6";
     setActiveDocument(doc_.get());
     return true;
@@ -135,6 +142,8 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.fileNewPreference = settings_->ui.fileNew;
     doc.measuringSystem = static_cast<std::uint8_t>(settings_->defaults.measure);
     doc.screenDpiX = pixelsPerInchX;
+    // The data engine reads its settings from the record model.
+    if (kz::CKzComposite* model = doc.RecordModel()) kz::applyEngineSettings(*model, *settings_);
 
     // The output driver, with its interface version.
     outputDriver = LoadVersionedDll(libraryManager_.GetOutputDriverPath(), 1);
@@ -300,9 +309,40 @@ int CKzApp::OpenCommandLineReport() {
         d.reportOpen = true;
         reportOpen = 1;
     } else if (t.tIndex || t.iIndex) {
-        kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoTableReport));
+        // /T: a blank report on the table, /I: an instant report.
+        reportOpen = NewReportOnTable(std::string(t.arg(t.tIndex ? t.tIndex : t.iIndex)), t.iIndex != 0);
+        d.reportOpen = reportOpen != 0;
     }
     return reportOpen;
+}
+
+int CKzApp::NewReportOnTable(const std::string& table, bool instant) {
+    if (!doc_ || !doc_->RecordModel()) {
+        kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoTableReport));
+        return 0;
+    }
+    CKzDoc& d = *doc_;
+    kz::CKzComposite& model = *d.RecordModel();
+    model.ResetModel();
+    d.NewEmptyReport();
+    d.paths.clear(kz::kPathReportFile);
+    std::string path = table;
+    int slot = -1;
+    const int code = model.mfopen(path, slot, true, nullptr);
+    int made = 0;
+    if (code == 0) made = instant ? d.BuildInstantReport() : d.AddSystemFields();
+    else model.ShowEngineError(code);
+    if (made != 1) {
+        // Nothing half-made stays behind: the document is empty again.
+        model.ResetModel();
+        d.NewEmptyReport();
+        d.paths.clear(kz::kPathMasterTable);
+        d.reportOpen = false;
+        d.modified = false;
+        return 0;
+    }
+    d.reportOpen = true;
+    return 1;
 }
 
 kz::ModuleHandle CKzApp::LoadVersionedDll(const std::string& path, int required) {

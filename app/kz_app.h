@@ -44,6 +44,9 @@ public:
     void LoadExtensionLibrary();
     void FreeExtensionLibrary();
     int OpenCommandLineReport();
+    // A new report on a table (the /T and /I switches): a blank report with
+    // the system fields, or an instant report. 1 made, 0 not (message shown).
+    int NewReportOnTable(const std::string& table, bool instant);
 
     kz::ModuleHandle LoadVersionedDll(const std::string& path, int required);
     void RegisterAppPath();

@@ -127,7 +127,6 @@ TEST(StartUp, SwitchesThatGoOn) {
     }
     // What this build cannot make yet is said, and the program runs.
     for (const auto& [arg, text] : std::vector<std::pair<std::string, std::string>>{
-             {"/Iorders.dbf", "A new report on a table cannot be made in this build."},
              {"/Swizard.txt", "A report cannot be made from a wizard script in this build."}}) {
         hook.clear();
         CKzApp app({}, folder.binFolder());

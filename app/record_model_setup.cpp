@@ -1,0 +1,65 @@
+#include "app/record_model_setup.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/services/doc_settings.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "xbase/field_entry.h"
+
+namespace kz {
+
+EngineSettings engineSettingsFrom(const DocSettings& s) {
+    const DefaultSettings& d = s.defaults;
+    EngineSettings e;
+    e.charFldWidthSize = d.charFldWidthSize;
+    e.indExt = d.indExt;
+    e.ignoreU = d.ignoreU != 0;
+    e.allowW = d.allowW != 0;
+    e.floatCompTolerance = d.floatCompCount;
+    e.dictionary = d.dictionary != 0;
+    e.softenDbFields = d.softenDBFields != 0;
+    e.longCharLimit = d.longCharLimit;
+    e.longCharWrap = d.longCharWrap != 0;
+    e.memoLimit = d.memoLimit;
+    e.memoWrap = d.memoWrap != 0;
+    e.blankThruDbFieldsOnly = d.blankThruDBFieldsOnly != 0;
+    e.kzdHandles = s.fileHandlesGranted > 0 ? s.fileHandlesGranted : d.handles;
+    e.sortPoolSize = d.sortPoolSize;
+    e.memoEd = s.ui.memoEd != 0;
+    e.bandClr1 = s.ui.bandClr1;
+    // The display width of logical values: the longer of the two texts.
+    e.logicalDisplayWidth = static_cast<int>(std::max<std::size_t>({1, d.logT.size(), d.logF.size()}));
+    return e;
+}
+
+void applyEngineSettings(CKzComposite& model, const DocSettings& s) {
+    model.settings = engineSettingsFrom(s);
+    // The granted handles less 16; a grant of fewer than 24 ended start-up.
+    model.maxOpenFiles = s.openFileLimit > 0 ? s.openFileLimit : model.settings.openFileLimit();
+    model.floatTolerance = s.defaults.floatCompCount;
+    // Only a count from -30 to -10 sets the relative tolerance; otherwise
+    // it keeps its value from the model's construction.
+    if (s.defaults.floatCompCount >= -30 && s.defaults.floatCompCount <= -10)
+        model.floatRelTolerance = s.defaults.floatCompRelative;
+}
+
+void connectRecordModel(CKzDoc& doc, CKzComposite& model) {
+    CKzDoc* d = &doc;
+    model.host.setMasterTablePath = [d](const std::string& path) { d->paths.set(kPathMasterTable, path); };
+}
+
+void renumberParameterOrder(CKzComposite& model) {
+    std::vector<FieldEntry*> params;
+    for (const auto& f : model.fields)
+        if (f && (f->fieldFlags & kFfCalculation) && (f->optionFlags & 0x10)) params.push_back(f.get());
+    // An exchange sort: each position in turn takes the smallest number
+    // found after it.
+    for (std::size_t i = 0; i + 1 < params.size(); ++i)
+        for (std::size_t j = i + 1; j < params.size(); ++j)
+            if (params[j]->promptOrder < params[i]->promptOrder) std::swap(params[i], params[j]);
+    for (std::size_t i = 0; i < params.size(); ++i) params[i]->promptOrder = static_cast<std::int32_t>(i);
+}
+
+}  // namespace kz

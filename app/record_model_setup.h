@@ -1,0 +1,33 @@
+#pragma once
+// The record model of the one document: made with the document at start-up
+// and given the settings the data engine reads, once the settings file has
+// been read.
+#include "xbase/engine_settings.h"
+
+class CKzDoc;
+
+namespace kz {
+
+class CKzComposite;
+class DocSettings;
+
+// The data engine's settings from the keys read at start-up ([Defaults],
+// [Database], [Special] and [Preferences]); the file handles are those the
+// system granted.
+EngineSettings engineSettingsFrom(const DocSettings& settings);
+
+// Puts the settings into the record model: its settings struct, the number
+// of files it may keep open (the granted handles less 16) and the number
+// comparison tolerances.
+void applyEngineSettings(CKzComposite& model, const DocSettings& settings);
+
+// Connects the record model to its document: the master table's path goes
+// into the document's path slot 0 when the table is opened.
+void connectRecordModel(CKzDoc& doc, CKzComposite& model);
+
+// After fields were purged: the parameter fields of the calculation list
+// are ordered by their prompt-order numbers and numbered 0, 1, 2 ... in
+// that order.
+void renumberParameterOrder(CKzComposite& model);
+
+}  // namespace kz
