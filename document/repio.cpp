@@ -287,3 +287,40 @@ int CKzRepIO::LoadFromLibrary(const std::string& libraryPath, const std::string&
     summary.comments = doc.content.description;
     return kReadOk;
 }
+
+int CKzRepIO::ReadLibraryEntryInfo(LibraryFile* lib, LibraryDirNode* list) {
+    CKzDoc& doc = *document;
+    for (LibraryDirNode* node = list; node; node = node->next) {
+        auto info = std::make_unique<LibraryEntryInfo>();
+        node->description.clear();
+        doc.RewindLibraryStream(lib, node->firstCell);
+        LibraryRecordSource src(doc, lib);
+        std::uint16_t type = 0, length = 0;
+        Bytes data;
+        if (src.header(&type, &length)) {
+            data.resize(length);
+            if (src.data(data.data(), length) && (type & 0x3FFF) == 1 && length > 8) {
+                info->year = data[2] | (data[3] << 8);
+                info->month = data[4];
+                info->day = data[5];
+                info->hour = data[6];
+                info->minute = data[7];
+                info->second = data[8];
+                if (length >= 10)
+                    for (std::size_t i = 9; i < data.size() && data[i]; ++i) info->ident.push_back(static_cast<char>(data[i]));
+                // The description, when the next record is one.
+                if (src.header(&type, &length) && (type & 0x3FFF) == 98) {
+                    data.resize(length);
+                    if (src.data(data.data(), length)) {
+                        std::string text(data.begin(), data.end());
+                        if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+                        node->description = text;
+                    }
+                }
+            }
+        }
+        node->info = std::move(info);
+    }
+    doc.SetLibraryError(0);
+    return 0;
+}

@@ -10,6 +10,8 @@
 #include "platform/storage/compound_file.h"
 
 class CKzDoc;
+struct LibraryFile;
+struct LibraryDirNode;
 
 class CReportSummary {
 public:
@@ -52,6 +54,11 @@ public:
     // a ReadResult; 3 leaves the library error in the document.
     int SaveToLibrary(const std::string& libraryPath, const std::string& entryName);
     int LoadFromLibrary(const std::string& libraryPath, const std::string& entryName);
+
+    // The library dialogs' entry information: the date of the last save and
+    // the identifying text of each entry's header record, and its
+    // description. 0 ok, 1 no memory (258).
+    int ReadLibraryEntryInfo(LibraryFile* lib, LibraryDirNode* list);
 
     const std::string& LastError() const { return lastError_; }
     const kz::doc::DecodeResult& LastDecode() const { return lastDecode_; }

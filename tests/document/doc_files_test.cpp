@@ -5,6 +5,7 @@
 
 #include "app/services/message_sink.h"
 #include "document/kz_doc.h"
+#include "document/library_file.h"
 #include "document/report_codec.h"
 #include "document/repio.h"
 #include "platform/storage/compound_file.h"
@@ -260,4 +261,26 @@ TEST(ReportFiles, LibraryEntriesRoundTripAndRefuseLoss) {
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0], "Library error (no such name) reading report Missing");
     EXPECT_FALSE(third.reportOpen);
+}
+
+TEST(ReportFiles, LibraryEntryInformation) {
+    kz::test::TempDir dir;
+    MessageRecorder messages;
+    CKzDoc doc;
+    fillReport(doc);
+    ASSERT_EQ(doc.SaveLibraryReport(dir / "l.qv5", "With"), 1);
+    doc.RepIO()->summary.comments.clear();
+    ASSERT_EQ(doc.SaveLibraryReport(dir / "l.qv5", "Without"), 1);
+    LibraryFile* lib = doc.OpenLibraryFile(dir / "l.qv5", 1, 0, nullptr, 512);
+    ASSERT_NE(lib, nullptr);
+    LibraryDirNode* list = doc.ReadLibraryDirectory(lib);
+    ASSERT_EQ(doc.RepIO()->ReadLibraryEntryInfo(lib, list), 0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->next, nullptr);
+    EXPECT_EQ(list->description, "All orders");
+    EXPECT_GE(list->info->year, 2024);
+    EXPECT_EQ(list->info->ident, "Windows");
+    EXPECT_EQ(list->next->description, "");
+    doc.FreeLibraryDirectory(list);
+    doc.CloseLibraryFile(lib);
 }
