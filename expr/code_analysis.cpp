@@ -36,6 +36,29 @@ std::uint32_t typeOfResultByte(std::uint8_t r, int parserClass)
 
 bool isLookupFunction(int code) { return (code >= 100 && code <= 103) || code == 128; }
 
+constexpr int kFnSqlExp = 105;
+
+// SQLEXP() stands only alone, applied to one string literal: the text
+// constant, the call with one argument and the end.
+bool isSqlExpAlone(const std::uint8_t* code, std::string& derived, unsigned char spaceDot)
+{
+    if (code[0] != OpPushText)
+        return false;
+    std::size_t len = instructionLength(code);
+    if (len < 6)
+        return false;
+    const std::uint8_t* call = code + len;
+    if (call[0] != OpCallBuiltin || int(readU32(call + 1) & kFunctionCodeMask) != kFnSqlExp ||
+        call[5] != 1 || call[6] != OpEnd)
+        return false;
+    const std::size_t n = readU32(code + 1);
+    derived.assign(reinterpret_cast<const char*>(code + 5), n > 0 ? n - 1 : 0);
+    for (char& c : derived)
+        if (static_cast<unsigned char>(c) == spaceDot)
+            c = ' ';
+    return true;
+}
+
 }  // namespace
 
 int findSlotIndex(CKzComposite& model, const TableSlot* slot)
@@ -226,6 +249,23 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
             } else if (isLookupFunction(fn)) {
                 kindSet |= kKfLookup;
                 udfFlagsSet |= 0x1000;
+            } else if (fn == kFnSqlExp && cs.sqlEdition) {
+                std::string derived;
+                if (cs.userSqlStatement)
+                    out.error = 64;
+                else if (udfId)
+                    out.error = 67;
+                else if (!isSqlExpAlone(code, derived, static_cast<unsigned char>(model.spaceDotChar)))
+                    out.error = 1;
+                else if ((cs.analysisMode & 0x01) && cs.sqlExpCheck)
+                    out.error = cs.sqlExpCheck(derived, entry, (cs.analysisMode & 0x04) != 0);
+                if (out.error)
+                    return;
+                // The data source computes it: its type is the one declared.
+                lastType = cs.declaredType;
+                attrs |= kFfTotalDerived;
+                pageLevel = true;
+                break;
             }
             if (const BuiltinFuncEntry* row = builtinEntry(fn, cs.sqlEdition ? Edition::Sql : Edition::Xbase))
                 lastType = typeOfResultByte(row->resultType, cs.lastCallClass);
@@ -268,6 +308,8 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
         out.homeTable = kClassAfterTables;
     else if (tableChanges == 0)
         out.homeTable = prevTable >= 0 ? prevTable : 255;
+    else if (cs.sqlEdition)
+        out.homeTable = 0;  // joins: the master table holds the row
     else
         out.homeTable = candidate;
     if (selfRef && out.homeTable == 255)

@@ -128,6 +128,11 @@ int checkQueryFunctionUse(CKzComposite& model, const std::uint8_t* code, FieldEn
 
 }  // namespace
 
+void setCompilerEdition(CKzComposite& model, Edition edition)
+{
+    compileState(model).sqlEdition = edition == Edition::Sql;
+}
+
 void setCompilerUdfList(CKzComposite& model, const UdfList* list)
 {
     CompileState& cs = compileState(model);
@@ -158,7 +163,10 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
     const std::uint32_t savedFlags = entry ? entry->fieldFlags : 0;
     const std::int32_t savedWidth = entry ? entry->displayWidth : 0;
     const std::uint8_t savedDecimals = entry ? entry->decimals : 0;
+    const std::uint32_t savedPicture = entry ? entry->picture : 0;
     cs.entry = entry;
+    cs.declaredType = savedFlags & kFfTypeMask;
+    cs.analysisMode = (cs.sqlKind == 1 || cs.sqlKind == 2) ? 5 : 1;
     cs.udfId = haveUdf ? udfId : 0;
     cs.udfFlagsSet = false;
 
@@ -195,6 +203,19 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
         CodeAnalysis analysis;
         analyzeCode(model, codeArea(model), analysis, entry, cs.udfId);
         cs.analysis = analysis;
+        if (analysis.error) {
+            cs.udfFlagsSet = false;
+            cs.entry = nullptr;
+            cs.analysisMode = 2;
+            if (entry) {
+                entry->fieldFlags = savedFlags;
+                entry->displayWidth = savedWidth;
+                entry->decimals = savedDecimals;
+            }
+            cs.textRoom = cs.udfTextRoom = 0;
+            out.position = 1;
+            return analysis.error;
+        }
         int queryPosition = 0;
         if (int qerr = checkQueryFunctionUse(model, codeArea(model), entry, cs.udfId, queryPosition)) {
             cs.udfFlagsSet = false;
@@ -205,6 +226,7 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
                 entry->decimals = savedDecimals;
             }
             cs.textRoom = cs.udfTextRoom = 0;
+            cs.analysisMode = 2;
             out.position = queryPosition;
             return qerr;
         }
@@ -218,13 +240,28 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
         }
     }
 
+    const std::int32_t compiledWidth = entry ? entry->displayWidth : 0;
+    const std::uint8_t compiledDecimals = entry ? entry->decimals : 0;
     if (entry) {
         entry->fieldFlags = savedFlags | previousFlag;
         entry->displayWidth = savedWidth;
         entry->decimals = savedDecimals;
+        // An SQL calculation whose format follows its data source keeps the
+        // sizes of the compilation where its type is new, and its own
+        // picture where it is not.
+        if (cs.sqlEdition && matched && (entry->useFlags & 0x4000)) {
+            const bool typeChanged = (out.typeFlags & kFfTypeMask) != (savedFlags & kFfTypeMask);
+            if (cs.sqlKind == 1 || (cs.sqlKind == 2 && typeChanged)) {
+                entry->displayWidth = compiledWidth;
+                entry->decimals = compiledDecimals;
+            } else if (cs.sqlKind == 4 || cs.sqlKind == 2) {
+                entry->picture = savedPicture;
+            }
+        }
     }
     cs.udfFlagsSet = false;
     cs.entry = nullptr;
+    cs.analysisMode = 2;
 
     if (matched)
         return 0;

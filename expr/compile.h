@@ -8,12 +8,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/services/date_text.h"
+#include "app/services/edition.h"
 #include "expr/expr_text.h"
 #include "expr/tokens.h"
 
@@ -56,7 +58,15 @@ struct CodeAnalysis {
     std::uint32_t typeFlags = 0;  // field type bits + attributes 0x01 0x40 0x400 0x800
     int homeTable = 255;
     int totalField = -1;
+    // The SQL edition's analysis can refuse a code (SQLEXP() misplaced or
+    // rejected by the data source): its error code, 0 none.
+    int error = 0;
 };
+
+// What the SQL edition's analysis asks of the data layer: whether the
+// derived-column text of SQLEXP() is valid for the data source (blanks
+// restored; calculation tells a calculation kind). 0 or an error code.
+using SqlExpCheck = std::function<int(std::string_view derived, FieldEntry* entry, bool calculation)>;
 
 struct CompileState {
     PrescannedText text;
@@ -71,6 +81,17 @@ struct CompileState {
     // The report's date order and time settings for date literals.
     DateTimeTextSettings dateSettings;
     bool sqlEdition = false;
+    // SQL edition: the kind of expression being compiled (1 and 2 the
+    // calculation kinds, 4 parameters and the others), whether the report's
+    // SQL statement is the user's own, the data layer's SQLEXP() check, and
+    // the analysis mode (bit 0x01 check the SQLEXP() text, 0x04 a
+    // calculation kind; the record model's re-analysis of stored code uses
+    // 2). The declared type is the entry's type before the compilation.
+    int sqlKind = 4;
+    bool userSqlStatement = false;
+    SqlExpCheck sqlExpCheck;
+    int analysisMode = 2;
+    std::uint32_t declaredType = 0;
     // Parser
     std::size_t sp = 0;                 // parse stack: bytes used
     std::size_t emit = 0;               // code area: bytes used
@@ -95,6 +116,10 @@ struct CompileState {
 };
 
 CompileState& compileState(CKzComposite& model);
+
+// The edition the program was built as (fixed by its main()); the SQL
+// edition qualifies names with a point and analyses SQLEXP().
+void setCompilerEdition(CKzComposite& model, Edition edition);
 
 class UdfList;
 // The compiler reads the record model's user functions through this list

@@ -27,9 +27,23 @@ unsigned definitionErrorTextId(int code)
     return kTextIds[code];
 }
 
-std::string definitionErrorText(int code)
+unsigned definitionErrorTextId(int code, Edition edition)
 {
-    unsigned id = definitionErrorTextId(code);
+    if (edition == Edition::Sql) {
+        switch (code) {
+        case kErrFieldGone: return 2541;
+        case kErrSqlJoinUntranslatable: return 2542;
+        case kErrSqlExpUserSql: return 2543;
+        case kErrSqlExpInUdf: return 2544;
+        default: break;
+        }
+    }
+    return definitionErrorTextId(code);
+}
+
+std::string definitionErrorText(int code, Edition edition)
+{
+    unsigned id = definitionErrorTextId(code, edition);
     if (auto text = stringTableText(id))
         return std::string(*text);
     // 619 belongs to the shell's table; until it is there the message is
@@ -39,9 +53,16 @@ std::string definitionErrorText(int code)
     return messageText(id);
 }
 
+std::string definitionErrorText(int code) { return definitionErrorText(code, Edition::Xbase); }
+
 std::string definitionErrorMessage(int code, std::string_view nameInError)
 {
     return formatMessage(definitionErrorText(code), {nameInError});
+}
+
+std::string definitionErrorMessage(int code, std::string_view nameInError, Edition edition)
+{
+    return formatMessage(definitionErrorText(code, edition), {nameInError});
 }
 
 }  // namespace kz

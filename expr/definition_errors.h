@@ -4,6 +4,9 @@
 // the field definition checks; a code without a text of its own shows the
 // text of code 0.
 #include <string>
+#include <string_view>
+
+#include "app/services/edition.h"
 
 namespace kz {
 
@@ -66,6 +69,10 @@ enum DefinitionError : int {
     kErrQueryInQuery = 60,
     kErrRunningTotalChange = 61,
     kErrFieldGone = 62,
+    // The SQL edition's own codes (without a text in the Xbase edition).
+    kErrSqlJoinUntranslatable = 63,
+    kErrSqlExpUserSql = 64,
+    kErrSqlExpInUdf = 67,
     kErrConditionOnTotal = 65,
     kErrConditionMemo = 66,
     kErrDefaultNotConstant = 68,
@@ -82,5 +89,11 @@ std::string definitionErrorText(int code);
 
 // The message of a code with the name in error put into its "%s".
 std::string definitionErrorMessage(int code, std::string_view nameInError);
+
+// The same in an edition's own table: the SQL edition has texts for 63, 64
+// and 67 and its own text for 62.
+unsigned definitionErrorTextId(int code, Edition edition);
+std::string definitionErrorText(int code, Edition edition);
+std::string definitionErrorMessage(int code, std::string_view nameInError, Edition edition);
 
 }  // namespace kz

@@ -251,7 +251,10 @@ int recompileField(CKzComposite& model, FieldEntry& e, bool store)
     if (total && text.empty())
         return 0;
     CompileOutput out;
+    CompileState& kindState = compileState(model);
+    kindState.sqlKind = (e.fieldFlags & kFfCalculation) && !total ? 1 : 4;
     int err = compileExpression(model, text, out, &e);
+    kindState.sqlKind = 4;
     if (err)
         return err;
     if (!total && (out.typeFlags & kFfTypeMask) != e.valueType())
@@ -714,7 +717,9 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
     // A condition or validation is not the entry's own value: it is
     // compiled without it (a total would otherwise count as read by it).
     CompileOutput out;
+    compileState(model).sqlKind = req.kind == DefCalculation ? 1 : 4;
     int err = compileExpression(model, req.expression, out, named ? e : nullptr);
+    compileState(model).sqlKind = 4;
     if (err) {
         req.errorPosition = out.position;
         return fail(err);
@@ -1063,7 +1068,9 @@ int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
     scratch->tableSlot = kClassReport;
     scratch->sourceIndex = -1;
     CompileOutput out;
+    compileState(model).sqlKind = req.kind == DefCalculation ? 1 : 4;
     int err = compileExpression(model, req.expression, out, scratch);
+    compileState(model).sqlKind = 4;
     req.errorPosition = out.position;
     model.DeleteFieldEntry(scratch, 2);
     if (err)

@@ -109,5 +109,54 @@ TEST(DefinitionErrors, CodesWithoutTextShowSyntaxError)
     EXPECT_EQ(definitionErrorMessage(43, "TOTAL"), "Circular calculations. Cannot evaluate TOTAL");
 }
 
+// Every code of the table with the text the dialogs show for it, in both
+// editions (the SQL edition has its own 62 and texts for 63, 64 and 67).
+TEST(DefinitionErrors, TheWholeTableInBothEditions)
+{
+    const char* texts[kDefinitionErrorCount] = {
+        "Syntax error", "Syntax error", "Too many arguments", nullptr, "Invalid argument",
+        "Required argument", "Invalid operation", nullptr, nullptr, "Calculation code overflow",
+        "Syntax stack overflow", "Unbalanced parenthesis", "Unrecognized name or operator",
+        "Unterminated string", nullptr, "Duplicate field name must have table alias qualifier", nullptr,
+        "Invalid number of arguments", "Function requires field name argument",
+        "Data directory does not exist", "Too many nested IIFs", "Use of invalid user function",
+        "Cannot query on running total if any totals are pre-processed",
+        "Can query only on highest level pre-processed totals", "Insufficient memory",
+        "Calculation buffer overflow", "Type cannot be changed. Field used in query",
+        "Cannot use page total field to control line printing", "Unsupported totals sort",
+        "Cannot sort or group on running-total-related field",
+        "Cannot skip if linking field is total-related", "Cannot sort or group on page number field",
+        "Cannot link with page number field", "Cannot query on page number field",
+        "Cannot link with composite record number field",
+        "Cannot query on composite record number field",
+        "Cannot sort on composite record number field", "Cannot sort or group on memo field",
+        "Cannot link with memo field", "Cannot sort or group on PREVIOUS()-related field",
+        "Cannot sort on self-referencing field", "Type cannot be changed. Field is linking field",
+        "Type cannot be changed. Field is totaled", "Circular calculations. Cannot evaluate %s",
+        "Not a valid report field name", "Field name already used", "Name in use",
+        "No opening parenthesis", "Invalid argument name", "No closing parenthesis",
+        "Invalid function name", "Argument name in use", "Missing argument",
+        "First four characters of name not unique", "User function used in linking field '%s'",
+        "Invalid date value", "Illegal use of QUERY()", "Cannot use QUERY() in a user-defined function",
+        "QUERY() used indirectly", "Function used in another function cannot contain QUERY()",
+        "Function used in the query cannot contain QUERY()",
+        "Change would cause invalid running total query", "Field is no longer in database", nullptr,
+        nullptr, "Condition cannot depend on a total", "Condition cannot be memo field", nullptr,
+        "Default value must be a constant",
+    };
+    for (int code = 0; code < kDefinitionErrorCount; ++code) {
+        const std::string expected = texts[code] ? texts[code] : "Syntax error";
+        EXPECT_EQ(definitionErrorText(code), expected) << code;
+        EXPECT_EQ(definitionErrorText(code, Edition::Xbase), expected) << code;
+        if (code != 62 && code != 63 && code != 64 && code != 67)
+            EXPECT_EQ(definitionErrorText(code, Edition::Sql), expected) << code;
+    }
+    EXPECT_EQ(definitionErrorText(62, Edition::Sql), "From-field is no longer in table");
+    EXPECT_EQ(definitionErrorText(63, Edition::Sql), "Change would make calculated join field untranslatable");
+    EXPECT_EQ(definitionErrorText(64, Edition::Sql), "The SQLEXP() function is not supported in user-SQL reports.");
+    EXPECT_EQ(definitionErrorText(67, Edition::Sql),
+              "The SQLEXP() function is not supported in User Defined Functions.");
+}
+
 }  // namespace
 }  // namespace kz::expr

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "compile_fixture.h"
+#include "expr/definition_errors.h"
+#include "expr/interpreter_model.h"
+#include "expr/udf.h"
+#include "expr/udf_compile.h"
+
+namespace kz::expr::test {
+namespace {
+
+// The SQL edition: names are qualified with a point, and SQLEXP() hands
+// its text to the data source, standing alone in a calculation.
+class SqlEditionTest : public ::testing::Test {
+protected:
+    CompilerModel m;
+    std::string checked;
+    bool checkedAsCalculation = false;
+    int checkAnswer = 0;
+
+    void SetUp() override
+    {
+        setCompilerEdition(m.model, Edition::Sql);
+        compileState(m.model).sqlExpCheck = [this](std::string_view text, FieldEntry*, bool calc) {
+            checked = std::string(text);
+            checkedAsCalculation = calc;
+            return checkAnswer;
+        };
+    }
+    void TearDown() override
+    {
+        compileState(m.model).sqlExpCheck = nullptr;
+        compileState(m.model).userSqlStatement = false;
+        setCompilerEdition(m.model, Edition::Xbase);
+    }
+};
+
+TEST_F(SqlEditionTest, SqlExpStandsAloneAndTakesTheDeclaredType)
+{
+    FieldEntry* calc = m.model.GetFieldEntry(m.addCalculation("TOTALX", kFfNumeric));
+    compileState(m.model).sqlKind = 1;
+    Compiled ok = m.compile("SQLEXP('SUM(a b)')", calc);
+    compileState(m.model).sqlKind = 4;
+    ASSERT_EQ(ok.error, 0);
+    EXPECT_EQ(checked, "SUM(a b)");  // hard blanks back to blanks
+    EXPECT_TRUE(checkedAsCalculation);
+    EXPECT_EQ(ok.out.typeFlags & kFfTypeMask, kFfNumeric);
+    EXPECT_TRUE(ok.out.typeFlags & kFfTotalDerived);
+    EXPECT_EQ(ok.out.homeTable, kClassAfterTables);
+
+    calc->fieldFlags = (calc->fieldFlags & ~kFfTypeMask) | kFfDate;
+    EXPECT_EQ(m.compile("SQLEXP('MAX(d)')", calc).out.typeFlags & kFfTypeMask, kFfDate);
+
+    struct Case {
+        const char* text;
+        bool userSql;
+        int answer;  // of the data source
+        int code;
+    } cases[] = {
+        {"SQLEXP('x') + 1", false, 0, kErrSyntax},
+        {"1 + SQLEXP('x')", false, 0, kErrSyntax},
+        {"SQLEXP(CUST.NAME)", false, 0, kErrSyntax},
+        {"SQLEXP('x')", true, 0, kErrSqlExpUserSql},
+        {"SQLEXP('bad')", false, 777, 777},
+    };
+    for (const auto& c : cases) {
+        compileState(m.model).userSqlStatement = c.userSql;
+        checkAnswer = c.answer;
+        Compiled r = m.compile(c.text, calc);
+        EXPECT_EQ(r.error, c.code) << c.text;
+        EXPECT_EQ(r.position, 1) << c.text;
+        EXPECT_EQ(calc->valueType(), kFfDate) << c.text;  // the entry as it was
+    }
+}
+
+TEST_F(SqlEditionTest, SqlExpIsRefusedInUserFunctions)
+{
+    UdfEntry& f = modelUdfs(m.model).add();
+    int position = 0;
+    EXPECT_EQ(compileUdf(m.model, f, "SQLF(N_X)", "SQLEXP('x')", position), kErrSqlExpInUdf);
+    EXPECT_EQ(position, 1);
+}
+
+TEST_F(SqlEditionTest, SeveralTablesBelongToTheMaster)
+{
+    Compiled r = m.compile("CUST.AMOUNT + ORD.QTY");
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(r.out.homeTable, 0);
+    setCompilerEdition(m.model, Edition::Xbase);
+    Compiled x = m.compile("CUST->AMOUNT + ORD->QTY");
+    ASSERT_EQ(x.error, 0);
+    EXPECT_EQ(x.out.homeTable, 1);  // the scanned related table
+    EXPECT_NE(m.compile("SQLEXP('x')").error, 0);  // no such function here
+}
+
+}  // namespace
+}  // namespace kz::expr::test
