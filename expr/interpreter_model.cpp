@@ -1,18 +1,31 @@
 #include "expr/interpreter_model.h"
 
-#include <memory>
+#include <sys/stat.h>
 
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "app/services/calendar.h"
+#include "expr/code_format.h"
 #include "expr/compile.h"
 #include "expr/interpreter.h"
 #include "expr/udf.h"
 #include "expr/work_area.h"
 #include "model/composite.h"
+#include "xbase/field_entry.h"
+#include "xbase/index/index_engine.h"
+#include "xbase/index/lookup_tables.h"
+#include "xbase/table_slot.h"
 
 namespace kz::expr {
 
 namespace {
 
 struct RunState {
+    explicit RunState(CKzComposite& model) : services(model) {}
+    ModelEvalServices services;
     Interpreter interpreter;
     UdfList udfs;
 };
@@ -20,7 +33,8 @@ struct RunState {
 RunState& runState(CKzComposite& model) {
     ExprState& es = exprState(model);
     if (!es.runState) {
-        auto state = std::make_shared<RunState>();
+        auto state = std::make_shared<RunState>(model);
+        state->interpreter.setServices(&state->services);
         state->interpreter.setFields(&model.fields);
         state->interpreter.setUdfs(&state->udfs);
         es.runState = state;
@@ -39,7 +53,116 @@ void refreshSettings(CKzComposite& model, Interpreter& in) {
     s.ansiTableText = model.dbCharsAnsi != 0;
 }
 
+std::size_t copyOut(std::string_view text, char* buf, std::size_t cap) {
+    if (cap == 0) return 0;
+    std::size_t n = text.size() < cap - 1 ? text.size() : cap - 1;
+    std::memcpy(buf, text.data(), n);
+    buf[n] = 0;
+    return n;
+}
+
+bool isNtxIndex(std::string_view path) {
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.size() - dot != 4) return false;
+    auto up = [](char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); };
+    return up(path[dot + 1]) == 'N' && up(path[dot + 2]) == 'T' && up(path[dot + 3]) == 'X';
+}
+
 }  // namespace
+
+ModelEvalServices::ModelEvalServices(CKzComposite& model) : model_(model) {}
+
+ModelEvalServices::~ModelEvalServices() = default;
+
+TableSlot* ModelEvalServices::tableSlot(std::uint32_t number) {
+    return number < std::uint32_t(kMaxTables) ? model_.Slot(int(number)) : nullptr;
+}
+
+void ModelEvalServices::copyMemoHeader(const FieldEntry& memo, bool previous, std::uint8_t* dest) {
+    const std::uint8_t* from = previous && memo.previous ? memo.previous : memo.value;
+    if (from && dest && from != dest) CKzComposite::CopyMemoHeader(from, dest);
+}
+
+void ModelEvalServices::resetMemoValues() { model_.ResetMemoValues(); }
+
+void ModelEvalServices::showEngineError(int code) { model_.ShowEngineError(code); }
+
+std::size_t ModelEvalServices::tableName(const TableSlot* slot, char* buf, std::size_t cap) {
+    if (!slot) slot = model_.Slot(0);
+    if (!slot) return copyOut({}, buf, cap);
+    return copyOut(slot->containerName.empty() ? slot->path : slot->containerName, buf, cap);
+}
+
+bool ModelEvalServices::lastUpdate(const TableSlot* slot, std::int32_t& day) {
+    if (!slot) slot = model_.Slot(0);
+    day = kz::kBlankDate;
+    if (!slot || slot->path.empty()) return true;
+    struct stat st {};
+    if (::stat(slot->path.c_str(), &st) != 0) return false;
+    std::tm local{};
+    time_t t = st.st_mtim.tv_sec;
+    if (!localtime_r(&t, &local)) return false;
+    DateRecord d;
+    d.year = local.tm_year + 1900;
+    d.month = std::uint8_t(local.tm_mon + 1);
+    d.day = std::uint8_t(local.tm_mday);
+    std::int32_t out;
+    if (dateToDayNumber(d, out) == 0) day = out;
+    return true;
+}
+
+std::string_view ModelEvalServices::defaultIndexExtension() { return model_.settings.indExt; }
+
+void ModelEvalServices::closeLookups() {
+    if (lookups_) lookups_->Free();
+}
+
+int ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) {
+    if (!model_.indexEngine || cap < 9) return 1;
+    if (!lookups_ || lookupEngine_ != model_.indexEngine.get()) {
+        lookups_ = std::make_unique<LookupTables>(*model_.indexEngine);
+        lookupEngine_ = model_.indexEngine.get();
+        lookups_->Create(8);
+    }
+    LookupTables& lt = *lookups_;
+    const TableSlot* master = model_.Slot(0);
+    lt.masterPath = master ? master->path : std::string();
+    lt.spaceDotChar = static_cast<unsigned char>(model_.spaceDotChar);
+    lt.indExt = model_.settings.indExt;
+    lt.charFieldWidthSize = model_.settings.charFldWidthSize;
+
+    kz::LookupRequest where;
+    where.dataPath.assign(request.tableFile);
+    where.indexPath.assign(request.indexFile);
+    where.tagName.assign(request.tag);
+    lt.ResolveLookupFilePaths(where);
+    std::string fieldName(request.returnField);
+    // The key's bytes: text as it is, a number as its double, a date as a
+    // Julian day double or, for Clipper indexes, the 32-bit day number.
+    char keyBytes[8];
+    std::string_view key;
+    if (request.keyKind == 0) {
+        key = request.textKey;
+    } else if (request.keyKind == 512 && isNtxIndex(where.indexPath)) {
+        double d = request.numberKey;
+        std::int32_t day = d >= -2147483648.0 && d <= 2147483647.0 ? std::int32_t(d) : kz::kBlankDate;
+        std::memcpy(keyBytes, &day, 4);
+        key = {keyBytes, 4};
+    } else {
+        std::memcpy(keyBytes, &request.numberKey, 8);
+        key = {keyBytes, 8};
+    }
+    kz::LookupResult found;
+    if (lt.LookupValue(where, fieldName, request.keyKind, key, found) != 0) return 1;
+    std::memset(out, 0, cap);
+    if (found.valueKind == 0) {
+        std::size_t n = found.text.size() < cap - 1 ? found.text.size() : cap - 1;
+        std::memcpy(out, found.text.data(), n);
+    } else {
+        writeDouble(out, found.number);
+    }
+    return 0;
+}
 
 Interpreter& modelInterpreter(CKzComposite& model) { return runState(model).interpreter; }
 

@@ -4,9 +4,14 @@
 // functions. These are the record model's evaluation entry points
 // (EvaluateCode, EvaluateCalculation) in free-function form.
 #include <cstdint>
+#include <memory>
+
+#include "expr/interpreter_services.h"
 
 namespace kz {
 class CKzComposite;
+class IndexEngine;
+class LookupTables;
 struct FieldEntry;
 }  // namespace kz
 
@@ -21,6 +26,39 @@ class UdfList;
 Interpreter& modelInterpreter(CKzComposite& model);
 // The model's list of user functions (also handed to the compiler).
 UdfList& modelUdfs(CKzComposite& model);
+
+// The evaluation services a record model answers itself: its table slots,
+// memo headers and engine messages, a table's file name and the day of its
+// last write, and look-ups through its index engine. The model's
+// interpreter uses them unless other services are installed; the document
+// derives from them for report names, the query and its date texts.
+class ModelEvalServices : public EvalServices {
+public:
+    explicit ModelEvalServices(CKzComposite& model);
+    ~ModelEvalServices() override;
+    ModelEvalServices(const ModelEvalServices&) = delete;
+    ModelEvalServices& operator=(const ModelEvalServices&) = delete;
+
+    TableSlot* tableSlot(std::uint32_t number) override;
+    void copyMemoHeader(const FieldEntry& memo, bool previous, std::uint8_t* dest) override;
+    void resetMemoValues() override;
+    void showEngineError(int code) override;
+    // The table's path as opened (the master table for nullptr), or its
+    // database container's name for it.
+    std::size_t tableName(const TableSlot* slot, char* buf, std::size_t cap) override;
+    bool lastUpdate(const TableSlot* slot, std::int32_t& day) override;
+    int lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) override;
+    std::string_view defaultIndexExtension() override;
+    // Closes the look-up tables (at the end of a pass; they reopen on use).
+    void closeLookups();
+
+protected:
+    CKzComposite& model_;
+
+private:
+    std::unique_ptr<LookupTables> lookups_;
+    IndexEngine* lookupEngine_ = nullptr;
+};
 
 // Runs code into dest (see Interpreter::evaluate).
 int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width,

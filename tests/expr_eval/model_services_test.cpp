@@ -1,0 +1,94 @@
+// The record model's own evaluation services: look-ups through real NTX
+// indexes (read in place from the shared fixtures), table names and the
+// day of a table's last write.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/services/calendar.h"
+#include "expr/compile.h"
+#include "expr/interpreter.h"
+#include "expr/interpreter_model.h"
+#include "model/composite.h"
+#include "tests/support/test_support.h"
+#include "xbase/table_slot.h"
+
+namespace kz::expr {
+namespace {
+
+struct Result {
+    int rc = -1;
+    std::uint32_t flags = 0;
+    std::uint8_t dest[600] = {};
+    double number() const { return readDouble(dest); }
+    std::string text() const { return reinterpret_cast<const char*>(dest); }
+};
+
+class ModelServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int i = model.AddTableSlot();
+        TableSlot* s = model.Slot(i);
+        s->alias = "T";
+        folder = kz::test::sharedFixture("xbase/openminigui/BASIC/EDIT_EXTENDED");
+        // Names without a folder are found beside the master table.
+        s->path = (folder / "master.dbf").string();
+    }
+    Result eval(const std::string& text) {
+        Result r;
+        CompileOutput out;
+        EXPECT_EQ(compileExpression(model, text, out), 0) << text;
+        std::vector<std::uint8_t> code(codeArea(model), codeArea(model) + out.codeLength);
+        r.rc = evaluateCode(model, code.data(), r.dest, 0, &r.flags, nullptr);
+        return r;
+    }
+    CKzComposite model;
+    std::filesystem::path folder;
+};
+
+TEST_F(ModelServicesTest, LookupsThroughNtxIndexes) {
+    auto r = eval("NLOOKUP(96, \"SALARY\", \"Test2\", \"test2age.ntx\")");
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_DOUBLE_EQ(r.number(), 241);
+    r = eval("TRIM(CLOOKUP(96, \"CITY\", \"Test2.dbf\", \"test2age.ntx\"))");
+    EXPECT_EQ(r.text(), "Wellesley Hills");
+    EXPECT_EQ(eval("LLOOKUP(96, \"MARRIED\", \"Test2\", \"test2age.ntx\")").dest[0], 0);
+    EXPECT_EQ(eval("LLOOKUP(46, \"MARRIED\", \"Test2\", \"test2age.ntx\")").dest[0], 1);
+    EXPECT_EQ(readI32(eval("DLOOKUP(96, \"HIREDATE\", \"Test2\", \"test2age.ntx\")").dest),
+              kz::dayFromYmd(1981, 12, 8));
+    // A date key through a Clipper index of dates.
+    r = eval("TRIM(CLOOKUP({03/30/1990}, \"LAST\", \"Test2\", \"test2hir.ntx\"))");
+    EXPECT_EQ(r.text(), "LaFarge");
+    // The default index extension completes a bare index name.
+    model.settings.indExt = "NTX";
+    EXPECT_DOUBLE_EQ(eval("NLOOKUP(96, \"SALARY\", \"Test2\", \"test2age\")").number(), 241);
+    // Not found: the blank number for NLOOKUP, an empty text for CLOOKUP.
+    EXPECT_EQ(eval("ISBLANK(NLOOKUP(97, \"SALARY\", \"Test2\", \"test2age.ntx\"))").dest[0], 1);
+    r = eval("CLOOKUP(97, \"CITY\", \"Test2\", \"test2age.ntx\")");
+    EXPECT_EQ(r.text(), "");
+    EXPECT_EQ(r.flags, 0u);
+    EXPECT_EQ(eval("CLOOKUP(96, \"CITY\", \"Nowhere\", \"test2age.ntx\")").text(), "");
+}
+
+TEST_F(ModelServicesTest, TableNamesAndLastWrite) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "m.dbf", "x");
+    model.Slot(0)->path = (dir / "m.dbf").string();
+    EXPECT_EQ(eval("DBF()").text(), (dir / "m.dbf").string());
+    EXPECT_EQ(eval("DBF(T)").text(), (dir / "m.dbf").string());
+    // Written just now: today's date.
+    DateRecord d;
+    todayDate(d);
+    std::int32_t today = 0;
+    ASSERT_EQ(dateToDayNumber(d, today), 0);
+    auto r = eval("LUPDATE()");
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(readI32(r.dest), today);
+    model.Slot(0)->path = (dir / "gone.dbf").string();
+    EXPECT_EQ(eval("LUPDATE(T)").rc, EvalDateFailed);
+    model.Slot(0)->path.clear();
+    EXPECT_EQ(readI32(eval("LUPDATE()").dest), kz::kBlankDate);
+}
+
+}  // namespace
+}  // namespace kz::expr
