@@ -26,6 +26,9 @@ struct OracleCase {
     const char* type;  // the letter the index serves
 };
 
+// Parameters print as their file and tag, not as raw bytes.
+void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.file << (c.tag[0] ? " " : "") << c.tag; }
+
 class OracleWalk : public ::testing::TestWithParam<OracleCase> {};
 
 TEST_P(OracleWalk, KeysAndRecordNumbersMatchTheOracle) {
@@ -84,10 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OracleCase{"codebase/cblinux/table1.CDX", "CHAR1A", "C"},
                       OracleCase{"javadbf/fixtures/foxpro-xsource/foxref_ref.cdx", "UNIQUEID", "C"}),
     [](const ::testing::TestParamInfo<OracleCase>& info) {
-        std::string name = std::string(info.param.file) + "_" + info.param.tag;
-        for (auto& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
+        return test::fixtureCaseName(info.param.file, info.param.tag);
     });
 
 }  // namespace

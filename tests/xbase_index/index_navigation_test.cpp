@@ -71,6 +71,8 @@ struct SeekCase {
     char letter;
 };
 
+void PrintTo(const SeekCase& c, std::ostream* os) { *os << c.file << (c.tag[0] ? " " : "") << c.tag; }
+
 class FixtureSeek : public ::testing::TestWithParam<SeekCase> {};
 
 TEST_P(FixtureSeek, FindsEveryKeyAndPlacesAbsentOnes) {
@@ -101,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureSeek,
                                            SeekCase{"codebase/DATA/DATA1.CDX", "AGE_TAG", 'N'},
                                            SeekCase{"codebase/DATA/PEOPLE.CDX", "PPL_NAME", 'C'},
                                            SeekCase{"go-dbase/database/employees.CDX", "PRIMARYKEY", 'N'},
-                                           SeekCase{"openminigui/BASIC/BROWSE_SEARCH/MUSIC.NSX", "MUSIC2", 0}));
+                                           SeekCase{"openminigui/BASIC/BROWSE_SEARCH/MUSIC.NSX", "MUSIC2", 0}),
+                         [](const ::testing::TestParamInfo<SeekCase>& info) {
+                             return test::fixtureCaseName(info.param.file, info.param.tag);
+                         });
 
 TEST(IndexNavigation, StepsAroundBothEnds) {
     IndexEngine engine;

@@ -112,6 +112,13 @@ std::vector<std::pair<std::string, std::uint32_t>> perlIndexKeys(const std::stri
     return out;
 }
 
+std::string fixtureCaseName(const std::string& file, const std::string& tag) {
+    std::string name = tag.empty() ? file : file + "_" + tag;
+    for (auto& ch : name)
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) ch = '_';
+    return name;
+}
+
 void putLe16(std::string& s, std::size_t at, unsigned v) {
     s[at] = static_cast<char>(v & 0xFF);
     s[at + 1] = static_cast<char>((v >> 8) & 0xFF);

@@ -28,6 +28,10 @@ std::vector<WalkedKey> walkIndexBackward(IndexEngine& engine, IndexHandle* handl
 std::vector<std::pair<std::string, std::uint32_t>> perlIndexKeys(const std::string& path, const std::string& tag,
                                                                  const std::string& type, bool* ok = nullptr);
 
+// A readable test-name part made of a fixture path and a tag: letters and
+// digits kept, every other character an underscore.
+std::string fixtureCaseName(const std::string& file, const std::string& tag);
+
 // Little-endian and big-endian writers into a byte string.
 void putLe16(std::string& s, std::size_t at, unsigned v);
 void putLe32(std::string& s, std::size_t at, std::uint32_t v);

@@ -56,11 +56,13 @@ int indexOpenEngineCode(int state, bool forRelatedTable) {
     case kIndexNoMemory: return 3121;
     case kIndexInvalid: return 3107;
     case kIndexReadError: return 3110;
-    case 5: return 3111;
-    case 8: return 3112;
-    case kIndexNoTag: return 3116;
+    case kIndexNoSlot:
+    case kIndexCannotOpen: return 3106;
+    // A missing tag names the related table's database; elsewhere the
+    // index just cannot be opened.
+    case kIndexNoTag: return forRelatedTable ? 3116 : 3106;
     case kIndexBlockSize: return 3115;
-    default: return forRelatedTable ? 3106 : 3107;
+    default: return 3106;
     }
 }
 
@@ -137,11 +139,18 @@ int IndexEngine::readTagList(IndexFile& file, IndexKind kind, const std::uint8_t
         }
         return 0;
     case MdxIndex: {
+        // The tag table runs on past the first 1024 bytes when a file has
+        // more tags than fit there, so its entries are read from the file.
         const int start = mdxLongTags_ ? 555 : 544, size = mdxLongTags_ ? 43 : 32;
         for (int i = 0; i < tagCount_; ++i) {
-            const int at = start + size * i;
-            if (at + size > 1024) return fail(kIndexInvalid);
-            add(le32(header + at), textIn(header + at + 4, static_cast<std::size_t>(std::min(size - 4, 11 + (size - 32)))), true);
+            std::uint8_t entry[43];
+            const std::int64_t at = start + static_cast<std::int64_t>(size) * i;
+            if (at + size <= 1024) std::memcpy(entry, header + at, static_cast<std::size_t>(size));
+            else if (file.readAt(at, entry, size) != size) {
+                tagList_.clear();
+                return fail(kIndexReadError);
+            }
+            add(le32(entry), textIn(entry + 4, static_cast<std::size_t>(std::min(size - 4, 11 + (size - 32)))), true);
         }
         return 0;
     }
@@ -293,7 +302,7 @@ int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_
         handle->tagPosition = chosen->position;
         if (kind == WdxIndex) {
             if (!isPlainFileName(wdxBase)) return fail(kIndexCannotOpen);
-            if (chosen->position > 99) return fail(kIndexInvalid);
+            // Two digits at least: the hundredth tag on is ".W100" and up.
             char suffix[8];
             std::snprintf(suffix, sizeof suffix, ".W%02u", static_cast<unsigned>(chosen->position));
             std::string tagPath = folderOf(path) + wdxBase + suffix;
@@ -423,7 +432,8 @@ int IndexEngine::ReadIndexKeyInfo(IndexHandle* handle, IndexKeyInfo& info) {
     std::int64_t at = 0;
     if (x.kind == MdxIndex) at = static_cast<std::int64_t>(x.tagPosition) * 512;
     else if (x.kind == CdxIndex || x.kind == NsxIndex) at = x.tagPosition;
-    const long want = x.pageSize;
+    // An MDX tag header is one 512-byte block, which may end the file.
+    const long want = x.kind == MdxIndex ? 512 : x.pageSize;
     if (x.file.readAt(at, h, want) != want) return fail(kIndexReadError);
     info = IndexKeyInfo{};
     info.typeLetter = x.typeLetter();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/services/calendar.h"
+#include "app/services/message_helpers.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/path_names.h"
 #include "xbase/index/index_bytes.h"
@@ -125,10 +126,16 @@ bool LookupTables::openEntry(Entry& e, const LookupRequest& request, const std::
     if (e.dataFile.readAt(0, head, 32) != 32) return false;
     const unsigned version = head[0];
     const unsigned masked = version & 0x8F;
-    if (!(masked == 3 || masked == 0x83 || masked == 0x8B || masked == 0x85 || version == 0x30)) return false;
+    // A header whose byte 28 is 4 is the wide-field variant: its record
+    // length is the word at 4, its field widths the words at 14 of the
+    // descriptors (up to 512 bytes), and it has no version to test.
+    const bool wideVariant = head[28] == 4;
+    if (!wideVariant && !(masked == 3 || masked == 0x83 || masked == 0x8B || masked == 0x85 || version == 0x30))
+        return false;
     if (head[15] != 0) return false;  // encrypted
     e.headerLength = le16(head + 8);
-    e.recordLength = le16(head + 10);
+    e.recordLength = le16(head + (wideVariant ? 4 : 10));
+    e.maxWidth = wideVariant ? 512 : 254;
     if (e.recordLength < 1 || e.headerLength < 33) return false;
 
     const bool wideCharacters =
@@ -141,7 +148,9 @@ bool LookupTables::openEntry(Entry& e, const LookupRequest& request, const std::
         if (got < 1 || d[0] == 0x0D) break;
         if (got != 32) break;
         const char type = static_cast<char>(d[11]);
-        const int width = type == 'C' && wideCharacters ? static_cast<int>(le16(d + 16)) : d[16];
+        const int width = wideVariant                    ? static_cast<int>(le16(d + 14))
+                          : type == 'C' && wideCharacters ? static_cast<int>(le16(d + 16))
+                                                          : d[16];
         std::string name = textIn(d, 11);
         if (!engine_.dbCharsAnsi) codepage::oemToAnsi(engine_.oemCodePage, name.data(), name.size());
         if (upper(name) == wanted) {
@@ -261,6 +270,8 @@ int LookupTables::LookupValue(LookupRequest& request, std::string& fieldName, in
         keyBytes.resize(8, '\0');
     }
     if (entries_.empty()) {
+        // No entry was prepared for a look-up: an internal set-up fault.
+        fatalErrorBox(35);
         lastError = 1;
         return 1;
     }

@@ -4,7 +4,10 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
@@ -342,18 +345,30 @@ SortOrder readSortOrderFile(const std::vector<std::string>& folders, bool sqlEdi
             }
         }
         if (found.empty()) continue;
-        std::ifstream in(found, std::ios::binary);
-        if (!in) return SortOrder{};
+        // Read with other writers refused: a read lock on the whole file for
+        // as long as it is read. A file that cannot be opened or is being
+        // written counts as absent.
+        const int fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return SortOrder{};
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+            ::close(fd);
+            return SortOrder{};
+        }
         SortOrder out;
         out.fileFound = true;
         SortOrderReader reader(sqlEdition, out);
         char block[200];
         bool going = true;
-        while (going && in) {
-            in.read(block, sizeof block);
-            for (std::streamsize i = 0; i < in.gcount() && going; ++i)
-                going = reader.feed(static_cast<unsigned char>(block[i]));
+        while (going) {
+            const ssize_t got = ::read(fd, block, sizeof block);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            for (ssize_t i = 0; i < got && going; ++i) going = reader.feed(static_cast<unsigned char>(block[i]));
         }
+        ::close(fd);
         reader.finish();
         buildTables(out, reader, oemCodePage);
         return out;
