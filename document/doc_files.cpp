@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "document/library_file.h"
 #include "document/model_load.h"
 #include "document/repio.h"
+#include "model/composite.h"
 
 using namespace kz::doc;
 namespace fs = std::filesystem;
@@ -31,6 +33,22 @@ void CKzDoc::NewEmptyReport() {
     titleLocked = false;
     reportOpen = true;
     modified = true;   // every new report counts as modified
+}
+
+// Steps common to every load once the content is read: the tables, the
+// text objects' hard blanks, and the warning about unknown records.
+void CKzDoc::AfterContentRead() {
+    LoadTablesFromContent();
+    const auto current = static_cast<char>(recordModel_ ? recordModel_->spaceDotChar : 183);
+    const auto stored = static_cast<char>(content.spaceDot);
+    if (stored != current)
+        for (auto& t : textObjects) std::replace(t.text.begin(), t.text.end(), stored, current);
+    if (!content.unrecognisedTypes.empty()) {
+        std::string text = kz::messageText(kStrUnrecognisedTypes);
+        for (std::size_t i = 0; i < content.unrecognisedTypes.size(); ++i)
+            text += kz::formatMessage(i == 0 ? ": %X" : ", %X", {static_cast<std::int64_t>(content.unrecognisedTypes[i])});
+        MessageDialog(kz::kMsgWarning, text);
+    }
 }
 
 int CKzDoc::LoadIntoModel() {
@@ -132,7 +150,7 @@ int CKzDoc::OpenReportFile(const fs::path& requested) {
         CloseReport(true);
         return -1;
     }
-    LoadTablesFromContent();
+    AfterContentRead();
     embedded.clear();
     for (const auto& child : root->children)
         if (child.isStorage) embedded.push_back(EmbeddedObject{child});
@@ -142,12 +160,6 @@ int CKzDoc::OpenReportFile(const fs::path& requested) {
     if (LoadIntoModel() != 0) {
         CloseReport(true);
         return -1;
-    }
-    if (!content.unrecognisedTypes.empty()) {
-        std::string text = kz::messageText(kStrUnrecognisedTypes);
-        for (std::size_t i = 0; i < content.unrecognisedTypes.size(); ++i)
-            text += kz::formatMessage(i == 0 ? ": %X" : ", %X", {static_cast<std::int64_t>(content.unrecognisedTypes[i])});
-        MessageDialog(kz::kMsgWarning, text);
     }
     openLock_.acquire(path, false);
     pathName = path;
@@ -210,7 +222,7 @@ int CKzDoc::OpenLibraryReport(const fs::path& library, std::string_view name) {
         CloseReport(true);
         return -1;
     }
-    LoadTablesFromContent();
+    AfterContentRead();
     embedded.clear();
     paths.set(kz::kPathReportFile, library.string());
     if (LoadIntoModel() != 0) {

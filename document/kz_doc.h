@@ -210,6 +210,7 @@ public:
     // (model_load.h) when the document has one.
     std::function<int(CKzDoc&)> onReportLoaded;
     int LoadIntoModel();
+    void AfterContentRead();
     void StoreFromModel();
     std::function<void(CKzDoc&)> onReportSaving;
 

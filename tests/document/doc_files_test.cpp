@@ -284,3 +284,26 @@ TEST(ReportFiles, LibraryEntryInformation) {
     doc.FreeLibraryDirectory(list);
     doc.CloseLibraryFile(lib);
 }
+
+TEST(ReportFiles, HardBlanksAndUnknownRecordsOnLoad) {
+    kz::test::TempDir dir;
+    MessageRecorder messages;
+    CKzDoc doc;
+    fillReport(doc);
+    doc.textObjects.push_back(TextObject{{}, 0, 0, 0, "a~b"});
+    doc.RepIO()->spaceDot = '~';   // the file's hard blank differs from the program's (183)
+    ASSERT_EQ(doc.SaveReportFile(dir / "s.kzd"), 1);
+    // Records of a newer program are listed once each in a warning.
+    auto root = kz::storage::readCompoundFile(dir / "s.kzd");
+    auto& contents = root->find("Contents")->data;
+    const Bytes extra = {0xA0, 0x00, 0x01, 0x00, 0x07, 0xA0, 0x00, 0x00, 0x00};
+    contents.insert(contents.begin() + 21, extra.begin(), extra.end());
+    ASSERT_TRUE(kz::storage::writeCompoundFile(dir / "s.kzd", *root));
+    CKzDoc other;
+    ASSERT_EQ(other.OpenReportFile(dir / "s.kzd"), 1);
+    ASSERT_EQ(other.textObjects.size(), 1u);
+    EXPECT_EQ(other.textObjects[0].text, "a\xB7" "b");
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("Record types are: A0"), std::string::npos) << messages.texts[0];
+    EXPECT_EQ(messages.texts[0].find(", A0"), std::string::npos);
+}
