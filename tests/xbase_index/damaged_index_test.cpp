@@ -138,6 +138,21 @@ TEST(OpeningIndexes, RefusedFilesGiveTheirStates) {
     EXPECT_EQ(engine.indexError, kIndexNoHandle);
 }
 
+TEST(OpeningIndexes, StatesBecomeEngineCodes) {
+    struct {
+        int state;
+        int related, other;
+    } cases[] = {
+        {kIndexNoMemory, 3121, 3121}, {kIndexInvalid, 3107, 3107},   {kIndexReadError, 3110, 3110},
+        {kIndexNoSlot, 3106, 3106},   {kIndexCannotOpen, 3106, 3106}, {kIndexNoTag, 3116, 3106},
+        {kIndexBlockSize, 3115, 3115},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(indexOpenEngineCode(c.state, true), c.related) << c.state;
+        EXPECT_EQ(indexOpenEngineCode(c.state, false), c.other) << c.state;
+    }
+}
+
 TEST(OpeningIndexes, OneHundredSlots) {
     IndexEngine engine;
     std::vector<IndexHandle*> handles(100, nullptr);

@@ -165,5 +165,32 @@ TEST(KeyForms, MdxDecimalKeys) {
     EXPECT_FALSE(encodeBcdKey(1e-320, tiny));
 }
 
+// Keys as another dBASE-layout writer stores them: the same exponent in the
+// low bits of the word, and the count of stored digits in bits 10 to 14,
+// which neither the decoding nor the comparison may take into account.
+TEST(KeyForms, MdxDecimalKeysWithADigitCount) {
+    struct {
+        double value;
+        std::uint8_t stored[12];
+    } cases[] = {
+        {0.0, {0x34, 0x01}},
+        {1.5, {0x35, 0x09, 0x15}},
+        {-1.5, {0x35, 0x89, 0x15}},
+        {150.0, {0x37, 0x0D, 0x15}},
+        {0.05, {0x33, 0x09, 0x50}},
+        {-1234.5678, {0x38, 0xA1, 0x12, 0x34, 0x56, 0x78}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(decodeBcdKey(c.stored), c.value) << c.value;
+        std::uint8_t ours[12];
+        ASSERT_TRUE(encodeBcdKey(c.value, ours));
+        EXPECT_EQ(compareBcdKeys(c.stored, ours), 0) << c.value;
+        EXPECT_EQ(compareBcdKeys(ours, c.stored), 0) << c.value;
+    }
+    EXPECT_LT(compareBcdKeys(cases[2].stored, cases[1].stored), 0);
+    EXPECT_LT(compareBcdKeys(cases[4].stored, cases[1].stored), 0);
+    EXPECT_GT(compareBcdKeys(cases[3].stored, cases[1].stored), 0);
+}
+
 }  // namespace
 }  // namespace kz

@@ -221,5 +221,46 @@ TEST(LookupBinaryFields, IntegerCurrencyAndDouble) {
     EXPECT_EQ(out.number, 12);
 }
 
+// The wide-field table variant (header byte 28 is 4): record length in the
+// word at 4, field widths in the words at 14, fields up to 512 bytes read.
+TEST(LookupWideFields, VariantWithSixteenBitWidths) {
+    test::TempDir dir;
+    const int noteWidth = 300, recordLength = 1 + 4 + noteWidth;
+    std::string dbf(32 + 2 * 32 + 1, '\0');
+    dbf[0] = 0x04;  // no version this table variant is tested for
+    dbf[28] = 4;
+    test::putLe16(dbf, 4, recordLength);
+    test::putLe16(dbf, 8, static_cast<unsigned>(dbf.size()));
+    std::memcpy(dbf.data() + 32, "CODE", 4);
+    dbf[32 + 11] = 'C';
+    test::putLe16(dbf, 32 + 14, 4);
+    std::memcpy(dbf.data() + 64, "NOTE", 4);
+    dbf[64 + 11] = 'C';
+    test::putLe16(dbf, 64 + 14, noteWidth);
+    dbf.back() = 0x0D;
+    std::string notes[2];
+    for (int r = 0; r < 2; ++r) {
+        notes[r] = std::string(noteWidth - 1, static_cast<char>('p' + r)) + "!";
+        dbf += std::string(" ") + (r == 0 ? "AAAA" : "BBBB") + notes[r];
+    }
+    test::writeFile(dir / "wide.dbf", dbf);
+    test::writeFile(dir / "wide.idx", test::buildPlainIdx({{"AAAA", 1}, {"BBBB", 2}}, 4, 10));
+    IndexEngine engine;
+    LookupTables lookups(engine);
+    lookups.Create(1);
+    LookupRequest request{(dir / "wide.dbf").string(), (dir / "wide.idx").string(), ""};
+    std::string field = "NOTE";
+    LookupResult out;
+    ASSERT_EQ(lookups.LookupValue(request, field, kLookupCharacter, "BBBB", out), 0);
+    EXPECT_EQ(out.valueKind, 0);
+    EXPECT_EQ(out.text, notes[1]);
+
+    // The same bytes without the variant mark are not a table look-ups read.
+    dbf[28] = 0;
+    test::writeFile(dir / "plain.dbf", dbf);
+    request.dataPath = (dir / "plain.dbf").string();
+    EXPECT_EQ(lookups.LookupValue(request, field, kLookupCharacter, "BBBB", out), 1);
+}
+
 }  // namespace
 }  // namespace kz

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/services/collation.h"
 #include "app/services/message_sink.h"
 #include "tests/support/test_support.h"
@@ -126,6 +129,24 @@ TEST_F(SortOrderFile, FoundInTheFolderListWhateverItsCase) {
     const SortOrder order = readSortOrderFile({first.path().string(), second.path().string()});
     EXPECT_TRUE(order.fileFound);
     EXPECT_EQ(order.settings.indexCompareWindows, 1);
+    EXPECT_EQ(order.settings.indexCaseCombined, 1);
+}
+
+// The file is read with writers refused; one that another program holds for
+// writing counts as absent rather than being read half-written.
+TEST_F(SortOrderFile, FileHeldForWritingCountsAsAbsent) {
+    test::TempDir dir;
+    test::writeFile(dir / "kzd.srt", "INDEXCASE=COMBINED\r\n");
+    const int fd = ::open((dir / "kzd.srt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    EXPECT_FALSE(readSortOrderFile({dir.path().string()}).fileFound);
+    ::close(fd);
+    const SortOrder order = readSortOrderFile({dir.path().string()});
+    EXPECT_TRUE(order.fileFound);
     EXPECT_EQ(order.settings.indexCaseCombined, 1);
 }
 

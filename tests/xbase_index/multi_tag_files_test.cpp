@@ -1,0 +1,130 @@
+// Multi-tag files with more tags than their first block holds: MDX tag
+// tables that run on past byte 1024 and WDX directories with three-digit
+// tag file names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/xbase_index/index_test_support.h"
+#include "xbase/index/index_engine.h"
+
+namespace kz {
+namespace {
+
+constexpr int kKeyLength = 10;
+constexpr int kEntrySize = 16;  // record number and key, rounded to 4
+
+// An MDX of `tags` character tags named T0, T1, ...; tag i holds the keys
+// "A<i>", "B<i>", "C<i>" for records 3, 1, 2 in one leaf. The 2048-byte file
+// header keeps its 32-byte tag table from byte 544; each tag has a header
+// block and a two-block leaf after it.
+std::string buildMdx(int tags) {
+    std::string file(static_cast<std::size_t>((4 + 3 * tags) * 512), '\0');
+    file[0] = 2;
+    test::putLe16(file, 22, 1024);
+    file[25] = 32;
+    file[28] = static_cast<char>(tags);
+    for (int i = 0; i < tags; ++i) {
+        const std::uint32_t headerBlock = 4 + 3 * static_cast<std::uint32_t>(i), leafBlock = headerBlock + 1;
+        const std::size_t entry = 544 + 32 * static_cast<std::size_t>(i);
+        test::putLe32(file, entry, headerBlock);
+        const std::string name = "T" + std::to_string(i);
+        std::memcpy(file.data() + entry + 4, name.data(), name.size());
+        const std::size_t h = headerBlock * 512;
+        test::putLe32(file, h, leafBlock);
+        file[h + 9] = 'C';
+        test::putLe16(file, h + 12, kKeyLength);
+        test::putLe16(file, h + 18, kEntrySize);
+        std::memcpy(file.data() + h + 24, "NAME", 4);
+        const std::size_t leaf = leafBlock * 512;
+        const char* letters = "ABC";
+        const std::uint32_t recnos[] = {3, 1, 2};
+        test::putLe32(file, leaf, 3);
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t at = leaf + 8 + static_cast<std::size_t>(k) * kEntrySize;
+            test::putLe32(file, at, recnos[k]);
+            std::string key = letters[k] + std::to_string(i);
+            key.resize(kKeyLength, ' ');
+            std::memcpy(file.data() + at + 4, key.data(), key.size());
+        }
+    }
+    return file;
+}
+
+TEST(MultiTagFiles, MdxTagTablePastTheFirstBlock) {
+    test::TempDir dir;
+    const int tagCount = 40;
+    test::writeFile(dir / "many.mdx", buildMdx(tagCount));
+    IndexEngine engine;
+    std::vector<IndexTag> tags;
+    ASSERT_FALSE(engine.ListIndexTags((dir / "many.mdx").string(), tags)) << "state " << engine.indexError;
+    ASSERT_EQ(tags.size(), static_cast<std::size_t>(tagCount));
+    EXPECT_EQ(tags.front().name, "T39");  // the reverse of the file's order
+    EXPECT_EQ(tags.back().name, "T0");
+
+    // The last tags' entries lie wholly past byte 1024.
+    for (const char* tag : {"T0", "T15", "t39"}) {
+        IndexHandle* h = nullptr;
+        ASSERT_EQ(engine.OpenIndexFile((dir / "many.mdx").string(), h, tag), 0) << tag << " " << engine.indexError;
+        const std::string n = std::string(tag).substr(1);
+        const auto walked = test::walkIndex(engine, h);
+        ASSERT_EQ(walked.size(), 3u) << tag;
+        EXPECT_EQ(walked[0].key.substr(0, 1 + n.size()), "A" + n);
+        EXPECT_EQ(walked[0].recno, 3u);
+        EXPECT_EQ(walked[2].key.substr(0, 1 + n.size()), "C" + n);
+        IndexKeyInfo info;
+        ASSERT_EQ(engine.ReadIndexKeyInfo(h, info), 0);
+        EXPECT_EQ(info.expression, "NAME");
+        EXPECT_EQ(info.keyLength, kKeyLength);
+        engine.CloseIndexFile(h);
+    }
+
+    // A tag table cut short by the end of the file cannot be read.
+    std::string cut = buildMdx(2);
+    cut[28] = 47;
+    test::writeFile(dir / "cut.mdx", cut.substr(0, 1024 + 512));
+    IndexHandle* h = nullptr;
+    EXPECT_EQ(engine.OpenIndexFile((dir / "cut.mdx").string(), h, "T1"), 1);
+    EXPECT_EQ(engine.indexError, kIndexReadError);
+    EXPECT_EQ(engine.openSlotCount(), 0);
+}
+
+TEST(MultiTagFiles, WdxTagsFromTheHundredthOnHaveThreeDigitFiles) {
+    test::TempDir dir;
+    const int tagCount = 102;
+    std::string wdx(14 + 10 * tagCount, '\0');
+    wdx[0] = 0x33;
+    wdx[3] = static_cast<char>(tagCount);
+    std::memcpy(wdx.data() + 4, "BIG", 3);
+    for (int i = 0; i < tagCount; ++i) {
+        const std::string name = "T" + std::to_string(i);
+        std::memcpy(wdx.data() + 14 + 10 * i, name.data(), name.size());
+    }
+    test::writeFile(dir / "big.wdx", wdx);
+    const std::string ndx = test::readFile(test::sharedFixture("xbase/dbd-xbase/ndx-char.ndx"));
+    test::writeFile(dir / "BIG.W07", ndx);
+    test::writeFile(dir / "BIG.W101", ndx);
+
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(test::sharedFixture("xbase/dbd-xbase/ndx-char.ndx").string(), h, ""), 0);
+    const auto want = test::walkIndex(engine, h);
+    engine.CloseIndexFile(h);
+    for (const char* tag : {"T7", "T101"}) {
+        ASSERT_EQ(engine.OpenIndexFile((dir / "big.wdx").string(), h, tag), 0) << tag << " " << engine.indexError;
+        EXPECT_EQ(h->kind, WdxIndex);
+        const auto got = test::walkIndex(engine, h);
+        ASSERT_EQ(got.size(), want.size()) << tag;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].recno, want[i].recno);
+        engine.CloseIndexFile(h);
+    }
+    // A tag whose file is missing (BIG.W100) cannot be opened.
+    EXPECT_EQ(engine.OpenIndexFile((dir / "big.wdx").string(), h, "T100"), 1);
+    EXPECT_EQ(engine.indexError, kIndexCannotOpen);
+}
+
+}  // namespace
+}  // namespace kz
