@@ -48,6 +48,21 @@ struct CompositeHost {
     std::function<bool(const ObjectHead&)> chartAnchoredBottom;
     // Width in pixels of 254 character columns (the row stride of keys).
     std::int32_t rowStride = 254 * 8;
+    // The dependants dialog (template DDELCON): its heading, one line per
+    // item, and the titles of the charts that need corrections.
+    std::function<void(const std::string& heading, const std::vector<std::string>& lines,
+                       const std::vector<std::string>& chartTitles)> showDependents;
+    // Lets every chart of the document check itself (CKzChart::Validate).
+    std::function<void()> validateCharts;
+    // Titles of the charts that use any of the given field indexes.
+    std::function<std::vector<std::string>(const std::vector<int>& fieldIndexes)> chartsUsingFields;
+};
+
+// What the dependants dialog shows (built by CKzComposite::ListFieldDependents).
+struct DependentsList {
+    std::string heading;
+    std::vector<std::string> lines;        // sorted by name
+    std::vector<std::string> chartTitles;  // charts that need corrections
 };
 
 class CKzComposite {
@@ -157,6 +172,9 @@ public:
         std::function<FieldEntry*(CKzComposite&, int tableSlot)> findTableUser;
         // Renames a field (by its entry's index) to newName in every expression.
         std::function<void(CKzComposite&, int fieldIndex, const std::string& newName)> renameInExpressions;
+        // Names of the user-defined functions marked handled (0x20), leaving
+        // out `excluded` (an opaque function handle, null for none).
+        std::function<std::vector<std::string>(CKzComposite&, const void* excluded)> markedFunctionNames;
     } exprHooks;
 
     // ---- saved run position (look-ahead of the report run)
@@ -195,6 +213,18 @@ public:
     static std::int32_t RenumberFieldIndex(std::int32_t index, std::int32_t deleted);
     std::int32_t scopeLowField = -1;
     std::int32_t scopeHighField = -1;
+    // The entries of a user-defined function's definition while it is
+    // being edited (a second list, linked by `next`); null otherwise.
+    FieldEntry* definitionList = nullptr;
+    // The dependants list: the marked entries (of the field list, or of
+    // definitionList when useDefinitionList) and functions, each named with
+    // its kind. ShowFieldDependents heads it with what will be removed;
+    // ShowFieldUsers with the field that they use, leaving out one entry and
+    // one function. Both show it and answer 1 (0 when memory is short).
+    DependentsList ListFieldDependents(const std::string& heading, const FieldEntry* excludedEntry,
+                                       const void* excludedFunction, bool useDefinitionList);
+    int ShowFieldDependents(std::string_view what);
+    int ShowFieldUsers(std::string_view name, const FieldEntry* excludedEntry, const void* excludedFunction);
 
     // ================= tables
     int AddTableSlot();

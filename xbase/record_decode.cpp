@@ -249,7 +249,11 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
             first = first->previousSibling;
         if (first->fieldChain >= 0) KeepPreviousChainValues(GetFieldEntry(first->fieldChain));
         if (!slot.firstChild) KeepPreviousChainValues(afterTablesChain);
-        if (idx == 0) KeepPreviousChainValues(tableFreeChain);
+        if (idx == 0) {
+            KeepPreviousChainValues(tableFreeChain);
+            // The text-file blocks change with the master record too.
+            KeepPreviousTableValues(kClassTextFile);
+        }
     }
 
     if (slot.state & kStSameRecord) {

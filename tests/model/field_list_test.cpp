@@ -315,3 +315,50 @@ TEST(FieldNames, DuplicateNamesAcrossTablesAreQualified) {
 
 }  // namespace
 }  // namespace kz
+
+namespace kz {
+namespace {
+
+TEST(FieldMarks, DependantsListSortedByNameWithKindsAndCharts) {
+    CKzComposite m;
+    m.countAllMarked = 0;
+    add(m, "zeta", kFfUsed | kFfMarked);                                          // a used data field
+    add(m, "Alpha", kFfCalculation | kFfUserDefined | kFfMarked)->useFlags = 0x10000;  // feeds a chart
+    add(m, "unused", kFfMarked);                                                  // not counted
+    add(m, "dup", kFfUsed | kFfMarked | kFfDuplicate);                            // never counted
+    add(m, "beta", kFfUserDefined | kFfMarked)->kindFlags = kKfTotal;
+    add(m, "gamma", kFfUsed);                                                     // not marked
+    m.exprHooks.markedFunctionNames = [](CKzComposite&, const void* excluded) {
+        return excluded ? std::vector<std::string>{} : std::vector<std::string>{"Delta"};
+    };
+    std::vector<int> askedCharts;
+    m.host.chartsUsingFields = [&](const std::vector<int>& fields) {
+        askedCharts = fields;
+        return std::vector<std::string>{"Sales chart"};
+    };
+    std::string heading;
+    std::vector<std::string> lines, charts;
+    m.host.showDependents = [&](const std::string& h, const std::vector<std::string>& l,
+                                const std::vector<std::string>& c) {
+        heading = h;
+        lines = l;
+        charts = c;
+    };
+    EXPECT_EQ(m.ShowFieldDependents("the table is closed"), 1);
+    EXPECT_EQ(heading, "WARNING: The following will be removed when the table is closed"
+                       "  The indicated charts will require corrections.");
+    EXPECT_EQ(lines, (std::vector<std::string>{"Alpha() / Calculation", "beta() / Total", "Delta() / User Function",
+                                               "zeta / Data"}));
+    EXPECT_EQ(askedCharts, std::vector<int>{1});
+    EXPECT_EQ(charts, std::vector<std::string>{"Sales chart"});
+
+    // The users of a field leave out the field itself; no chart is touched then.
+    m.GetFieldEntry(1)->useFlags = 0;
+    EXPECT_EQ(m.ShowFieldUsers("zeta", m.GetFieldEntry(0), nullptr), 1);
+    EXPECT_EQ(heading, "The following use 'zeta' and will have to be edited");
+    EXPECT_EQ(lines, (std::vector<std::string>{"Alpha() / Calculation", "beta() / Total", "Delta() / User Function"}));
+    EXPECT_TRUE(charts.empty());
+}
+
+}  // namespace
+}  // namespace kz

@@ -286,6 +286,37 @@ TEST(Decode, NoCurrentRecordGivesBlanks) {
     EXPECT_EQ(t.model.lastError, 0);
 }
 
+TEST(Decode, MasterRecordKeepsPreviousValuesOfItsFieldsAndTheTextFileBlocks) {
+    TempDir dir;
+    DbfBuilder b;
+    b.fields = {{"N", 'N', 3}};
+    b.records = {b.record({"  1"}), b.record({"  2"})};
+    std::string path = (dir / "t.dbf").string();
+    writeFile(path, b.bytes());
+    CKzComposite m;
+    int slot = -1;
+    ASSERT_EQ(m.mfopen(path, slot, true, nullptr), 0);
+    FieldEntry& n = *m.GetFieldEntry(0);
+    n.fieldFlags |= kFfKeepPrevious;
+    FieldEntry& block = *m.AddFieldEntry();
+    block.fieldFlags = kFfMemo | kFfUsed | kFfKeepPrevious;
+    block.kindFlags = kKfTextBlock;
+    block.tableSlot = kClassTextFile;
+    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    TableSlot& t = *m.Slot(slot);
+    t.recordNumber = 1;
+    m.lmfrdflds(t);
+    memoHeaderOf(block.value)->memoStart = 77;  // the text file moved on with record 1
+    t.recordNumber = 2;
+    m.lmfrdflds(t);
+    EXPECT_EQ(n.numberValue(), 2.0);
+    double previous;
+    std::memcpy(&previous, n.value + 8, 8);
+    EXPECT_EQ(previous, 1.0);
+    const MemoValueHeader* h = memoHeaderOf(block.value);
+    EXPECT_EQ(memoHeaderOf(block.value + h->secondHalf)->memoStart, 77);
+}
+
 TEST(Decode, OemTextBecomesAnsiUnlessTheTablesAreAnsi) {
     DbfBuilder b;
     b.fields = {{"C", 'C', 2}};

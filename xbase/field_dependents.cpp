@@ -1,0 +1,100 @@
+// The dependants list: before a change removes or breaks fields, the user
+// sees every marked entry and function that the change touches, sorted by
+// name, each with its kind, and the charts that will need corrections.
+#include <string>
+#include <vector>
+
+#include "app/services/collation.h"
+#include "app/services/message_text.h"
+#include "model/composite.h"
+#include "platform/strings/string_table.h"
+
+namespace kz {
+
+namespace {
+
+std::string text(unsigned id) {
+    auto t = stringTableText(id);
+    return t ? std::string(*t) : std::string();
+}
+
+struct Item {
+    bool function = false;
+    std::string name;
+    const FieldEntry* entry = nullptr;
+};
+
+}  // namespace
+
+DependentsList CKzComposite::ListFieldDependents(const std::string& heading, const FieldEntry* excludedEntry,
+                                                 const void* excludedFunction, bool useDefinitionList) {
+    if (host.validateCharts) host.validateCharts();
+
+    std::vector<Item> items;
+    std::vector<int> chartFields;
+    const FieldEntry* first = useDefinitionList ? definitionList : fieldList();
+    int index = 0;
+    for (const FieldEntry* e = first; e; e = e->next, ++index) {
+        if (!(e->fieldFlags & kFfMarked) || e->isDuplicate() || e == excludedEntry) continue;
+        if (!countAllMarked && !(e->fieldFlags & (kFfUserDefined | kFfUsed))) continue;
+        items.push_back({false, e->name, e});
+        if (e->useFlags & 0x10000) chartFields.push_back(index);
+    }
+    if (exprHooks.markedFunctionNames)
+        for (auto& name : exprHooks.markedFunctionNames(*this, excludedFunction)) items.push_back({true, name, nullptr});
+
+    DependentsList out;
+    out.heading = heading;
+    if (!chartFields.empty()) out.heading += text(1650);
+
+    // Shell sort by name, the gap halved from half the count, with the
+    // collation of the sort settings (identical comparison).
+    const bool noCase = sortCaseCombined != 0;
+    for (std::size_t gap = items.size() / 2; gap > 0; gap /= 2) {
+        for (std::size_t i = gap; i < items.size(); ++i) {
+            for (std::size_t j = i; j >= gap; j -= gap) {
+                if (textCompare(items[j - gap].name.c_str(), items[j].name.c_str(), true, noCase) <= 0) break;
+                std::swap(items[j - gap], items[j]);
+            }
+        }
+    }
+
+    const std::string parens = text(1358);
+    for (const Item& it : items) {
+        std::string line = it.name;
+        unsigned kind;
+        if (it.function) {
+            line += parens;
+            kind = 1362;
+        } else if (it.entry->isTotal()) {
+            line += parens;
+            kind = 1360;
+        } else if (it.entry->fieldFlags & kFfCalculation) {
+            line += parens;
+            kind = 1359;
+        } else {
+            kind = 1361;
+        }
+        line += " / ";
+        line += text(kind);
+        out.lines.push_back(std::move(line));
+    }
+    if (!chartFields.empty() && host.chartsUsingFields) out.chartTitles = host.chartsUsingFields(chartFields);
+    return out;
+}
+
+int CKzComposite::ShowFieldDependents(std::string_view what) {
+    DependentsList list = ListFieldDependents(messageText(1353, {what}), nullptr, nullptr, false);
+    if (host.showDependents) host.showDependents(list.heading, list.lines, list.chartTitles);
+    return 1;
+}
+
+int CKzComposite::ShowFieldUsers(std::string_view name, const FieldEntry* excludedEntry,
+                                 const void* excludedFunction) {
+    DependentsList list =
+        ListFieldDependents(messageText(1355, {name}), excludedEntry, excludedFunction, excludedFunction != nullptr);
+    if (host.showDependents) host.showDependents(list.heading, list.lines, list.chartTitles);
+    return 1;
+}
+
+}  // namespace kz
