@@ -887,6 +887,19 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
         check = kErrCircular;
         req.nameInError = circle != e ? circle->name : req.name;
     }
+    // SQL edition: a redefinition that cannot be put into SQL may not reach
+    // a join field that must be translated.
+    if (!check && named && p.mode == 1 && cs.sqlEdition && ds.uses.translatesToSql &&
+        !ds.uses.translatesToSql(p.newCode, *e)) {
+        clearWorkMarks(model);
+        e->fieldFlags |= kFfWorkMark;
+        markDependentFields(model);
+        for (auto& up : model.fields)
+            if ((up->fieldFlags & (kFfWorkMark | kFfMarked)) && (up->fieldFlags & kFfLinkField) &&
+                !(up->useFlags & 0x4000))
+                check = kErrSqlJoinUntranslatable;
+        clearWorkMarks(model);
+    }
     if (check)
         return fail(check);
 

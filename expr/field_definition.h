@@ -57,6 +57,8 @@ struct FieldUseQueries {
     std::function<bool()> bandLineConditionsPass;
     // Whether changing the field would break a query on running totals.
     std::function<bool(int fieldIndex)> breaksRunningTotalQuery;
+    // SQL edition: whether a calculation's new code translates into SQL.
+    std::function<bool(const std::vector<std::uint8_t>& code, const FieldEntry& entry)> translatesToSql;
 };
 FieldUseQueries& fieldUseQueries(CKzComposite& model);
 

@@ -148,8 +148,9 @@ TEST(DefinitionErrors, TheWholeTableInBothEditions)
         const std::string expected = texts[code] ? texts[code] : "Syntax error";
         EXPECT_EQ(definitionErrorText(code), expected) << code;
         EXPECT_EQ(definitionErrorText(code, Edition::Xbase), expected) << code;
-        if (code != 62 && code != 63 && code != 64 && code != 67)
+        if (code != 62 && code != 63 && code != 64 && code != 67) {
             EXPECT_EQ(definitionErrorText(code, Edition::Sql), expected) << code;
+        }
     }
     EXPECT_EQ(definitionErrorText(62, Edition::Sql), "From-field is no longer in table");
     EXPECT_EQ(definitionErrorText(63, Edition::Sql), "Change would make calculated join field untranslatable");

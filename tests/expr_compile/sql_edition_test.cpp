@@ -2,6 +2,7 @@
 
 #include "compile_fixture.h"
 #include "expr/definition_errors.h"
+#include "expr/field_definition.h"
 #include "expr/interpreter_model.h"
 #include "expr/udf.h"
 #include "expr/udf_compile.h"
@@ -91,6 +92,42 @@ TEST_F(SqlEditionTest, SeveralTablesBelongToTheMaster)
     ASSERT_EQ(x.error, 0);
     EXPECT_EQ(x.out.homeTable, 1);  // the scanned related table
     EXPECT_NE(m.compile("SQLEXP('x')").error, 0);  // no such function here
+}
+
+}  // namespace
+}  // namespace kz::expr::test
+
+namespace kz::expr::test {
+namespace {
+
+// A redefinition that cannot be translated into SQL may not reach a join
+// field (attribute 0x1000) that is not left to the data source.
+TEST_F(SqlEditionTest, UntranslatableChangeOfAJoinField)
+{
+    auto define = [&](const char* name, const char* text, FieldEntry* entry) {
+        FieldDefinitionRequest req;
+        req.name = name;
+        req.expression = text;
+        req.entry = entry;
+        int affected = 0;
+        int rc = prepareFieldDefinition(m.model, req, affected);
+        if (rc == 0)
+            applyFieldDefinition(m.model, req);
+        return std::pair{rc, req.entry};
+    };
+    auto [rc1, base] = define("BASE", "CUST.AMOUNT", nullptr);
+    ASSERT_EQ(rc1, 0);
+    auto [rc2, join] = define("JOINKEY", "BASE + 1", nullptr);
+    ASSERT_EQ(rc2, 0);
+    join->fieldFlags |= kFfLinkField;
+    fieldUseQueries(m.model).translatesToSql = [](const std::vector<std::uint8_t>&, const FieldEntry&) {
+        return false;
+    };
+    EXPECT_EQ(define("BASE", "CUST.AMOUNT * 2", base).first, kErrSqlJoinUntranslatable);
+    EXPECT_EQ(base->exprText.substr(0, 11), "CUST.AMOUNT");
+    join->useFlags |= 0x4000;  // computed by the program, not the data source
+    EXPECT_EQ(define("BASE", "CUST.AMOUNT * 2", base).first, 0);
+    fieldUseQueries(m.model).translatesToSql = nullptr;
 }
 
 }  // namespace
