@@ -70,6 +70,41 @@ TEST_F(GeneratedTables, DecodeAsDbfreadReadsThem) {
     }
 }
 
+TEST_F(GeneratedTables, VisualFoxProNullsWhereTheWriterPutThem) {
+    ASSERT_TRUE(made_);
+    std::string p = path("nulls.dbf");
+    auto oracle = runOracle({p});
+    ASSERT_EQ(oracle.size(), 1u);
+    std::vector<std::string> records;
+    for (const auto& l : oracle[0].second)
+        if (l[0] != 'F') records.push_back(l);
+    TableDump d = dumpTable(p);
+    ASSERT_EQ(d.openCode, 0);
+    ASSERT_EQ(d.records.size(), 4u);
+    ASSERT_EQ(records.size(), 4u);
+    // Fields a..h; 1 marks a null the writer put there.
+    const char* nulls[] = {"00000000", "11111100", "01011000", "01101100"};
+    auto split = [](const std::string& s) {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        for (std::size_t t; (t = s.find('\t', start)) != std::string::npos; start = t + 1) out.push_back(s.substr(start, t - start));
+        out.push_back(s.substr(start));
+        return out;
+    };
+    for (std::size_t r = 0; r < 4; ++r) {
+        auto ours = split(d.records[r]), theirs = split(records[r]);
+        ASSERT_EQ(ours.size(), 9u);
+        ASSERT_EQ(theirs.size(), 9u);
+        EXPECT_EQ(ours[0], theirs[0]);
+        for (std::size_t k = 0; k < 8; ++k) {
+            if (nulls[r][k] == '1')
+                EXPECT_EQ(ours[k + 1], "NULL") << "record " << r + 1 << " field " << k;
+            else
+                EXPECT_EQ(ours[k + 1], theirs[k + 1]) << "record " << r + 1 << " field " << k;
+        }
+    }
+}
+
 TEST_F(GeneratedTables, VisualFoxProBlanksTypesAndMemoPositions) {
     ASSERT_TRUE(made_);
     CKzComposite m;

@@ -6,6 +6,9 @@ Usage: make_dbf_tables.py FOLDER
 Writes db3.dbf (dBASE III with .dbt), clp.dbf (Clipper), fp.dbf (FoxPro
 with .fpt) and vfp.dbf (Visual FoxPro, with nullable fields and the binary
 types). Every table has a deleted record, blank values and memos.
+Also writes nulls.dbf (Visual FoxPro) with null values: its nullable
+fields come first, so the writer's bit numbers (the field's position) are
+the format's (the count of nullable fields before it).
 """
 import datetime
 import os
@@ -44,3 +47,12 @@ for name, qty, price, when, ok, notes in COMMON:
 make('vfp.dbf', 'vfp',
      'name C(20); qty N(5,0) NULL; price N(8,2) NULL; when D NULL; ok L; notes M; '
      'cnt I; dbl B; cur Y NULL; stamp T NULL', vfp_rows)
+
+N = dbf.Null
+make('nulls.dbf', 'vfp',
+     'a C(5) NULL; b N(5,1) NULL; c D NULL; d L NULL; e T NULL; f Y NULL; g I; h C(3)', [
+         ('abc', 1.5, datetime.date(2020, 1, 2), True, datetime.datetime(2020, 1, 2, 3, 4, 5), 2.25, 7, 'x'),
+         (N, N, N, N, N, N, 8, 'y'),
+         ('q', N, datetime.date(1999, 1, 1), N, N, 1, 9, 'z'),
+         ('gone', N, N, False, N, N, 10, 'w'),
+     ])
