@@ -6,6 +6,7 @@
 #include "app/services/space_dot.h"
 #include "expr/code_format.h"
 #include "expr/compile.h"
+#include "expr/field_definition.h"
 #include "expr/udf.h"
 #include "expr/work_area.h"
 #include "model/composite.h"
@@ -215,6 +216,9 @@ void renameInExpressions(CKzComposite& model, int mode, int fieldNumber, int num
             rewriteNamesInText(model, e->exprText, mode, oldName, newName, fieldNumber, number);
         if (e->isTotal() && refers(e->totalCondCode))
             rewriteNamesInText(model, e->totalCondText, mode, oldName, newName, fieldNumber, number);
+        // A parameter's validation expression.
+        if (ValidationSlot* v = validationSlot(model, e); v && refers(v->code))
+            rewriteNamesInText(model, v->text, mode, oldName, newName, fieldNumber, number);
     }
 
     if (moving)

@@ -554,6 +554,12 @@ void applyUdfDefinition(CKzComposite& model, FieldDefinitionRequest& req)
             if (e->isTotal() && codeCallsUdf(e->totalCondCode.data(), e->totalCondCode.size(), f.id))
                 rewriteNamesInText(model, e->totalCondText, RenameUdf, p.saved.name, newName, -1, f.id);
         }
+        // Other functions whose bodies call it.
+        for (std::size_t i = 0; i < udfs.size(); ++i) {
+            UdfEntry& other = udfs.at(i);
+            if (&other != &f && other.hasCode() && codeCallsUdf(other.code.data(), other.code.size(), f.id))
+                rewriteNamesInText(model, other.body, RenameUdf, p.saved.name, newName, -1, f.id);
+        }
         f.name = newName;
     }
     clearUdfMarks(udfs);

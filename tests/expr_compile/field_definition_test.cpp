@@ -207,6 +207,21 @@ TEST_F(FieldDefinitionTest, RenameThroughADefinitionRewritesItsUsers)
     ASSERT_EQ(define("GRAND", "AMOUNT * 2", &total), 0);
     std::string text = byName("USER")->exprText;
     EXPECT_EQ(text.substr(0, 9), "GRAND + 1");
+
+    // A parameter's validation and a total's condition follow the rename too.
+    FieldEntry* p = nullptr;
+    ASSERT_EQ(define("P", "6", &p, DefParameter), 0);
+    ASSERT_EQ(define("", "P < GRAND", &p, DefValidation), 0);
+    FieldEntry* t = m.model.AddFieldEntry();
+    t->name = "TOT";
+    t->kindFlags = kKfTotal;
+    t->sourceIndex = m.amount;
+    t->tableSlot = 255;
+    ASSERT_EQ(define("", "GRAND > 10", &t, DefTotalCondition), 0);
+    ASSERT_EQ(define("NET", "AMOUNT * 2", &total), 0);
+    ASSERT_NE(validationSlot(m.model, p), nullptr);
+    EXPECT_EQ(validationSlot(m.model, p)->text.substr(0, 8), "P < NET ");
+    EXPECT_EQ(t->totalCondText.substr(0, 9), "NET > 10 ");
 }
 
 TEST_F(FieldDefinitionTest, ParametersConditionsAndChecks)

@@ -65,10 +65,13 @@ TEST_F(UdfDefinitionTest, DefineUseRedefineRenameAndDelete)
     EXPECT_EQ(tax->resultType, 1);
     EXPECT_FALSE(user->code.empty());
 
-    // A rename rewrites the caller's text.
+    // A rename rewrites the callers' texts, other functions' bodies too.
+    UdfEntry* outer = nullptr;
+    ASSERT_EQ(defineUdf("ZOUT(N_Y)", "TAX(Y) * 2", &outer), 0);
     ASSERT_EQ(defineUdf("LEVY(N_X)", "X * 3", &tax), 0);
     EXPECT_EQ(tax->name, "LEVY");
     EXPECT_EQ(user->exprText.substr(0, 16), "LEVY(AMOUNT) + 1");
+    EXPECT_EQ(outer->body.substr(0, 12), "LEVY(Y) * 2 ");
 
     // A declaration error concerns the name.
     EXPECT_EQ(defineUdf("BAD N_X)", "1", nullptr), kErrNoOpenParen);
