@@ -160,6 +160,63 @@ TEST(OpenTable, OpenFileBudget) {
     EXPECT_EQ(none.CloseMostRecentFile(), kEngNoFileHandle);
 }
 
+TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
+    TempDir dir;
+    CKzComposite m;
+    ASSERT_EQ(openBytes(m, dir, simpleTable().bytes(), "m.dbf"), 0);
+    std::string related = (dir / "r.dbf").string();
+    writeFile(related, simpleTable().bytes());
+    int slot = -1;
+    ASSERT_EQ(m.mfopen(related, slot, true, "REL"), 0);
+    ASSERT_EQ(slot, 1);
+    TableSlot& t = *m.Slot(1);
+    t.linkField = 1;
+    t.relationFlags = kRelScan | kRelNoMatchBlank;
+    t.parent = m.Slot(0);
+    m.Slot(0)->firstChild = &t;
+    const std::uint32_t fields = m.fieldCount();
+
+    writeFile(related, std::string(20, 'x'));  // damaged since
+    EXPECT_EQ(m.mfopen(related, slot, false, nullptr), kEngNotDatabase);
+    ASSERT_EQ(m.Slot(1), &t);
+    EXPECT_EQ(m.tableCount, 2);
+    EXPECT_EQ(t.linkField, 1);
+    EXPECT_EQ(t.relationFlags, kRelScan | kRelNoMatchBlank);
+    EXPECT_EQ(t.parent, m.Slot(0));
+    EXPECT_EQ(m.Slot(0)->firstChild, &t);
+    EXPECT_EQ(t.alias, "REL");
+    EXPECT_FALSE(t.dataFile.isOpen());
+    EXPECT_EQ(m.openFileCount, 1);
+    EXPECT_EQ(m.fieldCount(), fields);
+
+    writeFile(related, simpleTable().bytes());
+    EXPECT_EQ(m.mfopen(related, slot, false, nullptr), 0);
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(m.openFileCount, 2);
+
+    // Handles for another user: not when fewer files are open, nor when
+    // closing is not allowed.
+    EXPECT_EQ(m.ReleaseFileHandles(3), 1);
+    EXPECT_EQ(m.openFileCount, 2);
+    EXPECT_EQ(m.ReleaseFileHandles(-2), 0);
+    EXPECT_EQ(m.openFileCount, 0);
+    EXPECT_EQ(m.ReopenDataFile(t), 0);
+    EXPECT_EQ(m.openFileCount, 1);
+    m.settings.allowW = false;
+    EXPECT_EQ(m.ReleaseFileHandles(1), 1);
+    EXPECT_EQ(m.CloseMostRecentFile(), 1);
+    EXPECT_EQ(m.openFileCount, 1);
+
+    // A file that went away since cannot be reopened: 3080.
+    m.settings.allowW = true;
+    ASSERT_EQ(m.CloseMostRecentFile(), 0);
+    std::filesystem::remove(related);
+    m.lastError = 0;
+    EXPECT_EQ(m.ReopenDataFile(t), kEngNoFileHandle);
+    EXPECT_EQ(m.lastError, kEngNoFileHandle);
+    EXPECT_EQ(m.openFileCount, 0);
+}
+
 TEST(OpenTable, Aliases) {
     struct Case { const char* file; const char* alias; } cases[] = {
         {"cust.dbf", "CUST"}, {"123.DBF", "KZFILE"}, {"A-B.DBF", "A_B"}, {"ORDERS 97.DBF", "ORDERS_9"},
