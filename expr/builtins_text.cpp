@@ -213,7 +213,7 @@ int evalIslower() {
     char* t = i.textBuffer1();
     std::size_t n = i.popString(t);
     unsigned char c = static_cast<unsigned char>(t[0]);
-    bool lower = n && kz::codepage::isAlpha(c) && kz::codepage::toUpper(c) != c;
+    bool lower = n && kz::codepage::isLower(c);
     i.pushNumber(lower ? 1.0 : 0.0);
     return 0;
 }
@@ -223,7 +223,7 @@ int evalIsupper() {
     char* t = i.textBuffer1();
     std::size_t n = i.popString(t);
     unsigned char c = static_cast<unsigned char>(t[0]);
-    bool upper = n && kz::codepage::isAlpha(c) && kz::codepage::toLower(c) != c;
+    bool upper = n && kz::codepage::isUpper(c);
     i.pushNumber(upper ? 1.0 : 0.0);
     return 0;
 }

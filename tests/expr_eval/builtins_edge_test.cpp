@@ -182,3 +182,31 @@ TEST(BuiltinEdges, UnreadableUserLibraryEndsTheRefresh) {
 
 }  // namespace
 }  // namespace kz::expr
+
+namespace kz::expr {
+namespace {
+
+// Character classes of the system code page: letters without the other
+// case still have their own.
+TEST(BuiltinEdges, CharacterClasses) {
+    test::EvalModel m;
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"ISLOWER(\"\xdf\")", 1},  // sharp s: lower case with no upper form here
+        {"ISUPPER(\"\xdf\")", 0},
+        {"ISUPPER(\"\xc9t\xe9\")", 1},
+        {"ISLOWER(\"1a\")", 0},
+        {"ISALPHA(\"\xe9\")", 1},
+        {"ISUPPER(\"\")", 0},
+    };
+    for (const auto& c : cases) {
+        auto r = m.eval(c.text);
+        ASSERT_EQ(r.compileError, 0) << c.text;
+        EXPECT_EQ(r.dest[0], c.value) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace kz::expr
