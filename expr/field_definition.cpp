@@ -629,6 +629,39 @@ void rewriteMovedFields(CKzComposite& model)
 
 }  // namespace
 
+namespace {
+
+// The character length of a calculation follows the lengths of the
+// character values it joins: after a character result changed, the
+// character calculations that depend on it are measured again, in as many
+// rounds as the longest chain needs (each keeps its own format).
+void remeasureCharacterUsers(CKzComposite& model, FieldEntry& changed)
+{
+    clearWorkMarks(model);
+    changed.fieldFlags |= kFfWorkMark;
+    markDependentFields(model);
+    std::vector<FieldEntry*> users;
+    for (auto& up : model.fields) {
+        FieldEntry* f = up.get();
+        if (f != &changed && !f->isDuplicate() && (f->fieldFlags & kFfMarked) &&
+            (f->fieldFlags & kFfCalculation) && f->valueType() == 0 && !f->code.empty())
+            users.push_back(f);
+    }
+    clearWorkMarks(model);
+    for (std::size_t round = 0; round < users.size(); ++round) {
+        bool moved = false;
+        for (FieldEntry* f : users) {
+            const int before = f->resultSizeLow + 256 * f->resultSizeHigh;
+            validateExpressionWidth(model, f->code.data(), f->code.size(), *f);
+            moved = moved || before != f->resultSizeLow + 256 * f->resultSizeHigh;
+        }
+        if (!moved)
+            break;
+    }
+}
+
+}  // namespace
+
 char linkKeyType(CKzComposite& model, int table)
 {
     const auto& types = definitionState(model).linkKeyTypes;
@@ -995,6 +1028,8 @@ void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
             computeExpressionWidth(model, e->code.data(), e->code.size(), *e);
         } else {
             validateExpressionWidth(model, e->code.data(), e->code.size(), *e);
+            if (e->valueType() == 0)
+                remeasureCharacterUsers(model, *e);
         }
         if (p.typeChanged)
             for (auto& up : model.fields)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "app/services/space_dot.h"
 #include "expr/code_format.h"
@@ -154,28 +155,43 @@ void clearWorkMarks(CKzComposite& model)
 
 void markDependentFields(CKzComposite& model)
 {
-    bool changed = true;
+    // Who refers to whom, gathered once: then the marks spread in one walk,
+    // however long the chains are.
     const int n = int(model.fieldCount());
-    while (changed) {
-        changed = false;
-        for (int i = 0; i < n; ++i) {
-            FieldEntry* marked = model.fields[std::size_t(i)].get();
-            if (!(marked->fieldFlags & (kFfWorkMark | kFfMarked)))
-                continue;
-            for (auto& up : model.fields) {
-                FieldEntry* e = up.get();
-                if (e->fieldFlags & (kFfWorkMark | kFfMarked))
-                    continue;
-                bool refers = ((e->fieldFlags & kFfCalculation) && codeRefersToField(e->code, i)) ||
-                              (e->isTotal() && codeRefersToField(e->totalCondCode, i)) ||
-                              ((e->isDuplicate() || e->isTotal()) && e->sourceIndex == i);
-                if (refers) {
-                    e->fieldFlags |= kFfMarked;
-                    changed = true;
-                }
-            }
-        }
+    std::vector<std::vector<int>> users(static_cast<std::size_t>(n));
+    auto note = [&](int user, int ref) {
+        if (ref >= 0 && ref < n && ref != user)
+            users[std::size_t(ref)].push_back(user);
+    };
+    for (int u = 0; u < n; ++u) {
+        const FieldEntry* e = model.fields[std::size_t(u)].get();
+        auto refs = [&](const std::vector<std::uint8_t>& code) {
+            if (!code.empty())
+                walkCode(code.data(), code.size(), [&](const std::uint8_t* ip) {
+                    if (isFieldRef(*ip))
+                        note(u, readI32(ip + 1));
+                    return true;
+                });
+        };
+        if (e->fieldFlags & kFfCalculation)
+            refs(e->code);
+        if (e->isTotal())
+            refs(e->totalCondCode);
+        if (e->isDuplicate() || e->isTotal())
+            note(u, e->sourceIndex);
     }
+    std::vector<int> queue;
+    for (int i = 0; i < n; ++i)
+        if (model.fields[std::size_t(i)]->fieldFlags & (kFfWorkMark | kFfMarked))
+            queue.push_back(i);
+    for (std::size_t q = 0; q < queue.size(); ++q)
+        for (int u : users[std::size_t(queue[q])]) {
+            FieldEntry* e = model.fields[std::size_t(u)].get();
+            if (e->fieldFlags & (kFfWorkMark | kFfMarked))
+                continue;
+            e->fieldFlags |= kFfMarked;
+            queue.push_back(u);
+        }
 }
 
 int getUnusedKinds(CKzComposite& model)

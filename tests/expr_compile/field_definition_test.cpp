@@ -345,5 +345,25 @@ TEST_F(FieldDefinitionTest, MovedCalculationKeepsItsQualifiedUsers)
     EXPECT_FALSE(y->code.empty());
 }
 
+// A shorter character result is measured again in the calculations that
+// join it, down the whole chain, without touching their own formats.
+TEST_F(FieldDefinitionTest, CharacterUsersAreMeasuredAgain)
+{
+    auto length = [](const FieldEntry* e) { return e->resultSizeLow + 256 * e->resultSizeHigh; };
+    FieldEntry* base = nullptr;
+    ASSERT_EQ(define("BASE", "CUST->NAME", &base), 0);
+    FieldEntry* mid = nullptr;
+    ASSERT_EQ(define("MID", "BASE + 'x'", &mid), 0);
+    FieldEntry* top = nullptr;
+    ASSERT_EQ(define("TOP", "MID + 'yz'", &top), 0);
+    EXPECT_EQ(length(mid), 21);
+    EXPECT_EQ(length(top), 23);
+    top->displayWidth = 40;  // the user's own width
+    ASSERT_EQ(define("BASE", "SUBSTR(CUST->NAME, 1, 5)", &base), 0);
+    EXPECT_EQ(length(mid), 6);
+    EXPECT_EQ(length(top), 8);
+    EXPECT_EQ(top->displayWidth, 40);
+}
+
 }  // namespace
 }  // namespace kz::expr::test
