@@ -10,6 +10,11 @@
 #include "document/kz_doc.h"
 #include "document/library_file.h"
 #include "document/report_codec.h"
+#include "model/composite.h"
+#include "xbase/field_entry.h"
+
+#include <cstring>
+#include <fstream>
 
 using namespace kz::doc;
 namespace fs = std::filesystem;
@@ -61,6 +66,67 @@ void BM_LoadBigReportFile(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(doc.OpenReportFile(path));
 }
 BENCHMARK(BM_LoadBigReportFile)->Unit(benchmark::kMillisecond);
+
+// A 255-field table (character fields F0..F254 of 4 bytes, no records).
+fs::path wideTable() {
+    const auto path = scratchDir() / "WIDE.DBF";
+    if (fs::exists(path)) return path;
+    std::string b(32, '\0');
+    b[0] = 0x03;
+    const int headerLen = 32 + 32 * 255 + 1;
+    const int recordLen = 1 + 255 * 4;
+    b[8] = static_cast<char>(headerLen & 0xFF);
+    b[9] = static_cast<char>(headerLen >> 8);
+    b[10] = static_cast<char>(recordLen & 0xFF);
+    b[11] = static_cast<char>(recordLen >> 8);
+    for (int i = 0; i < 255; ++i) {
+        std::string d(32, '\0');
+        const std::string name = "F" + std::to_string(i);
+        std::memcpy(d.data(), name.data(), name.size());
+        d[11] = i % 2 ? 'N' : 'C';
+        d[16] = 4;
+        b += d;
+    }
+    b += "\x0D\x1A";
+    std::ofstream(path, std::ios::binary) << b;
+    return path;
+}
+
+// The same report read into a record model over the real table: fields
+// matched, 500 calculations compiled.
+void BM_LoadBigReportIntoModel(benchmark::State& state) {
+    kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+    const auto path = scratchDir() / "big-model.kzd";
+    {
+        CKzDoc doc;
+        bigReport(doc);
+        doc.content.masterPath = wideTable().string();
+        doc.content.masterInReportDir = false;
+        doc.content.items.clear();
+        for (int i = 0; i < 1000; ++i) {
+            PlacedEntry e;
+            e.field.number = static_cast<std::uint32_t>(i % 255);
+            e.field.flags = fieldFlagsToStored((i % 255) % 2 ? kz::kFfNumeric | kz::kFfUsed : kz::kFfUsed);
+            e.layout.line = static_cast<std::uint8_t>(i % 200);
+            doc.content.items.push_back({DataFieldItem{e, "F" + std::to_string(i % 255)}});
+        }
+        for (int i = 0; i < 500; ++i) {
+            PlacedEntry e;
+            e.field.number = static_cast<std::uint32_t>(255 + i);
+            e.field.flags = fieldFlagsToStored(kz::kFfNumeric | kz::kFfCalculation | kz::kFfUsed);
+            doc.content.items.push_back({CalculationItem{e, 253, "CALC" + std::to_string(i), "",
+                                                         "F1*2+F" + std::to_string((2 * i + 1) % 255), std::nullopt}});
+        }
+        doc.SaveReportFile(path);
+    }
+    kz::CKzComposite model;
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    for (auto _ : state) {
+        if (doc.OpenReportFile(path) != 1) state.SkipWithError("the report did not open");
+    }
+}
+BENCHMARK(BM_LoadBigReportIntoModel)->Unit(benchmark::kMillisecond);
 
 void BM_SaveBigReportFile(benchmark::State& state) {
     kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
