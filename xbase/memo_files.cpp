@@ -130,8 +130,16 @@ void CKzComposite::decodeMemoPointer(TableSlot& slot, FieldEntry& entry, const s
     // A pointer outside the memo file is damage, not a memo: report it and
     // leave the field empty rather than read beyond the file.
     if (readOffset != 0 && slot.memoFileLength >= 0) {
-        bool outside = readOffset >= slot.memoFileLength;
-        if (!outside && memoEnd > 0 && readOffset + memoEnd > slot.memoFileLength) outside = true;
+        auto isOutside = [&] {
+            return readOffset >= slot.memoFileLength || (memoEnd > 0 && readOffset + memoEnd > slot.memoFileLength);
+        };
+        bool outside = isOutside();
+        // Another program may have added memos since the file was opened:
+        // look at its length again before calling the pointer damaged.
+        if (outside && slot.memoFile.isOpen()) {
+            slot.memoFileLength = slot.memoFile.length();
+            outside = slot.memoFileLength >= 0 && isOutside();
+        }
         if (outside) {
             if (lastError == 0) lastError = kEngMemoReadError;
             errorTable = &slot;

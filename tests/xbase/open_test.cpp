@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "model/composite.h"
 #include "tests/support/test_support.h"
@@ -351,6 +352,13 @@ TEST(MemoFiles, PointersOutsideTheMemoFileAreAnEngineError) {
     EXPECT_EQ(t.m.lastError, kEngMemoReadError);
     EXPECT_EQ(h.readOffset, 0);
     EXPECT_EQ(t.read(2).readOffset, 64);
+    EXPECT_EQ(t.m.lastError, 0);
+    // A memo another program added since the open is no damage.
+    {
+        std::ofstream grow((t.dir / "t.fpt").string(), std::ios::binary | std::ios::app);
+        grow << std::string(99 * 64, '\0');
+    }
+    EXPECT_EQ(t.read(1).readOffset, 99 * 64);
     EXPECT_EQ(t.m.lastError, 0);
 
     std::string smt(128, '\0');
