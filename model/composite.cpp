@@ -34,6 +34,7 @@ char* CKzComposite::ReplaceSpaceDots(char* text) const {
 void CKzComposite::ClearTableState() {
     for (auto& f : fields) FreeFieldSaveArea(*f);
     fields.clear();
+    fieldIndexOf_.clear();
     recordText.clear();
     fieldIndexArrayBuilt = false;
     tableFreeChain = afterTablesChain = pageChain = reportChain = nullptr;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xbase/data_services.h"
@@ -333,6 +334,9 @@ private:
     int openMemoFile(TableSlot& slot);
     void decodeMemoPointer(TableSlot& slot, FieldEntry& entry, const std::uint8_t* bytes, std::uint32_t length);
     std::vector<std::uint8_t> fieldWork_;
+    // Positions of the entries while a pass holds the index array (the
+    // list does not change then); empty otherwise.
+    std::unordered_map<const FieldEntry*, std::int32_t> fieldIndexOf_;
     std::size_t fieldsBeforeOpen_ = 0;
 };
 

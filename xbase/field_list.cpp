@@ -11,6 +11,7 @@ namespace kz {
 FieldEntry* CKzComposite::AddFieldEntry() {
     auto entry = std::make_unique<FieldEntry>();
     entry->objectFlags = 128;
+    fieldIndexOf_.clear();
     FieldEntry* raw = entry.get();
     if (!fields.empty()) fields.back()->next = raw;
     fields.push_back(std::move(entry));
@@ -24,6 +25,14 @@ FieldEntry* CKzComposite::GetFieldEntry(std::int64_t index) const {
 
 std::int32_t CKzComposite::GetFieldIndex(const FieldEntry* entry) const {
     if (!entry) return -1;
+    // During a pass, a look-up; every answer is checked against the list,
+    // so a list swapped or changed since only costs the walk below.
+    if (fieldIndexArrayBuilt && !fieldIndexOf_.empty()) {
+        auto it = fieldIndexOf_.find(entry);
+        if (it != fieldIndexOf_.end() && static_cast<std::size_t>(it->second) < fields.size() &&
+            fields[static_cast<std::size_t>(it->second)].get() == entry)
+            return it->second;
+    }
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i].get() == entry) return static_cast<std::int32_t>(i);
     return -1;
@@ -31,6 +40,10 @@ std::int32_t CKzComposite::GetFieldIndex(const FieldEntry* entry) const {
 
 void CKzComposite::BuildFieldIndexArray() {
     fieldIndexArrayBuilt = true;
+    fieldIndexOf_.clear();
+    fieldIndexOf_.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fieldIndexOf_.emplace(fields[i].get(), static_cast<std::int32_t>(i));
     std::uint32_t longest = 0;
     for (const auto& t : tables)
         if (t) longest = std::max(longest, t->recordLength);
@@ -40,6 +53,7 @@ void CKzComposite::BuildFieldIndexArray() {
 
 void CKzComposite::FreeFieldIndexArray() {
     fieldIndexArrayBuilt = false;
+    fieldIndexOf_.clear();
     recordText.clear();
     recordText.shrink_to_fit();
 }
@@ -127,6 +141,7 @@ std::uint32_t CKzComposite::DeleteFieldEntry(FieldEntry* entry, int options) {
     if (!entry->isDuplicate() && entry->isTotal() && (entry->kindFlags & kKfPreTotal) && (entry->useFlags & 0x10))
         preTotalsChanged = 1;
     std::int32_t i = GetFieldIndex(entry);
+    fieldIndexOf_.clear();
     if (i < 0) {
         if (host.fatalErrorBox) host.fatalErrorBox(2818, 4);
         return fieldCount();

@@ -29,6 +29,17 @@ TEST(FieldList, LookupsAndEmptyList) {
     EXPECT_EQ(m.GetFieldEntry(-1), nullptr);
     EXPECT_EQ(b->next, c);
     EXPECT_EQ(b->objectFlags, 128u);
+    // With the index array of a pass, and after the list changed under it.
+    m.BuildFieldIndexArray();
+    EXPECT_EQ(m.GetFieldIndex(c), 1);
+    EXPECT_EQ(m.GetFieldIndex(&a), -1);
+    EXPECT_EQ(m.GetFieldEntry(2), nullptr);
+    m.DeleteFieldEntry(b, 1);
+    EXPECT_EQ(m.GetFieldIndex(c), 0);
+    FieldEntry* d = add(m, "D");
+    EXPECT_EQ(m.GetFieldIndex(d), 1);
+    m.FreeFieldIndexArray();
+    EXPECT_EQ(m.GetFieldIndex(d), 1);
 }
 
 TEST(FieldList, DeletingRenumbersStoredIndexes) {
