@@ -241,6 +241,8 @@ public:
     // The stored layout of field entries that came from a report file, kept
     // for the next save (by entry).
     std::vector<std::pair<const void*, kz::doc::PlacedEntry>> entryLayouts;
+    // The prompt data of parameter fields (third flag word bit 0x10), by entry.
+    std::vector<std::pair<const void*, kz::doc::ParameterData>> entryParameters;
 
     // Builds the report from the text report definition named in the
     // script slot (report_script.h): 1 built, 0 not (messages shown).

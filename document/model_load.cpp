@@ -102,6 +102,10 @@ public:
         e->kindFlags = static_cast<std::uint8_t>(p.field.flagByte & ~1u);
         e->picture = fixCharacterPicture(e->fieldFlags, p.field.pic);
         e->format2 = p.field.pic2;
+        // The second and third flag words; bit 0x80 of the second is only a
+        // mark while the file is read.
+        e->useFlags = p.field.flags2 & ~0x80u;
+        e->optionFlags = p.field.flags3;
         e->displayWidth = static_cast<std::int32_t>(p.field.length);
         e->decimals = p.field.decimals;
         e->fontNumber = p.layout.font;
@@ -118,6 +122,7 @@ public:
             e.picture = fixCharacterPicture(e.fieldFlags, f.entry.field.pic);
             e.displayWidth = static_cast<std::int32_t>(f.entry.field.length);
             e.decimals = f.entry.field.decimals;
+            e.optionFlags = f.entry.field.flags3;
             doc.entryLayouts.emplace_back(&e, f.entry);
             remember(f.entry.field.number, static_cast<int>(i));
             return true;
@@ -136,7 +141,10 @@ public:
         e->description = c.comment;
         const int index = model.GetFieldIndex(e);
         remember(c.entry.field.number, index);
-        if (c.parameter && c.parameter->validation) parameters.emplace_back(index, *c.parameter);
+        if (c.parameter) {
+            doc.entryParameters.emplace_back(e, *c.parameter);
+            if (c.parameter->validation) parameters.emplace_back(index, *c.parameter);
+        }
         return true;
     }
 
@@ -229,6 +237,7 @@ public:
     void run() {
         clearRecordModel(model);
         doc.entryLayouts.clear();
+        doc.entryParameters.clear();
         doc.fieldPlacements.clear();
         if (!openMaster()) {
             res.code = -1;
@@ -307,6 +316,8 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         p.field.flags = fieldFlagsToStored((e.fieldFlags & ~kz::kFfUsed) | (used ? static_cast<std::uint32_t>(kz::kFfUsed) : 0u));
         p.field.pic = e.picture;
         p.field.pic2 = e.format2;
+        p.field.flags2 = e.useFlags;
+        p.field.flags3 = e.optionFlags;
         p.field.length = static_cast<std::uint32_t>(std::max(e.displayWidth, 0));
         p.field.flagByte = e.kindFlags;
         p.field.decimals = e.decimals;
@@ -322,7 +333,13 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
                                true});
         } else if (e.fieldFlags & kz::kFfCalculation) {
             const std::uint8_t table = e.tableSlot >= kz::kClassNoTable ? 253 : e.tableSlot;
-            c.items.push_back({CalculationItem{p, table, e.name, e.description, expression, std::nullopt}});
+            std::optional<ParameterData> parameter;
+            if (e.optionFlags & 0x10u) {
+                parameter = ParameterData{};
+                for (const auto& [key, data] : doc.entryParameters)
+                    if (key == &e) parameter = data;
+            }
+            c.items.push_back({CalculationItem{p, table, e.name, e.description, expression, parameter}});
         } else if (used && e.tableSlot == 0) {
             c.items.push_back({DataFieldItem{p, e.name}});   // only placed data fields are stored
         }

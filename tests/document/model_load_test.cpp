@@ -62,6 +62,9 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     c.items.push_back({DataFieldItem{stored(9, kz::kFfNumeric), "AMOUNT"}});
     c.items.push_back({CalculationItem{stored(11, kz::kFfNumeric | kz::kFfCalculation), 253, "TAXED", "", "AMOUNT*2", std::nullopt}});
     c.items.push_back({CalculationItem{stored(12, kz::kFfNumeric | kz::kFfCalculation, false), 253, "BROKEN", "", "NOSUCH+1", std::nullopt}});
+    PlacedEntry paramEntry = stored(15, kz::kFfNumeric | kz::kFfCalculation);
+    paramEntry.field.flags3 = 0x10;   // a parameter field
+    c.items.push_back({CalculationItem{paramEntry, 253, "LIMIT", "", "100", ParameterData{1, 0, "Limit", "", "", std::string("LIMIT>0")}}});
     c.items.push_back({TotalItem{stored(13, kz::kFfNumeric), 9, 1, 255, 252, 0, "AMOUNT>0", "SUM1", ""}});
     c.items.push_back({DuplicateItem{stored(14, 0), 7}});
     c.sorts[0].field = 9;
@@ -95,6 +98,15 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     EXPECT_EQ(doc.sortFields[2], -1);
     EXPECT_EQ(doc.groups[0].field, index("name"));
     EXPECT_EQ(doc.bandLines[0].conditionField, index("TAXED"));
+    // Saving takes the parameter's prompt data back from the entry.
+    const ReportContent before = c;
+    storeModelIntoContent(doc, model);
+    bool parameterKept = false;
+    for (const auto& s : c.items)
+        if (const auto* calc = std::get_if<CalculationItem>(&s.item); calc && calc->name == "LIMIT")
+            parameterKept = calc->parameter && calc->parameter->caption == "Limit" && calc->entry.field.flags3 == 0x10;
+    EXPECT_TRUE(parameterKept);
+    c = before;
     int duplicates = 0;
     for (auto& f : model.fields) duplicates += f->isDuplicate() ? 1 : 0;
     EXPECT_EQ(duplicates, 1);
