@@ -1,5 +1,5 @@
-// Seeks and full in-order walks over indexes of 1,000,000 keys, NDX and
-// NTX, through our engine and through the Xbase DBMS library. The table is
+// Seeks and full in-order walks over indexes of 1,000,000 keys, NDX, NTX
+// and FoxPro IDX, through our engine and through the Xbase DBMS library. The table is
 // written by the library; the two index files are bulk-loaded here, because
 // the library cannot write them at this size (its NTX writer overruns a
 // buffer when a leaf splits, and its NDX build of a million keys loses keys
@@ -197,6 +197,74 @@ void makeNtx(const fs::path& dir, long n) {
     std::ofstream((dir / "t.ntx"), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
 }
 
+// A FoxPro IDX (not compact) of the NAME keys, bulk-loaded: every entry is
+// a key and a big-endian number, the record in a leaf and the child's
+// offset in an interior page, whose key is the last key under that child;
+// leaves are chained by their sibling offsets.
+void makeIdx(const fs::path& dir, long n) {
+    constexpr int kKey = 10, kEntry = kKey + 4, kPage = 512, kPer = (kPage - 12) / kEntry;
+    std::string file(2 * kPage, '\0');  // the header and its expression block
+    auto put16 = [&](std::size_t at, unsigned v) {
+        file[at] = static_cast<char>(v & 0xFF);
+        file[at + 1] = static_cast<char>(v >> 8);
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto putBe32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+    };
+    std::vector<std::uint32_t> recnoOf(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i) recnoOf[static_cast<std::size_t>(valueOf(i, n))] = static_cast<std::uint32_t>(i + 1);
+    struct Node {
+        std::uint32_t offset;
+        std::string last;
+    };
+    std::vector<Node> level;
+    for (long v = 0; v < n; v += kPer) {
+        const long count = std::min<long>(kPer, n - v);
+        const std::size_t at = file.size();
+        file.resize(at + kPage, '\0');
+        put16(at, 0x02);
+        put16(at + 2, static_cast<unsigned>(count));
+        put32(at + 4, level.empty() ? 0xFFFFFFFFu : level.back().offset);
+        put32(at + 8, v + count < n ? static_cast<std::uint32_t>(at + kPage) : 0xFFFFFFFFu);
+        for (long i = 0; i < count; ++i) {
+            const std::size_t e = at + 12 + static_cast<std::size_t>(i) * kEntry;
+            std::memcpy(file.data() + e, nameOf(v + i).data(), kKey);
+            putBe32(e + kKey, recnoOf[static_cast<std::size_t>(v + i)]);
+        }
+        level.push_back({static_cast<std::uint32_t>(at), nameOf(v + count - 1)});
+    }
+    while (level.size() > 1) {
+        std::vector<Node> parents;
+        for (std::size_t c = 0; c < level.size(); c += kPer) {
+            const std::size_t count = std::min<std::size_t>(kPer, level.size() - c);
+            const std::size_t at = file.size();
+            file.resize(at + kPage, '\0');
+            put16(at, 0);
+            put16(at + 2, static_cast<unsigned>(count));
+            put32(at + 4, 0xFFFFFFFFu);
+            put32(at + 8, 0xFFFFFFFFu);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t e = at + 12 + i * kEntry;
+                std::memcpy(file.data() + e, level[c + i].last.data(), kKey);
+                putBe32(e + kKey, level[c + i].offset);
+            }
+            parents.push_back({static_cast<std::uint32_t>(at), level[c + count - 1].last});
+        }
+        level = std::move(parents);
+    }
+    put16(level[0].offset, file[level[0].offset] | 0x01);  // the root
+    put32(0, level[0].offset);
+    put32(4, 0xFFFFFFFFu);
+    put32(8, static_cast<std::uint32_t>(file.size()));
+    put16(12, kKey);
+    file[14] = 0;
+    std::memcpy(file.data() + 16, "NAME", 4);
+    std::ofstream((dir / "t.idx"), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+}
+
 const fs::path& files() {
     static const fs::path dir = [] {
         const fs::path d = folder();
@@ -204,6 +272,7 @@ const fs::path& files() {
         if (!fs::exists(d / "t.dbf")) makeTable(d, keyCount());
         if (!fs::exists(d / "t.ndx")) makeNdx(d, keyCount());
         if (!fs::exists(d / "t.ntx")) makeNtx(d, keyCount());
+        if (!fs::exists(d / "t.idx")) makeIdx(d, keyCount());
         return d;
     }();
     return dir;
@@ -286,6 +355,39 @@ void BM_EngineSeekNtx(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+struct OpenedIdx : Opened {
+    OpenedIdx() : Opened("t.idx") { kz::IndexEngine::SetKeyTypeLetter(handle, 'C'); }
+};
+
+void BM_EngineWalkIdx(benchmark::State& state) {
+    OpenedIdx o;
+    for (auto _ : state) {
+        std::uint32_t recno = 0;
+        std::string key;
+        long count = 0;
+        o.engine.SeekIndex(o.handle, "", recno, 0);
+        int rc = o.engine.GetCurrentIndexKey(o.handle, key, recno);
+        while (rc == kz::kNavFound) {
+            ++count;
+            rc = o.engine.NextIndexKey(o.handle, key, recno);
+        }
+        if (count != keyCount()) state.SkipWithError("short walk");
+    }
+    state.SetItemsProcessed(state.iterations() * keyCount());
+}
+
+void BM_EngineSeekIdx(benchmark::State& state) {
+    OpenedIdx o;
+    const auto keys = probes();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::uint32_t recno = 0;
+        if (o.engine.SeekIndexKey(o.handle, nameOf(keys[i++ & 4095]), recno) != 0) state.SkipWithError("not found");
+        benchmark::DoNotOptimize(recno);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 template <typename Walker>
 struct LibraryOpened {
     xbXBase x;
@@ -335,5 +437,7 @@ BENCHMARK(BM_EngineWalkNtx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSeekNdx);
 BENCHMARK(BM_LibrarySeekNdx);
 BENCHMARK(BM_EngineSeekNtx);
+BENCHMARK(BM_EngineWalkIdx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSeekIdx);
 
 }  // namespace
