@@ -364,6 +364,8 @@ FieldEntry* findCircularDefinition(CKzComposite& model, const FieldEntry* prefer
 
 namespace {
 
+void remeasureCharacterUsers(CKzComposite& model, FieldEntry& changed);
+
 constexpr std::uint32_t kUdfMarks = 0x30;
 constexpr std::uint32_t kUdfChangeMask = 0x32F45 | 0x1000;
 
@@ -540,6 +542,18 @@ void applyUdfDefinition(CKzComposite& model, FieldDefinitionRequest& req)
         for (std::size_t i = 0; i < udfs.size(); ++i)
             if (udfs.at(i).typeWord & 0x20)
                 udfs.at(i).code.clear();
+    }
+    // Calls of a function with a character result are measured again,
+    // and so are the character calculations built on them.
+    if (p.mode == 1 && p.hasCallers && (f.typeWord & kUdfTypeMask) == 0 && f.hasCode()) {
+        for (auto& up : model.fields) {
+            FieldEntry* e = up.get();
+            if (e->isDuplicate() || !(e->fieldFlags & kFfCalculation) || e->valueType() != 0 ||
+                e->code.empty() || !codeCallsUdf(e->code.data(), e->code.size(), f.id))
+                continue;
+            validateExpressionWidth(model, e->code.data(), e->code.size(), *e);
+            remeasureCharacterUsers(model, *e);
+        }
     }
     if (p.mode == 1 && p.hasCallers && !sameName(p.saved.name, f.name)) {
         // The callers' texts name the function by its old name.

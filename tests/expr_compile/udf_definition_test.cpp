@@ -131,5 +131,21 @@ TEST_F(UdfDefinitionTest, FunctionsPassTheirDependenciesToCallers)
     }
 }
 
+// A function whose character result grows or shrinks takes its callers'
+// measured lengths along.
+TEST_F(UdfDefinitionTest, CharacterCallersAreMeasuredAgain)
+{
+    auto length = [](const FieldEntry* e) { return e->resultSizeLow + 256 * e->resultSizeHigh; };
+    UdfEntry* fn = nullptr;
+    ASSERT_EQ(defineUdf("ZPAD(C_X)", "X + '12345'", &fn), 0);
+    FieldEntry* calc = define("PADDED", "ZPAD(CUST->NAME)");
+    FieldEntry* outer = define("OUTER", "PADDED + 'x'");
+    ASSERT_NE(outer, nullptr);
+    const int before = length(calc);
+    ASSERT_EQ(defineUdf("ZPAD(C_X)", "X + '1'", &fn), 0);
+    EXPECT_EQ(length(calc), before - 4);
+    EXPECT_EQ(length(outer), before - 3);
+}
+
 }  // namespace
 }  // namespace kz::expr::test
