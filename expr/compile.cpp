@@ -7,6 +7,7 @@
 #include "expr/builtin_table.h"
 #include "expr/code_format.h"
 #include "expr/definition_errors.h"
+#include "expr/field_definition.h"
 #include "expr/udf.h"
 #include "expr/work_area.h"
 #include "model/composite.h"
@@ -102,7 +103,9 @@ int checkQueryFunctionUse(CKzComposite& model, const std::uint8_t* code, FieldEn
         err = kErrQueryInUdf;
     else if (entry) {
         int index = model.GetFieldIndex(entry);
-        if (index >= 0 && index == exprState(model).queryEntry)
+        const FieldUseQueries& uses = fieldUseQueries(model);
+        if (index >= 0 && (index == exprState(model).queryEntry ||
+                           (uses.isUsedByQuery && uses.isUsedByQuery(index))))
             err = kErrQueryInQuery;
         else if (index >= 0) {
             for (auto& up : model.fields) {

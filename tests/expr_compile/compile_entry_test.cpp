@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "compile_fixture.h"
+#include "expr/field_definition.h"
 #include "expr/definition_errors.h"
 #include "expr/sizing.h"
 
@@ -184,6 +185,10 @@ TEST_F(CompileEntryTest, QueryFunctionPlacement)
     EXPECT_EQ(r.error, kErrQueryInQuery);
     EXPECT_EQ(r.position, 9);
     exprState(m.model).queryEntry = -1;
+    // The query's lines count as the query too.
+    fieldUseQueries(m.model).isUsedByQuery = [q](int i) { return i == q; };
+    EXPECT_EQ(m.compile("QUERY()", e).error, kErrQueryInQuery);
+    fieldUseQueries(m.model).isUsedByQuery = nullptr;
     int other = m.addCalculation("R", 0);
     m.model.GetFieldEntry(other)->code = {OpPushField, std::uint8_t(q), 0, 0, 0, OpEnd};
     EXPECT_EQ(m.compile("QUERY()", e).error, kErrQueryInUsedFunction);
