@@ -12,6 +12,7 @@
 #include "app/record_model_setup.h"
 #include "document/kz_doc.h"
 #include "document/library_file.h"
+#include "document/repio.h"
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
 #include "app/services/settings.h"
@@ -95,9 +96,17 @@ bool CKzApp::InitInstance(const std::vector<std::string>& args, int showCommand)
 
     // The message box and dialogs of the program, owned by the main frame
     // and captioned with the window title.
-    kz::ui::installMessageHandler([] { return g_app ? static_cast<QWidget*>(g_app->mainFrame()) : nullptr; },
-                                  [] { return g_app ? g_app->windowTitle : std::string(); });
-    kz::ui::installDialogHandler([] { return g_app ? static_cast<QWidget*>(g_app->mainFrame()) : nullptr; });
+    if (unattended) {
+        // Nobody is there to answer a box: messages go to standard error.
+        kz::setMessageHandler([](int, std::string_view text) {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+            return static_cast<int>(kz::kIdCancel);
+        });
+    } else {
+        kz::ui::installMessageHandler([] { return g_app ? static_cast<QWidget*>(g_app->mainFrame()) : nullptr; },
+                                      [] { return g_app ? g_app->windowTitle : std::string(); });
+        kz::ui::installDialogHandler([] { return g_app ? static_cast<QWidget*>(g_app->mainFrame()) : nullptr; });
+    }
     kz::ui::installWaitCursor();
 
     RegisterAppPath();
@@ -135,6 +144,12 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     pixelsPerInchY = static_cast<std::uint16_t>(screen.pixelsPerInchY);
     if (!settings_->LoadSettings()) return false;
     CKzDoc& doc = *doc_;
+    // The user is the author and last author of the reports made here.
+    if (CKzRepIO* io = doc.RepIO()) {
+        io->defaultAuthor = userName;
+        io->summary.author = userName;
+        io->summary.lastAuthor = userName;
+    }
     doc.paths = *settings_->reportPaths;
     doc.reportName = settings_->reportName;
     doc.userId = settings_->userId;
@@ -399,12 +414,22 @@ int kzRunProgram(int argc, char** argv, kz::ProgramKind kind) {
     for (int i = first; i < argc; ++i) args.emplace_back(argv[i]);
 
     CKzApp app(kind);
+    app.unattended = !screenshot.empty();
     if (!app.InitInstance(args, 1)) return 1;
     if (!screenshot.empty()) {
         QTimer::singleShot(0, [&app, screenshot] {
             CMainFrame* frame = app.mainFrame();
             if (frame->FrameTimerActive(CMainFrame::kTimerSplash)) frame->EndSplash();
             frame->RestorePlacement();
+            frame->SetSinglePane(false);
+            // What is open, for the one who asked for the picture.
+            if (CKzDoc* doc = app.document(); doc && app.reportOpen) {
+                const kz::CKzComposite* model = doc->RecordModel();
+                std::printf("Report open: %s on the master table %s (%u fields)\n",
+                            doc->reportName.empty() ? doc->titleName.c_str() : doc->reportName.c_str(),
+                            std::string(doc->paths.get(kz::kPathMasterTable)).c_str(),
+                            model ? model->fieldCount() : 0u);
+            }
             QApplication::processEvents();
             bool saved = frame->grab().save(QString::fromStdString(screenshot), "PNG");
             if (!saved) std::fprintf(stderr, "cannot write %s\n", screenshot.c_str());

@@ -91,6 +91,9 @@ public:
     // report-open flag.
     kz::ModuleHandle outputDriver = nullptr;
     int reportOpen = 0;
+    // Set before InitInstance when no one can answer a box (the screenshot
+    // run): messages go to standard error and dialogs are not shown.
+    bool unattended = false;
 
 private:
     void BuildWorkFolder();

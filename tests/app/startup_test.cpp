@@ -2,6 +2,7 @@
 // the output driver loaded and versioned, the command line checked.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -13,6 +14,7 @@
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "document/kz_doc.h"
+#include "document/repio.h"
 #include "app/services/settings_file.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
@@ -45,6 +47,8 @@ TEST(StartUp, ReadsSettingsLoadsTheDriverAndWritesBack) {
         EXPECT_EQ(app.document()->outputDriver, app.outputDriver);
         EXPECT_EQ(app.windowTitle, "My Reports");
         EXPECT_EQ(app.userName, "Mary");
+        EXPECT_EQ(app.document()->RepIO()->summary.author, "Mary");
+        EXPECT_EQ(app.document()->RepIO()->summary.lastAuthor, "Mary");
         EXPECT_EQ(app.settings().ui.shGrd, 0);
         EXPECT_EQ(app.pixelsPerInchY, 96);
         EXPECT_FALSE(app.workFolder.empty());
@@ -215,14 +219,21 @@ TEST(Program, KzdScreenshotStartsAndShutsDownInOrder) {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string a0 = exe, a1 = "--screenshot", a2 = png;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    // The sample table of the demo, made into an instant report at start-up.
+    std::string a0 = exe, a1 = "--screenshot", a2 = png, a3 = "/I" + (kz::test::sourceDir() / "samples" / "orders.dbf").string();
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    const std::string log = (dir / "out.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(kz::test::readFile(log).rfind("Report open: ", 0), 0u) << kz::test::readFile(log);
     QImage shot(QString::fromStdString(png));
     EXPECT_FALSE(shot.isNull());
     EXPECT_GT(shot.width(), 100);
