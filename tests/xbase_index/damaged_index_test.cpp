@@ -138,6 +138,31 @@ TEST(OpeningIndexes, RefusedFilesGiveTheirStates) {
     EXPECT_EQ(engine.indexError, kIndexNoHandle);
 }
 
+// Single-key kinds are told apart by their headers, whatever the extension.
+TEST(OpeningIndexes, KindsByContentWhateverTheExtension) {
+    test::TempDir dir;
+    struct {
+        const char* source;
+        const char* name;
+        IndexKind kind;
+    } cases[] = {
+        {"dbd-xbase/ndx-num.ndx", "num.key", NdxIndex},
+        {"dbd-xbase/ntx-char.ntx", "char.dat", NtxIndex},
+        {"dbd-xbase/ndx-char.ndx", "char.NTX", NdxIndex},
+    };
+    IndexEngine engine;
+    for (const auto& c : cases) {
+        test::writeFile(dir / c.name, test::readFile(fixture(c.source)));
+        IndexHandle* h = nullptr;
+        ASSERT_EQ(engine.OpenIndexFile((dir / c.name).string(), h, ""), 0) << c.name << " " << engine.indexError;
+        EXPECT_EQ(h->kind, c.kind) << c.name;
+        std::vector<IndexTag> tags;
+        EXPECT_FALSE(engine.ListIndexTags((dir / c.name).string(), tags));
+        EXPECT_TRUE(tags.empty());
+        engine.CloseIndexFile(h);
+    }
+}
+
 TEST(OpeningIndexes, StatesBecomeEngineCodes) {
     struct {
         int state;

@@ -127,9 +127,15 @@ int IndexEngine::CloseIndexFile(IndexHandle*& handle) {
 int IndexEngine::readTagList(IndexFile& file, IndexKind kind, const std::uint8_t* header, std::uint32_t cdxRoot,
                              int cdxKeyLength) {
     tagList_.clear();
+    // Tags are collected in the file's order and handed out in the reverse
+    // of it, as the list has always held them.
+    struct ReverseOnReturn {
+        std::vector<IndexTag>& tags;
+        ~ReverseOnReturn() { std::reverse(tags.begin(), tags.end()); }
+    } reverseOnReturn{tagList_};
     auto add = [&](std::uint32_t position, std::string name, bool convert) {
         if (convert) toAnsi(name, 0, name.size());
-        tagList_.insert(tagList_.begin(), IndexTag{position, std::move(name)});
+        tagList_.push_back(IndexTag{position, std::move(name)});
     };
     switch (kind) {
     case NsxIndex:
