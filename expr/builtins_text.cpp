@@ -169,7 +169,7 @@ int evalStr() {
     char* t = i.textBuffer1();
     if (decimals < 0) decimals = 0;
     if (length < 0) length = 0;
-    if (length + decimals > 100) {
+    if (std::int64_t(length) + decimals > 100) {
         i.raiseBlank();
         return pushText(t, 0);
     }

@@ -36,6 +36,7 @@ std::size_t formatFixed(double x, int total, int d, char* out, std::size_t cap) 
         n = 1;
     }
     std::size_t pad = std::size_t(total) > n ? std::size_t(total) - n : 0;
+    if (pad > cap - 1) pad = cap - 1;
     if (pad + n > cap - 1) n = cap - 1 - pad;
     std::memset(out, ' ', pad);
     std::memcpy(out + pad, digits, n);

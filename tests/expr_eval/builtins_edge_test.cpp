@@ -55,6 +55,7 @@ TEST(BuiltinEdges, Texts) {
         {"STOC(BLANKNUM(), HH)", "", false},
         {"STR(-3.14159, 5, 2)", "-3.14", false},
         {"STR(-3.14159, 4, 2)", "-3.1", false},  // decimals give way first
+        {"STR(1, 2147483647, 2147483647)", "", true},
         {"SUBSTR(\"ABCDE\", 2, 0)", "", false},
         {"SUBSTR(\"ABCDE\", 5)", "E", false},
         {"LEFT(\"abc\", -1)", "", false},
@@ -205,6 +206,48 @@ TEST(BuiltinEdges, CharacterClasses) {
         auto r = m.eval(c.text);
         ASSERT_EQ(r.compileError, 0) << c.text;
         EXPECT_EQ(r.dest[0], c.value) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace kz::expr
+
+namespace kz::expr {
+namespace {
+
+// Arguments far outside every range end in a value, never in a fault (the
+// sanitizer build runs these too).
+TEST(BuiltinEdges, HostileArguments) {
+    test::EvalModel m;
+    m.interp.settings().longCharacterValues = true;
+    const std::string longPicture = "\"." + std::string(500, '9') + "\"";
+    const std::string wholePicture = "\"" + std::string(510, '9') + "\"";
+    const std::string texts[] = {
+        "SPACE((10^12))", "REPLICATE(\"ab\", (10^15))", "SUBSTR(\"abc\", 2^40, 2^40)", "LEFT(\"abc\", -2^40)",
+        "RIGHT(\"abc\", 2^40)", "STUFF(REPLICATE(\"x\", 500), (10^10), (10^10), \"y\")", "CHR(-1)",
+        "WORD(\"a b\", -2^40)", "STR((10^300), 100)", "STR(-(10^300), 50, 50)", "SPELLNUM((10^300))",
+        "TRANSFORM((10^300), " + longPicture + ")", "TRANSFORM(-(10^300), " + wholePicture + ")",
+        "TRANSFORM(REPLICATE(\"x\", 500), \"@R \" + REPLICATE(\"-x\", 250))", "STOC((10^300))", "STOC(-(10^300), MM:SS)",
+        "DTOC(ADDDAYS({01/01/2000}, (10^300)))", "CDOW(ADDMONS({01/01/2000}, -(10^300)))", "DTTOC(CTDT(\"99/99/9999 99:99\"))",
+        "TTOC(CTOT(\"25:61:61\"))", "STRREP(REPLICATE(\"a\", 500), \"a\", REPLICATE(\"bc\", 200))",
+        "FLIP(REPLICATE(\"a\", 300) + \",\" + REPLICATE(\"b\", 300), \",\")",
+    };
+    for (const auto& text : texts) {
+        auto r = m.eval("LEN(" + text + ")");
+        ASSERT_EQ(r.compileError, 0) << text;
+        EXPECT_EQ(r.rc, 0) << text;
+        EXPECT_LE(r.number(), 512) << text;
+    }
+    const char* numbers[] = {
+        "ROUND((10^300), 2^31)", "ROUND(5, -2^31)", "MOD((10^308), (10^-308))", "STRSEARCH(\"a\", \"aaa\", -2^40)",
+        "DTEDIFF(SECONDS, CTDT(\"01/01/1600\"), CTDT(\"12/31/2999 23:59:59\"))",
+        "DTEPART(DAY, DTEADD(SECONDS, (10^300), NOW()))", "YEAR(DTEADD(WEEKDAY, -(10^300), NOW()))",
+        "DAYSBTWN({12/31/2999}, {03/01/1600})", "CTOS(\"99999999999999999999:00:00\")", "INT((10^300)) + VAL(\"1e999\")",
+    };
+    for (const char* text : numbers) {
+        auto r = m.eval(text);
+        ASSERT_EQ(r.compileError, 0) << text;
+        EXPECT_EQ(r.rc, 0) << text;
     }
 }
 
