@@ -188,6 +188,16 @@ TEST_F(ParserTest, CompileErrorsWithTheirPositions)
         EXPECT_EQ(r.error, c.error) << c.text;
         EXPECT_EQ(r.position, c.position) << c.text;
     }
+
+    // A field gone from its table, and one whose code calls QUERY().
+    m.model.GetFieldEntry(m.qty)->useFlags |= 0x100;
+    Compiled gone = m.compile("1 + QTY");
+    EXPECT_EQ(gone.error, kErrFieldGone);
+    EXPECT_EQ(gone.position, 4);
+    m.model.GetFieldEntry(m.qty)->useFlags &= ~0x100u;
+    m.model.GetFieldEntry(m.qty)->useFlags |= 0x08;
+    EXPECT_EQ(m.compile("QTY").error, kErrQueryIndirect);
+    m.model.GetFieldEntry(m.qty)->useFlags &= ~0x08u;
 }
 
 TEST_F(ParserTest, NestingLimits)
