@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "tests/support/test_support.h"
 #include "tests/xbase_index/index_test_support.h"
 #include "xbase/index/index_bytes.h"
 #include "xbase/index/index_engine.h"
 #include "xbase/index/key_forms.h"
+#include "xbase/xb_file.h"
 
 namespace kz {
 namespace {
@@ -107,6 +111,44 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureSeek,
                          [](const ::testing::TestParamInfo<SeekCase>& info) {
                              return test::fixtureCaseName(info.param.file, info.param.tag);
                          });
+
+// Another program's lock just past the pages a walk reads must not make the
+// walk wait or ask: reading ahead stops short of locked ranges.
+TEST(IndexNavigation, WalkDoesNotWaitForLocksItNeverReads) {
+    test::TempDir dir;
+    const std::string bytes = test::readFile(fixture("dbd-xbase/ndx-num.ndx"));
+    test::writeFile(dir / "num.ndx", bytes);
+    const int fd = ::open((dir / "num.ndx").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(bytes.size() + 512);
+    lock.l_len = 16;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+    ReadGuard& guard = readGuard();
+    const ReadGuard saved = guard;
+    int asked = 0;
+    guard.mode = ReadGuard::kAsk;
+    guard.askRetry = [&](std::string_view) {
+        ++asked;
+        return false;
+    };
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(fixture("dbd-xbase/ndx-num.ndx"), h, ""), 0);
+    const auto want = test::walkIndex(engine, h);
+    engine.CloseIndexFile(h);
+    ASSERT_EQ(engine.OpenIndexFile((dir / "num.ndx").string(), h, ""), 0);
+    const auto got = test::walkIndex(engine, h);
+    engine.CloseIndexFile(h);
+    guard = saved;
+    ::close(fd);
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].recno, want[i].recno);
+}
 
 TEST(IndexNavigation, StepsAroundBothEnds) {
     IndexEngine engine;

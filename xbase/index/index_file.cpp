@@ -19,7 +19,10 @@ long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
         lastEnd_ = offset + count;
         return count;
     }
-    const bool sequential = lastEnd_ >= 0 && offset >= lastEnd_ && offset - lastEnd_ <= 4096 && count <= 4096;
+    // Reading ahead must not meet a range another program locks when the
+    // page asked for is free: that would wait or ask for nothing.
+    const bool sequential = lastEnd_ >= 0 && offset >= lastEnd_ && offset - lastEnd_ <= 4096 && count <= 4096 &&
+                            !file_.rangeLocked(offset, static_cast<std::size_t>(kReadAhead));
     lastEnd_ = offset + count;
     if (sequential) {
         ahead_.resize(kReadAhead);
