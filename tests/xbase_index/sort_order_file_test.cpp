@@ -11,6 +11,8 @@
 #include "app/services/collation.h"
 #include "app/services/message_sink.h"
 #include "tests/support/test_support.h"
+#include "model/composite.h"
+#include "xbase/index/index_engine.h"
 #include "xbase/index/sort_order_file.h"
 
 namespace kz {
@@ -130,6 +132,29 @@ TEST_F(SortOrderFile, FoundInTheFolderListWhateverItsCase) {
     EXPECT_TRUE(order.fileFound);
     EXPECT_EQ(order.settings.indexCompareWindows, 1);
     EXPECT_EQ(order.settings.indexCaseCombined, 1);
+}
+
+TEST_F(SortOrderFile, SettingsReachTheRecordModelAndItsIndexes) {
+    CKzComposite model;
+    applySortOrder(parseSortOrder("INDEXCASE=COMBINED\r\nDBCHARS=ANSI\r\nCASE=DISTINCT\r\n"
+                                  "COMPARISONS=IDENTICAL\r\nSPACEDOT=126\r\nINDEXCOMP=WINDOWS\r\n"),
+                   model);
+    EXPECT_EQ(model.indexCaseCombined, 1);
+    EXPECT_EQ(model.dbCharsAnsi, 1);
+    EXPECT_EQ(model.compareCaseCombined, 0);
+    EXPECT_EQ(model.sortCaseCombined, 0);
+    EXPECT_EQ(model.identicalComparisons, 1);
+    EXPECT_EQ(model.spaceDotChar, 126);
+    EXPECT_EQ(model.indexCompareWindows, 1);
+    ASSERT_TRUE(model.indexEngine);
+    EXPECT_TRUE(model.indexEngine->indexCaseCombined);
+    EXPECT_TRUE(model.indexEngine->dbCharsAnsi);
+    // No file: every default again.
+    applySortOrder(SortOrder{}, model);
+    EXPECT_EQ(model.indexCaseCombined, 0);
+    EXPECT_EQ(model.compareCaseCombined, 1);
+    EXPECT_EQ(model.spaceDotChar, 183);
+    EXPECT_FALSE(model.indexEngine->dbCharsAnsi);
 }
 
 // The file is read with writers refused; one that another program holds for

@@ -12,6 +12,7 @@
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
 #include "platform/codepage/codepage.h"
+#include "model/composite.h"
 #include "xbase/index/index_engine.h"
 
 namespace kz {
@@ -389,6 +390,20 @@ void installSortOrder(const SortOrder& order) {
 void applySortOrderToIndexes(const SortOrderSettings& settings, IndexEngine& engine) {
     engine.indexCaseCombined = settings.indexCaseCombined != 0;
     engine.dbCharsAnsi = settings.dbCharsAnsi != 0;
+}
+
+void applySortOrder(const SortOrder& order, CKzComposite& model) {
+    const SortOrderSettings& s = order.settings;
+    model.identicalComparisons = s.identicalComparisons;
+    model.compareCaseCombined = s.compareCaseCombined;
+    model.sortCaseCombined = s.sortCaseCombined;
+    model.indexCaseCombined = s.indexCaseCombined;
+    model.indexUsesSortOrder = s.indexUsesSortOrder;
+    model.indexCompareWindows = s.indexCompareWindows;
+    model.dbCharsAnsi = s.dbCharsAnsi;
+    model.spaceDotChar = s.spaceDotChar;
+    if (model.indexEngine) applySortOrderToIndexes(s, *model.indexEngine);
+    installSortOrder(order);
 }
 
 }  // namespace kz

@@ -52,4 +52,10 @@ class IndexEngine;
 // (INDEXCASE and DBCHARS).
 void applySortOrderToIndexes(const SortOrderSettings& settings, IndexEngine& engine);
 
+class CKzComposite;
+// All that reading the file at start-up does to the record model: its
+// comparison flags and SPACEDOT character, its index engine's settings, and
+// the process-wide comparisons (installSortOrder).
+void applySortOrder(const SortOrder& order, CKzComposite& model);
+
 }  // namespace kz
