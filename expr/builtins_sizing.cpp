@@ -6,6 +6,8 @@
 
 #include "expr/builtins_routines.h"
 #include "expr/code_format.h"
+#include "expr/interpreter.h"
+#include "expr/interpreter_model.h"
 #include "expr/sizing.h"
 
 namespace kz::expr {
@@ -338,14 +340,50 @@ int sizeQuery() {
 
 int sizeHiscope() { return character(10); }
 int sizeLoscope() { return character(10); }
-// Names whose length is known only to the document: room for a file name.
-int sizeDbf() { return character(12, 260); }
+namespace {
+
+// A name the document knows at compile time, measured through the record
+// model's evaluation services; room for a path (260) as its maximum.
+template <typename F>
+int nameCell(int fallback, F measure) {
+    popArgs();
+    int width = fallback;
+    if (CKzComposite* model = sizingModel()) {
+        char buf[Interpreter::kTextBufferBytes];
+        std::size_t n = measure(modelInterpreter(*model).services(), buf);
+        if (n > 0) width = int(n);
+    }
+    pushCharCell(width, 260);
+    return 0;
+}
+
+}  // namespace
+
+int sizeDbf() {
+    return nameCell(12, [](EvalServices& s, char* buf) { return s.tableName(nullptr, buf, Interpreter::kTextBufferBytes); });
+}
 int sizeRiparam() { return character(15); }
 int sizeClookup() { return character(10); }
 int sizeCdll() { return character(10); }
-int sizeLibname() { return character(30, 260); }
-int sizeRepname() { return character(12, 260); }
-int sizeUdfname() { return character(30, 260); }
+int sizeLibname() {
+    return nameCell(30, [](EvalServices& s, char* buf) { return s.libraryPath(buf, Interpreter::kTextBufferBytes); });
+}
+int sizeRepname() {
+    // An untitled report shows "Untitled".
+    return nameCell(8, [](EvalServices& s, char* buf) {
+        std::size_t n = s.reportName(false, buf, Interpreter::kTextBufferBytes);
+        if (n > 4 && buf[n - 4] == '.' && (buf[n - 3] & ~0x20) == 'K' && (buf[n - 2] & ~0x20) == 'Z' &&
+            (buf[n - 1] & ~0x20) == 'D')
+            n -= 4;
+        return n;
+    });
+}
+int sizeUdfname() {
+    return nameCell(30, [](EvalServices& s, char* buf) {
+        std::size_t n = s.udfFolder(buf, Interpreter::kTextBufferBytes);
+        return n + 7;
+    });
+}
 
 int sizeTransform() {
     Args a = popArgs();

@@ -3,6 +3,7 @@
 
 #include "eval_fixture.h"
 #include "expr/sizing.h"
+#include "xbase/table_slot.h"
 
 namespace kz::expr {
 namespace {
@@ -58,6 +59,23 @@ TEST(BuiltinSizing, Widths) {
         EXPECT_EQ(s.width, c.width) << c.text;
         EXPECT_EQ(s.decimals, c.decimals) << c.text;
     }
+}
+
+}  // namespace
+}  // namespace kz::expr
+
+namespace kz::expr {
+namespace {
+
+// Names known at compile time are measured then; a path's room is kept.
+TEST(BuiltinSizing, NamesOfTheReport) {
+    test::EvalModel m;
+    EXPECT_EQ(size(m, "DBF()").width, 12);  // no table file yet
+    m.model.Slot(0)->path = "/data/cust.dbf";
+    EXPECT_EQ(size(m, "DBF()").width, 14);
+    EXPECT_EQ(size(m, "LIBNAME()").width, 30);  // no library open
+    EXPECT_EQ(size(m, "REPNAME()").width, 8);   // "Untitled"
+    EXPECT_EQ(size(m, "UDFNAME()").width, 7);
 }
 
 }  // namespace

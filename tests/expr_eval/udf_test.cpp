@@ -31,7 +31,7 @@ TEST(UdfDeclaration, ParametersAndNames) {
         {"TAX(N_A", UdfDeclNoCloseParen},
         {"TA X(N_A)", UdfDeclInvalidName},
         {"(N_A)", UdfDeclInvalidName},
-        {"CALC(N_A)", UdfDeclNameNotUnique},
+        {"CALCX(N_A)", UdfDeclNameNotUnique},  // shares CALCULATE's first four
         {"CALCULATE(N_A)", UdfDeclNameInUse},
         {"SUBSTR(C_A)", UdfDeclNameInUse},
         {"SUBSTRING(C_A)", UdfDeclNameNotUnique},
