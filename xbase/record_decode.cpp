@@ -303,6 +303,13 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
             if (record) e.valueState |= kVsBlank;
             continue;
         }
+        // An entry left from an earlier file of this slot (a table being
+        // replaced) may not fit this file's records: it reads as empty.
+        if (e.recordOffset < 1 || e.width < 0 ||
+            static_cast<std::uint64_t>(e.recordOffset) + static_cast<std::uint64_t>(e.width) > slot.recordLength) {
+            ClearFieldValue(e);
+            continue;
+        }
         const std::uint8_t* bytes = record + e.recordOffset;
         const std::uint32_t stored = static_cast<std::uint32_t>(e.width);
         std::uint8_t* v = e.value;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/services/calendar.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
@@ -189,6 +190,24 @@ TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
     EXPECT_FALSE(t.dataFile.isOpen());
     EXPECT_EQ(m.openFileCount, 1);
     EXPECT_EQ(m.fieldCount(), fields);
+
+    // Reopened with a file of shorter records, the entries of the earlier
+    // file still in the list read as empty, never past the record.
+    DbfBuilder narrow;
+    narrow.fields = {{"N", 'C', 2}};
+    narrow.records = {narrow.record({"ab"}), narrow.record({"cd"})};
+    writeFile(related, narrow.bytes());
+    ASSERT_EQ(m.mfopen(related, slot, false, nullptr), 0);
+    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    for (std::uint32_t r : {2u, 1u}) {
+        t.recordNumber = r;
+        m.lmfrdflds(t);
+    }
+    EXPECT_STREQ(m.GetFieldEntry(fields - 2)->textValue(), "");
+    EXPECT_TRUE(isBlankNumber(m.GetFieldEntry(fields - 1)->numberValue()));
+    EXPECT_STREQ(m.GetFieldEntry(fields)->textValue(), "ab");
+    m.EndRecordAccess();
+    while (m.fieldCount() > fields - 2) m.DeleteFieldEntry(m.GetFieldEntry(m.fieldCount() - 1), 1);
 
     writeFile(related, simpleTable().bytes());
     EXPECT_EQ(m.mfopen(related, slot, false, nullptr), 0);
