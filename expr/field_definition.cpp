@@ -219,6 +219,11 @@ ValidationSlot* validationSlot(CKzComposite& model, const FieldEntry* entry, boo
     return &ds.validations[entry];
 }
 
+void dropValidationSlot(CKzComposite& model, const FieldEntry* entry)
+{
+    definitionState(model).validations.erase(entry);
+}
+
 int checkFieldName(CKzComposite& model, std::string_view name, const FieldEntry* renamed)
 {
     if (renamed && sameName(renamed->name, name))

@@ -69,6 +69,8 @@ struct ValidationSlot {
     std::uint32_t type = 0;
 };
 ValidationSlot* validationSlot(CKzComposite& model, const FieldEntry* entry, bool create = false);
+// Forgets the validation slot of an entry that is being deleted.
+void dropValidationSlot(CKzComposite& model, const FieldEntry* entry);
 
 int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request, int& affected);
 void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request);

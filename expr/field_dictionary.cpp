@@ -8,6 +8,7 @@
 #include "expr/code_format.h"
 #include "expr/compile.h"
 #include "expr/expr_text_rename.h"
+#include "expr/field_definition.h"
 #include "expr/work_area.h"
 #include "model/composite.h"
 
@@ -104,7 +105,13 @@ void renumberCodeRefs(CKzComposite& model, int deleted, const FieldEntry* delete
             renumber(e->code);
         if (e->isTotal())
             renumber(e->totalCondCode);
+        if (ValidationSlot* v = validationSlot(model, e))
+            renumber(v->code);
     }
+    // The deleted entry's validation goes with it (another entry may later
+    // take its place in memory).
+    if (deletedEntry)
+        dropValidationSlot(model, deletedEntry);
     ExprState& es = exprState(model);
     if (es.queryEntry == deleted)
         es.queryEntry = -1;

@@ -31,6 +31,21 @@ TEST_F(DictionaryTest, DeletingAFieldRenumbersAndFreesCode)
     FieldEntry* a = define("A", "STR(QTY) + TTOC(CLOCK)");  // refers to fields 6 and 8
     FieldEntry* b = define("B", "QTY * 2");
     FieldEntry* c = define("C", "STAMP");
+    // A parameter whose validation reads CLOCK, and one whose validation
+    // reads the field about to go.
+    auto validate = [&](FieldEntry* p, const char* text) {
+        FieldDefinitionRequest req;
+        req.kind = DefValidation;
+        req.expression = text;
+        req.entry = p;
+        int affected = 0;
+        ASSERT_EQ(prepareFieldDefinition(m.model, req, affected), 0) << text;
+        applyFieldDefinition(m.model, req);
+    };
+    FieldEntry* p = define("P", "CLOCK");
+    validate(p, "P < CLOCK");
+    FieldEntry* q = define("Q", "STAMP");
+    validate(q, "Q = STAMP");
     EXPECT_EQ(findFieldUser(m.model, m.qty), a);
     m.model.DeleteFieldEntry(m.model.GetFieldEntry(m.stamp), 1);
     // A's reference to CLOCK (8) is now 7; C read the deleted field and lost its code.
@@ -38,6 +53,14 @@ TEST_F(DictionaryTest, DeletingAFieldRenumbersAndFreesCode)
     EXPECT_EQ(a->code, expect.code);
     EXPECT_FALSE(b->code.empty());
     EXPECT_TRUE(c->code.empty());
+    ASSERT_NE(validationSlot(m.model, p), nullptr);
+    EXPECT_EQ(validationSlot(m.model, p)->code, m.compile("P < CLOCK").code);
+    EXPECT_TRUE(validationSlot(m.model, q)->code.empty());
+
+    // A deleted entry takes its validation along.
+    m.model.DeleteFieldEntry(p, 1);
+    for (auto& up : m.model.fields)
+        EXPECT_EQ(validationSlot(m.model, up.get()) != nullptr, up.get() == q);
 }
 
 TEST_F(DictionaryTest, BlankTests)
