@@ -1,6 +1,8 @@
 #include "app/services/message_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -42,7 +44,8 @@ std::string integerText(std::int64_t value, const Spec& spec) {
         auto res = std::to_chars(buf, buf + sizeof buf, uvalue, base);
         body.assign(buf, res.ptr);
         if (spec.conv == 'X')
-            for (char& c : body) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : body)
+                if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     } else {
         auto res = std::to_chars(buf, buf + sizeof buf, value);
         body.assign(buf, res.ptr);
@@ -70,6 +73,19 @@ std::string floatText(double value, const Spec& spec) {
     if (!std::signbit(value) && spec.plus) body.insert(body.begin(), '+');
     else if (!std::signbit(value) && spec.space) body.insert(body.begin(), ' ');
     return body;
+}
+
+// Widths and precisions beyond this are cut: a message line never needs
+// more, and a number from the data must not make a giant text.
+constexpr int kMaxFieldWidth = 4096;
+
+// A double as a whole number for an integer conversion: truncated, held to
+// the 64-bit range, 0 for NaN (a plain cast would be undefined there).
+std::int64_t wholeNumber(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9.2e18) return INT64_MAX;
+    if (v <= -9.2e18) return INT64_MIN;
+    return static_cast<std::int64_t>(v);
 }
 
 }  // namespace
@@ -103,15 +119,23 @@ std::string formatMessage(std::string_view pattern, std::initializer_list<Messag
         auto readNumber = [&](int& target) {
             if (i < pattern.size() && pattern[i] == '*') {
                 ++i;
-                if (next < list.size() && std::holds_alternative<std::int64_t>(list[next]))
-                    target = static_cast<int>(std::get<std::int64_t>(list[next]));
+                if (next < list.size() && std::holds_alternative<std::int64_t>(list[next])) {
+                    // A width or precision taken from the data is held to what a
+                    // message can show; printf reads a negative width as '-'.
+                    std::int64_t v = std::get<std::int64_t>(list[next]);
+                    if (v < 0 && &target == &spec.width) {
+                        spec.left = true;
+                        v = v == INT64_MIN ? kMaxFieldWidth : -v;
+                    }
+                    target = v < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(v, kMaxFieldWidth));
+                }
                 ++next;
                 return;
             }
             int v = 0;
             bool any = false;
             while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') {
-                if (v < 100000) v = v * 10 + (pattern[i] - '0');
+                if (v < kMaxFieldWidth) v = std::min(v * 10 + (pattern[i] - '0'), kMaxFieldWidth);
                 ++i;
                 any = true;
             }
@@ -156,7 +180,7 @@ std::string formatMessage(std::string_view pattern, std::initializer_list<Messag
             case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
                 std::int64_t v = 0;
                 if (arg && std::holds_alternative<std::int64_t>(*arg)) v = std::get<std::int64_t>(*arg);
-                else if (arg && std::holds_alternative<double>(*arg)) v = static_cast<std::int64_t>(std::get<double>(*arg));
+                else if (arg && std::holds_alternative<double>(*arg)) v = wholeNumber(std::get<double>(*arg));
                 body = integerText(v, spec);
                 if (spec.precision >= 0) spec.zero = false;
                 break;

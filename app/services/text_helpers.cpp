@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/services/calendar.h"
 #include "app/services/message_text.h"
 #include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
@@ -258,6 +259,46 @@ std::string describeTotal(const TotalDescription& t, bool withTables, bool sqlEd
         s += tableText(319);
     }
     s += ')';
+    return s;
+}
+
+unsigned fieldTypeTextId(std::uint32_t typeFlags) {
+    // The type bits of a field entry's first flag word.
+    constexpr std::uint32_t kNumeric = 0x4, kLogical = 0x100, kDate = 0x200, kMemo = 0x2000,
+                            kDateTime = 0x10000, kTime = 0x20000;
+    if (typeFlags & kNumeric) return 8;
+    if (typeFlags & kLogical) return 11;
+    if (typeFlags & kDate) return 10;
+    if (typeFlags & kMemo) return 12;
+    if (typeFlags & kDateTime) return 800;
+    if (typeFlags & kTime) return 801;
+    return 9;
+}
+
+namespace {
+
+// "%s  %s:%s:%s" of "MM/DD/YYYY" and the two-digit hour, minute and second.
+std::string timestampParts(const DateRecord& d, const TimeRecord& t, std::string_view pattern) {
+    const std::string date = formatMessage("%02d/%02d/%04d", {std::int64_t{d.month}, std::int64_t{d.day},
+                                                             std::int64_t{d.year}});
+    const std::string h = formatMessage("%02d", {std::int64_t{t.hour}});
+    const std::string m = formatMessage("%02d", {std::int64_t{t.minute}});
+    const std::string sec = formatMessage("%02d", {std::int64_t{t.second}});
+    return formatMessage(pattern, {std::string_view(date), std::string_view(h), std::string_view(m),
+                                   std::string_view(sec)});
+}
+
+}  // namespace
+
+std::optional<std::string> fileTimestampDialogText(const DateRecord& date, const TimeRecord& time) {
+    if (date.year == -1) return std::nullopt;
+    return timestampParts(date, time, "%s  %s:%s:%s");
+}
+
+std::string fileTimestampStatusText(const DateRecord& date, const TimeRecord& time, std::string_view id) {
+    if (date.year == -1) return messageText(227);
+    std::string s = timestampParts(date, time, tableText(143));
+    if (!id.empty()) s += messageText(226, {id});
     return s;
 }
 

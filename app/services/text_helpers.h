@@ -11,6 +11,9 @@
 
 namespace kz {
 
+struct DateRecord;  // app/services/calendar.h
+struct TimeRecord;
+
 // --- Mechanical text routines -------------------------------------------
 
 // The first character that is not a blank or tab / not C white space.
@@ -108,6 +111,18 @@ struct TotalDescription {
 // "Sum(AMOUNT, Grand, Report, Running)" and the like; with tables the
 // fields carry their table ("alias->name", in the SQL edition "table.name").
 std::string describeTotal(const TotalDescription& total, bool withTables, bool sqlEdition);
+
+// String-table id of a field's type name from the type bits of its flag
+// word (those of expr/code_format.h): 8 Numeric, 11 Logical, 10 Date,
+// 12 Memo, 800 DateTime, 801 Time, otherwise 9 Character.
+unsigned fieldTypeTextId(std::uint32_t typeFlags);
+
+// The last-saved stamp of a report-library entry. In a dialog: the date and
+// time item's text "MM/DD/YYYY  HH:MM:SS", nothing for an unknown date
+// (year -1). On the status bar: "Last Saved: ..." with "  ID: <id>" when
+// the id is not empty, or "Last Saved: Unknown".
+std::optional<std::string> fileTimestampDialogText(const DateRecord& date, const TimeRecord& time);
+std::string fileTimestampStatusText(const DateRecord& date, const TimeRecord& time, std::string_view id);
 
 // The guillemets of a font: 0xAE / 0xAF in the line-draw font, else 171 / 187.
 unsigned char guillemetChar(bool lineDrawFont, bool left);

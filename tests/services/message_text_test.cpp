@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
 
@@ -24,6 +26,18 @@ TEST(MessageText, FillsConversionsFromTypedArguments) {
         {"tail %", {}, "tail %"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatMessage(c.pattern, c.args), c.expected) << c.pattern;
+}
+
+TEST(MessageText, ArgumentsCannotBlowUpTheText) {
+    // A width taken from the data is held to a sane size; a negative one
+    // left-justifies as in printf.
+    EXPECT_EQ(formatMessage("%*d", {std::int64_t{4000000000}, std::int64_t{7}}).size(), 4096u);
+    EXPECT_EQ(formatMessage("[%*d]", {std::int64_t{-3}, std::int64_t{7}}), "[7  ]");
+    EXPECT_EQ(formatMessage("%.*s", {std::int64_t{-1}, std::string_view("abc")}), "abc");
+    EXPECT_EQ(formatMessage("%99999999d", {std::int64_t{1}}).size(), 4096u);
+    // Doubles that no integer holds still give a number for %d.
+    EXPECT_EQ(formatMessage("%d %d %d", {std::nan(""), 1e300, -1e300}),
+              "0 9223372036854775807 -9223372036854775808");
 }
 
 TEST(MessageText, UnknownIdIsVisible) {

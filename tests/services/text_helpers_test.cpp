@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/services/message_text.h"
+#include "expr/code_format.h"
+
 namespace kz {
 namespace {
 
@@ -84,7 +87,9 @@ TEST(TextHelpers, FixedPointMeasures) {
     for (const auto& c : cases) {
         std::uint16_t v = 0;
         EXPECT_EQ(strToInt(c.text, v, c.decimals), c.result) << c.text;
-        if (c.result == 0) EXPECT_EQ(v, c.value) << c.text;
+        if (c.result == 0) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     std::uint16_t v = 0;
     EXPECT_EQ(strToInt("1,5", v, 2, ','), 0);
@@ -144,6 +149,34 @@ TEST(TextHelpers, DisplayNames) {
                                    "B\xB7",
                                    true, 183),
               "A B\xB7");
+}
+
+TEST(TextHelpers, FieldTypeNamesAndLastSavedStamp) {
+    struct Case {
+        std::uint32_t flags;
+        const char* name;
+    };
+    const Case cases[] = {
+        {expr::kFieldNumeric, "Numeric"}, {expr::kFieldLogical, "Logical"},   {expr::kFieldDate, "Date"},
+        {expr::kFieldMemo, "Memo"},       {expr::kFieldDateTime, "DateTime"}, {expr::kFieldTime, "Time"},
+        {0, "Character"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(messageText(fieldTypeTextId(c.flags)), c.name) << c.flags;
+
+    DateRecord d;
+    d.year = 1998;
+    d.month = 3;
+    d.day = 5;
+    TimeRecord t;
+    t.hour = 9;
+    t.minute = 7;
+    t.second = 0;
+    EXPECT_EQ(fileTimestampDialogText(d, t), "03/05/1998  09:07:00");
+    EXPECT_EQ(fileTimestampStatusText(d, t, ""), "Last Saved: 03/05/1998  09:07:00");
+    EXPECT_EQ(fileTimestampStatusText(d, t, "R7"), "Last Saved: 03/05/1998  09:07:00  ID: R7");
+    d.year = -1;  // unknown
+    EXPECT_FALSE(fileTimestampDialogText(d, t));
+    EXPECT_EQ(fileTimestampStatusText(d, t, "R7"), "Last Saved: Unknown");
 }
 
 }  // namespace
