@@ -144,9 +144,10 @@ int strToInt(std::string_view text, std::uint16_t& out, int decimals, char decim
     if (decimals > 0) {
         point = digits.find(decimalChar);
         if (point != std::string_view::npos) {
-            if (digits.find(decimalChar, point + 1) != std::string_view::npos) return -1;
+            // Too many places is reported before a second decimal character.
             while (digits.size() > point + 1 && digits.back() == '0') digits.remove_suffix(1);
             if (digits.size() - point - 1 > static_cast<std::size_t>(decimals)) return -2;
+            if (digits.find(decimalChar, point + 1) != std::string_view::npos) return -1;
         }
     }
     unsigned value = 0;
