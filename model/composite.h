@@ -176,6 +176,8 @@ public:
         // Names of the user-defined functions marked handled (0x20), leaving
         // out `excluded` (an opaque function handle, null for none).
         std::function<std::vector<std::string>(CKzComposite&, const void* excluded)> markedFunctionNames;
+        // Clears the work marks (0x10, 0x20) of every user-defined function.
+        std::function<void(CKzComposite&)> clearFunctionMarks;
     } exprHooks;
 
     // ---- saved run position (look-ahead of the report run)
@@ -208,7 +210,9 @@ public:
     // options: 1 plain, 2 skip all renumbering, 4 skip duplicates and derived calculations.
     std::uint32_t DeleteFieldEntry(FieldEntry* entry, int options);
     std::uint32_t CountMarkedFields() const;
-    void ClearFieldMarks();
+    // Clears the work marks of the field list (or of definitionList) and of
+    // every user-defined function.
+    void ClearFieldMarks(bool useDefinitionList = false);
     void PurgeMarkedFields();
     // Renumbers a stored field index after entry `deleted` went away.
     static std::int32_t RenumberFieldIndex(std::int32_t index, std::int32_t deleted);

@@ -185,8 +185,13 @@ std::uint32_t CKzComposite::CountMarkedFields() const {
     return n;
 }
 
-void CKzComposite::ClearFieldMarks() {
-    for (auto& f : fields) f->fieldFlags &= ~(kFfWorkMark | kFfMarked);
+void CKzComposite::ClearFieldMarks(bool useDefinitionList) {
+    if (useDefinitionList) {
+        for (FieldEntry* f = definitionList; f; f = f->next) f->fieldFlags &= ~(kFfWorkMark | kFfMarked);
+    } else {
+        for (auto& f : fields) f->fieldFlags &= ~(kFfWorkMark | kFfMarked);
+    }
+    if (exprHooks.clearFunctionMarks) exprHooks.clearFunctionMarks(*this);
 }
 
 void CKzComposite::PurgeMarkedFields() {

@@ -369,6 +369,24 @@ TEST(FieldMarks, DependantsListSortedByNameWithKindsAndCharts) {
     EXPECT_EQ(heading, "The following use 'zeta' and will have to be edited");
     EXPECT_EQ(lines, (std::vector<std::string>{"Alpha() / Calculation", "beta() / Total", "Delta() / User Function"}));
     EXPECT_TRUE(charts.empty());
+
+    // While a function's definition is edited, its own list is read instead.
+    FieldEntry arg;
+    arg.name = "ARG";
+    arg.fieldFlags = kFfUserDefined | kFfMarked;
+    m.definitionList = &arg;
+    int function = 0;
+    EXPECT_EQ(m.ShowFieldUsers("ARG", nullptr, &function), 1);
+    EXPECT_EQ(lines, std::vector<std::string>{"ARG / Data"});
+    int cleared = 0;
+    m.exprHooks.clearFunctionMarks = [&](CKzComposite&) { ++cleared; };
+    m.ClearFieldMarks(true);
+    EXPECT_EQ(arg.fieldFlags, kFfUserDefined);
+    EXPECT_TRUE(m.GetFieldEntry(0)->fieldFlags & kFfMarked);
+    m.ClearFieldMarks();
+    EXPECT_FALSE(m.GetFieldEntry(0)->fieldFlags & kFfMarked);
+    EXPECT_EQ(cleared, 2);
+    m.definitionList = nullptr;
 }
 
 }  // namespace
