@@ -33,6 +33,25 @@ void BM_WildcardWorstCase(benchmark::State& state) {
 }
 BENCHMARK(BM_WildcardWorstCase)->RangeMultiplier(4)->Range(64, 4096)->Complexity();
 
+// The same worst case with collation tables that hold expansions: the
+// matcher then walks the reachable text positions instead of backtracking.
+void BM_WildcardWorstCaseCollated(benchmark::State& state) {
+    kz::SortOrderTables t;
+    t.expansions = {{0xDF, 's', 's'}};
+    t.expansionsNoCase = 1;
+    kz::installSortOrderTables(t);
+    std::string pattern;
+    for (int i = 0; i < 12; ++i) pattern += "*a";
+    pattern += "*b";
+    const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kz::wildcardMatch(pattern.c_str(), text.c_str()));
+    }
+    state.SetComplexityN(state.range(0));
+    kz::restoreDefaultComparisonHooks();
+}
+BENCHMARK(BM_WildcardWorstCaseCollated)->RangeMultiplier(4)->Range(64, 4096)->Complexity();
+
 void BM_CompareBytes(benchmark::State& state) {
     kz::restoreDefaultComparisonHooks();
     const std::string a = "MUELLER-LUEDENSCHEIDT GMBH & CO KG";
