@@ -1,5 +1,5 @@
-// Seeks and full in-order walks over indexes of 1,000,000 keys, NDX, NTX
-// and FoxPro IDX, through our engine and through the Xbase DBMS library. The table is
+// Seeks and full in-order walks over indexes of 1,000,000 keys, NDX, NTX,
+// FoxPro IDX and the 8410 kind, through our engine and through the Xbase DBMS library. The table is
 // written by the library; the two index files are bulk-loaded here, because
 // the library cannot write them at this size (its NTX writer overruns a
 // buffer when a leaf splits, and its NDX build of a million keys loses keys
@@ -265,6 +265,69 @@ void makeIdx(const fs::path& dir, long n) {
     std::ofstream((dir / "t.idx"), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
 }
 
+// A single-key file of the 8410 kind over the NAME keys, bulk-loaded: page
+// p lies at (p + 1) x 1024; entries are a child page, the record number
+// less one and the key; an interior page has one more child than keys and
+// each of its keys is the last key under the child beside it.
+void makeSig8410(const fs::path& dir, long n) {
+    constexpr int kKey = 10, kEntry = 8 + kKey, kPage = 1024, kPer = (kPage - 2) / kEntry - 1;
+    std::string file(kPage, '\0');
+    auto put16 = [&](std::size_t at, unsigned v) {
+        file[at] = static_cast<char>(v & 0xFF);
+        file[at + 1] = static_cast<char>(v >> 8);
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::vector<std::uint32_t> recnoOf(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i) recnoOf[static_cast<std::size_t>(valueOf(i, n))] = static_cast<std::uint32_t>(i + 1);
+    struct Node {
+        std::uint32_t page;
+        std::string last;
+    };
+    auto newPage = [&] {
+        const std::size_t at = file.size();
+        file.resize(at + kPage, '\0');
+        return at;
+    };
+    std::vector<Node> level;
+    for (long v = 0; v < n; v += kPer) {
+        const long count = std::min<long>(kPer, n - v);
+        const std::size_t at = newPage();
+        file[at] = 1;
+        file[at + 1] = static_cast<char>(count);
+        for (long i = 0; i < count; ++i) {
+            const std::size_t e = at + 2 + static_cast<std::size_t>(i) * kEntry;
+            put32(e + 4, recnoOf[static_cast<std::size_t>(v + i)] - 1);
+            std::memcpy(file.data() + e + 8, nameOf(v + i).data(), kKey);
+        }
+        level.push_back({static_cast<std::uint32_t>(at / kPage - 1), nameOf(v + count - 1)});
+    }
+    while (level.size() > 1) {
+        std::vector<Node> parents;
+        for (std::size_t c = 0; c < level.size(); c += kPer + 1) {
+            const std::size_t count = std::min<std::size_t>(kPer + 1, level.size() - c);
+            const std::size_t at = newPage();
+            file[at + 1] = static_cast<char>(count - 1);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t e = at + 2 + i * kEntry;
+                put32(e, level[c + i].page);
+                if (i + 1 < count) std::memcpy(file.data() + e + 8, level[c + i].last.data(), kKey);
+            }
+            parents.push_back({static_cast<std::uint32_t>(at / kPage - 1), level[c + count - 1].last});
+        }
+        level = std::move(parents);
+    }
+    put16(0, 8410);
+    put32(2, level[0].page);
+    put16(52, kKey);
+    put16(56, kEntry);
+    put16(60, 6);
+    file[64] = 1;
+    std::memcpy(file.data() + 112, "NAME", 4);
+    std::ofstream((dir / "t.key"), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+}
+
 const fs::path& files() {
     static const fs::path dir = [] {
         const fs::path d = folder();
@@ -273,6 +336,7 @@ const fs::path& files() {
         if (!fs::exists(d / "t.ndx")) makeNdx(d, keyCount());
         if (!fs::exists(d / "t.ntx")) makeNtx(d, keyCount());
         if (!fs::exists(d / "t.idx")) makeIdx(d, keyCount());
+        if (!fs::exists(d / "t.key")) makeSig8410(d, keyCount());
         return d;
     }();
     return dir;
@@ -359,6 +423,46 @@ struct OpenedIdx : Opened {
     OpenedIdx() : Opened("t.idx") { kz::IndexEngine::SetKeyTypeLetter(handle, 'C'); }
 };
 
+// A walk from the first key to the end, text keys.
+template <typename Open>
+void textWalk(benchmark::State& state, Open& o) {
+    for (auto _ : state) {
+        std::uint32_t recno = 0;
+        std::string key;
+        long count = 0;
+        o.engine.SeekIndex(o.handle, "", recno, 0);
+        int rc = o.engine.GetCurrentIndexKey(o.handle, key, recno);
+        while (rc == kz::kNavFound) {
+            ++count;
+            rc = o.engine.NextIndexKey(o.handle, key, recno);
+        }
+        if (count != keyCount()) state.SkipWithError("short walk");
+    }
+    state.SetItemsProcessed(state.iterations() * keyCount());
+}
+
+template <typename Open>
+void textSeek(benchmark::State& state, Open& o) {
+    const auto keys = probes();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::uint32_t recno = 0;
+        if (o.engine.SeekIndexKey(o.handle, nameOf(keys[i++ & 4095]), recno) != 0) state.SkipWithError("not found");
+        benchmark::DoNotOptimize(recno);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_EngineWalkSig8410(benchmark::State& state) {
+    Opened o("t.key");
+    textWalk(state, o);
+}
+
+void BM_EngineSeekSig8410(benchmark::State& state) {
+    Opened o("t.key");
+    textSeek(state, o);
+}
+
 void BM_EngineWalkIdx(benchmark::State& state) {
     OpenedIdx o;
     for (auto _ : state) {
@@ -439,5 +543,7 @@ BENCHMARK(BM_LibrarySeekNdx);
 BENCHMARK(BM_EngineSeekNtx);
 BENCHMARK(BM_EngineWalkIdx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSeekIdx);
+BENCHMARK(BM_EngineWalkSig8410)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSeekSig8410);
 
 }  // namespace
