@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
+#include <unordered_set>
 #include <unistd.h>
 
 #include "platform/codepage/codepage.h"
@@ -146,12 +147,21 @@ std::optional<std::vector<ControlEntry>> CKzControlFile::readEntryList(ControlSo
         status_ = kControlNoEntry;
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < list.size(); ++i)
-        for (std::size_t j = i + 1; j < list.size(); ++j)
-            if (sameName(list[i].name, list[j].name)) {
+    // Names folded to upper case in a set: a file of many lines must not
+    // cost a comparison of every pair.
+    try {
+        std::unordered_set<std::string> seen;
+        seen.reserve(list.size());
+        for (const auto& e : list) {
+            if (!seen.insert(codepage::upper(e.name)).second) {
                 status_ = kControlDuplicate;
                 return std::nullopt;
             }
+        }
+    } catch (const std::bad_alloc&) {
+        status_ = kControlNoMemory;
+        return std::nullopt;
+    }
     return list;
 }
 

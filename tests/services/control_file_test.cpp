@@ -68,6 +68,13 @@ TEST(ControlFile, Failures) {
         EXPECT_FALSE(r.entries) << c.name;
         EXPECT_EQ(r.status, c.status) << c.name;
     }
+    // Many lines: the duplicate found at the very end, in time bounded by the
+    // number of lines rather than their square.
+    std::string many;
+    for (int i = 0; i < 200000; ++i) many += "K" + std::to_string(i) + "=v\n";
+    EXPECT_EQ(read(many).status, kz::kControlOk);
+    EXPECT_EQ(read(many + "k17=w\n").status, kz::kControlDuplicate);
+
     Result r = read("A=" + std::string(1021, 'x') + "\n");  // 1023 characters
     ASSERT_TRUE(r.entries);
     EXPECT_EQ((*r.entries)[0].second.size(), 1021u);
