@@ -3,13 +3,21 @@
 // index operation; the `next` links are kept as well for code that walks
 // the list.
 #include <algorithm>
+#include <new>
 
 #include "model/composite.h"
 
 namespace kz {
 
 FieldEntry* CKzComposite::AddFieldEntry() {
-    auto entry = std::make_unique<FieldEntry>();
+    // Short memory gives no entry and leaves the list as it was.
+    std::unique_ptr<FieldEntry> entry(new (std::nothrow) FieldEntry());
+    if (!entry) return nullptr;
+    try {
+        fields.reserve(fields.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     entry->objectFlags = 128;
     fieldIndexOf_.clear();
     FieldEntry* raw = entry.get();

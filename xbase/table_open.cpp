@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <strings.h>
 #include <system_error>
 
@@ -56,7 +57,8 @@ std::size_t lastSeparator(const std::string& path) {
 int CKzComposite::AddTableSlot() {
     for (int i = 0; i < kMaxTables; ++i) {
         if (tables[i]) continue;
-        tables[i] = std::make_unique<TableSlot>();
+        tables[i].reset(new (std::nothrow) TableSlot());
+        if (!tables[i]) return -1;
         ++tableCount;
         return i;
     }
@@ -519,6 +521,7 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
         if (!entry) continue;
 
         FieldEntry* f = AddFieldEntry();
+        if (!f) return kEngNoMemory;
         if (!firstNewField) firstNewField = f;
         f->tableSlot = static_cast<std::uint8_t>(idx);
         f->auxWord = idx;
