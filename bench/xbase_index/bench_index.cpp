@@ -1,5 +1,5 @@
 // Seeks and full in-order walks over indexes of 1,000,000 keys, NDX, NTX,
-// FoxPro IDX and the 8410 kind, through our engine and through the Xbase DBMS library. The table is
+// FoxPro IDX, the 8410 kind and NSX, through our engine and through the Xbase DBMS library. The table is
 // written by the library; the two index files are bulk-loaded here, because
 // the library cannot write them at this size (its NTX writer overruns a
 // buffer when a leaf splits, and its NDX build of a million keys loses keys
@@ -328,6 +328,87 @@ void makeSig8410(const fs::path& dir, long n) {
     std::ofstream((dir / "t.key"), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
 }
 
+// An NSX file of one tag over the NAME keys: a B-tree bulk-loaded like the
+// NTX one, its leaves holding 4-byte record numbers and keys that share
+// their leading bytes with the key before (the first key of a leaf shares
+// nothing).
+void makeNsx(const fs::path& dir, long n) {
+    constexpr int kKey = 10, kPage = 1024, kLeaf = 60, kNode = (kPage - 8) / (8 + kKey);
+    std::string file(2 * kPage, '\0');  // the main header and the tag header
+    auto put16 = [&](std::size_t at, unsigned v) {
+        file[at] = static_cast<char>(v & 0xFF);
+        file[at + 1] = static_cast<char>(v >> 8);
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    struct Entry {
+        std::string key;
+        std::uint32_t recno;
+    };
+    std::vector<Entry> entries(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i) entries[static_cast<std::size_t>(valueOf(i, n))] = {nameOf(valueOf(i, n)), static_cast<std::uint32_t>(i + 1)};
+    std::vector<std::uint32_t> children;
+    bool leaves = true;
+    std::uint32_t root = 0;
+    for (;;) {
+        const std::size_t per = leaves ? kLeaf : kNode, k = entries.size();
+        const std::size_t pages = std::max<std::size_t>(1, (k + 1 + per) / (per + 1));
+        const std::size_t inPages = k - (pages - 1);
+        std::vector<Entry> lifted;
+        std::vector<std::uint32_t> parents;
+        std::size_t at = 0;
+        for (std::size_t p = 0; p < pages; ++p) {
+            const std::size_t count = inPages / pages + (p < inPages % pages ? 1 : 0);
+            const std::size_t offset = file.size();
+            file.resize(offset + kPage, '\0');
+            file[offset] = leaves ? 0x02 : 0x01;
+            file[offset + 1] = 4;
+            put16(offset + 2, static_cast<unsigned>(count));
+            if (leaves) {
+                std::size_t e = offset + 6;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::string& key = entries[at + i].key;
+                    std::size_t d = 0;
+                    if (i > 0)
+                        while (d < key.size() && key[d] == entries[at + i - 1].key[d]) ++d;
+                    put32(e, entries[at + i].recno);
+                    file[e + 4] = static_cast<char>(4 + 2 + (kKey - d));
+                    file[e + 5] = static_cast<char>(d);
+                    std::memcpy(file.data() + e + 6, key.data() + d, kKey - d);
+                    e += 6 + (kKey - d);
+                }
+            } else {
+                put32(offset + 4, children[at]);
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::size_t e = offset + 8 + i * (8 + kKey);
+                    put32(e, children[at + i + 1]);
+                    put32(e + 4, entries[at + i].recno);
+                    std::memcpy(file.data() + e + 8, entries[at + i].key.data(), kKey);
+                }
+            }
+            parents.push_back(static_cast<std::uint32_t>(offset));
+            at += count;
+            if (p + 1 < pages) lifted.push_back(entries[at++]);
+        }
+        if (pages == 1) {
+            root = parents[0];
+            break;
+        }
+        entries = std::move(lifted);
+        children = std::move(parents);
+        leaves = false;
+    }
+    file[2] = 1;
+    std::memcpy(file.data() + 14, "NAME", 4);
+    put32(14 + 12, kPage);
+    put32(kPage + 2, root);
+    put16(kPage + 6, 1024);
+    put16(kPage + 8, kKey);
+    std::memcpy(file.data() + kPage + 14, "NAME", 4);
+    std::ofstream((dir / "t.nsx"), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+}
+
 const fs::path& files() {
     static const fs::path dir = [] {
         const fs::path d = folder();
@@ -337,6 +418,7 @@ const fs::path& files() {
         if (!fs::exists(d / "t.ntx")) makeNtx(d, keyCount());
         if (!fs::exists(d / "t.idx")) makeIdx(d, keyCount());
         if (!fs::exists(d / "t.key")) makeSig8410(d, keyCount());
+        if (!fs::exists(d / "t.nsx")) makeNsx(d, keyCount());
         return d;
     }();
     return dir;
@@ -463,6 +545,25 @@ void BM_EngineSeekSig8410(benchmark::State& state) {
     textSeek(state, o);
 }
 
+struct OpenedNsx {
+    kz::IndexEngine engine;
+    kz::IndexHandle* handle = nullptr;
+    OpenedNsx() {
+        if (engine.OpenIndexFile((files() / "t.nsx").string(), handle, "NAME") != 0) throw std::runtime_error("open");
+        engine.ShareIndexCachePages({handle});
+    }
+};
+
+void BM_EngineWalkNsx(benchmark::State& state) {
+    OpenedNsx o;
+    textWalk(state, o);
+}
+
+void BM_EngineSeekNsx(benchmark::State& state) {
+    OpenedNsx o;
+    textSeek(state, o);
+}
+
 void BM_EngineWalkIdx(benchmark::State& state) {
     OpenedIdx o;
     for (auto _ : state) {
@@ -545,5 +646,7 @@ BENCHMARK(BM_EngineWalkIdx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSeekIdx);
 BENCHMARK(BM_EngineWalkSig8410)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSeekSig8410);
+BENCHMARK(BM_EngineWalkNsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSeekNsx);
 
 }  // namespace
