@@ -312,6 +312,25 @@ std::optional<FileStatus> fileStatus(std::string_view path) {
     return statusOf(st);
 }
 
+int openFileProbe(std::string_view path, bool write, bool create, std::uint32_t createAttributes,
+                  std::uint32_t* recorded) {
+    if (recorded)
+        *recorded = 0;
+    if (path.empty())
+        return -1;
+    int fd = -1;
+    if (create) {
+        const mode_t mode = (createAttributes & 0x01) ? 0444 : 0666;
+        fd = ::open(files::resolvePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    } else if (auto found = files::findExisting(path)) {
+        fd = ::open(found->c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    }
+    struct stat st;
+    if (fd >= 0 && recorded && ::fstat(fd, &st) == 0)
+        *recorded = statusOf(st).attributes;
+    return fd;
+}
+
 bool canOpenForRead(std::string_view path) {
     auto found = files::findExisting(path);
     return found && files::canOpenForRead(*found);

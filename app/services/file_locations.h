@@ -145,6 +145,13 @@ struct FileStatus {
     std::uint32_t attributes = 0;  // 0x01 read-only, 0x10 directory, 0x80 normal
 };
 std::optional<FileStatus> fileStatus(std::string_view path);
+// Opens a file (read or read-write), or with `create` creates or truncates
+// it (read-write; a read-only attribute 0x01 in createAttributes makes it
+// read-only for later opens). The stored name is found without regard to
+// case. The file's attributes go to *recorded (0 when they cannot be read,
+// the file missing among them). Answers the descriptor, or -1.
+int openFileProbe(std::string_view path, bool write, bool create, std::uint32_t createAttributes = 0x80,
+                  std::uint32_t* recorded = nullptr);
 bool canOpenForRead(std::string_view path);
 // Creates or truncates for writing; the open descriptor, or -1.
 int createFileForWrite(std::string_view path);

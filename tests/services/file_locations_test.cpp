@@ -236,6 +236,19 @@ TEST(FileLocations, FileTests) {
     EXPECT_EQ(kz::checkFileCreatable(base + "\\data.txt", &status), 1);
     EXPECT_EQ(status.size, 5u);
 
+    std::uint32_t attributes = 7;
+    int probe = kz::openFileProbe(base + "\\DATA.TXT", false, false, 0x80, &attributes);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    EXPECT_EQ(attributes, 0x80u);
+    EXPECT_EQ(kz::openFileProbe(base + "\\MISSING.TXT", false, false, 0x80, &attributes), -1);
+    EXPECT_EQ(attributes, 0u);
+    probe = kz::openFileProbe(base + "\\MADE.TXT", true, true, 0x01, &attributes);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    EXPECT_TRUE(fs::exists(tmp / "MADE.TXT"));
+    EXPECT_EQ(attributes, 0x01u);  // made read-only
+
     int fd = kz::createFileForWrite(base + "\\DATA.TXT");  // the existing file, truncated
     ASSERT_GE(fd, 0);
     ::close(fd);
