@@ -27,8 +27,7 @@ constexpr unsigned kMaxBeforeDigit = 3276;
 }  // namespace
 
 const char* skipBlanks(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    return text;
+    return skipWhiteSpace(text);
 }
 
 const char* skipWhiteSpace(const char* text) {

@@ -16,7 +16,7 @@ struct TimeRecord;
 
 // --- Mechanical text routines -------------------------------------------
 
-// The first character that is not a blank or tab / not C white space.
+// The first character that is not C white space (both names are in use).
 const char* skipBlanks(const char* text);
 const char* skipWhiteSpace(const char* text);
 

@@ -38,6 +38,7 @@ TEST(TextHelpers, TrimAndPad) {
     EXPECT_EQ(runLength("aaab"), 3u);
     EXPECT_EQ(runLength(""), 0u);
     EXPECT_EQ(std::string(skipBlanks(" \tx ")), "x ");
+    EXPECT_EQ(std::string(skipBlanks("\n\v\f x")), "x");
     EXPECT_EQ(std::string(skipWhiteSpace("\r\n x")), "x");
     EXPECT_EQ(stripTabsAndLineBreaks("a\tb\r\nc\rd\ne"), "abc\rd\ne");
 }
