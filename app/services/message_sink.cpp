@@ -28,10 +28,12 @@ int showMessage(int type, std::string_view text) {
 }
 
 int showMessageCaptioned(int type, std::string_view text, std::string_view caption) {
-    std::string previous = std::exchange(captionSlot(), std::string(caption));
-    int result = showMessage(type, text);
-    captionSlot() = std::move(previous);
-    return result;
+    // The caption is put back even when a handler throws.
+    struct Restore {
+        std::string previous;
+        ~Restore() { captionSlot() = std::move(previous); }
+    } restore{std::exchange(captionSlot(), std::string(caption))};
+    return showMessage(type, text);
 }
 
 std::string_view messageCaption() { return captionSlot(); }

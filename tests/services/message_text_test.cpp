@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
@@ -53,5 +54,17 @@ TEST(MessageSink, HandlerAnswersAndIsReplaceable) {
     });
     EXPECT_EQ(kz::showMessage(kz::kMsgQuestionYes, "Save?"), kz::kIdYes);
     EXPECT_EQ(seen, "1:Save?");
+
+    // A caption lasts for its one box, also when the handler throws.
+    kz::setMessageHandler([&](int, std::string_view text) -> int {
+        seen = std::string(kz::messageCaption());
+        if (text == "throw") throw std::runtime_error("handler");
+        return kz::kIdOk;
+    });
+    EXPECT_EQ(kz::showMessageCaptioned(0, "x", "Title"), kz::kIdOk);
+    EXPECT_EQ(seen, "Title");
+    EXPECT_THROW(kz::showMessageCaptioned(0, "throw", "Other"), std::runtime_error);
+    EXPECT_EQ(seen, "Other");
+    EXPECT_EQ(kz::messageCaption(), "");
     kz::setMessageHandler(old);
 }
