@@ -12,6 +12,8 @@
 #include "expr/expr_text.h"
 #include "expr/expr_text_rename.h"
 #include "expr/field_dictionary.h"
+#include "expr/function_library.h"
+#include "app/services/message_sink.h"
 #include "expr/sizing.h"
 #include "expr/interpreter_model.h"
 #include "expr/udf.h"
@@ -65,6 +67,7 @@ struct DefinitionState {
     Pending pending;
     UdfPending udfPending;
     FieldUseQueries uses;
+    UdfStore store;
     std::map<const FieldEntry*, ValidationSlot> validations;
     // Calculations whose home table changed while a definition was pending
     // (entry, old table): their qualified references move to the new alias
@@ -207,6 +210,8 @@ void restoreEntry(CKzComposite& model, Pending& p)
 }  // namespace
 
 FieldUseQueries& fieldUseQueries(CKzComposite& model) { return definitionState(model).uses; }
+
+UdfStore& udfStore(CKzComposite& model) { return definitionState(model).store; }
 
 ValidationSlot* validationSlot(CKzComposite& model, const FieldEntry* entry, bool create)
 {
@@ -371,6 +376,32 @@ namespace {
 
 void remeasureCharacterUsers(CKzComposite& model, FieldEntry& changed);
 
+// Writes a function to the user library (under its previous name, which a
+// rename replaces); 0 when there is no library or it was written.
+int storeUdf(CKzComposite& model, const UdfEntry& f, std::string_view previousName)
+{
+    UdfStore& store = definitionState(model).store;
+    if (!store.library || !store.manager)
+        return 0;
+    const LibraryTime now = store.now ? store.now() : LibraryTime{};
+    int rc = store.manager->save(*store.library, f, previousName, now);
+    if (rc)
+        showMessage(kMsgWarning, udfLibraryErrorText(rc, store.library->errorText(), f.name));
+    return rc;
+}
+
+// Deletes a function's library entry: true when it may go from the list.
+bool unstoreUdf(CKzComposite& model, const UdfEntry& f)
+{
+    UdfStore& store = definitionState(model).store;
+    if (!store.library || !store.manager)
+        return true;
+    int rc = store.manager->remove(*store.library, f);
+    if (rc)
+        showMessage(kMsgWarning, udfLibraryErrorText(rc, store.library->errorText(), f.name));
+    return rc == 0;
+}
+
 constexpr std::uint32_t kUdfMarks = 0x30;
 constexpr std::uint32_t kUdfChangeMask = 0x32F45 | 0x1000;
 
@@ -523,8 +554,11 @@ void applyUdfDefinition(CKzComposite& model, FieldDefinitionRequest& req)
         for (std::size_t i = 0; i < udfs.size(); ++i)
             if (udfs.at(i).typeWord & 0x20)
                 gone.push_back(&udfs.at(i));
+        // A function whose library entry cannot be deleted stays.
         for (const UdfEntry* g : gone)
-            udfs.remove(g);
+            if (unstoreUdf(model, *g))
+                udfs.remove(g);
+        clearUdfMarks(udfs);
         req.function = nullptr;
         return;
     }
@@ -548,6 +582,7 @@ void applyUdfDefinition(CKzComposite& model, FieldDefinitionRequest& req)
             if (udfs.at(i).typeWord & 0x20)
                 udfs.at(i).code.clear();
     }
+    storeUdf(model, f, p.mode == 1 ? std::string_view(p.saved.name) : std::string_view());
     // Calls of a function with a character result are measured again,
     // and so are the character calculations built on them.
     if (p.mode == 1 && p.hasCallers && (f.typeWord & kUdfTypeMask) == 0 && f.hasCode()) {
@@ -574,12 +609,16 @@ void applyUdfDefinition(CKzComposite& model, FieldDefinitionRequest& req)
                 rewriteNamesInText(model, e->totalCondText, RenameUdf, p.saved.name, newName, -1, f.id);
         }
         // Other functions whose bodies call it.
+        std::vector<const UdfEntry*> rewritten;
         for (std::size_t i = 0; i < udfs.size(); ++i) {
             UdfEntry& other = udfs.at(i);
-            if (&other != &f && other.hasCode() && codeCallsUdf(other.code.data(), other.code.size(), f.id))
-                rewriteNamesInText(model, other.body, RenameUdf, p.saved.name, newName, -1, f.id);
+            if (&other != &f && other.hasCode() && codeCallsUdf(other.code.data(), other.code.size(), f.id) &&
+                rewriteNamesInText(model, other.body, RenameUdf, p.saved.name, newName, -1, f.id))
+                rewritten.push_back(&other);
         }
         f.name = newName;
+        for (const UdfEntry* other : rewritten)
+            storeUdf(model, *other, other->name);
     }
     clearUdfMarks(udfs);
     clearWorkMarks(model);

@@ -35,6 +35,9 @@ constexpr std::int32_t kDefConcernsName = 1;
 constexpr std::int32_t kDefConcernsExpression = 2;
 
 struct UdfEntry;
+class FunctionLibrary;
+class UdfLibraryManager;
+struct LibraryTime;
 
 struct FieldDefinitionRequest {
     std::uint8_t kind = DefCalculation;
@@ -61,6 +64,17 @@ struct FieldUseQueries {
     std::function<bool(const std::vector<std::uint8_t>& code, const FieldEntry& entry)> translatesToSql;
 };
 FieldUseQueries& fieldUseQueries(CKzComposite& model);
+
+// Where applied changes of user functions are kept: the user library the
+// designer opened for the change, and its manager. Unset: the functions
+// change in memory only. A failure is shown as a warning and keeps the
+// function as it is in the library's place.
+struct UdfStore {
+    FunctionLibrary* library = nullptr;
+    UdfLibraryManager* manager = nullptr;
+    std::function<LibraryTime()> now;  // the local time of writing
+};
+UdfStore& udfStore(CKzComposite& model);
 
 // The validation slot of a parameter (the field entry holds the other two).
 struct ValidationSlot {

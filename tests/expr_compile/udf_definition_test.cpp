@@ -5,6 +5,10 @@
 #include "expr/field_definition.h"
 #include "expr/interpreter_model.h"
 #include "expr/udf.h"
+#include "expr/function_library.h"
+#include "app/services/message_sink.h"
+
+#include <algorithm>
 
 namespace kz::expr::test {
 namespace {
@@ -145,6 +149,73 @@ TEST_F(UdfDefinitionTest, CharacterCallersAreMeasuredAgain)
     ASSERT_EQ(defineUdf("ZPAD(C_X)", "X + '1'", &fn), 0);
     EXPECT_EQ(length(calc), before - 4);
     EXPECT_EQ(length(outer), before - 3);
+}
+
+// Applied changes reach the user library: a new function is written, a
+// rename replaces the old entry and rewrites its callers' entries, and a
+// deletion removes the entries of the function and of its callers; a
+// library failure is a warning and keeps the function.
+TEST_F(UdfDefinitionTest, AppliedChangesReachTheUserLibrary)
+{
+    MemoryFunctionLibrary lib;
+    UdfLibraryManager manager;
+    UdfStore& store = udfStore(m.model);
+    store.library = &lib;
+    store.manager = &manager;
+    ASSERT_EQ(lib.open(true), 0);
+    std::vector<std::string> warnings;
+    auto previous = setMessageHandler([&](int, std::string_view text) {
+        warnings.emplace_back(text);
+        return int(kIdOk);
+    });
+    auto names = [&] {
+        auto n = lib.entryNames();
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+
+    UdfEntry* inner = nullptr;
+    ASSERT_EQ(defineUdf("ZIN(N_X)", "X + 1", &inner), 0);
+    UdfEntry* outer = nullptr;
+    ASSERT_EQ(defineUdf("ZOUTER(N_X)", "ZIN(X) * 2", &outer), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"ZIN", "ZOUTER"}));
+
+    ASSERT_EQ(defineUdf("ZINNER(N_X)", "X + 1", &inner), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"ZINNER", "ZOUTER"}));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(lib.readEntry("ZOUTER", bytes));
+    UdfRecords rec;
+    ASSERT_TRUE(decodeUdfRecords(bytes.data(), bytes.size(), rec));
+    EXPECT_EQ(rec.body.substr(0, 13), "ZINNER(X) * 2");
+    EXPECT_TRUE(warnings.empty());
+
+    // Deleting the inner function takes its caller along.
+    FieldDefinitionRequest del;
+    del.kind = DefUserFunction;
+    del.status = kDefStatusDelete;
+    del.function = inner;
+    int affected = 0;
+    ASSERT_EQ(prepareFieldDefinition(m.model, del, affected), 0);
+    applyFieldDefinition(m.model, del);
+    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(modelUdfs(m.model).findByName("ZOUTER"), nullptr);
+
+    // A library that refuses: a warning, and the function stays.
+    UdfEntry* kept = nullptr;
+    ASSERT_EQ(defineUdf("ZKEEP(N_X)", "X", &kept), 0);
+    lib.entries.clear();
+    FieldDefinitionRequest del2;
+    del2.kind = DefUserFunction;
+    del2.status = kDefStatusDelete;
+    del2.function = kept;
+    ASSERT_EQ(prepareFieldDefinition(m.model, del2, affected), 0);
+    applyFieldDefinition(m.model, del2);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("ZKEEP"), std::string::npos);
+    EXPECT_NE(modelUdfs(m.model).findByName("ZKEEP"), nullptr);
+
+    setMessageHandler(previous);
+    store = UdfStore{};
 }
 
 }  // namespace
