@@ -181,6 +181,30 @@ Span placeObjectAtColumn(const UnitMetrics& m, int column, int width, Justify j)
     return s;
 }
 
+Span fitSpanToWidth(Span s, int width, Justify j, int reportWidth) {
+    switch (j) {
+        case Justify::Left:
+            s.end = s.start + width;
+            break;
+        case Justify::Centre: {
+            const int centre = (s.start + s.end) / 2;
+            s.start = centre - width / 2;
+            s.end = s.start + width;
+            break;
+        }
+        case Justify::Right:
+            s.start = s.end - width;
+            break;
+    }
+    return clampObjectX(s, width, reportWidth);
+}
+
+int fieldWidthPixels(const UnitMetrics& m, int hundredths) {
+    const long long inch = metric(m) ? metricToInch(hundredths) : hundredths;
+    const long long v = static_cast<long long>(columnPixels(m)) * inch * cpi(m) / 100;
+    return static_cast<int>(std::clamp<long long>(v, 0, std::numeric_limits<int>::max()));
+}
+
 Span snapObjectToColumn(const UnitMetrics& m, Span s, Justify j) {
     int anchor = 0;
     switch (j) {

@@ -83,6 +83,15 @@ enum class Justify { Left, Centre, Right };
 // Places an object `width` pixels wide at a column by its justification.
 Span placeObjectAtColumn(const UnitMetrics& m, int column, int width, Justify j);
 
+// An object refitted to a new text width: a left-justified one grows to the
+// right, a centred one keeps its centre, a right-justified one grows to the
+// left; then it is kept inside the report width (clampObjectX).
+Span fitSpanToWidth(Span s, int width, Justify j, int reportWidth);
+// The screen width of a character, logical or memo field whose width is
+// given in hundredths of the display unit: pixels of one column x the width
+// (in hundredths of an inch) x characters per inch / 100.
+int fieldWidthPixels(const UnitMetrics& m, int hundredths);
+
 // Snaps an object to the column grid: its anchor (the left edge, at least 0;
 // the centre; or the right edge, by the justification) picks the column
 // (rounded down) at which it is placed again.

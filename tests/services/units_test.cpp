@@ -112,5 +112,33 @@ TEST(Units, KeepingObjectsInside) {
     EXPECT_EQ(s.start, m.reportWidth - 10);
 }
 
+TEST(Units, RefittingToTextWidth) {
+    struct Case {
+        Justify j;
+        Span before;
+        int width;
+        Span after;
+    };
+    const Case cases[] = {
+        {Justify::Left, {100, 140}, 60, {100, 160}},
+        {Justify::Centre, {100, 140}, 60, {90, 150}},
+        {Justify::Right, {100, 140}, 60, {80, 140}},
+        {Justify::Right, {10, 40}, 60, {0, 60}},      // pushed in from the left edge
+        {Justify::Left, {980, 990}, 50, {950, 1000}},  // and from the right
+    };
+    for (const auto& c : cases) {
+        const Span s = fitSpanToWidth(c.before, c.width, c.j, 1000);
+        EXPECT_EQ(s.start, c.after.start) << c.before.start << '+' << c.width;
+        EXPECT_EQ(s.end, c.after.end) << c.before.start << '+' << c.width;
+    }
+
+    // A field 1.5 inches wide at 10 characters per inch and 96 pixels per
+    // inch: 15 columns of 10 pixels; 3.81 cm is the same width.
+    UnitMetrics m = metrics(96, 10);
+    EXPECT_EQ(fieldWidthPixels(m, 150), 150);
+    m.measure = kMeasureMetric;
+    EXPECT_EQ(fieldWidthPixels(m, 381), 150);
+}
+
 }  // namespace
 }  // namespace kz
