@@ -540,6 +540,7 @@ public:
     RelatedTableItem pendingRelation;
     bool chainMark = false;
     std::uint32_t textStatusBits = 0;   // OR-ed into every text object after the read
+    bool oldMeasures = true;   // page measures may still be in an old unit; cleared by record 69
 
     bool lib() const { return enc == Encoding::Library; }
 
@@ -946,6 +947,7 @@ public:
             c->page.words[0] = r.u16();
             break;
         case 69: case 41: {
+            if (type == 69) oldMeasures = false;
             auto& w = c->page.words;
             w[1] = r.u16();
             w[2] = r.u16();
@@ -1159,8 +1161,52 @@ public:
             if (b & 8) textStatusBits |= 2;   // every text object gets status bit 2
             break;
         }
+        case 16: {
+            // Record width, records across minus 1 and page length, byte-sized.
+            // After a record 17 with bit 4 only one record across is set and
+            // the record width comes from the right margin word.
+            auto& w = c->page.words;
+            const auto width = r.u8();
+            const auto across = r.u8();
+            const auto length = r.u8();
+            if (r.bad) return fail("damaged old page settings");
+            if (c->page.optionBits & 0x10) {
+                w[14] = 0;
+                w[5] = w[3];
+            } else {
+                w[5] = width;
+                w[14] = across;
+                w[0] = length;
+            }
+            break;
+        }
+        case 38: {
+            auto& w = c->page.words;
+            w[14] = r.u8();
+            w[5] = r.u8();
+            if (r.bad) return fail("damaged old page settings");
+            break;
+        }
+        case 39:
+            if (data.size() < 3) {
+                // The short form names the measurement system the page
+                // measures were saved in and the unit code.
+                c->measurementSystem = r.u8();
+                c->unitCode = r.u8();
+                if (r.bad) return fail("damaged old measures");
+            } else if (oldMeasures) {
+                // The long form says per page measure in which unit it was
+                // kept; which byte belongs to which measure is not known, so
+                // the report is refused rather than laid out wrong.
+                return fail("page measures of an old revision (record 39) cannot be read");
+            }
+            break;
+        // The oldest field, duplicate, calculation and total records carry a
+        // 13-byte header whose layout is not known; refused rather than
+        // matched to the wrong fields.
+        case 9: case 5: case 6: case 61: case 7:
+            return fail("fields of an old revision (record " + std::to_string(type) + ") cannot be read");
         case 106: c->characterGrid = true; break;
-        case 7: c->oldTotals = true; break;
         default: break;   // retired, SQL-edition or unknown: read and ignored
         }
         if (r.bad) return fail("record " + std::to_string(type) + " is shorter than its contents");

@@ -382,3 +382,66 @@ TEST(ReportCodec, OlderRecordsAndUnknownTypes) {
     EXPECT_EQ(c.unrecognisedTypes.size(), 50u);
     EXPECT_EQ(c.unrecognisedTypes.front(), 154);
 }
+
+TEST(ReportCodec, OldPageSettingsByteForms) {
+    struct Case { const char* what; std::uint8_t bits17; int width, across, length; };
+    // Without bit 4 of record 17 record 16 carries width, across and length;
+    // with it, one record across and the width of the right margin word.
+    const Case cases[] = {{"oldest", 0x00, 70, 2, 60}, {"later", 0x10, 9, 0, 66}};
+    for (const auto& k : cases) {
+        Bytes b;
+        append(b, 1, header(1));
+        append(b, 17, Bytes{1, k.bits17, 0, 0});
+        append(b, 14, Bytes{6, 66});
+        append(b, 15, Bytes{1, 2, 3, 9});
+        append(b, 16, Bytes{70, 2, 60});
+        append(b, 2, {});
+        ReportContent c;
+        auto res = decode(b, Encoding::Library, &c);
+        ASSERT_EQ(res.code, 0) << k.what << ": " << res.error;
+        EXPECT_EQ(c.page.words[5], k.width) << k.what;
+        EXPECT_EQ(c.page.words[14], k.across) << k.what;
+        EXPECT_EQ(c.page.words[0], k.length) << k.what;
+    }
+    Bytes b;
+    append(b, 1, header(3));
+    append(b, 38, Bytes{3, 40});
+    append(b, 39, Bytes{0, 2});   // short form: measurement system and unit code
+    append(b, 2, {});
+    ReportContent c;
+    auto res = decode(b, Encoding::Library, &c);
+    ASSERT_EQ(res.code, 0) << res.error;
+    EXPECT_EQ(c.page.words[14], 3);
+    EXPECT_EQ(c.page.words[5], 40);
+    EXPECT_EQ(c.measurementSystem, 0);
+    EXPECT_EQ(c.unitCode, 2u);
+}
+
+TEST(ReportCodec, UnreadableOldRecordsRefuseTheReport) {
+    // Forms whose byte layout is not known end the read with a clear error
+    // instead of loading the report wrong; a long record 39 after record 69
+    // has nothing left to convert and is passed over.
+    struct Case { const char* what; std::uint16_t type; Bytes data; bool after69; int code; };
+    const Case cases[] = {
+        {"old field", 9, Bytes(13, 0), false, -1},
+        {"old duplicate", 5, Bytes(15, 0), false, -1},
+        {"old calculation", 6, Bytes(16, 0), false, -1},
+        {"old total", 61, Bytes(17, 0), false, -1},
+        {"old total, reset derived", 7, Bytes(17, 0), false, -1},
+        {"old measures", 39, Bytes{1, 0, 1, 0, 0, 0}, false, -1},
+        {"old measures after 69", 39, Bytes{1, 0, 1, 0, 0, 0}, true, 0},
+    };
+    for (const auto& k : cases) {
+        Bytes b;
+        append(b, 1, header(2));
+        if (k.after69) append(b, 69, Bytes(12, 0));
+        append(b, k.type, k.data);
+        append(b, 2, {});
+        ReportContent c;
+        auto res = decode(b, Encoding::Library, &c);
+        EXPECT_EQ(res.code, k.code) << k.what;
+        if (k.code) {
+            EXPECT_NE(res.error.find("cannot be read"), std::string::npos) << k.what;
+        }
+    }
+}
