@@ -100,7 +100,9 @@ TEST_F(Loading, ExtensionLibraryOnlyFromTheLibraryFolder) {
     kz::freeModule(h);
     EXPECT_EQ(kz::loadPlainLibrary(m, "../kzreport/ext.so"), nullptr);
     EXPECT_EQ(kz::loadPlainLibrary(m, kz::test::testModule("testmod_plain").string()), nullptr);
-    EXPECT_EQ(kz::loadPlainLibrary(m, folder.libFolder() + "ext.so") != nullptr, true);
+    kz::ModuleHandle byPath = kz::loadPlainLibrary(m, folder.libFolder() + "ext.so");
+    EXPECT_NE(byPath, nullptr);
+    kz::freeModule(byPath);
 }
 
 TEST_F(Loading, OutputDriverInterface) {
