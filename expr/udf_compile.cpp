@@ -11,6 +11,7 @@
 #include "expr/interpreter_model.h"
 #include "expr/udf.h"
 #include "model/composite.h"
+#include "platform/codepage/codepage.h"
 
 namespace kz::expr {
 
@@ -20,10 +21,12 @@ namespace {
 // values, totals, the composite record number and page numbers.
 constexpr std::uint32_t kUdfDependencyMask = 0x01 | 0x40 | 0x400 | 0x800;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+char upper(char c) { return char(codepage::toUpper(static_cast<unsigned char>(c))); }
+// Letters of the program's character set, whatever the process locale.
+bool isLetter(char c) { return codepage::isAlpha(static_cast<unsigned char>(c)); }
 bool isNameChar(char c) {
-    return c == '_' || std::isalnum(static_cast<unsigned char>(c)) != 0;
+    const auto u = static_cast<unsigned char>(c);
+    return c == '_' || codepage::isAlpha(u) || (u >= '0' && u <= '9');
 }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 

@@ -218,5 +218,17 @@ TEST_F(UdfDefinitionTest, AppliedChangesReachTheUserLibrary)
     store = UdfStore{};
 }
 
+// Names are letters of the program's character set, upper-cased by it,
+// whatever locale the process runs in.
+TEST_F(UdfDefinitionTest, NamesUseTheProgramsCharacterSet)
+{
+    UdfEntry* fn = nullptr;
+    ASSERT_EQ(defineUdf("\xe9t\xe9(n_\xe0x)", "\xc0X + 1", &fn), 0);
+    EXPECT_EQ(fn->name, "\xc9T\xc9");
+    FieldEntry* calc = define("SUMMER", "\xc9T\xc9(AMOUNT)");
+    ASSERT_NE(calc, nullptr);
+    EXPECT_FALSE(calc->code.empty());
+}
+
 }  // namespace
 }  // namespace kz::expr::test
