@@ -18,18 +18,20 @@ constexpr int kKeyLength = 10;
 constexpr int kEntrySize = 16;  // record number and key, rounded to 4
 
 // An MDX of `tags` character tags named T0, T1, ...; tag i holds the keys
-// "A<i>", "B<i>", "C<i>" for records 3, 1, 2 in one leaf. The 2048-byte file
-// header keeps its 32-byte tag table from byte 544; each tag has a header
-// block and a two-block leaf after it.
-std::string buildMdx(int tags) {
+// "A<i>", "B<i>", "C<i>" for records 3, 1, 2 in one leaf. The file header
+// keeps its tag table from byte 544 in 32-byte entries (from 555 in 43-byte
+// entries for the long table of version 3); each tag has a header block and
+// a two-block leaf after the first four blocks.
+std::string buildMdx(int tags, bool longTable = false) {
+    const std::size_t start = longTable ? 555 : 544, size = longTable ? 43 : 32;
     std::string file(static_cast<std::size_t>((4 + 3 * tags) * 512), '\0');
-    file[0] = 2;
+    file[0] = longTable ? 3 : 2;
     test::putLe16(file, 22, 1024);
     file[25] = 32;
     file[28] = static_cast<char>(tags);
     for (int i = 0; i < tags; ++i) {
         const std::uint32_t headerBlock = 4 + 3 * static_cast<std::uint32_t>(i), leafBlock = headerBlock + 1;
-        const std::size_t entry = 544 + 32 * static_cast<std::size_t>(i);
+        const std::size_t entry = start + size * static_cast<std::size_t>(i);
         test::putLe32(file, entry, headerBlock);
         const std::string name = "T" + std::to_string(i);
         std::memcpy(file.data() + entry + 4, name.data(), name.size());
@@ -81,6 +83,16 @@ TEST(MultiTagFiles, MdxTagTablePastTheFirstBlock) {
         EXPECT_EQ(info.keyLength, kKeyLength);
         engine.CloseIndexFile(h);
     }
+
+    // The long table of version 3 runs past the first block as well.
+    test::writeFile(dir / "long.mdx", buildMdx(30, true));
+    ASSERT_FALSE(engine.ListIndexTags((dir / "long.mdx").string(), tags)) << "state " << engine.indexError;
+    ASSERT_EQ(tags.size(), 30u);
+    EXPECT_EQ(tags.front().name, "T29");
+    IndexHandle* last = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile((dir / "long.mdx").string(), last, "T29"), 0);
+    EXPECT_EQ(test::walkIndex(engine, last).size(), 3u);
+    engine.CloseIndexFile(last);
 
     // A tag table cut short by the end of the file cannot be read.
     std::string cut = buildMdx(2);
