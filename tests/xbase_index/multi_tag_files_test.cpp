@@ -104,6 +104,23 @@ TEST(MultiTagFiles, MdxTagTablePastTheFirstBlock) {
     EXPECT_EQ(engine.openSlotCount(), 0);
 }
 
+// Tag names match without regard to case in the program's character set,
+// accented letters too, whatever the process locale.
+TEST(MultiTagFiles, TagNamesMatchAccentedLettersInEitherCase) {
+    test::TempDir dir;
+    std::string mdx = buildMdx(2);
+    std::memcpy(mdx.data() + 544 + 32 + 4, "\xC9TAT\0", 5);  // tag 1 named "ÉTAT" (Windows-1252)
+    test::writeFile(dir / "names.mdx", mdx);
+    IndexEngine engine;
+    engine.dbCharsAnsi = true;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile((dir / "names.mdx").string(), h, "\xE9tat"), 0) << engine.indexError;
+    const auto walked = test::walkIndex(engine, h);
+    ASSERT_EQ(walked.size(), 3u);
+    EXPECT_EQ(walked[0].key.substr(0, 2), "A1");
+    engine.CloseIndexFile(h);
+}
+
 TEST(MultiTagFiles, WdxTagsFromTheHundredthOnHaveThreeDigitFiles) {
     test::TempDir dir;
     const int tagCount = 102;
