@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 
 #include "app/services/message_sink.h"
@@ -9,6 +10,7 @@
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "expr/field_definition.h"
+#include "expr/field_dictionary.h"
 #include "expr/sizing.h"
 #include "model/composite.h"
 #include "xbase/field_entry.h"
@@ -782,7 +784,24 @@ std::optional<ScriptHost::FieldInfo> ModelScriptHost::createTotal(const ScriptTo
     return infoOf(model_.GetFieldIndex(e));
 }
 
-bool ModelScriptHost::setTextFile(const std::string&) { return false; }   // the text-file change is the field dictionary's
+// The file becomes the report's text file, read as Windows text, under the
+// alias the record model makes from its name; the change is checked first
+// and a refused check leaves the report as it was.
+bool ModelScriptHost::setTextFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    kz::expr::TextFileRequest request;
+    request.path = path;
+    request.ansi = 1;
+    model_.MakeDefaultAlias(path, request.alias);
+    int removed = 0;
+    if (kz::expr::checkTextFileChange(model_, request, removed) != 0) {
+        kz::expr::cancelTextFileChange(model_);
+        return false;
+    }
+    kz::expr::applyTextFileChange(model_, request);
+    return true;
+}
 bool ModelScriptHost::applyLabelStock(const std::string&) { return false; }   // label stocks come with their own part
 
 int ModelScriptHost::measureTenths(std::string_view text, int) {

@@ -3,6 +3,7 @@
 #include "app/services/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/report_script.h"
+#include "expr/field_dictionary.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 #include "xbase/field_entry.h"
@@ -221,4 +222,22 @@ TEST_F(ScriptFixture, NewPageAndRecordsAcross) {
     EXPECT_EQ(doc.bandLines[0].flags & 1, 1);
     EXPECT_EQ(doc.bandLines[1].band, 21);
     EXPECT_EQ(doc.bandLines[1].flags & 1, 0);
+}
+
+TEST_F(ScriptFixture, TextFileKeyAttachesAnExistingFile) {
+    kz::test::writeFile(dir / "SALES.TXT", "A,1\r\nB,2\r\n");
+    const std::string missing = (dir / "NONE.TXT").string();
+    ScriptResult res;
+    EXPECT_EQ(read("[Report]\nTextFile=" + missing + "\n", &res), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Invalid parameter: TextFile=" + missing + "\nScript line: 2");
+    EXPECT_TRUE(kz::expr::getTextFileInfo(model).path.empty());
+
+    messages.clear();
+    const std::string path = (dir / "SALES.TXT").string();
+    ASSERT_EQ(read("[Report]\nTextFile=" + path + "\n", &res), 1) << (messages.empty() ? "" : messages.back());
+    const auto info = kz::expr::getTextFileInfo(model);
+    EXPECT_EQ(info.path, path);
+    EXPECT_EQ(info.alias, "SALES");
+    EXPECT_EQ(info.ansi, 1);
 }
