@@ -31,8 +31,11 @@ CKzApp* g_app = nullptr;
 
 constexpr unsigned kMsgGNeedsReport = 618;
 constexpr unsigned kMsgNoViewerRun = 61005;
-constexpr unsigned kMsgNoWizardScript = 61006;
-constexpr unsigned kMsgNoTableReport = 61007;
+constexpr unsigned kMsgNoMasterTable = 677;
+// New-report modes of the document.
+constexpr int kNewReportInstant = 2;
+constexpr int kNewReportBlank = 3;
+constexpr int kNewReportFromScript = 10;
 constexpr unsigned kMsgNotALibrary = 61008;
 constexpr unsigned kMsgCannotPrint = 61009;
 constexpr unsigned kMsgErrorOpeningReport = 723;
@@ -276,8 +279,17 @@ int CKzApp::OpenCommandLineReport() {
     d.reportOpen = false;
     const kz::CommandLineTable& t = commandLine;
     if (t.sIndex) {
-        kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoWizardScript));
-        return 0;
+        // A report from the text report definition of a wizard script, on
+        // the master table the script names.
+        const std::string script(t.arg(t.sIndex));
+        std::string master;
+        if (d.ReadScriptMasterTable(script, &master)) {
+            reportOpen = d.NewReport(kNewReportFromScript, master) == 1 ? 1 : 0;
+        } else if (kz::files::fileExists(script)) {
+            kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoMasterTable));
+        }
+        d.reportOpen = reportOpen != 0;
+        return reportOpen;
     }
     const bool sql = kind.sql();
     std::string name;
@@ -332,32 +344,9 @@ int CKzApp::OpenCommandLineReport() {
 }
 
 int CKzApp::NewReportOnTable(const std::string& table, bool instant) {
-    if (!doc_ || !doc_->RecordModel()) {
-        kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoTableReport));
-        return 0;
-    }
-    CKzDoc& d = *doc_;
-    kz::CKzComposite& model = *d.RecordModel();
-    model.ResetModel();
-    d.NewEmptyReport();
-    d.paths.clear(kz::kPathReportFile);
-    std::string path = table;
-    int slot = -1;
-    const int code = model.mfopen(path, slot, true, nullptr);
-    int made = 0;
-    if (code == 0) made = instant ? d.BuildInstantReport() : d.AddSystemFields();
-    else model.ShowEngineError(code);
-    if (made != 1) {
-        // Nothing half-made stays behind: the document is empty again.
-        model.ResetModel();
-        d.NewEmptyReport();
-        d.paths.clear(kz::kPathMasterTable);
-        d.reportOpen = false;
-        d.modified = false;
-        return 0;
-    }
-    d.reportOpen = true;
-    return 1;
+    if (!doc_) return 0;
+    // An instant report that cannot be built goes on as a blank one.
+    return doc_->NewReport(instant ? kNewReportInstant : kNewReportBlank, table) == 1 ? 1 : 0;
 }
 
 kz::ModuleHandle CKzApp::LoadVersionedDll(const std::string& path, int required) {

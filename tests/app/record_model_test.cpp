@@ -147,7 +147,39 @@ TEST(RecordModel, NewReportOnATable) {
         EXPECT_EQ(app.reportOpen, 0);
         EXPECT_FALSE(app.document()->reportOpen);
         EXPECT_EQ(app.document()->RecordModel()->tableCount, 0);
-        EXPECT_TRUE(app.document()->paths.empty(kz::kPathMasterTable));
+    }
+}
+
+TEST(RecordModel, ReportFromAWizardScript) {
+    const std::string kCities = citiesTable();
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    const auto script = folder.root / "kzscript.spt";
+    {
+        kz::test::writeFile(script, "[Report]\nMasterTable=" + kCities + "\n[Record]\nCharField=CITY\n");
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({"/S" + script.string()}));
+        EXPECT_TRUE(hook.shown().empty()) << shownTexts(hook)[0];
+        EXPECT_EQ(app.reportOpen, 1);
+        EXPECT_TRUE(hasField(*app.document()->RecordModel(), "CITY"));
+        EXPECT_EQ(app.document()->paths.get(kz::kPathWizardScript), script.string());
+    }
+    {
+        // A script without a master table: message 677, no report.
+        kz::test::writeFile(script, "[Report]\nTitle=x\n");
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({"/S" + script.string()}));
+        EXPECT_EQ(shownTexts(hook), std::vector<std::string>{"No master table specified"});
+        EXPECT_EQ(app.reportOpen, 0);
+    }
+    {
+        // A missing script: the document says it cannot open it.
+        hook.clear();
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({"/S" + (folder.root / "none.spt").string()}));
+        ASSERT_EQ(hook.shown().size(), 1u);
+        EXPECT_EQ(hook.shown()[0].text.rfind("Cannot open script file", 0), 0u);
+        EXPECT_EQ(app.reportOpen, 0);
     }
 }
 

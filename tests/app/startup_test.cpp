@@ -129,15 +129,6 @@ TEST(StartUp, SwitchesThatGoOn) {
         EXPECT_FALSE(app.splashPhase());
         EXPECT_TRUE(app.mainFrame()->isVisible());
     }
-    // What this build cannot make yet is said, and the program runs.
-    for (const auto& [arg, text] : std::vector<std::pair<std::string, std::string>>{
-             {"/Swizard.txt", "A report cannot be made from a wizard script in this build."}}) {
-        hook.clear();
-        CKzApp app({}, folder.binFolder());
-        EXPECT_TRUE(app.InitInstance({arg}));
-        EXPECT_EQ(texts(hook), std::vector<std::string>{text});
-        EXPECT_EQ(app.reportOpen, 0);
-    }
 }
 
 TEST(StartUp, OpensTheReportOrLibraryNamed) {
