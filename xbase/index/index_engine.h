@@ -63,7 +63,9 @@ public:
 
     // --- page cache ---
     int ShareIndexCachePages(const std::vector<IndexHandle*>& handles);
-    int FreeIndexCachePages(const std::vector<IndexHandle*>& handles);
+    // Frees the listed handles' own page buffers and, unless kept (a
+    // look-up table letting go of its index mid-pass), the shared buffer.
+    int FreeIndexCachePages(const std::vector<IndexHandle*>& handles, bool keepSharedBuffer = false);
     int MakeIndexCurrent(IndexHandle* handle, bool withoutReload);
 
     // --- navigation (results: IndexNavResult) ---

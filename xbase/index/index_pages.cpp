@@ -54,7 +54,7 @@ int IndexEngine::ShareIndexCachePages(const std::vector<IndexHandle*>& handles) 
     return 0;
 }
 
-int IndexEngine::FreeIndexCachePages(const std::vector<IndexHandle*>& handles) {
+int IndexEngine::FreeIndexCachePages(const std::vector<IndexHandle*>& handles, bool keepSharedBuffer) {
     for (IndexHandle* h : handles) {
         if (!h) break;
         for (auto& level : h->levels) {
@@ -65,7 +65,9 @@ int IndexEngine::FreeIndexCachePages(const std::vector<IndexHandle*>& handles) {
             level.lastKeyIndex = -1;
         }
         h->pageAllowance = 0;
+        if (sharedOwner_ == h->id) sharedOwner_ = 0;
     }
+    if (keepSharedBuffer) return 0;
     sharedBuffer_.clear();
     sharedBuffer_.shrink_to_fit();
     sharedOwner_ = 0;

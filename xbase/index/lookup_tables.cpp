@@ -39,7 +39,8 @@ void LookupTables::Create(int count) {
 
 void LookupTables::release(Entry& e) {
     if (e.index) {
-        engine_.FreeIndexCachePages({e.index});
+        // The shared buffer stays: other indexes of the pass go on with it.
+        engine_.FreeIndexCachePages({e.index}, true);
         engine_.CloseIndexFile(e.index);
     }
     e.dataFile.close();
