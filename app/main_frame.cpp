@@ -20,6 +20,7 @@
 
 namespace {
 constexpr int kNoEdge = -32000;
+constexpr long long kMaxExtent = 32767;  // the largest window coordinate and size kept
 }
 
 CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
@@ -97,8 +98,13 @@ void CMainFrame::RestorePlacement() {
         const int top = profile.getInt("Frame", "Top", kNoEdge);
         const int right = profile.getInt("Frame", "Right", kNoEdge);
         const int bottom = profile.getInt("Frame", "Bottom", kNoEdge);
-        if (left > kNoEdge && top > kNoEdge && right > kNoEdge && bottom > kNoEdge && right > left && bottom > top)
-            setGeometry(left, top, right - left, bottom - top);
+        // The edges come from a file anyone may edit: sizes are worked out
+        // without overflow, and an empty or absurd rectangle is not used.
+        const long long width = static_cast<long long>(right) - left;
+        const long long height = static_cast<long long>(bottom) - top;
+        if (left > kNoEdge && top > kNoEdge && right > kNoEdge && bottom > kNoEdge && width > 0 && height > 0 &&
+            width <= kMaxExtent && height <= kMaxExtent && left <= kMaxExtent && top <= kMaxExtent)
+            setGeometry(left, top, static_cast<int>(width), static_cast<int>(height));
         int cmd = app_.showCommand();
         // A saved minimised window is never restored.
         if (cmd == 1 && show != -1 && show != 2) cmd = show;

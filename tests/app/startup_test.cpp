@@ -261,6 +261,11 @@ TEST(Placement, SavedPlacementAndItsLimits) {
         EXPECT_EQ(p.app->mainFrame()->geometry().size(), QSize(800, 600));  // the default rectangle
     }
     {
+        // Edges that would overflow or make a huge window: the default rectangle.
+        Placed p("Show=1\nLeft=-31999\nTop=0\nRight=2147483647\nBottom=400\n");
+        EXPECT_EQ(p.app->mainFrame()->geometry().size(), QSize(800, 600));
+    }
+    {
         Placed p("Show=2\n");  // a minimised window is never restored
         EXPECT_FALSE(p.app->mainFrame()->isMinimized());
         EXPECT_TRUE(p.app->mainFrame()->isVisible());
