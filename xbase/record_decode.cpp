@@ -188,7 +188,15 @@ int CKzComposite::KeyToJulianDate(const char* text8, double& out) {
 }
 
 int CKzComposite::JulianDateToKey(double julian, char out[9]) {
-    auto day = static_cast<DayNumber>(julian - kJulianOffset);  // truncated toward zero
+    const double whole = julian - kJulianOffset;
+    // A key value that is no day number at all (damaged index bytes) gives
+    // the key of the blank date.
+    if (!(whole > static_cast<double>(kBlankDate) && whole < static_cast<double>(kInvalidDate))) {
+        std::memset(out, ' ', 8);
+        out[8] = 0;
+        return 0;
+    }
+    auto day = static_cast<DayNumber>(whole);  // truncated toward zero
     DateRecord d = dateOfDay(day);
     int y = std::clamp(d.year, 0, 9999);
     auto two = [](char* p, int v) { p[0] = static_cast<char>('0' + v / 10 % 10); p[1] = static_cast<char>('0' + v % 10); };
@@ -206,6 +214,11 @@ void CKzComposite::DateTimeToJulianDate(std::int32_t day, double micros, double&
 
 void CKzComposite::JulianDateToDateTime(double julian, std::int32_t& day, double& micros) {
     double whole = std::floor(julian - kJulianOffset);
+    if (!(whole > static_cast<double>(kBlankDate) && whole < static_cast<double>(kInvalidDate))) {
+        day = kInvalidDate;
+        micros = kBlankNumber;
+        return;
+    }
     day = static_cast<std::int32_t>(whole);
     micros = (julian - std::floor(julian)) * 8.64e10;
 }
@@ -330,8 +343,14 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
                                                            : bitsToDouble(bits);
                 if (!std::isfinite(ms) || ms < 0) { ClearFieldValue(e); continue; }
                 double days = std::floor(ms / 86400000.0);
-                double julian = days + 1721425.0;
-                putDay(v, static_cast<std::int32_t>(julian - kJulianOffset));
+                double dayNumber = days + 1721425.0 - kJulianOffset;
+                // Beyond what a day number holds: an unreadable date.
+                if (!(dayNumber > static_cast<double>(kBlankDate) && dayNumber < static_cast<double>(kInvalidDate))) {
+                    putDay(v, kInvalidDate);
+                    putDouble(v + 4, kBlankNumber);
+                    continue;
+                }
+                putDay(v, static_cast<std::int32_t>(dayNumber));
                 putDouble(v + 4, (ms - days * 86400000.0) * 1000.0);
                 continue;
             }

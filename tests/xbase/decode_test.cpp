@@ -191,6 +191,9 @@ TEST(Decode, Level7Forms) {
             be(bits(stamp) | 0x8000000000000000ull, 8) + "??",
         " " + bytesOf({0, 0, 0, 0}) + bytesOf({0x80, 0, 0, 1}) + be(bits(43.65) | 0x8000000000000000ull, 8) +
             std::string(8, '\0') + "??",
+        // A stamp far beyond any day number.
+        " " + bytesOf({0, 0, 0, 0}) + bytesOf({0x80, 0, 0, 1}) + be(bits(1.0) | 0x8000000000000000ull, 8) +
+            be(bits(1e300) | 0x8000000000000000ull, 8) + "??",
     };
     Opened t(b);
     ASSERT_EQ(t.code, 0);
@@ -206,6 +209,8 @@ TEST(Decode, Level7Forms) {
     EXPECT_EQ(t.f(1).numberValue(), 1.0);
     EXPECT_DOUBLE_EQ(t.f(2).numberValue(), 43.65);
     EXPECT_EQ(t.f(3).dayValue(), kBlankDate);
+    t.read(3);
+    EXPECT_EQ(t.f(3).dayValue(), kInvalidDate);
 }
 
 TEST(Decode, Level7FixturesWrittenByOtherPrograms) {
@@ -379,6 +384,38 @@ TEST(Decode, StoredDatesAgreeWithTheCalendarOverItsWholeRange) {
         t.read(n);
         EXPECT_EQ(t.f(0).dayValue(), kInvalidDate) << n;
     }
+}
+
+}  // namespace
+}  // namespace kz::test
+
+namespace kz::test {
+namespace {
+
+TEST(Decode, DateKeysAndJulianDates) {
+    const double julian2000 = static_cast<double>(kDay2000) + kJulianOffset;
+    double j = 0;
+    EXPECT_EQ(CKzComposite::KeyToJulianDate("20000101", j), 0);
+    EXPECT_EQ(j, julian2000);
+    EXPECT_EQ(CKzComposite::KeyToJulianDate("20001301", j), 1);
+    EXPECT_EQ(CKzComposite::KeyToJulianDate("2000AB01", j), 1);
+    char key[9];
+    EXPECT_EQ(CKzComposite::JulianDateToKey(julian2000 + 0.75, key), 0);
+    EXPECT_STREQ(key, "20000101");
+    // Key values that are no day number (damaged index bytes) give the blank date's key.
+    for (double bad : {1e300, -1e300, std::nan("")}) {
+        EXPECT_EQ(CKzComposite::JulianDateToKey(bad, key), 0);
+        EXPECT_STREQ(key, "        ");
+    }
+    CKzComposite::DateTimeToJulianDate(kDay2000, 12 * 3600 * 1e6, j);
+    EXPECT_EQ(j, julian2000 + 0.5);
+    std::int32_t day = 0;
+    double micros = 0;
+    CKzComposite::JulianDateToDateTime(j, day, micros);
+    EXPECT_EQ(day, kDay2000);
+    EXPECT_EQ(micros, 12 * 3600 * 1e6);
+    CKzComposite::JulianDateToDateTime(1e300, day, micros);
+    EXPECT_EQ(day, kInvalidDate);
 }
 
 }  // namespace
