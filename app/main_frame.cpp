@@ -60,7 +60,13 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
     client->setAutoFillBackground(true);
     setCentralWidget(client);
 
-    kz::setModalHooks({[this] { modeWord |= kModeModal; }, [this] { modeWord &= ~kModeModal; }});
+    // A modal dialog marks the frame busy, and a minimised frame comes back
+    // so that the dialog is seen.
+    kz::setModalHooks({[this] {
+                           modeWord |= kModeModal;
+                           if (isMinimized()) showNormal();
+                       },
+                       [this] { modeWord &= ~kModeModal; }});
     kz::setFrameWindowPresent(true);
 }
 

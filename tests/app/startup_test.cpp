@@ -342,11 +342,20 @@ TEST(MainFrame, AboutBoxFromTheCompiledTemplate) {
     ASSERT_TRUE(app.InitInstance({"/G"}));
     hook.clear();
     std::vector<std::string> seen;
+    CMainFrame* frame = app.mainFrame();
+    bool busy = false, minimised = true;
     hook.answerDialog([&](kz::DialogHost& h) {
         for (int id : {200, 209, 203, 204}) seen.push_back(h.itemText(id));
+        // While it is open the frame is marked busy and not minimised.
+        busy = (frame->modeWord & CMainFrame::kModeModal) != 0;
+        minimised = frame->isMinimized();
         return 1;
     });
-    app.mainFrame()->ShowAbout();
+    frame->showMinimized();
+    frame->ShowAbout();
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(minimised);
+    EXPECT_EQ(frame->modeWord & CMainFrame::kModeModal, 0);
     ASSERT_EQ(hook.shown().size(), 1u);
     EXPECT_EQ(hook.shown()[0].name, "DAbout");
     EXPECT_EQ(seen, (std::vector<std::string>{"K&Z for Windows, Xbase Edition", "10.0", "Mary", "Acme"}));
