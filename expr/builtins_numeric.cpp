@@ -94,22 +94,23 @@ int runLookup(std::uint8_t* out, std::size_t cap) {
     req.tableFile = {table, tableLen};
     req.indexFile = {index, indexLen};
     req.tag = {tag, tagLen};
-    // The key by its type.
+    // The key by its type. Clipper indexes keep dates as eight-digit texts
+    // of the day, so their date keys are day numbers (a date-time gives its
+    // day); the others take Julian days with the time as a fraction.
+    std::size_t dot = std::string_view(index, indexLen).rfind('.');
+    bool ntx = dot != std::string_view::npos && indexLen - dot == 4 && (index[dot + 1] | 0x20) == 'n' &&
+               (index[dot + 2] | 0x20) == 't' && (index[dot + 3] | 0x20) == 'x';
     if (i.topIsNumeric()) {
         req.keyKind = 4;
         req.numberKey = i.popNumber();
     } else if (i.topIsDateTimeKind()) {
         DateTimeValue v = i.popDateTime();
         req.keyKind = 512;
-        req.numberKey = double(v.day) + kz::kJulianOffset + v.time / kz::kMicrosPerDay;
+        if (ntx) req.numberKey = double(v.day);
+        else req.numberKey = double(v.day) + kz::kJulianOffset + v.time / kz::kMicrosPerDay;
     } else if (i.topIsDate() || i.topTag() == TagDate) {
         std::int32_t day = i.popDate();
         req.keyKind = 512;
-        std::size_t dot = std::string_view(index, indexLen).rfind('.');
-        bool ntx = dot != std::string_view::npos && indexLen - dot == 4 &&
-                   (index[dot + 1] | 0x20) == 'n' && (index[dot + 2] | 0x20) == 't' &&
-                   (index[dot + 3] | 0x20) == 'x';
-        // Clipper indexes keep dates as day numbers; the others as Julian days.
         req.numberKey = ntx ? double(day) : double(day) + kz::kJulianOffset;
     } else {
         std::size_t n = i.popString(scratch);

@@ -59,6 +59,9 @@ TEST_F(ModelServicesTest, LookupsThroughNtxIndexes) {
     // A date key through a Clipper index of dates.
     r = eval("TRIM(CLOOKUP({03/30/1990}, \"LAST\", \"Test2\", \"test2hir.ntx\"))");
     EXPECT_EQ(r.text(), "LaFarge");
+    // A date-time key looks up its day there.
+    r = eval("TRIM(CLOOKUP(CTDT(\"03/30/1990 10:30\"), \"LAST\", \"Test2\", \"test2hir.ntx\"))");
+    EXPECT_EQ(r.text(), "LaFarge");
     // The default index extension completes a bare index name.
     model.settings.indExt = "NTX";
     EXPECT_DOUBLE_EQ(eval("NLOOKUP(96, \"SALARY\", \"Test2\", \"test2age\")").number(), 241);
