@@ -119,6 +119,7 @@ std::uint32_t CKzComposite::GetFieldBufferSize(const FieldEntry& entry) const {
 FieldEntry* CKzComposite::DuplicateFieldEntry(FieldEntry& entry) {
     std::int32_t source = GetFieldIndex(&entry);
     FieldEntry* dup = AddFieldEntry();
+    if (!dup) return nullptr;
     dup->name = entry.name;
     dup->value = entry.value;
     dup->useFlags = entry.useFlags;
