@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -13,6 +15,7 @@
 
 #include "app/services/dialog_runner.h"
 #include "app/services/message_sink.h"
+#include "platform/ui/color_list.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
@@ -189,6 +192,45 @@ TEST(CenterOnFrame, LargerWindowsStartLeftOfTheFrame) {
     kz::ui::centerOnFrame(&window, &frame);
     EXPECT_EQ(window.frameGeometry().left(), frame.frameGeometry().left() + (frame.frameGeometry().width() - window.frameGeometry().width()) / 2);
     EXPECT_LT(window.frameGeometry().left(), frame.frameGeometry().left());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColorList, NoneFirstThenTheTable) {
+    QComboBox plain, withNone;
+    kz::ui::fillColorList(&plain, false);
+    kz::ui::fillColorList(&withNone, true);
+    ASSERT_EQ(plain.count(), 16);
+    ASSERT_EQ(withNone.count(), 17);
+    EXPECT_EQ(withNone.itemText(0), "(None)");
+    EXPECT_EQ(withNone.itemText(1), "Black");
+    EXPECT_EQ(plain.itemText(15), "White");
+    EXPECT_EQ(withNone.itemData(0).toLongLong(), -1);
+    EXPECT_EQ(plain.itemData(9).toLongLong(), 0x0000FF);  // Red
+    EXPECT_EQ(kz::ui::colorFromRgbValue(0x0000FF), QColor(255, 0, 0));
+    const struct { int item; bool none; std::int64_t value; } cases[] = {
+        {0, true, -1}, {1, true, 0x000000}, {16, true, 0xFFFFFF}, {17, true, -1},
+        {0, false, 0x000000}, {12, false, 0xFF0000}, {16, false, -1}, {-1, false, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kz::ui::colorOfItem(c.item, c.none), c.value) << c.item << c.none;
+}
+
+TEST(DialogHelp, OkBecomesTheDefaultAndHelpOpens) {
+    QDialog dialog;
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setObjectName("id1");
+    auto* help = new QPushButton("&Help", &dialog);
+    help->setObjectName("id300");
+    help->setDefault(true);
+    int context = 0;
+    kz::ui::setHelpHandler([&](int c) { context = c; });
+    kz::ui::showDialogHelp(&dialog, 1062);
+    kz::ui::setHelpHandler({});
+    EXPECT_EQ(context, 1062);
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_FALSE(help->isDefault());
 }
 
 }  // namespace
