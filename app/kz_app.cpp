@@ -32,6 +32,7 @@ CKzApp* g_app = nullptr;
 constexpr unsigned kMsgGNeedsReport = 618;
 constexpr unsigned kMsgNoViewerRun = 61005;
 constexpr unsigned kMsgNoMasterTable = 677;
+constexpr unsigned kMsgCannotOpenKind = 61004;
 // New-report modes of the document.
 constexpr int kNewReportInstant = 2;
 constexpr int kNewReportBlank = 3;
@@ -290,6 +291,12 @@ int CKzApp::OpenCommandLineReport() {
         }
         d.reportOpen = reportOpen != 0;
         return reportOpen;
+    }
+    if (commandOptions.queryIndex) {
+        // A query definition of the SQL edition: its data layer is not in
+        // this build, which is said rather than starting as if nothing was named.
+        kz::showMessage(kz::kMsgError, kz::messageText(kMsgCannotOpenKind));
+        return 0;
     }
     const bool sql = kind.sql();
     std::string name;

@@ -328,6 +328,14 @@ TEST(StartUp, SqlEditionDesigner) {
     // Without its SQL function-name file it says it goes generic, and goes on.
     EXPECT_EQ(hook.shown()[0].text.rfind("Missing KQDSQL.INI.", 0), 0u);
     EXPECT_EQ(hook.shown()[0].type, 4);
+
+    // A query definition cannot be made into a report in this build: said, and the program runs.
+    hook.clear();
+    CKzApp withQuery({kz::Edition::Sql, kz::Role::Designer}, folder.binFolder());
+    ASSERT_TRUE(withQuery.InitInstance({"orders.rwq"}));
+    ASSERT_EQ(hook.shown().size(), 2u);
+    EXPECT_EQ(hook.shown()[1].text.rfind("The report document cannot open this kind of file", 0), 0u);
+    EXPECT_EQ(withQuery.reportOpen, 0);
 }
 
 }  // namespace
