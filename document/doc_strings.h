@@ -50,4 +50,6 @@ enum DocumentStringId : unsigned {
     kStrTotalConditionEdit = 62012,
     kStrCalculationEdit = 62013,
     kStrParameterEdit = 62014,
+    kStrRelationEdit = 62015,
+    kStrFieldMissingInFile = 62016,
 };

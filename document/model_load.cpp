@@ -10,11 +10,13 @@
 #include "document/repio.h"
 #include "expr/compile.h"
 #include "expr/field_definition.h"
+#include "expr/field_dictionary.h"
 #include "model/composite.h"
 #include "xbase/field_entry.h"
 #include "xbase/table_slot.h"
 #include "app/services/units.h"
 #include <algorithm>
+#include <array>
 
 namespace kz::doc {
 
@@ -47,12 +49,15 @@ bool usedByLayout(const FieldBlock& f) { return (f.flags & 0x8000u) == 0; }   //
 
 class Loader {
 public:
-    Loader(CKzDoc& d, kz::CKzComposite& m) : doc(d), model(m) {}
+    Loader(CKzDoc& d, kz::CKzComposite& m) : doc(d), model(m) { storedTables.fill(-1); }
     CKzDoc& doc;
     kz::CKzComposite& model;
     ModelLoadResult res;
     std::vector<std::pair<int, std::int32_t>> pendingSources;   // entry, stored source
     std::vector<std::pair<int, ParameterData>> parameters;
+    int currentTable = 0;                 // the table placed data fields are matched in
+    std::array<int, 100> storedTables;    // stored table number -> slot, -1 none
+    bool missingLinkField = false;
 
     // A warning that the user may answer with Cancel to abandon the load.
     bool warn(const std::string& text) {
@@ -84,7 +89,10 @@ public:
         for (auto path : candidates) {
             int slot = -1;
             code = model.mfopen(path, slot, true, c.alias.empty() ? nullptr : c.alias.c_str());
-            if (code == 0) return true;
+            if (code == 0) {
+                storedTables[0] = slot;
+                return true;
+            }
             if (!kz::CKzComposite::IsUnrecoverableOpenError(code)) continue;
             break;
         }
@@ -113,11 +121,37 @@ public:
         return e;
     }
 
+    // A stored table number as a slot: numbers with bit 0x80 pass unchanged.
+    int mapTable(std::uint8_t stored) const {
+        if (stored & 0x80) return stored;
+        return stored < storedTables.size() ? storedTables[stored] : -1;
+    }
+
+    // The first entry that is not a duplicate, of the stored type (with the
+    // calculation bit), of the table (calculations of any table), named so.
+    int findField(const std::string& name, std::uint32_t storedType, int table) const {
+        const std::uint32_t want = storedType & (kz::kFfTypeMask | kz::kFfCalculation);
+        for (std::size_t i = 0; i < model.fields.size(); ++i) {
+            const auto& e = *model.fields[i];
+            if (e.isDuplicate() || (e.fieldFlags & (kz::kFfTypeMask | kz::kFfCalculation)) != want) continue;
+            if (!(want & kz::kFfCalculation) && e.tableSlot != table) continue;
+            if (equalNoCase(e.name, name)) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    std::string tableName(int table) const {
+        if (table == kz::kClassTextFile && doc.content.textFile) return storedFileName(doc.content.textFile->path);
+        if (table == 0) return storedFileName(doc.content.masterPath);
+        const kz::TableSlot* slot = model.Slot(table);
+        return slot ? storedFileName(slot->path) : std::string();
+    }
+
     bool dataField(const DataFieldItem& f) {
         const std::uint32_t type = fieldFlagsFromStored(f.entry.field.flags) & kz::kFfTypeMask;
         for (std::size_t i = 0; i < model.fields.size(); ++i) {
             auto& e = *model.fields[i];
-            if (e.isDuplicate() || e.tableSlot != 0 || (e.fieldFlags & kz::kFfTypeMask) != type || !equalNoCase(e.name, f.name)) continue;
+            if (e.isDuplicate() || e.tableSlot != currentTable || (e.fieldFlags & kz::kFfTypeMask) != type || !equalNoCase(e.name, f.name)) continue;
             e.name = f.name;   // the stored letter case
             e.picture = fixCharacterPicture(e.fieldFlags, f.entry.field.pic);
             e.displayWidth = static_cast<std::int32_t>(f.entry.field.length);
@@ -128,8 +162,142 @@ public:
             return true;
         }
         if (!usedByLayout(f.entry.field)) return true;
-        const std::string table = storedFileName(doc.content.masterPath);
-        return warn(kz::messageText(kStrFieldMissing, {std::string_view(typeName(type)), std::string_view(f.name), std::string_view(table)}));
+        const std::string table = tableName(currentTable);
+        const int text = currentTable == kz::kClassTextFile && (type & kz::kFfMemo) ? kStrFieldMissingInFile : kStrFieldMissing;
+        return warn(kz::messageText(text, {std::string_view(typeName(type)), std::string_view(f.name), std::string_view(table)}));
+    }
+
+    // Candidate paths of a table or file named by the report: the stored path
+    // in the master table's directory when it is relative, the stored path,
+    // the data directory with the file name.
+    std::vector<std::string> candidatesOf(const std::string& stored) const {
+        std::vector<std::string> out;
+        const std::string name = storedFileName(stored);
+        const kz::TableSlot* master = model.Slot(0);
+        if (master && !master->path.empty() && !std::filesystem::path(stored).is_absolute() && stored.find(':') == std::string::npos)
+            out.push_back((std::filesystem::path(master->path).parent_path() / stored).string());
+        if (master && !master->path.empty())
+            out.push_back((std::filesystem::path(master->path).parent_path() / name).string());
+        out.push_back(stored);
+        if (!doc.dataDirectory.empty()) out.push_back((std::filesystem::path(doc.dataDirectory) / name).string());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+
+    bool tableMessage(const std::string& stored, int code) {
+        doc.MessageDialog(kz::kMsgError, kz::formatMessage("%s: %s", {std::string_view(storedFileName(stored)),
+                                                                      std::string_view(model.GetEngineErrorText(code))}));
+        return false;
+    }
+
+    // A related table: its link field (a placeholder kept out of the layout
+    // when the field is gone, so that the relation survives), the table
+    // opened into a new slot, the relation kept on the slot and handed to
+    // the data engine's index set-up when it is there.
+    bool relatedTable(const RelatedTableItem& t) {
+        const int linkSlot = mapTable(t.linkTable);
+        if (linkSlot < 0) {
+            doc.MessageDialog(kz::kMsgError, kz::messageText(kStrErrorReadingReport));
+            return false;
+        }
+        int linkField = findField(t.linkField, t.linkType, linkSlot);
+        if (linkField < 0) {
+            kz::FieldEntry* e = model.AddFieldEntry();
+            if (!e) return false;
+            e->name = t.linkField;
+            e->tableSlot = static_cast<std::uint8_t>(linkSlot);
+            e->fieldFlags = t.linkType & ~static_cast<std::uint32_t>(kz::kFfCalculation);
+            e->kindFlags = 0x1;      // kept out of the layout
+            e->useFlags = 0x100;     // missing from the database
+            e->width = 1;
+            e->displayWidth = 1;
+            linkField = model.GetFieldIndex(e);
+            missingLinkField = true;
+        }
+        int slot = -1;
+        int code = 0;
+        for (auto path : candidatesOf(t.path)) {
+            slot = -1;
+            code = model.mfopen(path, slot, true, t.alias.empty() ? nullptr : t.alias.c_str());
+            if (code == 0) break;
+            if (kz::CKzComposite::IsUnrecoverableOpenError(code)) return tableMessage(t.path, code);
+        }
+        if (code != 0) return tableMessage(t.path, code);
+        kz::TableSlot* s = model.Slot(slot);
+        kz::TableSlot* parent = model.Slot(linkSlot);
+        if (!s) return false;
+        s->tableNumber = t.table;
+        s->relationFlags = static_cast<std::uint8_t>(t.flags & (kz::kRelScan | kz::kRelNoMatchMask | kz::kRelGroupTerminates | kz::kRelApproximate));
+        s->linkField = linkField;
+        s->tandem = t.tandemKey ? 1 : 0;
+        s->tandemKey = t.tandemKey.value_or(std::string());
+        s->partialMatchLength = t.partialLength ? *t.partialLength : 0;
+        if (t.containerName) s->containerName = *t.containerName;
+        s->tagName = t.tag.value_or(std::string());
+        s->indexPath = t.indexPath;
+        if (!t.indexPath.empty() && static_cast<unsigned char>(t.indexPath[0]) != 0xFF) {
+            for (const auto& candidate : candidatesOf(t.indexPath)) {
+                std::error_code ec;
+                if (std::filesystem::exists(candidate, ec)) {
+                    s->indexPath = candidate;
+                    break;
+                }
+            }
+        }
+        if (parent && parent != s) {
+            s->parent = parent;
+            s->level = static_cast<std::uint8_t>(parent->level + 1);
+            kz::TableSlot** link = &parent->firstChild;
+            kz::TableSlot* previous = nullptr;
+            while (*link) {
+                previous = *link;
+                link = &(*link)->nextSibling;
+            }
+            *link = s;
+            s->previousSibling = previous;
+        }
+        if (auto& setIndex = relationService().setTableIndex) {
+            const int kind = (t.flags & kz::kRelScan) ? 2 : (t.flags & kz::kRelApproximate) ? 1 : 0;
+            code = setIndex(model, linkSlot, slot, linkField, s->indexPath, kind, t.flags & kz::kRelNoMatchMask, s->tagName);
+            if (code != 0) return tableMessage(t.indexPath, code);
+        }
+        if (t.table < storedTables.size() && storedTables[t.table] < 0) storedTables[t.table] = slot;
+        currentTable = slot;
+        return true;
+    }
+
+    // The text file: attached through the record model's text-file change
+    // under the alias made from its name; a file that moved is looked for
+    // beside the master table and in the data directory.
+    bool textFile() {
+        const auto& tf = *doc.content.textFile;
+        int code = 0;
+        for (const auto& path : candidatesOf(tf.path)) {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(path, ec)) {
+                code = 3170;
+                continue;
+            }
+            kz::expr::TextFileRequest request;
+            request.path = path;
+            request.ansi = 1;
+            model.MakeDefaultAlias(path, request.alias);
+            int removed = 0;
+            code = kz::expr::checkTextFileChange(model, request, removed);
+            if (code != 0) {
+                kz::expr::cancelTextFileChange(model);
+                if (kz::CKzComposite::IsUnrecoverableOpenError(code)) break;
+                continue;
+            }
+            kz::expr::applyTextFileChange(model, request);
+            break;
+        }
+        if (code != 0) return tableMessage(tf.path, code);
+        currentTable = kz::kClassTextFile;
+        for (const auto& f : tf.fields)
+            if (!dataField(f)) return false;
+        currentTable = 0;
+        return true;
     }
 
     bool calculation(const CalculationItem& c) {
@@ -243,6 +411,10 @@ public:
             res.code = -1;
             return;
         }
+        if (doc.content.textFile && !textFile()) {
+            res.code = -1;
+            return;
+        }
         bool ok = true;
         for (const auto& s : doc.content.items) {
             ok = std::visit(
@@ -252,7 +424,7 @@ public:
                     else if constexpr (std::is_same_v<T, CalculationItem>) return calculation(v);
                     else if constexpr (std::is_same_v<T, TotalItem>) return total(v);
                     else if constexpr (std::is_same_v<T, DuplicateItem>) return duplicate(v);
-                    else return true;   // related tables: the data engine's relation reader
+                    else return relatedTable(v);
                 },
                 s.item);
             if (!ok) break;
@@ -262,6 +434,7 @@ public:
             return;
         }
         resolveReferences();
+        if (missingLinkField) doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrRelationEdit));
     }
 };
 
@@ -274,7 +447,17 @@ void clearRecordModel(kz::CKzComposite& model) {
 
 void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     auto& c = doc.content;
+    // Relations are not edited in the record model: each one read goes back
+    // with the fields placed from its table, before the evaluation chains
+    // (a duplicate or total needs its source read first).
+    std::vector<RelatedTableItem> relations;
+    for (const auto& s : c.items)
+        if (const auto* r = std::get_if<RelatedTableItem>(&s.item)) relations.push_back(*r);
     c.items.clear();
+    std::vector<StreamItem> chains;
+    std::vector<std::pair<int, DataFieldItem>> tableFields;   // slot, field
+    std::vector<DataFieldItem> textFileFields;
+    const bool textFileAttached = !kz::expr::getTextFileInfo(model).path.empty();
     if (const kz::TableSlot* master = model.Slot(0)) {
         c.masterPath = master->path;
         c.alias = master->alias;
@@ -324,13 +507,13 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         std::string expression = e.exprText;
         while (!expression.empty() && expression.back() == ' ') expression.pop_back();
         if (e.isDuplicate()) {
-            c.items.push_back({DuplicateItem{p, e.sourceIndex}});
+            chains.push_back({DuplicateItem{p, e.sourceIndex}});
         } else if (e.isTotal()) {
             std::string condition = e.totalCondText;
             while (!condition.empty() && condition.back() == ' ') condition.pop_back();
             const std::int32_t condKind = condition.empty() ? 0 : static_cast<std::int32_t>(kz::kFfLogical);
-            c.items.push_back({TotalItem{p, e.sourceIndex, e.totalKind, e.totalLevel, e.evalLevel, condKind, condition, e.name, e.description},
-                               true});
+            chains.push_back({TotalItem{p, e.sourceIndex, e.totalKind, e.totalLevel, e.evalLevel, condKind, condition, e.name, e.description},
+                              true});
         } else if (e.fieldFlags & kz::kFfCalculation) {
             const std::uint8_t table = e.tableSlot >= kz::kClassNoTable ? 253 : e.tableSlot;
             std::optional<ParameterData> parameter;
@@ -339,16 +522,35 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
                 for (const auto& [key, data] : doc.entryParameters)
                     if (key == &e) parameter = data;
             }
-            c.items.push_back({CalculationItem{p, table, e.name, e.description, expression, parameter}});
+            chains.push_back({CalculationItem{p, table, e.name, e.description, expression, parameter}});
         } else if (used && e.tableSlot == 0) {
             c.items.push_back({DataFieldItem{p, e.name}});   // only placed data fields are stored
+        } else if (used && e.tableSlot == kz::kClassTextFile) {
+            textFileFields.push_back(DataFieldItem{p, e.name});
+        } else if (used && e.tableSlot < kz::kMaxTables && (e.kindFlags & 0x1) == 0) {
+            tableFields.emplace_back(e.tableSlot, DataFieldItem{p, e.name});
         }
     }
+    for (const auto& r : relations) {
+        c.items.push_back({r});
+        int slot = -1;
+        for (int i = 1; i < kz::kMaxTables && slot < 0; ++i)
+            if (const kz::TableSlot* s = model.Slot(i); s && s->tableNumber == r.table) slot = i;
+        for (const auto& [fieldSlot, f] : tableFields)
+            if (fieldSlot == slot) c.items.push_back({f});
+    }
+    if (c.textFile && textFileAttached) c.textFile->fields = std::move(textFileFields);
+    for (auto& item : chains) c.items.push_back(std::move(item));
     for (int i = 0; i < 8; ++i) {
         c.sorts[i] = SortOrder{doc.sortFields[i], doc.sortDirections[i]};
         c.groups[i].field = doc.groups[i].field;
         c.groups[i].flags = doc.groups[i].flags1;
     }
+}
+
+RelationService& relationService() {
+    static RelationService service;
+    return service;
 }
 
 ModelLoadResult loadContentIntoModel(CKzDoc& doc, kz::CKzComposite& model) {

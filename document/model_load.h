@@ -4,15 +4,32 @@
 // table's fields, calculations, totals and duplicates become field entries,
 // stored field numbers become current positions, and every calculation,
 // total condition and parameter validation is compiled by the expression
-// compiler. Related tables and text-file sources are opened by the data
-// engine's own readers of those records; their fields are matched when the
-// tables are there.
+// compiler. Related tables are opened into new slots with their link
+// fields (a placeholder when the field is gone) and the text file is
+// attached through the record model's text-file change; the fields placed
+// from them are matched in their own tables. The query code stays with the
+// content: the record model keeps no query of its own yet.
+#include <functional>
+#include <string>
 #include <vector>
 
 class CKzDoc;
 namespace kz { class CKzComposite; }
 
 namespace kz::doc {
+
+// What the data engine does for a relation once its table is open: set the
+// related table's index and relation (kind 0 exact, 1 approximate, 2 scan;
+// failure bits 0x60 of the stored flags; an index path whose first byte is
+// 0xFF links by record number). Until the engine installs it, a relation is
+// kept on its slot (link field, flags, index path, tag, Tandem key, partial
+// length, parent) without an open index. Answers 0 or an engine code.
+struct RelationService {
+    std::function<int(kz::CKzComposite&, int linkSlot, int slot, int linkField, const std::string& indexPath, int kind,
+                      int failureBits, const std::string& tag)>
+        setTableIndex;
+};
+RelationService& relationService();
 
 struct ModelLoadResult {
     int code = 0;                        // 0 loaded, -1 failed (message shown) or abandoned

@@ -5,6 +5,8 @@
 #include "app/services/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
+#include "expr/field_dictionary.h"
+#include "xbase/table_slot.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 #include "xbase/field_entry.h"
@@ -144,5 +146,94 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     EXPECT_EQ(res.code, -1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("MISSING.DBF: ", 0), 0u) << messages[0];
+    kz::setMessageHandler(old);
+}
+
+TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "ORDERS.DBF", table());
+    kz::test::writeFile(dir / "CUST.DBF", table());
+    kz::test::writeFile(dir / "LINES.TXT", "a\r\n");
+    std::vector<std::string> messages;
+    auto old = kz::setMessageHandler([&](int, std::string_view t) {
+        messages.emplace_back(t);
+        return kz::kIdOk;
+    });
+    CKzDoc doc;
+    doc.NewEmptyReport();
+    auto& c = doc.content;
+    c.masterPath = (dir / "ORDERS.DBF").string();
+    c.masterInReportDir = false;
+    c.textFile = TextFileSource{"C:\\GONE\\LINES.TXT", "", {}};   // found beside the master table
+    RelatedTableItem rel;
+    rel.table = 1;
+    rel.flags = 0x04 | 0x20;
+    rel.linkTable = 0;
+    rel.linkType = 0;
+    rel.linkField = "NAME";
+    rel.path = "CUST.DBF";
+    rel.indexPath = "\xFF";
+    rel.alias = "CUST";
+    rel.partialLength = 4;
+    c.items.push_back({DataFieldItem{stored(3, 0), "NAME"}});
+    c.items.push_back({rel});
+    c.items.push_back({DataFieldItem{stored(8, kz::kFfNumeric), "AMOUNT"}});   // the related table's field
+    c.items.push_back({DuplicateItem{stored(9, kz::kFfNumeric), 8}});
+
+    kz::CKzComposite model;
+    auto res = loadContentIntoModel(doc, model);
+    ASSERT_EQ(res.code, 0) << (messages.empty() ? "" : messages.back());
+    EXPECT_TRUE(messages.empty());
+    const kz::TableSlot* cust = model.Slot(1);
+    ASSERT_NE(cust, nullptr);
+    EXPECT_EQ(cust->parent, model.Slot(0));
+    EXPECT_EQ(model.Slot(0)->firstChild, cust);
+    EXPECT_EQ(cust->relationFlags, 0x24);
+    EXPECT_EQ(cust->partialMatchLength, 4);
+    ASSERT_GE(cust->linkField, 0);
+    EXPECT_EQ(model.GetFieldEntry(cust->linkField)->name, "NAME");
+    EXPECT_EQ(model.GetFieldEntry(cust->linkField)->tableSlot, 0);
+    ASSERT_GE(res.storedToCurrent.size(), 9u);
+    const kz::FieldEntry* amount = model.GetFieldEntry(res.storedToCurrent[8]);
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->tableSlot, 1);   // matched in the related table, not the master
+    EXPECT_EQ(res.storedToCurrent[9] >= 0, true);   // the duplicate found its source
+    EXPECT_EQ(kz::expr::getTextFileInfo(model).path, (dir / "LINES.TXT").string());
+
+    // Saving keeps the relation, followed by its table's placed field and
+    // before the duplicate that needs it.
+    storeModelIntoContent(doc, model);
+    std::vector<int> kinds;
+    for (const auto& s : c.items) kinds.push_back(static_cast<int>(s.item.index()));
+    const std::vector<int> expected = {0, 4, 0, 1};   // master field, relation, its field, duplicate
+    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(std::get<DataFieldItem>(c.items[2].item).name, "AMOUNT");
+
+    // A link field gone from the table: a placeholder keeps the relation and
+    // the user is told to edit it.
+    messages.clear();
+    std::get<RelatedTableItem>(c.items[1].item).linkField = "GONE";
+    res = loadContentIntoModel(doc, model);
+    ASSERT_EQ(res.code, 0) << (messages.empty() ? "" : messages.back());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Relation must be edited");
+    const kz::FieldEntry* placeholder = model.GetFieldEntry(model.Slot(1)->linkField);
+    EXPECT_EQ(placeholder->name, "GONE");
+    EXPECT_EQ(placeholder->useFlags, 0x100u);
+
+    // A link table that maps to no slot and a related table that cannot be
+    // found fail the load with a message.
+    struct Case { const char* what; std::uint8_t linkTable; const char* path; };
+    const Case cases[] = {{"unmapped link table", 7, "CUST.DBF"}, {"missing table", 0, "NOWHERE.DBF"}};
+    for (const auto& k : cases) {
+        messages.clear();
+        auto& r = std::get<RelatedTableItem>(c.items[1].item);
+        r.linkField = "NAME";
+        r.linkTable = k.linkTable;
+        r.path = k.path;
+        res = loadContentIntoModel(doc, model);
+        EXPECT_EQ(res.code, -1) << k.what;
+        EXPECT_FALSE(messages.empty()) << k.what;
+    }
     kz::setMessageHandler(old);
 }
