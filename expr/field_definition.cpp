@@ -924,6 +924,9 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
         const std::uint32_t flags = e->fieldFlags;
         std::uint8_t relation = 0;
         const bool linked = isLinkField(model, index, &relation);
+        // The SQL edition links through join columns; a logical one is
+        // allowed, the other link checks hold for them too.
+        const bool joined = cs.sqlEdition && ds.uses.isJoinColumn && ds.uses.isJoinColumn(index);
         const bool sorted = sortedOrGrouped(model, index);
         const bool query = usedByQuery(model, index);
         if (req.kind == DefParameter && !isSingleConstant(p.newCode))
@@ -940,11 +943,11 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
             check = kErrSkipTotalLink;
         else if ((flags & kFfPageDepend) && sorted)
             check = kErrSortPageNumber;
-        else if ((flags & kFfPageDepend) && linked)
+        else if ((flags & kFfPageDepend) && (linked || joined))
             check = kErrLinkPageNumber;
         else if ((flags & kFfPageDepend) && query)
             check = kErrQueryPageNumber;
-        else if ((flags & kFfRecordNumberDepend) && linked)
+        else if ((flags & kFfRecordNumberDepend) && (linked || joined))
             check = kErrLinkRecordNumber;
         else if ((flags & kFfRecordNumberDepend) && query)
             check = kErrQueryRecordNumber;
@@ -952,7 +955,7 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
             check = kErrSortRecordNumber;
         else if ((flags & kFfMemo) && sorted)
             check = kErrSortMemo;
-        else if ((flags & kFfMemo) && linked)
+        else if ((flags & kFfMemo) && (linked || joined))
             check = kErrLinkMemo;
         else if ((flags & kFfPrevDepend) && sorted)
             check = kErrSortPrevious;

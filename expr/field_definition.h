@@ -60,6 +60,9 @@ struct FieldUseQueries {
     std::function<bool()> bandLineConditionsPass;
     // Whether changing the field would break a query on running totals.
     std::function<bool(int fieldIndex)> breaksRunningTotalQuery;
+    // SQL edition: whether the field is a join column of some related
+    // table (the joins name up to five column pairs each).
+    std::function<bool(int fieldIndex)> isJoinColumn;
     // SQL edition: whether a calculation's new code translates into SQL.
     std::function<bool(const std::vector<std::uint8_t>& code, const FieldEntry& entry)> translatesToSql;
 };

@@ -130,5 +130,39 @@ TEST_F(SqlEditionTest, UntranslatableChangeOfAJoinField)
     fieldUseQueries(m.model).translatesToSql = nullptr;
 }
 
+// A join column may not become a memo, page-number or record-number
+// value; a logical one is allowed.
+TEST_F(SqlEditionTest, JoinColumnsRefuseWhatCannotBeJoined)
+{
+    FieldDefinitionRequest first;
+    first.name = "JK";
+    first.expression = "CUST.AMOUNT";
+    int affected = 0;
+    ASSERT_EQ(prepareFieldDefinition(m.model, first, affected), 0);
+    applyFieldDefinition(m.model, first);
+    FieldEntry* jk = first.entry;
+    const int index = m.model.GetFieldIndex(jk);
+    fieldUseQueries(m.model).isJoinColumn = [index](int i) { return i == index; };
+    struct Case {
+        const char* text;
+        int code;
+    } cases[] = {
+        {"CUST.NOTES", kErrLinkMemo},
+        {"PAGENO() + 1", kErrLinkPageNumber},
+        {"RECNO() + 1", kErrLinkRecordNumber},
+        {"CUST.PAID", 0},
+    };
+    for (const auto& c : cases) {
+        FieldDefinitionRequest req;
+        req.name = "JK";
+        req.expression = c.text;
+        req.entry = jk;
+        EXPECT_EQ(prepareFieldDefinition(m.model, req, affected), c.code) << c.text;
+        if (c.code == 0)
+            cancelFieldDefinition(m.model, req);
+    }
+    fieldUseQueries(m.model).isJoinColumn = nullptr;
+}
+
 }  // namespace
 }  // namespace kz::expr::test
