@@ -26,7 +26,7 @@ std::string_view tableText(unsigned id);
 // Pops the look-up arguments (tag, index, table, return field) and the key,
 // runs the look-up into out and answers 0 when found. textKeyBuffer holds
 // a character key.
-int runLookup(std::uint8_t* out, std::size_t cap);
+int runLookup(std::uint8_t* out, std::size_t cap, bool wantNumber = false);
 
 // Copies at most cap - 1 bytes and a NUL; answers the length.
 std::size_t copyText(char* dest, std::size_t cap, std::string_view text);

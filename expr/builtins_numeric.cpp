@@ -47,7 +47,7 @@ std::size_t copyText(char* dest, std::size_t cap, std::string_view text) {
     return n;
 }
 
-int runLookup(std::uint8_t* out, std::size_t cap) {
+int runLookup(std::uint8_t* out, std::size_t cap, bool wantNumber) {
     Interpreter& i = in();
     // Four name texts in the first text buffer, 128 bytes apart is too
     // little for paths: they share the two 513-byte buffers instead.
@@ -90,6 +90,7 @@ int runLookup(std::uint8_t* out, std::size_t cap) {
     std::size_t fieldLen = popName(fieldName);
 
     LookupRequest req;
+    req.wantNumber = wantNumber;
     req.returnField = {fieldName, fieldLen};
     req.tableFile = {table, tableLen};
     req.indexFile = {index, indexLen};
@@ -536,7 +537,7 @@ int evalLlookup() {
 int evalNlookup() {
     Interpreter& i = in();
     std::uint8_t* out = reinterpret_cast<std::uint8_t*>(i.libraryBuffer());
-    bool found = detail::runLookup(out, Interpreter::kLibraryBufferBytes) == 0;
+    bool found = detail::runLookup(out, Interpreter::kLibraryBufferBytes, true) == 0;
     i.pushNumber(found ? readDouble(out) : kz::kBlankNumber);
     return 0;
 }

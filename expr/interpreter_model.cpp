@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -155,7 +156,14 @@ int ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* o
     kz::LookupResult found;
     if (lt.LookupValue(where, fieldName, request.keyKind, key, found) != 0) return 1;
     std::memset(out, 0, cap);
-    if (found.valueKind == 0) {
+    if (found.valueKind == 0 && request.wantNumber) {
+        const char* p = found.text.data();
+        const char* e = p + found.text.size();
+        while (p < e && (*p == ' ' || *p == '+')) ++p;
+        double v = 0;
+        if (std::from_chars(p, e, v).ec != std::errc()) v = 0;
+        writeDouble(out, v);
+    } else if (found.valueKind == 0) {
         std::size_t n = found.text.size() < cap - 1 ? found.text.size() : cap - 1;
         std::memcpy(out, found.text.data(), n);
     } else {

@@ -27,6 +27,9 @@ struct LookupRequest {
     int keyKind = 0;              // 0 character, 4 numeric, 512 date
     std::string_view textKey;     // keyKind 0: at most 250 characters
     double numberKey = 0;         // keyKind 4 and 512
+    // NLOOKUP: a return field stored as text is delivered as the number
+    // it reads as (leading blanks skipped, the longest numeric prefix).
+    bool wantNumber = false;
 };
 
 class EvalServices {

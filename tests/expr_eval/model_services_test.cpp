@@ -50,6 +50,9 @@ TEST_F(ModelServicesTest, LookupsThroughNtxIndexes) {
     auto r = eval("NLOOKUP(96, \"SALARY\", \"Test2\", \"test2age.ntx\")");
     EXPECT_EQ(r.rc, 0);
     EXPECT_DOUBLE_EQ(r.number(), 241);
+    // A return field kept as text gives the number it reads as.
+    EXPECT_DOUBLE_EQ(eval("NLOOKUP(96, \"ZIP\", \"Test2\", \"test2age.ntx\")").number(),
+                     std::stod(eval("CLOOKUP(96, \"ZIP\", \"Test2\", \"test2age.ntx\")").text()));
     r = eval("TRIM(CLOOKUP(96, \"CITY\", \"Test2.dbf\", \"test2age.ntx\"))");
     EXPECT_EQ(r.text(), "Wellesley Hills");
     EXPECT_EQ(eval("LLOOKUP(96, \"MARRIED\", \"Test2\", \"test2age.ntx\")").dest[0], 0);
