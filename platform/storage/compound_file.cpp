@@ -272,43 +272,46 @@ private:
         return true;
     }
 
-    // Walks the sibling tree under a storage, in order.
+    // Walks the sibling tree under a storage, in order. Right siblings are
+    // followed in a loop, so that a tree another writer kept as a list does
+    // not nest the walk once per stream; left siblings and sub-storages nest.
     bool readChildren(std::uint32_t node, Element& parent, int depth, std::string* error) {
-        if (node == kNoStream) return true;
-        if (depth > 64 || node >= entryCount_ || visited_[node]) {
-            setError(error, "damaged directory tree");
-            return false;
-        }
-        visited_[node] = true;
-        const auto* e = entry(node);
-        if (!readChildren(rd32(e + 68), parent, depth + 1, error)) return false;
-        const std::uint8_t type = e[66];
-        if (type == 1 || type == 2) {
-            Element el;
-            const std::uint16_t nameLen = std::min<std::uint16_t>(rd16(e + 64), 64);
-            std::u16string name;
-            for (int i = 0; i + 1 < nameLen; i += 2) {
-                char16_t c = static_cast<char16_t>(rd16(e + i));
-                if (c == 0) break;
-                name.push_back(c);
+        for (; node != kNoStream; node = rd32(entry(node) + 72)) {
+            if (depth > 256 || node >= entryCount_ || visited_[node]) {
+                setError(error, "damaged directory tree");
+                return false;
             }
-            el.name = fromUtf16(name);
-            std::memcpy(el.clsid.data(), e + 80, 16);
-            if (type == 1) {
-                el.isStorage = true;
-                if (!readChildren(rd32(e + 76), el, depth + 1, error)) return false;
-            } else {
-                const std::uint64_t size = rd32(e + 120);   // version 3 keeps only the low word
-                const std::uint32_t start = rd32(e + 116);
-                if (size > 0) {
-                    const bool ok = size < cutoff_ ? readMini(start, size, &el.data, error)
-                                                   : readChain(start, fat_, size, true, &el.data, error);
-                    if (!ok) return false;
+            visited_[node] = true;
+            const auto* e = entry(node);
+            if (!readChildren(rd32(e + 68), parent, depth + 1, error)) return false;
+            const std::uint8_t type = e[66];
+            if (type == 1 || type == 2) {
+                Element el;
+                const std::uint16_t nameLen = std::min<std::uint16_t>(rd16(e + 64), 64);
+                std::u16string name;
+                for (int i = 0; i + 1 < nameLen; i += 2) {
+                    char16_t c = static_cast<char16_t>(rd16(e + i));
+                    if (c == 0) break;
+                    name.push_back(c);
                 }
+                el.name = fromUtf16(name);
+                std::memcpy(el.clsid.data(), e + 80, 16);
+                if (type == 1) {
+                    el.isStorage = true;
+                    if (!readChildren(rd32(e + 76), el, depth + 1, error)) return false;
+                } else {
+                    const std::uint64_t size = rd32(e + 120);   // version 3 keeps only the low word
+                    const std::uint32_t start = rd32(e + 116);
+                    if (size > 0) {
+                        const bool ok = size < cutoff_ ? readMini(start, size, &el.data, error)
+                                                       : readChain(start, fat_, size, true, &el.data, error);
+                        if (!ok) return false;
+                    }
+                }
+                parent.children.push_back(std::move(el));
             }
-            parent.children.push_back(std::move(el));
         }
-        return readChildren(rd32(e + 72), parent, depth + 1, error);
+        return true;
     }
 
     const std::uint8_t* data_;

@@ -239,3 +239,24 @@ TEST(CompoundFile, LocksSeenByOthers) {
     waitpid(pid, &status, 0);
     EXPECT_FALSE(isFileLockedElsewhere(path));
 }
+
+TEST(CompoundFile, SiblingListOfAnotherWriterIsRead) {
+    // Some writers keep a storage's children as one long chain of right
+    // siblings instead of a balanced tree; the reader takes it whole.
+    Element root;
+    root.isStorage = true;
+    const int n = 300;
+    for (int i = 0; i < n; ++i) root.stream("S" + std::to_string(1000 + i)).data = pattern(70, static_cast<std::uint8_t>(i));
+    Bytes bytes = *buildCompoundFile(root);
+    const std::uint32_t dirSector = bytes[48] | (bytes[49] << 8);
+    const std::size_t dirAt = 512 * (dirSector + 1);   // the directory is written in one run of sectors
+    put32(bytes, dirAt + 76, 1);
+    for (int i = 1; i <= n; ++i) {
+        put32(bytes, dirAt + 128 * i + 68, 0xFFFFFFFF);
+        put32(bytes, dirAt + 128 * i + 72, i < n ? static_cast<std::uint32_t>(i + 1) : 0xFFFFFFFF);
+    }
+    std::string error;
+    auto back = parseCompoundFile(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->children.size(), static_cast<std::size_t>(n));
+}
