@@ -720,6 +720,46 @@ void remeasureCharacterUsers(CKzComposite& model, FieldEntry& changed)
 
 }  // namespace
 
+int recompileUdf(CKzComposite& model, UdfEntry& f, bool store)
+{
+    // Compiled in its own place in the list (so that its name is its own),
+    // and put back unless the new result is kept.
+    const UdfEntry saved = f;
+    std::string body = f.body;
+    trimRight(body);
+    int position = 0;
+    int rc = compileUdf(model, f, saved.declaration, body, position);
+    if (rc == 0 && (f.typeWord & kUdfTypeMask) != (saved.typeWord & kUdfTypeMask))
+        rc = kErrInvalidOperation;
+    if (rc == 0 && store) {
+        const CompileState& cs = compileState(model);
+        std::size_t need = body.size() + 1 + std::size_t(std::max(cs.textRoom, 0));
+        if (need > std::size_t(kExprTextLimit))
+            rc = kErrTextOverflow;
+        else {
+            f.body = body;
+            f.body.resize(need - 1, ' ');
+            return 0;
+        }
+    }
+    f = saved;
+    return rc;
+}
+
+int linkFieldsAreValid(CKzComposite& model)
+{
+    constexpr std::uint32_t kRefused = kFfMemo | kFfLogical | kFfPageDepend | kFfRecordNumberDepend;
+    for (int i = 1; i < kMaxTables; ++i) {
+        const TableSlot* s = model.Slot(i);
+        if (!s || s->level == 0)
+            continue;
+        const FieldEntry* link = model.GetFieldEntry(s->linkField);
+        if (link && (link->fieldFlags & kRefused))
+            return 0;
+    }
+    return 1;
+}
+
 char linkKeyType(CKzComposite& model, int table)
 {
     const auto& types = definitionState(model).linkKeyTypes;

@@ -112,6 +112,13 @@ int checkFieldName(CKzComposite& model, std::string_view name, const FieldEntry*
 int recompileField(CKzComposite& model, FieldEntry& entry, bool store);
 // The first calculation or total that cannot be ordered because it takes
 // part in a circle of references, or nullptr.
+// The same for a user function's stored declaration and body: 0 when they
+// still compile to the same value type; with store the new code, flags and
+// padded body replace the old.
+int recompileUdf(CKzComposite& model, UdfEntry& function, bool store);
+// 0 when a related table is linked through a field whose type is memo,
+// logical, page-number or record-number related; 1 when every link is valid.
+int linkFieldsAreValid(CKzComposite& model);
 // The key type ('N', 'D' or 'C') given to the link of a table slot when
 // its link field changed type through a definition; 0 when none was given.
 char linkKeyType(CKzComposite& model, int table);

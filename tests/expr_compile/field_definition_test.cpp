@@ -365,5 +365,23 @@ TEST_F(FieldDefinitionTest, CharacterUsersAreMeasuredAgain)
     EXPECT_EQ(top->displayWidth, 40);
 }
 
+TEST_F(FieldDefinitionTest, LinkFieldsAreValidRefusesWhatCannotBeAKey)
+{
+    TableSlot* ord = m.model.Slot(1);
+    struct Case {
+        int field;
+        int valid;
+    } cases[] = {{m.name, 1}, {m.amount, 1}, {m.due, 1}, {m.paid, 0}, {m.notes, 0}};
+    for (const auto& c : cases) {
+        ord->linkField = c.field;
+        EXPECT_EQ(linkFieldsAreValid(m.model), c.valid) << c.field;
+    }
+    FieldEntry* page = nullptr;
+    ASSERT_EQ(define("PG", "PAGENO() + 1", &page), 0);
+    ord->linkField = m.model.GetFieldIndex(page);
+    EXPECT_EQ(linkFieldsAreValid(m.model), 0);
+    ord->linkField = 0;
+}
+
 }  // namespace
 }  // namespace kz::expr::test

@@ -230,5 +230,26 @@ TEST_F(UdfDefinitionTest, NamesUseTheProgramsCharacterSet)
     EXPECT_FALSE(calc->code.empty());
 }
 
+// A stored function compiles again to the same type, or says why not.
+TEST_F(UdfDefinitionTest, RecompileUdfKeepsTheType)
+{
+    UdfEntry* base = nullptr;
+    ASSERT_EQ(defineUdf("ZBASE(N_X)", "X + 1", &base), 0);
+    UdfEntry* user = nullptr;
+    ASSERT_EQ(defineUdf("ZUSER(N_X)", "ZBASE(X) * 2", &user), 0);
+    const auto code = user->code;
+    user->code.clear();
+    EXPECT_EQ(recompileUdf(m.model, *user, false), 0);
+    EXPECT_TRUE(user->code.empty());
+    EXPECT_EQ(recompileUdf(m.model, *user, true), 0);
+    EXPECT_EQ(user->code, code);
+    // The function it calls now answers text: the stored body no longer
+    // gives a number.
+    base->typeWord = 0;
+    base->resultType = 4;
+    EXPECT_NE(recompileUdf(m.model, *user, true), 0);
+    EXPECT_EQ(user->code, code);
+}
+
 }  // namespace
 }  // namespace kz::expr::test
