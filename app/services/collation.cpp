@@ -398,8 +398,24 @@ int srtCompareNoCase(const char* a, const char* b) {
 
 int collateCompareLen(const char* a, const char* b, std::size_t n, bool secondary, bool noCase) {
     // Compare copies cut at n characters: the caller's keys stay untouched.
-    const std::string ca(a, strnlen(a, n));
-    const std::string cb(b, strnlen(b, n));
+    // Keys are short; they are copied on the stack, and only a text that
+    // actually runs past n needs a copy at all.
+    const std::size_t la = strnlen(a, n);
+    const std::size_t lb = strnlen(b, n);
+    // A key may be a buffer of exactly n bytes: nothing past n is read.
+    if (la < n && lb < n) return textCompare(a, b, secondary, noCase);
+    constexpr std::size_t kStack = 256;
+    if (la < kStack && lb < kStack) {
+        char ca[kStack];
+        char cb[kStack];
+        std::memcpy(ca, a, la);
+        ca[la] = '\0';
+        std::memcpy(cb, b, lb);
+        cb[lb] = '\0';
+        return textCompare(ca, cb, secondary, noCase);
+    }
+    const std::string ca(a, la);
+    const std::string cb(b, lb);
     return textCompare(ca.c_str(), cb.c_str(), secondary, noCase);
 }
 

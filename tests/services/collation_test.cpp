@@ -127,6 +127,16 @@ TEST_F(Collation, InstalledTablesSwitchTheHooksAndRestore) {
     EXPECT_GT(textCompareNoCase("\xE9", "e"), 0);  // names compare with the secondary flag
     setKeyCompare(KeyCompare::SortOrder);
     EXPECT_EQ(textCompareLen("caf\xE9XYZ", "cafeABC", 4, false, false), 0);
+    EXPECT_GT(textCompareLen("caf\xE9XYZ", "cafeABC", 5, false, false), 0);  // X after A
+    EXPECT_EQ(textCompareLen("ab", "ab", 5, false, false), 0);
+    // Keys of exactly n bytes without a terminator, and keys past the stack copy.
+    const char keyA[4] = {'c', 'a', 'f', '\xE9'};
+    const char keyB[4] = {'c', 'a', 'f', 'e'};
+    EXPECT_EQ(textCompareLen(keyA, keyB, 4, false, false), 0);
+    const std::string longA = std::string(300, 'x') + "\xE9" + "1";
+    const std::string longB = std::string(300, 'x') + "e" + "2";
+    EXPECT_EQ(textCompareLen(longA.c_str(), longB.c_str(), 301, false, false), 0);
+    EXPECT_LT(textCompareLen(longA.c_str(), longB.c_str(), 302, false, false), 0);
     // Pattern matching sees the expansion: one pattern character, two text ones.
     EXPECT_TRUE(
         wildcardMatch("stra\xDF"
