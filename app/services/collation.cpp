@@ -193,8 +193,12 @@ char16_t letterWeight(char base, int extra = 0) {
     return static_cast<char16_t>(kLetterBase + (base - 'a') * 4 + extra);
 }
 
-SortKey makeSortKey(const uchar* s) {
-    SortKey k;
+// Fills k (its buffers are reused from call to call).
+void fillSortKey(SortKey& k, const uchar* s) {
+    k.primary.clear();
+    k.accents.clear();
+    k.cases.clear();
+    k.specials.clear();
     for (std::size_t pos = 0; s[pos] != 0; ++pos) {
         const uchar c = s[pos];
         const char16_t caseWeight = codepage::isUpper(c) ? 1 : 0;
@@ -234,7 +238,6 @@ SortKey makeSortKey(const uchar* s) {
             add(static_cast<char16_t>(kSymbolBase + c), 0);
         }
     }
-    return k;
 }
 
 int compareLevel(const std::u16string& a, const std::u16string& b) {
@@ -331,8 +334,12 @@ int defaultTextCompareLen(const char* a, const char* b, std::size_t n, bool, boo
 }
 
 int windowsCompare(const char* a, const char* b, bool noCase) {
-    const SortKey ka = makeSortKey(reinterpret_cast<const uchar*>(a));
-    const SortKey kb = makeSortKey(reinterpret_cast<const uchar*>(b));
+    // Index builds compare keys by the million: the key buffers stay with
+    // the thread instead of being allocated for every comparison.
+    thread_local SortKey ka;
+    thread_local SortKey kb;
+    fillSortKey(ka, reinterpret_cast<const uchar*>(a));
+    fillSortKey(kb, reinterpret_cast<const uchar*>(b));
     if (int r = compareLevel(ka.primary, kb.primary)) return r;
     if (int r = compareLevel(ka.accents, kb.accents)) return r;
     if (!noCase) {
