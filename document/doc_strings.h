@@ -15,6 +15,7 @@ enum DocumentStringId : unsigned {
     kStrCopyReportTo = 316,
     kStrNoMemoryField = 650,
     kStrNoMemoryInstant = 651,
+    kStrUserDefinedPaper = 1095,
     kStrInvalidParameter = 1147,
     kStrCannotOpenScript = 1148,
     kStrCannotCreateBandLine = 1149,

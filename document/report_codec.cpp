@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/services/message_text.h"
+#include "document/doc_strings.h"
+
 namespace kz::doc {
 
 std::uint32_t fixCharacterPicture(std::uint32_t flags, std::uint32_t pic) {
@@ -990,6 +993,8 @@ public:
             r.u8();
             if (r.bad || r.left() < n) return fail("damaged paper record");
             c->paperName = std::string(data.begin() + r.pos, data.begin() + r.pos + n);
+            // A user-defined paper is not kept: the paper is chosen by its dimensions.
+            if (c->paperName == kz::messageText(kStrUserDefinedPaper)) c->paperName.clear();
             break;
         }
         case 135: case 90:

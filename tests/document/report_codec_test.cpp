@@ -445,3 +445,20 @@ TEST(ReportCodec, UnreadableOldRecordsRefuseTheReport) {
         }
     }
 }
+
+TEST(ReportCodec, UserDefinedPaperIsNotKept) {
+    const struct { std::string name; std::string kept; } cases[] = {{"A4", "A4"}, {"User-defined", ""}};
+    for (const auto& k : cases) {
+        Bytes paper(5, 0);
+        paper.push_back(static_cast<std::uint8_t>(k.name.size()));
+        paper.push_back(0);
+        paper.insert(paper.end(), k.name.begin(), k.name.end());
+        Bytes b;
+        append(b, 1, header(8));
+        append(b, 93, paper);
+        append(b, 2, {});
+        ReportContent c;
+        ASSERT_EQ(decode(b, Encoding::Storage, &c).code, 0) << k.name;
+        EXPECT_EQ(c.paperName, k.kept) << k.name;
+    }
+}
