@@ -2,6 +2,7 @@
 // the open-file budget, and reading a key expression for the dialogs.
 #include "model/composite.h"
 #include "xbase/index/index_engine.h"
+#include "xbase/index/index_types.h"
 
 namespace kz {
 
@@ -15,6 +16,7 @@ bool hasIndexPath(const TableSlot& t) {
 
 void CKzComposite::CloseSlotIndex(TableSlot& slot) {
     if (!slot.index) return;
+    slot.closedIndexKeyType = slot.index->typeLetter();
     indexEngine->CloseIndexFile(slot.index);
     slot.index = nullptr;
     --openFileCount;
@@ -33,6 +35,9 @@ void CKzComposite::ReopenIndexes() {
             const FieldEntry* link = GetFieldEntry(t->linkField);
             bool numeric = link && (link->fieldFlags & (kFfNumeric | kFfDate | kFfDateTime));
             IndexEngine::SetKeyTypeLetter(h, numeric ? 'N' : 'C');
+        } else if (i == 0 && t->closedIndexKeyType != 0) {
+            // The master index keeps the key type it had before it was closed.
+            IndexEngine::SetKeyTypeLetter(h, t->closedIndexKeyType == 'A' ? 'D' : t->closedIndexKeyType);
         }
     }
 }

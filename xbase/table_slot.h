@@ -116,6 +116,7 @@ struct TableSlot {
     std::int64_t memoFileLength = 0;  // taken when the memo file is opened
     std::uint32_t lastRecordRead = 0;  // tells a sequential scan from a look-up
     RecordBlockCache readAhead;
+    char closedIndexKeyType = 0;  // key type letter of an index closed for the file budget
 };
 
 }  // namespace kz

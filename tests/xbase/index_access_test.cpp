@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "model/composite.h"
+#include "xbase/index/index_engine.h"
+#include "xbase/index/index_types.h"
 #include "tests/support/test_support.h"
 
 namespace kz::test {
@@ -32,7 +34,13 @@ TEST(IndexAccess, KeyExpressionsAndReopening) {
     EXPECT_EQ(t.index, nullptr);
     EXPECT_EQ(m.openFileCount, 2);
     m.ReopenIndexes();
-    EXPECT_NE(t.index, nullptr);
+    ASSERT_NE(t.index, nullptr);
+    // The master index comes back with the key type given to it before.
+    IndexEngine::SetKeyTypeLetter(t.index, 'A');  // 'A' comes back as 'D'
+    EXPECT_EQ(m.ReleaseFileHandles(-1), 0);
+    m.ReopenIndexes();
+    ASSERT_NE(t.index, nullptr);
+    EXPECT_EQ(t.index->typeLetter(), 'D');
     EXPECT_EQ(m.ReleaseFileHandles(5), 1);  // fewer than five files are open
     m.FreeTableSlot(slot);
     EXPECT_EQ(m.openFileCount, 0);
