@@ -462,3 +462,35 @@ TEST(ReportCodec, UserDefinedPaperIsNotKept) {
         EXPECT_EQ(c.paperName, k.kept) << k.name;
     }
 }
+
+TEST(ReportCodec, OlderRevisionsAreConverted) {
+    // Library form: a master table path with an OEM letter, a text object
+    // whose attribute byte holds font 2 (+1) and the old underline bit, and
+    // a field header with the old italic bit.
+    struct Case { std::uint8_t revision, minor; std::uint8_t textHatt, textFont, fieldHatt; std::string path; };
+    const Case cases[] = {
+        {3, 0, 4, 2, 2, "\xFC.DBF"},     // before 4: font moved out; before 7.1: styles; before 7: OEM
+        {7, 0, 0x1C, 0, 2, "\x81.DBF"},  // 7.0: styles only
+        {7, 1, 0x1A, 0, 4, "\x81.DBF"},  // 7.1: as stored
+    };
+    for (const auto& k : cases) {
+        Bytes h = header(k.revision);
+        h[1] = k.minor;
+        Bytes b;
+        append(b, 1, h);
+        append(b, 30, Bytes{0x81, '.', 'D', 'B', 'F'});
+        append(b, 65, Bytes{0, 4, 1, static_cast<std::uint8_t>((3 << 3) | 2), 0x10, 'x'});
+        Bytes field = {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 5, 4, 10, 0};
+        field.push_back('N');
+        append(b, 113, field);
+        append(b, 2, {});
+        ReportContent c;
+        auto res = decode(b, Encoding::Library, &c);
+        ASSERT_EQ(res.code, 0) << res.error;
+        ASSERT_EQ(c.texts.size(), 1u);
+        EXPECT_EQ(c.texts[0].layout.hatt, k.textHatt) << int(k.revision) << "." << int(k.minor);
+        EXPECT_EQ(c.texts[0].layout.font, k.textFont) << int(k.revision) << "." << int(k.minor);
+        EXPECT_EQ(std::get<DataFieldItem>(c.items.at(0).item).entry.layout.hatt, k.fieldHatt) << int(k.revision);
+        EXPECT_EQ(c.masterPath, k.path) << int(k.revision);
+    }
+}
