@@ -400,6 +400,17 @@ public:
         for (int i = 0; i <= doc.lastBandLine && i < kMaxBandLinesInUse; ++i)
             if (doc.bandLines[i].band != kBandFree && doc.bandLines[i].conditionField >= 0)
                 doc.bandLines[i].conditionField = current(doc.bandLines[i].conditionField);
+        // The record-copies field must be numeric; the mail options name
+        // their address and burst fields by number as well.
+        auto& page = doc.content.page;
+        if (page.recordCopiesField != 0xFFFF) {
+            const int f = current(page.recordCopiesField);
+            const kz::FieldEntry* e = f >= 0 ? model.GetFieldEntry(f) : nullptr;
+            page.recordCopiesField = e && (e->fieldFlags & kz::kFfNumeric) ? static_cast<std::uint16_t>(f) : 0xFFFF;
+        }
+        auto& mail = doc.content.mail;
+        if (mail.addressField >= 0) mail.addressField = current(mail.addressField);
+        if (mail.burstField >= 0) mail.burstField = current(mail.burstField);
     }
 
     void run() {

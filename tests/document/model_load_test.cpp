@@ -73,6 +73,9 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     c.sorts[1].field = 99;   // missing: the list ends here
     c.sorts[2].field = 7;
     c.groups[0].field = 7;
+    c.page.recordCopiesField = 9;   // AMOUNT: numeric, kept
+    c.mail.addressField = 7;
+    c.mail.burstField = 99;         // gone
     doc.bandLines[0].band = kBandRecord;
     doc.bandLines[0].conditionField = 11;
     doc.UpdateLastBandLine();
@@ -100,6 +103,9 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     EXPECT_EQ(doc.sortFields[2], -1);
     EXPECT_EQ(doc.groups[0].field, index("name"));
     EXPECT_EQ(doc.bandLines[0].conditionField, index("TAXED"));
+    EXPECT_EQ(c.page.recordCopiesField, index("AMOUNT"));
+    EXPECT_EQ(c.mail.addressField, index("name"));
+    EXPECT_EQ(c.mail.burstField, -1);
     // Saving takes the parameter's prompt data back from the entry.
     const ReportContent before = c;
     storeModelIntoContent(doc, model);
@@ -109,6 +115,10 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
             parameterKept = calc->parameter && calc->parameter->caption == "Limit" && calc->entry.field.flags3 == 0x10;
     EXPECT_TRUE(parameterKept);
     c = before;
+    c.page.recordCopiesField = 7;   // a character field cannot give the copies
+    c.mail = MailOptions{};
+    res = loadContentIntoModel(doc, model);
+    EXPECT_EQ(c.page.recordCopiesField, 0xFFFF);
     int duplicates = 0;
     for (auto& f : model.fields) duplicates += f->isDuplicate() ? 1 : 0;
     EXPECT_EQ(duplicates, 1);
