@@ -408,6 +408,8 @@ public:
             const kz::FieldEntry* e = f >= 0 ? model.GetFieldEntry(f) : nullptr;
             page.recordCopiesField = e && (e->fieldFlags & kz::kFfNumeric) ? static_cast<std::uint16_t>(f) : 0xFFFF;
         }
+        for (auto& picture : doc.pictures)
+            if (picture.field && *picture.field >= 0) picture.field = current(*picture.field);
         auto& mail = doc.content.mail;
         if (mail.addressField >= 0) mail.addressField = current(mail.addressField);
         if (mail.burstField >= 0) mail.burstField = current(mail.burstField);

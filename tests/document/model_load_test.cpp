@@ -76,6 +76,8 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     c.page.recordCopiesField = 9;   // AMOUNT: numeric, kept
     c.mail.addressField = 7;
     c.mail.burstField = 99;         // gone
+    doc.pictures.resize(1);
+    doc.pictures[0].field = 7;      // a picture taken from a field
     doc.bandLines[0].band = kBandRecord;
     doc.bandLines[0].conditionField = 11;
     doc.UpdateLastBandLine();
@@ -106,6 +108,7 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     EXPECT_EQ(c.page.recordCopiesField, index("AMOUNT"));
     EXPECT_EQ(c.mail.addressField, index("name"));
     EXPECT_EQ(c.mail.burstField, -1);
+    EXPECT_EQ(doc.pictures[0].field, index("name"));
     // Saving takes the parameter's prompt data back from the entry.
     const ReportContent before = c;
     storeModelIntoContent(doc, model);
