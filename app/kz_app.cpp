@@ -192,8 +192,10 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         LoadExtensionLibrary();
     }
     frame_->setWindowTitle(kz::ui::toQt(windowTitle));
-    if (!splashPhase_) frame_->RestorePlacement();
-    frame_->SetSinglePane(false);
+    if (!splashPhase_) {
+        frame_->RestorePlacement();
+        frame_->SetSinglePane(false);
+    }
 
     if (!kind.viewer()) OpenCommandLineReport();
     if (reportOpen || !splashPhase_) {

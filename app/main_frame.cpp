@@ -16,6 +16,7 @@
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
 #include "app/services/settings_file.h"
+#include "platform/ui/message_dialog.h"
 #include "platform/ui/text.h"
 
 namespace {
@@ -36,6 +37,8 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
         QMenu* help = menuBar()->addMenu(tr("&Help"));
         QAction* topics = help->addAction(kz::ui::toQt(app.helpMenuText));
         topics->setObjectName("cmd32024");
+        // The help file at its contents (context 0), through the help system.
+        connect(topics, &QAction::triggered, this, [] { kz::ui::showHelp(0); });
         QAction* about = help->addAction(kz::ui::toQt(app.aboutMenuText));
         about->setObjectName("cmd32032");
         connect(about, &QAction::triggered, this, [this] { ShowAbout(); });
