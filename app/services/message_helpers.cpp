@@ -66,6 +66,11 @@ int fatalErrorBox2(unsigned code1, unsigned code2) {
         "%s %04x (%04x)", {std::string_view(fatal), std::int64_t{code1 & 0xFFFFu}, std::int64_t{code2 & 0xFFFFu}}));
 }
 
+int messageBoxId(unsigned id, int type) {
+    showMessage(type, messageText(id));
+    return 0;
+}
+
 int systemMessageBox(std::string_view text) {
     return showMessageCaptioned(kMsgError, text, messageText(kCaptionSystem));
 }

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "app/services/message_sink.h"
 #include "app/services/message_text.h"
 
 namespace kz {
@@ -37,6 +38,11 @@ int frameWarningBoxFmt(std::string_view pattern, std::initializer_list<MessageAr
 // with two hexadecimal codes; answer 0.
 int fatalErrorBox(int number);
 int fatalErrorBox2(unsigned code1, unsigned code2);
+
+// A string-table text in a box of the given type that answers 0 whatever
+// the button (the run's notice 602 "No records found" passes the 0 on as
+// its own result).
+int messageBoxId(unsigned id, int type = kMsgInformation);
 
 // The box for when the program's own dialogs cannot be shown: captioned
 // "K&Z for Windows".

@@ -14,6 +14,7 @@
 #include "platform/ui/window_services.h"
 
 #include "app/services/dialog_runner.h"
+#include "app/services/message_helpers.h"
 #include "app/services/message_sink.h"
 #include "platform/ui/color_list.h"
 #include "platform/ui/message_dialog.h"
@@ -231,6 +232,23 @@ TEST(DialogHelp, OkBecomesTheDefaultAndHelpOpens) {
     EXPECT_EQ(context, 1062);
     EXPECT_TRUE(ok->isDefault());
     EXPECT_FALSE(help->isDefault());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageHelpers, MessageBoxIdAnswersZero) {
+    std::vector<std::pair<int, std::string>> shown;
+    auto old = kz::setMessageHandler([&](int type, std::string_view text) {
+        shown.emplace_back(type, std::string(text));
+        return static_cast<int>(kz::kIdOk);
+    });
+    EXPECT_EQ(kz::messageBoxId(659), 0);
+    kz::setMessageHandler(old);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, kz::kMsgInformation);
+    EXPECT_EQ(shown[0].second, "Field name required");
 }
 
 }  // namespace
