@@ -197,6 +197,12 @@ void CMainFrame::changeEvent(QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!runActive && previewing && stopPreview) {
+        // Closing during a preview ends the preview; the frame stays.
+        event->ignore();
+        stopPreview();
+        return;
+    }
     if (runActive || previewing) {
         // During a run a close only cancels it; the run ends itself.
         if (runCode) *runCode = -3;

@@ -6,6 +6,7 @@
 #include <QBasicTimer>
 #include <QMainWindow>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -50,6 +51,9 @@ public:
     bool runActive = false;
     bool previewing = false;
     int* runCode = nullptr;
+    // Set by the print preview while its view is shown: a close request
+    // then stops the preview instead.
+    std::function<void()> stopPreview;
 
 Q_SIGNALS:
     void splashEnded();

@@ -288,7 +288,20 @@ TEST(MainFrame, CloseDuringARunOnlyCancelsIt) {
     EXPECT_FALSE(frame->close());
     EXPECT_EQ(runCode, -3);
     EXPECT_TRUE(frame->isVisible());
+    // Previewing with the preview view shown: the preview stops, nothing closes.
     frame->runActive = false;
+    frame->previewing = true;
+    runCode = 0;
+    int stopped = 0;
+    frame->stopPreview = [&] { ++stopped; };
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(runCode, 0);
+    // Previewing without a preview view: the run is cancelled.
+    frame->stopPreview = nullptr;
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(runCode, -3);
+    frame->previewing = false;
     EXPECT_TRUE(frame->close());
 }
 
