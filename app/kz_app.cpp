@@ -13,6 +13,7 @@
 #include "document/kz_doc.h"
 #include "document/library_file.h"
 #include "document/repio.h"
+#include "app/services/collation.h"
 #include "app/services/message_sink.h"
 #include "app/services/message_text.h"
 #include "app/services/settings.h"
@@ -163,6 +164,12 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.screenDpiX = pixelsPerInchX;
     // The data engine reads its settings from the record model.
     if (kz::CKzComposite* model = doc.RecordModel()) kz::applyEngineSettings(*model, *settings_);
+    // Pattern matching: the escape character, or the SQL edition's '%'
+    // and '_' in its place.
+    kz::ComparisonSettings& matching = kz::comparisonSettings();
+    matching.escapeChar = settings_->wildcardEscape;
+    matching.multiWildcard = kind.sql() ? settings_->wildcardAny : '\0';
+    matching.singleWildcard = kind.sql() ? settings_->wildcardOne : '\0';
 
     // The output driver, with its interface version.
     outputDriver = LoadVersionedDll(libraryManager_.GetOutputDriverPath(), 1);

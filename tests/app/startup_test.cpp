@@ -15,6 +15,7 @@
 #include "app/main_frame.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
+#include "app/services/collation.h"
 #include "app/services/settings_file.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
@@ -52,6 +53,8 @@ TEST(StartUp, ReadsSettingsLoadsTheDriverAndWritesBack) {
         EXPECT_EQ(app.settings().ui.shGrd, 0);
         EXPECT_EQ(app.pixelsPerInchY, 96);
         EXPECT_FALSE(app.workFolder.empty());
+        EXPECT_EQ(kz::comparisonSettings().escapeChar, '\\');
+        EXPECT_EQ(kz::comparisonSettings().multiWildcard, '\0');
         // No file named: the splash phase, 100 ms with Splash=0, frame hidden and disabled.
         CMainFrame* frame = app.mainFrame();
         EXPECT_TRUE(app.splashPhase());
@@ -336,6 +339,10 @@ TEST(StartUp, SqlEditionDesigner) {
     ASSERT_TRUE(app.InitInstance({"/E;UID=x", "/G"}));
     EXPECT_EQ(app.windowTitle, "K&Z SQL");
     EXPECT_EQ(app.commandOptions.connectSuffix, ";UID=x");
+    // Patterns of the SQL edition: '%' and '_', no escape character.
+    EXPECT_EQ(kz::comparisonSettings().multiWildcard, '%');
+    EXPECT_EQ(kz::comparisonSettings().singleWildcard, '_');
+    EXPECT_EQ(kz::comparisonSettings().escapeChar, '\0');
     EXPECT_TRUE(app.workFolder.empty());  // the SQL edition makes none
     ASSERT_GE(hook.shown().size(), 1u);
     // Without its SQL function-name file it says it goes generic, and goes on.
