@@ -25,6 +25,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"
 #include "model/composite.h"
+#include "xbase/index/sort_order_file.h"
 
 namespace {
 
@@ -164,6 +165,14 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.screenDpiX = pixelsPerInchX;
     // The data engine reads its settings from the record model.
     if (kz::CKzComposite* model = doc.RecordModel()) kz::applyEngineSettings(*model, *settings_);
+    // The sort-order file of the program's folders: comparison flags,
+    // collation tables and the space-dot character.
+    if (kz::CKzComposite* model = doc.RecordModel()) {
+        std::vector<std::string> folders;
+        for (const std::string& f : {libraryManager_.programFolder(), libraryManager_.appPathsFolder()})
+            if (!f.empty()) folders.push_back(f);
+        kz::applySortOrder(kz::readSortOrderFile(folders, kind.sql(), model->oemCodePage), *model);
+    }
     // Pattern matching: the escape character, or the SQL edition's '%'
     // and '_' in its place.
     kz::ComparisonSettings& matching = kz::comparisonSettings();

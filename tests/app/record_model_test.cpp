@@ -50,6 +50,8 @@ TEST(RecordModel, EngineSettingsComeFromTheSettingsFile) {
         EXPECT_TRUE(model->settings.allowW);
         EXPECT_EQ(model->floatTolerance, 3);
     }
+    // The sort-order file beside the program reaches the record model too.
+    kz::test::writeFile(folder.bin / "KZD.SRT", "SPACEDOT=126\r\n");
     kz::test::writeFile(folder.bin / "kzd.ini",
                         "[Defaults]\nCharFldWidthSize=2\nIgnoreU=1\nAllowW=0\nIndExt=ntxx\nFloatCompTolerance=-12\n"
                         "LogT=Yes\nSoftenDBFields=0\n[Database]\nLongCharLimit=50\nLongCharWrap=1\nMemoLimit=20\n"
@@ -76,6 +78,7 @@ TEST(RecordModel, EngineSettingsComeFromTheSettingsFile) {
     EXPECT_EQ(m.maxOpenFiles, 24);
     EXPECT_EQ(m.floatTolerance, -12);
     EXPECT_DOUBLE_EQ(m.floatRelTolerance, 1e-12);
+    EXPECT_EQ(m.spaceDotChar, 126);
 }
 
 TEST(RecordModel, ReportNamedOnTheCommandLineOpensIntoTheModel) {
