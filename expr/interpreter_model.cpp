@@ -71,6 +71,14 @@ bool isNtxIndex(std::string_view path) {
 
 }  // namespace
 
+// The look-up's texts live as long as the services, so that a look-up
+// repeated record after record reuses their room.
+struct ModelEvalServices::LookupWork {
+    kz::LookupRequest where;
+    std::string fieldName;
+    kz::LookupResult found;
+};
+
 ModelEvalServices::ModelEvalServices(CKzComposite& model) : model_(model) {}
 
 ModelEvalServices::~ModelEvalServices() = default;
@@ -132,12 +140,14 @@ int ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* o
     lt.indExt = model_.settings.indExt;
     lt.charFieldWidthSize = model_.settings.charFldWidthSize;
 
-    kz::LookupRequest where;
+    if (!work_) work_ = std::make_unique<LookupWork>();
+    kz::LookupRequest& where = work_->where;
     where.dataPath.assign(request.tableFile);
     where.indexPath.assign(request.indexFile);
     where.tagName.assign(request.tag);
     lt.ResolveLookupFilePaths(where);
-    std::string fieldName(request.returnField);
+    std::string& fieldName = work_->fieldName;
+    fieldName.assign(request.returnField);
     // The key's bytes: text as it is, a number as its double, a date as a
     // Julian day double or, for Clipper indexes, the 32-bit day number.
     char keyBytes[8];
@@ -153,7 +163,7 @@ int ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* o
         std::memcpy(keyBytes, &request.numberKey, 8);
         key = {keyBytes, 8};
     }
-    kz::LookupResult found;
+    kz::LookupResult& found = work_->found;
     if (lt.LookupValue(where, fieldName, request.keyKind, key, found) != 0) return 1;
     std::memset(out, 0, cap);
     if (found.valueKind == 0 && request.wantNumber) {

@@ -56,7 +56,9 @@ protected:
     CKzComposite& model_;
 
 private:
+    struct LookupWork;
     std::unique_ptr<LookupTables> lookups_;
+    std::unique_ptr<LookupWork> work_;  // request texts kept between calls
     IndexEngine* lookupEngine_ = nullptr;
 };
 
