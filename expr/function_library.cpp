@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/services/message_text.h"
+#include "expr/compile.h"
+#include "expr/expr_text.h"
 #include "expr/interpreter_model.h"
 #include "expr/udf.h"
 #include "expr/udf_compile.h"
@@ -21,7 +23,7 @@ void putRecord(std::vector<std::uint8_t>& out, std::uint8_t type, const void* da
     out.insert(out.end(), p, p + n);
 }
 
-bool sameName(std::string_view a, std::string_view b) {
+bool namesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -126,7 +128,7 @@ std::vector<std::string> MemoryFunctionLibrary::entryNames() {
 
 bool MemoryFunctionLibrary::readEntry(std::string_view name, std::vector<std::uint8_t>& bytes) {
     for (const auto& e : entries)
-        if (sameName(e.first, name)) {
+        if (namesEqual(e.first, name)) {
             bytes = e.second;
             return true;
         }
@@ -136,7 +138,7 @@ bool MemoryFunctionLibrary::readEntry(std::string_view name, std::vector<std::ui
 bool MemoryFunctionLibrary::writeEntry(std::string_view name, const std::vector<std::uint8_t>& bytes,
                                        bool replace) {
     for (auto& e : entries)
-        if (sameName(e.first, name)) {
+        if (namesEqual(e.first, name)) {
             if (!replace) return false;
             e.second = bytes;
             ++stamp;
@@ -150,7 +152,7 @@ bool MemoryFunctionLibrary::writeEntry(std::string_view name, const std::vector<
 
 bool MemoryFunctionLibrary::deleteEntry(std::string_view name) {
     auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const auto& e) { return sameName(e.first, name); });
+                           [&](const auto& e) { return namesEqual(e.first, name); });
     if (it == entries.end()) return false;
     entries.erase(it);
     ++stamp;
@@ -183,10 +185,14 @@ int UdfLibraryManager::loadEntry(CKzComposite& model, FunctionLibrary& lib, cons
     udf.value16 = rec.value16;
     int position = 0;
     int rc = compileUdf(model, udf, rec.declaration, rec.body, position);
-    bool ok = rc == 0 && sameName(udf.name, entryName) &&
+    bool ok = rc == 0 && namesEqual(udf.name, entryName) &&
               (udf.typeWord & kUdfTypeMask) == (rec.typeWord & kUdfTypeMask);
     if (ok) {
         udf.typeWord = (rec.typeWord & kUdfAttribute) | (udf.typeWord & kUdfTypeMask);
+        // The body keeps the room its names may need when they are renamed
+        // (the library stores it without).
+        std::size_t need = udf.body.size() + std::size_t(std::max(compileState(model).textRoom, 0));
+        if (need < std::size_t(kExprTextLimit)) udf.body.resize(need, ' ');
         return 1;
     }
     if (!keep) {
@@ -273,7 +279,7 @@ void UdfLibraryManager::endUpdate(FunctionLibrary& user) {
 int UdfLibraryManager::save(FunctionLibrary& user, const UdfEntry& udf, std::string_view previousName,
                             const LibraryTime& now) {
     std::vector<std::uint8_t> bytes = encodeUdfRecords(udf, now);
-    bool replace = !previousName.empty() && sameName(previousName, udf.name);
+    bool replace = !previousName.empty() && namesEqual(previousName, udf.name);
     if (replace && !user.hasEntry(udf.name)) return UdfLibWriteError;
     if (!user.writeEntry(udf.name, bytes, replace)) return UdfLibWriteError;
     if (!previousName.empty() && !replace) user.deleteEntry(previousName);

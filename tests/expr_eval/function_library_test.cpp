@@ -77,6 +77,12 @@ TEST(FunctionLibrary, WrittenAndReadBackInPasses) {
     ASSERT_EQ(mgr.refresh(reader.model, lib, nullptr), 0);
     ASSERT_EQ(modelUdfs(reader.model).size(), 2u);
     EXPECT_DOUBLE_EQ(run(reader.model, "TOP(4)"), 50);
+    // A loaded body keeps room for renames of what it names: 20 characters
+    // for each user-function name (BASE: 16 more).
+    const UdfEntry* top = modelUdfs(reader.model).findByName("TOP");
+    ASSERT_NE(top, nullptr);
+    EXPECT_GT(top->body.size(), std::string("BASE(Y) * 10").size());
+    EXPECT_EQ(top->body.substr(0, 12), "BASE(Y) * 10");
 
     // Unchanged library: nothing reloaded.
     UdfEntry* before = &modelUdfs(reader.model).at(0);
