@@ -23,14 +23,13 @@ void putRecord(std::vector<std::uint8_t>& out, std::uint8_t type, const void* da
     out.insert(out.end(), p, p + n);
 }
 
+// Without regard to case, by the program's character set.
 bool namesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
-    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (kz::codepage::toUpper(static_cast<unsigned char>(a[i])) !=
+            kz::codepage::toUpper(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 

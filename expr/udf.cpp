@@ -4,12 +4,14 @@
 
 #include "expr/builtin_table.h"
 #include "expr/code_format.h"
+#include "platform/codepage/codepage.h"
 
 namespace kz::expr {
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+// Names compare without regard to case by the program's character set.
+char upperAscii(char c) { return char(kz::codepage::toUpper(static_cast<unsigned char>(c))); }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -139,3 +139,21 @@ TEST(UdfScan, CallersDependentsAndUse) {
 
 }  // namespace
 }  // namespace kz::expr
+
+namespace kz::expr {
+namespace {
+
+// Function names compare without regard to case by the program's character
+// set, accented letters included.
+TEST(UdfList, NamesIgnoreCaseOfAccentedLetters) {
+    UdfList udfs;
+    udfs.add().name = "\xc9T\xc9";  // ÉTÉ
+    udfs.add().name = "\xc9TAGE";
+    EXPECT_NE(udfs.findByName("\xe9t\xe9"), nullptr);
+    const UdfEntry* abbreviated = udfs.findByAbbreviation("\xe9tag");
+    ASSERT_NE(abbreviated, nullptr);
+    EXPECT_EQ(abbreviated->name, "\xc9TAGE");
+}
+
+}  // namespace
+}  // namespace kz::expr
