@@ -7,6 +7,7 @@
 #include "expr/builtin_table.h"
 #include "expr/code_format.h"
 #include "expr/definition_errors.h"
+#include "expr/field_dictionary.h"
 #include "expr/field_definition.h"
 #include "expr/udf.h"
 #include "expr/work_area.h"
@@ -61,23 +62,6 @@ private:
     const UdfList& list_;
 };
 
-bool codeRefersTo(const std::vector<std::uint8_t>& code, int index)
-{
-    std::size_t i = 0;
-    while (i < code.size()) {
-        const std::uint8_t* ip = code.data() + i;
-        if (*ip == OpPushText && i + 5 > code.size())
-            return false;
-        std::size_t len = instructionLength(ip);
-        if (len == 0 || i + len > code.size() || *ip == OpEnd)
-            return false;
-        if ((*ip == OpPushField || *ip == OpPushPreviousField) && readI32(ip + 1) == index)
-            return true;
-        i += len;
-    }
-    return false;
-}
-
 bool callsQuery(const std::uint8_t* code)
 {
     for (const std::uint8_t* ip = code;;) {
@@ -114,7 +98,7 @@ int checkQueryFunctionUse(CKzComposite& model, const std::uint8_t* code, FieldEn
                     continue;
                 const auto& c = f->isTotal() ? f->totalCondCode : f->code;
                 if (!c.empty() && (f->isTotal() || (f->fieldFlags & kFfCalculation)) &&
-                    codeRefersTo(c, index)) {
+                    codeRefersToField(c, index)) {
                     err = kErrQueryInUsedFunction;
                     break;
                 }

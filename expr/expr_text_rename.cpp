@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/services/space_dot.h"
+#include "expr/code_analysis.h"
 #include "expr/code_format.h"
 #include "expr/compile.h"
 #include "expr/field_definition.h"
@@ -120,21 +121,12 @@ bool applyEdits(std::string& text, std::size_t contentLength, std::vector<Edit>&
 template <class F>
 bool codeMatches(const std::vector<std::uint8_t>& code, F&& match)
 {
-    std::size_t i = 0;
-    while (i < code.size()) {
-        const std::uint8_t* ip = code.data() + i;
-        if (*ip == OpPushText && i + 5 > code.size())
-            return false;
-        std::size_t len = instructionLength(ip);
-        if (len == 0 || i + len > code.size())
-            return false;
-        if (match(ip))
-            return true;
-        if (*ip == OpEnd)
-            return false;
-        i += len;
-    }
-    return false;
+    bool found = false;
+    walkCode(code.data(), code.size(), [&](const std::uint8_t* ip) {
+        found = match(ip);
+        return !found;
+    });
+    return found;
 }
 
 }  // namespace

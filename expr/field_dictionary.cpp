@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/services/space_dot.h"
+#include "expr/code_analysis.h"
 #include "expr/code_format.h"
 #include "expr/compile.h"
 #include "expr/expr_text_rename.h"
@@ -15,26 +16,6 @@
 namespace kz::expr {
 
 namespace {
-
-// Steps over a code, calling f(ip) for each instruction, within its bytes.
-template <class F>
-void walkCode(const std::uint8_t* code, std::size_t length, F&& f)
-{
-    std::size_t i = 0;
-    while (i < length) {
-        const std::uint8_t* ip = code + i;
-        if (*ip == OpPushText && i + 5 > length)
-            return;
-        std::size_t len = instructionLength(ip);
-        if (len == 0 || i + len > length)
-            return;
-        if (!f(ip))
-            return;
-        if (*ip == OpEnd)
-            return;
-        i += len;
-    }
-}
 
 bool isFieldRef(std::uint8_t op) { return op == OpPushField || op == OpPushPreviousField; }
 
@@ -327,6 +308,18 @@ bool isTextFileField(const FieldEntry& e, int table)
     return e.tableSlot == table && !e.isUserDefined() && !e.isDuplicate();
 }
 
+// Removes the fields the text file gave (with what depends on them) and
+// closes the file.
+void dropTextFileFields(CKzComposite& model, TextFileState& ts)
+{
+    for (auto& up : model.fields)
+        if (isTextFileField(*up, kClassTextFile))
+            up->fieldFlags |= kFfMarked;
+    purgeAndClearMarks(model);
+    if (ts.service.close)
+        ts.service.close(model);
+}
+
 // Marks the fields for removal and what depends on them; 3126 (naming the
 // field) when a linking field would go.
 int markForRemoval(CKzComposite& model, int& count)
@@ -497,24 +490,14 @@ void cancelTextFileChange(CKzComposite& model)
     if (ts.pending == 1 && !ts.aliasOnly) {
         // Remove the new file's fields, reopen the old one, give the old
         // fields their table back.
-        for (auto& up : model.fields)
-            if (isTextFileField(*up, kClassTextFile))
-                up->fieldFlags |= kFfMarked;
-        purgeAndClearMarks(model);
-        if (ts.service.close)
-            ts.service.close(model);
+        dropTextFileFields(model, ts);
         for (auto& up : model.fields)
             if (isTextFileField(*up, kClassNoTable))
                 up->tableSlot = kClassTextFile;
         es.textFileAlias = ts.oldAlias;
         es.textFilePath = ts.oldPath;
     } else if (ts.pending == 0 && !ts.hadFile) {
-        for (auto& up : model.fields)
-            if (isTextFileField(*up, kClassTextFile))
-                up->fieldFlags |= kFfMarked;
-        purgeAndClearMarks(model);
-        if (ts.service.close)
-            ts.service.close(model);
+        dropTextFileFields(model, ts);
     }
     ts.pending = -1;
 }

@@ -183,6 +183,7 @@ private:
     bool argumentMismatch(int kind, int cls) const;
     bool sameTypeAsRemembered(int remembered, std::uint8_t& cls);
     int checkArgument(std::size_t marker, int n, std::uint8_t& cls, bool closing);
+    bool takeArgument(int closer, std::size_t& marker, std::uint8_t& cls, int& n);
     int checkFieldArgument(std::int32_t code, int kind, bool isUdf);
     bool pushArgType(std::uint8_t cls)
     {
@@ -379,21 +380,34 @@ int Parser::reduceAccept()
     }
 }
 
-int Parser::reduceArgument()
+// An operand closed by a comma or ')' inside a call: checks it as the call's
+// next argument. False when the stack does not hold one or it does not fit
+// (the error set where one applies).
+bool Parser::takeArgument(int closer, std::size_t& marker, std::uint8_t& cls, int& n)
 {
-    if (at(0) != SymComma || !isOperand(at(-1)) || at(-2) != SymOpen || at(-3) != SymCall)
-        return 0;
-    std::size_t marker = markerIndex();
-    std::uint8_t cls = std::uint8_t(at(-1));
-    int n = callArgCount(marker) + 1;
+    if (at(0) != closer || !isOperand(at(-1)) || at(-2) != SymOpen || at(-3) != SymCall)
+        return false;
+    marker = markerIndex();
+    cls = std::uint8_t(at(-1));
+    n = callArgCount(marker) + 1;
     if (n > 255) {
         cs_.error = kErrStackOverflow;
-        return 0;
+        return false;
     }
-    if (int err = checkArgument(marker, n, cls, false)) {
+    if (int err = checkArgument(marker, n, cls, closer == SymClose)) {
         cs_.error = err;
-        return 0;
+        return false;
     }
+    return true;
+}
+
+int Parser::reduceArgument()
+{
+    std::size_t marker = 0;
+    std::uint8_t cls = 0;
+    int n = 0;
+    if (!takeArgument(SymComma, marker, cls, n))
+        return 0;
     callArgCount(marker) = std::uint8_t(n);
     if (!pushArgType(cls))
         return 0;
@@ -426,19 +440,11 @@ int Parser::reduceArgument()
 
 int Parser::reduceCall()
 {
-    if (at(0) != SymClose || !isOperand(at(-1)) || at(-2) != SymOpen || at(-3) != SymCall)
+    std::size_t marker = 0;
+    std::uint8_t cls = 0;
+    int n = 0;
+    if (!takeArgument(SymClose, marker, cls, n))
         return 0;
-    std::size_t marker = markerIndex();
-    std::uint8_t cls = std::uint8_t(at(-1));
-    int n = callArgCount(marker) + 1;
-    if (n > 255) {
-        cs_.error = kErrStackOverflow;
-        return 0;
-    }
-    if (int err = checkArgument(marker, n, cls, true)) {
-        cs_.error = err;
-        return 0;
-    }
     std::int32_t code = callCode(marker);
     bool isUdf = false;
     std::uint8_t resultType = 0;

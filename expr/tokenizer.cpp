@@ -78,16 +78,7 @@ int entryTable(CKzComposite& model, const FieldEntry& e)
 
 }  // namespace
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (codepage::toUpper(static_cast<unsigned char>(a[i])) !=
-            codepage::toUpper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return codepage::equalNoCase(a, b); }
 
 KeywordInfo lookupIntervalKeyword(const char* name)
 {

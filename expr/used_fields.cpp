@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "expr/code_analysis.h"
 #include "expr/code_format.h"
 #include "expr/field_dictionary.h"
 #include "expr/udf.h"
@@ -24,19 +25,10 @@ const std::vector<std::uint8_t>* codeOf(const FieldEntry& e)
 template <class F>
 void forEachInstruction(const std::vector<std::uint8_t>& code, F&& f)
 {
-    std::size_t i = 0;
-    while (i < code.size()) {
-        const std::uint8_t* ip = code.data() + i;
-        if (*ip == OpPushText && i + 5 > code.size())
-            return;
-        std::size_t len = instructionLength(ip);
-        if (len == 0 || i + len > code.size())
-            return;
+    walkCode(code.data(), code.size(), [&](const std::uint8_t* ip) {
         f(ip);
-        if (*ip == OpEnd)
-            return;
-        i += len;
-    }
+        return true;
+    });
 }
 
 bool isCalcOrTotal(const FieldEntry& e) { return e.isTotal() || (e.fieldFlags & kFfCalculation); }

@@ -50,6 +50,18 @@ std::size_t lastSeparator(const std::string& path) {
     return path.find_last_of("\\:/");
 }
 
+// Closes a slot's table and memo files, keeping the count of open files.
+void closeSlotFiles(TableSlot& t, std::int32_t& openFileCount) {
+    if (t.dataFile.isOpen()) {
+        t.dataFile.close();
+        --openFileCount;
+    }
+    if (t.memoFile.isOpen()) {
+        t.memoFile.close();
+        --openFileCount;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- slots
@@ -69,14 +81,7 @@ void CKzComposite::FreeTableSlot(int slot) {
     TableSlot* t = Slot(slot);
     if (!t) return;
     CloseSlotIndex(*t);
-    if (t->dataFile.isOpen()) {
-        t->dataFile.close();
-        --openFileCount;
-    }
-    if (t->memoFile.isOpen()) {
-        t->memoFile.close();
-        --openFileCount;
-    }
+    closeSlotFiles(*t, openFileCount);
     if (errorTable == t) errorTable = nullptr;
     for (auto& other : tables) {
         if (!other || other.get() == t) continue;
@@ -257,14 +262,7 @@ int CKzComposite::ReleaseFileHandles(int count) {
 void CKzComposite::CloseTableFiles(bool freeSlot) {
     TableSlot* t = Slot(openingSlot);
     if (t) {
-        if (t->dataFile.isOpen()) {
-            t->dataFile.close();
-            --openFileCount;
-        }
-        if (t->memoFile.isOpen()) {
-            t->memoFile.close();
-            --openFileCount;
-        }
+        closeSlotFiles(*t, openFileCount);
         t->readAhead.clear();
     }
     // Every field entry this open made goes again (they are at the end).
@@ -298,14 +296,7 @@ int CKzComposite::mfopen(std::string& path, int& slotIndex, bool newSlot, const 
     fieldsBeforeOpen_ = fields.size();
     if (!newSlot) {
         // A reopened slot starts from a clean file state but keeps its relation.
-        if (slot->dataFile.isOpen()) {
-            slot->dataFile.close();
-            --openFileCount;
-        }
-        if (slot->memoFile.isOpen()) {
-            slot->memoFile.close();
-            --openFileCount;
-        }
+        closeSlotFiles(*slot, openFileCount);
         slot->readAhead.clear();
     }
 

@@ -33,9 +33,9 @@ XbFile& XbFile::operator=(XbFile&& other) noexcept {
     return *this;
 }
 
-bool XbFile::openRead(const std::string& path) {
+bool XbFile::openRegular(const std::string& path, int flags) {
     close();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -48,20 +48,9 @@ bool XbFile::openRead(const std::string& path) {
     return true;
 }
 
-bool XbFile::openReadWrite(const std::string& path) {
-    close();
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
-    pos_ = 0;
-    path_ = path;
-    return true;
-}
+bool XbFile::openRead(const std::string& path) { return openRegular(path, O_RDONLY | O_CLOEXEC); }
+
+bool XbFile::openReadWrite(const std::string& path) { return openRegular(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW); }
 
 bool XbFile::write(const void* buffer, std::size_t count) {
     if (fd_ < 0) return false;

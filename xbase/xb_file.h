@@ -47,6 +47,9 @@ public:
     bool rangeLocked(std::int64_t offset, std::size_t count) const;
 
 private:
+    // Opens only a regular file (never a directory or device) with the flags.
+    bool openRegular(const std::string& path, int flags);
+
     int fd_ = -1;
     std::int64_t pos_ = 0;
     std::string path_;

@@ -18,15 +18,6 @@ void trimRight(std::string& s) {
         s.pop_back();
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (codepage::toUpper(static_cast<unsigned char>(a[i])) != codepage::toUpper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 ControlFileRange::ControlFileRange(int fd, std::int64_t start, std::int64_t end)
@@ -118,7 +109,7 @@ bool CKzControlFile::readEntry(ControlEntry& entry) {
         trimRight(entry.name);
         std::size_t v = eq + 1;
         // The scope limits keep their leading blanks: they are part of a key.
-        if (!sameName(entry.name, "RI_LOSCOPE") && !sameName(entry.name, "RI_HISCOPE"))
+        if (!codepage::equalNoCase(entry.name, "RI_LOSCOPE") && !codepage::equalNoCase(entry.name, "RI_HISCOPE"))
             while (v < line.size() && isWhite(line[v]))
                 ++v;
         std::size_t vend = keepSemicolons_ ? std::string::npos : line.find(';', v);
@@ -184,7 +175,7 @@ std::optional<std::vector<ControlEntry>> CKzControlFile::readEntries(const std::
 
 const ControlEntry* CKzControlFile::findEntry(std::string_view name, const std::vector<ControlEntry>& list) {
     for (const auto& e : list) {
-        if (sameName(e.name, name)) {
+        if (codepage::equalNoCase(e.name, name)) {
             status_ = kControlOk;
             return &e;
         }

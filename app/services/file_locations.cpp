@@ -29,15 +29,6 @@ enum : unsigned {
     kTextAnyIndexExt = 1151,
 };
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (codepage::toUpper(static_cast<unsigned char>(a[i])) != codepage::toUpper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Directory texts compared with either separator.
 bool sameDirectory(std::string_view a, std::string_view b, bool ignoreCase) {
     if (a.size() != b.size())
@@ -128,7 +119,7 @@ std::string makeRelativePath(std::string_view path, std::string_view base) {
     if (base.empty() || isUncPath(path) != isUncPath(base))
         return std::string(path);
     if (isUncPath(path)) {
-        if (!equalNoCase(path.substr(0, rootPrefixEnd(path)), base.substr(0, rootPrefixEnd(base))))
+        if (!codepage::equalNoCase(path.substr(0, rootPrefixEnd(path)), base.substr(0, rootPrefixEnd(base))))
             return std::string(path);
     } else if (files::hasDrive(path) != files::hasDrive(base)) {
         return std::string(path);
@@ -157,7 +148,7 @@ std::string reportDirectory(const PathContext& ctx) {
 
 int storedPathCode(int code, std::string_view path, bool noExtensionVariant, const PathContext& ctx) {
     const bool v = !noExtensionVariant && !ctx.defaultIndexExt.empty() &&
-                   !equalNoCase(files::extensionPart(path), ctx.defaultIndexExt);
+                   !codepage::equalNoCase(files::extensionPart(path), ctx.defaultIndexExt);
     switch (code) {
     case kPathMasterDir: return v ? kPathMasterDirIndexExt : kPathDataDir;
     case kPathDataDir: return v ? kPathDataDirIndexExt : kPathAskUser;

@@ -20,8 +20,7 @@ void BM_WildcardTypical(benchmark::State& state) {
 BENCHMARK(BM_WildcardTypical);
 
 // Many stars and a text that almost matches: the worst case.
-void BM_WildcardWorstCase(benchmark::State& state) {
-    kz::restoreDefaultComparisonHooks();
+void worstCaseMatch(benchmark::State& state) {
     std::string pattern;
     for (int i = 0; i < 12; ++i) pattern += "*a";
     pattern += "*b";
@@ -30,6 +29,11 @@ void BM_WildcardWorstCase(benchmark::State& state) {
         benchmark::DoNotOptimize(kz::wildcardMatch(pattern.c_str(), text.c_str()));
     }
     state.SetComplexityN(state.range(0));
+}
+
+void BM_WildcardWorstCase(benchmark::State& state) {
+    kz::restoreDefaultComparisonHooks();
+    worstCaseMatch(state);
 }
 BENCHMARK(BM_WildcardWorstCase)->RangeMultiplier(4)->Range(64, 4096)->Complexity();
 
@@ -40,14 +44,7 @@ void BM_WildcardWorstCaseCollated(benchmark::State& state) {
     t.expansions = {{0xDF, 's', 's'}};
     t.expansionsNoCase = 1;
     kz::installSortOrderTables(t);
-    std::string pattern;
-    for (int i = 0; i < 12; ++i) pattern += "*a";
-    pattern += "*b";
-    const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(kz::wildcardMatch(pattern.c_str(), text.c_str()));
-    }
-    state.SetComplexityN(state.range(0));
+    worstCaseMatch(state);
     kz::restoreDefaultComparisonHooks();
 }
 BENCHMARK(BM_WildcardWorstCaseCollated)->RangeMultiplier(4)->Range(64, 4096)->Complexity();

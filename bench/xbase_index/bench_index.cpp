@@ -441,6 +441,36 @@ std::vector<long> probes() {
     return out;
 }
 
+// A walk from the first key to the end, text keys.
+template <typename Open>
+void textWalk(benchmark::State& state, Open& o) {
+    for (auto _ : state) {
+        std::uint32_t recno = 0;
+        std::string key;
+        long count = 0;
+        o.engine.SeekIndex(o.handle, "", recno, 0);
+        int rc = o.engine.GetCurrentIndexKey(o.handle, key, recno);
+        while (rc == kz::kNavFound) {
+            ++count;
+            rc = o.engine.NextIndexKey(o.handle, key, recno);
+        }
+        if (count != keyCount()) state.SkipWithError("short walk");
+    }
+    state.SetItemsProcessed(state.iterations() * keyCount());
+}
+
+template <typename Open>
+void textSeek(benchmark::State& state, Open& o) {
+    const auto keys = probes();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::uint32_t recno = 0;
+        if (o.engine.SeekIndexKey(o.handle, nameOf(keys[i++ & 4095]), recno) != 0) state.SkipWithError("not found");
+        benchmark::DoNotOptimize(recno);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_EngineWalkNdx(benchmark::State& state) {
     Opened o("t.ndx");
     for (auto _ : state) {
@@ -474,66 +504,17 @@ void BM_EngineSeekNdx(benchmark::State& state) {
 
 void BM_EngineWalkNtx(benchmark::State& state) {
     Opened o("t.ntx");
-    for (auto _ : state) {
-        std::uint32_t recno = 0;
-        std::string key;
-        long count = 0;
-        o.engine.SeekIndex(o.handle, "", recno, 0);
-        int rc = o.engine.GetCurrentIndexKey(o.handle, key, recno);
-        while (rc == kz::kNavFound) {
-            ++count;
-            rc = o.engine.NextIndexKey(o.handle, key, recno);
-        }
-        if (count != keyCount()) state.SkipWithError("short walk");
-    }
-    state.SetItemsProcessed(state.iterations() * keyCount());
+    textWalk(state, o);
 }
 
 void BM_EngineSeekNtx(benchmark::State& state) {
     Opened o("t.ntx");
-    const auto keys = probes();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        std::uint32_t recno = 0;
-        if (o.engine.SeekIndexKey(o.handle, nameOf(keys[i++ & 4095]), recno) != 0) state.SkipWithError("not found");
-        benchmark::DoNotOptimize(recno);
-    }
-    state.SetItemsProcessed(state.iterations());
+    textSeek(state, o);
 }
 
 struct OpenedIdx : Opened {
     OpenedIdx() : Opened("t.idx") { kz::IndexEngine::SetKeyTypeLetter(handle, 'C'); }
 };
-
-// A walk from the first key to the end, text keys.
-template <typename Open>
-void textWalk(benchmark::State& state, Open& o) {
-    for (auto _ : state) {
-        std::uint32_t recno = 0;
-        std::string key;
-        long count = 0;
-        o.engine.SeekIndex(o.handle, "", recno, 0);
-        int rc = o.engine.GetCurrentIndexKey(o.handle, key, recno);
-        while (rc == kz::kNavFound) {
-            ++count;
-            rc = o.engine.NextIndexKey(o.handle, key, recno);
-        }
-        if (count != keyCount()) state.SkipWithError("short walk");
-    }
-    state.SetItemsProcessed(state.iterations() * keyCount());
-}
-
-template <typename Open>
-void textSeek(benchmark::State& state, Open& o) {
-    const auto keys = probes();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        std::uint32_t recno = 0;
-        if (o.engine.SeekIndexKey(o.handle, nameOf(keys[i++ & 4095]), recno) != 0) state.SkipWithError("not found");
-        benchmark::DoNotOptimize(recno);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
 
 void BM_EngineWalkSig8410(benchmark::State& state) {
     Opened o("t.key");
@@ -566,31 +547,12 @@ void BM_EngineSeekNsx(benchmark::State& state) {
 
 void BM_EngineWalkIdx(benchmark::State& state) {
     OpenedIdx o;
-    for (auto _ : state) {
-        std::uint32_t recno = 0;
-        std::string key;
-        long count = 0;
-        o.engine.SeekIndex(o.handle, "", recno, 0);
-        int rc = o.engine.GetCurrentIndexKey(o.handle, key, recno);
-        while (rc == kz::kNavFound) {
-            ++count;
-            rc = o.engine.NextIndexKey(o.handle, key, recno);
-        }
-        if (count != keyCount()) state.SkipWithError("short walk");
-    }
-    state.SetItemsProcessed(state.iterations() * keyCount());
+    textWalk(state, o);
 }
 
 void BM_EngineSeekIdx(benchmark::State& state) {
     OpenedIdx o;
-    const auto keys = probes();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        std::uint32_t recno = 0;
-        if (o.engine.SeekIndexKey(o.handle, nameOf(keys[i++ & 4095]), recno) != 0) state.SkipWithError("not found");
-        benchmark::DoNotOptimize(recno);
-    }
-    state.SetItemsProcessed(state.iterations());
+    textSeek(state, o);
 }
 
 template <typename Walker>

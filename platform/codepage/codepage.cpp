@@ -119,6 +119,16 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    const unsigned char* upperOf = currentPage->upper;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upperOf[static_cast<unsigned char>(a[i])] != upperOf[static_cast<unsigned char>(b[i])])
+            return false;
+    return true;
+}
+
 void oemToAnsi(int oemPage, char* text, std::size_t len) { applyTable(oemTables(oemPage).toAnsi, text, len); }
 void ansiToOem(int oemPage, char* text, std::size_t len) { applyTable(oemTables(oemPage).toOem, text, len); }
 

@@ -37,6 +37,9 @@ void upperInPlace(char* text, std::size_t len);
 void lowerInPlace(char* text, std::size_t len);
 std::string upper(std::string_view text);
 std::string lower(std::string_view text);
+// Two texts equal but for case, by the rules of the ANSI page (names of
+// keys, tags, aliases and files as the user typed them).
+bool equalNoCase(std::string_view a, std::string_view b);
 
 // OEM text (a DOS table's bytes) to the ANSI page and back, in place. A
 // byte whose character the other page lacks becomes the best-fit character

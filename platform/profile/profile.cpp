@@ -27,15 +27,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (codepage::toUpper(static_cast<unsigned char>(a[i])) != codepage::toUpper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 struct Entry {
     std::string key;
     std::optional<std::string> value;  // none for a line without '='
@@ -57,7 +48,7 @@ struct Parsed {
 
     const Section* find(std::string_view name) const {
         for (const auto& s : sections)
-            if (sameName(s.name, name))
+            if (codepage::equalNoCase(s.name, name))
                 return &s;
         return nullptr;
     }
@@ -233,7 +224,7 @@ const Entry* findEntry(const Parsed& p, std::string_view section, std::string_vi
     if (!s)
         return nullptr;
     for (const auto& e : s->entries)
-        if (sameName(e.key, key))
+        if (codepage::equalNoCase(e.key, key))
             return &e;
     return nullptr;
 }
@@ -326,7 +317,7 @@ bool writeStringAt(const std::filesystem::path& path, std::string_view section, 
             return true;
         }
         for (const auto& e : s->entries) {
-            if (sameName(e.key, key)) {
+            if (codepage::equalNoCase(e.key, key)) {
                 line = e.key + "=" + std::string(*value);  // the file's spelling of the key stays
                 if (p.lines[e.line] == line)
                     return false;
@@ -387,7 +378,7 @@ std::vector<std::string> keysAt(const std::filesystem::path& path, std::string_v
         for (const auto& e : s->entries) {
             bool seen = false;
             for (const auto& k : keys)
-                seen = seen || sameName(k, e.key);
+                seen = seen || codepage::equalNoCase(k, e.key);
             if (!seen)
                 keys.push_back(e.key);
         }
@@ -401,7 +392,7 @@ std::vector<std::string> sectionsAt(const std::filesystem::path& path) {
     for (const auto& s : p->sections) {
         bool seen = false;
         for (const auto& n : names)
-            seen = seen || sameName(n, s.name);
+            seen = seen || codepage::equalNoCase(n, s.name);
         if (!seen)
             names.push_back(s.name);
     }

@@ -68,12 +68,8 @@ std::string escapeText(std::string_view text) {
     return out;
 }
 
-bool sameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && codepage::upper(a) == codepage::upper(b);
-}
-
 bool startsWithKey(std::string_view section, std::string_view key) {
-    return section.size() > key.size() && section[key.size()] == '\\' && sameText(section.substr(0, key.size()), key);
+    return section.size() > key.size() && section[key.size()] == '\\' && codepage::equalNoCase(section.substr(0, key.size()), key);
 }
 
 }  // namespace
@@ -96,40 +92,42 @@ std::string normalizeKey(std::string_view key) {
 Store::Store() : file_(profile::profileFolder() / "registry.ini") {}
 Store::Store(std::filesystem::path file) : file_(std::move(file)) {}
 
-std::optional<std::string> Store::getString(std::string_view key, std::string_view name) const {
-    const std::string k = normalizeKey(key);
+// The stored text of a value (its type prefix still on), none when the key
+// has no value of that name.
+std::optional<std::string> Store::storedValue(std::string_view key, std::string_view name) const {
     const std::string n = escapeName(name);
-    for (const auto& [storedName, value] : profile::sectionEntriesAt(file_, k)) {
-        if (!sameText(storedName, n))
-            continue;
-        std::string_view v = value;
-        if (v.substr(0, 3) != "sz:")
-            return std::nullopt;
-        v.remove_prefix(3);
-        if (!v.empty() && v.back() == '|')
-            v.remove_suffix(1);
-        return unescape(v);
-    }
+    for (auto& [storedName, value] : profile::sectionEntriesAt(file_, normalizeKey(key)))
+        if (codepage::equalNoCase(storedName, n))
+            return std::move(value);
     return std::nullopt;
 }
 
+std::optional<std::string> Store::getString(std::string_view key, std::string_view name) const {
+    const std::optional<std::string> stored = storedValue(key, name);
+    if (!stored)
+        return std::nullopt;
+    std::string_view v = *stored;
+    if (v.substr(0, 3) != "sz:")
+        return std::nullopt;
+    v.remove_prefix(3);
+    if (!v.empty() && v.back() == '|')
+        v.remove_suffix(1);
+    return unescape(v);
+}
+
 std::optional<std::uint32_t> Store::getDword(std::string_view key, std::string_view name) const {
-    const std::string k = normalizeKey(key);
-    const std::string n = escapeName(name);
-    for (const auto& [storedName, value] : profile::sectionEntriesAt(file_, k)) {
-        if (!sameText(storedName, n))
-            continue;
-        std::string_view v = value;
-        if (v.substr(0, 6) != "dword:")
-            return std::nullopt;
-        v.remove_prefix(6);
-        std::uint32_t out = 0;
-        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out, 16);
-        if (ec != std::errc() || end != v.data() + v.size())
-            return std::nullopt;
-        return out;
-    }
-    return std::nullopt;
+    const std::optional<std::string> stored = storedValue(key, name);
+    if (!stored)
+        return std::nullopt;
+    std::string_view v = *stored;
+    if (v.substr(0, 6) != "dword:")
+        return std::nullopt;
+    v.remove_prefix(6);
+    std::uint32_t out = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out, 16);
+    if (ec != std::errc() || end != v.data() + v.size())
+        return std::nullopt;
+    return out;
 }
 
 bool Store::setString(std::string_view key, std::string_view name, std::string_view value) {
@@ -158,7 +156,7 @@ bool Store::deleteKey(std::string_view key) {
         return false;
     bool ok = true;
     for (const auto& section : profile::sectionsAt(file_))
-        if (sameText(section, k) || startsWithKey(section, k))
+        if (codepage::equalNoCase(section, k) || startsWithKey(section, k))
             ok = profile::deleteSectionAt(file_, section) && ok;
     return ok;
 }
@@ -166,7 +164,7 @@ bool Store::deleteKey(std::string_view key) {
 bool Store::keyExists(std::string_view key) const {
     const std::string k = normalizeKey(key);
     for (const auto& section : profile::sectionsAt(file_))
-        if (sameText(section, k) || startsWithKey(section, k))
+        if (codepage::equalNoCase(section, k) || startsWithKey(section, k))
             return true;
     return false;
 }
@@ -181,7 +179,7 @@ std::vector<std::string> Store::subKeys(std::string_view key) const {
         std::string child(rest.substr(0, rest.find('\\')));
         bool seen = false;
         for (const auto& c : out)
-            seen = seen || sameText(c, child);
+            seen = seen || codepage::equalNoCase(c, child);
         if (!seen)
             out.push_back(child);
     }

@@ -37,6 +37,8 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    std::optional<std::string> storedValue(std::string_view key, std::string_view name) const;
+
     std::filesystem::path file_;
 };
 

@@ -1,5 +1,9 @@
 #include "compile_fixture.h"
 
+#include <gtest/gtest.h>
+
+#include "expr/field_definition.h"
+
 namespace kz::expr::test {
 
 CompilerModel::CompilerModel()
@@ -100,6 +104,17 @@ std::uint32_t callWord(const std::vector<std::uint8_t>& code, int n, int* argc)
         i += instructionLength(code.data() + i);
     }
     return 0xFFFFFFFF;
+}
+
+FieldEntry* CompilerModel::define(const std::string& name, const std::string& text)
+{
+    FieldDefinitionRequest req;
+    req.name = name;
+    req.expression = text;
+    int affected = 0;
+    EXPECT_EQ(prepareFieldDefinition(model, req, affected), 0) << text;
+    applyFieldDefinition(model, req);
+    return req.entry;
 }
 
 }  // namespace kz::expr::test

@@ -34,6 +34,9 @@ public:
     int addCalculation(const char* name, std::uint32_t type = kFfNumeric);
 
     Compiled compile(const std::string& text, FieldEntry* entry = nullptr);
+    // Defines a calculated field through the definition path; the test
+    // fails when the definition is refused.
+    FieldEntry* define(const std::string& name, const std::string& text);
 };
 
 // The opcodes of a code, in order, up to and including the end opcode.

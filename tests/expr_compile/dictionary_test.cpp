@@ -14,23 +14,13 @@ namespace {
 class DictionaryTest : public ::testing::Test {
 protected:
     CompilerModel m;
-    FieldEntry* define(const std::string& name, const std::string& text)
-    {
-        FieldDefinitionRequest req;
-        req.name = name;
-        req.expression = text;
-        int affected = 0;
-        EXPECT_EQ(prepareFieldDefinition(m.model, req, affected), 0) << text;
-        applyFieldDefinition(m.model, req);
-        return req.entry;
-    }
 };
 
 TEST_F(DictionaryTest, DeletingAFieldRenumbersAndFreesCode)
 {
-    FieldEntry* a = define("A", "STR(QTY) + TTOC(CLOCK)");  // refers to fields 6 and 8
-    FieldEntry* b = define("B", "QTY * 2");
-    FieldEntry* c = define("C", "STAMP");
+    FieldEntry* a = m.define("A", "STR(QTY) + TTOC(CLOCK)");  // refers to fields 6 and 8
+    FieldEntry* b = m.define("B", "QTY * 2");
+    FieldEntry* c = m.define("C", "STAMP");
     // A parameter whose validation reads CLOCK, and one whose validation
     // reads the field about to go.
     auto validate = [&](FieldEntry* p, const char* text) {
@@ -42,9 +32,9 @@ TEST_F(DictionaryTest, DeletingAFieldRenumbersAndFreesCode)
         ASSERT_EQ(prepareFieldDefinition(m.model, req, affected), 0) << text;
         applyFieldDefinition(m.model, req);
     };
-    FieldEntry* p = define("P", "CLOCK");
+    FieldEntry* p = m.define("P", "CLOCK");
     validate(p, "P < CLOCK");
-    FieldEntry* q = define("Q", "STAMP");
+    FieldEntry* q = m.define("Q", "STAMP");
     validate(q, "Q = STAMP");
     EXPECT_EQ(findFieldUser(m.model, m.qty), a);
     m.model.DeleteFieldEntry(m.model.GetFieldEntry(m.stamp), 1);
@@ -108,9 +98,9 @@ TEST_F(DictionaryTest, BlankTests)
 
 TEST_F(DictionaryTest, PurgeRemovesUnusedDefinitionsAndWhatDependsOnThem)
 {
-    FieldEntry* used = define("USED", "QTY + 1");
-    define("UNUSED", "QTY + 2");
-    define("ONUNUSED", "UNUSED * 2");
+    FieldEntry* used = m.define("USED", "QTY + 1");
+    m.define("UNUSED", "QTY + 2");
+    m.define("ONUNUSED", "UNUSED * 2");
     used->fieldFlags |= kFfUsed;
     EXPECT_EQ(getUnusedKinds(m.model), 1);
     EXPECT_EQ(markUnusedForPurge(m.model, 1), 2);
@@ -121,10 +111,10 @@ TEST_F(DictionaryTest, PurgeRemovesUnusedDefinitionsAndWhatDependsOnThem)
 
 TEST_F(DictionaryTest, UsedMarksSpreadThroughCode)
 {
-    FieldEntry* base = define("BASE", "QTY + 1");
-    FieldEntry* prev = define("PREV", "AMOUNT * 3");
-    FieldEntry* top = define("TOP", "BASE + PREVIOUS(PREV) + PAGENO()");
-    FieldEntry* idle = define("IDLE", "QTY");
+    FieldEntry* base = m.define("BASE", "QTY + 1");
+    FieldEntry* prev = m.define("PREV", "AMOUNT * 3");
+    FieldEntry* top = m.define("TOP", "BASE + PREVIOUS(PREV) + PAGENO()");
+    FieldEntry* idle = m.define("IDLE", "QTY");
     top->fieldFlags |= kFfUsed;
     bool changed = false;
     propagateUsedFields(m.model, changed);

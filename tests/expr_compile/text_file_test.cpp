@@ -36,16 +36,6 @@ protected:
             return 0;
         };
     }
-    FieldEntry* define(const std::string& name, const std::string& text)
-    {
-        FieldDefinitionRequest req;
-        req.name = name;
-        req.expression = text;
-        int affected = 0;
-        EXPECT_EQ(prepareFieldDefinition(m.model, req, affected), 0) << text;
-        applyFieldDefinition(m.model, req);
-        return req.entry;
-    }
     int change(const std::string& path, const std::string& alias, int* count = nullptr,
                int* inError = nullptr)
     {
@@ -75,8 +65,8 @@ TEST_F(TextFileTest, AttachRenameChangeAndDetach)
 
     ASSERT_EQ(change("letters.txt", "TXT"), 0);
     EXPECT_EQ(getTextFileInfo(m.model).alias, "TXT");
-    FieldEntry* intro = define("GREET", "TXT->INTRO + 'x'");
-    FieldEntry* body = define("MAIN", "TXT->BODY");
+    FieldEntry* intro = m.define("GREET", "TXT->INTRO + 'x'");
+    FieldEntry* body = m.define("MAIN", "TXT->BODY");
     std::size_t fields = m.model.fieldCount();
 
     // Only the alias changes: every field stays and the texts follow.

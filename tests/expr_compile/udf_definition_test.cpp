@@ -40,16 +40,6 @@ protected:
             *fn = req.function;
         return 0;
     }
-    FieldEntry* define(const std::string& name, const std::string& text)
-    {
-        FieldDefinitionRequest req;
-        req.name = name;
-        req.expression = text;
-        int affected = 0;
-        EXPECT_EQ(prepareFieldDefinition(m.model, req, affected), 0) << text;
-        applyFieldDefinition(m.model, req);
-        return req.entry;
-    }
     int status = 0;
 };
 
@@ -59,7 +49,7 @@ TEST_F(UdfDefinitionTest, DefineUseRedefineRenameAndDelete)
     ASSERT_EQ(defineUdf("TAX(N_X)", "X * 2", &tax), 0);
     ASSERT_NE(tax, nullptr);
     EXPECT_EQ(tax->resultType, 1);
-    FieldEntry* user = define("WITHTAX", "TAX(AMOUNT) + 1");
+    FieldEntry* user = m.define("WITHTAX", "TAX(AMOUNT) + 1");
     EXPECT_FALSE(user->code.empty());
 
     // A new result type breaks the caller: counted, and cancel keeps all.
@@ -126,7 +116,7 @@ TEST_F(UdfDefinitionTest, FunctionsPassTheirDependenciesToCallers)
         EXPECT_EQ((fn->typeWord & 0x1000) != 0, c.lookup) << c.declaration;
 
         std::string call = fn->name + (c.lookup ? "(ORD->NAME)" : "(AMOUNT)");
-        FieldEntry* calc = define(std::string("C_") + fn->name, call);
+        FieldEntry* calc = m.define(std::string("C_") + fn->name, call);
         ASSERT_NE(calc, nullptr) << call;
         EXPECT_EQ(calc->fieldFlags & deps, c.bits) << call;
         EXPECT_EQ((calc->kindFlags & kKfLookup) != 0, c.lookup) << call;
@@ -142,8 +132,8 @@ TEST_F(UdfDefinitionTest, CharacterCallersAreMeasuredAgain)
     auto length = [](const FieldEntry* e) { return e->resultSizeLow + 256 * e->resultSizeHigh; };
     UdfEntry* fn = nullptr;
     ASSERT_EQ(defineUdf("ZPAD(C_X)", "X + '12345'", &fn), 0);
-    FieldEntry* calc = define("PADDED", "ZPAD(CUST->NAME)");
-    FieldEntry* outer = define("OUTER", "PADDED + 'x'");
+    FieldEntry* calc = m.define("PADDED", "ZPAD(CUST->NAME)");
+    FieldEntry* outer = m.define("OUTER", "PADDED + 'x'");
     ASSERT_NE(outer, nullptr);
     const int before = length(calc);
     ASSERT_EQ(defineUdf("ZPAD(C_X)", "X + '1'", &fn), 0);
@@ -225,7 +215,7 @@ TEST_F(UdfDefinitionTest, NamesUseTheProgramsCharacterSet)
     UdfEntry* fn = nullptr;
     ASSERT_EQ(defineUdf("\xe9t\xe9(n_\xe0x)", "\xc0X + 1", &fn), 0);
     EXPECT_EQ(fn->name, "\xc9T\xc9");
-    FieldEntry* calc = define("SUMMER", "\xc9T\xc9(AMOUNT)");
+    FieldEntry* calc = m.define("SUMMER", "\xc9T\xc9(AMOUNT)");
     ASSERT_NE(calc, nullptr);
     EXPECT_FALSE(calc->code.empty());
 }

@@ -52,6 +52,20 @@ TEST(Codepage, CaseMappingOf1252) {
     EXPECT_EQ(cp::lower("\xC0LA \x8A"), "\xE0la \x9A");
 }
 
+// Names compare without case by the page in force: accented letters too,
+// and a byte in one page is another letter in the next.
+TEST(Codepage, EqualNoCaseFollowsThePage) {
+    EXPECT_TRUE(cp::equalNoCase("caf\xE9", "CAF\xC9"));
+    EXPECT_TRUE(cp::equalNoCase("", ""));
+    EXPECT_FALSE(cp::equalNoCase("CAFE", "CAF"));
+    EXPECT_FALSE(cp::equalNoCase("CAFE", "CAF\xC9"));
+    EXPECT_FALSE(cp::equalNoCase(std::string_view("A\0B", 3), std::string_view("A\0C", 3)));
+    PageGuard cyrillic(1251);
+    // 0xE9/0xC9 are Cyrillic short i in 1251, still a case pair; 0xFF/0x9F are not.
+    EXPECT_TRUE(cp::equalNoCase("\xE9", "\xC9"));
+    EXPECT_FALSE(cp::equalNoCase("\xFF", "\x9F"));
+}
+
 TEST(Codepage, UpperHalfOf1252AgainstItsDefinition) {
     // Upper case of 0x80..0xFF and the letters among them, as the page's
     // characters are defined in Unicode.

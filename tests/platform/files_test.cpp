@@ -13,19 +13,7 @@
 namespace fs = std::filesystem;
 namespace files = kz::files;
 using kz::test::TempDir;
-
-namespace {
-
-// The ANSI, Windows-style spelling of a Linux folder: C:\tmp\kztest-x.
-std::string windowsSpelling(const fs::path& p) {
-    std::string s = "C:" + p.string();
-    for (char& c : s)
-        if (c == '/')
-            c = '\\';
-    return s;
-}
-
-}  // namespace
+using kz::test::windowsSpelling;
 
 TEST(PathNames, Parts) {
     const struct { const char* path; const char* dir; const char* name; const char* ext; } cases[] = {

@@ -8,18 +8,9 @@
 
 namespace fs = std::filesystem;
 using kz::test::TempDir;
+using kz::test::windowsSpelling;
 
 namespace {
-
-// C:\tmp\kztest-x spelling of a Linux folder, as a report written on
-// Windows would hold it.
-std::string windowsSpelling(const fs::path& p) {
-    std::string s = "C:" + p.string();
-    for (char& c : s)
-        if (c == '/')
-            c = '\\';
-    return s;
-}
 
 std::vector<std::string> paths(const std::vector<kz::FoundFile>& found) {
     std::vector<std::string> out;

@@ -46,4 +46,12 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string windowsSpelling(const fs::path& p) {
+    std::string s = "C:" + p.string();
+    for (char& c : s)
+        if (c == '/')
+            c = '\\';
+    return s;
+}
+
 }  // namespace kz::test

@@ -29,4 +29,8 @@ private:
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// The Windows-style spelling of a Linux folder (C:\tmp\kztest-x), as a
+// report written on Windows would hold it.
+std::string windowsSpelling(const std::filesystem::path& p);
+
 }  // namespace kz::test

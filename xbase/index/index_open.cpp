@@ -41,14 +41,6 @@ bool isPlainFileName(const std::string& name) {
     return true;
 }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (codepage::toUpper(static_cast<unsigned char>(a[i])) != codepage::toUpper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 int indexOpenEngineCode(int state, bool forRelatedTable) {
@@ -300,7 +292,7 @@ int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_
         // The list runs in the reverse of the file's order; the first of
         // equal names in the file wins.
         for (auto it = tagList_.rbegin(); it != tagList_.rend(); ++it)
-            if (equalNoCase(it->name, tagName)) {
+            if (codepage::equalNoCase(it->name, tagName)) {
                 chosen = &*it;
                 break;
             }

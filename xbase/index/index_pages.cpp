@@ -13,6 +13,22 @@ namespace kz {
 
 using namespace index_bytes;
 
+namespace {
+
+// Lets go of the pages each level of an index holds for itself, with the
+// remembered key that was read from them.
+void releaseOwnPages(IndexHandle& h) {
+    for (auto& level : h.levels) {
+        level.ownBuffer.clear();
+        level.ownBuffer.shrink_to_fit();
+        level.ownHoldsPage = false;
+        level.lastKey.clear();
+        level.lastKeyIndex = -1;
+    }
+}
+
+}  // namespace
+
 std::int64_t IndexEngine::pagePosition(const IndexHandle& h, std::uint32_t page) const {
     switch (h.kind) {
     case NdxIndex:
@@ -42,13 +58,7 @@ int IndexEngine::ShareIndexCachePages(const std::vector<IndexHandle*>& handles) 
     }
     for (int i = 0; i < count; ++i) {
         IndexHandle* h = handles[static_cast<std::size_t>(i)];
-        for (auto& level : h->levels) {
-            level.ownBuffer.clear();
-            level.ownBuffer.shrink_to_fit();
-            level.ownHoldsPage = false;
-            level.lastKey.clear();
-            level.lastKeyIndex = -1;
-        }
+        releaseOwnPages(*h);
         h->pageAllowance = kIndexCacheBudget / count + (i < kIndexCacheBudget % count ? 1 : 0);
     }
     return 0;
@@ -57,13 +67,7 @@ int IndexEngine::ShareIndexCachePages(const std::vector<IndexHandle*>& handles) 
 int IndexEngine::FreeIndexCachePages(const std::vector<IndexHandle*>& handles, bool keepSharedBuffer) {
     for (IndexHandle* h : handles) {
         if (!h) break;
-        for (auto& level : h->levels) {
-            level.ownBuffer.clear();
-            level.ownBuffer.shrink_to_fit();
-            level.ownHoldsPage = false;
-            level.lastKey.clear();
-            level.lastKeyIndex = -1;
-        }
+        releaseOwnPages(*h);
         h->pageAllowance = 0;
         if (sharedOwner_ == h->id) sharedOwner_ = 0;
     }

@@ -27,14 +27,6 @@ constexpr std::array<const char*, kKeywordCount> kKeywords = {
     "COMPARISONS", "CASE", "SORTCASE", "INDEXCASE", "COMPARECASE", "INDEXSRT", "INDEXCOMP", "DBCHARS", "SRTCHARS",
     "SPACEDOT"};
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (codepage::toUpper(static_cast<unsigned char>(a[i])) != codepage::toUpper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 struct Rule {
@@ -150,7 +142,7 @@ private:
             return;
         case State::KeywordName:
             for (int k = 0; k < kKeywordCount; ++k) {
-                if (!equalNoCase(text_, kKeywords[static_cast<std::size_t>(k)])) continue;
+                if (!codepage::equalNoCase(text_, kKeywords[static_cast<std::size_t>(k)])) continue;
                 if (sql_ && k != kComparisons && k != kCase && k != kCompareCase && k != kSortCase &&
                     k != kSrtChars && k != kSpaceDot)
                     break;
@@ -234,8 +226,8 @@ private:
             return;
         }
         auto choose = [&](const char* zero, const char* one, const char* alsoZero, int& target) {
-            if (equalNoCase(text_, one)) target = 1;
-            else if (equalNoCase(text_, zero) || (alsoZero && equalNoCase(text_, alsoZero))) target = 0;
+            if (codepage::equalNoCase(text_, one)) target = 1;
+            else if (codepage::equalNoCase(text_, zero) || (alsoZero && codepage::equalNoCase(text_, alsoZero))) target = 0;
             else {
                 message(2266, {std::string_view(name), std::string_view(text_)});
                 return false;
@@ -340,7 +332,7 @@ SortOrder readSortOrderFile(const std::vector<std::string>& folders, bool sqlEdi
         std::error_code ec;
         fs::path found;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            if (equalNoCase(it->path().filename().string(), name) && it->is_regular_file(ec)) {
+            if (codepage::equalNoCase(it->path().filename().string(), name) && it->is_regular_file(ec)) {
                 found = it->path();
                 break;
             }
