@@ -40,6 +40,23 @@ long keyCount() {
 // in an order unlike the index order.
 long valueOf(long i, long n) { return static_cast<long>((static_cast<long long>(i) * 7919) % n); }
 
+// The record number (1-based) that holds each value.
+std::vector<std::uint32_t> recordOfValue(long n) {
+    std::vector<std::uint32_t> recnoOf(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i) recnoOf[static_cast<std::size_t>(valueOf(i, n))] = static_cast<std::uint32_t>(i + 1);
+    return recnoOf;
+}
+
+// Little-endian numbers into a file being built.
+void putLe16(std::string& file, std::size_t at, unsigned v) {
+    file[at] = static_cast<char>(v & 0xFF);
+    file[at + 1] = static_cast<char>(v >> 8);
+}
+
+void putLe32(std::string& file, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
 std::string nameOf(long value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "K%09ld", value);
@@ -81,15 +98,9 @@ void makeTable(const fs::path& dir, long n) {
 void makeNdx(const fs::path& dir, long n) {
     constexpr int kEntry = 16, kPer = 31, kPage = 512;
     std::string file(kPage, '\0');
-    auto put16 = [&](std::size_t at, unsigned v) {
-        file[at] = static_cast<char>(v & 0xFF);
-        file[at + 1] = static_cast<char>(v >> 8);
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    std::vector<std::uint32_t> recnoOf(static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i) recnoOf[static_cast<std::size_t>(valueOf(i, n))] = static_cast<std::uint32_t>(i + 1);
+    auto put16 = [&](std::size_t at, unsigned v) { putLe16(file, at, v); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { putLe32(file, at, v); };
+    const std::vector<std::uint32_t> recnoOf = recordOfValue(n);
     struct Node {
         std::uint32_t page;
         double last;
@@ -146,13 +157,8 @@ void makeNtx(const fs::path& dir, long n) {
     // Key value v lives in the record i with valueOf(i) == v.
     for (long i = 0; i < n; ++i) entries[static_cast<std::size_t>(valueOf(i, n))] = {nameOf(valueOf(i, n)), static_cast<std::uint32_t>(i + 1)};
     std::string file(kPage, '\0');
-    auto put16 = [&](std::size_t at, unsigned v) {
-        file[at] = static_cast<char>(v & 0xFF);
-        file[at + 1] = static_cast<char>(v >> 8);
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
+    auto put16 = [&](std::size_t at, unsigned v) { putLe16(file, at, v); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { putLe32(file, at, v); };
     std::vector<std::uint32_t> children(entries.size() + 1, 0);
     for (;;) {
         const std::size_t k = entries.size();
@@ -204,18 +210,12 @@ void makeNtx(const fs::path& dir, long n) {
 void makeIdx(const fs::path& dir, long n) {
     constexpr int kKey = 10, kEntry = kKey + 4, kPage = 512, kPer = (kPage - 12) / kEntry;
     std::string file(2 * kPage, '\0');  // the header and its expression block
-    auto put16 = [&](std::size_t at, unsigned v) {
-        file[at] = static_cast<char>(v & 0xFF);
-        file[at + 1] = static_cast<char>(v >> 8);
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
+    auto put16 = [&](std::size_t at, unsigned v) { putLe16(file, at, v); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { putLe32(file, at, v); };
     auto putBe32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
     };
-    std::vector<std::uint32_t> recnoOf(static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i) recnoOf[static_cast<std::size_t>(valueOf(i, n))] = static_cast<std::uint32_t>(i + 1);
+    const std::vector<std::uint32_t> recnoOf = recordOfValue(n);
     struct Node {
         std::uint32_t offset;
         std::string last;
@@ -272,15 +272,9 @@ void makeIdx(const fs::path& dir, long n) {
 void makeSig8410(const fs::path& dir, long n) {
     constexpr int kKey = 10, kEntry = 8 + kKey, kPage = 1024, kPer = (kPage - 2) / kEntry - 1;
     std::string file(kPage, '\0');
-    auto put16 = [&](std::size_t at, unsigned v) {
-        file[at] = static_cast<char>(v & 0xFF);
-        file[at + 1] = static_cast<char>(v >> 8);
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    std::vector<std::uint32_t> recnoOf(static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i) recnoOf[static_cast<std::size_t>(valueOf(i, n))] = static_cast<std::uint32_t>(i + 1);
+    auto put16 = [&](std::size_t at, unsigned v) { putLe16(file, at, v); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { putLe32(file, at, v); };
+    const std::vector<std::uint32_t> recnoOf = recordOfValue(n);
     struct Node {
         std::uint32_t page;
         std::string last;
@@ -335,13 +329,8 @@ void makeSig8410(const fs::path& dir, long n) {
 void makeNsx(const fs::path& dir, long n) {
     constexpr int kKey = 10, kPage = 1024, kLeaf = 60, kNode = (kPage - 8) / (8 + kKey);
     std::string file(2 * kPage, '\0');  // the main header and the tag header
-    auto put16 = [&](std::size_t at, unsigned v) {
-        file[at] = static_cast<char>(v & 0xFF);
-        file[at + 1] = static_cast<char>(v >> 8);
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
+    auto put16 = [&](std::size_t at, unsigned v) { putLe16(file, at, v); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { putLe32(file, at, v); };
     struct Entry {
         std::string key;
         std::uint32_t recno;
