@@ -150,6 +150,18 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
     const std::uint32_t savedFlags = entry ? entry->fieldFlags : 0;
     const std::int32_t savedWidth = entry ? entry->displayWidth : 0;
     const std::uint8_t savedDecimals = entry ? entry->decimals : 0;
+    // A compilation refused after analysis leaves the entry as it found it.
+    auto abandon = [&] {
+        cs.udfFlagsSet = false;
+        cs.entry = nullptr;
+        cs.analysisMode = 2;
+        if (entry) {
+            entry->fieldFlags = savedFlags;
+            entry->displayWidth = savedWidth;
+            entry->decimals = savedDecimals;
+        }
+        cs.textRoom = cs.udfTextRoom = 0;
+    };
     const std::uint32_t savedPicture = entry ? entry->picture : 0;
     cs.entry = entry;
     cs.declaredType = savedFlags & kFfTypeMask;
@@ -191,29 +203,13 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
         analyzeCode(model, codeArea(model), analysis, entry, cs.udfId);
         cs.analysis = analysis;
         if (analysis.error) {
-            cs.udfFlagsSet = false;
-            cs.entry = nullptr;
-            cs.analysisMode = 2;
-            if (entry) {
-                entry->fieldFlags = savedFlags;
-                entry->displayWidth = savedWidth;
-                entry->decimals = savedDecimals;
-            }
-            cs.textRoom = cs.udfTextRoom = 0;
+            abandon();
             out.position = 1;
             return analysis.error;
         }
         int queryPosition = 0;
         if (int qerr = checkQueryFunctionUse(model, codeArea(model), entry, cs.udfId, queryPosition)) {
-            cs.udfFlagsSet = false;
-            cs.entry = nullptr;
-            if (entry) {
-                entry->fieldFlags = savedFlags;
-                entry->displayWidth = savedWidth;
-                entry->decimals = savedDecimals;
-            }
-            cs.textRoom = cs.udfTextRoom = 0;
-            cs.analysisMode = 2;
+            abandon();
             out.position = queryPosition;
             return qerr;
         }

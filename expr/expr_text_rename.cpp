@@ -24,6 +24,37 @@ struct Edit {
     std::string with;
 };
 
+// One token of the prescanned text: where it starts, where the name read
+// from there ends and the name itself.
+struct ScannedToken {
+    int tok = 0;
+    TokenValue v;
+    int start = 0;
+    int nameEnd = 0;
+    std::string name;
+};
+
+// Walks the tokens of the compile state's prescanned text (check flag
+// clear). onToken(token, pos) may move pos on; the walk always advances.
+template <class F>
+void forEachToken(CKzComposite& model, F&& onToken)
+{
+    CompileState& cs = compileState(model);
+    int pos = 0;
+    for (int guard = 0; guard < 4096; ++guard) {
+        while (pos < cs.text.length && isBlank(cs.text.text[pos]))
+            ++pos;
+        ScannedToken t;
+        t.start = pos;
+        int size = 0;
+        t.tok = getToken(model, pos, t.v, size, false);
+        if (t.tok == TokEnd)
+            break;
+        t.nameEnd = scanName(cs.text.text, t.start, cs.text.length, t.name);
+        onToken(t, pos);
+    }
+}
+
 // Reads the tokens of the text (check flag clear) into edits. The compile
 // state's working copy is borrowed and given back.
 std::vector<Edit> collectEdits(CKzComposite& model, const std::string& stored, int mode,
@@ -42,18 +73,9 @@ std::vector<Edit> collectEdits(CKzComposite& model, const std::string& stored, i
         return edits;
     }
     cs.aliasFirst = false;
-    int pos = 0;
-    for (int guard = 0; guard < 4096; ++guard) {
-        while (pos < cs.text.length && isBlank(cs.text.text[pos]))
-            ++pos;
-        int start = pos;
-        TokenValue v;
-        int size = 0;
-        int tok = getToken(model, pos, v, size, false);
-        if (tok == TokEnd)
-            break;
-        std::string name;
-        int nameEnd = scanName(cs.text.text, start, cs.text.length, name);
+    forEachToken(model, [&](const ScannedToken& t, int& pos) {
+        const int tok = t.tok, start = t.start, nameEnd = t.nameEnd;
+        const TokenValue& v = t.v;
         std::string_view original(stored.data() + start, std::size_t(nameEnd - start));
         std::size_t sep = sql ? std::string_view::npos : original.find(qualifier);
         if (sql && tok == TokField && v.code == fieldNumber) {
@@ -94,7 +116,7 @@ std::vector<Edit> collectEdits(CKzComposite& model, const std::string& stored, i
             pos = nameEnd > start ? nameEnd : start + 1;
         if (pos <= start)
             ++pos;
-    }
+    });
     cs.text = saved;
     cs.aliasFirst = savedAliasFirst;
     cs.textRoom = savedRoom;
@@ -233,26 +255,15 @@ std::size_t setAliasInExpression(CKzComposite& model, std::string& text, std::st
     std::vector<Edit> edits;
     PrescannedText saved = cs.text;
     if (prescanExpression(trimmed, cs.text, cs.sqlEdition) == 0) {
-        int pos = 0;
-        for (int guard = 0; guard < 4096; ++guard) {
-            while (pos < cs.text.length && isBlank(cs.text.text[pos]))
-                ++pos;
-            int start = pos;
-            TokenValue v;
-            int size = 0;
-            int tok = getToken(model, pos, v, size, false);
-            if (tok == TokEnd)
-                break;
-            std::string name;
-            int nameEnd = scanName(cs.text.text, start, cs.text.length, name);
-            if ((tok == TokField || tok == TokAmbiguousField) &&
-                name.find(cs.sqlEdition ? "." : "::") == std::string::npos)
-                edits.push_back({std::size_t(start), 0, std::string(alias) + std::string(qualifier)});
-            if (tok == TokAmbiguousField)
-                pos = nameEnd;
-            if (pos <= start)
-                pos = nameEnd > start ? nameEnd : start + 1;
-        }
+        forEachToken(model, [&](const ScannedToken& t, int& pos) {
+            if ((t.tok == TokField || t.tok == TokAmbiguousField) &&
+                t.name.find(cs.sqlEdition ? "." : "::") == std::string::npos)
+                edits.push_back({std::size_t(t.start), 0, std::string(alias) + std::string(qualifier)});
+            if (t.tok == TokAmbiguousField)
+                pos = t.nameEnd;
+            if (pos <= t.start)
+                pos = t.nameEnd > t.start ? t.nameEnd : t.start + 1;
+        });
     }
     cs.text = saved;
     applyEdits(text, content, edits);

@@ -158,16 +158,6 @@ bool isSingleConstant(const std::vector<std::uint8_t>& code)
     return i < code.size() && code[i] == OpEnd;
 }
 
-// The code of an entry for circle and use checks.
-const std::vector<std::uint8_t>* entryCode(const FieldEntry& e)
-{
-    if (e.isTotal())
-        return &e.totalCondCode;
-    if (e.fieldFlags & kFfCalculation)
-        return &e.code;
-    return nullptr;
-}
-
 void restoreEntry(CKzComposite& model, Pending& p)
 {
     FieldEntry* e = p.entry;

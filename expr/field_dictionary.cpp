@@ -23,6 +23,15 @@ bool isParameter(const FieldEntry& e) { return (e.optionFlags & 0x10) != 0; }
 
 }  // namespace
 
+const std::vector<std::uint8_t>* entryCode(const FieldEntry& e)
+{
+    if (e.isTotal())
+        return &e.totalCondCode;
+    if (e.fieldFlags & kFfCalculation)
+        return &e.code;
+    return nullptr;
+}
+
 bool codeRefersToField(const std::uint8_t* code, std::size_t length, int fieldIndex)
 {
     bool found = false;

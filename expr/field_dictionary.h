@@ -15,6 +15,10 @@ struct FieldEntry;
 
 namespace kz::expr {
 
+// The code of an entry that can refer to other fields: a total's condition
+// or a calculation's expression; nullptr for any other entry.
+const std::vector<std::uint8_t>* entryCode(const FieldEntry& e);
+
 // Whether a code refers to a field (plain or previous-value reference).
 bool codeRefersToField(const std::vector<std::uint8_t>& code, int fieldIndex);
 bool codeRefersToField(const std::uint8_t* code, std::size_t length, int fieldIndex);

@@ -13,15 +13,6 @@ namespace kz::expr {
 
 namespace {
 
-const std::vector<std::uint8_t>* codeOf(const FieldEntry& e)
-{
-    if (e.isTotal())
-        return &e.totalCondCode;
-    if (e.fieldFlags & kFfCalculation)
-        return &e.code;
-    return nullptr;
-}
-
 template <class F>
 void forEachInstruction(const std::vector<std::uint8_t>& code, F&& f)
 {
@@ -59,7 +50,7 @@ void markDependencies(CKzComposite& model)
             const FieldEntry* e = up.get();
             if (!(e->fieldFlags & kFfMarked))
                 continue;
-            const auto* code = codeOf(*e);
+            const auto* code = entryCode(*e);
             if (!code || code->empty())
                 continue;
             forEachInstruction(*code, [&](const std::uint8_t* ip) {
@@ -159,7 +150,7 @@ void propagateUsedFields(CKzComposite& model, bool& changed)
 
 int dependenciesMarked(CKzComposite& model, const FieldEntry& entry)
 {
-    const auto* code = codeOf(entry);
+    const auto* code = entryCode(entry);
     if (!code || code->empty())
         return 1;
     bool ok = true;
@@ -217,7 +208,7 @@ const UdfEntry* findUncompiledUdf(CKzComposite& model, const UdfList& udfs)
     };
     for (auto& up : model.fields)
         if (!up->isDuplicate() && (up->fieldFlags & kFfUsed))
-            if (const auto* code = codeOf(*up))
+            if (const auto* code = entryCode(*up))
                 collect(*code);
     for (std::size_t i = 0; i < used.size(); ++i)
         if (const UdfEntry* f = udfs.findById(used[i]))
