@@ -27,6 +27,14 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Names are listed once whatever their case.
+void addNameOnce(std::vector<std::string>& names, const std::string& name) {
+    for (const auto& n : names)
+        if (codepage::equalNoCase(n, name))
+            return;
+    names.push_back(name);
+}
+
 struct Entry {
     std::string key;
     std::optional<std::string> value;  // none for a line without '='
@@ -375,13 +383,8 @@ std::vector<std::string> keysAt(const std::filesystem::path& path, std::string_v
     auto p = load(path);
     std::vector<std::string> keys;
     if (const Section* s = p->find(section)) {
-        for (const auto& e : s->entries) {
-            bool seen = false;
-            for (const auto& k : keys)
-                seen = seen || codepage::equalNoCase(k, e.key);
-            if (!seen)
-                keys.push_back(e.key);
-        }
+        for (const auto& e : s->entries)
+            addNameOnce(keys, e.key);
     }
     return keys;
 }
@@ -389,13 +392,8 @@ std::vector<std::string> keysAt(const std::filesystem::path& path, std::string_v
 std::vector<std::string> sectionsAt(const std::filesystem::path& path) {
     auto p = load(path);
     std::vector<std::string> names;
-    for (const auto& s : p->sections) {
-        bool seen = false;
-        for (const auto& n : names)
-            seen = seen || codepage::equalNoCase(n, s.name);
-        if (!seen)
-            names.push_back(s.name);
-    }
+    for (const auto& s : p->sections)
+        addNameOnce(names, s.name);
     return names;
 }
 
