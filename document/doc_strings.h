@@ -53,4 +53,5 @@ enum DocumentStringId : unsigned {
     kStrParameterEdit = 62014,
     kStrRelationEdit = 62015,
     kStrFieldMissingInFile = 62016,
+    kStrQueryEdit = 62017,
 };

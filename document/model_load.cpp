@@ -447,6 +447,9 @@ public:
             return;
         }
         resolveReferences();
+        auto& query = doc.content.queryCode;
+        if (!query.empty() && queryService().remapFields && !queryService().remapFields(query, res.storedToCurrent))
+            doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrQueryEdit));
         if (missingLinkField) doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrRelationEdit));
     }
 };
@@ -563,6 +566,11 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
 
 RelationService& relationService() {
     static RelationService service;
+    return service;
+}
+
+QueryService& queryService() {
+    static QueryService service;
     return service;
 }
 

@@ -8,7 +8,8 @@
 // fields (a placeholder when the field is gone) and the text file is
 // attached through the record model's text-file change; the fields placed
 // from them are matched in their own tables. The query code stays with the
-// content: the record model keeps no query of its own yet.
+// content; its field numbers are remapped through queryService().
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,16 @@ struct RelationService {
         setTableIndex;
 };
 RelationService& relationService();
+
+// The query's compiled code holds field numbers as they were at the save.
+// The query code's owner installs remapFields to turn them into current
+// positions (storedToCurrent[stored], -1 for a field gone); false means a
+// field of the query is gone and the query must be edited. Until it is
+// installed the code is kept as stored.
+struct QueryService {
+    std::function<bool(std::vector<std::uint8_t>& code, const std::vector<int>& storedToCurrent)> remapFields;
+};
+QueryService& queryService();
 
 struct ModelLoadResult {
     int code = 0;                        // 0 loaded, -1 failed (message shown) or abandoned

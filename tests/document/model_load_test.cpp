@@ -250,3 +250,39 @@ TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     }
     kz::setMessageHandler(old);
 }
+
+TEST(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "ORDERS.DBF", table());
+    std::vector<std::string> messages;
+    auto old = kz::setMessageHandler([&](int, std::string_view t) {
+        messages.emplace_back(t);
+        return kz::kIdOk;
+    });
+    CKzDoc doc;
+    doc.NewEmptyReport();
+    auto& c = doc.content;
+    c.masterPath = (dir / "ORDERS.DBF").string();
+    c.masterInReportDir = false;
+    c.items.push_back({DataFieldItem{stored(5, kz::kFfNumeric), "AMOUNT"}});
+    // A stand-in code: one byte per field reference.
+    queryService().remapFields = [](std::vector<std::uint8_t>& code, const std::vector<int>& map) {
+        for (auto& b : code) {
+            const int to = b < map.size() ? map[b] : -1;
+            if (to < 0) return false;
+            b = static_cast<std::uint8_t>(to);
+        }
+        return true;
+    };
+    kz::CKzComposite model;
+    c.queryCode = {5};
+    ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
+    EXPECT_EQ(c.queryCode, Bytes{1});   // AMOUNT is the table's second field
+    EXPECT_TRUE(messages.empty());
+    c.queryCode = {6};
+    ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Query must be edited: fields deleted");
+    queryService().remapFields = nullptr;
+    kz::setMessageHandler(old);
+}
