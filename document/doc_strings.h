@@ -54,4 +54,5 @@ enum DocumentStringId : unsigned {
     kStrRelationEdit = 62015,
     kStrFieldMissingInFile = 62016,
     kStrQueryEdit = 62017,
+    kStrIndexDiscrepancy = 62018,
 };

@@ -13,6 +13,8 @@
 #include "expr/field_dictionary.h"
 #include "model/composite.h"
 #include "xbase/field_entry.h"
+#include "xbase/engine_errors.h"
+#include "xbase/index/index_types.h"
 #include "xbase/table_slot.h"
 #include "app/services/units.h"
 #include <algorithm>
@@ -188,6 +190,36 @@ public:
         doc.MessageDialog(kz::kMsgError, kz::formatMessage("%s: %s", {std::string_view(storedFileName(stored)),
                                                                       std::string_view(model.GetEngineErrorText(code))}));
         return false;
+    }
+
+    // The master index: its stored path is relative to the master table's
+    // directory; a moved file is looked for there and in the data directory.
+    // A key type other than the stored one warns and resets the scope.
+    bool openMasterIndex() {
+        auto& c = doc.content;
+        kz::TableSlot* master = model.Slot(0);
+        if (c.masterPath.empty() || c.index.path.empty() || !master) return true;
+        const std::string tag = c.index.tag.value_or(std::string());
+        for (const auto& path : candidatesOf(c.index.path)) {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(path, ec)) continue;
+            master->indexPath = path;
+            master->tagName = tag;
+            model.ReopenIndexes();
+            if (master->index) break;
+        }
+        if (!master->index) {
+            master->indexPath.clear();
+            master->tagName.clear();
+            return tableMessage(c.index.path, kz::kEngCannotOpenIndex);
+        }
+        const char open = master->index->typeLetter();
+        if (c.index.keyType != 0 && open != static_cast<char>(c.index.keyType)) {
+            doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrIndexDiscrepancy));
+            c.scope = Scope{};
+        }
+        c.index.keyType = static_cast<std::uint8_t>(open);
+        return true;
     }
 
     // A related table: its link field (a placeholder kept out of the layout
@@ -424,7 +456,7 @@ public:
             res.code = -1;
             return;
         }
-        if (doc.content.textFile && !textFile()) {
+        if (!openMasterIndex() || (doc.content.textFile && !textFile())) {
             res.code = -1;
             return;
         }

@@ -286,3 +286,38 @@ TEST(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
     queryService().remapFields = nullptr;
     kz::setMessageHandler(old);
 }
+
+TEST(ModelLoad, MasterIndexOpensBesideTheTable) {
+    std::vector<std::string> messages;
+    auto old = kz::setMessageHandler([&](int, std::string_view t) {
+        messages.emplace_back(t);
+        return kz::kIdOk;
+    });
+    CKzDoc doc;
+    doc.NewEmptyReport();
+    auto& c = doc.content;
+    c.masterPath = kz::test::sharedFixture("xbase/dbd-xbase/ndx-char.dbf").string();
+    c.masterInReportDir = false;
+    struct Case { const char* what; std::string path; std::uint8_t keyType; int code; std::size_t messages; };
+    const Case cases[] = {
+        {"same key type", "ndx-char.ndx", 'C', 0, 0},
+        {"other key type", "ndx-char.ndx", 'N', 0, 1},
+        {"missing index", "gone.ndx", 'C', -1, 1},
+    };
+    for (const auto& k : cases) {
+        messages.clear();
+        c.index = MasterIndex{k.keyType, 10, k.path, std::nullopt};
+        c.scope.lowRecord = 5;
+        kz::CKzComposite model;
+        EXPECT_EQ(loadContentIntoModel(doc, model).code, k.code) << k.what;
+        EXPECT_EQ(messages.size(), k.messages) << k.what;
+        if (k.code != 0) continue;
+        ASSERT_NE(model.Slot(0)->index, nullptr) << k.what;
+        EXPECT_EQ(c.index.keyType, 'C') << k.what;
+        EXPECT_EQ(c.scope.lowRecord, k.messages ? 1u : 5u) << k.what;   // a discrepancy resets the scope
+        if (k.messages) {
+            EXPECT_EQ(messages[0], "Master index discrepancy");
+        }
+    }
+    kz::setMessageHandler(old);
+}
