@@ -341,6 +341,10 @@ public:
         e->description = c.comment;
         const int index = model.GetFieldIndex(e);
         remember(c.entry.field.number, index);
+        // Compiled at once, without messages, over the tables read so far (a
+        // table read later cannot make its names ambiguous); what fails here
+        // is compiled again after the read, with its message.
+        if (kz::expr::recompileField(model, *e, true) != 0) e->code.clear();
         if (c.parameter) {
             doc.entryParameters.emplace_back(e, *c.parameter);
             if (c.parameter->validation) parameters.emplace_back(index, *c.parameter);
@@ -498,9 +502,9 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     // Relations are not edited in the record model: each one read goes back
     // with the fields placed from its table, before the evaluation chains
     // (a duplicate or total needs its source read first).
-    std::vector<RelatedTableItem> relations;
+    std::vector<StreamItem> relations;
     for (const auto& s : c.items)
-        if (const auto* r = std::get_if<RelatedTableItem>(&s.item)) relations.push_back(*r);
+        if (std::holds_alternative<RelatedTableItem>(s.item)) relations.push_back(s);
     c.items.clear();
     std::vector<StreamItem> chains;
     std::vector<std::pair<int, DataFieldItem>> tableFields;   // slot, field
@@ -579,16 +583,40 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
             tableFields.emplace_back(e.tableSlot, DataFieldItem{p, e.name});
         }
     }
-    for (const auto& r : relations) {
-        c.items.push_back({r});
+    auto emitRelation = [&](const StreamItem& item) {
+        const auto& r = std::get<RelatedTableItem>(item.item);
+        c.items.push_back(item);
         int slot = -1;
         for (int i = 1; i < kz::kMaxTables && slot < 0; ++i)
             if (const kz::TableSlot* s = model.Slot(i); s && s->tableNumber == r.table) slot = i;
         for (const auto& [fieldSlot, f] : tableFields)
             if (fieldSlot == slot) c.items.push_back({f});
-    }
+    };
+    // A relation linked by a calculation follows that calculation, so that
+    // the reader finds its link field.
+    auto linkedByCalculation = [](const StreamItem& item) {
+        return (std::get<RelatedTableItem>(item.item).linkType & kz::kFfCalculation) != 0;
+    };
+    std::vector<bool> emitted(relations.size(), false);
+    for (std::size_t i = 0; i < relations.size(); ++i)
+        if (!linkedByCalculation(relations[i])) {
+            emitRelation(relations[i]);
+            emitted[i] = true;
+        }
     if (c.textFile && textFileAttached) c.textFile->fields = std::move(textFileFields);
-    for (auto& item : chains) c.items.push_back(std::move(item));
+    for (auto& item : chains) {
+        const auto* calc = std::get_if<CalculationItem>(&item.item);
+        const std::string name = calc ? calc->name : std::string();
+        c.items.push_back(std::move(item));
+        if (!calc) continue;
+        for (std::size_t i = 0; i < relations.size(); ++i)
+            if (!emitted[i] && equalNoCase(std::get<RelatedTableItem>(relations[i].item).linkField, name)) {
+                emitRelation(relations[i]);
+                emitted[i] = true;
+            }
+    }
+    for (std::size_t i = 0; i < relations.size(); ++i)
+        if (!emitted[i]) emitRelation(relations[i]);
     for (int i = 0; i < 8; ++i) {
         c.sorts[i] = SortOrder{doc.sortFields[i], doc.sortDirections[i]};
         c.groups[i].field = doc.groups[i].field;

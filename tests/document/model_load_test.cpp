@@ -321,3 +321,39 @@ TEST(ModelLoad, MasterIndexOpensBesideTheTable) {
     }
     kz::setMessageHandler(old);
 }
+
+TEST(ModelLoad, RelationLinkedByACalculationFollowsIt) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "ORDERS.DBF", table());
+    kz::test::writeFile(dir / "CUST.DBF", table());
+    std::vector<std::string> messages;
+    auto old = kz::setMessageHandler([&](int, std::string_view t) {
+        messages.emplace_back(t);
+        return kz::kIdOk;
+    });
+    CKzDoc doc;
+    doc.NewEmptyReport();
+    auto& c = doc.content;
+    c.masterPath = (dir / "ORDERS.DBF").string();
+    c.masterInReportDir = false;
+    c.items.push_back({CalculationItem{stored(4, kz::kFfCalculation), 253, "KEY", "", "NAME", std::nullopt}});
+    RelatedTableItem rel;
+    rel.table = 1;
+    rel.linkType = kz::kFfCalculation;
+    rel.linkField = "KEY";
+    rel.path = "CUST.DBF";
+    rel.indexPath = "\xFF";
+    rel.alias = "CUST";
+    c.items.push_back({rel});
+    kz::CKzComposite model;
+    ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
+    storeModelIntoContent(doc, model);
+    ASSERT_EQ(c.items.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<CalculationItem>(c.items[0].item));
+    EXPECT_TRUE(std::holds_alternative<RelatedTableItem>(c.items[1].item));
+    kz::CKzComposite again;
+    ASSERT_EQ(loadContentIntoModel(doc, again).code, 0);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+    EXPECT_EQ(again.GetFieldEntry(again.Slot(1)->linkField)->name, "KEY");
+    kz::setMessageHandler(old);
+}
