@@ -1370,6 +1370,17 @@ DecodeResult decodeReport(RecordSource& source, Encoding enc, ReportContent* con
         if (plain == 2) break;
         if (!dec.apply(plain, data)) return dec.res;
     }
+    // The first revisions kept their bands and page settings in a form whose
+    // conversion is not known; such a report is refused rather than laid
+    // out wrong.
+    const bool oldSettings = h.revision < 2 ||
+                             (h.revision == 2 && (h.minor < 1 || (h.minor < 2 && !(content->page.optionBits & 0x10))));
+    if (oldSettings) {
+        dec.res.code = -1;
+        dec.res.error = "band and page settings of revision " + std::to_string(h.revision) + "." +
+                        std::to_string(h.minor) + " cannot be read";
+        return dec.res;
+    }
     if (dec.textStatusBits)
         for (auto& t : content->texts) t.layout.status |= dec.textStatusBits;
     convertOlderRevision(*content, dec.textStatusBits);

@@ -390,7 +390,7 @@ TEST(ReportCodec, OldPageSettingsByteForms) {
     const Case cases[] = {{"oldest", 0x00, 70, 2, 60}, {"later", 0x10, 9, 0, 66}};
     for (const auto& k : cases) {
         Bytes b;
-        append(b, 1, header(1));
+        append(b, 1, header(3));
         append(b, 17, Bytes{1, k.bits17, 0, 0});
         append(b, 14, Bytes{6, 66});
         append(b, 15, Bytes{1, 2, 3, 9});
@@ -433,7 +433,7 @@ TEST(ReportCodec, UnreadableOldRecordsRefuseTheReport) {
     };
     for (const auto& k : cases) {
         Bytes b;
-        append(b, 1, header(2));
+        append(b, 1, header(3));
         if (k.after69) append(b, 69, Bytes(12, 0));
         append(b, k.type, k.data);
         append(b, 2, {});
@@ -492,5 +492,27 @@ TEST(ReportCodec, OlderRevisionsAreConverted) {
         EXPECT_EQ(c.texts[0].layout.font, k.textFont) << int(k.revision) << "." << int(k.minor);
         EXPECT_EQ(std::get<DataFieldItem>(c.items.at(0).item).entry.layout.hatt, k.fieldHatt) << int(k.revision);
         EXPECT_EQ(c.masterPath, k.path) << int(k.revision);
+    }
+}
+
+TEST(ReportCodec, FirstRevisionsAreRefused) {
+    // Band and page settings of the first revisions have no known
+    // conversion: refused with a clear error, from 2.2 (2.1 with record 17's
+    // bit 4) on they are read.
+    struct Case { std::uint8_t revision, minor, bits17; int code; };
+    const Case cases[] = {{1, 5, 0x10, -1}, {2, 0, 0x10, -1}, {2, 1, 0x00, -1}, {2, 1, 0x10, 0}, {2, 2, 0x00, 0}, {3, 0, 0x00, 0}};
+    for (const auto& k : cases) {
+        Bytes h = header(k.revision);
+        h[1] = k.minor;
+        Bytes b;
+        append(b, 1, h);
+        append(b, 17, Bytes{1, k.bits17, 0, 0});
+        append(b, 2, {});
+        ReportContent c;
+        const auto res = decode(b, Encoding::Library, &c);
+        EXPECT_EQ(res.code, k.code) << int(k.revision) << "." << int(k.minor);
+        if (k.code) {
+            EXPECT_NE(res.error.find("cannot be read"), std::string::npos);
+        }
     }
 }
