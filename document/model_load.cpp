@@ -505,6 +505,31 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     std::vector<StreamItem> relations;
     for (const auto& s : c.items)
         if (std::holds_alternative<RelatedTableItem>(s.item)) relations.push_back(s);
+    // A relation made in the record model since the load is stored from its slot.
+    for (int i = 1; i < kz::kMaxTables; ++i) {
+        const kz::TableSlot* slot = model.Slot(i);
+        if (!slot || !slot->parent) continue;
+        const bool known = std::any_of(relations.begin(), relations.end(), [&](const StreamItem& s) {
+            return std::get<RelatedTableItem>(s.item).table == slot->tableNumber;
+        });
+        if (known) continue;
+        RelatedTableItem r;
+        r.table = slot->tableNumber;
+        r.flags = slot->relationFlags;
+        r.linkTable = slot->parent->tableNumber;
+        if (const kz::FieldEntry* link = model.GetFieldEntry(slot->linkField)) {
+            r.linkField = link->name;
+            r.linkType = link->fieldFlags & 0x3030Cu;
+        }
+        r.path = slot->path;
+        r.indexPath = slot->indexPath.empty() ? std::string("\xFF") : slot->indexPath;
+        if (!slot->tagName.empty()) r.tag = slot->tagName;
+        r.alias = slot->alias;
+        if (slot->partialMatchLength) r.partialLength = static_cast<std::uint16_t>(slot->partialMatchLength);
+        if (slot->tandem) r.tandemKey = slot->tandemKey;
+        if (!slot->containerName.empty()) r.containerName = slot->containerName;
+        relations.push_back({r});
+    }
     c.items.clear();
     std::vector<StreamItem> chains;
     std::vector<std::pair<int, DataFieldItem>> tableFields;   // slot, field

@@ -221,6 +221,20 @@ TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     const std::vector<int> expected = {0, 4, 0, 1};   // master field, relation, its field, duplicate
     EXPECT_EQ(kinds, expected);
     EXPECT_EQ(std::get<DataFieldItem>(c.items[2].item).name, "AMOUNT");
+    // A relation the record model holds and the content does not is stored
+    // from its slot.
+    const ReportContent saved = c;
+    c.items.erase(c.items.begin() + 1);
+    storeModelIntoContent(doc, model);
+    ASSERT_EQ(c.items.size(), 4u);
+    const auto& made = std::get<RelatedTableItem>(c.items[1].item);
+    EXPECT_EQ(made.linkField, "NAME");
+    EXPECT_EQ(made.path, (dir / "CUST.DBF").string());
+    EXPECT_EQ(made.alias, "CUST");
+    EXPECT_EQ(made.flags, 0x24);
+    EXPECT_EQ(made.partialLength.value_or(0), 4);
+    EXPECT_EQ(made.indexPath, "\xFF");
+    c = saved;
 
     // A link field gone from the table: a placeholder keeps the relation and
     // the user is told to edit it.
