@@ -421,15 +421,20 @@ public:
     // Sort, group, band-line conditions and the record-copies field take
     // current positions; sort and group lists end at the first missing field.
     void resolveReferences() {
+        // A placeholder link field (gone from its table) ends a list too.
+        auto usable = [&](int f) {
+            const kz::FieldEntry* e = f >= 0 ? model.GetFieldEntry(f) : nullptr;
+            return e && !(e->useFlags & 0x100u) ? f : -1;
+        };
         bool cut = false;
         for (int i = 0; i < 8; ++i) {
-            const int f = cut ? -1 : current(doc.content.sorts[i].field);
+            const int f = cut ? -1 : usable(current(doc.content.sorts[i].field));
             if (f < 0) cut = true;
             doc.sortFields[i] = f;
         }
         cut = false;
         for (int i = 0; i < 8; ++i) {
-            const int f = cut ? -1 : current(doc.content.groups[i].field);
+            const int f = cut ? -1 : usable(current(doc.content.groups[i].field));
             if (f < 0) cut = true;
             doc.groups[i].field = f;
         }
@@ -483,6 +488,9 @@ public:
             return;
         }
         resolveReferences();
+        // Names that several tables share are qualified in the expressions.
+        for (int i = 1; i < kz::kMaxTables; ++i)
+            if (model.Slot(i)) model.QualifyDuplicateFieldNames(i);
         auto& query = doc.content.queryCode;
         if (!query.empty() && queryService().remapFields && !queryService().remapFields(query, res.storedToCurrent))
             doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrQueryEdit));
