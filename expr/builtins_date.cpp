@@ -127,6 +127,14 @@ int dateNumber(F f) {
     return 0;
 }
 
+// Whole years, months and days between two days, whichever comes first.
+YmdSpan orderedSpan(std::int32_t a, std::int32_t b) {
+    YmdSpan s;
+    if (a < b) ymdBetween(a, b, s);
+    else ymdBetween(b, a, s);
+    return s;
+}
+
 }  // namespace
 
 int evalDate() {
@@ -249,9 +257,7 @@ int evalWksbtwn() {
 int evalMonsbtwn() {
     std::int32_t a, b;
     if (!popTwoDates(a, b)) return 0;
-    YmdSpan s;
-    if (a < b) ymdBetween(a, b, s);
-    else ymdBetween(b, a, s);
+    YmdSpan s = orderedSpan(a, b);
     double m = double(s.years) * 12 + s.months;
     in().pushNumber(a < b ? -m : m);
     return 0;
@@ -260,9 +266,7 @@ int evalMonsbtwn() {
 int evalYrsbtwn() {
     std::int32_t a, b;
     if (!popTwoDates(a, b)) return 0;
-    YmdSpan s;
-    if (a < b) ymdBetween(a, b, s);
-    else ymdBetween(b, a, s);
+    YmdSpan s = orderedSpan(a, b);
     in().pushNumber(a < b ? -double(s.years) : double(s.years));
     return 0;
 }
@@ -459,9 +463,7 @@ int evalDtediff() {
     case KwQuarter: {
         std::int32_t qa = dayOf(da.year, (da.month - 1) / 3 * 3 + 1, 1);
         std::int32_t qb = dayOf(db.year, (db.month - 1) / 3 * 3 + 1, 1);
-        YmdSpan s;
-        if (qa <= qb) ymdBetween(qa, qb, s);
-        else ymdBetween(qb, qa, s);
+        YmdSpan s = orderedSpan(qa, qb);
         double q = double(s.years) * 4 + s.months / 3;
         r = qb < qa ? -q : q;
         break;

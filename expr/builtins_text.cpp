@@ -61,6 +61,25 @@ int pushText(const char* s, std::size_t n) {
     return 0;
 }
 
+// 1 when the text's first character passes the test, else 0 (and 0 for an
+// empty text).
+int pushFirstCharIs(bool (*test)(unsigned char)) {
+    Interpreter& i = in();
+    char* t = i.textBuffer1();
+    std::size_t n = i.popString(t);
+    i.pushNumber(n && test(static_cast<unsigned char>(t[0])) ? 1.0 : 0.0);
+    return 0;
+}
+
+// The text with every character changed in place by the conversion.
+int pushConverted(void (*convert)(char*, std::size_t)) {
+    Interpreter& i = in();
+    char* t = i.textBuffer1();
+    std::size_t n = i.popString(t);
+    convert(t, n);
+    return pushText(t, n);
+}
+
 }  // namespace
 
 int evalAt() {
@@ -87,21 +106,9 @@ int evalLen() {
     return 0;
 }
 
-int evalLower() {
-    Interpreter& i = in();
-    char* t = i.textBuffer1();
-    std::size_t n = i.popString(t);
-    kz::codepage::lowerInPlace(t, n);
-    return pushText(t, n);
-}
+int evalLower() { return pushConverted(kz::codepage::lowerInPlace); }
 
-int evalUpper() {
-    Interpreter& i = in();
-    char* t = i.textBuffer1();
-    std::size_t n = i.popString(t);
-    kz::codepage::upperInPlace(t, n);
-    return pushText(t, n);
-}
+int evalUpper() { return pushConverted(kz::codepage::upperInPlace); }
 
 int evalSpace() {
     Interpreter& i = in();
@@ -208,25 +215,9 @@ int evalIsalpha() {
     return 0;
 }
 
-int evalIslower() {
-    Interpreter& i = in();
-    char* t = i.textBuffer1();
-    std::size_t n = i.popString(t);
-    unsigned char c = static_cast<unsigned char>(t[0]);
-    bool lower = n && kz::codepage::isLower(c);
-    i.pushNumber(lower ? 1.0 : 0.0);
-    return 0;
-}
+int evalIslower() { return pushFirstCharIs(kz::codepage::isLower); }
 
-int evalIsupper() {
-    Interpreter& i = in();
-    char* t = i.textBuffer1();
-    std::size_t n = i.popString(t);
-    unsigned char c = static_cast<unsigned char>(t[0]);
-    bool upper = n && kz::codepage::isUpper(c);
-    i.pushNumber(upper ? 1.0 : 0.0);
-    return 0;
-}
+int evalIsupper() { return pushFirstCharIs(kz::codepage::isUpper); }
 
 int evalLeft() {
     Interpreter& i = in();

@@ -23,16 +23,6 @@ void putRecord(std::vector<std::uint8_t>& out, std::uint8_t type, const void* da
     out.insert(out.end(), p, p + n);
 }
 
-// Without regard to case, by the program's character set.
-bool namesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (kz::codepage::toUpper(static_cast<unsigned char>(a[i])) !=
-            kz::codepage::toUpper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 std::string trimTrailing(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
     return s;
@@ -127,7 +117,7 @@ std::vector<std::string> MemoryFunctionLibrary::entryNames() {
 
 bool MemoryFunctionLibrary::readEntry(std::string_view name, std::vector<std::uint8_t>& bytes) {
     for (const auto& e : entries)
-        if (namesEqual(e.first, name)) {
+        if (kz::codepage::equalNoCase(e.first, name)) {
             bytes = e.second;
             return true;
         }
@@ -137,7 +127,7 @@ bool MemoryFunctionLibrary::readEntry(std::string_view name, std::vector<std::ui
 bool MemoryFunctionLibrary::writeEntry(std::string_view name, const std::vector<std::uint8_t>& bytes,
                                        bool replace) {
     for (auto& e : entries)
-        if (namesEqual(e.first, name)) {
+        if (kz::codepage::equalNoCase(e.first, name)) {
             if (!replace) return false;
             e.second = bytes;
             ++stamp;
@@ -151,7 +141,7 @@ bool MemoryFunctionLibrary::writeEntry(std::string_view name, const std::vector<
 
 bool MemoryFunctionLibrary::deleteEntry(std::string_view name) {
     auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const auto& e) { return namesEqual(e.first, name); });
+                           [&](const auto& e) { return kz::codepage::equalNoCase(e.first, name); });
     if (it == entries.end()) return false;
     entries.erase(it);
     ++stamp;
@@ -184,7 +174,7 @@ int UdfLibraryManager::loadEntry(CKzComposite& model, FunctionLibrary& lib, cons
     udf.value16 = rec.value16;
     int position = 0;
     int rc = compileUdf(model, udf, rec.declaration, rec.body, position);
-    bool ok = rc == 0 && namesEqual(udf.name, entryName) &&
+    bool ok = rc == 0 && kz::codepage::equalNoCase(udf.name, entryName) &&
               (udf.typeWord & kUdfTypeMask) == (rec.typeWord & kUdfTypeMask);
     if (ok) {
         udf.typeWord = (rec.typeWord & kUdfAttribute) | (udf.typeWord & kUdfTypeMask);
@@ -278,7 +268,7 @@ void UdfLibraryManager::endUpdate(FunctionLibrary& user) {
 int UdfLibraryManager::save(FunctionLibrary& user, const UdfEntry& udf, std::string_view previousName,
                             const LibraryTime& now) {
     std::vector<std::uint8_t> bytes = encodeUdfRecords(udf, now);
-    bool replace = !previousName.empty() && namesEqual(previousName, udf.name);
+    bool replace = !previousName.empty() && kz::codepage::equalNoCase(previousName, udf.name);
     if (replace && !user.hasEntry(udf.name)) return UdfLibWriteError;
     if (!user.writeEntry(udf.name, bytes, replace)) return UdfLibWriteError;
     if (!previousName.empty() && !replace) user.deleteEntry(previousName);

@@ -37,6 +37,16 @@ const std::uint8_t* fieldBuffer(const FieldEntry& f, bool previous) {
 
 std::uint32_t fieldType(const FieldEntry& f) { return f.fieldFlags & kFieldTypeMask; }
 
+// The size of the cell ending at end, on a stack starting at base; 0 when
+// no whole cell lies there.
+std::size_t cellEndingAt(const std::uint8_t* base, const std::uint8_t* end) {
+    std::size_t depth = std::size_t(end - base);
+    if (depth < 2) return 0;
+    std::size_t size = end[-1] == TagText ? (depth >= 6 ? std::size_t(readU32(end - 6)) + 6 : 0)
+                                          : cellSize(end);
+    return size > depth ? 0 : size;
+}
+
 }  // namespace
 
 Interpreter& activeInterpreter() { return gActive ? *gActive : idleInterpreter(); }
@@ -141,18 +151,10 @@ void Interpreter::pushEmptyMemo() {
 
 bool Interpreter::topCell(const std::uint8_t*& begin, std::uint8_t& flag,
                           std::uint8_t& tag) const {
-    std::size_t depth = std::size_t(sp_ - base_);
-    if (depth < 2) return false;
+    std::size_t size = cellEndingAt(base_, sp_);
+    if (size == 0) return false;
     tag = sp_[-1];
     flag = sp_[-2];
-    std::size_t size;
-    if (tag == TagText) {
-        if (depth < 6) return false;
-        size = std::size_t(readU32(sp_ - 6)) + 6;
-    } else {
-        size = cellSize(sp_);
-    }
-    if (size == 0 || size > depth) return false;
     begin = sp_ - size;
     return true;
 }
@@ -453,57 +455,49 @@ bool Interpreter::popAbsentArg() {
     return true;
 }
 
+FieldEntry* Interpreter::topField() const {
+    std::uint8_t tag = topTag();
+    if ((tag == TagField || tag == TagPreviousField) && sp_ - base_ >= 6)
+        return field(readU32(sp_ - 6));
+    return nullptr;
+}
+
 bool Interpreter::topIsNumeric() const {
     if (overflow_) return true;
     std::uint8_t tag = topTag();
     if (tag == TagNumber) return true;
-    if ((tag == TagField || tag == TagPreviousField) && sp_ - base_ >= 6) {
-        FieldEntry* f = field(readU32(sp_ - 6));
-        return f && (fieldType(*f) & (kFieldNumeric | kFieldLogical));
-    }
-    return false;
+    FieldEntry* f = topField();
+    return f && (fieldType(*f) & (kFieldNumeric | kFieldLogical));
 }
 
 bool Interpreter::topIsString() const {
     std::uint8_t tag = topTag();
     if (tag == TagText || tag == TagEmptyMemo) return true;
-    if ((tag == TagField || tag == TagPreviousField) && sp_ - base_ >= 6) {
-        FieldEntry* f = field(readU32(sp_ - 6));
-        if (!f) return false;
-        std::uint32_t t = fieldType(*f);
-        return t == 0 || t == kFieldMemo;
-    }
-    return false;
+    FieldEntry* f = topField();
+    if (!f) return false;
+    std::uint32_t t = fieldType(*f);
+    return t == 0 || t == kFieldMemo;
 }
 
 bool Interpreter::topIsDate() const {
     std::uint8_t tag = topTag();
     if (tag == TagDate) return true;
-    if ((tag == TagField || tag == TagPreviousField) && sp_ - base_ >= 6) {
-        FieldEntry* f = field(readU32(sp_ - 6));
-        return f && (fieldType(*f) & (kFieldDate | kFieldDateTime));
-    }
-    return false;
+    FieldEntry* f = topField();
+    return f && (fieldType(*f) & (kFieldDate | kFieldDateTime));
 }
 
 bool Interpreter::topIsDateOrTime() const {
     std::uint8_t tag = topTag();
     if (tag == TagDate || tag == TagDateTime || tag == TagTime) return true;
-    if ((tag == TagField || tag == TagPreviousField) && sp_ - base_ >= 6) {
-        FieldEntry* f = field(readU32(sp_ - 6));
-        return f && (fieldType(*f) & (kFieldDate | kFieldDateTime | kFieldTime));
-    }
-    return false;
+    FieldEntry* f = topField();
+    return f && (fieldType(*f) & (kFieldDate | kFieldDateTime | kFieldTime));
 }
 
 bool Interpreter::topIsDateTimeKind() const {
     std::uint8_t tag = topTag();
     if (tag == TagDateTime || tag == TagTime) return true;
-    if ((tag == TagField || tag == TagPreviousField) && sp_ - base_ >= 6) {
-        FieldEntry* f = field(readU32(sp_ - 6));
-        return f && (fieldType(*f) & (kFieldDateTime | kFieldTime));
-    }
-    return false;
+    FieldEntry* f = topField();
+    return f && (fieldType(*f) & (kFieldDateTime | kFieldTime));
 }
 
 void Interpreter::rollCell(int n) {
@@ -511,24 +505,15 @@ void Interpreter::rollCell(int n) {
     // Find the cell n below the top.
     std::uint8_t* end = sp_;
     for (int i = 0; i < n; ++i) {
-        std::size_t depth = std::size_t(end - base_);
-        if (depth < 2) {
-            underflow_ = true;
-            return;
-        }
-        std::size_t size = end[-1] == TagText ? (depth >= 6 ? readU32(end - 6) + 6 : 0)
-                                              : cellSize(end);
-        if (size == 0 || size > depth) {
+        std::size_t size = cellEndingAt(base_, end);
+        if (size == 0) {
             underflow_ = true;
             return;
         }
         end -= size;
     }
-    std::size_t depth = std::size_t(end - base_);
-    std::size_t size = depth >= 2 ? (end[-1] == TagText ? (depth >= 6 ? readU32(end - 6) + 6 : 0)
-                                                       : cellSize(end))
-                                  : 0;
-    if (size == 0 || size > depth) {
+    std::size_t size = cellEndingAt(base_, end);
+    if (size == 0) {
         underflow_ = true;
         return;
     }
@@ -768,12 +753,8 @@ int Interpreter::callUdf(int& depth) {
             bool ok = true;
             for (int i = count - 1; i >= 0; --i) {
                 argEnds_[below + i] = std::uint32_t(end - base_);
-                std::size_t depthBytes = std::size_t(end - base_);
-                std::size_t size = 0;
-                if (depthBytes >= 2)
-                    size = end[-1] == TagText ? (depthBytes >= 6 ? readU32(end - 6) + 6 : 0)
-                                              : cellSize(end);
-                if (size == 0 || size > depthBytes) {
+                std::size_t size = cellEndingAt(base_, end);
+                if (size == 0) {
                     ok = false;
                     break;
                 }
@@ -818,11 +799,8 @@ void Interpreter::pushUdfArgument(int n, bool previous) {
         return;
     }
     std::uint8_t* end = base_ + argEnds_[argBase_ + n];
-    std::size_t depthBytes = std::size_t(end - base_);
-    std::size_t size = 0;
-    if (depthBytes >= 2)
-        size = end[-1] == TagText ? (depthBytes >= 6 ? readU32(end - 6) + 6 : 0) : cellSize(end);
-    if (size == 0 || size > depthBytes) {
+    std::size_t size = cellEndingAt(base_, end);
+    if (size == 0) {
         underflow_ = true;
         return;
     }

@@ -182,6 +182,9 @@ private:
     std::uint8_t fieldFlags(const FieldEntry& f, bool previous) const;
     std::size_t fieldText(const FieldEntry& f, bool previous, char* buf, std::size_t cap);
     int deliver(std::uint8_t* dest, int width, int* previousMemo);
+    // The field a field cell on top names; null when the top is no field
+    // cell or names no field.
+    FieldEntry* topField() const;
 
     std::vector<std::uint8_t> stack_;
     std::uint8_t* base_ = nullptr;

@@ -158,57 +158,45 @@ bool recordSwitch(CommandLineTable& t, CommandLineOptions& o, Edition edition, i
     char letter = t.arg(i).size() > 1 ? t.arg(i)[1] : '\0';
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     auto advance = [&] { t.entry[i] += 2; };
+    // A switch given once: its argument's place, the value past the letter.
+    auto take = [&](int& slot) {
+        if (slot) return false;
+        slot = i;
+        advance();
+        return true;
+    };
+    // The same for a switch naming the file to open.
+    auto takeFile = [&](int& slot) {
+        if (!take(slot)) return false;
+        o.fileNamed = true;
+        return true;
+    };
     switch (letter) {
         case 'D':
-            if (o.dIndex) return false;
-            o.dIndex = i;
-            advance();
-            return true;
+            return take(o.dIndex);
         case 'G':
-            if (o.gIndex) return false;
-            o.gIndex = i;
-            advance();
-            return true;
+            return take(o.gIndex);
         case 'I':
         case 'T':
             if (t.tIndex || t.iIndex) return false;
-            (letter == 'I' ? t.iIndex : t.tIndex) = i;
-            advance();
-            o.fileNamed = true;
-            return true;
+            return takeFile(letter == 'I' ? t.iIndex : t.tIndex);
         case 'L':
-            if (t.lIndex) return false;
-            t.lIndex = i;
-            advance();
-            o.fileNamed = true;
-            return true;
+            return takeFile(t.lIndex);
         case 'R':
-            if (t.rIndex) return false;
-            t.rIndex = i;
-            advance();
-            o.fileNamed = true;
-            return true;
+            return takeFile(t.rIndex);
         case 'S':
-            if (t.sIndex || t.rIndex || t.lIndex || t.tIndex || t.iIndex) return false;
-            t.sIndex = i;
-            advance();
-            o.fileNamed = true;
+            if (t.rIndex || t.lIndex || t.tIndex || t.iIndex || !takeFile(t.sIndex)) return false;
             stop = true;
             return true;
         case 'X':
             o.quietData = true;
             return true;
         case 'E':
-            if (edition != Edition::Sql || o.eIndex) return false;
-            o.eIndex = i;
-            advance();
+            if (edition != Edition::Sql || !take(o.eIndex)) return false;
             o.connectSuffix = std::string(t.arg(i));
             return true;
         case 'N':
-            if (edition != Edition::Sql || o.nIndex) return false;
-            o.nIndex = i;
-            advance();
-            return true;
+            return edition == Edition::Sql && take(o.nIndex);
         default:
             return false;
     }

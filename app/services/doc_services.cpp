@@ -77,21 +77,11 @@ int colorIndexOf(std::uint32_t rgb) {
     return 0;
 }
 
-namespace {
-bool sameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (codepage::toUpper(static_cast<unsigned char>(a[i])) != codepage::toUpper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-}  // namespace
-
 unsigned validateTotalName(std::string_view name, std::string_view editedName,
                            const std::function<bool(std::string_view)>& isReservedWord,
                            const std::function<bool(std::string_view)>& nameInUse) {
     if (name.empty()) return 659;
-    if (!editedName.empty() && sameNoCase(name, editedName)) return 0;
+    if (!editedName.empty() && codepage::equalNoCase(name, editedName)) return 0;
     if (!codepage::isAlpha(static_cast<unsigned char>(name[0]))) return 655;
     for (char c : name)
         if (!codepage::isAlnum(static_cast<unsigned char>(c)) && c != '_') return 655;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
 
 namespace kz {
@@ -190,8 +191,7 @@ AppSettings readAppSettings(const SettingsFile& ini, Edition edition) {
     AppSettings a;
     a.windowTitle = ini.getString("Defaults", "WindowTitle", text(edition == Edition::Sql ? 61000 : 107), 80);
     std::string librarian = ini.getString("Defaults", "Librarian", "on", 260);
-    a.librarian = !(librarian.size() == 3 && (librarian[0] | 0x20) == 'o' && (librarian[1] | 0x20) == 'f' &&
-                    (librarian[2] | 0x20) == 'f');
+    a.librarian = !codepage::equalNoCase(librarian, "off");
     a.showSplash = ini.getInt("Preferences", "ShowSplash", 1) != 0;
     a.longSplash = ini.getInt("Preferences", "Splash", 1) != 0;
     a.userName = cut(ini.getString("User Info", "UserName", "", 256), 63);
