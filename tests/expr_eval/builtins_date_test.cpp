@@ -11,6 +11,7 @@ namespace {
 
 using test::Code;
 using test::EvalModel;
+using test::evalClean;
 using test::Harness;
 
 std::int32_t ymd(int y, int m, int d) { return kz::dayFromYmd(y, m, d); }
@@ -46,10 +47,7 @@ TEST(DateBuiltins, DateResults) {
         {"CTOD(\"03/05/1998\")", ymd(1998, 3, 5)},
     };
     for (const auto& c : cases) {
-        auto r = m.eval(c.text);
-        ASSERT_EQ(r.compileError, 0) << c.text;
-        EXPECT_EQ(r.verify, 0) << c.text;
-        EXPECT_EQ(r.rc, 0) << c.text;
+        auto r = evalClean(m, c.text);
         EXPECT_EQ(r.day(), c.day) << c.text;
         EXPECT_FALSE(r.blank()) << c.text;
     }
@@ -96,10 +94,7 @@ TEST(DateBuiltins, NumberResults) {
         {"DAY(CTOD(\"\"))", 0},
     };
     for (const auto& c : cases) {
-        auto r = m.eval(c.text);
-        ASSERT_EQ(r.compileError, 0) << c.text;
-        EXPECT_EQ(r.verify, 0) << c.text;
-        EXPECT_EQ(r.rc, 0) << c.text;
+        auto r = evalClean(m, c.text);
         EXPECT_DOUBLE_EQ(r.number(), c.value) << c.text;
     }
     EXPECT_TRUE(m.eval("DAYSBTWN(CTOD(\"\"), {01/01/2024})").blank());

@@ -16,6 +16,7 @@ namespace kz::expr {
 namespace {
 
 using test::EvalModel;
+using test::evalClean;
 
 std::int32_t ymd(int y, int m, int d) { return kz::dayFromYmd(y, m, d); }
 
@@ -27,10 +28,7 @@ struct TextCase {
 
 void expectTexts(EvalModel& m, const TextCase* begin, const TextCase* end, int width = 0) {
     for (const TextCase* c = begin; c != end; ++c) {
-        auto r = m.eval(c->text, width);
-        ASSERT_EQ(r.compileError, 0) << c->text;
-        EXPECT_EQ(r.verify, 0) << c->text;
-        EXPECT_EQ(r.rc, 0) << c->text;
+        auto r = evalClean(m, c->text, width);
         EXPECT_EQ(r.text(), c->value) << c->text;
         EXPECT_EQ(r.blank(), c->blank) << c->text;
     }
@@ -120,10 +118,7 @@ TEST(BuiltinEdges, Numbers) {
         {"YRSBTWN({02/28/2001}, {02/29/2000})", 0, false},
     };
     for (const auto& c : cases) {
-        auto r = m.eval(c.text);
-        ASSERT_EQ(r.compileError, 0) << c.text;
-        EXPECT_EQ(r.verify, 0) << c.text;
-        EXPECT_EQ(r.rc, 0) << c.text;
+        auto r = evalClean(m, c.text);
         EXPECT_DOUBLE_EQ(r.number(), c.value) << c.text;
         EXPECT_EQ(r.blank(), c.blank) << c.text;
     }
@@ -148,18 +143,14 @@ TEST(BuiltinEdges, CalendarEnds) {
         {"PDOW({03/08/1600}, 4)", ymd(1600, 3, 1)},
     };
     for (const auto& c : cases) {
-        auto r = m.eval(c.text);
-        ASSERT_EQ(r.compileError, 0) << c.text;
-        EXPECT_EQ(r.rc, 0) << c.text;
+        auto r = evalClean(m, c.text);
         EXPECT_EQ(r.day(), c.day) << c.text;
         EXPECT_FALSE(r.blank()) << c.text;
     }
     // Beyond the calendar the result marks whatever reads it as blank.
     for (const char* text : {"YEAR(ADDMONS({12/15/2999}, 1))", "YEAR(ADDDAYS({12/31/2999}, 1))",
                              "YEAR(SUBDAYS({03/01/1600}, 1))", "YEAR(PDOW({03/01/1600}, 4))"}) {
-        auto r = m.eval(text);
-        ASSERT_EQ(r.compileError, 0) << text;
-        EXPECT_EQ(r.rc, 0) << text;
+        auto r = evalClean(m, text);
         EXPECT_TRUE(r.blank()) << text;
     }
 }
@@ -233,9 +224,7 @@ TEST(BuiltinEdges, HostileArguments) {
         "FLIP(REPLICATE(\"a\", 300) + \",\" + REPLICATE(\"b\", 300), \",\")",
     };
     for (const auto& text : texts) {
-        auto r = m.eval("LEN(" + text + ")");
-        ASSERT_EQ(r.compileError, 0) << text;
-        EXPECT_EQ(r.rc, 0) << text;
+        auto r = evalClean(m, "LEN(" + text + ")");
         EXPECT_LE(r.number(), 512) << text;
     }
     const char* numbers[] = {
@@ -244,11 +233,7 @@ TEST(BuiltinEdges, HostileArguments) {
         "DTEPART(DAY, DTEADD(SECONDS, (10^300), NOW()))", "YEAR(DTEADD(WEEKDAY, -(10^300), NOW()))",
         "DAYSBTWN({12/31/2999}, {03/01/1600})", "CTOS(\"99999999999999999999:00:00\")", "INT((10^300)) + VAL(\"1e999\")",
     };
-    for (const char* text : numbers) {
-        auto r = m.eval(text);
-        ASSERT_EQ(r.compileError, 0) << text;
-        EXPECT_EQ(r.rc, 0) << text;
-    }
+    for (const char* text : numbers) evalClean(m, text);
 }
 
 }  // namespace

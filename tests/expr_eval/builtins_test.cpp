@@ -11,6 +11,7 @@ namespace kz::expr {
 namespace {
 
 using test::EvalModel;
+using test::evalClean;
 
 struct NumberCase {
     const char* text;
@@ -64,10 +65,7 @@ TEST(Builtins, Numbers) {
         {"PAGENO()", 0, false},
     };
     for (const auto& c : cases) {
-        auto r = m.eval(c.text);
-        ASSERT_EQ(r.compileError, 0) << c.text;
-        EXPECT_EQ(r.verify, 0) << c.text;
-        EXPECT_EQ(r.rc, 0) << c.text;
+        auto r = evalClean(m, c.text);
         EXPECT_NEAR(r.number(), c.value, 1e-9) << c.text;
         EXPECT_EQ(r.blank(), c.blank) << c.text;
     }
@@ -105,10 +103,7 @@ TEST(Builtins, Logical) {
         {"\"ABC\" = \"A*\"", 1, false},
     };
     for (const auto& c : cases) {
-        auto r = m.eval(c.text);
-        ASSERT_EQ(r.compileError, 0) << c.text;
-        EXPECT_EQ(r.verify, 0) << c.text;
-        EXPECT_EQ(r.rc, 0) << c.text;
+        auto r = evalClean(m, c.text);
         EXPECT_EQ(r.dest[0], c.value) << c.text;
         EXPECT_EQ(r.blank(), c.blank) << c.text;
     }
@@ -167,10 +162,7 @@ TEST(Builtins, Texts) {
         {"CDLL(\"nolib.so\", \"f\", \"x\")", "", true},
     };
     for (const auto& c : cases) {
-        auto r = m.eval(c.text);
-        ASSERT_EQ(r.compileError, 0) << c.text;
-        EXPECT_EQ(r.verify, 0) << c.text;
-        EXPECT_EQ(r.rc, 0) << c.text;
+        auto r = evalClean(m, c.text);
         EXPECT_EQ(r.text(), c.value) << c.text;
         EXPECT_EQ(r.blank(), c.blank) << c.text;
     }
@@ -212,10 +204,7 @@ TEST(Builtins, Transform) {
     };
     for (const auto& c : cases) {
         std::string text = std::string("TRANSFORM(") + c.value + ", \"" + c.picture + "\")";
-        auto r = m.eval(text);
-        ASSERT_EQ(r.compileError, 0) << text;
-        EXPECT_EQ(r.verify, 0) << text;
-        EXPECT_EQ(r.rc, 0) << text;
+        auto r = evalClean(m, text);
         EXPECT_EQ(r.text(), c.want) << text;
     }
 }

@@ -1,5 +1,7 @@
 #include "eval_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "expr/expr_code.h"
 #include "xbase/table_slot.h"
 
@@ -39,6 +41,14 @@ Evaluated EvalModel::eval(const std::string& text, int width) {
     limits.fieldCount = model.fieldCount();
     r.verify = verifyCode(code.data(), code.size(), limits);
     r.rc = interp.evaluate(code.data(), r.dest, width, &r.flags, nullptr);
+    return r;
+}
+
+Evaluated evalClean(EvalModel& m, const std::string& text, int width) {
+    Evaluated r = m.eval(text, width);
+    EXPECT_EQ(r.compileError, 0) << text;
+    EXPECT_EQ(r.verify, 0) << text;
+    EXPECT_EQ(r.rc, 0) << text;
     return r;
 }
 

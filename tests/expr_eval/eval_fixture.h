@@ -12,18 +12,11 @@
 
 namespace kz::expr::test {
 
-struct Evaluated {
+// An evaluation's result with what the compiler and verifier said of it.
+struct Evaluated : Result {
     int compileError = 0;
-    int verify = 0;  // the verifier's answer for the compiled code
-    int rc = 0;
-    std::uint32_t flags = 0;
+    int verify = 0;          // the verifier's answer for the compiled code
     std::uint32_t type = 0;  // result value-type bits from the compiler
-    std::uint8_t dest[600] = {};
-    double number() const { return readDouble(dest); }
-    std::string text() const { return reinterpret_cast<const char*>(dest); }
-    std::int32_t day() const { return readI32(dest); }
-    double time() const { return readDouble(dest + 4); }
-    bool blank() const { return (flags & kValueBlank) != 0; }
 };
 
 class EvalModel {
@@ -37,5 +30,9 @@ public:
     FieldEntry& addField(const char* name, std::uint32_t type, int width, int decimals = 0);
     Evaluated eval(const std::string& text, int width = 0);
 };
+
+// Evaluates a text that must compile, pass the verifier and run without
+// error (each failure is reported against the text).
+Evaluated evalClean(EvalModel& m, const std::string& text, int width = 0);
 
 }  // namespace kz::expr::test

@@ -7,6 +7,7 @@
 #include "document/kz_doc.h"
 #include "document/library_file.h"
 #include "eval_fixture.h"
+#include "library_fixture.h"
 #include "expr/interpreter_model.h"
 #include "expr/udf.h"
 #include "expr/udf_compile.h"
@@ -15,28 +16,8 @@
 namespace kz::expr {
 namespace {
 
-double run(CKzComposite& model, const char* text) {
-    CompileOutput out;
-    EXPECT_EQ(compileExpression(model, text, out), 0) << text;
-    std::vector<std::uint8_t> code(codeArea(model), codeArea(model) + out.codeLength);
-    std::uint8_t dest[16] = {};
-    EXPECT_EQ(evaluateCode(model, code.data(), dest, 0, nullptr, nullptr), 0) << text;
-    return readDouble(dest);
-}
-
-void define(CKzComposite& model, UdfLibraryManager& mgr, FunctionLibrary& lib, const char* decl,
-            const char* body, const char* previous = "") {
-    UdfList& udfs = modelUdfs(model);
-    UdfEntry* u = nullptr;
-    for (std::size_t i = 0; i < udfs.size(); ++i)
-        if (udfs.at(i).name == previous) u = &udfs.at(i);
-    if (!u) u = &udfs.add();
-    int pos = 0;
-    ASSERT_EQ(compileUdf(model, *u, decl, body, pos), 0) << decl;
-    ASSERT_EQ(mgr.beginUpdate(lib), 0);
-    EXPECT_EQ(mgr.save(lib, *u, previous, LibraryTime{2024, 5, 6, 7, 8, 9}), 0);
-    mgr.endUpdate(lib);
-}
+using test::defineInLibrary;
+using test::runNumber;
 
 TEST(FunctionLibraryFile, WrittenAndLoadedByAnotherModel) {
     kz::test::TempDir dir;
@@ -50,26 +31,26 @@ TEST(FunctionLibraryFile, WrittenAndLoadedByAnotherModel) {
     UdfLibraryManager wm;
     // Neither library exists yet: nothing to load, no error.
     ASSERT_EQ(wm.refresh(writer.model, user, &system), 0);
-    define(writer.model, wm, user, "BASE(N_X)", "X + 1");
+    defineInLibrary(writer.model, wm, user, "BASE(N_X)", "X + 1");
     // A body longer than one cell runs over a chain of cells.
-    define(writer.model, wm, user, "TOP(N_Y)", "BASE(Y) * 10 + 0 * (1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9)");
+    defineInLibrary(writer.model, wm, user, "TOP(N_Y)", "BASE(Y) * 10 + 0 * (1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9)");
     ASSERT_TRUE(std::filesystem::exists(user.path()));
 
     test::EvalModel reader;
     UdfLibraryManager rm;
     ASSERT_EQ(rm.refresh(reader.model, user, &system), 0);
     ASSERT_EQ(modelUdfs(reader.model).size(), 2u);
-    EXPECT_DOUBLE_EQ(run(reader.model, "TOP(4)"), 50);
+    EXPECT_DOUBLE_EQ(runNumber(reader.model, "TOP(4)"), 50);
 
     // A replacement in place and a rename, then a delete.
-    define(writer.model, wm, user, "BASE(N_X)", "X + 2", "BASE");
-    define(writer.model, wm, user, "PLUSTWO(N_X)", "X + 2", "BASE");
+    defineInLibrary(writer.model, wm, user, "BASE(N_X)", "X + 2", "BASE");
+    defineInLibrary(writer.model, wm, user, "PLUSTWO(N_X)", "X + 2", "BASE");
     ASSERT_EQ(user.open(false), 0);
     EXPECT_FALSE(user.hasEntry("BASE"));
     EXPECT_TRUE(user.hasEntry("PLUSTWO"));
     user.close();
     ASSERT_EQ(rm.refresh(reader.model, user, &system), 0);
-    EXPECT_DOUBLE_EQ(run(reader.model, "PLUSTWO(1)"), 3);
+    EXPECT_DOUBLE_EQ(runNumber(reader.model, "PLUSTWO(1)"), 3);
     // TOP still calls the function by its old name: kept without code.
     const UdfEntry* top = modelUdfs(reader.model).findByName("TOP");
     ASSERT_NE(top, nullptr);

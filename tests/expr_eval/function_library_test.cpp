@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "eval_fixture.h"
+#include "library_fixture.h"
 #include "expr/interpreter_model.h"
 #include "expr/udf.h"
 #include "expr/udf_compile.h"
@@ -10,25 +11,8 @@
 namespace kz::expr {
 namespace {
 
-// Defines a function in a model and writes it into the library.
-void define(CKzComposite& model, UdfLibraryManager& mgr, FunctionLibrary& lib, const char* decl,
-            const char* body) {
-    UdfEntry& u = modelUdfs(model).add();
-    int pos = 0;
-    ASSERT_EQ(compileUdf(model, u, decl, body, pos), 0) << decl;
-    ASSERT_EQ(mgr.beginUpdate(lib), 0);
-    EXPECT_EQ(mgr.save(lib, u, "", LibraryTime{2024, 5, 6, 7, 8, 9}), 0);
-    mgr.endUpdate(lib);
-}
-
-double run(CKzComposite& model, const char* text) {
-    CompileOutput out;
-    EXPECT_EQ(compileExpression(model, text, out), 0) << text;
-    std::vector<std::uint8_t> code(codeArea(model), codeArea(model) + out.codeLength);
-    std::uint8_t dest[16] = {};
-    EXPECT_EQ(evaluateCode(model, code.data(), dest, 0, nullptr, nullptr), 0) << text;
-    return readDouble(dest);
-}
+using test::defineInLibrary;
+using test::runNumber;
 
 TEST(FunctionLibrary, RecordsRoundTrip) {
     UdfEntry u;
@@ -67,8 +51,8 @@ TEST(FunctionLibrary, WrittenAndReadBackInPasses) {
     {
         test::EvalModel writer;
         UdfLibraryManager mgr;
-        define(writer.model, mgr, lib, "BASE(N_X)", "X + 1");
-        define(writer.model, mgr, lib, "TOP(N_Y)", "BASE(Y) * 10");
+        defineInLibrary(writer.model, mgr, lib, "BASE(N_X)", "X + 1");
+        defineInLibrary(writer.model, mgr, lib, "TOP(N_Y)", "BASE(Y) * 10");
     }
     // The caller comes first in the directory: it loads in a later pass.
     std::swap(lib.entries[0], lib.entries[1]);
@@ -76,7 +60,7 @@ TEST(FunctionLibrary, WrittenAndReadBackInPasses) {
     UdfLibraryManager mgr;
     ASSERT_EQ(mgr.refresh(reader.model, lib, nullptr), 0);
     ASSERT_EQ(modelUdfs(reader.model).size(), 2u);
-    EXPECT_DOUBLE_EQ(run(reader.model, "TOP(4)"), 50);
+    EXPECT_DOUBLE_EQ(runNumber(reader.model, "TOP(4)"), 50);
     // A loaded body keeps room for renames of what it names: 20 characters
     // for each user-function name (BASE: 16 more).
     const UdfEntry* top = modelUdfs(reader.model).findByName("TOP");
@@ -102,7 +86,7 @@ TEST(FunctionLibrary, SystemLibraryAndBrokenEntries) {
     {
         test::EvalModel writer;
         UdfLibraryManager mgr;
-        define(writer.model, mgr, system, "SYSF(N_X)", "X * 3");
+        defineInLibrary(writer.model, mgr, system, "SYSF(N_X)", "X * 3");
     }
     UdfEntry broken;
     broken.declaration = "BROKEN(N_X)";
@@ -117,7 +101,7 @@ TEST(FunctionLibrary, SystemLibraryAndBrokenEntries) {
     UdfList& udfs = modelUdfs(reader.model);
     ASSERT_EQ(udfs.size(), 2u);  // the damaged entry is dropped
     EXPECT_EQ(udfs.at(0).libraryFlag, 1);
-    EXPECT_DOUBLE_EQ(run(reader.model, "SYSF(2)"), 6);
+    EXPECT_DOUBLE_EQ(runNumber(reader.model, "SYSF(2)"), 6);
     const UdfEntry* kept = udfs.findByName("BROKEN");
     ASSERT_NE(kept, nullptr);  // kept without code until it is defined again
     EXPECT_FALSE(kept->hasCode());
@@ -127,7 +111,7 @@ TEST(FunctionLibrary, RenameAndDelete) {
     MemoryFunctionLibrary lib;
     test::EvalModel m;
     UdfLibraryManager mgr;
-    define(m.model, mgr, lib, "OLDNAME(N_X)", "X");
+    defineInLibrary(m.model, mgr, lib, "OLDNAME(N_X)", "X");
     UdfEntry& u = modelUdfs(m.model).at(0);
     int pos;
     ASSERT_EQ(compileUdf(m.model, u, "NEWNAME(N_X)", "X", pos), 0);
