@@ -43,7 +43,7 @@ void CKzDoc::AfterContentRead() {
     const auto stored = static_cast<char>(content.spaceDot);
     if (stored != current)
         for (auto& t : textObjects) std::replace(t.text.begin(), t.text.end(), stored, current);
-    if (!content.unrecognisedTypes.empty()) {
+    if (!content.unrecognisedTypes.empty() && !viewerMode) {
         std::string text = kz::messageText(kStrUnrecognisedTypes);
         for (std::size_t i = 0; i < content.unrecognisedTypes.size(); ++i)
             text += kz::formatMessage(i == 0 ? ": %X" : ", %X", {static_cast<std::int64_t>(content.unrecognisedTypes[i])});

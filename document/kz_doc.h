@@ -313,6 +313,10 @@ public:
     std::filesystem::path pathName;         // framework path of the open report file
     bool inUseCopySaved = false;            // the user saved into the in-use copy: keep it
     std::string dataDirectory;              // [Defaults] DataDir: where moved tables are looked for
+    // The viewers read reports as the designers do, except that unknown
+    // record types are not reported and a relation whose link field is gone
+    // fails the load instead of asking to be edited.
+    bool viewerMode = false;
 
     std::array<kz::doc::GroupLevel, 8> groups{};
     std::array<std::int32_t, 8> sortFields{};

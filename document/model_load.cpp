@@ -494,7 +494,10 @@ public:
         auto& query = doc.content.queryCode;
         if (!query.empty() && queryService().remapFields && !queryService().remapFields(query, res.storedToCurrent))
             doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrQueryEdit));
-        if (missingLinkField) doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrRelationEdit));
+        if (missingLinkField) {
+            doc.MessageDialog(doc.viewerMode ? kz::kMsgError : kz::kMsgWarning, kz::messageText(kStrRelationEdit));
+            if (doc.viewerMode) res.code = -1;
+        }
     }
 };
 

@@ -306,4 +306,10 @@ TEST(ReportFiles, HardBlanksAndUnknownRecordsOnLoad) {
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_NE(messages.texts[0].find("Record types are: A0"), std::string::npos) << messages.texts[0];
     EXPECT_EQ(messages.texts[0].find(", A0"), std::string::npos);
+    // The viewers open it without the warning.
+    messages.texts.clear();
+    CKzDoc viewer;
+    viewer.viewerMode = true;
+    ASSERT_EQ(viewer.OpenReportFile(dir / "s.kzd"), 1);
+    EXPECT_TRUE(messages.texts.empty());
 }

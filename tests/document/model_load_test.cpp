@@ -247,6 +247,10 @@ TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     const kz::FieldEntry* placeholder = model.GetFieldEntry(model.Slot(1)->linkField);
     EXPECT_EQ(placeholder->name, "GONE");
     EXPECT_EQ(placeholder->useFlags, 0x100u);
+    // The viewers cannot run such a report: the load fails.
+    doc.viewerMode = true;
+    EXPECT_EQ(loadContentIntoModel(doc, model).code, -1);
+    doc.viewerMode = false;
 
     // A link table that maps to no slot and a related table that cannot be
     // found fail the load with a message.
