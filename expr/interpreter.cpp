@@ -159,6 +159,15 @@ bool Interpreter::topCell(const std::uint8_t*& begin, std::uint8_t& flag,
     return true;
 }
 
+bool Interpreter::cellToPop(const std::uint8_t*& begin, std::uint8_t& flag, std::uint8_t& tag) {
+    if (overflow_) return false;
+    if (!topCell(begin, flag, tag)) {
+        underflow_ = true;
+        return false;
+    }
+    return true;
+}
+
 std::uint8_t Interpreter::topTag() const {
     return sp_ - base_ >= 2 ? sp_[-1] : 0;
 }
@@ -168,11 +177,7 @@ void Interpreter::popRaw(std::size_t size) { sp_ -= size; }
 void Interpreter::dropCell() {
     const std::uint8_t* b;
     std::uint8_t flag, tag;
-    if (overflow_) return;
-    if (!topCell(b, flag, tag)) {
-        underflow_ = true;
-        return;
-    }
+    if (!cellToPop(b, flag, tag)) return;
     sp_ = const_cast<std::uint8_t*>(b);
 }
 
@@ -210,11 +215,7 @@ double Interpreter::popNumber() {
 double Interpreter::popNumberRaw() {
     const std::uint8_t* b;
     std::uint8_t flag, tag;
-    if (overflow_) return 0;
-    if (!topCell(b, flag, tag)) {
-        underflow_ = true;
-        return 0;
-    }
+    if (!cellToPop(b, flag, tag)) return 0;
     pending_ |= flag;
     double v = numberOf(*this, b, tag);
     sp_ = const_cast<std::uint8_t*>(b);
@@ -231,11 +232,7 @@ std::int32_t Interpreter::popInteger() {
 std::int32_t Interpreter::popDate() {
     const std::uint8_t* b;
     std::uint8_t flag, tag;
-    if (overflow_) return 0;
-    if (!topCell(b, flag, tag)) {
-        underflow_ = true;
-        return 0;
-    }
+    if (!cellToPop(b, flag, tag)) return 0;
     pending_ |= flag;
     std::int32_t day = 0;
     switch (tag) {
@@ -264,11 +261,7 @@ DateTimeValue Interpreter::popDateTime() {
     const std::uint8_t* b;
     std::uint8_t flag, tag;
     DateTimeValue r;
-    if (overflow_) return r;
-    if (!topCell(b, flag, tag)) {
-        underflow_ = true;
-        return r;
-    }
+    if (!cellToPop(b, flag, tag)) return r;
     pending_ |= flag;
     switch (tag) {
     case TagDateTime:
@@ -315,11 +308,7 @@ DateTimeValue Interpreter::popDateTime() {
 double Interpreter::popTime() {
     const std::uint8_t* b;
     std::uint8_t flag, tag;
-    if (overflow_) return 0;
-    if (!topCell(b, flag, tag)) {
-        underflow_ = true;
-        return 0;
-    }
+    if (!cellToPop(b, flag, tag)) return 0;
     pending_ |= flag;
     double t = 0;
     switch (tag) {
@@ -373,11 +362,7 @@ std::size_t Interpreter::popString(char* buf, std::size_t capacity) {
     const std::uint8_t* b;
     std::uint8_t flag, tag;
     buf[0] = 0;
-    if (overflow_) return 0;
-    if (!topCell(b, flag, tag)) {
-        underflow_ = true;
-        return 0;
-    }
+    if (!cellToPop(b, flag, tag)) return 0;
     pending_ |= flag;
     std::size_t n = 0;
     if (tag == TagText) {
@@ -403,11 +388,7 @@ FieldEntry* Interpreter::popFieldRef(bool* previous) {
     const std::uint8_t* b;
     std::uint8_t flag, tag;
     if (previous) *previous = false;
-    if (overflow_) return nullptr;
-    if (!topCell(b, flag, tag)) {
-        underflow_ = true;
-        return nullptr;
-    }
+    if (!cellToPop(b, flag, tag)) return nullptr;
     pending_ |= flag;
     sp_ = const_cast<std::uint8_t*>(b);
     if (tag == TagEmptyMemo) return services_->emptyMemoEntry();
@@ -419,11 +400,7 @@ FieldEntry* Interpreter::popFieldRef(bool* previous) {
 TableSlot* Interpreter::popTableRef() {
     const std::uint8_t* b;
     std::uint8_t flag, tag;
-    if (overflow_) return nullptr;
-    if (!topCell(b, flag, tag)) {
-        underflow_ = true;
-        return nullptr;
-    }
+    if (!cellToPop(b, flag, tag)) return nullptr;
     sp_ = const_cast<std::uint8_t*>(b);
     if (tag != TagTable) return nullptr;
     return services_->tableSlot(readU32(b));

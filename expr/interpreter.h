@@ -174,6 +174,9 @@ private:
     void finishPush(std::uint8_t flag, std::uint8_t tag);
     // The top cell's address range; false on an empty stack.
     bool topCell(const std::uint8_t*& begin, std::uint8_t& flag, std::uint8_t& tag) const;
+    // The same for a pop: false, with nothing to read, once the stack has
+    // overflowed or when no whole cell is there (which marks underflow).
+    bool cellToPop(const std::uint8_t*& begin, std::uint8_t& flag, std::uint8_t& tag);
     void popRaw(std::size_t size);
     int callBuiltin();
     int callUdf(int& depth);
