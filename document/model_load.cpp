@@ -47,6 +47,8 @@ std::string storedFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+constexpr std::uint32_t kMaxStoredFieldNumber = 1u << 20;
+
 bool usedByLayout(const FieldBlock& f) { return (f.flags & 0x8000u) == 0; }   // stored inverted
 
 class Loader {
@@ -67,7 +69,9 @@ public:
     }
 
     void remember(std::uint32_t stored, int current) {
-        if (stored >= 0x10000000u) return;
+        // A damaged number far past any field list is not remembered (it would
+        // size the map by itself).
+        if (stored >= kMaxStoredFieldNumber) return;
         if (res.storedToCurrent.size() <= stored) res.storedToCurrent.resize(stored + 1, -1);
         res.storedToCurrent[stored] = current;
     }

@@ -375,3 +375,19 @@ TEST(ModelLoad, RelationLinkedByACalculationFollowsIt) {
     EXPECT_EQ(again.GetFieldEntry(again.Slot(1)->linkField)->name, "KEY");
     kz::setMessageHandler(old);
 }
+
+TEST(ModelLoad, DamagedFieldNumbersDoNotSizeTheMap) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "ORDERS.DBF", table());
+    auto old = kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+    CKzDoc doc;
+    doc.NewEmptyReport();
+    doc.content.masterPath = (dir / "ORDERS.DBF").string();
+    doc.content.masterInReportDir = false;
+    doc.content.items.push_back({DataFieldItem{stored(0x0FFFFFFE, 0), "NAME"}});
+    kz::CKzComposite model;
+    const auto res = loadContentIntoModel(doc, model);
+    EXPECT_EQ(res.code, 0);
+    EXPECT_LT(res.storedToCurrent.size(), 1000u);
+    kz::setMessageHandler(old);
+}
