@@ -59,6 +59,7 @@ public:
     ModelLoadResult res;
     std::vector<std::pair<int, std::int32_t>> pendingSources;   // entry, stored source
     std::vector<std::pair<int, ParameterData>> parameters;
+    std::vector<std::pair<const kz::FieldEntry*, std::int32_t>> conditionKinds;   // total, stored condition kind
     int currentTable = 0;                 // the table placed data fields are matched in
     std::array<int, 100> storedTables;    // stored table number -> slot, -1 none
     bool missingLinkField = false;
@@ -369,6 +370,7 @@ public:
         const int index = model.GetFieldIndex(e);
         remember(t.entry.field.number, index);
         pendingSources.emplace_back(index, t.source);
+        conditionKinds.emplace_back(e, t.conditionKind);
         return true;
     }
 
@@ -381,6 +383,19 @@ public:
         doc.entryLayouts.emplace_back(e, d.entry);
         remember(d.entry.field.number, model.GetFieldIndex(e));
         return true;
+    }
+
+    // A total's condition compiles and gives the type it was saved with.
+    bool conditionCompiles(kz::FieldEntry& e) {
+        std::int32_t kind = 0;
+        for (const auto& [entry, k] : conditionKinds)
+            if (entry == &e) kind = k;
+        if (kind != 0) {
+            kz::expr::CompileOutput out;
+            if (kz::expr::compileExpression(model, e.totalCondText, out, &e) != 0) return false;
+            if ((out.typeFlags & kz::kFfTypeMask) != (static_cast<std::uint32_t>(kind) & kz::kFfTypeMask)) return false;
+        }
+        return kz::expr::recompileField(model, e, true) == 0;
     }
 
     bool compileAll() {
@@ -402,7 +417,7 @@ public:
             kz::FieldEntry& e = *model.fields[i];
             const bool used = (e.fieldFlags & kz::kFfUsed) != 0;
             if (e.isTotal()) {
-                if (!e.totalCondText.empty() && kz::expr::recompileField(model, e, true) != 0) {
+                if (!e.totalCondText.empty() && !conditionCompiles(e)) {
                     if (!warn(kz::messageText(kStrTotalConditionEdit, {std::string_view(e.name)}))) return false;
                 }
             } else if ((e.fieldFlags & kz::kFfCalculation) && !e.isDuplicate() && e.code.empty()) {

@@ -134,6 +134,21 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Calculated field 'BROKEN' must be edited");
 
+    // A total condition of another type than the stored kind must be edited.
+    messages.clear();
+    answer = kz::kIdOk;
+    c = before;
+    for (auto& s : c.items)
+        if (auto* t = std::get_if<TotalItem>(&s.item)) {
+            t->condition = "AMOUNT+1";
+            t->conditionKind = kz::kFfLogical;
+        }
+    res = loadContentIntoModel(doc, model);
+    EXPECT_EQ(res.code, 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Total condition for 'SUM1' must be edited");
+    c = before;
+
     // A missing used field names its type and table.
     messages.clear();
     c.items.push_back({DataFieldItem{stored(20, kz::kFfDate), "GONE"}});
