@@ -10,16 +10,6 @@ namespace kz::expr {
 
 namespace {
 
-// Names compare without regard to case by the program's character set.
-char upperAscii(char c) { return char(kz::codepage::toUpper(static_cast<unsigned char>(c))); }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    return true;
-}
-
 // Calls f(opcode, function word) for each call instruction until the end
 // opcode, the end of the code or an invalid instruction.
 template <typename F>
@@ -67,7 +57,7 @@ UdfEntry* UdfList::findById(std::int32_t id) {
 
 const UdfEntry* UdfList::findByName(std::string_view name) const {
     for (const auto& e : entries_)
-        if (equalNoCase(e->name, name)) return e.get();
+        if (kz::codepage::equalNoCase(e->name, name)) return e.get();
     return nullptr;
 }
 
@@ -75,7 +65,7 @@ const UdfEntry* UdfList::findByAbbreviation(std::string_view name) const {
     if (name.size() < 4) return nullptr;
     for (const auto& e : entries_)
         if (e->name.size() >= name.size() &&
-            equalNoCase(std::string_view(e->name).substr(0, name.size()), name))
+            kz::codepage::equalNoCase(std::string_view(e->name).substr(0, name.size()), name))
             return e.get();
     return nullptr;
 }

@@ -21,7 +21,6 @@ namespace {
 // values, totals, the composite record number and page numbers.
 constexpr std::uint32_t kUdfDependencyMask = 0x01 | 0x40 | 0x400 | 0x800;
 
-char upper(char c) { return char(codepage::toUpper(static_cast<unsigned char>(c))); }
 // Letters of the program's character set, whatever the process locale.
 bool isLetter(char c) { return codepage::isAlpha(static_cast<unsigned char>(c)); }
 bool isNameChar(char c) {
@@ -30,18 +29,6 @@ bool isNameChar(char c) {
 }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string upperText(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = upper(c);
-    return r;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
 
 // A name taken by a built-in or another function, exactly or (four or more
 // characters) as the beginning of one.
@@ -58,7 +45,7 @@ bool takenByPrefix(std::string_view prefix, const UdfList& udfs, const UdfEntry*
     for (std::size_t i = 0; i < udfs.size(); ++i) {
         const UdfEntry& u = udfs.at(i);
         if (&u != self && u.name.size() >= prefix.size() &&
-            equalNoCase(std::string_view(u.name).substr(0, prefix.size()), prefix))
+            codepage::equalNoCase(std::string_view(u.name).substr(0, prefix.size()), prefix))
             return true;
     }
     return false;
@@ -111,7 +98,7 @@ int parseUdfDeclaration(std::string_view text, const UdfList& udfs, const UdfEnt
             position = int(k);
             return UdfDeclInvalidName;
         }
-    std::string name = upperText(text.substr(s, std::min<std::size_t>(e - s, 20)));
+    std::string name = codepage::upper(text.substr(s, std::min<std::size_t>(e - s, 20)));
     if (self) {
         if (takenExactly(name, udfs, self)) {
             position = int(s);
@@ -126,7 +113,7 @@ int parseUdfDeclaration(std::string_view text, const UdfList& udfs, const UdfEnt
     out.name = name;
 
     // The parameter list, upper-cased and without trailing blanks.
-    std::string params = upperText(text.substr(open + 1));
+    std::string params = codepage::upper(text.substr(open + 1));
     while (!params.empty() && isBlank(params.back())) params.pop_back();
     if (params.empty() || params.back() != ')') {
         position = int(text.size());

@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <cctype>
 
 #include "expr/builtin_table.h"
 #include "expr/udf.h"
 #include "model/composite.h"
+#include "platform/codepage/codepage.h"
 
 namespace kz::expr {
 
@@ -33,14 +33,7 @@ std::string formatFunctionPrototype(std::string_view name, const UdfList& udfs, 
     }
     const UdfEntry* last = nullptr;
     for (std::size_t i = 0; i < udfs.size(); ++i)
-        if (udfs.at(i).name.size() == name.size()) {
-            const UdfEntry& u = udfs.at(i);
-            bool same = true;
-            for (std::size_t k = 0; k < name.size() && same; ++k)
-                same = std::toupper(static_cast<unsigned char>(u.name[k])) ==
-                       std::toupper(static_cast<unsigned char>(name[k]));
-            if (same) last = &u;
-        }
+        if (codepage::equalNoCase(udfs.at(i).name, name)) last = &udfs.at(i);
     if (!last) return {};
     return formatPrototype(last->name, last->argumentTypes.empty() ? nullptr : last->argumentTypes.data());
 }

@@ -135,6 +135,12 @@ TEST(UdfScan, CallersDependentsAndUse) {
     EXPECT_EQ(formatFunctionPrototype("mid", udfs, Edition::Xbase), "MID(num)");
     EXPECT_EQ(formatFunctionPrototype("MIN", udfs, Edition::Xbase), "MIN(num,num)");
     EXPECT_EQ(formatFunctionPrototype("NONE", udfs, Edition::Xbase), "");
+    // Names match case-blind by the program's character set, not the
+    // process locale: an accented name found in either case.
+    udfs.add().name = "PR\xC9T";
+    EXPECT_EQ(formatFunctionPrototype("pr\xE9t", udfs, Edition::Xbase),
+              formatFunctionPrototype("PR\xC9T", udfs, Edition::Xbase));
+    EXPECT_NE(formatFunctionPrototype("pr\xE9t", udfs, Edition::Xbase), "");
 }
 
 }  // namespace
