@@ -308,6 +308,9 @@ public:
     // beside the master table and in the data directory.
     bool textFile() {
         const auto& tf = *doc.content.textFile;
+        // Without the data engine's reader of text files there are no fields
+        // to match: the source stays with the content as it was read.
+        if (!kz::expr::textFileService(model).open) return true;
         int code = 0;
         for (const auto& path : candidatesOf(tf.path)) {
             std::error_code ec;
@@ -523,6 +526,13 @@ public:
 }  // namespace
 
 void clearRecordModel(kz::CKzComposite& model) {
+    // The text file goes with the rest, so that the next report attaches its own.
+    if (!kz::expr::getTextFileInfo(model).path.empty()) {
+        kz::expr::TextFileRequest detach;
+        int removed = 0;
+        if (kz::expr::checkTextFileChange(model, detach, removed) == 0) kz::expr::applyTextFileChange(model, detach);
+        else kz::expr::cancelTextFileChange(model);
+    }
     model.ResetModel();
     while (!model.fields.empty()) model.DeleteFieldEntry(model.fields.back().get(), 2);
 }
@@ -564,7 +574,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     std::vector<StreamItem> chains;
     std::vector<std::pair<int, DataFieldItem>> tableFields;   // slot, field
     std::vector<DataFieldItem> textFileFields;
-    const bool textFileAttached = !kz::expr::getTextFileInfo(model).path.empty();
+    const bool textFileAttached = kz::expr::textFileService(model).open && !kz::expr::getTextFileInfo(model).path.empty();
     if (const kz::TableSlot* master = model.Slot(0)) {
         c.masterPath = master->path;
         c.alias = master->alias;

@@ -192,7 +192,7 @@ TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     auto& c = doc.content;
     c.masterPath = (dir / "ORDERS.DBF").string();
     c.masterInReportDir = false;
-    c.textFile = TextFileSource{"C:\\GONE\\LINES.TXT", "", {}};   // found beside the master table
+    c.textFile = TextFileSource{"C:\\GONE\\LINES.TXT", "", {DataFieldItem{stored(20, 0), "LINE"}}};   // found beside the master table
     RelatedTableItem rel;
     rel.table = 1;
     rel.flags = 0x04 | 0x20;
@@ -209,6 +209,13 @@ TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     c.items.push_back({DuplicateItem{stored(9, kz::kFfNumeric), 8}});
 
     kz::CKzComposite model;
+    // The data engine's reader of text files makes one field per block.
+    kz::expr::textFileService(model).open = [](kz::CKzComposite& m, const std::string&, const std::string&) {
+        kz::FieldEntry* e = m.AddFieldEntry();
+        e->name = "LINE";
+        e->tableSlot = kz::kClassTextFile;
+        return 0;
+    };
     auto res = loadContentIntoModel(doc, model);
     ASSERT_EQ(res.code, 0) << (messages.empty() ? "" : messages.back());
     EXPECT_TRUE(messages.empty());
@@ -236,6 +243,8 @@ TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     const std::vector<int> expected = {0, 4, 0, 1};   // master field, relation, its field, duplicate
     EXPECT_EQ(kinds, expected);
     EXPECT_EQ(std::get<DataFieldItem>(c.items[2].item).name, "AMOUNT");
+    ASSERT_EQ(c.textFile->fields.size(), 1u);
+    EXPECT_EQ(c.textFile->fields[0].name, "LINE");
     // A relation the record model holds and the content does not is stored
     // from its slot.
     const ReportContent saved = c;
@@ -404,5 +413,28 @@ TEST(ModelLoad, DamagedFieldNumbersDoNotSizeTheMap) {
     const auto res = loadContentIntoModel(doc, model);
     EXPECT_EQ(res.code, 0);
     EXPECT_LT(res.storedToCurrent.size(), 1000u);
+    kz::setMessageHandler(old);
+}
+
+TEST(ModelLoad, TextFileWithoutItsReaderStaysAsRead) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "ORDERS.DBF", table());
+    kz::test::writeFile(dir / "LINES.TXT", "a\r\n");
+    std::vector<std::string> messages;
+    auto old = kz::setMessageHandler([&](int, std::string_view t) {
+        messages.emplace_back(t);
+        return kz::kIdOk;
+    });
+    CKzDoc doc;
+    doc.NewEmptyReport();
+    auto& c = doc.content;
+    c.masterPath = (dir / "ORDERS.DBF").string();
+    c.masterInReportDir = false;
+    c.textFile = TextFileSource{(dir / "LINES.TXT").string(), "", {DataFieldItem{stored(20, 0), "LINE"}}};
+    kz::CKzComposite model;
+    ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
+    EXPECT_TRUE(messages.empty());
+    storeModelIntoContent(doc, model);
+    ASSERT_EQ(c.textFile->fields.size(), 1u);   // nothing lost on the save
     kz::setMessageHandler(old);
 }
