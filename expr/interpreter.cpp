@@ -936,6 +936,15 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
     Interpreter* outer = gActive;
     gActive = this;
 
+    // A literal in the code carries none of the flags pending from earlier
+    // values.
+    auto pushLiteral = [this](auto push) {
+        std::uint32_t saved = pending_;
+        pending_ = 0;
+        push();
+        pending_ = saved;
+    };
+
     int rc = EvalDone;
     bool done = false;
     while (!done) {
@@ -1012,10 +1021,7 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
             }
             break;
         case OpPushNumber: {
-            std::uint32_t saved = pending_;
-            pending_ = 0;
-            pushNumber(readDouble(ip_ + 1));
-            pending_ = saved;
+            pushLiteral([&] { pushNumber(readDouble(ip_ + 1)); });
             ip_ += 9;
             break;
         }
@@ -1051,10 +1057,7 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
             break;
         case OpPushTrue:
         case OpPushFalse: {
-            std::uint32_t saved = pending_;
-            pending_ = 0;
-            pushNumber(op == OpPushTrue ? 1.0 : 0.0);
-            pending_ = saved;
+            pushLiteral([&] { pushNumber(op == OpPushTrue ? 1.0 : 0.0); });
             nextLogical_ = true;
             break;
         }
@@ -1124,10 +1127,7 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
         }
         case OpPushText: {
             std::uint32_t n = readU32(ip_);
-            std::uint32_t saved = pending_;
-            pending_ = 0;
-            pushString(reinterpret_cast<const char*>(ip_ + 4), n ? n - 1 : 0);
-            pending_ = saved;
+            pushLiteral([&] { pushString(reinterpret_cast<const char*>(ip_ + 4), n ? n - 1 : 0); });
             ip_ += 4 + n;
             break;
         }
@@ -1194,26 +1194,17 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
         }
         case OpJump: ip_ = jumpTarget(ip_ - 1); break;
         case OpPushDate: {
-            std::uint32_t saved = pending_;
-            pending_ = 0;
-            pushDate(readI32(ip_));
-            pending_ = saved;
+            pushLiteral([&] { pushDate(readI32(ip_)); });
             ip_ += 4;
             break;
         }
         case OpPushDateTime: {
-            std::uint32_t saved = pending_;
-            pending_ = 0;
-            pushDateTime(readI32(ip_), readDouble(ip_ + 4));
-            pending_ = saved;
+            pushLiteral([&] { pushDateTime(readI32(ip_), readDouble(ip_ + 4)); });
             ip_ += 12;
             break;
         }
         case OpPushTime: {
-            std::uint32_t saved = pending_;
-            pending_ = 0;
-            pushTime(readDouble(ip_));
-            pending_ = saved;
+            pushLiteral([&] { pushTime(readDouble(ip_)); });
             ip_ += 8;
             break;
         }
