@@ -142,6 +142,13 @@ int unary(F f) {
     return 0;
 }
 
+// A counter of the report run; the call's optional argument is ignored.
+int pushReportCount(std::int32_t ReportState::*counter) {
+    in().popAbsentArg();
+    in().pushNumber(in().report().*counter);
+    return 0;
+}
+
 }  // namespace
 
 int evalMin() {
@@ -230,26 +237,10 @@ int evalVal() {
     return 0;
 }
 
-int evalPageno() {
-    in().popAbsentArg();
-    in().pushNumber(in().report().pageNumber);
-    return 0;
-}
-int evalLastpage() {
-    in().popAbsentArg();
-    in().pushNumber(in().report().lastPageNumber);
-    return 0;
-}
-int evalReportpage() {
-    in().popAbsentArg();
-    in().pushNumber(in().report().reportPageNumber);
-    return 0;
-}
-int evalCopy() {
-    in().popAbsentArg();
-    in().pushNumber(in().report().copyNumber);
-    return 0;
-}
+int evalPageno() { return pushReportCount(&ReportState::pageNumber); }
+int evalLastpage() { return pushReportCount(&ReportState::lastPageNumber); }
+int evalReportpage() { return pushReportCount(&ReportState::reportPageNumber); }
+int evalCopy() { return pushReportCount(&ReportState::copyNumber); }
 
 int evalRecno() {
     Interpreter& i = in();
