@@ -15,6 +15,9 @@ inline Interpreter& in() { return activeInterpreter(); }
 std::size_t prepare(char* text);
 // SPACEDOT characters become blanks only; answers the length.
 std::size_t replaceDots(char* text);
+// Pops a text into buf with its SPACEDOT characters made blanks; answers
+// the popped length.
+std::size_t popDotted(char* buf);
 
 // Pops the top value by its type (number, text, date-time kind, date, or
 // anything else dropped) so that its flags join the pending flags.

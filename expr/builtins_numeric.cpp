@@ -29,6 +29,12 @@ std::size_t replaceDots(char* text) {
     return std::strlen(text);
 }
 
+std::size_t popDotted(char* buf) {
+    std::size_t n = in().popString(buf);
+    replaceDots(buf);
+    return n;
+}
+
 void popByType() {
     Interpreter& i = in();
     if (i.topIsNumeric()) i.popNumber();

@@ -48,8 +48,7 @@ void forEachMatch(const char* search, std::size_t ns, const char* within, std::s
 const char* popBreaks(char* buf) {
     Interpreter& i = in();
     if (i.popAbsentArg()) return " -";
-    std::size_t n = i.popString(buf);
-    detail::replaceDots(buf);
+    std::size_t n = detail::popDotted(buf);
     if (n == 0) return " -";
     return buf;
 }
@@ -87,10 +86,8 @@ int evalAt() {
     bool noCase = popNoCase();
     char* within = i.textBuffer2();
     char* search = i.textBuffer1();
-    std::size_t nw = i.popString(within);
-    std::size_t ns = i.popString(search);
-    detail::replaceDots(within);
-    detail::replaceDots(search);
+    std::size_t nw = detail::popDotted(within);
+    std::size_t ns = detail::popDotted(search);
     std::size_t pos = 0;
     forEachMatch(search, ns, within, nw, noCase, [&](std::size_t p) {
         pos = p + 1;
@@ -145,8 +142,7 @@ int evalRtrim() { return evalTrim(); }
 int evalLtrim() {
     Interpreter& i = in();
     char* t = i.textBuffer1();
-    i.popString(t);
-    detail::replaceDots(t);
+    detail::popDotted(t);
     const char* p = t;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
     return pushText(p, std::strlen(p));
@@ -155,8 +151,7 @@ int evalLtrim() {
 int evalAsc() {
     Interpreter& i = in();
     char* t = i.textBuffer1();
-    std::size_t n = i.popString(t);
-    detail::replaceDots(t);
+    std::size_t n = detail::popDotted(t);
     i.pushNumber(n ? double(static_cast<unsigned char>(t[0])) : 0.0);
     return 0;
 }
@@ -209,8 +204,7 @@ int evalStr() {
 int evalIsalpha() {
     Interpreter& i = in();
     char* t = i.textBuffer1();
-    std::size_t n = i.popString(t);
-    detail::replaceDots(t);
+    std::size_t n = detail::popDotted(t);
     i.pushNumber(n && kz::codepage::isAlpha(static_cast<unsigned char>(t[0])) ? 1.0 : 0.0);
     return 0;
 }
@@ -285,8 +279,7 @@ int evalCapfirst() {
     Interpreter& i = in();
     const char* breaks = popBreaks(i.textBuffer2());
     char* t = i.textBuffer1();
-    std::size_t n = i.popString(t);
-    detail::replaceDots(t);
+    std::size_t n = detail::popDotted(t);
     bool inWord = false;
     for (std::size_t k = 0; k < n; ++k) {
         unsigned char c = static_cast<unsigned char>(t[k]);
@@ -352,8 +345,7 @@ int evalWdcount() {
     Interpreter& i = in();
     const char* breaks = popBreaks(i.textBuffer2());
     char* t = i.textBuffer1();
-    std::size_t n = i.popString(t);
-    detail::replaceDots(t);
+    std::size_t n = detail::popDotted(t);
     int count = 0;
     forEachWord(t, n, breaks, [&](std::size_t, std::size_t) {
         ++count;
@@ -368,8 +360,7 @@ int evalWord() {
     const char* breaks = popBreaks(i.textBuffer2());
     std::int32_t want = i.popInteger();
     char* t = i.textBuffer1();
-    std::size_t n = i.popString(t);
-    detail::replaceDots(t);
+    std::size_t n = detail::popDotted(t);
     int count = 0;
     forEachWord(t, n, breaks, [&](std::size_t, std::size_t) {
         ++count;
@@ -396,10 +387,8 @@ int evalStrsearch() {
     std::int32_t occurrence = i.popInteger();
     char* within = i.textBuffer2();
     char* search = i.textBuffer1();
-    std::size_t nw = i.popString(within);
-    std::size_t ns = i.popString(search);
-    detail::replaceDots(within);
-    detail::replaceDots(search);
+    std::size_t nw = detail::popDotted(within);
+    std::size_t ns = detail::popDotted(search);
     std::size_t pos = 0;
     if (occurrence > 0) {
         std::int32_t seen = 0;
@@ -428,10 +417,8 @@ int evalStrcount() {
     bool noCase = popNoCase();
     char* within = i.textBuffer2();
     char* search = i.textBuffer1();
-    std::size_t nw = i.popString(within);
-    std::size_t ns = i.popString(search);
-    detail::replaceDots(within);
-    detail::replaceDots(search);
+    std::size_t nw = detail::popDotted(within);
+    std::size_t ns = detail::popDotted(search);
     int count = 0;
     forEachMatch(search, ns, within, nw, noCase, [&](std::size_t) {
         ++count;
@@ -449,13 +436,10 @@ int evalStrrep() {
     // the result is built in the library buffer.
     char* repl = i.textBuffer2();
     char search[Interpreter::kTextBufferBytes];
-    std::size_t nr = i.popString(repl);
-    detail::replaceDots(repl);
-    std::size_t ns = i.popString(search);
-    detail::replaceDots(search);
+    std::size_t nr = detail::popDotted(repl);
+    std::size_t ns = detail::popDotted(search);
     char* t = i.textBuffer1();
-    std::size_t n = i.popString(t);
-    detail::replaceDots(t);
+    std::size_t n = detail::popDotted(t);
     if (ns == 0 || ns > n) return pushText(t, n);
     char* out = i.libraryBuffer();
     std::size_t max = std::size_t(i.maxText());

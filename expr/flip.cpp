@@ -25,11 +25,9 @@ int evalFlip() {
     Interpreter& i = in();
     if (i.argumentCount() != 2) return EvalWrongArguments;
     char* flip = i.textBuffer2();
-    std::size_t nf = i.popString(flip);
-    detail::replaceDots(flip);
+    std::size_t nf = detail::popDotted(flip);
     char* t = i.textBuffer1();
-    std::size_t n = i.popString(t);
-    detail::replaceDots(t);
+    std::size_t n = detail::popDotted(t);
     std::size_t max = std::size_t(i.maxText());
     auto push = [&](const char* s, std::size_t k) {
         i.pushString(s, k > max ? max : k);

@@ -140,8 +140,7 @@ std::size_t formatNumber(Interpreter& i, const char* tmpl, std::size_t tlen, boo
 std::size_t formatText(Interpreter& i, const char* tmpl, std::size_t tlen, bool upper,
                        bool insert, char* out, std::size_t cap) {
     char* v = i.libraryBuffer();
-    std::size_t vn = i.popString(v);
-    detail::replaceDots(v);
+    std::size_t vn = detail::popDotted(v);
     Output o{out, cap};
     auto up = [](char c) { return char(kz::codepage::toUpper(static_cast<unsigned char>(c))); };
     if (tlen == 0) {
@@ -172,8 +171,7 @@ int evalTransform() {
     Interpreter& i = in();
     if (i.argumentCount() != 2) return EvalWrongArguments;
     char* pic = i.textBuffer2();
-    std::size_t n = i.popString(pic);
-    detail::replaceDots(pic);
+    std::size_t n = detail::popDotted(pic);
     auto& st = i.transform;
     st = Interpreter::TransformState{};
     bool zero = false, left = false, upper = false, insert = false;
