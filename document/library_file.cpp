@@ -52,10 +52,13 @@ bool lockFile(int fd, bool exclusive) {
     return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-bool readAt(int fd, std::uint8_t* buf, std::size_t n, off_t pos) {
+// Repeats a positioned read or write until all n bytes are through; a short
+// transfer at end of file or an error fails the whole.
+template <typename Buf, typename Io>
+bool transferAt(int fd, Buf* buf, std::size_t n, off_t pos, Io io) {
     std::size_t done = 0;
     while (done < n) {
-        ssize_t r = pread(fd, buf + done, n - done, pos + static_cast<off_t>(done));
+        ssize_t r = io(fd, buf + done, n - done, pos + static_cast<off_t>(done));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         done += static_cast<std::size_t>(r);
@@ -63,16 +66,9 @@ bool readAt(int fd, std::uint8_t* buf, std::size_t n, off_t pos) {
     return true;
 }
 
-bool writeAt(int fd, const std::uint8_t* buf, std::size_t n, off_t pos) {
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t r = pwrite(fd, buf + done, n - done, pos + static_cast<off_t>(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        done += static_cast<std::size_t>(r);
-    }
-    return true;
-}
+bool readAt(int fd, std::uint8_t* buf, std::size_t n, off_t pos) { return transferAt(fd, buf, n, pos, ::pread); }
+
+bool writeAt(int fd, const std::uint8_t* buf, std::size_t n, off_t pos) { return transferAt(fd, buf, n, pos, ::pwrite); }
 
 std::uint32_t getLink(const std::uint8_t* cell) {
     return (static_cast<std::uint32_t>(cell[0]) << 16) | cell[1] | (static_cast<std::uint32_t>(cell[2]) << 8);

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "app/services/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/library_file.h"
 #include "document/report_codec.h"
 #include "document/repio.h"
 #include "platform/storage/compound_file.h"
+#include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 
 using namespace kz::doc;
@@ -16,19 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Records the messages shown and answers with a set button.
-struct MessageRecorder {
-    std::vector<std::string> texts;
-    int answer = kz::kIdOk;
-    kz::MessageHandler old;
-    MessageRecorder() {
-        old = kz::setMessageHandler([this](int, std::string_view t) {
-            texts.emplace_back(t);
-            return answer;
-        });
-    }
-    ~MessageRecorder() { kz::setMessageHandler(old); }
-};
+using kz::doctest::MessageRecorder;
 
 void fillReport(CKzDoc& doc) {
     doc.NewEmptyReport();
@@ -190,21 +176,12 @@ TEST(ReportFiles, InUseReportOpensAsAUniqueCopy) {
         ASSERT_EQ(doc.SaveReportFile(path), 1);
     }
     kz::test::writeFile(dir / "Copy of r.kzd", "the user's own file");
-    int toChild[2], toParent[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(toParent), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    kz::test::ChildHolder other([&] {
         kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
-        CKzDoc holder;
-        char c = holder.OpenReportFile(path) == 1 ? 'y' : 'n';
-        (void)!write(toParent[1], &c, 1);
-        (void)!read(toChild[0], &c, 1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(toParent[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+        static CKzDoc holder;   // never destroyed: the child ends without unwinding
+        return holder.OpenReportFile(path) == 1;
+    });
+    ASSERT_TRUE(other.held());
     {
         CKzDoc doc;
         messages.answer = kz::kIdNo;
@@ -226,9 +203,6 @@ TEST(ReportFiles, InUseReportOpensAsAUniqueCopy) {
         (void)copy;
     }
     EXPECT_TRUE(fs::exists(dir / "Copy of r (2).kzd"));    // kept
-    (void)!write(toChild[1], "x", 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
 }
 
 TEST(ReportFiles, LibraryEntriesRoundTripAndRefuseLoss) {

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "app/services/message_sink.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
+#include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 #include "xbase/field_entry.h"
 
@@ -12,28 +11,9 @@ using namespace kz::doc;
 
 namespace {
 
-struct Column { const char* name; char type; int len, dec; };
+using kz::doctest::Column;
 
-std::string table(std::initializer_list<Column> fields) {
-    std::string b(32, '\0');
-    b[0] = 0x03;
-    const int headerLen = 32 + 32 * static_cast<int>(fields.size()) + 1;
-    int recordLen = 1;
-    for (const auto& f : fields) recordLen += f.len;
-    b[8] = static_cast<char>(headerLen & 0xFF);
-    b[9] = static_cast<char>(headerLen >> 8);
-    b[10] = static_cast<char>(recordLen & 0xFF);
-    b[11] = static_cast<char>(recordLen >> 8);
-    for (const auto& f : fields) {
-        std::string d(32, '\0');
-        std::memcpy(d.data(), f.name, std::strlen(f.name));
-        d[11] = f.type;
-        d[16] = static_cast<char>(f.len);
-        d[17] = static_cast<char>(f.dec);
-        b += d;
-    }
-    return b + "\x0D\x1A";
-}
+std::string table(std::initializer_list<Column> fields) { return kz::doctest::dbfTable(fields); }
 
 struct InstantFixture : ::testing::Test {
     kz::test::TempDir dir;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -258,29 +257,17 @@ TEST(Library, TwoProgramsAreKeptApart) {
     const auto path = dir / "shared.qv5";
     CKzDoc doc;
     doc.CloseLibraryFile(doc.OpenOrCreateLibraryFile(path, kLibShareDenyWrite, nullptr, 5, 512));
-    int toChild[2], toParent[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(toParent), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        CKzDoc other;
-        LibraryFile* lib = other.OpenLibraryFile(path, kLibShareDenyWrite, kLibReadWrite, nullptr, 512);
-        char c = lib ? 'y' : 'n';
-        (void)!write(toParent[1], &c, 1);
-        (void)!read(toChild[0], &c, 1);   // hold the library until told
-        other.CloseLibraryFile(lib);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(toParent[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    CKzDoc otherDoc;   // used in the child only
+    LibraryFile* otherLib = nullptr;
+    kz::test::ChildHolder other(
+        [&] { return (otherLib = otherDoc.OpenLibraryFile(path, kLibShareDenyWrite, kLibReadWrite, nullptr, 512)) != nullptr; },
+        [&] { otherDoc.CloseLibraryFile(otherLib); });
+    ASSERT_TRUE(other.held());
     EXPECT_EQ(doc.OpenLibraryFile(path, kLibShareDenyWrite, kLibReadWrite, nullptr, 512), nullptr);
     EXPECT_EQ(doc.LibraryError(), kLibCannotOpen);
     EXPECT_EQ(lastLibraryOpenReason(), LibraryOpenReason::AccessDenied);
     EXPECT_EQ(doc.OpenLibraryFile(path, kLibShareDenyWrite, kLibRead, nullptr, 512), nullptr);
-    (void)!write(toChild[1], "x", 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    other.release();
     LibraryFile* lib = doc.OpenLibraryFile(path, kLibShareDenyWrite, kLibReadWrite, nullptr, 512);
     EXPECT_NE(lib, nullptr);
     doc.CloseLibraryFile(lib);

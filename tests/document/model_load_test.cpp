@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "app/services/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
 #include "expr/field_dictionary.h"
 #include "xbase/table_slot.h"
 #include "model/composite.h"
+#include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 #include "xbase/field_entry.h"
 
@@ -16,24 +15,7 @@ using namespace kz::doc;
 namespace {
 
 // A dBASE III table without records: NAME C20, AMOUNT N10.2, DUE D8.
-std::string table() {
-    struct F { const char* name; char type; int len, dec; };
-    const F fields[] = {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"DUE", 'D', 8, 0}};
-    std::string b(32, '\0');
-    b[0] = 0x03;
-    const int headerLen = 32 + 32 * 3 + 1;
-    b[8] = static_cast<char>(headerLen);
-    b[10] = 39;
-    for (const auto& f : fields) {
-        std::string d(32, '\0');
-        std::memcpy(d.data(), f.name, std::strlen(f.name));
-        d[11] = f.type;
-        d[16] = static_cast<char>(f.len);
-        d[17] = static_cast<char>(f.dec);
-        b += d;
-    }
-    return b + "\x0D\x1A";
-}
+std::string table() { return kz::doctest::dbfTable({{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"DUE", 'D', 8, 0}}); }
 
 PlacedEntry stored(std::uint32_t number, std::uint32_t type, bool used = true) {
     PlacedEntry e;
@@ -47,12 +29,8 @@ PlacedEntry stored(std::uint32_t number, std::uint32_t type, bool used = true) {
 TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     kz::test::TempDir dir;
     kz::test::writeFile(dir / "ORDERS.DBF", table());
-    std::vector<std::string> messages;
-    int answer = kz::kIdOk;
-    auto old = kz::setMessageHandler([&](int, std::string_view t) {
-        messages.emplace_back(t);
-        return answer;
-    });
+    kz::doctest::MessageRecorder recorder;
+    auto& messages = recorder.texts;
     CKzDoc doc;
     doc.NewEmptyReport();
     auto& c = doc.content;
@@ -128,7 +106,7 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
 
     // A used calculation that no longer compiles asks; Cancel abandons the load.
     std::get<CalculationItem>(c.items[3].item).entry = stored(12, kz::kFfNumeric | kz::kFfCalculation, true);
-    answer = kz::kIdCancel;
+    recorder.answer = kz::kIdCancel;
     res = loadContentIntoModel(doc, model);
     EXPECT_EQ(res.code, -1);
     ASSERT_EQ(messages.size(), 1u);
@@ -136,7 +114,7 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
 
     // A total condition of another type than the stored kind must be edited.
     messages.clear();
-    answer = kz::kIdOk;
+    recorder.answer = kz::kIdOk;
     c = before;
     for (auto& s : c.items)
         if (auto* t = std::get_if<TotalItem>(&s.item)) {
@@ -152,7 +130,7 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     // A missing used field names its type and table.
     messages.clear();
     c.items.push_back({DataFieldItem{stored(20, kz::kFfDate), "GONE"}});
-    answer = kz::kIdCancel;
+    recorder.answer = kz::kIdCancel;
     res = loadContentIntoModel(doc, model);
     EXPECT_EQ(res.code, -1);
     ASSERT_FALSE(messages.empty());
@@ -174,7 +152,6 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     EXPECT_EQ(res.code, -1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("MISSING.DBF: ", 0), 0u) << messages[0];
-    kz::setMessageHandler(old);
 }
 
 TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
@@ -182,11 +159,8 @@ TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     kz::test::writeFile(dir / "ORDERS.DBF", table());
     kz::test::writeFile(dir / "CUST.DBF", table());
     kz::test::writeFile(dir / "LINES.TXT", "a\r\n");
-    std::vector<std::string> messages;
-    auto old = kz::setMessageHandler([&](int, std::string_view t) {
-        messages.emplace_back(t);
-        return kz::kIdOk;
-    });
+    kz::doctest::MessageRecorder recorder;
+    auto& messages = recorder.texts;
     CKzDoc doc;
     doc.NewEmptyReport();
     auto& c = doc.content;
@@ -290,17 +264,13 @@ TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
         EXPECT_EQ(res.code, -1) << k.what;
         EXPECT_FALSE(messages.empty()) << k.what;
     }
-    kz::setMessageHandler(old);
 }
 
 TEST(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
     kz::test::TempDir dir;
     kz::test::writeFile(dir / "ORDERS.DBF", table());
-    std::vector<std::string> messages;
-    auto old = kz::setMessageHandler([&](int, std::string_view t) {
-        messages.emplace_back(t);
-        return kz::kIdOk;
-    });
+    kz::doctest::MessageRecorder recorder;
+    auto& messages = recorder.texts;
     CKzDoc doc;
     doc.NewEmptyReport();
     auto& c = doc.content;
@@ -326,15 +296,11 @@ TEST(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Query must be edited: fields deleted");
     queryService().remapFields = nullptr;
-    kz::setMessageHandler(old);
 }
 
 TEST(ModelLoad, MasterIndexOpensBesideTheTable) {
-    std::vector<std::string> messages;
-    auto old = kz::setMessageHandler([&](int, std::string_view t) {
-        messages.emplace_back(t);
-        return kz::kIdOk;
-    });
+    kz::doctest::MessageRecorder recorder;
+    auto& messages = recorder.texts;
     CKzDoc doc;
     doc.NewEmptyReport();
     auto& c = doc.content;
@@ -361,18 +327,14 @@ TEST(ModelLoad, MasterIndexOpensBesideTheTable) {
             EXPECT_EQ(messages[0], "Master index discrepancy");
         }
     }
-    kz::setMessageHandler(old);
 }
 
 TEST(ModelLoad, RelationLinkedByACalculationFollowsIt) {
     kz::test::TempDir dir;
     kz::test::writeFile(dir / "ORDERS.DBF", table());
     kz::test::writeFile(dir / "CUST.DBF", table());
-    std::vector<std::string> messages;
-    auto old = kz::setMessageHandler([&](int, std::string_view t) {
-        messages.emplace_back(t);
-        return kz::kIdOk;
-    });
+    kz::doctest::MessageRecorder recorder;
+    auto& messages = recorder.texts;
     CKzDoc doc;
     doc.NewEmptyReport();
     auto& c = doc.content;
@@ -397,7 +359,6 @@ TEST(ModelLoad, RelationLinkedByACalculationFollowsIt) {
     ASSERT_EQ(loadContentIntoModel(doc, again).code, 0);
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
     EXPECT_EQ(again.GetFieldEntry(again.Slot(1)->linkField)->name, "KEY");
-    kz::setMessageHandler(old);
 }
 
 TEST(ModelLoad, DamagedFieldNumbersDoNotSizeTheMap) {
@@ -420,11 +381,8 @@ TEST(ModelLoad, TextFileWithoutItsReaderStaysAsRead) {
     kz::test::TempDir dir;
     kz::test::writeFile(dir / "ORDERS.DBF", table());
     kz::test::writeFile(dir / "LINES.TXT", "a\r\n");
-    std::vector<std::string> messages;
-    auto old = kz::setMessageHandler([&](int, std::string_view t) {
-        messages.emplace_back(t);
-        return kz::kIdOk;
-    });
+    kz::doctest::MessageRecorder recorder;
+    auto& messages = recorder.texts;
     CKzDoc doc;
     doc.NewEmptyReport();
     auto& c = doc.content;
@@ -436,5 +394,4 @@ TEST(ModelLoad, TextFileWithoutItsReaderStaysAsRead) {
     EXPECT_TRUE(messages.empty());
     storeModelIntoContent(doc, model);
     ASSERT_EQ(c.textFile->fields.size(), 1u);   // nothing lost on the save
-    kz::setMessageHandler(old);
 }

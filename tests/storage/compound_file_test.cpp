@@ -219,24 +219,11 @@ TEST(CompoundFile, LocksSeenByOthers) {
         ASSERT_TRUE(own.acquire(path, false));
         EXPECT_FALSE(isFileLockedElsewhere(path));
     }
-    int toChild[2], toParent[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(toParent), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        FileLock lock;
-        char c = lock.acquire(path, false) ? 'y' : 'n';
-        (void)!write(toParent[1], &c, 1);
-        (void)!read(toChild[0], &c, 1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(toParent[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    FileLock lock;   // taken in the child only
+    kz::test::ChildHolder other([&] { return lock.acquire(path, false); });
+    ASSERT_TRUE(other.held());
     EXPECT_TRUE(isFileLockedElsewhere(path));
-    (void)!write(toChild[1], "x", 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    other.release();
     EXPECT_FALSE(isFileLockedElsewhere(path));
 }
 

@@ -5,6 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace kz::test {
@@ -52,6 +55,49 @@ std::string windowsSpelling(const fs::path& p) {
         if (c == '/')
             c = '\\';
     return s;
+}
+
+ChildHolder::ChildHolder(const std::function<bool()>& take, const std::function<void()>& onRelease) {
+    int toChild[2], toParent[2];
+    if (pipe(toChild) != 0) throw std::runtime_error("pipe failed");
+    if (pipe(toParent) != 0) {
+        close(toChild[0]);
+        close(toChild[1]);
+        throw std::runtime_error("pipe failed");
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(toChild[1]);
+        close(toParent[0]);
+        char c = take() ? 'y' : 'n';
+        (void)!write(toParent[1], &c, 1);
+        (void)!read(toChild[0], &c, 1);   // hold until told
+        if (onRelease) onRelease();
+        _exit(0);
+    }
+    close(toChild[0]);
+    close(toParent[1]);
+    toChild_ = toChild[1];
+    char c = 0;
+    if (pid_ > 0) held_ = read(toParent[0], &c, 1) == 1 && c == 'y';
+    close(toParent[0]);
+    if (pid_ < 0) {
+        close(toChild_);
+        toChild_ = -1;
+        throw std::runtime_error("fork failed");
+    }
+}
+
+ChildHolder::~ChildHolder() { release(); }
+
+void ChildHolder::release() {
+    if (pid_ <= 0) return;
+    (void)!write(toChild_, "x", 1);
+    close(toChild_);
+    toChild_ = -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
 }
 
 }  // namespace kz::test

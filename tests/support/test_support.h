@@ -1,6 +1,9 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include <sys/types.h>
 
 namespace kz::test {
 
@@ -32,5 +35,25 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // The Windows-style spelling of a Linux folder (C:\tmp\kztest-x), as a
 // report written on Windows would hold it.
 std::string windowsSpelling(const std::filesystem::path& p);
+
+// Another program holding something (a lock, an open file): a forked child
+// runs take(), reports whether it succeeded, and keeps what it took until
+// release() (or the end of the object), then runs onRelease and exits.
+class ChildHolder {
+public:
+    explicit ChildHolder(const std::function<bool()>& take, const std::function<void()>& onRelease = {});
+    ~ChildHolder();
+    ChildHolder(const ChildHolder&) = delete;
+    ChildHolder& operator=(const ChildHolder&) = delete;
+    // Whether the child took what it was asked to.
+    bool held() const { return held_; }
+    // Lets the child go and waits for it to end.
+    void release();
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    bool held_ = false;
+};
 
 }  // namespace kz::test
