@@ -592,14 +592,18 @@ static int findRecord(CKzDoc& doc, LibraryFile* lib, std::string_view name, DirR
     return 0;
 }
 
+// Looks up an entry that must be there: an absent name is an error of its
+// own (kLibNoSuchName); false whenever the entry was not found.
+static bool findExistingRecord(CKzDoc& doc, LibraryFile* lib, std::string_view name, DirRecord* found) {
+    const int res = findRecord(doc, lib, name, found, nullptr);
+    if (res == 0) doc.SetLibraryError(kLibNoSuchName);
+    return res > 0;
+}
+
 LibraryDirNode* CKzDoc::FindLibraryEntry(LibraryFile* lib, std::string_view name) {
     libraryError = 0;
     DirRecord r;
-    const int res = findRecord(*this, lib, name, &r, nullptr);
-    if (res <= 0) {
-        if (res == 0) libraryError = kLibNoSuchName;
-        return nullptr;
-    }
+    if (!findExistingRecord(*this, lib, name, &r)) return nullptr;
     auto* node = new (std::nothrow) LibraryDirNode;
     if (!node) {
         libraryError = kLibNoMemory;
@@ -699,11 +703,7 @@ int CKzDoc::AddLibraryEntry(LibraryFile* lib, const LibraryDirNode* node) {
 int CKzDoc::SetLibraryEntryStart(LibraryFile* lib, const LibraryDirNode* node) {
     libraryError = 0;
     DirRecord r;
-    const int res = findRecord(*this, lib, node->name, &r, nullptr);
-    if (res <= 0) {
-        if (res == 0) libraryError = kLibNoSuchName;
-        return 1;
-    }
+    if (!findExistingRecord(*this, lib, node->name, &r)) return 1;
     std::uint8_t rec[5];
     rec[0] = static_cast<std::uint8_t>(r.name.size());
     put32(rec + 1, node->firstCell);
@@ -715,11 +715,7 @@ int CKzDoc::SetLibraryEntryStart(LibraryFile* lib, const LibraryDirNode* node) {
 int CKzDoc::DeleteLibraryEntry(LibraryFile* lib, LibraryDirNode* node) {
     libraryError = 0;
     DirRecord r;
-    const int res = findRecord(*this, lib, node->name, &r, nullptr);
-    if (res <= 0) {
-        if (res == 0) libraryError = kLibNoSuchName;
-        return 1;
-    }
+    if (!findExistingRecord(*this, lib, node->name, &r)) return 1;
     // A broken chain is found before anything is changed.
     {
         LibraryEngine eng(*this);

@@ -24,16 +24,25 @@ PlacedEntry stored(std::uint32_t number, std::uint32_t type, bool used = true) {
     return e;
 }
 
+// A new report over ORDERS.DBF in a private folder, with the messages
+// recorded; each test adds what it needs.
+struct ModelLoad : ::testing::Test {
+    kz::test::TempDir dir;
+    kz::doctest::MessageRecorder recorder;
+    std::vector<std::string>& messages = recorder.texts;
+    CKzDoc doc;
+    ReportContent& c = doc.content;
+    void SetUp() override {
+        kz::test::writeFile(dir / "ORDERS.DBF", table());
+        doc.NewEmptyReport();
+        c.masterPath = (dir / "ORDERS.DBF").string();
+        c.masterInReportDir = false;
+    }
+};
+
 }  // namespace
 
-TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
-    kz::test::TempDir dir;
-    kz::test::writeFile(dir / "ORDERS.DBF", table());
-    kz::doctest::MessageRecorder recorder;
-    auto& messages = recorder.texts;
-    CKzDoc doc;
-    doc.NewEmptyReport();
-    auto& c = doc.content;
+TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
     c.masterPath = "C:\\ELSEWHERE\\orders.dbf";   // found beside the report
     c.masterInReportDir = true;
     doc.paths.set(kz::kPathReportFile, (dir / "r.kzd").string());
@@ -154,18 +163,9 @@ TEST(ModelLoad, MatchesFieldsCompilesAndResolves) {
     EXPECT_EQ(messages[0].rfind("MISSING.DBF: ", 0), 0u) << messages[0];
 }
 
-TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
-    kz::test::TempDir dir;
-    kz::test::writeFile(dir / "ORDERS.DBF", table());
+TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     kz::test::writeFile(dir / "CUST.DBF", table());
     kz::test::writeFile(dir / "LINES.TXT", "a\r\n");
-    kz::doctest::MessageRecorder recorder;
-    auto& messages = recorder.texts;
-    CKzDoc doc;
-    doc.NewEmptyReport();
-    auto& c = doc.content;
-    c.masterPath = (dir / "ORDERS.DBF").string();
-    c.masterInReportDir = false;
     c.textFile = TextFileSource{"C:\\GONE\\LINES.TXT", "", {DataFieldItem{stored(20, 0), "LINE"}}};   // found beside the master table
     RelatedTableItem rel;
     rel.table = 1;
@@ -266,16 +266,7 @@ TEST(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     }
 }
 
-TEST(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
-    kz::test::TempDir dir;
-    kz::test::writeFile(dir / "ORDERS.DBF", table());
-    kz::doctest::MessageRecorder recorder;
-    auto& messages = recorder.texts;
-    CKzDoc doc;
-    doc.NewEmptyReport();
-    auto& c = doc.content;
-    c.masterPath = (dir / "ORDERS.DBF").string();
-    c.masterInReportDir = false;
+TEST_F(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
     c.items.push_back({DataFieldItem{stored(5, kz::kFfNumeric), "AMOUNT"}});
     // A stand-in code: one byte per field reference.
     queryService().remapFields = [](std::vector<std::uint8_t>& code, const std::vector<int>& map) {
@@ -298,14 +289,8 @@ TEST(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
     queryService().remapFields = nullptr;
 }
 
-TEST(ModelLoad, MasterIndexOpensBesideTheTable) {
-    kz::doctest::MessageRecorder recorder;
-    auto& messages = recorder.texts;
-    CKzDoc doc;
-    doc.NewEmptyReport();
-    auto& c = doc.content;
+TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {
     c.masterPath = kz::test::sharedFixture("xbase/dbd-xbase/ndx-char.dbf").string();
-    c.masterInReportDir = false;
     struct Case { const char* what; std::string path; std::uint8_t keyType; int code; std::size_t messages; };
     const Case cases[] = {
         {"same key type", "ndx-char.ndx", 'C', 0, 0},
@@ -329,17 +314,8 @@ TEST(ModelLoad, MasterIndexOpensBesideTheTable) {
     }
 }
 
-TEST(ModelLoad, RelationLinkedByACalculationFollowsIt) {
-    kz::test::TempDir dir;
-    kz::test::writeFile(dir / "ORDERS.DBF", table());
+TEST_F(ModelLoad, RelationLinkedByACalculationFollowsIt) {
     kz::test::writeFile(dir / "CUST.DBF", table());
-    kz::doctest::MessageRecorder recorder;
-    auto& messages = recorder.texts;
-    CKzDoc doc;
-    doc.NewEmptyReport();
-    auto& c = doc.content;
-    c.masterPath = (dir / "ORDERS.DBF").string();
-    c.masterInReportDir = false;
     c.items.push_back({CalculationItem{stored(4, kz::kFfCalculation), 253, "KEY", "", "NAME", std::nullopt}});
     RelatedTableItem rel;
     rel.table = 1;
@@ -361,33 +337,16 @@ TEST(ModelLoad, RelationLinkedByACalculationFollowsIt) {
     EXPECT_EQ(again.GetFieldEntry(again.Slot(1)->linkField)->name, "KEY");
 }
 
-TEST(ModelLoad, DamagedFieldNumbersDoNotSizeTheMap) {
-    kz::test::TempDir dir;
-    kz::test::writeFile(dir / "ORDERS.DBF", table());
-    auto old = kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
-    CKzDoc doc;
-    doc.NewEmptyReport();
-    doc.content.masterPath = (dir / "ORDERS.DBF").string();
-    doc.content.masterInReportDir = false;
+TEST_F(ModelLoad, DamagedFieldNumbersDoNotSizeTheMap) {
     doc.content.items.push_back({DataFieldItem{stored(0x0FFFFFFE, 0), "NAME"}});
     kz::CKzComposite model;
     const auto res = loadContentIntoModel(doc, model);
     EXPECT_EQ(res.code, 0);
     EXPECT_LT(res.storedToCurrent.size(), 1000u);
-    kz::setMessageHandler(old);
 }
 
-TEST(ModelLoad, TextFileWithoutItsReaderStaysAsRead) {
-    kz::test::TempDir dir;
-    kz::test::writeFile(dir / "ORDERS.DBF", table());
+TEST_F(ModelLoad, TextFileWithoutItsReaderStaysAsRead) {
     kz::test::writeFile(dir / "LINES.TXT", "a\r\n");
-    kz::doctest::MessageRecorder recorder;
-    auto& messages = recorder.texts;
-    CKzDoc doc;
-    doc.NewEmptyReport();
-    auto& c = doc.content;
-    c.masterPath = (dir / "ORDERS.DBF").string();
-    c.masterInReportDir = false;
     c.textFile = TextFileSource{(dir / "LINES.TXT").string(), "", {DataFieldItem{stored(20, 0), "LINE"}}};
     kz::CKzComposite model;
     ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
