@@ -51,14 +51,18 @@ std::string run(const std::string& command) {
     return out;
 }
 
-}  // namespace
-
-TEST(ReportFiles, SaveOpenRoundTripAndOutsideReader) {
+// A private folder, recorded messages and a filled report not yet saved.
+struct ReportFiles : ::testing::Test {
     kz::test::TempDir dir;
-    const auto path = dir / "orders.kzd";
     MessageRecorder messages;
     CKzDoc doc;
-    fillReport(doc);
+    void SetUp() override { fillReport(doc); }
+};
+
+}  // namespace
+
+TEST_F(ReportFiles, SaveOpenRoundTripAndOutsideReader) {
+    const auto path = dir / "orders.kzd";
     ASSERT_EQ(doc.SaveReportFile(path), 1) << (messages.texts.empty() ? "" : messages.texts.back());
     EXPECT_FALSE(doc.modified);
     EXPECT_EQ(doc.ReportId().size(), 10u);
@@ -84,11 +88,7 @@ TEST(ReportFiles, SaveOpenRoundTripAndOutsideReader) {
     EXPECT_NE(out.find("Orders All orders 1 1 8 True"), std::string::npos) << out;
 }
 
-TEST(ReportFiles, RevisionAndCreationTime) {
-    kz::test::TempDir dir;
-    MessageRecorder messages;
-    CKzDoc doc;
-    fillReport(doc);
+TEST_F(ReportFiles, RevisionAndCreationTime) {
     ASSERT_EQ(doc.SaveReportFile(dir / "a.kzd"), 1);
     const auto created = doc.RepIO()->summary.created;
     ASSERT_NE(created, 0u);
@@ -104,12 +104,8 @@ TEST(ReportFiles, RevisionAndCreationTime) {
     EXPECT_GT(doc.RepIO()->summary.created, 1u);
 }
 
-TEST(ReportFiles, FailuresLeaveTheOldFileAndOpenNothing) {
-    kz::test::TempDir dir;
+TEST_F(ReportFiles, FailuresLeaveTheOldFileAndOpenNothing) {
     const auto path = dir / "r.kzd";
-    MessageRecorder messages;
-    CKzDoc doc;
-    fillReport(doc);
     ASSERT_EQ(doc.SaveReportFile(path), 1);
     const std::string before = kz::test::readFile(path);
     doc.content.mail.message = std::string(70000, 'x');   // a record too long to frame
@@ -141,11 +137,7 @@ TEST(ReportFiles, FailuresLeaveTheOldFileAndOpenNothing) {
     EXPECT_EQ(other.RepIO()->summary.title, "Untitled");
 }
 
-TEST(ReportFiles, EmbeddedStoragesAreCarriedThrough) {
-    kz::test::TempDir dir;
-    MessageRecorder messages;
-    CKzDoc doc;
-    fillReport(doc);
+TEST_F(ReportFiles, EmbeddedStoragesAreCarriedThrough) {
     kz::storage::Element item;
     item.name = "Embedding 1";
     item.isStorage = true;
@@ -166,14 +158,12 @@ TEST(ReportFiles, EmbeddedStoragesAreCarriedThrough) {
     EXPECT_EQ(root->find("Embedding 1")->find("\001Ole")->data, (Bytes{1, 2, 3}));
 }
 
-TEST(ReportFiles, InUseReportOpensAsAUniqueCopy) {
-    kz::test::TempDir dir;
+TEST_F(ReportFiles, InUseReportOpensAsAUniqueCopy) {
     const auto path = dir / "r.kzd";
-    MessageRecorder messages;
     {
-        CKzDoc doc;
-        fillReport(doc);
-        ASSERT_EQ(doc.SaveReportFile(path), 1);
+        CKzDoc first;
+        fillReport(first);
+        ASSERT_EQ(first.SaveReportFile(path), 1);
     }
     kz::test::writeFile(dir / "Copy of r.kzd", "the user's own file");
     kz::test::ChildHolder other([&] {
@@ -183,34 +173,30 @@ TEST(ReportFiles, InUseReportOpensAsAUniqueCopy) {
     });
     ASSERT_TRUE(other.held());
     {
-        CKzDoc doc;
+        CKzDoc opened;
         messages.answer = kz::kIdNo;
-        EXPECT_EQ(doc.OpenReportFile(path), 0);
+        EXPECT_EQ(opened.OpenReportFile(path), 0);
         EXPECT_NE(messages.texts.back().find("is being used"), std::string::npos);
         messages.answer = kz::kIdYes;
-        ASSERT_EQ(doc.OpenReportFile(path), 1);
-        EXPECT_EQ(doc.pathName.filename(), "Copy of r (2).kzd");
+        ASSERT_EQ(opened.OpenReportFile(path), 1);
+        EXPECT_EQ(opened.pathName.filename(), "Copy of r (2).kzd");
         EXPECT_EQ(kz::test::readFile(dir / "Copy of r.kzd"), "the user's own file");
         EXPECT_TRUE(fs::exists(dir / "Copy of r (2).kzd"));
     }
     EXPECT_FALSE(fs::exists(dir / "Copy of r (2).kzd"));   // removed with the document
     {
-        CKzDoc doc;
-        ASSERT_EQ(doc.OpenReportFile(path), 1);
-        const auto copy = doc.pathName;
-        ASSERT_EQ(doc.SaveReportFile(copy), 1);            // the user saved into the copy
+        CKzDoc reopened;
+        ASSERT_EQ(reopened.OpenReportFile(path), 1);
+        const auto copy = reopened.pathName;
+        ASSERT_EQ(reopened.SaveReportFile(copy), 1);   // the user saved into the copy
         messages.answer = kz::kIdOk;
         (void)copy;
     }
     EXPECT_TRUE(fs::exists(dir / "Copy of r (2).kzd"));    // kept
 }
 
-TEST(ReportFiles, LibraryEntriesRoundTripAndRefuseLoss) {
-    kz::test::TempDir dir;
+TEST_F(ReportFiles, LibraryEntriesRoundTripAndRefuseLoss) {
     const auto lib = dir / "reports.qv5";
-    MessageRecorder messages;
-    CKzDoc doc;
-    fillReport(doc);
     ASSERT_EQ(doc.SaveLibraryReport(lib, "Orders"), 1) << (messages.texts.empty() ? "" : messages.texts.back());
     const Bytes saved = contentBytes(doc, Encoding::Library);
 
@@ -237,11 +223,7 @@ TEST(ReportFiles, LibraryEntriesRoundTripAndRefuseLoss) {
     EXPECT_FALSE(third.reportOpen);
 }
 
-TEST(ReportFiles, LibraryEntryInformation) {
-    kz::test::TempDir dir;
-    MessageRecorder messages;
-    CKzDoc doc;
-    fillReport(doc);
+TEST_F(ReportFiles, LibraryEntryInformation) {
     ASSERT_EQ(doc.SaveLibraryReport(dir / "l.qv5", "With"), 1);
     doc.RepIO()->summary.comments.clear();
     ASSERT_EQ(doc.SaveLibraryReport(dir / "l.qv5", "Without"), 1);
@@ -259,11 +241,7 @@ TEST(ReportFiles, LibraryEntryInformation) {
     doc.CloseLibraryFile(lib);
 }
 
-TEST(ReportFiles, HardBlanksAndUnknownRecordsOnLoad) {
-    kz::test::TempDir dir;
-    MessageRecorder messages;
-    CKzDoc doc;
-    fillReport(doc);
+TEST_F(ReportFiles, HardBlanksAndUnknownRecordsOnLoad) {
     doc.textObjects.push_back(TextObject{{}, 0, 0, 0, "a~b"});
     doc.RepIO()->spaceDot = '~';   // the file's hard blank differs from the program's (183)
     ASSERT_EQ(doc.SaveReportFile(dir / "s.kzd"), 1);
