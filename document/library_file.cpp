@@ -16,6 +16,7 @@
 #include "app/services/message_text.h"
 #include "document/kz_doc.h"
 #include "document/doc_strings.h"
+#include "platform/codepage/codepage.h"
 
 namespace {
 
@@ -83,16 +84,7 @@ std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p
 void put32(std::uint8_t* p, std::uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i)); }
 void put16(std::uint8_t* p, std::uint16_t v) { p[0] = static_cast<std::uint8_t>(v); p[1] = static_cast<std::uint8_t>(v >> 8); }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
+using kz::codepage::equalNoCase;
 
 }  // namespace
 

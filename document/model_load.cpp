@@ -17,6 +17,7 @@
 #include "xbase/index/index_types.h"
 #include "xbase/table_slot.h"
 #include "app/services/units.h"
+#include "platform/codepage/codepage.h"
 #include <algorithm>
 #include <array>
 
@@ -24,12 +25,7 @@ namespace kz::doc {
 
 namespace {
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
+using kz::codepage::equalNoCase;
 
 std::string typeName(std::uint32_t type) {
     if (type & kz::kFfNumeric) return "Numeric";

@@ -14,6 +14,7 @@
 #include "expr/sizing.h"
 #include "model/composite.h"
 #include "xbase/field_entry.h"
+#include "platform/codepage/codepage.h"
 
 namespace kz::doc {
 
@@ -56,12 +57,7 @@ constexpr std::uint32_t kDateCodes[24] = {1,    17,    4,     5,     21,    278,
 constexpr std::uint32_t kTimeCodes[9] = {2, 6, 3, 7, 0, 4, 1, 5, 32768};
 constexpr std::uint32_t kNumberCodes[6] = {5, 1, 6, 7, 2, 4};
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
+using kz::codepage::equalNoCase;
 
 bool startsNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && equalNoCase(s.substr(0, prefix.size()), prefix);
