@@ -288,22 +288,31 @@ static bool initNewLibrary(LibraryEngine& eng, LibraryFile* lib, std::uint16_t f
     return true;
 }
 
+// A new handle on the library file at path, opened with flags; on failure
+// the reason is kept and the document's error is kLibCannotOpen.
+static std::unique_ptr<LibraryFile> openLibraryHandle(CKzDoc& doc, const std::filesystem::path& path, bool writable,
+                                                      int flags) {
+    auto lib = std::make_unique<LibraryFile>();
+    lib->writable = writable;
+    lib->path = path.string();
+    lib->fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (lib->fd < 0) {
+        lastReason() = reasonOf(errno);
+        doc.SetLibraryError(kLibCannotOpen);
+        return nullptr;
+    }
+    return lib;
+}
+
 LibraryFile* CKzDoc::OpenLibraryFile(const std::filesystem::path& name, int sharing, int access,
                                      std::uint16_t* format, int cellSize) {
     libraryError = 0;
     lastReason() = LibraryOpenReason::None;
     if (!libCache_) libCache_ = std::make_unique<LibraryCache>();
-    auto lib = std::make_unique<LibraryFile>();
     const auto path = withLibraryExtension(name, defaultLibraryExtension);
     const bool write = access == kLibReadWrite;
-    lib->writable = write;
-    lib->path = path.string();
-    lib->fd = ::open(path.c_str(), (write ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0644);
-    if (lib->fd < 0) {
-        lastReason() = reasonOf(errno);
-        libraryError = kLibCannotOpen;
-        return nullptr;
-    }
+    auto lib = openLibraryHandle(*this, path, write, write ? O_RDWR | O_CREAT : O_RDONLY);
+    if (!lib) return nullptr;
     if (!lockFile(lib->fd, write || sharing == kLibShareExclusive)) {
         lastReason() = LibraryOpenReason::AccessDenied;
         ::close(lib->fd);
@@ -364,17 +373,10 @@ LibraryFile* CKzDoc::OpenOrCreateLibraryFile(const std::filesystem::path& name, 
     libraryError = 0;
     lastReason() = LibraryOpenReason::None;
     if (!libCache_) libCache_ = std::make_unique<LibraryCache>();
-    auto lib = std::make_unique<LibraryFile>();
     const auto path = withLibraryExtension(name, defaultLibraryExtension);
     if (nameCopy) *nameCopy = path.string();
-    lib->path = path.string();
-    lib->writable = true;
-    lib->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (lib->fd < 0) {
-        lastReason() = reasonOf(errno);
-        libraryError = kLibCannotOpen;
-        return nullptr;
-    }
+    auto lib = openLibraryHandle(*this, path, true, O_RDWR | O_CREAT | O_EXCL);
+    if (!lib) return nullptr;
     lockFile(lib->fd, true);
     LibraryEngine eng(*this);
     if (!initNewLibrary(eng, lib.get(), format, cellSize)) {
