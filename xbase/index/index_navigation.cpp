@@ -99,6 +99,8 @@ int IndexEngine::SearchIndexNode(std::string_view sought, std::uint32_t& recno, 
     IndexHandle& h = *current_;
     const bool reverse = reversed(h);
     std::uint32_t page = h.rootPage;
+    std::string key;  // one buffer for every key compared on the way down
+    std::uint32_t keyRecno = 0;
     for (;;) {
         if (LoadIndexPage(page, true, false) != 0) return kNavError;
         IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
@@ -108,8 +110,6 @@ int IndexEngine::SearchIndexNode(std::string_view sought, std::uint32_t& recno, 
         if (isEmptyPage(h, level, leaf)) return kNavEmpty;
         int stopCompare = 0;
         bool stopped = false;
-        std::string key;
-        std::uint32_t keyRecno = 0;
         auto compareAt = [&](int p, int& cmp) {
             level.current = p;
             if (!readStoredKey(h, currentDepth_, key, keyRecno)) return false;

@@ -356,26 +356,29 @@ bool IndexEngine::DecodeCompactLeafKey(IndexHandle& h, int depth, int n, std::st
         if (h.typeLetter() == 'C') toAnsi(key, 0, key.size());
         return true;
     }
+    // The cursor works in the level's remembered key, so a walk through a
+    // page allocates nothing per key; a failed step leaves that key empty,
+    // which makes the next read start from the page's first entry.
     CompactCursor c;
+    c.key.swap(level.lastKey);
     if (samePage && level.lastKeyIndex >= 1 && level.lastKeyIndex < n) {
         c.index = level.lastKeyIndex;
         c.entry = level.entryCursor;
         c.keyArea = level.keyCursor;
-        c.key = level.lastKey;
     } else {
         compactStart(c, h.keyLength, fill, h.pageSize);
     }
     std::uint32_t rec = 0;
     while (c.index < n)
         if (!compactStep(page, h.pageSize, h.keyLength, fill, c, rec)) return fail(kIndexInvalid), false;
-    level.lastKey = c.key;
+    level.lastKey.swap(c.key);
     level.lastKeyPage = level.pageNo;
     level.lastKeyIndex = c.index;
     level.entryCursor = c.entry;
     level.keyCursor = c.keyArea;
     level.lastRecno = rec;
     recno = rec;
-    key = c.key;
+    key = level.lastKey;
     if (h.typeLetter() == 'C') toAnsi(key, 0, key.size());
     return true;
 }
@@ -390,11 +393,12 @@ bool IndexEngine::DecodeNsxLeafKey(IndexHandle& h, int depth, int n, std::string
         if (h.typeLetter() == 'C') toAnsi(key, 0, key.size());
         return true;
     }
+    // Decoding works in the level's remembered key (see the compact leaves).
     std::string work;
+    work.swap(level.lastKey);
     int index = 0, entry = 6;
     if (level.lastKeyIndex >= 1 && level.lastKeyIndex < n && level.lastKeyPage == level.pageNo &&
-        static_cast<int>(level.lastKey.size()) == kl) {
-        work = level.lastKey;
+        static_cast<int>(work.size()) == kl) {
         index = level.lastKeyIndex;
         entry = level.entryCursor;
     } else {
@@ -454,13 +458,13 @@ bool IndexEngine::DecodeNsxLeafKey(IndexHandle& h, int depth, int n, std::string
         entry += size;
         ++index;
     }
-    level.lastKey = work;
+    level.lastKey.swap(work);
     level.lastKeyPage = level.pageNo;
     level.lastKeyIndex = index;
     level.entryCursor = entry;
     level.lastRecno = rec;
     recno = rec;
-    key = std::move(work);
+    key = level.lastKey;
     if (h.typeLetter() == 'C') toAnsi(key, 0, key.size());
     return true;
 }
