@@ -161,7 +161,6 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
     frame_ = -1;
     argBase_ = 0;
     int depth = 0;
-    if (previousMemo) *previousMemo = 0;
     Interpreter* outer = gActive;
     gActive = this;
 
@@ -232,9 +231,7 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
                     break;
                 } else {
                     std::uint8_t* firstEnd = base_ + argEnds_[argBase_];
-                    std::size_t fsize = firstEnd[-1] == TagText ? readU32(firstEnd - 6) + 6
-                                                                : cellSize(firstEnd);
-                    std::uint8_t* start = firstEnd - fsize;
+                    std::uint8_t* start = firstEnd - cellSize(firstEnd);
                     std::size_t rsize = std::size_t(sp_ - rb);
                     std::memmove(start, rb, rsize);
                     sp_ = start + rsize;
