@@ -31,7 +31,8 @@ std::string_view tableText(unsigned id);
 // a character key.
 int runLookup(std::uint8_t* out, std::size_t cap, bool wantNumber = false);
 
-// Copies at most cap - 1 bytes and a NUL; answers the length.
+// Copies at most cap - 1 bytes and a NUL (nothing when cap is 0); answers
+// the length.
 std::size_t copyText(char* dest, std::size_t cap, std::string_view text);
 
 }  // namespace kz::expr::detail

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/services/calendar.h"
+#include "expr/builtins_common.h"
 #include "expr/code_format.h"
 #include "expr/compile.h"
 #include "expr/interpreter.h"
@@ -54,14 +55,6 @@ void refreshSettings(CKzComposite& model, Interpreter& in) {
     s.ansiTableText = model.dbCharsAnsi != 0;
 }
 
-std::size_t copyOut(std::string_view text, char* buf, std::size_t cap) {
-    if (cap == 0) return 0;
-    std::size_t n = text.size() < cap - 1 ? text.size() : cap - 1;
-    std::memcpy(buf, text.data(), n);
-    buf[n] = 0;
-    return n;
-}
-
 bool isNtxIndex(std::string_view path) {
     std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos || path.size() - dot != 4) return false;
@@ -98,8 +91,8 @@ void ModelEvalServices::showEngineError(int code) { model_.ShowEngineError(code)
 
 std::size_t ModelEvalServices::tableName(const TableSlot* slot, char* buf, std::size_t cap) {
     if (!slot) slot = model_.Slot(0);
-    if (!slot) return copyOut({}, buf, cap);
-    return copyOut(slot->containerName.empty() ? slot->path : slot->containerName, buf, cap);
+    if (!slot) return detail::copyText(buf, cap, {});
+    return detail::copyText(buf, cap, slot->containerName.empty() ? slot->path : slot->containerName);
 }
 
 bool ModelEvalServices::lastUpdate(const TableSlot* slot, std::int32_t& day) {

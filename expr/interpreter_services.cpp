@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "app/services/calendar.h"
+#include "expr/builtins_common.h"
 #include "xbase/table_slot.h"
 
 namespace kz::expr {
@@ -29,11 +30,7 @@ bool EvalServices::lastUpdate(const TableSlot* /*slot*/, std::int32_t& day) {
 
 std::size_t EvalServices::formatDate(std::int32_t day, char* buf, std::size_t cap) {
     DateRecord d = dateOfDay(day);
-    std::string text = kz::formatDate(d.month, d.day, d.year, false, intl);
-    std::size_t n = text.size() < cap ? text.size() : cap - 1;
-    std::memcpy(buf, text.data(), n);
-    buf[n] = 0;
-    return n;
+    return detail::copyText(buf, cap, kz::formatDate(d.month, d.day, d.year, false, intl));
 }
 
 std::size_t EvalServices::formatTime(bool blank, double time, char* buf, std::size_t cap) {
