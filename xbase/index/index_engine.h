@@ -107,6 +107,7 @@ private:
     bool isEmptyPage(const IndexHandle& h, const IndexLevel& level, bool leaf) const;
     void toAnsi(std::string& key, std::size_t from, std::size_t count) const;
     int fail(int state);
+    bool ensureSharedBuffer();
 
     int SearchIndexNode(std::string_view sought, std::uint32_t& recno, int length, bool inexact);
     int StepIndexForward(std::string& key, std::uint32_t& recno);

@@ -29,6 +29,20 @@ void releaseOwnPages(IndexHandle& h) {
 
 }  // namespace
 
+// The buffer of the levels that hold no page of their own (as large as the
+// largest page of any kind); false, with the error noted, when memory is out.
+bool IndexEngine::ensureSharedBuffer() {
+    if (!sharedBuffer_.empty()) return true;
+    try {
+        sharedBuffer_.assign(1024, 0);
+    } catch (const std::bad_alloc&) {
+        fail(kIndexNoMemory);
+        return false;
+    }
+    sharedOwner_ = 0;
+    return true;
+}
+
 std::int64_t IndexEngine::pagePosition(const IndexHandle& h, std::uint32_t page) const {
     switch (h.kind) {
     case NdxIndex:
@@ -43,14 +57,7 @@ std::int64_t IndexEngine::pagePosition(const IndexHandle& h, std::uint32_t page)
 }
 
 int IndexEngine::ShareIndexCachePages(const std::vector<IndexHandle*>& handles) {
-    if (sharedBuffer_.empty()) {
-        try {
-            sharedBuffer_.assign(1024, 0);
-        } catch (const std::bad_alloc&) {
-            return fail(kIndexNoMemory);
-        }
-        sharedOwner_ = 0;
-    }
+    if (!ensureSharedBuffer()) return 1;
     int count = 0;
     for (IndexHandle* h : handles) {
         if (!h || count == kIndexSlotCount) break;
@@ -99,14 +106,7 @@ const std::uint8_t* IndexEngine::pageAt(IndexHandle& h, int depth) {
         return nullptr;
     }
     if (level.ownHoldsPage && !level.ownBuffer.empty()) return level.ownBuffer.data();
-    if (sharedBuffer_.empty()) {
-        try {
-            sharedBuffer_.assign(1024, 0);
-        } catch (const std::bad_alloc&) {
-            fail(kIndexNoMemory);
-            return nullptr;
-        }
-    }
+    if (!ensureSharedBuffer()) return nullptr;
     if (sharedOwner_ == h.id && sharedPage_ == level.pageNo) return sharedBuffer_.data();
     sharedOwner_ = 0;
     if (h.file.readAt(pagePosition(h, level.pageNo), sharedBuffer_.data(), h.pageSize) != h.pageSize) {
@@ -150,13 +150,7 @@ int IndexEngine::LoadIndexPage(std::uint32_t page, bool resetPosition, bool mayS
             target = level.ownBuffer.data();
             level.ownHoldsPage = false;
         } else {
-            if (sharedBuffer_.empty()) {
-                try {
-                    sharedBuffer_.assign(1024, 0);
-                } catch (const std::bad_alloc&) {
-                    return fail(kIndexNoMemory);
-                }
-            }
+            if (!ensureSharedBuffer()) return 1;
             target = sharedBuffer_.data();
             sharedOwner_ = 0;
         }
