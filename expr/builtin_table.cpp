@@ -1,19 +1,11 @@
 #include "expr/builtin_table.h"
 
+#include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
 
 namespace kz::expr {
 
 namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    return true;
-}
 
 std::string tableText(unsigned id) {
     auto t = stringTableText(id);
@@ -37,7 +29,7 @@ const BuiltinFuncEntry* builtinEntry(int code, Edition edition) {
 int findBuiltinExact(std::string_view name, Edition edition) {
     const BuiltinFuncEntry* t = builtinTable(edition);
     for (int code = 0; t[code].name; ++code)
-        if (t[code].name[0] && equalNoCase(t[code].name, name)) return code;
+        if (t[code].name[0] && codepage::equalNoCase(t[code].name, name)) return code;
     return -1;
 }
 
@@ -46,7 +38,7 @@ int findBuiltinAbbreviation(std::string_view name, Edition edition) {
     const BuiltinFuncEntry* t = builtinTable(edition);
     for (int code = 0; t[code].name; ++code) {
         std::string_view row = t[code].name;
-        if (row.size() >= name.size() && equalNoCase(row.substr(0, name.size()), name))
+        if (row.size() >= name.size() && codepage::equalNoCase(row.substr(0, name.size()), name))
             return code;
     }
     return -1;
