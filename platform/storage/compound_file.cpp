@@ -1,6 +1,8 @@
 // Compound-file reader and writer (version 3 written; 3 and 4 read).
 #include "platform/storage/compound_file.h"
 
+#include "platform/files/file_ops.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <random>
 
 namespace kz::storage {
 
@@ -537,43 +538,8 @@ std::optional<Bytes> buildCompoundFile(const Element& root, std::string* error) 
 bool writeCompoundFile(const std::filesystem::path& path, const Element& root, std::string* error) {
     auto bytes = buildCompoundFile(root, error);
     if (!bytes) return false;
-    // A temporary file beside the target, renamed over it when complete.
-    std::string tmpl = (path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path()).string() + "/.kzsave-XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        setError(error, std::string("cannot create a temporary file: ") + std::strerror(errno));
-        return false;
-    }
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes->size()) {
-        ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    int savedErrno = errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        setError(error, std::string("cannot write the file: ") + std::strerror(savedErrno));
-    }
-    return ok;
+    return files::writeFileAtomic(
+        path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), error);
 }
 
 // ---- locks --------------------------------------------------------------
