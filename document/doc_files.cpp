@@ -14,6 +14,7 @@
 #include "document/model_load.h"
 #include "document/repio.h"
 #include "model/composite.h"
+#include "platform/files/file_ops.h"
 
 using namespace kz::doc;
 namespace fs = std::filesystem;
@@ -70,16 +71,9 @@ fs::path CKzDoc::MakeInUseCopy(const fs::path& path) {
     const std::string prefix = kz::messageText(kStrCopyOf);
     const fs::path dir = path.parent_path();
     const std::string stem = path.stem().string(), ext = path.extension().string();
-    std::string data;
-    {
-        int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return {};
-        char buf[65536];
-        ssize_t n;
-        while ((n = ::read(in, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
-        ::close(in);
-        if (n < 0) return {};
-    }
+    const auto bytes = kz::files::readWholeFile(path);
+    if (!bytes) return {};
+    const std::string& data = *bytes;
     // The first name not yet taken: "Copy of R.KZD", "Copy of R (2).KZD", ...
     for (int i = 1; i < 1000; ++i) {
         const std::string name = prefix + stem + (i == 1 ? "" : " (" + std::to_string(i) + ")") + ext;
