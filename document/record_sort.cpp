@@ -1,11 +1,11 @@
 #include "document/record_sort.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/files/file_ops.h"
 #include "xbase/field_entry.h"
 
 namespace kz::doc {
@@ -25,12 +25,10 @@ std::string makeTempFileName(const std::string& extension) {
     if (ec) dir = "/tmp";
     char pid[16];
     std::snprintf(pid, sizeof pid, "%x", static_cast<unsigned>(::getpid()));
-    const std::string suffix = extension.empty() ? std::string() : "." + extension;
-    std::string name = (dir / ("KZD" + std::string(pid) + "XXXXXX")).string() + suffix;
-    const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
-    if (fd < 0) return {};
-    ::close(fd);
-    return name;
+    auto file = kz::files::createTempFile(dir, "KZD" + std::string(pid), extension);
+    if (!file) return {};
+    ::close(file->fd);
+    return file->path.string();
 }
 
 int SortRecords(SortState& state, const std::vector<const kz::FieldEntry*>& keys, const std::vector<std::uint8_t>& directions,
