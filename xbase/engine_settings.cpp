@@ -1,13 +1,13 @@
 #include "xbase/engine_settings.h"
 
-#include <strings.h>
+#include "platform/codepage/codepage.h"
 
 namespace kz {
 
 bool EngineSettings::twoByteCharWidths() const {
     if (charFldWidthSize == 2) return true;
     if (charFldWidthSize == 1) return false;
-    return strcasecmp(indExt.c_str(), "NTX") == 0;
+    return codepage::equalNoCase(indExt, "NTX");
 }
 
 }  // namespace kz

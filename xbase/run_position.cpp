@@ -2,10 +2,10 @@
 // table's read state and every field's values, kept in save areas and slot
 // work blocks; and the record model's field-name and mark upkeep.
 #include <cstring>
-#include <strings.h>
 
 #include "app/services/doc_settings.h"
 #include "model/composite.h"
+#include "platform/codepage/codepage.h"
 
 namespace kz {
 
@@ -166,7 +166,7 @@ void CKzComposite::QualifyDuplicateFieldNames(int t) {
         for (std::size_t qi = 0; qi < fields.size(); ++qi) {
             FieldEntry& q = *fields[qi];
             if (q.isDuplicate() || mine(q)) continue;
-            if (strcasecmp(q.name.c_str(), p->name.c_str()) != 0) continue;
+            if (!codepage::equalNoCase(q.name, p->name)) continue;
             const TableSlot* owner = q.tableSlot < kMaxTables ? Slot(q.tableSlot) : nullptr;
             std::string qualified = owner ? owner->alias + "->" + q.name : q.name;
             exprHooks.renameInExpressions(*this, static_cast<int>(qi), qualified);
