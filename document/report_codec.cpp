@@ -1,6 +1,5 @@
 // The parts of the report record stream that writing and reading share:
-// which records are read whole, the picture fix of character fields, and
-// the in-memory record source.
+// the picture fix of character fields and the in-memory record source.
 #include "document/report_codec.h"
 
 #include <cstring>
@@ -13,13 +12,6 @@ std::uint32_t fixCharacterPicture(std::uint32_t flags, std::uint32_t pic) {
     const bool character = (flags & 0x32304u) == 0;
     if (character && ((pic >> 4) & 0xFF) == 0x40) return 0x140;
     return pic;
-}
-
-bool isLongRecord(std::uint16_t type) {
-    switch (type) {
-    case 18: case 92: case 103: case 136: case 145: case 146: return true;
-    default: return false;
-    }
 }
 
 bool MemoryRecordSource::header(std::uint16_t* type, std::uint16_t* length) {

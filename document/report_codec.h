@@ -16,9 +16,6 @@
 
 namespace kz::doc {
 
-// Record types that the reader hands whole to their handlers.
-bool isLongRecord(std::uint16_t type);
-
 struct EncodeResult {
     bool ok = true;              // false: a record could not be framed (error says which)
     bool overflow = false;       // library form: a value did not fit its width
