@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
+#include "platform/files/file_ops.h"
 
 namespace kz {
 
@@ -148,9 +148,7 @@ bool isAbsolutePathArgument(std::string_view a) {
     if (a.size() < 3 || a[0] != '/') return false;
     std::size_t slash = a.find('/', 1);
     if (slash == std::string_view::npos || slash == 1) return false;
-    std::string first(a.substr(0, slash));
-    struct stat st;
-    return ::stat(first.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return files::isDirectory(std::string(a.substr(0, slash)));
 }
 
 // Records a switch of the designer's table; false refuses it.

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files/file_ops.h"
+#include "platform/process/process.h"
+
 namespace fs = std::filesystem;
 
 namespace kz {
@@ -36,18 +39,14 @@ CExplicitLibraryManager::CExplicitLibraryManager(ProgramKind kind, std::string p
 }
 
 std::string CExplicitLibraryManager::runningProgramFolder() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return {};
-    return withSlash(exe.parent_path().string());
+    const fs::path folder = process::programFolder();
+    return folder.empty() ? std::string() : withSlash(folder.string());
 }
 
 std::string CExplicitLibraryManager::programProfile() const { return iniName_; }
 
 bool CExplicitLibraryManager::FileExists(std::string_view path) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    return fs::is_regular_file(fs::path(std::string(path)), ec);
+    return files::isRegularFile(std::string(path));
 }
 
 bool CExplicitLibraryManager::IsTrustedLibraryPath(std::string_view path) const {
@@ -69,11 +68,11 @@ std::string CExplicitLibraryManager::SearchLikeLoadLibrary(std::string_view name
 
 std::string CExplicitLibraryManager::FindLibrary(std::string_view name) const {
     if (!isBareName(name)) return std::string(name);
-    if (!libraryFolder_.empty() && FileExists(libraryFolder_ + std::string(name)))
-        return libraryFolder_ + std::string(name);
+    std::string found = SearchLikeLoadLibrary(name);
+    if (!isBareName(found)) return found;
     if (!appPathsFolder_.empty() && FileExists(appPathsFolder_ + std::string(name)))
         return appPathsFolder_ + std::string(name);
-    return SearchLikeLoadLibrary(name);
+    return found;
 }
 
 bool CExplicitLibraryManager::LibraryExists(std::string_view path) const {
@@ -132,11 +131,12 @@ std::string CExplicitLibraryManager::GetLanguageDllPath(unsigned languageId) con
     unsigned id = (languageId ? languageId : defaultLanguageId()) & 0xFFFF;
     char name[32];
     std::snprintf(name, sizeof name, "repv%04x.so", id);
+    // A bare name comes back from FindLibrary only when no folder holds it.
     std::string path = FindLibrary(name);
-    if (!isBareName(path) && LibraryExists(path)) return path;
+    if (!isBareName(path)) return path;
     std::snprintf(name, sizeof name, "repv04%02X.so", id & 0x3FF);
     path = FindLibrary(name);
-    if (!isBareName(path) && LibraryExists(path)) return path;
+    if (!isBareName(path)) return path;
     return {};
 }
 
