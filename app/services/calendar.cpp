@@ -37,11 +37,6 @@ int floorMod(int a, int b) {
     return a - floorDiv(a, b) * b;
 }
 
-std::string tableText(unsigned id) {
-    auto t = stringTableText(id);
-    return t ? std::string(*t) : std::string();
-}
-
 // Truncates a finite, non-negative double to an unsigned count; anything
 // else (blank, infinite, negative) counts as 0 so that a bad value can never
 // overflow the conversion.
@@ -231,17 +226,17 @@ void nowTime(std::uint8_t& hour, std::uint8_t& minute, std::uint8_t& second) {
 
 std::string dayNameText(int weekday) {
     if (weekday < 0 || weekday > 6) return {};
-    return tableText(kFirstDayNameId + static_cast<unsigned>(weekday));
+    return stringTableString(kFirstDayNameId + static_cast<unsigned>(weekday));
 }
 
 std::string monthNameText(int month) {
     if (month < 1 || month > 12) return {};
-    return tableText(kMonthNameBase + static_cast<unsigned>(month));
+    return stringTableString(kMonthNameBase + static_cast<unsigned>(month));
 }
 
 std::string monthAbbrevText(int month) {
     if (month < 1 || month > 12) return {};
-    return tableText(kMonthAbbrevBase + static_cast<unsigned>(month));
+    return stringTableString(kMonthAbbrevBase + static_cast<unsigned>(month));
 }
 
 }  // namespace kz

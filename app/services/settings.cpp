@@ -9,11 +9,6 @@ namespace kz {
 
 namespace {
 
-std::string text(unsigned id) {
-    auto t = stringTableText(id);
-    return t ? std::string(*t) : std::string();
-}
-
 std::string cut(std::string s, std::size_t n) {
     if (s.size() > n) s.resize(n);
     return s;
@@ -64,8 +59,8 @@ DefaultSettings readDefaultSettings(const SettingsFile& ini, Edition edition, in
     if (d.color > 15) d.color = 15;
     if (d.color < 0) d.color = 0;
     d.faceName = ini.getString("Defaults", "FaceName", "Arial", 32);
-    d.logF = ini.getString("Defaults", "LogF", text(160), 15);
-    d.logT = ini.getString("Defaults", "LogT", text(159), 15);
+    d.logF = ini.getString("Defaults", "LogF", stringTableString(160), 15);
+    d.logT = ini.getString("Defaults", "LogT", stringTableString(159), 15);
     d.templateDir = ini.getString("Defaults", "TemplateDir", "", 260);
     d.chartFontBase = ini.getString("Defaults", "ChartFontBase", "Arial", 31);
     d.chartFontTitle = ini.getString("Defaults", "ChartFontTitle", "Arial", 31);
@@ -96,7 +91,7 @@ DefaultSettings readDefaultSettings(const SettingsFile& ini, Edition edition, in
         d.floatCompCount = v == 0 ? 1 : v;
     }
 
-    if (!sql) d.blankThruDBFieldsOnly = ini.getInt("Database", text(1146), 1);
+    if (!sql) d.blankThruDBFieldsOnly = ini.getInt("Database", stringTableString(1146), 1);
     d.longCharLimit = ini.getInt("Database", "LongCharLimit", 80);
     d.longCharWrap = ini.getInt("Database", "LongCharWrap", 0);
     d.memoLimit = ini.getInt("Database", "MemoLimit", 30);
@@ -107,7 +102,7 @@ DefaultSettings readDefaultSettings(const SettingsFile& ini, Edition edition, in
     d.pdfDriver = ini.getInt("Defaults", "PDFDriver", 1);
 
     if (sql) {
-        d.useQeConnect = ini.getInt("Database", text(1156), 0);
+        d.useQeConnect = ini.getInt("Database", stringTableString(1156), 0);
         d.alwaysKZ = ini.getInt("Database", "AlwaysKZ", 0);
         d.datetimeCompatibility = ini.getInt("Database", "DatetimeCompatibility", 1);
         d.alwaysSelect = ini.getInt("Database", "AlwaysSelect", 0);
@@ -189,7 +184,7 @@ void writeUiSettings(const SettingsFile& ini, const UiSettings& u, std::string_v
 
 AppSettings readAppSettings(const SettingsFile& ini, Edition edition) {
     AppSettings a;
-    a.windowTitle = ini.getString("Defaults", "WindowTitle", text(edition == Edition::Sql ? 61000 : 107), 80);
+    a.windowTitle = ini.getString("Defaults", "WindowTitle", stringTableString(edition == Edition::Sql ? 61000 : 107), 80);
     std::string librarian = ini.getString("Defaults", "Librarian", "on", 260);
     a.librarian = !codepage::equalNoCase(librarian, "off");
     a.showSplash = ini.getInt("Preferences", "ShowSplash", 1) != 0;
@@ -203,7 +198,7 @@ std::string menuText(unsigned id, std::string_view title, std::string_view tail)
     std::string copy(title);
     std::size_t amp = copy.find('&');
     if (amp != std::string::npos) copy.insert(amp, 1, '&');
-    std::string s = text(id) + copy + std::string(tail);
+    std::string s = stringTableString(id) + copy + std::string(tail);
     return cut(std::move(s), 79);
 }
 }  // namespace

@@ -15,11 +15,6 @@ bool isCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string tableText(unsigned id) {
-    auto t = stringTableText(id);
-    return t ? std::string(*t) : std::string();
-}
-
 // Largest whole value before a digit is added: 3276 keeps hundredths
 // within 16 bits (3276.7).
 constexpr unsigned kMaxBeforeDigit = 3276;
@@ -175,15 +170,15 @@ int strToInt(std::string_view text, std::uint16_t& out, int decimals, char decim
 std::string bandName(int code, const std::optional<std::string>& groupField) {
     switch (code) {
         case 5:
-            return tableText(108);
+            return stringTableString(108);
         case 10:
-            return tableText(39);
+            return stringTableString(39);
         case 60:
-            return tableText(14);
+            return stringTableString(14);
         case 110:
-            return tableText(74);
+            return stringTableString(74);
         case 120:
-            return tableText(38);
+            return stringTableString(38);
         default:
             break;
     }
@@ -193,9 +188,9 @@ std::string bandName(int code, const std::optional<std::string>& groupField) {
     const std::int64_t group = code - (header ? 20 : 70) + 1;
     if (groupField) {
         return formatMessage(
-            "%d%s-%s", {group, std::string_view(tableText(header ? 4 : 66)), std::string_view(*groupField)});
+            "%d%s-%s", {group, std::string_view(stringTableString(header ? 4 : 66)), std::string_view(*groupField)});
     }
-    return formatMessage("%d-%s", {group, std::string_view(tableText(header ? 304 : 305))});
+    return formatMessage("%d-%s", {group, std::string_view(stringTableString(header ? 304 : 305))});
 }
 
 namespace {
@@ -212,23 +207,23 @@ std::string fieldRefText(const FieldRef& f, bool withTables, bool sql) {
 
 std::string groupLevelText(int level, const std::optional<FieldRef>& field, bool withTables, bool sql) {
     if (field) return fieldRefText(*field, withTables, sql);
-    return formatMessage("%s %d", {std::string_view(tableText(132)), std::int64_t{level + 1}});
+    return formatMessage("%s %d", {std::string_view(stringTableString(132)), std::int64_t{level + 1}});
 }
 
 }  // namespace
 
 std::string describeTotal(const TotalDescription& t, bool withTables, bool sqlEdition) {
     if (t.kind < 0 || t.kind > 6) return {};
-    std::string s = tableText(136 + static_cast<unsigned>(t.kind));
+    std::string s = stringTableString(136 + static_cast<unsigned>(t.kind));
     s += '(';
     s += fieldRefText(t.field, withTables, sqlEdition);
     s += ", ";
     switch (t.resetLevel) {
         case 255:
-            s += tableText(129);
+            s += stringTableString(129);
             break;
         case 254:
-            s += tableText(130);
+            s += stringTableString(130);
             break;
         default:
             s += groupLevelText(t.resetLevel, t.resetGroupField, withTables, sqlEdition);
@@ -237,26 +232,26 @@ std::string describeTotal(const TotalDescription& t, bool withTables, bool sqlEd
     s += ", ";
     switch (t.printLevel) {
         case 252:
-            s += tableText(32);
+            s += stringTableString(32);
             break;
         case 253:
-            s += tableText(133);
+            s += stringTableString(133);
             break;
         case 254:
-            s += tableText(130);
+            s += stringTableString(130);
             break;
         case 255:
-            s += tableText(131);
+            s += stringTableString(131);
             break;
         default:
             s += groupLevelText(t.printLevel, t.printGroupField, withTables, sqlEdition);
             break;
     }
     s += ", ";
-    s += tableText(t.preProcessed ? 134 : 135);
+    s += stringTableString(t.preProcessed ? 134 : 135);
     if (t.conditional) {
         s += ", ";
-        s += tableText(319);
+        s += stringTableString(319);
     }
     s += ')';
     return s;
@@ -297,7 +292,7 @@ std::optional<std::string> fileTimestampDialogText(const DateRecord& date, const
 
 std::string fileTimestampStatusText(const DateRecord& date, const TimeRecord& time, std::string_view id) {
     if (date.year == -1) return messageText(227);
-    std::string s = timestampParts(date, time, tableText(143));
+    std::string s = timestampParts(date, time, stringTableString(143));
     if (!id.empty()) s += messageText(226, {id});
     return s;
 }

@@ -15,4 +15,9 @@ std::optional<std::string_view> stringTableText(unsigned id) {
     return std::string_view(hit->text, hit->length);
 }
 
+std::string stringTableString(unsigned id) {
+    auto text = stringTableText(id);
+    return text ? std::string(*text) : std::string();
+}
+
 }  // namespace kz
