@@ -44,9 +44,13 @@ constexpr unsigned kMsgCannotPrint = 61009;
 constexpr unsigned kMsgErrorOpeningReport = 723;
 constexpr unsigned kMsgCannotOpenLibrary = 724;
 
+const char* programName(const kz::ProgramKind& kind) {
+    return kind.viewer() ? (kind.sql() ? "kqdrun" : "kzdrun") : (kind.sql() ? "kqd" : "kzd");
+}
+
 std::string appPathsKey(const kz::ProgramKind& kind) {
     return std::string("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") +
-           (kind.viewer() ? (kind.sql() ? "kqdrun" : "kzdrun") : (kind.sql() ? "kqd" : "kzd"));
+           programName(kind);
 }
 
 std::string registeredAppPathsFolder(const kz::ProgramKind& kind) {
@@ -93,8 +97,8 @@ bool CKzApp::CreateDocument() {
 CKzApp* CKzApp::instance() { return g_app; }
 
 bool CKzApp::InitInstance(const std::vector<std::string>& args, int showCommand) {
-    const kz::SettingsFile ini(libraryManager_.settingsFile());
-    const kz::AppSettings app = kz::readAppSettings(ini, kind.edition);
+    appSettings_ = kz::readAppSettings(kz::SettingsFile(libraryManager_.settingsFile()), kind.edition);
+    const kz::AppSettings& app = appSettings_;
     windowTitle = app.windowTitle;
     helpMenuText = kz::helpMenuText(windowTitle);
     aboutMenuText = kz::aboutMenuText(windowTitle);
@@ -134,13 +138,12 @@ bool CKzApp::InitInstance(const std::vector<std::string>& args, int showCommand)
 }
 
 bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
-    const kz::SettingsFile ini(libraryManager_.settingsFile());
     if (kind.sql()) {
         kz::registry::Store store;
         auto owner = store.getString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Tidewell\\Office", "RegisteredOwner");
         userName = owner && owner->size() < 64 ? *owner : std::string();
     } else {
-        userName = kz::readAppSettings(ini, kind.edition).userName;
+        userName = appSettings_.userName;
     }
 
     // Settings (the screen first: the unit conversions need its resolution).
@@ -229,7 +232,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     }
     if (reportOpen || !splashPhase_) return true;
 
-    if (!kz::readAppSettings(ini, kind.edition).longSplash) splashDuration_ = 100;
+    if (!appSettings_.longSplash) splashDuration_ = 100;
     if (frame_->StartFrameTimer(CMainFrame::kTimerSplash, splashDuration_)) {
         frame_->setEnabled(false);
     } else {
@@ -384,8 +387,7 @@ void CKzApp::RegisterAppPath() {
     if (folder.empty()) return;
     kz::registry::Store store;
     const std::string key = appPathsKey(kind);
-    const char* exe = kind.viewer() ? (kind.sql() ? "kqdrun" : "kzdrun") : (kind.sql() ? "kqd" : "kzd");
-    if (!store.setString(key, "", folder + exe)) return;
+    if (!store.setString(key, "", folder + programName(kind))) return;
     store.setString(key, "Path", folder);
 }
 

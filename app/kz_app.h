@@ -99,6 +99,8 @@ private:
     void BuildWorkFolder();
     bool CreateDocument();
     kz::CExplicitLibraryManager libraryManager_;
+    // The settings file's program texts and switches, read once at start-up.
+    kz::AppSettings appSettings_;
     std::unique_ptr<kz::DocSettings> settings_;
     std::unique_ptr<CKzDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
