@@ -6,17 +6,11 @@
 
 #include "model/composite.h"
 #include "xbase/file_names.h"
+#include "xbase/index/index_bytes.h"
 
 namespace kz {
 
-namespace {
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
+using index_bytes::le32;
 
 int CKzComposite::openMemoFile(TableSlot& slot) {
     std::uint8_t v = slot.versionByte;
@@ -154,7 +148,6 @@ void CKzComposite::decodeMemoPointer(TableSlot& slot, FieldEntry& entry, const s
     h->memoFlags = 0;
     if (recordsRead == 0 || h->memoStart != readOffset) h->memoFlags |= kMemoMustRead;
     h->memoStart = readOffset;
-    (void)entry;
 }
 
 }  // namespace kz

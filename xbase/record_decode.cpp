@@ -9,17 +9,15 @@
 #include "app/services/calendar.h"
 #include "model/composite.h"
 #include "platform/codepage/codepage.h"
+#include "xbase/index/index_bytes.h"
 
 namespace kz {
+
+using index_bytes::le32;
 
 namespace {
 
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 std::uint64_t be64(const std::uint8_t* p) {
     std::uint64_t v = 0;

@@ -13,11 +13,14 @@
 #include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
 #include "xbase/file_names.h"
+#include "xbase/index/index_bytes.h"
 #include "xbase/index/index_engine.h"
 
 namespace kz {
 
 namespace fs = std::filesystem;
+using index_bytes::le16;
+using index_bytes::le32;
 
 std::string resolveFileCase(const std::string& path) {
     std::error_code ec;
@@ -39,12 +42,6 @@ bool fileExistsAnyCase(const std::string& path) {
 }
 
 namespace {
-
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 std::size_t lastSeparator(const std::string& path) {
     return path.find_last_of("\\:/");

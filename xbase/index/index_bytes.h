@@ -1,7 +1,7 @@
 #pragma once
-// Small readers of the integers and texts inside index headers and pages,
-// and the decoder of compact FoxPro leaves shared by the tag directory and
-// the navigation.
+// Small readers of the integers and texts inside table, memo and index
+// files, and the decoder of compact FoxPro leaves shared by the tag
+// directory and the navigation.
 #include <cstdint>
 #include <string>
 
