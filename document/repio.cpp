@@ -76,13 +76,7 @@ int CReportSummary::EditProperties() {
 
 CKzRepIO::CKzRepIO(CKzDoc* doc) : document(doc), summary(doc) {}
 
-void CKzRepIO::ResetSummaryForRead() {
-    summary.title = kz::messageText(kStrUntitled);
-    summary.author = defaultAuthor;
-    summary.subject.clear();
-    summary.keywords.clear();
-    summary.comments.clear();
-}
+void CKzRepIO::ResetSummaryForRead() { summary.Reset(defaultAuthor); }
 
 void CKzRepIO::StampHeader() {
     auto& h = document->content.header;
