@@ -7,11 +7,6 @@ namespace kz::expr {
 
 namespace {
 
-std::string tableText(unsigned id) {
-    auto t = stringTableText(id);
-    return t ? std::string(*t) : std::string();
-}
-
 void appendWithin(std::string& out, std::string_view piece, std::size_t limit) {
     for (char c : piece) {
         if (out.size() >= limit) return;
@@ -50,23 +45,23 @@ std::string argumentTypeName(std::uint8_t kind) {
     if ((kind & kArgKindMask) == kArgNothing && !(kind & kResultLogicalBit)) {
         type.clear();
     } else if (kind & kResultLogicalBit) {
-        type = tableText(1607);
+        type = stringTableString(1607);
     } else {
         switch (k) {
-        case 0x01: type = tableText(1603); break;
-        case 0x04: type = tableText(1602); break;
-        case 0x05: type = tableText(1605); break;
-        case 0x07: type = tableText(1604); break;
-        case 0x08: type = tableText(1606); break;
+        case 0x01: type = stringTableString(1603); break;
+        case 0x04: type = stringTableString(1602); break;
+        case 0x05: type = stringTableString(1605); break;
+        case 0x07: type = stringTableString(1604); break;
+        case 0x08: type = stringTableString(1606); break;
         case 0x16:
-        case 0x17: type = tableText(1612); break;
-        case 0x1A: type = tableText(1611); break;
-        default: type = tableText(1608); break;
+        case 0x17: type = stringTableString(1612); break;
+        case 0x1A: type = stringTableString(1611); break;
+        default: type = stringTableString(1608); break;
         }
     }
     if (!(kind & kArgOptional)) return type;
-    std::string marker = tableText(1601);
-    return tableText(1600) == "1" ? marker + type : type + marker;
+    std::string marker = stringTableString(1601);
+    return stringTableString(1600) == "1" ? marker + type : type + marker;
 }
 
 std::string formatPrototype(std::string_view name, const std::uint8_t* list) {
@@ -77,7 +72,7 @@ std::string formatPrototype(std::string_view name, const std::uint8_t* list) {
     if (list) {
         std::uint8_t count = list[0];
         if (count == 0) {
-            appendWithin(out, tableText(1608), kLimit);
+            appendWithin(out, stringTableString(1608), kLimit);
             appendWithin(out, "...", kLimit);
         } else if (count >= 0x80) {
             appendWithin(out, argumentTypeName(list[1]), kLimit);

@@ -13,11 +13,6 @@ namespace kz {
 
 namespace {
 
-std::string text(unsigned id) {
-    auto t = stringTableText(id);
-    return t ? std::string(*t) : std::string();
-}
-
 struct Item {
     bool function = false;
     std::string name;
@@ -45,7 +40,7 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
 
     DependentsList out;
     out.heading = heading;
-    if (!chartFields.empty()) out.heading += text(1650);
+    if (!chartFields.empty()) out.heading += stringTableString(1650);
 
     // Shell sort by name, the gap halved from half the count, with the
     // collation of the sort settings (identical comparison).
@@ -59,7 +54,7 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
         }
     }
 
-    const std::string parens = text(1358);
+    const std::string parens = stringTableString(1358);
     for (const Item& it : items) {
         std::string line = it.name;
         unsigned kind;
@@ -76,7 +71,7 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
             kind = 1361;
         }
         line += " / ";
-        line += text(kind);
+        line += stringTableString(kind);
         out.lines.push_back(std::move(line));
     }
     if (!chartFields.empty() && host.chartsUsingFields) out.chartTitles = host.chartsUsingFields(chartFields);
