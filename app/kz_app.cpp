@@ -282,7 +282,8 @@ void CKzApp::ResolveLibraryArgument() {
 void CKzApp::LoadExtensionLibrary() {
     if (!commandOptions.dIndex) return;
     std::string error;
-    extensionLibrary = kz::loadPlainLibrary(libraryManager_, std::string(commandLine.arg(commandOptions.dIndex)), &error);
+    extensionLibrary =
+        kz::loadPlainLibrary(libraryManager_, std::string(commandLine.arg(commandOptions.dIndex)), &error);
     if (!extensionLibrary) {
         std::fprintf(stderr, "kzd: /D library not loaded: %s\n", error.c_str());
         commandOptions.dIndex = 0;
@@ -327,7 +328,8 @@ int CKzApp::OpenCommandLineReport() {
         std::uint16_t format = sql ? 8 : 5;
         LibraryFile* lib = path.empty() ? nullptr : d.OpenLibraryFile(path, kLibShareDenyWrite, kLibRead, &format, 512);
         if (!lib) {
-            const unsigned id = d.LibraryError() == 262 || path.empty() ? kMsgCannotOpenLibrary : kMsgErrorOpeningReport;
+            const unsigned id =
+                d.LibraryError() == 262 || path.empty() ? kMsgCannotOpenLibrary : kMsgErrorOpeningReport;
             kz::showMessage(kz::kMsgError, kz::messageText(id) + "\n" + path);
             return 0;
         }

@@ -22,7 +22,7 @@
 namespace {
 constexpr int kNoEdge = -32000;
 constexpr long long kMaxExtent = 32767;  // the largest window coordinate and size kept
-}
+}  // namespace
 
 CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
     setObjectName("CMainFrame");
@@ -118,10 +118,12 @@ void CMainFrame::RestorePlacement() {
         // A saved minimised window is never restored.
         if (cmd == 1 && show != -1 && show != 2) cmd = show;
         switch (cmd) {
-            case 3: showMaximized(); break;
-            case 2: case 6: case 7: showMinimized(); break;
-            case 0: break;
-            default: showNormal(); break;
+        case 3: showMaximized(); break;
+        case 2:
+        case 6:
+        case 7: showMinimized(); break;
+        case 0: break;
+        default: showNormal(); break;
         }
         app_.setShowCommand(-1);
         placed_ = true;
@@ -141,9 +143,12 @@ void CMainFrame::SavePlacement() {
 }
 
 bool CMainFrame::StartFrameTimer(int id, int milliseconds) {
-    if (id == kTimerSplash) splashTimer_.start(milliseconds, this);
-    else if (id == kTimerWizard) wizardTimer_.start(milliseconds, this);
-    else return false;
+    if (id == kTimerSplash)
+        splashTimer_.start(milliseconds, this);
+    else if (id == kTimerWizard)
+        wizardTimer_.start(milliseconds, this);
+    else
+        return false;
     return true;
 }
 

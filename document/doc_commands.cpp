@@ -41,11 +41,12 @@ int CKzDoc::OnSaveReportAs() {
             }
         }
         if (fs::exists(*chosen, ec)) {
-            const int answer = MessageDialog(kz::kMsgYesNoCancel, kz::messageText(kStrFileExists, {std::string_view(chosen->filename().string())}));
+            const int answer = MessageDialog(
+                kz::kMsgYesNoCancel, kz::messageText(kStrFileExists, {std::string_view(chosen->filename().string())}));
             if (answer == kz::kIdNo) continue;
             if (answer != kz::kIdYes) return 0;
         }
-        MakeReportId();   // Save As always makes a new identifier
+        MakeReportId();  // Save As always makes a new identifier
         if (!SaveReportFile(*chosen)) return 0;
         titleLocked = false;
         return 1;
@@ -53,17 +54,13 @@ int CKzDoc::OnSaveReportAs() {
 }
 
 int CKzDoc::SaveModified() {
-    if (runActive || previewOpen) return 0;   // a run or the preview keeps the report
+    if (runActive || previewOpen) return 0;  // a run or the preview keeps the report
     if (!reportOpen) return 1;
     if (!modified) return 1;
     const std::string name = reportName.empty() ? kz::messageText(kStrUntitled) : titleName;
     switch (MessageDialog(kz::kMsgYesNoCancel, kz::messageText(kStrSaveChanges, {std::string_view(name)}))) {
-    case kz::kIdYes:
-        OnSaveReport();
-        return modified ? 0 : 1;
-    case kz::kIdNo:
-        return 1;
-    default:
-        return 0;
+    case kz::kIdYes: OnSaveReport(); return modified ? 0 : 1;
+    case kz::kIdNo: return 1;
+    default: return 0;
     }
 }

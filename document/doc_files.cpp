@@ -33,7 +33,7 @@ void CKzDoc::NewEmptyReport() {
     reportLibraryEntry = -1;
     titleLocked = false;
     reportOpen = true;
-    modified = true;   // every new report counts as modified
+    modified = true;  // every new report counts as modified
 }
 
 // Steps common to every load once the content is read: the tables, the
@@ -47,7 +47,8 @@ void CKzDoc::AfterContentRead() {
     if (!content.unrecognisedTypes.empty() && !viewerMode) {
         std::string text = kz::messageText(kStrUnrecognisedTypes);
         for (std::size_t i = 0; i < content.unrecognisedTypes.size(); ++i)
-            text += kz::formatMessage(i == 0 ? ": %X" : ", %X", {static_cast<std::int64_t>(content.unrecognisedTypes[i])});
+            text +=
+                kz::formatMessage(i == 0 ? ": %X" : ", %X", {static_cast<std::int64_t>(content.unrecognisedTypes[i])});
         MessageDialog(kz::kMsgWarning, text);
     }
 }
@@ -59,13 +60,13 @@ int CKzDoc::LoadIntoModel() {
 }
 
 void CKzDoc::StoreFromModel() {
-    if (onReportSaving) onReportSaving(*this);
-    else if (recordModel_) storeModelIntoContent(*this, *recordModel_);
+    if (onReportSaving)
+        onReportSaving(*this);
+    else if (recordModel_)
+        storeModelIntoContent(*this, *recordModel_);
 }
 
-int CKzDoc::IsCompoundFileInUse(const fs::path& path) const {
-    return kz::storage::isFileLockedElsewhere(path) ? 1 : 0;
-}
+int CKzDoc::IsCompoundFileInUse(const fs::path& path) const { return kz::storage::isFileLockedElsewhere(path) ? 1 : 0; }
 
 fs::path CKzDoc::MakeInUseCopy(const fs::path& path) {
     const std::string prefix = kz::messageText(kStrCopyOf);
@@ -111,7 +112,8 @@ int CKzDoc::OpenReportFile(const fs::path& requested) {
     }
     bool isCopy = false;
     if (IsCompoundFileInUse(path)) {
-        if (MessageDialog(kz::kMsgQuestionYes, kz::messageText(kStrFileInUse, {std::string_view(path.string())})) != kz::kIdYes)
+        if (MessageDialog(kz::kMsgQuestionYes, kz::messageText(kStrFileInUse, {std::string_view(path.string())})) !=
+            kz::kIdYes)
             return 0;
         const fs::path copy = MakeInUseCopy(path);
         if (copy.empty()) {

@@ -46,8 +46,9 @@ int CKzDoc::NewReport(int mode, const std::string& masterPath) {
             int slot = -1;
             const int code = recordModel_->mfopen(path, slot, true, nullptr);
             if (code != 0) {
-                MessageDialog(kz::kMsgError, kz::formatMessage("%s: %s", {std::string_view(masterPath),
-                                                                          std::string_view(recordModel_->GetEngineErrorText(code))}));
+                MessageDialog(kz::kMsgError,
+                              kz::formatMessage("%s: %s", {std::string_view(masterPath),
+                                                           std::string_view(recordModel_->GetEngineErrorText(code))}));
                 return 0;
             }
         }
@@ -70,8 +71,7 @@ int CKzDoc::NewReport(int mode, const std::string& masterPath) {
         made = ReadReportScript(host, &result);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (!made) {
         CloseReport(true);
@@ -79,7 +79,7 @@ int CKzDoc::NewReport(int mode, const std::string& masterPath) {
     }
     UpdateLastBandLine();
     reportOpen = true;
-    modified = true;   // every new report counts as modified
+    modified = true;  // every new report counts as modified
     return 1;
 }
 

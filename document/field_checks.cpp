@@ -50,7 +50,8 @@ bool isGroupFieldAllowed(const kz::CKzComposite& model, int index) {
 
 bool isPlainNumericField(const kz::CKzComposite& model, int index) {
     const kz::FieldEntry* e = model.GetFieldEntry(index);
-    return e && (e->fieldFlags & kz::kFfNumeric) && !e->isTotal() && !(e->useFlags & kUseGone) && !(e->fieldFlags & 0x842u);
+    return e && (e->fieldFlags & kz::kFfNumeric) && !e->isTotal() && !(e->useFlags & kUseGone) &&
+           !(e->fieldFlags & 0x842u);
 }
 
 }  // namespace kz::doc
@@ -72,7 +73,8 @@ int CKzDoc::SortGroupFieldsValid() const {
     for (int i = 0; i < 8 && sortFields[i] != -1; ++i)
         if (recordModel_->GetFieldEntry(sortFields[i]) && !isSortFieldAllowed(*recordModel_, sortFields[i])) return 0;
     for (int i = 0; i < 8 && groups[i].field != -1; ++i)
-        if (recordModel_->GetFieldEntry(groups[i].field) && !isGroupFieldAllowed(*recordModel_, groups[i].field)) return 0;
+        if (recordModel_->GetFieldEntry(groups[i].field) && !isGroupFieldAllowed(*recordModel_, groups[i].field))
+            return 0;
     return 1;
 }
 
@@ -89,8 +91,8 @@ void CKzDoc::SetObjectAlignment(int fieldIndex, int alignment) {
     }
 }
 
-int CKzDoc::AddTextObject(std::string_view text, int line, int column, std::uint8_t justification, std::uint8_t alignment,
-                          bool plain) {
+int CKzDoc::AddTextObject(std::string_view text, int line, int column, std::uint8_t justification,
+                          std::uint8_t alignment, bool plain) {
     TextObject t;
     t.text = std::string(text.substr(0, 255));
     t.layout.line = static_cast<std::uint8_t>(std::clamp(line, 0, 255));

@@ -22,8 +22,8 @@ struct SystemField {
     unsigned comment;
 };
 constexpr SystemField kSystemFields[7] = {
-    {"DBF_kz", "DBF()", 321},     {"Date_kz", "DATE()", 322},     {"Time_kz", "TIME()", 323},
-    {"Page_kz", "PAGENO()", 324}, {"Recno_kz", "RECNO()", 325},   {"Query_kz", "QUERY()", 8325},
+    {"DBF_kz", "DBF()", 321},          {"Date_kz", "DATE()", 322},   {"Time_kz", "TIME()", 323},
+    {"Page_kz", "PAGENO()", 324},      {"Recno_kz", "RECNO()", 325}, {"Query_kz", "QUERY()", 8325},
     {"Repname_kz", "REPNAME()", 8326},
 };
 
@@ -79,7 +79,8 @@ int CKzDoc::AddSystemField(std::string_view name, std::string_view expression, i
     }
     kz::expr::computeExpressionWidth(model, e->code.data(), e->code.size(), *e);
     const int index = model.GetFieldIndex(e);
-    if (const auto text = kz::messageText(commentId); commentId && text.rfind("Message ", 0) != 0) e->description = text;
+    if (const auto text = kz::messageText(commentId); commentId && text.rfind("Message ", 0) != 0)
+        e->description = text;
     if (width > 0) e->displayWidth = width;
     if (e->displayWidth <= 0) e->displayWidth = displayWidthOf(*e);
     if (line >= 0) {
@@ -110,9 +111,9 @@ int CKzDoc::AddGrandTotal(int fieldIndex, int runningIndex) {
     const kz::FieldEntry* f = model.GetFieldEntry(fieldIndex);
     t->name = kz::formatMessage("%s%d", {std::string_view("GrSum"), static_cast<std::int64_t>(runningIndex + 1)});
     t->kindFlags = kz::kKfTotal;
-    t->fieldFlags = 0x84;   // numeric, placed as a total
-    t->totalKind = 1;       // sum
-    t->totalLevel = 255;    // report total
+    t->fieldFlags = 0x84;  // numeric, placed as a total
+    t->totalKind = 1;      // sum
+    t->totalLevel = 255;   // report total
     t->evalLevel = 252;
     t->sourceIndex = fieldIndex;
     t->tableSlot = f->tableSlot;
@@ -122,7 +123,8 @@ int CKzDoc::AddGrandTotal(int fieldIndex, int runningIndex) {
     t->displayWidth = width + f->decimals < 20 ? width + 1 : width;
     const int index = model.GetFieldIndex(t);
     // Right-aligned under the field on line 7, a rule of '-' above it on line 6.
-    const auto it = std::find_if(fieldPlacements.begin(), fieldPlacements.end(), [&](const FieldPlacement& p) { return p.field == fieldIndex; });
+    const auto it = std::find_if(fieldPlacements.begin(), fieldPlacements.end(),
+                                 [&](const FieldPlacement& p) { return p.field == fieldIndex; });
     const int column = it != fieldPlacements.end() ? it->column : 0;
     FieldPlacement p;
     p.field = index;
@@ -176,7 +178,7 @@ int CKzDoc::BuildInstantReport() {
         const int width = std::max(heading, fieldWidth);
         const int extra = (n == 0 && alignment != 0) ? 1 : 0;
         const int g = n + width + extra;
-        if (g - 1 >= reportColumns) break;   // this field and the rest do not fit
+        if (g - 1 >= reportColumns) break;  // this field and the rest do not fit
         const int anchor = alignment == 0 ? n : alignment == 2 ? g : n + (width + extra) / 2;
         FieldPlacement p;
         p.field = static_cast<int>(i);
@@ -206,8 +208,9 @@ int CKzDoc::BuildInstantReport() {
     }
 
     // System fields around them.
-    const int dateIndex = AddSystemField("DBF_kz", "DBF()", -1, 0, 0, 0x02, 321) < 0 ? -1
-                          : AddSystemField("Date_kz", "DATE()", -1, 1, w, 0, 322);
+    const int dateIndex = AddSystemField("DBF_kz", "DBF()", -1, 0, 0, 0x02, 321) < 0
+                              ? -1
+                              : AddSystemField("Date_kz", "DATE()", -1, 1, w, 0, 322);
     if (dateIndex < 0) return 0;
     if (AddSystemField("Time_kz", "TIME()", 5, 1, w + MeasureFieldWidth(dateIndex) + 3, 0x02, 323) < 0) return 0;
     const std::string page = kz::messageText(kStrPage);

@@ -20,7 +20,6 @@ CKzDoc*& activeSlot() {
     return doc;
 }
 
-
 // The letters after the last dot, upper-cased; empty unless exactly three.
 std::string extensionOf(std::string_view path) {
     auto dot = path.rfind('.');
@@ -142,9 +141,7 @@ int CKzDoc::MessageDialog(int type, std::string_view text) {
     return kz::showMessage(type, text);
 }
 
-int CKzDoc::MessageDialogId(int type, unsigned textId) {
-    return MessageDialog(type, kz::messageText(textId));
-}
+int CKzDoc::MessageDialogId(int type, unsigned textId) { return MessageDialog(type, kz::messageText(textId)); }
 
 int CKzDoc::DoDialogParam(std::string_view templateName, const kz::DialogProc& proc, std::intptr_t initValue) {
     return kz::runDialog(templateName, proc, initValue);
@@ -278,7 +275,8 @@ int CKzDoc::UpdateLineColumns() {
     const int unit = measuringSystem == 1 ? 1 : 2;
     auto clamp16 = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, 65535)); };
     const int pageChars = convertHorzMeasure(clamp16(settings[kz::kRsPageWidth]), 0, 2, pitch, landscape);
-    const int margins = convertHorzMeasure(clamp16(settings[kz::kRsLeftMargin] + settings[kz::kRsRightMargin]), 0, unit, pitch, landscape);
+    const int margins = convertHorzMeasure(clamp16(settings[kz::kRsLeftMargin] + settings[kz::kRsRightMargin]), 0, unit,
+                                           pitch, landscape);
     lineColumns = pageChars - margins;
     return margins;
 }
@@ -294,7 +292,8 @@ void CKzDoc::UpdatePageLayout() {
     bottomMargin720 = static_cast<std::int32_t>(hundredths(settings[kz::kRsBottomMargin]) * 720 / 100);
     const int pitch = CharsPerInch();
     const std::int64_t widthHundredths =
-        metric ? convertHorzMeasure(clamp16(settings[kz::kRsRecordWidth]), 1, 2, pitch, landscape) : clamp16(settings[kz::kRsRecordWidth]);
+        metric ? convertHorzMeasure(clamp16(settings[kz::kRsRecordWidth]), 1, 2, pitch, landscape)
+               : clamp16(settings[kz::kRsRecordWidth]);
     recordWidthPixels = static_cast<std::int32_t>(widthHundredths * screenDpiX / 100);
     const auto heightHundredths = hundredths(settings[kz::kRsRecordHeight]);
     UpdateLineColumns();

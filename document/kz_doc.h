@@ -19,10 +19,12 @@
 #include "document/work_blocks.h"
 #include "platform/storage/compound_file.h"
 
-class CKzExport;      // export settings (export/)
+class CKzExport;  // export settings (export/)
 class CKzRepIO;
 
-namespace kz { class CKzComposite; }
+namespace kz {
+class CKzComposite;
+}
 
 namespace kz::doc {
 
@@ -33,9 +35,9 @@ struct ScriptResult;
 enum BandCode : std::uint8_t {
     kBandTitle = 5,
     kBandPageHeader = 10,
-    kBandGroupHeader1 = 20,   // 20 to 27
+    kBandGroupHeader1 = 20,  // 20 to 27
     kBandRecord = 60,
-    kBandGroupFooter1 = 70,   // 70 to 77
+    kBandGroupFooter1 = 70,  // 70 to 77
     kBandSummary = 110,
     kBandPageFooter = 120,
     kBandFree = 255,
@@ -45,12 +47,12 @@ enum BandCode : std::uint8_t {
 struct BandLine {
     std::uint8_t band = kBandFree;
     std::int32_t conditionField = -1;
-    std::uint8_t flags = 0;           // 0x04 selected in the band view
+    std::uint8_t flags = 0;  // 0x04 selected in the band view
     std::uint8_t printWhen = 0;
     std::uint8_t spare = 0;
-    std::uint8_t heightUnit = 0;      // 0 automatic
+    std::uint8_t heightUnit = 0;  // 0 automatic
     std::int32_t fixedHeight = 0;
-    std::int32_t height = 0;          // screen pixels
+    std::int32_t height = 0;  // screen pixels
     std::int32_t baseline = 0;
     std::int32_t bottom = 0;
     std::optional<std::uint8_t> scanTable;
@@ -62,7 +64,7 @@ inline constexpr int kMaxBandLinesInUse = 256;
 // One level of the group table.
 struct GroupLevel {
     std::int32_t field = -1;
-    std::uint8_t flags1 = 0;   // 0x10 header page-level, 0x08 footer page-level
+    std::uint8_t flags1 = 0;  // 0x10 header page-level, 0x08 footer page-level
     std::uint8_t flags2 = 0;
 };
 
@@ -127,7 +129,9 @@ public:
     // Runs a dialog by template name through the user interface's dialog
     // runner: the dialog's result, -1 when it cannot be shown.
     int DoDialogParam(std::string_view templateName, const kz::DialogProc& proc, std::intptr_t initValue);
-    int DoDialog(std::string_view templateName, const kz::DialogProc& proc) { return DoDialogParam(templateName, proc, 0); }
+    int DoDialog(std::string_view templateName, const kz::DialogProc& proc) {
+        return DoDialogParam(templateName, proc, 0);
+    }
 
     // ---- band-line table ----------------------------------------------
     void UpdateLastBandLine();
@@ -139,7 +143,7 @@ public:
     void InsertBandLine(int index);
     int BandLinesUseField(std::int32_t id) const;
     int IsPageLevelBand(std::uint8_t band) const;
-    void ResetReportLayout();   // every band code 255, last line 0
+    void ResetReportLayout();  // every band code 255, last line 0
     // Whether the band-line conditions, sort fields and group fields may
     // still be used (asked before a field entry is redefined).
     int ConditionFieldsValid() const;
@@ -218,7 +222,8 @@ public:
     // Puts alignment 0 left, 1 centre, 2 right into a field's format word.
     void SetObjectAlignment(int fieldIndex, int alignment);
     // A text object on a band line: the new object's index.
-    int AddTextObject(std::string_view text, int line, int column, std::uint8_t justification, std::uint8_t alignment, bool plain);
+    int AddTextObject(std::string_view text, int line, int column, std::uint8_t justification, std::uint8_t alignment,
+                      bool plain);
 
     // ---- system fields and the instant report (instant_report.cpp) ---
     // A calculated field of the program's own (Date_kz ...): the new entry's
@@ -258,10 +263,10 @@ public:
     void LoadTablesFromContent();
 
     // ---- report library engine (library_file.cpp) -------------------
-    LibraryFile* OpenLibraryFile(const std::filesystem::path& name, int sharing, int access,
-                                 std::uint16_t* format, int cellSize);
-    LibraryFile* OpenOrCreateLibraryFile(const std::filesystem::path& name, int sharing,
-                                         std::string* nameCopy, std::uint16_t format, int cellSize);
+    LibraryFile* OpenLibraryFile(const std::filesystem::path& name, int sharing, int access, std::uint16_t* format,
+                                 int cellSize);
+    LibraryFile* OpenOrCreateLibraryFile(const std::filesystem::path& name, int sharing, std::string* nameCopy,
+                                         std::uint16_t format, int cellSize);
     void CloseLibraryFile(LibraryFile* lib);
     LibraryDirNode* FindLibraryEntry(LibraryFile* lib, std::string_view name);
     LibraryDirNode* ReadLibraryDirectory(LibraryFile* lib);
@@ -276,8 +281,8 @@ public:
     int DeleteLibraryEntry(LibraryFile* lib, LibraryDirNode* node);
     // Copies an entry of `source` into the library `target`; asks before
     // overwriting an existing target entry. 1 copied, 0 not.
-    int CopyLibraryEntry(LibraryFile* source, const std::filesystem::path& target,
-                         std::string_view sourceName, std::string_view targetName);
+    int CopyLibraryEntry(LibraryFile* source, const std::filesystem::path& target, std::string_view sourceName,
+                         std::string_view targetName);
     std::string GetLibraryErrorText() const;
     void FreeLibraryCache();
     int LibraryError() const { return libraryError; }
@@ -294,13 +299,13 @@ public:
     bool reportOpen = false;
     bool chartsAvailable = false;
     bool formatBarShown = true;
-    std::uint8_t measuringSystem = 1;       // 1 inches, other centimetres
+    std::uint8_t measuringSystem = 1;  // 1 inches, other centimetres
     int fileNewPreference = 0;
     bool runActive = false;
     std::string labelStockName;
     int lastBandLine = 0;
     std::string reportName;
-    std::vector<kz::doc::BandLine> bandLines;   // 257 entries
+    std::vector<kz::doc::BandLine> bandLines;  // 257 entries
     bool previewOpen = false;
     int selectedObjects = 0;
     bool wizardRunning = false;
@@ -310,9 +315,9 @@ public:
     std::string titleName;
     bool openedFromTemplate = false;
     bool modified = false;
-    std::filesystem::path pathName;         // framework path of the open report file
-    bool inUseCopySaved = false;            // the user saved into the in-use copy: keep it
-    std::string dataDirectory;              // [Defaults] DataDir: where moved tables are looked for
+    std::filesystem::path pathName;  // framework path of the open report file
+    bool inUseCopySaved = false;     // the user saved into the in-use copy: keep it
+    std::string dataDirectory;       // [Defaults] DataDir: where moved tables are looked for
     // The viewers read reports as the designers do, except that unknown
     // record types are not reported and a relation whose link field is gone
     // fails the load instead of asking to be edited.
@@ -326,8 +331,8 @@ public:
     std::vector<kz::doc::PictureObject> pictures;
     std::vector<kz::doc::ChartObject> charts;
     std::vector<kz::doc::EmbeddedObject> embedded;
-    void* outputDriver = nullptr;           // handle of the loaded output driver
-    void* exportCallbacks = nullptr;        // ExportCallbackTable (export/)
+    void* outputDriver = nullptr;     // handle of the loaded output driver
+    void* exportCallbacks = nullptr;  // ExportCallbackTable (export/)
 
     // Results of UpdatePageLayout.
     int charsPerInch = 10;

@@ -32,9 +32,12 @@ LibraryOpenReason& lastReason() {
 
 LibraryOpenReason reasonOf(int err) {
     switch (err) {
-    case EACCES: case EPERM: case EAGAIN: return LibraryOpenReason::AccessDenied;
+    case EACCES:
+    case EPERM:
+    case EAGAIN: return LibraryOpenReason::AccessDenied;
     case ENOENT: return LibraryOpenReason::NotFound;
-    case EMFILE: case ENFILE: return LibraryOpenReason::TooManyFiles;
+    case EMFILE:
+    case ENFILE: return LibraryOpenReason::TooManyFiles;
     case EEXIST: return LibraryOpenReason::AlreadyExists;
     default: return LibraryOpenReason::Other;
     }
@@ -69,7 +72,9 @@ bool transferAt(int fd, Buf* buf, std::size_t n, off_t pos, Io io) {
 
 bool readAt(int fd, std::uint8_t* buf, std::size_t n, off_t pos) { return transferAt(fd, buf, n, pos, ::pread); }
 
-bool writeAt(int fd, const std::uint8_t* buf, std::size_t n, off_t pos) { return transferAt(fd, buf, n, pos, ::pwrite); }
+bool writeAt(int fd, const std::uint8_t* buf, std::size_t n, off_t pos) {
+    return transferAt(fd, buf, n, pos, ::pwrite);
+}
 
 std::uint32_t getLink(const std::uint8_t* cell) {
     return (static_cast<std::uint32_t>(cell[0]) << 16) | cell[1] | (static_cast<std::uint32_t>(cell[2]) << 8);
@@ -79,17 +84,23 @@ void putLink(std::uint8_t* cell, std::uint32_t link) {
     cell[1] = static_cast<std::uint8_t>(link & 0xFF);
     cell[2] = static_cast<std::uint8_t>((link >> 8) & 0xFF);
 }
-std::uint32_t get32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24); }
+std::uint32_t get32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
 std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-void put32(std::uint8_t* p, std::uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i)); }
-void put16(std::uint8_t* p, std::uint16_t v) { p[0] = static_cast<std::uint8_t>(v); p[1] = static_cast<std::uint8_t>(v >> 8); }
+void put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
 
 using kz::codepage::equalNoCase;
 
 }  // namespace
 
 LibraryOpenReason lastLibraryOpenReason() { return lastReason(); }
-
 
 // The engine's steps, with access to the document's cache and error code.
 class LibraryEngine {
@@ -224,7 +235,7 @@ public:
             auto* p = cellAddress(lib, cell, true);
             if (!p) return 0;
             const std::uint32_t next = getLink(p);
-            if (next >= lib->cellCount) {   // a broken free chain
+            if (next >= lib->cellCount) {  // a broken free chain
                 fail(kLibBadCell);
                 return 0;
             }
@@ -304,8 +315,8 @@ static std::unique_ptr<LibraryFile> openLibraryHandle(CKzDoc& doc, const std::fi
     return lib;
 }
 
-LibraryFile* CKzDoc::OpenLibraryFile(const std::filesystem::path& name, int sharing, int access,
-                                     std::uint16_t* format, int cellSize) {
+LibraryFile* CKzDoc::OpenLibraryFile(const std::filesystem::path& name, int sharing, int access, std::uint16_t* format,
+                                     int cellSize) {
     libraryError = 0;
     lastReason() = LibraryOpenReason::None;
     if (!libCache_) libCache_ = std::make_unique<LibraryCache>();
@@ -358,8 +369,9 @@ LibraryFile* CKzDoc::OpenLibraryFile(const std::filesystem::path& name, int shar
     lib->format = get16(head + 21);
     // A header that claims more blocks or cells than the file holds is damaged.
     const std::uint64_t fileBlocks = static_cast<std::uint64_t>(st.st_size) / kBlock;
-    if (lib->blockCount > fileBlocks || lib->cellCount > static_cast<std::uint64_t>(lib->blockCount) * lib->cellsPerBlock ||
-        lib->dirStart == 0 || lib->dirStart >= lib->cellCount || lib->freeHead >= lib->cellCount) {
+    if (lib->blockCount > fileBlocks ||
+        lib->cellCount > static_cast<std::uint64_t>(lib->blockCount) * lib->cellsPerBlock || lib->dirStart == 0 ||
+        lib->dirStart >= lib->cellCount || lib->freeHead >= lib->cellCount) {
         ::close(lib->fd);
         libraryError = kLibBadRevision;
         return nullptr;
@@ -545,7 +557,7 @@ namespace {
 
 struct DirRecord {
     std::uint32_t start = 0;
-    std::uint32_t cell = 0;     // stream position where the record begins
+    std::uint32_t cell = 0;  // stream position where the record begins
     std::uint16_t offset = 0;
     std::string name;
 };
@@ -775,9 +787,11 @@ int CKzDoc::DeleteLibraryEntry(LibraryFile* lib, LibraryDirNode* node) {
 
 // ---- copying -------------------------------------------------------------
 
-int CKzDoc::CopyLibraryEntry(LibraryFile* source, const std::filesystem::path& target,
-                             std::string_view sourceName, std::string_view targetName) {
-    auto writingError = [&] { kz::showMessage(kz::kMsgError, kz::messageText(kStrWritingReport, {GetLibraryErrorText()})); };
+int CKzDoc::CopyLibraryEntry(LibraryFile* source, const std::filesystem::path& target, std::string_view sourceName,
+                             std::string_view targetName) {
+    auto writingError = [&] {
+        kz::showMessage(kz::kMsgError, kz::messageText(kStrWritingReport, {GetLibraryErrorText()}));
+    };
     LibraryDirNode* src = FindLibraryEntry(source, sourceName);
     if (!src) {
         writingError();
@@ -810,16 +824,31 @@ int CKzDoc::CopyLibraryEntry(LibraryFile* source, const std::filesystem::path& t
         std::vector<std::uint8_t> buf;
         for (;;) {
             std::uint8_t head[4];
-            if (ReadLibraryStream(source, 4, head)) { ok = false; break; }
+            if (ReadLibraryStream(source, 4, head)) {
+                ok = false;
+                break;
+            }
             const std::uint16_t type = get16(head) & 0x3FFF;
             const std::uint16_t len = get16(head + 2);
-            if (first && type != 1) { ok = false; break; }
+            if (first && type != 1) {
+                ok = false;
+                break;
+            }
             first = false;
             // Every record gets a buffer of its own length.
             buf.resize(len);
-            if (len && ReadLibraryStream(source, len, buf.data())) { ok = false; break; }
-            if (WriteLibraryStream(dst, 4, head, false, false)) { ok = false; break; }
-            if (len && WriteLibraryStream(dst, len, buf.data(), false, false)) { ok = false; break; }
+            if (len && ReadLibraryStream(source, len, buf.data())) {
+                ok = false;
+                break;
+            }
+            if (WriteLibraryStream(dst, 4, head, false, false)) {
+                ok = false;
+                break;
+            }
+            if (len && WriteLibraryStream(dst, len, buf.data(), false, false)) {
+                ok = false;
+                break;
+            }
             if (type == 2) break;
         }
         if (!ok || WriteLibraryStream(dst, 0, nullptr, true, false)) {

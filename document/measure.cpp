@@ -47,8 +47,7 @@ std::uint16_t convertHorzMeasure(std::uint16_t value, int target, int source, in
         if (source == 1) return clamp16((v * 10000 + 1968) / 3937);
         if (isPage(source)) return clamp16(pageSizeTenthsMm(source, landscape).width);
         break;
-    default:
-        break;
+    default: break;
     }
     return value;
 }
@@ -77,14 +76,15 @@ std::uint16_t convertVertMeasure(std::uint16_t value, int target, int source, bo
         if (isPage(source)) return clamp16(pageSizeTenthsMm(source, landscape).height);
         if (source == 10) return clamp16(((v * 10 / 72) * 10000 + 1968) / 3937);
         break;
-    case 3: case 4: case 5: case 6:
-        return clamp16(pageH(target));
+    case 3:
+    case 4:
+    case 5:
+    case 6: return clamp16(pageH(target));
     case 10:
         if (source == 0) return clamp16(v * 72 / 10);
         if (source == 2) return clamp16(g * 72 / 10);
         break;
-    default:
-        break;
+    default: break;
     }
     return value;
 }

@@ -15,7 +15,10 @@ std::uint16_t convertHorzMeasure(std::uint16_t value, int target, int source, in
 std::uint16_t convertVertMeasure(std::uint16_t value, int target, int source, bool landscape);
 
 // Page size of code 3..6 (letter, legal, executive, A4), portrait unless landscape.
-struct PageSize { int width; int height; };
+struct PageSize {
+    int width;
+    int height;
+};
 PageSize pageSizeHundredths(int code, bool landscape);
 PageSize pageSizeTenthsMm(int code, bool landscape);
 

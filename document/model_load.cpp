@@ -45,7 +45,7 @@ std::string storedFileName(const std::string& path) {
 
 constexpr std::uint32_t kMaxStoredFieldNumber = 1u << 20;
 
-bool usedByLayout(const FieldBlock& f) { return (f.flags & 0x8000u) == 0; }   // stored inverted
+bool usedByLayout(const FieldBlock& f) { return (f.flags & 0x8000u) == 0; }  // stored inverted
 
 class Loader {
 public:
@@ -53,17 +53,15 @@ public:
     CKzDoc& doc;
     kz::CKzComposite& model;
     ModelLoadResult res;
-    std::vector<std::pair<int, std::int32_t>> pendingSources;   // entry, stored source
+    std::vector<std::pair<int, std::int32_t>> pendingSources;  // entry, stored source
     std::vector<std::pair<int, ParameterData>> parameters;
-    std::vector<std::pair<const kz::FieldEntry*, std::int32_t>> conditionKinds;   // total, stored condition kind
-    int currentTable = 0;                 // the table placed data fields are matched in
-    std::array<int, 100> storedTables;    // stored table number -> slot, -1 none
+    std::vector<std::pair<const kz::FieldEntry*, std::int32_t>> conditionKinds;  // total, stored condition kind
+    int currentTable = 0;               // the table placed data fields are matched in
+    std::array<int, 100> storedTables;  // stored table number -> slot, -1 none
     bool missingLinkField = false;
 
     // A warning that the user may answer with Cancel to abandon the load.
-    bool warn(const std::string& text) {
-        return doc.MessageDialog(kz::kMsgOkCancel, text) != kz::kIdCancel;
-    }
+    bool warn(const std::string& text) { return doc.MessageDialog(kz::kMsgOkCancel, text) != kz::kIdCancel; }
 
     void remember(std::uint32_t stored, int current) {
         // A damaged number far past any field list is not remembered (it would
@@ -80,11 +78,12 @@ public:
 
     bool openMaster() {
         const auto& c = doc.content;
-        if (c.masterPath.empty()) return true;   // a report without master table
+        if (c.masterPath.empty()) return true;  // a report without master table
         std::vector<std::string> candidates;
         const std::string reportPath(doc.paths.get(kz::kPathReportFile));
         if (c.masterInReportDir && !reportPath.empty())
-            candidates.push_back((std::filesystem::path(reportPath).parent_path() / storedFileName(c.masterPath)).string());
+            candidates.push_back(
+                (std::filesystem::path(reportPath).parent_path() / storedFileName(c.masterPath)).string());
         candidates.push_back(c.masterPath);
         if (!doc.dataDirectory.empty())
             candidates.push_back((std::filesystem::path(doc.dataDirectory) / storedFileName(c.masterPath)).string());
@@ -99,8 +98,9 @@ public:
             if (!kz::CKzComposite::IsUnrecoverableOpenError(code)) continue;
             break;
         }
-        doc.MessageDialog(kz::kMsgError, kz::formatMessage("%s: %s", {std::string_view(storedFileName(c.masterPath)),
-                                                                      std::string_view(model.GetEngineErrorText(code))}));
+        doc.MessageDialog(kz::kMsgError,
+                          kz::formatMessage("%s: %s", {std::string_view(storedFileName(c.masterPath)),
+                                                       std::string_view(model.GetEngineErrorText(code))}));
         return false;
     }
 
@@ -154,8 +154,10 @@ public:
         const std::uint32_t type = fieldFlagsFromStored(f.entry.field.flags) & kz::kFfTypeMask;
         for (std::size_t i = 0; i < model.fields.size(); ++i) {
             auto& e = *model.fields[i];
-            if (e.isDuplicate() || e.tableSlot != currentTable || (e.fieldFlags & kz::kFfTypeMask) != type || !equalNoCase(e.name, f.name)) continue;
-            e.name = f.name;   // the stored letter case
+            if (e.isDuplicate() || e.tableSlot != currentTable || (e.fieldFlags & kz::kFfTypeMask) != type ||
+                !equalNoCase(e.name, f.name))
+                continue;
+            e.name = f.name;  // the stored letter case
             e.picture = fixCharacterPicture(e.fieldFlags, f.entry.field.pic);
             e.displayWidth = static_cast<std::int32_t>(f.entry.field.length);
             e.decimals = f.entry.field.decimals;
@@ -166,8 +168,10 @@ public:
         }
         if (!usedByLayout(f.entry.field)) return true;
         const std::string table = tableName(currentTable);
-        const int text = currentTable == kz::kClassTextFile && (type & kz::kFfMemo) ? kStrFieldMissingInFile : kStrFieldMissing;
-        return warn(kz::messageText(text, {std::string_view(typeName(type)), std::string_view(f.name), std::string_view(table)}));
+        const int text =
+            currentTable == kz::kClassTextFile && (type & kz::kFfMemo) ? kStrFieldMissingInFile : kStrFieldMissing;
+        return warn(kz::messageText(
+            text, {std::string_view(typeName(type)), std::string_view(f.name), std::string_view(table)}));
     }
 
     // Candidate paths of a table or file named by the report: the stored path
@@ -177,7 +181,8 @@ public:
         std::vector<std::string> out;
         const std::string name = storedFileName(stored);
         const kz::TableSlot* master = model.Slot(0);
-        if (master && !master->path.empty() && !std::filesystem::path(stored).is_absolute() && stored.find(':') == std::string::npos)
+        if (master && !master->path.empty() && !std::filesystem::path(stored).is_absolute() &&
+            stored.find(':') == std::string::npos)
             out.push_back((std::filesystem::path(master->path).parent_path() / stored).string());
         if (master && !master->path.empty())
             out.push_back((std::filesystem::path(master->path).parent_path() / name).string());
@@ -188,8 +193,9 @@ public:
     }
 
     bool tableMessage(const std::string& stored, int code) {
-        doc.MessageDialog(kz::kMsgError, kz::formatMessage("%s: %s", {std::string_view(storedFileName(stored)),
-                                                                      std::string_view(model.GetEngineErrorText(code))}));
+        doc.MessageDialog(kz::kMsgError,
+                          kz::formatMessage("%s: %s", {std::string_view(storedFileName(stored)),
+                                                       std::string_view(model.GetEngineErrorText(code))}));
         return false;
     }
 
@@ -240,8 +246,8 @@ public:
             e->name = t.linkField;
             e->tableSlot = static_cast<std::uint8_t>(linkSlot);
             e->fieldFlags = t.linkType & ~static_cast<std::uint32_t>(kz::kFfCalculation);
-            e->kindFlags = 0x1;      // kept out of the layout
-            e->useFlags = 0x100;     // missing from the database
+            e->kindFlags = 0x1;   // kept out of the layout
+            e->useFlags = 0x100;  // missing from the database
             e->width = 1;
             e->displayWidth = 1;
             linkField = model.GetFieldIndex(e);
@@ -260,7 +266,8 @@ public:
         kz::TableSlot* parent = model.Slot(linkSlot);
         if (!s) return false;
         s->tableNumber = t.table;
-        s->relationFlags = static_cast<std::uint8_t>(t.flags & (kz::kRelScan | kz::kRelNoMatchMask | kz::kRelGroupTerminates | kz::kRelApproximate));
+        s->relationFlags = static_cast<std::uint8_t>(
+            t.flags & (kz::kRelScan | kz::kRelNoMatchMask | kz::kRelGroupTerminates | kz::kRelApproximate));
         s->linkField = linkField;
         s->tandem = t.tandemKey ? 1 : 0;
         s->tandemKey = t.tandemKey.value_or(std::string());
@@ -291,7 +298,8 @@ public:
         }
         if (auto& setIndex = relationService().setTableIndex) {
             const int kind = (t.flags & kz::kRelScan) ? 2 : (t.flags & kz::kRelApproximate) ? 1 : 0;
-            code = setIndex(model, linkSlot, slot, linkField, s->indexPath, kind, t.flags & kz::kRelNoMatchMask, s->tagName);
+            code = setIndex(model, linkSlot, slot, linkField, s->indexPath, kind, t.flags & kz::kRelNoMatchMask,
+                            s->tagName);
             if (code != 0) return tableMessage(t.indexPath, code);
         }
         if (t.table < storedTables.size() && storedTables[t.table] < 0) storedTables[t.table] = slot;
@@ -376,7 +384,7 @@ public:
     bool duplicate(const DuplicateItem& d) {
         const int source = current(d.source);
         kz::FieldEntry* src = source >= 0 ? model.GetFieldEntry(source) : nullptr;
-        if (!src) return true;   // a duplicate of a field that was not read is dropped
+        if (!src) return true;  // a duplicate of a field that was not read is dropped
         kz::FieldEntry* e = model.DuplicateFieldEntry(*src);
         if (!e) return false;
         doc.entryLayouts.emplace_back(e, d.entry);
@@ -430,7 +438,8 @@ public:
             kz::expr::CompileOutput out;
             if (kz::expr::compileExpression(model, *p.validation, out, nullptr) != 0) {
                 const kz::FieldEntry* e = model.GetFieldEntry(index);
-                if (!warn(kz::messageText(kStrParameterEdit, {std::string_view(e ? e->name : std::string())}))) return false;
+                if (!warn(kz::messageText(kStrParameterEdit, {std::string_view(e ? e->name : std::string())})))
+                    return false;
             }
         }
         return true;
@@ -492,11 +501,16 @@ public:
             ok = std::visit(
                 [&](const auto& v) -> bool {
                     using T = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<T, DataFieldItem>) return dataField(v);
-                    else if constexpr (std::is_same_v<T, CalculationItem>) return calculation(v);
-                    else if constexpr (std::is_same_v<T, TotalItem>) return total(v);
-                    else if constexpr (std::is_same_v<T, DuplicateItem>) return duplicate(v);
-                    else return relatedTable(v);
+                    if constexpr (std::is_same_v<T, DataFieldItem>)
+                        return dataField(v);
+                    else if constexpr (std::is_same_v<T, CalculationItem>)
+                        return calculation(v);
+                    else if constexpr (std::is_same_v<T, TotalItem>)
+                        return total(v);
+                    else if constexpr (std::is_same_v<T, DuplicateItem>)
+                        return duplicate(v);
+                    else
+                        return relatedTable(v);
                 },
                 s.item);
             if (!ok) break;
@@ -526,8 +540,10 @@ void clearRecordModel(kz::CKzComposite& model) {
     if (!kz::expr::getTextFileInfo(model).path.empty()) {
         kz::expr::TextFileRequest detach;
         int removed = 0;
-        if (kz::expr::checkTextFileChange(model, detach, removed) == 0) kz::expr::applyTextFileChange(model, detach);
-        else kz::expr::cancelTextFileChange(model);
+        if (kz::expr::checkTextFileChange(model, detach, removed) == 0)
+            kz::expr::applyTextFileChange(model, detach);
+        else
+            kz::expr::cancelTextFileChange(model);
     }
     model.ResetModel();
     while (!model.fields.empty()) model.DeleteFieldEntry(model.fields.back().get(), 2);
@@ -568,15 +584,16 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     }
     c.items.clear();
     std::vector<StreamItem> chains;
-    std::vector<std::pair<int, DataFieldItem>> tableFields;   // slot, field
+    std::vector<std::pair<int, DataFieldItem>> tableFields;  // slot, field
     std::vector<DataFieldItem> textFileFields;
-    const bool textFileAttached = kz::expr::textFileService(model).open && !kz::expr::getTextFileInfo(model).path.empty();
+    const bool textFileAttached =
+        kz::expr::textFileService(model).open && !kz::expr::getTextFileInfo(model).path.empty();
     if (const kz::TableSlot* master = model.Slot(0)) {
         c.masterPath = master->path;
         c.alias = master->alias;
         const std::string reportPath(doc.paths.get(kz::kPathReportFile));
-        c.masterInReportDir = !reportPath.empty() &&
-                              std::filesystem::path(reportPath).parent_path() == std::filesystem::path(master->path).parent_path();
+        c.masterInReportDir = !reportPath.empty() && std::filesystem::path(reportPath).parent_path() ==
+                                                         std::filesystem::path(master->path).parent_path();
     }
     const kz::UnitMetrics metrics = [&] {
         kz::UnitMetrics m;
@@ -609,7 +626,8 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
             p.layout.hatt = placed->style;
         }
         p.field.number = static_cast<std::uint32_t>(i);
-        p.field.flags = fieldFlagsToStored((e.fieldFlags & ~kz::kFfUsed) | (used ? static_cast<std::uint32_t>(kz::kFfUsed) : 0u));
+        p.field.flags =
+            fieldFlagsToStored((e.fieldFlags & ~kz::kFfUsed) | (used ? static_cast<std::uint32_t>(kz::kFfUsed) : 0u));
         p.field.pic = e.picture;
         p.field.pic2 = e.format2;
         p.field.flags2 = e.useFlags;
@@ -625,7 +643,8 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
             std::string condition = e.totalCondText;
             while (!condition.empty() && condition.back() == ' ') condition.pop_back();
             const std::int32_t condKind = condition.empty() ? 0 : static_cast<std::int32_t>(kz::kFfLogical);
-            chains.push_back({TotalItem{p, e.sourceIndex, e.totalKind, e.totalLevel, e.evalLevel, condKind, condition, e.name, e.description},
+            chains.push_back({TotalItem{p, e.sourceIndex, e.totalKind, e.totalLevel, e.evalLevel, condKind, condition,
+                                        e.name, e.description},
                               true});
         } else if (e.fieldFlags & kz::kFfCalculation) {
             const std::uint8_t table = e.tableSlot >= kz::kClassNoTable ? 253 : e.tableSlot;
@@ -637,7 +656,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
             }
             chains.push_back({CalculationItem{p, table, e.name, e.description, expression, parameter}});
         } else if (used && e.tableSlot == 0) {
-            c.items.push_back({DataFieldItem{p, e.name}});   // only placed data fields are stored
+            c.items.push_back({DataFieldItem{p, e.name}});  // only placed data fields are stored
         } else if (used && e.tableSlot == kz::kClassTextFile) {
             textFileFields.push_back(DataFieldItem{p, e.name});
         } else if (used && e.tableSlot < kz::kMaxTables && (e.kindFlags & 0x1) == 0) {

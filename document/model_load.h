@@ -15,7 +15,9 @@
 #include <vector>
 
 class CKzDoc;
-namespace kz { class CKzComposite; }
+namespace kz {
+class CKzComposite;
+}
 
 namespace kz::doc {
 
@@ -43,9 +45,9 @@ struct QueryService {
 QueryService& queryService();
 
 struct ModelLoadResult {
-    int code = 0;                        // 0 loaded, -1 failed (message shown) or abandoned
-    std::vector<int> storedToCurrent;    // stored field number -> current position (-1 none)
-    std::vector<int> uncompiled;         // calculations left without code
+    int code = 0;                      // 0 loaded, -1 failed (message shown) or abandoned
+    std::vector<int> storedToCurrent;  // stored field number -> current position (-1 none)
+    std::vector<int> uncompiled;       // calculations left without code
 };
 
 // The candidate paths of the master table are the report's folder with the

@@ -31,9 +31,10 @@ std::string makeTempFileName(const std::string& extension) {
     return file->path.string();
 }
 
-int SortRecords(SortState& state, const std::vector<const kz::FieldEntry*>& keys, const std::vector<std::uint8_t>& directions,
-                const std::string& extension, const SortCallbacks& callbacks, void* pass, int keyCount,
-                const std::string& runFileName, int sizeValue, const SortPhases& phases) {
+int SortRecords(SortState& state, const std::vector<const kz::FieldEntry*>& keys,
+                const std::vector<std::uint8_t>& directions, const std::string& extension,
+                const SortCallbacks& callbacks, void* pass, int keyCount, const std::string& runFileName, int sizeValue,
+                const SortPhases& phases) {
     state.callbacks = callbacks;
     state.pass = pass;
     state.keyCount = keyCount;

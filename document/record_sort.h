@@ -8,25 +8,29 @@
 #include <string>
 #include <vector>
 
-namespace kz { struct FieldEntry; }
+namespace kz {
+struct FieldEntry;
+}
 
 namespace kz::doc {
 
 struct SortCallbacks {
-    std::function<int(void* pass)> open;    // non-zero refuses the sort
+    std::function<int(void* pass)> open;  // non-zero refuses the sort
     std::function<void(void* pass)> close;
     std::function<int(void* pass, std::uint8_t* keyData)> readKey;
     std::function<int(void* pass, const void* a, const void* b)> compare;
 };
 
-struct SortRun { std::int32_t file = -1; };
+struct SortRun {
+    std::int32_t file = -1;
+};
 
 struct SortState {
     std::vector<const kz::FieldEntry*> keyFields;
-    std::vector<int> keyTypes;           // 0 character, 1 numeric, 2 date, 3 logical, 4 date-time, 5 time
+    std::vector<int> keyTypes;  // 0 character, 1 numeric, 2 date, 3 logical, 4 date-time, 5 time
     std::vector<std::uint8_t> directions;
     int keyCount = 0;
-    int headerSize = 0;                  // keys times 4 plus 8
+    int headerSize = 0;  // keys times 4 plus 8
     int sizeValue = 0;
     std::int64_t itemCount = 0;
     std::array<SortRun, 21> runs{};
@@ -54,8 +58,9 @@ std::string makeTempFileName(const std::string& extension);
 
 // Runs the sort: 0 when the sorted result is complete, 1 when the open
 // callback refused or a phase failed.
-int SortRecords(SortState& state, const std::vector<const kz::FieldEntry*>& keys, const std::vector<std::uint8_t>& directions,
-                const std::string& extension, const SortCallbacks& callbacks, void* pass, int keyCount,
-                const std::string& runFileName, int sizeValue, const SortPhases& phases);
+int SortRecords(SortState& state, const std::vector<const kz::FieldEntry*>& keys,
+                const std::vector<std::uint8_t>& directions, const std::string& extension,
+                const SortCallbacks& callbacks, void* pass, int keyCount, const std::string& runFileName, int sizeValue,
+                const SortPhases& phases);
 
 }  // namespace kz::doc

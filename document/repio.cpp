@@ -27,7 +27,9 @@ public:
         *length = static_cast<std::uint16_t>(h[2] | (h[3] << 8));
         return true;
     }
-    bool data(std::uint8_t* dest, std::size_t n) override { return n == 0 || doc_.ReadLibraryStream(lib_, n, dest) == 0; }
+    bool data(std::uint8_t* dest, std::size_t n) override {
+        return n == 0 || doc_.ReadLibraryStream(lib_, n, dest) == 0;
+    }
 
 private:
     CKzDoc& doc_;
@@ -47,9 +49,13 @@ void CReportSummary::Reset(const std::string& userName) {
 int CReportSummary::EditProperties() {
     // Controls: 1106 report name (static), 1101 comments, 1102 author,
     // 1103 keywords, 1104 title, 1105 subject.
-    struct Item { int id; std::string* text; };
+    struct Item {
+        int id;
+        std::string* text;
+    };
     std::string edited[5] = {comments, author, keywords, title, subject};
-    const Item items[5] = {{1101, &edited[0]}, {1102, &edited[1]}, {1103, &edited[2]}, {1104, &edited[3]}, {1105, &edited[4]}};
+    const Item items[5] = {
+        {1101, &edited[0]}, {1102, &edited[1]}, {1103, &edited[2]}, {1104, &edited[3]}, {1105, &edited[4]}};
     const std::string reportName = document->titleName;
     auto proc = [&](kz::DialogHost& host, kz::DialogEvent event, int id, std::intptr_t) -> bool {
         if (event == kz::DialogEvent::Init) {
@@ -70,7 +76,7 @@ int CReportSummary::EditProperties() {
     keywords = edited[2];
     title = edited[3];
     subject = edited[4];
-    document->modified = true;   // OK marks the report changed, even with nothing edited
+    document->modified = true;  // OK marks the report changed, even with nothing edited
     return 1;
 }
 
@@ -183,7 +189,8 @@ int CKzRepIO::ReadReport(const kz::storage::Element& root) {
 int CKzRepIO::SaveToLibrary(const std::string& libraryPath, const std::string& entryName) {
     CKzDoc& doc = *document;
     auto writingError = [&] {
-        doc.MessageDialog(kz::kMsgError, kz::messageText(kStrWritingReport, {std::string_view(doc.GetLibraryErrorText())}));
+        doc.MessageDialog(kz::kMsgError,
+                          kz::messageText(kStrWritingReport, {std::string_view(doc.GetLibraryErrorText())}));
     };
     // The library form first, so that a report that cannot be kept in a
     // library changes nothing in it.
@@ -203,7 +210,7 @@ int CKzRepIO::SaveToLibrary(const std::string& libraryPath, const std::string& e
         writingError();
         return 0;
     }
-    if (format != 5) {   // a library of the previous format is only read
+    if (format != 5) {  // a library of the previous format is only read
         doc.CloseLibraryFile(lib);
         return 0;
     }
@@ -301,7 +308,8 @@ int CKzRepIO::ReadLibraryEntryInfo(LibraryFile* lib, LibraryDirNode* list) {
                 info->minute = data[7];
                 info->second = data[8];
                 if (length >= 10)
-                    for (std::size_t i = 9; i < data.size() && data[i]; ++i) info->ident.push_back(static_cast<char>(data[i]));
+                    for (std::size_t i = 9; i < data.size() && data[i]; ++i)
+                        info->ident.push_back(static_cast<char>(data[i]));
                 // The description, when the next record is one.
                 if (src.header(&type, &length) && (type & 0x3FFF) == 98) {
                     data.resize(length);

@@ -26,7 +26,7 @@ public:
     CKzDoc* document;
     std::string author, lastAuthor, keywords, title, subject, comments;
     std::int32_t revisionCount = 0;
-    std::uint64_t created = 0;   // file time, 0 until the first store
+    std::uint64_t created = 0;  // file time, 0 until the first store
 };
 
 // Read results.
@@ -65,13 +65,13 @@ public:
 
     CKzDoc* document;
     CReportSummary summary;
-    bool sameAsLoaded = false;   // the save goes to the file the report came from
+    bool sameAsLoaded = false;  // the save goes to the file the report came from
     int readError = 0;
     bool changedWhileLoading = false;
     bool saved = false;
     std::int32_t spaceDot = 183;
     bool oldFormatLibrary = false;
-    std::string defaultAuthor;   // the program's user name
+    std::string defaultAuthor;  // the program's user name
     // What followed the end record in "Contents" (the framework's list of
     // embedded items), carried through load and save unchanged.
     kz::doc::Bytes contentsTrailer;

@@ -17,8 +17,8 @@
 namespace kz::doc {
 
 struct EncodeResult {
-    bool ok = true;              // false: a record could not be framed (error says which)
-    bool overflow = false;       // library form: a value did not fit its width
+    bool ok = true;         // false: a record could not be framed (error says which)
+    bool overflow = false;  // library form: a value did not fit its width
     std::string error;
 };
 
@@ -52,9 +52,9 @@ private:
 };
 
 struct DecodeResult {
-    int code = 0;                // 0 ok, 4 not a report, -1 damaged or unreadable
-    std::string error;           // why, for the message
-    bool invalidType = false;    // record 97 with a non-zero guard
+    int code = 0;              // 0 ok, 4 not a report, -1 damaged or unreadable
+    std::string error;         // why, for the message
+    bool invalidType = false;  // record 97 with a non-zero guard
 };
 
 // Reads a record stream from the header to the end record into *content.

@@ -42,7 +42,7 @@ public:
     std::string z() {
         std::string s;
         while (pos < d_.size() && d_[pos] != 0) s.push_back(static_cast<char>(d_[pos++]));
-        if (pos < d_.size()) ++pos;   // the NUL; a text without one runs to the end
+        if (pos < d_.size()) ++pos;  // the NUL; a text without one runs to the end
         return s;
     }
     std::string p() {
@@ -102,8 +102,8 @@ public:
     std::optional<std::pair<std::int32_t, std::string>> pendingCondition;
     RelatedTableItem pendingRelation;
     bool chainMark = false;
-    std::uint32_t textStatusBits = 0;   // OR-ed into every text object after the read
-    bool oldMeasures = true;   // page measures may still be in an old unit; cleared by record 69
+    std::uint32_t textStatusBits = 0;  // OR-ed into every text object after the read
+    bool oldMeasures = true;           // page measures may still be in an old unit; cleared by record 69
 
     bool lib() const { return enc == Encoding::Library; }
 
@@ -182,7 +182,7 @@ public:
     bool apply(std::uint16_t type, const Bytes& data) {
         Cursor r(data, enc);
         switch (type) {
-        case 98: c->description = r.z(); break;   // up to its NUL in both forms
+        case 98: c->description = r.z(); break;  // up to its NUL in both forms
         case 33: c->completeness = r.u8(); break;
         case 81: c->charsetAsStored = r.u8(); break;
         case 97: {
@@ -209,8 +209,10 @@ public:
         }
         case 143: c->containerPath = r.tail(); break;
         case 144:
-            if (!masterSeen && c->containerPath && !c->containerMasterName) c->containerMasterName = r.tail();
-            else pendingRelation.containerName = r.tail();
+            if (!masterSeen && c->containerPath && !c->containerMasterName)
+                c->containerMasterName = r.tail();
+            else
+                pendingRelation.containerName = r.tail();
             break;
         case 30:
         case 52:
@@ -252,10 +254,13 @@ public:
         case 60: inTextFile = false; break;
         case 71:
             pendingRelation.partialLength = r.u16();
-            pendingRelation.tandemKey.reset();   // reading it clears a pending Tandem request
+            pendingRelation.tandemKey.reset();  // reading it clears a pending Tandem request
             break;
         case 148: pendingRelation.tandemKey = r.z(); break;
-        case 8: case 46: case 111: case 112: {
+        case 8:
+        case 46:
+        case 111:
+        case 112: {
             RelatedTableItem t = std::move(pendingRelation);
             pendingRelation = RelatedTableItem{};
             t.table = r.u8();
@@ -272,7 +277,8 @@ public:
             setCurrent(nullptr, nullptr, nullptr);
             return true;
         }
-        case 122: case 113: {
+        case 122:
+        case 113: {
             DataFieldItem f;
             if (type == 122) {
                 storageEntry(r, f.entry);
@@ -286,7 +292,8 @@ public:
             setCurrent(&it.entry, nullptr, nullptr);
             return true;
         }
-        case 123: case 116: {
+        case 123:
+        case 116: {
             DuplicateItem f;
             if (type == 123) {
                 storageEntry(r, f.entry);
@@ -300,7 +307,8 @@ public:
             setCurrent(&it.entry, nullptr, nullptr);
             return true;
         }
-        case 124: case 109: {
+        case 124:
+        case 109: {
             CalculationItem f;
             if (type == 124) {
                 storageEntry(r, f.entry);
@@ -333,17 +341,21 @@ public:
             return true;
         }
         case 99:
-            if (currentCalc) currentCalc->comment = r.z();
-            else if (currentTotal) currentTotal->comment = r.z();
+            if (currentCalc)
+                currentCalc->comment = r.z();
+            else if (currentTotal)
+                currentTotal->comment = r.z();
             return true;
-        case 117: case 95: {
+        case 117:
+        case 95: {
             const std::int32_t kind = type == 117 ? r.i32() : r.u16();
             std::string text = type == 117 ? r.p() : r.t();
             if (r.bad) return fail("damaged total condition");
             pendingCondition = std::make_pair(kind, std::move(text));
             return true;
         }
-        case 125: case 110: {
+        case 125:
+        case 110: {
             TotalItem t;
             if (type == 125) {
                 storageEntry(r, t.entry);
@@ -424,9 +436,11 @@ public:
             }
             break;
         case 37:
-            for (std::size_t i = 0; i < data.size() && i < c->bandLines.size(); ++i) c->bandLines[i].flags = data[i] & 9;
+            for (std::size_t i = 0; i < data.size() && i < c->bandLines.size(); ++i)
+                c->bandLines[i].flags = data[i] & 9;
             break;
-        case 130: case 35: {
+        case 130:
+        case 35: {
             const auto line = r.u8();
             const auto field = type == 130 ? r.i32() : r.s16();
             if (r.bad) return fail("damaged line condition");
@@ -439,7 +453,9 @@ public:
             if (!r.bad && line < c->bandLines.size()) c->bandLines[line].scanTable = table;
             break;
         }
-        case 131: case 70: case 67: {
+        case 131:
+        case 70:
+        case 67: {
             const auto line = r.u8();
             const auto unit = r.u8();
             std::int32_t h = type == 131 ? r.i32() : r.u16();
@@ -451,7 +467,8 @@ public:
             }
             break;
         }
-        case 132: case 12: {
+        case 132:
+        case 12: {
             const auto level = r.u8();
             const auto field = type == 132 ? r.i32() : r.s16();
             const auto flags = r.u8();
@@ -459,7 +476,8 @@ public:
             if (level < 8) c->groups[level] = GroupOrder{field, flags};
             break;
         }
-        case 133: case 11: {
+        case 133:
+        case 11: {
             const auto pos = r.u8();
             const auto field = type == 133 ? r.i32() : r.s16();
             const auto dir = r.u8();
@@ -495,7 +513,8 @@ public:
             c->page.words[18] = (b >> 3) & 1;
             break;
         }
-        case 134: case 34: {
+        case 134:
+        case 34: {
             auto& w = c->page.words;
             w[19] = r.u8();
             if (type == 34) r.u8();
@@ -509,7 +528,8 @@ public:
             c->page.words[8] = r.u8();
             c->page.words[0] = r.u16();
             break;
-        case 69: case 41: {
+        case 69:
+        case 41: {
             if (type == 69) oldMeasures = false;
             auto& w = c->page.words;
             w[1] = r.u16();
@@ -537,7 +557,8 @@ public:
             w[26] = cols == 0 ? 1 : cols;
             break;
         }
-        case 63: case 102:
+        case 63:
+        case 102:
             c->page.firstPage = r.u32();
             c->page.lastPage = r.u32();
             break;
@@ -557,12 +578,16 @@ public:
             if (c->paperName == kz::messageText(kStrUserDefinedPaper)) c->paperName.clear();
             break;
         }
-        case 135: case 90:
+        case 135:
+        case 90:
             c->measurementSystem = r.u8();
             c->unitCode = type == 135 ? r.u32() : r.u16();
             break;
-        case 136: case 18: c->queryCode = data; break;
-        case 126: case 65: case 19: {
+        case 136:
+        case 18: c->queryCode = data; break;
+        case 126:
+        case 65:
+        case 19: {
             TextObject t;
             if (type == 126) {
                 layoutBlock(r, t.layout);
@@ -582,7 +607,8 @@ public:
             currentText = &c->texts.back();
             return true;
         }
-        case 127: case 78: {
+        case 127:
+        case 78: {
             BoxObject b;
             b.flags = r.w16u();
             b.left = r.w16();
@@ -601,7 +627,9 @@ public:
             c->boxes.push_back(b);
             break;
         }
-        case 128: case 151: case 77: {
+        case 128:
+        case 151:
+        case 77: {
             PictureObject p;
             p.left = r.w16();
             p.top = r.w16();
@@ -641,7 +669,8 @@ public:
             break;
         case 22: c->trueText = r.tail(); break;
         case 23: c->falseText = r.tail(); break;
-        case 129: case 79: {
+        case 129:
+        case 79: {
             auto& f = c->formats;
             f.decimal = r.u8();
             f.thousands = r.u8();
@@ -673,7 +702,13 @@ public:
             c->screen.designFlag = r.left() ? r.u8() : 0;
             c->screen.designScale = r.left() ? r.u8() : 0;
             break;
-        case 89: case 100: case 101: case 119: case 142: case 120: case 121: {
+        case 89:
+        case 100:
+        case 101:
+        case 119:
+        case 142:
+        case 120:
+        case 121: {
             ExportFile e;
             e.type = type;
             e.exportType = r.u8();
@@ -682,8 +717,11 @@ public:
                 e.option1 = r.u8();
                 if (c->header.revision >= 8) r.u8();
                 break;
-            case 100: case 101: case 142: e.option1 = r.u8(); break;
-            case 120: case 121:
+            case 100:
+            case 101:
+            case 142: e.option1 = r.u8(); break;
+            case 120:
+            case 121:
                 e.option1 = r.u8();
                 e.option2 = r.u8();
                 e.option3 = r.u8();
@@ -723,7 +761,7 @@ public:
             const auto b = r.u8();
             c->page.words[16] = b & 3;
             c->page.words[11] = (b >> 2) & 1;
-            if (b & 8) textStatusBits |= 2;   // every text object gets status bit 2
+            if (b & 8) textStatusBits |= 2;  // every text object gets status bit 2
             break;
         }
         case 16: {
@@ -769,10 +807,13 @@ public:
         // The oldest field, duplicate, calculation and total records carry a
         // 13-byte header whose layout is not known; refused rather than
         // matched to the wrong fields.
-        case 9: case 5: case 6: case 61: case 7:
-            return fail("fields of an old revision (record " + std::to_string(type) + ") cannot be read");
+        case 9:
+        case 5:
+        case 6:
+        case 61:
+        case 7: return fail("fields of an old revision (record " + std::to_string(type) + ") cannot be read");
         case 106: c->characterGrid = true; break;
-        default: break;   // retired, SQL-edition or unknown: read and ignored
+        default: break;  // retired, SQL-edition or unknown: read and ignored
         }
         if (r.bad) return fail("record " + std::to_string(type) + " is shorter than its contents");
         return true;
@@ -849,8 +890,8 @@ DecodeResult decodeReport(RecordSource& source, Encoding enc, ReportContent* con
     // The first revisions kept their bands and page settings in a form whose
     // conversion is not known; such a report is refused rather than laid
     // out wrong.
-    const bool oldSettings = h.revision < 2 ||
-                             (h.revision == 2 && (h.minor < 1 || (h.minor < 2 && !(content->page.optionBits & 0x10))));
+    const bool oldSettings =
+        h.revision < 2 || (h.revision == 2 && (h.minor < 1 || (h.minor < 2 && !(content->page.optionBits & 0x10))));
     if (oldSettings) {
         dec.res.code = -1;
         dec.res.error = "band and page settings of revision " + std::to_string(h.revision) + "." +

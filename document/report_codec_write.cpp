@@ -117,7 +117,8 @@ public:
         r.u8(e.layout.line).u8(e.hrow).u8(e.layout.hatt & 0x0F).u8(e.field.length).u8(e.field.decimals);
     }
     // Records 62 and 87 of the library form.
-    bool libFontAndPosition(const LayoutBlock& l, std::uint8_t hrow, std::uint8_t fontSaved, const FieldBlock* f, std::uint16_t chain) {
+    bool libFontAndPosition(const LayoutBlock& l, std::uint8_t hrow, std::uint8_t fontSaved, const FieldBlock* f,
+                            std::uint16_t chain) {
         auto r = rec();
         const std::uint32_t status = l.status & 0x92;
         const bool extra = status & 0x80;
@@ -191,7 +192,14 @@ public:
         if (!lib()) {
             layoutBlock(r, t.entry.layout);
             fieldBlock(r, t.entry.field);
-            r.i32(t.source).u8(t.kind).u8(t.level).u8(t.freq).i32(t.conditionKind).z(t.condition).z(t.name).z(t.comment);
+            r.i32(t.source)
+                .u8(t.kind)
+                .u8(t.level)
+                .u8(t.freq)
+                .i32(t.conditionKind)
+                .z(t.condition)
+                .z(t.name)
+                .z(t.comment);
             return r.put(125);
         }
         if (!t.condition.empty()) {
@@ -219,7 +227,13 @@ public:
         }
         if (t.containerName && !putText(144, *t.containerName)) return false;
         auto r = rec();
-        r.u8(t.table).u8(t.flags).u8(t.linkTable).u32(t.linkType & 0x3030C).inner(t.linkField).inner(t.path).inner(t.indexPath);
+        r.u8(t.table)
+            .u8(t.flags)
+            .u8(t.linkTable)
+            .u32(t.linkType & 0x3030C)
+            .inner(t.linkField)
+            .inner(t.path)
+            .inner(t.indexPath);
         if (t.tag) r.inner(*t.tag);
         r.tail(t.alias);
         return r.put(static_cast<std::uint16_t>((t.tag ? 112 : 111) | chain));
@@ -230,18 +244,23 @@ public:
         return std::visit(
             [&](const auto& v) -> bool {
                 using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, DataFieldItem>) return dataField(v, chain);
-                else if constexpr (std::is_same_v<T, DuplicateItem>) return duplicate(v, chain);
-                else if constexpr (std::is_same_v<T, CalculationItem>) return calculation(v, chain);
-                else if constexpr (std::is_same_v<T, TotalItem>) return total(v, chain);
-                else return related(v, s.chainMark ? kChainBit : 0);
+                if constexpr (std::is_same_v<T, DataFieldItem>)
+                    return dataField(v, chain);
+                else if constexpr (std::is_same_v<T, DuplicateItem>)
+                    return duplicate(v, chain);
+                else if constexpr (std::is_same_v<T, CalculationItem>)
+                    return calculation(v, chain);
+                else if constexpr (std::is_same_v<T, TotalItem>)
+                    return total(v, chain);
+                else
+                    return related(v, s.chainMark ? kChainBit : 0);
             },
             s.item);
     }
 
     // ---- the whole report -------------------------------------------
     void report(const ReportContent& c) {
-        {   // 1 header
+        {  // 1 header
             auto r = rec();
             r.u8(c.header.revision).u8(c.header.minor).u16(c.header.year).u8(c.header.month).u8(c.header.day);
             r.u8(c.header.hour).u8(c.header.minute).u8(c.header.second);
@@ -258,7 +277,14 @@ public:
         {
             const auto& m = c.mail;
             auto r = rec();
-            r.u16(m.sendAuto).u16(m.sendBurst).i32(m.addressField).i32(m.burstField).z(m.recipients).z(m.subject).z(m.message).i32(m.burstLevel);
+            r.u16(m.sendAuto)
+                .u16(m.sendBurst)
+                .i32(m.addressField)
+                .i32(m.burstField)
+                .z(m.recipients)
+                .z(m.subject)
+                .z(m.message)
+                .i32(m.burstLevel);
             r.put(150);
         }
         if (c.containerPath) {
@@ -269,7 +295,8 @@ public:
         if (c.index.tag) putText(47, *c.index.tag);
         rec().u8(c.index.keyType).u16(c.index.keyLength).tail(c.index.path).put(3);
         // At most 256 faces get numbers (0 to 255); the reader keeps as many.
-        for (std::size_t i = 0; i < c.fontFaces.size() && i < 256; ++i) put(76, Bytes(c.fontFaces[i].begin(), c.fontFaces[i].end()));
+        for (std::size_t i = 0; i < c.fontFaces.size() && i < 256; ++i)
+            put(76, Bytes(c.fontFaces[i].begin(), c.fontFaces[i].end()));
         // Scope.
         const std::uint8_t key = c.index.keyType;
         auto lowHigh = [&](bool high) {
@@ -320,8 +347,10 @@ public:
             r.u8(0).u8(0).u8(0).u8(0).u8(0).u8(c.paperName.size()).u8(0).t(c.paperName.substr(0, 255));
             r.put(93);
         }
-        if (lib()) rec().u8(c.measurementSystem).u16(c.unitCode).put(90);
-        else rec().u8(c.measurementSystem).u32(c.unitCode).put(135);
+        if (lib())
+            rec().u8(c.measurementSystem).u16(c.unitCode).put(90);
+        else
+            rec().u8(c.measurementSystem).u32(c.unitCode).put(135);
         rec().u32(c.page.firstPage).u32(c.page.lastPage).put(63);
         if (!c.queryCode.empty()) put(lib() ? 18 : 136, c.queryCode);
         for (const auto& t : c.texts) textObject(t);
@@ -334,7 +363,14 @@ public:
         {
             const auto& f = c.formats;
             auto r = rec();
-            r.u8(f.decimal).u8(f.thousands).u8(f.negCurrency).inner(f.longDate).inner(f.shortDate).inner(f.am).inner(f.pm).u8(f.timeSep);
+            r.u8(f.decimal)
+                .u8(f.thousands)
+                .u8(f.negCurrency)
+                .inner(f.longDate)
+                .inner(f.shortDate)
+                .inner(f.am)
+                .inner(f.pm)
+                .u8(f.timeSep);
             r.w16u(f.timePic);
             r.put(lib() ? 79 : 129);
         }
@@ -348,8 +384,11 @@ public:
                 r.u8(e.exportType);
                 switch (type) {
                 case 89: r.u8(e.option1).u8(0); break;
-                case 100: case 101: case 142: r.u8(e.option1); break;
-                case 120: case 121: r.u8(e.option1).u8(e.option2).u8(e.option3).inner(e.delimiter); break;
+                case 100:
+                case 101:
+                case 142: r.u8(e.option1); break;
+                case 120:
+                case 121: r.u8(e.option1).u8(e.option2).u8(e.option3).inner(e.delimiter); break;
                 default: break;
                 }
                 r.tail(e.fileName);
@@ -371,8 +410,8 @@ public:
         const auto& w = c.page.words;
         {
             auto r = rec();
-            const std::uint8_t bits = static_cast<std::uint8_t>((w[17] & 3) | ((w[13] & 1) << 3) | 0x10 | (c.page.optionBits & 0x60) |
-                                                                ((w[7] & 1) << 7));
+            const std::uint8_t bits = static_cast<std::uint8_t>((w[17] & 3) | ((w[13] & 1) << 3) | 0x10 |
+                                                                (c.page.optionBits & 0x60) | ((w[7] & 1) << 7));
             r.u8(w[9] & 0xFF).u8(bits).u8(w[15] & 0xFF).u8(w[12] & 0xFF);
             if (w[15] == 2 && !c.page.outputFile.empty()) r.inner(c.page.outputFile);
             r.put(17);
@@ -380,13 +419,32 @@ public:
         rec().u16(static_cast<std::uint32_t>(w[9])).put(49);
         rec().u8((w[10] & 1) << 1).put(31);
         rec().u8((w[16] & 3) | ((w[11] & 1) << 2) | ((w[18] & 1) << 3)).u8(0).u8(0).put(68);
-        if (lib()) rec().u8(w[19]).u8(0).u8(w[24]).u8(w[25]).u16(static_cast<std::uint32_t>(w[6])).put(34);
-        else rec().u8(w[19]).u8(w[24]).u32(static_cast<std::uint32_t>(w[25])).u16(static_cast<std::uint32_t>(w[6])).put(134);
+        if (lib())
+            rec().u8(w[19]).u8(0).u8(w[24]).u8(w[25]).u16(static_cast<std::uint32_t>(w[6])).put(34);
+        else
+            rec()
+                .u8(w[19])
+                .u8(w[24])
+                .u32(static_cast<std::uint32_t>(w[25]))
+                .u16(static_cast<std::uint32_t>(w[6]))
+                .put(134);
         rec().u8(w[8]).u16(static_cast<std::uint32_t>(w[0])).put(40);
-        rec().u16(static_cast<std::uint32_t>(w[1])).u16(static_cast<std::uint32_t>(w[2])).u16(static_cast<std::uint32_t>(w[4]))
-            .u16(static_cast<std::uint32_t>(w[3])).u16(c.page.pitch).u16(static_cast<std::uint32_t>(w[20])).put(69);
-        rec().u8(w[14]).u16(static_cast<std::uint32_t>(w[5])).u16(c.page.recordCopiesField).u16(static_cast<std::uint32_t>(w[22]))
-            .u8(w[23]).u8(w[26]).put(48);
+        rec()
+            .u16(static_cast<std::uint32_t>(w[1]))
+            .u16(static_cast<std::uint32_t>(w[2]))
+            .u16(static_cast<std::uint32_t>(w[4]))
+            .u16(static_cast<std::uint32_t>(w[3]))
+            .u16(c.page.pitch)
+            .u16(static_cast<std::uint32_t>(w[20]))
+            .put(69);
+        rec()
+            .u8(w[14])
+            .u16(static_cast<std::uint32_t>(w[5]))
+            .u16(c.page.recordCopiesField)
+            .u16(static_cast<std::uint32_t>(w[22]))
+            .u8(w[23])
+            .u8(w[26])
+            .put(48);
     }
 
     void textObject(const TextObject& t) {
@@ -406,8 +464,10 @@ public:
     void box(const BoxObject& b) {
         auto r = rec();
         r.w16u(b.flags & 0x142).w16(b.left).w16(b.top).u8(b.align).w16(b.height).w16(b.width);
-        if (lib()) r.u16(b.borders);
-        else r.u8(b.borders);
+        if (lib())
+            r.u16(b.borders);
+        else
+            r.u8(b.borders);
         r.u8(b.thickStyle).u8(b.shading).u8(b.borderColor).u8(b.shadeFg).u8(b.shadeBg).u8(b.line);
         r.put(lib() ? 78 : 127);
     }
@@ -416,8 +476,10 @@ public:
         auto r = rec();
         r.w16(p.left).w16(p.top).u8(p.align).w16u(p.xinch).w16u(p.yinch);
         for (auto v : p.source) r.w16(v);
-        if (lib()) r.u8(p.option);
-        else r.u16(p.option);
+        if (lib())
+            r.u8(p.option);
+        else
+            r.u16(p.option);
         r.u8(p.line).u8(p.outsideLibrary).tail(p.path);
         if (p.field && !lib()) r.i32(*p.field);
         r.put(lib() ? 77 : (p.field ? 151 : 128));

@@ -33,7 +33,7 @@ struct HeaderRecord {
 // The layout block of a placed object (storage form), and what the library
 // form keeps of it in its font and position records.
 struct LayoutBlock {
-    std::uint32_t status = 0;     // masked with 0x892 on writing
+    std::uint32_t status = 0;  // masked with 0x892 on writing
     std::uint32_t hpoints = 0;
     std::uint32_t hinCm = 0;
     std::int32_t left = 0;
@@ -48,8 +48,8 @@ struct LayoutBlock {
 
 // The field block (storage form) of a field, duplicate, calculation or total.
 struct FieldBlock {
-    std::uint32_t number = 0;   // field number at the save
-    std::uint32_t flags = 0;    // dRFlags as stored: bit 15 set = not used by the layout
+    std::uint32_t number = 0;  // field number at the save
+    std::uint32_t flags = 0;   // dRFlags as stored: bit 15 set = not used by the layout
     std::uint32_t flags2 = 0;
     std::uint32_t flags3 = 0;
     std::uint32_t pic = 0;
@@ -67,27 +67,27 @@ struct PlacedEntry {
     std::uint8_t fontSaved = 0;  // third flag byte of record 62
 };
 
-struct DataFieldItem {       // 122 / 113
+struct DataFieldItem {  // 122 / 113
     PlacedEntry entry;
     std::string name;
 };
-struct DuplicateItem {       // 123 / 116
+struct DuplicateItem {  // 123 / 116
     PlacedEntry entry;
     std::int32_t source = -1;
 };
-struct ParameterData {       // 149
+struct ParameterData {  // 149
     std::uint8_t options = 0;
     std::uint32_t format = 0;
     std::string caption, instructions, errorText;
     std::optional<std::string> validation;
 };
-struct CalculationItem {     // 124 (+149) / 109 (+99)
+struct CalculationItem {  // 124 (+149) / 109 (+99)
     PlacedEntry entry;
     std::uint8_t table = 253;
     std::string name, comment, expression;
     std::optional<ParameterData> parameter;
 };
-struct TotalItem {           // 125 / 117 + 110 (+99)
+struct TotalItem {  // 125 / 117 + 110 (+99)
     PlacedEntry entry;
     std::int32_t source = -1;
     std::uint8_t kind = 0, level = 0, freq = 0;
@@ -96,20 +96,20 @@ struct TotalItem {           // 125 / 117 + 110 (+99)
 };
 // Relation flags of a related-table record.
 enum RelationFlags : std::uint8_t {
-    kRelationScan = 0x80,          // a scan relation
+    kRelationScan = 0x80,  // a scan relation
     kRelationScanGroupEnds = 0x08,
     kRelationApproximate = 0x04,
-    kRelationFailureMask = 0x60,   // 0x20 blank, 0x40 skip, 0x60 terminate
+    kRelationFailureMask = 0x60,  // 0x20 blank, 0x40 skip, 0x60 terminate
 };
 
-struct RelatedTableItem {    // 71, 148, 144, then 111 or 112
-    std::optional<std::uint16_t> partialLength;   // 71: the partial-match length
-    std::optional<std::string> tandemKey;         // 148: the relation uses a Tandem index
+struct RelatedTableItem {                        // 71, 148, 144, then 111 or 112
+    std::optional<std::uint16_t> partialLength;  // 71: the partial-match length
+    std::optional<std::string> tandemKey;        // 148: the relation uses a Tandem index
     std::optional<std::string> containerName;
     std::uint8_t table = 0;
-    std::uint8_t flags = 0;                       // RelationFlags
+    std::uint8_t flags = 0;  // RelationFlags
     std::uint8_t linkTable = 0;
-    std::uint32_t linkType = 0;                   // stored masked with 0x3030C
+    std::uint32_t linkType = 0;              // stored masked with 0x3030C
     std::string linkField, path, indexPath;  // index path "\xFF" = no index
     std::optional<std::string> tag;          // present: record 112
     std::string alias;
@@ -126,12 +126,12 @@ struct StreamItem {
     bool chainMark = false;
 };
 
-struct TextFileSource {      // 59 ... 60
+struct TextFileSource {  // 59 ... 60
     std::string path, syntax;
     std::vector<DataFieldItem> fields;
 };
 
-struct MasterIndex {         // 3 (+47)
+struct MasterIndex {  // 3 (+47)
     std::uint8_t keyType = 0;
     std::uint16_t keyLength = 0;
     std::string path;
@@ -139,7 +139,7 @@ struct MasterIndex {         // 3 (+47)
 };
 
 struct Scope {
-    std::optional<std::int32_t> low32, high32;   // 152, 153
+    std::optional<std::int32_t> low32, high32;  // 152, 153
     // The bounds themselves: raw key bytes (24/25), record numbers (26/27)
     // or numeric text (28/29), by the key type.
     Bytes lowKey, highKey;
@@ -149,38 +149,46 @@ struct Scope {
 
 struct BandLineRecord {
     std::uint8_t code = 255;
-    std::uint8_t flags = 0;             // masked with 9 when stored
-    std::int32_t condition = -1;        // 130 / 35
-    std::optional<std::uint8_t> scanTable;   // 51
-    std::uint8_t heightUnit = 0;        // 131 / 70 when non-zero
+    std::uint8_t flags = 0;                 // masked with 9 when stored
+    std::int32_t condition = -1;            // 130 / 35
+    std::optional<std::uint8_t> scanTable;  // 51
+    std::uint8_t heightUnit = 0;            // 131 / 70 when non-zero
     std::int32_t fixedHeight = 0;
 };
 
-struct GroupOrder { std::int32_t field = -1; std::uint8_t flags = 0; };   // 132 / 12
-struct SortOrder { std::int32_t field = -1; std::uint8_t direction = 0; }; // 133 / 11
+struct GroupOrder {
+    std::int32_t field = -1;
+    std::uint8_t flags = 0;
+};  // 132 / 12
+struct SortOrder {
+    std::int32_t field = -1;
+    std::uint8_t direction = 0;
+};  // 133 / 11
 
 // Page and record settings: the report's 28 settings words plus the values
 // the records carry beside them.
 struct PageSettings {
     std::array<std::int32_t, 28> words{};
-    std::uint8_t optionBits = 0x10;       // record 17 byte 1 (bits not held in words)
-    std::string outputFile;               // record 17 tail when word 15 is 2
-    std::uint16_t pitch = 10;             // 69
-    std::uint16_t recordCopiesField = 0xFFFF;   // 48
+    std::uint8_t optionBits = 0x10;                     // record 17 byte 1 (bits not held in words)
+    std::string outputFile;                             // record 17 tail when word 15 is 2
+    std::uint16_t pitch = 10;                           // 69
+    std::uint16_t recordCopiesField = 0xFFFF;           // 48
     std::uint32_t firstPage = 1, lastPage = 999999999;  // 63
     std::uint8_t pageFlagsReserved[2] = {0, 0};
 };
 
-struct Formats {             // 129 / 79
+struct Formats {  // 129 / 79
     std::uint8_t decimal = '.', thousands = ',', negCurrency = 0;
     std::string longDate = "dddd, MMMM dd, yyyy", shortDate = "M/d/yy", am = "AM", pm = "PM";
     std::uint8_t timeSep = ':';
     std::uint32_t timePic = 1;
 };
 
-struct Printer { std::string device, driver, port; };   // 75
+struct Printer {
+    std::string device, driver, port;
+};  // 75
 
-struct TextObject {          // 126 / 65 (+62, 87)
+struct TextObject {  // 126 / 65 (+62, 87)
     LayoutBlock layout;
     std::uint8_t hrow = 0;
     std::uint8_t txflags = 0;
@@ -188,7 +196,7 @@ struct TextObject {          // 126 / 65 (+62, 87)
     std::string text;
 };
 
-struct BoxObject {           // 127 / 78
+struct BoxObject {  // 127 / 78
     std::uint32_t flags = 0;
     std::int32_t left = 0, top = 0;
     std::uint8_t align = 0;
@@ -196,7 +204,7 @@ struct BoxObject {           // 127 / 78
     std::uint8_t borders = 0, thickStyle = 0x01, shading = 255, borderColor = 0, shadeFg = 0, shadeBg = 255, line = 0;
 };
 
-struct PictureObject {       // 128 / 151 / 77
+struct PictureObject {  // 128 / 151 / 77
     std::int32_t left = 0, top = 0;
     std::uint8_t align = 0;
     std::uint32_t xinch = 0, yinch = 0;
@@ -205,10 +213,10 @@ struct PictureObject {       // 128 / 151 / 77
     std::uint8_t line = 0;
     std::uint8_t outsideLibrary = 0;
     std::string path;
-    std::optional<std::int32_t> field;   // present: record 151
+    std::optional<std::int32_t> field;  // present: record 151
 };
 
-struct ChartObject {         // 146
+struct ChartObject {  // 146
     std::uint8_t version = 6;
     std::uint32_t flags = 0;
     std::int32_t left = 0, top = 0;
@@ -216,92 +224,95 @@ struct ChartObject {         // 146
     std::int32_t width = 0, height = 0;
     std::array<std::int32_t, 4> frame{};
     std::uint8_t line = 0;
-    Bytes chartData;         // the chart's own serialisation
+    Bytes chartData;  // the chart's own serialisation
 };
 
 struct ExportFile {          // 89 100 101 119 142 120 121
     std::uint16_t type = 0;  // record type
     std::uint8_t exportType = 0;
     std::uint8_t option1 = 0, option2 = 0, option3 = 0;
-    std::string delimiter;   // 120, 121
+    std::string delimiter;  // 120, 121
     std::string fileName;
 };
 
-struct ExportEntry {         // 103
+struct ExportEntry {  // 103
     std::uint16_t stored = 0;
     std::string name, library;
     Bytes spec;
 };
 
-struct MailOptions {         // 150
+struct MailOptions {  // 150
     std::uint16_t sendAuto = 0, sendBurst = 0;
     std::int32_t addressField = -1, burstField = -1;
     std::string recipients, subject, message;
     std::int32_t burstLevel = -1;
 };
 
-struct ScreenResolution { std::uint16_t x = 96, y = 96; std::uint8_t designFlag = 0, designScale = 0; };
+struct ScreenResolution {
+    std::uint16_t x = 96, y = 96;
+    std::uint8_t designFlag = 0, designScale = 0;
+};
 
 // A field entry placed on the layout (by a text report definition or the
 // instant report), for the layout to take over.
 struct FieldPlacement {
-    int field = -1;               // index in the field list
-    int line = 0;                 // band line
-    int left = 0;                 // tenths of an inch
-    int column = 0;               // anchor column at the report's pitch
-    int width = 0;                // characters (0: the field's own)
-    int decimals = -1;            // -1: the field's own
-    std::uint32_t picture = 0;    // format word
+    int field = -1;             // index in the field list
+    int line = 0;               // band line
+    int left = 0;               // tenths of an inch
+    int column = 0;             // anchor column at the report's pitch
+    int width = 0;              // characters (0: the field's own)
+    int decimals = -1;          // -1: the field's own
+    std::uint32_t picture = 0;  // format word
     std::uint32_t timePicture = 0;
-    int alignment = 0;            // 0 left, 1 centre, 2 right
-    std::uint8_t style = 0;       // 1 bold, 2 italic, 4 underline, 8 strikeout
+    int alignment = 0;       // 0 left, 1 centre, 2 right
+    std::uint8_t style = 0;  // 1 bold, 2 italic, 4 underline, 8 strikeout
     bool trim = false;
-    int pointSize = 0;            // tenths of a point, 0 the default font
-    std::uint32_t extraFlags = 0; // object flag bits added to the entry's
+    int pointSize = 0;             // tenths of a point, 0 the default font
+    std::uint32_t extraFlags = 0;  // object flag bits added to the entry's
 };
 
 struct ReportContent {
     HeaderRecord header;
-    std::string description;                 // 98
-    std::uint8_t completeness = 1;           // 33
-    std::uint8_t charsetAsStored = 1;        // 81
-    std::uint32_t spaceDot = 183;            // 97
-    MailOptions mail;                        // 150
+    std::string description;                         // 98
+    std::uint8_t completeness = 1;                   // 33
+    std::uint8_t charsetAsStored = 1;                // 81
+    std::uint32_t spaceDot = 183;                    // 97
+    MailOptions mail;                                // 150
     std::optional<std::string> containerPath;        // 143
     std::optional<std::string> containerMasterName;  // 144 for the master
-    std::string masterPath;                  // 30 / 52
-    bool masterInReportDir = true;           // 30 when true, 52 when false
-    MasterIndex index;                       // 47, 3
-    std::vector<std::string> fontFaces;      // 76
-    Scope scope;                             // 152 153 24-29
-    std::string alias;                       // 4
-    std::optional<TextFileSource> textFile;  // 59 60
-    std::vector<StreamItem> items;           // evaluation chains and tables, in stream order
-    std::vector<BandLineRecord> bandLines;   // 10 37 130 51 131
-    std::array<GroupOrder, 8> groups{};      // 132
-    std::array<SortOrder, 8> sorts{};        // 133
-    PageSettings page;                       // 17 49 31 68 134 40 69 48 63
-    std::string paperName;                   // 93
-    std::uint8_t measurementSystem = 1;      // 135 / 90
+    std::string masterPath;                          // 30 / 52
+    bool masterInReportDir = true;                   // 30 when true, 52 when false
+    MasterIndex index;                               // 47, 3
+    std::vector<std::string> fontFaces;              // 76
+    Scope scope;                                     // 152 153 24-29
+    std::string alias;                               // 4
+    std::optional<TextFileSource> textFile;          // 59 60
+    std::vector<StreamItem> items;                   // evaluation chains and tables, in stream order
+    std::vector<BandLineRecord> bandLines;           // 10 37 130 51 131
+    std::array<GroupOrder, 8> groups{};              // 132
+    std::array<SortOrder, 8> sorts{};                // 133
+    PageSettings page;                               // 17 49 31 68 134 40 69 48 63
+    std::string paperName;                           // 93
+    std::uint8_t measurementSystem = 1;              // 135 / 90
     std::uint32_t unitCode = 0;
-    Bytes queryCode;                         // 136 (storage layout) / 18 (library layout)
+    Bytes queryCode;  // 136 (storage layout) / 18 (library layout)
     std::vector<TextObject> texts;
     std::vector<BoxObject> boxes;
     std::vector<PictureObject> pictures;
     std::vector<ChartObject> charts;
-    std::uint8_t currencyBefore = 1;         // 21
+    std::uint8_t currencyBefore = 1;  // 21
     std::string currency = "$";
-    std::string trueText = "T", falseText = "F";   // 22 23
-    Formats formats;                         // 129 / 79
-    std::optional<Printer> printer;          // 75
-    ScreenResolution screen;                 // 88
-    std::vector<ExportFile> exportFiles;     // in stream order
-    std::optional<Bytes> htmlOptions;        // 145 (framework archive, kept whole)
-    std::vector<ExportEntry> exportEntries;  // 103
+    std::string trueText = "T", falseText = "F";  // 22 23
+    Formats formats;                              // 129 / 79
+    std::optional<Printer> printer;               // 75
+    ScreenResolution screen;                      // 88
+    std::vector<ExportFile> exportFiles;          // in stream order
+    std::optional<Bytes> htmlOptions;             // 145 (framework archive, kept whole)
+    std::vector<ExportEntry> exportEntries;       // 103
     // Read-only facts of the read.
-    std::vector<std::uint16_t> unrecognisedTypes;   // types above 153, at most 50
-    bool characterGrid = false;              // record 106 or revision below 7
-    bool oldTotals = false;                  // record 7
+    std::vector<std::uint16_t> unrecognisedTypes;  // types above 153, at most 50
+    bool characterGrid = false;                    // record 106 or revision below 7
+    bool oldTotals = false;                        // record 7
 };
 
 // Interpretation of stored words.

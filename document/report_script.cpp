@@ -23,37 +23,72 @@ namespace {
 constexpr std::size_t kMaxLine = 298;
 
 enum Key : int {
-    kKeyMasterTable = 0, kKeyMenu = 1, kKeyPageSize = 2, kKeyTopMargin = 3, kKeyBottomMargin = 4,
-    kKeyLeftMargin = 5, kKeyRightMargin = 6, kKeyLandscape = 7, kKeyInterline = 8, kKeyAveryLabel = 9,
-    kKeyRecordsAcross = 10, kKeyRecordWidth = 11, kKeyRecordHeight = 12, kKeyCompress = 13,
-    kKeySuppress = 14, kKeySemicolon = 15, kKeyHeadFoot = 16, kKeyBreak = 17, kKeyCharField = 18,
-    kKeyNumField = 19, kKeyTextField = 20, kKeyCalcChar = 21, kKeyCalcNum = 22, kKeyDateField = 23,
-    kKeyCalcDate = 24, kKeyPreviewZoom = 25, kKeyPrintColsAcross = 26, kKeyDateTimeField = 27,
-    kKeyTimeField = 28, kKeyCalcDateTime = 29, kKeyCalcTime = 30, kKeyPointSize = 31, kKeyTextFile = 32,
-    kKeyReportName = 34, kKeyNewPage = 35,
+    kKeyMasterTable = 0,
+    kKeyMenu = 1,
+    kKeyPageSize = 2,
+    kKeyTopMargin = 3,
+    kKeyBottomMargin = 4,
+    kKeyLeftMargin = 5,
+    kKeyRightMargin = 6,
+    kKeyLandscape = 7,
+    kKeyInterline = 8,
+    kKeyAveryLabel = 9,
+    kKeyRecordsAcross = 10,
+    kKeyRecordWidth = 11,
+    kKeyRecordHeight = 12,
+    kKeyCompress = 13,
+    kKeySuppress = 14,
+    kKeySemicolon = 15,
+    kKeyHeadFoot = 16,
+    kKeyBreak = 17,
+    kKeyCharField = 18,
+    kKeyNumField = 19,
+    kKeyTextField = 20,
+    kKeyCalcChar = 21,
+    kKeyCalcNum = 22,
+    kKeyDateField = 23,
+    kKeyCalcDate = 24,
+    kKeyPreviewZoom = 25,
+    kKeyPrintColsAcross = 26,
+    kKeyDateTimeField = 27,
+    kKeyTimeField = 28,
+    kKeyCalcDateTime = 29,
+    kKeyCalcTime = 30,
+    kKeyPointSize = 31,
+    kKeyTextFile = 32,
+    kKeyReportName = 34,
+    kKeyNewPage = 35,
 };
 
-struct KeyName { const char* name; int code; };
-constexpr KeyName kReportKeys[] = {{"MasterTable", kKeyMasterTable}, {"TextFile", kKeyTextFile}, {"ReportName", kKeyReportName}};
+struct KeyName {
+    const char* name;
+    int code;
+};
+constexpr KeyName kReportKeys[] = {
+    {"MasterTable", kKeyMasterTable}, {"TextFile", kKeyTextFile}, {"ReportName", kKeyReportName}};
 constexpr KeyName kActionKeys[] = {{"Menu", kKeyMenu}};
-constexpr KeyName kPageKeys[] = {{"PageSize", kKeyPageSize},       {"TopMargin", kKeyTopMargin},   {"BottomMargin", kKeyBottomMargin},
-                                 {"LeftMargin", kKeyLeftMargin},   {"RightMargin", kKeyRightMargin}, {"Landscape", kKeyLandscape},
+constexpr KeyName kPageKeys[] = {{"PageSize", kKeyPageSize},          {"TopMargin", kKeyTopMargin},
+                                 {"BottomMargin", kKeyBottomMargin},  {"LeftMargin", kKeyLeftMargin},
+                                 {"RightMargin", kKeyRightMargin},    {"Landscape", kKeyLandscape},
                                  {"InterlineSpacing", kKeyInterline}, {"PreviewZoom", kKeyPreviewZoom}};
-constexpr KeyName kRecordKeys[] = {{"AveryLabel", kKeyAveryLabel},       {"RecordsAcross", kKeyRecordsAcross},
+constexpr KeyName kRecordKeys[] = {{"AveryLabel", kKeyAveryLabel},           {"RecordsAcross", kKeyRecordsAcross},
                                    {"PrintColsAcross", kKeyPrintColsAcross}, {"RecordWidth", kKeyRecordWidth},
-                                   {"RecordHeight", kKeyRecordHeight},   {"CompressRecordGroup", kKeyCompress},
-                                   {"SuppressRecordLines", kKeySuppress}, {"BeginLineOnSemi", kKeySemicolon},
-                                   {"HeadFootSummary", kKeyHeadFoot},    {"BreakRecordArea", kKeyBreak}};
-constexpr KeyName kBandKeys[] = {{"CharField", kKeyCharField},   {"NumField", kKeyNumField},         {"DateField", kKeyDateField},
-                                 {"TextField", kKeyTextField},   {"CalcChar", kKeyCalcChar},         {"CalcNum", kKeyCalcNum},
-                                 {"CalcDate", kKeyCalcDate},     {"DateTimeField", kKeyDateTimeField}, {"TimeField", kKeyTimeField},
-                                 {"CalcDateTime", kKeyCalcDateTime}, {"CalcTime", kKeyCalcTime},     {"PointSize", kKeyPointSize},
+                                   {"RecordHeight", kKeyRecordHeight},       {"CompressRecordGroup", kKeyCompress},
+                                   {"SuppressRecordLines", kKeySuppress},    {"BeginLineOnSemi", kKeySemicolon},
+                                   {"HeadFootSummary", kKeyHeadFoot},        {"BreakRecordArea", kKeyBreak}};
+constexpr KeyName kBandKeys[] = {{"CharField", kKeyCharField}, {"NumField", kKeyNumField},
+                                 {"DateField", kKeyDateField}, {"TextField", kKeyTextField},
+                                 {"CalcChar", kKeyCalcChar},   {"CalcNum", kKeyCalcNum},
+                                 {"CalcDate", kKeyCalcDate},   {"DateTimeField", kKeyDateTimeField},
+                                 {"TimeField", kKeyTimeField}, {"CalcDateTime", kKeyCalcDateTime},
+                                 {"CalcTime", kKeyCalcTime},   {"PointSize", kKeyPointSize},
                                  {"NewPage", kKeyNewPage}};
 
 enum SectionKind { kSecReport, kSecActions, kSecPage, kSecRecordFormat, kSecBand, kSecSort };
 
-constexpr std::uint32_t kDateCodes[24] = {1,    17,    4,     5,     21,    278,   279,   280,   265,   266,   4096,  4112,
-                                          8192, 8208, 12288, 12304, 16384, 16400, 20480, 24576, 28672, 32768, 36864, 40960};
+constexpr std::uint32_t kDateCodes[24] = {1,     17,    4,     5,     21,    278,   279,   280,
+                                          265,   266,   4096,  4112,  8192,  8208,  12288, 12304,
+                                          16384, 16400, 20480, 24576, 28672, 32768, 36864, 40960};
 constexpr std::uint32_t kTimeCodes[9] = {2, 6, 3, 7, 0, 4, 1, 5, 32768};
 constexpr std::uint32_t kNumberCodes[6] = {5, 1, 6, 7, 2, 4};
 
@@ -137,7 +172,7 @@ public:
     SectionKind section = kSecReport;
     std::uint8_t band = 0;
     int bandLine = -1;
-    int position = 0;        // tenths of an inch: end of the last object on the line
+    int position = 0;  // tenths of an inch: end of the last object on the line
     int pointSize = 0;
     bool placedInSection = false;
     bool newPageGiven = false;
@@ -147,11 +182,17 @@ public:
     bool header(std::string_view line) {
         if (line.size() < 2 || line.front() != '[' || line.back() != ']') return false;
         const std::string_view name = line.substr(1, line.size() - 2);
-        struct Sec { const char* name; SectionKind kind; int band; };
-        static const Sec fixed[] = {{"Report", kSecReport, 0},       {"Actions", kSecActions, 0}, {"PageFormat", kSecPage, 0},
-                                    {"RecordFormat", kSecRecordFormat, 0}, {"Title", kSecBand, 5}, {"PageHeader", kSecBand, 10},
-                                    {"Record", kSecBand, 60},        {"PageFooter", kSecBand, 120}, {"Summary", kSecBand, 110},
-                                    {"Sort", kSecSort, 0},           {"Group", kSecSort, 0}};
+        struct Sec {
+            const char* name;
+            SectionKind kind;
+            int band;
+        };
+        static const Sec fixed[] = {{"Report", kSecReport, 0},   {"Actions", kSecActions, 0},
+                                    {"PageFormat", kSecPage, 0}, {"RecordFormat", kSecRecordFormat, 0},
+                                    {"Title", kSecBand, 5},      {"PageHeader", kSecBand, 10},
+                                    {"Record", kSecBand, 60},    {"PageFooter", kSecBand, 120},
+                                    {"Summary", kSecBand, 110},  {"Sort", kSecSort, 0},
+                                    {"Group", kSecSort, 0}};
         int found = -1;
         SectionKind kind = kSecReport;
         for (const auto& s : fixed)
@@ -160,8 +201,14 @@ public:
                 found = s.band;
             }
         for (int n = 1; n <= 8 && found < 0; ++n) {
-            if (equalNoCase(name, "GroupHeader" + std::to_string(n))) { kind = kSecBand; found = 19 + n; }
-            if (equalNoCase(name, "GroupFooter" + std::to_string(n))) { kind = kSecBand; found = 69 + n; }
+            if (equalNoCase(name, "GroupHeader" + std::to_string(n))) {
+                kind = kSecBand;
+                found = 19 + n;
+            }
+            if (equalNoCase(name, "GroupFooter" + std::to_string(n))) {
+                kind = kSecBand;
+                found = 69 + n;
+            }
         }
         if (found < 0) return false;
         section = kind;
@@ -177,7 +224,8 @@ public:
         int at = 0;
         const bool empty = doc.bandLines[0].band == kBandFree;
         if (!empty) {
-            if (!doc.FindBandLinePos(band, &at, true) || at >= kMaxBandLinesInUse || doc.lastBandLine >= kMaxBandLinesInUse - 1) {
+            if (!doc.FindBandLinePos(band, &at, true) || at >= kMaxBandLinesInUse ||
+                doc.lastBandLine >= kMaxBandLinesInUse - 1) {
                 bandLineFailed = true;
                 return false;
             }
@@ -242,9 +290,12 @@ public:
             doc.reportName = res.reportName;
             return true;
         case kKeyMenu:
-            if (equalNoCase(v, "FilePrintPreview")) res.menuActions |= 1;
-            else if (equalNoCase(v, "FilePrint")) res.menuActions |= 2;
-            else return false;
+            if (equalNoCase(v, "FilePrintPreview"))
+                res.menuActions |= 1;
+            else if (equalNoCase(v, "FilePrint"))
+                res.menuActions |= 2;
+            else
+                return false;
             return true;
         case kKeyPageSize: {
             static const int codes[4] = {1, 5, 7, 9};
@@ -253,12 +304,20 @@ public:
             res.paperSize = codes[*n];
             return true;
         }
-        case kKeyTopMargin: case kKeyBottomMargin: case kKeyLeftMargin: case kKeyRightMargin:
-        case kKeyRecordWidth: case kKeyRecordHeight: {
+        case kKeyTopMargin:
+        case kKeyBottomMargin:
+        case kKeyLeftMargin:
+        case kKeyRightMargin:
+        case kKeyRecordWidth:
+        case kKeyRecordHeight: {
             auto n = parseDecimal(v, 2);
             if (!n || *n > 9999) return false;
-            const int word = code == kKeyTopMargin ? 1 : code == kKeyBottomMargin ? 2 : code == kKeyLeftMargin ? 4
-                           : code == kKeyRightMargin ? 3 : code == kKeyRecordWidth ? 5 : 6;
+            const int word = code == kKeyTopMargin      ? 1
+                             : code == kKeyBottomMargin ? 2
+                             : code == kKeyLeftMargin   ? 4
+                             : code == kKeyRightMargin  ? 3
+                             : code == kKeyRecordWidth  ? 5
+                                                        : 6;
             s[word] = *n;
             return true;
         }
@@ -268,12 +327,21 @@ public:
             s[kz::kRsLandscape] = *b ? 1 : 0;
             return true;
         }
-        case kKeyInterline: case kKeyCompress: case kKeySuppress: case kKeySemicolon: case kKeyHeadFoot: case kKeyBreak: {
+        case kKeyInterline:
+        case kKeyCompress:
+        case kKeySuppress:
+        case kKeySemicolon:
+        case kKeyHeadFoot:
+        case kKeyBreak: {
             auto b = parseTF(v);
             if (!b) return false;
-            const int word = code == kKeyInterline ? 19 : code == kKeyCompress ? 7 : code == kKeySuppress ? 10
-                           : code == kKeySemicolon ? 18 : code == kKeyHeadFoot ? 23 : 24;
-            s[word] = *b ? 0 : 1;   // stored inverted
+            const int word = code == kKeyInterline   ? 19
+                             : code == kKeyCompress  ? 7
+                             : code == kKeySuppress  ? 10
+                             : code == kKeySemicolon ? 18
+                             : code == kKeyHeadFoot  ? 23
+                                                     : 24;
+            s[word] = *b ? 0 : 1;  // stored inverted
             return true;
         }
         case kKeyPreviewZoom: {
@@ -314,8 +382,7 @@ public:
             if (*b) doc.bandLines[bandLine].flags |= 0x01;
             return true;
         }
-        default:
-            return fieldKey(code, v);
+        default: return fieldKey(code, v);
         }
     }
 
@@ -419,7 +486,7 @@ public:
     std::optional<ScriptHost::FieldInfo> existingField(const std::string& name) {
         auto f = host.findField(name);
         if (!f) return std::nullopt;
-        if (f->placed) return host.duplicateField(f->index);   // placed again as a copy
+        if (f->placed) return host.duplicateField(f->index);  // placed again as a copy
         return f;
     }
 
@@ -471,17 +538,26 @@ public:
         const std::string reset = param(ps, at + 2), acc = param(ps, at + 3);
         if (reset.size() != 1) return std::nullopt;
         const char r = static_cast<char>(std::toupper(static_cast<unsigned char>(reset[0])));
-        if (r >= '1' && r <= '8') t.reset = static_cast<std::uint8_t>(r - '1');
-        else if (r == 'G') t.reset = 255;
-        else if (r == 'P') t.reset = 254;
-        else return std::nullopt;
+        if (r >= '1' && r <= '8')
+            t.reset = static_cast<std::uint8_t>(r - '1');
+        else if (r == 'G')
+            t.reset = 255;
+        else if (r == 'P')
+            t.reset = 254;
+        else
+            return std::nullopt;
         if (acc.size() != 1) return std::nullopt;
         const char a = static_cast<char>(std::toupper(static_cast<unsigned char>(acc[0])));
-        if (a >= '1' && a <= '8') t.accumulate = static_cast<std::uint8_t>(a - '1');
-        else if (a == 'A') t.accumulate = 252;
-        else if (a == 'E') t.accumulate = 253;
-        else if (a == 'P') t.accumulate = 254;
-        else return std::nullopt;
+        if (a >= '1' && a <= '8')
+            t.accumulate = static_cast<std::uint8_t>(a - '1');
+        else if (a == 'A')
+            t.accumulate = 252;
+        else if (a == 'E')
+            t.accumulate = 253;
+        else if (a == 'P')
+            t.accumulate = 254;
+        else
+            return std::nullopt;
         auto running = parseTF(param(ps, at + 4));
         if (!running) return std::nullopt;
         t.running = *running;
@@ -513,10 +589,11 @@ public:
             t.text = c.name.substr(1, c.name.size() - 2);
             t.layout.line = static_cast<std::uint8_t>(bandLine);
             t.layout.left = c.position;
-            t.layout.hatt = static_cast<std::uint8_t>(((c.alignment > 2 ? 2 : c.alignment) + 1) << 4 | (c.style & 0x0F));
+            t.layout.hatt =
+                static_cast<std::uint8_t>(((c.alignment > 2 ? 2 : c.alignment) + 1) << 4 | (c.style & 0x0F));
             t.txflags = c.trim ? 0 : 0x02;
             doc.textObjects.push_back(t);
-            ScriptPlacement none;   // text objects are kept in the document's list
+            ScriptPlacement none;  // text objects are kept in the document's list
             none.field = -1;
             place(none, c, t.text);
             return true;
@@ -549,13 +626,18 @@ public:
             auto fmt = parseUnsigned(param(ps, 7));
             if (!fmt || *fmt > 5) return false;
             p.field = f->index;
-            if (width < 0 || !numberFormat(p, width, static_cast<int>(*dec), static_cast<int>(*fmt), c.alignment)) return false;
+            if (width < 0 || !numberFormat(p, width, static_cast<int>(*dec), static_cast<int>(*fmt), c.alignment))
+                return false;
             place(p, c, std::string(static_cast<std::size_t>(p.width), '9'));
             return true;
         }
-        case kKeyDateField: case kKeyDateTimeField: case kKeyTimeField: {
+        case kKeyDateField:
+        case kKeyDateTimeField:
+        case kKeyTimeField: {
             auto f = existingField(c.name);
-            const std::uint32_t want = code == kKeyDateField ? kz::kFfDate : code == kKeyDateTimeField ? kz::kFfDateTime : kz::kFfTime;
+            const std::uint32_t want = code == kKeyDateField       ? kz::kFfDate
+                                       : code == kKeyDateTimeField ? kz::kFfDateTime
+                                                                   : kz::kFfTime;
             if (!f || (f->type & kz::kFfTypeMask) != want) return false;
             p.field = f->index;
             if (code != kKeyTimeField && !dateFormat(p, param(ps, 5), c.alignment)) return false;
@@ -611,8 +693,12 @@ public:
             place(p, c, std::string(static_cast<std::size_t>(p.width), '9'));
             return true;
         }
-        case kKeyCalcDate: case kKeyCalcDateTime: case kKeyCalcTime: {
-            const std::uint32_t want = code == kKeyCalcDate ? kz::kFfDate : code == kKeyCalcDateTime ? kz::kFfDateTime : kz::kFfTime;
+        case kKeyCalcDate:
+        case kKeyCalcDateTime:
+        case kKeyCalcTime: {
+            const std::uint32_t want = code == kKeyCalcDate       ? kz::kFfDate
+                                       : code == kKeyCalcDateTime ? kz::kFfDateTime
+                                                                  : kz::kFfTime;
             std::size_t at = 5;
             ScriptPlacement q;
             if (code != kKeyCalcTime && !dateFormat(q, param(ps, at++), c.alignment)) return false;
@@ -624,8 +710,7 @@ public:
             place(q, c, "99/99/99");
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -650,7 +735,7 @@ int ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, ScriptHost&
     std::ifstream in(path, std::ios::binary);
     if (!in) return 0;
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (auto nul = data.find('\0'); nul != std::string::npos) data.resize(nul);   // a NUL ends the file
+    if (auto nul = data.find('\0'); nul != std::string::npos) data.resize(nul);  // a NUL ends the file
 
     Reader r(doc, host, res);
     std::size_t pos = 0;
@@ -664,7 +749,7 @@ int ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, ScriptHost&
         pos = end;
         if (pos < data.size() && data[pos] == '\r') {
             ++pos;
-            if (pos < data.size() && data[pos] == '\n') ++pos;   // CR LF counts once
+            if (pos < data.size() && data[pos] == '\n') ++pos;  // CR LF counts once
         } else if (pos < data.size()) {
             ++pos;
         }
@@ -738,7 +823,8 @@ std::optional<ScriptHost::FieldInfo> ModelScriptHost::duplicateField(int index) 
     return infoOf(model_.GetFieldIndex(copy));
 }
 
-std::optional<ScriptHost::FieldInfo> ModelScriptHost::createCalculation(std::string_view name, std::string_view expression,
+std::optional<ScriptHost::FieldInfo> ModelScriptHost::createCalculation(std::string_view name,
+                                                                        std::string_view expression,
                                                                         std::uint32_t type) {
     if (kz::expr::checkFieldName(model_, name, nullptr) != 0) return std::nullopt;
     kz::FieldEntry* e = model_.AddFieldEntry();
@@ -767,7 +853,9 @@ std::optional<ScriptHost::FieldInfo> ModelScriptHost::createTotal(const ScriptTo
     source = model_.GetFieldEntry(t.source);
     e->name = t.name;
     e->kindFlags = kz::kKfTotal | (t.running ? 0 : kz::kKfPreTotal);
-    e->fieldFlags = t.typeWord | ((source->isDuplicate() || (source->fieldFlags & kz::kFfTotalDerived)) ? static_cast<std::uint32_t>(kz::kFfTotalDerived) : 0u);
+    e->fieldFlags = t.typeWord | ((source->isDuplicate() || (source->fieldFlags & kz::kFfTotalDerived))
+                                      ? static_cast<std::uint32_t>(kz::kFfTotalDerived)
+                                      : 0u);
     e->totalKind = static_cast<std::uint8_t>(t.kind);
     e->totalLevel = t.reset;
     e->evalLevel = t.accumulate;
@@ -798,7 +886,7 @@ bool ModelScriptHost::setTextFile(const std::string& path) {
     kz::expr::applyTextFileChange(model_, request);
     return true;
 }
-bool ModelScriptHost::applyLabelStock(const std::string&) { return false; }   // label stocks come with their own part
+bool ModelScriptHost::applyLabelStock(const std::string&) { return false; }  // label stocks come with their own part
 
 int ModelScriptHost::measureTenths(std::string_view text, int) {
     const int pitch = doc_.CharsPerInch();

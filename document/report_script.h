@@ -15,7 +15,9 @@
 #include "document/report_data.h"
 
 class CKzDoc;
-namespace kz { class CKzComposite; }
+namespace kz {
+class CKzComposite;
+}
 
 namespace kz::doc {
 
@@ -23,12 +25,12 @@ using ScriptPlacement = FieldPlacement;
 
 struct ScriptTotal {
     std::string name;
-    int kind = 0;                 // 0 count .. 6 variance
+    int kind = 0;  // 0 count .. 6 variance
     int source = -1;
-    std::uint8_t reset = 255;     // 0..7 group, 254 page, 255 grand
-    std::uint8_t accumulate = 252;   // 0..7 group, 252 automatic, 253 every record, 254 page
+    std::uint8_t reset = 255;       // 0..7 group, 254 page, 255 grand
+    std::uint8_t accumulate = 252;  // 0..7 group, 252 automatic, 253 every record, 254 page
     bool running = true;
-    std::uint32_t typeWord = 0;   // 128 character, 132 numeric, 640 date
+    std::uint32_t typeWord = 0;  // 128 character, 132 numeric, 640 date
 };
 
 // What the reader needs of the record model and the layout.
@@ -36,11 +38,11 @@ class ScriptHost {
 public:
     struct FieldInfo {
         int index = -1;
-        std::uint32_t type = 0;   // field type bits
+        std::uint32_t type = 0;  // field type bits
         int width = 0;
         int decimals = 0;
-        bool placed = false;      // already on the layout
-        bool derived = false;     // a duplicate or total-derived entry
+        bool placed = false;   // already on the layout
+        bool derived = false;  // a duplicate or total-derived entry
         bool total = false;
     };
     virtual ~ScriptHost() = default;
@@ -50,7 +52,8 @@ public:
     virtual std::optional<FieldInfo> duplicateField(int index) = 0;
     // Compiles the expression into a new calculated field of the wanted
     // type (type bits); nothing on failure.
-    virtual std::optional<FieldInfo> createCalculation(std::string_view name, std::string_view expression, std::uint32_t type) = 0;
+    virtual std::optional<FieldInfo> createCalculation(std::string_view name, std::string_view expression,
+                                                       std::uint32_t type) = 0;
     virtual std::optional<FieldInfo> createTotal(const ScriptTotal& total) = 0;
     virtual bool setTextFile(const std::string& path) = 0;
     virtual bool applyLabelStock(const std::string& name) = 0;
@@ -74,7 +77,8 @@ public:
     bool hasMasterTable() const override;
     std::optional<FieldInfo> findField(std::string_view name) override;
     std::optional<FieldInfo> duplicateField(int index) override;
-    std::optional<FieldInfo> createCalculation(std::string_view name, std::string_view expression, std::uint32_t type) override;
+    std::optional<FieldInfo> createCalculation(std::string_view name, std::string_view expression,
+                                               std::uint32_t type) override;
     std::optional<FieldInfo> createTotal(const ScriptTotal& total) override;
     bool setTextFile(const std::string& path) override;
     bool applyLabelStock(const std::string& name) override;
@@ -91,8 +95,8 @@ private:
 
 struct ScriptResult {
     std::vector<ScriptPlacement> placements;
-    int menuActions = 0;          // 1 preview, 2 print
-    int paperSize = 0;            // 1 letter, 5 legal, 7 executive, 9 A4; 0 not given
+    int menuActions = 0;  // 1 preview, 2 print
+    int paperSize = 0;    // 1 letter, 5 legal, 7 executive, 9 A4; 0 not given
     int previewZoom = 1;
     std::string reportName;
 };

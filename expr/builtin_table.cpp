@@ -33,8 +33,7 @@ int findBuiltinAbbreviation(std::string_view name, Edition edition) {
     const BuiltinFuncEntry* t = builtinTable(edition);
     for (int code = 0; t[code].name; ++code) {
         std::string_view row = t[code].name;
-        if (row.size() >= name.size() && codepage::equalNoCase(row.substr(0, name.size()), name))
-            return code;
+        if (row.size() >= name.size() && codepage::equalNoCase(row.substr(0, name.size()), name)) return code;
     }
     return -1;
 }

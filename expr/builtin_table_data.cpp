@@ -1,4 +1,5 @@
 // Generated from the function list; keep rows in code order.
+// clang-format off
 #include "expr/builtin_table.h"
 #include "expr/builtins_routines.h"
 

@@ -60,8 +60,7 @@ void closeUserLibraries() {
     cache().failed.clear();
 }
 
-bool callUserLibrary(std::string_view library, std::string_view function, char* buffer,
-                     std::size_t capacity) {
+bool callUserLibrary(std::string_view library, std::string_view function, char* buffer, std::size_t capacity) {
     if (!gSettings.enabled || !gSettings.folder.is_absolute() || !bareName(library)) return false;
     // A library is looked up in the cache without allocating; it is loaded
     // (and its name stored) only on its first use.

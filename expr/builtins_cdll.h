@@ -23,8 +23,7 @@ const UserLibrarySettings& userLibrarySettings();
 // and receives the result (at most capacity - 1 characters). Answers true
 // when the library and function were found and the function answered
 // non-zero.
-bool callUserLibrary(std::string_view library, std::string_view function, char* buffer,
-                     std::size_t capacity);
+bool callUserLibrary(std::string_view library, std::string_view function, char* buffer, std::size_t capacity);
 
 // Closes the cached libraries (program end).
 void closeUserLibraries();

@@ -18,9 +18,7 @@ namespace {
 constexpr double kDay = kz::kMicrosPerDay;
 
 bool blankDay(std::int32_t d) { return d < 0 || d > kHighestDay; }
-bool blankPair(const DateTimeValue& v) {
-    return v.day == kz::kBlankDate && isBlankNumberBits(v.time);
-}
+bool blankPair(const DateTimeValue& v) { return v.day == kz::kBlankDate && isBlankNumberBits(v.time); }
 
 std::int32_t truncCount(double n) {
     double t = std::trunc(n);
@@ -130,8 +128,10 @@ int dateNumber(F f) {
 // Whole years, months and days between two days, whichever comes first.
 YmdSpan orderedSpan(std::int32_t a, std::int32_t b) {
     YmdSpan s;
-    if (a < b) ymdBetween(a, b, s);
-    else ymdBetween(b, a, s);
+    if (a < b)
+        ymdBetween(a, b, s);
+    else
+        ymdBetween(b, a, s);
     return s;
 }
 
@@ -182,12 +182,24 @@ int evalCtod() {
     return 0;
 }
 
-int evalDay() { return dateNumber([](std::int32_t d) { return dateOfDay(d).day; }); }
-int evalDow() { return dateNumber([](std::int32_t d) { return weekdayOf(d) + 1; }); }
-int evalMonth() { return dateNumber([](std::int32_t d) { return dateOfDay(d).month; }); }
-int evalYear() { return dateNumber([](std::int32_t d) { return dateOfDay(d).year; }); }
-int evalQtr() { return dateNumber([](std::int32_t d) { return (dateOfDay(d).month - 1) / 3 + 1; }); }
-int evalHalf() { return dateNumber([](std::int32_t d) { return (dateOfDay(d).month - 1) / 6 + 1; }); }
+int evalDay() {
+    return dateNumber([](std::int32_t d) { return dateOfDay(d).day; });
+}
+int evalDow() {
+    return dateNumber([](std::int32_t d) { return weekdayOf(d) + 1; });
+}
+int evalMonth() {
+    return dateNumber([](std::int32_t d) { return dateOfDay(d).month; });
+}
+int evalYear() {
+    return dateNumber([](std::int32_t d) { return dateOfDay(d).year; });
+}
+int evalQtr() {
+    return dateNumber([](std::int32_t d) { return (dateOfDay(d).month - 1) / 3 + 1; });
+}
+int evalHalf() {
+    return dateNumber([](std::int32_t d) { return (dateOfDay(d).month - 1) / 6 + 1; });
+}
 int evalMonlen() {
     return dateNumber([](std::int32_t d) {
         DateRecord r = dateOfDay(d);
@@ -213,8 +225,7 @@ int evalDtoc() {
     }
     if (digits) {
         DateRecord r = dateOfDay(day);
-        int n = std::snprintf(t, Interpreter::kTextBufferBytes, "%04d%02d%02d", int(r.year),
-                              int(r.month), int(r.day));
+        int n = std::snprintf(t, Interpreter::kTextBufferBytes, "%04d%02d%02d", int(r.year), int(r.month), int(r.day));
         return pushText(t, std::size_t(n));
     }
     return pushText(t, i.services().formatDate(day, t, Interpreter::kTextBufferBytes));
@@ -401,12 +412,12 @@ int evalDteadd() {
         std::int32_t r = k % 5;
         int w = weekdayOf(v.day);
         if (k != 0) {
-            if (w == 0) kk = (kk > 0 || r == 0) ? kk + 1 : kk - 1;
-            else if ((w == 6 && r >= 0) || (w == 5 && r > 0) || (w == 4 && r > 1) ||
-                     (w == 3 && r > 2) || (w == 2 && r > 3))
+            if (w == 0)
+                kk = (kk > 0 || r == 0) ? kk + 1 : kk - 1;
+            else if ((w == 6 && r >= 0) || (w == 5 && r > 0) || (w == 4 && r > 1) || (w == 3 && r > 2) ||
+                     (w == 2 && r > 3))
                 kk += 2;
-            else if ((w == 4 && r < -3) || (w == 3 && r < -2) || (w == 2 && r < -1) ||
-                     (w == 1 && r < 0))
+            else if ((w == 4 && r < -3) || (w == 3 && r < -2) || (w == 2 && r < -1) || (w == 1 && r < 0))
                 kk -= 2;
             day += kk;
         }
@@ -468,9 +479,7 @@ int evalDtediff() {
         r = qb < qa ? -q : q;
         break;
     }
-    case KwMonth:
-        r = (double(db.year) * 12 + db.month) - (double(da.year) * 12 + da.month);
-        break;
+    case KwMonth: r = (double(db.year) * 12 + db.month) - (double(da.year) * 12 + da.month); break;
     case KwDayOfYear:
     case KwDay: r = double(b.day) - a.day; break;
     case KwWeekday:
@@ -487,8 +496,10 @@ int evalDtediff() {
             } else {
                 v = e - (e / 7) * 2;
                 if (h != 0) {
-                    if (wE == 0 || wL == 0) v -= 1;
-                    else if (wL < wE) v -= 2;
+                    if (wE == 0 || wL == 0)
+                        v -= 1;
+                    else if (wL < wE)
+                        v -= 2;
                 }
             }
         }

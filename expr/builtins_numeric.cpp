@@ -37,11 +37,16 @@ std::size_t popDotted(char* buf) {
 
 void popByType() {
     Interpreter& i = in();
-    if (i.topIsNumeric()) i.popNumber();
-    else if (i.topIsString() && i.topTag() != TagEmptyMemo) i.popString(i.textBuffer1());
-    else if (i.topIsDateTimeKind()) i.popDateTime();
-    else if (i.topIsDate() || i.topTag() == TagDate) i.popDate();
-    else i.popFieldRef();
+    if (i.topIsNumeric())
+        i.popNumber();
+    else if (i.topIsString() && i.topTag() != TagEmptyMemo)
+        i.popString(i.textBuffer1());
+    else if (i.topIsDateTimeKind())
+        i.popDateTime();
+    else if (i.topIsDate() || i.topTag() == TagDate)
+        i.popDate();
+    else
+        i.popFieldRef();
 }
 
 std::string_view tableText(unsigned id) { return stringTableText(id).value_or(""); }
@@ -61,8 +66,10 @@ int runLookup(std::uint8_t* out, std::size_t cap, bool wantNumber) {
     char* tag = i.textBuffer1();
     char* names = i.textBuffer2();
     std::size_t tagLen = 0;
-    if (!i.popAbsentArg()) tagLen = i.popString(tag);
-    else tag[0] = 0;
+    if (!i.popAbsentArg())
+        tagLen = i.popString(tag);
+    else
+        tag[0] = 0;
     if (tagLen > 64) tagLen = 64;
     tag[tagLen] = 0;
     kz::codepage::upperInPlace(tag, tagLen);
@@ -114,8 +121,10 @@ int runLookup(std::uint8_t* out, std::size_t cap, bool wantNumber) {
     } else if (i.topIsDateTimeKind()) {
         DateTimeValue v = i.popDateTime();
         req.keyKind = 512;
-        if (ntx) req.numberKey = double(v.day);
-        else req.numberKey = double(v.day) + kz::kJulianOffset + v.time / kz::kMicrosPerDay;
+        if (ntx)
+            req.numberKey = double(v.day);
+        else
+            req.numberKey = double(v.day) + kz::kJulianOffset + v.time / kz::kMicrosPerDay;
     } else if (i.topIsDate() || i.topTag() == TagDate) {
         std::int32_t day = i.popDate();
         req.keyKind = 512;
@@ -172,8 +181,12 @@ int evalMax() {
     return 0;
 }
 
-int evalExp() { return unary([](double a) { return std::exp(a); }); }
-int evalInt() { return unary([](double a) { return std::trunc(a); }); }
+int evalExp() {
+    return unary([](double a) { return std::exp(a); });
+}
+int evalInt() {
+    return unary([](double a) { return std::trunc(a); });
+}
 
 int evalLog() {
     Interpreter& i = in();
@@ -238,8 +251,10 @@ int evalVal() {
     }
     double v = 0;
     auto r = std::from_chars(p, e, v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) v = neg ? -HUGE_VAL : HUGE_VAL;
-    else if (r.ec != std::errc()) v = 0;
+    if (r.ec == std::errc::result_out_of_range)
+        v = neg ? -HUGE_VAL : HUGE_VAL;
+    else if (r.ec != std::errc())
+        v = 0;
     i.pushNumber(neg ? -v : v);
     return 0;
 }
@@ -281,7 +296,9 @@ int evalScanning() {
     return pushLogical(slot && i.services().isScanning(*slot));
 }
 
-int evalAbs() { return unary([](double a) { return a < 0 ? -a : a; }); }
+int evalAbs() {
+    return unary([](double a) { return a < 0 ? -a : a; });
+}
 
 int evalMod() {
     Interpreter& i = in();
@@ -339,8 +356,10 @@ int evalInlist() {
     std::size_t xsize = i.copyTopCell(xcell, sizeof xcell);
     bool numeric = i.topIsNumeric();
     double xnum = 0;
-    if (numeric) xnum = i.popNumber();
-    else detail::popByType();
+    if (numeric)
+        xnum = i.popNumber();
+    else
+        detail::popByType();
     std::uint32_t xflags = i.pendingFlags();
     int found = 0;
     for (int k = n; k >= 1; --k) {

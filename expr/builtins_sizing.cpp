@@ -114,15 +114,19 @@ int sizeRound() {
     Args a = popArgs();
     ExprStackCell x = asNumber(a[0]);
     double n;
-    if (constantNumber(a[1], n)) pushNumberCell(x.intDigits, n < 0 ? 0 : int(n), x.picture);
-    else pushCell(x);
+    if (constantNumber(a[1], n))
+        pushNumberCell(x.intDigits, n < 0 ? 0 : int(n), x.picture);
+    else
+        pushCell(x);
     return 0;
 }
 
 int sizeVal() {
     Args a = popArgs();
-    if (a[0].isConstant()) pushDefaultNumberCell(a[0].intDigits ? a[0].intDigits : 1, a[0].decimals);
-    else pushDefaultNumberCell(5, 2);
+    if (a[0].isConstant())
+        pushDefaultNumberCell(a[0].intDigits ? a[0].intDigits : 1, a[0].decimals);
+    else
+        pushDefaultNumberCell(5, 2);
     return 0;
 }
 
@@ -250,12 +254,17 @@ int sizeSubstr() {
     bool constStart = constantNumber(a[1], start);
     bool constLength = a.present(2) && constantNumber(a[2], length);
     int width, max;
-    if (constLength) width = int(length);
-    else width = t.width - (constStart ? int(start) - 1 : 0);
+    if (constLength)
+        width = int(length);
+    else
+        width = t.width - (constStart ? int(start) - 1 : 0);
     if (width < 1) width = 1;
-    if (constLength) max = int(length) < 0 ? 0 : int(length);
-    else if (constStart && t.length) max = std::max(0, t.length - (int(start) - 1));
-    else max = 0;
+    if (constLength)
+        max = int(length) < 0 ? 0 : int(length);
+    else if (constStart && t.length)
+        max = std::max(0, t.length - (int(start) - 1));
+    else
+        max = 0;
     pushCharCell(width, max);
     return 0;
 }
@@ -266,8 +275,10 @@ int sizeChr() { return character(1, 1); }
 int sizeStr() {
     Args a = popArgs();
     double len;
-    if (a.present(1) && constantNumber(a[1], len) && len > 0) pushCharCell(int(len), int(len));
-    else pushCharCell(10, 0);
+    if (a.present(1) && constantNumber(a[1], len) && len > 0)
+        pushCharCell(int(len), int(len));
+    else
+        pushCharCell(10, 0);
     return 0;
 }
 
@@ -360,7 +371,8 @@ int nameCell(int fallback, F measure) {
 }  // namespace
 
 int sizeDbf() {
-    return nameCell(12, [](EvalServices& s, char* buf) { return s.tableName(nullptr, buf, Interpreter::kTextBufferBytes); });
+    return nameCell(
+        12, [](EvalServices& s, char* buf) { return s.tableName(nullptr, buf, Interpreter::kTextBufferBytes); });
 }
 int sizeRiparam() { return character(15); }
 int sizeClookup() { return character(10); }

@@ -19,9 +19,7 @@ using detail::in;
 
 namespace {
 
-bool isBreak(unsigned char c, const char* breaks) {
-    return c && std::strchr(breaks, c) != nullptr;
-}
+bool isBreak(unsigned char c, const char* breaks) { return c && std::strchr(breaks, c) != nullptr; }
 
 // Case choice of AT, STRSEARCH, STRCOUNT and STRREP: the optional flag, or
 // the opposite of the case-insensitive setting.
@@ -37,8 +35,7 @@ bool matchAt(const char* within, const char* search, std::size_t n, bool noCase)
 
 // Positions (0-based) where search matches within, in order.
 template <typename F>
-void forEachMatch(const char* search, std::size_t ns, const char* within, std::size_t nw,
-                  bool noCase, F f) {
+void forEachMatch(const char* search, std::size_t ns, const char* within, std::size_t nw, bool noCase, F f) {
     if (ns == 0 || ns > nw) return;
     for (std::size_t p = 0; p + ns <= nw; ++p)
         if (matchAt(within + p, search, ns, noCase) && !f(p)) return;
@@ -302,11 +299,23 @@ int evalSoundex() {
     if (n == 0) return pushText(t, 0);
     auto codeOf = [](unsigned char c) -> char {
         switch (kz::codepage::toUpper(c)) {
-        case 'B': case 'F': case 'P': case 'V': return '1';
-        case 'C': case 'G': case 'J': case 'K': case 'Q': case 'S': case 'X': case 'Z': return '2';
-        case 'D': case 'T': return '3';
+        case 'B':
+        case 'F':
+        case 'P':
+        case 'V': return '1';
+        case 'C':
+        case 'G':
+        case 'J':
+        case 'K':
+        case 'Q':
+        case 'S':
+        case 'X':
+        case 'Z': return '2';
+        case 'D':
+        case 'T': return '3';
         case 'L': return '4';
-        case 'M': case 'N': return '5';
+        case 'M':
+        case 'N': return '5';
         case 'R': return '6';
         default: return 0;
         }
@@ -515,8 +524,7 @@ int evalClookup() {
     bool found = detail::runLookup(out, Interpreter::kLibraryBufferBytes) == 0;
     char* t = i.libraryBuffer();
     std::size_t n = found ? ::strnlen(t, std::size_t(i.maxText())) : 0;
-    if (found && !i.settings().ansiTableText)
-        kz::codepage::oemToAnsi(kz::codepage::defaultOemCodePage(), t, n);
+    if (found && !i.settings().ansiTableText) kz::codepage::oemToAnsi(kz::codepage::defaultOemCodePage(), t, n);
     return pushText(t, n);
 }
 

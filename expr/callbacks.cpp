@@ -34,8 +34,8 @@ std::int32_t enumerate(bool first, char* alias, char* name, char* description, s
     if (!first && !gEnumerationStarted) return ExportNothing;
     char spareDescription[kExportDescriptionSize];
     std::uint32_t spareKey = 0;
-    std::int32_t rc = gHost->nextField(first, alias, name, description ? description : spareDescription,
-                                       key ? key : &spareKey);
+    std::int32_t rc =
+        gHost->nextField(first, alias, name, description ? description : spareDescription, key ? key : &spareKey);
     if (first) gEnumerationStarted = rc == ExportOk || rc == ExportEndOfList;
     return rc;
 }
@@ -54,13 +54,13 @@ std::int32_t select(std::int32_t index, const char* alias, const char* name, std
     return gHost->selectField(index, alias, name, value, add);
 }
 
-std::int32_t hostSetExportSelectionField(std::int32_t index, const char* alias, const char* name,
-                                         const void*, const void*, std::int32_t value) {
+std::int32_t hostSetExportSelectionField(std::int32_t index, const char* alias, const char* name, const void*,
+                                         const void*, std::int32_t value) {
     return select(index, alias, name, value, false);
 }
 
-std::int32_t hostAddExportSelectionField(std::int32_t index, const char* alias, const char* name,
-                                         const void*, const void*, std::int32_t value) {
+std::int32_t hostAddExportSelectionField(std::int32_t index, const char* alias, const char* name, const void*,
+                                         const void*, std::int32_t value) {
     return select(index, alias, name, value, true);
 }
 
@@ -100,8 +100,8 @@ std::int32_t hostRunExport(std::int32_t index) {
     return runExportCommand(command);
 }
 
-std::int32_t hostGetExportFieldValue(const char* alias, const char* name, const void*, std::uint32_t key,
-                                     char* dest, std::int32_t size) {
+std::int32_t hostGetExportFieldValue(const char* alias, const char* name, const void*, std::uint32_t key, char* dest,
+                                     std::int32_t size) {
     if (!dest || size <= 0) return ExportMissingPointer;
     dest[0] = 0;
     if (!gHost || !alias || !name) return ExportUnknownField;
@@ -109,10 +109,10 @@ std::int32_t hostGetExportFieldValue(const char* alias, const char* name, const 
 }
 
 const ExportCallbackTable kTable = {
-    hostSetExportEntryFlags, hostSetExportRunOptions, hostGetFirstExportField, hostGetNextExportField,
-    hostSetExportSelectionField, hostAddExportSelectionField, hostSetExportOutputFile,
-    hostSetExportCommand, hostSetExportSpec, hostGetExportSpec, hostSetExportEntryValue,
-    hostRunExport, hostGetExportFieldValue,
+    hostSetExportEntryFlags,     hostSetExportRunOptions,     hostGetFirstExportField, hostGetNextExportField,
+    hostSetExportSelectionField, hostAddExportSelectionField, hostSetExportOutputFile, hostSetExportCommand,
+    hostSetExportSpec,           hostGetExportSpec,           hostSetExportEntryValue, hostRunExport,
+    hostGetExportFieldValue,
 };
 
 bool allowedProgram(const std::filesystem::path& program) {
@@ -138,9 +138,7 @@ void setActiveExportHost(ExportHost* host) {
 
 const ExportCallbackTable& exportCallbackTable() { return kTable; }
 
-void setAllowedExportPrograms(std::vector<std::filesystem::path> programs) {
-    gAllowed = std::move(programs);
-}
+void setAllowedExportPrograms(std::vector<std::filesystem::path> programs) { gAllowed = std::move(programs); }
 
 std::vector<std::string> splitCommandLine(std::string_view command) {
     std::vector<std::string> args;
@@ -190,8 +188,10 @@ std::int32_t runExportCommand(std::string_view command) {
             args[0] = program.string();
             std::string error;
             auto pid = kz::process::spawn(program, args, {}, &error);
-            if (!pid) rc = 2 + 1;
-            else kz::process::detach(*pid);
+            if (!pid)
+                rc = 2 + 1;
+            else
+                kz::process::detach(*pid);
         }
     }
     if (rc) showMessage(kMsgError, messageText(3559, {command}));

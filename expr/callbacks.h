@@ -19,8 +19,8 @@ enum ExportStatus : std::int32_t {
     ExportEndOfList = 1,
     ExportMissingPointer = 1001,
     ExportNoMemory = 1002,
-    ExportNothing = 1003,      // no exportable fields, not started, nowhere to export to
-    ExportUnknownField = 1004, // also: the export run failed
+    ExportNothing = 1003,       // no exportable fields, not started, nowhere to export to
+    ExportUnknownField = 1004,  // also: the export run failed
     ExportBadIndex = 1005,
 };
 
@@ -40,10 +40,8 @@ public:
     virtual std::int32_t setEntryFlags(int index, std::uint32_t flags) = 0;
     virtual std::int32_t setRunOptions(int index, std::uint32_t options) = 0;
     // first: rebuild the list and start over; else the next field.
-    virtual std::int32_t nextField(bool first, char* alias, char* name, char* description,
-                                   std::uint32_t* key) = 0;
-    virtual std::int32_t selectField(int index, const char* alias, const char* name, std::int32_t value,
-                                     bool add) = 0;
+    virtual std::int32_t nextField(bool first, char* alias, char* name, char* description, std::uint32_t* key) = 0;
+    virtual std::int32_t selectField(int index, const char* alias, const char* name, std::int32_t value, bool add) = 0;
     virtual std::int32_t setOutputFile(int index, const char* file) = 0;
     virtual std::int32_t setCommand(int index, const char* command, std::int32_t show) = 0;
     // The stored command line (empty when none).
@@ -54,7 +52,7 @@ public:
     // Runs the export of the entry (not its command): 0, 1003 or 1004.
     virtual std::int32_t runExport(int index) = 0;
     virtual std::int32_t fieldValue(const char* alias, const char* name, std::uint32_t key, char* dest,
-                                     std::int32_t size) = 0;
+                                    std::int32_t size) = 0;
 };
 
 // Installs the host the callbacks forward to (nullptr: none; every
@@ -77,8 +75,8 @@ struct ExportCallbackTable {
     std::int32_t (*getExportSpec)(std::int32_t index, std::uint16_t* length, const void** data);
     std::int32_t (*setExportEntryValue)(std::int32_t index, std::int32_t value, std::int32_t flag);
     std::int32_t (*runExport)(std::int32_t index);
-    std::int32_t (*getExportFieldValue)(const char* alias, const char* name, const void* unused,
-                                        std::uint32_t key, char* dest, std::int32_t size);
+    std::int32_t (*getExportFieldValue)(const char* alias, const char* name, const void* unused, std::uint32_t key,
+                                        char* dest, std::int32_t size);
 };
 
 const ExportCallbackTable& exportCallbackTable();

@@ -10,8 +10,7 @@ namespace kz::expr {
 
 namespace {
 
-std::uint32_t typeOfResultByte(std::uint8_t r, int parserClass)
-{
+std::uint32_t typeOfResultByte(std::uint8_t r, int parserClass) {
     if (r == kResultAsLastArgument) {
         switch (parserClass & 0x3F) {
         case 13: return (parserClass & 0x80) ? kFfLogical : kFfNumeric;
@@ -22,8 +21,7 @@ std::uint32_t typeOfResultByte(std::uint8_t r, int parserClass)
         default: return kFfDate;
         }
     }
-    if (r & kResultLogicalBit)
-        return kFfLogical;
+    if (r & kResultLogicalBit) return kFfLogical;
     switch (r & kResultKindMask) {
     case 1: return kFfNumeric;
     case 9: return kFfMemo;
@@ -40,70 +38,54 @@ constexpr int kFnSqlExp = 105;
 
 // SQLEXP() stands only alone, applied to one string literal: the text
 // constant, the call with one argument and the end.
-bool isSqlExpAlone(const std::uint8_t* code, std::string& derived, unsigned char spaceDot)
-{
-    if (code[0] != OpPushText)
-        return false;
+bool isSqlExpAlone(const std::uint8_t* code, std::string& derived, unsigned char spaceDot) {
+    if (code[0] != OpPushText) return false;
     std::size_t len = instructionLength(code);
-    if (len < 6)
-        return false;
+    if (len < 6) return false;
     const std::uint8_t* call = code + len;
-    if (call[0] != OpCallBuiltin || int(readU32(call + 1) & kFunctionCodeMask) != kFnSqlExp ||
-        call[5] != 1 || call[6] != OpEnd)
+    if (call[0] != OpCallBuiltin || int(readU32(call + 1) & kFunctionCodeMask) != kFnSqlExp || call[5] != 1 ||
+        call[6] != OpEnd)
         return false;
     const std::size_t n = readU32(code + 1);
     derived.assign(reinterpret_cast<const char*>(code + 5), n > 0 ? n - 1 : 0);
     for (char& c : derived)
-        if (static_cast<unsigned char>(c) == spaceDot)
-            c = ' ';
+        if (static_cast<unsigned char>(c) == spaceDot) c = ' ';
     return true;
 }
 
 }  // namespace
 
-int findSlotIndex(CKzComposite& model, const TableSlot* slot)
-{
+int findSlotIndex(CKzComposite& model, const TableSlot* slot) {
     for (int i = 0; i < kMaxTables; ++i)
-        if (slot && model.Slot(i) == slot)
-            return i;
+        if (slot && model.Slot(i) == slot) return i;
     return kMaxTables;
 }
 
-int getControllingTable(CKzComposite& model, int table)
-{
+int getControllingTable(CKzComposite& model, int table) {
     TableSlot* slot = model.Slot(table);
-    if (!slot || slot->level == 0 || (slot->level & 0x80))
-        return table;
+    if (!slot || slot->level == 0 || (slot->level & 0x80)) return table;
     for (TableSlot* s = slot; s; s = s->parent) {
-        if (s->relationFlags & kRelScan)
-            return findSlotIndex(model, s);
-        if (s->level == 0)
-            return findSlotIndex(model, s);
+        if (s->relationFlags & kRelScan) return findSlotIndex(model, s);
+        if (s->level == 0) return findSlotIndex(model, s);
     }
     return 0;
 }
 
-int getControllingSibling(CKzComposite& model, int table)
-{
+int getControllingSibling(CKzComposite& model, int table) {
     int found = getControllingTable(model, table);
     TableSlot* slot = model.Slot(found);
-    if (!slot)
-        return found;
+    if (!slot) return found;
     TableSlot* last = slot;
     for (TableSlot* s = slot->nextSibling; s; s = s->nextSibling)
-        if (s->linkField == slot->linkField)
-            last = s;
+        if (s->linkField == slot->linkField) last = s;
     return findSlotIndex(model, last);
 }
 
-void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& out,
-                 FieldEntry* entry, int udfId)
-{
+void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& out, FieldEntry* entry, int udfId) {
     CompileState& cs = compileState(model);
     ExprState& es = exprState(model);
     out = CodeAnalysis{};
-    if (!code)
-        return;
+    if (!code) return;
 
     std::uint32_t attrs = 0;
     std::uint32_t lastType = 0;
@@ -118,8 +100,7 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
     const int self = entry ? model.GetFieldIndex(entry) : -1;
 
     auto noteTable = [&](int table) {
-        if (prevTable >= 0 && table != prevTable)
-            ++tableChanges;
+        if (prevTable >= 0 && table != prevTable) ++tableChanges;
         prevTable = table;
         if (table >= 0 && table < kMaxTables) {
             TableSlot* slot = model.Slot(table);
@@ -136,10 +117,8 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
 
     auto fieldRef = [&](int index, bool previous, bool forceTotal) {
         FieldEntry* f = model.GetFieldEntry(index);
-        if (!f)
-            return;
-        if (previous)
-            attrs |= kFfPrevDepend;
+        if (!f) return;
+        if (previous) attrs |= kFfPrevDepend;
         int table = f->tableSlot == kClassNoTable ? es.currentMasterAlias : f->tableSlot;
         if (f == entry && !forceTotal && !entry->isTotal()) {
             selfRef = true;
@@ -156,10 +135,8 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
             }
             if (t) {
                 int level = t->totalLevel == 255 ? -2 : t->totalLevel == 254 ? -1 : t->totalLevel;
-                if (t->totalLevel == 254)
-                    useSet |= 0x40;
-                if (totalsSeen && level != highest)
-                    useSet |= 0x20;
+                if (t->totalLevel == 254) useSet |= 0x40;
+                if (totalsSeen && level != highest) useSet |= 0x20;
                 if (!totalsSeen || level >= highest) {
                     highest = level;
                     out.totalField = tIndex;
@@ -168,60 +145,61 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
             }
             attrs |= kFfTotalDerived;
         }
-        if (totalish && !(f->kindFlags & kKfPreTotal))
-            totalLacksPre = true;
-        if (f->kindFlags & kKfPreTotal)
-            anyPre = true;
+        if (totalish && !(f->kindFlags & kKfPreTotal)) totalLacksPre = true;
+        if (f->kindFlags & kKfPreTotal) anyPre = true;
         attrs |= f->fieldFlags & (kFfPrevDepend | kFfRecordNumberDepend | kFfPageDepend);
         useSet |= f->useFlags & (0x08 | 0x40);
-        if (f->kindFlags & kKfSelfRef)
-            selfRef = true;
+        if (f->kindFlags & kKfSelfRef) selfRef = true;
         if (!f->isUserDefined() && !totalish)
             useSet |= 0x02;
         else
             useSet |= f->useFlags & 0x02;
-        if (table == kClassAfterTables)
-            pageLevel = true;
+        if (table == kClassAfterTables) pageLevel = true;
         noteTable(table);
         lastType = f->valueType();
     };
 
-    if (entry && entry->isTotal() && self >= 0)
-        fieldRef(self, false, true);
+    if (entry && entry->isTotal() && self >= 0) fieldRef(self, false, true);
 
     const std::uint8_t* ip = code;
     std::uint8_t prevOp = 0xFF;
     for (;;) {
         std::uint8_t op = *ip;
         std::size_t len = instructionLength(ip);
-        if (len == 0)
-            break;
+        if (len == 0) break;
         switch (op) {
-        case OpAdd: case OpSubtract: case OpDivide: case OpMultiply: case OpPower:
-        case OpPlus: case OpNegate: case OpPercent: case OpPushNumber: case OpDateDiff:
-            lastType = kFfNumeric;
-            break;
-        case OpConcat: case OpConcatTrim: case OpPushText:
-            lastType = 0;
-            break;
-        case OpDateAdd: case OpDateSubtract: case OpPushDate:
-            lastType = kFfDate;
-            break;
-        case OpPushDateTime:
-            lastType = kFfDateTime;
-            break;
-        case OpPushTime:
-            lastType = kFfTime;
-            break;
-        case OpEqual: case OpNotEqual: case OpLessEqual: case OpGreaterEqual: case OpLess:
-        case OpGreater: case OpAnd: case OpOr: case OpNot: case OpContains: case OpPushTrue:
-        case OpPushFalse:
-            lastType = kFfLogical;
-            break;
+        case OpAdd:
+        case OpSubtract:
+        case OpDivide:
+        case OpMultiply:
+        case OpPower:
+        case OpPlus:
+        case OpNegate:
+        case OpPercent:
+        case OpPushNumber:
+        case OpDateDiff: lastType = kFfNumeric; break;
+        case OpConcat:
+        case OpConcatTrim:
+        case OpPushText: lastType = 0; break;
+        case OpDateAdd:
+        case OpDateSubtract:
+        case OpPushDate: lastType = kFfDate; break;
+        case OpPushDateTime: lastType = kFfDateTime; break;
+        case OpPushTime: lastType = kFfTime; break;
+        case OpEqual:
+        case OpNotEqual:
+        case OpLessEqual:
+        case OpGreaterEqual:
+        case OpLess:
+        case OpGreater:
+        case OpAnd:
+        case OpOr:
+        case OpNot:
+        case OpContains:
+        case OpPushTrue:
+        case OpPushFalse: lastType = kFfLogical; break;
         case OpPushField:
-        case OpPushPreviousField:
-            fieldRef(readI32(ip + 1), op == OpPushPreviousField, false);
-            break;
+        case OpPushPreviousField: fieldRef(readI32(ip + 1), op == OpPushPreviousField, false); break;
         case OpPushTable: {
             int table = readI32(ip + 1);
             if (TableSlot* slot = model.Slot(table)) {
@@ -259,8 +237,7 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
                     out.error = 1;
                 else if ((cs.analysisMode & 0x01) && cs.sqlExpCheck)
                     out.error = cs.sqlExpCheck(derived, entry, (cs.analysisMode & 0x04) != 0);
-                if (out.error)
-                    return;
+                if (out.error) return;
                 // The data source computes it: its type is the one declared.
                 lastType = cs.declaredType;
                 attrs |= kFfTotalDerived;
@@ -282,8 +259,7 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
                     flags = cs.udfFlags;
                 }
                 attrs |= flags & (kFfPrevDepend | kFfTotalDerived | kFfRecordNumberDepend | kFfPageDepend);
-                if (flags & (kFfRecordNumberDepend | kFfPageDepend))
-                    pageLevel = true;
+                if (flags & (kFfRecordNumberDepend | kFfPageDepend)) pageLevel = true;
                 if (flags & 0x1000) {
                     kindSet |= kKfLookup;
                     udfFlagsSet |= 0x1000;
@@ -292,8 +268,7 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
         if (op == OpEnd) {
             out.codeLength = std::size_t(ip - code) + 1;
@@ -312,22 +287,18 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
         out.homeTable = 0;  // joins: the master table holds the row
     else
         out.homeTable = candidate;
-    if (selfRef && out.homeTable == 255)
-        out.homeTable = kClassAfterTables;
+    if (selfRef && out.homeTable == 255) out.homeTable = kClassAfterTables;
 
     if (entry) {
         entry->kindFlags &= std::uint8_t(~(kKfSelfRef | kKfPreTotal | kKfLookup));
         entry->useFlags &= ~std::uint32_t(0x02 | 0x08 | 0x20 | 0x40);
-        if (selfRef)
-            entry->kindFlags |= kKfSelfRef;
-        if (anyPre && !totalLacksPre)
-            entry->kindFlags |= kKfPreTotal;
+        if (selfRef) entry->kindFlags |= kKfSelfRef;
+        if (anyPre && !totalLacksPre) entry->kindFlags |= kKfPreTotal;
         entry->kindFlags |= kindSet;
         entry->useFlags |= useSet;
         entry->optionFlags |= optionSet;
     }
-    if (udfId)
-        cs.udfFlags = (cs.udfFlags & ~0x1000u) | udfFlagsSet;
+    if (udfId) cs.udfFlags = (cs.udfFlags & ~0x1000u) | udfFlagsSet;
 }
 
 }  // namespace kz::expr

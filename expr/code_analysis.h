@@ -11,20 +11,15 @@ namespace kz::expr {
 // including OpEnd; f answers false to stop early. A code cut short or
 // holding an unknown instruction ends the walk there.
 template <class F>
-void walkCode(const std::uint8_t* code, std::size_t length, F&& f)
-{
+void walkCode(const std::uint8_t* code, std::size_t length, F&& f) {
     std::size_t i = 0;
     while (i < length) {
         const std::uint8_t* ip = code + i;
-        if (*ip == OpPushText && i + 5 > length)
-            return;
+        if (*ip == OpPushText && i + 5 > length) return;
         std::size_t len = instructionLength(ip);
-        if (len == 0 || i + len > length)
-            return;
-        if (!f(ip))
-            return;
-        if (*ip == OpEnd)
-            return;
+        if (len == 0 || i + len > length) return;
+        if (!f(ip)) return;
+        if (*ip == OpEnd) return;
         i += len;
     }
 }

@@ -26,10 +26,10 @@ enum Opcode : std::uint8_t {
     OpNegate = 6,
     OpPercent = 7,
     OpEnd = 8,
-    OpPushNumber = 9,       // byte decimals, 8-byte double
-    OpPushField = 10,       // 32-bit field id (index into the field list)
-    OpPushTable = 11,       // 32-bit table number
-    OpCallBuiltin = 12,     // 32-bit function word, byte argument count
+    OpPushNumber = 9,    // byte decimals, 8-byte double
+    OpPushField = 10,    // 32-bit field id (index into the field list)
+    OpPushTable = 11,    // 32-bit table number
+    OpCallBuiltin = 12,  // 32-bit function word, byte argument count
     OpPushTrue = 13,
     OpPushFalse = 14,
     OpEqual = 15,
@@ -44,31 +44,29 @@ enum Opcode : std::uint8_t {
     OpConcat = 24,
     OpConcatTrim = 25,
     OpContains = 26,
-    OpPushText = 27,        // 32-bit n, n bytes (text and its NUL)
+    OpPushText = 27,  // 32-bit n, n bytes (text and its NUL)
     OpPushAbsent = 28,
     OpDateDiff = 29,
     OpDateAdd = 30,
     OpDateSubtract = 31,
     OpAttachFlags = 32,
-    OpPushPreviousField = 33,    // 32-bit field id
+    OpPushPreviousField = 33,  // 32-bit field id
     OpPushEmptyMemo = 34,
-    OpPushParameter = 35,        // 32-bit parameter index
-    OpCallUdf = 36,              // 32-bit function word, byte argument count
+    OpPushParameter = 35,          // 32-bit parameter index
+    OpCallUdf = 36,                // 32-bit function word, byte argument count
     OpPushPreviousParameter = 37,  // 32-bit parameter index
     // 38 is not an opcode.
-    OpJumpIfFalse = 39,     // 32-bit signed offset
-    OpJump = 40,            // 32-bit signed offset
-    OpPushDate = 41,        // 32-bit day number
-    OpPushDateTime = 42,    // 32-bit day number, 8-byte double time
-    OpPushTime = 43,        // 8-byte double time
-    OpPushKeyword = 44,     // byte kind, byte code
+    OpJumpIfFalse = 39,   // 32-bit signed offset
+    OpJump = 40,          // 32-bit signed offset
+    OpPushDate = 41,      // 32-bit day number
+    OpPushDateTime = 42,  // 32-bit day number, 8-byte double time
+    OpPushTime = 43,      // 8-byte double time
+    OpPushKeyword = 44,   // byte kind, byte code
 };
 
 constexpr int kHighestOpcode = 44;
 
-constexpr bool isValidOpcode(std::uint8_t op) {
-    return op <= kHighestOpcode && op != 38;
-}
+constexpr bool isValidOpcode(std::uint8_t op) { return op <= kHighestOpcode && op != 38; }
 
 // Length of an instruction of a fixed size, opcode byte included; 0 for the
 // text constant (whose length is in its operand) and for invalid opcodes.
@@ -96,8 +94,7 @@ constexpr int fixedInstructionLength(std::uint8_t op) {
 // ---- Little-endian operand access --------------------------------------
 
 inline std::uint32_t readU32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 inline std::int32_t readI32(const std::uint8_t* p) { return std::int32_t(readU32(p)); }
 inline double readDouble(const std::uint8_t* p) {
@@ -129,9 +126,7 @@ inline std::size_t instructionLength(const std::uint8_t* ip) {
 
 // Jump target of a jump instruction at ip: the offset is relative to the
 // offset field (ip + 1).
-inline const std::uint8_t* jumpTarget(const std::uint8_t* ip) {
-    return ip + 1 + readI32(ip + 1);
-}
+inline const std::uint8_t* jumpTarget(const std::uint8_t* ip) { return ip + 1 + readI32(ip + 1); }
 
 // Function word of the call opcodes.
 constexpr std::uint32_t kFunctionCodeMask = 0x7FFF;
@@ -197,9 +192,7 @@ constexpr std::uint8_t kPreviousState4 = 0x40;
 // Longest character value: 254, or 512 with long character values on.
 constexpr int kMaxTextShort = 254;
 constexpr int kMaxTextLong = 512;
-constexpr int maxText(bool longCharacterValues) {
-    return longCharacterValues ? kMaxTextLong : kMaxTextShort;
-}
+constexpr int maxText(bool longCharacterValues) { return longCharacterValues ? kMaxTextLong : kMaxTextShort; }
 
 // ---- Blank and invalid values -------------------------------------------
 // Day numbers, kBlankDate, kInvalidDate and kBlankNumber are those of

@@ -23,34 +23,28 @@ struct Candidate {
     std::uint8_t udfResult;
 };
 constexpr Candidate kCandidates[] = {
-    {0, 254, 0x04},           {kFfNumeric, 1, 0x01}, {kFfDate, 0, 0x07},
-    {kFfLogical, 0, 0x41},    {kFfMemo, 254, 0x09},  {kFfDateTime, 0, 0x16},
-    {kFfTime, 0, 0x17},
+    {0, 254, 0x04},       {kFfNumeric, 1, 0x01},  {kFfDate, 0, 0x07}, {kFfLogical, 0, 0x41},
+    {kFfMemo, 254, 0x09}, {kFfDateTime, 0, 0x16}, {kFfTime, 0, 0x17},
 };
 
 class UdfListCatalog final : public UdfCatalog {
 public:
     explicit UdfListCatalog(const UdfList& list) : list_(list) {}
     int count() const override { return int(list_.size()); }
-    bool at(int position, UdfInfo& out) const override
-    {
-        if (position < 0 || std::size_t(position) >= list_.size())
-            return false;
+    bool at(int position, UdfInfo& out) const override {
+        if (position < 0 || std::size_t(position) >= list_.size()) return false;
         fill(list_.at(std::size_t(position)), out);
         return true;
     }
-    bool byId(int id, UdfInfo& out) const override
-    {
+    bool byId(int id, UdfInfo& out) const override {
         const UdfEntry* e = list_.findById(id);
-        if (!e)
-            return false;
+        if (!e) return false;
         fill(*e, out);
         return true;
     }
 
 private:
-    static void fill(const UdfEntry& e, UdfInfo& out)
-    {
+    static void fill(const UdfEntry& e, UdfInfo& out) {
         out.id = e.id & 0x7FFF;
         out.name = e.name;
         out.parameters = e.argumentTypes.empty() ? nullptr : e.argumentTypes.data();
@@ -62,25 +56,19 @@ private:
     const UdfList& list_;
 };
 
-bool callsQuery(const std::uint8_t* code)
-{
+bool callsQuery(const std::uint8_t* code) {
     for (const std::uint8_t* ip = code;;) {
         std::size_t len = instructionLength(ip);
-        if (len == 0 || *ip == OpEnd)
-            return false;
-        if (*ip == OpCallBuiltin && (readU32(ip + 1) & kFunctionCodeMask) == std::uint32_t(FnQuery))
-            return true;
+        if (len == 0 || *ip == OpEnd) return false;
+        if (*ip == OpCallBuiltin && (readU32(ip + 1) & kFunctionCodeMask) == std::uint32_t(FnQuery)) return true;
         ip += len;
     }
 }
 
 // Where QUERY() may stand: not in a user function, not in a calculation
 // that another calculation or total reads, not in one the query uses.
-int checkQueryFunctionUse(CKzComposite& model, const std::uint8_t* code, FieldEntry* entry,
-                          int udfId, int& position)
-{
-    if (!callsQuery(code))
-        return 0;
+int checkQueryFunctionUse(CKzComposite& model, const std::uint8_t* code, FieldEntry* entry, int udfId, int& position) {
+    if (!callsQuery(code)) return 0;
     CompileState& cs = compileState(model);
     int err = 0;
     if (udfId)
@@ -88,17 +76,14 @@ int checkQueryFunctionUse(CKzComposite& model, const std::uint8_t* code, FieldEn
     else if (entry) {
         int index = model.GetFieldIndex(entry);
         const FieldUseQueries& uses = fieldUseQueries(model);
-        if (index >= 0 && (index == exprState(model).queryEntry ||
-                           (uses.isUsedByQuery && uses.isUsedByQuery(index))))
+        if (index >= 0 && (index == exprState(model).queryEntry || (uses.isUsedByQuery && uses.isUsedByQuery(index))))
             err = kErrQueryInQuery;
         else if (index >= 0) {
             for (auto& up : model.fields) {
                 const FieldEntry* f = up.get();
-                if (f == entry || f->isDuplicate())
-                    continue;
+                if (f == entry || f->isDuplicate()) continue;
                 const auto& c = f->isTotal() ? f->totalCondCode : f->code;
-                if (!c.empty() && (f->isTotal() || (f->fieldFlags & kFfCalculation)) &&
-                    codeRefersToField(c, index)) {
+                if (!c.empty() && (f->isTotal() || (f->fieldFlags & kFfCalculation)) && codeRefersToField(c, index)) {
                     err = kErrQueryInUsedFunction;
                     break;
                 }
@@ -115,21 +100,17 @@ int checkQueryFunctionUse(CKzComposite& model, const std::uint8_t* code, FieldEn
 
 }  // namespace
 
-void setCompilerEdition(CKzComposite& model, Edition edition)
-{
+void setCompilerEdition(CKzComposite& model, Edition edition) {
     compileState(model).sqlEdition = edition == Edition::Sql;
 }
 
-void setCompilerUdfList(CKzComposite& model, const UdfList* list)
-{
+void setCompilerUdfList(CKzComposite& model, const UdfList* list) {
     CompileState& cs = compileState(model);
     cs.udfCatalog = list ? std::make_shared<UdfListCatalog>(*list) : nullptr;
     cs.udfs = cs.udfCatalog.get();
 }
 
-int compileExpression(CKzComposite& model, std::string_view text, CompileOutput& out,
-                      FieldEntry* entry, int udfId)
-{
+int compileExpression(CKzComposite& model, std::string_view text, CompileOutput& out, FieldEntry* entry, int udfId) {
     ExprState& es = exprState(model);
     CompileState& cs = compileState(model);
     out = CompileOutput{};
@@ -192,13 +173,11 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
                 firstError = err;
                 firstPosition = position;
             }
-            if (!entry && !haveUdf)
-                break;
+            if (!entry && !haveUdf) break;
             continue;
         }
         compiled = true;
-        if (entry)
-            previousFlag = entry->fieldFlags & kFfKeepPrevious;
+        if (entry) previousFlag = entry->fieldFlags & kFfKeepPrevious;
         CodeAnalysis analysis;
         analyzeCode(model, codeArea(model), analysis, entry, cs.udfId);
         cs.analysis = analysis;
@@ -246,8 +225,7 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
     cs.entry = nullptr;
     cs.analysisMode = 2;
 
-    if (matched)
-        return 0;
+    if (matched) return 0;
     cs.textRoom = cs.udfTextRoom = 0;
     if (firstError) {
         out.position = firstPosition;

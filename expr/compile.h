@@ -23,7 +23,7 @@ namespace kz {
 class CKzComposite;
 struct FieldEntry;
 struct TableSlot;
-}
+}  // namespace kz
 
 namespace kz::expr {
 
@@ -93,10 +93,10 @@ struct CompileState {
     int analysisMode = 2;
     std::uint32_t declaredType = 0;
     // Parser
-    std::size_t sp = 0;                 // parse stack: bytes used
-    std::size_t emit = 0;               // code area: bytes used
-    std::size_t lastOp = 0;             // offset of the last opcode emitted
-    std::size_t savedLastOp = 0;        // ... before the current round of reductions
+    std::size_t sp = 0;           // parse stack: bytes used
+    std::size_t emit = 0;         // code area: bytes used
+    std::size_t lastOp = 0;       // offset of the last opcode emitted
+    std::size_t savedLastOp = 0;  // ... before the current round of reductions
     bool codeOverflow = false;
     bool stackOverflow = false;
     int error = 0;
@@ -107,8 +107,8 @@ struct CompileState {
     int argTop = -1;
     // What is being compiled.
     FieldEntry* entry = nullptr;
-    int udfId = 0;                      // 0 none
-    int udfResultType = 0;              // the candidate result type of that function
+    int udfId = 0;          // 0 none
+    int udfResultType = 0;  // the candidate result type of that function
     std::uint32_t udfFlags = 0;
     bool udfFlagsSet = false;
     // Analysis of the last successful compilation.
@@ -163,13 +163,13 @@ struct CompileOutput {
 // Compiles a text for a field entry, a user function (udfId, its flags and
 // result type through the catalog) or neither. On success the code is in
 // the code area (codeArea()).
-int compileExpression(CKzComposite& model, std::string_view text, CompileOutput& out,
-                      FieldEntry* entry = nullptr, int udfId = 0);
+int compileExpression(CKzComposite& model, std::string_view text, CompileOutput& out, FieldEntry* entry = nullptr,
+                      int udfId = 0);
 
 // Walks a code and fills the analysis; writes the attribute bits of the
 // field entry being defined when one is given.
-void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& out,
-                 FieldEntry* entry = nullptr, int udfId = 0);
+void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& out, FieldEntry* entry = nullptr,
+                 int udfId = 0);
 
 // Relation-tree helpers of the analysis.
 int findSlotIndex(CKzComposite& model, const TableSlot* slot);

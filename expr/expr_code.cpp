@@ -44,8 +44,7 @@ std::size_t codeLength(const std::uint8_t* code, std::size_t capacity) {
     return 0;
 }
 
-int verifyCode(const std::uint8_t* code, std::size_t length, const CodeLimits& limits,
-               std::size_t* where) {
+int verifyCode(const std::uint8_t* code, std::size_t length, const CodeLimits& limits, std::size_t* where) {
     auto fail = [&](int why, std::size_t at) {
         if (where) *where = at;
         return why;
@@ -98,20 +97,49 @@ int verifyCode(const std::uint8_t* code, std::size_t length, const CodeLimits& l
         }
         int pops = 0, pushes = 0;
         switch (op) {
-        case OpAdd: case OpSubtract: case OpDivide: case OpMultiply: case OpPower: case OpPercent:
-        case OpEqual: case OpNotEqual: case OpLessEqual: case OpGreaterEqual: case OpLess:
-        case OpGreater: case OpAnd: case OpOr: case OpConcat: case OpConcatTrim: case OpContains:
-        case OpDateDiff: case OpDateAdd: case OpDateSubtract:
+        case OpAdd:
+        case OpSubtract:
+        case OpDivide:
+        case OpMultiply:
+        case OpPower:
+        case OpPercent:
+        case OpEqual:
+        case OpNotEqual:
+        case OpLessEqual:
+        case OpGreaterEqual:
+        case OpLess:
+        case OpGreater:
+        case OpAnd:
+        case OpOr:
+        case OpConcat:
+        case OpConcatTrim:
+        case OpContains:
+        case OpDateDiff:
+        case OpDateAdd:
+        case OpDateSubtract:
             pops = 2;
             pushes = 1;
             break;
-        case OpPlus: case OpAttachFlags: pops = 1; pushes = 1; break;
-        case OpNegate: case OpNot: pops = 1; pushes = 1; break;
-        case OpEnd: break;
-        case OpPushNumber: case OpPushTrue: case OpPushFalse: case OpPushText: case OpPushAbsent:
-        case OpPushEmptyMemo: case OpPushDate: case OpPushDateTime: case OpPushTime:
+        case OpPlus:
+        case OpAttachFlags:
+            pops = 1;
             pushes = 1;
             break;
+        case OpNegate:
+        case OpNot:
+            pops = 1;
+            pushes = 1;
+            break;
+        case OpEnd: break;
+        case OpPushNumber:
+        case OpPushTrue:
+        case OpPushFalse:
+        case OpPushText:
+        case OpPushAbsent:
+        case OpPushEmptyMemo:
+        case OpPushDate:
+        case OpPushDateTime:
+        case OpPushTime: pushes = 1; break;
         case OpPushField:
         case OpPushPreviousField:
             if (readU32(code + pos + 1) >= limits.fieldCount) return fail(CodeBadField, pos);
@@ -125,16 +153,14 @@ int verifyCode(const std::uint8_t* code, std::size_t length, const CodeLimits& l
         }
         case OpPushKeyword: {
             std::uint8_t kind = code[pos + 1];
-            if (kind != TagDatePart && kind != TagTimePart && kind != TagTimePicture)
-                return fail(CodeBadKeyword, pos);
+            if (kind != TagDatePart && kind != TagTimePart && kind != TagTimePicture) return fail(CodeBadKeyword, pos);
             pushes = 1;
             break;
         }
         case OpPushParameter:
         case OpPushPreviousParameter: {
             std::int32_t n = readI32(code + pos + 1);
-            if (limits.parameterCount < 0 || n < 0 || n >= limits.parameterCount)
-                return fail(CodeBadParameter, pos);
+            if (limits.parameterCount < 0 || n < 0 || n >= limits.parameterCount) return fail(CodeBadParameter, pos);
             pushes = 1;
             break;
         }

@@ -16,21 +16,21 @@ class UdfList;
 
 enum CodeCheck : int {
     CodeOk = 0,
-    CodeEmpty,             // no bytes, or no end instruction inside the block
-    CodeBadOpcode,         // 38 or above 44
-    CodeTruncated,         // an instruction runs past the block
-    CodeBadText,           // a text constant without its NUL or too long
-    CodeBadJump,           // backwards, outside the code, or inside an instruction
-    CodeBadField,          // field id outside the field list
-    CodeBadTable,          // table number other than 0..99 or 252
-    CodeBadFunction,       // unknown built-in, reserved row, or unknown user function
-    CodeBadArguments,      // argument count the function cannot take
-    CodeBadParameter,      // parameter opcode outside a function body or out of range
-    CodeBadKeyword,        // keyword cell of an unknown kind
-    CodeStackUnderflow,    // an instruction pops more than is there
-    CodeStackMismatch,     // two paths meet with different stack depths
-    CodeStackTooDeep,      // more values than the value stack holds
-    CodeBadResult,         // the end is reached with other than one value
+    CodeEmpty,           // no bytes, or no end instruction inside the block
+    CodeBadOpcode,       // 38 or above 44
+    CodeTruncated,       // an instruction runs past the block
+    CodeBadText,         // a text constant without its NUL or too long
+    CodeBadJump,         // backwards, outside the code, or inside an instruction
+    CodeBadField,        // field id outside the field list
+    CodeBadTable,        // table number other than 0..99 or 252
+    CodeBadFunction,     // unknown built-in, reserved row, or unknown user function
+    CodeBadArguments,    // argument count the function cannot take
+    CodeBadParameter,    // parameter opcode outside a function body or out of range
+    CodeBadKeyword,      // keyword cell of an unknown kind
+    CodeStackUnderflow,  // an instruction pops more than is there
+    CodeStackMismatch,   // two paths meet with different stack depths
+    CodeStackTooDeep,    // more values than the value stack holds
+    CodeBadResult,       // the end is reached with other than one value
 };
 
 struct CodeLimits {
@@ -44,8 +44,7 @@ struct CodeLimits {
 
 // Checks length bytes of code. On failure, *where (when given) receives
 // the offset of the offending instruction.
-int verifyCode(const std::uint8_t* code, std::size_t length, const CodeLimits& limits,
-               std::size_t* where = nullptr);
+int verifyCode(const std::uint8_t* code, std::size_t length, const CodeLimits& limits, std::size_t* where = nullptr);
 
 // Length of top-level code up to and including its first end instruction,
 // stepping by the instruction-length table; 0 when no end is found within

@@ -47,8 +47,7 @@ int prescanExpression(std::string_view text, PrescannedText& out, bool sqlEditio
 // The stored form of an expression text: upper-cased outside quotes, with
 // the blanks inside string literals turned into the space-dot character.
 // A text that does not pre-scan is returned unchanged.
-std::string storedExpressionText(std::string_view text, unsigned char spaceDot,
-                                 bool sqlEdition = false);
+std::string storedExpressionText(std::string_view text, unsigned char spaceDot, bool sqlEdition = false);
 
 // A number literal: digits and at most one point, no sign, no exponent.
 // decimals gets 0 without a point, else 1 + the digits after it.
@@ -58,10 +57,10 @@ bool parseNumberLiteral(std::string_view name, std::uint8_t& decimals, double& v
 enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
 
 // Widens a one- or two-digit year inside a date text; true when changed.
-bool expandDateYear(std::string& dateText, DateOrder order, char dateSeparator, int currentYear,
-                    bool force19, unsigned char spaceDot);
+bool expandDateYear(std::string& dateText, DateOrder order, char dateSeparator, int currentYear, bool force19,
+                    unsigned char spaceDot);
 // Widens the years of every non-empty brace pair of an expression text.
-bool expandDateLiterals(std::string& text, DateOrder order, char dateSeparator, int currentYear,
-                        bool force19, unsigned char spaceDot);
+bool expandDateLiterals(std::string& text, DateOrder order, char dateSeparator, int currentYear, bool force19,
+                        unsigned char spaceDot);
 
 }  // namespace kz::expr

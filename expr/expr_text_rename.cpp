@@ -37,19 +37,16 @@ struct ScannedToken {
 // Walks the tokens of the compile state's prescanned text (check flag
 // clear). onToken(token, pos) may move pos on; the walk always advances.
 template <class F>
-void forEachToken(CKzComposite& model, F&& onToken)
-{
+void forEachToken(CKzComposite& model, F&& onToken) {
     CompileState& cs = compileState(model);
     int pos = 0;
     for (int guard = 0; guard < 4096; ++guard) {
-        while (pos < cs.text.length && isBlank(cs.text.text[pos]))
-            ++pos;
+        while (pos < cs.text.length && isBlank(cs.text.text[pos])) ++pos;
         ScannedToken t;
         t.start = pos;
         int size = 0;
         t.tok = getToken(model, pos, t.v, size, false);
-        if (t.tok == TokEnd)
-            break;
+        if (t.tok == TokEnd) break;
         t.nameEnd = scanName(cs.text.text, t.start, cs.text.length, t.name);
         onToken(t, pos);
     }
@@ -57,9 +54,8 @@ void forEachToken(CKzComposite& model, F&& onToken)
 
 // Reads the tokens of the text (check flag clear) into edits. The compile
 // state's working copy is borrowed and given back.
-std::vector<Edit> collectEdits(CKzComposite& model, const std::string& stored, int mode,
-                               std::string_view newText, int fieldNumber, int number)
-{
+std::vector<Edit> collectEdits(CKzComposite& model, const std::string& stored, int mode, std::string_view newText,
+                               int fieldNumber, int number) {
     CompileState& cs = compileState(model);
     const bool sql = cs.sqlEdition;
     const std::string_view qualifier = sql ? "." : "->";
@@ -95,13 +91,12 @@ std::vector<Edit> collectEdits(CKzComposite& model, const std::string& stored, i
                             alias = slot->alias;
                         else if (t == kClassTextFile)
                             alias = exprState(model).textFileAlias;
-                        if (!alias.empty())
-                            edits.push_back({std::size_t(start), 0, alias + std::string(qualifier)});
+                        if (!alias.empty()) edits.push_back({std::size_t(start), 0, alias + std::string(qualifier)});
                     }
                 } else {
                     std::size_t nameStart = qualified ? sep + qualifier.size() : 0;
-                    edits.push_back({std::size_t(start) + nameStart, original.size() - nameStart,
-                                     std::string(newText)});
+                    edits.push_back(
+                        {std::size_t(start) + nameStart, original.size() - nameStart, std::string(newText)});
                 }
             } else if ((mode == RenameAlias && f && f->tableSlot == number && qualified) ||
                        (mode == RenameFieldMove && v.code == fieldNumber && qualified)) {
@@ -112,10 +107,8 @@ std::vector<Edit> collectEdits(CKzComposite& model, const std::string& stored, i
         } else if (tok == TokFunction && mode == RenameUdf && v.code == -number) {
             edits.push_back({std::size_t(start), original.size(), std::string(newText)});
         }
-        if (pos <= start && tok == TokUnrecognized)
-            pos = nameEnd > start ? nameEnd : start + 1;
-        if (pos <= start)
-            ++pos;
+        if (pos <= start && tok == TokUnrecognized) pos = nameEnd > start ? nameEnd : start + 1;
+        if (pos <= start) ++pos;
     });
     cs.text = saved;
     cs.aliasFirst = savedAliasFirst;
@@ -124,25 +117,20 @@ std::vector<Edit> collectEdits(CKzComposite& model, const std::string& stored, i
     return edits;
 }
 
-bool applyEdits(std::string& text, std::size_t contentLength, std::vector<Edit>& edits)
-{
-    if (edits.empty())
-        return false;
+bool applyEdits(std::string& text, std::size_t contentLength, std::vector<Edit>& edits) {
+    if (edits.empty()) return false;
     const std::size_t oldLength = text.size();
     std::string content = text.substr(0, contentLength);
-    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
-        content.replace(it->at, it->length, it->with);
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) content.replace(it->at, it->length, it->with);
     // Pad back to the old length: a text that grows uses its spare room;
     // one that outgrows it is made longer rather than cut.
-    if (content.size() < oldLength)
-        content.append(oldLength - content.size(), ' ');
+    if (content.size() < oldLength) content.append(oldLength - content.size(), ' ');
     text = std::move(content);
     return true;
 }
 
 template <class F>
-bool codeMatches(const std::vector<std::uint8_t>& code, F&& match)
-{
+bool codeMatches(const std::vector<std::uint8_t>& code, F&& match) {
     bool found = false;
     walkCode(code.data(), code.size(), [&](const std::uint8_t* ip) {
         found = match(ip);
@@ -154,30 +142,24 @@ bool codeMatches(const std::vector<std::uint8_t>& code, F&& match)
 }  // namespace
 
 bool rewriteNamesInText(CKzComposite& model, std::string& text, int mode, std::string_view oldText,
-                        std::string_view newText, int fieldNumber, int number)
-{
+                        std::string_view newText, int fieldNumber, int number) {
     (void)oldText;
     std::size_t content = text.size();
-    while (content > 0 && isBlank(text[content - 1]))
-        --content;
-    if (content == 0 || content >= std::size_t(kExprTextLimit))
-        return false;
+    while (content > 0 && isBlank(text[content - 1])) --content;
+    if (content == 0 || content >= std::size_t(kExprTextLimit)) return false;
     std::string trimmed = text.substr(0, content);
     std::vector<Edit> edits = collectEdits(model, trimmed, mode, newText, fieldNumber, number);
     return applyEdits(text, content, edits);
 }
 
-void renameInExpressions(CKzComposite& model, int mode, int fieldNumber, int number,
-                         std::string_view oldNameView, std::string_view newNameView)
-{
+void renameInExpressions(CKzComposite& model, int mode, int fieldNumber, int number, std::string_view oldNameView,
+                         std::string_view newNameView) {
     // Copies: a caller may pass the stored name itself, which is swapped below.
     const std::string oldName(oldNameView), newName(newNameView);
-    if (!newName.empty() && sameName(oldName, newName))
-        return;
+    if (!newName.empty() && sameName(oldName, newName)) return;
     ExprState& es = exprState(model);
     FieldEntry* renamed = model.GetFieldEntry(fieldNumber);
-    if (mode == RenameField && newName.empty() && renamed && (renamed->tableSlot & 0x80))
-        return;
+    if (mode == RenameField && newName.empty() && renamed && (renamed->tableSlot & 0x80)) return;
 
     // The stored name goes back to the old text while the texts are read.
     std::string* storedName = nullptr;
@@ -212,20 +194,16 @@ void renameInExpressions(CKzComposite& model, int mode, int fieldNumber, int num
                 }
                 return mode != RenameUdf && idx == fieldNumber;
             }
-            if (*ip == OpPushTable)
-                return mode == RenameAlias && readI32(ip + 1) == number;
-            if (*ip == OpCallUdf)
-                return mode == RenameUdf && int(readU32(ip + 1) & kFunctionCodeMask) == number;
+            if (*ip == OpPushTable) return mode == RenameAlias && readI32(ip + 1) == number;
+            if (*ip == OpCallUdf) return mode == RenameUdf && int(readU32(ip + 1) & kFunctionCodeMask) == number;
             return false;
         });
     };
 
     for (auto& up : model.fields) {
         FieldEntry* e = up.get();
-        if (e->isDuplicate())
-            continue;
-        if (mode == RenameField && e == renamed && !(e->optionFlags & 0x10))
-            continue;
+        if (e->isDuplicate()) continue;
+        if (mode == RenameField && e == renamed && !(e->optionFlags & 0x10)) continue;
         if ((e->fieldFlags & kFfCalculation) && refers(e->code))
             rewriteNamesInText(model, e->exprText, mode, oldName, newName, fieldNumber, number);
         if (e->isTotal() && refers(e->totalCondCode))
@@ -235,19 +213,14 @@ void renameInExpressions(CKzComposite& model, int mode, int fieldNumber, int num
             rewriteNamesInText(model, v->text, mode, oldName, newName, fieldNumber, number);
     }
 
-    if (moving)
-        renamed->tableSlot = movedTable;
-    if (storedName && !oldName.empty())
-        *storedName = keep;
+    if (moving) renamed->tableSlot = movedTable;
+    if (storedName && !oldName.empty()) *storedName = keep;
 }
 
-std::size_t setAliasInExpression(CKzComposite& model, std::string& text, std::string_view alias)
-{
+std::size_t setAliasInExpression(CKzComposite& model, std::string& text, std::string_view alias) {
     std::size_t content = text.size();
-    while (content > 0 && isBlank(text[content - 1]))
-        --content;
-    if (content == 0 || content >= std::size_t(kExprTextLimit))
-        return text.size();
+    while (content > 0 && isBlank(text[content - 1])) --content;
+    if (content == 0 || content >= std::size_t(kExprTextLimit)) return text.size();
     CompileState& cs = compileState(model);
     const std::string_view qualifier = cs.sqlEdition ? "." : "->";
     std::string trimmed = text.substr(0, content);
@@ -259,10 +232,8 @@ std::size_t setAliasInExpression(CKzComposite& model, std::string& text, std::st
             if ((t.tok == TokField || t.tok == TokAmbiguousField) &&
                 t.name.find(cs.sqlEdition ? "." : "::") == std::string::npos)
                 edits.push_back({std::size_t(t.start), 0, std::string(alias) + std::string(qualifier)});
-            if (t.tok == TokAmbiguousField)
-                pos = t.nameEnd;
-            if (pos <= t.start)
-                pos = t.nameEnd > t.start ? t.nameEnd : t.start + 1;
+            if (t.tok == TokAmbiguousField) pos = t.nameEnd;
+            if (pos <= t.start) pos = t.nameEnd > t.start ? t.nameEnd : t.start + 1;
         });
     }
     cs.text = saved;

@@ -11,11 +11,11 @@ class CKzComposite;
 namespace kz::expr {
 
 enum RenameMode : int {
-    RenameAlias = 0,      // an alias of a table (table number)
-    RenameField = 1,      // a field (field number); empty new name: qualify it
-    RenameFieldMove = -1, // a field moved to another table: its qualified references
-                          // (number: the old table, which the field has while the texts are read)
-    RenameUdf = 2,        // a user function (its id)
+    RenameAlias = 0,       // an alias of a table (table number)
+    RenameField = 1,       // a field (field number); empty new name: qualify it
+    RenameFieldMove = -1,  // a field moved to another table: its qualified references
+                           // (number: the old table, which the field has while the texts are read)
+    RenameUdf = 2,         // a user function (its id)
 };
 
 // Rewrites the matching names of one stored text in place; the text keeps
@@ -28,8 +28,8 @@ bool rewriteNamesInText(CKzComposite& model, std::string& text, int mode, std::s
 // the record model whose code refers to the field, table or function. The
 // stored name must already be the new one; it is set back to the old one
 // while the texts are read.
-void renameInExpressions(CKzComposite& model, int mode, int fieldNumber, int number,
-                         std::string_view oldName, std::string_view newName);
+void renameInExpressions(CKzComposite& model, int mode, int fieldNumber, int number, std::string_view oldName,
+                         std::string_view newName);
 
 // Puts the alias and "->" before every unqualified field reference of the
 // text; answers the new length.

@@ -24,54 +24,47 @@ using namespace definition_detail;
 
 namespace {
 
-bool isTotaled(CKzComposite& model, int index)
-{
+bool isTotaled(CKzComposite& model, int index) {
     for (auto& up : model.fields)
-        if (up->isTotal() && !up->isDuplicate() && up->sourceIndex == index)
-            return true;
+        if (up->isTotal() && !up->isDuplicate() && up->sourceIndex == index) return true;
     return false;
 }
 
-bool usedByQuery(CKzComposite& model, int index)
-{
+bool usedByQuery(CKzComposite& model, int index) {
     DefinitionState& ds = definitionState(model);
-    if (exprState(model).queryEntry == index)
-        return true;
+    if (exprState(model).queryEntry == index) return true;
     return ds.uses.isUsedByQuery && ds.uses.isUsedByQuery(index);
 }
 
-bool sortedOrGrouped(CKzComposite& model, int index)
-{
+bool sortedOrGrouped(CKzComposite& model, int index) {
     DefinitionState& ds = definitionState(model);
     return ds.uses.isSortOrGroupField && ds.uses.isSortOrGroupField(index);
 }
 
 // A single constant operand (a negated number counts as one).
-bool isSingleConstant(const std::vector<std::uint8_t>& code)
-{
-    if (code.empty())
-        return false;
+bool isSingleConstant(const std::vector<std::uint8_t>& code) {
+    if (code.empty()) return false;
     std::size_t i = 0;
     switch (code[0]) {
-    case OpPushNumber: case OpPushText: case OpPushDate: case OpPushDateTime: case OpPushTime:
-    case OpPushTrue: case OpPushFalse: case OpPushEmptyMemo:
-        break;
-    default:
-        return false;
+    case OpPushNumber:
+    case OpPushText:
+    case OpPushDate:
+    case OpPushDateTime:
+    case OpPushTime:
+    case OpPushTrue:
+    case OpPushFalse:
+    case OpPushEmptyMemo: break;
+    default: return false;
     }
-    if (code[0] == OpPushText && code.size() < 5)
-        return false;
+    if (code[0] == OpPushText && code.size() < 5) return false;
     i = instructionLength(code.data());
-    if (code[0] == OpPushNumber && i < code.size() && code[i] == OpNegate)
-        ++i;
+    if (code[0] == OpPushNumber && i < code.size() && code[i] == OpNegate) ++i;
     return i < code.size() && code[i] == OpEnd;
 }
 
-void restoreEntry(CKzComposite& model, Pending& p)
-{
+void restoreEntry(CKzComposite& model, Pending& p) {
     FieldEntry* e = p.entry;
-    if (!e)
-        return;
+    if (!e) return;
     if (p.mode == 0) {
         DefinitionState& ds = definitionState(model);
         ds.validations.erase(e);
@@ -100,8 +93,7 @@ void restoreEntry(CKzComposite& model, Pending& p)
         e->tableSlot = p.oldTable;
         e->sourceIndex = p.oldSource;
         e->optionFlags = p.oldOption;
-        for (auto& [dup, table] : p.duplicateTables)
-            dup->tableSlot = table;
+        for (auto& [dup, table] : p.duplicateTables) dup->tableSlot = table;
         break;
     }
 }
@@ -111,37 +103,27 @@ void restoreEntry(CKzComposite& model, Pending& p)
 // pre-processed total. The query code answers through its hook; without
 // one, a query that reads the entry while the report has pre-processed
 // totals is refused.
-bool breaksRunningTotalQuery(CKzComposite& model, const FieldEntry& e, int index)
-{
-    if (e.kindFlags & kKfPreTotal)
-        return false;
+bool breaksRunningTotalQuery(CKzComposite& model, const FieldEntry& e, int index) {
+    if (e.kindFlags & kKfPreTotal) return false;
     const FieldEntry* t = &e;
-    for (int guard = 0; t && !t->isTotal() && guard < 1000; ++guard)
-        t = model.GetFieldEntry(t->sourceIndex);
-    if (t && t->totalLevel == 255 && (t->totalKind == 0 || t->totalKind == 1))
-        return false;
+    for (int guard = 0; t && !t->isTotal() && guard < 1000; ++guard) t = model.GetFieldEntry(t->sourceIndex);
+    if (t && t->totalLevel == 255 && (t->totalKind == 0 || t->totalKind == 1)) return false;
     DefinitionState& ds = definitionState(model);
-    if (ds.uses.breaksRunningTotalQuery)
-        return ds.uses.breaksRunningTotalQuery(index);
-    if (!usedByQuery(model, index))
-        return false;
+    if (ds.uses.breaksRunningTotalQuery) return ds.uses.breaksRunningTotalQuery(index);
+    if (!usedByQuery(model, index)) return false;
     for (auto& up : model.fields)
-        if (up->isTotal() && (up->kindFlags & kKfPreTotal))
-            return true;
+        if (up->isTotal() && (up->kindFlags & kKfPreTotal)) return true;
     return false;
 }
 
 // Moves the qualified references of every calculation whose home table
 // changed to the new table's alias.
-void rewriteMovedFields(CKzComposite& model)
-{
+void rewriteMovedFields(CKzComposite& model) {
     DefinitionState& ds = definitionState(model);
     const ExprState& es = exprState(model);
     auto aliasOf = [&](int table) -> std::string {
-        if (const TableSlot* slot = model.Slot(table))
-            return slot->alias;
-        if (table == kClassTextFile && es.hasTextFile)
-            return es.textFileAlias;
+        if (const TableSlot* slot = model.Slot(table)) return slot->alias;
+        if (table == kClassTextFile && es.hasTextFile) return es.textFileAlias;
         return {};
     };
     // Rewriting may recompile nothing, but recompiles made meanwhile add
@@ -151,11 +133,9 @@ void rewriteMovedFields(CKzComposite& model)
         ds.tableChanges.clear();
         for (auto& [f, oldTable] : changes) {
             int idx = model.GetFieldIndex(f);
-            if (idx < 0 || f->tableSlot == oldTable)
-                continue;
+            if (idx < 0 || f->tableSlot == oldTable) continue;
             std::string oldAlias = aliasOf(oldTable), newAlias = aliasOf(f->tableSlot);
-            if (oldAlias.empty() || newAlias.empty())
-                continue;
+            if (oldAlias.empty() || newAlias.empty()) continue;
             renameInExpressions(model, RenameFieldMove, idx, oldTable, oldAlias, newAlias);
         }
     }
@@ -164,16 +144,14 @@ void rewriteMovedFields(CKzComposite& model)
 
 }  // namespace
 
-int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int& affected)
-{
+int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int& affected) {
     affected = 0;
     DefinitionState& ds = definitionState(model);
     clearWorkMarks(model);
     ds.tableChanges.clear();
     req.errorPosition = 0;
     req.nameInError.clear();
-    if (!isExpressionKind(req.kind))
-        return prepareUdfDefinition(model, req, affected);
+    if (!isExpressionKind(req.kind)) return prepareUdfDefinition(model, req, affected);
     req.status = kDefConcernsExpression;
 
     Pending p;
@@ -190,8 +168,7 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
     compileState(model).definitionMode = true;
 
     if (!p.entry) {
-        if (!named)
-            return kErrSyntax;  // a condition or validation needs its entry
+        if (!named) return kErrSyntax;  // a condition or validation needs its entry
         p.mode = 0;
         FieldEntry* e = model.AddFieldEntry();
         if (!e) {
@@ -238,8 +215,7 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
         return code;
     };
 
-    if (named && !req.name.empty())
-        e->name = req.name;
+    if (named && !req.name.empty()) e->name = req.name;
     if ((req.kind == DefTotalCondition || req.kind == DefValidation) && req.expression.empty()) {
         p.conditionRemoval = true;
         p.active = true;
@@ -260,11 +236,9 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
     }
     const CompileState& cs = compileState(model);
     std::size_t need = req.expression.size() + 1 + std::size_t(std::max(cs.textRoom, 0));
-    if (need > std::size_t(kExprTextLimit))
-        return fail(kErrTextOverflow);
+    if (need > std::size_t(kExprTextLimit)) return fail(kErrTextOverflow);
     // The stored form: upper case outside quotes, hard blanks inside them.
-    p.newText = storedExpressionText(req.expression, static_cast<unsigned char>(model.spaceDotChar),
-                                     cs.sqlEdition);
+    p.newText = storedExpressionText(req.expression, static_cast<unsigned char>(model.spaceDotChar), cs.sqlEdition);
     p.newText.resize(need - 1, ' ');
     const std::uint8_t* code = codeArea(model);
     p.newCode.assign(code, code + out.codeLength);
@@ -275,18 +249,15 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
         p.codeChanged = p.newCode != p.oldCode;
         if (out.homeTable >= 0 && out.homeTable != e->tableSlot) {
             p.tableChanged = p.mode == 1;
-            if (p.tableChanged)
-                ds.tableChanges.push_back({e, e->tableSlot});
+            if (p.tableChanged) ds.tableChanges.push_back({e, e->tableSlot});
             e->tableSlot = std::uint8_t(out.homeTable);
         }
         e->fieldFlags = (e->fieldFlags & ~(kFfTypeMask | kDependencyBits)) |
-                        (out.typeFlags & (kFfTypeMask | kDependencyBits)) | kFfUserDefined |
-                        kFfCalculation;
+                        (out.typeFlags & (kFfTypeMask | kDependencyBits)) | kFfUserDefined | kFfCalculation;
         e->sourceIndex = out.totalField;
         e->code = p.newCode;
         e->exprText = p.newText;
-        if (req.kind == DefParameter)
-            e->optionFlags |= 0x10;
+        if (req.kind == DefParameter) e->optionFlags |= 0x10;
         for (auto& up : model.fields)
             if (up->isDuplicate() && up->sourceIndex == index) {
                 p.duplicateTables.push_back({up.get(), up->tableSlot});
@@ -311,38 +282,30 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
             FieldEntry* user = nullptr;
             for (auto& up : model.fields) {
                 FieldEntry* f = up.get();
-                if (f->isDuplicate() || (f->fieldFlags & (kFfWorkMark | kFfMarked)))
-                    continue;
+                if (f->isDuplicate() || (f->fieldFlags & (kFfWorkMark | kFfMarked))) continue;
                 const auto* c = entryCode(*f);
-                if (!c || c->empty())
-                    continue;
+                if (!c || c->empty()) continue;
                 for (auto& mk : model.fields) {
-                    if (!(mk->fieldFlags & (kFfWorkMark | kFfMarked)))
-                        continue;
+                    if (!(mk->fieldFlags & (kFfWorkMark | kFfMarked))) continue;
                     if (codeRefersToField(*c, model.GetFieldIndex(mk.get()))) {
                         user = f;
                         break;
                     }
                 }
-                if (user)
-                    break;
+                if (user) break;
             }
-            if (!user)
-                break;
+            if (!user) break;
             if (recompileField(model, *user, false) == 0) {
                 user->fieldFlags |= kFfWorkMark;
             } else {
-                if (model.GetFieldIndex(user) == exprState(model).queryEntry)
-                    return fail(kErrTypeUsedInQuery);
+                if (model.GetFieldIndex(user) == exprState(model).queryEntry) return fail(kErrTypeUsedInQuery);
                 user->fieldFlags |= kFfMarked;
             }
         }
         for (auto& up : model.fields) {
             FieldEntry* f = up.get();
-            if (f == e || f->isDuplicate() || !(f->fieldFlags & kFfMarked))
-                continue;
-            if (f->isUserDefined())
-                ++p.affected;
+            if (f == e || f->isDuplicate() || !(f->fieldFlags & kFfMarked)) continue;
+            if (f->isUserDefined()) ++p.affected;
             if (auto* c = const_cast<std::vector<std::uint8_t>*>(entryCode(*f))) {
                 setAside.push_back({f, std::move(*c)});
                 c->clear();
@@ -351,10 +314,8 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
     }
 
     FieldEntry* circle = nullptr;
-    if (req.kind != DefValidation)
-        circle = findCircularDefinition(model, e);
-    for (auto& [f, c] : setAside)
-        *const_cast<std::vector<std::uint8_t>*>(entryCode(*f)) = std::move(c);
+    if (req.kind != DefValidation) circle = findCircularDefinition(model, e);
+    for (auto& [f, c] : setAside) *const_cast<std::vector<std::uint8_t>*>(entryCode(*f)) = std::move(c);
 
     int check = 0;
     if (named) {
@@ -370,12 +331,10 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
             check = kErrDefaultNotConstant;
         else if ((flags & kFfTotalDerived) && breaksRunningTotalQuery(model, *e, index))
             check = kErrRunningTotalChange;
-        else if ((flags & kFfTotalDerived) && ds.uses.bandLineConditionsPass &&
-                 !ds.uses.bandLineConditionsPass())
+        else if ((flags & kFfTotalDerived) && ds.uses.bandLineConditionsPass && !ds.uses.bandLineConditionsPass())
             check = kErrPageTotalLine;
         else if ((flags & kFfTotalDerived) && sorted)
-            check = (e->kindFlags & kKfPreTotal) && (e->useFlags & 0x04) ? kErrTotalsSort
-                                                                         : kErrSortRunningTotal;
+            check = (e->kindFlags & kKfPreTotal) && (e->useFlags & 0x04) ? kErrTotalsSort : kErrSortRunningTotal;
         else if ((flags & kFfTotalDerived) && linked && (relation & kRelNoMatchMask) == kRelNoMatchSkip)
             check = kErrSkipTotalLink;
         else if ((flags & kFfPageDepend) && sorted)
@@ -405,16 +364,11 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
             // scan) refuses a key that changes between character and a
             // number, date or date-time.
             auto isChar = [](std::uint32_t t) { return (t & kFfTypeMask) == 0; };
-            auto isKeyed = [](std::uint32_t t) {
-                return (t & (kFfNumeric | kFfDate | kFfDateTime)) != 0;
-            };
-            const bool charToKeyed = (isChar(p.oldFlags) && isKeyed(flags)) ||
-                                     (isKeyed(p.oldFlags) && isChar(flags));
-            if ((relation & kRelRecordNumber) || (!(relation & kRelScan) && charToKeyed))
-                check = kErrTypeLinking;
+            auto isKeyed = [](std::uint32_t t) { return (t & (kFfNumeric | kFfDate | kFfDateTime)) != 0; };
+            const bool charToKeyed = (isChar(p.oldFlags) && isKeyed(flags)) || (isKeyed(p.oldFlags) && isChar(flags));
+            if ((relation & kRelRecordNumber) || (!(relation & kRelScan) && charToKeyed)) check = kErrTypeLinking;
         }
-        if (!check && p.typeChanged && p.totaled)
-            check = kErrTypeTotaled;
+        if (!check && p.typeChanged && p.totaled) check = kErrTypeTotaled;
     } else if (out.typeFlags & kFfTotalDerived) {
         check = kErrConditionOnTotal;
     } else if (newType == kFfMemo) {
@@ -437,8 +391,7 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
                 check = kErrSqlJoinUntranslatable;
         clearWorkMarks(model);
     }
-    if (check)
-        return fail(check);
+    if (check) return fail(check);
 
     affected = p.affected;
     p.active = true;
@@ -447,8 +400,7 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
     return 0;
 }
 
-void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
-{
+void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req) {
     DefinitionState& ds = definitionState(model);
     if (!isExpressionKind(req.kind)) {
         applyUdfDefinition(model, req);
@@ -456,8 +408,7 @@ void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
     }
     Pending p = std::move(ds.pending);
     ds.pending = Pending{};
-    if (!p.active || !p.entry)
-        return;
+    if (!p.active || !p.entry) return;
     FieldEntry* e = p.entry;
     const int index = model.GetFieldIndex(e);
 
@@ -479,21 +430,16 @@ void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
     if (p.mode == 1 && (p.typeChanged || p.tableChanged)) {
         for (auto& up : model.fields) {
             FieldEntry* f = up.get();
-            if (f == e || f->isDuplicate())
-                continue;
+            if (f == e || f->isDuplicate()) continue;
             const bool calc = (f->fieldFlags & kFfCalculation) != 0;
             if (!p.hasUsers) {
-                if (calc && f->code.empty() && !f->exprText.empty())
-                    recompileField(model, *f, true);
+                if (calc && f->code.empty() && !f->exprText.empty()) recompileField(model, *f, true);
                 continue;
             }
             const auto* c = entryCode(*f);
-            if (!c || c->empty() || !codeRefersToField(*c, index))
-                continue;
-            if (f->fieldFlags & kFfMarked)
-                continue;
-            if (recompileField(model, *f, true) != 0)
-                f->fieldFlags |= kFfMarked;
+            if (!c || c->empty() || !codeRefersToField(*c, index)) continue;
+            if (f->fieldFlags & kFfMarked) continue;
+            if (recompileField(model, *f, true) != 0) f->fieldFlags |= kFfMarked;
         }
         // Definitions that no longer compile lose their code: they must be
         // edited before the report runs.
@@ -516,18 +462,15 @@ void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
             const std::uint32_t t = e->valueType();
             const char key = (t & kFfNumeric) ? 'N' : (t & (kFfDate | kFfDateTime)) ? 'D' : 'C';
             for (int i = 1; i < kMaxTables; ++i)
-                if (const TableSlot* s = model.Slot(i); s && s->linkField == index)
-                    ds.linkKeyTypes[i] = key;
+                if (const TableSlot* s = model.Slot(i); s && s->linkField == index) ds.linkKeyTypes[i] = key;
         }
         if (p.mode == 0 || p.typeChanged) {
             setDefaultFormat(model, *e);
-            if (e->valueType() == kFfMemo)
-                e->picture = 0x41;
+            if (e->valueType() == kFfMemo) e->picture = 0x41;
             computeExpressionWidth(model, e->code.data(), e->code.size(), *e);
         } else {
             validateExpressionWidth(model, e->code.data(), e->code.size(), *e);
-            if (e->valueType() == 0)
-                remeasureCharacterUsers(model, *e);
+            if (e->valueType() == 0) remeasureCharacterUsers(model, *e);
         }
         if (p.typeChanged)
             for (auto& up : model.fields)
@@ -540,8 +483,7 @@ void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
         if (p.mode == 1 && p.oldName != e->name) {
             renameInExpressions(model, RenameField, index, -1, p.oldName, e->name);
             for (auto& up : model.fields)
-                if (up->isDuplicate() && up->sourceIndex == index)
-                    up->name = e->name;
+                if (up->isDuplicate() && up->sourceIndex == index) up->name = e->name;
         }
     }
 
@@ -550,8 +492,7 @@ void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
         e->fieldFlags |= kFfWorkMark;
         markDependentFields(model);
         for (auto& up : model.fields) {
-            if (!(up->fieldFlags & (kFfWorkMark | kFfMarked)))
-                continue;
+            if (!(up->fieldFlags & (kFfWorkMark | kFfMarked))) continue;
             int i = model.GetFieldIndex(up.get());
             if (sortedOrGrouped(model, i) || usedByQuery(model, i) || (up->fieldFlags & kFfLinkField))
                 req.status |= kDefStatusResort;
@@ -561,8 +502,7 @@ void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
     req.entry = e;
 }
 
-void cancelFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
-{
+void cancelFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req) {
     DefinitionState& ds = definitionState(model);
     if (!isExpressionKind(req.kind)) {
         UdfPending up = std::move(ds.udfPending);
@@ -579,14 +519,12 @@ void cancelFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
     Pending p = std::move(ds.pending);
     ds.pending = Pending{};
     ds.tableChanges.clear();
-    if (p.active)
-        restoreEntry(model, p);
+    if (p.active) restoreEntry(model, p);
     clearWorkMarks(model);
     (void)req;
 }
 
-int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
-{
+int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req) {
     req.status = kDefConcernsExpression;
     req.errorPosition = 0;
     if (!isExpressionKind(req.kind)) {
@@ -598,8 +536,7 @@ int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
         int rc = compileUdf(model, scratch, req.name, body, position);
         udfs.remove(&scratch);
         req.errorPosition = position;
-        if (rc && isDeclarationError(rc))
-            req.status = kDefConcernsName;
+        if (rc && isDeclarationError(rc)) req.status = kDefConcernsName;
         return rc;
     }
     if (isNamedKind(req.kind) && !req.name.empty()) {
@@ -609,8 +546,7 @@ int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
         }
     }
     trimRight(req.expression);
-    if (req.expression.empty())
-        return req.kind == DefTotalCondition || req.kind == DefValidation ? 0 : kErrSyntax;
+    if (req.expression.empty()) return req.kind == DefTotalCondition || req.kind == DefValidation ? 0 : kErrSyntax;
     FieldEntry* scratch = model.AddFieldEntry();
     if (!scratch) {
         req.status = kDefConcernsMemory;
@@ -625,13 +561,10 @@ int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req)
     compileState(model).sqlKind = 4;
     req.errorPosition = out.position;
     model.DeleteFieldEntry(scratch, 2);
-    if (err)
-        return err;
+    if (err) return err;
     if (req.kind == DefTotalCondition) {
-        if (out.typeFlags & kFfTotalDerived)
-            return kErrConditionOnTotal;
-        if ((out.typeFlags & kFfTypeMask) == kFfMemo)
-            return kErrConditionMemo;
+        if (out.typeFlags & kFfTotalDerived) return kErrConditionOnTotal;
+        if ((out.typeFlags & kFfTypeMask) == kFfMemo) return kErrConditionMemo;
     }
     return 0;
 }

@@ -13,7 +13,7 @@
 namespace kz {
 class CKzComposite;
 struct FieldEntry;
-}
+}  // namespace kz
 
 namespace kz::expr {
 
@@ -27,8 +27,8 @@ enum DefinitionKind : std::uint8_t {
 };
 
 // Status bits of a request.
-constexpr std::int32_t kDefStatusDelete = 0x01;       // in: delete the user function
-constexpr std::int32_t kDefStatusResort = 0x10;       // out of apply: sort the records again
+constexpr std::int32_t kDefStatusDelete = 0x01;  // in: delete the user function
+constexpr std::int32_t kDefStatusResort = 0x10;  // out of apply: sort the records again
 // Out of prepare on an error: what the error concerns.
 constexpr std::int32_t kDefConcernsMemory = 0;
 constexpr std::int32_t kDefConcernsName = 1;
@@ -43,13 +43,13 @@ struct FieldDefinitionRequest {
     std::uint8_t kind = DefCalculation;
     std::int32_t status = 0;
     std::int32_t errorPosition = 0;
-    std::string name;        // kinds 1, 16, 32
-    std::string expression;  // trailing blanks are cut in place
+    std::string name;             // kinds 1, 16, 32
+    std::string expression;       // trailing blanks are cut in place
     FieldEntry* entry = nullptr;  // being redefined; apply returns a new one here
     // A user function (kind 2): being redefined or deleted; apply returns a
     // new one here. Its declaration is in name, its body in expression.
     UdfEntry* function = nullptr;
-    std::string nameInError;      // what a message's "%s" shows
+    std::string nameInError;  // what a message's "%s" shows
 };
 
 // The report's uses of a field that the definition checks ask about; the

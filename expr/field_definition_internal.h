@@ -14,8 +14,7 @@
 
 namespace kz::expr::definition_detail {
 
-constexpr std::uint32_t kDependencyBits =
-    kFfPrevDepend | kFfTotalDerived | kFfRecordNumberDepend | kFfPageDepend;
+constexpr std::uint32_t kDependencyBits = kFfPrevDepend | kFfTotalDerived | kFfRecordNumberDepend | kFfPageDepend;
 
 struct Pending {
     bool active = false;
@@ -37,8 +36,8 @@ struct Pending {
     // The change.
     std::string newText;
     std::vector<std::uint8_t> newCode;
-    bool typeChanged = false, tableChanged = false, hasUsers = false, isLinked = false,
-         usedByQuery = false, totaled = false, sortedOrGrouped = false, codeChanged = false;
+    bool typeChanged = false, tableChanged = false, hasUsers = false, isLinked = false, usedByQuery = false,
+         totaled = false, sortedOrGrouped = false, codeChanged = false;
     int affected = 0;
 };
 

@@ -16,8 +16,7 @@
 
 namespace kz::expr {
 
-std::string quoteTextLiteral(std::string_view text)
-{
+std::string quoteTextLiteral(std::string_view text) {
     for (auto [open, close] : {std::pair{'\'', '\''}, std::pair{'"', '"'}, std::pair{'[', ']'}})
         if (text.find(close) == std::string_view::npos)
             return std::string(1, open) + std::string(text) + std::string(1, close);
@@ -28,10 +27,8 @@ std::string quoteTextLiteral(std::string_view text)
     while (i < text.size()) {
         char avoid = text.find('\'', i) == i ? '"' : '\'';
         std::size_t end = text.find(avoid, i);
-        if (end == std::string_view::npos)
-            end = text.size();
-        if (!out.empty())
-            out += " + ";
+        if (end == std::string_view::npos) end = text.size();
+        if (!out.empty()) out += " + ";
         char q = avoid;
         out += q;
         out.append(text.substr(i, end - i));
@@ -41,13 +38,11 @@ std::string quoteTextLiteral(std::string_view text)
     return out;
 }
 
-int setParameterValue(CKzComposite& model, FieldEntry& param, std::string_view typed)
-{
+int setParameterValue(CKzComposite& model, FieldEntry& param, std::string_view typed) {
     const CompileState& cs = compileState(model);
     const ExprState& es = exprState(model);
     std::string value(typed);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-        value.pop_back();
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
     std::size_t lead = value.find_first_not_of(" \t");
     std::string trimmed = lead == std::string::npos ? std::string() : value.substr(lead);
 
@@ -69,8 +64,7 @@ int setParameterValue(CKzComposite& model, FieldEntry& param, std::string_view t
         const char* b = trimmed.data();
         const char* e = b + trimmed.size();
         bool negative = b != e && *b == '-';
-        if (b != e && (*b == '-' || *b == '+'))
-            ++b;
+        if (b != e && (*b == '-' || *b == '+')) ++b;
         auto res = std::from_chars(b, e, v, std::chars_format::fixed);
         if (trimmed.empty())
             v = 0;
@@ -81,61 +75,50 @@ int setParameterValue(CKzComposite& model, FieldEntry& param, std::string_view t
         code.push_back(OpPushNumber);
         code.push_back(std::uint8_t(std::min(decimals, 255)));
         f64(v);
-        if (negative && v != 0)
-            code.push_back(OpNegate);
+        if (negative && v != 0) code.push_back(OpNegate);
         // The digits as typed, so that the text reads back with the same
         // decimals byte.
         text = (negative && v != 0 ? "-" : "") + std::string(b, e);
-        if (text.empty())
-            text = "0";
+        if (text.empty()) text = "0";
     } else if (type & kFfLogical) {
         std::string up;
-        for (char c : trimmed)
-            up += char(codepage::toUpper(static_cast<unsigned char>(c)));
+        for (char c : trimmed) up += char(codepage::toUpper(static_cast<unsigned char>(c)));
         const auto& w = expressionWords();
         bool yes = up == w.plainWords[0] || up == w.plainWords[1] || up == w.plainWords[2] ||
                    up == w.operatorWords[3] || up == "T" || up == "Y";
-        bool no = up.empty() || up == w.plainWords[3] || up == w.plainWords[4] ||
-                  up == w.plainWords[5] || up == w.operatorWords[4] || up == "F" || up == "N";
-        if (!yes && !no)
-            return kErrInvalidArgument;
+        bool no = up.empty() || up == w.plainWords[3] || up == w.plainWords[4] || up == w.plainWords[5] ||
+                  up == w.operatorWords[4] || up == "F" || up == "N";
+        if (!yes && !no) return kErrInvalidArgument;
         code.push_back(yes ? OpPushTrue : OpPushFalse);
         text = yes ? w.operatorWords[3] : w.operatorWords[4];
     } else if (type & (kFfDate | kFfDateTime | kFfTime)) {
-        if (trimmed.find('}') != std::string::npos || trimmed.find('{') != std::string::npos)
-            return kErrInvalidDate;
+        if (trimmed.find('}') != std::string::npos || trimmed.find('{') != std::string::npos) return kErrInvalidDate;
         DayNumber day = kBlankDate;
         double time = 0;
         int kind = trimmed.empty() ? 0 : kz::parseDateTime(trimmed, cs.dateSettings, time, day);
         if (type & kFfDate) {
-            if (kind != 1 && !trimmed.empty())
-                return kErrInvalidDate;
+            if (kind != 1 && !trimmed.empty()) return kErrInvalidDate;
             code.push_back(OpPushDate);
             u32(std::uint32_t(day));
         } else if (type & kFfDateTime) {
-            if (kind != 1 && kind != 2)
-                return kErrInvalidDate;
+            if (kind != 1 && kind != 2) return kErrInvalidDate;
             code.push_back(OpPushDateTime);
             u32(std::uint32_t(day));
             f64(kind == 1 ? 0.0 : time);
         } else {
-            if (kind != 3)
-                return kErrInvalidDate;
+            if (kind != 3) return kErrInvalidDate;
             code.push_back(OpPushTime);
             f64(time);
         }
         text = "{" + trimmed + "}";
     } else {
         std::string literal = value;
-        if (int(literal.size()) > es.maxText())
-            literal.resize(std::size_t(es.maxText()));
+        if (int(literal.size()) > es.maxText()) literal.resize(std::size_t(es.maxText()));
         std::string stored = literal;
         for (char& c : stored)
-            if (c == ' ')
-                c = char(static_cast<unsigned char>(model.spaceDotChar));
+            if (c == ' ') c = char(static_cast<unsigned char>(model.spaceDotChar));
         if (type & kFfMemo) {
-            if (!stored.empty())
-                return kErrInvalidArgument;
+            if (!stored.empty()) return kErrInvalidArgument;
             code.push_back(OpPushEmptyMemo);
         } else {
             code.push_back(OpPushText);

@@ -11,7 +11,7 @@
 namespace kz {
 class CKzComposite;
 struct FieldEntry;
-}
+}  // namespace kz
 
 namespace kz::expr {
 
@@ -65,9 +65,9 @@ struct TextFileService {
 TextFileService& textFileService(CKzComposite& model);
 
 struct TextFileRequest {
-    std::string path;   // empty: detach
+    std::string path;  // empty: detach
     std::string alias;
-    int ansi = 1;       // 1 Windows ANSI, 0 DOS OEM
+    int ansi = 1;  // 1 Windows ANSI, 0 DOS OEM
     bool reread = false;
     int fieldInError = 0;  // out: 1 path, 2 alias
 };

@@ -46,8 +46,10 @@ std::vector<std::uint8_t> encodeUdfRecords(const UdfEntry& udf, const LibraryTim
     putRecord(out, 3, id, 2);
     std::uint32_t w = udf.typeWord;
     std::uint8_t word[4] = {std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(w >> 16), std::uint8_t(w >> 24)};
-    if (w >> 16) putRecord(out, 8, word, 4);
-    else putRecord(out, 4, word, 2);
+    if (w >> 16)
+        putRecord(out, 8, word, 4);
+    else
+        putRecord(out, 4, word, 2);
     putRecord(out, 5, udf.declaration.data(), udf.declaration.size());
     std::string body = trimTrailing(udf.body);
     putRecord(out, 6, body.data(), body.size());
@@ -81,8 +83,8 @@ bool decodeUdfRecords(const std::uint8_t* data, std::size_t size, UdfRecords& ou
             break;
         case 8:
             if (n < 4) return false;
-            out.typeWord = std::uint32_t(d[0]) | (std::uint32_t(d[1]) << 8) |
-                           (std::uint32_t(d[2]) << 16) | (std::uint32_t(d[3]) << 24);
+            out.typeWord = std::uint32_t(d[0]) | (std::uint32_t(d[1]) << 8) | (std::uint32_t(d[2]) << 16) |
+                           (std::uint32_t(d[3]) << 24);
             break;
         case 5: out.declaration.assign(reinterpret_cast<const char*>(d), n); break;
         case 6: out.body = trimTrailing(std::string(reinterpret_cast<const char*>(d), n)); break;
@@ -124,8 +126,7 @@ bool MemoryFunctionLibrary::readEntry(std::string_view name, std::vector<std::ui
     return false;
 }
 
-bool MemoryFunctionLibrary::writeEntry(std::string_view name, const std::vector<std::uint8_t>& bytes,
-                                       bool replace) {
+bool MemoryFunctionLibrary::writeEntry(std::string_view name, const std::vector<std::uint8_t>& bytes, bool replace) {
     for (auto& e : entries)
         if (kz::codepage::equalNoCase(e.first, name)) {
             if (!replace) return false;

@@ -28,8 +28,8 @@ struct UdfEntry;
 // Library codes of the function-library operations.
 enum UdfLibraryCode : int {
     UdfLibOk = 0,
-    UdfLibInvalid = 1,       // "Invalid user function library"
-    UdfLibNotCurrent = 2,    // changed by another program since loaded
+    UdfLibInvalid = 1,     // "Invalid user function library"
+    UdfLibNotCurrent = 2,  // changed by another program since loaded
     UdfLibReadError = 3,
     UdfLibCreateError = 4,
     UdfLibOpenError = 5,
@@ -72,8 +72,7 @@ public:
     virtual bool readEntry(std::string_view name, std::vector<std::uint8_t>& bytes) = 0;
     // Writes an entry; replace: an entry of that name exists and is
     // replaced, else a new entry is added (a name in use fails).
-    virtual bool writeEntry(std::string_view name, const std::vector<std::uint8_t>& bytes,
-                            bool replace) = 0;
+    virtual bool writeEntry(std::string_view name, const std::vector<std::uint8_t>& bytes, bool replace) = 0;
     virtual bool deleteEntry(std::string_view name) = 0;
     virtual bool hasEntry(std::string_view name) = 0;
     // The library error text of the last failure (for "%s ..." messages).
@@ -116,8 +115,7 @@ public:
     void endUpdate(FunctionLibrary& user);
     // Writes one function (previousName: its name before a rename or a
     // replacement, empty for a new function). 0 or UdfLibWriteError.
-    int save(FunctionLibrary& user, const UdfEntry& udf, std::string_view previousName,
-             const LibraryTime& now);
+    int save(FunctionLibrary& user, const UdfEntry& udf, std::string_view previousName, const LibraryTime& now);
     int remove(FunctionLibrary& user, const UdfEntry& udf);
 
     std::uint32_t rememberedTime() const { return remembered_; }
@@ -125,8 +123,8 @@ public:
 private:
     // 1 loaded (or kept without code), 0 not loaded, -1 the library could
     // not be read.
-    int loadEntry(CKzComposite& model, FunctionLibrary& lib, const std::string& name,
-                  std::uint8_t libraryFlag, bool keep);
+    int loadEntry(CKzComposite& model, FunctionLibrary& lib, const std::string& name, std::uint8_t libraryFlag,
+                  bool keep);
     int loadAll(CKzComposite& model, FunctionLibrary& lib, std::uint8_t libraryFlag);
     std::uint32_t remembered_ = 0;
     bool loadedOnce_ = false;

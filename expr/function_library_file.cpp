@@ -25,8 +25,7 @@ std::filesystem::path systemUdfLibraryPath(const std::filesystem::path& folder, 
     return folder / (edition == Edition::Sql ? "syskqd.udf" : "syskz.udf");
 }
 
-FileFunctionLibrary::FileFunctionLibrary(CKzDoc& doc, std::filesystem::path path)
-    : doc_(doc), path_(std::move(path)) {}
+FileFunctionLibrary::FileFunctionLibrary(CKzDoc& doc, std::filesystem::path path) : doc_(doc), path_(std::move(path)) {}
 
 FileFunctionLibrary::~FileFunctionLibrary() { close(); }
 
@@ -37,8 +36,7 @@ int FileFunctionLibrary::open(bool forWriting) {
         if (!std::filesystem::exists(path_, ec)) return UdfLibNotFound;
     }
     std::uint16_t format = 0;
-    lib_ = doc_.OpenLibraryFile(path_, kLibShareDenyWrite, forWriting ? kLibReadWrite : kLibRead, &format,
-                                kCellSize);
+    lib_ = doc_.OpenLibraryFile(path_, kLibShareDenyWrite, forWriting ? kLibReadWrite : kLibRead, &format, kCellSize);
     if (lib_) {
         if (format != 0) {
             close();
@@ -104,8 +102,7 @@ bool FileFunctionLibrary::readEntry(std::string_view name, std::vector<std::uint
     }
 }
 
-bool FileFunctionLibrary::writeEntry(std::string_view name, const std::vector<std::uint8_t>& bytes,
-                                     bool replace) {
+bool FileFunctionLibrary::writeEntry(std::string_view name, const std::vector<std::uint8_t>& bytes, bool replace) {
     if (!lib_) return false;
     LibraryDirNode* old = nullptr;
     if (replace) {

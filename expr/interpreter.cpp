@@ -32,8 +32,7 @@ Interpreter& idleInterpreter() {
 Interpreter& activeInterpreter() { return gActive ? *gActive : idleInterpreter(); }
 
 Interpreter::Interpreter()
-    : stack_(kStackBytes), text1_(kTextBufferBytes), text2_(kTextBufferBytes),
-      text3_(kLibraryBufferBytes) {
+    : stack_(kStackBytes), text1_(kTextBufferBytes), text2_(kTextBufferBytes), text3_(kLibraryBufferBytes) {
     base_ = stack_.data();
     sp_ = base_;
     limit_ = base_ + stack_.size();
@@ -112,12 +111,18 @@ int Interpreter::callUdf(int& depth) {
     std::uint32_t saved = pending_;
     pending_ = kValueBlank;
     std::uint32_t t = u->typeWord & kUdfTypeMask;
-    if (t & kFieldMemo) pushEmptyMemo();  // a blank empty memo keeps the stack balanced
-    else if (t & kFieldDate) pushDate(0);
-    else if (t & kFieldDateTime) pushDateTime(0, 0);
-    else if (t & kFieldTime) pushTime(0);
-    else if (t & (kFieldNumeric | kFieldLogical)) pushNumber(0);
-    else pushString("", 0);
+    if (t & kFieldMemo)
+        pushEmptyMemo();  // a blank empty memo keeps the stack balanced
+    else if (t & kFieldDate)
+        pushDate(0);
+    else if (t & kFieldDateTime)
+        pushDateTime(0, 0);
+    else if (t & kFieldTime)
+        pushTime(0);
+    else if (t & (kFieldNumeric | kFieldLogical))
+        pushNumber(0);
+    else
+        pushString("", 0);
     if (t & kFieldMemo) sp_[-2] = kValueBlank;
     pending_ = saved;
     return EvalDone;
@@ -146,8 +151,8 @@ void Interpreter::pushUdfArgument(int n, bool previous) {
 }
 // ---- the loop ----------------------------------------------------------------
 
-int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int width,
-                          std::uint32_t* flagsOut, int* previousMemo) {
+int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flagsOut,
+                          int* previousMemo) {
     if (flagsOut) *flagsOut = 0;
     if (previousMemo) *previousMemo = 0;
     if (!code || !dest) return EvalInvalidOpcode;
@@ -185,8 +190,7 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
         case OpPercent: {
             double b = popNumber();
             double a = popNumber();
-            double r = op == OpAdd ? a + b : op == OpSubtract ? a - b : op == OpMultiply ? a * b
-                                                                                          : a * b / 100;
+            double r = op == OpAdd ? a + b : op == OpSubtract ? a - b : op == OpMultiply ? a * b : a * b / 100;
             pushNumber(r);
             break;
         }
@@ -264,8 +268,10 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
             if (!makeRoom(6)) break;
             writeU32(sp_, id);
             sp_ += 4;
-            if (op == OpPushField) finishPush(fieldFlags(*f, false), TagField);
-            else finishPush(fieldFlags(*f, true), TagPreviousField);
+            if (op == OpPushField)
+                finishPush(fieldFlags(*f, false), TagField);
+            else
+                finishPush(fieldFlags(*f, true), TagPreviousField);
             break;
         }
         case OpPushTable: {
@@ -340,8 +346,8 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
             bool found = false;
             if (na > 0 && na <= nb) {
                 for (std::size_t i = nb - na + 1; i-- > 0;) {
-                    if (kz::collateCompareLen(ta, tb + i, na, settings_.collateSecondary,
-                                              settings_.caseInsensitive) == 0) {
+                    if (kz::collateCompareLen(ta, tb + i, na, settings_.collateSecondary, settings_.caseInsensitive) ==
+                        0) {
                         found = true;
                         break;
                     }
@@ -414,8 +420,10 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
             break;
         case OpJumpIfFalse: {
             bool f = popIsFalse();
-            if (f) ip_ = jumpTarget(ip_ - 1);
-            else ip_ += 4;
+            if (f)
+                ip_ = jumpTarget(ip_ - 1);
+            else
+                ip_ += 4;
             break;
         }
         case OpJump: ip_ = jumpTarget(ip_ - 1); break;

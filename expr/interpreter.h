@@ -33,16 +33,16 @@ struct UdfEntry;
 struct InterpreterSettings {
     bool longCharacterValues = false;  // maxText 512 instead of 254
     unsigned char spaceDot = 183;
-    bool caseInsensitive = true;       // comparison setting
-    bool collateSecondary = false;     // secondary differences count
-    bool blankDateTimeHigh = false;    // a blank date-time sorts above others
+    bool caseInsensitive = true;     // comparison setting
+    bool collateSecondary = false;   // secondary differences count
+    bool blankDateTimeHigh = false;  // a blank date-time sorts above others
     // Number tolerance: > 0 units in the last place; < 0 relative tolerance
     // floatRelTolerance; 0 exact.
     int floatTolerance = 3;
     double floatRelTolerance = 0.0;
-    ProgramKind program;               // edition and role
-    int viewerRunMode = 0;             // KZUNIN() in the Xbase viewer
-    bool ansiTableText = false;        // look-up texts need no OEM conversion
+    ProgramKind program;         // edition and role
+    int viewerRunMode = 0;       // KZUNIN() in the Xbase viewer
+    bool ansiTableText = false;  // look-up texts need no OEM conversion
 };
 
 // Result codes of evaluate().
@@ -88,8 +88,7 @@ public:
     // maxText). flags: the pending flags at the end. previousMemo: 1 when
     // the result is a memo field's previous value. Answers an EvalResult or
     // a built-in's own code.
-    int evaluate(const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flags,
-                 int* previousMemo);
+    int evaluate(const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flags, int* previousMemo);
 
     // ---- Value stack, for built-in routines ---------------------------
     void pushNumber(double v);

@@ -27,8 +27,7 @@ int Interpreter::compareNumbers(double a, double b) const {
             return i < 0 ? INT64_MIN - i : i;
         };
         std::int64_t ia = ordered(a), ib = ordered(b);
-        std::uint64_t diff = ia > ib ? std::uint64_t(ia) - std::uint64_t(ib)
-                                     : std::uint64_t(ib) - std::uint64_t(ia);
+        std::uint64_t diff = ia > ib ? std::uint64_t(ia) - std::uint64_t(ib) : std::uint64_t(ib) - std::uint64_t(ia);
         if (diff < std::uint64_t(tol)) return 0;
     } else if (tol < 0) {
         double m = std::max(std::fabs(a), std::fabs(b));
@@ -73,8 +72,7 @@ bool Interpreter::popEqual() {
         popString(ta);
         kz::spacedot::replaceSpaceDots(ta, settings_.spaceDot);
         kz::spacedot::trimRight(ta, settings_.spaceDot);
-        if (sql)
-            return kz::textCompare(ta, tb, settings_.collateSecondary, settings_.caseInsensitive) == 0;
+        if (sql) return kz::textCompare(ta, tb, settings_.collateSecondary, settings_.caseInsensitive) == 0;
         return kz::wildcardMatch(tb, ta);
     }
     if (topIsDateOrTime()) {

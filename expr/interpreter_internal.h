@@ -28,8 +28,7 @@ inline std::uint32_t fieldType(const FieldEntry& f) { return f.fieldFlags & kFie
 inline std::size_t cellEndingAt(const std::uint8_t* base, const std::uint8_t* end) {
     std::size_t depth = std::size_t(end - base);
     if (depth < 2) return 0;
-    std::size_t size = end[-1] == TagText ? (depth >= 6 ? std::size_t(readU32(end - 6)) + 6 : 0)
-                                          : cellSize(end);
+    std::size_t size = end[-1] == TagText ? (depth >= 6 ? std::size_t(readU32(end - 6)) + 6 : 0) : cellSize(end);
     return size > depth ? 0 : size;
 }
 

@@ -179,8 +179,8 @@ Interpreter& modelInterpreter(CKzComposite& model) { return runState(model).inte
 
 UdfList& modelUdfs(CKzComposite& model) { return runState(model).udfs; }
 
-int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width,
-                 std::uint32_t* flags, int* previousMemo) {
+int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flags,
+                 int* previousMemo) {
     Interpreter& in = modelInterpreter(model);
     refreshSettings(model, in);
     return in.evaluate(code, dest, width, flags, previousMemo);

@@ -63,8 +63,8 @@ private:
 };
 
 // Runs code into dest (see Interpreter::evaluate).
-int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width,
-                 std::uint32_t* flags, int* previousMemo);
+int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flags,
+                 int* previousMemo);
 
 // Clears the entry's current value-state bits, evaluates its compiled
 // expression into its value buffer with its width and ORs the flags into

@@ -86,8 +86,10 @@ int Interpreter::deliver(std::uint8_t* dest, int width, int* previousMemo) {
     } else if (tag == TagText) {
         char* tb = textBuffer1();
         std::size_t n = popString(tb);
-        if (pending_) dest[0] = 0;
-        else writeText(tb, n);
+        if (pending_)
+            dest[0] = 0;
+        else
+            writeText(tb, n);
     } else if (tag == TagDate) {
         std::int32_t day = readDay(b);
         pending_ |= flag;
@@ -128,8 +130,10 @@ int Interpreter::deliver(std::uint8_t* dest, int width, int* previousMemo) {
         writeText(tb, n);
     } else if (tag == TagNumber) {
         double v = popNumberRaw();
-        if (logical_) dest[0] = (!pending_ && v != 0) ? 1 : 0;
-        else writeDouble(dest, pending_ ? 0 : v);
+        if (logical_)
+            dest[0] = (!pending_ && v != 0) ? 1 : 0;
+        else
+            writeDouble(dest, pending_ ? 0 : v);
     } else {
         dropCell();
         return EvalInvalidOpcode;

@@ -13,13 +13,8 @@
 
 namespace kz::expr {
 
-
-std::int32_t EvalServices::recordNumber(const TableSlot& slot) {
-    return std::int32_t(slot.recordNumber);
-}
-std::int32_t EvalServices::recordCount(const TableSlot& slot) {
-    return std::int32_t(slot.recordCount);
-}
+std::int32_t EvalServices::recordNumber(const TableSlot& slot) { return std::int32_t(slot.recordNumber); }
+std::int32_t EvalServices::recordCount(const TableSlot& slot) { return std::int32_t(slot.recordCount); }
 bool EvalServices::isDeleted(const TableSlot& slot) { return (slot.state & 0x8) != 0; }
 bool EvalServices::isScanning(const TableSlot& slot) { return (slot.state & 0x400) != 0; }
 
@@ -44,8 +39,10 @@ std::size_t EvalServices::formatTime(bool blank, double time, char* buf, std::si
     int hour = t.hour;
     const std::string& ampm = blank || hour <= 11 ? dateTime.am : dateTime.pm;
     if (!clock24) {
-        if (hour == 0) hour = 12;
-        else if (hour > 12) hour -= 12;
+        if (hour == 0)
+            hour = 12;
+        else if (hour > 12)
+            hour -= 12;
     }
     char text[64];
     int n;
@@ -58,8 +55,7 @@ std::size_t EvalServices::formatTime(bool blank, double time, char* buf, std::si
         if (pic & kTimeSeconds)
             n += std::snprintf(text + n, sizeof text - std::size_t(n), "%c%02d", sep, int(t.second));
     }
-    if (!clock24)
-        n += std::snprintf(text + n, sizeof text - std::size_t(n), " %.7s", ampm.c_str());
+    if (!clock24) n += std::snprintf(text + n, sizeof text - std::size_t(n), " %.7s", ampm.c_str());
     std::size_t len = std::size_t(n) < cap ? std::size_t(n) : cap - 1;
     std::memcpy(buf, text, len);
     buf[len] = 0;
@@ -71,8 +67,7 @@ bool EvalServices::parseDate(std::string_view text, std::int32_t& day) {
     return isValidDay(day);
 }
 
-bool EvalServices::parseDateTime(std::string_view text, std::int32_t& day, double& time,
-                                 bool& hasDate, bool& hasTime) {
+bool EvalServices::parseDateTime(std::string_view text, std::int32_t& day, double& time, bool& hasDate, bool& hasTime) {
     int kind = kz::parseDateTime(text, dateTime, time, day);
     hasDate = kind == kDateOnly || kind == kDateAndTime;
     hasTime = kind == kTimeOnly || kind == kDateAndTime;

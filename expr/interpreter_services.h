@@ -21,12 +21,12 @@ namespace kz::expr {
 // A look-up request of CLOOKUP, DLOOKUP, DTLOOKUP, LLOOKUP and NLOOKUP.
 struct LookupRequest {
     std::string_view returnField;
-    std::string_view tableFile;   // ".DBF" already added when it had no extension
-    std::string_view indexFile;   // default index extension already added
-    std::string_view tag;         // upper-cased; empty when none
-    int keyKind = 0;              // 0 character, 4 numeric, 512 date
-    std::string_view textKey;     // keyKind 0: at most 250 characters
-    double numberKey = 0;         // keyKind 4 and 512
+    std::string_view tableFile;  // ".DBF" already added when it had no extension
+    std::string_view indexFile;  // default index extension already added
+    std::string_view tag;        // upper-cased; empty when none
+    int keyKind = 0;             // 0 character, 4 numeric, 512 date
+    std::string_view textKey;    // keyKind 0: at most 250 characters
+    double numberKey = 0;        // keyKind 4 and 512
     // NLOOKUP: a return field stored as text is delivered as the number
     // it reads as (leading blanks skipped, the longest numeric prefix).
     bool wantNumber = false;
@@ -39,16 +39,15 @@ public:
     // ---- memo values
     // Copies up to max bytes of a memo field's text starting at offset into
     // buf; answers the count (0 at the end) or -1 on a read error.
-    virtual long readMemo(FieldEntry& /*memo*/, bool /*previous*/, std::size_t /*offset*/,
-                          char* /*buf*/, std::size_t /*max*/) {
+    virtual long readMemo(FieldEntry& /*memo*/, bool /*previous*/, std::size_t /*offset*/, char* /*buf*/,
+                          std::size_t /*max*/) {
         return 0;
     }
     // 1 when the memo's text matches the pattern (a leading and/or trailing
     // wildcard allowed).
     virtual bool matchMemo(const char* /*pattern*/, FieldEntry& /*memo*/) { return false; }
     // Copies a memo value's header into the destination (memo result).
-    virtual void copyMemoHeader(const FieldEntry& /*memo*/, bool /*previous*/,
-                                std::uint8_t* /*dest*/) {}
+    virtual void copyMemoHeader(const FieldEntry& /*memo*/, bool /*previous*/, std::uint8_t* /*dest*/) {}
     // The record model's temporary memo entry, reset to an empty memo;
     // nullptr when there is none.
     virtual FieldEntry* emptyMemoEntry() { return nullptr; }
@@ -63,9 +62,7 @@ public:
     virtual bool isScanning(const TableSlot& slot);
     // The table's file name (the master table for nullptr), or the database
     // container's name for it. Answers the length written.
-    virtual std::size_t tableName(const TableSlot* /*slot*/, char* /*buf*/, std::size_t /*cap*/) {
-        return 0;
-    }
+    virtual std::size_t tableName(const TableSlot* /*slot*/, char* /*buf*/, std::size_t /*cap*/) { return 0; }
     // Day number of the last write of the table's file; kBlankDate when the
     // table has no file name; false when the file does not exist.
     virtual bool lastUpdate(const TableSlot* /*slot*/, std::int32_t& day);
@@ -73,10 +70,7 @@ public:
     virtual std::size_t scopeText(int /*which*/, char* /*buf*/, std::size_t /*cap*/) { return 0; }
     // 0 when found: the return field's stored bytes are in out (a date as
     // its eight-digit text, a date-time as Julian day and milliseconds).
-    virtual int lookupValue(const LookupRequest& /*request*/, std::uint8_t* /*out*/,
-                            std::size_t /*cap*/) {
-        return 1;
-    }
+    virtual int lookupValue(const LookupRequest& /*request*/, std::uint8_t* /*out*/, std::size_t /*cap*/) { return 1; }
     // The document's default index extension (without the dot); empty when
     // none.
     virtual std::string_view defaultIndexExtension() { return {}; }
@@ -116,8 +110,7 @@ public:
     virtual bool parseDate(std::string_view text, std::int32_t& day);
     // Parses a date, a time or both: hasDate/hasTime tell what was there;
     // false when unparsable.
-    virtual bool parseDateTime(std::string_view text, std::int32_t& day, double& time,
-                               bool& hasDate, bool& hasTime);
+    virtual bool parseDateTime(std::string_view text, std::int32_t& day, double& time, bool& hasDate, bool& hasTime);
     // Elapsed-time text "h:mm:ss" (hours without a limit) to whole seconds;
     // false when unparsable.
     virtual bool parseElapsed(std::string_view text, double& seconds);

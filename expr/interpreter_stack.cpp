@@ -95,8 +95,7 @@ void Interpreter::pushEmptyMemo() {
 
 // ---- inspecting and popping ------------------------------------------------
 
-bool Interpreter::topCell(const std::uint8_t*& begin, std::uint8_t& flag,
-                          std::uint8_t& tag) const {
+bool Interpreter::topCell(const std::uint8_t*& begin, std::uint8_t& flag, std::uint8_t& tag) const {
     std::size_t size = cellEndingAt(base_, sp_);
     if (size == 0) return false;
     tag = sp_[-1];
@@ -114,9 +113,7 @@ bool Interpreter::cellToPop(const std::uint8_t*& begin, std::uint8_t& flag, std:
     return true;
 }
 
-std::uint8_t Interpreter::topTag() const {
-    return sp_ - base_ >= 2 ? sp_[-1] : 0;
-}
+std::uint8_t Interpreter::topTag() const { return sp_ - base_ >= 2 ? sp_[-1] : 0; }
 
 void Interpreter::popRaw(std::size_t size) { sp_ -= size; }
 
@@ -130,8 +127,7 @@ void Interpreter::dropCell() {
 std::uint8_t Interpreter::fieldFlags(const FieldEntry& f, bool previous) const {
     if (!previous) return f.valueState & kValueFlagMask;
     std::uint8_t s = f.valueState | f.previousState;
-    return std::uint8_t(((s & kPreviousBlank) ? kValueBlank : 0) |
-                        ((s & kPreviousState4) ? kValueState4 : 0));
+    return std::uint8_t(((s & kPreviousBlank) ? kValueBlank : 0) | ((s & kPreviousState4) ? kValueState4 : 0));
 }
 
 // A number from the top cell; raw keeps the blank number.
@@ -278,8 +274,7 @@ double Interpreter::popTime() {
     return t;
 }
 
-std::size_t Interpreter::fieldText(const FieldEntry& f, bool previous, char* buf,
-                                   std::size_t cap) {
+std::size_t Interpreter::fieldText(const FieldEntry& f, bool previous, char* buf, std::size_t cap) {
     std::size_t max = std::size_t(maxText());
     if (max > cap - 1) max = cap - 1;
     std::uint32_t t = fieldType(f);
@@ -380,8 +375,7 @@ bool Interpreter::popAbsentArg() {
 
 FieldEntry* Interpreter::topField() const {
     std::uint8_t tag = topTag();
-    if ((tag == TagField || tag == TagPreviousField) && sp_ - base_ >= 6)
-        return field(readU32(sp_ - 6));
+    if ((tag == TagField || tag == TagPreviousField) && sp_ - base_ >= 6) return field(readU32(sp_ - 6));
     return nullptr;
 }
 

@@ -39,30 +39,37 @@ constexpr std::uint8_t kEmptyLiteralBit = 0x40;
 
 constexpr int kCallBytes = 7;
 
-int binaryPrecedence(int tok)
-{
+int binaryPrecedence(int tok) {
     switch (tok) {
-    case TokPlus: case TokMinus: return 4;
-    case TokDivide: case TokMultiply: case TokPercent: case TokContains: return 5;
+    case TokPlus:
+    case TokMinus: return 4;
+    case TokDivide:
+    case TokMultiply:
+    case TokPercent:
+    case TokContains: return 5;
     case TokPower: return 6;
-    case TokEqual: case TokNotEqual: case TokLessEqual: case TokGreaterEqual: case TokLess:
+    case TokEqual:
+    case TokNotEqual:
+    case TokLessEqual:
+    case TokGreaterEqual:
+    case TokLess:
     case TokGreater: return 3;
-    case TokAnd: case TokOr: return 1;
+    case TokAnd:
+    case TokOr: return 1;
     default: return 0;
     }
 }
 
-int unaryPrecedence(int tok)
-{
+int unaryPrecedence(int tok) {
     switch (tok) {
-    case TokPlus: case TokMinus: return 7;
+    case TokPlus:
+    case TokMinus: return 7;
     case TokNot: return 2;
     default: return 0;
     }
 }
 
-int binaryOpcode(int tok)
-{
+int binaryOpcode(int tok) {
     switch (tok) {
     case TokPlus: return OpAdd;
     case TokMinus: return OpSubtract;
@@ -83,8 +90,7 @@ int binaryOpcode(int tok)
     }
 }
 
-int unaryOpcode(int tok)
-{
+int unaryOpcode(int tok) {
     switch (tok) {
     case TokPlus: return OpPlus;
     case TokMinus: return OpNegate;
@@ -99,18 +105,17 @@ bool isLogicalOpcode(int op) { return op >= OpAnd && op <= OpNot; }
 class Parser {
 public:
     Parser(CKzComposite& model)
-        : model_(model), cs_(compileState(model)), es_(exprState(model)),
+        : model_(model),
+          cs_(compileState(model)),
+          es_(exprState(model)),
           stack_(es_.workBlock.get() + kParseStackOffset),
-          code_(es_.workBlock.get() + kCodeAreaOffset)
-    {
-    }
+          code_(es_.workBlock.get() + kCodeAreaOffset) {}
 
     int run(int& position);
 
 private:
     // ---- parse stack
-    void push(std::uint8_t b)
-    {
+    void push(std::uint8_t b) {
         if (cs_.sp >= kParseStackSize) {
             cs_.stackOverflow = true;
             return;
@@ -125,8 +130,7 @@ private:
     void pop(int n) { cs_.sp = cs_.sp >= std::size_t(n) ? cs_.sp - std::size_t(n) : 0; }
 
     // ---- code
-    void emitBytes(const void* bytes, std::size_t n)
-    {
+    void emitBytes(const void* bytes, std::size_t n) {
         if (cs_.emit + n > kCodeAreaSize) {
             cs_.codeOverflow = true;
             return;
@@ -134,35 +138,39 @@ private:
         std::memcpy(code_ + cs_.emit, bytes, n);
         cs_.emit += n;
     }
-    void emitOp(std::uint8_t op)
-    {
+    void emitOp(std::uint8_t op) {
         cs_.lastOp = cs_.emit;
         emitBytes(&op, 1);
     }
     void emitU8(std::uint8_t b) { emitBytes(&b, 1); }
-    void emitU32(std::uint32_t v)
-    {
+    void emitU32(std::uint32_t v) {
         std::uint8_t b[4];
         writeU32(b, v);
         emitBytes(b, 4);
     }
-    void emitDouble(double d)
-    {
+    void emitDouble(double d) {
         std::uint8_t b[8];
         writeDouble(b, d);
         emitBytes(b, 8);
     }
 
-    static bool isOperandClass(int c)
-    {
-        if (c < 0)
-            return false;
+    static bool isOperandClass(int c) {
+        if (c < 0) return false;
         switch (c & 0x3F) {
-        case 13: case 16: case 31: case 32: case 33: case 35: case 38: case 39: case 40:
-        case 42: case 43: case 44: case 45:
-            return true;
-        default:
-            return false;
+        case 13:
+        case 16:
+        case 31:
+        case 32:
+        case 33:
+        case 35:
+        case 38:
+        case 39:
+        case 40:
+        case 42:
+        case 43:
+        case 44:
+        case 45: return true;
+        default: return false;
         }
     }
     static bool isOperand(int c) { return c >= 0 && c != SymCall && isOperandClass(c) && c != SymEnd; }
@@ -173,8 +181,7 @@ private:
     std::uint8_t& callArgCount(std::size_t marker) { return stack_[marker - 5]; }
     std::uint8_t& callLastType(std::size_t marker) { return stack_[marker - 6]; }
     const std::uint8_t* parameterList(std::int32_t code, bool& isUdf, std::uint8_t& resultType);
-    int argumentClassOf(int n, int countSoFar) const
-    {
+    int argumentClassOf(int n, int countSoFar) const {
         // Class of argument n (1-based) of the call whose countSoFar
         // arguments are on top of the argument-type stack.
         int idx = cs_.argTop - (countSoFar - n);
@@ -185,8 +192,7 @@ private:
     int checkArgument(std::size_t marker, int n, std::uint8_t& cls, bool closing);
     bool takeArgument(int closer, std::size_t& marker, std::uint8_t& cls, int& n);
     int checkFieldArgument(std::int32_t code, int kind, bool isUdf);
-    bool pushArgType(std::uint8_t cls)
-    {
+    bool pushArgType(std::uint8_t cls) {
         if (cs_.argTop + 1 >= int(cs_.argTypes.size())) {
             cs_.error = kErrStackOverflow;
             return false;
@@ -214,27 +220,22 @@ private:
     bool accepted_ = false;
 };
 
-const std::uint8_t* Parser::parameterList(std::int32_t code, bool& isUdf, std::uint8_t& resultType)
-{
+const std::uint8_t* Parser::parameterList(std::int32_t code, bool& isUdf, std::uint8_t& resultType) {
     isUdf = code < 0;
     if (isUdf) {
         UdfInfo info;
-        if (!cs_.udfs || !cs_.udfs->byId(-code, info))
-            return nullptr;
+        if (!cs_.udfs || !cs_.udfs->byId(-code, info)) return nullptr;
         resultType = info.resultType;
-        if (cs_.udfId == -code && cs_.udfFlagsSet)
-            resultType = std::uint8_t(cs_.udfResultType);
+        if (cs_.udfId == -code && cs_.udfFlagsSet) resultType = std::uint8_t(cs_.udfResultType);
         return info.parameters;
     }
     const BuiltinFuncEntry* row = builtinEntry(code, cs_.sqlEdition ? Edition::Sql : Edition::Xbase);
-    if (!row)
-        return nullptr;
+    if (!row) return nullptr;
     resultType = row->resultType;
     return row->argumentList;
 }
 
-bool Parser::argumentMismatch(int kind, int cls) const
-{
+bool Parser::argumentMismatch(int kind, int cls) const {
     int c = cls & 0x3F;
     switch (kind & kArgKindMask) {
     case 0x01: return c != 13;
@@ -252,8 +253,7 @@ bool Parser::argumentMismatch(int kind, int cls) const
     }
 }
 
-bool Parser::sameTypeAsRemembered(int remembered, std::uint8_t& cls)
-{
+bool Parser::sameTypeAsRemembered(int remembered, std::uint8_t& cls) {
     if ((cls & ~kEmptyLiteralBit) == (remembered & ~kEmptyLiteralBit)) {
         cls = std::uint8_t(cls & ~kEmptyLiteralBit);
         return true;
@@ -271,122 +271,99 @@ bool Parser::sameTypeAsRemembered(int remembered, std::uint8_t& cls)
     return false;
 }
 
-int Parser::checkFieldArgument(std::int32_t code, int kind, bool isUdf)
-{
+int Parser::checkFieldArgument(std::int32_t code, int kind, bool isUdf) {
     std::size_t op = cs_.savedLastOp;
-    if (op + 5 != cs_.emit || code_[op] != OpPushField)
-        return kErrFieldNameArgument;
+    if (op + 5 != cs_.emit || code_[op] != OpPushField) return kErrFieldNameArgument;
     std::int32_t field = readI32(code_ + op + 1);
-    if (!isUdf && code == FnPrevious)
-        code_[op] = OpPushPreviousField;
+    if (!isUdf && code == FnPrevious) code_[op] = OpPushPreviousField;
     if ((!isUdf && code == FnPrevious) || (kind & kArgKeepsPrevious)) {
-        if (FieldEntry* e = model_.GetFieldEntry(field))
-            e->fieldFlags |= kFfKeepPrevious;
+        if (FieldEntry* e = model_.GetFieldEntry(field)) e->fieldFlags |= kFfKeepPrevious;
     }
     return 0;
 }
 
-int Parser::checkArgument(std::size_t marker, int n, std::uint8_t& cls, bool closing)
-{
+int Parser::checkArgument(std::size_t marker, int n, std::uint8_t& cls, bool closing) {
     std::int32_t code = callCode(marker);
     bool isUdf = false;
     std::uint8_t resultType = 0;
     const std::uint8_t* params = parameterList(code, isUdf, resultType);
-    if (!params)
-        return isUdf ? kErrInvalidUdf : kErrSyntax;
+    if (!params) return isUdf ? kErrInvalidUdf : kErrSyntax;
     int count = params[0];
     int base = cls & 0x3F;
 
     if (count == 0) {  // CASE rules
         if (!closing) {
-            if (base == ClsAlias)
-                return kErrInvalidArgument;
-            if (cls == ClsEmptyArg)
-                return kErrRequiredArgument;
-            if ((n == 1 || n % 2 == 0) && base == ClsMemo)
-                return kErrInvalidArgument;
+            if (base == ClsAlias) return kErrInvalidArgument;
+            if (cls == ClsEmptyArg) return kErrRequiredArgument;
+            if ((n == 1 || n % 2 == 0) && base == ClsMemo) return kErrInvalidArgument;
             if (n > 1 && n % 2 == 0 && !sameTypeAsRemembered(argumentClassOf(1, n - 1), cls))
                 return kErrInvalidArgument;
             if (n > 3 && n % 2 == 1 && !sameTypeAsRemembered(argumentClassOf(3, n - 1), cls))
                 return kErrInvalidArgument;
             return 0;
         }
-        if (n < 4 || n % 2 == 1)
-            return kErrArgumentCount;
-        if (base == ClsAlias || cls == ClsEmptyArg)
-            return kErrInvalidArgument;
-        if (!sameTypeAsRemembered(argumentClassOf(3, n - 1), cls))
-            return kErrInvalidArgument;
+        if (n < 4 || n % 2 == 1) return kErrArgumentCount;
+        if (base == ClsAlias || cls == ClsEmptyArg) return kErrInvalidArgument;
+        if (!sameTypeAsRemembered(argumentClassOf(3, n - 1), cls)) return kErrInvalidArgument;
         return 0;
     }
 
     if (count >= 0x80) {  // a repeating group
         int group = 256 - count;
         int kind = params[1 + (n - 1) % group];
-        if (cls == ClsEmptyArg)
-            return kErrRequiredArgument;
-        if (argumentMismatch(kind, cls))
-            return kErrInvalidArgument;
+        if (cls == ClsEmptyArg) return kErrRequiredArgument;
+        if (argumentMismatch(kind, cls)) return kErrInvalidArgument;
         if (n <= group) {
             if ((kind & kArgKindMask) == kArgNoMemoNoAlias && (base == ClsMemo || base == ClsAlias))
                 return kErrInvalidArgument;
         } else if (!sameTypeAsRemembered(argumentClassOf((n - 1) % group + 1, n - 1), cls)) {
             return kErrInvalidArgument;
         }
-        if (closing && n % group != 0)
-            return kErrRequiredArgument;
+        if (closing && n % group != 0) return kErrRequiredArgument;
         return 0;
     }
 
     // A fixed list.
-    if (n > count)
-        return kErrTooManyArguments;
+    if (n > count) return kErrTooManyArguments;
     int kind = params[n];
     int k = kind & kArgKindMask;
     if (cls == ClsEmptyArg) {
-        if (!(kind & kArgOptional) && k != kArgNothing)
-            return kErrRequiredArgument;
+        if (!(kind & kArgOptional) && k != kArgNothing) return kErrRequiredArgument;
         return 0;
     }
-    if (k == kArgNothing)
-        return kErrTooManyArguments;
-    if (argumentMismatch(kind, cls))
-        return kErrInvalidArgument;
-    if (k == kArgNoMemoNoAlias && (base == ClsMemo || base == ClsAlias))
-        return kErrInvalidArgument;
-    if (k == kArgNoAlias && base == ClsAlias)
-        return kErrInvalidArgument;
-    if (k == kArgSameAsPrevious && !sameTypeAsRemembered(callLastType(marker), cls))
-        return kErrInvalidArgument;
-    if (k == kArgFieldName || (kind & kArgKeepsPrevious))
-        return checkFieldArgument(code, kind, isUdf);
+    if (k == kArgNothing) return kErrTooManyArguments;
+    if (argumentMismatch(kind, cls)) return kErrInvalidArgument;
+    if (k == kArgNoMemoNoAlias && (base == ClsMemo || base == ClsAlias)) return kErrInvalidArgument;
+    if (k == kArgNoAlias && base == ClsAlias) return kErrInvalidArgument;
+    if (k == kArgSameAsPrevious && !sameTypeAsRemembered(callLastType(marker), cls)) return kErrInvalidArgument;
+    if (k == kArgFieldName || (kind & kArgKeepsPrevious)) return checkFieldArgument(code, kind, isUdf);
     return 0;
 }
 
-int Parser::reduceAccept()
-{
-    if (at(0) != SymEnd || at(-2) != SymStart)
-        return 0;
+int Parser::reduceAccept() {
+    if (at(0) != SymEnd || at(-2) != SymStart) return 0;
     int c = at(-1);
-    if (c < 0)
-        return 0;
+    if (c < 0) return 0;
     switch (c & 0x3F) {
-    case 13: case 31: case 33: case 35: case 38: case 39: case 40:
+    case 13:
+    case 31:
+    case 33:
+    case 35:
+    case 38:
+    case 39:
+    case 40:
         emitOp(OpEnd);
         accepted_ = true;
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
 // An operand closed by a comma or ')' inside a call: checks it as the call's
 // next argument. False when the stack does not hold one or it does not fit
 // (the error set where one applies).
-bool Parser::takeArgument(int closer, std::size_t& marker, std::uint8_t& cls, int& n)
-{
-    if (at(0) != closer || !isOperand(at(-1)) || at(-2) != SymOpen || at(-3) != SymCall)
-        return false;
+bool Parser::takeArgument(int closer, std::size_t& marker, std::uint8_t& cls, int& n) {
+    if (at(0) != closer || !isOperand(at(-1)) || at(-2) != SymOpen || at(-3) != SymCall) return false;
     marker = markerIndex();
     cls = std::uint8_t(at(-1));
     n = callArgCount(marker) + 1;
@@ -401,21 +378,17 @@ bool Parser::takeArgument(int closer, std::size_t& marker, std::uint8_t& cls, in
     return true;
 }
 
-int Parser::reduceArgument()
-{
+int Parser::reduceArgument() {
     std::size_t marker = 0;
     std::uint8_t cls = 0;
     int n = 0;
-    if (!takeArgument(SymComma, marker, cls, n))
-        return 0;
+    if (!takeArgument(SymComma, marker, cls, n)) return 0;
     callArgCount(marker) = std::uint8_t(n);
-    if (!pushArgType(cls))
-        return 0;
+    if (!pushArgType(cls)) return 0;
     callLastType(marker) = cls;
     pop(2);  // the operand and the comma
     std::int32_t code = callCode(marker);
-    if (code == FnInlist || code == FnCase)
-        emitOp(OpAttachFlags);
+    if (code == FnInlist || code == FnCase) emitOp(OpAttachFlags);
     if (code == FnIif) {
         if (n == 1) {
             if (cs_.iifTop + 1 >= int(cs_.iifStack.size())) {
@@ -438,29 +411,25 @@ int Parser::reduceArgument()
     return 1;
 }
 
-int Parser::reduceCall()
-{
+int Parser::reduceCall() {
     std::size_t marker = 0;
     std::uint8_t cls = 0;
     int n = 0;
-    if (!takeArgument(SymClose, marker, cls, n))
-        return 0;
+    if (!takeArgument(SymClose, marker, cls, n)) return 0;
     std::int32_t code = callCode(marker);
     bool isUdf = false;
     std::uint8_t resultType = 0;
     const std::uint8_t* params = parameterList(code, isUdf, resultType);
     int count = params ? params[0] : 0;
 
-    if (code == FnInlist || code == FnCase)
-        emitOp(OpAttachFlags);
+    if (code == FnInlist || code == FnCase) emitOp(OpAttachFlags);
     callLastType(marker) = cls;
     if (code == FnIif && !isUdf && cs_.iifTop >= 0) {
         std::int32_t placeholder = cs_.iifStack[std::size_t(cs_.iifTop--)];
         if (!cs_.codeOverflow && std::size_t(placeholder) + 4 <= kCodeAreaSize)
             writeU32(code_ + placeholder, std::uint32_t(std::int32_t(cs_.emit) - placeholder));
     }
-    if (!pushArgType(cls))
-        return 0;
+    if (!pushArgType(cls)) return 0;
     // Trailing optional parameters left out are supplied as empty arguments.
     if (count >= 1 && count <= 127) {
         for (int i = n + 1; i <= count; ++i) {
@@ -469,15 +438,12 @@ int Parser::reduceCall()
                 return 0;
             }
             emitOp(OpPushAbsent);
-            if (!pushArgType(ClsEmptyArg))
-                return 0;
+            if (!pushArgType(ClsEmptyArg)) return 0;
         }
-        if (n < count)
-            n = count;
+        if (n < count) n = count;
     }
     int lastClass = cls;
-    if (count >= 1 && count <= 127 && n > callArgCount(marker) + 1)
-        lastClass = ClsEmptyArg;
+    if (count >= 1 && count <= 127 && n > callArgCount(marker) + 1) lastClass = ClsEmptyArg;
 
     // The result class from the result type byte.
     int result;
@@ -511,10 +477,8 @@ int Parser::reduceCall()
         word = std::uint32_t(fn) & kFunctionCodeMask;
     }
     cs_.argTop -= n;
-    if (cs_.argTop < -1)
-        cs_.argTop = -1;
-    if (result & kLogicalBit)
-        word |= kFunctionLogicalResult;
+    if (cs_.argTop < -1) cs_.argTop = -1;
+    if (result & kLogicalBit) word |= kFunctionLogicalResult;
     emitOp(isUdf ? OpCallUdf : OpCallBuiltin);
     emitU32(word);
     emitU8(std::uint8_t(n));
@@ -526,15 +490,17 @@ int Parser::reduceCall()
     return 1;
 }
 
-int Parser::reduceParentheses()
-{
-    if (at(0) != SymClose || at(-2) != SymOpen || at(-3) == SymCall)
-        return 0;
+int Parser::reduceParentheses() {
+    if (at(0) != SymClose || at(-2) != SymOpen || at(-3) == SymCall) return 0;
     int c = at(-1);
-    if (c < 0)
-        return 0;
+    if (c < 0) return 0;
     switch (c & 0x3F) {
-    case 13: case 31: case 33: case 38: case 39: case 40: break;
+    case 13:
+    case 31:
+    case 33:
+    case 38:
+    case 39:
+    case 40: break;
     default: return 0;
     }
     pop(3);
@@ -542,15 +508,12 @@ int Parser::reduceParentheses()
     return 1;
 }
 
-int Parser::reduceBinary()
-{
+int Parser::reduceBinary() {
     int look = at(0);
-    if (isOperand(look) || !isOperand(at(-1)) || !isOperand(at(-3)))
-        return 0;
+    if (isOperand(look) || !isOperand(at(-1)) || !isOperand(at(-3))) return 0;
     int op = at(-2);
     int prec = binaryPrecedence(op);
-    if (prec == 0 || prec < binaryPrecedence(look))
-        return 0;
+    if (prec == 0 || prec < binaryPrecedence(look)) return 0;
     int rightFull = at(-1), leftFull = at(-3);
     int R = rightFull & 0x3F, L = leftFull & 0x3F;
     bool admitted = (R == L && (R == 13 || R == 31 || R == 33 || R == 39 || R == 40)) ||
@@ -600,28 +563,22 @@ int Parser::reduceBinary()
         return 0;
     }
     emitOp(std::uint8_t(opcode));
-    if (isComparisonOpcode(opcode) || isLogicalOpcode(opcode))
-        result = ClsLogical;
+    if (isComparisonOpcode(opcode) || isLogicalOpcode(opcode)) result = ClsLogical;
     pop(4);
     push(std::uint8_t(result));
     push(std::uint8_t(look));
     return 1;
 }
 
-int Parser::reduceUnary()
-{
+int Parser::reduceUnary() {
     int look = at(0);
-    if (isOperand(look))
-        return 0;
+    if (isOperand(look)) return 0;
     int operand = at(-1);
-    if (operand < 0 || (operand & 0x3F) != 13)
-        return 0;
+    if (operand < 0 || (operand & 0x3F) != 13) return 0;
     int op = at(-2);
     int prec = unaryPrecedence(op);
-    if (prec == 0 || prec < binaryPrecedence(look))
-        return 0;
-    if (isOperand(at(-3)))
-        return 0;
+    if (prec == 0 || prec < binaryPrecedence(look)) return 0;
+    if (isOperand(at(-3))) return 0;
     emitOp(std::uint8_t(unaryOpcode(op)));
     pop(3);
     push(std::uint8_t(operand));
@@ -629,10 +586,8 @@ int Parser::reduceUnary()
     return 1;
 }
 
-int Parser::checkEndOfText()
-{
-    if (at(0) != SymEnd)
-        return 0;
+int Parser::checkEndOfText() {
+    if (at(0) != SymEnd) return 0;
     int open = 0, close = 0;
     for (long i = long(cs_.sp) - 1; i >= 0; --i) {
         std::uint8_t b = stack_[i];
@@ -649,8 +604,7 @@ int Parser::checkEndOfText()
     return 0;
 }
 
-int Parser::tokenAction(int tok, const TokenValue& v)
-{
+int Parser::tokenAction(int tok, const TokenValue& v) {
     switch (tok) {
     case TokNumber:
         push(ClsNumber);
@@ -661,18 +615,14 @@ int Parser::tokenAction(int tok, const TokenValue& v)
     case TokFunction: {
         std::uint8_t bytes[kCallBytes] = {0, 0, 0, 0, 0, 0, SymCall};
         writeU32(bytes + 2, std::uint32_t(v.code));
-        for (auto b : bytes)
-            push(b);
+        for (auto b : bytes) push(b);
         return 0;
     }
     case TokField: {
         FieldEntry* e = model_.GetFieldEntry(v.code);
-        if (!e)
-            return kErrUnrecognizedName;
-        if (e->useFlags & 0x08)
-            return kErrQueryIndirect;
-        if (e->useFlags & 0x100)
-            return kErrFieldGone;
+        if (!e) return kErrUnrecognizedName;
+        if (e->useFlags & 0x08) return kErrQueryIndirect;
+        if (e->useFlags & 0x100) return kErrFieldGone;
         std::uint32_t t = e->fieldFlags;
         std::uint8_t cls = ClsCharacter;
         if (t & kFfNumeric)
@@ -709,23 +659,20 @@ int Parser::tokenAction(int tok, const TokenValue& v)
         emitBytes(v.text, std::size_t(v.textLength) + 1);
         return 0;
     case TokDate:
-        if (v.code == kInvalidDate)
-            return kErrInvalidDate;
+        if (v.code == kInvalidDate) return kErrInvalidDate;
         push(ClsDate);
         emitOp(OpPushDate);
         emitU32(std::uint32_t(v.code));
         return 0;
     case TokDateTime:
-        if (v.code == kInvalidDate || v.time == std::numeric_limits<double>::infinity())
-            return kErrInvalidDate;
+        if (v.code == kInvalidDate || v.time == std::numeric_limits<double>::infinity()) return kErrInvalidDate;
         push(ClsDateTime);
         emitOp(OpPushDateTime);
         emitU32(std::uint32_t(v.code));
         emitDouble(v.time);
         return 0;
     case TokTime:
-        if (v.time == std::numeric_limits<double>::infinity())
-            return kErrInvalidDate;
+        if (v.time == std::numeric_limits<double>::infinity()) return kErrInvalidDate;
         push(ClsTime);
         emitOp(OpPushTime);
         emitDouble(v.time);
@@ -736,12 +683,9 @@ int Parser::tokenAction(int tok, const TokenValue& v)
         emitU8(std::uint8_t(v.keywordKind));
         emitU8(std::uint8_t(v.keywordCode));
         return 0;
-    case TokUnrecognized:
-        return kErrUnrecognizedName;
-    case TokAmbiguousField:
-        return kErrAmbiguousField;
-    case TokEmptyBraces:
-        return kErrSyntax;
+    case TokUnrecognized: return kErrUnrecognizedName;
+    case TokAmbiguousField: return kErrAmbiguousField;
+    case TokEmptyBraces: return kErrSyntax;
     case TokCloseParen:
     case TokComma:
         if (at(0) == SymOpen || at(0) == SymComma) {
@@ -750,14 +694,11 @@ int Parser::tokenAction(int tok, const TokenValue& v)
         }
         push(std::uint8_t(tok));
         return 0;
-    default:
-        push(std::uint8_t(tok));
-        return 0;
+    default: push(std::uint8_t(tok)); return 0;
     }
 }
 
-int Parser::run(int& position)
-{
+int Parser::run(int& position) {
     cs_.sp = 0;
     cs_.emit = 0;
     cs_.lastOp = 0;
@@ -786,25 +727,21 @@ int Parser::run(int& position)
             for (;;) {
                 cs_.savedLastOp = cs_.lastOp;
                 cs_.error = 0;
-                if (cs_.codeOverflow || cs_.stackOverflow)
-                    break;
+                if (cs_.codeOverflow || cs_.stackOverflow) break;
                 int (Parser::*const reductions[])() = {
-                    &Parser::reduceAccept, &Parser::reduceArgument, &Parser::reduceCall,
-                    &Parser::reduceParentheses, &Parser::reduceBinary, &Parser::reduceUnary,
-                    &Parser::checkEndOfText};
+                    &Parser::reduceAccept, &Parser::reduceArgument, &Parser::reduceCall,    &Parser::reduceParentheses,
+                    &Parser::reduceBinary, &Parser::reduceUnary,    &Parser::checkEndOfText};
                 bool reduced = false;
                 for (auto r : reductions) {
                     if ((this->*r)()) {
                         reduced = true;
                         break;
                     }
-                    if (cs_.error)
-                        break;
+                    if (cs_.error) break;
                 }
                 // A successful reduction starts a new round; an error or
                 // nothing to reduce ends the rounds.
-                if (!reduced || accepted_ || cs_.error)
-                    break;
+                if (!reduced || accepted_ || cs_.error) break;
             }
             err = cs_.error;
         }
@@ -817,8 +754,8 @@ int Parser::run(int& position)
         }
         if (err) {
             cs_.textRoom = cs_.udfTextRoom = 0;
-            if (err == kErrTooManyArguments || err == kErrInvalidArgument ||
-                err == kErrArgumentCount || err == kErrFieldNameArgument)
+            if (err == kErrTooManyArguments || err == kErrInvalidArgument || err == kErrArgumentCount ||
+                err == kErrFieldNameArgument)
                 position = prevStart;
             else if (tok == TokUnrecognized)
                 position = pos;  // the tokenizer leaves it on the offending character
@@ -836,21 +773,15 @@ int Parser::run(int& position)
 
 }  // namespace
 
-CompileState& compileState(CKzComposite& model)
-{
+CompileState& compileState(CKzComposite& model) {
     ExprState& es = exprState(model);
-    if (!es.compile)
-        es.compile = std::make_shared<CompileState>();
+    if (!es.compile) es.compile = std::make_shared<CompileState>();
     return *es.compile;
 }
 
-const std::uint8_t* codeArea(CKzComposite& model)
-{
-    return exprState(model).workBlock.get() + kCodeAreaOffset;
-}
+const std::uint8_t* codeArea(CKzComposite& model) { return exprState(model).workBlock.get() + kCodeAreaOffset; }
 
-int parseExpression(CKzComposite& model, int& position)
-{
+int parseExpression(CKzComposite& model, int& position) {
     if (!exprState(model).workBlock) {
         position = 0;
         return kErrNoMemory;

@@ -51,11 +51,9 @@ int cutTo(int v, int limit) { return v > limit ? limit : v; }
 
 // ---- cell stack ---------------------------------------------------------------
 
-void pushCell(const ExprStackCell& cell)
-{
+void pushCell(const ExprStackCell& cell) {
     SizingPass* p = g_pass;
-    if (!p || p->overflow)
-        return;
+    if (!p || p->overflow) return;
     if (p->top >= p->capacity) {
         p->overflow = true;
         return;
@@ -63,37 +61,27 @@ void pushCell(const ExprStackCell& cell)
     p->cells[p->top++] = cell;
 }
 
-bool popCell(ExprStackCell& cell)
-{
+bool popCell(ExprStackCell& cell) {
     SizingPass* p = g_pass;
     cell = ExprStackCell{};
-    if (!p || p->overflow || p->top <= 0)
-        return false;
+    if (!p || p->overflow || p->top <= 0) return false;
     cell = p->cells[--p->top];
     return true;
 }
 
-const ExprStackCell* peekCell(int n)
-{
+const ExprStackCell* peekCell(int n) {
     SizingPass* p = g_pass;
-    if (!p || p->overflow || n < 0 || n >= p->top)
-        return nullptr;
+    if (!p || p->overflow || n < 0 || n >= p->top) return nullptr;
     return &p->cells[p->top - 1 - n];
 }
 
-void pushNumberCell(int i, int d, std::uint32_t picture)
-{
-    if (i < 0)
-        i = 0;
-    if (d < 0)
-        d = 0;
-    if (i == 0 && d == 0)
-        i = 1;
+void pushNumberCell(int i, int d, std::uint32_t picture) {
+    if (i < 0) i = 0;
+    if (d < 0) d = 0;
+    if (i == 0 && d == 0) i = 1;
     if (i + d >= 20) {
-        if (d > 2)
-            d = 2;
-        if (i + d >= 20)
-            i = 19 - d;
+        if (d > 2) d = 2;
+        if (i + d >= 20) i = 19 - d;
     }
     ExprStackCell c;
     c.kind = CellNumber;
@@ -106,8 +94,7 @@ void pushNumberCell(int i, int d, std::uint32_t picture)
 
 void pushDefaultNumberCell(int i, int d) { pushNumberCell(i, d, kPicNumber); }
 
-void pushTextCell(int width, int length, std::uint32_t picture)
-{
+void pushTextCell(int width, int length, std::uint32_t picture) {
     int limit = sizingMaxText();
     ExprStackCell c;
     c.kind = CellCharacter;
@@ -120,8 +107,7 @@ void pushTextCell(int width, int length, std::uint32_t picture)
 void pushCharCell(int width, int length) { pushTextCell(width, length, kPicCharacter); }
 void pushMemoCell(int width, int length) { pushTextCell(width, length, kPicMemo); }
 
-void pushDateCell(bool variant)
-{
+void pushDateCell(bool variant) {
     ExprStackCell c;
     c.kind = CellDate;
     c.picture = variant ? kPicDateVariant : kPicDate;
@@ -129,8 +115,7 @@ void pushDateCell(bool variant)
     pushCell(c);
 }
 
-void pushDateTimeCell()
-{
+void pushDateTimeCell() {
     ExprStackCell c;
     c.kind = CellDateTime;
     c.picture = kPicDate;
@@ -139,8 +124,7 @@ void pushDateTimeCell()
     pushCell(c);
 }
 
-void pushTimeCell()
-{
+void pushTimeCell() {
     ExprStackCell c;
     c.kind = CellTime;
     c.picture = kPicTime;
@@ -149,8 +133,7 @@ void pushTimeCell()
     pushCell(c);
 }
 
-void pushLogicalCell()
-{
+void pushLogicalCell() {
     ExprStackCell c;
     c.kind = CellLogical;
     c.picture = kPicLogical;
@@ -160,8 +143,7 @@ void pushLogicalCell()
     pushCell(c);
 }
 
-void pushKeywordCell(int kind, int code)
-{
+void pushKeywordCell(int kind, int code) {
     ExprStackCell c;
     c.kind = CellKeyword;
     c.picture = std::uint32_t(kind);
@@ -169,8 +151,7 @@ void pushKeywordCell(int kind, int code)
     pushCell(c);
 }
 
-void unmarkConstant()
-{
+void unmarkConstant() {
     ExprStackCell c;
     if (popCell(c)) {
         c.kind &= ~kCellConstant;
@@ -178,43 +159,34 @@ void unmarkConstant()
     }
 }
 
-void logicalToNumberCell(ExprStackCell& c)
-{
-    if (c.baseKind() != CellLogical)
-        return;
+void logicalToNumberCell(ExprStackCell& c) {
+    if (c.baseKind() != CellLogical) return;
     c.kind = CellNumber | (c.kind & kCellConstant);
     c.picture = kPicNumber;
     c.width = 1;
     c.decimals = 0;
     c.intDigits = 1;
-    if (c.value != 0)
-        c.value = 1.0;
+    if (c.value != 0) c.value = 1.0;
 }
 
 int sizingArgumentCount() { return g_pass ? g_pass->argumentCount : 0; }
 bool sizingLastResultLogical() { return g_pass && g_pass->lastLogical; }
 int sizingMaxText() { return g_pass ? g_pass->maxText : kMaxTextShort; }
 CKzComposite* sizingModel() { return g_pass ? g_pass->model : nullptr; }
-int logicalDisplayWidth()
-{
+int logicalDisplayWidth() {
     CKzComposite* m = sizingModel();
     int w = m ? m->settings.logicalDisplayWidth : 1;
     return w > 0 ? w : 1;
 }
 
-std::uint32_t mergeNumberPictures(int opcode, std::uint32_t left, std::uint32_t right)
-{
+std::uint32_t mergeNumberPictures(int opcode, std::uint32_t left, std::uint32_t right) {
     int L = int(left & 0xF), R = int(right & 0xF);
     int style = 5;
     switch (opcode) {
     case OpAdd:
-    case OpSubtract:
-        style = L == R ? L : ((L != 6 && R != 6) ? 5 : 6);
-        break;
+    case OpSubtract: style = L == R ? L : ((L != 6 && R != 6) ? 5 : 6); break;
     case OpDivide:
-    case OpPower:
-        style = L == R ? (L == 6 ? 7 : 5) : L;
-        break;
+    case OpPower: style = L == R ? (L == 6 ? 7 : 5) : L; break;
     case OpMultiply:
     case OpPercent:
         if (L == R)
@@ -222,17 +194,14 @@ std::uint32_t mergeNumberPictures(int opcode, std::uint32_t left, std::uint32_t 
         else
             style = (L == 6 || R == 6) ? 6 : (L == 7 || R == 7) ? 7 : 5;
         break;
-    default:
-        style = 5;
-        break;
+    default: style = 5; break;
     }
     return 0x3000u | std::uint32_t(style);
 }
 
 // ---- the pass ------------------------------------------------------------------
 
-void setDefaultFormat(CKzComposite& model, FieldEntry& e)
-{
+void setDefaultFormat(CKzComposite& model, FieldEntry& e) {
     std::uint32_t t = e.valueType();
     e.format2 = 0;
     if (t & kFfNumeric) {
@@ -268,8 +237,7 @@ namespace {
 
 int storedCharLength(const FieldEntry& e) { return e.resultSizeLow + 256 * e.resultSizeHigh; }
 
-ExprStackCell fieldCell(CKzComposite& model, const FieldEntry& e, int maxText)
-{
+ExprStackCell fieldCell(CKzComposite& model, const FieldEntry& e, int maxText) {
     ExprStackCell c;
     std::uint32_t t = e.valueType();
     c.kind = (t & kFfNumeric)    ? CellNumber
@@ -292,18 +260,15 @@ ExprStackCell fieldCell(CKzComposite& model, const FieldEntry& e, int maxText)
     c.decimals = e.decimals;
     if (c.kind == CellNumber) {
         int i = e.displayWidth - e.decimals;
-        if (i < 1 && e.decimals == 0)
-            i = 1;
+        if (i < 1 && e.decimals == 0) i = 1;
         c.intDigits = std::uint8_t(i < 0 ? 0 : i);
     }
     return c;
 }
 
 // Integer digits of a number literal printed with its decimals.
-int literalIntDigits(double v, int decimals)
-{
-    if (std::fabs(v) >= 1e20)
-        return 20;
+int literalIntDigits(double v, int decimals) {
+    if (std::fabs(v) >= 1e20) return 20;
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     *res.ptr = 0;
@@ -313,23 +278,17 @@ int literalIntDigits(double v, int decimals)
         minus = true;
         ++s;
     }
-    while (*s == '0')
-        ++s;
+    while (*s == '0') ++s;
     int digits = 0;
-    while (s[digits] >= '0' && s[digits] <= '9')
-        ++digits;
-    if (digits == 0 && decimals == 0)
-        digits = 1;
+    while (s[digits] >= '0' && s[digits] <= '9') ++digits;
+    if (digits == 0 && decimals == 0) digits = 1;
     return digits + (minus ? 1 : 0);
 }
 
 // Digits of a text constant that looks like a number, and its value.
-void textDigits(const char* text, int length, unsigned char spaceDot, ExprStackCell& c)
-{
+void textDigits(const char* text, int length, unsigned char spaceDot, ExprStackCell& c) {
     int i = 0;
-    while (i < length && (text[i] == ' ' || text[i] == '\t' ||
-                          static_cast<unsigned char>(text[i]) == spaceDot))
-        ++i;
+    while (i < length && (text[i] == ' ' || text[i] == '\t' || static_cast<unsigned char>(text[i]) == spaceDot)) ++i;
     int start = i;
     int intDigits = 0, decimals = 0;
     if (i < length && text[i] == '-') {
@@ -340,8 +299,7 @@ void textDigits(const char* text, int length, unsigned char spaceDot, ExprStackC
     for (; i < length; ++i) {
         char ch = text[i];
         if (ch == '.') {
-            if (point)
-                break;
+            if (point) break;
             point = true;
         } else if (ch >= '0' && ch <= '9') {
             if (point)
@@ -352,8 +310,7 @@ void textDigits(const char* text, int length, unsigned char spaceDot, ExprStackC
             break;
         }
     }
-    if (intDigits == 0)
-        intDigits = 1;
+    if (intDigits == 0) intDigits = 1;
     c.intDigits = std::uint8_t(cutTo(intDigits, 255));
     c.decimals = std::uint8_t(cutTo(decimals, 255));
     // The value: the longest numeric prefix of the first 99 characters.
@@ -361,8 +318,7 @@ void textDigits(const char* text, int length, unsigned char spaceDot, ExprStackC
     double v = 0;
     const char* b = prefix.c_str();
     const char* e = b + prefix.size();
-    if (b != e && *b == '+')
-        ++b;
+    if (b != e && *b == '+') ++b;
     auto res = std::from_chars(b, e, v, std::chars_format::general);
     c.value = res.ec == std::errc() ? v : 0;
 }
@@ -384,8 +340,7 @@ private:
     bool gaveUp_ = false;
 };
 
-void Sizer::pushByResultType(std::uint8_t r, bool withCode)
-{
+void Sizer::pushByResultType(std::uint8_t r, bool withCode) {
     std::uint8_t kind = r & kResultKindMask;
     if (r & kResultLogicalBit) {
         if (withCode)
@@ -403,12 +358,10 @@ void Sizer::pushByResultType(std::uint8_t r, bool withCode)
     }
 }
 
-bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell& result)
-{
+bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell& result) {
     ExprState& es = exprState(model_);
     CompileState& cs = compileState(model_);
-    if (!es.workBlock)
-        return false;
+    if (!es.workBlock) return false;
     pass_.model = &model_;
     pass_.cells = reinterpret_cast<ExprStackCell*>(es.workBlock.get());
     pass_.capacity = int(kValueStackLimit / sizeof(ExprStackCell));
@@ -423,14 +376,11 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
     const std::uint8_t* callerEnd[kMaxFrames] = {};
 
     for (;;) {
-        if (ip >= curEnd)
-            return false;
+        if (ip >= curEnd) return false;
         std::uint8_t op = *ip;
-        if (op == OpPushText && ip + 5 > curEnd)
-            return false;
+        if (op == OpPushText && ip + 5 > curEnd) return false;
         std::size_t len = instructionLength(ip);
-        if (len == 0 || ip + len > curEnd)
-            return false;
+        if (len == 0 || ip + len > curEnd) return false;
         bool logical = false;
         ExprStackCell a, b;
         switch (op) {
@@ -492,8 +442,7 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
         case OpPushField:
         case OpPushPreviousField: {
             FieldEntry* f = model_.GetFieldEntry(readI32(ip + 1));
-            if (!f)
-                return false;
+            if (!f) return false;
             pushCell(fieldCell(model_, *f, pass_.maxText));
             break;
         }
@@ -508,12 +457,9 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
         case OpCallBuiltin: {
             std::uint32_t word = readU32(ip + 1);
             int fn = int(word & kFunctionCodeMask);
-            if (fn > kHighestBuiltinCode)
-                return false;
-            const BuiltinFuncEntry* row =
-                builtinEntry(fn, cs.sqlEdition ? Edition::Sql : Edition::Xbase);
-            if (!row || !row->size)
-                return false;
+            if (fn > kHighestBuiltinCode) return false;
+            const BuiltinFuncEntry* row = builtinEntry(fn, cs.sqlEdition ? Edition::Sql : Edition::Xbase);
+            if (!row || !row->size) return false;
             logical = (row->resultType & kResultLogicalBit) != 0;
             pass_.argumentCount = ip[5];
             pass_.lastLogical = logical;
@@ -524,24 +470,19 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
             int id = int(readU32(ip + 1) & kFunctionCodeMask);
             int argc = ip[5];
             UdfInfo info;
-            if (!cs.udfs || !cs.udfs->byId(id, info))
-                return false;
+            if (!cs.udfs || !cs.udfs->byId(id, info)) return false;
             if (gaveUp_ || pass_.frame + 1 >= kMaxFrames || !info.code || info.codeLength == 0) {
                 bool withCode = info.code && info.codeLength > 0;
-                if (withCode)
-                    gaveUp_ = true;
-                for (int k = 0; k < argc; ++k)
-                    popCell(a);
+                if (withCode) gaveUp_ = true;
+                for (int k = 0; k < argc; ++k) popCell(a);
                 pushByResultType(info.resultType, withCode);
                 break;
             }
             int sum = 0;
-            for (int f = 0; f <= pass_.frame; ++f)
-                sum += pass_.frameArgs[f];
+            for (int f = 0; f <= pass_.frame; ++f) sum += pass_.frameArgs[f];
             if (argc + sum >= kMaxFrameArguments + 1) {
                 gaveUp_ = true;
-                for (int k = 0; k < argc; ++k)
-                    popCell(a);
+                for (int k = 0; k < argc; ++k) popCell(a);
                 pushByResultType(info.resultType, true);
                 break;
             }
@@ -564,8 +505,15 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
             }
             break;
         }
-        case OpEqual: case OpNotEqual: case OpLessEqual: case OpGreaterEqual: case OpLess:
-        case OpGreater: case OpAnd: case OpOr: case OpContains:
+        case OpEqual:
+        case OpNotEqual:
+        case OpLessEqual:
+        case OpGreaterEqual:
+        case OpLess:
+        case OpGreater:
+        case OpAnd:
+        case OpOr:
+        case OpContains:
             popCell(b);
             popCell(a);
             pushLogicalCell();
@@ -619,38 +567,24 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
             else
                 pushCell(a.baseKind() == CellDateTime ? a : b);
             break;
-        case OpAttachFlags:
-            break;
-        case OpPushEmptyMemo:
-            pushTextCell(1, 1, kPicMemo);
-            break;
+        case OpAttachFlags: break;
+        case OpPushEmptyMemo: pushTextCell(1, 1, kPicMemo); break;
         case OpPushParameter:
         case OpPushPreviousParameter: {
             int n = readI32(ip + 1);
-            if (pass_.frame < 0 || n < 0 || n >= pass_.frameArgs[pass_.frame])
-                return false;
+            if (pass_.frame < 0 || n < 0 || n >= pass_.frameArgs[pass_.frame]) return false;
             int idx = pass_.frameBase[pass_.frame] + n;
-            if (idx < 0 || idx >= pass_.top)
-                return false;
+            if (idx < 0 || idx >= pass_.top) return false;
             ExprStackCell copy = pass_.cells[idx];
             pushCell(copy);
             break;
         }
         case OpJumpIfFalse:
-        case OpJump:
-            break;
-        case OpPushDate:
-            pushDateCell();
-            break;
-        case OpPushDateTime:
-            pushDateTimeCell();
-            break;
-        case OpPushTime:
-            pushTimeCell();
-            break;
-        case OpPushKeyword:
-            pushKeywordCell(ip[1], ip[2]);
-            break;
+        case OpJump: break;
+        case OpPushDate: pushDateCell(); break;
+        case OpPushDateTime: pushDateTimeCell(); break;
+        case OpPushTime: pushTimeCell(); break;
+        case OpPushKeyword: pushKeywordCell(ip[1], ip[2]); break;
         case OpEnd:
             if (pass_.frame >= 0) {
                 // Return from a user function: its result replaces its arguments.
@@ -664,14 +598,11 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
                 pass_.lastLogical = false;
                 continue;
             }
-            if (pass_.overflow || !popCell(result))
-                return false;
+            if (pass_.overflow || !popCell(result)) return false;
             return true;
-        default:
-            return false;
+        default: return false;
         }
-        if (pass_.overflow)
-            return false;
+        if (pass_.overflow) return false;
         pass_.lastLogical = logical;
         ip += len;
     }
@@ -679,11 +610,8 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
 
 }  // namespace
 
-int computeExpressionWidth(CKzComposite& model, const std::uint8_t* code, std::size_t codeLength,
-                           FieldEntry& entry)
-{
-    if (!code || codeLength == 0)
-        return 0;
+int computeExpressionWidth(CKzComposite& model, const std::uint8_t* code, std::size_t codeLength, FieldEntry& entry) {
+    if (!code || codeLength == 0) return 0;
     ExprStackCell r;
     Sizer sizer(model, entry);
     if (!sizer.run(code, codeLength, r)) {
@@ -691,8 +619,7 @@ int computeExpressionWidth(CKzComposite& model, const std::uint8_t* code, std::s
         return 0;
     }
     entry.picture = r.picture;
-    if (entry.format2 > 0x8000)
-        entry.format2 = r.timePicture;
+    if (entry.format2 > 0x8000) entry.format2 = r.timePicture;
     entry.decimals = r.decimals;
     int width = cutTo(r.width, 254);
     entry.displayWidth = width > 0 ? width : 1;
@@ -702,9 +629,7 @@ int computeExpressionWidth(CKzComposite& model, const std::uint8_t* code, std::s
     return 0;
 }
 
-int validateExpressionWidth(CKzComposite& model, const std::uint8_t* code, std::size_t codeLength,
-                            FieldEntry& entry)
-{
+int validateExpressionWidth(CKzComposite& model, const std::uint8_t* code, std::size_t codeLength, FieldEntry& entry) {
     std::uint32_t picture = entry.picture;
     std::uint8_t decimals = entry.decimals;
     std::int32_t width = entry.displayWidth;

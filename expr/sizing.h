@@ -11,7 +11,7 @@
 namespace kz {
 class CKzComposite;
 struct FieldEntry;
-}
+}  // namespace kz
 
 namespace kz::expr {
 
@@ -35,11 +35,11 @@ struct ExprStackCell {
     std::int32_t kind = 0;
     std::uint32_t picture = 0;
     std::uint32_t timePicture = 0;
-    std::int32_t length = 0;      // character length, 0 unknown
-    std::int32_t width = 0;       // display width in characters
+    std::int32_t length = 0;  // character length, 0 unknown
+    std::int32_t width = 0;   // display width in characters
     std::uint8_t decimals = 0;
-    std::uint8_t intDigits = 0;   // a minus sign counts as one
-    double value = 0;             // known constant value
+    std::uint8_t intDigits = 0;  // a minus sign counts as one
+    double value = 0;            // known constant value
 
     int baseKind() const { return kind & kCellKindMask; }
     bool isConstant() const { return (kind & kCellConstant) != 0; }
@@ -102,11 +102,9 @@ std::uint32_t mergeNumberPictures(int opcode, std::uint32_t left, std::uint32_t 
 // its current one is above 0x8000), decimals, display width and stored
 // character length. Always 0: every trouble ends in the default format of
 // the entry's type.
-int computeExpressionWidth(CKzComposite& model, const std::uint8_t* code, std::size_t codeLength,
-                           FieldEntry& entry);
+int computeExpressionWidth(CKzComposite& model, const std::uint8_t* code, std::size_t codeLength, FieldEntry& entry);
 // Runs the pass but keeps the entry's picture, decimals and display width.
-int validateExpressionWidth(CKzComposite& model, const std::uint8_t* code, std::size_t codeLength,
-                            FieldEntry& entry);
+int validateExpressionWidth(CKzComposite& model, const std::uint8_t* code, std::size_t codeLength, FieldEntry& entry);
 // The default format of the entry's type.
 void setDefaultFormat(CKzComposite& model, FieldEntry& entry);
 

@@ -50,15 +50,15 @@ constexpr int kClassTimePicture = 45;
 // The value a token carries. Text of a string literal is kept with its
 // terminating zero; blanks inside it are already space-dot characters.
 struct TokenValue {
-    std::uint8_t decimals = 0;   // number literal: 0 no point, else 1 + digits after it
-    double number = 0;           // number literal
-    std::int32_t code = 0;       // function code (negative: minus a user function's id),
-                                 // field number, table number, day number
-    double time = 0;             // date-time and time literals
-    int keywordClass = 0;        // 42, 43 or 45
-    int keywordKind = 0;         // 24, 25 or 27
+    std::uint8_t decimals = 0;  // number literal: 0 no point, else 1 + digits after it
+    double number = 0;          // number literal
+    std::int32_t code = 0;      // function code (negative: minus a user function's id),
+                                // field number, table number, day number
+    double time = 0;            // date-time and time literals
+    int keywordClass = 0;       // 42, 43 or 45
+    int keywordKind = 0;        // 24, 25 or 27
     int keywordCode = 0;
-    int textLength = 0;          // string literal, without its terminator
+    int textLength = 0;  // string literal, without its terminator
     char text[516] = {};
 };
 

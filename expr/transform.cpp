@@ -44,8 +44,8 @@ std::size_t formatFixed(double x, int total, int d, char* out, std::size_t cap) 
     return pad + n;
 }
 
-std::size_t formatNumber(Interpreter& i, const char* tmpl, std::size_t tlen, bool zeroFill,
-                         bool leftJustify, char* out, std::size_t cap) {
+std::size_t formatNumber(Interpreter& i, const char* tmpl, std::size_t tlen, bool zeroFill, bool leftJustify, char* out,
+                         std::size_t cap) {
     auto& st = i.transform;
     double x = i.popNumber();
     st.fill = ' ';
@@ -62,8 +62,10 @@ std::size_t formatNumber(Interpreter& i, const char* tmpl, std::size_t tlen, boo
     int w = 0, d = 0;
     bool afterPoint = false;
     for (std::size_t k = 0; k < tlen; ++k) {
-        if (tmpl[k] == '.' && !afterPoint) afterPoint = true;
-        else if (isDigitPosition(tmpl[k])) (afterPoint ? d : w)++;
+        if (tmpl[k] == '.' && !afterPoint)
+            afterPoint = true;
+        else if (isDigitPosition(tmpl[k]))
+            (afterPoint ? d : w)++;
     }
     int total = w + d + (d > 0 ? 1 : 0);
     char formatted[512];
@@ -127,9 +129,12 @@ std::size_t formatNumber(Interpreter& i, const char* tmpl, std::size_t tlen, boo
     }
     if (!st.suffixWritten) {
         const char* suffix = nullptr;
-        if (negative && st.parens) suffix = ")";
-        else if (negative && st.debit) suffix = " DB";
-        else if (!negative && st.credit) suffix = " CR";
+        if (negative && st.parens)
+            suffix = ")";
+        else if (negative && st.debit)
+            suffix = " DB";
+        else if (!negative && st.credit)
+            suffix = " CR";
         if (suffix)
             for (const char* p = suffix; *p; ++p) o.add(*p);
         st.suffixWritten = true;
@@ -137,8 +142,8 @@ std::size_t formatNumber(Interpreter& i, const char* tmpl, std::size_t tlen, boo
     return o.len;
 }
 
-std::size_t formatText(Interpreter& i, const char* tmpl, std::size_t tlen, bool upper,
-                       bool insert, char* out, std::size_t cap) {
+std::size_t formatText(Interpreter& i, const char* tmpl, std::size_t tlen, bool upper, bool insert, char* out,
+                       std::size_t cap) {
     char* v = i.libraryBuffer();
     std::size_t vn = detail::popDotted(v);
     Output o{out, cap};
@@ -182,8 +187,14 @@ int evalTransform() {
         for (; k < n && pic[k] != ' '; ++k) {
             switch (kz::codepage::toUpper(static_cast<unsigned char>(pic[k]))) {
             case 'C': st.credit = true; break;
-            case 'X': st.debit = true; st.parens = false; break;
-            case '(': st.parens = true; st.debit = false; break;
+            case 'X':
+                st.debit = true;
+                st.parens = false;
+                break;
+            case '(':
+                st.parens = true;
+                st.debit = false;
+                break;
             case 'B': left = true; break;
             case 'Z': zero = true; break;
             case '!': upper = true; break;

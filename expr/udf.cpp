@@ -21,8 +21,7 @@ bool anyCall(const std::uint8_t* code, std::size_t length, F f) {
         if (op == OpPushText && pos + 5 > length) return false;
         std::size_t len = instructionLength(code + pos);
         if (len == 0 || pos + len > length) return false;
-        if ((op == OpCallBuiltin || op == OpCallUdf) && f(op, readU32(code + pos + 1)))
-            return true;
+        if ((op == OpCallBuiltin || op == OpCallUdf) && f(op, readU32(code + pos + 1))) return true;
         pos += len;
     }
     return false;
@@ -40,8 +39,7 @@ UdfEntry& UdfList::add() {
 }
 
 void UdfList::remove(const UdfEntry* entry) {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&](const auto& e) { return e.get() == entry; }),
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.get() == entry; }),
                    entries_.end());
 }
 
@@ -82,8 +80,7 @@ bool codeCallsUdf(const std::uint8_t* code, std::size_t length, std::int32_t udf
     });
 }
 
-bool usesPreviousFunction(const std::vector<const std::vector<std::uint8_t>*>& codes,
-                          const UdfList& udfs) {
+bool usesPreviousFunction(const std::vector<const std::vector<std::uint8_t>*>& codes, const UdfList& udfs) {
     // The functions reached from the codes, directly or through others.
     std::vector<const UdfEntry*> reached;
     auto reach = [&](const std::vector<std::uint8_t>& code) {

@@ -19,15 +19,15 @@ struct UdfEntry {
     std::uint32_t typeWord = 0;
     std::uint8_t resultType = 0;  // 1, 4, 7, 22, 23 or 65 (logical)
     std::int32_t argumentCount = 0;
-    std::int32_t value16 = -1;    // the library's record 7, -1 when absent
-    std::uint8_t libraryFlag = 0; // 0 user library, 1 system library
-    std::string name;             // at most 20 characters
-    std::string declaration;      // at most 256 characters
+    std::int32_t value16 = -1;     // the library's record 7, -1 when absent
+    std::uint8_t libraryFlag = 0;  // 0 user library, 1 system library
+    std::string name;              // at most 20 characters
+    std::string declaration;       // at most 256 characters
     // Count byte, then one type code per argument (1, 4, 7, 9 memo, 22, 23,
     // 65; 0x20 added when the body reads the argument's previous value). A
     // function without arguments: {1, 6}.
     std::vector<std::uint8_t> argumentTypes;
-    std::string body;             // padded with the rename reserve
+    std::string body;                // padded with the rename reserve
     std::vector<std::uint8_t> code;  // empty: could not be compiled
 
     bool hasCode() const { return !code.empty(); }
@@ -71,8 +71,7 @@ bool codeCallsUdf(const std::uint8_t* code, std::size_t length, std::int32_t udf
 // Whether a used calculation or any of the used functions calls PREVIOUS:
 // the report run then keeps the previous record's values. codes: the
 // compiled codes of the used calculations and total conditions.
-bool usesPreviousFunction(const std::vector<const std::vector<std::uint8_t>*>& codes,
-                          const UdfList& udfs);
+bool usesPreviousFunction(const std::vector<const std::vector<std::uint8_t>*>& codes, const UdfList& udfs);
 
 }  // namespace kz::expr
 

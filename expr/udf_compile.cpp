@@ -29,7 +29,6 @@ bool isNameChar(char c) {
 }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-
 // A name taken by a built-in or another function, exactly or (four or more
 // characters) as the beginning of one.
 bool takenExactly(std::string_view name, const UdfList& udfs, const UdfEntry* self) {
@@ -57,8 +56,12 @@ struct TypePrefix {
     std::uint8_t code;
 };
 constexpr TypePrefix kPrefixes[] = {
-    {'A', kFieldDateTime, 0x16}, {'D', kFieldDate, 0x07}, {'L', kFieldLogical, 0x41},
-    {'M', kFieldMemo, 0x09},     {'N', kFieldNumeric, 0x01}, {'T', kFieldTime, 0x17},
+    {'A', kFieldDateTime, 0x16},
+    {'D', kFieldDate, 0x07},
+    {'L', kFieldLogical, 0x41},
+    {'M', kFieldMemo, 0x09},
+    {'N', kFieldNumeric, 0x01},
+    {'T', kFieldTime, 0x17},
     {'C', 0, 0x04},
 };
 
@@ -80,8 +83,8 @@ int udfDeclarationToDefinitionError(int code) {
     }
 }
 
-int parseUdfDeclaration(std::string_view text, const UdfList& udfs, const UdfEntry* self,
-                        UdfDeclaration& out, int& position) {
+int parseUdfDeclaration(std::string_view text, const UdfList& udfs, const UdfEntry* self, UdfDeclaration& out,
+                        int& position) {
     out = UdfDeclaration{};
     position = 0;
     std::size_t open = text.find('(');
@@ -104,8 +107,7 @@ int parseUdfDeclaration(std::string_view text, const UdfList& udfs, const UdfEnt
             position = int(s);
             return UdfDeclNameInUse;
         }
-        if (takenByPrefix(std::string_view(name).substr(0, std::min<std::size_t>(4, name.size())), udfs,
-                          self)) {
+        if (takenByPrefix(std::string_view(name).substr(0, std::min<std::size_t>(4, name.size())), udfs, self)) {
             position = int(s);
             return UdfDeclNameNotUnique;
         }
@@ -176,8 +178,7 @@ void markUdfArguments(std::vector<std::uint8_t>& code, std::vector<std::uint8_t>
     }
 }
 
-int compileUdf(CKzComposite& model, UdfEntry& udf, std::string_view declaration,
-               std::string_view body, int& position) {
+int compileUdf(CKzComposite& model, UdfEntry& udf, std::string_view declaration, std::string_view body, int& position) {
     UdfList& udfs = modelUdfs(model);
     UdfDeclaration decl;
     int rc = parseUdfDeclaration(declaration, udfs, &udf, decl, position);
@@ -228,9 +229,13 @@ int compileUdf(CKzComposite& model, UdfEntry& udf, std::string_view declaration,
     const std::uint32_t kept = kUdfTypeMask | kUdfDependencyMask | kUdfAttribute;
     udf.typeWord = (udf.typeWord & ~kept) | (out.typeFlags & (kUdfTypeMask | kUdfDependencyMask)) |
                    (compileState(model).udfId == udf.id ? compileState(model).udfFlags & kUdfAttribute : 0u);
-    udf.resultType = (type & kFieldNumeric) ? 0x01 : (type & kFieldLogical) ? 0x41
-                   : (type & kFieldDate) ? 0x07 : (type & kFieldDateTime) ? 0x16
-                   : (type & kFieldTime) ? 0x17 : (type & kFieldMemo) ? 0x09 : 0x04;
+    udf.resultType = (type & kFieldNumeric)    ? 0x01
+                     : (type & kFieldLogical)  ? 0x41
+                     : (type & kFieldDate)     ? 0x07
+                     : (type & kFieldDateTime) ? 0x16
+                     : (type & kFieldTime)     ? 0x17
+                     : (type & kFieldMemo)     ? 0x09
+                                               : 0x04;
     position = 0;
     return 0;
 }

@@ -36,8 +36,8 @@ enum UdfDeclarationError : int {
 int udfDeclarationToDefinitionError(int code);
 
 struct UdfDeclaration {
-    std::string name;                       // cut to 20 characters
-    std::vector<std::string> argumentNames;  // upper-cased, without the type prefix
+    std::string name;                               // cut to 20 characters
+    std::vector<std::string> argumentNames;         // upper-cased, without the type prefix
     std::vector<std::uint32_t> argumentFieldTypes;  // value-type bits of each argument
     std::vector<std::uint8_t> argumentTypes;        // count byte, then type codes
 };
@@ -46,8 +46,8 @@ struct UdfDeclaration {
 // name must not be another function's or a built-in's, nor share its first
 // four characters with one. Answers a declaration code; position receives
 // the offset of the trouble.
-int parseUdfDeclaration(std::string_view text, const UdfList& udfs, const UdfEntry* self,
-                        UdfDeclaration& out, int& position);
+int parseUdfDeclaration(std::string_view text, const UdfList& udfs, const UdfEntry* self, UdfDeclaration& out,
+                        int& position);
 
 // Rewrites a compiled body: field references (opcode 10) become argument
 // references (35); previous-value references (33) become 37 and mark the
@@ -59,7 +59,6 @@ void markUdfArguments(std::vector<std::uint8_t>& code, std::vector<std::uint8_t>
 // set. Answers 0, a definition error code of the declaration (with
 // position in the declaration) or the compiler's code (position in the
 // body). The report's field list is put back whatever happens.
-int compileUdf(CKzComposite& model, UdfEntry& udf, std::string_view declaration,
-               std::string_view body, int& position);
+int compileUdf(CKzComposite& model, UdfEntry& udf, std::string_view declaration, std::string_view body, int& position);
 
 }  // namespace kz::expr

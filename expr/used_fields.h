@@ -7,7 +7,7 @@
 namespace kz {
 class CKzComposite;
 struct FieldEntry;
-}
+}  // namespace kz
 
 namespace kz::expr {
 

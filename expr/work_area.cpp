@@ -8,8 +8,7 @@
 
 namespace kz::expr {
 
-ExprState& exprState(CKzComposite& model)
-{
+ExprState& exprState(CKzComposite& model) {
     if (!model.exprState) {
         auto state = std::make_shared<ExprState>();
         model.exprState = state;
@@ -19,11 +18,9 @@ ExprState& exprState(CKzComposite& model)
     return *static_cast<ExprState*>(model.exprState.get());
 }
 
-int allocExprBuffers(CKzComposite& model)
-{
+int allocExprBuffers(CKzComposite& model) {
     ExprState& s = exprState(model);
-    if (s.workBlock && s.cdllBlock)
-        return 0;
+    if (s.workBlock && s.cdllBlock) return 0;
     loadExpressionWords();
     s.workBlock.reset(new (std::nothrow) std::uint8_t[kWorkBlockSize]());
     s.cdllBlock.reset(new (std::nothrow) std::uint8_t[kCdllBlockSize]());
@@ -35,17 +32,14 @@ int allocExprBuffers(CKzComposite& model)
     return 0;
 }
 
-void freeExprBuffers(CKzComposite& model)
-{
-    if (!model.exprState)
-        return;
+void freeExprBuffers(CKzComposite& model) {
+    if (!model.exprState) return;
     ExprState& s = *static_cast<ExprState*>(model.exprState.get());
     s.workBlock.reset();
     s.cdllBlock.reset();
 }
 
-void getExprWorkBuffer(CKzComposite& model, std::uint8_t*& start, std::size_t& size)
-{
+void getExprWorkBuffer(CKzComposite& model, std::uint8_t*& start, std::size_t& size) {
     ExprState& s = exprState(model);
     start = s.workBlock.get();
     size = start ? kWorkBlockSize : 0;

@@ -17,11 +17,11 @@ namespace kz::expr {
 
 // Regions of the expression work block (offsets from its start).
 constexpr std::size_t kWorkBlockSize = 11540;
-constexpr std::size_t kParseStackOffset = 0;      // compile: parse stack; sizing cells
+constexpr std::size_t kParseStackOffset = 0;  // compile: parse stack; sizing cells
 constexpr std::size_t kParseStackSize = 4746;
-constexpr std::size_t kCodeAreaOffset = 4746;     // compile: code area
+constexpr std::size_t kCodeAreaOffset = 4746;  // compile: code area
 constexpr std::size_t kCodeAreaSize = 4746;
-constexpr std::size_t kTextAreaOffset = 9492;     // compile: working copy of the text
+constexpr std::size_t kTextAreaOffset = 9492;  // compile: working copy of the text
 constexpr std::size_t kTextAreaSize = 1024;
 constexpr std::size_t kValueStackLimit = 10514;   // run: the value stack ends here
 constexpr std::size_t kSecondTextBuffer = 10514;  // run: 513 bytes
@@ -37,8 +37,8 @@ struct ExprState {
     std::unique_ptr<std::uint8_t[]> cdllBlock;
 
     // Settings of the report the language reads.
-    bool longCharValues = false;   // character values up to 512 characters
-    int currentMasterAlias = 0;    // the table that number 240 stands for
+    bool longCharValues = false;  // character values up to 512 characters
+    int currentMasterAlias = 0;   // the table that number 240 stands for
 
     // The report's text file (table number 252).
     bool hasTextFile = false;

@@ -52,7 +52,8 @@ struct CompositeHost {
     // The dependants dialog (template DDELCON): its heading, one line per
     // item, and the titles of the charts that need corrections.
     std::function<void(const std::string& heading, const std::vector<std::string>& lines,
-                       const std::vector<std::string>& chartTitles)> showDependents;
+                       const std::vector<std::string>& chartTitles)>
+        showDependents;
     // Lets every chart of the document check itself (CKzChart::Validate).
     std::function<void()> validateCharts;
     // Titles of the charts that use any of the given field indexes.
@@ -82,22 +83,22 @@ public:
     ReportDictionaryService* dictionary = &noReportDictionary();
 
     // ---- comparison and sort-order settings
-    std::int32_t dbCharsAnsi = 0;        // 1: tables hold ANSI text, no OEM conversion
+    std::int32_t dbCharsAnsi = 0;  // 1: tables hold ANSI text, no OEM conversion
     int oemCodePage = 437;
     std::int32_t identicalComparisons = 0;
     std::int32_t compareCaseCombined = 1;
     std::int32_t indexCaseCombined = 0;
     std::int32_t indexUsesSortOrder = 0;
     std::int32_t indexCompareWindows = 0;
-    std::int32_t passNumber = 0;         // 0 none, 1 pre-pass, 2 chart pre-pass, 3 report pass
+    std::int32_t passNumber = 0;  // 0 none, 1 pre-pass, 2 chart pre-pass, 3 report pass
     std::int32_t sortCaseCombined = 1;
     std::int32_t spaceDotChar = 183;
     std::int32_t floatTolerance = 3;
     double floatRelTolerance = 0.0;
 
     // ---- engine state
-    std::int32_t lastError = 0;          // engine code of the current operation
-    TableSlot* errorTable = nullptr;     // slot of the last read error (failing related table)
+    std::int32_t lastError = 0;       // engine code of the current operation
+    TableSlot* errorTable = nullptr;  // slot of the last read error (failing related table)
     std::int32_t evalErrorKind = 0;
     FieldEntry* evalErrorField = nullptr;
     std::int32_t maxMatchLength = 0;
@@ -107,15 +108,15 @@ public:
     // table in the memo-file message.
     std::string failedOpenName;
     std::int32_t openFileCount = 0;
-    std::int32_t maxOpenFiles = 39;      // settings.openFileLimit()
-    std::uint32_t openFlags = 0x40;      // read, share deny none
-    std::uint32_t useCounter = 1;        // running use stamp of files
+    std::int32_t maxOpenFiles = 39;  // settings.openFileLimit()
+    std::uint32_t openFlags = 0x40;  // read, share deny none
+    std::uint32_t useCounter = 1;    // running use stamp of files
     std::uint32_t evalMask = 0x9000;
     std::int32_t keepAllPrevious = 0;
     std::int32_t settingEmpty = 0;
     std::uint32_t maxRecordLength = 0;
     std::int32_t recordCacheWanted = 0;
-    std::uint32_t recordsRead = 0;       // records read in this pass
+    std::uint32_t recordsRead = 0;  // records read in this pass
     std::int32_t cancelled = 0;
     std::function<int()> recordCallback;  // called after each table's record is decoded
     std::int32_t runSwitch = 0;
@@ -161,7 +162,7 @@ public:
     // hooks do nothing (and succeed).
     struct ExprHooks {
         std::function<void(CKzComposite&, int deletedIndex)> renumberCodeRefs;
-        std::function<int(CKzComposite&)> allocUdfCallStacks;   // 0 or 1
+        std::function<int(CKzComposite&)> allocUdfCallStacks;  // 0 or 1
         std::function<void(CKzComposite&)> freeUdfCallStacks;
         std::function<void(CKzComposite&)> checkWideMemoFields;
         std::function<FieldEntry*(CKzComposite&)> buildEvaluationOrder;
@@ -182,7 +183,7 @@ public:
 
     // ---- saved run position (look-ahead of the report run)
     std::int32_t positionSaved = 0;
-    std::uint32_t deliveredRecords = 0;   // the delivered-records counter
+    std::uint32_t deliveredRecords = 0;  // the delivered-records counter
     std::uint32_t replayCount = 0;
     std::int64_t cacheReadOffset = 0;
     std::int64_t cacheWriteOffset = 0;
@@ -194,7 +195,10 @@ public:
     // the record delivery keeps (components, totals, totals index); answers
     // whether the components file is open (then no record cache is used).
     std::function<bool(CKzComposite&, bool save)> passFilePositions;
-    struct SavedCounters { std::uint32_t delivered = 0, replay = 0; std::int64_t readOffset = 0; } savedCounters;
+    struct SavedCounters {
+        std::uint32_t delivered = 0, replay = 0;
+        std::int64_t readOffset = 0;
+    } savedCounters;
     FieldEntry* blockingLinkField = nullptr;
 
     // ================= field list
@@ -312,8 +316,7 @@ public:
     int ShowEngineErrorFor(const std::function<int(std::string_view)>& ownerBox, int code);
     static int IsUnrecoverableOpenError(int code);
     int ShowRunError(int code);
-    void ShowSortStatus(int phase, bool hasSortField,
-                        const std::function<void(std::string_view)>& setTitle);
+    void ShowSortStatus(int phase, bool hasSortField, const std::function<void(std::string_view)>& setTitle);
 
     // ================= layout order of report objects
     std::int32_t GetObjectPositionKey(const ObjectHead& object) const;

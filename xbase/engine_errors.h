@@ -9,21 +9,21 @@ namespace kz {
 
 enum EngineError : std::int32_t {
     kEngOk = 0,
-    kEngInternalSetup = 1,          // "Internal file setup error"
-    kEngLookupFailure = 3073,       // a related look-up found no record
-    kEngStopped = 3074,             // silent: the callback or the user stopped the read
-    kEngNoMoreRecords = 3075,       // silent: end of the table, scope or record-number scope
+    kEngInternalSetup = 1,     // "Internal file setup error"
+    kEngLookupFailure = 3073,  // a related look-up found no record
+    kEngStopped = 3074,        // silent: the callback or the user stopped the read
+    kEngNoMoreRecords = 3075,  // silent: end of the table, scope or record-number scope
     kEngScanFailure = 3076,
-    kEngRecordRejected = 3077,      // status: the query or filter rejected the record
-    kEngTableReadError = 3079,      // a read error on a table file
-    kEngNoFileHandle = 3080,        // no file handle could be freed
-    kEngCalcFailed = 3081,          // a calculation failed
+    kEngRecordRejected = 3077,  // status: the query or filter rejected the record
+    kEngTableReadError = 3079,  // a read error on a table file
+    kEngNoFileHandle = 3080,    // no file handle could be freed
+    kEngCalcFailed = 3081,      // a calculation failed
     kEngGroupScanFailure = 3082,
-    kEngNotDatabase = 3090,         // header unreadable or inconsistent
+    kEngNotDatabase = 3090,  // header unreadable or inconsistent
     kEngCannotOpenTable = 3091,
     kEngUnknownFieldType = 3092,
     kEngCannotOpenMemo = 3093,
-    kEngNoFileHandles = 3094,       // "Insufficient file handles"
+    kEngNoFileHandles = 3094,  // "Insufficient file handles"
     kEngNoWorksheetData = 3095,
     kEngEncrypted = 3096,
     kEngSilent3097 = 3097,
@@ -33,7 +33,7 @@ enum EngineError : std::int32_t {
     kEngKeyTypeMismatch = 3108,
     kEngCannotReadIndex = 3110,
     kEngIndexKind5 = 3111,
-    kEngIndexKind8 = 3112,          // silent
+    kEngIndexKind8 = 3112,  // silent
     kEngDuplicateAlias = 3113,
     kEngMatchLength = 3114,
     kEngIndexBlockSize = 3115,
@@ -41,12 +41,12 @@ enum EngineError : std::int32_t {
     kEngTotalLinkScan = 3117,
     kEngNullableKey = 3118,
     kEngRelatedIndexOpen = 3119,
-    kEngNoMemory = 3121,            // "Insufficient memory"
+    kEngNoMemory = 3121,  // "Insufficient memory"
     kEngQueryCompile = 3122,
     kEngInvalidFilter = 3123,
     kEngInvalidAlias = 3124,
     kEngLinkFieldDelete = 3126,
-    kEngMemoReadError = 3169,       // "Cannot read memo file"
+    kEngMemoReadError = 3169,  // "Cannot read memo file"
     kEngCannotOpenText = 3170,
     kEngPassFileMissing = 3171,
     kEngCacheSaveTwice = 3172,
@@ -59,7 +59,7 @@ enum EngineError : std::int32_t {
     kEngTotalsOpen = 3185,
     kEngTotalsIndexRead = 3186,
     kEngComponentsRead = 3187,
-    kEngTotalsSortSetup = 3188,     // silent
+    kEngTotalsSortSetup = 3188,  // silent
     kEngTotalsIndexCreate = 3189,
     kEngSortGroupSync = 3190,
     kEngPreTotalUnassigned = 3191,

@@ -22,8 +22,7 @@ std::string CKzComposite::GetEngineErrorText(int code) {
     unsigned id = engineErrorTextId(code);
     if (id == 0) return {};
     switch (code) {
-    case kEngMatchLength:
-        return messageText(1471, {static_cast<std::int64_t>(maxMatchLength)});
+    case kEngMatchLength: return messageText(1471, {static_cast<std::int64_t>(maxMatchLength)});
     case kEngRecordScopeRange:
         if (masterRecordCount == 0) return tableText(1435);
         return messageText(1475, {static_cast<std::int64_t>(masterRecordCount)});
@@ -31,8 +30,7 @@ std::string CKzComposite::GetEngineErrorText(int code) {
         std::string name = blockingLinkField ? blockingLinkField->name : std::string();
         return messageText(1478, {std::string_view(name)});
     }
-    default:
-        break;
+    default: break;
     }
     if (code == kEngCannotOpenMemo && !failedOpenName.empty())
         return formatMessage("%s %s", {std::string_view(tableText(id)), std::string_view(failedOpenName)});
@@ -51,8 +49,7 @@ std::string CKzComposite::GetEngineErrorText(int code) {
         }
         case kEngNoFileHandle:
         case kEngCalcFailed:
-        case kEngQueryCompile:
-            break;
+        case kEngQueryCompile: break;
         default:
             if (errorTable) name = errorTable->alias;
         }
@@ -65,8 +62,10 @@ std::string CKzComposite::GetEngineErrorText(int code) {
 void CKzComposite::ShowEngineError(int code) {
     std::string text = GetEngineErrorText(code);
     if (text.empty()) return;
-    if (host.errorBox) host.errorBox(text);
-    else showMessage(kMsgError, text);
+    if (host.errorBox)
+        host.errorBox(text);
+    else
+        showMessage(kMsgError, text);
 }
 
 int CKzComposite::ShowEngineErrorFor(const std::function<int(std::string_view)>& ownerBox, int code) {
@@ -86,8 +85,10 @@ int CKzComposite::ShowRunError(int code) {
         return showMessage(kMsgError, text);
     };
     auto fatal = [&](int number) {
-        if (host.fatalErrorBox) host.fatalErrorBox(number, 0);
-        else showMessage(kMsgError, messageText(627, {static_cast<std::int64_t>(number)}));
+        if (host.fatalErrorBox)
+            host.fatalErrorBox(number, 0);
+        else
+            showMessage(kMsgError, messageText(627, {static_cast<std::int64_t>(number)}));
         return 0;
     };
     std::string text = GetEngineErrorText(code);
@@ -128,8 +129,7 @@ int CKzComposite::ShowRunError(int code) {
     return box(text);
 }
 
-void CKzComposite::ShowSortStatus(int phase, bool hasSortField,
-                                  const std::function<void(std::string_view)>& setTitle) {
+void CKzComposite::ShowSortStatus(int phase, bool hasSortField, const std::function<void(std::string_view)>& setTitle) {
     unsigned id;
     switch (phase) {
     case 0: id = hasSortField ? 212 : 1160; break;

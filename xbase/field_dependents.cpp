@@ -36,7 +36,8 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
         if (e->useFlags & 0x10000) chartFields.push_back(index);
     }
     if (exprHooks.markedFunctionNames)
-        for (auto& name : exprHooks.markedFunctionNames(*this, excludedFunction)) items.push_back({true, name, nullptr});
+        for (auto& name : exprHooks.markedFunctionNames(*this, excludedFunction))
+            items.push_back({true, name, nullptr});
 
     DependentsList out;
     out.heading = heading;
@@ -84,8 +85,7 @@ int CKzComposite::ShowFieldDependents(std::string_view what) {
     return 1;
 }
 
-int CKzComposite::ShowFieldUsers(std::string_view name, const FieldEntry* excludedEntry,
-                                 const void* excludedFunction) {
+int CKzComposite::ShowFieldUsers(std::string_view name, const FieldEntry* excludedEntry, const void* excludedFunction) {
     DependentsList list =
         ListFieldDependents(messageText(1355, {name}), excludedEntry, excludedFunction, excludedFunction != nullptr);
     if (host.showDependents) host.showDependents(list.heading, list.lines, list.chartTitles);

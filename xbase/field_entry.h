@@ -16,10 +16,12 @@ struct TableSlot;
 // pictures, charts, lines and boxes, embedded items), so that the layout
 // order can thread them all into one list.
 struct ObjectHead {
-    std::uint32_t objectFlags = 0;   // 128 for field entries; 0x24 keeps out of the order
+    std::uint32_t objectFlags = 0;  // 128 for field entries; 0x24 keeps out of the order
     std::int32_t measuredWidth = 0;
     std::int32_t keyLift = 0;
-    struct Rect { std::int32_t left = 0, top = 0, right = 0, bottom = 0; } rect;
+    struct Rect {
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    } rect;
     ObjectHead* orderNext = nullptr;
     ObjectHead* orderPrev = nullptr;
 };
@@ -80,9 +82,9 @@ struct FieldEntry : ObjectHead {
     std::uint32_t optionFlags = 0;
     std::uint8_t kindFlags = 0;
     std::uint8_t resultSizeLow = 0;
-    std::string name;                // at most 32 characters, Windows-1252
-    std::uint8_t* value = nullptr;   // value buffer (memo: text behind its header)
-    std::string description;         // empty when none
+    std::string name;               // at most 32 characters, Windows-1252
+    std::uint8_t* value = nullptr;  // value buffer (memo: text behind its header)
+    std::string description;        // empty when none
     std::int32_t promptOrder = 0;
 
     // Report dictionary settings.
@@ -93,8 +95,8 @@ struct FieldEntry : ObjectHead {
     std::uint8_t dictDecimals = 0;
     char dictAlignment = 0;
 
-    void* saveArea = nullptr;        // FieldSaveArea of the record model, null when none
-    std::uint8_t tableSlot = 0;      // 0..99, or a TableClass value
+    void* saveArea = nullptr;    // FieldSaveArea of the record model, null when none
+    std::uint8_t tableSlot = 0;  // 0..99, or a TableClass value
     std::int32_t sourceIndex = -1;
     std::int32_t auxWord = 0;
     std::uint8_t* previous = nullptr;  // previous-value buffer, null when none
@@ -116,12 +118,12 @@ struct FieldEntry : ObjectHead {
     std::int32_t blockStart = 0;
     std::int32_t blockEnd = 0;
     // Kind area: a data field (from the table's field descriptor).
-    char typeLetter = 0;             // 'C', 'N', 'F', 'B', 'Y', 'I', '+', 'O', 'D', 'T', 'L', 'M', 'V', 'Q', 'W'...
-    std::int32_t width = 0;          // stored width in bytes
-    std::int32_t recordOffset = 0;   // offset in the record (first field at 1)
+    char typeLetter = 0;            // 'C', 'N', 'F', 'B', 'Y', 'I', '+', 'O', 'D', 'T', 'L', 'M', 'V', 'Q', 'W'...
+    std::int32_t width = 0;         // stored width in bytes
+    std::int32_t recordOffset = 0;  // offset in the record (first field at 1)
     std::uint8_t storedDecimals = 0;
-    std::int32_t nullBit = 0;        // 1-based bit in the null-flag field, 0 none
-    std::int32_t varLengthBit = 0;   // 'V'/'Q': 1-based bit telling a shorter length, 0 none
+    std::int32_t nullBit = 0;       // 1-based bit in the null-flag field, 0 none
+    std::int32_t varLengthBit = 0;  // 'V'/'Q': 1-based bit telling a shorter length, 0 none
 
     std::int32_t displayWidth = 0;
     std::uint8_t decimals = 0;
@@ -151,8 +153,8 @@ struct FieldEntry : ObjectHead {
 
     // Typed views of the current value (the buffer must exist).
     double numberValue() const;
-    std::int32_t dayValue() const;          // date, date-time, time
-    double timeValue() const;               // microseconds since midnight
+    std::int32_t dayValue() const;  // date, date-time, time
+    double timeValue() const;       // microseconds since midnight
     bool logicalValue() const;
     const char* textValue() const { return reinterpret_cast<const char*>(value); }
 };

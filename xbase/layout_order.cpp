@@ -27,17 +27,25 @@ void CKzComposite::InsertObjectInOrder(ObjectHead* object) {
     }
     object->orderPrev = before;
     object->orderNext = walk;
-    if (before) before->orderNext = object;
-    else orderHead = object;
-    if (walk) walk->orderPrev = object;
-    else orderTail = object;
+    if (before)
+        before->orderNext = object;
+    else
+        orderHead = object;
+    if (walk)
+        walk->orderPrev = object;
+    else
+        orderTail = object;
 }
 
 void CKzComposite::UnlinkObjectFromOrder(ObjectHead* object) {
-    if (object->orderPrev) object->orderPrev->orderNext = object->orderNext;
-    else if (orderHead == object) orderHead = object->orderNext;
-    if (object->orderNext) object->orderNext->orderPrev = object->orderPrev;
-    else if (orderTail == object) orderTail = object->orderPrev;
+    if (object->orderPrev)
+        object->orderPrev->orderNext = object->orderNext;
+    else if (orderHead == object)
+        orderHead = object->orderNext;
+    if (object->orderNext)
+        object->orderNext->orderPrev = object->orderPrev;
+    else if (orderTail == object)
+        orderTail = object->orderPrev;
     object->orderNext = object->orderPrev = nullptr;
 }
 

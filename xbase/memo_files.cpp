@@ -24,12 +24,16 @@ int CKzComposite::openMemoFile(TableSlot& slot) {
         case 0x8B: kind = kSfMemoDbt4; break;
         case 0x85: kind = kSfMemoSmt; break;
         default:
-            if (FileWithExtensionExists(slot.path, ".FPT")) kind = kSfMemoFpt;
-            else if (FileWithExtensionExists(slot.path, ".SMT")) kind = kSfMemoSmt;
-            else if (FileWithExtensionExists(slot.path, ".DBV")) kind = kSfMemoDbv;
+            if (FileWithExtensionExists(slot.path, ".FPT"))
+                kind = kSfMemoFpt;
+            else if (FileWithExtensionExists(slot.path, ".SMT"))
+                kind = kSfMemoSmt;
+            else if (FileWithExtensionExists(slot.path, ".DBV"))
+                kind = kSfMemoDbv;
             // Level-7 tables keep their memos in dBASE IV-style files, whose
             // block size is in the header.
-            else kind = slot.level7 ? static_cast<std::uint32_t>(kSfMemoDbt4) : 0u;
+            else
+                kind = slot.level7 ? static_cast<std::uint32_t>(kSfMemoDbt4) : 0u;
         }
     }
     slot.fileFlags = (slot.fileFlags & ~static_cast<std::uint32_t>(kSfMemoKindMask)) | kind;

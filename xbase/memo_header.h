@@ -9,16 +9,16 @@ struct TableSlot;
 struct FieldEntry;
 
 enum MemoFlags : std::uint8_t {
-    kMemoMustRead = 0x01,     // the text must be read again
-    kMemoBlockHeader = 0x04,  // the memo starts with a block header
-    kMemoFromTextFile = 0x10, // the text comes from the text-file data source
+    kMemoMustRead = 0x01,      // the text must be read again
+    kMemoBlockHeader = 0x04,   // the memo starts with a block header
+    kMemoFromTextFile = 0x10,  // the text comes from the text-file data source
 };
 
 struct MemoValueHeader {
-    TableSlot* memoTable = nullptr;   // whose memo file holds the text
-    FieldEntry* mergeField = nullptr; // field whose value is being inserted
+    TableSlot* memoTable = nullptr;       // whose memo file holds the text
+    FieldEntry* mergeField = nullptr;     // field whose value is being inserted
     std::uint32_t* attributes = nullptr;  // 255 words in the styled form
-    std::int32_t secondHalf = 0;      // offset to the previous-value copy, 0 none
+    std::int32_t secondHalf = 0;          // offset to the previous-value copy, 0 none
     std::int32_t mergePos = 0;
     std::uint8_t memoFlags = 0;
     std::uint8_t parseState = 0;

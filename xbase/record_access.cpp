@@ -37,8 +37,8 @@ std::unique_ptr<std::uint8_t[]> makeMemoBlock(CKzComposite& m, const FieldEntry&
     for (std::size_t k = 0; k < halves; ++k) {
         auto* h = new (block.get() + k * half) MemoValueHeader();
         h->secondHalf = (k == 0 && keepPrev) ? static_cast<std::int32_t>(half) : 0;
-        h->attributes = textBlock ? nullptr
-                                  : reinterpret_cast<std::uint32_t*>(block.get() + half * halves + k * kAttributeBytes);
+        h->attributes =
+            textBlock ? nullptr : reinterpret_cast<std::uint32_t*>(block.get() + half * halves + k * kAttributeBytes);
         h->pointSize = 0;
         if (textBlock) {
             h->memoFlags = kMemoMustRead;

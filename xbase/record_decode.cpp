@@ -38,8 +38,10 @@ void putDay(std::uint8_t* at, std::int32_t day) { std::memcpy(at, &day, sizeof d
 // negative values have every bit inverted.
 double level7Double(const std::uint8_t* p) {
     std::uint64_t bits = be64(p);
-    if (bits & 0x8000000000000000ull) bits &= ~0x8000000000000000ull;
-    else bits = ~bits;
+    if (bits & 0x8000000000000000ull)
+        bits &= ~0x8000000000000000ull;
+    else
+        bits = ~bits;
     return bitsToDouble(bits);
 }
 
@@ -88,10 +90,14 @@ bool invalidNumber(const char* p, const char* end) {
     bool digit = false, dot = false, sign = false;
     for (; p < end; ++p) {
         char c = *p;
-        if (c >= '0' && c <= '9') digit = true;
-        else if (c == '.' && !dot) dot = true;
-        else if ((c == '+' || c == '-') && !sign && !digit && !dot) sign = true;
-        else return true;
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !dot)
+            dot = true;
+        else if ((c == '+' || c == '-') && !sign && !digit && !dot)
+            sign = true;
+        else
+            return true;
     }
     return false;
 }
@@ -197,7 +203,10 @@ int CKzComposite::JulianDateToKey(double julian, char out[9]) {
     auto day = static_cast<DayNumber>(whole);  // truncated toward zero
     DateRecord d = dateOfDay(day);
     int y = std::clamp(d.year, 0, 9999);
-    auto two = [](char* p, int v) { p[0] = static_cast<char>('0' + v / 10 % 10); p[1] = static_cast<char>('0' + v % 10); };
+    auto two = [](char* p, int v) {
+        p[0] = static_cast<char>('0' + v / 10 % 10);
+        p[1] = static_cast<char>('0' + v % 10);
+    };
     two(out, y / 100);
     two(out + 2, y % 100);
     two(out + 4, d.month);
@@ -290,7 +299,8 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
         if (slot.nullFlags.size() < static_cast<std::size_t>(slot.nullFlagsLength))
             slot.nullFlags.assign(static_cast<std::size_t>(slot.nullFlagsLength), 0);
         if (record)
-            std::memcpy(slot.nullFlags.data(), record + slot.nullFlagsOffset, static_cast<std::size_t>(slot.nullFlagsLength));
+            std::memcpy(slot.nullFlags.data(), record + slot.nullFlagsOffset,
+                        static_cast<std::size_t>(slot.nullFlagsLength));
         else
             std::fill(slot.nullFlags.begin(), slot.nullFlags.end(), 0);
     }
@@ -331,15 +341,24 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
             continue;
         }
         if (type & kFfDateTime) {
-            if (stored < 8) { ClearFieldValue(e); continue; }
+            if (stored < 8) {
+                ClearFieldValue(e);
+                continue;
+            }
             if (e.typeLetter == '@') {
-                if (be64(bytes) == 0) { ClearFieldValue(e); continue; }
+                if (be64(bytes) == 0) {
+                    ClearFieldValue(e);
+                    continue;
+                }
                 // Milliseconds since the day before 1 January of year 1; the
                 // stored form may or may not carry the sign-bit flip.
                 std::uint64_t bits = be64(bytes);
-                double ms = (bits & 0x8000000000000000ull) ? bitsToDouble(bits & ~0x8000000000000000ull)
-                                                           : bitsToDouble(bits);
-                if (!std::isfinite(ms) || ms < 0) { ClearFieldValue(e); continue; }
+                double ms =
+                    (bits & 0x8000000000000000ull) ? bitsToDouble(bits & ~0x8000000000000000ull) : bitsToDouble(bits);
+                if (!std::isfinite(ms) || ms < 0) {
+                    ClearFieldValue(e);
+                    continue;
+                }
                 double days = std::floor(ms / 86400000.0);
                 double dayNumber = days + 1721425.0 - kJulianOffset;
                 // Beyond what a day number holds: an unreadable date.
@@ -353,7 +372,10 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
                 continue;
             }
             std::uint32_t w1 = le32(bytes), w2 = le32(bytes + 4);
-            if (w1 == 0 && w2 == 0) { ClearFieldValue(e); continue; }
+            if (w1 == 0 && w2 == 0) {
+                ClearFieldValue(e);
+                continue;
+            }
             // A julian day beyond what a day number holds is an unreadable
             // date, not a day number wrapped around (nor the blank date).
             const std::int64_t dayNumber = static_cast<std::int64_t>(w1) - kJulianOffset;
@@ -377,11 +399,17 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
                 int y = 0, m = 0, d = 0;
                 bool ok = true;
                 for (int i = 0; i < 8; ++i) {
-                    if (bytes[i] < '0' || bytes[i] > '9') { ok = false; break; }
+                    if (bytes[i] < '0' || bytes[i] > '9') {
+                        ok = false;
+                        break;
+                    }
                     int dig = bytes[i] - '0';
-                    if (i < 4) y = y * 10 + dig;
-                    else if (i < 6) m = m * 10 + dig;
-                    else d = d * 10 + dig;
+                    if (i < 4)
+                        y = y * 10 + dig;
+                    else if (i < 6)
+                        m = m * 10 + dig;
+                    else
+                        d = d * 10 + dig;
                 }
                 if (ok && m >= 1 && m <= 12 && d >= 1 && d <= 31) {
                     if (y >= 100) {
@@ -409,7 +437,8 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
                 break;
             case '+':
                 if (stored >= 4) {
-                    std::uint32_t u = (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+                    std::uint32_t u =
+                        (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
                     d = u == 0 ? 0.0 : static_cast<double>(static_cast<std::int32_t>(u ^ 0x80000000u));
                 }
                 break;
@@ -430,7 +459,8 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
                 // The stored text ends at a NUL, if any, and its trailing blanks.
                 std::uint32_t n = std::min<std::uint32_t>(stored, readLimit);
                 const char* text = reinterpret_cast<const char*>(bytes);
-                if (const void* nul = std::memchr(text, 0, n)) n = static_cast<std::uint32_t>(static_cast<const char*>(nul) - text);
+                if (const void* nul = std::memchr(text, 0, n))
+                    n = static_cast<std::uint32_t>(static_cast<const char*>(nul) - text);
                 while (n > 0 && text[n - 1] == ' ') --n;
                 const char* end = text + n;
                 if (n == 0) {

@@ -43,9 +43,7 @@ bool fileExistsAnyCase(const std::string& path) {
 
 namespace {
 
-std::size_t lastSeparator(const std::string& path) {
-    return path.find_last_of("\\:/");
-}
+std::size_t lastSeparator(const std::string& path) { return path.find_last_of("\\:/"); }
 
 // Closes a slot's table and memo files, keeping the count of open files.
 void closeSlotFiles(TableSlot& t, std::int32_t& openFileCount) {
@@ -165,8 +163,10 @@ int CKzComposite::CloseMostRecentFile() {
         bool d = t->dataFile.isOpen(), m = t->memoFile.isOpen();
         if (!d && !m) continue;
         bool offerData;
-        if (d && m) offerData = t->dataUseStamp > t->memoUseStamp;
-        else offerData = d;
+        if (d && m)
+            offerData = t->dataUseStamp > t->memoUseStamp;
+        else
+            offerData = d;
         std::uint32_t stamp = offerData ? t->dataUseStamp : t->memoUseStamp;
         if (!best || stamp > bestStamp) {
             best = t.get();
@@ -204,9 +204,12 @@ int CKzComposite::ReopenDataFile(TableSlot& slot) {
 std::string CKzComposite::MemoPathOf(const TableSlot& slot) const {
     std::string p = slot.path;
     const char* ext = ".DBT";
-    if (slot.fileFlags & kSfMemoFpt) ext = ".FPT";
-    else if (slot.fileFlags & kSfMemoSmt) ext = ".SMT";
-    else if (slot.fileFlags & kSfMemoDbv) ext = ".DBV";
+    if (slot.fileFlags & kSfMemoFpt)
+        ext = ".FPT";
+    else if (slot.fileFlags & kSfMemoSmt)
+        ext = ".SMT";
+    else if (slot.fileFlags & kSfMemoDbv)
+        ext = ".DBV";
     ReplaceFileExtension(p, ext);
     return resolveFileCase(p);
 }
@@ -450,27 +453,66 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
         bool numericRule = false;
         std::uint32_t picture = 0x11, format2 = 0;
         switch (type) {
-        case 'C': case 'V': case 'Q': flags = 0; break;
-        case 'M': flags = kFfMemo; picture = settings.memoWrap ? 0x140 : 0x11; break;
-        case 'L': flags = kFfLogical; break;
-        case 'D': flags = kFfDate; picture = 0xA100; break;
-        case 'T': flags = kFfDateTime; picture = 0xA100; format2 = 0x8030; break;
-        case 'N': case 'F': flags = kFfNumeric; picture = 0x3005; numericRule = true; break;
-        case 'B':
-            if (slot.visualFoxPro) { flags = kFfNumeric; picture = 0x3005; numericRule = true; width = 20; }
-            else entry = false;  // a binary memo
+        case 'C':
+        case 'V':
+        case 'Q': flags = 0; break;
+        case 'M':
+            flags = kFfMemo;
+            picture = settings.memoWrap ? 0x140 : 0x11;
             break;
-        case 'Y': flags = kFfNumeric; picture = 0x3006; numericRule = true; break;
-        case 'I': case '+': flags = kFfNumeric; picture = 0x3005; break;
+        case 'L': flags = kFfLogical; break;
+        case 'D':
+            flags = kFfDate;
+            picture = 0xA100;
+            break;
+        case 'T':
+            flags = kFfDateTime;
+            picture = 0xA100;
+            format2 = 0x8030;
+            break;
+        case 'N':
+        case 'F':
+            flags = kFfNumeric;
+            picture = 0x3005;
+            numericRule = true;
+            break;
+        case 'B':
+            if (slot.visualFoxPro) {
+                flags = kFfNumeric;
+                picture = 0x3005;
+                numericRule = true;
+                width = 20;
+            } else
+                entry = false;  // a binary memo
+            break;
+        case 'Y':
+            flags = kFfNumeric;
+            picture = 0x3006;
+            numericRule = true;
+            break;
+        case 'I':
+        case '+':
+            flags = kFfNumeric;
+            picture = 0x3005;
+            break;
         case 'O':
-            if (slot.level7) { flags = kFfNumeric; picture = 0x3001; }
-            else if (!settings.ignoreU) return kEngUnknownFieldType;
-            else entry = false;
+            if (slot.level7) {
+                flags = kFfNumeric;
+                picture = 0x3001;
+            } else if (!settings.ignoreU)
+                return kEngUnknownFieldType;
+            else
+                entry = false;
             break;
         case '@':
-            if (slot.level7) { flags = kFfDateTime; picture = 0xA100; format2 = 0x8030; }
-            else if (!settings.ignoreU) return kEngUnknownFieldType;
-            else entry = false;
+            if (slot.level7) {
+                flags = kFfDateTime;
+                picture = 0xA100;
+                format2 = 0x8030;
+            } else if (!settings.ignoreU)
+                return kEngUnknownFieldType;
+            else
+                entry = false;
             break;
         case '0':
             if (slot.visualFoxPro) {
@@ -483,7 +525,9 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
                 entry = false;
             }
             break;
-        case 'G': case 'P': case 'W': entry = false; break;
+        case 'G':
+        case 'P':
+        case 'W': entry = false; break;
         default:
             if (!settings.ignoreU && !slot.level7) return kEngUnknownFieldType;
             entry = false;
@@ -530,14 +574,18 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
         if (name.size() > 32) name.resize(32);
         f->name = name;
         auto setWidth = [&](int chars, bool reportUnit) {
-            if (host.setCharFieldWidth) host.setCharFieldWidth(*f, chars, reportUnit);
-            else f->displayWidth = std::min(chars, 254);
+            if (host.setCharFieldWidth)
+                host.setCharFieldWidth(*f, chars, reportUnit);
+            else
+                f->displayWidth = std::min(chars, 254);
         };
         if (flags == 0) {
             bool longText = static_cast<int>(length) > settings.longCharLimit;
             if (longText && settings.longCharWrap) f->picture = 0x140;
-            if (longText) setWidth(settings.longCharLimit, settings.longCharWrap);
-            else setWidth(static_cast<int>(length), false);
+            if (longText)
+                setWidth(settings.longCharLimit, settings.longCharWrap);
+            else
+                setWidth(static_cast<int>(length), false);
         } else if (flags == kFfMemo) {
             setWidth(settings.memoLimit, settings.memoWrap);
         } else if (flags == kFfLogical) {

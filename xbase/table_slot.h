@@ -67,9 +67,12 @@ struct SlotWorkBlock {
 // with one guarded read, so that a scan never costs a read per record.
 struct RecordBlockCache {
     std::vector<std::uint8_t> bytes;
-    std::uint32_t firstRecord = 0;   // 1-based number of the first record held, 0 none
+    std::uint32_t firstRecord = 0;  // 1-based number of the first record held, 0 none
     std::uint32_t recordsHeld = 0;
-    void clear() { firstRecord = 0; recordsHeld = 0; }
+    void clear() {
+        firstRecord = 0;
+        recordsHeld = 0;
+    }
 };
 
 struct TableSlot {
@@ -80,7 +83,7 @@ struct TableSlot {
     std::uint32_t state = 0;
     std::uint32_t fileFlags = 0;
     std::uint8_t tableNumber = 0;
-    std::string alias;               // at most 8 characters
+    std::string alias;  // at most 8 characters
     std::unique_ptr<SlotWorkBlock> workBlock;
     TableSlot* firstChild = nullptr;
     TableSlot* parent = nullptr;
@@ -92,7 +95,7 @@ struct TableSlot {
     XbFile memoFile;
     XbFile dataFile;
     std::string path;
-    std::string indexPath;           // empty: none; first byte 0xFF: linked by record number
+    std::string indexPath;  // empty: none; first byte 0xFF: linked by record number
     std::int32_t tandem = 0;
     std::string tandemKey;
     std::string containerName;
@@ -113,7 +116,7 @@ struct TableSlot {
     std::uint8_t versionByte = 0;
     bool level7 = false;
     bool visualFoxPro = false;
-    std::int64_t memoFileLength = 0;  // taken when the memo file is opened
+    std::int64_t memoFileLength = 0;   // taken when the memo file is opened
     std::uint32_t lastRecordRead = 0;  // tells a sequential scan from a look-up
     RecordBlockCache readAhead;
     char closedIndexKeyType = 0;  // key type letter of an index closed for the file budget

@@ -15,8 +15,7 @@ namespace kz {
 
 XbFile::~XbFile() { close(); }
 
-XbFile::XbFile(XbFile&& other) noexcept
-    : fd_(other.fd_), pos_(other.pos_), path_(std::move(other.path_)) {
+XbFile::XbFile(XbFile&& other) noexcept : fd_(other.fd_), pos_(other.pos_), path_(std::move(other.path_)) {
     other.fd_ = -1;
     other.pos_ = 0;
 }
@@ -159,7 +158,8 @@ std::int64_t zread(XbFile& file, void* buffer, std::size_t count) {
         }
         if (!lockViolation) return -1;
         if (guard.mode == ReadGuard::kAsk) {
-            bool retry = guard.askRetry ? guard.askRetry(baseName(file.path())) : defaultAskRetry(baseName(file.path()));
+            bool retry =
+                guard.askRetry ? guard.askRetry(baseName(file.path())) : defaultAskRetry(baseName(file.path()));
             if (!retry) return -1;
             continue;
         }

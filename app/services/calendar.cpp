@@ -30,12 +30,8 @@ constexpr unsigned kFirstDayNameId = 1200;
 constexpr unsigned kMonthNameBase = 1207;    // + month 1..12
 constexpr unsigned kMonthAbbrevBase = 1220;  // + month 1..12
 
-int floorDiv(int a, int b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-int floorMod(int a, int b) {
-    return a - floorDiv(a, b) * b;
-}
+int floorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int floorMod(int a, int b) { return a - floorDiv(a, b) * b; }
 
 // Truncates a finite, non-negative double to an unsigned count; anything
 // else (blank, infinite, negative) counts as 0 so that a bad value can never
@@ -48,21 +44,11 @@ std::uint32_t toCount(double v) {
 
 }  // namespace
 
-double blankNumber() {
-    return kBlankNumber;
-}
-bool isBlankNumber(double v) {
-    return std::bit_cast<std::uint64_t>(v) == kBlankBits;
-}
-double infiniteNumber() {
-    return std::bit_cast<double>(kPosInfBits);
-}
-bool isInfiniteNumber(double v) {
-    return std::bit_cast<std::uint64_t>(v) == kPosInfBits;
-}
-bool isNegInfiniteNumber(double v) {
-    return std::bit_cast<std::uint64_t>(v) == kNegInfBits;
-}
+double blankNumber() { return kBlankNumber; }
+bool isBlankNumber(double v) { return std::bit_cast<std::uint64_t>(v) == kBlankBits; }
+double infiniteNumber() { return std::bit_cast<double>(kPosInfBits); }
+bool isInfiniteNumber(double v) { return std::bit_cast<std::uint64_t>(v) == kPosInfBits; }
+bool isNegInfiniteNumber(double v) { return std::bit_cast<std::uint64_t>(v) == kNegInfBits; }
 
 int daysInMonth(int month, int year) {
     if (month < 1 || month > 12) return 0;
@@ -77,9 +63,7 @@ int currentLocalYear() {
     return tm.tm_year + 1900;
 }
 
-int checkDate(DateRecord& date) {
-    return checkDate(date, currentLocalYear());
-}
+int checkDate(DateRecord& date) { return checkDate(date, currentLocalYear()); }
 
 int checkDate(DateRecord& date, int currentYear) {
     const int day = date.day;
@@ -159,9 +143,7 @@ DateRecord dateOfDay(DayNumber day) {
     return d;
 }
 
-int weekdayOf(DayNumber day) {
-    return (floorMod(day, 7) + 3) % 7;
-}
+int weekdayOf(DayNumber day) { return (floorMod(day, 7) + 3) % 7; }
 
 void ymdBetween(DayNumber first, DayNumber second, YmdSpan& out) {
     const DateRecord a = dateOfDay(first);

@@ -40,21 +40,13 @@ bool isInfiniteNumber(double v);
 bool isNegInfiniteNumber(double v);
 
 // True for day numbers 0..511279.
-constexpr bool isValidDay(DayNumber d) {
-    return d >= kFirstDay && d <= kLastDay;
-}
+constexpr bool isValidDay(DayNumber d) { return d >= kFirstDay && d <= kLastDay; }
 // True for the blank date and for every day outside the valid range
 // (kInvalidDate among them): what reads back as a blank date.
-constexpr bool isBlankDay(DayNumber d) {
-    return !isValidDay(d);
-}
+constexpr bool isBlankDay(DayNumber d) { return !isValidDay(d); }
 
-constexpr std::int32_t julianFromDay(DayNumber d) {
-    return d + kJulianOffset;
-}
-constexpr DayNumber dayFromJulian(std::int32_t julian) {
-    return julian - kJulianOffset;
-}
+constexpr std::int32_t julianFromDay(DayNumber d) { return d + kJulianOffset; }
+constexpr DayNumber dayFromJulian(std::int32_t julian) { return julian - kJulianOffset; }
 
 // A broken-down date. Year is a calendar year such as 1998 (checkDate
 // rebases it to years since 1600). Month and day may hold the wildcard
@@ -80,9 +72,7 @@ struct YmdSpan {
 };
 
 // Gregorian rule: divisible by 4, not by 100 unless by 400.
-constexpr bool isLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+constexpr bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 // Days of a calendar month (1..12) in a calendar year; 0 for a bad month.
 int daysInMonth(int month, int year);
 

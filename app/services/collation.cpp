@@ -23,9 +23,7 @@ std::optional<SortOrderTables>& installedTables() {
     return t;
 }
 
-uchar lowerIf(uchar c, bool noCase) {
-    return noCase ? codepage::toLower(c) : c;
-}
+uchar lowerIf(uchar c, bool noCase) { return noCase ? codepage::toLower(c) : c; }
 
 int byteCompare(const char* a, const char* b) {
     const auto* pa = reinterpret_cast<const uchar*>(a);
@@ -101,8 +99,7 @@ int compareExpansionText(const SortOrderTables& t, int entry, const uchar*& othe
         return mapped != x1 ? sign * (mapped - x1) : sign;
     }
     int value = lowerIf(*other, noCase);
-    if (otherLookup.secondary != 0)
-        value = t.secondary[static_cast<std::size_t>(otherLookup.secondary - 1)].mapped;
+    if (otherLookup.secondary != 0) value = t.secondary[static_cast<std::size_t>(otherLookup.secondary - 1)].mapped;
     if (value != x1) return sign * (value - x1);
     int c2 = lowerIf(other[1], noCase);
     // At the other text's end the expansion has no partner: never equal, and
@@ -129,12 +126,8 @@ int primaryValue(const SortOrderTables& t, uchar c, const Lookup& l) {
 int installedTextCompare(const char* a, const char* b, bool secondary, bool noCase) {
     return srtCompare(a, b, secondary, noCase);
 }
-int installedCharCompare(const char*& a, const char*& b) {
-    return srtCompareChar(a, b);
-}
-int installedNameCompare(const char* a, const char* b) {
-    return srtCompareNoCase(a, b);
-}
+int installedCharCompare(const char*& a, const char*& b) { return srtCompareChar(a, b); }
+int installedNameCompare(const char* a, const char* b) { return srtCompareNoCase(a, b); }
 
 int windowsTextCompareLen(const char* a, const char* b, std::size_t n, bool, bool noCase) {
     return compareTextPrefix(a, b, n, noCase, true);
@@ -253,9 +246,7 @@ ComparisonHooks defaultComparisonHooks() {
     return {defaultTextCompare, defaultCharCompare, defaultTextCompareNoCase, defaultTextCompareLen};
 }
 
-ComparisonHooks currentComparisonHooks() {
-    return hooks();
-}
+ComparisonHooks currentComparisonHooks() { return hooks(); }
 
 void installComparisonHooks(const ComparisonHooks& h) {
     ComparisonHooks& cur = hooks();
@@ -278,12 +269,8 @@ ComparisonSettings& comparisonSettings() {
 int textCompare(const char* a, const char* b, bool secondary, bool noCase) {
     return hooks().textCompare(a, b, secondary, noCase);
 }
-int charCompare(const char*& a, const char*& b) {
-    return hooks().charCompare(a, b);
-}
-int textCompareNoCase(const char* a, const char* b) {
-    return hooks().textCompareNoCase(a, b);
-}
+int charCompare(const char*& a, const char*& b) { return hooks().charCompare(a, b); }
+int textCompareNoCase(const char* a, const char* b) { return hooks().textCompareNoCase(a, b); }
 int textCompareLen(const char* a, const char* b, std::size_t n, bool secondary, bool noCase) {
     return hooks().textCompareLen(a, b, n, secondary, noCase);
 }
@@ -310,9 +297,7 @@ int defaultCharCompare(const char*& a, const char*& b) {
     return lowerIf(static_cast<uchar>(*a), noCase) == lowerIf(static_cast<uchar>(*b), noCase) ? 0 : 1;
 }
 
-int defaultTextCompareNoCase(const char* a, const char* b) {
-    return strCompareNoCase(a, b);
-}
+int defaultTextCompareNoCase(const char* a, const char* b) { return strCompareNoCase(a, b); }
 
 int compareTextPrefix(const char* a, const char* b, std::size_t n, bool noCase, bool windows) {
     constexpr std::size_t kMax = 251;  // buffers of 252 characters
@@ -360,15 +345,9 @@ void installSortOrderTables(const SortOrderTables& tables) {
 
 void setKeyCompare(KeyCompare mode) {
     switch (mode) {
-        case KeyCompare::Bytes:
-            hooks().textCompareLen = defaultTextCompareLen;
-            break;
-        case KeyCompare::Windows:
-            hooks().textCompareLen = windowsTextCompareLen;
-            break;
-        case KeyCompare::SortOrder:
-            hooks().textCompareLen = collateCompareLen;
-            break;
+    case KeyCompare::Bytes: hooks().textCompareLen = defaultTextCompareLen; break;
+    case KeyCompare::Windows: hooks().textCompareLen = windowsTextCompareLen; break;
+    case KeyCompare::SortOrder: hooks().textCompareLen = collateCompareLen; break;
     }
 }
 
@@ -460,8 +439,7 @@ int srtCompare(const SortOrderTables& t, const char* a, const char* b, bool seco
             if (va != vb) return va - vb;
             if (la.primary != 0 && lb.primary == 0) return 1;
             if (lb.primary != 0 && la.primary == 0) return -1;
-            if (la.primary != 0 && lb.primary != 0 && la.primary != lb.primary)
-                return la.primary - lb.primary;
+            if (la.primary != 0 && lb.primary != 0 && la.primary != lb.primary) return la.primary - lb.primary;
             if (s == 0) {
                 if (la.secondary != 0 && lb.secondary == 0)
                     s = 1;

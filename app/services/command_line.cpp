@@ -170,40 +170,32 @@ bool recordSwitch(CommandLineTable& t, CommandLineOptions& o, Edition edition, i
         return true;
     };
     switch (letter) {
-        case 'D':
-            return take(o.dIndex);
-        case 'G':
-            return take(o.gIndex);
-        case 'I':
-        case 'T':
-            if (t.tIndex || t.iIndex) return false;
-            return takeFile(letter == 'I' ? t.iIndex : t.tIndex);
-        case 'L':
-            return takeFile(t.lIndex);
-        case 'R':
-            return takeFile(t.rIndex);
-        case 'S':
-            if (t.rIndex || t.lIndex || t.tIndex || t.iIndex || !takeFile(t.sIndex)) return false;
-            stop = true;
-            return true;
-        case 'X':
-            o.quietData = true;
-            return true;
-        case 'E':
-            if (edition != Edition::Sql || !take(o.eIndex)) return false;
-            o.connectSuffix = std::string(t.arg(i));
-            return true;
-        case 'N':
-            return edition == Edition::Sql && take(o.nIndex);
-        default:
-            return false;
+    case 'D': return take(o.dIndex);
+    case 'G': return take(o.gIndex);
+    case 'I':
+    case 'T':
+        if (t.tIndex || t.iIndex) return false;
+        return takeFile(letter == 'I' ? t.iIndex : t.tIndex);
+    case 'L': return takeFile(t.lIndex);
+    case 'R': return takeFile(t.rIndex);
+    case 'S':
+        if (t.rIndex || t.lIndex || t.tIndex || t.iIndex || !takeFile(t.sIndex)) return false;
+        stop = true;
+        return true;
+    case 'X': o.quietData = true; return true;
+    case 'E':
+        if (edition != Edition::Sql || !take(o.eIndex)) return false;
+        o.connectSuffix = std::string(t.arg(i));
+        return true;
+    case 'N': return edition == Edition::Sql && take(o.nIndex);
+    default: return false;
     }
 }
 
 }  // namespace
 
-bool parseCommandLine(std::string_view text, Edition edition, CommandLineTable& t,
-                      CommandLineOptions& o, const CompoundFileTest& isCompound) {
+bool parseCommandLine(std::string_view text, Edition edition, CommandLineTable& t, CommandLineOptions& o,
+                      const CompoundFileTest& isCompound) {
     o = CommandLineOptions();
     if (!splitCommandLine(text, t)) return false;
     bool userIdGiven = false;
@@ -239,8 +231,7 @@ bool parseCommandLine(std::string_view text, Edition edition, CommandLineTable& 
         if (isCompound && isCompound(name)) {
             t.rIndex = i;
         } else if (ext.size() == 3 && (sql ? (ext == "QV6" || ext == "QV3" || ext == "QX6")
-                                           : (ext == "QV5" || ext == "QV1" || ext == "QX5" ||
-                                              ext == "QX1"))) {
+                                           : (ext == "QV5" || ext == "QV1" || ext == "QX5" || ext == "QX1"))) {
             t.lIndex = i;
             o.libraryInUse = true;
         } else if (!sql && ext == "DBF") {

@@ -12,13 +12,13 @@
 
 namespace kz {
 
-constexpr int kCmdEntries = 53;     // entry 0, at most 51 arguments, a closing null
+constexpr int kCmdEntries = 53;  // entry 0, at most 51 arguments, a closing null
 constexpr int kCmdMaxArgs = 51;
 constexpr int kCmdStoreSize = 200;  // arguments with their zeros and kept blanks
 constexpr unsigned kMsgBadCommandLine = 1001;
 
 struct CommandLineTable {
-    int count = 1;                  // used entries including entry 0
+    int count = 1;                       // used entries including entry 0
     std::array<int, kCmdEntries> entry;  // offsets into the store, -1 for null
     std::array<char, kCmdStoreSize> store{};
     // Entries of the switches that name a file (0 when not given).
@@ -32,17 +32,17 @@ struct CommandLineTable {
 // What the switches record outside the table: in the document and as
 // process-wide values.
 struct CommandLineOptions {
-    int dIndex = 0;              // /D: a library loaded for its own sake
-    int gIndex = 0;              // /G: print the report at once
+    int dIndex = 0;                // /D: a library loaded for its own sake
+    int gIndex = 0;                // /G: print the report at once
     std::string userId = "ADMIN";  // /O
-    bool quietData = false;      // /X
-    bool libraryInUse = false;   // plain argument naming a report library
-    bool fileNamed = false;      // a report, library, table or script was named
+    bool quietData = false;        // /X
+    bool libraryInUse = false;     // plain argument naming a report library
+    bool fileNamed = false;        // a report, library, table or script was named
     // SQL edition.
-    int eIndex = 0;              // /E: connection suffix appended to connect strings
+    int eIndex = 0;  // /E: connection suffix appended to connect strings
     std::string connectSuffix;
-    int nIndex = 0;              // /N: data source used in place of the report's
-    int queryIndex = 0;          // plain argument naming a query definition (.RWQ)
+    int nIndex = 0;      // /N: data source used in place of the report's
+    int queryIndex = 0;  // plain argument naming a query definition (.RWQ)
 };
 
 // Re-joins program arguments (argv[1..]) into one command-line text that the
@@ -65,8 +65,7 @@ bool hasCompoundSignature(std::string_view path);
 
 // Splits and checks the whole line. True: the switches are recorded in the
 // table and the options. False: message 1001 is due.
-bool parseCommandLine(std::string_view text, Edition edition, CommandLineTable& table,
-                      CommandLineOptions& options,
+bool parseCommandLine(std::string_view text, Edition edition, CommandLineTable& table, CommandLineOptions& options,
                       const CompoundFileTest& isCompound = hasCompoundSignature);
 
 // The letters after the last dot, upper-cased ("" when there is no dot).

@@ -14,8 +14,7 @@ namespace {
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\v'; }
 
 void trimRight(std::string& s) {
-    while (!s.empty() && isWhite(s.back()))
-        s.pop_back();
+    while (!s.empty() && isWhite(s.back())) s.pop_back();
 }
 
 }  // namespace
@@ -27,16 +26,14 @@ int ControlFileRange::next() {
     if (at_ == have_) {
         std::size_t want = sizeof buf_;
         if (end_ >= 0) {
-            if (pos_ >= end_)
-                return -1;
+            if (pos_ >= end_) return -1;
             want = static_cast<std::size_t>(std::min<std::int64_t>(end_ - pos_, static_cast<std::int64_t>(want)));
         }
         ssize_t n;
         do {
             n = ::pread(fd_, buf_, want, pos_);
         } while (n < 0 && errno == EINTR);
-        if (n <= 0)
-            return -1;
+        if (n <= 0) return -1;
         pos_ += n;
         have_ = static_cast<std::size_t>(n);
         at_ = 0;
@@ -61,8 +58,7 @@ void CKzControlFile::ungetChar(unsigned char c) {
 CKzControlFile::Line CKzControlFile::readLine(std::string& line) {
     line.clear();
     int c = getChar();
-    if (c == 0)
-        return Line::End;
+    if (c == 0) return Line::End;
     for (;; c = getChar()) {
         if (c == 0) {
             ungetChar(0);  // the next call ends the range
@@ -71,12 +67,10 @@ CKzControlFile::Line CKzControlFile::readLine(std::string& line) {
         if (c == '\n' || c == '\r') {
             int d = getChar();
             const bool pair = (c == '\r' && d == '\n') || (c == '\n' && d == '\r');
-            if (!pair)
-                ungetChar(static_cast<unsigned char>(d));
+            if (!pair) ungetChar(static_cast<unsigned char>(d));
             return Line::Read;
         }
-        if (c == 12 || c == 26)
-            return Line::Read;
+        if (c == 12 || c == 26) return Line::Read;
         if (line.size() + 1 >= kControlLineMax) {
             status_ = kControlBadLine;
             return Line::TooLong;
@@ -89,13 +83,10 @@ bool CKzControlFile::readEntry(ControlEntry& entry) {
     std::string line;
     for (;;) {
         Line got = readLine(line);
-        if (got != Line::Read)
-            return false;
+        if (got != Line::Read) return false;
         std::size_t first = 0;
-        while (first < line.size() && isWhite(line[first]))
-            ++first;
-        if (first == line.size())
-            continue;
+        while (first < line.size() && isWhite(line[first])) ++first;
+        if (first == line.size()) continue;
         if (line[first] == ';' || line[first] == '[') {
             status_ = kControlSkipped;
             continue;
@@ -110,8 +101,7 @@ bool CKzControlFile::readEntry(ControlEntry& entry) {
         std::size_t v = eq + 1;
         // The scope limits keep their leading blanks: they are part of a key.
         if (!codepage::equalNoCase(entry.name, "RI_LOSCOPE") && !codepage::equalNoCase(entry.name, "RI_HISCOPE"))
-            while (v < line.size() && isWhite(line[v]))
-                ++v;
+            while (v < line.size() && isWhite(line[v])) ++v;
         std::size_t vend = keepSemicolons_ ? std::string::npos : line.find(';', v);
         entry.value.assign(line, v, vend == std::string::npos ? std::string::npos : vend - v);
         trimRight(entry.value);
@@ -126,14 +116,12 @@ std::optional<std::vector<ControlEntry>> CKzControlFile::readEntryList(ControlSo
     std::vector<ControlEntry> list;
     try {
         ControlEntry entry;
-        while (readEntry(entry))
-            list.push_back(std::move(entry));
+        while (readEntry(entry)) list.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
         status_ = kControlNoMemory;
     }
     source_ = nullptr;
-    if (status_ >= 1 && status_ <= 99)
-        return std::nullopt;
+    if (status_ >= 1 && status_ <= 99) return std::nullopt;
     if (list.empty()) {
         status_ = kControlNoEntry;
         return std::nullopt;

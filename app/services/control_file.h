@@ -20,11 +20,11 @@ struct ControlEntry {
 enum ControlStatus : int {
     kControlOk = 0,
     kControlNoMemory = 1,
-    kControlNotFound = 2,     // findEntry
-    kControlDuplicate = 3,    // one name twice (without regard to case)
-    kControlNoEntry = 4,      // nothing but blank lines, comments and sections
-    kControlBadLine = 5,      // a line of 1,024 characters or more, or without '='
-    kControlSkipped = 100,    // a comment or section line was skipped
+    kControlNotFound = 2,   // findEntry
+    kControlDuplicate = 3,  // one name twice (without regard to case)
+    kControlNoEntry = 4,    // nothing but blank lines, comments and sections
+    kControlBadLine = 5,    // a line of 1,024 characters or more, or without '='
+    kControlSkipped = 100,  // a comment or section line was skipped
 };
 
 constexpr std::size_t kControlLineMax = 1024;

@@ -16,20 +16,12 @@ using uchar = unsigned char;
 // longer text is cut at 59 rather than overrun anything.
 constexpr std::size_t kMaxTextLen = 59;
 
-bool isWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-char lowerChar(char c) {
-    return static_cast<char>(codepage::toLower(static_cast<uchar>(c)));
-}
-char upperChar(char c) {
-    return static_cast<char>(codepage::toUpper(static_cast<uchar>(c)));
-}
+char lowerChar(char c) { return static_cast<char>(codepage::toLower(static_cast<uchar>(c))); }
+char upperChar(char c) { return static_cast<char>(codepage::toUpper(static_cast<uchar>(c))); }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -56,9 +48,7 @@ std::string_view untilNul(std::string_view s) {
 }
 
 // The cut copy that the time and date-time parsers work on.
-std::string cutCopy(std::string_view text) {
-    return std::string(untilNul(text).substr(0, kMaxTextLen));
-}
+std::string cutCopy(std::string_view text) { return std::string(untilNul(text).substr(0, kMaxTextLen)); }
 
 // Reads an unsigned decimal part; false when empty, not all digits, or too
 // large to be any time.
@@ -331,13 +321,12 @@ double parseTime(std::string_view input, const DateTimeTextSettings& settings, b
     if (!elapsed) {
         if (hours >= 24 || minutes >= 60 || seconds >= 60) return invalid;
     }
-    const double total = (static_cast<double>(hours) * 60.0 + static_cast<double>(minutes)) * 60.0 +
-                         static_cast<double>(seconds);
+    const double total =
+        (static_cast<double>(hours) * 60.0 + static_cast<double>(minutes)) * 60.0 + static_cast<double>(seconds);
     return elapsed ? total : total * kMicrosPerSecond;
 }
 
-int parseDateTime(std::string_view input, const DateTimeTextSettings& settings, double& time,
-                  DayNumber& day) {
+int parseDateTime(std::string_view input, const DateTimeTextSettings& settings, double& time, DayNumber& day) {
     std::string_view whole = untilNul(input);
     while (!whole.empty() && isWhite(whole.front())) whole.remove_prefix(1);
     const std::string copy(trimTrailingBlanks(whole.substr(0, kMaxTextLen)));
@@ -403,8 +392,7 @@ int parseDateTime(std::string_view input, const DateTimeTextSettings& settings, 
     return onlyTime(timePart);
 }
 
-std::string formatDateWithPicture(int month, int day, int year, std::string_view picture,
-                                  bool fourDigitYear) {
+std::string formatDateWithPicture(int month, int day, int year, std::string_view picture, bool fourDigitYear) {
     picture = untilNul(picture);
     const bool blank = month == 255;
     std::string out;

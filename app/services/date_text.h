@@ -103,8 +103,7 @@ int parseDateTime(std::string_view text, const DateTimeTextSettings& settings, d
 // Writes a date by a picture: quoted literals ('...' or "..."), runs of
 // D/d (day, weekday name), M/m (month, month name) and Y/y (year); month 255
 // marks a blank date, which prints '*' placeholders. Year is a calendar year.
-std::string formatDateWithPicture(int month, int day, int year, std::string_view picture,
-                                  bool fourDigitYear = false);
+std::string formatDateWithPicture(int month, int day, int year, std::string_view picture, bool fourDigitYear = false);
 
 // The same by the long (longPicture) or the short date picture of the
 // settings, with two-digit years unless the picture asks for four.

@@ -205,12 +205,20 @@ IntlSettings readIntlSettings() {
             for (std::size_t i = 0; i < dfmt.size(); ++i) {
                 if (dfmt[i] == '%' && i + 1 < dfmt.size()) {
                     char c = dfmt[++i];
-                    if (c == 'd') pic += "dd";
-                    else if (c == 'e') pic += "d";
-                    else if (c == 'm') pic += "MM";
-                    else if (c == 'y') pic += "yy";
-                    else if (c == 'Y') pic += "yyyy";
-                    else { pic.clear(); break; }
+                    if (c == 'd')
+                        pic += "dd";
+                    else if (c == 'e')
+                        pic += "d";
+                    else if (c == 'm')
+                        pic += "MM";
+                    else if (c == 'y')
+                        pic += "yy";
+                    else if (c == 'Y')
+                        pic += "yyyy";
+                    else {
+                        pic.clear();
+                        break;
+                    }
                 } else {
                     pic += dfmt[i];
                 }

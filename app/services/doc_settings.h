@@ -50,10 +50,10 @@ public:
     std::unique_ptr<ReportPaths> reportPaths;
     std::unique_ptr<LabelStockName> labelStock;  // designers only
     std::unique_ptr<ProgramPaths> programPaths;  // held for the application object
-    std::string reportName;        // the last report's name ([Save List] Report32)
-    std::string userId = "ADMIN";  // viewers: [Runtime] DICTID
+    std::string reportName;                      // the last report's name ([Save List] Report32)
+    std::string userId = "ADMIN";                // viewers: [Runtime] DICTID
     int fileHandlesGranted = 0;
-    int openFileLimit = 0;         // files the record model may keep open
+    int openFileLimit = 0;  // files the record model may keep open
     char wildcardEscape = '\\';
     char wildcardAny = '*', wildcardOne = '?';
     ModuleHandle pdfDriver = nullptr;

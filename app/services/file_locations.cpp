@@ -31,14 +31,11 @@ enum : unsigned {
 
 // Directory texts compared with either separator.
 bool sameDirectory(std::string_view a, std::string_view b, bool ignoreCase) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (isSeparator(char(x)) && isSeparator(char(y)))
-            continue;
-        if (ignoreCase ? codepage::toUpper(x) != codepage::toUpper(y) : x != y)
-            return false;
+        if (isSeparator(char(x)) && isSeparator(char(y))) continue;
+        if (ignoreCase ? codepage::toUpper(x) != codepage::toUpper(y) : x != y) return false;
     }
     return true;
 }
@@ -50,27 +47,22 @@ FileStatus statusOf(const struct stat& st) {
     s.exists = true;
     s.size = static_cast<std::uint64_t>(st.st_size);
     s.modified = st.st_mtime;
-    if (S_ISDIR(st.st_mode))
-        s.attributes |= 0x10;
-    if (!(st.st_mode & 0222))
-        s.attributes |= 0x01;
-    if (s.attributes == 0)
-        s.attributes = 0x80;
+    if (S_ISDIR(st.st_mode)) s.attributes |= 0x10;
+    if (!(st.st_mode & 0222)) s.attributes |= 0x01;
+    if (s.attributes == 0) s.attributes = 0x80;
     return s;
 }
 
 }  // namespace
 
 std::uint32_t driveBitOf(std::string_view path) {
-    if (!files::hasDrive(path))
-        return 0;
+    if (!files::hasDrive(path)) return 0;
     return std::uint32_t{1} << (codepage::toUpper(static_cast<unsigned char>(path[0])) - 'A');
 }
 
 std::string dirWithBackslash(std::string_view directory, std::string_view startupFolder) {
     std::string out(directory.empty() ? startupFolder : directory);
-    if (out.empty() || isSeparator(out.back()))
-        return out;
+    if (out.empty() || isSeparator(out.back())) return out;
     const bool unix = out.find('/') != std::string::npos && out.find('\\') == std::string::npos;
     out += unix ? '/' : '\\';
     return out;
@@ -78,8 +70,7 @@ std::string dirWithBackslash(std::string_view directory, std::string_view startu
 
 std::string copyFileName(std::string_view path) {
     for (std::size_t i = path.size(); i > 0; --i)
-        if (isSeparator(path[i - 1]))
-            return std::string(path.substr(i));
+        if (isSeparator(path[i - 1])) return std::string(path.substr(i));
     return std::string(path);
 }
 
@@ -94,53 +85,44 @@ bool isUncPath(std::string_view path) { return files::isUncPath(path); }
 std::size_t rootPrefixEnd(std::string_view path) {
     if (isUncPath(path)) {
         std::size_t server = 2;
-        while (server < path.size() && !isSeparator(path[server]))
-            ++server;
-        if (server >= path.size())
-            return path.size();
+        while (server < path.size() && !isSeparator(path[server])) ++server;
+        if (server >= path.size()) return path.size();
         std::size_t share = server + 1;
-        while (share < path.size() && !isSeparator(path[share]))
-            ++share;
+        while (share < path.size() && !isSeparator(path[share])) ++share;
         return share;
     }
     return files::hasDrive(path) ? 2 : 0;
 }
 
 bool isRootPath(std::string_view path) {
-    if (path == "/")
-        return true;
-    if (path.size() < 2 || !(isUncPath(path) || path[1] == ':'))
-        return false;
+    if (path == "/") return true;
+    if (path.size() < 2 || !(isUncPath(path) || path[1] == ':')) return false;
     std::string_view rest = path.substr(rootPrefixEnd(path));
     return rest.empty() || (rest.size() == 1 && isSeparator(rest[0]));
 }
 
 std::string makeRelativePath(std::string_view path, std::string_view base) {
-    if (base.empty() || isUncPath(path) != isUncPath(base))
-        return std::string(path);
+    if (base.empty() || isUncPath(path) != isUncPath(base)) return std::string(path);
     if (isUncPath(path)) {
         if (!codepage::equalNoCase(path.substr(0, rootPrefixEnd(path)), base.substr(0, rootPrefixEnd(base))))
             return std::string(path);
     } else if (files::hasDrive(path) != files::hasDrive(base)) {
         return std::string(path);
-    } else if (files::hasDrive(path) &&
-               codepage::toUpper(static_cast<unsigned char>(path[0])) !=
-                   codepage::toUpper(static_cast<unsigned char>(base[0]))) {
+    } else if (files::hasDrive(path) && codepage::toUpper(static_cast<unsigned char>(path[0])) !=
+                                            codepage::toUpper(static_cast<unsigned char>(base[0]))) {
         return std::string(path);
     }
     std::string_view pathDir = files::directoryPart(path);
     std::string_view baseDir = files::directoryPart(base);
     // Windows names ignore case; Linux names do not.
-    if (sameDirectory(pathDir, baseDir, isWindowsStyle(path)))
-        return std::string(files::fileNamePart(path));
+    if (sameDirectory(pathDir, baseDir, isWindowsStyle(path))) return std::string(files::fileNamePart(path));
     return std::string(path.substr(rootPrefixEnd(path)));
 }
 
 std::string reportDirectory(const PathContext& ctx) {
     if (!ctx.masterTablePath.empty()) {
         std::string dir(files::directoryPart(ctx.masterTablePath));
-        if (!dir.empty() && isSeparator(dir.back()) && !isRootPath(dir))
-            dir.pop_back();
+        if (!dir.empty() && isSeparator(dir.back()) && !isRootPath(dir)) dir.pop_back();
         return dir;
     }
     return dirWithBackslash(ctx.dataDirectory, ctx.startupFolder);
@@ -170,8 +152,7 @@ QualifiedPath qualifyPath(std::string_view path, bool noExtensionVariant, const 
         return {out, storedPathCode(kPathAsStored, out, noExtensionVariant, ctx)};
     }
     std::string dir(files::directoryPart(ctx.masterTablePath));
-    if (dir.empty() && ctx.sqlEdition && !ctx.databaseName.empty())
-        dir = dirWithBackslash(ctx.databaseName, {});
+    if (dir.empty() && ctx.sqlEdition && !ctx.databaseName.empty()) dir = dirWithBackslash(ctx.databaseName, {});
     std::string out = dir + std::string(path);
     return {out, storedPathCode(kPathMasterDir, out, noExtensionVariant, ctx)};
 }
@@ -181,19 +162,11 @@ std::string candidatePath(int code, std::string_view storedPath, const PathConte
     std::string out;
     switch (code) {
     case kPathMasterDir:
-    case kPathMasterDirIndexExt:
-        out = std::string(files::directoryPart(ctx.masterTablePath)) + name;
-        break;
+    case kPathMasterDirIndexExt: out = std::string(files::directoryPart(ctx.masterTablePath)) + name; break;
     case kPathDataDir:
-    case kPathDataDirIndexExt:
-        out = dirWithBackslash(ctx.dataDirectory, ctx.startupFolder) + name;
-        break;
-    case kPathReportDir:
-        out = std::string(files::directoryPart(ctx.reportPath)) + name;
-        break;
-    default:
-        out = std::string(storedPath);
-        break;
+    case kPathDataDirIndexExt: out = dirWithBackslash(ctx.dataDirectory, ctx.startupFolder) + name; break;
+    case kPathReportDir: out = std::string(files::directoryPart(ctx.reportPath)) + name; break;
+    default: out = std::string(storedPath); break;
     }
     // The extension is the file name's: a dot in a folder name is no extension.
     if (code == kPathStoredIndexExt || code == kPathMasterDirIndexExt || code == kPathDataDirIndexExt)
@@ -204,11 +177,9 @@ std::string candidatePath(int code, std::string_view storedPath, const PathConte
 std::vector<FoundFile> searchCandidates(std::string_view storedPath, bool noExtensionVariant, const PathContext& ctx) {
     std::vector<FoundFile> out;
     auto add = [&](std::string path, int code) {
-        if (path.empty())
-            return;
+        if (path.empty()) return;
         for (const auto& c : out)
-            if (c.path == path)
-                return;
+            if (c.path == path) return;
         out.push_back({std::move(path), code});
     };
     QualifiedPath q = qualifyPath(storedPath, noExtensionVariant, ctx);
@@ -218,8 +189,7 @@ std::vector<FoundFile> searchCandidates(std::string_view storedPath, bool noExte
         add(candidatePath(code, q.path, ctx), code);
         code = storedPathCode(code, q.path, noExtensionVariant, ctx);
     }
-    if (!ctx.reportPath.empty())
-        add(candidatePath(kPathReportDir, q.path, ctx), kPathReportDir);
+    if (!ctx.reportPath.empty()) add(candidatePath(kPathReportDir, q.path, ctx), kPathReportDir);
     return out;
 }
 
@@ -233,12 +203,10 @@ std::optional<FoundFile> findStoredFile(std::string_view storedPath, bool table,
         if (auto found = files::findExisting(candidate.path); found && files::isRegularFile(*found))
             return FoundFile{files::fromNativePath(*found), candidate.code};
     }
-    if (!locate)
-        return std::nullopt;
+    if (!locate) return std::nullopt;
     QualifiedPath q = qualifyPath(storedPath, noExtensionVariant, ctx);
     auto chosen = locate(tableOrIndexRequest(q.path, table, master, errorCode, settings));
-    if (!chosen)
-        return std::nullopt;
+    if (!chosen) return std::nullopt;
     return FoundFile{*chosen, kPathAskUser};
 }
 
@@ -298,17 +266,14 @@ LocateRequest pictureFileRequest(std::string_view path, const LocateSettings& se
 std::optional<FileStatus> fileStatus(std::string_view path) {
     auto found = files::findExisting(path);
     struct stat st;
-    if (!found || ::stat(found->c_str(), &st) != 0)
-        return std::nullopt;
+    if (!found || ::stat(found->c_str(), &st) != 0) return std::nullopt;
     return statusOf(st);
 }
 
 int openFileProbe(std::string_view path, bool write, bool create, std::uint32_t createAttributes,
                   std::uint32_t* recorded) {
-    if (recorded)
-        *recorded = 0;
-    if (path.empty())
-        return -1;
+    if (recorded) *recorded = 0;
+    if (path.empty()) return -1;
     int fd = -1;
     if (create) {
         const mode_t mode = (createAttributes & 0x01) ? 0444 : 0666;
@@ -317,8 +282,7 @@ int openFileProbe(std::string_view path, bool write, bool create, std::uint32_t 
         fd = ::open(found->c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     }
     struct stat st;
-    if (fd >= 0 && recorded && ::fstat(fd, &st) == 0)
-        *recorded = statusOf(st).attributes;
+    if (fd >= 0 && recorded && ::fstat(fd, &st) == 0) *recorded = statusOf(st).attributes;
     return fd;
 }
 
@@ -328,8 +292,7 @@ bool canOpenForRead(std::string_view path) {
 }
 
 int createFileForWrite(std::string_view path) {
-    if (path.empty())
-        return -1;
+    if (path.empty()) return -1;
     std::filesystem::path target = files::resolvePath(path);
     return ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
@@ -340,30 +303,24 @@ int deleteFileIfExists(std::string_view path) {
 }
 
 int checkFileCreatable(std::string_view path, FileStatus* status) {
-    if (status)
-        *status = FileStatus{};
-    if (path.empty())
-        return 0;
+    if (status) *status = FileStatus{};
+    if (path.empty()) return 0;
     std::filesystem::path target = files::resolvePath(path);
     struct stat st;
     if (::stat(target.c_str(), &st) == 0) {
-        if (status)
-            *status = statusOf(st);
+        if (status) *status = statusOf(st);
         return S_ISDIR(st.st_mode) ? 0 : 1;
     }
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return 0;
-    if (status && ::fstat(fd, &st) == 0)
-        *status = statusOf(st);
+    if (fd < 0) return 0;
+    if (status && ::fstat(fd, &st) == 0) *status = statusOf(st);
     ::close(fd);
     ::unlink(target.c_str());
     return 1;
 }
 
 bool isDirectory(std::string_view path) {
-    if (path.empty())
-        return false;
+    if (path.empty()) return false;
     auto found = files::findExisting(path);
     return found && files::isDirectory(*found);
 }

@@ -49,11 +49,11 @@ std::string makeRelativePath(std::string_view path, std::string_view base);
 
 // What the search knows of the document.
 struct PathContext {
-    std::string masterTablePath;     // the master table's path (entry 0)
-    std::string dataDirectory;       // [Defaults] DataDir
-    std::string reportPath;          // the report file or library (entry 4)
-    std::string defaultIndexExt;     // [Defaults] IndExt
-    std::string startupFolder;       // for an empty data directory
+    std::string masterTablePath;  // the master table's path (entry 0)
+    std::string dataDirectory;    // [Defaults] DataDir
+    std::string reportPath;       // the report file or library (entry 4)
+    std::string defaultIndexExt;  // [Defaults] IndExt
+    std::string startupFolder;    // for an empty data directory
     // SQL editions: a bare name whose master table has no directory goes
     // under the connection's database name.
     bool sqlEdition = false;
@@ -66,14 +66,14 @@ std::string reportDirectory(const PathContext& ctx);
 
 // The path codes of the search, and what each makes of a stored path.
 enum PathCode : int {
-    kPathMasterDir = 1,        // the master table's directory + name
-    kPathDataDir = 2,          // the data directory + name
-    kPathAskUser = 3,          // the stored path, then the user is asked
-    kPathAsStored = 4,         // the stored path
-    kPathStoredIndexExt = 5,   // the stored path with the default index extension
+    kPathMasterDir = 1,       // the master table's directory + name
+    kPathDataDir = 2,         // the data directory + name
+    kPathAskUser = 3,         // the stored path, then the user is asked
+    kPathAsStored = 4,        // the stored path
+    kPathStoredIndexExt = 5,  // the stored path with the default index extension
     kPathMasterDirIndexExt = 6,
     kPathDataDirIndexExt = 7,
-    kPathReportDir = 8,        // the report file's (or library's) directory + name
+    kPathReportDir = 8,  // the report file's (or library's) directory + name
 };
 
 // The next search code after a code.
@@ -96,10 +96,10 @@ std::string candidatePath(int code, std::string_view storedPath, const PathConte
 struct LocateRequest {
     enum Kind { Table, Index, TextFile, Picture } kind = Table;
     bool master = false;
-    std::string path;              // the path that was not found
-    int errorCode = 0;             // the record model's error code for the failure
+    std::string path;   // the path that was not found
+    int errorCode = 0;  // the record model's error code for the failure
     std::string initialDirectory;
-    std::string initialName;       // empty: none
+    std::string initialName;  // empty: none
     unsigned filterTextId = 0;
     std::string defaultExtension;
     unsigned titleTextId = 0;

@@ -45,9 +45,7 @@ std::string CExplicitLibraryManager::runningProgramFolder() {
 
 std::string CExplicitLibraryManager::programProfile() const { return iniName_; }
 
-bool CExplicitLibraryManager::FileExists(std::string_view path) {
-    return files::isRegularFile(std::string(path));
-}
+bool CExplicitLibraryManager::FileExists(std::string_view path) { return files::isRegularFile(std::string(path)); }
 
 bool CExplicitLibraryManager::IsTrustedLibraryPath(std::string_view path) const {
     if (path.empty() || path.front() != '/') return false;
@@ -158,9 +156,9 @@ unsigned CExplicitLibraryManager::defaultLanguageId() {
     // The languages the viewers' text libraries are made for.
     static const Entry kIds[] = {{"de_CH", 0x0807}, {"de_AT", 0x0C07}, {"de", 0x0407}, {"fr_CA", 0x0C0C},
                                  {"fr_CH", 0x100C}, {"fr_BE", 0x080C}, {"fr", 0x040C}, {"en_GB", 0x0809},
-                                 {"en_AU", 0x0C09}, {"en", 0x0409}, {"es", 0x040A}, {"it", 0x0410},
-                                 {"nl", 0x0413}, {"pt_BR", 0x0416}, {"pt", 0x0816}, {"sv", 0x041D},
-                                 {"da", 0x0406}, {"nb", 0x0414}, {"fi", 0x040B}, {"ja", 0x0411}};
+                                 {"en_AU", 0x0C09}, {"en", 0x0409},    {"es", 0x040A}, {"it", 0x0410},
+                                 {"nl", 0x0413},    {"pt_BR", 0x0416}, {"pt", 0x0816}, {"sv", 0x041D},
+                                 {"da", 0x0406},    {"nb", 0x0414},    {"fi", 0x040B}, {"ja", 0x0411}};
     for (const auto& e : kIds)
         if (l.rfind(e.prefix, 0) == 0) return e.id;
     return 0x0409;

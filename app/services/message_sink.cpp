@@ -17,9 +17,7 @@ std::string& captionSlot() {
 }
 }  // namespace
 
-MessageHandler setMessageHandler(MessageHandler handler) {
-    return std::exchange(currentHandler(), std::move(handler));
-}
+MessageHandler setMessageHandler(MessageHandler handler) { return std::exchange(currentHandler(), std::move(handler)); }
 
 int showMessage(int type, std::string_view text) {
     if (auto& handler = currentHandler()) return handler(type, text);

@@ -49,8 +49,10 @@ std::string integerText(std::int64_t value, const Spec& spec) {
     } else {
         auto res = std::to_chars(buf, buf + sizeof buf, value);
         body.assign(buf, res.ptr);
-        if (value >= 0 && spec.plus) body.insert(body.begin(), '+');
-        else if (value >= 0 && spec.space) body.insert(body.begin(), ' ');
+        if (value >= 0 && spec.plus)
+            body.insert(body.begin(), '+');
+        else if (value >= 0 && spec.space)
+            body.insert(body.begin(), ' ');
     }
     if (spec.precision >= 0) {
         size_t sign = (!body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) ? 1 : 0;
@@ -70,8 +72,10 @@ std::string floatText(double value, const Spec& spec) {
     if (precision > 100) precision = 100;
     auto res = std::to_chars(buf, buf + sizeof buf, value, fmt, precision);
     std::string body = res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("?");
-    if (!std::signbit(value) && spec.plus) body.insert(body.begin(), '+');
-    else if (!std::signbit(value) && spec.space) body.insert(body.begin(), ' ');
+    if (!std::signbit(value) && spec.plus)
+        body.insert(body.begin(), '+');
+    else if (!std::signbit(value) && spec.space)
+        body.insert(body.begin(), ' ');
     return body;
 }
 
@@ -109,12 +113,18 @@ std::string formatMessage(std::string_view pattern, std::initializer_list<Messag
         Spec spec;
         for (; i < pattern.size(); ++i) {
             char f = pattern[i];
-            if (f == '-') spec.left = true;
-            else if (f == '+') spec.plus = true;
-            else if (f == ' ') spec.space = true;
-            else if (f == '0') spec.zero = true;
-            else if (f == '#') spec.alt = true;
-            else break;
+            if (f == '-')
+                spec.left = true;
+            else if (f == '+')
+                spec.plus = true;
+            else if (f == ' ')
+                spec.space = true;
+            else if (f == '0')
+                spec.zero = true;
+            else if (f == '#')
+                spec.alt = true;
+            else
+                break;
         }
         auto readNumber = [&](int& target) {
             if (i < pattern.size() && pattern[i] == '*') {
@@ -159,44 +169,58 @@ std::string formatMessage(std::string_view pattern, std::initializer_list<Messag
         ++next;
         std::string body;
         switch (spec.conv) {
-            case 's':
-                if (arg && std::holds_alternative<std::string_view>(*arg)) {
-                    body = std::string(std::get<std::string_view>(*arg));
-                } else if (arg && std::holds_alternative<std::int64_t>(*arg)) {
-                    body = integerText(std::get<std::int64_t>(*arg), Spec{});
-                } else if (arg) {
-                    body = floatText(std::get<double>(*arg), Spec{.conv = 'g'});
-                }
-                if (spec.precision >= 0 && body.size() > static_cast<size_t>(spec.precision))
-                    body.resize(static_cast<size_t>(spec.precision));
-                spec.zero = false;
-                break;
-            case 'c':
-                if (arg && std::holds_alternative<std::int64_t>(*arg))
-                    body.assign(1, static_cast<char>(std::get<std::int64_t>(*arg)));
-                else if (arg && std::holds_alternative<std::string_view>(*arg))
-                    body = std::string(std::get<std::string_view>(*arg).substr(0, 1));
-                break;
-            case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
-                std::int64_t v = 0;
-                if (arg && std::holds_alternative<std::int64_t>(*arg)) v = std::get<std::int64_t>(*arg);
-                else if (arg && std::holds_alternative<double>(*arg)) v = wholeNumber(std::get<double>(*arg));
-                body = integerText(v, spec);
-                if (spec.precision >= 0) spec.zero = false;
-                break;
+        case 's':
+            if (arg && std::holds_alternative<std::string_view>(*arg)) {
+                body = std::string(std::get<std::string_view>(*arg));
+            } else if (arg && std::holds_alternative<std::int64_t>(*arg)) {
+                body = integerText(std::get<std::int64_t>(*arg), Spec{});
+            } else if (arg) {
+                body = floatText(std::get<double>(*arg), Spec{.conv = 'g'});
             }
-            case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
-                double v = 0;
-                if (arg && std::holds_alternative<double>(*arg)) v = std::get<double>(*arg);
-                else if (arg && std::holds_alternative<std::int64_t>(*arg)) v = static_cast<double>(std::get<std::int64_t>(*arg));
-                body = floatText(v, spec);
-                break;
-            }
-            default:
-                // Not a conversion we know: keep the text as it stands.
-                --next;
-                out.append(pattern.substr(start, i - start + 1));
-                continue;
+            if (spec.precision >= 0 && body.size() > static_cast<size_t>(spec.precision))
+                body.resize(static_cast<size_t>(spec.precision));
+            spec.zero = false;
+            break;
+        case 'c':
+            if (arg && std::holds_alternative<std::int64_t>(*arg))
+                body.assign(1, static_cast<char>(std::get<std::int64_t>(*arg)));
+            else if (arg && std::holds_alternative<std::string_view>(*arg))
+                body = std::string(std::get<std::string_view>(*arg).substr(0, 1));
+            break;
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o': {
+            std::int64_t v = 0;
+            if (arg && std::holds_alternative<std::int64_t>(*arg))
+                v = std::get<std::int64_t>(*arg);
+            else if (arg && std::holds_alternative<double>(*arg))
+                v = wholeNumber(std::get<double>(*arg));
+            body = integerText(v, spec);
+            if (spec.precision >= 0) spec.zero = false;
+            break;
+        }
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G': {
+            double v = 0;
+            if (arg && std::holds_alternative<double>(*arg))
+                v = std::get<double>(*arg);
+            else if (arg && std::holds_alternative<std::int64_t>(*arg))
+                v = static_cast<double>(std::get<std::int64_t>(*arg));
+            body = floatText(v, spec);
+            break;
+        }
+        default:
+            // Not a conversion we know: keep the text as it stands.
+            --next;
+            out.append(pattern.substr(start, i - start + 1));
+            continue;
         }
         pad(out, body, spec);
     }

@@ -144,7 +144,7 @@ UiSettings readUiSettings(const SettingsFile& ini, Edition edition) {
     u.bandClr1 = ini.getInt("Preferences", "BandClr1", 1);
     u.sortFieldNames = ini.getInt("Preferences", "SortFieldNames", 0);
     u.toolHelp = ini.getInt("Preferences", "ToolHelp", 1);
-    static const char* const kGray[8] = {"TxtXGray", "DbfXGray", "WksXGray", "RtfXGray",
+    static const char* const kGray[8] = {"TxtXGray",  "DbfXGray", "WksXGray",  "RtfXGray",
                                          "WordXGray", "CsvXGray", "HtmlXGray", "ViewXGray"};
     for (int i = 0; i < 8; ++i) u.xGray[i] = ini.getInt("Special", kGray[i], 0);
     u.csvKeepNumFormats = ini.getInt("Export", "CSVKeepNumFormats", 0);
@@ -157,8 +157,8 @@ UiSettings readUiSettings(const SettingsFile& ini, Edition edition) {
     return u;
 }
 
-std::string resolveLastLibrary(const std::string& library32, const std::string& libraryFolder,
-                               Edition edition, const std::function<bool(const std::string&)>& fileExists) {
+std::string resolveLastLibrary(const std::string& library32, const std::string& libraryFolder, Edition edition,
+                               const std::function<bool(const std::string&)>& fileExists) {
     if (library32.empty() || fileExists(library32)) return library32;
     std::string folder = libraryFolder;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
@@ -184,7 +184,8 @@ void writeUiSettings(const SettingsFile& ini, const UiSettings& u, std::string_v
 
 AppSettings readAppSettings(const SettingsFile& ini, Edition edition) {
     AppSettings a;
-    a.windowTitle = ini.getString("Defaults", "WindowTitle", stringTableString(edition == Edition::Sql ? 61000 : 107), 80);
+    a.windowTitle =
+        ini.getString("Defaults", "WindowTitle", stringTableString(edition == Edition::Sql ? 61000 : 107), 80);
     std::string librarian = ini.getString("Defaults", "Librarian", "on", 260);
     a.librarian = !codepage::equalNoCase(librarian, "off");
     a.showSplash = ini.getInt("Preferences", "ShowSplash", 1) != 0;

@@ -20,23 +20,23 @@ constexpr std::size_t kMaxDefaultFolder = 114;
 // model (SQL-only keys at the end).
 struct DefaultSettings {
     int allowW = 1;
-    std::string indExt;        // 3 characters kept
+    std::string indExt;  // 3 characters kept
     int ignoreU = 0;
     int snapTo = 1;
-    int defMeas = -1;          // as read
-    int measure = 1;           // 1 U.S., 0 metric: DefMeas, or iMeasure when negative
-    int pgLM = 1;              // default paper number
+    int defMeas = -1;  // as read
+    int measure = 1;   // 1 U.S., 0 metric: DefMeas, or iMeasure when negative
+    int pgLM = 1;      // default paper number
     std::int16_t botM = 50, leftM = 50, rightM = 50, topM = 50;
     int rulPit = 10;
     int vRulPit = 10;
-    std::int16_t pts = 120;    // tenths of a point
-    int color = 0;             // 0 .. 15
+    std::int16_t pts = 120;  // tenths of a point
+    int color = 0;           // 0 .. 15
     std::string faceName = "Arial";
     std::string logF = "F";
     std::string logT = "T";
     std::string templateDir;
-    std::string chartFontBase = "Arial", chartFontTitle = "Arial", chartFontAxis = "Arial",
-                chartFontLabel = "Arial", chartFontLegend = "Arial";
+    std::string chartFontBase = "Arial", chartFontTitle = "Arial", chartFontAxis = "Arial", chartFontLabel = "Arial",
+                chartFontLegend = "Arial";
     std::string printer;
     int chartPalette = 0;
     int chartFontTitleSize = 0, chartFontAxisSize = 0, chartFontLabelSize = 0, chartFontLegendSize = 0;
@@ -48,8 +48,8 @@ struct DefaultSettings {
     int dictionary = 1;
     int charFldWidthSize = 1;
     int softenDBFields = 1;
-    int floatCompCount = 3;       // tolerance count
-    double floatCompRelative = 0; // relative tolerance (10^v for v in -30..-10)
+    int floatCompCount = 3;        // tolerance count
+    double floatCompRelative = 0;  // relative tolerance (10^v for v in -30..-10)
     // [Database]
     int blankThruDBFieldsOnly = 1;
     int longCharLimit = 80;
@@ -57,13 +57,13 @@ struct DefaultSettings {
     int memoLimit = 30;
     int memoWrap = 1;
     // [Special]
-    int sortPoolSize = 524288;    // bytes; a stored 0 means this
-    int handles = 55;             // KZDHANDLES / KQDHANDLES: 0 means 55, at most 255
+    int sortPoolSize = 524288;  // bytes; a stored 0 means this
+    int handles = 55;           // KZDHANDLES / KQDHANDLES: 0 means 55, at most 255
     // [Defaults] PDFDriver
     int pdfDriver = 1;
     // SQL edition.
-    int useQeConnect = 0, alwaysKZ = 0, datetimeCompatibility = 1, alwaysSelect = 0,
-        alwaysLocalLog = 0, testJoin = 0, useDefaultDatabase = 0;
+    int useQeConnect = 0, alwaysKZ = 0, datetimeCompatibility = 1, alwaysSelect = 0, alwaysLocalLog = 0, testJoin = 0,
+        useDefaultDatabase = 0;
     int queryTimeout = 0;
     int charRaw = 0, asciiEditor = 1, doubleConnect = 0;
 };
@@ -88,8 +88,8 @@ struct UiSettings {
     std::string library32;  // the last report library
     int fileNew = 0, fieldLists = 0, scrBarHz = 1, scrBarVt = 1, bandClr = 1, bandClr1 = 1;
     int sortFieldNames = 0, toolHelp = 1, prevWinClr = 0;
-    int memoEd = 1;         // Xbase edition
-    int useCommonDlg = 0;   // SQL edition
+    int memoEd = 1;        // Xbase edition
+    int useCommonDlg = 0;  // SQL edition
     // Hidden export types: text, Xbase, worksheet, rich text, word merge,
     // text data file, HTML, viewer file.
     int xGray[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -101,8 +101,8 @@ UiSettings readUiSettings(const SettingsFile& ini, Edition edition);
 // Library32: a last library that no longer exists is replaced by the
 // standard library of the default library folder when that exists, else
 // emptied. fileExists tests a path.
-std::string resolveLastLibrary(const std::string& library32, const std::string& libraryFolder,
-                               Edition edition, const std::function<bool(const std::string&)>& fileExists);
+std::string resolveLastLibrary(const std::string& library32, const std::string& libraryFolder, Edition edition,
+                               const std::function<bool(const std::string&)>& fileExists);
 
 // Writes the [Save List] keys back (IVer 2), and Library32 and Report32 when
 // they are not empty.

@@ -6,13 +6,9 @@ namespace {
 
 // White space by the C locale's rules on the unsigned byte, never the
 // process locale (which could class 0xA0 or 0x85 as space).
-bool isWhite(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool isBlankLike(unsigned char c, unsigned char spaceDot) {
-    return isWhite(c) || c == spaceDot;
-}
+bool isBlankLike(unsigned char c, unsigned char spaceDot) { return isWhite(c) || c == spaceDot; }
 
 }  // namespace
 

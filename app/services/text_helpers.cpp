@@ -11,9 +11,7 @@ namespace kz {
 
 namespace {
 
-bool isCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Largest whole value before a digit is added: 3276 keeps hundredths
 // within 16 bits (3276.7).
@@ -21,9 +19,7 @@ constexpr unsigned kMaxBeforeDigit = 3276;
 
 }  // namespace
 
-const char* skipBlanks(const char* text) {
-    return skipWhiteSpace(text);
-}
+const char* skipBlanks(const char* text) { return skipWhiteSpace(text); }
 
 const char* skipWhiteSpace(const char* text) {
     while (isCSpace(*text)) ++text;
@@ -169,18 +165,12 @@ int strToInt(std::string_view text, std::uint16_t& out, int decimals, char decim
 
 std::string bandName(int code, const std::optional<std::string>& groupField) {
     switch (code) {
-        case 5:
-            return stringTableString(108);
-        case 10:
-            return stringTableString(39);
-        case 60:
-            return stringTableString(14);
-        case 110:
-            return stringTableString(74);
-        case 120:
-            return stringTableString(38);
-        default:
-            break;
+    case 5: return stringTableString(108);
+    case 10: return stringTableString(39);
+    case 60: return stringTableString(14);
+    case 110: return stringTableString(74);
+    case 120: return stringTableString(38);
+    default: break;
     }
     const bool header = code >= 20 && code <= 27;
     const bool footer = code >= 70 && code <= 77;
@@ -219,33 +209,17 @@ std::string describeTotal(const TotalDescription& t, bool withTables, bool sqlEd
     s += fieldRefText(t.field, withTables, sqlEdition);
     s += ", ";
     switch (t.resetLevel) {
-        case 255:
-            s += stringTableString(129);
-            break;
-        case 254:
-            s += stringTableString(130);
-            break;
-        default:
-            s += groupLevelText(t.resetLevel, t.resetGroupField, withTables, sqlEdition);
-            break;
+    case 255: s += stringTableString(129); break;
+    case 254: s += stringTableString(130); break;
+    default: s += groupLevelText(t.resetLevel, t.resetGroupField, withTables, sqlEdition); break;
     }
     s += ", ";
     switch (t.printLevel) {
-        case 252:
-            s += stringTableString(32);
-            break;
-        case 253:
-            s += stringTableString(133);
-            break;
-        case 254:
-            s += stringTableString(130);
-            break;
-        case 255:
-            s += stringTableString(131);
-            break;
-        default:
-            s += groupLevelText(t.printLevel, t.printGroupField, withTables, sqlEdition);
-            break;
+    case 252: s += stringTableString(32); break;
+    case 253: s += stringTableString(133); break;
+    case 254: s += stringTableString(130); break;
+    case 255: s += stringTableString(131); break;
+    default: s += groupLevelText(t.printLevel, t.printGroupField, withTables, sqlEdition); break;
     }
     s += ", ";
     s += stringTableString(t.preProcessed ? 134 : 135);
@@ -259,8 +233,8 @@ std::string describeTotal(const TotalDescription& t, bool withTables, bool sqlEd
 
 unsigned fieldTypeTextId(std::uint32_t typeFlags) {
     // The type bits of a field entry's first flag word.
-    constexpr std::uint32_t kNumeric = 0x4, kLogical = 0x100, kDate = 0x200, kMemo = 0x2000,
-                            kDateTime = 0x10000, kTime = 0x20000;
+    constexpr std::uint32_t kNumeric = 0x4, kLogical = 0x100, kDate = 0x200, kMemo = 0x2000, kDateTime = 0x10000,
+                            kTime = 0x20000;
     if (typeFlags & kNumeric) return 8;
     if (typeFlags & kLogical) return 11;
     if (typeFlags & kDate) return 10;
@@ -274,13 +248,13 @@ namespace {
 
 // "%s  %s:%s:%s" of "MM/DD/YYYY" and the two-digit hour, minute and second.
 std::string timestampParts(const DateRecord& d, const TimeRecord& t, std::string_view pattern) {
-    const std::string date = formatMessage("%02d/%02d/%04d", {std::int64_t{d.month}, std::int64_t{d.day},
-                                                             std::int64_t{d.year}});
+    const std::string date =
+        formatMessage("%02d/%02d/%04d", {std::int64_t{d.month}, std::int64_t{d.day}, std::int64_t{d.year}});
     const std::string h = formatMessage("%02d", {std::int64_t{t.hour}});
     const std::string m = formatMessage("%02d", {std::int64_t{t.minute}});
     const std::string sec = formatMessage("%02d", {std::int64_t{t.second}});
-    return formatMessage(pattern, {std::string_view(date), std::string_view(h), std::string_view(m),
-                                   std::string_view(sec)});
+    return formatMessage(pattern,
+                         {std::string_view(date), std::string_view(h), std::string_view(m), std::string_view(sec)});
 }
 
 }  // namespace

@@ -54,9 +54,7 @@ int setFileExt(std::string& path, std::string_view ext, bool force);
 std::string stripTabsAndLineBreaks(std::string_view text);
 
 // The number of index page buffers shared by the open tables.
-constexpr int indexBufferBudget() {
-    return 20;
-}
+constexpr int indexBufferBudget() { return 20; }
 
 // Shell sort of an array by a comparison that answers > 0 when the first
 // element belongs after the second (gaps n/2 halved down to 1).

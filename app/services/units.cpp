@@ -8,34 +8,18 @@ namespace kz {
 
 namespace {
 
-bool metric(const UnitMetrics& m) {
-    return m.measure != kMeasureInches;
-}
-int cpi(const UnitMetrics& m) {
-    return m.charsPerInch > 0 ? m.charsPerInch : 10;
-}
-int lpi(const UnitMetrics& m) {
-    return m.linesPerInch > 0 ? m.linesPerInch : 10;
-}
-int ppiX(const UnitMetrics& m) {
-    return m.pixelsPerInchX > 0 ? m.pixelsPerInchX : 96;
-}
-int ppiY(const UnitMetrics& m) {
-    return m.pixelsPerInchY > 0 ? m.pixelsPerInchY : 96;
-}
+bool metric(const UnitMetrics& m) { return m.measure != kMeasureInches; }
+int cpi(const UnitMetrics& m) { return m.charsPerInch > 0 ? m.charsPerInch : 10; }
+int lpi(const UnitMetrics& m) { return m.linesPerInch > 0 ? m.linesPerInch : 10; }
+int ppiX(const UnitMetrics& m) { return m.pixelsPerInchX > 0 ? m.pixelsPerInchX : 96; }
+int ppiY(const UnitMetrics& m) { return m.pixelsPerInchY > 0 ? m.pixelsPerInchY : 96; }
 
-int clamp16(long long v) {
-    return static_cast<int>(std::clamp<long long>(v, 0, 65535));
-}
+int clamp16(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, 65535)); }
 
 // Hundredths of an inch to tenths of a millimetre and back, as the stored
 // measure conversions do it.
-int inchToMetric(int v) {
-    return clamp16((static_cast<long long>(v) * 10000 + 1968) / 3937);
-}
-int metricToInch(int v) {
-    return clamp16((static_cast<long long>(v) * 3937 + 5000) / 10000);
-}
+int inchToMetric(int v) { return clamp16((static_cast<long long>(v) * 10000 + 1968) / 3937); }
+int metricToInch(int v) { return clamp16((static_cast<long long>(v) * 3937 + 5000) / 10000); }
 
 }  // namespace
 
@@ -50,22 +34,12 @@ int mulDiv(int a, int b, int c) {
     return static_cast<int>(q);
 }
 
-int columnPixels(const UnitMetrics& m) {
-    return (ppiX(m) + cpi(m) - 1) / cpi(m);
-}
-int roundedColumnPixels(const UnitMetrics& m) {
-    return (ppiX(m) + cpi(m) / 2) / cpi(m);
-}
-int linePixels(const UnitMetrics& m) {
-    return (ppiY(m) + lpi(m) / 2) / lpi(m);
-}
-int gridInch(const UnitMetrics& m) {
-    return columnPixels(m) * cpi(m);
-}
+int columnPixels(const UnitMetrics& m) { return (ppiX(m) + cpi(m) - 1) / cpi(m); }
+int roundedColumnPixels(const UnitMetrics& m) { return (ppiX(m) + cpi(m) / 2) / cpi(m); }
+int linePixels(const UnitMetrics& m) { return (ppiY(m) + lpi(m) / 2) / lpi(m); }
+int gridInch(const UnitMetrics& m) { return columnPixels(m) * cpi(m); }
 
-int columnsToPixels(const UnitMetrics& m, int columns) {
-    return columns * columnPixels(m);
-}
+int columnsToPixels(const UnitMetrics& m, int columns) { return columns * columnPixels(m); }
 
 ColumnPosition pixelsToColumns(const UnitMetrics& m, int pixels) {
     const int w = std::max(1, roundedColumnPixels(m));
@@ -91,17 +65,13 @@ int lineBoundaryBelow(const UnitMetrics& m, int bandTop, int bandBottom, int y) 
     return bandBottom;
 }
 
-int scaleToColumnGrid(const UnitMetrics& m, int length) {
-    return mulDiv(gridInch(m), length, ppiX(m));
-}
+int scaleToColumnGrid(const UnitMetrics& m, int length) { return mulDiv(gridInch(m), length, ppiX(m)); }
 
 int units720ToPixels(const UnitMetrics& m, int length) {
     return static_cast<int>((static_cast<long long>(ppiY(m)) * scaleToColumnGrid(m, length) + 360) / 720);
 }
 
-int pixelsTo720(const UnitMetrics& m, int pixels) {
-    return mulDiv(720, pixels, ppiY(m));
-}
+int pixelsTo720(const UnitMetrics& m, int pixels) { return mulDiv(720, pixels, ppiY(m)); }
 
 int pixelsToHundredths(const UnitMetrics& m, int pixels) {
     const int v = static_cast<int>(static_cast<long long>(pixels) * 100 / ppiY(m));
@@ -132,9 +102,7 @@ int xToDisplayUnits(const UnitMetrics& m, int x) {
     return metric(m) ? inchToMetric(v) : v;
 }
 
-int hundredthsToPixelsX(const UnitMetrics& m, int hundredthsOfInch) {
-    return mulDiv(hundredthsOfInch, ppiX(m), 100);
-}
+int hundredthsToPixelsX(const UnitMetrics& m, int hundredthsOfInch) { return mulDiv(hundredthsOfInch, ppiX(m), 100); }
 
 std::uint16_t convertMeasureSystem(std::uint16_t value, std::uint8_t fromSystem, std::uint8_t toSystem) {
     const bool fromMetric = fromSystem != kMeasureInches;
@@ -163,19 +131,15 @@ Span placeObjectAtColumn(const UnitMetrics& m, int column, int width, Justify j)
     const int b = column * columnPixels(m);
     Span s{};
     switch (j) {
-        case Justify::Left:
-            s = {b, b + width};
-            if (b > m.reportWidth) {
-                s.start = m.reportWidth - columnPixels(m);
-                s.end = s.start + width;
-            }
-            break;
-        case Justify::Centre:
-            s = {b - width / 2, b - width / 2 + width};
-            break;
-        case Justify::Right:
-            s = {b - width, b};
-            break;
+    case Justify::Left:
+        s = {b, b + width};
+        if (b > m.reportWidth) {
+            s.start = m.reportWidth - columnPixels(m);
+            s.end = s.start + width;
+        }
+        break;
+    case Justify::Centre: s = {b - width / 2, b - width / 2 + width}; break;
+    case Justify::Right: s = {b - width, b}; break;
     }
     if (s.start < 0) s = {0, width};
     return s;
@@ -183,18 +147,14 @@ Span placeObjectAtColumn(const UnitMetrics& m, int column, int width, Justify j)
 
 Span fitSpanToWidth(Span s, int width, Justify j, int reportWidth) {
     switch (j) {
-        case Justify::Left:
-            s.end = s.start + width;
-            break;
-        case Justify::Centre: {
-            const int centre = (s.start + s.end) / 2;
-            s.start = centre - width / 2;
-            s.end = s.start + width;
-            break;
-        }
-        case Justify::Right:
-            s.start = s.end - width;
-            break;
+    case Justify::Left: s.end = s.start + width; break;
+    case Justify::Centre: {
+        const int centre = (s.start + s.end) / 2;
+        s.start = centre - width / 2;
+        s.end = s.start + width;
+        break;
+    }
+    case Justify::Right: s.start = s.end - width; break;
     }
     return clampObjectX(s, width, reportWidth);
 }
@@ -208,15 +168,9 @@ int fieldWidthPixels(const UnitMetrics& m, int hundredths) {
 Span snapObjectToColumn(const UnitMetrics& m, Span s, Justify j) {
     int anchor = 0;
     switch (j) {
-        case Justify::Left:
-            anchor = std::max(0, s.start);
-            break;
-        case Justify::Centre:
-            anchor = (s.start + s.end) / 2;
-            break;
-        case Justify::Right:
-            anchor = s.end;
-            break;
+    case Justify::Left: anchor = std::max(0, s.start); break;
+    case Justify::Centre: anchor = (s.start + s.end) / 2; break;
+    case Justify::Right: anchor = s.end; break;
     }
     const int w = std::max(1, columnPixels(m));
     return placeObjectAtColumn(m, std::max(0, anchor) / w, s.end - s.start, j);

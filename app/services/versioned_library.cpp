@@ -56,10 +56,10 @@ ModuleHandle loadVersionedLibrary(const CExplicitLibraryManager& manager, const 
     if (fn) actual = fn();
     bool ok = fn != nullptr && actual >= required;
     if (!ok) {
-        showMessageCaptioned(kMsgError,
-                             messageText(kMsgVersionError, {std::string_view(path), std::int64_t{required},
-                                                            std::int64_t{actual}}),
-                             messageText(kCaptionVersionError));
+        showMessageCaptioned(
+            kMsgError,
+            messageText(kMsgVersionError, {std::string_view(path), std::int64_t{required}, std::int64_t{actual}}),
+            messageText(kCaptionVersionError));
         freeModule(h);
         return nullptr;
     }

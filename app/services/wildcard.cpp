@@ -37,8 +37,7 @@ struct Matcher {
         const uchar pc = static_cast<uchar>(pattern[q]);
         const uchar tc = static_cast<uchar>(text[t]);
         if (settings.plainMatching) {
-            const bool same =
-                pc == tc || (settings.caseInsensitive && codepage::toLower(pc) == codepage::toLower(tc));
+            const bool same = pc == tc || (settings.caseInsensitive && codepage::toLower(pc) == codepage::toLower(tc));
             if (!same) return false;
             nextP = q + 1;
             nextT = t + 1;
@@ -61,8 +60,7 @@ struct Matcher {
         const uchar pc = static_cast<uchar>(pattern[p]);
         if (isSingle(pc)) return 1;
         std::size_t q = p;
-        if (settings.escapeChar != 0 && pc == static_cast<uchar>(settings.escapeChar) && p + 1 < plen)
-            q = p + 1;
+        if (settings.escapeChar != 0 && pc == static_cast<uchar>(settings.escapeChar) && p + 1 < plen) q = p + 1;
         std::size_t np = 0;
         std::size_t nt = 0;
         return literal(q, t, np, nt) ? q - p + 1 : 0;
@@ -129,8 +127,7 @@ struct Matcher {
                 // The escape makes the next pattern character literal; an escape at
                 // the very end stands for itself.
                 std::size_t q = p;
-                if (settings.escapeChar != 0 && pc == static_cast<uchar>(settings.escapeChar) &&
-                    p + 1 < plen) {
+                if (settings.escapeChar != 0 && pc == static_cast<uchar>(settings.escapeChar) && p + 1 < plen) {
                     q = p + 1;
                 }
                 for (std::size_t t = 0; t < tlen; ++t) {

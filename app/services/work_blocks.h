@@ -54,12 +54,12 @@ enum ReportPathSlot : std::size_t {
 // application object.
 struct ProgramPaths : PathBlock<15> {};
 enum ProgramPathSlot : std::size_t {
-    kProgFolder = 0,       // the program folder, with a trailing separator
-    kProgStartFolder = 1,  // the current folder at start-up
-    kProgSharedFolder = 2, // the user-function libraries' folder
-    kProgDictFolder = 3,   // the dictionary folder, with a trailing separator
-    kProgDictTable = 4,    // dictionary field table
-    kProgDictIndex = 5,    // its index
+    kProgFolder = 0,        // the program folder, with a trailing separator
+    kProgStartFolder = 1,   // the current folder at start-up
+    kProgSharedFolder = 2,  // the user-function libraries' folder
+    kProgDictFolder = 3,    // the dictionary folder, with a trailing separator
+    kProgDictTable = 4,     // dictionary field table
+    kProgDictIndex = 5,     // its index
 };
 
 // The current report's page and record-layout settings: 28 signed words.
@@ -84,8 +84,8 @@ enum ReportSettingsWord : std::size_t {
     kRsOldDestination = 12,
     kRsPageOption = 13,
     kRsRecordsAcrossMinus1 = 14,
-    kRsOutputKind = 15,       // 0 printer or screen, 2 the output file of slot 2
-    kRsDeletedSelection = 16, // 0 non-deleted, 1 deleted, 2 all
+    kRsOutputKind = 15,        // 0 printer or screen, 2 the output file of slot 2
+    kRsDeletedSelection = 16,  // 0 non-deleted, 1 deleted, 2 all
     kRsModeWord = 17,
     kRsSemicolonNewLine = 18,
     kRsInterlineSpacing = 19,

@@ -44,8 +44,8 @@ void bigReport(CKzDoc& doc) {
     for (int i = 0; i < 500; ++i) {
         PlacedEntry e;
         e.field.number = static_cast<std::uint32_t>(255 + i);
-        doc.content.items.push_back(
-            {CalculationItem{e, 253, "CALC" + std::to_string(i), "", "FIELD1*2+FIELD" + std::to_string(i % 255), std::nullopt}});
+        doc.content.items.push_back({CalculationItem{e, 253, "CALC" + std::to_string(i), "",
+                                                     "FIELD1*2+FIELD" + std::to_string(i % 255), std::nullopt}});
     }
     for (int i = 0; i < 200; ++i) doc.bandLines[i].band = i < 5 ? kBandTitle : kBandRecord;
     doc.UpdateLastBandLine();
@@ -141,7 +141,7 @@ BENCHMARK(BM_SaveBigReportFile)->Unit(benchmark::kMillisecond);
 void entryReport(CKzDoc& doc) {
     bigReport(doc);
     doc.content.items.resize(0);
-    for (int i = 0; i < 1650; ++i) {   // about 3 records each (field, font, position)
+    for (int i = 0; i < 1650; ++i) {  // about 3 records each (field, font, position)
         PlacedEntry e;
         e.field.number = static_cast<std::uint32_t>(i % 255);
         doc.content.items.push_back({DataFieldItem{e, "F" + std::to_string(i % 255)}});

@@ -18,8 +18,7 @@ namespace {
 using namespace kz;
 using namespace kz::expr;
 
-void addTables(CKzComposite& model)
-{
+void addTables(CKzComposite& model) {
     int t = model.AddTableSlot();
     model.Slot(t)->alias = "CUST";
     const char* names[] = {"NAME", "CITY", "AMOUNT", "RATE", "QTY", "DUE", "PAID", "NOTES"};
@@ -33,8 +32,7 @@ void addTables(CKzComposite& model)
     }
 }
 
-std::vector<std::string> reportTexts()
-{
+std::vector<std::string> reportTexts() {
     const char* shapes[] = {
         "AMOUNT * RATE / 100 + %d",
         "IIF(PAID, AMOUNT, 0) + %d",
@@ -56,8 +54,7 @@ std::vector<std::string> reportTexts()
     return texts;
 }
 
-void BM_Compile500(benchmark::State& state)
-{
+void BM_Compile500(benchmark::State& state) {
     CKzComposite model;
     addTables(model);
     FieldEntry* calc = model.AddFieldEntry();
@@ -80,8 +77,7 @@ void BM_Compile500(benchmark::State& state)
 }
 BENCHMARK(BM_Compile500)->Unit(benchmark::kMillisecond);
 
-void BM_Define500(benchmark::State& state)
-{
+void BM_Define500(benchmark::State& state) {
     auto texts = reportTexts();
     for (auto _ : state) {
         state.PauseTiming();

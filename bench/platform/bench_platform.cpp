@@ -16,8 +16,7 @@ namespace {
 std::filesystem::path settingsFile() {
     static const std::filesystem::path path = [] {
         std::string dir = (std::filesystem::temp_directory_path() / "kzbench-XXXXXX").string();
-        if (!::mkdtemp(dir.data()))
-            std::abort();
+        if (!::mkdtemp(dir.data())) std::abort();
         std::string text;
         for (int s = 0; s < 20; ++s) {
             text += "[Section" + std::to_string(s) + "]\n";
@@ -38,8 +37,7 @@ std::filesystem::path settingsFile() {
 
 void BM_ProfileGetString(benchmark::State& state) {
     const std::string file = settingsFile().string();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kz::profile::getString(file, "section19", "key29", "", 261));
+    for (auto _ : state) benchmark::DoNotOptimize(kz::profile::getString(file, "section19", "key29", "", 261));
 }
 BENCHMARK(BM_ProfileGetString);
 
@@ -54,8 +52,7 @@ BENCHMARK(BM_ProfileGetStringUncached);
 
 std::string sampleText(std::size_t n) {
     std::string s(n, ' ');
-    for (std::size_t i = 0; i < n; ++i)
-        s[i] = static_cast<char>(32 + (i * 37) % 224);
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(32 + (i * 37) % 224);
     return s;
 }
 
@@ -81,8 +78,7 @@ BENCHMARK(BM_UpperInPlace)->Arg(64)->Arg(1 << 16);
 
 void BM_Utf8RoundTrip(benchmark::State& state) {
     std::string text = sampleText(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kz::codepage::fromUtf8(kz::codepage::toUtf8(text)));
+    for (auto _ : state) benchmark::DoNotOptimize(kz::codepage::fromUtf8(kz::codepage::toUtf8(text)));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Utf8RoundTrip)->Arg(64)->Arg(1 << 16);

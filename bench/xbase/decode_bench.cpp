@@ -16,14 +16,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Field { const char* name; char type; int length; int decimals; };
+struct Field {
+    const char* name;
+    char type;
+    int length;
+    int decimals;
+};
 
 const Field kMixed[20] = {
-    {"ID", 'N', 10, 0},   {"CODE", 'C', 8, 0},   {"NAME", 'C', 30, 0},  {"CITY", 'C', 20, 0},
-    {"STREET", 'C', 30, 0}, {"ZIP", 'C', 6, 0},  {"PRICE", 'N', 12, 2}, {"COST", 'N', 12, 2},
-    {"QTY", 'N', 6, 0},   {"RATE", 'F', 10, 4},  {"SOLD", 'D', 8, 0},   {"SHIPPED", 'D', 8, 0},
-    {"DUE", 'D', 8, 0},   {"PAID", 'L', 1, 0},   {"ACTIVE", 'L', 1, 0}, {"NOTE", 'C', 40, 0},
-    {"REGION", 'C', 4, 0}, {"WEIGHT", 'N', 9, 3}, {"TAX", 'N', 8, 2},  {"AGENT", 'C', 12, 0},
+    {"ID", 'N', 10, 0},   {"CODE", 'C', 8, 0},    {"NAME", 'C', 30, 0},  {"CITY", 'C', 20, 0}, {"STREET", 'C', 30, 0},
+    {"ZIP", 'C', 6, 0},   {"PRICE", 'N', 12, 2},  {"COST", 'N', 12, 2},  {"QTY", 'N', 6, 0},   {"RATE", 'F', 10, 4},
+    {"SOLD", 'D', 8, 0},  {"SHIPPED", 'D', 8, 0}, {"DUE", 'D', 8, 0},    {"PAID", 'L', 1, 0},  {"ACTIVE", 'L', 1, 0},
+    {"NOTE", 'C', 40, 0}, {"REGION", 'C', 4, 0},  {"WEIGHT", 'N', 9, 3}, {"TAX", 'N', 8, 2},   {"AGENT", 'C', 12, 0},
 };
 
 std::string header(std::uint8_t version, const Field* fields, int n, std::uint32_t records, int& recLen) {
@@ -32,7 +36,9 @@ std::string header(std::uint8_t version, const Field* fields, int n, std::uint32
     int headerLength = 32 + 32 * n + 1;
     std::string h(32, '\0');
     h[0] = static_cast<char>(version);
-    h[1] = 125; h[2] = 1; h[3] = 1;
+    h[1] = 125;
+    h[2] = 1;
+    h[3] = 1;
     std::memcpy(&h[4], &records, 4);
     h[8] = static_cast<char>(headerLength & 0xFF);
     h[9] = static_cast<char>(headerLength >> 8);
@@ -63,7 +69,11 @@ const fs::path& folder() {
         std::string d = (fs::temp_directory_path() / "kzbench-xbase-XXXXXX").string();
         if (!::mkdtemp(d.data())) std::abort();
         static std::string keep = d;
-        if (!std::getenv("KZ_BENCH_KEEP")) std::atexit([] { std::error_code ec; fs::remove_all(keep, ec); });
+        if (!std::getenv("KZ_BENCH_KEEP"))
+            std::atexit([] {
+                std::error_code ec;
+                fs::remove_all(keep, ec);
+            });
         return fs::path(d);
     }();
     return dir;
@@ -117,8 +127,8 @@ const std::string& mixedTable() {
 
 const std::string& memoTable() {
     static const std::string path = [] {
-        static const Field fields[6] = {{"ID", 'N', 8, 0}, {"TITLE", 'C', 30, 0}, {"BODY", 'M', 10, 0},
-                                        {"NOTES", 'M', 10, 0}, {"WHEN", 'D', 8, 0}, {"AUTHOR", 'C', 20, 0}};
+        static const Field fields[6] = {{"ID", 'N', 8, 0},     {"TITLE", 'C', 30, 0}, {"BODY", 'M', 10, 0},
+                                        {"NOTES", 'M', 10, 0}, {"WHEN", 'D', 8, 0},   {"AUTHOR", 'C', 20, 0}};
         std::string p = (folder() / "memo.dbf").string();
         std::string fptPath = (folder() / "memo.fpt").string();
         int recLen;
@@ -143,8 +153,13 @@ const std::string& memoTable() {
                 std::uint32_t len = m ? 80 : 300;
                 std::snprintf(buf, sizeof buf, "%u", next);
                 put(rec, pos, buf, 10, true);
-                unsigned char bh[8] = {0, 0, 0, 1, static_cast<unsigned char>(len >> 24),
-                                       static_cast<unsigned char>(len >> 16), static_cast<unsigned char>(len >> 8),
+                unsigned char bh[8] = {0,
+                                       0,
+                                       0,
+                                       1,
+                                       static_cast<unsigned char>(len >> 24),
+                                       static_cast<unsigned char>(len >> 16),
+                                       static_cast<unsigned char>(len >> 8),
                                        static_cast<unsigned char>(len)};
                 fpt.write(reinterpret_cast<char*>(bh), 8);
                 fpt.write(text.data(), len);
@@ -204,9 +219,7 @@ void pgdbf(benchmark::State& state, const std::string& path, const std::string& 
 void BM_DecodeMixed1M(benchmark::State& s) { scan(s, mixedTable()); }
 void BM_PgdbfMixed1M(benchmark::State& s) { pgdbf(s, mixedTable(), "", kMixedRecords); }
 void BM_DecodeMemoHeavy(benchmark::State& s) { scan(s, memoTable()); }
-void BM_PgdbfMemoHeavy(benchmark::State& s) {
-    pgdbf(s, memoTable(), (folder() / "memo.fpt").string(), kMemoRecords);
-}
+void BM_PgdbfMemoHeavy(benchmark::State& s) { pgdbf(s, memoTable(), (folder() / "memo.fpt").string(), kMemoRecords); }
 
 BENCHMARK(BM_DecodeMixed1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PgdbfMixed1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -63,9 +63,7 @@ std::string nameOf(long value) {
     return buf;
 }
 
-fs::path folder() {
-    return fs::temp_directory_path() / ("kz-bench-xbase-index-" + std::to_string(keyCount()));
-}
+fs::path folder() { return fs::temp_directory_path() / ("kz-bench-xbase-index-" + std::to_string(keyCount())); }
 
 struct NdxWalker : xbNdx {
     explicit NdxWalker(xbDbf* d) : xbNdx(d) {}
@@ -73,7 +71,6 @@ struct NdxWalker : xbNdx {
     using xbNdx::GetFirstKey;
     using xbNdx::GetNextKey;
 };
-
 
 void makeTable(const fs::path& dir, long n) {
     xbXBase x;
@@ -155,7 +152,8 @@ void makeNtx(const fs::path& dir, long n) {
     };
     std::vector<Entry> entries(static_cast<std::size_t>(n));
     // Key value v lives in the record i with valueOf(i) == v.
-    for (long i = 0; i < n; ++i) entries[static_cast<std::size_t>(valueOf(i, n))] = {nameOf(valueOf(i, n)), static_cast<std::uint32_t>(i + 1)};
+    for (long i = 0; i < n; ++i)
+        entries[static_cast<std::size_t>(valueOf(i, n))] = {nameOf(valueOf(i, n)), static_cast<std::uint32_t>(i + 1)};
     std::string file(kPage, '\0');
     auto put16 = [&](std::size_t at, unsigned v) { putLe16(file, at, v); };
     auto put32 = [&](std::size_t at, std::uint32_t v) { putLe32(file, at, v); };
@@ -336,7 +334,8 @@ void makeNsx(const fs::path& dir, long n) {
         std::uint32_t recno;
     };
     std::vector<Entry> entries(static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i) entries[static_cast<std::size_t>(valueOf(i, n))] = {nameOf(valueOf(i, n)), static_cast<std::uint32_t>(i + 1)};
+    for (long i = 0; i < n; ++i)
+        entries[static_cast<std::size_t>(valueOf(i, n))] = {nameOf(valueOf(i, n)), static_cast<std::uint32_t>(i + 1)};
     std::vector<std::uint32_t> children;
     bool leaves = true;
     std::uint32_t root = 0;
@@ -585,7 +584,6 @@ void BM_LibrarySeekNdx(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-
 
 BENCHMARK(BM_EngineWalkNdx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryWalkNdx)->Unit(benchmark::kMillisecond);

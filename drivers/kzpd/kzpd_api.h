@@ -16,7 +16,7 @@ inline constexpr int kKzpdOrdinalCount = 30;  // ordinals 0 .. 29
 using KzpdEntry = void (*)();
 
 struct KzpdOrdinalTable {
-    int count;                         // kKzpdOrdinalCount
+    int count;  // kKzpdOrdinalCount
     KzpdEntry entry[kKzpdOrdinalCount];
 };
 
@@ -30,25 +30,25 @@ struct KzpdImageFuncs {
 };
 
 // Typed forms of the ordinals (cast an entry to its type before calling).
-using KzpdAdjustStyle = void (*)(void* ctx, int font, std::uint32_t* style);                  // 1
-using KzpdLineHeight = int (*)(void* ctx, int font, int style, int size, int notMapped);      // 2
-using KzpdCharWidth = int (*)(void* ctx, int ch, int font, int style, int size);              // 3
-using KzpdWidthToUnits = int (*)(void* ctx, int hundredthsOfInch);                             // 4
-using KzpdOpenLine = int (*)(void* ctx, int height, int visible);                             // 5
-using KzpdCloseLine = int (*)(void* ctx, int descent, int visible);                           // 6
-using KzpdEndPage = int (*)(void* ctx, int visible);                                          // 7
+using KzpdAdjustStyle = void (*)(void* ctx, int font, std::uint32_t* style);                                // 1
+using KzpdLineHeight = int (*)(void* ctx, int font, int style, int size, int notMapped);                    // 2
+using KzpdCharWidth = int (*)(void* ctx, int ch, int font, int style, int size);                            // 3
+using KzpdWidthToUnits = int (*)(void* ctx, int hundredthsOfInch);                                          // 4
+using KzpdOpenLine = int (*)(void* ctx, int height, int visible);                                           // 5
+using KzpdCloseLine = int (*)(void* ctx, int descent, int visible);                                         // 6
+using KzpdEndPage = int (*)(void* ctx, int visible);                                                        // 7
 using KzpdMeasureLine = std::int32_t (*)(void* ctx, const unsigned char* data, int length, int notMapped);  // 8
-using KzpdStartOutput = int (*)(void* ctx, void* scratch, char* name, std::intptr_t a, std::intptr_t b);  // 9
-using KzpdSpaceLeft = int (*)(void* ctx, int bottomMargin);                                   // 10
-using KzpdEndOutput = int (*)(void* ctx, int status);                                         // 11
-using KzpdStartPage = int (*)(void* ctx, int topMargin, int visible);                         // 12
-using KzpdAdvance = int (*)(void* ctx, int amount, int visible);                              // 13
-using KzpdCopyCell = int (*)(void* ctx, const unsigned char* data, int length);               // 14
-using KzpdPreviewPage = int (*)(void* ctx, int page, int runState);                           // 15, 25
-using KzpdRealizePalette = int (*)(void* ctx, std::intptr_t image);                           // 17
-using KzpdAfterBand = int (*)(void* ctx, int band, int visible);                              // 18
-using KzpdObject = int (*)(void* ctx, void* object);                                          // 19..29
-using KzpdPosition = int (*)(void* ctx);                                                      // 22
+using KzpdStartOutput = int (*)(void* ctx, void* scratch, char* name, std::intptr_t a, std::intptr_t b);    // 9
+using KzpdSpaceLeft = int (*)(void* ctx, int bottomMargin);                                                 // 10
+using KzpdEndOutput = int (*)(void* ctx, int status);                                                       // 11
+using KzpdStartPage = int (*)(void* ctx, int topMargin, int visible);                                       // 12
+using KzpdAdvance = int (*)(void* ctx, int amount, int visible);                                            // 13
+using KzpdCopyCell = int (*)(void* ctx, const unsigned char* data, int length);                             // 14
+using KzpdPreviewPage = int (*)(void* ctx, int page, int runState);                                         // 15, 25
+using KzpdRealizePalette = int (*)(void* ctx, std::intptr_t image);                                         // 17
+using KzpdAfterBand = int (*)(void* ctx, int band, int visible);                                            // 18
+using KzpdObject = int (*)(void* ctx, void* object);                                                        // 19..29
+using KzpdPosition = int (*)(void* ctx);                                                                    // 22
 
 // Exports of the module.
 using KzpdGetApiVersionFn = int (*)();

@@ -30,8 +30,7 @@ struct OemPair {
     OemPair { detail::kOem##oem##ToAnsi##ansi, detail::kAnsi##ansi##ToOem##oem }
 
 OemPair oemTables(int oemPage) {
-    if (!isSupportedOemPage(oemPage))
-        oemPage = currentPage->defaultOem;
+    if (!isSupportedOemPage(oemPage)) oemPage = currentPage->defaultOem;
     const int ansi = currentPage->number;
     switch (oemPage) {
     case 850:
@@ -64,8 +63,7 @@ struct ReverseMap {
         std::sort(high.begin(), high.end());
     }
     int find(char32_t u) const {
-        if (u < 256)
-            return low[u];
+        if (u < 256) return low[u];
         auto it = std::lower_bound(high.begin(), high.end(), std::make_pair(u, static_cast<unsigned char>(0)));
         return it != high.end() && it->first == u ? it->second : -1;
     }
@@ -82,8 +80,7 @@ const ReverseMap& reverseMap() {
 }
 
 void applyTable(const unsigned char* table, char* text, std::size_t len) {
-    for (std::size_t i = 0; i < len; ++i)
-        text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+    for (std::size_t i = 0; i < len; ++i) text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
 }
 
 }  // namespace
@@ -100,9 +97,7 @@ bool setAnsiCodePage(int page) {
 
 int ansiCodePage() { return currentPage->number; }
 int defaultOemCodePage() { return currentPage->defaultOem; }
-bool isSupportedOemPage(int oemPage) {
-    return oemPage == 437 || oemPage == 850 || oemPage == 852 || oemPage == 866;
-}
+bool isSupportedOemPage(int oemPage) { return oemPage == 437 || oemPage == 850 || oemPage == 852 || oemPage == 866; }
 
 void upperInPlace(char* text, std::size_t len) { applyTable(currentPage->upper, text, len); }
 void lowerInPlace(char* text, std::size_t len) { applyTable(currentPage->lower, text, len); }
@@ -120,12 +115,10 @@ std::string lower(std::string_view text) {
 }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     const unsigned char* upperOf = currentPage->upper;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperOf[static_cast<unsigned char>(a[i])] != upperOf[static_cast<unsigned char>(b[i])])
-            return false;
+        if (upperOf[static_cast<unsigned char>(a[i])] != upperOf[static_cast<unsigned char>(b[i])]) return false;
     return true;
 }
 
@@ -187,11 +180,9 @@ std::string fromUtf8(std::string_view utf8) {
         char32_t u = c & (0x3F >> extra);
         std::size_t j = 1;
         for (; j <= static_cast<std::size_t>(extra); ++j) {
-            if (i + j >= n)
-                break;
+            if (i + j >= n) break;
             unsigned char d = static_cast<unsigned char>(utf8[i + j]);
-            if ((d & 0xC0) != 0x80)
-                break;
+            if ((d & 0xC0) != 0x80) break;
             u = (u << 6) | (d & 0x3F);
         }
         if (j <= static_cast<std::size_t>(extra)) {

@@ -29,9 +29,7 @@ inline unsigned char toLower(unsigned char c) { return detail::currentPage->lowe
 inline bool isAlpha(unsigned char c) { return detail::currentPage->cls[c] & detail::kAlpha; }
 inline bool isUpper(unsigned char c) { return detail::currentPage->cls[c] & detail::kUpperBit; }
 inline bool isLower(unsigned char c) { return detail::currentPage->cls[c] & detail::kLowerBit; }
-inline bool isAlnum(unsigned char c) {
-    return detail::currentPage->cls[c] & (detail::kAlpha | detail::kDigit);
-}
+inline bool isAlnum(unsigned char c) { return detail::currentPage->cls[c] & (detail::kAlpha | detail::kDigit); }
 
 void upperInPlace(char* text, std::size_t len);
 void lowerInPlace(char* text, std::size_t len);

@@ -6,7 +6,7 @@ namespace kz::codepage::detail {
 // Class bits of a byte of an ANSI page.
 enum : unsigned char { kAlpha = 1, kUpperBit = 2, kLowerBit = 4, kDigit = 8 };
 
-#define KZ_ANSI_PAGE_TABLES(page)            \
+#define KZ_ANSI_PAGE_TABLES(page)                 \
     extern const unsigned char kUpper##page[256]; \
     extern const unsigned char kLower##page[256]; \
     extern const unsigned char kClass##page[256]; \
@@ -16,7 +16,7 @@ KZ_ANSI_PAGE_TABLES(1250)
 KZ_ANSI_PAGE_TABLES(1251)
 #undef KZ_ANSI_PAGE_TABLES
 
-#define KZ_OEM_PAGE_TABLES(oem)                        \
+#define KZ_OEM_PAGE_TABLES(oem)                            \
     extern const unsigned char kOem##oem##ToAnsi1252[256]; \
     extern const unsigned char kAnsi1252ToOem##oem[256];   \
     extern const unsigned char kOem##oem##ToAnsi1250[256]; \

@@ -13,8 +13,7 @@ std::mutex folderLock;
 std::vector<std::filesystem::path> configured;
 
 void setError(std::string* error, std::string text) {
-    if (error)
-        *error = std::move(text);
+    if (error) *error = std::move(text);
 }
 
 std::filesystem::path canonicalOrEmpty(const std::filesystem::path& p) {
@@ -32,8 +31,7 @@ bool isBareName(std::string_view name) {
 
 std::filesystem::path programLibraryFolder() {
     std::filesystem::path folder = process::programFolder();
-    if (folder.empty())
-        return {};
+    if (folder.empty()) return {};
     return (folder / ".." / "lib" / "kzreport").lexically_normal();
 }
 
@@ -41,14 +39,12 @@ void setConfiguredFolders(std::vector<std::filesystem::path> folders) {
     std::lock_guard<std::mutex> guard(folderLock);
     configured.clear();
     for (auto& f : folders)
-        if (f.is_absolute())
-            configured.push_back(std::move(f));
+        if (f.is_absolute()) configured.push_back(std::move(f));
 }
 
 std::vector<std::filesystem::path> libraryFolders() {
     std::vector<std::filesystem::path> out;
-    if (auto own = programLibraryFolder(); !own.empty())
-        out.push_back(own);
+    if (auto own = programLibraryFolder(); !own.empty()) out.push_back(own);
     std::lock_guard<std::mutex> guard(folderLock);
     out.insert(out.end(), configured.begin(), configured.end());
     return out;
@@ -86,8 +82,7 @@ std::optional<Library> Library::openByName(std::string_view fileName, std::strin
     for (const auto& folder : libraryFolders()) {
         std::filesystem::path exact = folder / std::string(fileName);
         std::error_code ec;
-        if (std::filesystem::is_regular_file(exact, ec))
-            return openByPath(exact, error);
+        if (std::filesystem::is_regular_file(exact, ec)) return openByPath(exact, error);
         for (std::filesystem::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec))
             if (codepage::upper(d->path().filename().string()) == want && d->is_regular_file(ec))
                 return openByPath(d->path(), error);

@@ -13,8 +13,7 @@ namespace kz::files {
 namespace {
 
 void setError(std::string* error, std::string text) {
-    if (error)
-        *error = std::move(text);
+    if (error) *error = std::move(text);
 }
 
 std::string errnoText(const std::string& what, const std::filesystem::path& path, int err) {
@@ -27,8 +26,7 @@ std::string randomPart() {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::lock_guard<std::mutex> guard(lock);
     std::string s;
-    for (int i = 0; i < 8; ++i)
-        s += letters[gen() % (sizeof(letters) - 1)];
+    for (int i = 0; i < 8; ++i) s += letters[gen() % (sizeof(letters) - 1)];
     return s;
 }
 
@@ -50,23 +48,18 @@ bool isRegularFile(const std::filesystem::path& path) {
 }
 
 bool canOpenForRead(const std::filesystem::path& path) {
-    if (path.empty() || isDirectory(path))
-        return false;
+    if (path.empty() || isDirectory(path)) return false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     ::close(fd);
     return true;
 }
 
 bool canCreate(const std::filesystem::path& path) {
-    if (path.empty() || isDirectory(path))
-        return false;
-    if (fileExists(path))
-        return ::access(path.c_str(), W_OK) == 0;
+    if (path.empty() || isDirectory(path)) return false;
+    if (fileExists(path)) return ::access(path.c_str(), W_OK) == 0;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     ::close(fd);
     ::unlink(path.c_str());
     return true;
@@ -74,8 +67,7 @@ bool canCreate(const std::filesystem::path& path) {
 
 bool removeFile(const std::filesystem::path& path) {
     struct stat st;
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return false;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     return ::unlink(path.c_str()) == 0;
 }
 
@@ -110,12 +102,10 @@ std::optional<std::filesystem::path> privateWorkFolder(std::string* error) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/') {
         std::filesystem::path folder = std::filesystem::path(runtime) / "kzreport";
-        if (ensurePrivateFolder(folder, error))
-            return folder;
+        if (ensurePrivateFolder(folder, error)) return folder;
     }
     std::filesystem::path folder = std::filesystem::path("/tmp") / ("kzreport-" + std::to_string(::geteuid()));
-    if (!ensurePrivateFolder(folder, error))
-        return std::nullopt;
+    if (!ensurePrivateFolder(folder, error)) return std::nullopt;
     return folder;
 }
 
@@ -132,8 +122,7 @@ std::optional<TempFile> createExclusive(const std::filesystem::path& folder, std
         }
         std::filesystem::path path = folder / name;
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0)
-            return TempFile{fd, path};
+        if (fd >= 0) return TempFile{fd, path};
         if (errno != EEXIST) {
             setError(error, errnoText("cannot create", path, errno));
             return std::nullopt;
@@ -152,8 +141,7 @@ std::optional<TempFile> createTempFile(const std::filesystem::path& folder, std:
 
 std::optional<TempFile> createWorkFile(std::string_view prefix, std::string_view extension, std::string* error) {
     auto folder = privateWorkFolder(error);
-    if (!folder)
-        return std::nullopt;
+    if (!folder) return std::nullopt;
     return createTempFile(*folder, prefix, extension, error);
 }
 
@@ -164,32 +152,27 @@ AtomicFile::~AtomicFile() { abort(); }
 bool AtomicFile::open(std::string* error) {
     abort();
     std::filesystem::path dir = target_.parent_path();
-    if (dir.empty())
-        dir = ".";
+    if (dir.empty()) dir = ".";
     std::string prefix = "." + target_.filename().string() + ".";
     // A new file gets the usual mode (the umask applies); a replaced one keeps its own.
     auto tmp = createExclusive(dir, prefix, "tmp", 0666, error);
-    if (!tmp)
-        return false;
+    if (!tmp) return false;
     fd_ = tmp->fd;
     temp_ = tmp->path;
     failed_ = false;
     struct stat st;
-    if (::stat(target_.c_str(), &st) == 0)
-        ::fchmod(fd_, st.st_mode & 07777);
+    if (::stat(target_.c_str(), &st) == 0) ::fchmod(fd_, st.st_mode & 07777);
     return true;
 }
 
 bool AtomicFile::write(std::string_view bytes) {
-    if (fd_ < 0 || failed_)
-        return false;
+    if (fd_ < 0 || failed_) return false;
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             failed_ = true;
             return false;
         }
@@ -219,8 +202,7 @@ bool AtomicFile::commit(std::string* error) {
     }
     temp_.clear();
     std::filesystem::path dir = target_.parent_path();
-    if (dir.empty())
-        dir = ".";
+    if (dir.empty()) dir = ".";
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -242,8 +224,7 @@ void AtomicFile::abort() {
 
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error) {
     AtomicFile file(target);
-    if (!file.open(error))
-        return false;
+    if (!file.open(error)) return false;
     if (!file.write(bytes)) {
         setError(error, errnoText("cannot write", target, errno));
         return false;
@@ -253,20 +234,17 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
+    if (fd < 0) return std::nullopt;
     std::string out;
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             ::close(fd);
             return std::nullopt;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);

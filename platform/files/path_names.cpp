@@ -14,8 +14,7 @@ std::filesystem::path& uncRootStore() {
 
 std::size_t lastSeparator(std::string_view path) {
     for (std::size_t i = path.size(); i > 0; --i)
-        if (isSeparator(path[i - 1]))
-            return i - 1;
+        if (isSeparator(path[i - 1])) return i - 1;
     return std::string_view::npos;
 }
 
@@ -33,8 +32,7 @@ bool hasDrive(std::string_view path) {
 
 std::string_view directoryPart(std::string_view path) {
     std::size_t sep = lastSeparator(path);
-    if (sep == std::string_view::npos)
-        return hasDrive(path) ? path.substr(0, 2) : std::string_view{};
+    if (sep == std::string_view::npos) return hasDrive(path) ? path.substr(0, 2) : std::string_view{};
     return path.substr(0, sep + 1);
 }
 
@@ -81,13 +79,10 @@ std::filesystem::path toNativePath(std::string_view ansiPath) {
         rest = std::string(hasDrive(ansiPath) ? ansiPath.substr(2) : ansiPath);
     }
     for (char& c : rest)
-        if (c == '\\')
-            c = '/';
+        if (c == '\\') c = '/';
     std::string utf8 = codepage::toUtf8(rest);
-    if (base.empty())
-        return std::filesystem::path(utf8);
-    while (!utf8.empty() && utf8.front() == '/')
-        utf8.erase(0, 1);
+    if (base.empty()) return std::filesystem::path(utf8);
+    while (!utf8.empty() && utf8.front() == '/') utf8.erase(0, 1);
     return base / utf8;
 }
 
@@ -124,8 +119,7 @@ std::optional<std::filesystem::path> matchComponents(const std::filesystem::path
             if (foldName(name) == want) {
                 // Several names may differ only in case: take the first in
                 // name order so the choice is the same every time.
-                if (!found || name < found->filename().string())
-                    found = current / name;
+                if (!found || name < found->filename().string()) found = current / name;
             }
         }
         if (found) {
@@ -142,23 +136,19 @@ std::optional<std::filesystem::path> matchComponents(const std::filesystem::path
 }  // namespace
 
 std::optional<std::filesystem::path> findExisting(std::string_view ansiPath) {
-    if (ansiPath.empty())
-        return std::nullopt;
+    if (ansiPath.empty()) return std::nullopt;
     std::filesystem::path native = toNativePath(ansiPath);
     std::error_code ec;
-    if (std::filesystem::exists(native, ec))
-        return native;
+    if (std::filesystem::exists(native, ec)) return native;
     auto found = matchComponents(native, false);
-    if (found && std::filesystem::exists(*found, ec))
-        return found;
+    if (found && std::filesystem::exists(*found, ec)) return found;
     return std::nullopt;
 }
 
 std::filesystem::path resolvePath(std::string_view ansiPath) {
     std::filesystem::path native = toNativePath(ansiPath);
     std::error_code ec;
-    if (native.empty() || std::filesystem::exists(native, ec))
-        return native;
+    if (native.empty() || std::filesystem::exists(native, ec)) return native;
     auto found = matchComponents(native, true);
     return found ? *found : native;
 }

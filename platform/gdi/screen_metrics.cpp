@@ -14,9 +14,8 @@ void setFixedScreenDpi(int dpi) { g_fixedDpi = dpi; }
 
 ScreenMetrics screenMetrics() {
     ScreenMetrics m;
-    QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                          ? QGuiApplication::primaryScreen()
-                          : nullptr;
+    QScreen* screen =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     if (screen) {
         m.pixelsPerInchX = static_cast<int>(std::lround(screen->logicalDotsPerInchX()));
         m.pixelsPerInchY = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));

@@ -6,7 +6,7 @@ namespace kz::gdi {
 struct ScreenMetrics {
     int pixelsPerInchX = 96;
     int pixelsPerInchY = 96;
-    int colourDepth = 24;   // bits per pixel
+    int colourDepth = 24;                            // bits per pixel
     bool colour() const { return colourDepth > 1; }  // more than two colours
 };
 

@@ -18,8 +18,7 @@ namespace kz::process {
 namespace {
 
 void setError(std::string* error, std::string text) {
-    if (error)
-        *error = std::move(text);
+    if (error) *error = std::move(text);
 }
 
 ExitStatus decode(int status) {
@@ -37,12 +36,10 @@ ExitStatus decode(int status) {
 // added or replaced.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
     std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e)
-        env.emplace_back(*e);
+    for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
     for (const auto& entry : extra) {
         std::size_t eq = entry.find('=');
-        if (eq == std::string::npos || eq == 0)
-            continue;
+        if (eq == std::string::npos || eq == 0) continue;
         std::string_view name(entry.data(), eq + 1);
         bool replaced = false;
         for (auto& existing : env) {
@@ -52,8 +49,7 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& extra)
                 break;
             }
         }
-        if (!replaced)
-            env.push_back(entry);
+        if (!replaced) env.push_back(entry);
     }
     return env;
 }
@@ -61,19 +57,16 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& extra)
 }  // namespace
 
 std::optional<std::filesystem::path> findInPath(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos)
-        return std::nullopt;
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
     const char* path = std::getenv("PATH");
     std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
     while (!dirs.empty()) {
         std::size_t colon = dirs.find(':');
         std::string_view dir = dirs.substr(0, colon);
         dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
-        if (dir.empty() || dir.front() != '/')
-            continue;  // an empty or relative entry would search the current folder
+        if (dir.empty() || dir.front() != '/') continue;  // an empty or relative entry would search the current folder
         std::filesystem::path candidate = std::filesystem::path(dir) / name;
-        if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate))
-            return candidate;
+        if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) return candidate;
     }
     return std::nullopt;
 }
@@ -94,14 +87,12 @@ std::optional<pid_t> spawn(const std::filesystem::path& program, const std::vect
     argStore.push_back(exe.string());
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : argStore)
-        argv.push_back(a.data());
+    for (auto& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     std::vector<std::string> envStore = childEnvironment(options.environment);
     std::vector<char*> envp;
-    for (auto& e : envStore)
-        envp.push_back(e.data());
+    for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -130,8 +121,7 @@ std::optional<pid_t> spawn(const std::filesystem::path& program, const std::vect
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = -1;
-    if (rc == 0)
-        rc = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data());
+    if (rc == 0) rc = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
@@ -146,10 +136,8 @@ ExitStatus wait(pid_t pid, std::optional<std::chrono::milliseconds> timeout) {
     if (!timeout) {
         for (;;) {
             pid_t r = ::waitpid(pid, &status, 0);
-            if (r == pid)
-                return decode(status);
-            if (r < 0 && errno != EINTR)
-                return ExitStatus{true, -1, 0};
+            if (r == pid) return decode(status);
+            if (r < 0 && errno != EINTR) return ExitStatus{true, -1, 0};
         }
     }
     const auto deadline = std::chrono::steady_clock::now() + *timeout;
@@ -161,18 +149,15 @@ ExitStatus wait(pid_t pid, std::optional<std::chrono::milliseconds> timeout) {
     for (;;) {
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) {
-            if (pidfd >= 0)
-                ::close(pidfd);
+            if (pidfd >= 0) ::close(pidfd);
             return decode(status);
         }
         if (r < 0 && errno != EINTR) {
-            if (pidfd >= 0)
-                ::close(pidfd);
+            if (pidfd >= 0) ::close(pidfd);
             return ExitStatus{true, -1, 0};
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
+        if (left.count() <= 0) break;
         if (pidfd >= 0) {
             struct pollfd p = {pidfd, POLLIN, 0};
             ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
@@ -180,18 +165,15 @@ ExitStatus wait(pid_t pid, std::optional<std::chrono::milliseconds> timeout) {
             std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
         }
     }
-    if (pidfd >= 0)
-        ::close(pidfd);
+    if (pidfd >= 0) ::close(pidfd);
     return ExitStatus{};
 }
 
 void detach(pid_t pid) {
-    if (pid <= 0)
-        return;
+    if (pid <= 0) return;
     std::thread([pid] {
         int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
 }
 
@@ -200,8 +182,7 @@ bool terminate(pid_t pid, bool force) { return pid > 0 && ::kill(pid, force ? SI
 std::optional<ExitStatus> run(const std::filesystem::path& program, const std::vector<std::string>& args,
                               const SpawnOptions& options, std::string* error) {
     auto pid = spawn(program, args, options, error);
-    if (!pid)
-        return std::nullopt;
+    if (!pid) return std::nullopt;
     return wait(*pid);
 }
 

@@ -20,18 +20,15 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (isBlank(s.front()) || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r'))
-        s.remove_suffix(1);
+    while (!s.empty() && (isBlank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
     return s;
 }
 
 // Names are listed once whatever their case.
 void addNameOnce(std::vector<std::string>& names, const std::string& name) {
     for (const auto& n : names)
-        if (codepage::equalNoCase(n, name))
-            return;
+        if (codepage::equalNoCase(n, name)) return;
     names.push_back(name);
 }
 
@@ -56,8 +53,7 @@ struct Parsed {
 
     const Section* find(std::string_view name) const {
         for (const auto& s : sections)
-            if (codepage::equalNoCase(s.name, name))
-                return &s;
+            if (codepage::equalNoCase(s.name, name)) return &s;
         return nullptr;
     }
 };
@@ -76,19 +72,18 @@ void index(Parsed& p) {
         if (!line.empty() && line.front() == '[') {
             std::size_t close = line.find(']');
             std::string_view name = close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
-            if (current)
-                current->end = i;
+            if (current) current->end = i;
             p.sections.push_back(Section{std::string(trim(name)), i, p.lines.size(), {}});
             current = &p.sections.back();
             continue;
         }
-        if (!current || line.empty() || line.front() == ';')
-            continue;
+        if (!current || line.empty() || line.front() == ';') continue;
         std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             current->entries.push_back(Entry{std::string(line), std::nullopt, i});
         else
-            current->entries.push_back(Entry{std::string(trim(line.substr(0, eq))), stripQuotes(trim(line.substr(eq + 1))), i});
+            current->entries.push_back(
+                Entry{std::string(trim(line.substr(0, eq))), stripQuotes(trim(line.substr(eq + 1))), i});
     }
 }
 
@@ -106,8 +101,7 @@ std::shared_ptr<Parsed> parse(const std::string& raw) {
         std::string line = bytes.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
-            if (p->lines.empty())
-                p->crlf = true;
+            if (p->lines.empty()) p->crlf = true;
         }
         p->lines.push_back(std::move(line));
         start = nl == std::string::npos ? bytes.size() : nl + 1;
@@ -149,8 +143,7 @@ std::shared_ptr<const Parsed> load(const std::filesystem::path& path) {
         it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
         return it->second.parsed;
     auto bytes = files::readWholeFile(path);
-    if (!bytes)
-        return std::make_shared<Parsed>();
+    if (!bytes) return std::make_shared<Parsed>();
     auto parsed = parse(*bytes);
     cache[path.string()] = CacheEntry{st.st_mtim, st.st_size, st.st_ino, parsed};
     return parsed;
@@ -178,16 +171,14 @@ template <typename Edit>
 bool modify(const std::filesystem::path& path, Edit edit) {
     auto current = load(path);
     Parsed copy = *current;
-    if (!edit(copy))
-        return true;  // nothing to change
+    if (!edit(copy)) return true;  // nothing to change
     forget(path);
     return files::writeFileAtomic(path, serialize(copy));
 }
 
 std::filesystem::path homeFolder() {
     const char* home = std::getenv("HOME");
-    if (home && *home == '/')
-        return home;
+    if (home && *home == '/') return home;
     struct passwd* pw = ::getpwuid(::geteuid());
     return pw && pw->pw_dir ? std::filesystem::path(pw->pw_dir) : std::filesystem::path("/tmp");
 }
@@ -211,13 +202,11 @@ std::filesystem::path profilePath(std::string_view file) {
         // As on Windows, the name is found without regard to case.
         const std::filesystem::path folder = profileFolder();
         std::filesystem::path exact = folder / codepage::toUtf8(file);
-        if (files::fileExists(exact))
-            return exact;
+        if (files::fileExists(exact)) return exact;
         const std::string want = codepage::upper(file);
         std::error_code ec;
         for (std::filesystem::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec))
-            if (codepage::upper(codepage::fromUtf8(d->path().filename().string())) == want)
-                return d->path();
+            if (codepage::upper(codepage::fromUtf8(d->path().filename().string())) == want) return d->path();
         return exact;
     }
     return files::resolvePath(file);
@@ -229,19 +218,15 @@ namespace {
 
 const Entry* findEntry(const Parsed& p, std::string_view section, std::string_view key) {
     const Section* s = p.find(section);
-    if (!s)
-        return nullptr;
+    if (!s) return nullptr;
     for (const auto& e : s->entries)
-        if (codepage::equalNoCase(e.key, key))
-            return &e;
+        if (codepage::equalNoCase(e.key, key)) return &e;
     return nullptr;
 }
 
 std::string cut(std::string value, std::size_t bufSize) {
-    if (bufSize == 0)
-        return {};
-    if (value.size() > bufSize - 1)
-        value.resize(bufSize - 1);
+    if (bufSize == 0) return {};
+    if (value.size() > bufSize - 1) value.resize(bufSize - 1);
     return value;
 }
 
@@ -251,25 +236,20 @@ std::string getStringAt(const std::filesystem::path& path, std::string_view sect
                         std::string_view defaultValue, std::size_t bufSize) {
     auto p = load(path);
     const Entry* e = findEntry(*p, section, key);
-    if (e && e->value)
-        return cut(*e->value, bufSize);
-    while (!defaultValue.empty() && isBlank(defaultValue.back()))
-        defaultValue.remove_suffix(1);
+    if (e && e->value) return cut(*e->value, bufSize);
+    while (!defaultValue.empty() && isBlank(defaultValue.back())) defaultValue.remove_suffix(1);
     return cut(std::string(defaultValue), bufSize);
 }
 
 int getIntAt(const std::filesystem::path& path, std::string_view section, std::string_view key, int defaultValue) {
     auto p = load(path);
     const Entry* e = findEntry(*p, section, key);
-    if (!e || !e->value || e->value->empty())
-        return defaultValue;
+    if (!e || !e->value || e->value->empty()) return defaultValue;
     std::string_view v = *e->value;
     std::size_t i = 0;
-    while (i < v.size() && isBlank(v[i]))
-        ++i;
+    while (i < v.size() && isBlank(v[i])) ++i;
     bool negative = false;
-    if (i < v.size() && (v[i] == '-' || v[i] == '+'))
-        negative = v[i++] == '-';
+    if (i < v.size() && (v[i] == '-' || v[i] == '+')) negative = v[i++] == '-';
     int base = 10;
     if (i + 1 < v.size() && v[i] == '0' && (v[i + 1] == 'x' || v[i + 1] == 'X')) {
         base = 16;
@@ -291,18 +271,15 @@ int getIntAt(const std::filesystem::path& path, std::string_view section, std::s
         if (n > static_cast<long long>(INT_MAX) + 1)
             n = static_cast<long long>(INT_MAX) + 1;  // held at the edge, never wrapped
     }
-    if (negative)
-        n = -n;
-    if (n > INT_MAX)
-        n = INT_MAX;
+    if (negative) n = -n;
+    if (n > INT_MAX) n = INT_MAX;
     return static_cast<int>(n);
 }
 
 bool deleteKeyAt(const std::filesystem::path& path, std::string_view section, std::string_view key) {
     return modify(path, [&](Parsed& p) {
         const Entry* e = findEntry(p, section, key);
-        if (!e)
-            return false;
+        if (!e) return false;
         p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(e->line));
         return true;
     });
@@ -310,16 +287,13 @@ bool deleteKeyAt(const std::filesystem::path& path, std::string_view section, st
 
 bool writeStringAt(const std::filesystem::path& path, std::string_view section, std::string_view key,
                    std::optional<std::string_view> value) {
-    if (!value)
-        return deleteKeyAt(path, section, key);
-    if (badKey(key) || badSection(section) || hasLineBreak(*value))
-        return false;
+    if (!value) return deleteKeyAt(path, section, key);
+    if (badKey(key) || badSection(section) || hasLineBreak(*value)) return false;
     return modify(path, [&](Parsed& p) {
         std::string line = std::string(trim(key)) + "=" + std::string(*value);
         const Section* s = p.find(section);
         if (!s) {
-            if (!p.lines.empty() && !trim(p.lines.back()).empty())
-                p.lines.emplace_back();
+            if (!p.lines.empty() && !trim(p.lines.back()).empty()) p.lines.emplace_back();
             p.lines.push_back("[" + std::string(section) + "]");
             p.lines.push_back(line);
             return true;
@@ -327,15 +301,13 @@ bool writeStringAt(const std::filesystem::path& path, std::string_view section, 
         for (const auto& e : s->entries) {
             if (codepage::equalNoCase(e.key, key)) {
                 line = e.key + "=" + std::string(*value);  // the file's spelling of the key stays
-                if (p.lines[e.line] == line)
-                    return false;
+                if (p.lines[e.line] == line) return false;
                 p.lines[e.line] = line;
                 return true;
             }
         }
         std::size_t at = s->end;
-        while (at > s->header + 1 && trim(p.lines[at - 1]).empty())
-            --at;
+        while (at > s->header + 1 && trim(p.lines[at - 1]).empty()) --at;
         p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(at), line);
         return true;
     });
@@ -371,8 +343,7 @@ bool deleteSection(std::string_view file, std::string_view section) {
 bool deleteSectionAt(const std::filesystem::path& path, std::string_view section) {
     return modify(path, [&](Parsed& p) {
         const Section* s = p.find(section);
-        if (!s)
-            return false;
+        if (!s) return false;
         p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(s->header),
                       p.lines.begin() + static_cast<std::ptrdiff_t>(s->end));
         return true;
@@ -383,8 +354,7 @@ std::vector<std::string> keysAt(const std::filesystem::path& path, std::string_v
     auto p = load(path);
     std::vector<std::string> keys;
     if (const Section* s = p->find(section)) {
-        for (const auto& e : s->entries)
-            addNameOnce(keys, e.key);
+        for (const auto& e : s->entries) addNameOnce(keys, e.key);
     }
     return keys;
 }
@@ -392,17 +362,16 @@ std::vector<std::string> keysAt(const std::filesystem::path& path, std::string_v
 std::vector<std::string> sectionsAt(const std::filesystem::path& path) {
     auto p = load(path);
     std::vector<std::string> names;
-    for (const auto& s : p->sections)
-        addNameOnce(names, s.name);
+    for (const auto& s : p->sections) addNameOnce(names, s.name);
     return names;
 }
 
-std::vector<std::pair<std::string, std::string>> sectionEntriesAt(const std::filesystem::path& path, std::string_view section) {
+std::vector<std::pair<std::string, std::string>> sectionEntriesAt(const std::filesystem::path& path,
+                                                                  std::string_view section) {
     auto p = load(path);
     std::vector<std::pair<std::string, std::string>> out;
     if (const Section* s = p->find(section))
-        for (const auto& e : s->entries)
-            out.emplace_back(e.key, e.value.value_or(""));
+        for (const auto& e : s->entries) out.emplace_back(e.key, e.value.value_or(""));
     return out;
 }
 
@@ -410,9 +379,7 @@ std::vector<std::string> keysOf(std::string_view file, std::string_view section)
     return keysAt(profilePath(file), section);
 }
 
-std::vector<std::string> sectionsOf(std::string_view file) {
-    return sectionsAt(profilePath(file));
-}
+std::vector<std::string> sectionsOf(std::string_view file) { return sectionsAt(profilePath(file)); }
 
 std::vector<std::pair<std::string, std::string>> sectionEntries(std::string_view file, std::string_view section) {
     return sectionEntriesAt(profilePath(file), section);
@@ -420,8 +387,7 @@ std::vector<std::pair<std::string, std::string>> sectionEntries(std::string_view
 
 std::size_t getStringBuffer(std::string_view file, const char* section, const char* key, const char* defaultValue,
                             char* buffer, std::size_t bufSize) {
-    if (!buffer || bufSize == 0)
-        return 0;
+    if (!buffer || bufSize == 0) return 0;
     if (section && key) {
         std::string v = getString(file, section, key, defaultValue ? defaultValue : "", bufSize);
         std::memcpy(buffer, v.data(), v.size());
@@ -447,8 +413,7 @@ std::size_t getStringBuffer(std::string_view file, const char* section, const ch
     std::memcpy(buffer, list.data(), list.size());
     buffer[list.size()] = '\0';
     if (list.empty()) {
-        if (bufSize > 1)
-            buffer[1] = '\0';
+        if (bufSize > 1) buffer[1] = '\0';
         return 0;
     }
     return list.size();

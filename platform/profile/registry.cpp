@@ -13,8 +13,7 @@ namespace {
 const char kHex[] = "0123456789ABCDEF";
 
 std::string escapeName(std::string_view name) {
-    if (name.empty())
-        return "@";
+    if (name.empty()) return "@";
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
@@ -69,7 +68,8 @@ std::string escapeText(std::string_view text) {
 }
 
 bool startsWithKey(std::string_view section, std::string_view key) {
-    return section.size() > key.size() && section[key.size()] == '\\' && codepage::equalNoCase(section.substr(0, key.size()), key);
+    return section.size() > key.size() && section[key.size()] == '\\' &&
+           codepage::equalNoCase(section.substr(0, key.size()), key);
 }
 
 }  // namespace
@@ -78,14 +78,12 @@ std::string normalizeKey(std::string_view key) {
     std::string out;
     for (char c : key) {
         if (c == '\\' || c == '/') {
-            if (!out.empty() && out.back() != '\\')
-                out += '\\';
+            if (!out.empty() && out.back() != '\\') out += '\\';
         } else if (c != '\r' && c != '\n' && c != '[' && c != ']') {
             out += c;
         }
     }
-    while (!out.empty() && out.back() == '\\')
-        out.pop_back();
+    while (!out.empty() && out.back() == '\\') out.pop_back();
     return out;
 }
 
@@ -97,50 +95,41 @@ Store::Store(std::filesystem::path file) : file_(std::move(file)) {}
 std::optional<std::string> Store::storedValue(std::string_view key, std::string_view name) const {
     const std::string n = escapeName(name);
     for (auto& [storedName, value] : profile::sectionEntriesAt(file_, normalizeKey(key)))
-        if (codepage::equalNoCase(storedName, n))
-            return std::move(value);
+        if (codepage::equalNoCase(storedName, n)) return std::move(value);
     return std::nullopt;
 }
 
 std::optional<std::string> Store::getString(std::string_view key, std::string_view name) const {
     const std::optional<std::string> stored = storedValue(key, name);
-    if (!stored)
-        return std::nullopt;
+    if (!stored) return std::nullopt;
     std::string_view v = *stored;
-    if (v.substr(0, 3) != "sz:")
-        return std::nullopt;
+    if (v.substr(0, 3) != "sz:") return std::nullopt;
     v.remove_prefix(3);
-    if (!v.empty() && v.back() == '|')
-        v.remove_suffix(1);
+    if (!v.empty() && v.back() == '|') v.remove_suffix(1);
     return unescape(v);
 }
 
 std::optional<std::uint32_t> Store::getDword(std::string_view key, std::string_view name) const {
     const std::optional<std::string> stored = storedValue(key, name);
-    if (!stored)
-        return std::nullopt;
+    if (!stored) return std::nullopt;
     std::string_view v = *stored;
-    if (v.substr(0, 6) != "dword:")
-        return std::nullopt;
+    if (v.substr(0, 6) != "dword:") return std::nullopt;
     v.remove_prefix(6);
     std::uint32_t out = 0;
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out, 16);
-    if (ec != std::errc() || end != v.data() + v.size())
-        return std::nullopt;
+    if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
     return out;
 }
 
 bool Store::setString(std::string_view key, std::string_view name, std::string_view value) {
     const std::string k = normalizeKey(key);
-    if (k.empty())
-        return false;
+    if (k.empty()) return false;
     return profile::writeStringAt(file_, k, escapeName(name), escapeText(value));
 }
 
 bool Store::setDword(std::string_view key, std::string_view name, std::uint32_t value) {
     const std::string k = normalizeKey(key);
-    if (k.empty())
-        return false;
+    if (k.empty()) return false;
     char buf[16];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, 16);
     return profile::writeStringAt(file_, k, escapeName(name), "dword:" + std::string(buf, end));
@@ -152,8 +141,7 @@ bool Store::deleteValue(std::string_view key, std::string_view name) {
 
 bool Store::deleteKey(std::string_view key) {
     const std::string k = normalizeKey(key);
-    if (k.empty())
-        return false;
+    if (k.empty()) return false;
     bool ok = true;
     for (const auto& section : profile::sectionsAt(file_))
         if (codepage::equalNoCase(section, k) || startsWithKey(section, k))
@@ -164,8 +152,7 @@ bool Store::deleteKey(std::string_view key) {
 bool Store::keyExists(std::string_view key) const {
     const std::string k = normalizeKey(key);
     for (const auto& section : profile::sectionsAt(file_))
-        if (codepage::equalNoCase(section, k) || startsWithKey(section, k))
-            return true;
+        if (codepage::equalNoCase(section, k) || startsWithKey(section, k)) return true;
     return false;
 }
 
@@ -173,23 +160,19 @@ std::vector<std::string> Store::subKeys(std::string_view key) const {
     const std::string k = normalizeKey(key);
     std::vector<std::string> out;
     for (const auto& section : profile::sectionsAt(file_)) {
-        if (!startsWithKey(section, k))
-            continue;
+        if (!startsWithKey(section, k)) continue;
         std::string_view rest = std::string_view(section).substr(k.size() + 1);
         std::string child(rest.substr(0, rest.find('\\')));
         bool seen = false;
-        for (const auto& c : out)
-            seen = seen || codepage::equalNoCase(c, child);
-        if (!seen)
-            out.push_back(child);
+        for (const auto& c : out) seen = seen || codepage::equalNoCase(c, child);
+        if (!seen) out.push_back(child);
     }
     return out;
 }
 
 std::vector<std::string> Store::valueNames(std::string_view key) const {
     std::vector<std::string> out;
-    for (const auto& name : profile::keysAt(file_, normalizeKey(key)))
-        out.push_back(unescapeName(name));
+    for (const auto& name : profile::keysAt(file_, normalizeKey(key))) out.push_back(unescapeName(name));
     return out;
 }
 

@@ -30,9 +30,10 @@ constexpr std::size_t kMiniSector = 64;
 constexpr std::size_t kSector = 512;
 
 // Windows-1252 to UTF-16 for the bytes 0x80 to 0x9F; the rest are Latin-1.
-constexpr std::uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 std::u16string toUtf16(std::string_view s) {
     std::u16string out;
@@ -79,10 +80,17 @@ bool nameLess(const std::u16string& a, const std::u16string& b) {
     return false;
 }
 
-std::uint32_t rd32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24); }
+std::uint32_t rd32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
 std::uint16_t rd16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-void wr32(std::uint8_t* p, std::uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i)); }
-void wr16(std::uint8_t* p, std::uint16_t v) { p[0] = static_cast<std::uint8_t>(v); p[1] = static_cast<std::uint8_t>(v >> 8); }
+void wr32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void wr16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
 
 void setError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
@@ -144,11 +152,13 @@ public:
         const std::uint16_t major = rd16(data_ + 26);
         const std::uint16_t shift = rd16(data_ + 30);
         if (rd16(data_ + 28) != 0xFFFE) return fail(error, "bad byte order mark");
-        if (!((major == 3 && shift == 9) || (major == 4 && shift == 12))) return fail(error, "unsupported version or sector size");
+        if (!((major == 3 && shift == 9) || (major == 4 && shift == 12)))
+            return fail(error, "unsupported version or sector size");
         if (rd16(data_ + 32) != 6) return fail(error, "unsupported mini sector size");
         sector_ = std::size_t{1} << shift;
         if (size_ < sector_) return fail(error, "file shorter than its header");
-        sectorCount_ = static_cast<std::uint32_t>(std::min<std::size_t>((size_ - sector_ + sector_ - 1) / sector_, kMaxRegular));
+        sectorCount_ =
+            static_cast<std::uint32_t>(std::min<std::size_t>((size_ - sector_ + sector_ - 1) / sector_, kMaxRegular));
         cutoff_ = rd32(data_ + 56);
         if (cutoff_ != kMiniCutoff) return fail(error, "unsupported mini stream cutoff");
 
@@ -162,10 +172,12 @@ public:
         const std::size_t perDifat = sector_ / 4 - 1;
         std::vector<bool> seenDifat(sectorCount_, false);
         while (fatList.size() < fatSectors) {
-            if (difatCount-- == 0 || difat >= sectorCount_ || seenDifat[difat]) return fail(error, "broken DIFAT chain");
+            if (difatCount-- == 0 || difat >= sectorCount_ || seenDifat[difat])
+                return fail(error, "broken DIFAT chain");
             seenDifat[difat] = true;
             const auto* p = sectorPtr(difat);
-            for (std::size_t i = 0; i < perDifat && fatList.size() < fatSectors; ++i) fatList.push_back(rd32(p + 4 * i));
+            for (std::size_t i = 0; i < perDifat && fatList.size() < fatSectors; ++i)
+                fatList.push_back(rd32(p + 4 * i));
             difat = rd32(p + 4 * perDifat);
         }
         fat_.reserve(fatList.size() * (sector_ / 4));
@@ -218,8 +230,8 @@ private:
 
     // Copies a chain's sectors. exact: the stream's size is known and the
     // chain must hold it; otherwise the whole chain is read.
-    bool readChain(std::uint32_t start, const std::vector<std::uint32_t>& fat, std::uint64_t size, bool exact, Bytes* out,
-                   std::string* error) {
+    bool readChain(std::uint32_t start, const std::vector<std::uint32_t>& fat, std::uint64_t size, bool exact,
+                   Bytes* out, std::string* error) {
         out->clear();
         std::vector<bool> seen(sectorCount_, false);
         std::uint32_t s = start;
@@ -230,7 +242,8 @@ private:
         }
         while (s != kEnd && (!exact || out->size() < size)) {
             if (s >= sectorCount_ || s >= fat.size() || seen[s]) {
-                setError(error, s < sectorCount_ && s < fat.size() ? "loop in a sector chain" : "sector number out of range");
+                setError(error,
+                         s < sectorCount_ && s < fat.size() ? "loop in a sector chain" : "sector number out of range");
                 return false;
             }
             seen[s] = true;
@@ -301,7 +314,7 @@ private:
                     el.isStorage = true;
                     if (!readChildren(rd32(e + 76), el, depth + 1, error)) return false;
                 } else {
-                    const std::uint64_t size = rd32(e + 120);   // version 3 keeps only the low word
+                    const std::uint64_t size = rd32(e + 120);  // version 3 keeps only the low word
                     const std::uint32_t start = rd32(e + 116);
                     if (size > 0) {
                         const bool ok = size < cutoff_ ? readMini(start, size, &el.data, error)
@@ -389,14 +402,16 @@ std::optional<Bytes> buildCompoundFile(const Element& root, std::string* error) 
             idx.push_back(flat.size());
             flat.push_back(FlatEntry{&c, std::move(name), static_cast<std::uint8_t>(c.isStorage ? 1 : 2)});
         }
-        std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return nameLess(flat[a].name, flat[b].name); });
+        std::sort(idx.begin(), idx.end(),
+                  [&](std::size_t a, std::size_t b) { return nameLess(flat[a].name, flat[b].name); });
         for (std::size_t i = 1; i < idx.size(); ++i) {
             if (!nameLess(flat[idx[i - 1]].name, flat[idx[i]].name)) {
                 setError(error, "two elements share the name " + flat[idx[i]].el->name);
                 return false;
             }
         }
-        std::function<std::uint32_t(std::size_t, std::size_t)> build = [&](std::size_t lo, std::size_t hi) -> std::uint32_t {
+        std::function<std::uint32_t(std::size_t, std::size_t)> build = [&](std::size_t lo,
+                                                                           std::size_t hi) -> std::uint32_t {
             if (lo >= hi) return kNoStream;
             const std::size_t mid = (lo + hi) / 2;
             auto& e = flat[idx[mid]];
@@ -421,7 +436,8 @@ std::optional<Bytes> buildCompoundFile(const Element& root, std::string* error) 
         if (d.empty() || d.size() >= kMiniCutoff) continue;
         const auto first = static_cast<std::uint32_t>(mini.size() / kMiniSector);
         const std::size_t count = (d.size() + kMiniSector - 1) / kMiniSector;
-        for (std::size_t i = 0; i < count; ++i) miniFat.push_back(i + 1 < count ? first + static_cast<std::uint32_t>(i) + 1 : kEnd);
+        for (std::size_t i = 0; i < count; ++i)
+            miniFat.push_back(i + 1 < count ? first + static_cast<std::uint32_t>(i) + 1 : kEnd);
         mini.insert(mini.end(), d.begin(), d.end());
         mini.resize(static_cast<std::size_t>(first + count) * kMiniSector, 0);
         e.start = first;
@@ -430,7 +446,7 @@ std::optional<Bytes> buildCompoundFile(const Element& root, std::string* error) 
     // Sector plan: directory, mini FAT, mini stream, big streams, then FAT and DIFAT.
     auto sectorsFor = [](std::size_t bytes) { return static_cast<std::uint32_t>((bytes + kSector - 1) / kSector); };
     std::vector<std::uint32_t> fat;
-    std::vector<std::pair<std::uint32_t, const Bytes*>> contents;   // first sector, data
+    std::vector<std::pair<std::uint32_t, const Bytes*>> contents;  // first sector, data
     auto addChain = [&](std::uint32_t count) -> std::uint32_t {
         if (count == 0) return kEnd;
         const auto first = static_cast<std::uint32_t>(fat.size());
@@ -519,7 +535,7 @@ std::optional<Bytes> buildCompoundFile(const Element& root, std::string* error) 
         for (std::size_t c = 0; c < f.name.size(); ++c) wr16(e + 2 * c, f.name[c]);
         wr16(e + 64, static_cast<std::uint16_t>((f.name.size() + 1) * 2));
         e[66] = f.type;
-        e[67] = 1;   // black
+        e[67] = 1;  // black
         wr32(e + 68, f.left);
         wr32(e + 72, f.right);
         wr32(e + 76, f.type == 2 ? kNoStream : f.child);
@@ -538,8 +554,8 @@ std::optional<Bytes> buildCompoundFile(const Element& root, std::string* error) 
 bool writeCompoundFile(const std::filesystem::path& path, const Element& root, std::string* error) {
     auto bytes = buildCompoundFile(root, error);
     if (!bytes) return false;
-    return files::writeFileAtomic(
-        path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), error);
+    return files::writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                  error);
 }
 
 // ---- locks --------------------------------------------------------------

@@ -25,13 +25,13 @@ using ClassId = std::array<std::uint8_t, 16>;
 
 // One element of a compound file: a storage (with children) or a stream.
 struct Element {
-    std::string name;          // Windows-1252 bytes; at most 31 characters
+    std::string name;  // Windows-1252 bytes; at most 31 characters
     bool isStorage = false;
     ClassId clsid{};
-    Bytes data;                // streams only
-    std::vector<Element> children;   // storages only
+    Bytes data;                     // streams only
+    std::vector<Element> children;  // storages only
 
-    Element* find(std::string_view childName);       // case-insensitive, as the format compares
+    Element* find(std::string_view childName);  // case-insensitive, as the format compares
     const Element* find(std::string_view childName) const;
     // The stream of that name, created (or emptied) when asked.
     Element& stream(std::string_view childName);

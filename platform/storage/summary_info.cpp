@@ -13,9 +13,16 @@ constexpr std::uint8_t kFmtId[16] = {0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0
 constexpr std::uint32_t kLpstr = 30;
 constexpr std::uint32_t kFiletime = 64;
 
-void put32(std::vector<std::uint8_t>& b, std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i))); }
-void put16(std::vector<std::uint8_t>& b, std::uint16_t v) { b.push_back(static_cast<std::uint8_t>(v)); b.push_back(static_cast<std::uint8_t>(v >> 8)); }
-std::uint32_t get32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24); }
+void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+std::uint32_t get32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
 
 // Padded size of a text value: text, NUL, zeros up to a multiple of 4.
 std::uint32_t textCount(const std::string& s) { return static_cast<std::uint32_t>((s.size() + 1 + 3) / 4 * 4); }
@@ -31,17 +38,23 @@ std::uint64_t currentFileTime() {
 }
 
 std::vector<std::uint8_t> encodeSummary(const SummaryProperties& props, std::uint16_t osVersion) {
-    struct Prop { std::uint32_t id; bool isTime; const std::string* text; std::uint64_t time; bool comments; };
+    struct Prop {
+        std::uint32_t id;
+        bool isTime;
+        const std::string* text;
+        std::uint64_t time;
+        bool comments;
+    };
     const Prop list[10] = {
-        {2, false, &props.title, 0, false},    {3, false, &props.subject, 0, false},
-        {4, false, &props.author, 0, false},   {5, false, &props.keywords, 0, false},
-        {6, false, &props.comments, 0, true},  {8, false, &props.lastAuthor, 0, false},
-        {9, false, &props.revision, 0, false}, {12, true, nullptr, props.created, false},
+        {2, false, &props.title, 0, false},          {3, false, &props.subject, 0, false},
+        {4, false, &props.author, 0, false},         {5, false, &props.keywords, 0, false},
+        {6, false, &props.comments, 0, true},        {8, false, &props.lastAuthor, 0, false},
+        {9, false, &props.revision, 0, false},       {12, true, nullptr, props.created, false},
         {13, true, nullptr, props.lastSaved, false}, {18, false, &props.application, 0, false},
     };
     auto countOf = [](const Prop& p) -> std::uint32_t {
         if (p.isTime) return 0;
-        if (p.comments && p.text->empty()) return 0;   // an empty comments text has no bytes
+        if (p.comments && p.text->empty()) return 0;  // an empty comments text has no bytes
         return textCount(*p.text);
     };
 
@@ -60,7 +73,7 @@ std::vector<std::uint8_t> encodeSummary(const SummaryProperties& props, std::uin
         offsets[i] = off;
         off += list[i].isTime ? 16 : 8 + countOf(list[i]);
     }
-    put32(b, off);   // section size
+    put32(b, off);  // section size
     put32(b, 10);
     for (int i = 0; i < 10; ++i) {
         put32(b, list[i].id);
@@ -71,7 +84,7 @@ std::vector<std::uint8_t> encodeSummary(const SummaryProperties& props, std::uin
             put32(b, kFiletime);
             put32(b, static_cast<std::uint32_t>(p.time));
             put32(b, static_cast<std::uint32_t>(p.time >> 32));
-            put32(b, 0);   // padding: each time value takes the 16 bytes its offset allows for
+            put32(b, 0);  // padding: each time value takes the 16 bytes its offset allows for
             continue;
         }
         const std::uint32_t n = countOf(p);

@@ -12,8 +12,8 @@ inline constexpr const char kSummaryStreamName[] = "\005SummaryInformation";
 
 struct SummaryProperties {
     std::string title, subject, author, keywords, comments, lastAuthor;
-    std::string revision;          // decimal text
-    std::uint64_t created = 0;     // file time (100 ns since 1601, UTC)
+    std::string revision;       // decimal text
+    std::uint64_t created = 0;  // file time (100 ns since 1601, UTC)
     std::uint64_t lastSaved = 0;
     std::string application = "K&Z";
 };

@@ -8,9 +8,8 @@ namespace kz {
 
 std::optional<std::string_view> stringTableText(unsigned id) {
     const StringTableEntry* end = kStringTable + kStringTableSize;
-    const StringTableEntry* hit = std::lower_bound(
-        kStringTable, end, id,
-        [](const StringTableEntry& e, unsigned key) { return e.id < key; });
+    const StringTableEntry* hit =
+        std::lower_bound(kStringTable, end, id, [](const StringTableEntry& e, unsigned key) { return e.id < key; });
     if (hit == end || hit->id != id) return std::nullopt;
     return std::string_view(hit->text, hit->length);
 }

@@ -54,12 +54,12 @@ const TypeInfo& info(int type) {
 
 const char* buttonText(int type, int id) {
     switch (id) {
-        case 1: return "OK";
-        case 6: return "&Yes";
-        case 7: return "&No";
-        case 2: return type == 7 ? "&Ignore" : "Cancel";
-        case 300: return "&Help";
-        default: return "";
+    case 1: return "OK";
+    case 6: return "&Yes";
+    case 7: return "&No";
+    case 2: return type == 7 ? "&Ignore" : "Cancel";
+    case 300: return "&Help";
+    default: return "";
     }
 }
 
@@ -169,14 +169,14 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
 }
 
 void installMessageHandler(std::function<QWidget*()> owner, std::function<std::string()> windowTitle) {
-    kz::setMessageHandler([owner = std::move(owner), windowTitle = std::move(windowTitle)](int type,
-                                                                                          std::string_view text) {
-        std::string caption(kz::messageCaption());
-        if (caption.empty() && windowTitle) caption = windowTitle();
-        // Every box of the program sounds the system beep first.
-        if (!TestHook::active()) QApplication::beep();
-        return messageDialog(owner ? owner() : nullptr, type, text, caption);
-    });
+    kz::setMessageHandler(
+        [owner = std::move(owner), windowTitle = std::move(windowTitle)](int type, std::string_view text) {
+            std::string caption(kz::messageCaption());
+            if (caption.empty() && windowTitle) caption = windowTitle();
+            // Every box of the program sounds the system beep first.
+            if (!TestHook::active()) QApplication::beep();
+            return messageDialog(owner ? owner() : nullptr, type, text, caption);
+        });
 }
 
 }  // namespace kz::ui

@@ -67,12 +67,18 @@ std::string QtDialogHost::itemText(int id) const {
 void QtDialogHost::setItemText(int id, std::string_view text) {
     QWidget* w = dialogItem(dialog_, id);
     const QString q = toQt(text);
-    if (auto* l = qobject_cast<QLabel*>(w)) l->setText(q);
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(q);
-    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(q);
-    else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(q);
-    else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->setPlainText(q);
-    else if (auto* t = qobject_cast<QTextEdit*>(w)) t->setPlainText(q);
+    if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(q);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(q);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(q);
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setEditText(q);
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+        t->setPlainText(q);
+    else if (auto* t = qobject_cast<QTextEdit*>(w))
+        t->setPlainText(q);
 }
 
 bool QtDialogHost::isChecked(int id) const {
@@ -100,8 +106,10 @@ void QtDialogHost::setCaption(std::string_view text) { dialog_->setWindowTitle(t
 
 void QtDialogHost::addListItem(int id, std::string_view text) {
     QWidget* w = dialogItem(dialog_, id);
-    if (auto* c = qobject_cast<QComboBox*>(w)) c->addItem(toQt(text));
-    else if (auto* l = qobject_cast<QListWidget*>(w)) l->addItem(toQt(text));
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        c->addItem(toQt(text));
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        l->addItem(toQt(text));
 }
 
 int QtDialogHost::currentIndex(int id) const {
@@ -113,8 +121,10 @@ int QtDialogHost::currentIndex(int id) const {
 
 void QtDialogHost::setCurrentIndex(int id, int index) {
     QWidget* w = dialogItem(dialog_, id);
-    if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(index);
-    else if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(index);
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setCurrentIndex(index);
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        l->setCurrentRow(index);
 }
 
 void QtDialogHost::endDialog(int result) { dialog_->done(result); }
@@ -160,8 +170,10 @@ int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& p
         QTimer::singleShot(0, d, [guard, &host, answer = std::move(answer)] {
             if (!guard) return;
             int result = kIdDlgCancel;
-            if (answer && answer->dialog) result = answer->dialog(host);
-            else if (answer) result = answer->button;
+            if (answer && answer->dialog)
+                result = answer->dialog(host);
+            else if (answer)
+                result = answer->button;
             if (guard && guard->isVisible()) guard->done(result);
         });
     }
@@ -175,8 +187,7 @@ int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& p
 }
 
 void installDialogHandler(std::function<QWidget*()> owner) {
-    kz::setDialogHandler([owner = std::move(owner)](std::string_view name, const DialogProc& proc,
-                                                    std::intptr_t init) {
+    kz::setDialogHandler([owner = std::move(owner)](std::string_view name, const DialogProc& proc, std::intptr_t init) {
         return runTemplateDialog(owner ? owner() : nullptr, name, proc, init);
     });
 }

@@ -16,10 +16,10 @@ namespace kz::ui {
 
 struct ShownWindow {
     enum Kind { Message, Dialog } kind = Message;
-    std::string name;     // the template name ("DEx_Mess", "DAbout", ...)
-    int type = -1;        // message type 0 to 8
-    std::string caption;  // Windows-1252
-    std::string text;     // message text
+    std::string name;          // the template name ("DEx_Mess", "DAbout", ...)
+    int type = -1;             // message type 0 to 8
+    std::string caption;       // Windows-1252
+    std::string text;          // message text
     std::vector<int> buttons;  // ids of the buttons shown, in order
     int defaultButton = 0;
     int result = 0;

@@ -81,7 +81,8 @@ TEST_F(Loading, VersionCheck) {
 
     // Without getAPIVersion (and no version resource on this system).
     EXPECT_EQ(kz::loadVersionedLibrary(m, folder.libFolder() + "plain.so", 1), nullptr);
-    EXPECT_EQ(shown.back().text, "Error Loading " + folder.libFolder() + "plain.so. Required Version: 1;  Actual version: 0");
+    EXPECT_EQ(shown.back().text,
+              "Error Loading " + folder.libFolder() + "plain.so. Required Version: 1;  Actual version: 0");
 
     EXPECT_EQ(kz::loadVersionedLibrary(m, folder.libFolder() + "none.so", 1), nullptr);
     EXPECT_EQ(shown.back().text, "Cannot load printer library file " + folder.libFolder() + "none.so");

@@ -104,7 +104,8 @@ TEST(RecordModel, ReportNamedOnTheCommandLineOpensIntoTheModel) {
     EXPECT_EQ(app.reportOpen, 1);
     const kz::CKzComposite& m = *app.document()->RecordModel();
     ASSERT_NE(m.Slot(0), nullptr);
-    for (const char* name : {"COUNTRY", "STATE", "CITY", "POPULATION", "Date_kz"}) EXPECT_TRUE(hasField(m, name)) << name;
+    for (const char* name : {"COUNTRY", "STATE", "CITY", "POPULATION", "Date_kz"})
+        EXPECT_TRUE(hasField(m, name)) << name;
     EXPECT_EQ(app.document()->paths.get(kz::kPathMasterTable), kCities);
 }
 
@@ -192,11 +193,12 @@ struct Line {
 
 TEST(DocServices, BandLineAtY) {
     const std::vector<Line> lines = {{10, 30}, {10, 40}, {15, 55}, {0, 0}};
-    const struct { int y, line; } cases[] = {
-        {20, 0}, {30, 0},   // exactly on a bottom: that line
-        {31, 1}, {40, 1}, {41, 2}, {55, 2},
-        {5, 0},             // above line 0's top: still 0
-        {56, 255},          // below the last line
+    const struct {
+        int y, line;
+    } cases[] = {
+        {20, 0},   {30, 0},                            // exactly on a bottom: that line
+        {31, 1},   {40, 1}, {41, 2}, {55, 2}, {5, 0},  // above line 0's top: still 0
+        {56, 255},                                     // below the last line
     };
     for (const auto& c : cases) EXPECT_EQ(kz::bandLineAtY(lines, c.y), c.line) << c.y;
     EXPECT_EQ(kz::bandLineAtY(std::vector<Line>{}, 3), 255);

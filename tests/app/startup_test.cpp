@@ -214,7 +214,8 @@ TEST(Program, KzdScreenshotStartsAndShutsDownInOrder) {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     // The sample table of the demo, made into an instant report at start-up.
-    std::string a0 = exe, a1 = "--screenshot", a2 = png, a3 = "/I" + (kz::test::sourceDir() / "samples" / "orders.dbf").string();
+    std::string a0 = exe, a1 = "--screenshot", a2 = png,
+                a3 = "/I" + (kz::test::sourceDir() / "samples" / "orders.dbf").string();
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
     const std::string log = (dir / "out.txt").string();
     posix_spawn_file_actions_t actions;

@@ -34,9 +34,9 @@ TEST(MessageDialog, TypesButtonsAndDefaults) {
         const char* name;
     };
     const Case cases[] = {
-        {0, {1, 300}, 1, "DEx_Mess"},      {1, {6, 7}, 6, "DYNY_Mess"},   {2, {6, 7}, 7, "DYNN_Mess"},
-        {3, {6, 7, 2}, 6, "DYNC_Mess"},    {4, {1}, 1, "DInfo_Mess"},     {5, {1, 300}, 1, "DEx_Mess"},
-        {6, {1, 2}, 2, "DOk_Can"},         {7, {1, 2, 300}, 1, "DIgnore"}, {8, {6, 7, 300}, 6, "DYNCH_Mess"},
+        {0, {1, 300}, 1, "DEx_Mess"},   {1, {6, 7}, 6, "DYNY_Mess"},    {2, {6, 7}, 7, "DYNN_Mess"},
+        {3, {6, 7, 2}, 6, "DYNC_Mess"}, {4, {1}, 1, "DInfo_Mess"},      {5, {1, 300}, 1, "DEx_Mess"},
+        {6, {1, 2}, 2, "DOk_Can"},      {7, {1, 2, 300}, 1, "DIgnore"}, {8, {6, 7, 300}, 6, "DYNCH_Mess"},
     };
     for (const auto& c : cases) {
         TestHook hook;  // no script: the default button is pressed
@@ -191,7 +191,8 @@ TEST(CenterOnFrame, LargerWindowsStartLeftOfTheFrame) {
     frame.setGeometry(100, 100, 400, 300);
     window.resize(600, 100);
     kz::ui::centerOnFrame(&window, &frame);
-    EXPECT_EQ(window.frameGeometry().left(), frame.frameGeometry().left() + (frame.frameGeometry().width() - window.frameGeometry().width()) / 2);
+    EXPECT_EQ(window.frameGeometry().left(),
+              frame.frameGeometry().left() + (frame.frameGeometry().width() - window.frameGeometry().width()) / 2);
     EXPECT_LT(window.frameGeometry().left(), frame.frameGeometry().left());
 }
 
@@ -211,9 +212,13 @@ TEST(ColorList, NoneFirstThenTheTable) {
     EXPECT_EQ(withNone.itemData(0).toLongLong(), -1);
     EXPECT_EQ(plain.itemData(9).toLongLong(), 0x0000FF);  // Red
     EXPECT_EQ(kz::ui::colorFromRgbValue(0x0000FF), QColor(255, 0, 0));
-    const struct { int item; bool none; std::int64_t value; } cases[] = {
-        {0, true, -1}, {1, true, 0x000000}, {16, true, 0xFFFFFF}, {17, true, -1},
-        {0, false, 0x000000}, {12, false, 0xFF0000}, {16, false, -1}, {-1, false, -1},
+    const struct {
+        int item;
+        bool none;
+        std::int64_t value;
+    } cases[] = {
+        {0, true, -1},        {1, true, 0x000000},   {16, true, 0xFFFFFF}, {17, true, -1},
+        {0, false, 0x000000}, {12, false, 0xFF0000}, {16, false, -1},      {-1, false, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(kz::ui::colorOfItem(c.item, c.none), c.value) << c.item << c.none;
 }

@@ -37,11 +37,11 @@ TEST(BandLines, FindPositionKeepsBandOrder) {
     setBands(doc, {5, 10, 60, 60, 77, 73, 70, 110, 120});
     int at = -1;
     EXPECT_EQ(doc.FindBandLinePos(72, &at, false), 1);
-    EXPECT_EQ(at, 6);   // before 70: footers lie in descending order
+    EXPECT_EQ(at, 6);  // before 70: footers lie in descending order
     EXPECT_EQ(doc.FindBandLinePos(22, &at, false), 1);
-    EXPECT_EQ(at, 2);   // before the first code above 22
+    EXPECT_EQ(at, 2);  // before the first code above 22
     EXPECT_EQ(doc.FindBandLinePos(kBandRecord, &at, true), 1);
-    EXPECT_EQ(at, 4);   // just past the last record line
+    EXPECT_EQ(at, 4);  // just past the last record line
     EXPECT_EQ(doc.FindBandLinePos(kBandRecord, &at, false), 1);
     EXPECT_EQ(at, 2);
 }

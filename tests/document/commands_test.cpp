@@ -49,7 +49,7 @@ TEST_F(CommandFixture, SaveOfALibraryReportGoesOnAsSaveAs) {
     ASSERT_EQ(doc.SaveLibraryReport(dir / "lib.qv5", "Entry"), 1);
     ASSERT_EQ(doc.OpenLibraryReport(dir / "lib.qv5", "Entry"), 1);
     ASSERT_TRUE(doc.titleLocked);
-    chosen = {dir / "lib.qv5", dir / "new.kzd"};   // the library is refused and the user asked again
+    chosen = {dir / "lib.qv5", dir / "new.kzd"};  // the library is refused and the user asked again
     EXPECT_EQ(doc.OnSaveReport(), 1);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "K&Z no longer supports rewriting a report into a library file.");
@@ -100,6 +100,6 @@ TEST_F(CommandFixture, SaveModifiedAsksOnlyWhenItShould) {
     EXPECT_TRUE(fs::exists(dir / "saved.kzd"));
     EXPECT_FALSE(doc.modified);
     messages.clear();
-    EXPECT_EQ(doc.SaveModified(), 1);   // nothing changed: no question
+    EXPECT_EQ(doc.SaveModified(), 1);  // nothing changed: no question
     EXPECT_TRUE(messages.empty());
 }

@@ -22,7 +22,8 @@ ReportContent sample() {
     PlacedEntry e;
     e.field.number = 1;
     c.items.push_back({DataFieldItem{e, "NAME"}});
-    c.items.push_back({CalculationItem{e, 253, "C", "comment", "NAME+NAME", ParameterData{1, 2, "a", "b", "c", std::string("d")}}});
+    c.items.push_back(
+        {CalculationItem{e, 253, "C", "comment", "NAME+NAME", ParameterData{1, 2, "a", "b", "c", std::string("d")}}});
     c.items.push_back({TotalItem{e, 1, 1, 255, 252, 0, "X>1", "T", "t"}});
     c.bandLines = {{5}, {60}};
     c.texts.push_back(TextObject{{}, 0, 0, 0, "text"});

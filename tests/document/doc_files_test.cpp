@@ -37,9 +37,7 @@ void fillReport(CKzDoc& doc) {
     doc.RepIO()->summary.comments = "All orders";
 }
 
-Bytes contentBytes(const CKzDoc& doc, Encoding enc) {
-    return encodeReport(doc.content, enc, nullptr);
-}
+Bytes contentBytes(const CKzDoc& doc, Encoding enc) { return encodeReport(doc.content, enc, nullptr); }
 
 std::string run(const std::string& command) {
     std::string out;
@@ -78,12 +76,13 @@ TEST_F(ReportFiles, SaveOpenRoundTripAndOutsideReader) {
     EXPECT_TRUE(messages.texts.empty());
 
     const auto script = dir / "read.py";
-    kz::test::writeFile(script,
-                        "import olefile,sys\n"
-                        "o=olefile.OleFileIO(sys.argv[1])\n"
-                        "m=o.get_metadata()\n"
-                        "c=o.openstream('Contents').read()\n"
-                        "print(m.title.decode(), m.comments.decode(), m.revision_number.decode(), c[0], c[4], len(c) > 100)\n");
+    kz::test::writeFile(
+        script,
+        "import olefile,sys\n"
+        "o=olefile.OleFileIO(sys.argv[1])\n"
+        "m=o.get_metadata()\n"
+        "c=o.openstream('Contents').read()\n"
+        "print(m.title.decode(), m.comments.decode(), m.revision_number.decode(), c[0], c[4], len(c) > 100)\n");
     const auto out = run("/usr/bin/python3 '" + script.string() + "' '" + path.string() + "' 2>&1");
     EXPECT_NE(out.find("Orders All orders 1 1 8 True"), std::string::npos) << out;
 }
@@ -92,7 +91,7 @@ TEST_F(ReportFiles, RevisionAndCreationTime) {
     ASSERT_EQ(doc.SaveReportFile(dir / "a.kzd"), 1);
     const auto created = doc.RepIO()->summary.created;
     ASSERT_NE(created, 0u);
-    ASSERT_EQ(doc.SaveReportFile(dir / "a.kzd"), 1);   // the same file: creation time kept
+    ASSERT_EQ(doc.SaveReportFile(dir / "a.kzd"), 1);  // the same file: creation time kept
     EXPECT_EQ(doc.RepIO()->summary.created, created);
     EXPECT_EQ(doc.RepIO()->summary.revisionCount, 2);
     CKzDoc reread;
@@ -100,7 +99,7 @@ TEST_F(ReportFiles, RevisionAndCreationTime) {
     EXPECT_EQ(reread.RepIO()->summary.revisionCount, 2);
     EXPECT_EQ(reread.RepIO()->summary.created, created);
     doc.RepIO()->summary.created = 1;
-    ASSERT_EQ(doc.SaveReportFile(dir / "b.kzd"), 1);   // another file: renewed
+    ASSERT_EQ(doc.SaveReportFile(dir / "b.kzd"), 1);  // another file: renewed
     EXPECT_GT(doc.RepIO()->summary.created, 1u);
 }
 
@@ -108,7 +107,7 @@ TEST_F(ReportFiles, FailuresLeaveTheOldFileAndOpenNothing) {
     const auto path = dir / "r.kzd";
     ASSERT_EQ(doc.SaveReportFile(path), 1);
     const std::string before = kz::test::readFile(path);
-    doc.content.mail.message = std::string(70000, 'x');   // a record too long to frame
+    doc.content.mail.message = std::string(70000, 'x');  // a record too long to frame
     EXPECT_EQ(doc.SaveReportFile(path), 0);
     ASSERT_FALSE(messages.texts.empty());
     EXPECT_NE(messages.texts.back().find("65,535"), std::string::npos) << messages.texts.back();
@@ -168,7 +167,7 @@ TEST_F(ReportFiles, InUseReportOpensAsAUniqueCopy) {
     kz::test::writeFile(dir / "Copy of r.kzd", "the user's own file");
     kz::test::ChildHolder other([&] {
         kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
-        static CKzDoc holder;   // never destroyed: the child ends without unwinding
+        static CKzDoc holder;  // never destroyed: the child ends without unwinding
         return holder.OpenReportFile(path) == 1;
     });
     ASSERT_TRUE(other.held());
@@ -183,16 +182,16 @@ TEST_F(ReportFiles, InUseReportOpensAsAUniqueCopy) {
         EXPECT_EQ(kz::test::readFile(dir / "Copy of r.kzd"), "the user's own file");
         EXPECT_TRUE(fs::exists(dir / "Copy of r (2).kzd"));
     }
-    EXPECT_FALSE(fs::exists(dir / "Copy of r (2).kzd"));   // removed with the document
+    EXPECT_FALSE(fs::exists(dir / "Copy of r (2).kzd"));  // removed with the document
     {
         CKzDoc reopened;
         ASSERT_EQ(reopened.OpenReportFile(path), 1);
         const auto copy = reopened.pathName;
-        ASSERT_EQ(reopened.SaveReportFile(copy), 1);   // the user saved into the copy
+        ASSERT_EQ(reopened.SaveReportFile(copy), 1);  // the user saved into the copy
         messages.answer = kz::kIdOk;
         (void)copy;
     }
-    EXPECT_TRUE(fs::exists(dir / "Copy of r (2).kzd"));    // kept
+    EXPECT_TRUE(fs::exists(dir / "Copy of r (2).kzd"));  // kept
 }
 
 TEST_F(ReportFiles, LibraryEntriesRoundTripAndRefuseLoss) {
@@ -243,7 +242,7 @@ TEST_F(ReportFiles, LibraryEntryInformation) {
 
 TEST_F(ReportFiles, HardBlanksAndUnknownRecordsOnLoad) {
     doc.textObjects.push_back(TextObject{{}, 0, 0, 0, "a~b"});
-    doc.RepIO()->spaceDot = '~';   // the file's hard blank differs from the program's (183)
+    doc.RepIO()->spaceDot = '~';  // the file's hard blank differs from the program's (183)
     ASSERT_EQ(doc.SaveReportFile(dir / "s.kzd"), 1);
     // Records of a newer program are listed once each in a warning.
     auto root = kz::storage::readCompoundFile(dir / "s.kzd");
@@ -254,7 +253,9 @@ TEST_F(ReportFiles, HardBlanksAndUnknownRecordsOnLoad) {
     CKzDoc other;
     ASSERT_EQ(other.OpenReportFile(dir / "s.kzd"), 1);
     ASSERT_EQ(other.textObjects.size(), 1u);
-    EXPECT_EQ(other.textObjects[0].text, "a\xB7" "b");
+    EXPECT_EQ(other.textObjects[0].text,
+              "a\xB7"
+              "b");
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_NE(messages.texts[0].find("Record types are: A0"), std::string::npos) << messages.texts[0];
     EXPECT_EQ(messages.texts[0].find(", A0"), std::string::npos);

@@ -28,7 +28,11 @@ struct MessageRecorder {
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 };
 
-struct Column { const char* name; char type; int len, dec; };
+struct Column {
+    const char* name;
+    char type;
+    int len, dec;
+};
 
 // A dBASE III table header with the given fields and no records.
 inline std::string dbfTable(std::initializer_list<Column> fields) {

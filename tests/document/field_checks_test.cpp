@@ -8,7 +8,8 @@ using namespace kz::doc;
 
 namespace {
 
-int add(kz::CKzComposite& m, std::uint32_t flags, std::uint8_t kind = 0, std::uint32_t use = 0, std::uint8_t level = 0, int source = -1) {
+int add(kz::CKzComposite& m, std::uint32_t flags, std::uint8_t kind = 0, std::uint32_t use = 0, std::uint8_t level = 0,
+        int source = -1) {
     kz::FieldEntry* e = m.AddFieldEntry();
     e->fieldFlags = flags;
     e->kindFlags = kind;
@@ -33,13 +34,21 @@ TEST(FieldChecks, ConditionSortAndGroupRules) {
     const int memo = add(m, kz::kFfMemo);
     const int selfRef = add(m, 0, kz::kKfSelfRef);
     const int calcWithPrevious = add(m, kz::kFfCalculation | kz::kFfPrevDepend);
-    struct Case { int field; bool condition, sort, group; };
+    struct Case {
+        int field;
+        bool condition, sort, group;
+    };
     const Case cases[] = {
-        {plain, true, true, true},          {logical, true, true, true},
-        {duplicate, false, false, false},   {gone, false, false, false},
-        {pageTotal, false, false, false},   {onPageTotal, false, false, false},
-        {runningTotal, true, false, false}, {preTotal, true, true, true},
-        {memo, true, false, false},         {selfRef, true, false, true},
+        {plain, true, true, true},
+        {logical, true, true, true},
+        {duplicate, false, false, false},
+        {gone, false, false, false},
+        {pageTotal, false, false, false},
+        {onPageTotal, false, false, false},
+        {runningTotal, true, false, false},
+        {preTotal, true, true, true},
+        {memo, true, false, false},
+        {selfRef, true, false, true},
         {calcWithPrevious, true, false, false},
     };
     for (const auto& c : cases) {
@@ -64,7 +73,7 @@ TEST(FieldChecks, ConditionSortAndGroupRules) {
     EXPECT_EQ(doc.ConditionFieldsValid(), 0);
     doc.sortFields[2] = memo;
     EXPECT_EQ(doc.SortGroupFieldsValid(), 0);
-    doc.sortFields[1] = -1;   // the list ends there: the memo after it is not looked at
+    doc.sortFields[1] = -1;  // the list ends there: the memo after it is not looked at
     EXPECT_EQ(doc.SortGroupFieldsValid(), 1);
 
     // Alignment goes into the format word by the field's type.
@@ -79,7 +88,7 @@ TEST(FieldChecks, ConditionSortAndGroupRules) {
     m.GetFieldEntry(text)->picture = 0x0011;
     doc.SetObjectAlignment(text, 2);
     EXPECT_EQ(m.GetFieldEntry(text)->picture, 0x0031u);
-    m.GetFieldEntry(text)->picture = 0x0041;   // word-wrapped: left alone
+    m.GetFieldEntry(text)->picture = 0x0041;  // word-wrapped: left alone
     doc.SetObjectAlignment(text, 0);
     EXPECT_EQ(m.GetFieldEntry(text)->picture, 0x0041u);
 }

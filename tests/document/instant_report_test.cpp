@@ -64,11 +64,11 @@ TEST_F(InstantFixture, ColumnsTotalsAndSystemFields) {
     EXPECT_EQ(name->column, 0);
     EXPECT_EQ(name->alignment, 0);
     const int amountWidth = std::max(6, model.fields[amount->field]->displayWidth);
-    EXPECT_EQ(amount->column, 22 + amountWidth);   // right-aligned: anchored at its end
+    EXPECT_EQ(amount->column, 22 + amountWidth);  // right-aligned: anchored at its end
     EXPECT_EQ(amount->alignment, 2);
     EXPECT_EQ(qty->column, 22 + amountWidth + 2 + 5);
-    EXPECT_EQ(placementOf("NOTE"), nullptr);   // does not fit: the loop ends there,
-    EXPECT_EQ(placementOf("CITY"), nullptr);   // though this one would have
+    EXPECT_EQ(placementOf("NOTE"), nullptr);  // does not fit: the loop ends there,
+    EXPECT_EQ(placementOf("CITY"), nullptr);  // though this one would have
     EXPECT_EQ(model.fields[placementOf("Date_kz")->field]->displayWidth, 8);
     // Headings on line 4 at the same anchors.
     int headings = 0;
@@ -88,9 +88,10 @@ TEST_F(InstantFixture, ColumnsTotalsAndSystemFields) {
     EXPECT_EQ(placementOf("Page_kz")->line, 11);
     EXPECT_EQ(placementOf("Recno_kz")->line, 9);
     // System fields once each; Query_kz and Repname_kz are not placed.
-    for (const char* n : {"DBF_kz", "Date_kz", "Time_kz", "Page_kz", "Recno_kz", "Query_kz", "Repname_kz"}) EXPECT_EQ(countNamed(n), 1) << n;
+    for (const char* n : {"DBF_kz", "Date_kz", "Time_kz", "Page_kz", "Recno_kz", "Query_kz", "Repname_kz"})
+        EXPECT_EQ(countNamed(n), 1) << n;
     EXPECT_EQ(placementOf("Query_kz"), nullptr);
-    EXPECT_EQ(placementOf("Date_kz")->column, 9);   // after "Printed: "
+    EXPECT_EQ(placementOf("Date_kz")->column, 9);  // after "Printed: "
     EXPECT_FALSE(model.fields[placementOf("Date_kz")->field]->code.empty());
     EXPECT_EQ(model.fields[placementOf("Date_kz")->field]->description, "Today's date");
 }
@@ -101,7 +102,7 @@ TEST_F(InstantFixture, RightAlignedFirstFieldAndNoTotals) {
     const auto* qty = placementOf("QTY");
     ASSERT_NE(qty, nullptr);
     const int width = std::max(3, model.fields[qty->field]->displayWidth);
-    EXPECT_EQ(qty->column, width + 1);   // one column further right than a left-aligned field
+    EXPECT_EQ(qty->column, width + 1);  // one column further right than a left-aligned field
     EXPECT_EQ(placementOf("NAME")->column, width + 1 + 2);
     EXPECT_EQ(countNamed("GrSum1"), 0);
     EXPECT_EQ(doc.bandLines[7].band, kBandSummary);
@@ -113,7 +114,8 @@ TEST_F(InstantFixture, RightAlignedFirstFieldAndNoTotals) {
 TEST_F(InstantFixture, BlankReportDefinesSystemFieldsUnplaced) {
     open({{"NAME", 'C', 10, 0}});
     ASSERT_EQ(doc.AddSystemFields(), 1);
-    for (const char* n : {"DBF_kz", "Date_kz", "Time_kz", "Page_kz", "Recno_kz", "Query_kz", "Repname_kz"}) EXPECT_EQ(countNamed(n), 1) << n;
+    for (const char* n : {"DBF_kz", "Date_kz", "Time_kz", "Page_kz", "Recno_kz", "Query_kz", "Repname_kz"})
+        EXPECT_EQ(countNamed(n), 1) << n;
     EXPECT_TRUE(doc.fieldPlacements.empty());
 }
 
@@ -128,7 +130,9 @@ TEST_F(InstantFixture, SavedAndOpenedAgain) {
         kz::CKzComposite other;
         CKzDoc reopened;
         reopened.SetRecordModel(&other, nullptr);
-        ASSERT_EQ(fromLibrary ? reopened.OpenLibraryReport(dir / "lib.qv5", "Instant") : reopened.OpenReportFile(dir / "instant.kzd"), 1);
+        ASSERT_EQ(fromLibrary ? reopened.OpenLibraryReport(dir / "lib.qv5", "Instant")
+                              : reopened.OpenReportFile(dir / "instant.kzd"),
+                  1);
         auto index = [&](const char* name) {
             for (std::size_t i = 0; i < other.fields.size(); ++i)
                 if (other.fields[i]->name == name) return static_cast<int>(i);

@@ -81,7 +81,8 @@ TEST(Library, ManyEntriesSaveListReplaceDeleteReopen) {
         LibraryFile* lib = doc.OpenLibraryFile(path, kLibShareDenyWrite, kLibReadWrite, &format, cellSize);
         ASSERT_NE(lib, nullptr) << doc.LibraryError();
         for (int i = 0; i < 120; ++i)
-            ASSERT_TRUE(saveEntry(doc, lib, "Report " + std::to_string(i), entryBytes(static_cast<std::size_t>(i) * 13, static_cast<std::uint8_t>(i))))
+            ASSERT_TRUE(saveEntry(doc, lib, "Report " + std::to_string(i),
+                                  entryBytes(static_cast<std::size_t>(i) * 13, static_cast<std::uint8_t>(i))))
                 << i << " " << doc.GetLibraryErrorText();
         EXPECT_EQ(listNames(doc, lib).size(), 120u);
         // Names match without regard to case; a name in use is refused.
@@ -131,7 +132,11 @@ TEST(Library, ManyEntriesSaveListReplaceDeleteReopen) {
 TEST(Library, NewFilesAndHeaders) {
     kz::test::TempDir dir;
     CKzDoc doc;
-    struct Case { int wanted; std::uint16_t cell; std::uintmax_t size; };
+    struct Case {
+        int wanted;
+        std::uint16_t cell;
+        std::uintmax_t size;
+    };
     for (const Case c : {Case{100, 64, 512}, Case{600, 512, 1024}, Case{31, 32, 512}, Case{255, 128, 512}}) {
         const auto path = dir / ("n" + std::to_string(c.wanted) + ".qv5");
         LibraryFile* lib = doc.OpenOrCreateLibraryFile(path, kLibShareDenyWrite, nullptr, 5, c.wanted);
@@ -191,7 +196,7 @@ TEST(Library, DamagedFilesGiveErrors) {
     };
     EXPECT_EQ(tryRead(good), 0);
     std::string longName = good;
-    longName[64 + 3 + 2] = static_cast<char>(81);   // directory record: name longer than 80
+    longName[64 + 3 + 2] = static_cast<char>(81);  // directory record: name longer than 80
     EXPECT_EQ(tryRead(longName), kLibBadDirectory);
     // The entry's first cell (2) links to itself: deleting it walks the
     // chain, finds the loop and changes nothing.
@@ -211,10 +216,10 @@ TEST(Library, DamagedFilesGiveErrors) {
     }
     EXPECT_EQ(kz::test::readFile(path), loop);
     std::string outOfRange = good;
-    outOfRange[2 * 64 + 0] = 0x7F;   // a link beyond the cell count
+    outOfRange[2 * 64 + 0] = 0x7F;  // a link beyond the cell count
     EXPECT_EQ(tryRead(outOfRange), kLibBadCell);
     std::string lying = good;
-    lying[17] = static_cast<char>(0xFF);   // block count beyond the file
+    lying[17] = static_cast<char>(0xFF);  // block count beyond the file
     EXPECT_EQ(tryRead(lying), kLibBadRevision);
 }
 
@@ -257,10 +262,13 @@ TEST(Library, TwoProgramsAreKeptApart) {
     const auto path = dir / "shared.qv5";
     CKzDoc doc;
     doc.CloseLibraryFile(doc.OpenOrCreateLibraryFile(path, kLibShareDenyWrite, nullptr, 5, 512));
-    CKzDoc otherDoc;   // used in the child only
+    CKzDoc otherDoc;  // used in the child only
     LibraryFile* otherLib = nullptr;
     kz::test::ChildHolder other(
-        [&] { return (otherLib = otherDoc.OpenLibraryFile(path, kLibShareDenyWrite, kLibReadWrite, nullptr, 512)) != nullptr; },
+        [&] {
+            return (otherLib = otherDoc.OpenLibraryFile(path, kLibShareDenyWrite, kLibReadWrite, nullptr, 512)) !=
+                   nullptr;
+        },
         [&] { otherDoc.CloseLibraryFile(otherLib); });
     ASSERT_TRUE(other.held());
     EXPECT_EQ(doc.OpenLibraryFile(path, kLibShareDenyWrite, kLibReadWrite, nullptr, 512), nullptr);

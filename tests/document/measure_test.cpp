@@ -6,17 +6,20 @@
 using namespace kz::doc;
 
 TEST(Measure, HorizontalConversions) {
-    struct Case { std::uint16_t v; int target, source, pitch; bool landscape; std::uint16_t want; };
+    struct Case {
+        std::uint16_t v;
+        int target, source, pitch;
+        bool landscape;
+        std::uint16_t want;
+    };
     const Case cases[] = {
-        {100, 0, 1, 10, false, 10},     // hundredths to characters
-        {100, 1, 0, 12, false, 833},    // characters to hundredths at pitch 12
-        {1000, 2, 1, 10, false, 2540},  // hundredths to tenths of a millimetre
-        {100, 0, 1, 0, false, 10},      // pitch 0 acts as 10
-        {0, 1, 4, 10, true, 1400},      // legal landscape width
-        {0, 2, 4, 10, true, 3556},
-        {65535, 0, 1, 200, false, 65535},   // clamps instead of wrapping
-        {65535, 2, 0, 1, false, 65535},
-        {7, 3, 3, 10, false, 7},
+        {100, 0, 1, 10, false, 10},                                        // hundredths to characters
+        {100, 1, 0, 12, false, 833},                                       // characters to hundredths at pitch 12
+        {1000, 2, 1, 10, false, 2540},                                     // hundredths to tenths of a millimetre
+        {100, 0, 1, 0, false, 10},                                         // pitch 0 acts as 10
+        {0, 1, 4, 10, true, 1400},                                         // legal landscape width
+        {0, 2, 4, 10, true, 3556},      {65535, 0, 1, 200, false, 65535},  // clamps instead of wrapping
+        {65535, 2, 0, 1, false, 65535}, {7, 3, 3, 10, false, 7},
     };
     for (const auto& c : cases)
         EXPECT_EQ(convertHorzMeasure(c.v, c.target, c.source, c.pitch, c.landscape), c.want)
@@ -24,18 +27,22 @@ TEST(Measure, HorizontalConversions) {
 }
 
 TEST(Measure, VerticalConversions) {
-    struct Case { std::uint16_t v; int target, source; bool landscape; std::uint16_t want; };
+    struct Case {
+        std::uint16_t v;
+        int target, source;
+        bool landscape;
+        std::uint16_t want;
+    };
     const Case cases[] = {
-        {100, 0, 1, false, 1667},
-        {5000, 0, 1, false, 65535},
-        {100, 10, 1, false, 100},       // lines to 1/720 inch: not converted
-        {0, 0, 4, true, 850},           // legal landscape height
-        {0, 2, 4, true, 2159},
-        {60000, 10, 0, false, 65535},   // clamps
+        {100, 0, 1, false, 1667}, {5000, 0, 1, false, 65535},
+        {100, 10, 1, false, 100},                                // lines to 1/720 inch: not converted
+        {0, 0, 4, true, 850},                                    // legal landscape height
+        {0, 2, 4, true, 2159},    {60000, 10, 0, false, 65535},  // clamps
         {720, 0, 10, false, 100},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(convertVertMeasure(c.v, c.target, c.source, c.landscape), c.want) << c.v << " " << c.target << "<-" << c.source;
+        EXPECT_EQ(convertVertMeasure(c.v, c.target, c.source, c.landscape), c.want)
+            << c.v << " " << c.target << "<-" << c.source;
 }
 
 TEST(Measure, AbbreviatePath) {

@@ -15,7 +15,9 @@ using namespace kz::doc;
 namespace {
 
 // A dBASE III table without records: NAME C20, AMOUNT N10.2, DUE D8.
-std::string table() { return kz::doctest::dbfTable({{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"DUE", 'D', 8, 0}}); }
+std::string table() {
+    return kz::doctest::dbfTable({{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"DUE", 'D', 8, 0}});
+}
 
 PlacedEntry stored(std::uint32_t number, std::uint32_t type, bool used = true) {
     PlacedEntry e;
@@ -43,28 +45,31 @@ struct ModelLoad : ::testing::Test {
 }  // namespace
 
 TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
-    c.masterPath = "C:\\ELSEWHERE\\orders.dbf";   // found beside the report
+    c.masterPath = "C:\\ELSEWHERE\\orders.dbf";  // found beside the report
     c.masterInReportDir = true;
     doc.paths.set(kz::kPathReportFile, (dir / "r.kzd").string());
     // Stored numbers differ from the current positions on purpose.
     c.items.push_back({DataFieldItem{stored(7, 0), "name"}});
     c.items.push_back({DataFieldItem{stored(9, kz::kFfNumeric), "AMOUNT"}});
-    c.items.push_back({CalculationItem{stored(11, kz::kFfNumeric | kz::kFfCalculation), 253, "TAXED", "", "AMOUNT*2", std::nullopt}});
-    c.items.push_back({CalculationItem{stored(12, kz::kFfNumeric | kz::kFfCalculation, false), 253, "BROKEN", "", "NOSUCH+1", std::nullopt}});
+    c.items.push_back(
+        {CalculationItem{stored(11, kz::kFfNumeric | kz::kFfCalculation), 253, "TAXED", "", "AMOUNT*2", std::nullopt}});
+    c.items.push_back({CalculationItem{stored(12, kz::kFfNumeric | kz::kFfCalculation, false), 253, "BROKEN", "",
+                                       "NOSUCH+1", std::nullopt}});
     PlacedEntry paramEntry = stored(15, kz::kFfNumeric | kz::kFfCalculation);
-    paramEntry.field.flags3 = 0x10;   // a parameter field
-    c.items.push_back({CalculationItem{paramEntry, 253, "LIMIT", "", "100", ParameterData{1, 0, "Limit", "", "", std::string("LIMIT>0")}}});
+    paramEntry.field.flags3 = 0x10;  // a parameter field
+    c.items.push_back({CalculationItem{paramEntry, 253, "LIMIT", "", "100",
+                                       ParameterData{1, 0, "Limit", "", "", std::string("LIMIT>0")}}});
     c.items.push_back({TotalItem{stored(13, kz::kFfNumeric), 9, 1, 255, 252, 0, "AMOUNT>0", "SUM1", ""}});
     c.items.push_back({DuplicateItem{stored(14, 0), 7}});
     c.sorts[0].field = 9;
-    c.sorts[1].field = 99;   // missing: the list ends here
+    c.sorts[1].field = 99;  // missing: the list ends here
     c.sorts[2].field = 7;
     c.groups[0].field = 7;
-    c.page.recordCopiesField = 9;   // AMOUNT: numeric, kept
+    c.page.recordCopiesField = 9;  // AMOUNT: numeric, kept
     c.mail.addressField = 7;
-    c.mail.burstField = 99;         // gone
+    c.mail.burstField = 99;  // gone
     doc.pictures.resize(1);
-    doc.pictures[0].field = 7;      // a picture taken from a field
+    doc.pictures[0].field = 7;  // a picture taken from a field
     doc.bandLines[0].band = kBandRecord;
     doc.bandLines[0].conditionField = 11;
     doc.UpdateLastBandLine();
@@ -72,13 +77,13 @@ TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
     kz::CKzComposite model;
     auto res = loadContentIntoModel(doc, model);
     ASSERT_EQ(res.code, 0) << (messages.empty() ? "" : messages.back());
-    EXPECT_TRUE(messages.empty());   // the broken calculation is not used by the layout
+    EXPECT_TRUE(messages.empty());  // the broken calculation is not used by the layout
     auto index = [&](const char* name) {
         for (std::size_t i = 0; i < model.fields.size(); ++i)
             if (model.fields[i]->name == name && !model.fields[i]->isDuplicate()) return static_cast<int>(i);
         return -1;
     };
-    ASSERT_GE(index("name"), 0);   // the stored letter case
+    ASSERT_GE(index("name"), 0);  // the stored letter case
     const kz::FieldEntry* taxed = model.GetFieldEntry(index("TAXED"));
     ASSERT_NE(taxed, nullptr);
     EXPECT_FALSE(taxed->code.empty());
@@ -105,7 +110,7 @@ TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
             parameterKept = calc->parameter && calc->parameter->caption == "Limit" && calc->entry.field.flags3 == 0x10;
     EXPECT_TRUE(parameterKept);
     c = before;
-    c.page.recordCopiesField = 7;   // a character field cannot give the copies
+    c.page.recordCopiesField = 7;  // a character field cannot give the copies
     c.mail = MailOptions{};
     res = loadContentIntoModel(doc, model);
     EXPECT_EQ(c.page.recordCopiesField, 0xFFFF);
@@ -166,7 +171,8 @@ TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
 TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     kz::test::writeFile(dir / "CUST.DBF", table());
     kz::test::writeFile(dir / "LINES.TXT", "a\r\n");
-    c.textFile = TextFileSource{"C:\\GONE\\LINES.TXT", "", {DataFieldItem{stored(20, 0), "LINE"}}};   // found beside the master table
+    c.textFile = TextFileSource{
+        "C:\\GONE\\LINES.TXT", "", {DataFieldItem{stored(20, 0), "LINE"}}};  // found beside the master table
     RelatedTableItem rel;
     rel.table = 1;
     rel.flags = 0x04 | 0x20;
@@ -179,7 +185,7 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     rel.partialLength = 4;
     c.items.push_back({DataFieldItem{stored(3, 0), "NAME"}});
     c.items.push_back({rel});
-    c.items.push_back({DataFieldItem{stored(8, kz::kFfNumeric), "AMOUNT"}});   // the related table's field
+    c.items.push_back({DataFieldItem{stored(8, kz::kFfNumeric), "AMOUNT"}});  // the related table's field
     c.items.push_back({DuplicateItem{stored(9, kz::kFfNumeric), 8}});
 
     kz::CKzComposite model;
@@ -205,8 +211,8 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     ASSERT_GE(res.storedToCurrent.size(), 9u);
     const kz::FieldEntry* amount = model.GetFieldEntry(res.storedToCurrent[8]);
     ASSERT_NE(amount, nullptr);
-    EXPECT_EQ(amount->tableSlot, 1);   // matched in the related table, not the master
-    EXPECT_EQ(res.storedToCurrent[9] >= 0, true);   // the duplicate found its source
+    EXPECT_EQ(amount->tableSlot, 1);               // matched in the related table, not the master
+    EXPECT_EQ(res.storedToCurrent[9] >= 0, true);  // the duplicate found its source
     EXPECT_EQ(kz::expr::getTextFileInfo(model).path, (dir / "LINES.TXT").string());
 
     // Saving keeps the relation, followed by its table's placed field and
@@ -214,7 +220,7 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     storeModelIntoContent(doc, model);
     std::vector<int> kinds;
     for (const auto& s : c.items) kinds.push_back(static_cast<int>(s.item.index()));
-    const std::vector<int> expected = {0, 4, 0, 1};   // master field, relation, its field, duplicate
+    const std::vector<int> expected = {0, 4, 0, 1};  // master field, relation, its field, duplicate
     EXPECT_EQ(kinds, expected);
     EXPECT_EQ(std::get<DataFieldItem>(c.items[2].item).name, "AMOUNT");
     ASSERT_EQ(c.textFile->fields.size(), 1u);
@@ -252,7 +258,11 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
 
     // A link table that maps to no slot and a related table that cannot be
     // found fail the load with a message.
-    struct Case { const char* what; std::uint8_t linkTable; const char* path; };
+    struct Case {
+        const char* what;
+        std::uint8_t linkTable;
+        const char* path;
+    };
     const Case cases[] = {{"unmapped link table", 7, "CUST.DBF"}, {"missing table", 0, "NOWHERE.DBF"}};
     for (const auto& k : cases) {
         messages.clear();
@@ -280,7 +290,7 @@ TEST_F(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
     kz::CKzComposite model;
     c.queryCode = {5};
     ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
-    EXPECT_EQ(c.queryCode, Bytes{1});   // AMOUNT is the table's second field
+    EXPECT_EQ(c.queryCode, Bytes{1});  // AMOUNT is the table's second field
     EXPECT_TRUE(messages.empty());
     c.queryCode = {6};
     ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
@@ -291,7 +301,13 @@ TEST_F(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
 
 TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {
     c.masterPath = kz::test::sharedFixture("xbase/dbd-xbase/ndx-char.dbf").string();
-    struct Case { const char* what; std::string path; std::uint8_t keyType; int code; std::size_t messages; };
+    struct Case {
+        const char* what;
+        std::string path;
+        std::uint8_t keyType;
+        int code;
+        std::size_t messages;
+    };
     const Case cases[] = {
         {"same key type", "ndx-char.ndx", 'C', 0, 0},
         {"other key type", "ndx-char.ndx", 'N', 0, 1},
@@ -307,7 +323,7 @@ TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {
         if (k.code != 0) continue;
         ASSERT_NE(model.Slot(0)->index, nullptr) << k.what;
         EXPECT_EQ(c.index.keyType, 'C') << k.what;
-        EXPECT_EQ(c.scope.lowRecord, k.messages ? 1u : 5u) << k.what;   // a discrepancy resets the scope
+        EXPECT_EQ(c.scope.lowRecord, k.messages ? 1u : 5u) << k.what;  // a discrepancy resets the scope
         if (k.messages) {
             EXPECT_EQ(messages[0], "Master index discrepancy");
         }
@@ -352,5 +368,5 @@ TEST_F(ModelLoad, TextFileWithoutItsReaderStaysAsRead) {
     ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
     EXPECT_TRUE(messages.empty());
     storeModelIntoContent(doc, model);
-    ASSERT_EQ(c.textFile->fields.size(), 1u);   // nothing lost on the save
+    ASSERT_EQ(c.textFile->fields.size(), 1u);  // nothing lost on the save
 }

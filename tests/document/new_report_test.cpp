@@ -47,9 +47,9 @@ TEST(NewReport, ModesOnARealTable) {
     ASSERT_EQ(doc.NewReport(3, master), 1);
     EXPECT_TRUE(doc.modified);
     EXPECT_TRUE(doc.fieldPlacements.empty());
-    EXPECT_EQ(model.fieldCount(), 2u + 7u);   // the table's fields and the seven system fields
+    EXPECT_EQ(model.fieldCount(), 2u + 7u);  // the table's fields and the seven system fields
 
-    ASSERT_EQ(doc.NewReport(2, master), 1);   // asks about the changed blank report first (No)
+    ASSERT_EQ(doc.NewReport(2, master), 1);  // asks about the changed blank report first (No)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Save changes to report 'Untitled'?");
     EXPECT_FALSE(doc.fieldPlacements.empty());
@@ -66,7 +66,7 @@ TEST(NewReport, ModesOnARealTable) {
     messages.clear();
     EXPECT_EQ(doc.NewReport(3, (dir / "MISSING.DBF").string()), 0);
     EXPECT_FALSE(doc.reportOpen);
-    EXPECT_EQ(messages.size(), 2u);   // the save question and the table's error
+    EXPECT_EQ(messages.size(), 2u);  // the save question and the table's error
     EXPECT_EQ(doc.ReadScriptMasterTable(dir / "none.spt", nullptr), 0);
     EXPECT_EQ(messages.back().rfind("Cannot open script file\n", 0), 0u);
     kz::setMessageHandler(old);
@@ -88,13 +88,13 @@ TEST(NewReport, ReportLibrariesByFormat) {
     ASSERT_NE(lib, nullptr);
     EXPECT_FALSE(oldFormat);
     doc.CloseLibraryFile(lib);
-    lib = doc.OpenReportLibrary(dir / "old.qv5", 0, &oldFormat);   // the previous format: reading only
+    lib = doc.OpenReportLibrary(dir / "old.qv5", 0, &oldFormat);  // the previous format: reading only
     ASSERT_NE(lib, nullptr);
     EXPECT_TRUE(oldFormat);
     doc.CloseLibraryFile(lib);
     EXPECT_EQ(doc.OpenReportLibrary(dir / "old.qv5", 1, &oldFormat), nullptr);
     EXPECT_EQ(doc.OpenReportLibrary(dir / "udf.qv5", 0, &oldFormat), nullptr);
-    EXPECT_TRUE(messages.empty());   // refused without a message
+    EXPECT_TRUE(messages.empty());  // refused without a message
     EXPECT_EQ(doc.OpenReportLibrary(dir / "none" / "x.qv5", 0, &oldFormat), nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Cannot open library file\nx.qv5");

@@ -8,9 +8,13 @@
 using namespace kz::doc;
 
 TEST(RecordSort, KeyTypesFromFieldTypes) {
-    struct Case { std::uint32_t flags; int type; };
-    for (const Case c : {Case{kz::kFfNumeric, 1}, Case{kz::kFfDate, 2}, Case{kz::kFfLogical, 3}, Case{kz::kFfDateTime, 4},
-                         Case{kz::kFfTime, 5}, Case{kz::kFfMemo, 0}, Case{0, 0}, Case{kz::kFfNumeric | kz::kFfDate, 1}})
+    struct Case {
+        std::uint32_t flags;
+        int type;
+    };
+    for (const Case c :
+         {Case{kz::kFfNumeric, 1}, Case{kz::kFfDate, 2}, Case{kz::kFfLogical, 3}, Case{kz::kFfDateTime, 4},
+          Case{kz::kFfTime, 5}, Case{kz::kFfMemo, 0}, Case{0, 0}, Case{kz::kFfNumeric | kz::kFfDate, 1}})
         EXPECT_EQ(sortKeyType(c.flags), c.type) << c.flags;
 }
 
@@ -21,7 +25,10 @@ TEST(RecordSort, PhasesRunInOrder) {
     std::vector<std::string> calls;
     SortCallbacks cb;
     int openAnswer = 0;
-    cb.open = [&](void*) { calls.push_back("open"); return openAnswer; };
+    cb.open = [&](void*) {
+        calls.push_back("open");
+        return openAnswer;
+    };
     cb.close = [&](void*) { calls.push_back("close"); };
     int lastRun = 3, makeAnswer = 0;
     SortPhases phases;
@@ -45,17 +52,17 @@ TEST(RecordSort, PhasesRunInOrder) {
     std::filesystem::remove(state.resultName);
 
     calls.clear();
-    lastRun = -1;   // everything fitted: nothing to merge
+    lastRun = -1;  // everything fitted: nothing to merge
     EXPECT_EQ(SortRecords(state, {&num}, {1}, "", cb, nullptr, 1, "", 0, phases), 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"open", "runs", "close"}));
 
     calls.clear();
-    makeAnswer = 1;   // the first phase fails: the input is still closed
+    makeAnswer = 1;  // the first phase fails: the input is still closed
     EXPECT_EQ(SortRecords(state, {&num}, {1}, "", cb, nullptr, 1, "", 0, phases), 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"open", "runs", "close"}));
 
     calls.clear();
-    openAnswer = 1;   // refused: nothing else happens
+    openAnswer = 1;  // refused: nothing else happens
     EXPECT_EQ(SortRecords(state, {&num}, {1}, "", cb, nullptr, 1, "", 0, phases), 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"open"}));
 }

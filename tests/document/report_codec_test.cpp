@@ -72,18 +72,23 @@ ReportContent fullReport() {
     tagged.tag = "ITEMNO";
     tagged.alias = "ITEMS";
     tagged.indexPath = "\xFF";
-    c.items.push_back({tagged, true});   // written among the calculations: bit 15 in both forms
+    c.items.push_back({tagged, true});  // written among the calculations: bit 15 in both forms
     c.items.push_back({DataFieldItem{entry(0, 5), "ORDERNO"}});
     c.items.push_back({DuplicateItem{entry(1, 6), 0}});
     CalculationItem calc{entry(2, 5), 253, "TAXED", "with tax", "AMOUNT*1.2", std::nullopt};
     c.items.push_back({calc});
-    CalculationItem param{entry(3, 5), 253, "LIMIT", "", "100", ParameterData{3, 0x84, "Limit", "Enter a limit", "Too big", std::string("LIMIT<1000")}};
+    CalculationItem param{
+        entry(3, 5), 253,   "LIMIT",
+        "",          "100", ParameterData{3, 0x84, "Limit", "Enter a limit", "Too big", std::string("LIMIT<1000")}};
     c.items.push_back({param});
     TotalItem total{entry(4, 7), 2, 1, 255, 252, 0x100, "AMOUNT>0", "GrSum1", "grand total"};
     c.items.push_back({total, true});
     c.items.push_back({TotalItem{entry(5, 7), 2, 0, 0, 253, 0, "", "Cnt", ""}, true});
 
-    c.bandLines = {{5, 1, -1, std::nullopt, 0, 0}, {10, 0, 2, std::uint8_t{1}, 1, 25}, {60, 8, -1, std::nullopt, 0, 0}, {110, 0, -1, std::nullopt, 0, 0}};
+    c.bandLines = {{5, 1, -1, std::nullopt, 0, 0},
+                   {10, 0, 2, std::uint8_t{1}, 1, 25},
+                   {60, 8, -1, std::nullopt, 0, 0},
+                   {110, 0, -1, std::nullopt, 0, 0}};
     c.groups[0] = {0, 0x10};
     c.sorts[0] = {0, 1};
     c.sorts[1] = {2, 0};
@@ -130,9 +135,9 @@ ReportContent fullReport() {
     ch.chartData = Bytes{1, 2, 3};
     c.charts.push_back(ch);
     c.printer = Printer{"Printer", "winspool", "LPT1:"};
-    c.exportFiles = {ExportFile{89, 0, 1, 0, 0, "", "E0.TXT"}, ExportFile{101, 2, 60, 0, 0, "", "E2.TXT"},
+    c.exportFiles = {ExportFile{89, 0, 1, 0, 0, "", "E0.TXT"},   ExportFile{101, 2, 60, 0, 0, "", "E2.TXT"},
                      ExportFile{100, 1, 60, 0, 0, "", "E1.TXT"}, ExportFile{119, 3, 0, 0, 0, "", "E3.DBF"},
-                     ExportFile{142, 4, 1, 0, 0, "", "E4.XLS"}, ExportFile{121, 6, 1, 2, 3, ";", "B.CSV"},
+                     ExportFile{142, 4, 1, 0, 0, "", "E4.XLS"},  ExportFile{121, 6, 1, 2, 3, ";", "B.CSV"},
                      ExportFile{120, 5, 1, 2, 3, ",", "A.CSV"}};
     c.htmlOptions = Bytes{7, 1, 0, 0, 0};
     c.exportEntries.push_back(ExportEntry{1, "Mail merge", "kzxtab", Bytes(900, 0x5A)});
@@ -176,7 +181,9 @@ void append(Bytes& b, std::uint16_t type, const Bytes& data) {
     b.insert(b.end(), data.begin(), data.end());
 }
 
-Bytes header(std::uint8_t revision) { return Bytes{revision, 0, 0xD0, 0x07, 1, 1, 0, 0, 0, 'W', 'i', 'n', 'd', 'o', 'w', 's', 0}; }
+Bytes header(std::uint8_t revision) {
+    return Bytes{revision, 0, 0xD0, 0x07, 1, 1, 0, 0, 0, 'W', 'i', 'n', 'd', 'o', 'w', 's', 0};
+}
 
 }  // namespace
 
@@ -226,7 +233,7 @@ TEST(ReportCodec, WriterOrderAndFraming) {
     ASSERT_GE(recs.size(), 10u);
     EXPECT_EQ(recs.front(), std::make_pair(1, 17));
     EXPECT_EQ(recs.back(), std::make_pair(2, 0));
-    EXPECT_EQ(recs[1], std::make_pair(98 | 0x4000, 14));   // text record: bit 14, counts the NUL
+    EXPECT_EQ(recs[1], std::make_pair(98 | 0x4000, 14));  // text record: bit 14, counts the NUL
     std::vector<int> types;
     for (auto& r : recs) types.push_back(r.first & 0x3FFF);
     auto pos = [&](int t) { return std::find(types.begin(), types.end(), t) - types.begin(); };
@@ -237,7 +244,7 @@ TEST(ReportCodec, WriterOrderAndFraming) {
     EXPECT_LT(pos(10), pos(37));
     EXPECT_LT(pos(101), pos(100));
     EXPECT_LT(pos(145), pos(142));
-    EXPECT_EQ(recs[pos(122)].second, 31 + 32 + 5);   // layout block, field block, "COL1"
+    EXPECT_EQ(recs[pos(122)].second, 31 + 32 + 5);  // layout block, field block, "COL1"
 }
 
 TEST(ReportCodec, LongRecordsAreReadWholeAndOversizeRefused) {
@@ -269,17 +276,32 @@ TEST(ReportCodec, FontFacesNumberedUpTo256) {
     EXPECT_EQ(faces, 256);
     ReportContent read;
     ASSERT_EQ(decode(b, Encoding::Storage, &read).code, 0);
-    ASSERT_EQ(read.fontFaces.size(), 256u);   // the last number, 255, still names a face
+    ASSERT_EQ(read.fontFaces.size(), 256u);  // the last number, 255, still names a face
     EXPECT_EQ(read.fontFaces[255], "Face 255");
 }
 
 TEST(ReportCodec, LibraryFormReportsOverflow) {
-    struct Case { const char* what; std::function<void(ReportContent&)> change; };
+    struct Case {
+        const char* what;
+        std::function<void(ReportContent&)> change;
+    };
     const Case cases[] = {
-        {"box beyond 65535", [](ReportContent& c) { c.boxes.push_back(BoxObject{0, 70000}); }},
-        {"field number", [](ReportContent& c) { c.items.push_back({DataFieldItem{entry(70000, 0), "F"}}); }},
-        {"band condition", [](ReportContent& c) { c.bandLines = {{60, 0, 100000}}; }},
-        {"long name", [](ReportContent& c) { c.items.push_back({CalculationItem{entry(1, 0), 253, std::string(300, 'N'), "", "1"}}); }},
+        {"box beyond 65535",
+         [](ReportContent& c) {
+             c.boxes.push_back(BoxObject{0, 70000});
+         }},
+        {"field number",
+         [](ReportContent& c) {
+             c.items.push_back({DataFieldItem{entry(70000, 0), "F"}});
+         }},
+        {"band condition",
+         [](ReportContent& c) {
+             c.bandLines = {{60, 0, 100000}};
+         }},
+        {"long name",
+         [](ReportContent& c) {
+             c.items.push_back({CalculationItem{entry(1, 0), 253, std::string(300, 'N'), "", "1"}});
+         }},
     };
     for (const auto& k : cases) {
         ReportContent c;
@@ -295,12 +317,16 @@ TEST(ReportCodec, LibraryFormReportsOverflow) {
 
 TEST(ReportCodec, DamagedStreamsGiveClearErrors) {
     const Bytes good = encodeReport(fullReport(), Encoding::Storage, nullptr);
-    struct Case { const char* what; Bytes bytes; int code; };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int code;
+    };
     std::vector<Case> cases;
     cases.push_back({"cut stream", Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2)), -1});
     cases.push_back({"no end record", Bytes(good.begin(), good.end() - 4), -1});
     Bytes badLen = good;
-    badLen[17 + 4 + 2] = 0xFF;   // the record after the header claims more bytes than follow
+    badLen[17 + 4 + 2] = 0xFF;  // the record after the header claims more bytes than follow
     badLen[17 + 4 + 3] = 0xFF;
     cases.push_back({"length beyond the data", badLen, -1});
     Bytes notReport;
@@ -323,7 +349,7 @@ TEST(ReportCodec, DamagedStreamsGiveClearErrors) {
     Bytes chart7;
     append(chart7, 1, header(8));
     append(chart7, 146, Bytes(40, 0));
-    chart7[4 + 17 + 4] = 7;   // the chart's format version
+    chart7[4 + 17 + 4] = 7;  // the chart's format version
     append(chart7, 2, {});
     cases.push_back({"chart version 7", chart7, -1});
     Bytes empty;
@@ -347,14 +373,14 @@ TEST(ReportCodec, DamagedStreamsGiveClearErrors) {
 TEST(ReportCodec, OlderRecordsAndUnknownTypes) {
     Bytes b;
     append(b, 1, header(6));
-    append(b, 13, Bytes{2, 0, 0x0F, 0x27});                 // page range 2 to 9999 = all
+    append(b, 13, Bytes{2, 0, 0x0F, 0x27});  // page range 2 to 9999 = all
     append(b, 10, Bytes{5, 60});
-    append(b, 67, Bytes{1, 2, 30, 0});                      // height in an old unit: times 10
-    append(b, 19, Bytes{0, 4, 3, 1, 'a', 'b', 'c'});        // text object without flags
-    append(b, 8, Bytes{1, 0, 0, 4, 0, 2, 'K', 'D', 1, 'B', 1, 0xFF, 'A'});   // related table, old link word
-    append(b, 14, Bytes{6, 66});                           // lines per inch, page length
-    append(b, 15, Bytes{1, 2, 3, 4});                      // top, bottom, left, right
-    append(b, 32, Bytes{0x0E});                            // all records, landscape, texts marked
+    append(b, 67, Bytes{1, 2, 30, 0});                                      // height in an old unit: times 10
+    append(b, 19, Bytes{0, 4, 3, 1, 'a', 'b', 'c'});                        // text object without flags
+    append(b, 8, Bytes{1, 0, 0, 4, 0, 2, 'K', 'D', 1, 'B', 1, 0xFF, 'A'});  // related table, old link word
+    append(b, 14, Bytes{6, 66});                                            // lines per inch, page length
+    append(b, 15, Bytes{1, 2, 3, 4});                                       // top, bottom, left, right
+    append(b, 32, Bytes{0x0E});                                             // all records, landscape, texts marked
     for (int t = 154; t < 154 + 51; ++t) append(b, static_cast<std::uint16_t>(t), Bytes{1});
     append(b, 154, Bytes{});
     append(b, 2, {});
@@ -384,7 +410,11 @@ TEST(ReportCodec, OlderRecordsAndUnknownTypes) {
 }
 
 TEST(ReportCodec, OldPageSettingsByteForms) {
-    struct Case { const char* what; std::uint8_t bits17; int width, across, length; };
+    struct Case {
+        const char* what;
+        std::uint8_t bits17;
+        int width, across, length;
+    };
     // Without bit 4 of record 17 record 16 carries width, across and length;
     // with it, one record across and the width of the right margin word.
     const Case cases[] = {{"oldest", 0x00, 70, 2, 60}, {"later", 0x10, 9, 0, 66}};
@@ -406,7 +436,7 @@ TEST(ReportCodec, OldPageSettingsByteForms) {
     Bytes b;
     append(b, 1, header(3));
     append(b, 38, Bytes{3, 40});
-    append(b, 39, Bytes{0, 2});   // short form: measurement system and unit code
+    append(b, 39, Bytes{0, 2});  // short form: measurement system and unit code
     append(b, 2, {});
     ReportContent c;
     auto res = decode(b, Encoding::Library, &c);
@@ -421,7 +451,13 @@ TEST(ReportCodec, UnreadableOldRecordsRefuseTheReport) {
     // Forms whose byte layout is not known end the read with a clear error
     // instead of loading the report wrong; a long record 39 after record 69
     // has nothing left to convert and is passed over.
-    struct Case { const char* what; std::uint16_t type; Bytes data; bool after69; int code; };
+    struct Case {
+        const char* what;
+        std::uint16_t type;
+        Bytes data;
+        bool after69;
+        int code;
+    };
     const Case cases[] = {
         {"old field", 9, Bytes(13, 0), false, -1},
         {"old duplicate", 5, Bytes(15, 0), false, -1},
@@ -447,7 +483,10 @@ TEST(ReportCodec, UnreadableOldRecordsRefuseTheReport) {
 }
 
 TEST(ReportCodec, UserDefinedPaperIsNotKept) {
-    const struct { std::string name; std::string kept; } cases[] = {{"A4", "A4"}, {"User-defined", ""}};
+    const struct {
+        std::string name;
+        std::string kept;
+    } cases[] = {{"A4", "A4"}, {"User-defined", ""}};
     for (const auto& k : cases) {
         Bytes paper(5, 0);
         paper.push_back(static_cast<std::uint8_t>(k.name.size()));
@@ -467,7 +506,11 @@ TEST(ReportCodec, OlderRevisionsAreConverted) {
     // Library form: a master table path with an OEM letter, a text object
     // whose attribute byte holds font 2 (+1) and the old underline bit, and
     // a field header with the old italic bit.
-    struct Case { std::uint8_t revision, minor; std::uint8_t textHatt, textFont, fieldHatt; std::string path; };
+    struct Case {
+        std::uint8_t revision, minor;
+        std::uint8_t textHatt, textFont, fieldHatt;
+        std::string path;
+    };
     const Case cases[] = {
         {3, 0, 4, 2, 2, "\xFC.DBF"},     // before 4: font moved out; before 7.1: styles; before 7: OEM
         {7, 0, 0x1C, 0, 2, "\x81.DBF"},  // 7.0: styles only
@@ -499,8 +542,12 @@ TEST(ReportCodec, FirstRevisionsAreRefused) {
     // Band and page settings of the first revisions have no known
     // conversion: refused with a clear error, from 2.2 (2.1 with record 17's
     // bit 4) on they are read.
-    struct Case { std::uint8_t revision, minor, bits17; int code; };
-    const Case cases[] = {{1, 5, 0x10, -1}, {2, 0, 0x10, -1}, {2, 1, 0x00, -1}, {2, 1, 0x10, 0}, {2, 2, 0x00, 0}, {3, 0, 0x00, 0}};
+    struct Case {
+        std::uint8_t revision, minor, bits17;
+        int code;
+    };
+    const Case cases[] = {{1, 5, 0x10, -1}, {2, 0, 0x10, -1}, {2, 1, 0x00, -1},
+                          {2, 1, 0x10, 0},  {2, 2, 0x00, 0},  {3, 0, 0x00, 0}};
     for (const auto& k : cases) {
         Bytes h = header(k.revision);
         h[1] = k.minor;

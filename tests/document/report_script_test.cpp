@@ -14,8 +14,13 @@ namespace {
 
 // A dBASE III table without records: NAME C20, AMOUNT N10.2, PAID L1, DUE D8, QTY N5.
 std::string ordersTable() {
-    struct F { const char* name; char type; int len, dec; };
-    const F fields[] = {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"PAID", 'L', 1, 0}, {"DUE", 'D', 8, 0}, {"QTY", 'N', 5, 0}};
+    struct F {
+        const char* name;
+        char type;
+        int len, dec;
+    };
+    const F fields[] = {
+        {"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"PAID", 'L', 1, 0}, {"DUE", 'D', 8, 0}, {"QTY", 'N', 5, 0}};
     const int n = 5;
     std::string b(32, '\0');
     b[0] = 0x03;
@@ -174,22 +179,32 @@ TEST_F(ScriptFixture, BuildsBandsFieldsTotalsSortAndGroup) {
 }
 
 TEST_F(ScriptFixture, RefusedLinesStopWithTheirNumber) {
-    struct Case { const char* what; std::string script; std::string message; };
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string message;
+    };
     const Case cases[] = {
         {"header without bracket", "[Report\nMasterTable=X\n", "Invalid parameter: [Report\nScript line: 1"},
         {"unknown section", "[Report]\n[Nowhere]\n", "Invalid parameter: [Nowhere]\nScript line: 2"},
         {"key of another section", "[Report]\nLandscape=T\n", "Invalid parameter: Landscape=T\nScript line: 2"},
-        {"NewPage after a field", "[Record]\nCharField=NAME\nNewPage=T\n", "Invalid parameter: NewPage=T\nScript line: 3"},
+        {"NewPage after a field", "[Record]\nCharField=NAME\nNewPage=T\n",
+         "Invalid parameter: NewPage=T\nScript line: 3"},
         {"NewPage in a page-level band", "[PageHeader]\nNewPage=T\n", "Invalid parameter: NewPage=T\nScript line: 2"},
-        {"field after NewPage", "[Title]\nNewPage=T\nCharField=NAME\n", "Invalid parameter: CharField=NAME\nScript line: 3"},
+        {"field after NewPage", "[Title]\nNewPage=T\nCharField=NAME\n",
+         "Invalid parameter: CharField=NAME\nScript line: 3"},
         {"Menu value", "[Actions]\nMenu=FileExit\n", "Invalid parameter: Menu=FileExit\nScript line: 2"},
         {"numeric in CharField", "[Record]\nCharField=AMOUNT\n", "Invalid parameter: CharField=AMOUNT\nScript line: 2"},
         {"unknown field", "[Sort]\nSortField1=NOPE\n", "Invalid parameter: SortField1=NOPE\nScript line: 2"},
         {"level 9", "[Sort]\nSortField9=NAME\n", "Invalid parameter: SortField9=NAME\nScript line: 2"},
-        {"width over 20", "[Record]\nNumField=AMOUNT,F,0,0,,19,2\n", "Invalid parameter: NumField=AMOUNT,F,0,0,,19,2\nScript line: 2"},
-        {"position too far", "[Record]\nCharField=NAME,F,25.4\n", "Invalid parameter: CharField=NAME,F,25.4\nScript line: 2"},
-        {"five style letters", "[Record]\nCharField=NAME,F,0,0,BIUSB\n", "Invalid parameter: CharField=NAME,F,0,0,BIUSB\nScript line: 2"},
-        {"bad expression type", "[Record]\nCalcNum=X,F,0,0,,5,0,0,\"NAME\"\n", "Invalid parameter: CalcNum=X,F,0,0,,5,0,0,\"NAME\"\nScript line: 2"},
+        {"width over 20", "[Record]\nNumField=AMOUNT,F,0,0,,19,2\n",
+         "Invalid parameter: NumField=AMOUNT,F,0,0,,19,2\nScript line: 2"},
+        {"position too far", "[Record]\nCharField=NAME,F,25.4\n",
+         "Invalid parameter: CharField=NAME,F,25.4\nScript line: 2"},
+        {"five style letters", "[Record]\nCharField=NAME,F,0,0,BIUSB\n",
+         "Invalid parameter: CharField=NAME,F,0,0,BIUSB\nScript line: 2"},
+        {"bad expression type", "[Record]\nCalcNum=X,F,0,0,,5,0,0,\"NAME\"\n",
+         "Invalid parameter: CalcNum=X,F,0,0,,5,0,0,\"NAME\"\nScript line: 2"},
         {"line too long", "[Report]\n;" + std::string(298, 'x') + "\n", "Invalid parameter: \nScript line: 2"},
     };
     for (const auto& c : cases) {
@@ -213,11 +228,14 @@ TEST_F(ScriptFixture, RefusedLinesStopWithTheirNumber) {
 
 TEST_F(ScriptFixture, NewPageAndRecordsAcross) {
     ScriptResult res;
-    ASSERT_EQ(read("[RecordFormat]\nRecordsAcross=3\nPrintColsAcross=F\nCompressRecordGroup=F\n[Title]\nNewPage=T\n[GroupHeader2]\nnewpage=F\n", &res), 1)
+    ASSERT_EQ(read("[RecordFormat]\nRecordsAcross=3\nPrintColsAcross=F\nCompressRecordGroup=F\n[Title]\nNewPage=T\n["
+                   "GroupHeader2]\nnewpage=F\n",
+                   &res),
+              1)
         << (messages.empty() ? "" : messages.back());
-    EXPECT_EQ(doc.settings[27], 1);                       // down first
-    EXPECT_EQ(doc.settings[kz::kRsColumnsAcross], 3);     // the count carried over
-    EXPECT_EQ(doc.settings[kz::kRsCompressLines], 1);     // stored inverted
+    EXPECT_EQ(doc.settings[27], 1);                    // down first
+    EXPECT_EQ(doc.settings[kz::kRsColumnsAcross], 3);  // the count carried over
+    EXPECT_EQ(doc.settings[kz::kRsCompressLines], 1);  // stored inverted
     EXPECT_EQ(doc.bandLines[0].band, kBandTitle);
     EXPECT_EQ(doc.bandLines[0].flags & 1, 1);
     EXPECT_EQ(doc.bandLines[1].band, 21);

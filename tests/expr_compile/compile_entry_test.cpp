@@ -13,8 +13,7 @@ protected:
     CompilerModel m;
 };
 
-TEST_F(CompileEntryTest, SelfReferenceFindsItsType)
-{
+TEST_F(CompileEntryTest, SelfReferenceFindsItsType) {
     int x = m.addCalculation("X", 0);
     FieldEntry* e = m.model.GetFieldEntry(x);
     e->displayWidth = 7;
@@ -36,8 +35,7 @@ TEST_F(CompileEntryTest, SelfReferenceFindsItsType)
     EXPECT_EQ(r.error, kErrUnbalancedParens);
 }
 
-TEST_F(CompileEntryTest, AnalysisFindsTypeTableAndAttributes)
-{
+TEST_F(CompileEntryTest, AnalysisFindsTypeTableAndAttributes) {
     struct Case {
         const char* text;
         std::uint32_t type;
@@ -71,8 +69,7 @@ TEST_F(CompileEntryTest, AnalysisFindsTypeTableAndAttributes)
     }
 }
 
-TEST_F(CompileEntryTest, TotalsGiveTheirLevelAndMarks)
-{
+TEST_F(CompileEntryTest, TotalsGiveTheirLevelAndMarks) {
     int group = m.addCalculation("GTOT");
     int page = m.addCalculation("PTOT");
     for (int i : {group, page}) {
@@ -92,8 +89,7 @@ TEST_F(CompileEntryTest, TotalsGiveTheirLevelAndMarks)
     EXPECT_TRUE(e->useFlags & 0x40);  // a page total
 }
 
-TEST_F(CompileEntryTest, SizingOfTypicalExpressions)
-{
+TEST_F(CompileEntryTest, SizingOfTypicalExpressions) {
     struct Case {
         const char* text;
         std::uint32_t type;
@@ -135,8 +131,7 @@ TEST_F(CompileEntryTest, SizingOfTypicalExpressions)
     }
 }
 
-TEST_F(CompileEntryTest, ValidateWidthKeepsTheUsersFormat)
-{
+TEST_F(CompileEntryTest, ValidateWidthKeepsTheUsersFormat) {
     int calc = m.addCalculation("S", 0);
     FieldEntry* e = m.model.GetFieldEntry(calc);
     e->picture = 0x1234;
@@ -151,8 +146,7 @@ TEST_F(CompileEntryTest, ValidateWidthKeepsTheUsersFormat)
     EXPECT_EQ(e->resultSizeLow, 5);
 }
 
-TEST_F(CompileEntryTest, BadCodeEndsInTheDefaultFormat)
-{
+TEST_F(CompileEntryTest, BadCodeEndsInTheDefaultFormat) {
     int calc = m.addCalculation("S", kFfNumeric);
     FieldEntry* e = m.model.GetFieldEntry(calc);
     const std::uint8_t bad[] = {9, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 38, 8};
@@ -167,8 +161,7 @@ TEST_F(CompileEntryTest, BadCodeEndsInTheDefaultFormat)
 namespace kz::expr::test {
 namespace {
 
-TEST_F(CompileEntryTest, QueryFunctionPlacement)
-{
+TEST_F(CompileEntryTest, QueryFunctionPlacement) {
     int q = m.addCalculation("Q", 0);
     FieldEntry* e = m.model.GetFieldEntry(q);
     Compiled r = m.compile("QUERY()", e);

@@ -6,8 +6,7 @@
 
 namespace kz::expr::test {
 
-CompilerModel::CompilerModel()
-{
+CompilerModel::CompilerModel() {
     addTable("CUST", 0, -1);
     addTable("ORD", 1, 0, true);
     name = addField("NAME", 0, 0, 20);
@@ -21,26 +20,21 @@ CompilerModel::CompilerModel()
     clock = addField("CLOCK", 1, kFfTime, 8);
 }
 
-int CompilerModel::addTable(const char* alias, int level, int parent, bool scan)
-{
+int CompilerModel::addTable(const char* alias, int level, int parent, bool scan) {
     int i = model.AddTableSlot();
     TableSlot* s = model.Slot(i);
     s->alias = alias;
     s->level = std::uint8_t(level);
     s->tableNumber = std::uint8_t(i);
-    if (scan)
-        s->relationFlags |= kRelScan;
+    if (scan) s->relationFlags |= kRelScan;
     if (parent >= 0) {
         s->parent = model.Slot(parent);
-        if (!s->parent->firstChild)
-            s->parent->firstChild = s;
+        if (!s->parent->firstChild) s->parent->firstChild = s;
     }
     return i;
 }
 
-int CompilerModel::addField(const char* fieldName, int table, std::uint32_t type, int width,
-                            int decimals)
-{
+int CompilerModel::addField(const char* fieldName, int table, std::uint32_t type, int width, int decimals) {
     FieldEntry* e = model.AddFieldEntry();
     e->name = fieldName;
     e->tableSlot = std::uint8_t(table);
@@ -52,8 +46,7 @@ int CompilerModel::addField(const char* fieldName, int table, std::uint32_t type
     return int(model.fieldCount()) - 1;
 }
 
-int CompilerModel::addCalculation(const char* calcName, std::uint32_t type)
-{
+int CompilerModel::addCalculation(const char* calcName, std::uint32_t type) {
     FieldEntry* e = model.AddFieldEntry();
     e->name = calcName;
     e->tableSlot = 255;
@@ -62,8 +55,7 @@ int CompilerModel::addCalculation(const char* calcName, std::uint32_t type)
     return int(model.fieldCount()) - 1;
 }
 
-Compiled CompilerModel::compile(const std::string& text, FieldEntry* entry)
-{
+Compiled CompilerModel::compile(const std::string& text, FieldEntry* entry) {
     Compiled c;
     c.error = compileExpression(model, text, c.out, entry);
     c.position = c.out.position;
@@ -74,30 +66,25 @@ Compiled CompilerModel::compile(const std::string& text, FieldEntry* entry)
     return c;
 }
 
-std::vector<int> opcodes(const std::vector<std::uint8_t>& code)
-{
+std::vector<int> opcodes(const std::vector<std::uint8_t>& code) {
     std::vector<int> ops;
     std::size_t i = 0;
     while (i < code.size()) {
         ops.push_back(code[i]);
-        if (code[i] == OpEnd)
-            break;
+        if (code[i] == OpEnd) break;
         std::size_t len = instructionLength(code.data() + i);
-        if (len == 0)
-            break;
+        if (len == 0) break;
         i += len;
     }
     return ops;
 }
 
-std::uint32_t callWord(const std::vector<std::uint8_t>& code, int n, int* argc)
-{
+std::uint32_t callWord(const std::vector<std::uint8_t>& code, int n, int* argc) {
     std::size_t i = 0;
     while (i < code.size() && code[i] != OpEnd) {
         if (code[i] == OpCallBuiltin || code[i] == OpCallUdf) {
             if (n-- == 0) {
-                if (argc)
-                    *argc = code[i + 5];
+                if (argc) *argc = code[i + 5];
                 return readU32(code.data() + i + 1);
             }
         }
@@ -106,8 +93,7 @@ std::uint32_t callWord(const std::vector<std::uint8_t>& code, int n, int* argc)
     return 0xFFFFFFFF;
 }
 
-FieldEntry* CompilerModel::define(const std::string& name, const std::string& text)
-{
+FieldEntry* CompilerModel::define(const std::string& name, const std::string& text) {
     FieldDefinitionRequest req;
     req.name = name;
     req.expression = text;

@@ -25,8 +25,7 @@ public:
 
     CKzComposite model;
     // Field indexes of the fixture.
-    int name = -1, amount = -1, paid = -1, due = -1, notes = -1, ordName = -1, qty = -1, stamp = -1,
-        clock = -1;
+    int name = -1, amount = -1, paid = -1, due = -1, notes = -1, ordName = -1, qty = -1, stamp = -1, clock = -1;
 
     int addTable(const char* alias, int level, int parent, bool scan = false);
     int addField(const char* name, int table, std::uint32_t type, int width, int decimals = 0);

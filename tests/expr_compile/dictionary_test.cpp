@@ -16,8 +16,7 @@ protected:
     CompilerModel m;
 };
 
-TEST_F(DictionaryTest, DeletingAFieldRenumbersAndFreesCode)
-{
+TEST_F(DictionaryTest, DeletingAFieldRenumbersAndFreesCode) {
     FieldEntry* a = m.define("A", "STR(QTY) + TTOC(CLOCK)");  // refers to fields 6 and 8
     FieldEntry* b = m.define("B", "QTY * 2");
     FieldEntry* c = m.define("C", "STAMP");
@@ -49,12 +48,10 @@ TEST_F(DictionaryTest, DeletingAFieldRenumbersAndFreesCode)
 
     // A deleted entry takes its validation along.
     m.model.DeleteFieldEntry(p, 1);
-    for (auto& up : m.model.fields)
-        EXPECT_EQ(validationSlot(m.model, up.get()) != nullptr, up.get() == q);
+    for (auto& up : m.model.fields) EXPECT_EQ(validationSlot(m.model, up.get()) != nullptr, up.get() == q);
 }
 
-TEST_F(DictionaryTest, BlankTests)
-{
+TEST_F(DictionaryTest, BlankTests) {
     struct Case {
         std::uint32_t type;
         std::vector<std::uint8_t> value;
@@ -96,8 +93,7 @@ TEST_F(DictionaryTest, BlankTests)
     EXPECT_EQ(blanks[0], 0);  // cut in place
 }
 
-TEST_F(DictionaryTest, PurgeRemovesUnusedDefinitionsAndWhatDependsOnThem)
-{
+TEST_F(DictionaryTest, PurgeRemovesUnusedDefinitionsAndWhatDependsOnThem) {
     FieldEntry* used = m.define("USED", "QTY + 1");
     m.define("UNUSED", "QTY + 2");
     m.define("ONUNUSED", "UNUSED * 2");
@@ -109,8 +105,7 @@ TEST_F(DictionaryTest, PurgeRemovesUnusedDefinitionsAndWhatDependsOnThem)
     EXPECT_EQ(m.model.GetFieldEntry(9), used);
 }
 
-TEST_F(DictionaryTest, UsedMarksSpreadThroughCode)
-{
+TEST_F(DictionaryTest, UsedMarksSpreadThroughCode) {
     FieldEntry* base = m.define("BASE", "QTY + 1");
     FieldEntry* prev = m.define("PREV", "AMOUNT * 3");
     FieldEntry* top = m.define("TOP", "BASE + PREVIOUS(PREV) + PAGENO()");

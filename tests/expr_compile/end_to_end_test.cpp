@@ -17,8 +17,7 @@ namespace {
 
 // The shared fixtures beside the source tree, when the test runner did not
 // name them.
-void ensureFixtureFolder()
-{
+void ensureFixtureFolder() {
     if (!std::getenv("KZ_FIXTURES")) {
         std::filesystem::path here(__FILE__);
         auto folder = here.parent_path().parent_path().parent_path().parent_path() / "shared" / "fixtures";
@@ -26,8 +25,7 @@ void ensureFixtureFolder()
     }
 }
 
-TEST(EndToEnd, CalculationsOverARealTable)
-{
+TEST(EndToEnd, CalculationsOverARealTable) {
     ensureFixtureFolder();
     CKzComposite model;
     model.dbCharsAnsi = 1;
@@ -63,8 +61,7 @@ TEST(EndToEnd, CalculationsOverARealTable)
         EXPECT_EQ(req.entry->valueType(), c.type) << c.text;
         calcs.push_back(req.entry);
     }
-    for (auto& f : model.fields)
-        f->fieldFlags |= kFfUsed;
+    for (auto& f : model.fields) f->fieldFlags |= kFfUsed;
     ASSERT_EQ(model.PrepareRecordAccess(0), 0);
 
     Interpreter interp;
@@ -77,11 +74,9 @@ TEST(EndToEnd, CalculationsOverARealTable)
             FieldEntry* e = calcs[i];
             ASSERT_NE(e->value, nullptr) << cases[i].name;
             std::uint32_t flags = 0;
-            ASSERT_EQ(interp.evaluate(e->code.data(), e->value, 0, &flags, nullptr), 0)
-                << cases[i].text;
+            ASSERT_EQ(interp.evaluate(e->code.data(), e->value, 0, &flags, nullptr), 0) << cases[i].text;
             if (cases[i].type == 0) {
-                if (record == 1)
-                    EXPECT_STREQ(e->textValue(), cases[i].first) << cases[i].text;
+                if (record == 1) EXPECT_STREQ(e->textValue(), cases[i].first) << cases[i].text;
             } else if (cases[i].type == kFfLogical) {
                 EXPECT_EQ(e->value[0] != 0, (record == 1 ? cases[i].firstNumber : cases[i].secondNumber) != 0)
                     << cases[i].text;

@@ -8,17 +8,14 @@
 namespace kz::expr {
 namespace {
 
-std::string prescanned(const std::string& text, int* result = nullptr)
-{
+std::string prescanned(const std::string& text, int* result = nullptr) {
     PrescannedText p;
     int r = prescanExpression(text, p);
-    if (result)
-        *result = r;
+    if (result) *result = r;
     return std::string(p.text, std::size_t(p.length));
 }
 
-TEST(Prescan, UpperCasesAndMarksOperatorsOutsideQuotes)
-{
+TEST(Prescan, UpperCasesAndMarksOperatorsOutsideQuotes) {
     struct Case {
         const char* in;
         const char* out;
@@ -37,8 +34,7 @@ TEST(Prescan, UpperCasesAndMarksOperatorsOutsideQuotes)
     }
 }
 
-TEST(Prescan, RecordsQuotedRegionsAndRefusesOpenOnes)
-{
+TEST(Prescan, RecordsQuotedRegionsAndRefusesOpenOnes) {
     PrescannedText p;
     ASSERT_EQ(prescanExpression("a + 'bc' + [d]", p), 0);
     ASSERT_EQ(p.regionCount, 2);
@@ -50,29 +46,25 @@ TEST(Prescan, RecordsQuotedRegionsAndRefusesOpenOnes)
     EXPECT_EQ(prescanExpression("[abc", p), kErrUnterminatedString);
 }
 
-TEST(Prescan, RefusesTextsBeyondTheWorkArea)
-{
+TEST(Prescan, RefusesTextsBeyondTheWorkArea) {
     PrescannedText p;
     EXPECT_EQ(prescanExpression(std::string(1023, 'A'), p), 0);
     EXPECT_EQ(prescanExpression(std::string(1024, 'A'), p), kErrTextOverflow);
     std::string many;
-    for (int i = 0; i < 200; ++i)
-        many += "'a'+";
+    for (int i = 0; i < 200; ++i) many += "'a'+";
     many += "1";
     EXPECT_EQ(prescanExpression(many, p), kErrTextOverflow);
 }
 
-TEST(NumberLiteral, DecimalsByteAndValue)
-{
+TEST(NumberLiteral, DecimalsByteAndValue) {
     struct Case {
         const char* in;
         bool ok;
         int decimals;
         double value;
     } cases[] = {
-        {"12", true, 0, 12},      {"12.", true, 1, 12},  {"12.50", true, 3, 12.5},
-        {".", true, 1, 0},        {".5", true, 2, 0.5},  {"1.2.3", false, 0, 0},
-        {"1E5", false, 0, 0},     {"", false, 0, 0},
+        {"12", true, 0, 12},  {"12.", true, 1, 12},   {"12.50", true, 3, 12.5}, {".", true, 1, 0},
+        {".5", true, 2, 0.5}, {"1.2.3", false, 0, 0}, {"1E5", false, 0, 0},     {"", false, 0, 0},
     };
     for (const auto& c : cases) {
         std::uint8_t d = 99;
@@ -85,8 +77,7 @@ TEST(NumberLiteral, DecimalsByteAndValue)
     }
 }
 
-TEST(DateLiterals, TwoDigitYearsWiden)
-{
+TEST(DateLiterals, TwoDigitYearsWiden) {
     std::string t = "X > {1/2/5} .AND. Y < {1/2/105} .OR. Z = {}";
     EXPECT_TRUE(expandDateLiterals(t, DateOrder::DayMonthYear, '/', 2026, false, 183));
     EXPECT_EQ(t, "X > {1/2/2005} .AND. Y < {1/2/105} .OR. Z = {}");
@@ -101,8 +92,7 @@ TEST(DateLiterals, TwoDigitYearsWiden)
     EXPECT_FALSE(expandDateYear(one, DateOrder::MonthDayYear, '/', 2026, false, 183));
 }
 
-TEST(DefinitionErrors, CodesWithoutTextShowSyntaxError)
-{
+TEST(DefinitionErrors, CodesWithoutTextShowSyntaxError) {
     EXPECT_EQ(definitionErrorText(3), "Syntax error");
     EXPECT_EQ(definitionErrorText(99), "Syntax error");
     EXPECT_EQ(definitionErrorText(68), "Default value must be a constant");
@@ -111,37 +101,76 @@ TEST(DefinitionErrors, CodesWithoutTextShowSyntaxError)
 
 // Every code of the table with the text the dialogs show for it, in both
 // editions (the SQL edition has its own 62 and texts for 63, 64 and 67).
-TEST(DefinitionErrors, TheWholeTableInBothEditions)
-{
+TEST(DefinitionErrors, TheWholeTableInBothEditions) {
     const char* texts[kDefinitionErrorCount] = {
-        "Syntax error", "Syntax error", "Too many arguments", nullptr, "Invalid argument",
-        "Required argument", "Invalid operation", nullptr, nullptr, "Calculation code overflow",
-        "Syntax stack overflow", "Unbalanced parenthesis", "Unrecognized name or operator",
-        "Unterminated string", nullptr, "Duplicate field name must have table alias qualifier", nullptr,
-        "Invalid number of arguments", "Function requires field name argument",
-        "Data directory does not exist", "Too many nested IIFs", "Use of invalid user function",
+        "Syntax error",
+        "Syntax error",
+        "Too many arguments",
+        nullptr,
+        "Invalid argument",
+        "Required argument",
+        "Invalid operation",
+        nullptr,
+        nullptr,
+        "Calculation code overflow",
+        "Syntax stack overflow",
+        "Unbalanced parenthesis",
+        "Unrecognized name or operator",
+        "Unterminated string",
+        nullptr,
+        "Duplicate field name must have table alias qualifier",
+        nullptr,
+        "Invalid number of arguments",
+        "Function requires field name argument",
+        "Data directory does not exist",
+        "Too many nested IIFs",
+        "Use of invalid user function",
         "Cannot query on running total if any totals are pre-processed",
-        "Can query only on highest level pre-processed totals", "Insufficient memory",
-        "Calculation buffer overflow", "Type cannot be changed. Field used in query",
-        "Cannot use page total field to control line printing", "Unsupported totals sort",
+        "Can query only on highest level pre-processed totals",
+        "Insufficient memory",
+        "Calculation buffer overflow",
+        "Type cannot be changed. Field used in query",
+        "Cannot use page total field to control line printing",
+        "Unsupported totals sort",
         "Cannot sort or group on running-total-related field",
-        "Cannot skip if linking field is total-related", "Cannot sort or group on page number field",
-        "Cannot link with page number field", "Cannot query on page number field",
+        "Cannot skip if linking field is total-related",
+        "Cannot sort or group on page number field",
+        "Cannot link with page number field",
+        "Cannot query on page number field",
         "Cannot link with composite record number field",
         "Cannot query on composite record number field",
-        "Cannot sort on composite record number field", "Cannot sort or group on memo field",
-        "Cannot link with memo field", "Cannot sort or group on PREVIOUS()-related field",
-        "Cannot sort on self-referencing field", "Type cannot be changed. Field is linking field",
-        "Type cannot be changed. Field is totaled", "Circular calculations. Cannot evaluate %s",
-        "Not a valid report field name", "Field name already used", "Name in use",
-        "No opening parenthesis", "Invalid argument name", "No closing parenthesis",
-        "Invalid function name", "Argument name in use", "Missing argument",
-        "First four characters of name not unique", "User function used in linking field '%s'",
-        "Invalid date value", "Illegal use of QUERY()", "Cannot use QUERY() in a user-defined function",
-        "QUERY() used indirectly", "Function used in another function cannot contain QUERY()",
+        "Cannot sort on composite record number field",
+        "Cannot sort or group on memo field",
+        "Cannot link with memo field",
+        "Cannot sort or group on PREVIOUS()-related field",
+        "Cannot sort on self-referencing field",
+        "Type cannot be changed. Field is linking field",
+        "Type cannot be changed. Field is totaled",
+        "Circular calculations. Cannot evaluate %s",
+        "Not a valid report field name",
+        "Field name already used",
+        "Name in use",
+        "No opening parenthesis",
+        "Invalid argument name",
+        "No closing parenthesis",
+        "Invalid function name",
+        "Argument name in use",
+        "Missing argument",
+        "First four characters of name not unique",
+        "User function used in linking field '%s'",
+        "Invalid date value",
+        "Illegal use of QUERY()",
+        "Cannot use QUERY() in a user-defined function",
+        "QUERY() used indirectly",
+        "Function used in another function cannot contain QUERY()",
         "Function used in the query cannot contain QUERY()",
-        "Change would cause invalid running total query", "Field is no longer in database", nullptr,
-        nullptr, "Condition cannot depend on a total", "Condition cannot be memo field", nullptr,
+        "Change would cause invalid running total query",
+        "Field is no longer in database",
+        nullptr,
+        nullptr,
+        "Condition cannot depend on a total",
+        "Condition cannot be memo field",
+        nullptr,
         "Default value must be a constant",
     };
     for (int code = 0; code < kDefinitionErrorCount; ++code) {

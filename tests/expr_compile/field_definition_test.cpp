@@ -13,8 +13,7 @@ protected:
 
     // Prepares and applies; answers the prepare code.
     int define(const std::string& name, const std::string& text, FieldEntry** entry = nullptr,
-               std::uint8_t kind = DefCalculation, int* affected = nullptr)
-    {
+               std::uint8_t kind = DefCalculation, int* affected = nullptr) {
         FieldDefinitionRequest req;
         req.kind = kind;
         req.name = name;
@@ -22,23 +21,18 @@ protected:
         req.entry = entry ? *entry : nullptr;
         int count = 0;
         int err = prepareFieldDefinition(m.model, req, count);
-        if (affected)
-            *affected = count;
+        if (affected) *affected = count;
         lastNameInError = req.nameInError;
         lastPosition = req.errorPosition;
         lastStatus = req.status;
-        if (err)
-            return err;
+        if (err) return err;
         applyFieldDefinition(m.model, req);
-        if (entry)
-            *entry = req.entry;
+        if (entry) *entry = req.entry;
         return 0;
     }
-    FieldEntry* byName(const char* name)
-    {
+    FieldEntry* byName(const char* name) {
         for (auto& up : m.model.fields)
-            if (up->name == name && !up->isDuplicate())
-                return up.get();
+            if (up->name == name && !up->isDuplicate()) return up.get();
         return nullptr;
     }
     std::string lastNameInError;
@@ -46,18 +40,20 @@ protected:
     int lastStatus = 0;
 };
 
-TEST_F(FieldDefinitionTest, NameRules)
-{
+TEST_F(FieldDefinitionTest, NameRules) {
     struct Case {
         const char* name;
         int code;
     } cases[] = {
-        {"TRUE", kErrInvalidFieldName}, {"Or", kErrInvalidFieldName},  {"1ST", kErrInvalidFieldName},
-        {"A B", kErrInvalidFieldName},  {"", kErrInvalidFieldName},     {"amount", kErrFieldNameUsed},
+        {"TRUE", kErrInvalidFieldName},
+        {"Or", kErrInvalidFieldName},
+        {"1ST", kErrInvalidFieldName},
+        {"A B", kErrInvalidFieldName},
+        {"", kErrInvalidFieldName},
+        {"amount", kErrFieldNameUsed},
         {"NET_2", 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(checkFieldName(m.model, c.name, nullptr), c.code) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(checkFieldName(m.model, c.name, nullptr), c.code) << c.name;
 
     FieldEntry* total = nullptr;
     ASSERT_EQ(define("Total", "AMOUNT * 2", &total), 0);
@@ -67,8 +63,7 @@ TEST_F(FieldDefinitionTest, NameRules)
     EXPECT_EQ(lastStatus, kDefConcernsName);
 }
 
-TEST_F(FieldDefinitionTest, NewCalculationIsCompiledSizedAndPadded)
-{
+TEST_F(FieldDefinitionTest, NewCalculationIsCompiledSizedAndPadded) {
     FieldEntry* e = nullptr;
     ASSERT_EQ(define("NET", "AMOUNT * 2   ", &e), 0);
     ASSERT_NE(e, nullptr);
@@ -88,32 +83,31 @@ TEST_F(FieldDefinitionTest, NewCalculationIsCompiledSizedAndPadded)
     EXPECT_EQ(byName("BAD"), nullptr);  // nothing is left behind
 }
 
-TEST_F(FieldDefinitionTest, StoredTextsAreUpperCasedOutsideQuotes)
-{
+TEST_F(FieldDefinitionTest, StoredTextsAreUpperCasedOutsideQuotes) {
     FieldEntry* e = nullptr;
     ASSERT_EQ(define("LABEL", "trim(cust->name) + ' and ' + [Mixed Case]", &e), 0);
-    EXPECT_EQ(e->exprText.substr(0, 41), "TRIM(CUST->NAME) + '\xB7" "and\xB7' + [Mixed\xB7" "Case]");
+    EXPECT_EQ(e->exprText.substr(0, 41),
+              "TRIM(CUST->NAME) + '\xB7"
+              "and\xB7' + [Mixed\xB7"
+              "Case]");
     // The stored text compiles to the same code.
     EXPECT_EQ(m.compile(e->exprText).code, e->code);
 }
 
-TEST_F(FieldDefinitionTest, CircularDefinitionsAreRefused)
-{
+TEST_F(FieldDefinitionTest, CircularDefinitionsAreRefused) {
     FieldEntry* a = nullptr;
     ASSERT_EQ(define("A", "AMOUNT", &a), 0);
     ASSERT_EQ(define("B", "A + 1"), 0);
     std::vector<std::uint8_t> before = a->code;
     EXPECT_EQ(define("A", "B + 1", &a), kErrCircular);
     EXPECT_EQ(lastNameInError, "B");
-    EXPECT_EQ(definitionErrorMessage(kErrCircular, lastNameInError),
-              "Circular calculations. Cannot evaluate B");
+    EXPECT_EQ(definitionErrorMessage(kErrCircular, lastNameInError), "Circular calculations. Cannot evaluate B");
     EXPECT_EQ(a->code, before);  // the failed prepare restored the entry
     // A calculation may refer to itself.
     EXPECT_EQ(define("RUN", "RUN + 1"), 0);
 }
 
-TEST_F(FieldDefinitionTest, TypeChangesOfUsedFieldsAreChecked)
-{
+TEST_F(FieldDefinitionTest, TypeChangesOfUsedFieldsAreChecked) {
     FieldEntry* c = nullptr;
     ASSERT_EQ(define("C", "AMOUNT", &c), 0);
     // Totaled.
@@ -133,8 +127,7 @@ TEST_F(FieldDefinitionTest, TypeChangesOfUsedFieldsAreChecked)
     EXPECT_EQ(c->valueType(), 0u);
 }
 
-TEST_F(FieldDefinitionTest, UsesOfTheFieldElsewhereAreChecked)
-{
+TEST_F(FieldDefinitionTest, UsesOfTheFieldElsewhereAreChecked) {
     FieldEntry* c = nullptr;
     ASSERT_EQ(define("C", "AMOUNT", &c), 0);
     int index = m.model.GetFieldIndex(c);
@@ -144,15 +137,10 @@ TEST_F(FieldDefinitionTest, UsesOfTheFieldElsewhereAreChecked)
         const char* text;
         int code;
     } cases[] = {
-        {"PAGENO() + AMOUNT", kErrSortPageNumber},
-        {"RECNO()", kErrSortRecordNumber},
-        {"NOTES", kErrSortMemo},
-        {"PREVIOUS(AMOUNT)", kErrSortPrevious},
-        {"C + 1", kErrSortSelfReference},
-        {"AMOUNT * 2", 0},
+        {"PAGENO() + AMOUNT", kErrSortPageNumber}, {"RECNO()", kErrSortRecordNumber}, {"NOTES", kErrSortMemo},
+        {"PREVIOUS(AMOUNT)", kErrSortPrevious},    {"C + 1", kErrSortSelfReference},  {"AMOUNT * 2", 0},
     };
-    for (const auto& k : cases)
-        EXPECT_EQ(define("C", k.text, &c), k.code) << k.text;
+    for (const auto& k : cases) EXPECT_EQ(define("C", k.text, &c), k.code) << k.text;
     uses.isSortOrGroupField = nullptr;
 
     // A linking field.
@@ -166,8 +154,7 @@ TEST_F(FieldDefinitionTest, UsesOfTheFieldElsewhereAreChecked)
     uses.isUsedByQuery = nullptr;
 }
 
-TEST_F(FieldDefinitionTest, AffectedDefinitionsAreCountedAndCancelRestoresThem)
-{
+TEST_F(FieldDefinitionTest, AffectedDefinitionsAreCountedAndCancelRestoresThem) {
     FieldEntry* base = nullptr;
     ASSERT_EQ(define("BASE", "AMOUNT", &base), 0);
     ASSERT_EQ(define("U1", "BASE + 1"), 0);
@@ -199,8 +186,7 @@ TEST_F(FieldDefinitionTest, AffectedDefinitionsAreCountedAndCancelRestoresThem)
     EXPECT_FALSE(byName("U3")->code.empty());
 }
 
-TEST_F(FieldDefinitionTest, RenameThroughADefinitionRewritesItsUsers)
-{
+TEST_F(FieldDefinitionTest, RenameThroughADefinitionRewritesItsUsers) {
     FieldEntry* total = nullptr;
     ASSERT_EQ(define("TOTAL", "AMOUNT * 2", &total), 0);
     ASSERT_EQ(define("USER", "TOTAL + 1"), 0);
@@ -224,8 +210,7 @@ TEST_F(FieldDefinitionTest, RenameThroughADefinitionRewritesItsUsers)
     EXPECT_EQ(t->totalCondText.substr(0, 9), "NET > 10 ");
 }
 
-TEST_F(FieldDefinitionTest, ParametersConditionsAndChecks)
-{
+TEST_F(FieldDefinitionTest, ParametersConditionsAndChecks) {
     EXPECT_EQ(define("P", "2*3", nullptr, DefParameter), kErrDefaultNotConstant);
     FieldEntry* p = nullptr;
     ASSERT_EQ(define("P", "6", &p, DefParameter), 0);
@@ -260,8 +245,7 @@ TEST_F(FieldDefinitionTest, ParametersConditionsAndChecks)
 // keys: an ordinary link refuses a change between character and a number
 // or date, a record-number link refuses every change, a scan takes any.
 // An accepted change gives the link the key type of the new result.
-TEST_F(FieldDefinitionTest, LinkFieldTypeChangesAndKeyTypes)
-{
+TEST_F(FieldDefinitionTest, LinkFieldTypeChangesAndKeyTypes) {
     FieldEntry* c = nullptr;
     ASSERT_EQ(define("C", "AMOUNT", &c), 0);
     TableSlot* ord = m.model.Slot(1);
@@ -272,13 +256,13 @@ TEST_F(FieldDefinitionTest, LinkFieldTypeChangesAndKeyTypes)
         int code;
         char key;  // the link's key type afterwards (0: none given yet)
     } cases[] = {
-        {0, "CUST->NAME", kErrTypeLinking, 0},     // number to character, ordinary link
-        {0, "DUE", 0, 'D'},                        // number to date: both keyed
+        {0, "CUST->NAME", kErrTypeLinking, 0},  // number to character, ordinary link
+        {0, "DUE", 0, 'D'},                     // number to date: both keyed
         {0, "AMOUNT", 0, 'N'},
-        {kRelScan, "CUST->NAME", 0, 'C'},           // a scan compares no key
+        {kRelScan, "CUST->NAME", 0, 'C'},  // a scan compares no key
         {kRelScan, "AMOUNT", 0, 'N'},
         {kRelScan | kRelRecordNumber, "DUE", kErrTypeLinking, 'N'},
-        {0, "AMOUNT * 2", 0, 'N'},                 // no type change: key type kept
+        {0, "AMOUNT * 2", 0, 'N'},  // no type change: key type kept
     };
     for (const auto& k : cases) {
         ord->relationFlags = k.relation;
@@ -294,8 +278,7 @@ TEST_F(FieldDefinitionTest, LinkFieldTypeChangesAndKeyTypes)
 // running-total query while the report has pre-processed totals; a grand
 // Count or Sum is always allowed, and the query code's own hook decides
 // when it is there.
-TEST_F(FieldDefinitionTest, RunningTotalQueryCheck)
-{
+TEST_F(FieldDefinitionTest, RunningTotalQueryCheck) {
     auto addTotal = [&](const char* name, std::uint8_t kind, std::uint8_t level, bool pre) {
         FieldEntry* t = m.model.AddFieldEntry();
         t->name = name;
@@ -332,8 +315,7 @@ TEST_F(FieldDefinitionTest, RunningTotalQueryCheck)
 
 // When a calculation moves to another table, texts that name it through
 // the old table's alias take the new one, and still compile.
-TEST_F(FieldDefinitionTest, MovedCalculationKeepsItsQualifiedUsers)
-{
+TEST_F(FieldDefinitionTest, MovedCalculationKeepsItsQualifiedUsers) {
     FieldEntry* x = nullptr;
     ASSERT_EQ(define("X", "ORD->QTY", &x), 0);
     ASSERT_EQ(x->tableSlot, 1);
@@ -347,8 +329,7 @@ TEST_F(FieldDefinitionTest, MovedCalculationKeepsItsQualifiedUsers)
 
 // A shorter character result is measured again in the calculations that
 // join it, down the whole chain, without touching their own formats.
-TEST_F(FieldDefinitionTest, CharacterUsersAreMeasuredAgain)
-{
+TEST_F(FieldDefinitionTest, CharacterUsersAreMeasuredAgain) {
     auto length = [](const FieldEntry* e) { return e->resultSizeLow + 256 * e->resultSizeHigh; };
     FieldEntry* base = nullptr;
     ASSERT_EQ(define("BASE", "CUST->NAME", &base), 0);
@@ -365,8 +346,7 @@ TEST_F(FieldDefinitionTest, CharacterUsersAreMeasuredAgain)
     EXPECT_EQ(top->displayWidth, 40);
 }
 
-TEST_F(FieldDefinitionTest, LinkFieldsAreValidRefusesWhatCannotBeAKey)
-{
+TEST_F(FieldDefinitionTest, LinkFieldsAreValidRefusesWhatCannotBeAKey) {
     TableSlot* ord = m.model.Slot(1);
     struct Case {
         int field;

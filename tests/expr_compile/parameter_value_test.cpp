@@ -7,8 +7,7 @@
 namespace kz::expr::test {
 namespace {
 
-TEST(ParameterValue, TypedValuesBecomeConstantsThatReadBack)
-{
+TEST(ParameterValue, TypedValuesBecomeConstantsThatReadBack) {
     CompilerModel m;
     struct Case {
         std::uint32_t type;
@@ -45,8 +44,7 @@ TEST(ParameterValue, TypedValuesBecomeConstantsThatReadBack)
     }
 }
 
-TEST(ParameterValue, TextsHoldingEveryDelimiterAreJoinedPieces)
-{
+TEST(ParameterValue, TextsHoldingEveryDelimiterAreJoinedPieces) {
     EXPECT_EQ(quoteTextLiteral("plain"), "'plain'");
     EXPECT_EQ(quoteTextLiteral("it's"), "\"it's\"");
     EXPECT_EQ(quoteTextLiteral("'\"]"), "\"'\" + '\"]'");

@@ -15,8 +15,7 @@ protected:
     CompilerModel m;
 };
 
-TEST_F(ParserTest, PrecedenceAndTypeRulesGiveTheExpectedCode)
-{
+TEST_F(ParserTest, PrecedenceAndTypeRulesGiveTheExpectedCode) {
     struct Case {
         const char* text;
         std::vector<int> ops;
@@ -70,8 +69,7 @@ TEST_F(ParserTest, PrecedenceAndTypeRulesGiveTheExpectedCode)
     }
 }
 
-TEST_F(ParserTest, CallWordsCarryCodeLogicalBitAndArgumentCount)
-{
+TEST_F(ParserTest, CallWordsCarryCodeLogicalBitAndArgumentCount) {
     struct Case {
         const char* text;
         std::uint32_t word;
@@ -99,8 +97,7 @@ TEST_F(ParserTest, CallWordsCarryCodeLogicalBitAndArgumentCount)
     }
 }
 
-TEST_F(ParserTest, IifJumpOffsetsCountFromTheOffsetField)
-{
+TEST_F(ParserTest, IifJumpOffsetsCountFromTheOffsetField) {
     Compiled r = m.compile("IIF(PAID, 1, 2)");
     ASSERT_EQ(r.error, 0);
     // PAID (5 bytes), then 39 with its offset at byte 6.
@@ -111,8 +108,7 @@ TEST_F(ParserTest, IifJumpOffsetsCountFromTheOffsetField)
     EXPECT_EQ(r.code[35], OpCallBuiltin);
 }
 
-TEST_F(ParserTest, ConstantsAreLaidOutAsTheCodeFormatSays)
-{
+TEST_F(ParserTest, ConstantsAreLaidOutAsTheCodeFormatSays) {
     Compiled r = m.compile("'A B' + '' + 12.50");
     EXPECT_EQ(r.error, kErrInvalidOperation);  // text and number do not mix
 
@@ -135,16 +131,14 @@ TEST_F(ParserTest, ConstantsAreLaidOutAsTheCodeFormatSays)
     EXPECT_EQ(readU32(r.code.data() + 1), 301u);
 }
 
-TEST_F(ParserTest, PreviousMarksTheFieldAndRefusesExpressions)
-{
+TEST_F(ParserTest, PreviousMarksTheFieldAndRefusesExpressions) {
     FieldEntry* amount = m.model.GetFieldEntry(m.amount);
     EXPECT_FALSE(amount->fieldFlags & kFfKeepPrevious);
     ASSERT_EQ(m.compile("PREVIOUS(AMOUNT)").error, 0);
     EXPECT_TRUE(amount->fieldFlags & kFfKeepPrevious);
 }
 
-TEST_F(ParserTest, CompileErrorsWithTheirPositions)
-{
+TEST_F(ParserTest, CompileErrorsWithTheirPositions) {
     struct Case {
         std::string text;
         int error;
@@ -200,16 +194,13 @@ TEST_F(ParserTest, CompileErrorsWithTheirPositions)
     m.model.GetFieldEntry(m.qty)->useFlags &= ~0x08u;
 }
 
-TEST_F(ParserTest, NestingLimits)
-{
+TEST_F(ParserTest, NestingLimits) {
     m.addField("P", 0, kFfLogical, 1);
     auto nested = [](int n) {
         std::string t;
-        for (int i = 0; i < n; ++i)
-            t += "IIF(P,";
+        for (int i = 0; i < n; ++i) t += "IIF(P,";
         t += "1";
-        for (int i = 0; i < n; ++i)
-            t += ",2)";
+        for (int i = 0; i < n; ++i) t += ",2)";
         return t;
     };
     EXPECT_EQ(m.compile(nested(100)).error, 0);
@@ -219,21 +210,18 @@ TEST_F(ParserTest, NestingLimits)
     // clean error, never an overrun.
     auto inlist = [](int n) {
         std::string t = "INLIST(AMOUNT";
-        for (int i = 0; i < n; ++i)
-            t += ",1";
+        for (int i = 0; i < n; ++i) t += ",1";
         return t + ")";
     };
     EXPECT_EQ(m.compile(inlist(150)).error, 0);
     EXPECT_EQ(m.compile(inlist(300)).error, kErrStackOverflow);
 
     std::string big = "1";
-    for (int i = 0; i < 450; ++i)
-        big += "+1";
+    for (int i = 0; i < 450; ++i) big += "+1";
     EXPECT_EQ(m.compile(big).error, kErrCodeOverflow);
 }
 
-TEST_F(ParserTest, FieldAndKeywordNamesResolveInOrder)
-{
+TEST_F(ParserTest, FieldAndKeywordNamesResolveInOrder) {
     // A field named D hides the date-part keyword D.
     int d = m.addField("D", 0, kFfNumeric, 3);
     Compiled r = m.compile("D + 1");

@@ -11,8 +11,7 @@ protected:
     CompilerModel m;
 
     // A calculation with its stored text and compiled code.
-    FieldEntry* calc(const char* name, const std::string& text)
-    {
+    FieldEntry* calc(const char* name, const std::string& text) {
         int i = m.addCalculation(name);
         FieldEntry* e = m.model.GetFieldEntry(i);
         Compiled r = m.compile(text, e);
@@ -24,8 +23,7 @@ protected:
     }
 };
 
-TEST_F(RenameTest, AliasRenameKeepsTheStoredLength)
-{
+TEST_F(RenameTest, AliasRenameKeepsTheStoredLength) {
     FieldEntry* e = calc("C", "CUST->AMOUNT + AMOUNT       ");
     m.model.Slot(0)->alias = "CLIENT";
     renameInExpressions(m.model, RenameAlias, -1, 0, "CUST", "CLIENT");
@@ -33,8 +31,7 @@ TEST_F(RenameTest, AliasRenameKeepsTheStoredLength)
     EXPECT_EQ(m.model.Slot(0)->alias, "CLIENT");
 }
 
-TEST_F(RenameTest, FieldRenameRewritesEveryReferenceAndGrowsWhenItMust)
-{
+TEST_F(RenameTest, FieldRenameRewritesEveryReferenceAndGrowsWhenItMust) {
     FieldEntry* total = calc("TOTAL", "AMOUNT * 2");
     int totalIndex = m.model.GetFieldIndex(total);
     FieldEntry* user = calc("USER", "TOTAL + Total + CUST->AMOUNT");
@@ -49,8 +46,7 @@ TEST_F(RenameTest, FieldRenameRewritesEveryReferenceAndGrowsWhenItMust)
     EXPECT_EQ(user->exprText, "GRANDTOTAL + GRANDTOTAL + CUST->AMOUNT");
 }
 
-TEST_F(RenameTest, QualifyingAddsTheAlias)
-{
+TEST_F(RenameTest, QualifyingAddsTheAlias) {
     FieldEntry* e = calc("C", "QTY * 2 + ORD->QTY          ");
     renameInExpressions(m.model, RenameField, m.qty, -1, "QTY", "");
     EXPECT_EQ(e->exprText, "ORD->QTY * 2 + ORD->QTY     ");

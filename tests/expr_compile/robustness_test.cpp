@@ -12,15 +12,19 @@
 namespace kz::expr::test {
 namespace {
 
-TEST(Robustness, RandomTextsGiveAnErrorOrVerifiedCode)
-{
+TEST(Robustness, RandomTextsGiveAnErrorOrVerifiedCode) {
     CompilerModel m;
-    const char* pieces[] = {"AMOUNT", "QTY", "CUST->NAME", "NOTES", "DUE", "PAID", "STAMP", "CLOCK",
-                            "1", "2.5", "'a'", "''", "\"b c\"", "[x]", "{01/02/2005}", "{10:30}",
-                            "{}", "+", "-", "*", "/", "^", "%", "$", "=", "<>", "#", "<", ">=",
-                            ".AND.", ".OR.", ".NOT.", ".T.", "(", ")", ",", "IIF(", "CASE(",
-                            "INLIST(", "STR(", "DATE()", "PREVIOUS(", "DTEADD(", "DAY", "HH:MM",
-                            "RECNO(", "ORD", "'", "!", "->", "\\", "QUERY()"};
+    const char* pieces[] = {"AMOUNT",  "QTY",       "CUST->NAME", "NOTES",   "DUE",
+                            "PAID",    "STAMP",     "CLOCK",      "1",       "2.5",
+                            "'a'",     "''",        "\"b c\"",    "[x]",     "{01/02/2005}",
+                            "{10:30}", "{}",        "+",          "-",       "*",
+                            "/",       "^",         "%",          "$",       "=",
+                            "<>",      "#",         "<",          ">=",      ".AND.",
+                            ".OR.",    ".NOT.",     ".T.",        "(",       ")",
+                            ",",       "IIF(",      "CASE(",      "INLIST(", "STR(",
+                            "DATE()",  "PREVIOUS(", "DTEADD(",    "DAY",     "HH:MM",
+                            "RECNO(",  "ORD",       "'",          "!",       "->",
+                            "\\",      "QUERY()"};
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> pick(0, int(std::size(pieces)) - 1);
     std::uniform_int_distribution<int> count(1, 14);

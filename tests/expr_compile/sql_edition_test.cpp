@@ -19,8 +19,7 @@ protected:
     bool checkedAsCalculation = false;
     int checkAnswer = 0;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         setCompilerEdition(m.model, Edition::Sql);
         compileState(m.model).sqlExpCheck = [this](std::string_view text, FieldEntry*, bool calc) {
             checked = std::string(text);
@@ -28,16 +27,14 @@ protected:
             return checkAnswer;
         };
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         compileState(m.model).sqlExpCheck = nullptr;
         compileState(m.model).userSqlStatement = false;
         setCompilerEdition(m.model, Edition::Xbase);
     }
 };
 
-TEST_F(SqlEditionTest, SqlExpStandsAloneAndTakesTheDeclaredType)
-{
+TEST_F(SqlEditionTest, SqlExpStandsAloneAndTakesTheDeclaredType) {
     FieldEntry* calc = m.model.GetFieldEntry(m.addCalculation("TOTALX", kFfNumeric));
     compileState(m.model).sqlKind = 1;
     Compiled ok = m.compile("SQLEXP('SUM(a b)')", calc);
@@ -58,10 +55,8 @@ TEST_F(SqlEditionTest, SqlExpStandsAloneAndTakesTheDeclaredType)
         int answer;  // of the data source
         int code;
     } cases[] = {
-        {"SQLEXP('x') + 1", false, 0, kErrSyntax},
-        {"1 + SQLEXP('x')", false, 0, kErrSyntax},
-        {"SQLEXP(CUST.NAME)", false, 0, kErrSyntax},
-        {"SQLEXP('x')", true, 0, kErrSqlExpUserSql},
+        {"SQLEXP('x') + 1", false, 0, kErrSyntax},   {"1 + SQLEXP('x')", false, 0, kErrSyntax},
+        {"SQLEXP(CUST.NAME)", false, 0, kErrSyntax}, {"SQLEXP('x')", true, 0, kErrSqlExpUserSql},
         {"SQLEXP('bad')", false, 777, 777},
     };
     for (const auto& c : cases) {
@@ -74,23 +69,21 @@ TEST_F(SqlEditionTest, SqlExpStandsAloneAndTakesTheDeclaredType)
     }
 }
 
-TEST_F(SqlEditionTest, SqlExpIsRefusedInUserFunctions)
-{
+TEST_F(SqlEditionTest, SqlExpIsRefusedInUserFunctions) {
     UdfEntry& f = modelUdfs(m.model).add();
     int position = 0;
     EXPECT_EQ(compileUdf(m.model, f, "SQLF(N_X)", "SQLEXP('x')", position), kErrSqlExpInUdf);
     EXPECT_EQ(position, 1);
 }
 
-TEST_F(SqlEditionTest, SeveralTablesBelongToTheMaster)
-{
+TEST_F(SqlEditionTest, SeveralTablesBelongToTheMaster) {
     Compiled r = m.compile("CUST.AMOUNT + ORD.QTY");
     ASSERT_EQ(r.error, 0);
     EXPECT_EQ(r.out.homeTable, 0);
     setCompilerEdition(m.model, Edition::Xbase);
     Compiled x = m.compile("CUST->AMOUNT + ORD->QTY");
     ASSERT_EQ(x.error, 0);
-    EXPECT_EQ(x.out.homeTable, 1);  // the scanned related table
+    EXPECT_EQ(x.out.homeTable, 1);                 // the scanned related table
     EXPECT_NE(m.compile("SQLEXP('x')").error, 0);  // no such function here
 }
 
@@ -102,8 +95,7 @@ namespace {
 
 // A redefinition that cannot be translated into SQL may not reach a join
 // field (attribute 0x1000) that is not left to the data source.
-TEST_F(SqlEditionTest, UntranslatableChangeOfAJoinField)
-{
+TEST_F(SqlEditionTest, UntranslatableChangeOfAJoinField) {
     auto define = [&](const char* name, const char* text, FieldEntry* entry) {
         FieldDefinitionRequest req;
         req.name = name;
@@ -111,8 +103,7 @@ TEST_F(SqlEditionTest, UntranslatableChangeOfAJoinField)
         req.entry = entry;
         int affected = 0;
         int rc = prepareFieldDefinition(m.model, req, affected);
-        if (rc == 0)
-            applyFieldDefinition(m.model, req);
+        if (rc == 0) applyFieldDefinition(m.model, req);
         return std::pair{rc, req.entry};
     };
     auto [rc1, base] = define("BASE", "CUST.AMOUNT", nullptr);
@@ -132,8 +123,7 @@ TEST_F(SqlEditionTest, UntranslatableChangeOfAJoinField)
 
 // A join column may not become a memo, page-number or record-number
 // value; a logical one is allowed.
-TEST_F(SqlEditionTest, JoinColumnsRefuseWhatCannotBeJoined)
-{
+TEST_F(SqlEditionTest, JoinColumnsRefuseWhatCannotBeJoined) {
     FieldDefinitionRequest first;
     first.name = "JK";
     first.expression = "CUST.AMOUNT";
@@ -158,8 +148,7 @@ TEST_F(SqlEditionTest, JoinColumnsRefuseWhatCannotBeJoined)
         req.expression = c.text;
         req.entry = jk;
         EXPECT_EQ(prepareFieldDefinition(m.model, req, affected), c.code) << c.text;
-        if (c.code == 0)
-            cancelFieldDefinition(m.model, req);
+        if (c.code == 0) cancelFieldDefinition(m.model, req);
     }
     fieldUseQueries(m.model).isJoinColumn = nullptr;
 }

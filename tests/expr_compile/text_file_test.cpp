@@ -19,13 +19,10 @@ protected:
         {"letters.txt", {"INTRO", "BODY"}},
         {"short.txt", {"INTRO"}},
     };
-    void SetUp() override
-    {
-        textFileService(m.model).open = [this](CKzComposite& model, const std::string& path,
-                                                const std::string&) {
+    void SetUp() override {
+        textFileService(m.model).open = [this](CKzComposite& model, const std::string& path, const std::string&) {
             auto it = blocks.find(path);
-            if (it == blocks.end())
-                return 3170;
+            if (it == blocks.end()) return 3170;
             for (const auto& name : it->second) {
                 FieldEntry* e = model.AddFieldEntry();
                 e->name = name;
@@ -36,26 +33,20 @@ protected:
             return 0;
         };
     }
-    int change(const std::string& path, const std::string& alias, int* count = nullptr,
-               int* inError = nullptr)
-    {
+    int change(const std::string& path, const std::string& alias, int* count = nullptr, int* inError = nullptr) {
         TextFileRequest req;
         req.path = path;
         req.alias = alias;
         int n = 0;
         int rc = checkTextFileChange(m.model, req, n);
-        if (count)
-            *count = n;
-        if (inError)
-            *inError = req.fieldInError;
-        if (rc == 0)
-            applyTextFileChange(m.model, req);
+        if (count) *count = n;
+        if (inError) *inError = req.fieldInError;
+        if (rc == 0) applyTextFileChange(m.model, req);
         return rc;
     }
 };
 
-TEST_F(TextFileTest, AttachRenameChangeAndDetach)
-{
+TEST_F(TextFileTest, AttachRenameChangeAndDetach) {
     int inError = 0;
     EXPECT_EQ(change("letters.txt", "cust", nullptr, &inError), 3113);
     EXPECT_EQ(inError, 2);
@@ -81,8 +72,7 @@ TEST_F(TextFileTest, AttachRenameChangeAndDetach)
     ASSERT_EQ(change("short.txt", "DOC", &count), 0);
     EXPECT_EQ(count, 2);
     bool mainLeft = false;
-    for (auto& f : m.model.fields)
-        mainLeft |= f->name == "MAIN";
+    for (auto& f : m.model.fields) mainLeft |= f->name == "MAIN";
     EXPECT_FALSE(mainLeft);
     (void)body;
     EXPECT_EQ(m.compile("DOC->INTRO").error, 0);

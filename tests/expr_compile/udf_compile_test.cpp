@@ -13,8 +13,7 @@ protected:
     CompilerModel m;
     UdfList udfs;
 
-    UdfEntry& add(const char* name, std::vector<std::uint8_t> args, std::uint8_t result)
-    {
+    UdfEntry& add(const char* name, std::vector<std::uint8_t> args, std::uint8_t result) {
         UdfEntry& f = udfs.add();
         f.name = name;
         f.argumentTypes = std::move(args);
@@ -25,23 +24,21 @@ protected:
     void SetUp() override { setCompilerUdfList(m.model, &udfs); }
 };
 
-TEST_F(UdfCompileTest, NamesResolveBuiltinsFirstThenFunctionsThenAbbreviations)
-{
+TEST_F(UdfCompileTest, NamesResolveBuiltinsFirstThenFunctionsThenAbbreviations) {
     UdfEntry& capx = add("CAPFX", {1, 4}, 4);
     UdfEntry& tax = add("TAX", {1, 1}, 1);
     UdfEntry& mon = add("MONTHLY", {1, 7}, 1);
     UdfEntry& upper = add("UPPER", {1, 4}, 4);
     struct Case {
         const char* text;
-        int op;        // the call opcode
-        int code;      // built-in row or function id
+        int op;    // the call opcode
+        int code;  // built-in row or function id
     } cases[] = {
-        {"CAPF('a')", OpCallBuiltin, 61},           // CAPFIRST wins the abbreviation
-        {"CAPFX('a')", OpCallUdf, capx.id},          // an exact function name
-        {"TAX(AMOUNT)", OpCallUdf, tax.id},
-        {"MONTHLY(DUE)", OpCallUdf, mon.id},
-        {"MONT(DUE)", OpCallBuiltin, 25},            // MONTH before MONTHLY
-        {"UPPER('a')", OpCallBuiltin, 10},           // a function named like a built-in is never reached
+        {"CAPF('a')", OpCallBuiltin, 61},    // CAPFIRST wins the abbreviation
+        {"CAPFX('a')", OpCallUdf, capx.id},  // an exact function name
+        {"TAX(AMOUNT)", OpCallUdf, tax.id}, {"MONTHLY(DUE)", OpCallUdf, mon.id},
+        {"MONT(DUE)", OpCallBuiltin, 25},   // MONTH before MONTHLY
+        {"UPPER('a')", OpCallBuiltin, 10},  // a function named like a built-in is never reached
     };
     (void)upper;
     for (const auto& c : cases) {
@@ -58,16 +55,14 @@ TEST_F(UdfCompileTest, NamesResolveBuiltinsFirstThenFunctionsThenAbbreviations)
     EXPECT_EQ(m.compile("BROKEN(1)").error, kErrInvalidUdf);
 }
 
-TEST_F(UdfCompileTest, FunctionNamesGiveRenameRoom)
-{
+TEST_F(UdfCompileTest, FunctionNamesGiveRenameRoom) {
     add("TAX", {1, 1}, 1);
     Compiled r = m.compile("TAX(1)");
     ASSERT_EQ(r.error, 0);
     EXPECT_EQ(compileState(m.model).udfTextRoom, 17);  // room for a 20-character name
 }
 
-TEST_F(UdfCompileTest, DeepRecursionIsSizedByTheDeclaredType)
-{
+TEST_F(UdfCompileTest, DeepRecursionIsSizedByTheDeclaredType) {
     // A function that calls itself: its code pushes the argument and calls
     // itself again, 200 levels deep before it returns.
     UdfEntry& f = add("DEEP", {1, 1}, 1);

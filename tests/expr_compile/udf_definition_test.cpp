@@ -17,9 +17,8 @@ class UdfDefinitionTest : public ::testing::Test {
 protected:
     CompilerModel m;
 
-    int defineUdf(const std::string& declaration, const std::string& body, UdfEntry** fn,
-                  int* affected = nullptr, bool apply = true)
-    {
+    int defineUdf(const std::string& declaration, const std::string& body, UdfEntry** fn, int* affected = nullptr,
+                  bool apply = true) {
         FieldDefinitionRequest req;
         req.kind = DefUserFunction;
         req.name = declaration;
@@ -28,23 +27,19 @@ protected:
         int count = 0;
         int rc = prepareFieldDefinition(m.model, req, count);
         status = req.status;
-        if (affected)
-            *affected = count;
-        if (rc)
-            return rc;
+        if (affected) *affected = count;
+        if (rc) return rc;
         if (apply)
             applyFieldDefinition(m.model, req);
         else
             cancelFieldDefinition(m.model, req);
-        if (fn && apply)
-            *fn = req.function;
+        if (fn && apply) *fn = req.function;
         return 0;
     }
     int status = 0;
 };
 
-TEST_F(UdfDefinitionTest, DefineUseRedefineRenameAndDelete)
-{
+TEST_F(UdfDefinitionTest, DefineUseRedefineRenameAndDelete) {
     UdfEntry* tax = nullptr;
     ASSERT_EQ(defineUdf("TAX(N_X)", "X * 2", &tax), 0);
     ASSERT_NE(tax, nullptr);
@@ -80,8 +75,7 @@ TEST_F(UdfDefinitionTest, DefineUseRedefineRenameAndDelete)
     EXPECT_EQ(affected, 1);
     applyFieldDefinition(m.model, del);
     EXPECT_EQ(modelUdfs(m.model).size(), 0u);
-    for (auto& f : m.model.fields)
-        EXPECT_NE(f->name, "WITHTAX");
+    for (auto& f : m.model.fields) EXPECT_NE(f->name, "WITHTAX");
 }
 
 }  // namespace
@@ -93,8 +87,7 @@ namespace {
 // A function's body passes its dependencies on: a calculation that calls a
 // function reading PREVIOUS(), RECNO() or PAGENO() depends on the same
 // things, and a function that calls a look-up carries the look-up mark.
-TEST_F(UdfDefinitionTest, FunctionsPassTheirDependenciesToCallers)
-{
+TEST_F(UdfDefinitionTest, FunctionsPassTheirDependenciesToCallers) {
     struct Case {
         const char* declaration;
         const char* body;
@@ -120,15 +113,13 @@ TEST_F(UdfDefinitionTest, FunctionsPassTheirDependenciesToCallers)
         ASSERT_NE(calc, nullptr) << call;
         EXPECT_EQ(calc->fieldFlags & deps, c.bits) << call;
         EXPECT_EQ((calc->kindFlags & kKfLookup) != 0, c.lookup) << call;
-        if (c.bits & (kFfPageDepend | kFfRecordNumberDepend))
-            EXPECT_EQ(calc->tableSlot, kClassAfterTables) << call;
+        if (c.bits & (kFfPageDepend | kFfRecordNumberDepend)) EXPECT_EQ(calc->tableSlot, kClassAfterTables) << call;
     }
 }
 
 // A function whose character result grows or shrinks takes its callers'
 // measured lengths along.
-TEST_F(UdfDefinitionTest, CharacterCallersAreMeasuredAgain)
-{
+TEST_F(UdfDefinitionTest, CharacterCallersAreMeasuredAgain) {
     auto length = [](const FieldEntry* e) { return e->resultSizeLow + 256 * e->resultSizeHigh; };
     UdfEntry* fn = nullptr;
     ASSERT_EQ(defineUdf("ZPAD(C_X)", "X + '12345'", &fn), 0);
@@ -145,8 +136,7 @@ TEST_F(UdfDefinitionTest, CharacterCallersAreMeasuredAgain)
 // rename replaces the old entry and rewrites its callers' entries, and a
 // deletion removes the entries of the function and of its callers; a
 // library failure is a warning and keeps the function.
-TEST_F(UdfDefinitionTest, AppliedChangesReachTheUserLibrary)
-{
+TEST_F(UdfDefinitionTest, AppliedChangesReachTheUserLibrary) {
     MemoryFunctionLibrary lib;
     UdfLibraryManager manager;
     UdfStore& store = udfStore(m.model);
@@ -210,8 +200,7 @@ TEST_F(UdfDefinitionTest, AppliedChangesReachTheUserLibrary)
 
 // Names are letters of the program's character set, upper-cased by it,
 // whatever locale the process runs in.
-TEST_F(UdfDefinitionTest, NamesUseTheProgramsCharacterSet)
-{
+TEST_F(UdfDefinitionTest, NamesUseTheProgramsCharacterSet) {
     UdfEntry* fn = nullptr;
     ASSERT_EQ(defineUdf("\xe9t\xe9(n_\xe0x)", "\xc0X + 1", &fn), 0);
     EXPECT_EQ(fn->name, "\xc9T\xc9");
@@ -221,8 +210,7 @@ TEST_F(UdfDefinitionTest, NamesUseTheProgramsCharacterSet)
 }
 
 // A stored function compiles again to the same type, or says why not.
-TEST_F(UdfDefinitionTest, RecompileUdfKeepsTheType)
-{
+TEST_F(UdfDefinitionTest, RecompileUdfKeepsTheType) {
     UdfEntry* base = nullptr;
     ASSERT_EQ(defineUdf("ZBASE(N_X)", "X + 1", &base), 0);
     UdfEntry* user = nullptr;

@@ -10,8 +10,8 @@ namespace kz::expr {
 namespace {
 
 using test::Code;
-using test::EvalModel;
 using test::evalClean;
+using test::EvalModel;
 using test::Harness;
 
 std::int32_t ymd(int y, int m, int d) { return kz::dayFromYmd(y, m, d); }
@@ -168,15 +168,9 @@ TEST(DateBuiltins, RelativeToToday) {
         const char* text;
         int value;
     } cases[] = {
-        {"PAST({06/15/2024})", 0},
-        {"PAST({06/15/2024}, 1)", 1},
-        {"PAST({06/14/2024})", 1},
-        {"FUTURE({06/16/2024})", 1},
-        {"FUTURE({06/15/2024}, 1)", 1},
-        {"AGED({06/05/2024}, 10, 5)", 0},
-        {"AGED({06/05/2024}, 5, 10)", 1},
-        {"OVER({06/01/2024}, 13)", 1},
-        {"OVER({06/01/2024}, 14)", 0},
+        {"PAST({06/15/2024})", 0},        {"PAST({06/15/2024}, 1)", 1},   {"PAST({06/14/2024})", 1},
+        {"FUTURE({06/16/2024})", 1},      {"FUTURE({06/15/2024}, 1)", 1}, {"AGED({06/05/2024}, 10, 5)", 0},
+        {"AGED({06/05/2024}, 5, 10)", 1}, {"OVER({06/01/2024}, 13)", 1},  {"OVER({06/01/2024}, 14)", 0},
         {"PAST(CTOD(\"\"))", 0},
     };
     for (const auto& c : cases) {

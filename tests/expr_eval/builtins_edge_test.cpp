@@ -15,8 +15,8 @@
 namespace kz::expr {
 namespace {
 
-using test::EvalModel;
 using test::evalClean;
+using test::EvalModel;
 
 std::int32_t ymd(int y, int m, int d) { return kz::dayFromYmd(y, m, d); }
 
@@ -132,14 +132,10 @@ TEST(BuiltinEdges, CalendarEnds) {
         const char* text;
         std::int32_t day;
     } cases[] = {
-        {"ADDMONS({12/31/1999}, 2)", ymd(2000, 2, 29)},
-        {"ADDMONS({01/31/2000}, 25)", ymd(2002, 2, 28)},
-        {"ADDMONS({01/31/2000}, -12)", ymd(1999, 1, 31)},
-        {"ADDYRS({02/29/2000}, -1)", ymd(1999, 2, 28)},
-        {"SUBYRS({02/29/2004}, 4)", ymd(2000, 2, 29)},
-        {"SUBWKS({01/01/2000}, -1)", ymd(2000, 1, 8)},
-        {"ADDDAYS({12/31/2998}, 365)", ymd(2999, 12, 31)},
-        {"DQTR({12/31/2999})", ymd(2999, 10, 1)},
+        {"ADDMONS({12/31/1999}, 2)", ymd(2000, 2, 29)},    {"ADDMONS({01/31/2000}, 25)", ymd(2002, 2, 28)},
+        {"ADDMONS({01/31/2000}, -12)", ymd(1999, 1, 31)},  {"ADDYRS({02/29/2000}, -1)", ymd(1999, 2, 28)},
+        {"SUBYRS({02/29/2004}, 4)", ymd(2000, 2, 29)},     {"SUBWKS({01/01/2000}, -1)", ymd(2000, 1, 8)},
+        {"ADDDAYS({12/31/2998}, 365)", ymd(2999, 12, 31)}, {"DQTR({12/31/2999})", ymd(2999, 10, 1)},
         {"PDOW({03/08/1600}, 4)", ymd(1600, 3, 1)},
     };
     for (const auto& c : cases) {
@@ -187,11 +183,8 @@ TEST(BuiltinEdges, CharacterClasses) {
         int value;
     } cases[] = {
         {"ISLOWER(\"\xdf\")", 1},  // sharp s: lower case with no upper form here
-        {"ISUPPER(\"\xdf\")", 0},
-        {"ISUPPER(\"\xc9t\xe9\")", 1},
-        {"ISLOWER(\"1a\")", 0},
-        {"ISALPHA(\"\xe9\")", 1},
-        {"ISUPPER(\"\")", 0},
+        {"ISUPPER(\"\xdf\")", 0}, {"ISUPPER(\"\xc9t\xe9\")", 1}, {"ISLOWER(\"1a\")", 0},
+        {"ISALPHA(\"\xe9\")", 1}, {"ISUPPER(\"\")", 0},
     };
     for (const auto& c : cases) {
         auto r = m.eval(c.text);
@@ -214,13 +207,27 @@ TEST(BuiltinEdges, HostileArguments) {
     const std::string longPicture = "\"." + std::string(500, '9') + "\"";
     const std::string wholePicture = "\"" + std::string(510, '9') + "\"";
     const std::string texts[] = {
-        "SPACE((10^12))", "REPLICATE(\"ab\", (10^15))", "SUBSTR(\"abc\", 2^40, 2^40)", "LEFT(\"abc\", -2^40)",
-        "RIGHT(\"abc\", 2^40)", "STUFF(REPLICATE(\"x\", 500), (10^10), (10^10), \"y\")", "CHR(-1)",
-        "WORD(\"a b\", -2^40)", "STR((10^300), 100)", "STR(-(10^300), 50, 50)", "SPELLNUM((10^300))",
-        "TRANSFORM((10^300), " + longPicture + ")", "TRANSFORM(-(10^300), " + wholePicture + ")",
-        "TRANSFORM(REPLICATE(\"x\", 500), \"@R \" + REPLICATE(\"-x\", 250))", "STOC((10^300))", "STOC(-(10^300), MM:SS)",
-        "DTOC(ADDDAYS({01/01/2000}, (10^300)))", "CDOW(ADDMONS({01/01/2000}, -(10^300)))", "DTTOC(CTDT(\"99/99/9999 99:99\"))",
-        "TTOC(CTOT(\"25:61:61\"))", "STRREP(REPLICATE(\"a\", 500), \"a\", REPLICATE(\"bc\", 200))",
+        "SPACE((10^12))",
+        "REPLICATE(\"ab\", (10^15))",
+        "SUBSTR(\"abc\", 2^40, 2^40)",
+        "LEFT(\"abc\", -2^40)",
+        "RIGHT(\"abc\", 2^40)",
+        "STUFF(REPLICATE(\"x\", 500), (10^10), (10^10), \"y\")",
+        "CHR(-1)",
+        "WORD(\"a b\", -2^40)",
+        "STR((10^300), 100)",
+        "STR(-(10^300), 50, 50)",
+        "SPELLNUM((10^300))",
+        "TRANSFORM((10^300), " + longPicture + ")",
+        "TRANSFORM(-(10^300), " + wholePicture + ")",
+        "TRANSFORM(REPLICATE(\"x\", 500), \"@R \" + REPLICATE(\"-x\", 250))",
+        "STOC((10^300))",
+        "STOC(-(10^300), MM:SS)",
+        "DTOC(ADDDAYS({01/01/2000}, (10^300)))",
+        "CDOW(ADDMONS({01/01/2000}, -(10^300)))",
+        "DTTOC(CTDT(\"99/99/9999 99:99\"))",
+        "TTOC(CTOT(\"25:61:61\"))",
+        "STRREP(REPLICATE(\"a\", 500), \"a\", REPLICATE(\"bc\", 200))",
         "FLIP(REPLICATE(\"a\", 300) + \",\" + REPLICATE(\"b\", 300), \",\")",
     };
     for (const auto& text : texts) {
@@ -228,10 +235,16 @@ TEST(BuiltinEdges, HostileArguments) {
         EXPECT_LE(r.number(), 512) << text;
     }
     const char* numbers[] = {
-        "ROUND((10^300), 2^31)", "ROUND(5, -2^31)", "MOD((10^308), (10^-308))", "STRSEARCH(\"a\", \"aaa\", -2^40)",
+        "ROUND((10^300), 2^31)",
+        "ROUND(5, -2^31)",
+        "MOD((10^308), (10^-308))",
+        "STRSEARCH(\"a\", \"aaa\", -2^40)",
         "DTEDIFF(SECONDS, CTDT(\"01/01/1600\"), CTDT(\"12/31/2999 23:59:59\"))",
-        "DTEPART(DAY, DTEADD(SECONDS, (10^300), NOW()))", "YEAR(DTEADD(WEEKDAY, -(10^300), NOW()))",
-        "DAYSBTWN({12/31/2999}, {03/01/1600})", "CTOS(\"99999999999999999999:00:00\")", "INT((10^300)) + VAL(\"1e999\")",
+        "DTEPART(DAY, DTEADD(SECONDS, (10^300), NOW()))",
+        "YEAR(DTEADD(WEEKDAY, -(10^300), NOW()))",
+        "DAYSBTWN({12/31/2999}, {03/01/1600})",
+        "CTOS(\"99999999999999999999:00:00\")",
+        "INT((10^300)) + VAL(\"1e999\")",
     };
     for (const char* text : numbers) evalClean(m, text);
 }

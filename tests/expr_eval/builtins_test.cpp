@@ -10,8 +10,8 @@
 namespace kz::expr {
 namespace {
 
-using test::EvalModel;
 using test::evalClean;
+using test::EvalModel;
 
 struct NumberCase {
     const char* text;
@@ -53,8 +53,8 @@ TEST(Builtins, Numbers) {
         {"ASC(\"A\")", 65, false},
         {"WDCOUNT(\"one two  three\")", 3, false},
         {"RECNO()", 1, false},
-        {"AT(\"ab\", \"XABAB\")", 2, false},      // case-insensitive by default
-        {"AT(\"ab\", \"XABAB\", 1)", 0, false},   // the flag asks for case
+        {"AT(\"ab\", \"XABAB\")", 2, false},     // case-insensitive by default
+        {"AT(\"ab\", \"XABAB\", 1)", 0, false},  // the flag asks for case
         {"STRCOUNT(\"a\", \"AaA\", 1)", 1, false},
         {"STRSEARCH(\"AB\", \"XABAB\", 3)", 0, false},
         {"STRSEARCH(\"AB\", \"XABAB\", 0)", 0, false},

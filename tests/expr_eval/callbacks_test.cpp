@@ -129,8 +129,7 @@ TEST_F(CallbacksTest, ExportCommandRunsOnlyAllowedProgramsWithoutShell) {
 }
 
 TEST(CommandLine, Splitting) {
-    EXPECT_EQ(splitCommandLine("kzauto /x \"a b\" c"),
-              (std::vector<std::string>{"kzauto", "/x", "a b", "c"}));
+    EXPECT_EQ(splitCommandLine("kzauto /x \"a b\" c"), (std::vector<std::string>{"kzauto", "/x", "a b", "c"}));
     EXPECT_EQ(splitCommandLine("a \"say \"\"hi\"\"\""), (std::vector<std::string>{"a", "say \"hi\""}));
     EXPECT_TRUE(splitCommandLine("a \"open").empty());
 }

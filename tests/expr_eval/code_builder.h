@@ -46,7 +46,9 @@ struct Code {
     Code& keyword(std::uint8_t kind, std::uint8_t code) { return op(OpPushKeyword).op(kind).op(code); }
     Code& absent() { return op(OpPushAbsent); }
     Code& call(int code, int argc, bool logical = false) {
-        return op(OpCallBuiltin).u32(std::uint32_t(code) | (logical ? kFunctionLogicalResult : 0)).op(std::uint8_t(argc));
+        return op(OpCallBuiltin)
+            .u32(std::uint32_t(code) | (logical ? kFunctionLogicalResult : 0))
+            .op(std::uint8_t(argc));
     }
     Code& callUdf(int id, int argc) { return op(OpCallUdf).u32(std::uint32_t(id)).op(std::uint8_t(argc)); }
     Code& param(int n) { return op(OpPushParameter).u32(std::uint32_t(n)); }

@@ -27,7 +27,7 @@ TEST(FunctionLibrary, RecordsRoundTrip) {
     EXPECT_EQ(r.declaration, "TWICE(N_X)");
     EXPECT_EQ(r.body, "X * 2");
     EXPECT_TRUE(r.windowsText);
-    EXPECT_EQ(bytes[0], 1);   // header first
+    EXPECT_EQ(bytes[0], 1);  // header first
     EXPECT_EQ(bytes[1], 9);
     EXPECT_EQ(bytes.back(), 0);  // end record with no data
     // Damaged streams.

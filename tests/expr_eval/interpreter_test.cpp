@@ -55,9 +55,7 @@ TEST(Interpreter, TextOperators) {
     EXPECT_EQ(contains("AB", "XXAB"), 1);
     EXPECT_EQ(contains("", "XXAB"), 0);
     EXPECT_EQ(contains("ABC", "AB"), 0);
-    auto equal = [&](const char* a, const char* b) {
-        return h.run(Code().text(a).text(b).op(OpEqual).end()).dest[0];
-    };
+    auto equal = [&](const char* a, const char* b) { return h.run(Code().text(a).text(b).op(OpEqual).end()).dest[0]; };
     EXPECT_EQ(equal("ABC", "A*"), 1);  // the right operand is the pattern
     EXPECT_EQ(equal("A*", "ABC"), 0);
     EXPECT_EQ(equal("ab  ", "ab"), 1);

@@ -28,8 +28,8 @@ inline double runNumber(CKzComposite& model, const char* text) {
 
 // Defines a function in a model and writes it into the library; with a
 // previous name, the model's function of that name is redefined in place.
-inline void defineInLibrary(CKzComposite& model, UdfLibraryManager& mgr, FunctionLibrary& lib,
-                            const char* decl, const char* body, const char* previous = "") {
+inline void defineInLibrary(CKzComposite& model, UdfLibraryManager& mgr, FunctionLibrary& lib, const char* decl,
+                            const char* body, const char* previous = "") {
     UdfList& udfs = modelUdfs(model);
     UdfEntry* u = nullptr;
     if (*previous)

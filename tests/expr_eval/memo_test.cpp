@@ -75,8 +75,7 @@ TEST(Memo, ConditionsComparisonsAndResults) {
     EXPECT_EQ(svc.headersCopied, 1);
     std::uint8_t dest[64];
     int previousMemo = 0;
-    std::vector<std::uint8_t> code =
-        test::Code().op(OpPushPreviousField).u32(id).end().bytes;
+    std::vector<std::uint8_t> code = test::Code().op(OpPushPreviousField).u32(id).end().bytes;
     EXPECT_EQ(m.interp.evaluate(code.data(), dest, 0, nullptr, &previousMemo), 0);
     EXPECT_EQ(previousMemo, 1);
 }

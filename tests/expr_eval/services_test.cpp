@@ -46,7 +46,9 @@ TEST(ServiceBuiltins, LookupArgumentsAndResults) {
     m.interp.setServices(&svc);
     double price = 12.5;
     svc.answer.assign(reinterpret_cast<std::uint8_t*>(&price), reinterpret_cast<std::uint8_t*>(&price) + 8);
-    auto r = m.eval("NLOOKUP(\"A\xb7" "1\", \"PRICE\", \"parts\", \"partno\", \"ptag\")");
+    auto r = m.eval(
+        "NLOOKUP(\"A\xb7"
+        "1\", \"PRICE\", \"parts\", \"partno\", \"ptag\")");
     EXPECT_DOUBLE_EQ(r.number(), 12.5);
     EXPECT_EQ(svc.table, "parts.DBF");
     EXPECT_EQ(svc.index, "partno.NDX");

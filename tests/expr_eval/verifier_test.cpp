@@ -54,7 +54,7 @@ TEST(Verifier, RejectsDamagedCode) {
     backJump.end();
     Code midJump;
     midJump.op(OpPushTrue).op(OpJumpIfFalse).u32(3).num(1).end();  // into the number's operand
-    Code uneven;  // one branch pushes two values
+    Code uneven;                                                   // one branch pushes two values
     uneven.num(1);
     std::size_t toElse = uneven.jump(OpJumpIfFalse);
     uneven.num(2).num(4);

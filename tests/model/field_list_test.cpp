@@ -231,7 +231,9 @@ TEST(LayoutOrder, ReadingOrderByPositionKey) {
 
 TEST(RecordModel, SpaceDotHelpersUseTheModelsCharacter) {
     CKzComposite m;
-    char text[] = "A\xB7" "B\xB7 ";
+    char text[] =
+        "A\xB7"
+        "B\xB7 ";
     EXPECT_EQ(m.TrimmedLength(text), 3u);
     m.ReplaceSpaceDots(text);
     EXPECT_STREQ(text, "A B  ");
@@ -333,12 +335,12 @@ namespace {
 TEST(FieldMarks, DependantsListSortedByNameWithKindsAndCharts) {
     CKzComposite m;
     m.countAllMarked = 0;
-    add(m, "zeta", kFfUsed | kFfMarked);                                          // a used data field
+    add(m, "zeta", kFfUsed | kFfMarked);                                               // a used data field
     add(m, "Alpha", kFfCalculation | kFfUserDefined | kFfMarked)->useFlags = 0x10000;  // feeds a chart
-    add(m, "unused", kFfMarked);                                                  // not counted
-    add(m, "dup", kFfUsed | kFfMarked | kFfDuplicate);                            // never counted
+    add(m, "unused", kFfMarked);                                                       // not counted
+    add(m, "dup", kFfUsed | kFfMarked | kFfDuplicate);                                 // never counted
     add(m, "beta", kFfUserDefined | kFfMarked)->kindFlags = kKfTotal;
-    add(m, "gamma", kFfUsed);                                                     // not marked
+    add(m, "gamma", kFfUsed);  // not marked
     m.exprHooks.markedFunctionNames = [](CKzComposite&, const void* excluded) {
         return excluded ? std::vector<std::string>{} : std::vector<std::string>{"Delta"};
     };
@@ -356,8 +358,9 @@ TEST(FieldMarks, DependantsListSortedByNameWithKindsAndCharts) {
         charts = c;
     };
     EXPECT_EQ(m.ShowFieldDependents("the table is closed"), 1);
-    EXPECT_EQ(heading, "WARNING: The following will be removed when the table is closed"
-                       "  The indicated charts will require corrections.");
+    EXPECT_EQ(heading,
+              "WARNING: The following will be removed when the table is closed"
+              "  The indicated charts will require corrections.");
     EXPECT_EQ(lines, (std::vector<std::string>{"Alpha() / Calculation", "beta() / Total", "Delta() / User Function",
                                                "zeta / Data"}));
     EXPECT_EQ(askedCharts, std::vector<int>{1});

@@ -10,8 +10,7 @@ namespace {
 
 std::string allHighBytes() {
     std::string s;
-    for (int b = 0x80; b < 0x100; ++b)
-        s += static_cast<char>(b);
+    for (int b = 0x80; b < 0x100; ++b) s += static_cast<char>(b);
     return s;
 }
 
@@ -27,8 +26,10 @@ private:
 }  // namespace
 
 TEST(Codepage, CaseMappingOf1252) {
-    struct Pair { unsigned char lower, upper; };
-    const Pair pairs[] = {{'a', 'A'}, {'z', 'Z'}, {0xE9, 0xC9}, {0xFF, 0x9F}, {0x9A, 0x8A},
+    struct Pair {
+        unsigned char lower, upper;
+    };
+    const Pair pairs[] = {{'a', 'A'},   {'z', 'Z'},   {0xE9, 0xC9}, {0xFF, 0x9F}, {0x9A, 0x8A},
                           {0x9C, 0x8C}, {0x9E, 0x8E}, {0xE0, 0xC0}, {0xFE, 0xDE}, {0xF0, 0xD0}};
     for (auto p : pairs) {
         EXPECT_EQ(cp::toUpper(p.lower), p.upper) << int(p.lower);
@@ -77,8 +78,7 @@ TEST(Codepage, UpperHalfOf1252AgainstItsDefinition) {
               "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ÷ØÙÚÛÜÝÞŸ");
     std::string letters;
     for (unsigned char c : text)
-        if (cp::isAlpha(c))
-            letters += static_cast<char>(c);
+        if (cp::isAlpha(c)) letters += static_cast<char>(c);
     EXPECT_EQ(cp::toUtf8(letters), "ƒˆŠŒŽšœžŸªµºÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿ");
 }
 
@@ -110,36 +110,44 @@ TEST(Codepage, Utf8RoundTripOfEveryByte) {
     for (int page : {1252, 1250, 1251}) {
         PageGuard guard(page);
         std::string all;
-        for (int b = 0; b < 256; ++b)
-            all += static_cast<char>(b);
+        for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
         EXPECT_EQ(cp::fromUtf8(cp::toUtf8(all)), all) << page;
     }
     EXPECT_EQ(cp::toUtf8("\x80\xE9\x9F\x81"), "\u20AC\u00E9\u0178\u0081");
 }
 
 TEST(Codepage, FromUtf8ReplacesWhatThePageLacks) {
-    const struct { const char* utf8; const char* ansi; } cases[] = {
-        {"\u20AC5 caf\u00E9", "\x80" "5 caf\xE9"},
-        {"\u4E2D", "?"},                 // not in the page
-        {"\xF0\x9F\x98\x80!", "?!"},      // four-byte character
-        {"a\xC3", "a?"},                 // cut sequence at the end
-        {"\xC3(", "?("},                 // lead byte without its trail
-        {"\xC0\xAF", "??"},              // overlong form
-        {"\xED\xA0\x80x", "?x"},         // surrogate
+    const struct {
+        const char* utf8;
+        const char* ansi;
+    } cases[] = {
+        {"\u20AC5 caf\u00E9",
+         "\x80"
+         "5 caf\xE9"},
+        {"\u4E2D", "?"},              // not in the page
+        {"\xF0\x9F\x98\x80!", "?!"},  // four-byte character
+        {"a\xC3", "a?"},              // cut sequence at the end
+        {"\xC3(", "?("},              // lead byte without its trail
+        {"\xC0\xAF", "??"},           // overlong form
+        {"\xED\xA0\x80x", "?x"},      // surrogate
         {"\xFF", "?"},
     };
-    for (auto c : cases)
-        EXPECT_EQ(cp::fromUtf8(c.utf8), c.ansi) << c.utf8;
+    for (auto c : cases) EXPECT_EQ(cp::fromUtf8(c.utf8), c.ansi) << c.utf8;
 }
 
 TEST(Codepage, OemPagesToAnsi) {
     // What each OEM page's upper half reads as in 1252: letters where 1252
     // has them, best-fit look-alikes for box drawings and Greek, '_' else.
-    const struct { int page; const char* utf8; } cases[] = {
-        {437, "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥PƒáíóúñÑªº¿¬¬½¼¡«»¦¦¦¦¦¦¦++¦¦++++++--+-+¦¦++--¦-+----++++++++¦_¦¦¯"
-              "aßGpSsµtFTOd8fen=±==()÷˜°··vn²¦\u00A0"},
-        {850, "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜø£Ø×ƒáíóúñÑªº¿®¬½¼¡«»¦¦¦¦¦ÁÂÀ©¦¦++¢¥++--+-+ãÃ++--¦-+¤ðÐÊËÈ_ÍÎÏ++¦_¦Ì¯"
-              "ÓßÔÒõÕµþÞÚÛÙýÝ¯´\u00AD±=¾¶§÷¸°¨·¹³²¦\u00A0"},
+    const struct {
+        int page;
+        const char* utf8;
+    } cases[] = {
+        {437,
+         "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥PƒáíóúñÑªº¿¬¬½¼¡«»¦¦¦¦¦¦¦++¦¦++++++--+-+¦¦++--¦-+----++++++++¦_¦¦¯"
+         "aßGpSsµtFTOd8fen=±==()÷˜°··vn²¦\u00A0"},
+        {850,
+         "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜø£Ø×ƒáíóúñÑªº¿®¬½¼¡«»¦¦¦¦¦ÁÂÀ©¦¦++¢¥++--+-+ãÃ++--¦-+¤ðÐÊËÈ_ÍÎÏ++¦_¦Ì¯"
+         "ÓßÔÒõÕµþÞÚÛÙýÝ¯´\u00AD±=¾¶§÷¸°¨·¹³²¦\u00A0"},
     };
     for (auto c : cases) {
         std::string text = allHighBytes();
@@ -163,7 +171,9 @@ TEST(Codepage, AnsiToOemRoundTripsWhatBothPagesHold) {
             }
         }
     }
-    EXPECT_EQ(cp::ansiToOem(437, "\xE9\xC0\xE0"), "\x82" "A\x85");  // A grave is not in 437
+    EXPECT_EQ(cp::ansiToOem(437, "\xE9\xC0\xE0"),
+              "\x82"
+              "A\x85");  // A grave is not in 437
     PageGuard guard(1251);
     EXPECT_EQ(cp::oemToAnsi(866, "\x80\xA0\xF0"), "\xC0\xE0\xA8");
     EXPECT_EQ(cp::ansiToOem(866, "\xC0\xE0\xA8"), "\x80\xA0\xF0");

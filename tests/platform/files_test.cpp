@@ -16,7 +16,12 @@ using kz::test::TempDir;
 using kz::test::windowsSpelling;
 
 TEST(PathNames, Parts) {
-    const struct { const char* path; const char* dir; const char* name; const char* ext; } cases[] = {
+    const struct {
+        const char* path;
+        const char* dir;
+        const char* name;
+        const char* ext;
+    } cases[] = {
         {"C:\\DATA\\CUSTOMER.DBF", "C:\\DATA\\", "CUSTOMER.DBF", "DBF"},
         {"\\\\server\\share\\x.ndx", "\\\\server\\share\\", "x.ndx", "ndx"},
         {"/home/u/report.v1.rep", "/home/u/", "report.v1.rep", "rep"},

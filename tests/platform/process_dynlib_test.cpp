@@ -77,8 +77,7 @@ TEST(Process, DetachedProgramsLeaveNoZombie) {
     ASSERT_TRUE(pid);
     process::detach(*pid);
     // Once collected, the process id no longer belongs to a child of ours.
-    for (int i = 0; i < 500 && ::kill(*pid, 0) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && ::kill(*pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(::kill(*pid, 0), 0);
 }
 
@@ -105,8 +104,7 @@ TEST(Dynlib, RefusesNamesTheLoaderWouldSearchFor) {
 
 TEST(Dynlib, LoadsFromAConfiguredFolderAndFindsSymbols) {
     const fs::path libm = "/usr/lib/x86_64-linux-gnu/libm.so.6";
-    if (!fs::exists(libm))
-        GTEST_SKIP() << "no " << libm;
+    if (!fs::exists(libm)) GTEST_SKIP() << "no " << libm;
     kz::dynlib::setConfiguredFolders({libm.parent_path(), "relative/ignored"});
     std::string error;
     auto lib = Library::openByName("LIBM.SO.6", &error);  // found without regard to case

@@ -31,8 +31,7 @@ public:
     explicit ConfigHome(const fs::path& dir) {
         const char* old = std::getenv("XDG_CONFIG_HOME");
         had_ = old != nullptr;
-        if (had_)
-            old_ = old;
+        if (had_) old_ = old;
         ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     }
     ~ConfigHome() {
@@ -50,34 +49,38 @@ private:
 }  // namespace
 
 TEST_F(ProfileFile, ReadingRules) {
-    write("top=ignored\n"
-          "[Defaults]\n"
-          "DataDir = C:\\DATA \n"
-          "IndExt=NDX\n"
-          "indext=MDX\n"
-          "Quoted=\" padded \"\n"
-          "Single='x'\n"
-          "Half=\"x\n"
-          "; Comment=1\n"
-          "NoEquals\n"
-          "Empty=\n"
-          "[defaults]\n"
-          "Later=1\n"
-          "[Other]\n"
-          "IndExt=NTX");  // no newline at the end
-    const struct { const char* section; const char* key; const char* def; const char* want; } cases[] = {
-        {"Defaults", "DataDir", "", "C:\\DATA"},   // blanks around the value cut
-        {"DEFAULTS", "indext", "", "NDX"},         // case ignored, the first key wins
-        {"Defaults", "Quoted", "", " padded "},    // one pair of quotes taken off
-        {"Defaults", "Single", "", "x"},
-        {"Defaults", "Half", "", "\"x"},
-        {"Defaults", "; Comment", "d", "d"},       // comments are not keys
-        {"Defaults", "NoEquals", "d", "d"},
-        {"Defaults", "Empty", "d", ""},
-        {"Defaults", "Later", "d", "d"},           // only the first section of a name counts
-        {"Defaults", "top", "d", "d"},             // lines before any section belong to none
-        {"Other", "IndExt", "", "NTX"},            // last line without a line end
-        {"Missing", "x", "dflt  ", "dflt"},        // default's trailing blanks cut
+    write(
+        "top=ignored\n"
+        "[Defaults]\n"
+        "DataDir = C:\\DATA \n"
+        "IndExt=NDX\n"
+        "indext=MDX\n"
+        "Quoted=\" padded \"\n"
+        "Single='x'\n"
+        "Half=\"x\n"
+        "; Comment=1\n"
+        "NoEquals\n"
+        "Empty=\n"
+        "[defaults]\n"
+        "Later=1\n"
+        "[Other]\n"
+        "IndExt=NTX");  // no newline at the end
+    const struct {
+        const char* section;
+        const char* key;
+        const char* def;
+        const char* want;
+    } cases[] = {
+        {"Defaults", "DataDir", "", "C:\\DATA"},  // blanks around the value cut
+        {"DEFAULTS", "indext", "", "NDX"},        // case ignored, the first key wins
+        {"Defaults", "Quoted", "", " padded "},   // one pair of quotes taken off
+        {"Defaults", "Single", "", "x"},         {"Defaults", "Half", "", "\"x"},
+        {"Defaults", "; Comment", "d", "d"},  // comments are not keys
+        {"Defaults", "NoEquals", "d", "d"},      {"Defaults", "Empty", "d", ""},
+        {"Defaults", "Later", "d", "d"},     // only the first section of a name counts
+        {"Defaults", "top", "d", "d"},       // lines before any section belong to none
+        {"Other", "IndExt", "", "NTX"},      // last line without a line end
+        {"Missing", "x", "dflt  ", "dflt"},  // default's trailing blanks cut
     };
     for (auto c : cases)
         EXPECT_EQ(profile::getString(file, c.section, c.key, c.def), c.want) << c.section << "/" << c.key;
@@ -112,12 +115,14 @@ TEST_F(ProfileFile, LengthCuts) {
 
 TEST_F(ProfileFile, Numbers) {
     write("[N]\na=42\nb= -17x\nc=abc\nd=\ne=0x1F\nf=+8\ng=99999999999\nh=-99999999999\ni=  12 34\n");
-    const struct { const char* key; int want; } cases[] = {
-        {"a", 42}, {"b", -17}, {"c", 0}, {"d", 5}, {"e", 31}, {"f", 8},
-        {"g", 2147483647}, {"h", -2147483647 - 1}, {"i", 12}, {"missing", 5},
+    const struct {
+        const char* key;
+        int want;
+    } cases[] = {
+        {"a", 42}, {"b", -17},     {"c", 0}, {"d", 5}, {"e", 31}, {"f", 8}, {"g", 2147483647}, {"h", -2147483647 - 1},
+        {"i", 12}, {"missing", 5},
     };
-    for (auto c : cases)
-        EXPECT_EQ(profile::getInt(file, "N", c.key, 5), c.want) << c.key;
+    for (auto c : cases) EXPECT_EQ(profile::getInt(file, "N", c.key, 5), c.want) << c.key;
 }
 
 TEST_F(ProfileFile, WritingKeepsTheRestOfTheFile) {
@@ -189,9 +194,10 @@ TEST(Registry, ValuesUnderKeys) {
     ASSERT_TRUE(reg.setString(app, "Path", "  /opt/kz;x=y  \n%"));
     ASSERT_TRUE(reg.setDword(app + "\\", "Flags", 0xDEADBEEF));
     EXPECT_EQ(reg.getString(app, "").value_or("?"), "/opt/kz/bin/kzd");
-    EXPECT_EQ(reg.getString("hkey_local_machine\\SOFTWARE\\\\microsoft\\windows\\currentversion\\app paths\\KZD.EXE", "path")
-                  .value_or("?"),
-              "  /opt/kz;x=y  \n%");  // every byte kept, names without case
+    EXPECT_EQ(
+        reg.getString("hkey_local_machine\\SOFTWARE\\\\microsoft\\windows\\currentversion\\app paths\\KZD.EXE", "path")
+            .value_or("?"),
+        "  /opt/kz;x=y  \n%");  // every byte kept, names without case
     EXPECT_EQ(reg.getDword(app, "Flags").value_or(0), 0xDEADBEEFu);
     EXPECT_FALSE(reg.getDword(app, "Path"));  // a text is no number
     EXPECT_FALSE(reg.getString(app, "None"));

@@ -37,8 +37,7 @@ TEST(Calendar, DayNumbersConvertBothWays) {
 TEST(Calendar, EveryValidDayRoundTrips) {
     for (DayNumber n = kFirstDay; n <= kLastDay; ++n) {
         const DateRecord d = dateOfDay(n);
-        ASSERT_EQ(dayFromYmd(d.year, d.month, d.day), n)
-            << d.year << '-' << int(d.month) << '-' << int(d.day);
+        ASSERT_EQ(dayFromYmd(d.year, d.month, d.day), n) << d.year << '-' << int(d.month) << '-' << int(d.day);
         ASSERT_LE(d.day, daysInMonth(d.month, d.year));
     }
 }

@@ -9,9 +9,7 @@
 namespace kz {
 namespace {
 
-int sign(int v) {
-    return (v > 0) - (v < 0);
-}
+int sign(int v) { return (v > 0) - (v < 0); }
 
 // Every test starts and ends with the byte-comparing defaults.
 class Collation : public ::testing::Test {

@@ -35,9 +35,9 @@ TEST(SplitCommandLine, QuotingAndBlanks) {
         {"ab\"c d\"ef g", {"abc def", "g"}},
         {"\"unclosed rest of line", {"unclosed rest of line"}},
         {"\"\" x", {"", "x"}},
-        {"a\\\"b", {"a\"b"}},               // \" outside a quoted part
+        {"a\\\"b", {"a\"b"}},                            // \" outside a quoted part
         {"\"say \\\"hi\\\" now\"", {"say \"hi\" now"}},  // and inside one
-        {"C:\\dir\\file", {"C:\\dir\\file"}},  // other backslashes stay
+        {"C:\\dir\\file", {"C:\\dir\\file"}},            // other backslashes stay
     };
     for (const auto& c : cases) {
         CommandLineTable t;
@@ -116,7 +116,7 @@ TEST(ParseCommandLine, SwitchChecks) {
         {"sales.qx1", true},
         {"sales.qv55", false},  // extension of four letters
         {"notes.txt", false},
-        {"a.dbf b.dbf", true},  // one plain argument: the rest of the line
+        {"a.dbf b.dbf", true},         // one plain argument: the rest of the line
         {"/Rx.kzd table.dbf", false},  // plain argument after a value switch
         {"/X table.dbf", true},
     };
@@ -163,8 +163,7 @@ TEST(ParseCommandLine, PlainArgumentTakesTheRestOfTheLine) {
     EXPECT_TRUE(o.fileNamed);
 
     // Behind /X the plain argument still reads the path alone.
-    ASSERT_TRUE(kz::parseCommandLine("/X " + (dir.path() / "My").string() + " Reports.kzd",
-                                     Edition::Xbase, t, o));
+    ASSERT_TRUE(kz::parseCommandLine("/X " + (dir.path() / "My").string() + " Reports.kzd", Edition::Xbase, t, o));
     EXPECT_EQ(t.arg(t.rIndex), report);
     EXPECT_TRUE(o.quietData);
 

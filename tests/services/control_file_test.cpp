@@ -23,8 +23,7 @@ Result read(std::string_view text) {
     Result r{reader.status(), std::nullopt};
     if (list) {
         r.entries.emplace();
-        for (const auto& e : *list)
-            r.entries->emplace_back(e.name, e.value);
+        for (const auto& e : *list) r.entries->emplace_back(e.name, e.value);
     }
     return r;
 }
@@ -32,16 +31,26 @@ Result read(std::string_view text) {
 }  // namespace
 
 TEST(ControlFile, Entries) {
-    const struct { const char* name; std::string text; Entries want; } cases[] = {
+    const struct {
+        const char* name;
+        std::string text;
+        Entries want;
+    } cases[] = {
         {"blanks and comment", "  RI_REPORT  =  Sales  ; the report\n", {{"RI_REPORT", "Sales"}}},
-        {"scope keeps blanks", "RI_LOSCOPE=  5\nri_hiscope=  9 \nOTHER=  x\n",
+        {"scope keeps blanks",
+         "RI_LOSCOPE=  5\nri_hiscope=  9 \nOTHER=  x\n",
          {{"RI_LOSCOPE", "  5"}, {"ri_hiscope", "  9"}, {"OTHER", "x"}}},
         {"empty value", "A=\nB= ;only comment\n", {{"A", ""}, {"B", ""}}},
         {"value with =", "A=b=c\n", {{"A", "b=c"}}},
-        {"CR LF, LF CR, CR, LF", std::string("A=1\r\nB=2\n\rC=3\rD=4\nE=5"),
+        {"CR LF, LF CR, CR, LF",
+         std::string("A=1\r\nB=2\n\rC=3\rD=4\nE=5"),
          {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}, {"E", "5"}}},
         {"CR CR gives an empty line", std::string("A=1\r\rB=2"), {{"A", "1"}, {"B", "2"}}},
-        {"after Ctrl-Z and form feed", std::string("A=1\x1A" "B=2\x0C" "C=3"), {{"A", "1"}, {"B", "2"}, {"C", "3"}}},
+        {"after Ctrl-Z and form feed",
+         std::string("A=1\x1A"
+                     "B=2\x0C"
+                     "C=3"),
+         {{"A", "1"}, {"B", "2"}, {"C", "3"}}},
         {"a zero ends the range", std::string("A=1\0B=2\n", 8), {{"A", "1"}}},
         {"comments and sections skipped", "[Run]\n;x\n  A=1\n", {{"A", "1"}}},
     };
@@ -56,7 +65,11 @@ TEST(ControlFile, Entries) {
 }
 
 TEST(ControlFile, Failures) {
-    const struct { const char* name; std::string text; int status; } cases[] = {
+    const struct {
+        const char* name;
+        std::string text;
+        int status;
+    } cases[] = {
         {"nothing but blanks, comments, sections", "\n  \n; c\n[S]\n", kz::kControlNoEntry},
         {"empty", "", kz::kControlNoEntry},
         {"same name twice", "RI_REPORT=A\nri_report=B\n", kz::kControlDuplicate},

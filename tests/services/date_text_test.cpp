@@ -7,13 +7,9 @@
 namespace kz {
 namespace {
 
-int century() {
-    return currentLocalYear() / 100 * 100;
-}
+int century() { return currentLocalYear() / 100 * 100; }
 
-DateTimeTextSettings mdy() {
-    return DateTimeTextSettings{};
-}
+DateTimeTextSettings mdy() { return DateTimeTextSettings{}; }
 
 DateTimeTextSettings withOrder(const char* shortPicture) {
     DateTimeTextSettings s;

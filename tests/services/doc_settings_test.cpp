@@ -45,9 +45,7 @@ protected:
         unsetenv("XDG_CONFIG_HOME");
     }
     void ini(const std::string& text) { kz::test::writeFile(dir / "bin" / "kzd.ini", text); }
-    kz::CExplicitLibraryManager manager() {
-        return kz::CExplicitLibraryManager({}, (dir / "bin").string());
-    }
+    kz::CExplicitLibraryManager manager() { return kz::CExplicitLibraryManager({}, (dir / "bin").string()); }
 };
 
 TEST_F(DocSettingsTest, LoadsBlocksAndFolders) {
@@ -83,8 +81,8 @@ TEST_F(DocSettingsTest, TooFewFileHandlesEndsStartUp) {
 }
 
 TEST_F(DocSettingsTest, WritesBackAndFrees) {
-    ini("[Save List]\nLibrary32=" + (dir / "gone.qv5").string() + "\nReport32=Sales\n[Defaults]\nLibDir=" +
-        dir.path().string() + "\n");
+    ini("[Save List]\nLibrary32=" + (dir / "gone.qv5").string() +
+        "\nReport32=Sales\n[Defaults]\nLibDir=" + dir.path().string() + "\n");
     kz::test::writeFile(dir / "STANDARD.QV5", "x");
     auto m = manager();
     kz::DocSettings s({}, m);

@@ -14,8 +14,7 @@ namespace {
 
 std::vector<std::string> paths(const std::vector<kz::FoundFile>& found) {
     std::vector<std::string> out;
-    for (const auto& f : found)
-        out.push_back(f.path);
+    for (const auto& f : found) out.push_back(f.path);
     return out;
 }
 
@@ -49,14 +48,21 @@ TEST(FileLocations, RootsAndRelativePaths) {
     EXPECT_EQ(kz::rootPrefixEnd("C:\\x"), 2u);
     EXPECT_EQ(kz::rootPrefixEnd("/home/x"), 0u);
 
-    const struct { const char* path; bool root; } roots[] = {
-        {"C:", true}, {"C:\\", true}, {"\\\\srv\\share", true}, {"\\\\srv\\share\\", true}, {"/", true},
-        {"C:\\DATA", false}, {"\\\\srv\\share\\dir", false}, {"", false}, {"C", false}, {"/home", false},
+    const struct {
+        const char* path;
+        bool root;
+    } roots[] = {
+        {"C:", true}, {"C:\\", true},      {"\\\\srv\\share", true},       {"\\\\srv\\share\\", true},
+        {"/", true},  {"C:\\DATA", false}, {"\\\\srv\\share\\dir", false}, {"", false},
+        {"C", false}, {"/home", false},
     };
-    for (auto r : roots)
-        EXPECT_EQ(kz::isRootPath(r.path), r.root) << r.path;
+    for (auto r : roots) EXPECT_EQ(kz::isRootPath(r.path), r.root) << r.path;
 
-    const struct { const char* path; const char* base; const char* want; } rel[] = {
+    const struct {
+        const char* path;
+        const char* base;
+        const char* want;
+    } rel[] = {
         {"C:\\DATA\\ORDERS.DBF", "C:\\DATA\\CUSTOMER.DBF", "ORDERS.DBF"},
         {"C:\\data\\ORDERS.DBF", "c:\\DATA\\CUSTOMER.DBF", "ORDERS.DBF"},
         {"C:\\OTHER\\ORDERS.DBF", "C:\\DATA\\CUSTOMER.DBF", "\\OTHER\\ORDERS.DBF"},
@@ -70,8 +76,7 @@ TEST(FileLocations, RootsAndRelativePaths) {
         {"/srv/other/orders.dbf", "/srv/data/customer.dbf", "/srv/other/orders.dbf"},
         {"/srv/Data/orders.dbf", "/srv/data/customer.dbf", "/srv/Data/orders.dbf"},
     };
-    for (auto r : rel)
-        EXPECT_EQ(kz::makeRelativePath(r.path, r.base), r.want) << r.path << " | " << r.base;
+    for (auto r : rel) EXPECT_EQ(kz::makeRelativePath(r.path, r.base), r.want) << r.path << " | " << r.base;
 }
 
 TEST(FileLocations, ReportDirectory) {
@@ -89,7 +94,11 @@ TEST(FileLocations, SearchCodes) {
     ctx.defaultIndexExt = "NDX";
 
     // The code table, with and without the extension variant.
-    const struct { int code; int withVariant; int without; } codes[] = {
+    const struct {
+        int code;
+        int withVariant;
+        int without;
+    } codes[] = {
         {1, 6, 2}, {2, 7, 3}, {4, 5, 1}, {5, 1, 1}, {6, 2, 2}, {8, 4, 4}, {3, 3, 3}, {0, 3, 3}, {99, 3, 3},
     };
     for (auto c : codes) {
@@ -191,9 +200,14 @@ TEST(FileLocations, AsksTheUserLast) {
     kz::LocateCallback cancel = [](const kz::LocateRequest&) -> std::optional<std::string> { return std::nullopt; };
     EXPECT_FALSE(kz::findStoredFile("C:\\DATA\\ORDERS.NTX", false, false, false, ctx, settings, 7, cancel));
     EXPECT_FALSE(kz::findStoredFile("C:\\DATA\\ORDERS.NTX", false, false, false, ctx, settings, 7, nullptr));
-    auto special = kz::findStoredFile("\xFF" "7", false, false, false, ctx, settings, 7, cancel);
+    auto special = kz::findStoredFile(
+        "\xFF"
+        "7",
+        false, false, false, ctx, settings, 7, cancel);
     ASSERT_TRUE(special);
-    EXPECT_EQ(special->path, "\xFF" "7");
+    EXPECT_EQ(special->path,
+              "\xFF"
+              "7");
 
     auto table = kz::tableOrIndexRequest(tmp.path().string() + "/x.dbf", true, true, 1, settings);
     EXPECT_EQ(table.initialDirectory, tmp.path().string() + "/");

@@ -65,8 +65,8 @@ TEST(IntlSettings, ReadsAndNormalisesValues) {
     EXPECT_EQ(s.timePic, kTimeSeconds | kTime24Hour);
     EXPECT_EQ(s.measure, kMeasureMetric);
 
-    const IntlSettings t = intlSettingsFrom(
-        from({{"iCurrency", "2"}, {"sCurrency", "DM"}, {"s1159", "morning!"}, {"iMeasure", "x"}}));
+    const IntlSettings t =
+        intlSettingsFrom(from({{"iCurrency", "2"}, {"sCurrency", "DM"}, {"s1159", "morning!"}, {"iMeasure", "x"}}));
     EXPECT_TRUE(t.currencyPrefix);
     EXPECT_EQ(t.currency, "DM ");
     EXPECT_EQ(t.am, "morning");            // at most 7 characters

@@ -37,8 +37,7 @@ TEST(MessageText, ArgumentsCannotBlowUpTheText) {
     EXPECT_EQ(formatMessage("%.*s", {std::int64_t{-1}, std::string_view("abc")}), "abc");
     EXPECT_EQ(formatMessage("%99999999d", {std::int64_t{1}}).size(), 4096u);
     // Doubles that no integer holds still give a number for %d.
-    EXPECT_EQ(formatMessage("%d %d %d", {std::nan(""), 1e300, -1e300}),
-              "0 9223372036854775807 -9223372036854775808");
+    EXPECT_EQ(formatMessage("%d %d %d", {std::nan(""), 1e300, -1e300}), "0 9223372036854775807 -9223372036854775808");
 }
 
 TEST(MessageText, UnknownIdIsVisible) {

@@ -89,9 +89,9 @@ namespace {
 TEST(ColorTable, NamesAndIndexes) {
     EXPECT_STREQ(kz::loadResText(kz::kColorTable[0].textId, 0), "Black");
     EXPECT_STREQ(kz::loadResText(kz::kColorTable[15].textId, 0), "White");
-    EXPECT_EQ(kz::colorIndexOf(0x0000FF), 9);   // red is 0x00BBGGRR
+    EXPECT_EQ(kz::colorIndexOf(0x0000FF), 9);  // red is 0x00BBGGRR
     EXPECT_EQ(kz::colorIndexOf(0xFFFF00), 14);
-    EXPECT_EQ(kz::colorIndexOf(0x123456), 0);   // absent
+    EXPECT_EQ(kz::colorIndexOf(0x123456), 0);  // absent
 }
 
 }  // namespace
@@ -107,10 +107,10 @@ TEST(ValidateTotalName, Rules) {
         unsigned expected;
     };
     const Case cases[] = {
-        {"", "", 659},         {"Total1", "", 0},       {"_Total", "", 655},  // a letter first
-        {"Tot al", "", 655},   {"1Total", "", 655},     {"Not", "", 655},     // reserved word
-        {"AMOUNT", "", 656},   {"amount", "Amount", 0},  // keeping its own name
-        {"Caf\xE9", "", 0},    // ANSI letters count as letters
+        {"", "", 659},       {"Total1", "", 0},       {"_Total", "", 655},  // a letter first
+        {"Tot al", "", 655}, {"1Total", "", 655},     {"Not", "", 655},     // reserved word
+        {"AMOUNT", "", 656}, {"amount", "Amount", 0},                       // keeping its own name
+        {"Caf\xE9", "", 0},                                                 // ANSI letters count as letters
     };
     for (const auto& c : cases)
         EXPECT_EQ(kz::validateTotalName(c.name, c.edited, reserved, inUse), c.expected) << c.name;

@@ -72,8 +72,8 @@ TEST(DefaultSettings, FloatCompTolerance) {
         int count;
         double relative;
     };
-    const Case cases[] = {{-12, -12, 1e-12}, {-30, -30, 1e-30}, {-10, -10, 1e-10},
-                          {0, 1, 0}, {-5, -5, 0}, {-31, -31, 0}, {7, 7, 0}};
+    const Case cases[] = {{-12, -12, 1e-12}, {-30, -30, 1e-30}, {-10, -10, 1e-10}, {0, 1, 0},
+                          {-5, -5, 0},       {-31, -31, 0},     {7, 7, 0}};
     for (const auto& c : cases) {
         auto d = read("[Defaults]\nFloatCompTolerance=" + std::to_string(c.stored) + "\n");
         EXPECT_EQ(d.floatCompCount, c.count) << c.stored;

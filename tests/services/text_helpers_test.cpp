@@ -81,9 +81,9 @@ TEST(TextHelpers, FixedPointMeasures) {
         int value;
     };
     const Case cases[] = {
-        {"1.5", 2, 0, 150},  {"1.505", 2, -2, 0}, {"1.500", 2, 0, 150},  {"40000", 2, -1, 0},
-        {"1.2.3", 2, -2, 0}, {"1.2.3", 3, -1, 0}, {"1x", 2, -1, 0}, {"3276", 1, 0, 32760}, {"12", 0, 0, 12},
-        {"1.5", 0, -1, 0},   {"3277", 2, -1, 0},
+        {"1.5", 2, 0, 150},  {"1.505", 2, -2, 0}, {"1.500", 2, 0, 150}, {"40000", 2, -1, 0},
+        {"1.2.3", 2, -2, 0}, {"1.2.3", 3, -1, 0}, {"1x", 2, -1, 0},     {"3276", 1, 0, 32760},
+        {"12", 0, 0, 12},    {"1.5", 0, -1, 0},   {"3277", 2, -1, 0},
     };
     for (const auto& c : cases) {
         std::uint16_t v = 0;
@@ -129,8 +129,7 @@ TEST(TextHelpers, DisplayNames) {
     t.printGroupField = FieldRef{"CITY", "CUST", false};
     t.preProcessed = true;
     t.conditional = true;
-    EXPECT_EQ(describeTotal(t, true, false),
-              "Std Deviation(NET(), Group 2, CUST->CITY, Pre-processed, Conditional)");
+    EXPECT_EQ(describeTotal(t, true, false), "Std Deviation(NET(), Group 2, CUST->CITY, Pre-processed, Conditional)");
 
     EXPECT_EQ(guillemetChar(false, true), 171);
     EXPECT_EQ(guillemetChar(true, false), 0xAF);
@@ -158,8 +157,12 @@ TEST(TextHelpers, FieldTypeNamesAndLastSavedStamp) {
         const char* name;
     };
     const Case cases[] = {
-        {expr::kFieldNumeric, "Numeric"}, {expr::kFieldLogical, "Logical"},   {expr::kFieldDate, "Date"},
-        {expr::kFieldMemo, "Memo"},       {expr::kFieldDateTime, "DateTime"}, {expr::kFieldTime, "Time"},
+        {expr::kFieldNumeric, "Numeric"},
+        {expr::kFieldLogical, "Logical"},
+        {expr::kFieldDate, "Date"},
+        {expr::kFieldMemo, "Memo"},
+        {expr::kFieldDateTime, "DateTime"},
+        {expr::kFieldTime, "Time"},
         {0, "Character"},
     };
     for (const auto& c : cases) EXPECT_EQ(messageText(fieldTypeTextId(c.flags)), c.name) << c.flags;

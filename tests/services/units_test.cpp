@@ -123,7 +123,7 @@ TEST(Units, RefittingToTextWidth) {
         {Justify::Left, {100, 140}, 60, {100, 160}},
         {Justify::Centre, {100, 140}, 60, {90, 150}},
         {Justify::Right, {100, 140}, 60, {80, 140}},
-        {Justify::Right, {10, 40}, 60, {0, 60}},      // pushed in from the left edge
+        {Justify::Right, {10, 40}, 60, {0, 60}},       // pushed in from the left edge
         {Justify::Left, {980, 990}, 50, {950, 1000}},  // and from the right
     };
     for (const auto& c : cases) {

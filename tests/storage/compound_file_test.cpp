@@ -27,15 +27,16 @@ Bytes pattern(std::size_t n, std::uint8_t seed) {
 Element sampleTree() {
     Element root;
     root.isStorage = true;
-    root.stream("Contents").data = pattern(5000, 1);     // regular sectors
-    root.stream("Small").data = pattern(100, 2);          // mini stream
+    root.stream("Contents").data = pattern(5000, 1);  // regular sectors
+    root.stream("Small").data = pattern(100, 2);      // mini stream
     root.stream("Empty");
     auto& sub = root.storage("Embedding 1");
     sub.clsid[0] = 0x42;
     sub.stream("\001Ole").data = pattern(20, 3);
-    sub.stream("CONTENTS").data = pattern(4096, 4);       // exactly the cut-off: regular
+    sub.stream("CONTENTS").data = pattern(4096, 4);  // exactly the cut-off: regular
     sub.storage("Nested").stream("Deep").data = pattern(63, 5);
-    for (int i = 0; i < 20; ++i) root.stream("S" + std::to_string(i)).data = pattern(static_cast<std::size_t>(i) * 37, 6);
+    for (int i = 0; i < 20; ++i)
+        root.stream("S" + std::to_string(i)).data = pattern(static_cast<std::size_t>(i) * 37, 6);
     return root;
 }
 
@@ -115,7 +116,8 @@ TEST(CompoundFile, OutsideToolsReadIt) {
         "o=olefile.OleFileIO(sys.argv[1])\n"
         "print(sorted('/'.join(e) for e in o.listdir(streams=True,storages=False)))\n"
         "m=o.get_metadata()\n"
-        "print(m.title.decode(), m.author.decode(), m.subject.decode(), m.revision_number.decode(), m.creating_application.decode())\n"
+        "print(m.title.decode(), m.author.decode(), m.subject.decode(), m.revision_number.decode(), "
+        "m.creating_application.decode())\n"
         "print(len(o.openstream('Contents').read()), o.openstream('Embedding 1/Nested/Deep').read()[:3].hex())\n";
     const auto scriptPath = dir / "check.py";
     kz::test::writeFile(scriptPath, script);
@@ -137,7 +139,10 @@ TEST(CompoundFile, HostileFilesGiveErrors) {
     const std::uint32_t fatSector = good[76] | (good[77] << 8);
     const std::size_t fatAt = 512 * (fatSector + 1);
 
-    struct Case { const char* what; std::function<void(Bytes&)> damage; };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    };
     const Case cases[] = {
         {"truncated header", [](Bytes& b) { b.resize(300); }},
         {"bad signature", [](Bytes& b) { b[0] = 0; }},
@@ -148,7 +153,8 @@ TEST(CompoundFile, HostileFilesGiveErrors) {
         {"directory loop", [](Bytes& b) { put32(b, 512 + 128 + 68, 1); }},
         {"FAT count beyond file", [](Bytes& b) { put32(b, 44, 0x7FFFFFFF); }},
         {"bad first FAT sector", [](Bytes& b) { put32(b, 76, 0x00100000); }},
-        {"mini chain loop", [&](Bytes& b) {
+        {"mini chain loop",
+         [&](Bytes& b) {
              const std::uint32_t miniFat = b[60] | (b[61] << 8);
              put32(b, 512 * (miniFat + 1), 0);
          }},
@@ -179,7 +185,9 @@ TEST(CompoundFile, FailedWriteLeavesOldFile) {
     if (pid == 0) {
         // A file-size limit makes the write fail half-way.
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim {8192, 8192};
+        struct rlimit lim {
+            8192, 8192
+        };
         setrlimit(RLIMIT_FSIZE, &lim);
         std::string error;
         const bool ok = writeCompoundFile(path, big, &error);
@@ -192,7 +200,7 @@ TEST(CompoundFile, FailedWriteLeavesOldFile) {
     EXPECT_EQ(kz::test::readFile(path), before);
     int files = 0;
     for (auto& e : fs::directory_iterator(dir.path())) (void)e, ++files;
-    EXPECT_EQ(files, 1);   // no temporary file left behind
+    EXPECT_EQ(files, 1);  // no temporary file left behind
 }
 
 TEST(CompoundFile, NamesAreCheckedBeforeWriting) {
@@ -215,11 +223,11 @@ TEST(CompoundFile, LocksSeenByOthers) {
     kz::test::writeFile(path, "x");
     EXPECT_FALSE(isFileLockedElsewhere(path));
     {
-        FileLock own;   // this program's own lock does not count
+        FileLock own;  // this program's own lock does not count
         ASSERT_TRUE(own.acquire(path, false));
         EXPECT_FALSE(isFileLockedElsewhere(path));
     }
-    FileLock lock;   // taken in the child only
+    FileLock lock;  // taken in the child only
     kz::test::ChildHolder other([&] { return lock.acquire(path, false); });
     ASSERT_TRUE(other.held());
     EXPECT_TRUE(isFileLockedElsewhere(path));
@@ -233,10 +241,11 @@ TEST(CompoundFile, SiblingListOfAnotherWriterIsRead) {
     Element root;
     root.isStorage = true;
     const int n = 300;
-    for (int i = 0; i < n; ++i) root.stream("S" + std::to_string(1000 + i)).data = pattern(70, static_cast<std::uint8_t>(i));
+    for (int i = 0; i < n; ++i)
+        root.stream("S" + std::to_string(1000 + i)).data = pattern(70, static_cast<std::uint8_t>(i));
     Bytes bytes = *buildCompoundFile(root);
     const std::uint32_t dirSector = bytes[48] | (bytes[49] << 8);
-    const std::size_t dirAt = 512 * (dirSector + 1);   // the directory is written in one run of sectors
+    const std::size_t dirAt = 512 * (dirSector + 1);  // the directory is written in one run of sectors
     put32(bytes, dirAt + 76, 1);
     for (int i = 1; i <= n; ++i) {
         put32(bytes, dirAt + 128 * i + 68, 0xFFFFFFFF);

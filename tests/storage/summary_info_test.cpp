@@ -19,7 +19,7 @@ TEST(SummaryInfo, LayoutAndRoundTrip) {
     const auto b = encodeSummary(p);
     EXPECT_EQ(at32(b, 44), 48u);
     EXPECT_EQ(at32(b, 52), 10u);
-    EXPECT_EQ(at32(b, 60), 88u);   // first value at section offset 88
+    EXPECT_EQ(at32(b, 60), 88u);  // first value at section offset 88
     EXPECT_EQ(at32(b, 48), b.size() - 48);
     // Title "T": type 30, count 4, "T" and three zeros.
     EXPECT_EQ(at32(b, 48 + 88), 30u);
@@ -41,12 +41,12 @@ TEST(SummaryInfo, LayoutAndRoundTrip) {
 
 TEST(SummaryInfo, LongTitlesAndForeignStreams) {
     SummaryProperties p;
-    p.title = std::string(1019, 'a');   // count 1020: read back
+    p.title = std::string(1019, 'a');  // count 1020: read back
     SummaryProperties q;
     ASSERT_TRUE(decodeSummary(encodeSummary(p), &q));
     EXPECT_EQ(q.title.size(), 1019u);
 
-    p.title = std::string(1020, 'b');   // count 1024: not read, reading ends
+    p.title = std::string(1020, 'b');  // count 1024: not read, reading ends
     p.author = "kept";
     SummaryProperties r;
     r.title = "default";
@@ -56,7 +56,7 @@ TEST(SummaryInfo, LongTitlesAndForeignStreams) {
     EXPECT_EQ(r.author, "default");
 
     auto foreign = encodeSummary(p);
-    foreign[8] ^= 0xFF;   // another class identifier: ignored as a whole
+    foreign[8] ^= 0xFF;  // another class identifier: ignored as a whole
     SummaryProperties s;
     EXPECT_FALSE(decodeSummary(foreign, &s));
     auto cut = encodeSummary(p);

@@ -52,8 +52,7 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 std::string windowsSpelling(const fs::path& p) {
     std::string s = "C:" + p.string();
     for (char& c : s)
-        if (c == '/')
-            c = '\\';
+        if (c == '/') c = '\\';
     return s;
 }
 
@@ -71,7 +70,7 @@ ChildHolder::ChildHolder(const std::function<bool()>& take, const std::function<
         close(toParent[0]);
         char c = take() ? 'y' : 'n';
         (void)!write(toParent[1], &c, 1);
-        (void)!read(toChild[0], &c, 1);   // hold until told
+        (void)!read(toChild[0], &c, 1);  // hold until told
         if (onRelease) onRelease();
         _exit(0);
     }

@@ -43,13 +43,15 @@ struct DbfBuilder {
     std::string bytes() const {
         const int desc = level7() ? 48 : 32;
         const int start = level7() ? 68 : 32;
-        int headerLength = headerLengthOverride >= 0 ? headerLengthOverride
-                                                     : start + desc * static_cast<int>(fields.size()) + 1;
+        int headerLength =
+            headerLengthOverride >= 0 ? headerLengthOverride : start + desc * static_cast<int>(fields.size()) + 1;
         int recLen = recordLengthOverride >= 0 ? recordLengthOverride : recordLength();
         int count = recordCountOverride >= 0 ? recordCountOverride : static_cast<int>(records.size());
         std::string h(static_cast<std::size_t>(start), '\0');
         h[0] = static_cast<char>(version);
-        h[1] = 124; h[2] = 1; h[3] = 1;
+        h[1] = 124;
+        h[2] = 1;
+        h[3] = 1;
         for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
         h[8] = static_cast<char>(headerLength & 0xFF);
         h[9] = static_cast<char>(headerLength >> 8);
@@ -73,8 +75,10 @@ struct DbfBuilder {
             h += d;
         }
         h += '\x0D';
-        if (static_cast<int>(h.size()) < headerLength) h.resize(static_cast<std::size_t>(headerLength), '\0');
-        else h.resize(static_cast<std::size_t>(std::max(headerLength, 0)));
+        if (static_cast<int>(h.size()) < headerLength)
+            h.resize(static_cast<std::size_t>(headerLength), '\0');
+        else
+            h.resize(static_cast<std::size_t>(std::max(headerLength, 0)));
         for (const auto& r : records) h += r;
         h += '\x1A';
         return h;

@@ -52,12 +52,12 @@ std::string bytesOf(std::initializer_list<int> b) {
 }
 
 TEST(Decode, NumericTexts) {
-    struct Case { const char* text; double value; bool invalid; } cases[] = {
-        {"  -12.50", -12.5, false},
-        {"1-2", 0, true},
-        {"12a", 0, true},
-        {"+3.25", 3.25, false},
-        {"***", 0, true},
+    struct Case {
+        const char* text;
+        double value;
+        bool invalid;
+    } cases[] = {
+        {"  -12.50", -12.5, false}, {"1-2", 0, true}, {"12a", 0, true}, {"+3.25", 3.25, false}, {"***", 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -82,7 +82,10 @@ TEST(Decode, NumericTexts) {
 }
 
 TEST(Decode, Dates) {
-    struct Case { const char* text; DayNumber day; } cases[] = {
+    struct Case {
+        const char* text;
+        DayNumber day;
+    } cases[] = {
         {"19991231", dayFromYmd(1999, 12, 31)},
         {"        ", kBlankDate},
         {"19991331", kInvalidDate},
@@ -112,8 +115,8 @@ TEST(Decode, Dates) {
 TEST(Decode, LogicalsAndLongText) {
     DbfBuilder b;
     b.fields = {{"L", 'L', 1}, {"C", 'C', 300}, {"AFTER", 'C', 3}};
-    b.records = {b.record({"?", std::string(300, 'x'), "abc"}), b.record({"t", "a  ", "z"}),
-                 b.record({" ", "", ""}), b.record({"Y", "", ""})};
+    b.records = {b.record({"?", std::string(300, 'x'), "abc"}), b.record({"t", "a  ", "z"}), b.record({" ", "", ""}),
+                 b.record({"Y", "", ""})};
     EngineSettings s;
     s.charFldWidthSize = 2;
     Opened t(b, s);
@@ -183,7 +186,11 @@ TEST(Decode, Level7Forms) {
         for (int i = n - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
         return s;
     };
-    auto bits = [](double v) { std::uint64_t u; std::memcpy(&u, &v, 8); return u; };
+    auto bits = [](double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        return u;
+    };
     // 1 January 2000 at 06:00, as milliseconds since the day before 1 January of year 1.
     double stamp = (730119.0 + 1) * 86400000.0 + 6 * 3600000.0;
     b.records = {
@@ -251,11 +258,12 @@ TEST(Decode, VisualFoxProNullFlagsAndVariableLengths) {
     // (3), C not nullable, D nullable (4).
     DbfBuilder b;
     b.version = 0x32;
-    b.fields = {{"N1", 'N', 4, 0, 0x02}, {"V", 'V', 6, 0, 0x02}, {"C", 'C', 2}, {"D", 'D', 8, 0, 0x02},
-                {"_NullFlags", '0', 1}};
+    b.fields = {
+        {"N1", 'N', 4, 0, 0x02}, {"V", 'V', 6, 0, 0x02}, {"C", 'C', 2}, {"D", 'D', 8, 0, 0x02}, {"_NullFlags", '0', 1}};
     b.records = {
-        " " + std::string("  12") + std::string("ab\0\0\0\x02", 6) + std::string("xy") + "20000101" + "\x02",  // V is 2 bytes long
-        " " + std::string("  12") + "abcdef" + "xy" + "20000101" + "\x0D",                     // N1, V and D null
+        " " + std::string("  12") + std::string("ab\0\0\0\x02", 6) + std::string("xy") + "20000101" +
+            "\x02",                                                         // V is 2 bytes long
+        " " + std::string("  12") + "abcdef" + "xy" + "20000101" + "\x0D",  // N1, V and D null
     };
     Opened t(b);
     ASSERT_EQ(t.code, 0);

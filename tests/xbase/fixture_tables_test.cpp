@@ -70,7 +70,7 @@ TEST(FixtureTables, EveryTableOpensOrIsRefusedAndMatchesDbfread) {
         {"xbasej/testfiles/foxprotest.dbf", kEngCannotOpenMemo},
         {"javadbf/numbers2.dbf", kEngUnknownFieldType},  // an 'O' double in a Visual FoxPro table
         {"mbostock-shapefile/empty.dbf", kEngNoSupportedFields},
-        {"infused-dbf/polygon.dbf", kEngNoSupportedFields},  // no fields at all
+        {"infused-dbf/polygon.dbf", kEngNoSupportedFields},       // no fields at all
         {"dbase-rs/stations_with_deleted.dbf", kEngNotDatabase},  // fields one byte longer than the record
     };
     // Tables whose memo pointers lead outside their memo file: those records
@@ -125,8 +125,8 @@ TEST(FixtureTables, EveryTableOpensOrIsRefusedAndMatchesDbfread) {
             ASSERT_EQ(a.size(), b.size()) << "record " << r + 1;
             EXPECT_EQ(a[0], b[0]) << "deletion flag of record " << r + 1;
             for (std::size_t k = 1; k < a.size(); ++k)
-                EXPECT_TRUE(sameValue(a[k], b[k])) << "record " << r + 1 << " field " << fields[k - 1] << ": ours "
-                                                   << a[k] << ", dbfread " << b[k];
+                EXPECT_TRUE(sameValue(a[k], b[k]))
+                    << "record " << r + 1 << " field " << fields[k - 1] << ": ours " << a[k] << ", dbfread " << b[k];
         }
         ++compared;
     }

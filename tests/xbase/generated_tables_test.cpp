@@ -87,7 +87,8 @@ TEST_F(GeneratedTables, VisualFoxProNullsWhereTheWriterPutThem) {
     auto split = [](const std::string& s) {
         std::vector<std::string> out;
         std::size_t start = 0;
-        for (std::size_t t; (t = s.find('\t', start)) != std::string::npos; start = t + 1) out.push_back(s.substr(start, t - start));
+        for (std::size_t t; (t = s.find('\t', start)) != std::string::npos; start = t + 1)
+            out.push_back(s.substr(start, t - start));
         out.push_back(s.substr(start));
         return out;
     };

@@ -34,9 +34,12 @@ void writeTable(const std::string& path, int version) {
     xbXBase x;
     xbDbf d(&x);
     d.SetVersion(static_cast<xbShort>(version));
-    xbSchema schema[] = {{"NAME", XB_CHAR_FLD, 20, 0},   {"QTY", XB_NUMERIC_FLD, 6, 0},
-                         {"PRICE", XB_NUMERIC_FLD, 10, 2}, {"WHEN", XB_DATE_FLD, 8, 0},
-                         {"OK", XB_LOGICAL_FLD, 1, 0},     {"NOTES", XB_MEMO_FLD, 10, 0},
+    xbSchema schema[] = {{"NAME", XB_CHAR_FLD, 20, 0},
+                         {"QTY", XB_NUMERIC_FLD, 6, 0},
+                         {"PRICE", XB_NUMERIC_FLD, 10, 2},
+                         {"WHEN", XB_DATE_FLD, 8, 0},
+                         {"OK", XB_LOGICAL_FLD, 1, 0},
+                         {"NOTES", XB_MEMO_FLD, 10, 0},
                          {"", 0, 0, 0}};
     ASSERT_EQ(d.CreateDatabase(path.c_str(), schema, XB_OVERLAY), XB_NO_ERROR);
     for (const Row& r : kRows) {
@@ -47,9 +50,9 @@ void writeTable(const std::string& path, int version) {
         d.PutField("WHEN", r.when);
         d.PutField("OK", r.ok);
         if (!r.notes.empty()) {
-            ASSERT_EQ(d.UpdateMemoData(d.GetFieldNo("NOTES"), static_cast<xbLong>(r.notes.size()), r.notes.c_str(),
-                                       XB_LOCK),
-                      XB_NO_ERROR);
+            ASSERT_EQ(
+                d.UpdateMemoData(d.GetFieldNo("NOTES"), static_cast<xbLong>(r.notes.size()), r.notes.c_str(), XB_LOCK),
+                XB_NO_ERROR);
         }
         ASSERT_EQ(d.AppendRecord(), XB_NO_ERROR);
     }

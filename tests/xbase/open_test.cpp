@@ -28,7 +28,11 @@ DbfBuilder simpleTable() {
 }
 
 TEST(OpenTable, DamagedHeadersAreRefusedAndLeaveNothingBehind) {
-    struct Case { const char* what; std::string bytes; int code; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+    };
     DbfBuilder b = simpleTable();
     std::string good = b.bytes();
     DbfBuilder shortHeader = b;
@@ -93,14 +97,21 @@ TEST(OpenTable, UnknownTypesLeftOutKeepLaterOffsets) {
 
 TEST(OpenTable, FieldEntriesDescribeTheDescriptors) {
     DbfBuilder b;
-    b.fields = {{"NAME", 'C', 100}, {"PRICE", 'N', 12, 2}, {"WIDE", 'N', 30, 3}, {"WHEN", 'D', 8},
-                {"OK", 'L', 1}, {"NOTES", 'M', 10}};
+    b.fields = {{"NAME", 'C', 100}, {"PRICE", 'N', 12, 2}, {"WIDE", 'N', 30, 3},
+                {"WHEN", 'D', 8},   {"OK", 'L', 1},        {"NOTES", 'M', 10}};
     b.version = 0x83;
     TempDir dir;
     writeFile(dir / "t.dbt", std::string(512, '\0'));
     CKzComposite m;
     ASSERT_EQ(openBytes(m, dir, b.bytes()), 0);
-    struct Want { const char* name; std::uint32_t flags; int offset; int display; int decimals; std::uint32_t picture; };
+    struct Want {
+        const char* name;
+        std::uint32_t flags;
+        int offset;
+        int display;
+        int decimals;
+        std::uint32_t picture;
+    };
     Want want[] = {
         {"NAME", kFfUsed, 1, 80, 0, 0x11},  // longer than LongCharLimit: shown 80 wide
         {"PRICE", kFfUsed | kFfNumeric, 101, 11, 2, 0x3005},
@@ -238,8 +249,14 @@ TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
 }
 
 TEST(OpenTable, Aliases) {
-    struct Case { const char* file; const char* alias; } cases[] = {
-        {"cust.dbf", "CUST"}, {"123.DBF", "KZFILE"}, {"A-B.DBF", "A_B"}, {"ORDERS 97.DBF", "ORDERS_9"},
+    struct Case {
+        const char* file;
+        const char* alias;
+    } cases[] = {
+        {"cust.dbf", "CUST"},
+        {"123.DBF", "KZFILE"},
+        {"A-B.DBF", "A_B"},
+        {"ORDERS 97.DBF", "ORDERS_9"},
     };
     for (const auto& c : cases) {
         CKzComposite m;
@@ -390,7 +407,11 @@ TEST(MemoFiles, PointersOutsideTheMemoFileAreAnEngineError) {
 }
 
 TEST(MemoFiles, SharedFixturesWithEveryMemoKind) {
-    struct Case { const char* table; std::uint32_t kind; int blockSize; } cases[] = {
+    struct Case {
+        const char* table;
+        std::uint32_t kind;
+        int blockSize;
+    } cases[] = {
         {"xbase/infused-dbf/dbase_83.dbf", 0, 512},
         {"xbase/infused-dbf/dbase_8b.dbf", kSfMemoDbt4, 512},
         {"xbase/infused-dbf/dbase_f5.dbf", kSfMemoFpt, 64},
@@ -419,7 +440,11 @@ namespace {
 // (a fixed seed) open and decode, or are refused with an engine code: never
 // a read outside a buffer (the sanitizer build runs this too).
 TEST(DamagedFiles, ChangedHeaderBytesNeverReadOutsideABuffer) {
-    struct Source { const char* table; const char* memo; const char* memoExt; } sources[] = {
+    struct Source {
+        const char* table;
+        const char* memo;
+        const char* memoExt;
+    } sources[] = {
         {"xbase/infused-dbf/dbase_83.dbf", "xbase/infused-dbf/dbase_83.dbt", ".dbt"},
         {"xbase/infused-dbf/dbase_30.dbf", "xbase/infused-dbf/dbase_30.fpt", ".fpt"},
         {"xbase/php-xbase/dBase/dBaseVII.dbf", "xbase/php-xbase/dBase/dBaseVII.dbt", ".dbt"},

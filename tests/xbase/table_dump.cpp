@@ -116,8 +116,10 @@ std::vector<std::pair<std::string, std::vector<std::string>>> runOracle(const st
     std::ifstream in(outFile);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("== ", 0) == 0) sections.push_back({line.substr(3), {}});
-        else if (!sections.empty()) sections.back().second.push_back(line);
+        if (line.rfind("== ", 0) == 0)
+            sections.push_back({line.substr(3), {}});
+        else if (!sections.empty())
+            sections.back().second.push_back(line);
     }
     return sections;
 }

@@ -9,10 +9,10 @@
 namespace kz::test {
 
 struct TableDump {
-    int openCode = 0;                 // mfopen's answer
-    std::vector<std::string> fields;  // "F <name> <type>"
-    std::vector<std::string> records; // "R <del>\t<v>\t..."
-    std::vector<int> recordErrors;    // lastError after each record (0 none)
+    int openCode = 0;                  // mfopen's answer
+    std::vector<std::string> fields;   // "F <name> <type>"
+    std::vector<std::string> records;  // "R <del>\t<v>\t..."
+    std::vector<int> recordErrors;     // lastError after each record (0 none)
 };
 
 // One value of an entry in canonical form.

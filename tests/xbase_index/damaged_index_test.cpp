@@ -28,7 +28,8 @@ int walkResult(IndexEngine& engine, IndexHandle* h) {
 TEST(DamagedIndexes, LoopsCutPagesAndLinksOutOfTheFile) {
     const std::string ntx = test::readFile(fixture("dbd-xbase/ntx-char.ntx"));
     const std::uint32_t root = 7168;
-    const unsigned firstSlot = static_cast<unsigned char>(ntx[root + 2]) | (static_cast<unsigned char>(ntx[root + 3]) << 8);
+    const unsigned firstSlot =
+        static_cast<unsigned char>(ntx[root + 2]) | (static_cast<unsigned char>(ntx[root + 3]) << 8);
     struct {
         const char* what;
         std::string bytes;
@@ -100,9 +101,9 @@ TEST(OpeningIndexes, RefusedFilesGiveTheirStates) {
         const char* tag;
         int state;
     } cases[] = {
-        {"none.mdx", mdx, "LNAME", kIndexInvalid},       // 0 tags
-        {"many.mdx", mdx, "LNAME", kIndexInvalid},       // 48 tags
-        {"small.mdx", mdx, "LNAME", kIndexBlockSize},    // 512-byte blocks
+        {"none.mdx", mdx, "LNAME", kIndexInvalid},     // 0 tags
+        {"many.mdx", mdx, "LNAME", kIndexInvalid},     // 48 tags
+        {"small.mdx", mdx, "LNAME", kIndexBlockSize},  // 512-byte blocks
         {"empty.mdx", mdx, "", kIndexNoTag},
         {"other.mdx", mdx, "FNAME", kIndexNoTag},
         {"tail2.ndx", ndx + "\x1A\x1A", "", kIndexInvalid},
@@ -168,8 +169,8 @@ TEST(OpeningIndexes, StatesBecomeEngineCodes) {
         int state;
         int related, other;
     } cases[] = {
-        {kIndexNoMemory, 3121, 3121}, {kIndexInvalid, 3107, 3107},   {kIndexReadError, 3110, 3110},
-        {kIndexNoSlot, 3106, 3106},   {kIndexCannotOpen, 3106, 3106}, {kIndexNoTag, 3116, 3106},
+        {kIndexNoMemory, 3121, 3121},  {kIndexInvalid, 3107, 3107},    {kIndexReadError, 3110, 3110},
+        {kIndexNoSlot, 3106, 3106},    {kIndexCannotOpen, 3106, 3106}, {kIndexNoTag, 3116, 3106},
         {kIndexBlockSize, 3115, 3115},
     };
     for (const auto& c : cases) {

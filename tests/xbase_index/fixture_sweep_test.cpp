@@ -89,8 +89,10 @@ TEST(FixtureSweep, EveryIndexOpensListsAndWalks) {
             // A tag without keys (all records filtered out) has an empty root.
             if (cols[0].find("STUDENT2.CDX") != std::string::npos) {
                 EXPECT_TRUE(end == kNavError || end == kNavEmpty || end == kNavPastEnd || end == kNavBeforeStart);
-            } else if (walked.empty()) EXPECT_EQ(end, kNavEmpty) << cols[0] << " " << tag.name;
-            else EXPECT_EQ(end, reversed ? kNavBeforeStart : kNavPastEnd) << cols[0] << " " << tag.name;
+            } else if (walked.empty())
+                EXPECT_EQ(end, kNavEmpty) << cols[0] << " " << tag.name;
+            else
+                EXPECT_EQ(end, reversed ? kNavBeforeStart : kNavPastEnd) << cols[0] << " " << tag.name;
             ++tagsWalked;
             // The oracle, for plain character and numeric fields of the kinds it reads.
             const bool oracleKind = h->kind != NsxIndex && !(h->kind == MdxIndex && type != 'C');

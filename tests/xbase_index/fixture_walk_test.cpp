@@ -68,24 +68,20 @@ TEST_P(OracleWalk, KeysAndRecordNumbersMatchTheOracle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, OracleWalk,
-    ::testing::Values(OracleCase{"dbd-xbase/ndx-char.ndx", "", "C"}, OracleCase{"dbd-xbase/ndx-num.ndx", "", "N"},
-                      OracleCase{"dbd-xbase/ndx-date.ndx", "", "D"}, OracleCase{"dbd-xbase/ntx-char.ntx", "", "C"},
-                      OracleCase{"openminigui/BASIC/Hmg_Error_2/TEST.NTX", "", "C"},
-                      OracleCase{"openminigui/BASIC/LVUpdate/PECAS002.ntx", "", "C"},
-                      OracleCase{"openminigui/BASIC/EDIT_EXTENDED/test2age.ntx", "", "C"},
-                      OracleCase{"sci/sci2000/test3.mdx", "LNAME", "C"},
-                      OracleCase{"dbd-xbase/rooms.cdx", "ROOMNAME", "C"},
-                      OracleCase{"dbd-xbase/rooms.cdx", "AUDIO", "C"},
-                      OracleCase{"codebase/DATA/DATA1.CDX", "NAME_TAG", "C"},
-                      OracleCase{"codebase/DATA/DATA1.CDX", "AGE_TAG", "N"},
-                      OracleCase{"codebase/DATA/DATA1.CDX", "DATE_TAG", "N"},
-                      OracleCase{"codebase/DATA/EXAMPLE.CDX", "CLASS_LIST", "N"},
-                      OracleCase{"codebase/DATA/EXAMPLE.CDX", "ID", "N"},
-                      OracleCase{"codebase/DATA/INFO.CDX", "INF_NAME", "C"},
-                      OracleCase{"codebase/DATA/BANK.CDX", "BAL_TAG", "N"},
-                      OracleCase{"go-dbase/database/employees.CDX", "PRIMARYKEY", "N"},
-                      OracleCase{"codebase/cblinux/table1.CDX", "CHAR1A", "C"},
-                      OracleCase{"javadbf/fixtures/foxpro-xsource/foxref_ref.cdx", "UNIQUEID", "C"}),
+    ::testing::Values(
+        OracleCase{"dbd-xbase/ndx-char.ndx", "", "C"}, OracleCase{"dbd-xbase/ndx-num.ndx", "", "N"},
+        OracleCase{"dbd-xbase/ndx-date.ndx", "", "D"}, OracleCase{"dbd-xbase/ntx-char.ntx", "", "C"},
+        OracleCase{"openminigui/BASIC/Hmg_Error_2/TEST.NTX", "", "C"},
+        OracleCase{"openminigui/BASIC/LVUpdate/PECAS002.ntx", "", "C"},
+        OracleCase{"openminigui/BASIC/EDIT_EXTENDED/test2age.ntx", "", "C"},
+        OracleCase{"sci/sci2000/test3.mdx", "LNAME", "C"}, OracleCase{"dbd-xbase/rooms.cdx", "ROOMNAME", "C"},
+        OracleCase{"dbd-xbase/rooms.cdx", "AUDIO", "C"}, OracleCase{"codebase/DATA/DATA1.CDX", "NAME_TAG", "C"},
+        OracleCase{"codebase/DATA/DATA1.CDX", "AGE_TAG", "N"}, OracleCase{"codebase/DATA/DATA1.CDX", "DATE_TAG", "N"},
+        OracleCase{"codebase/DATA/EXAMPLE.CDX", "CLASS_LIST", "N"}, OracleCase{"codebase/DATA/EXAMPLE.CDX", "ID", "N"},
+        OracleCase{"codebase/DATA/INFO.CDX", "INF_NAME", "C"}, OracleCase{"codebase/DATA/BANK.CDX", "BAL_TAG", "N"},
+        OracleCase{"go-dbase/database/employees.CDX", "PRIMARYKEY", "N"},
+        OracleCase{"codebase/cblinux/table1.CDX", "CHAR1A", "C"},
+        OracleCase{"javadbf/fixtures/foxpro-xsource/foxref_ref.cdx", "UNIQUEID", "C"}),
     [](const ::testing::TestParamInfo<OracleCase>& info) {
         return test::fixtureCaseName(info.param.file, info.param.tag);
     });
@@ -99,8 +95,8 @@ namespace {
 // No reader here knows NSX files: its keys are checked against the table.
 TEST(NsxFixture, TagsWalkInTheOrderOfTheTableData) {
     const std::string path = test::sharedFixture("xbase/openminigui/BASIC/BROWSE_SEARCH/MUSIC.NSX").string();
-    const auto table = test::readSmallTable(
-        test::sharedFixture("xbase/openminigui/BASIC/BROWSE_SEARCH/MUSIC.DBF").string());
+    const auto table =
+        test::readSmallTable(test::sharedFixture("xbase/openminigui/BASIC/BROWSE_SEARCH/MUSIC.DBF").string());
     IndexEngine engine;
     engine.dbCharsAnsi = true;
     std::vector<IndexTag> tags;

@@ -285,8 +285,10 @@ TEST(BuiltIndexes, PlainIdxCompactIdxSig8410AndWdxWalkLikeTheirSources) {
         ASSERT_EQ(got.size(), want.size()) << path;
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].recno, want[i].recno) << path << " " << i;
-            if (isText(*h)) EXPECT_EQ(got[i].key.substr(0, want[i].key.size()), want[i].key);
-            else EXPECT_EQ(keyNumber(got[i].key), keyNumber(want[i].key));
+            if (isText(*h))
+                EXPECT_EQ(got[i].key.substr(0, want[i].key.size()), want[i].key);
+            else
+                EXPECT_EQ(keyNumber(got[i].key), keyNumber(want[i].key));
         }
         checkSeeks(engine, h, got);
         engine.CloseIndexFile(h);
@@ -393,8 +395,8 @@ TEST(BuiltIndexes, FourByteKeysPlaceTruncatedValuesBetweenIntegers) {
         double sought;
         int result;
         double landsOn;
-    } cases[] = {{5.5, kNavNotEqual, 6}, {-5.5, kNavNotEqual, -5}, {5.0, kNavFound, 5}, {-6.0, kNavFound, -6},
-                 {6.5, kNavEmpty, 0}, {-7.0, kNavNotEqual, -6}};
+    } cases[] = {{5.5, kNavNotEqual, 6}, {-5.5, kNavNotEqual, -5}, {5.0, kNavFound, 5},
+                 {-6.0, kNavFound, -6},  {6.5, kNavEmpty, 0},      {-7.0, kNavNotEqual, -6}};
     for (const auto& c : cases) {
         EXPECT_EQ(engine.SeekIndexKey(h, numberKey(c.sought), recno), c.result) << c.sought;
         if (c.result == kNavEmpty) continue;

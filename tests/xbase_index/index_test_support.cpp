@@ -136,7 +136,8 @@ namespace kz::test {
 
 std::string buildPlainIdx(const std::vector<BuiltKey>& keys, int keyLength, int perLeaf) {
     const int entry = keyLength + 4;
-    const std::size_t leaves = keys.empty() ? 1 : (keys.size() + static_cast<std::size_t>(perLeaf) - 1) / static_cast<std::size_t>(perLeaf);
+    const std::size_t leaves =
+        keys.empty() ? 1 : (keys.size() + static_cast<std::size_t>(perLeaf) - 1) / static_cast<std::size_t>(perLeaf);
     const bool twoLevels = leaves > 1;
     if (12 + static_cast<std::size_t>(perLeaf) * static_cast<std::size_t>(entry) > 512 ||
         12 + leaves * static_cast<std::size_t>(entry) > 512)
@@ -186,7 +187,8 @@ std::string compactIdxFromCdxTag(const std::string& cdx, std::uint32_t tagHeader
 
 std::string buildSig8410(const std::vector<BuiltKey>& keys, int keyLength, int typeCode, int perLeaf) {
     const int entry = keyLength + 8;
-    const std::size_t leaves = keys.empty() ? 1 : (keys.size() + static_cast<std::size_t>(perLeaf) - 1) / static_cast<std::size_t>(perLeaf);
+    const std::size_t leaves =
+        keys.empty() ? 1 : (keys.size() + static_cast<std::size_t>(perLeaf) - 1) / static_cast<std::size_t>(perLeaf);
     const bool twoLevels = leaves > 1;
     if (2 + static_cast<std::size_t>(perLeaf) * static_cast<std::size_t>(entry) > 1024 ||
         2 + leaves * static_cast<std::size_t>(entry) > 1024 || perLeaf > 255)
@@ -276,8 +278,10 @@ void nsxLeaf(std::string& file, std::size_t at, const std::vector<BuiltKey>& key
     for (const auto& k : keys) {
         std::string data;
         for (unsigned char c : k.stored) {
-            if (c == 0xFF) data += "\xFF\x01";
-            else data += static_cast<char>(c);
+            if (c == 0xFF)
+                data += "\xFF\x01";
+            else
+                data += static_cast<char>(c);
         }
         putLe16(file, e, k.recno);
         file[e + 2] = static_cast<char>(2 + 2 + data.size());
@@ -289,8 +293,8 @@ void nsxLeaf(std::string& file, std::size_t at, const std::vector<BuiltKey>& key
 
 }  // namespace
 
-std::string buildNsx(const std::vector<BuiltKey>& left, const BuiltKey& separator,
-                     const std::vector<BuiltKey>& right, int keyLength, int typeCode, bool descending) {
+std::string buildNsx(const std::vector<BuiltKey>& left, const BuiltKey& separator, const std::vector<BuiltKey>& right,
+                     int keyLength, int typeCode, bool descending) {
     std::string file(5 * 1024, '\0');
     file[0] = 0x69;
     file[2] = 1;
@@ -327,7 +331,8 @@ std::string buildNtx(const std::vector<BuiltKey>& keys, int keyLength, int perPa
     std::vector<std::uint32_t> children(entries.size() + 1, 0);
     for (;;) {
         const std::size_t k = entries.size();
-        const std::size_t pages = std::max<std::size_t>(1, (k + 1 + static_cast<std::size_t>(perPage)) / static_cast<std::size_t>(perPage + 1));
+        const std::size_t pages = std::max<std::size_t>(
+            1, (k + 1 + static_cast<std::size_t>(perPage)) / static_cast<std::size_t>(perPage + 1));
         const std::size_t inPages = k - (pages - 1);
         std::vector<BuiltKey> lifted;
         std::vector<std::uint32_t> parents;
@@ -339,13 +344,15 @@ std::string buildNtx(const std::vector<BuiltKey>& keys, int keyLength, int perPa
             putLe16(file, offset, static_cast<unsigned>(count));
             const std::size_t table = offset + 2, body = table + 2 * static_cast<std::size_t>(perPage + 1);
             for (std::size_t i = 0; i <= static_cast<std::size_t>(perPage); ++i)
-                putLe16(file, table + 2 * i, static_cast<unsigned>(body - offset + i * static_cast<std::size_t>(entry)));
+                putLe16(file, table + 2 * i,
+                        static_cast<unsigned>(body - offset + i * static_cast<std::size_t>(entry)));
             for (std::size_t i = 0; i <= count; ++i) {
                 const std::size_t e = body + i * static_cast<std::size_t>(entry);
                 putLe32(file, e, children[at + i]);
                 if (i < count) {
                     putLe32(file, e + 4, entries[at + i].recno);
-                    std::memcpy(file.data() + e + 8, entries[at + i].stored.data(), static_cast<std::size_t>(keyLength));
+                    std::memcpy(file.data() + e + 8, entries[at + i].stored.data(),
+                                static_cast<std::size_t>(keyLength));
                 }
             }
             parents.push_back(static_cast<std::uint32_t>(offset));

@@ -12,7 +12,7 @@
 namespace kz::test {
 
 struct WalkedKey {
-    std::string key;      // value form
+    std::string key;  // value form
     std::uint32_t recno;
 };
 
@@ -77,8 +77,8 @@ namespace kz::test {
 // An NSX file of one tag ("T") over two leaves under one interior root:
 // leaf keys and the separator are stored forms; type code 8 numeric, 1024
 // character.
-std::string buildNsx(const std::vector<BuiltKey>& left, const BuiltKey& separator,
-                     const std::vector<BuiltKey>& right, int keyLength, int typeCode, bool descending = false);
+std::string buildNsx(const std::vector<BuiltKey>& left, const BuiltKey& separator, const std::vector<BuiltKey>& right,
+                     int keyLength, int typeCode, bool descending = false);
 
 }  // namespace kz::test
 

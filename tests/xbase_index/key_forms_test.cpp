@@ -38,14 +38,10 @@ TEST(KeyForms, BinaryKeysOfTheFoxProAndNsxKinds) {
         bool inexact;
         double back;
     } cases[] = {
-        {CdxIndex, 8, 0.0, "8000000000000000", false, 0.0},
-        {CdxIndex, 8, -1.0, "400FFFFFFFFFFFFF", false, -1.0},
-        {NsxIndex, 8, 1.0, "BFF0000000000000", false, 1.0},
-        {IdxIndex, 4, 5.5, "80000005", true, 5.0},
-        {CompactIdxIndex, 4, -5.5, "7FFFFFFB", true, -5.0},
-        {CdxIndex, 4, 3e9, "FFFFFFFF", true, 2147483647.0},
-        {CdxIndex, 4, -3e9, "00000000", false, -2147483648.0},
-        {NsxIndex, 4, 7.0, "80000007", false, 7.0},
+        {CdxIndex, 8, 0.0, "8000000000000000", false, 0.0},    {CdxIndex, 8, -1.0, "400FFFFFFFFFFFFF", false, -1.0},
+        {NsxIndex, 8, 1.0, "BFF0000000000000", false, 1.0},    {IdxIndex, 4, 5.5, "80000005", true, 5.0},
+        {CompactIdxIndex, 4, -5.5, "7FFFFFFB", true, -5.0},    {CdxIndex, 4, 3e9, "FFFFFFFF", true, 2147483647.0},
+        {CdxIndex, 4, -3e9, "00000000", false, -2147483648.0}, {NsxIndex, 4, 7.0, "80000007", false, 7.0},
     };
     for (const auto& c : cases) {
         const IndexHandle h = handleOf(c.kind, c.length, 'N');
@@ -173,12 +169,8 @@ TEST(KeyForms, MdxDecimalKeysWithADigitCount) {
         double value;
         std::uint8_t stored[12];
     } cases[] = {
-        {0.0, {0x34, 0x01}},
-        {1.5, {0x35, 0x09, 0x15}},
-        {-1.5, {0x35, 0x89, 0x15}},
-        {150.0, {0x37, 0x0D, 0x15}},
-        {0.05, {0x33, 0x09, 0x50}},
-        {-1234.5678, {0x38, 0xA1, 0x12, 0x34, 0x56, 0x78}},
+        {0.0, {0x34, 0x01}},         {1.5, {0x35, 0x09, 0x15}},  {-1.5, {0x35, 0x89, 0x15}},
+        {150.0, {0x37, 0x0D, 0x15}}, {0.05, {0x33, 0x09, 0x50}}, {-1234.5678, {0x38, 0xA1, 0x12, 0x34, 0x56, 0x78}},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(decodeBcdKey(c.stored), c.value) << c.value;

@@ -23,8 +23,8 @@ TEST(LookupKeys, NtxNumbersAndDates) {
         int result;
         const char* text;
     } cases[] = {
-        {3, 1, -0.5, 0, "-.5"}, {3, 1, -10.5, 1, ""}, {5, 0, 35, 0, "00035"}, {6, 2, -1.25, 0, "-01.25"},
-        {2, 0, kBlankNumber, 0, "00"}, {2, 0, 123, 1, ""},
+        {3, 1, -0.5, 0, "-.5"},     {3, 1, -10.5, 1, ""},          {5, 0, 35, 0, "00035"},
+        {6, 2, -1.25, 0, "-01.25"}, {2, 0, kBlankNumber, 0, "00"}, {2, 0, 123, 1, ""},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -199,8 +199,11 @@ TEST(LookupBinaryFields, IntegerCurrencyAndDouble) {
         const char* field;
         int kind;
         double value;
-    } cases[] = {{"AAAA", "COUNT", 2, -7}, {"AAAA", "PRICE", 4, -0.0005}, {"BBBB", "PRICE", 4, 12.3456},
-                 {"AAAA", "RATIO", 8, 0.25}, {"BBBB", "ratio", 8, -3.5}};
+    } cases[] = {{"AAAA", "COUNT", 2, -7},
+                 {"AAAA", "PRICE", 4, -0.0005},
+                 {"BBBB", "PRICE", 4, 12.3456},
+                 {"AAAA", "RATIO", 8, 0.25},
+                 {"BBBB", "ratio", 8, -3.5}};
     for (const auto& c : cases) {
         LookupRequest request{(dir / "t.dbf").string(), (dir / "t.idx").string(), ""};
         std::string field = c.field;

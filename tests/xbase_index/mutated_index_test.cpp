@@ -20,9 +20,9 @@ TEST(MutatedIndexes, EveryOperationEnds) {
         const char* tag;
         const char* ext;
     } sources[] = {
-        {"dbd-xbase/ntx-char.ntx", "", "ntx"},           {"dbd-xbase/ndx-num.ndx", "", "ndx"},
-        {"dbd-xbase/rooms.cdx", "ROOMNAME", "cdx"},      {"codebase/DATA/DATA1.CDX", "AGE_TAG", "cdx"},
-        {"sci/sci2000/test3.mdx", "LNAME", "mdx"},       {"openminigui/BASIC/BROWSE_SEARCH/MUSIC.NSX", "MUSIC3", "nsx"},
+        {"dbd-xbase/ntx-char.ntx", "", "ntx"},      {"dbd-xbase/ndx-num.ndx", "", "ndx"},
+        {"dbd-xbase/rooms.cdx", "ROOMNAME", "cdx"}, {"codebase/DATA/DATA1.CDX", "AGE_TAG", "cdx"},
+        {"sci/sci2000/test3.mdx", "LNAME", "mdx"},  {"openminigui/BASIC/BROWSE_SEARCH/MUSIC.NSX", "MUSIC3", "nsx"},
     };
     std::mt19937 rng(20261213);
     test::TempDir dir;

@@ -66,8 +66,8 @@ TEST_F(SortOrderFile, SettingsAndTheirMessages) {
         {"COLOUR=BLUE\r\n", {"Invalid setting (COLOUR) on line 1 of KZD.SRT"}},
         {"; a comment\r\na=b\r\n", {"Invalid 'equivalence' on line 2 of KZD.SRT"}},
         // Lines that end in LF alone are counted too.
-        {"; a comment\na=b\n\nab=c\n", {"Invalid 'equivalence' on line 2 of KZD.SRT",
-                                        "Invalid 'expansion' on line 4 of KZD.SRT"}},
+        {"; a comment\na=b\n\nab=c\n",
+         {"Invalid 'equivalence' on line 2 of KZD.SRT", "Invalid 'expansion' on line 4 of KZD.SRT"}},
         {"\f1<a\r", {"Invalid 'inequality' on line 2 of KZD.SRT"}},
         // A statement longer than the reader's room is refused, not cut.
         {"COMPARISONS=APPROXIMATEAPPROXIMATEAPPROXIMATE\r\n",
@@ -88,7 +88,10 @@ TEST_F(SortOrderFile, SettingsAndTheirMessages) {
     EXPECT_EQ(parseSortOrder("SPACEDOT=126\r\n").settings.spaceDotChar, 126);
     // The last line applies without a line end; the end-of-file mark stops.
     EXPECT_EQ(parseSortOrder("DBCHARS=ANSI").settings.dbCharsAnsi, 1);
-    EXPECT_EQ(parseSortOrder("\x1A" "DBCHARS=ANSI\r\n").settings.dbCharsAnsi, 0);
+    EXPECT_EQ(parseSortOrder("\x1A"
+                             "DBCHARS=ANSI\r\n")
+                  .settings.dbCharsAnsi,
+              0);
     // The SQL edition knows fewer keywords and names its own file.
     messages.clear();
     parseSortOrder("INDEXCASE=COMBINED\r\n", true);

@@ -27,9 +27,9 @@ inline std::string textIn(const std::uint8_t* p, std::size_t max) {
 // entry `index` in the file's character set; newFrom/newCount say which of
 // its bytes the last step took from the key area.
 struct CompactCursor {
-    int index = 0;        // entries decoded so far
-    int entry = 24;       // offset of the next entry
-    int keyArea = 512;    // low end of the key bytes used so far
+    int index = 0;      // entries decoded so far
+    int entry = 24;     // offset of the next entry
+    int keyArea = 512;  // low end of the key bytes used so far
     std::string key;
     int newFrom = 0;
     int newCount = 0;

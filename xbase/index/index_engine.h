@@ -79,8 +79,7 @@ public:
 
     // Compares a stored key with a sought stored key by the handle's kind
     // and type; negative when the stored key comes first in the file.
-    int CompareIndexKeys(const IndexHandle& handle, std::string_view stored, std::string_view sought,
-                         int length) const;
+    int CompareIndexKeys(const IndexHandle& handle, std::string_view stored, std::string_view sought, int length) const;
 
 private:
     int lkliop(const std::string& path, IndexHandle*& out, std::string_view tagName, bool listOnly);

@@ -13,8 +13,7 @@ bool IndexFile::close() {
 
 long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
     if (!file_.isOpen() || offset < 0 || count < 0) return -1;
-    if (aheadAt_ >= 0 && offset >= aheadAt_ &&
-        offset + count <= aheadAt_ + static_cast<std::int64_t>(ahead_.size())) {
+    if (aheadAt_ >= 0 && offset >= aheadAt_ && offset + count <= aheadAt_ + static_cast<std::int64_t>(ahead_.size())) {
         std::memcpy(buffer, ahead_.data() + (offset - aheadAt_), static_cast<std::size_t>(count));
         lastEnd_ = offset + count;
         return count;

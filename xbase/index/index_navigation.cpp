@@ -64,7 +64,8 @@ int IndexEngine::CompareIndexKeys(const IndexHandle& h, std::string_view stored,
         result = textCompareLen(a, b, n, false, indexCaseCombined);
         result = result < 0 ? -1 : (result > 0 ? 1 : 0);
     } else {
-        const std::size_t n = std::min({static_cast<std::size_t>(length < 0 ? 0 : length), stored.size(), sought.size()});
+        const std::size_t n =
+            std::min({static_cast<std::size_t>(length < 0 ? 0 : length), stored.size(), sought.size()});
         result = std::memcmp(stored.data(), sought.data(), n);
         result = result < 0 ? -1 : (result > 0 ? 1 : 0);
     }
@@ -140,8 +141,10 @@ int IndexEngine::SearchIndexNode(std::string_view sought, std::uint32_t& recno, 
                 const int mid = low + (high - low) / 2;
                 int cmp = 0;
                 if (!compareAt(mid, cmp)) return kNavError;
-                if (!reverse ? cmp >= 0 : cmp > 0) high = mid;
-                else low = mid + 1;
+                if (!reverse ? cmp >= 0 : cmp > 0)
+                    high = mid;
+                else
+                    low = mid + 1;
             }
             int p = low;
             if (p > level.keyCount && lastStops) p = level.keyCount;
@@ -237,8 +240,8 @@ int IndexEngine::SeekIndex(IndexHandle* handle, std::string_view value, std::uin
     if (!reversed(h) || result == kNavFound || result == kNavError) return result;
     std::string found;
     std::uint32_t foundRecno = 0;
-    result = result == kNavPastEnd ? GetCurrentIndexKey(handle, found, foundRecno)
-                                   : StepIndexBackward(found, foundRecno);
+    result =
+        result == kNavPastEnd ? GetCurrentIndexKey(handle, found, foundRecno) : StepIndexBackward(found, foundRecno);
     if (result == kNavError) return kNavError;
     if (result == kNavEmpty || result == kNavBeforeStart) return kNavEmpty;
     bool ignored = false;

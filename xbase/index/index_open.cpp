@@ -143,7 +143,8 @@ int IndexEngine::readTagList(IndexFile& file, IndexKind kind, const std::uint8_t
         for (int i = 0; i < tagCount_; ++i) {
             std::uint8_t entry[43];
             const std::int64_t at = start + static_cast<std::int64_t>(size) * i;
-            if (at + size <= 1024) std::memcpy(entry, header + at, static_cast<std::size_t>(size));
+            if (at + size <= 1024)
+                std::memcpy(entry, header + at, static_cast<std::size_t>(size));
             else if (file.readAt(at, entry, size) != size) {
                 tagList_.clear();
                 return fail(kIndexReadError);
@@ -212,8 +213,7 @@ int IndexEngine::readTagList(IndexFile& file, IndexKind kind, const std::uint8_t
         tagCount_ = static_cast<int>(tagList_.size());
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -428,8 +428,10 @@ int IndexEngine::ReadIndexKeyInfo(IndexHandle* handle, IndexKeyInfo& info) {
     IndexHandle& x = *handle;
     std::uint8_t h[1024] = {};
     std::int64_t at = 0;
-    if (x.kind == MdxIndex) at = static_cast<std::int64_t>(x.tagPosition) * 512;
-    else if (x.kind == CdxIndex || x.kind == NsxIndex) at = x.tagPosition;
+    if (x.kind == MdxIndex)
+        at = static_cast<std::int64_t>(x.tagPosition) * 512;
+    else if (x.kind == CdxIndex || x.kind == NsxIndex)
+        at = x.tagPosition;
     // An MDX tag header is one 512-byte block, which may end the file.
     const long want = x.kind == MdxIndex ? 512 : x.pageSize;
     if (x.file.readAt(at, h, want) != want) return fail(kIndexReadError);

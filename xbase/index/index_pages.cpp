@@ -47,12 +47,9 @@ std::int64_t IndexEngine::pagePosition(const IndexHandle& h, std::uint32_t page)
     switch (h.kind) {
     case NdxIndex:
     case WdxIndex:
-    case MdxIndex:
-        return static_cast<std::int64_t>(page) * 512;
-    case Sig8410Index:
-        return (static_cast<std::int64_t>(page) + 1) * 1024;
-    default:
-        return page;
+    case MdxIndex: return static_cast<std::int64_t>(page) * 512;
+    case Sig8410Index: return (static_cast<std::int64_t>(page) + 1) * 1024;
+    default: return page;
     }
 }
 
@@ -160,7 +157,8 @@ int IndexEngine::LoadIndexPage(std::uint32_t page, bool resetPosition, bool mayS
             return fail(kIndexInvalid);
         if (at < 0 || at + h.pageSize > h.fileLength + 1 || h.file.readAt(at, target, h.pageSize) != h.pageSize)
             return fail(kIndexReadError);
-        if (!level.ownBuffer.empty()) level.ownHoldsPage = true;
+        if (!level.ownBuffer.empty())
+            level.ownHoldsPage = true;
         else {
             sharedOwner_ = h.id;
             sharedPage_ = page;
@@ -188,7 +186,8 @@ int IndexEngine::LoadIndexPage(std::uint32_t page, bool resetPosition, bool mayS
     if (resetPosition) {
         level.current = 0;
         level.lastKeyIndex = -1;
-        if (static_cast<int>(level.lastKey.size()) != h.keyLength) level.lastKey.assign(static_cast<std::size_t>(h.keyLength), '\0');
+        if (static_cast<int>(level.lastKey.size()) != h.keyLength)
+            level.lastKey.assign(static_cast<std::size_t>(h.keyLength), '\0');
     }
     return 0;
 }
@@ -196,24 +195,20 @@ int IndexEngine::LoadIndexPage(std::uint32_t page, bool resetPosition, bool mayS
 bool IndexEngine::IsLeafNode(const IndexHandle& h, const std::uint8_t* page) const {
     switch (h.kind) {
     case NdxIndex:
-    case WdxIndex:
-        return le32(page + 4) == 0;
+    case WdxIndex: return le32(page + 4) == 0;
     case NtxIndex: {
         const std::uint32_t off = le16(page + 2);
         return off + 4 > static_cast<std::uint32_t>(h.pageSize) || le32(page + off) == 0;
     }
     case IdxIndex:
     case CompactIdxIndex:
-    case CdxIndex:
-        return le16(page) & 0x02;
+    case CdxIndex: return le16(page) & 0x02;
     case MdxIndex: {
         const std::int64_t at = 8 + static_cast<std::int64_t>(le16(page)) * h.keyInfo;
         return at + 4 > h.pageSize || le32(page + at) == 0;
     }
-    case Sig8410Index:
-        return page[0] != 0;
-    case NsxIndex:
-        return page[0] & 0x02;
+    case Sig8410Index: return page[0] != 0;
+    case NsxIndex: return page[0] & 0x02;
     }
     return true;
 }
@@ -223,12 +218,9 @@ int IndexEngine::NodeKeyCount(const IndexHandle& h, const std::uint8_t* page) co
     case NdxIndex:
     case WdxIndex:
     case NtxIndex:
-    case MdxIndex:
-        return static_cast<int>(le16(page));
-    case Sig8410Index:
-        return page[1];
-    default:
-        return static_cast<int>(le16(page + 2));
+    case MdxIndex: return static_cast<int>(le16(page));
+    case Sig8410Index: return page[1];
+    default: return static_cast<int>(le16(page + 2));
     }
 }
 
@@ -255,9 +247,15 @@ bool IndexEngine::NodeChildPage(const IndexHandle& h, const std::uint8_t* page, 
         at = le16(page + slotAt);
         break;
     }
-    case IdxIndex: at = 12 + static_cast<std::int64_t>(n - 1) * (kl + 4) + kl; bigEndian = true; break;
+    case IdxIndex:
+        at = 12 + static_cast<std::int64_t>(n - 1) * (kl + 4) + kl;
+        bigEndian = true;
+        break;
     case CompactIdxIndex:
-    case CdxIndex: at = 12 + static_cast<std::int64_t>(n - 1) * (kl + 8) + kl + 4; bigEndian = true; break;
+    case CdxIndex:
+        at = 12 + static_cast<std::int64_t>(n - 1) * (kl + 8) + kl + 4;
+        bigEndian = true;
+        break;
     case MdxIndex: at = 8 + static_cast<std::int64_t>(n - 1) * h.keyInfo; break;
     case Sig8410Index: at = 2 + static_cast<std::int64_t>(n - 1) * h.keyInfo; break;
     case NsxIndex: {
@@ -321,8 +319,10 @@ bool IndexEngine::NodeKeyAt(const IndexHandle& h, const std::uint8_t* page, int 
     if (n < 1 || recAt < 0 || keyAt < 0 || recAt + recSize > h.pageSize || keyAt + kl > h.pageSize)
         return fail(kIndexInvalid), false;
     key.assign(reinterpret_cast<const char*>(page + keyAt), static_cast<std::size_t>(kl));
-    if (bigEndian) recno = be32(page + recAt);
-    else if (recSize == 4) recno = le32(page + recAt);
+    if (bigEndian)
+        recno = be32(page + recAt);
+    else if (recSize == 4)
+        recno = le32(page + recAt);
     else {
         recno = 0;
         for (int i = recSize - 1; i >= 0; --i) recno = (recno << 8) | page[recAt + i];
@@ -438,7 +438,8 @@ bool IndexEngine::DecodeNsxLeafKey(IndexHandle& h, int depth, int n, std::string
                         if (at + 2 >= end) return fail(kIndexInvalid), false;
                         const int count = page[at + 1];
                         if (d + count > kl) return fail(kIndexInvalid), false;
-                        for (int i = 0; i < count; ++i) work[static_cast<std::size_t>(d++)] = static_cast<char>(page[at + 2]);
+                        for (int i = 0; i < count; ++i)
+                            work[static_cast<std::size_t>(d++)] = static_cast<char>(page[at + 2]);
                         at += 3;
                     }
                 } else {

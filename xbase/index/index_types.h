@@ -30,9 +30,9 @@ enum IndexKind : int {
 enum IndexErrorState : int {
     kIndexOk = 0,
     kIndexNoMemory = 1,
-    kIndexInvalid = 2,     // bad header, damaged page, looping or too deep tree
-    kIndexReadError = 3,   // cannot position or read
-    kIndexNoSlot = 4,      // all open-index slots in use
+    kIndexInvalid = 2,    // bad header, damaged page, looping or too deep tree
+    kIndexReadError = 3,  // cannot position or read
+    kIndexNoSlot = 4,     // all open-index slots in use
     kIndexNoHandle = 6,
     kIndexCannotOpen = 7,
     kIndexNoTag = 9,
@@ -43,8 +43,8 @@ enum IndexErrorState : int {
 enum IndexNavResult : int {
     kNavFound = 0,
     kNavError = 1,
-    kNavEmpty = 7,        // empty page, or nothing at or after the sought key
-    kNavNotEqual = 8,     // positioned on the next key in index order
+    kNavEmpty = 7,     // empty page, or nothing at or after the sought key
+    kNavNotEqual = 8,  // positioned on the next key in index order
     kNavPastEnd = 9,
     kNavBeforeStart = 11,
 };
@@ -54,10 +54,10 @@ inline constexpr int kIndexSlotCount = 100;
 inline constexpr int kIndexCacheBudget = 20;
 
 struct IndexLevel {
-    std::uint32_t pageNo = 0;   // page number or byte offset of the page held
+    std::uint32_t pageNo = 0;  // page number or byte offset of the page held
     bool hasPage = false;
     int keyCount = 0;
-    int current = 0;            // 1-based position, 0 before the first key
+    int current = 0;                      // 1-based position, 0 before the first key
     std::vector<std::uint8_t> ownBuffer;  // empty: the level uses the shared buffer
     bool ownHoldsPage = false;
     // The key last decoded from a compressed leaf, in the file's character
@@ -76,7 +76,7 @@ struct IndexHandle {
     IndexFile file;
     int keyLength = 0;
     int keyInfo = 0;
-    int keyType = 0;              // low byte: 'C' 'N' 'D' 'L'; Sig8410: code in the second byte
+    int keyType = 0;  // low byte: 'C' 'N' 'D' 'L'; Sig8410: code in the second byte
     std::uint32_t rootPage = 0;
     std::array<IndexLevel, kIndexMaxLevels> levels;
     int savedDepth = 0;
@@ -88,7 +88,7 @@ struct IndexHandle {
     bool unique = false;
     std::string keyExpression;
     std::int64_t fileLength = 0;
-    std::uint64_t id = 0;         // tells handles apart in the shared page buffer
+    std::uint64_t id = 0;  // tells handles apart in the shared page buffer
 
     char typeLetter() const { return static_cast<char>(keyType & 0xFF); }
     int typeCode() const { return (keyType >> 8) & 0xFF; }

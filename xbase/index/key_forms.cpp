@@ -54,29 +54,32 @@ void keyFromValue(std::string& key, const IndexHandle& handle, bool& inexact) {
         const double v = keyNumber(key);
         std::uint32_t stored;
         if (code == 2) {
-            if (v == kBlankNumber || std::isnan(v)) stored = 0;
+            if (v == kBlankNumber || std::isnan(v))
+                stored = 0;
             else {
                 double days = std::trunc(v - kJulianDayZero - 109877.0);
-                stored = static_cast<std::uint32_t>(static_cast<std::int32_t>(
-                    std::clamp(days, -2147483647.0, 2147483647.0)));
+                stored = static_cast<std::uint32_t>(
+                    static_cast<std::int32_t>(std::clamp(days, -2147483647.0, 2147483647.0)));
             }
         } else {
-            if (v == kBlankNumber || std::isnan(v)) stored = 0x80000000u;
-            else stored = static_cast<std::uint32_t>(static_cast<std::int32_t>(
-                std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)));
+            if (v == kBlankNumber || std::isnan(v))
+                stored = 0x80000000u;
+            else
+                stored = static_cast<std::uint32_t>(
+                    static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)));
         }
         putLittleEndian32(key, stored);
         return;
     }
-    default:
-        break;
+    default: break;
     }
     // Keys of a FoxPro index whose caller set no type stay as stored.
     if (!isFoxOrNsx(handle.kind) || letter == 'C' || letter == 0) return;
     const double v = keyNumber(key);
     if (handle.keyLength == 4) {
         std::uint32_t stored;
-        if (!(v >= -2147483647.0)) stored = 0;  // also NaN
+        if (!(v >= -2147483647.0))
+            stored = 0;  // also NaN
         else if (v > 2147483647.0) {
             stored = 0xFFFFFFFFu;
             inexact = true;
@@ -89,8 +92,10 @@ void keyFromValue(std::string& key, const IndexHandle& handle, bool& inexact) {
         return;
     }
     std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    if (bits >> 63) bits = ~bits;
-    else bits |= 0x8000000000000000ull;
+    if (bits >> 63)
+        bits = ~bits;
+    else
+        bits |= 0x8000000000000000ull;
     key.assign(8, '\0');
     for (int i = 0; i < 8; ++i) key[i] = static_cast<char>((bits >> (56 - 8 * i)) & 0xFF);
 }
@@ -111,13 +116,14 @@ bool valueFromKey(std::string& key, const IndexHandle& handle) {
         if ((code != 2 && code != 3) || key.size() < 4) return true;
         const auto raw = static_cast<std::int32_t>(getLittleEndian32(key));
         double v;
-        if (code == 2) v = raw == 0 ? kBlankNumber : raw + 109877.0 + kJulianDayZero;
-        else v = raw;
+        if (code == 2)
+            v = raw == 0 ? kBlankNumber : raw + 109877.0 + kJulianDayZero;
+        else
+            v = raw;
         key = numberKey(v);
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     if (!isFoxOrNsx(handle.kind) || letter == 'C' || letter == 0) return true;
     if (handle.keyLength == 4 && key.size() >= 4) {
@@ -128,8 +134,10 @@ bool valueFromKey(std::string& key, const IndexHandle& handle) {
     if (key.size() < 8) return true;
     std::uint64_t bits = 0;
     for (int i = 0; i < 8; ++i) bits = (bits << 8) | static_cast<unsigned char>(key[i]);
-    if (bits >> 63) bits &= ~0x8000000000000000ull;
-    else bits = ~bits;
+    if (bits >> 63)
+        bits &= ~0x8000000000000000ull;
+    else
+        bits = ~bits;
     key = numberKey(std::bit_cast<double>(bits));
     return true;
 }
@@ -167,8 +175,10 @@ bool encodeBcdKey(double value, std::uint8_t out[12]) {
         if (out[2 + i]) allZero = false;
     }
     unsigned word = static_cast<unsigned>(exponent);
-    if (allZero) word = 308;
-    else if (negative) word |= 0x8000;
+    if (allZero)
+        word = 308;
+    else if (negative)
+        word |= 0x8000;
     out[0] = word & 0xFF;
     out[1] = static_cast<std::uint8_t>(word >> 8);
     return true;

@@ -88,7 +88,8 @@ int LookupTables::FormatLookupKey(int width, int decimals, int keyType, std::str
     if (width < 1 || width > 250 || decimals < 0 || decimals > 30) return 1;
     // Printed without the process locale, zero-filled to the width after the sign.
     char digits[400];
-    const auto res = std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed, decimals);
+    const auto res =
+        std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed, decimals);
     if (res.ec != std::errc()) return 1;
     std::string body(digits, res.ptr);
     const bool negative = std::signbit(value) && value != 0;
@@ -119,8 +120,10 @@ bool LookupTables::openEntry(Entry& e, const LookupRequest& request, const std::
     IndexHandle& h = *e.index;
     if (h.nullableKey) return false;
     if (engine_.ShareIndexCachePages({e.index}) != 0) return false;
-    if (isFoxPro(h.kind)) IndexEngine::SetKeyTypeLetter(e.index, keyType == kLookupCharacter ? 'C' : 'N');
-    else if (h.kind == NtxIndex && keyType == kLookupNumeric) IndexEngine::SetKeyTypeLetter(e.index, 'N');
+    if (isFoxPro(h.kind))
+        IndexEngine::SetKeyTypeLetter(e.index, keyType == kLookupCharacter ? 'C' : 'N');
+    else if (h.kind == NtxIndex && keyType == kLookupNumeric)
+        IndexEngine::SetKeyTypeLetter(e.index, 'N');
     e.keyLength = isFoxPro(h.kind) && h.typeLetter() == 'N' ? 8 : h.keyLength;
 
     std::uint8_t head[32];
@@ -149,7 +152,7 @@ bool LookupTables::openEntry(Entry& e, const LookupRequest& request, const std::
         if (got < 1 || d[0] == 0x0D) break;
         if (got != 32) break;
         const char type = static_cast<char>(d[11]);
-        const int width = wideVariant                    ? static_cast<int>(le16(d + 14))
+        const int width = wideVariant                     ? static_cast<int>(le16(d + 14))
                           : type == 'C' && wideCharacters ? static_cast<int>(le16(d + 16))
                                                           : d[16];
         std::string name = textIn(d, 11);
@@ -233,9 +236,7 @@ int LookupTables::seekAndRead(Entry& e, const std::string& sought, LookupResult&
                 value.number = v;
                 break;
             }
-            default:
-                value.text = bytes;
-                break;
+            default: value.text = bytes; break;
             }
             e.lastKey = sought;
             e.lastValue = value;

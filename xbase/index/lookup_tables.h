@@ -44,11 +44,11 @@ public:
     LookupTables& operator=(const LookupTables&) = delete;
 
     // Settings of the record model read here.
-    bool readDeleted = false;    // records marked deleted are accepted
-    bool readUndeleted = true;   // records not marked deleted are accepted
-    int charFieldWidthSize = 1;  // 2: character widths are 16-bit
-    std::string indExt;          // the IndExt setting ("NTX" widens character fields too)
-    std::string masterPath;      // the master table's path: names without a folder are found beside it
+    bool readDeleted = false;          // records marked deleted are accepted
+    bool readUndeleted = true;         // records not marked deleted are accepted
+    int charFieldWidthSize = 1;        // 2: character widths are 16-bit
+    std::string indExt;                // the IndExt setting ("NTX" widens character fields too)
+    std::string masterPath;            // the master table's path: names without a folder are found beside it
     unsigned char spaceDotChar = 183;  // stands for a blank in character keys
 
     // Creates `count` free entries (one per calculation that uses a look-up
@@ -90,8 +90,8 @@ private:
     };
 
     void release(Entry& e);
-    bool openEntry(Entry& e, const LookupRequest& request, const std::string& openData,
-                   const std::string& openIndex, int keyType);
+    bool openEntry(Entry& e, const LookupRequest& request, const std::string& openData, const std::string& openIndex,
+                   int keyType);
     bool soughtKey(Entry& e, int keyType, std::string_view key, std::string& sought);
     int seekAndRead(Entry& e, const std::string& sought, LookupResult& out);
 

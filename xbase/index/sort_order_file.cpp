@@ -21,11 +21,22 @@ namespace {
 constexpr std::size_t kStatementRoom = 29;  // characters of one statement
 constexpr std::size_t kRulesPerKind = 128;
 
-enum Keyword { kComparisons, kCase, kSortCase, kIndexCase, kCompareCase, kIndexSrt, kIndexComp, kDbChars, kSrtChars,
-               kSpaceDot, kKeywordCount };
-constexpr std::array<const char*, kKeywordCount> kKeywords = {
-    "COMPARISONS", "CASE", "SORTCASE", "INDEXCASE", "COMPARECASE", "INDEXSRT", "INDEXCOMP", "DBCHARS", "SRTCHARS",
-    "SPACEDOT"};
+enum Keyword {
+    kComparisons,
+    kCase,
+    kSortCase,
+    kIndexCase,
+    kCompareCase,
+    kIndexSrt,
+    kIndexComp,
+    kDbChars,
+    kSrtChars,
+    kSpaceDot,
+    kKeywordCount
+};
+constexpr std::array<const char*, kKeywordCount> kKeywords = {"COMPARISONS", "CASE",     "SORTCASE",  "INDEXCASE",
+                                                              "COMPARECASE", "INDEXSRT", "INDEXCOMP", "DBCHARS",
+                                                              "SRTCHARS",    "SPACEDOT"};
 
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -75,9 +86,12 @@ public:
         }
         text_ += static_cast<char>(c);
         if (state_ == State::Start) {
-            if (text_.size() == 1) first_ = c;
-            else if (text_.size() == 2) second_ = c;
-            else state_ = State::KeywordName;
+            if (text_.size() == 1)
+                first_ = c;
+            else if (text_.size() == 2)
+                second_ = c;
+            else
+                state_ = State::KeywordName;
         }
         return true;
     }
@@ -126,8 +140,10 @@ private:
     void equals() {
         switch (state_) {
         case State::Start:
-            if (text_.size() == 1) state_ = State::Equivalence;
-            else if (text_.size() == 2) state_ = State::Expansion;
+            if (text_.size() == 1)
+                state_ = State::Equivalence;
+            else if (text_.size() == 2)
+                state_ = State::Expansion;
             else {
                 message(2261, {std::int64_t{line_}});
                 state_ = State::Comment;
@@ -143,8 +159,8 @@ private:
         case State::KeywordName:
             for (int k = 0; k < kKeywordCount; ++k) {
                 if (!codepage::equalNoCase(text_, kKeywords[static_cast<std::size_t>(k)])) continue;
-                if (sql_ && k != kComparisons && k != kCase && k != kCompareCase && k != kSortCase &&
-                    k != kSrtChars && k != kSpaceDot)
+                if (sql_ && k != kComparisons && k != kCase && k != kCompareCase && k != kSortCase && k != kSrtChars &&
+                    k != kSpaceDot)
                     break;
                 keyword_ = static_cast<Keyword>(k);
                 state_ = State::Setting;
@@ -154,9 +170,7 @@ private:
             message(2267, {std::string_view(text_), std::int64_t{line_}});
             state_ = State::Comment;
             return;
-        default:
-            message(2261, {std::int64_t{line_}});
-            state_ = State::Comment;
+        default: message(2261, {std::int64_t{line_}}); state_ = State::Comment;
         }
     }
 
@@ -211,8 +225,7 @@ private:
                 inequalities.push_back({c, first_, 0});
             }
             return;
-        default:
-            return;
+        default: return;
         }
     }
 
@@ -226,8 +239,10 @@ private:
             return;
         }
         auto choose = [&](const char* zero, const char* one, const char* alsoZero, int& target) {
-            if (codepage::equalNoCase(text_, one)) target = 1;
-            else if (codepage::equalNoCase(text_, zero) || (alsoZero && codepage::equalNoCase(text_, alsoZero))) target = 0;
+            if (codepage::equalNoCase(text_, one))
+                target = 1;
+            else if (codepage::equalNoCase(text_, zero) || (alsoZero && codepage::equalNoCase(text_, alsoZero)))
+                target = 0;
             else {
                 message(2266, {std::string_view(name), std::string_view(text_)});
                 return false;
@@ -374,9 +389,12 @@ void installSortOrder(const SortOrder& order) {
     if (order.hasRules) installSortOrderTables(order.tables);
     comparisonSettings().caseInsensitive = s.compareCaseCombined != 0;
     comparisonSettings().nameCaseInsensitive = s.sortCaseCombined != 0;
-    if (s.indexUsesSortOrder) setKeyCompare(KeyCompare::SortOrder);
-    else if (s.indexCompareWindows) setKeyCompare(KeyCompare::Windows);
-    else setKeyCompare(KeyCompare::Bytes);
+    if (s.indexUsesSortOrder)
+        setKeyCompare(KeyCompare::SortOrder);
+    else if (s.indexCompareWindows)
+        setKeyCompare(KeyCompare::Windows);
+    else
+        setKeyCompare(KeyCompare::Bytes);
 }
 
 void applySortOrderToIndexes(const SortOrderSettings& settings, IndexEngine& engine) {
