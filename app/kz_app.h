@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/services/command_line.h"
-#include "app/services/doc_settings.h"
-#include "app/services/edition.h"
-#include "app/services/library_manager.h"
-#include "app/services/versioned_library.h"
+#include "services/command_line.h"
+#include "services/doc_settings.h"
+#include "services/edition.h"
+#include "services/library_manager.h"
+#include "services/versioned_library.h"
 
 class CMainFrame;
 class CKzDoc;

@@ -11,11 +11,11 @@
 #include <QTimerEvent>
 
 #include "app/kz_app.h"
-#include "app/services/dialog_runner.h"
-#include "app/services/message_helpers.h"
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
-#include "app/services/settings_file.h"
+#include "platform/dialogs/dialog_runner.h"
+#include "platform/dialogs/message_helpers.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
+#include "services/settings_file.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/text.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/services/doc_settings.h"
+#include "services/doc_settings.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "xbase/field_entry.h"
@@ -48,18 +48,6 @@ void applyEngineSettings(CKzComposite& model, const DocSettings& s) {
 void connectRecordModel(CKzDoc& doc, CKzComposite& model) {
     CKzDoc* d = &doc;
     model.host.setMasterTablePath = [d](const std::string& path) { d->paths.set(kPathMasterTable, path); };
-}
-
-void renumberParameterOrder(CKzComposite& model) {
-    std::vector<FieldEntry*> params;
-    for (const auto& f : model.fields)
-        if (f && (f->fieldFlags & kFfCalculation) && (f->optionFlags & 0x10)) params.push_back(f.get());
-    // An exchange sort: each position in turn takes the smallest number
-    // found after it.
-    for (std::size_t i = 0; i + 1 < params.size(); ++i)
-        for (std::size_t j = i + 1; j < params.size(); ++j)
-            if (params[j]->promptOrder < params[i]->promptOrder) std::swap(params[i], params[j]);
-    for (std::size_t i = 0; i < params.size(); ++i) params[i]->promptOrder = static_cast<std::int32_t>(i);
 }
 
 }  // namespace kz

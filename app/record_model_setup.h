@@ -25,9 +25,4 @@ void applyEngineSettings(CKzComposite& model, const DocSettings& settings);
 // into the document's path slot 0 when the table is opened.
 void connectRecordModel(CKzDoc& doc, CKzComposite& model);
 
-// After fields were purged: the parameter fields of the calculation list
-// are ordered by their prompt-order numbers and numbered 0, 1, 2 ... in
-// that order.
-void renumberParameterOrder(CKzComposite& model);
-
 }  // namespace kz

@@ -1,7 +1,7 @@
 // The File menu commands of the document: Save, Save As and the question
 // before a changed report is closed.
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/library_file.h"

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/library_file.h"

@@ -1,9 +1,9 @@
 // System fields and the instant report.
 #include <algorithm>
 
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
-#include "app/services/units.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
+#include "services/units.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "expr/compile.h"

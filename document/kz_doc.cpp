@@ -5,8 +5,8 @@
 #include <chrono>
 #include <random>
 
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 #include "document/library_file.h"
 #include "document/measure.h"
 #include "document/repio.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "document/report_data.h"
-#include "app/services/dialog_runner.h"
+#include "platform/dialogs/dialog_runner.h"
 #include "document/work_blocks.h"
 #include "platform/storage/compound_file.h"
 

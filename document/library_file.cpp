@@ -12,8 +12,8 @@
 #include <new>
 #include <vector>
 
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 #include "document/kz_doc.h"
 #include "document/doc_strings.h"
 #include "platform/codepage/codepage.h"

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
@@ -16,7 +16,7 @@
 #include "xbase/engine_errors.h"
 #include "xbase/index/index_types.h"
 #include "xbase/table_slot.h"
-#include "app/services/units.h"
+#include "services/units.h"
 #include "platform/codepage/codepage.h"
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <ctime>
 
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/library_file.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/services/message_text.h"
+#include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/report_codec_internal.h"
 

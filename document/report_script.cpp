@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "expr/field_definition.h"

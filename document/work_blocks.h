@@ -1,6 +1,6 @@
 #pragma once
-// The document's work blocks are the shell's (app/services/work_blocks.h).
-#include "app/services/work_blocks.h"
+// The document's work blocks are the shell's (services/work_blocks.h).
+#include "services/work_blocks.h"
 
 namespace kz::doc {
 using ReportSettings = kz::ReportSettings;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/services/edition.h"
+#include "services/edition.h"
 
 namespace kz::expr {
 

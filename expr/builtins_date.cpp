@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/services/calendar.h"
-#include "app/services/space_dot.h"
+#include "services/calendar.h"
+#include "services/space_dot.h"
 #include "expr/builtin_table.h"
 #include "expr/builtins_common.h"
 #include "expr/builtins_routines.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/services/collation.h"
-#include "app/services/space_dot.h"
+#include "services/collation.h"
+#include "services/space_dot.h"
 #include "expr/builtin_table.h"
 #include "expr/builtins_common.h"
 #include "expr/builtins_routines.h"

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 #include "platform/process/process.h"
 
 namespace kz::expr {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 
 namespace kz::expr {
 
@@ -196,7 +196,7 @@ constexpr int maxText(bool longCharacterValues) { return longCharacterValues ? k
 
 // ---- Blank and invalid values -------------------------------------------
 // Day numbers, kBlankDate, kInvalidDate and kBlankNumber are those of
-// app/services/calendar.h.
+// services/calendar.h.
 constexpr std::int32_t kHighestDay = kz::kLastDay;
 
 // Bit-for-bit test for the blank number, inline for the interpreter's loop.

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/services/date_text.h"
-#include "app/services/edition.h"
+#include "services/date_text.h"
+#include "services/edition.h"
 #include "expr/expr_text.h"
 #include "expr/tokens.h"
 

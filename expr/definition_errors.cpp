@@ -1,6 +1,6 @@
 #include "expr/definition_errors.h"
 
-#include "app/services/message_text.h"
+#include "platform/strings/message_text.h"
 #include "platform/strings/string_table.h"
 
 namespace kz {

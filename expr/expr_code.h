@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/services/edition.h"
+#include "services/edition.h"
 
 namespace kz::expr {
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/services/space_dot.h"
+#include "services/space_dot.h"
 #include "expr/code_analysis.h"
 #include "expr/code_format.h"
 #include "expr/compile.h"

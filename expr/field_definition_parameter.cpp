@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/services/date_text.h"
+#include "services/date_text.h"
 #include "expr/code_format.h"
 #include "expr/compile.h"
 #include "expr/definition_errors.h"

@@ -11,7 +11,7 @@
 #include "expr/expr_text_rename.h"
 #include "expr/field_dictionary.h"
 #include "expr/function_library.h"
-#include "app/services/message_sink.h"
+#include "platform/dialogs/message_sink.h"
 #include "expr/sizing.h"
 #include "expr/interpreter_model.h"
 #include "expr/udf_compile.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/services/space_dot.h"
+#include "services/space_dot.h"
 #include "expr/code_analysis.h"
 #include "expr/code_format.h"
 #include "expr/compile.h"

@@ -1,7 +1,7 @@
 // FLIP(text, flip string): swaps the two parts of a name around a separator.
 #include <cstring>
 
-#include "app/services/space_dot.h"
+#include "services/space_dot.h"
 #include "expr/builtins_common.h"
 #include "expr/builtins_routines.h"
 

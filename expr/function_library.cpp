@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/services/message_text.h"
+#include "platform/strings/message_text.h"
 #include "expr/compile.h"
 #include "expr/expr_text.h"
 #include "expr/interpreter_model.h"

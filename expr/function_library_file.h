@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/services/edition.h"
+#include "services/edition.h"
 #include "expr/function_library.h"
 
 class CKzDoc;

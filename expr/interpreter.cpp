@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/services/collation.h"
-#include "app/services/space_dot.h"
+#include "services/collation.h"
+#include "services/space_dot.h"
 #include "expr/builtin_table.h"
 #include "expr/interpreter_internal.h"
 #include "expr/udf.h"

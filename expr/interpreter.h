@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/services/edition.h"
+#include "services/edition.h"
 #include "expr/code_format.h"
 #include "expr/interpreter_services.h"
 #include "expr/report_state.h"

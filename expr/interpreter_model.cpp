@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "expr/builtins_common.h"
 #include "expr/code_format.h"
 #include "expr/compile.h"

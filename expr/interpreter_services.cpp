@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "expr/builtins_common.h"
 #include "xbase/table_slot.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/services/date_text.h"
-#include "app/services/intl_settings.h"
+#include "services/date_text.h"
+#include "services/intl_settings.h"
 
 namespace kz {
 struct FieldEntry;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/services/space_dot.h"
+#include "services/space_dot.h"
 #include "expr/builtin_table.h"
 #include "expr/code_format.h"
 #include "expr/compile.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/services/edition.h"
+#include "services/edition.h"
 
 namespace kz::expr {
 

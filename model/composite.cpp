@@ -1,6 +1,6 @@
 #include "model/composite.h"
 
-#include "app/services/space_dot.h"
+#include "services/space_dot.h"
 #include "xbase/index/index_engine.h"
 
 namespace kz {

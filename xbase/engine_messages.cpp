@@ -2,8 +2,8 @@
 // names) always goes in as typed arguments of the string-table pattern.
 #include <string>
 
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 #include "model/composite.h"
 #include "platform/strings/string_table.h"
 

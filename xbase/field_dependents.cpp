@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services/collation.h"
-#include "app/services/message_text.h"
+#include "services/collation.h"
+#include "platform/strings/message_text.h"
 #include "model/composite.h"
 #include "platform/strings/string_table.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "model/composite.h"
 #include "xbase/index/index_engine.h"
 

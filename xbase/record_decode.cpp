@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "model/composite.h"
 #include "platform/codepage/codepage.h"
 #include "xbase/index/index_bytes.h"

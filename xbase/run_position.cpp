@@ -3,7 +3,7 @@
 // work blocks; and the record model's field-name and mark upkeep.
 #include <cstring>
 
-#include "app/services/doc_settings.h"
+#include "services/doc_settings.h"
 #include "model/composite.h"
 #include "platform/codepage/codepage.h"
 

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 
 namespace kz {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/services/message_sink.h"
+#include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/library_file.h"
 #include "document/report_codec.h"

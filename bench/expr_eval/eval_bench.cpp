@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "expr/code_format.h"
 #include "expr/compile.h"
 #include "expr/interpreter.h"

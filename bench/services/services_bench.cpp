@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/services/collation.h"
-#include "app/services/date_text.h"
+#include "services/collation.h"
+#include "services/date_text.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <vector>
 #include <xbase64/xbase64.h>
 
-#include "bench/xbase_index/xbase64_shim.h"
+#include "platform/xbase64/xbase64_shim.h"
 #include "xbase/index/index_engine.h"
 #include "xbase/index/key_forms.h"
 

@@ -8,8 +8,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "app/services/doc_services.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/color_table.h"
+#include "platform/strings/message_text.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/text.h"
 

@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/services/dialog_runner.h"
-#include "app/services/message_sink.h"
+#include "platform/dialogs/dialog_runner.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"

@@ -3,14 +3,14 @@
 // after it (":/ui/<name>.ui" among the program's resources, or <name>.ui in
 // a template folder), its controls named by their ids ("id1" OK, "id2"
 // Cancel, "id300" Help, "id200" ...). The dialog procedure of the core
-// (app/services/dialog_runner.h) works the controls through a DialogHost.
+// (platform/dialogs/dialog_runner.h) works the controls through a DialogHost.
 #include <QDialog>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "app/services/dialog_runner.h"
+#include "platform/dialogs/dialog_runner.h"
 
 namespace kz::ui {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/dialog_runner.h"
+#include "platform/dialogs/dialog_runner.h"
 
 namespace kz::ui {
 

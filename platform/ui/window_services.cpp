@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-#include "app/services/doc_services.h"
+#include "platform/dialogs/wait_cursor.h"
 
 namespace kz::ui {
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "app/services/library_manager.h"
-#include "app/services/message_sink.h"
-#include "app/services/versioned_library.h"
+#include "services/library_manager.h"
+#include "platform/dialogs/message_sink.h"
+#include "services/versioned_library.h"
 #include "drivers/kzpd/kzpd_api.h"
 #include "tests/app/app_fixture.h"
 

@@ -9,7 +9,8 @@
 
 #include "app/kz_app.h"
 #include "app/record_model_setup.h"
-#include "app/services/doc_services.h"
+#include "model/parameter_order.h"
+#include "services/doc_services.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/ui/test_hook.h"

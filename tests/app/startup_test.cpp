@@ -15,8 +15,8 @@
 #include "app/main_frame.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
-#include "app/services/collation.h"
-#include "app/services/settings_file.h"
+#include "services/collation.h"
+#include "services/settings_file.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
 

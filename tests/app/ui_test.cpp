@@ -10,12 +10,12 @@
 #include <QTimer>
 #include <QKeyEvent>
 
-#include "app/services/doc_services.h"
+#include "platform/dialogs/wait_cursor.h"
 #include "platform/ui/window_services.h"
 
-#include "app/services/dialog_runner.h"
-#include "app/services/message_helpers.h"
-#include "app/services/message_sink.h"
+#include "platform/dialogs/dialog_runner.h"
+#include "platform/dialogs/message_helpers.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/ui/color_list.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"

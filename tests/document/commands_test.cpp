@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "app/services/message_sink.h"
+#include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
 #include "tests/support/test_support.h"

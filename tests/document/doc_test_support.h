@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/services/message_sink.h"
+#include "platform/dialogs/message_sink.h"
 
 namespace kz::doctest {
 

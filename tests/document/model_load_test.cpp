@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/services/message_sink.h"
+#include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
 #include "expr/field_dictionary.h"

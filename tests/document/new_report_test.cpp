@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/services/message_sink.h"
+#include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/library_file.h"
 #include "model/composite.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/services/dialog_runner.h"
+#include "platform/dialogs/dialog_runner.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
 

@@ -6,7 +6,7 @@
 #include "expr/interpreter_model.h"
 #include "expr/udf.h"
 #include "expr/function_library.h"
-#include "app/services/message_sink.h"
+#include "platform/dialogs/message_sink.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Date and time functions over the calendar's edge cases.
 #include <gtest/gtest.h>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "code_builder.h"
 #include "eval_fixture.h"
 #include "expr/builtin_table.h"

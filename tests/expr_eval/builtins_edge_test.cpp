@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "eval_fixture.h"
 #include "expr/function_library.h"
 #include "expr/interpreter_model.h"

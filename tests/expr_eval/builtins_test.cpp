@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "eval_fixture.h"
 #include "expr/interpreter_model.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "app/services/message_sink.h"
+#include "platform/dialogs/message_sink.h"
 
 namespace kz::expr {
 namespace {

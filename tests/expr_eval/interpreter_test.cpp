@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "code_builder.h"
 #include "expr/builtin_table.h"
 

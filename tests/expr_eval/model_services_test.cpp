@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "expr/compile.h"
 #include "expr/interpreter.h"
 #include "expr/interpreter_model.h"

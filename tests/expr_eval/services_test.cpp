@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "eval_fixture.h"
 #include "expr/builtins_cdll.h"
 

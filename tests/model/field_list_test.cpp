@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "model/composite.h"
 
 namespace kz {

@@ -1,4 +1,4 @@
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/services/collation.h"
+#include "services/collation.h"
 
 #include <gtest/gtest.h>
 

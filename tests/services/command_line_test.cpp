@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/command_line.h"
+#include "services/command_line.h"
 #include "tests/support/test_support.h"
 
 namespace {

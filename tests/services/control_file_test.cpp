@@ -1,4 +1,4 @@
-#include "app/services/control_file.h"
+#include "services/control_file.h"
 
 #include <gtest/gtest.h>
 

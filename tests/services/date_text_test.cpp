@@ -1,4 +1,4 @@
-#include "app/services/date_text.h"
+#include "services/date_text.h"
 
 #include <gtest/gtest.h>
 

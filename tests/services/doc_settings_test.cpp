@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services/doc_settings.h"
-#include "app/services/message_sink.h"
+#include "services/doc_settings.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/profile/profile.h"
 #include "tests/support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/file_locations.h"
+#include "services/file_locations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/services/intl_settings.h"
+#include "services/intl_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/services/doc_services.h"
-#include "app/services/message_helpers.h"
-#include "app/services/message_sink.h"
+#include "platform/dialogs/wait_cursor.h"
+#include "platform/dialogs/message_helpers.h"
+#include "platform/dialogs/message_sink.h"
 
 namespace {
 

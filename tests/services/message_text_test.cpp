@@ -3,8 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/services/message_sink.h"
-#include "app/services/message_text.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 
 using kz::formatMessage;
 

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/services/dialog_runner.h"
-#include "app/services/doc_services.h"
-#include "app/services/mem.h"
-#include "app/services/message_sink.h"
-#include "app/services/res_text.h"
+#include "platform/dialogs/dialog_runner.h"
+#include "platform/dialogs/color_table.h"
+#include "services/doc_services.h"
+#include "services/mem.h"
+#include "platform/dialogs/message_sink.h"
+#include "services/res_text.h"
 
 namespace {
 

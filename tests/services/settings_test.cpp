@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/services/settings.h"
+#include "services/settings.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/services/space_dot.h"
+#include "services/space_dot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/services/text_helpers.h"
+#include "services/text_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/message_text.h"
+#include "platform/strings/message_text.h"
 #include "expr/code_format.h"
 
 namespace kz {

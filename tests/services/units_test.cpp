@@ -1,4 +1,4 @@
-#include "app/services/units.h"
+#include "services/units.h"
 
 #include <gtest/gtest.h>
 

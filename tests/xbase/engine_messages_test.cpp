@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/services/message_sink.h"
+#include "platform/dialogs/message_sink.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 

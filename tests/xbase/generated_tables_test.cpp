@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/table_dump.h"
 

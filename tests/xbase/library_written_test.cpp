@@ -7,7 +7,7 @@
 #include <string>
 #include <xbase64/xbase64.h>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "tests/support/test_support.h"
 
 namespace kz::test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <xbase64/xbase64.h>
 
-#include "bench/xbase_index/xbase64_shim.h"
+#include "platform/xbase64/xbase64_shim.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase_index/index_test_support.h"
 #include "xbase/index/index_engine.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase_index/index_test_support.h"
 #include "xbase/index/key_forms.h"

@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/services/collation.h"
-#include "app/services/message_sink.h"
+#include "services/collation.h"
+#include "platform/dialogs/message_sink.h"
 #include "tests/support/test_support.h"
 #include "model/composite.h"
 #include "xbase/index/index_engine.h"

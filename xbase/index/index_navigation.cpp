@@ -6,7 +6,7 @@
 
 #include "xbase/index/index_bytes.h"
 #include "xbase/index/index_engine.h"
-#include "app/services/collation.h"
+#include "services/collation.h"
 #include "xbase/index/key_forms.h"
 
 namespace kz {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/services/calendar.h"
+#include "services/calendar.h"
 #include "xbase/index/index_types.h"
 
 namespace kz {

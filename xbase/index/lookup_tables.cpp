@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/services/calendar.h"
-#include "app/services/message_helpers.h"
+#include "services/calendar.h"
+#include "platform/dialogs/message_helpers.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/path_names.h"
 #include "xbase/index/index_bytes.h"

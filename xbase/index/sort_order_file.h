@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/services/collation.h"
+#include "services/collation.h"
 
 namespace kz {
 

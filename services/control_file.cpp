@@ -1,0 +1,175 @@
+#include "services/control_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <unordered_set>
+#include <unistd.h>
+
+#include "platform/codepage/codepage.h"
+
+namespace kz {
+namespace {
+
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\v'; }
+
+void trimRight(std::string& s) {
+    while (!s.empty() && isWhite(s.back())) s.pop_back();
+}
+
+}  // namespace
+
+ControlFileRange::ControlFileRange(int fd, std::int64_t start, std::int64_t end)
+    : fd_(fd), pos_(start < 0 ? 0 : start), end_(end) {}
+
+int ControlFileRange::next() {
+    if (at_ == have_) {
+        std::size_t want = sizeof buf_;
+        if (end_ >= 0) {
+            if (pos_ >= end_) return -1;
+            want = static_cast<std::size_t>(std::min<std::int64_t>(end_ - pos_, static_cast<std::int64_t>(want)));
+        }
+        ssize_t n;
+        do {
+            n = ::pread(fd_, buf_, want, pos_);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) return -1;
+        pos_ += n;
+        have_ = static_cast<std::size_t>(n);
+        at_ = 0;
+    }
+    return static_cast<unsigned char>(buf_[at_++]);
+}
+
+int CKzControlFile::getChar() {
+    if (pushed_) {
+        pushed_ = false;
+        return pushedChar_;
+    }
+    int c = source_ ? source_->next() : -1;
+    return c < 0 ? 0 : c;  // the end of the range reads as 0
+}
+
+void CKzControlFile::ungetChar(unsigned char c) {
+    pushedChar_ = c;
+    pushed_ = true;
+}
+
+CKzControlFile::Line CKzControlFile::readLine(std::string& line) {
+    line.clear();
+    int c = getChar();
+    if (c == 0) return Line::End;
+    for (;; c = getChar()) {
+        if (c == 0) {
+            ungetChar(0);  // the next call ends the range
+            return Line::Read;
+        }
+        if (c == '\n' || c == '\r') {
+            int d = getChar();
+            const bool pair = (c == '\r' && d == '\n') || (c == '\n' && d == '\r');
+            if (!pair) ungetChar(static_cast<unsigned char>(d));
+            return Line::Read;
+        }
+        if (c == 12 || c == 26) return Line::Read;
+        if (line.size() + 1 >= kControlLineMax) {
+            status_ = kControlBadLine;
+            return Line::TooLong;
+        }
+        line += static_cast<char>(c);
+    }
+}
+
+bool CKzControlFile::readEntry(ControlEntry& entry) {
+    std::string line;
+    for (;;) {
+        Line got = readLine(line);
+        if (got != Line::Read) return false;
+        std::size_t first = 0;
+        while (first < line.size() && isWhite(line[first])) ++first;
+        if (first == line.size()) continue;
+        if (line[first] == ';' || line[first] == '[') {
+            status_ = kControlSkipped;
+            continue;
+        }
+        std::size_t eq = line.find('=', first);
+        if (eq == std::string::npos) {
+            status_ = kControlBadLine;
+            return false;
+        }
+        entry.name.assign(line, first, eq - first);
+        trimRight(entry.name);
+        std::size_t v = eq + 1;
+        // The scope limits keep their leading blanks: they are part of a key.
+        if (!codepage::equalNoCase(entry.name, "RI_LOSCOPE") && !codepage::equalNoCase(entry.name, "RI_HISCOPE"))
+            while (v < line.size() && isWhite(line[v])) ++v;
+        std::size_t vend = keepSemicolons_ ? std::string::npos : line.find(';', v);
+        entry.value.assign(line, v, vend == std::string::npos ? std::string::npos : vend - v);
+        trimRight(entry.value);
+        return true;
+    }
+}
+
+std::optional<std::vector<ControlEntry>> CKzControlFile::readEntryList(ControlSource& source) {
+    status_ = kControlOk;
+    source_ = &source;
+    pushed_ = false;
+    std::vector<ControlEntry> list;
+    try {
+        ControlEntry entry;
+        while (readEntry(entry)) list.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+        status_ = kControlNoMemory;
+    }
+    source_ = nullptr;
+    if (status_ >= 1 && status_ <= 99) return std::nullopt;
+    if (list.empty()) {
+        status_ = kControlNoEntry;
+        return std::nullopt;
+    }
+    // Names folded to upper case in a set: a file of many lines must not
+    // cost a comparison of every pair.
+    try {
+        std::unordered_set<std::string> seen;
+        seen.reserve(list.size());
+        for (const auto& e : list) {
+            if (!seen.insert(codepage::upper(e.name)).second) {
+                status_ = kControlDuplicate;
+                return std::nullopt;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        status_ = kControlNoMemory;
+        return std::nullopt;
+    }
+    return list;
+}
+
+std::optional<std::vector<ControlEntry>> CKzControlFile::readEntries(int fd, std::int64_t start, std::int64_t end) {
+    ControlFileRange range(fd, start, end);
+    return readEntryList(range);
+}
+
+std::optional<std::vector<ControlEntry>> CKzControlFile::readEntries(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // An unreadable file holds no entries.
+        status_ = kControlNoEntry;
+        return std::nullopt;
+    }
+    auto list = readEntries(fd, 0, -1);
+    ::close(fd);
+    return list;
+}
+
+const ControlEntry* CKzControlFile::findEntry(std::string_view name, const std::vector<ControlEntry>& list) {
+    for (const auto& e : list) {
+        if (codepage::equalNoCase(e.name, name)) {
+            status_ = kControlOk;
+            return &e;
+        }
+    }
+    status_ = kControlNotFound;
+    return nullptr;
+}
+
+}  // namespace kz

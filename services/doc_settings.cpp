@@ -1,0 +1,261 @@
+#include "services/doc_settings.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
+#include "platform/files/file_ops.h"
+#include "platform/profile/profile.h"
+
+namespace kz {
+
+namespace {
+
+int (*g_handleGrant)(int) = nullptr;
+
+// Raises the process's file limit towards the wanted number; answers what
+// is granted.
+int grantFileHandles(int wanted) {
+    if (g_handleGrant) return g_handleGrant(wanted);
+    rlimit rl{};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return 0;
+    if (rl.rlim_cur < static_cast<rlim_t>(wanted)) {
+        rlimit raised = rl;
+        raised.rlim_cur = rl.rlim_max == RLIM_INFINITY || rl.rlim_max >= static_cast<rlim_t>(wanted)
+                              ? static_cast<rlim_t>(wanted)
+                              : rl.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) rl = raised;
+    }
+    return rl.rlim_cur >= static_cast<rlim_t>(wanted) ? wanted : static_cast<int>(rl.rlim_cur);
+}
+
+std::string currentFolder() {
+    std::error_code ec;
+    auto p = std::filesystem::current_path(ec);
+    if (ec) return {};
+    std::string s = p.string();
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
+std::string withSlash(std::string s) {
+    if (!s.empty() && s.back() != '/') s += '/';
+    return s;
+}
+
+}  // namespace
+
+void DocSettings::setHandleGrantForTest(int (*grant)(int)) { g_handleGrant = grant; }
+
+DocSettings::DocSettings(ProgramKind k, const CExplicitLibraryManager& manager)
+    : kind(k), manager_(manager), ini_(manager.settingsFile()) {}
+
+DocSettings::~DocSettings() {
+    if (pdfDriver) freeModule(pdfDriver);
+}
+
+int DocSettings::WriteIniInt(std::string_view section, std::string_view key, int value) const {
+    return ini_.writeInt(section, key, value) ? 1 : 0;
+}
+
+int DocSettings::AllocateWorkBlocks() {
+    reportSettings = std::make_unique<ReportSettings>();
+    reportPaths = std::make_unique<ReportPaths>();
+    if (!kind.viewer()) labelStock = std::make_unique<LabelStockName>();
+    programPaths = std::make_unique<ProgramPaths>();
+
+    reportPaths->clear(kPathReportFile);
+    reportPaths->clear(kPathSortedRecords);
+    ProgramPaths& pp = *programPaths;
+    const std::string program = manager_.programFolder();
+    pp.set(kProgFolder, program);
+    pp.set(kProgStartFolder, currentFolder());
+    std::string dict = program + "zb/";
+    if (kind.viewer()) {
+        std::string configured = ini_.getString("Runtime", "DICTPATH", "", 261);
+        if (!configured.empty()) dict = withSlash(configured);
+        userId = ini_.getString("Runtime", "DICTID", "ADMIN", 81);
+    }
+    pp.set(kProgDictFolder, dict);
+    pp.set(kProgDictTable, dict + "dictfld.dbf");
+    pp.set(kProgDictIndex, dict + "dictfld.cdx");
+    SettingsFile link(manager_.FindSettingsFile("kzdlink.ini"));
+    pp.set(kProgSharedFolder, withSlash(link.getString("kzdlink", "kzdlink", program, 261)));
+
+    if (kind.sql()) {
+        wildcardAny = '%';
+        wildcardOne = '_';
+        wildcardEscape = '\0';
+    } else {
+        wildcardEscape = '\\';
+    }
+
+    int handles = fileHandlesWanted(ini_.getInt("Special", kind.sql() ? "KQDHANDLES" : "KZDHANDLES", 0));
+    fileHandlesGranted = grantFileHandles(handles);
+    if (fileHandlesGranted < 24) {
+        reportSettings.reset();
+        reportPaths.reset();
+        labelStock.reset();
+        programPaths.reset();
+        showMessage(kMsgError, messageText(kMsgInsufficientHandles));
+        return 0;
+    }
+    openFileLimit = fileHandlesGranted - 16;
+
+    if (kind.sql()) {
+        // The SQL function-name file is optional: without it the data layer
+        // uses generic ODBC, which the user is told.
+        std::string sqlIni = manager_.GetSqlSettingsPath();
+        if (!files::fileExists(profile::profilePath(sqlIni))) showMessage(kMsgInformation, messageText(1115));
+    }
+    InitPdfDriver();
+    return 1;
+}
+
+void DocSettings::ReadDefaultSettings() {
+    SettingsProblems problems;
+    defaults = readDefaultSettings(ini_, kind.edition, intl.measure, problems);
+    for (unsigned id : problems.messages) showMessage(kMsgError, messageText(id));
+}
+
+void DocSettings::ApplyIntlSettings() { intl = readIntlSettings(); }
+
+void DocSettings::InitPdfDriver() {
+    if (ini_.getInt("Defaults", "PDFDriver", 1) == 0) return;
+    std::string path = manager_.FindLibrary("cdintf.so");
+    if (path.find('/') == std::string::npos) return;  // not installed: no PDF driver
+    std::string error;
+    pdfDriver = loadPlainLibrary(manager_, path, &error);
+    if (!pdfDriver) return;
+    using InitFn = void* (*)(const char*);
+    auto init = reinterpret_cast<InitFn>(moduleSymbol(pdfDriver, "PDFDriverInit"));
+    if (!init) {
+        // A driver without its start entry is taken as absent.
+        freeModule(pdfDriver);
+        pdfDriver = nullptr;
+        return;
+    }
+    pdfContext = init(messageText(2647).c_str());
+}
+
+int DocSettings::LoadSettings() {
+    if (!AllocateWorkBlocks()) return 0;
+    ApplyIntlSettings();
+    ReadDefaultSettings();
+    ui = readUiSettings(ini_, kind.edition);
+    reportName = ui.report32;
+    std::string libFolder = defaults.libDir;
+    std::string library = resolveLastLibrary(ui.library32, libFolder, kind.edition,
+                                             [](const std::string& p) { return files::fileExists(p); });
+    reportPaths->set(kPathReportFile, library);
+    settingsLoaded_ = true;
+    return 1;
+}
+
+void DocSettings::SaveSettingsAndFree() {
+    if (settingsLoaded_) {
+        writeUiSettings(ini_, ui, reportPaths ? reportPaths->get(kPathReportFile) : std::string_view(), reportName);
+    }
+    if (pdfDriver) {
+        using EndFn = void (*)(void*);
+        if (auto end = reinterpret_cast<EndFn>(moduleSymbol(pdfDriver, "DriverEnd"))) end(pdfContext);
+        freeModule(pdfDriver);
+        pdfDriver = nullptr;
+        pdfContext = nullptr;
+    }
+    reportSettings.reset();
+    reportPaths.reset();
+    labelStock.reset();
+    programPaths.reset();
+    settingsLoaded_ = false;
+}
+
+IntlSettings readIntlSettings() {
+    // The user's locale, read without changing the process locale.
+    std::map<std::string, std::string, std::less<>> fromLocale;
+    if (locale_t loc = ::newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr))) {
+        auto item = [&](nl_item it) { return std::string(::nl_langinfo_l(it, loc)); };
+        std::string radix = item(RADIXCHAR), thou = item(THOUSEP);
+        if (radix.size() == 1) fromLocale["sDecimal"] = radix;
+        if (thou.size() == 1) fromLocale["sThousand"] = thou;
+        std::string am = item(AM_STR), pm = item(PM_STR);
+        if (!am.empty()) fromLocale["s1159"] = am;
+        if (!pm.empty()) fromLocale["s2359"] = pm;
+        std::string tfmt = item(T_FMT);
+        // %H:%M:%S style: the separator after the hours and the clock.
+        if (tfmt.size() >= 3 && tfmt[0] == '%' && (tfmt[1] == 'H' || tfmt[1] == 'I')) {
+            if (tfmt[2] != '%') fromLocale["sTime"] = std::string(1, tfmt[2]);
+            fromLocale["iTime"] = tfmt[1] == 'H' ? "1" : "0";
+        }
+        std::string crncy = item(CRNCYSTR);
+        // A leading '-' puts the symbol before the amount, '+' after it.
+        if (crncy.size() > 1 && (crncy[0] == '-' || crncy[0] == '+')) {
+            fromLocale["sCurrency"] = crncy.substr(1);
+            fromLocale["iCurrency"] = crncy[0] == '-' ? "0" : "1";
+        }
+        std::string dfmt = item(D_FMT);
+        if (!dfmt.empty()) {
+            std::string pic;
+            for (std::size_t i = 0; i < dfmt.size(); ++i) {
+                if (dfmt[i] == '%' && i + 1 < dfmt.size()) {
+                    char c = dfmt[++i];
+                    if (c == 'd')
+                        pic += "dd";
+                    else if (c == 'e')
+                        pic += "d";
+                    else if (c == 'm')
+                        pic += "MM";
+                    else if (c == 'y')
+                        pic += "yy";
+                    else if (c == 'Y')
+                        pic += "yyyy";
+                    else {
+                        pic.clear();
+                        break;
+                    }
+                } else {
+                    pic += dfmt[i];
+                }
+            }
+            if (!pic.empty()) fromLocale["sShortDate"] = pic;
+        }
+#ifdef _NL_MEASUREMENT_MEASUREMENT
+        const char* m = ::nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, loc);
+        if (m) fromLocale["iMeasure"] = m[0] == 2 ? "1" : "0";
+#endif
+        ::freelocale(loc);
+        // The C locale speaks for no user: keep the defaults.
+        const char* name = ::getenv("LC_ALL");
+        if (!name || !*name) name = ::getenv("LANG");
+        if (!name || !*name || std::string_view(name) == "C" || std::string_view(name) == "POSIX" ||
+            std::string_view(name).rfind("C.", 0) == 0)
+            fromLocale.clear();
+    }
+    const std::string winIni = profile::winIniPath().string();
+    return intlSettingsFrom([&](std::string_view key) -> std::optional<std::string> {
+        if (profile::hasKey(winIni, "intl", key)) return profile::getString(winIni, "intl", key);
+        auto it = fromLocale.find(key);
+        if (it != fromLocale.end()) return it->second;
+        return std::nullopt;
+    });
+}
+
+std::string makeTempFileName(std::string_view extension) {
+    static std::map<std::string, std::string, std::less<>> names;
+    auto it = names.find(extension);
+    if (it != names.end()) return it->second;
+    auto file = files::createWorkFile("KZD", extension);
+    if (!file) return {};
+    ::close(file->fd);
+    std::string name = file->path.string();
+    names.emplace(std::string(extension), name);
+    return name;
+}
+
+}  // namespace kz
