@@ -6,9 +6,9 @@
 #include "services/units.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
-#include "expr/compile.h"
-#include "expr/field_definition.h"
-#include "expr/sizing.h"
+#include "expr/compile/compile.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/compile/sizing.h"
 #include "model/composite.h"
 #include "xbase/field_entry.h"
 

@@ -111,7 +111,7 @@ struct TotalDescription {
 std::string describeTotal(const TotalDescription& total, bool withTables, bool sqlEdition);
 
 // String-table id of a field's type name from the type bits of its flag
-// word (those of expr/code_format.h): 8 Numeric, 11 Logical, 10 Date,
+// word (those of expr/run/code_format.h): 8 Numeric, 11 Logical, 10 Date,
 // 12 Memo, 800 DateTime, 801 Time, otherwise 9 Character.
 unsigned fieldTypeTextId(std::uint32_t typeFlags);
 

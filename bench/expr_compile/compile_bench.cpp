@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "expr/compile.h"
-#include "expr/field_definition.h"
-#include "expr/sizing.h"
-#include "expr/work_area.h"
+#include "expr/compile/compile.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/compile/sizing.h"
+#include "expr/run/work_area.h"
 #include "model/composite.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "services/calendar.h"
-#include "expr/code_format.h"
-#include "expr/compile.h"
-#include "expr/interpreter.h"
-#include "expr/interpreter_model.h"
-#include "expr/udf.h"
-#include "expr/udf_compile.h"
+#include "expr/run/code_format.h"
+#include "expr/compile/compile.h"
+#include "expr/run/interpreter.h"
+#include "expr/run/interpreter_model.h"
+#include "expr/definitions/udf.h"
+#include "expr/definitions/udf_compile.h"
 #include "model/composite.h"
 #include "xbase/table_slot.h"
 

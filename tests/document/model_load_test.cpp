@@ -3,7 +3,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
-#include "expr/field_dictionary.h"
+#include "expr/definitions/field_dictionary.h"
 #include "xbase/table_slot.h"
 #include "model/composite.h"
 #include "tests/document/doc_test_support.h"

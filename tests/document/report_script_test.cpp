@@ -3,7 +3,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/report_script.h"
-#include "expr/field_dictionary.h"
+#include "expr/definitions/field_dictionary.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 #include "xbase/field_entry.h"

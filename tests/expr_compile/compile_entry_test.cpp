@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "compile_fixture.h"
-#include "expr/field_definition.h"
-#include "expr/definition_errors.h"
-#include "expr/sizing.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/definitions/definition_errors.h"
+#include "expr/compile/sizing.h"
 
 namespace kz::expr::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "expr/field_definition.h"
+#include "expr/definitions/field_definition.h"
 
 namespace kz::expr::test {
 

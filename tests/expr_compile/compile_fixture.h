@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "expr/code_format.h"
-#include "expr/compile.h"
-#include "expr/work_area.h"
+#include "expr/run/code_format.h"
+#include "expr/compile/compile.h"
+#include "expr/run/work_area.h"
 #include "model/composite.h"
 
 namespace kz::expr::test {

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "compile_fixture.h"
-#include "expr/field_definition.h"
-#include "expr/field_dictionary.h"
-#include "expr/used_fields.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/definitions/field_dictionary.h"
+#include "expr/compile/used_fields.h"
 
 namespace kz::expr::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "expr/code_format.h"
-#include "expr/field_definition.h"
-#include "expr/interpreter.h"
+#include "expr/run/code_format.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/run/interpreter.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 

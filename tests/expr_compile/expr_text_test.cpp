@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "expr/definition_errors.h"
-#include "expr/expr_text.h"
+#include "expr/definitions/definition_errors.h"
+#include "expr/compile/expr_text.h"
 
 namespace kz::expr {
 namespace {

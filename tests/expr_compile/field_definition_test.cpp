@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "compile_fixture.h"
-#include "expr/definition_errors.h"
-#include "expr/field_definition.h"
+#include "expr/definitions/definition_errors.h"
+#include "expr/definitions/field_definition.h"
 
 namespace kz::expr::test {
 namespace {

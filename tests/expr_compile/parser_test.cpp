@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "compile_fixture.h"
-#include "expr/builtin_table.h"
-#include "expr/definition_errors.h"
+#include "expr/builtins/builtin_table.h"
+#include "expr/definitions/definition_errors.h"
 
 namespace kz::expr::test {
 namespace {

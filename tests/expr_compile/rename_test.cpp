@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "compile_fixture.h"
-#include "expr/expr_text_rename.h"
+#include "expr/definitions/expr_text_rename.h"
 
 namespace kz::expr::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "compile_fixture.h"
-#include "expr/definition_errors.h"
-#include "expr/expr_code.h"
+#include "expr/definitions/definition_errors.h"
+#include "expr/run/expr_code.h"
 
 namespace kz::expr::test {
 namespace {

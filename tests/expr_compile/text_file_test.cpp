@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "compile_fixture.h"
-#include "expr/field_definition.h"
-#include "expr/field_dictionary.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/definitions/field_dictionary.h"
 
 namespace kz::expr::test {
 namespace {

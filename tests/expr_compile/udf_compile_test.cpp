@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "compile_fixture.h"
-#include "expr/definition_errors.h"
-#include "expr/sizing.h"
-#include "expr/udf.h"
+#include "expr/definitions/definition_errors.h"
+#include "expr/compile/sizing.h"
+#include "expr/definitions/udf.h"
 
 namespace kz::expr::test {
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "compile_fixture.h"
-#include "expr/definition_errors.h"
-#include "expr/field_definition.h"
-#include "expr/interpreter_model.h"
-#include "expr/udf.h"
-#include "expr/function_library.h"
+#include "expr/definitions/definition_errors.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/run/interpreter_model.h"
+#include "expr/definitions/udf.h"
+#include "expr/definitions/function_library.h"
 #include "platform/dialogs/message_sink.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "expr/builtin_table.h"
+#include "expr/builtins/builtin_table.h"
 
 #include <gtest/gtest.h>
 
-#include "expr/code_format.h"
+#include "expr/run/code_format.h"
 
 namespace kz::expr {
 namespace {

@@ -4,7 +4,7 @@
 #include "services/calendar.h"
 #include "code_builder.h"
 #include "eval_fixture.h"
-#include "expr/builtin_table.h"
+#include "expr/builtins/builtin_table.h"
 
 namespace kz::expr {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "services/calendar.h"
 #include "eval_fixture.h"
-#include "expr/function_library.h"
-#include "expr/interpreter_model.h"
-#include "expr/udf.h"
-#include "expr/udf_compile.h"
+#include "expr/definitions/function_library.h"
+#include "expr/run/interpreter_model.h"
+#include "expr/definitions/udf.h"
+#include "expr/definitions/udf_compile.h"
 
 namespace kz::expr {
 namespace {

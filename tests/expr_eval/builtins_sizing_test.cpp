@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "eval_fixture.h"
-#include "expr/sizing.h"
+#include "expr/compile/sizing.h"
 #include "xbase/table_slot.h"
 
 namespace kz::expr {

@@ -5,7 +5,7 @@
 
 #include "services/calendar.h"
 #include "eval_fixture.h"
-#include "expr/interpreter_model.h"
+#include "expr/run/interpreter_model.h"
 
 namespace kz::expr {
 namespace {

@@ -1,4 +1,4 @@
-#include "expr/callbacks.h"
+#include "expr/run/callbacks.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "expr/code_format.h"
-#include "expr/interpreter.h"
-#include "expr/udf.h"
+#include "expr/run/code_format.h"
+#include "expr/run/interpreter.h"
+#include "expr/definitions/udf.h"
 #include "xbase/field_entry.h"
 
 namespace kz::expr::test {

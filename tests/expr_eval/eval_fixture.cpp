@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "expr/expr_code.h"
+#include "expr/run/expr_code.h"
 #include "xbase/table_slot.h"
 
 namespace kz::expr::test {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "code_builder.h"
-#include "expr/compile.h"
-#include "expr/interpreter.h"
+#include "expr/compile/compile.h"
+#include "expr/run/interpreter.h"
 #include "model/composite.h"
 
 namespace kz::expr::test {

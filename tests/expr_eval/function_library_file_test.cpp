@@ -1,6 +1,6 @@
 // Function libraries in real library files: created on the first change,
 // written, read back by another record model, refused when foreign.
-#include "expr/function_library_file.h"
+#include "expr/definitions/function_library_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include "document/library_file.h"
 #include "eval_fixture.h"
 #include "library_fixture.h"
-#include "expr/interpreter_model.h"
-#include "expr/udf.h"
-#include "expr/udf_compile.h"
+#include "expr/run/interpreter_model.h"
+#include "expr/definitions/udf.h"
+#include "expr/definitions/udf_compile.h"
 #include "tests/support/test_support.h"
 
 namespace kz::expr {

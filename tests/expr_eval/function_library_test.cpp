@@ -1,12 +1,12 @@
-#include "expr/function_library.h"
+#include "expr/definitions/function_library.h"
 
 #include <gtest/gtest.h>
 
 #include "eval_fixture.h"
 #include "library_fixture.h"
-#include "expr/interpreter_model.h"
-#include "expr/udf.h"
-#include "expr/udf_compile.h"
+#include "expr/run/interpreter_model.h"
+#include "expr/definitions/udf.h"
+#include "expr/definitions/udf_compile.h"
 
 namespace kz::expr {
 namespace {

@@ -1,4 +1,4 @@
-#include "expr/interpreter.h"
+#include "expr/run/interpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "services/calendar.h"
 #include "code_builder.h"
-#include "expr/builtin_table.h"
+#include "expr/builtins/builtin_table.h"
 
 namespace kz::expr {
 namespace {

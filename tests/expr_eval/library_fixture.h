@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "expr/compile.h"
-#include "expr/function_library.h"
-#include "expr/interpreter_model.h"
-#include "expr/udf.h"
-#include "expr/udf_compile.h"
+#include "expr/compile/compile.h"
+#include "expr/definitions/function_library.h"
+#include "expr/run/interpreter_model.h"
+#include "expr/definitions/udf.h"
+#include "expr/definitions/udf_compile.h"
 #include "model/composite.h"
 
 namespace kz::expr::test {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "services/calendar.h"
-#include "expr/compile.h"
-#include "expr/interpreter.h"
-#include "expr/interpreter_model.h"
+#include "expr/compile/compile.h"
+#include "expr/run/interpreter.h"
+#include "expr/run/interpreter_model.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 #include "xbase/table_slot.h"

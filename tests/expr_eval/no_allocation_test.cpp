@@ -7,8 +7,8 @@
 #include <new>
 
 #include "eval_fixture.h"
-#include "expr/interpreter_model.h"
-#include "expr/udf_compile.h"
+#include "expr/run/interpreter_model.h"
+#include "expr/definitions/udf_compile.h"
 
 namespace {
 bool gCounting = false;

@@ -7,7 +7,7 @@
 
 #include "services/calendar.h"
 #include "eval_fixture.h"
-#include "expr/builtins_cdll.h"
+#include "expr/builtins/builtins_cdll.h"
 
 namespace kz::expr {
 namespace {

@@ -2,11 +2,11 @@
 
 #include "code_builder.h"
 #include "eval_fixture.h"
-#include "expr/builtin_table.h"
-#include "expr/definition_errors.h"
-#include "expr/interpreter_model.h"
-#include "expr/udf.h"
-#include "expr/udf_compile.h"
+#include "expr/builtins/builtin_table.h"
+#include "expr/definitions/definition_errors.h"
+#include "expr/run/interpreter_model.h"
+#include "expr/definitions/udf.h"
+#include "expr/definitions/udf_compile.h"
 
 namespace kz::expr {
 namespace {

@@ -1,9 +1,9 @@
-#include "expr/expr_code.h"
+#include "expr/run/expr_code.h"
 
 #include <gtest/gtest.h>
 
 #include "code_builder.h"
-#include "expr/builtin_table.h"
+#include "expr/builtins/builtin_table.h"
 
 namespace kz::expr {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/strings/message_text.h"
-#include "expr/code_format.h"
+#include "expr/run/code_format.h"
 
 namespace kz {
 namespace {

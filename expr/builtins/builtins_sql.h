@@ -1,0 +1,18 @@
+#pragma once
+// The four functions of the SQL edition (LIKE, SQLEXP, KZ, ISNULL) have
+// their bodies in the SQL data layer, which installs them here; until then
+// a call ends the evaluation as an unknown function.
+#include "expr/builtins/builtin_table.h"
+
+namespace kz::expr {
+
+struct SqlBuiltinRoutines {
+    BuiltinEvalFn like = nullptr;
+    BuiltinEvalFn sqlexp = nullptr;
+    BuiltinEvalFn kz = nullptr;
+    BuiltinEvalFn isnull = nullptr;
+};
+
+void setSqlBuiltinRoutines(const SqlBuiltinRoutines& routines);
+
+}  // namespace kz::expr

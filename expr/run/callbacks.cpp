@@ -1,0 +1,201 @@
+#include "expr/run/callbacks.h"
+
+#include <system_error>
+
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
+#include "platform/process/process.h"
+
+namespace kz::expr {
+
+namespace {
+
+ExportHost* gHost = nullptr;
+std::vector<std::filesystem::path> gAllowed;
+bool gEnumerationStarted = false;
+
+bool goodIndex(std::int32_t index) {
+    return index >= 0 && index < kExportEntryCount && gHost && gHost->entryExists(index);
+}
+
+std::int32_t hostSetExportEntryFlags(std::int32_t index, std::uint32_t flags) {
+    if (!goodIndex(index)) return ExportBadIndex;
+    return gHost->setEntryFlags(index, flags);
+}
+
+std::int32_t hostSetExportRunOptions(std::int32_t index, std::uint32_t options) {
+    if (!goodIndex(index)) return ExportBadIndex;
+    return gHost->setRunOptions(index, options);
+}
+
+std::int32_t enumerate(bool first, char* alias, char* name, char* description, std::uint32_t* key) {
+    if (!alias || !name) return ExportMissingPointer;
+    if (!gHost) return ExportNothing;
+    if (!first && !gEnumerationStarted) return ExportNothing;
+    char spareDescription[kExportDescriptionSize];
+    std::uint32_t spareKey = 0;
+    std::int32_t rc =
+        gHost->nextField(first, alias, name, description ? description : spareDescription, key ? key : &spareKey);
+    if (first) gEnumerationStarted = rc == ExportOk || rc == ExportEndOfList;
+    return rc;
+}
+
+std::int32_t hostGetFirstExportField(char* alias, char* name, char* description, std::uint32_t* key) {
+    return enumerate(true, alias, name, description, key);
+}
+
+std::int32_t hostGetNextExportField(char* alias, char* name, char* description, std::uint32_t* key) {
+    return enumerate(false, alias, name, description, key);
+}
+
+std::int32_t select(std::int32_t index, const char* alias, const char* name, std::int32_t value, bool add) {
+    if (!goodIndex(index)) return ExportBadIndex;
+    if (!alias || !name) return ExportUnknownField;
+    return gHost->selectField(index, alias, name, value, add);
+}
+
+std::int32_t hostSetExportSelectionField(std::int32_t index, const char* alias, const char* name, const void*,
+                                         const void*, std::int32_t value) {
+    return select(index, alias, name, value, false);
+}
+
+std::int32_t hostAddExportSelectionField(std::int32_t index, const char* alias, const char* name, const void*,
+                                         const void*, std::int32_t value) {
+    return select(index, alias, name, value, true);
+}
+
+std::int32_t hostSetExportOutputFile(std::int32_t index, const char* file) {
+    if (!goodIndex(index)) return ExportBadIndex;
+    return gHost->setOutputFile(index, file ? file : "");
+}
+
+std::int32_t hostSetExportCommand(std::int32_t index, const char* command, std::int32_t show) {
+    if (!goodIndex(index)) return ExportBadIndex;
+    return gHost->setCommand(index, command ? command : "", show);
+}
+
+std::int32_t hostSetExportSpec(std::int32_t index, std::uint16_t length, const void* data) {
+    if (!goodIndex(index)) return ExportBadIndex;
+    if (!data) length = 0;
+    return gHost->setSpec(index, length, length ? data : nullptr);
+}
+
+std::int32_t hostGetExportSpec(std::int32_t index, std::uint16_t* length, const void** data) {
+    if (!length || !data) return ExportMissingPointer;
+    if (!goodIndex(index)) return ExportBadIndex;
+    return gHost->getSpec(index, length, data);
+}
+
+std::int32_t hostSetExportEntryValue(std::int32_t index, std::int32_t value, std::int32_t flag) {
+    if (!goodIndex(index)) return ExportBadIndex;
+    return gHost->setEntryValue(index, value, flag);
+}
+
+std::int32_t hostRunExport(std::int32_t index) {
+    if (!goodIndex(index)) return ExportBadIndex;
+    std::int32_t rc = gHost->runExport(index);
+    if (rc != ExportOk) return rc;
+    std::string command = gHost->command(index);
+    if (command.find_first_not_of(' ') == std::string::npos) return ExportOk;
+    return runExportCommand(command);
+}
+
+std::int32_t hostGetExportFieldValue(const char* alias, const char* name, const void*, std::uint32_t key, char* dest,
+                                     std::int32_t size) {
+    if (!dest || size <= 0) return ExportMissingPointer;
+    dest[0] = 0;
+    if (!gHost || !alias || !name) return ExportUnknownField;
+    return gHost->fieldValue(alias, name, key, dest, size);
+}
+
+const ExportCallbackTable kTable = {
+    hostSetExportEntryFlags,     hostSetExportRunOptions,     hostGetFirstExportField, hostGetNextExportField,
+    hostSetExportSelectionField, hostAddExportSelectionField, hostSetExportOutputFile, hostSetExportCommand,
+    hostSetExportSpec,           hostGetExportSpec,           hostSetExportEntryValue, hostRunExport,
+    hostGetExportFieldValue,
+};
+
+bool allowedProgram(const std::filesystem::path& program) {
+    std::error_code ec;
+    auto canonical = [&](const std::filesystem::path& p) {
+        auto c = std::filesystem::weakly_canonical(p, ec);
+        return ec ? p : c;
+    };
+    std::filesystem::path p = canonical(program);
+    std::filesystem::path automation = canonical(kz::process::programFolder() / "kzauto");
+    if (p == automation) return true;
+    for (const auto& a : gAllowed)
+        if (a.is_absolute() && canonical(a) == p) return true;
+    return false;
+}
+
+}  // namespace
+
+void setActiveExportHost(ExportHost* host) {
+    gHost = host;
+    gEnumerationStarted = false;
+}
+
+const ExportCallbackTable& exportCallbackTable() { return kTable; }
+
+void setAllowedExportPrograms(std::vector<std::filesystem::path> programs) { gAllowed = std::move(programs); }
+
+std::vector<std::string> splitCommandLine(std::string_view command) {
+    std::vector<std::string> args;
+    std::string current;
+    bool inArg = false, quoted = false;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        char c = command[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < command.size() && command[i + 1] == '"') {
+                    current.push_back('"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                current.push_back(c);
+            }
+        } else if (c == '"') {
+            quoted = true;
+            inArg = true;
+        } else if (c == ' ' || c == '\t') {
+            if (inArg) args.push_back(std::move(current));
+            current.clear();
+            inArg = false;
+        } else {
+            current.push_back(c);
+            inArg = true;
+        }
+    }
+    if (quoted) return {};
+    if (inArg) args.push_back(std::move(current));
+    return args;
+}
+
+std::int32_t runExportCommand(std::string_view command) {
+    std::vector<std::string> args = splitCommandLine(command);
+    std::int32_t rc = 0;
+    if (args.empty()) {
+        rc = 2 + 1;
+    } else {
+        std::filesystem::path program = args[0];
+        if (!program.is_absolute()) program = kz::process::programFolder() / program;
+        if (!allowedProgram(program)) {
+            rc = 5 + 1;
+        } else {
+            args[0] = program.string();
+            std::string error;
+            auto pid = kz::process::spawn(program, args, {}, &error);
+            if (!pid)
+                rc = 2 + 1;
+            else
+                kz::process::detach(*pid);
+        }
+    }
+    if (rc) showMessage(kMsgError, messageText(3559, {command}));
+    return rc;
+}
+
+}  // namespace kz::expr

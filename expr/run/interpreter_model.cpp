@@ -1,0 +1,203 @@
+#include "expr/run/interpreter_model.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "services/calendar.h"
+#include "expr/builtins/builtins_common.h"
+#include "expr/run/code_format.h"
+#include "expr/compile/compile.h"
+#include "expr/run/interpreter.h"
+#include "expr/definitions/udf.h"
+#include "expr/run/work_area.h"
+#include "model/composite.h"
+#include "xbase/field_entry.h"
+#include "xbase/index/index_engine.h"
+#include "xbase/index/lookup_tables.h"
+#include "xbase/table_slot.h"
+
+namespace kz::expr {
+
+namespace {
+
+struct RunState {
+    explicit RunState(CKzComposite& model) : services(model) {}
+    ModelEvalServices services;
+    Interpreter interpreter;
+    UdfList udfs;
+};
+
+RunState& runState(CKzComposite& model) {
+    ExprState& es = exprState(model);
+    if (!es.runState) {
+        auto state = std::make_shared<RunState>(model);
+        state->interpreter.setServices(&state->services);
+        state->interpreter.setFields(&model.fields);
+        state->interpreter.setUdfs(&state->udfs);
+        es.runState = state;
+        setCompilerUdfList(model, &state->udfs);
+    }
+    return *static_cast<RunState*>(es.runState.get());
+}
+
+void refreshSettings(CKzComposite& model, Interpreter& in) {
+    InterpreterSettings& s = in.settings();
+    s.longCharacterValues = exprState(model).longCharValues;
+    s.spaceDot = static_cast<unsigned char>(model.spaceDotChar);
+    s.floatTolerance = model.floatTolerance;
+    s.floatRelTolerance = model.floatRelTolerance;
+    s.caseInsensitive = model.compareCaseCombined != 0;
+    s.ansiTableText = model.dbCharsAnsi != 0;
+}
+
+bool isNtxIndex(std::string_view path) {
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.size() - dot != 4) return false;
+    auto up = [](char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); };
+    return up(path[dot + 1]) == 'N' && up(path[dot + 2]) == 'T' && up(path[dot + 3]) == 'X';
+}
+
+}  // namespace
+
+// The look-up's texts live as long as the services, so that a look-up
+// repeated record after record reuses their room.
+struct ModelEvalServices::LookupWork {
+    kz::LookupRequest where;
+    std::string fieldName;
+    kz::LookupResult found;
+};
+
+ModelEvalServices::ModelEvalServices(CKzComposite& model) : model_(model) {}
+
+ModelEvalServices::~ModelEvalServices() = default;
+
+TableSlot* ModelEvalServices::tableSlot(std::uint32_t number) {
+    return number < std::uint32_t(kMaxTables) ? model_.Slot(int(number)) : nullptr;
+}
+
+void ModelEvalServices::copyMemoHeader(const FieldEntry& memo, bool previous, std::uint8_t* dest) {
+    const std::uint8_t* from = previous && memo.previous ? memo.previous : memo.value;
+    if (from && dest && from != dest) CKzComposite::CopyMemoHeader(from, dest);
+}
+
+void ModelEvalServices::resetMemoValues() { model_.ResetMemoValues(); }
+
+void ModelEvalServices::showEngineError(int code) { model_.ShowEngineError(code); }
+
+std::size_t ModelEvalServices::tableName(const TableSlot* slot, char* buf, std::size_t cap) {
+    if (!slot) slot = model_.Slot(0);
+    if (!slot) return detail::copyText(buf, cap, {});
+    return detail::copyText(buf, cap, slot->containerName.empty() ? slot->path : slot->containerName);
+}
+
+bool ModelEvalServices::lastUpdate(const TableSlot* slot, std::int32_t& day) {
+    if (!slot) slot = model_.Slot(0);
+    day = kz::kBlankDate;
+    if (!slot || slot->path.empty()) return true;
+    struct stat st {};
+    if (::stat(slot->path.c_str(), &st) != 0) return false;
+    std::tm local{};
+    time_t t = st.st_mtim.tv_sec;
+    if (!localtime_r(&t, &local)) return false;
+    DateRecord d;
+    d.year = local.tm_year + 1900;
+    d.month = std::uint8_t(local.tm_mon + 1);
+    d.day = std::uint8_t(local.tm_mday);
+    std::int32_t out;
+    if (dateToDayNumber(d, out) == 0) day = out;
+    return true;
+}
+
+std::string_view ModelEvalServices::defaultIndexExtension() { return model_.settings.indExt; }
+
+void ModelEvalServices::closeLookups() {
+    if (lookups_) lookups_->Free();
+}
+
+int ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) {
+    if (!model_.indexEngine || cap < 9) return 1;
+    if (!lookups_ || lookupEngine_ != model_.indexEngine.get()) {
+        lookups_ = std::make_unique<LookupTables>(*model_.indexEngine);
+        lookupEngine_ = model_.indexEngine.get();
+        lookups_->Create(8);
+    }
+    LookupTables& lt = *lookups_;
+    const TableSlot* master = model_.Slot(0);
+    lt.masterPath = master ? master->path : std::string();
+    lt.spaceDotChar = static_cast<unsigned char>(model_.spaceDotChar);
+    lt.indExt = model_.settings.indExt;
+    lt.charFieldWidthSize = model_.settings.charFldWidthSize;
+
+    if (!work_) work_ = std::make_unique<LookupWork>();
+    kz::LookupRequest& where = work_->where;
+    where.dataPath.assign(request.tableFile);
+    where.indexPath.assign(request.indexFile);
+    where.tagName.assign(request.tag);
+    lt.ResolveLookupFilePaths(where);
+    std::string& fieldName = work_->fieldName;
+    fieldName.assign(request.returnField);
+    // The key's bytes: text as it is, a number as its double, a date as a
+    // Julian day double or, for Clipper indexes, the 32-bit day number.
+    char keyBytes[8];
+    std::string_view key;
+    if (request.keyKind == 0) {
+        key = request.textKey;
+    } else if (request.keyKind == 512 && isNtxIndex(where.indexPath)) {
+        double d = request.numberKey;
+        std::int32_t day = d >= -2147483648.0 && d <= 2147483647.0 ? std::int32_t(d) : kz::kBlankDate;
+        std::memcpy(keyBytes, &day, 4);
+        key = {keyBytes, 4};
+    } else {
+        std::memcpy(keyBytes, &request.numberKey, 8);
+        key = {keyBytes, 8};
+    }
+    kz::LookupResult& found = work_->found;
+    if (lt.LookupValue(where, fieldName, request.keyKind, key, found) != 0) return 1;
+    std::memset(out, 0, cap);
+    if (found.valueKind == 0 && request.wantNumber) {
+        const char* p = found.text.data();
+        const char* e = p + found.text.size();
+        while (p < e && (*p == ' ' || *p == '+')) ++p;
+        double v = 0;
+        if (std::from_chars(p, e, v).ec != std::errc()) v = 0;
+        writeDouble(out, v);
+    } else if (found.valueKind == 0) {
+        std::size_t n = found.text.size() < cap - 1 ? found.text.size() : cap - 1;
+        std::memcpy(out, found.text.data(), n);
+    } else {
+        writeDouble(out, found.number);
+    }
+    return 0;
+}
+
+Interpreter& modelInterpreter(CKzComposite& model) { return runState(model).interpreter; }
+
+UdfList& modelUdfs(CKzComposite& model) { return runState(model).udfs; }
+
+int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flags,
+                 int* previousMemo) {
+    Interpreter& in = modelInterpreter(model);
+    refreshSettings(model, in);
+    return in.evaluate(code, dest, width, flags, previousMemo);
+}
+
+int evaluateCalculation(CKzComposite& model, FieldEntry& entry) {
+    entry.valueState &= std::uint8_t(~0x07);
+    if (entry.code.empty() || !entry.value) return 0;
+    std::uint32_t flags = 0;
+    int previousMemo = 0;
+    // A character result fills the value buffer at most (its NUL included).
+    int width = int(model.GetFieldValueSize(entry)) - 1;
+    if (width < 1) width = 0;
+    int rc = evaluateCode(model, entry.code.data(), entry.value, width, &flags, &previousMemo);
+    entry.valueState |= std::uint8_t(flags & 0x07);
+    if (previousMemo) entry.kindFlags |= kKfBorrowsMemo;
+    return rc;
+}
+
+}  // namespace kz::expr

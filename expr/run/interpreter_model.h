@@ -1,0 +1,75 @@
+#pragma once
+// The interpreter of a record model: made on first use and kept in the
+// model's expression state, bound to the model's field list and user
+// functions. These are the record model's evaluation entry points
+// (EvaluateCode, EvaluateCalculation) in free-function form.
+#include <cstdint>
+#include <memory>
+
+#include "expr/run/interpreter_services.h"
+
+namespace kz {
+class CKzComposite;
+class IndexEngine;
+class LookupTables;
+struct FieldEntry;
+}  // namespace kz
+
+namespace kz::expr {
+
+class Interpreter;
+class UdfList;
+
+// The model's interpreter; its settings are refreshed from the model on
+// every evaluation (long character values, space-dot character, number
+// tolerance).
+Interpreter& modelInterpreter(CKzComposite& model);
+// The model's list of user functions (also handed to the compiler).
+UdfList& modelUdfs(CKzComposite& model);
+
+// The evaluation services a record model answers itself: its table slots,
+// memo headers and engine messages, a table's file name and the day of its
+// last write, and look-ups through its index engine. The model's
+// interpreter uses them unless other services are installed; the document
+// derives from them for report names, the query and its date texts.
+class ModelEvalServices : public EvalServices {
+public:
+    explicit ModelEvalServices(CKzComposite& model);
+    ~ModelEvalServices() override;
+    ModelEvalServices(const ModelEvalServices&) = delete;
+    ModelEvalServices& operator=(const ModelEvalServices&) = delete;
+
+    TableSlot* tableSlot(std::uint32_t number) override;
+    void copyMemoHeader(const FieldEntry& memo, bool previous, std::uint8_t* dest) override;
+    void resetMemoValues() override;
+    void showEngineError(int code) override;
+    // The table's path as opened (the master table for nullptr), or its
+    // database container's name for it.
+    std::size_t tableName(const TableSlot* slot, char* buf, std::size_t cap) override;
+    bool lastUpdate(const TableSlot* slot, std::int32_t& day) override;
+    int lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) override;
+    std::string_view defaultIndexExtension() override;
+    // Closes the look-up tables (at the end of a pass; they reopen on use).
+    void closeLookups();
+
+protected:
+    CKzComposite& model_;
+
+private:
+    struct LookupWork;
+    std::unique_ptr<LookupTables> lookups_;
+    std::unique_ptr<LookupWork> work_;  // request texts kept between calls
+    IndexEngine* lookupEngine_ = nullptr;
+};
+
+// Runs code into dest (see Interpreter::evaluate).
+int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flags,
+                 int* previousMemo);
+
+// Clears the entry's current value-state bits, evaluates its compiled
+// expression into its value buffer with its width and ORs the flags into
+// the value state; a memo field's previous value as the result marks the
+// entry. Answers the evaluation's result (0 when the entry has no code).
+int evaluateCalculation(CKzComposite& model, FieldEntry& entry);
+
+}  // namespace kz::expr
