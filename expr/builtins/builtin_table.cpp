@@ -1,5 +1,6 @@
 #include "expr/builtins/builtin_table.h"
 
+#include "expr/expr_strings.h"
 #include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
 
@@ -44,23 +45,23 @@ std::string argumentTypeName(std::uint8_t kind) {
     if ((kind & kArgKindMask) == kArgNothing && !(kind & kResultLogicalBit)) {
         type.clear();
     } else if (kind & kResultLogicalBit) {
-        type = stringTableString(1607);
+        type = stringTableString(kStrTypeLogical);
     } else {
         switch (k) {
-        case 0x01: type = stringTableString(1603); break;
-        case 0x04: type = stringTableString(1602); break;
-        case 0x05: type = stringTableString(1605); break;
-        case 0x07: type = stringTableString(1604); break;
-        case 0x08: type = stringTableString(1606); break;
+        case 0x01: type = stringTableString(kStrTypeNumber); break;
+        case 0x04: type = stringTableString(kStrTypeCharacter); break;
+        case 0x05: type = stringTableString(kStrTypeField); break;
+        case 0x07: type = stringTableString(kStrTypeDate); break;
+        case 0x08: type = stringTableString(kStrTypeTable); break;
         case 0x16:
-        case 0x17: type = stringTableString(1612); break;
-        case 0x1A: type = stringTableString(1611); break;
-        default: type = stringTableString(1608); break;
+        case 0x17: type = stringTableString(kStrTypeDateTime); break;
+        case 0x1A: type = stringTableString(kStrTypeInterval); break;
+        default: type = stringTableString(kStrTypeValue); break;
         }
     }
     if (!(kind & kArgOptional)) return type;
-    std::string marker = stringTableString(1601);
-    return stringTableString(1600) == "1" ? marker + type : type + marker;
+    std::string marker = stringTableString(kStrOptionalMarker);
+    return stringTableString(kStrOptionalFirst) == "1" ? marker + type : type + marker;
 }
 
 std::string formatPrototype(std::string_view name, const std::uint8_t* list) {
@@ -71,7 +72,7 @@ std::string formatPrototype(std::string_view name, const std::uint8_t* list) {
     if (list) {
         std::uint8_t count = list[0];
         if (count == 0) {
-            appendWithin(out, stringTableString(1608), kLimit);
+            appendWithin(out, stringTableString(kStrTypeValue), kLimit);
             appendWithin(out, "...", kLimit);
         } else if (count >= 0x80) {
             appendWithin(out, argumentTypeName(list[1]), kLimit);

@@ -81,6 +81,8 @@ constexpr std::uint8_t kArgTimePicture = 0x1B;
 
 // Codes the rest of the system names.
 enum BuiltinCode : int {
+    FnPageno = 28,
+    FnRecno = 29,
     FnIif = 56,
     FnInlist = 58,
     FnCase = 62,
@@ -88,10 +90,18 @@ enum BuiltinCode : int {
     FnPrevious = 68,
     FnCopy = 69,
     FnQuery = 70,
+    FnClookup = 100,
+    FnDlookup = 101,
+    FnLlookup = 102,
+    FnNlookup = 103,
+    FnSqlexp = 105,  // the SQL edition's row
     FnDteadd = 119,
     FnDteaddDateTime = 123,
     FnDteaddTime = 124,
+    FnDtlookup = 128,
     FnPercomp = 134,
+    FnLastpage = 136,
+    FnReportpage = 137,
 };
 
 // Name look-up over the built-in rows only (the record model adds the user

@@ -8,6 +8,7 @@
 #include "expr/builtins/builtin_table.h"
 #include "expr/builtins/builtins_common.h"
 #include "expr/builtins/builtins_routines.h"
+#include "expr/expr_strings.h"
 
 namespace kz::expr {
 
@@ -150,7 +151,7 @@ int evalCdow() {
     Interpreter& i = in();
     std::int32_t day = i.popDate();
     if (blankDay(day)) return pushText("", 0);
-    std::string_view s = detail::tableText(unsigned(1200 + weekdayOf(day)));
+    std::string_view s = detail::tableText(unsigned(kStrFirstDayName + weekdayOf(day)));
     return pushText(s.data(), s.size());
 }
 
@@ -158,7 +159,7 @@ int evalCmonth() {
     Interpreter& i = in();
     std::int32_t day = i.popDate();
     if (blankDay(day)) return pushText("", 0);
-    std::string_view s = detail::tableText(unsigned(1207 + dateOfDay(day).month));
+    std::string_view s = detail::tableText(unsigned(kStrMonthNameBase + dateOfDay(day).month));
     return pushText(s.data(), s.size());
 }
 

@@ -9,6 +9,7 @@
 #include "expr/builtins/builtin_table.h"
 #include "expr/builtins/builtins_common.h"
 #include "expr/builtins/builtins_routines.h"
+#include "expr/expr_strings.h"
 #include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
 
@@ -496,7 +497,7 @@ int evalSpellnum() {
         std::memcpy(pic + 21 - nd, digits, nd);
         pic[21] = 0;
         bool negative = a < 0;
-        if (negative) append(detail::tableText(1242));
+        if (negative) append(detail::tableText(kStrNumberWordMinus));
         bool any = false;
         for (int g = 7; g >= 1; --g) {
             const char* d = pic + (7 - g) * 3;
@@ -504,33 +505,33 @@ int evalSpellnum() {
             if (h == 0 && t == 0 && u == 0) continue;
             if (len) append(" ");
             if (h) {
-                append(detail::tableText(1243 + h));
+                append(detail::tableText(kStrNumberWordUnits + h));
                 append(" ");
-                append(detail::tableText(1271));
+                append(detail::tableText(kStrNumberWordHundred));
             }
             if (t || u) {
                 if (h) append(" ");
                 if (t == 1) {
-                    append(detail::tableText(1253 + u));
+                    append(detail::tableText(kStrNumberWordTeens + u));
                 } else if (t >= 2) {
-                    append(detail::tableText(1261 + t));
+                    append(detail::tableText(kStrNumberWordTens + t));
                     if (u) {
-                        append(detail::tableText(1241));
-                        append(detail::tableText(1243 + u));
+                        append(detail::tableText(kStrNumberWordHyphen));
+                        append(detail::tableText(kStrNumberWordUnits + u));
                     }
                 } else {
-                    append(detail::tableText(1243 + u));
+                    append(detail::tableText(kStrNumberWordUnits + u));
                 }
             }
             if (g >= 2) {
                 append(" ");
-                append(detail::tableText(1270 + g));
+                append(detail::tableText(kStrNumberWordGroups + g));
             }
             any = true;
         }
         if (!any) {
             if (len) append(" ");
-            append(detail::tableText(1243));
+            append(detail::tableText(kStrNumberWordUnits));
         }
         if (len) out[0] = char(kz::codepage::toUpper(static_cast<unsigned char>(out[0])));
     }

@@ -11,6 +11,7 @@
 #include "expr/builtins/builtins_cdll.h"
 #include "expr/builtins/builtins_common.h"
 #include "expr/builtins/builtins_routines.h"
+#include "expr/expr_strings.h"
 #include "platform/codepage/codepage.h"
 
 namespace kz::expr {
@@ -559,7 +560,7 @@ int evalRepname() {
     char* t = i.textBuffer1();
     std::size_t n = i.services().reportName(full, t, Interpreter::kTextBufferBytes);
     if (n == 0) {
-        n = detail::copyText(t, Interpreter::kTextBufferBytes, detail::tableText(120));
+        n = detail::copyText(t, Interpreter::kTextBufferBytes, detail::tableText(kStrUntitledReport));
         return pushText(t, n);
     }
     if (!full && n > 4 && t[n - 4] == '.') {

@@ -3,6 +3,7 @@
 #include "expr/builtins/builtin_table.h"
 #include "expr/run/code_format.h"
 #include "expr/compile/compile.h"
+#include "expr/definitions/definition_errors.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 
@@ -32,9 +33,7 @@ std::uint32_t typeOfResultByte(std::uint8_t r, int parserClass) {
     }
 }
 
-bool isLookupFunction(int code) { return (code >= 100 && code <= 103) || code == 128; }
-
-constexpr int kFnSqlExp = 105;
+bool isLookupFunction(int code) { return (code >= FnClookup && code <= FnNlookup) || code == FnDtlookup; }
 
 // SQLEXP() stands only alone, applied to one string literal: the text
 // constant, the call with one argument and the end.
@@ -43,7 +42,7 @@ bool isSqlExpAlone(const std::uint8_t* code, std::string& derived, unsigned char
     std::size_t len = instructionLength(code);
     if (len < 6) return false;
     const std::uint8_t* call = code + len;
-    if (call[0] != OpCallBuiltin || int(readU32(call + 1) & kFunctionCodeMask) != kFnSqlExp || call[5] != 1 ||
+    if (call[0] != OpCallBuiltin || int(readU32(call + 1) & kFunctionCodeMask) != FnSqlexp || call[5] != 1 ||
         call[6] != OpEnd)
         return false;
     const std::size_t n = readU32(code + 1);
@@ -212,29 +211,29 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
         }
         case OpCallBuiltin: {
             int fn = int(readU32(ip + 1) & kFunctionCodeMask);
-            if (fn == 28 || fn == 137) {
+            if (fn == FnPageno || fn == FnReportpage) {
                 attrs |= kFfPageDepend;
                 pageLevel = true;
-            } else if (fn == 29 && prevOp == OpPushAbsent) {
+            } else if (fn == FnRecno && prevOp == OpPushAbsent) {
                 attrs |= kFfRecordNumberDepend;
                 pageLevel = true;
             } else if (fn == FnPercomp) {
                 pageLevel = true;
             } else if (fn == FnQuery) {
                 useSet |= 0x08;
-            } else if (fn == 136) {
+            } else if (fn == FnLastpage) {
                 optionSet |= 0x08;
             } else if (isLookupFunction(fn)) {
                 kindSet |= kKfLookup;
                 udfFlagsSet |= 0x1000;
-            } else if (fn == kFnSqlExp && cs.sqlEdition) {
+            } else if (fn == FnSqlexp && cs.sqlEdition) {
                 std::string derived;
                 if (cs.userSqlStatement)
-                    out.error = 64;
+                    out.error = kErrSqlExpUserSql;
                 else if (udfId)
-                    out.error = 67;
+                    out.error = kErrSqlExpInUdf;
                 else if (!isSqlExpAlone(code, derived, static_cast<unsigned char>(model.spaceDotChar)))
-                    out.error = 1;
+                    out.error = kErrSyntax;
                 else if ((cs.analysisMode & 0x01) && cs.sqlExpCheck)
                     out.error = cs.sqlExpCheck(derived, entry, (cs.analysisMode & 0x04) != 0);
                 if (out.error) return;

@@ -128,19 +128,26 @@ void setCompilerUdfList(CKzComposite& model, const UdfList* list);
 
 // ---- Tokenizer -----------------------------------------------------------
 
-// Pre-scans the text into the compile state's working copy: 0, 13 or 25.
+// Pre-scans the text into the compile state's working copy: 0,
+// kErrUnterminatedString or kErrTextOverflow.
 int prescanForCompile(CKzComposite& model, std::string_view text);
 // One token from the position of the working copy (see tokens.h).
 int getToken(CKzComposite& model, int& pos, TokenValue& value, int& size, bool check);
 // Copies a name from the text; answers the position after it.
 int scanName(const char* text, int pos, int length, std::string& name);
-// 1 found: the field's index (-1 when ambiguous and check is set).
-int lookupFieldName(CKzComposite& model, std::string_view name, int& fieldNumber, bool check);
-int findTableAlias(CKzComposite& model, std::string_view name, int& tableNumber);
-// 23 to 27, or 0.
+// Finds the field a name (qualified or not) stands for; true when found,
+// with its index in fieldNumber (-1 when ambiguous and check is set).
+bool lookupFieldName(CKzComposite& model, std::string_view name, int& fieldNumber, bool check);
+// Finds the table an alias names (the text file's alias included); true
+// when found, with its table number.
+bool findTableAlias(CKzComposite& model, std::string_view name, int& tableNumber);
+// The token of a plain logical word (TRUE, YES, ON: TokTrue; FALSE, NO,
+// OFF: TokFalse; AND, OR, NOT), or 0 when the name is none of them.
 int lookupLogicalWord(std::string_view name);
-// 1 found: a built-in row, or minus a user function's id.
-int findFunction(CKzComposite& model, std::string_view name, int& code);
+// Finds a function by its name or, from four characters, its beginning;
+// true when found, with a built-in row or minus a user function's id in
+// code.
+bool findFunction(CKzComposite& model, std::string_view name, int& code);
 
 // ---- Parser --------------------------------------------------------------
 
@@ -180,7 +187,7 @@ int getControllingSibling(CKzComposite& model, int table);
 // order (the current year decides the century unless force19 is set).
 bool expandDateLiterals(CKzComposite& model, std::string& text, bool force19 = false);
 
-// The message text 1390 "Invalid date" when the text is not an
+// The message "Invalid date" (kStrInvalidDate) when the text is not an
 // eight-character date in month-day-year order, else nothing.
 std::optional<std::string> validateDateText(std::string_view text);
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "expr/definitions/definition_errors.h"
+#include "expr/expr_strings.h"
 #include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
 
@@ -27,13 +29,13 @@ void loadExpressionWords() {
     static const char* const kOperator[5] = {".AND.", ".OR.", ".NOT.", ".T.", ".F."};
     static const char* const kPlain[9] = {"TRUE", "YES", "ON", "FALSE", "NO", "OFF", "AND", "OR", "NOT"};
     for (int i = 0; i < 5; ++i) {
-        g_words.operatorWords[i] = textOr(2240 + i, kOperator[i]);
+        g_words.operatorWords[i] = textOr(kStrFirstOperatorWord + i, kOperator[i]);
         int inner = int(g_words.operatorWords[i].size()) - 2;
         g_words.innerLength[i] = inner > 0 ? inner : 0;
     }
-    for (int i = 0; i < 9; ++i) g_words.plainWords[i] = textOr(2245 + i, kPlain[i]);
-    g_words.trueText = textOr(2254, "True");
-    g_words.falseText = textOr(2255, "False");
+    for (int i = 0; i < 9; ++i) g_words.plainWords[i] = textOr(kStrFirstPlainLogical + i, kPlain[i]);
+    g_words.trueText = textOr(kStrTrueText, "True");
+    g_words.falseText = textOr(kStrFalseText, "False");
     g_wordsLoaded = true;
 }
 
@@ -48,7 +50,7 @@ int prescanExpression(std::string_view text, PrescannedText& out, bool sqlEditio
         out.length = 0;
         out.text[0] = 0;
         out.regionCount = 0;
-        return 25;
+        return kErrTextOverflow;
     }
     const auto& words = expressionWords();
     int n = int(text.size());
@@ -80,7 +82,7 @@ int prescanExpression(std::string_view text, PrescannedText& out, bool sqlEditio
                 out.length = 0;
                 out.text[0] = 0;
                 out.regionCount = 0;
-                return 25;
+                return kErrTextOverflow;
             }
             closer = c == '[' ? ']' : c;
             out.regions[2 * regionCount] = std::int16_t(i + 1);
@@ -91,7 +93,7 @@ int prescanExpression(std::string_view text, PrescannedText& out, bool sqlEditio
     out.text[n] = 0;
     out.length = n;
     out.regionCount = regionCount;
-    if (closer) return 13;
+    if (closer) return kErrUnterminatedString;
 
     // Marks operator words and "->" outside the quoted regions. A region's
     // opener and closer are outside it, but no word holds a quote character.

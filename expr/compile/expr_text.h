@@ -40,8 +40,9 @@ struct PrescannedText {
 
 // Prepares the working copy: upper-cases outside quotes, records the quoted
 // regions, marks operator words (.AND. becomes !AND!) and turns "->" into
-// "::" (unless sqlEdition). Returns 0, 13 when a quote is not closed, or 25
-// when the text is too long or holds too many quoted regions.
+// "::" (unless sqlEdition). Answers 0, kErrUnterminatedString when a quote
+// is not closed, or kErrTextOverflow when the text is too long or holds too
+// many quoted regions.
 int prescanExpression(std::string_view text, PrescannedText& out, bool sqlEdition = false);
 
 // The stored form of an expression text: upper-cased outside quotes, with

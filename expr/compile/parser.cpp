@@ -201,14 +201,15 @@ private:
         return true;
     }
 
-    // ---- reductions
-    int reduceAccept();
-    int reduceArgument();
-    int reduceCall();
-    int reduceParentheses();
-    int reduceBinary();
-    int reduceUnary();
-    int checkEndOfText();
+    // ---- reductions: each answers whether it reduced the top of the parse
+    // stack; one that refuses with an error sets it in the compile state.
+    bool reduceAccept();
+    bool reduceArgument();
+    bool reduceCall();
+    bool reduceParentheses();
+    bool reduceBinary();
+    bool reduceUnary();
+    bool checkEndOfText();
 
     int tokenAction(int tok, const TokenValue& v);
 
@@ -340,10 +341,10 @@ int Parser::checkArgument(std::size_t marker, int n, std::uint8_t& cls, bool clo
     return 0;
 }
 
-int Parser::reduceAccept() {
-    if (at(0) != SymEnd || at(-2) != SymStart) return 0;
+bool Parser::reduceAccept() {
+    if (at(0) != SymEnd || at(-2) != SymStart) return false;
     int c = at(-1);
-    if (c < 0) return 0;
+    if (c < 0) return false;
     switch (c & 0x3F) {
     case 13:
     case 31:
@@ -354,8 +355,8 @@ int Parser::reduceAccept() {
     case 40:
         emitOp(OpEnd);
         accepted_ = true;
-        return 1;
-    default: return 0;
+        return true;
+    default: return false;
     }
 }
 
@@ -378,13 +379,13 @@ bool Parser::takeArgument(int closer, std::size_t& marker, std::uint8_t& cls, in
     return true;
 }
 
-int Parser::reduceArgument() {
+bool Parser::reduceArgument() {
     std::size_t marker = 0;
     std::uint8_t cls = 0;
     int n = 0;
-    if (!takeArgument(SymComma, marker, cls, n)) return 0;
+    if (!takeArgument(SymComma, marker, cls, n)) return false;
     callArgCount(marker) = std::uint8_t(n);
-    if (!pushArgType(cls)) return 0;
+    if (!pushArgType(cls)) return false;
     callLastType(marker) = cls;
     pop(2);  // the operand and the comma
     std::int32_t code = callCode(marker);
@@ -393,7 +394,7 @@ int Parser::reduceArgument() {
         if (n == 1) {
             if (cs_.iifTop + 1 >= int(cs_.iifStack.size())) {
                 cs_.error = kErrTooManyIifs;
-                return 0;
+                return false;
             }
             emitOp(OpJumpIfFalse);
             cs_.iifStack[std::size_t(++cs_.iifTop)] = std::int32_t(cs_.emit);
@@ -408,14 +409,14 @@ int Parser::reduceArgument() {
             emitU32(0);
         }
     }
-    return 1;
+    return true;
 }
 
-int Parser::reduceCall() {
+bool Parser::reduceCall() {
     std::size_t marker = 0;
     std::uint8_t cls = 0;
     int n = 0;
-    if (!takeArgument(SymClose, marker, cls, n)) return 0;
+    if (!takeArgument(SymClose, marker, cls, n)) return false;
     std::int32_t code = callCode(marker);
     bool isUdf = false;
     std::uint8_t resultType = 0;
@@ -429,16 +430,16 @@ int Parser::reduceCall() {
         if (!cs_.codeOverflow && std::size_t(placeholder) + 4 <= kCodeAreaSize)
             writeU32(code_ + placeholder, std::uint32_t(std::int32_t(cs_.emit) - placeholder));
     }
-    if (!pushArgType(cls)) return 0;
+    if (!pushArgType(cls)) return false;
     // Trailing optional parameters left out are supplied as empty arguments.
     if (count >= 1 && count <= 127) {
         for (int i = n + 1; i <= count; ++i) {
             if (!(params[i] & kArgOptional)) {
                 cs_.error = kErrRequiredArgument;
-                return 0;
+                return false;
             }
             emitOp(OpPushAbsent);
-            if (!pushArgType(ClsEmptyArg)) return 0;
+            if (!pushArgType(ClsEmptyArg)) return false;
         }
         if (n < count) n = count;
     }
@@ -487,13 +488,13 @@ int Parser::reduceCall() {
     // The call collapses to its result class.
     cs_.sp = marker - (kCallBytes - 1);
     push(std::uint8_t(result));
-    return 1;
+    return true;
 }
 
-int Parser::reduceParentheses() {
-    if (at(0) != SymClose || at(-2) != SymOpen || at(-3) == SymCall) return 0;
+bool Parser::reduceParentheses() {
+    if (at(0) != SymClose || at(-2) != SymOpen || at(-3) == SymCall) return false;
     int c = at(-1);
-    if (c < 0) return 0;
+    if (c < 0) return false;
     switch (c & 0x3F) {
     case 13:
     case 31:
@@ -501,19 +502,19 @@ int Parser::reduceParentheses() {
     case 38:
     case 39:
     case 40: break;
-    default: return 0;
+    default: return false;
     }
     pop(3);
     push(std::uint8_t(c));
-    return 1;
+    return true;
 }
 
-int Parser::reduceBinary() {
+bool Parser::reduceBinary() {
     int look = at(0);
-    if (isOperand(look) || !isOperand(at(-1)) || !isOperand(at(-3))) return 0;
+    if (isOperand(look) || !isOperand(at(-1)) || !isOperand(at(-3))) return false;
     int op = at(-2);
     int prec = binaryPrecedence(op);
-    if (prec == 0 || prec < binaryPrecedence(look)) return 0;
+    if (prec == 0 || prec < binaryPrecedence(look)) return false;
     int rightFull = at(-1), leftFull = at(-3);
     int R = rightFull & 0x3F, L = leftFull & 0x3F;
     bool admitted = (R == L && (R == 13 || R == 31 || R == 33 || R == 39 || R == 40)) ||
@@ -521,12 +522,12 @@ int Parser::reduceBinary() {
                     (R == 39 && (L == 13 || L == 33)) || (R == 31 && L == 35);
     if (!admitted) {
         cs_.error = kErrInvalidOperation;
-        return 0;
+        return false;
     }
     int opcode = binaryOpcode(op);
     if (op == TokContains && L != 31) {
         cs_.error = kErrInvalidOperation;
-        return 0;
+        return false;
     }
     auto isDateClass = [](int c) { return c == 33 || c == 39; };
     int result = leftFull & ~kLogicalBit & ~kEmptyLiteralBit;
@@ -542,7 +543,7 @@ int Parser::reduceBinary() {
             result = L;
         } else if (!isComparisonOpcode(opcode) || opcode == OpContains) {
             cs_.error = kErrInvalidOperation;
-            return 0;
+            return false;
         }
     } else if (L == 31 && R == 31) {
         if (op == TokPlus)
@@ -551,43 +552,43 @@ int Parser::reduceBinary() {
             opcode = OpConcatTrim;
         else if (!isComparisonOpcode(opcode)) {
             cs_.error = kErrInvalidOperation;
-            return 0;
+            return false;
         }
     } else if (L == 35) {
         if (opcode != OpEqual && opcode != OpNotEqual) {
             cs_.error = kErrInvalidOperation;
-            return 0;
+            return false;
         }
     } else if (opcode == OpContains) {
         cs_.error = kErrInvalidOperation;
-        return 0;
+        return false;
     }
     emitOp(std::uint8_t(opcode));
     if (isComparisonOpcode(opcode) || isLogicalOpcode(opcode)) result = ClsLogical;
     pop(4);
     push(std::uint8_t(result));
     push(std::uint8_t(look));
-    return 1;
+    return true;
 }
 
-int Parser::reduceUnary() {
+bool Parser::reduceUnary() {
     int look = at(0);
-    if (isOperand(look)) return 0;
+    if (isOperand(look)) return false;
     int operand = at(-1);
-    if (operand < 0 || (operand & 0x3F) != 13) return 0;
+    if (operand < 0 || (operand & 0x3F) != 13) return false;
     int op = at(-2);
     int prec = unaryPrecedence(op);
-    if (prec == 0 || prec < binaryPrecedence(look)) return 0;
-    if (isOperand(at(-3))) return 0;
+    if (prec == 0 || prec < binaryPrecedence(look)) return false;
+    if (isOperand(at(-3))) return false;
     emitOp(std::uint8_t(unaryOpcode(op)));
     pop(3);
     push(std::uint8_t(operand));
     push(std::uint8_t(look));
-    return 1;
+    return true;
 }
 
-int Parser::checkEndOfText() {
-    if (at(0) != SymEnd) return 0;
+bool Parser::checkEndOfText() {
+    if (at(0) != SymEnd) return false;
     int open = 0, close = 0;
     for (long i = long(cs_.sp) - 1; i >= 0; --i) {
         std::uint8_t b = stack_[i];
@@ -601,7 +602,7 @@ int Parser::checkEndOfText() {
             ++close;
     }
     cs_.error = open != close ? kErrUnbalancedParens : kErrSyntax;
-    return 0;
+    return false;
 }
 
 int Parser::tokenAction(int tok, const TokenValue& v) {
@@ -728,7 +729,7 @@ int Parser::run(int& position) {
                 cs_.savedLastOp = cs_.lastOp;
                 cs_.error = 0;
                 if (cs_.codeOverflow || cs_.stackOverflow) break;
-                int (Parser::*const reductions[])() = {
+                bool (Parser::*const reductions[])() = {
                     &Parser::reduceAccept, &Parser::reduceArgument, &Parser::reduceCall,    &Parser::reduceParentheses,
                     &Parser::reduceBinary, &Parser::reduceUnary,    &Parser::checkEndOfText};
                 bool reduced = false;

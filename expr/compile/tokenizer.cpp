@@ -8,6 +8,7 @@
 #include "expr/run/code_format.h"
 #include "expr/compile/compile.h"
 #include "expr/run/work_area.h"
+#include "expr/expr_strings.h"
 #include "model/composite.h"
 #include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
@@ -110,30 +111,30 @@ int scanName(const char* text, int pos, int length, std::string& name) {
     return pos;
 }
 
-int findTableAlias(CKzComposite& model, std::string_view name, int& tableNumber) {
+bool findTableAlias(CKzComposite& model, std::string_view name, int& tableNumber) {
     CompileState& cs = compileState(model);
     cs.aliasFirst = false;
-    if (name.find(':') != std::string_view::npos) return 0;
-    if (cs.sqlEdition && name.find('.') != std::string_view::npos) return 0;
+    if (name.find(':') != std::string_view::npos) return false;
+    if (cs.sqlEdition && name.find('.') != std::string_view::npos) return false;
     std::string_view alias = cutAlias(name);
     for (int i = 0; i < kMaxTables; ++i) {
         const TableSlot* slot = model.Slot(i);
         if (slot && !slot->alias.empty() && sameName(cutAlias(slot->alias), alias)) {
             tableNumber = i;
             cs.textRoom += kAliasLength - int(alias.size());
-            return 1;
+            return true;
         }
     }
     const ExprState& es = exprState(model);
     if (es.hasTextFile && sameName(cutAlias(es.textFileAlias), alias)) {
         tableNumber = kClassTextFile;
         cs.textRoom += kAliasLength - int(alias.size());
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
-int lookupFieldName(CKzComposite& model, std::string_view name, int& fieldNumber, bool check) {
+bool lookupFieldName(CKzComposite& model, std::string_view name, int& fieldNumber, bool check) {
     CompileState& cs = compileState(model);
     const ExprState& es = exprState(model);
     int table = -1;
@@ -166,7 +167,7 @@ int lookupFieldName(CKzComposite& model, std::string_view name, int& fieldNumber
     int found = -1;
     if (!alias.empty() || (!cs.sqlEdition && sep != std::string_view::npos)) {
         table = resolveAlias(alias);
-        if (table < 0) return 0;
+        if (table < 0) return false;
         found = search(fieldName, table, 0);
     } else {
         found = search(fieldName, -1, 0);
@@ -177,12 +178,12 @@ int lookupFieldName(CKzComposite& model, std::string_view name, int& fieldNumber
                 alias = cutAlias(name.substr(0, dot));
                 fieldName = name.substr(dot + 1);
                 table = resolveAlias(alias);
-                if (table < 0) return 0;
+                if (table < 0) return false;
                 found = search(fieldName, table, 0);
             }
         }
     }
-    if (found < 0) return 0;
+    if (found < 0) return false;
     fieldNumber = found;
     if (check && table < 0 && search(fieldName, -1, found + 1) >= 0) fieldNumber = -1;
 
@@ -192,10 +193,10 @@ int lookupFieldName(CKzComposite& model, std::string_view name, int& fieldNumber
     if (table < 0) cs.textRoom += cs.sqlEdition ? 1 : 2;
     const FieldEntry* e = model.fields[std::size_t(found)].get();
     if (e->isUserDefined()) cs.textRoom += 10 - int(fieldName.size());
-    return 1;
+    return true;
 }
 
-int findFunction(CKzComposite& model, std::string_view name, int& code) {
+bool findFunction(CKzComposite& model, std::string_view name, int& code) {
     CompileState& cs = compileState(model);
     Edition edition = cs.sqlEdition ? Edition::Sql : Edition::Xbase;
     const std::uint8_t* params = nullptr;
@@ -240,10 +241,10 @@ int findFunction(CKzComposite& model, std::string_view name, int& code) {
             found = true;
         }
     }
-    if (!found) return 0;
+    if (!found) return false;
     cs.aliasFirst =
         params && params[0] >= 1 && params[0] <= 127 && (params[1] & std::uint8_t(~kArgOptional)) == kArgTableAlias;
-    return 1;
+    return true;
 }
 
 int prescanForCompile(CKzComposite& model, std::string_view text) {
@@ -437,7 +438,7 @@ bool expandDateLiterals(CKzComposite& model, std::string& text, bool force19) {
 std::optional<std::string> validateDateText(std::string_view text) {
     DayNumber day = kBlankDate;
     if (text.size() == 8 && parseMdyDate(text, day) == 0) return std::nullopt;
-    if (auto t = stringTableText(1390)) return std::string(*t);
+    if (auto t = stringTableText(kStrInvalidDate)) return std::string(*t);
     return std::string("Invalid date");
 }
 

@@ -80,54 +80,53 @@ void propagateUsedFields(CKzComposite& model, bool& changed) {
         }
     };
 
-    // 1. The query calculation.
+    // The query calculation is used.
     makeUsed(model.GetFieldEntry(es.queryEntry), false);
-    // 2. A used duplicate of a calculation uses what it duplicates.
+    // A used duplicate of a calculation uses what it duplicates.
     for (auto& up : model.fields)
         if (up->isDuplicate() && (up->fieldFlags & kFfUsed) && (up->fieldFlags & kFfCalculation))
             makeUsed(model.GetFieldEntry(up->sourceIndex), true);
-    // 3. A used memo: entries keeping previous values or referring to
-    //    themselves become used.
+    // With a used memo, entries keeping previous values or referring to
+    // themselves become used.
     bool usedMemo = false;
     for (auto& up : model.fields)
         if (!up->isDuplicate() && (up->fieldFlags & kFfUsed) && up->isMemo()) usedMemo = true;
     if (usedMemo)
         for (auto& up : model.fields)
             if ((up->fieldFlags & kFfKeepPrevious) || (up->kindFlags & kKfSelfRef)) makeUsed(up.get(), true);
-    // 4. What page-number dependent entries read is evaluated early.
+    // Page-number dependent entries and what they read are evaluated in the
+    // early phase.
     clearMarks(model);
     for (auto& up : model.fields)
         if (!up->isDuplicate() && (up->fieldFlags & kFfUsed) && (up->fieldFlags & kFfPageDepend))
             up->fieldFlags |= kFfMarked;
     markDependencies(model);
-    // 5.
     for (std::size_t i = 0; i < model.fieldCount(); ++i)
         if (model.fields[i]->fieldFlags & kFfMarked) setPhase(model, int(i), 1);
     clearMarks(model);
+    // Whatever a used or linking calculation or total reads becomes used.
     for (auto& up : model.fields)
         if (!up->isDuplicate() && isCalcOrTotal(*up) && (up->fieldFlags & (kFfUsed | kFfLinkField)))
             up->fieldFlags |= kFfMarked;
     markDependencies(model);
-    // 6.
     for (auto& up : model.fields)
         if (up->fieldFlags & kFfMarked) makeUsed(up.get(), true);
     clearMarks(model);
-    // 7.
     checkWideMemoFields(model);
-    // 8. The level lists.
+    // The used calculations and totals of the level, page and report lists,
+    // and what they read, are evaluated in the early phase.
     for (FieldEntry* first : model.levelChains) markLevelList(model, first);
     markLevelList(model, model.pageChain);
     markLevelList(model, model.reportChain);
     markDependencies(model);
-    // 9.
     for (std::size_t i = 0; i < model.fieldCount(); ++i)
         if (model.fields[i]->fieldFlags & kFfMarked) setPhase(model, int(i), 1);
     clearMarks(model);
 }
 
-int dependenciesMarked(CKzComposite& model, const FieldEntry& entry) {
+bool dependenciesMarked(CKzComposite& model, const FieldEntry& entry) {
     const auto* code = entryCode(entry);
-    if (!code || code->empty()) return 1;
+    if (!code || code->empty()) return true;
     bool ok = true;
     forEachInstruction(*code, [&](const std::uint8_t* ip) {
         if (!ok) return;
@@ -145,7 +144,7 @@ int dependenciesMarked(CKzComposite& model, const FieldEntry& entry) {
             }
         }
     });
-    return ok ? 1 : 0;
+    return ok;
 }
 
 FieldEntry* findUncompiledField(CKzComposite& model) {

@@ -25,10 +25,11 @@ void propagateUsedFields(CKzComposite& model, bool& changed);
 void checkWideMemoFields(CKzComposite& model);
 // Marks the used calculations and totals of one level list.
 void markLevelList(CKzComposite& model, FieldEntry* first);
-// 1 when every field the entry reads (plain references) is itself or
-// carries the evaluated mark 0x10, and the first field of every table it
-// names does too; 1 for an entry without code.
-int dependenciesMarked(CKzComposite& model, const FieldEntry& entry);
+// Whether an entry's inputs are evaluated: true when every field the entry
+// reads (plain references) is itself or carries the evaluated mark 0x10,
+// and the first field of every table it names does too; true for an entry
+// without code.
+bool dependenciesMarked(CKzComposite& model, const FieldEntry& entry);
 // The first used non-duplicate calculation without code, or total with a
 // condition text but no condition code; nullptr when all are ready.
 FieldEntry* findUncompiledField(CKzComposite& model);

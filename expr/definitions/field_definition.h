@@ -98,30 +98,34 @@ int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request);
 // A value the user typed for a run-time parameter becomes the parameter's
 // constant: the code is built from the value directly (never compiled from
 // text the user wrote) and the stored text is a literal that reads back as
-// the same constant. 0, or 4 (not a value of the parameter's type) or 55
-// (not a valid date or time).
+// the same constant. 0, kErrInvalidArgument (not a value of the parameter's
+// type) or kErrInvalidDate (not a valid date or time).
 int setParameterValue(CKzComposite& model, FieldEntry& parameter, std::string_view typed);
 // The literal text of a character constant: quoted with a delimiter the
 // text does not hold, or joined from quoted pieces when it holds all three.
 std::string quoteTextLiteral(std::string_view text);
 
-// 0, 44 (not a valid name) or 45 (already used).
+// Checks a new name of a report field: 0, kErrInvalidFieldName (not a
+// valid name, or a plain logical word such as YES) or kErrFieldNameUsed
+// (already used).
 int checkFieldName(CKzComposite& model, std::string_view name, const FieldEntry* renamed);
-// 0 when the stored text still compiles to the same value type; with store
-// the new code replaces the old.
+// Compiles a field's stored text again: 0 when it still compiles to the
+// same value type, else a definition error code; with store the new code
+// replaces the old.
 int recompileField(CKzComposite& model, FieldEntry& entry, bool store);
-// The first calculation or total that cannot be ordered because it takes
-// part in a circle of references, or nullptr.
 // The same for a user function's stored declaration and body: 0 when they
 // still compile to the same value type; with store the new code, flags and
 // padded body replace the old.
 int recompileUdf(CKzComposite& model, UdfEntry& function, bool store);
-// 0 when a related table is linked through a field whose type is memo,
-// logical, page-number or record-number related; 1 when every link is valid.
-int linkFieldsAreValid(CKzComposite& model);
+// False when a related table is linked through a field whose type is memo,
+// logical, page-number or record-number related; true when every link is
+// valid.
+bool linkFieldsAreValid(CKzComposite& model);
 // The key type ('N', 'D' or 'C') given to the link of a table slot when
 // its link field changed type through a definition; 0 when none was given.
 char linkKeyType(CKzComposite& model, int table);
+// The first calculation or total that cannot be ordered because it takes
+// part in a circle of references, or nullptr.
 FieldEntry* findCircularDefinition(CKzComposite& model, const FieldEntry* preferAfter = nullptr);
 
 }  // namespace kz::expr

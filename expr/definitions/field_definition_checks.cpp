@@ -171,15 +171,15 @@ void remeasureCharacterUsers(CKzComposite& model, FieldEntry& changed) {
 
 }  // namespace definition_detail
 
-int linkFieldsAreValid(CKzComposite& model) {
+bool linkFieldsAreValid(CKzComposite& model) {
     constexpr std::uint32_t kRefused = kFfMemo | kFfLogical | kFfPageDepend | kFfRecordNumberDepend;
     for (int i = 1; i < kMaxTables; ++i) {
         const TableSlot* s = model.Slot(i);
         if (!s || s->level == 0) continue;
         const FieldEntry* link = model.GetFieldEntry(s->linkField);
-        if (link && (link->fieldFlags & kRefused)) return 0;
+        if (link && (link->fieldFlags & kRefused)) return false;
     }
-    return 1;
+    return true;
 }
 
 }  // namespace kz::expr

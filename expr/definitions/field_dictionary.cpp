@@ -12,6 +12,7 @@
 #include "expr/definitions/field_definition.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
+#include "xbase/engine_errors.h"
 
 namespace kz::expr {
 
@@ -227,10 +228,6 @@ void renameInExpressionsForAlias(CKzComposite& model, const std::string& oldAlia
     renameInExpressions(model, RenameAlias, -1, kClassTextFile, oldAlias, newAlias);
 }
 
-constexpr int kEngineDuplicateAlias = 3113;
-constexpr int kEngineInvalidAlias = 3124;
-constexpr int kEngineLinkingField = 3126;
-
 struct TextFileState {
     TextFileService service;
     int pending = -1;  // 0 attach, 1 change, 2 detach
@@ -269,8 +266,8 @@ void dropTextFileFields(CKzComposite& model, TextFileState& ts) {
     if (ts.service.close) ts.service.close(model);
 }
 
-// Marks the fields for removal and what depends on them; 3126 (naming the
-// field) when a linking field would go.
+// Marks the fields for removal and what depends on them; kEngLinkFieldDelete
+// when a linking field would go.
 int markForRemoval(CKzComposite& model, int& count) {
     markDependentFields(model);
     count = 0;
@@ -278,7 +275,7 @@ int markForRemoval(CKzComposite& model, int& count) {
         if (!(up->fieldFlags & (kFfWorkMark | kFfMarked)) || up->isDuplicate()) continue;
         int index = model.GetFieldIndex(up.get());
         for (int i = 1; i < kMaxTables; ++i)
-            if (const TableSlot* s = model.Slot(i); s && s->linkField == index) return kEngineLinkingField;
+            if (const TableSlot* s = model.Slot(i); s && s->linkField == index) return kEngLinkFieldDelete;
         ++count;
     }
     return 0;
@@ -315,12 +312,12 @@ int checkTextFileChange(CKzComposite& model, TextFileRequest& req, int& count) {
     if (!req.path.empty()) {
         if (nameHasOperatorChar(req.alias)) {
             req.fieldInError = 2;
-            return kEngineInvalidAlias;
+            return kEngInvalidAlias;
         }
         for (int i = 0; i < kMaxTables; ++i)
             if (const TableSlot* s = model.Slot(i); s && sameName(s->alias, req.alias)) {
                 req.fieldInError = 2;
-                return kEngineDuplicateAlias;
+                return kEngDuplicateAlias;
             }
     }
     if (req.path.empty()) {

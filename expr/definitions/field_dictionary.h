@@ -80,8 +80,8 @@ struct TextFileInfo {
 TextFileInfo getTextFileInfo(CKzComposite& model);
 // Checks and prepares attaching, changing or detaching the text file;
 // count gets the number of definitions the change removes. 0 or an engine
-// code (3124 invalid alias, 3113 duplicate alias, 3126 a linking field
-// would go, or the opener's code).
+// code (kEngInvalidAlias, kEngDuplicateAlias, kEngLinkFieldDelete when a
+// linking field would go, or the opener's code).
 int checkTextFileChange(CKzComposite& model, TextFileRequest& request, int& count);
 void applyTextFileChange(CKzComposite& model, TextFileRequest& request);
 void cancelTextFileChange(CKzComposite& model);

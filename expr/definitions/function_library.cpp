@@ -8,6 +8,7 @@
 #include "expr/run/interpreter_model.h"
 #include "expr/definitions/udf.h"
 #include "expr/definitions/udf_compile.h"
+#include "expr/expr_strings.h"
 #include "platform/codepage/codepage.h"
 
 namespace kz::expr {
@@ -156,12 +157,13 @@ bool MemoryFunctionLibrary::hasEntry(std::string_view name) {
 
 // ---- loading and saving -------------------------------------------------------
 
-int UdfLibraryManager::loadEntry(CKzComposite& model, FunctionLibrary& lib, const std::string& name,
-                                 std::uint8_t libraryFlag, bool keep) {
+UdfLibraryManager::EntryLoad UdfLibraryManager::loadEntry(CKzComposite& model, FunctionLibrary& lib,
+                                                          const std::string& name, std::uint8_t libraryFlag,
+                                                          bool keep) {
     std::vector<std::uint8_t> bytes;
     UdfRecords rec;
-    if (!lib.readEntry(name, bytes)) return -1;
-    if (!decodeUdfRecords(bytes.data(), bytes.size(), rec)) return 0;
+    if (!lib.readEntry(name, bytes)) return EntryLoad::Unreadable;
+    if (!decodeUdfRecords(bytes.data(), bytes.size(), rec)) return EntryLoad::NotLoaded;
     if (!rec.windowsText) {
         int page = kz::codepage::defaultOemCodePage();
         rec.declaration = kz::codepage::oemToAnsi(page, rec.declaration);
@@ -183,11 +185,11 @@ int UdfLibraryManager::loadEntry(CKzComposite& model, FunctionLibrary& lib, cons
         // (the library stores it without).
         std::size_t need = udf.body.size() + std::size_t(std::max(compileState(model).textRoom, 0));
         if (need < std::size_t(kExprTextLimit)) udf.body.resize(need, ' ');
-        return 1;
+        return EntryLoad::Loaded;
     }
     if (!keep) {
         udfs.remove(&udf);
-        return 0;
+        return EntryLoad::NotLoaded;
     }
     // Kept without code: it cannot be called until it is defined again.
     udf.code.clear();
@@ -195,7 +197,7 @@ int UdfLibraryManager::loadEntry(CKzComposite& model, FunctionLibrary& lib, cons
     udf.declaration = rec.declaration;
     udf.body = rec.body;
     udf.typeWord = rec.typeWord;
-    return 1;
+    return EntryLoad::Loaded;
 }
 
 int UdfLibraryManager::loadAll(CKzComposite& model, FunctionLibrary& lib, std::uint8_t libraryFlag) {
@@ -204,9 +206,9 @@ int UdfLibraryManager::loadAll(CKzComposite& model, FunctionLibrary& lib, std::u
     while (progress && !pending.empty()) {
         progress = false;
         for (auto it = pending.begin(); it != pending.end();) {
-            int r = loadEntry(model, lib, *it, libraryFlag, false);
-            if (r < 0) return UdfLibReadError;
-            if (r > 0) {
+            EntryLoad r = loadEntry(model, lib, *it, libraryFlag, false);
+            if (r == EntryLoad::Unreadable) return UdfLibReadError;
+            if (r == EntryLoad::Loaded) {
                 it = pending.erase(it);
                 progress = true;
             } else {
@@ -215,7 +217,7 @@ int UdfLibraryManager::loadAll(CKzComposite& model, FunctionLibrary& lib, std::u
         }
     }
     for (const auto& name : pending)
-        if (loadEntry(model, lib, name, libraryFlag, true) < 0) return UdfLibReadError;
+        if (loadEntry(model, lib, name, libraryFlag, true) == EntryLoad::Unreadable) return UdfLibReadError;
     return UdfLibOk;
 }
 
@@ -282,15 +284,15 @@ int UdfLibraryManager::remove(FunctionLibrary& user, const UdfEntry& udf) {
 
 std::string udfLibraryErrorText(int code, std::string_view libraryError, std::string_view name) {
     switch (code) {
-    case UdfLibInvalid: return messageText(3550);
-    case UdfLibNotCurrent: return messageText(3551);
-    case UdfLibReadError: return messageText(3554, {libraryError});
-    case UdfLibCreateError: return messageText(3553, {libraryError});
-    case UdfLibOpenError: return messageText(3552, {libraryError});
-    case UdfLibWriteError: return messageText(3555, {libraryError, name});
-    case UdfLibDeleteError: return messageText(3556, {libraryError, name});
-    case UdfLibAccessDenied: return messageText(3557);
-    default: return messageText(3558);
+    case UdfLibInvalid: return messageText(kStrUdfLibInvalid);
+    case UdfLibNotCurrent: return messageText(kStrUdfLibNotCurrent);
+    case UdfLibReadError: return messageText(kStrUdfLibReadError, {libraryError});
+    case UdfLibCreateError: return messageText(kStrUdfLibCreateError, {libraryError});
+    case UdfLibOpenError: return messageText(kStrUdfLibOpenError, {libraryError});
+    case UdfLibWriteError: return messageText(kStrUdfLibWriteError, {libraryError, name});
+    case UdfLibDeleteError: return messageText(kStrUdfLibDeleteError, {libraryError, name});
+    case UdfLibAccessDenied: return messageText(kStrUdfLibAccessDenied);
+    default: return messageText(kStrUdfLibOtherError);
     }
 }
 

@@ -121,10 +121,16 @@ public:
     std::uint32_t rememberedTime() const { return remembered_; }
 
 private:
-    // 1 loaded (or kept without code), 0 not loaded, -1 the library could
-    // not be read.
-    int loadEntry(CKzComposite& model, FunctionLibrary& lib, const std::string& name, std::uint8_t libraryFlag,
-                  bool keep);
+    // What loading one entry came to.
+    enum class EntryLoad {
+        Loaded,      // compiled, or kept without code when asked to keep it
+        NotLoaded,   // damaged, or does not compile (yet): left out
+        Unreadable,  // the library could not be read
+    };
+    // Loads one entry of a library into the model's list of functions;
+    // keep: an entry that does not compile stays, without code.
+    EntryLoad loadEntry(CKzComposite& model, FunctionLibrary& lib, const std::string& name, std::uint8_t libraryFlag,
+                        bool keep);
     int loadAll(CKzComposite& model, FunctionLibrary& lib, std::uint8_t libraryFlag);
     std::uint32_t remembered_ = 0;
     bool loadedOnce_ = false;

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "expr/expr_strings.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "platform/process/process.h"
@@ -18,16 +19,19 @@ bool goodIndex(std::int32_t index) {
     return index >= 0 && index < kExportEntryCount && gHost && gHost->entryExists(index);
 }
 
+// hostSetExportEntryFlags: sets the flag word of an export entry.
 std::int32_t hostSetExportEntryFlags(std::int32_t index, std::uint32_t flags) {
     if (!goodIndex(index)) return ExportBadIndex;
     return gHost->setEntryFlags(index, flags);
 }
 
+// hostSetExportRunOptions: sets the run options of an export entry.
 std::int32_t hostSetExportRunOptions(std::int32_t index, std::uint32_t options) {
     if (!goodIndex(index)) return ExportBadIndex;
     return gHost->setRunOptions(index, options);
 }
 
+// Steps through the report's exportable fields (first: from the start).
 std::int32_t enumerate(bool first, char* alias, char* name, char* description, std::uint32_t* key) {
     if (!alias || !name) return ExportMissingPointer;
     if (!gHost) return ExportNothing;
@@ -40,57 +44,68 @@ std::int32_t enumerate(bool first, char* alias, char* name, char* description, s
     return rc;
 }
 
+// hostGetFirstExportField: starts the list of exportable fields and gives the first.
 std::int32_t hostGetFirstExportField(char* alias, char* name, char* description, std::uint32_t* key) {
     return enumerate(true, alias, name, description, key);
 }
 
+// hostGetNextExportField: gives the next exportable field of the list.
 std::int32_t hostGetNextExportField(char* alias, char* name, char* description, std::uint32_t* key) {
     return enumerate(false, alias, name, description, key);
 }
 
+// Selects a field for an export entry, replacing the selection or adding to it.
 std::int32_t select(std::int32_t index, const char* alias, const char* name, std::int32_t value, bool add) {
     if (!goodIndex(index)) return ExportBadIndex;
     if (!alias || !name) return ExportUnknownField;
     return gHost->selectField(index, alias, name, value, add);
 }
 
+// hostSetExportSelectionField: makes a field the export entry's selected one.
 std::int32_t hostSetExportSelectionField(std::int32_t index, const char* alias, const char* name, const void*,
                                          const void*, std::int32_t value) {
     return select(index, alias, name, value, false);
 }
 
+// hostAddExportSelectionField: adds a field to the export entry's selection.
 std::int32_t hostAddExportSelectionField(std::int32_t index, const char* alias, const char* name, const void*,
                                          const void*, std::int32_t value) {
     return select(index, alias, name, value, true);
 }
 
+// hostSetExportOutputFile: sets the file an export entry writes.
 std::int32_t hostSetExportOutputFile(std::int32_t index, const char* file) {
     if (!goodIndex(index)) return ExportBadIndex;
     return gHost->setOutputFile(index, file ? file : "");
 }
 
+// hostSetExportCommand: sets the command run after an export entry's export.
 std::int32_t hostSetExportCommand(std::int32_t index, const char* command, std::int32_t show) {
     if (!goodIndex(index)) return ExportBadIndex;
     return gHost->setCommand(index, command ? command : "", show);
 }
 
+// hostSetExportSpec: stores the library's own settings block in the export entry.
 std::int32_t hostSetExportSpec(std::int32_t index, std::uint16_t length, const void* data) {
     if (!goodIndex(index)) return ExportBadIndex;
     if (!data) length = 0;
     return gHost->setSpec(index, length, length ? data : nullptr);
 }
 
+// hostGetExportSpec: gives back the settings block stored in the export entry.
 std::int32_t hostGetExportSpec(std::int32_t index, std::uint16_t* length, const void** data) {
     if (!length || !data) return ExportMissingPointer;
     if (!goodIndex(index)) return ExportBadIndex;
     return gHost->getSpec(index, length, data);
 }
 
+// hostSetExportEntryValue: sets a value (with its flag) of an export entry.
 std::int32_t hostSetExportEntryValue(std::int32_t index, std::int32_t value, std::int32_t flag) {
     if (!goodIndex(index)) return ExportBadIndex;
     return gHost->setEntryValue(index, value, flag);
 }
 
+// hostRunExport: runs the export of an entry, then its command when it has one.
 std::int32_t hostRunExport(std::int32_t index) {
     if (!goodIndex(index)) return ExportBadIndex;
     std::int32_t rc = gHost->runExport(index);
@@ -100,6 +115,7 @@ std::int32_t hostRunExport(std::int32_t index) {
     return runExportCommand(command);
 }
 
+// hostGetExportFieldValue: copies the current value of a field into dest.
 std::int32_t hostGetExportFieldValue(const char* alias, const char* name, const void*, std::uint32_t key, char* dest,
                                      std::int32_t size) {
     if (!dest || size <= 0) return ExportMissingPointer;
@@ -174,27 +190,27 @@ std::vector<std::string> splitCommandLine(std::string_view command) {
     return args;
 }
 
-std::int32_t runExportCommand(std::string_view command) {
+ExportCommandResult runExportCommand(std::string_view command) {
     std::vector<std::string> args = splitCommandLine(command);
-    std::int32_t rc = 0;
+    ExportCommandResult rc = ExportCommandStarted;
     if (args.empty()) {
-        rc = 2 + 1;
+        rc = ExportCommandNotStarted;
     } else {
         std::filesystem::path program = args[0];
         if (!program.is_absolute()) program = kz::process::programFolder() / program;
         if (!allowedProgram(program)) {
-            rc = 5 + 1;
+            rc = ExportCommandNotAllowed;
         } else {
             args[0] = program.string();
             std::string error;
             auto pid = kz::process::spawn(program, args, {}, &error);
             if (!pid)
-                rc = 2 + 1;
+                rc = ExportCommandNotStarted;
             else
                 kz::process::detach(*pid);
         }
     }
-    if (rc) showMessage(kMsgError, messageText(3559, {command}));
+    if (rc != ExportCommandStarted) showMessage(kMsgError, messageText(kStrExportCommandFailed, {command}));
     return rc;
 }
 

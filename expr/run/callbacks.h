@@ -1,8 +1,8 @@
 #pragma once
 // The table of 13 callbacks handed to export and user libraries: through
 // it a library reads the report's exportable fields and their values,
-// keeps its specification block inside the host's export entry and has the
-// host run the export. Every callback forwards to the export services of
+// stores its own settings block (its export spec) inside the host's export
+// entry and has the host run the export. Every callback forwards to the export services of
 // the active document's record model (ExportHost), which the document
 // installs while a library runs inside one of its calls.
 #include <cstdint>
@@ -49,14 +49,15 @@ public:
     virtual std::int32_t setSpec(int index, std::uint16_t length, const void* data) = 0;
     virtual std::int32_t getSpec(int index, std::uint16_t* length, const void** data) = 0;
     virtual std::int32_t setEntryValue(int index, std::int32_t value, std::int32_t flag) = 0;
-    // Runs the export of the entry (not its command): 0, 1003 or 1004.
+    // Runs the export of the entry (not its command): ExportOk,
+    // ExportNothing or ExportUnknownField.
     virtual std::int32_t runExport(int index) = 0;
     virtual std::int32_t fieldValue(const char* alias, const char* name, std::uint32_t key, char* dest,
                                     std::int32_t size) = 0;
 };
 
 // Installs the host the callbacks forward to (nullptr: none; every
-// callback then answers 1003).
+// callback then answers ExportNothing).
 void setActiveExportHost(ExportHost* host);
 
 // The table, in slot order.
@@ -89,9 +90,16 @@ void setAllowedExportPrograms(std::vector<std::filesystem::path> programs);
 // Splits a command line into arguments (blanks separate; double quotes
 // group, a doubled quote inside them is a quote). Empty when unbalanced.
 std::vector<std::string> splitCommandLine(std::string_view command);
-// Runs a command line under those rules: 0 started; otherwise the failure
-// result + 1 after the error message (3 not found or not started, 6 not
-// allowed).
-std::int32_t runExportCommand(std::string_view command);
+// What running an export command answers the library: the launch failure
+// code plus one (2 not found, 5 access denied), as export libraries expect.
+enum ExportCommandResult : std::int32_t {
+    ExportCommandStarted = 0,
+    ExportCommandNotStarted = 3,  // no program, not found, or it could not start
+    ExportCommandNotAllowed = 6,  // neither the automation program nor an allowed one
+};
+
+// Runs a command line under those rules; a failure shows the error message
+// first.
+ExportCommandResult runExportCommand(std::string_view command);
 
 }  // namespace kz::expr

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "expr/run/interpreter_internal.h"
+#include "expr/expr_strings.h"
 #include "platform/strings/string_table.h"
 #include "xbase/field_entry.h"
 
@@ -111,19 +112,20 @@ int Interpreter::deliver(std::uint8_t* dest, int width, int* previousMemo) {
         sp_ = const_cast<std::uint8_t*>(b);
         char* tb = libraryBuffer();
         std::size_t n = 0;
-        int over = settings_.program.viewer() ? services_->queryOverride(tb, kLibraryBufferBytes) : 0;
-        if (over == 1) {
-            auto head = stringTableText(1240).value_or("");
+        QueryOverride over =
+            settings_.program.viewer() ? services_->queryOverride(tb, kLibraryBufferBytes) : QueryOverride::None;
+        if (over == QueryOverride::Replaced) {
+            auto head = stringTableText(kStrAllRecordsWhere).value_or("");
             std::size_t rest = std::strlen(tb);
             if (head.size() + rest >= kLibraryBufferBytes) rest = kLibraryBufferBytes - 1 - head.size();
             std::memmove(tb + head.size(), tb, rest);
             std::memcpy(tb, head.data(), head.size());
             n = head.size() + rest;
             tb[n] = 0;
-        } else if (over == 0 && services_->queryText(tb, kLibraryBufferBytes)) {
+        } else if (over == QueryOverride::None && services_->queryText(tb, kLibraryBufferBytes)) {
             n = std::strlen(tb);
         } else {
-            auto all = stringTableText(1239).value_or("");
+            auto all = stringTableText(kStrAllRecords).value_or("");
             n = all.size();
             std::memcpy(tb, all.data(), n);
         }

@@ -32,6 +32,13 @@ struct LookupRequest {
     bool wantNumber = false;
 };
 
+// What a viewer run does with the report's query.
+enum class QueryOverride {
+    None,      // the report's own query stands
+    Replaced,  // the viewer gave a query of its own
+    Removed,   // the viewer runs without a query
+};
+
 class EvalServices {
 public:
     virtual ~EvalServices() = default;
@@ -43,7 +50,7 @@ public:
                           std::size_t /*max*/) {
         return 0;
     }
-    // 1 when the memo's text matches the pattern (a leading and/or trailing
+    // Whether the memo's text matches the pattern (a leading and/or trailing
     // wildcard allowed).
     virtual bool matchMemo(const char* /*pattern*/, FieldEntry& /*memo*/) { return false; }
     // Copies a memo value's header into the destination (memo result).
@@ -79,9 +86,9 @@ public:
     // Description of the report's query into buf; false when the report
     // has no query (or it does not fit).
     virtual bool queryText(char* /*buf*/, std::size_t /*cap*/) { return false; }
-    // The viewers' override of the query: 0 none, 1 replaced (text in buf),
-    // 2 removed.
-    virtual int queryOverride(char* /*buf*/, std::size_t /*cap*/) { return 0; }
+    // The viewers' override of the query (a replacing query's description
+    // in buf).
+    virtual QueryOverride queryOverride(char* /*buf*/, std::size_t /*cap*/) { return QueryOverride::None; }
     // The report's file name: full path with full, else the name as shown;
     // empty when untitled.
     virtual std::size_t reportName(bool /*full*/, char* /*buf*/, std::size_t /*cap*/) { return 0; }

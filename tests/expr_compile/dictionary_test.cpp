@@ -123,9 +123,9 @@ TEST_F(DictionaryTest, UsedMarksSpreadThroughCode) {
     EXPECT_FALSE(changed);
 
     // Readiness: previous-value references are not dependencies.
-    EXPECT_EQ(dependenciesMarked(m.model, *top), 0);
+    EXPECT_FALSE(dependenciesMarked(m.model, *top));
     base->fieldFlags |= kFfWorkMark;
-    EXPECT_EQ(dependenciesMarked(m.model, *top), 1);
+    EXPECT_TRUE(dependenciesMarked(m.model, *top));
 
     EXPECT_EQ(findUncompiledField(m.model), nullptr);
     prev->code.clear();

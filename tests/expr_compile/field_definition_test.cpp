@@ -350,8 +350,8 @@ TEST_F(FieldDefinitionTest, LinkFieldsAreValidRefusesWhatCannotBeAKey) {
     TableSlot* ord = m.model.Slot(1);
     struct Case {
         int field;
-        int valid;
-    } cases[] = {{m.name, 1}, {m.amount, 1}, {m.due, 1}, {m.paid, 0}, {m.notes, 0}};
+        bool valid;
+    } cases[] = {{m.name, true}, {m.amount, true}, {m.due, true}, {m.paid, false}, {m.notes, false}};
     for (const auto& c : cases) {
         ord->linkField = c.field;
         EXPECT_EQ(linkFieldsAreValid(m.model), c.valid) << c.field;
@@ -359,7 +359,7 @@ TEST_F(FieldDefinitionTest, LinkFieldsAreValidRefusesWhatCannotBeAKey) {
     FieldEntry* page = nullptr;
     ASSERT_EQ(define("PG", "PAGENO() + 1", &page), 0);
     ord->linkField = m.model.GetFieldIndex(page);
-    EXPECT_EQ(linkFieldsAreValid(m.model), 0);
+    EXPECT_FALSE(linkFieldsAreValid(m.model));
     ord->linkField = 0;
 }
 

@@ -138,9 +138,9 @@ struct ViewerRun : EvalServices {
         length = std::size_t(std::snprintf(buf, cap, "North"));
         return true;
     }
-    int queryOverride(char* buf, std::size_t cap) override {
+    QueryOverride queryOverride(char* buf, std::size_t cap) override {
         std::snprintf(buf, cap, "AMOUNT > 9");
-        return 1;
+        return QueryOverride::Replaced;
     }
 };
 
