@@ -8,6 +8,7 @@
 
 namespace kz::expr::detail {
 
+// The interpreter running the current evaluation.
 inline Interpreter& in() { return activeInterpreter(); }
 
 // SPACEDOT characters become blanks and trailing blanks are cut, in place;
@@ -27,9 +28,8 @@ void popByType();
 std::string_view tableText(unsigned id);
 
 // Pops the look-up arguments (tag, index, table, return field) and the key,
-// runs the look-up into out and answers 0 when found. textKeyBuffer holds
-// a character key.
-int runLookup(std::uint8_t* out, std::size_t cap, bool wantNumber = false);
+// runs the look-up into out and answers whether it found the value.
+bool runLookup(std::uint8_t* out, std::size_t cap, bool wantNumber = false);
 
 // Copies at most cap - 1 bytes and a NUL (nothing when cap is 0); answers
 // the length.

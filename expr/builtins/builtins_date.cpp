@@ -749,7 +749,7 @@ int evalNow() {
 int evalDlookup() {
     Interpreter& i = in();
     auto* out = reinterpret_cast<std::uint8_t*>(i.libraryBuffer());
-    if (detail::runLookup(out, Interpreter::kLibraryBufferBytes) != 0) {
+    if (!detail::runLookup(out, Interpreter::kLibraryBufferBytes)) {
         i.pushDate(kz::kBlankDate);
         return 0;
     }
@@ -772,7 +772,7 @@ int evalDlookup() {
 int evalDtlookup() {
     Interpreter& i = in();
     auto* out = reinterpret_cast<std::uint8_t*>(i.libraryBuffer());
-    if (detail::runLookup(out, Interpreter::kLibraryBufferBytes) != 0) {
+    if (!detail::runLookup(out, Interpreter::kLibraryBufferBytes)) {
         i.pushDateTime(kz::kBlankDate, kz::kBlankNumber);
         return 0;
     }

@@ -60,7 +60,7 @@ std::size_t copyText(char* dest, std::size_t cap, std::string_view text) {
     return n;
 }
 
-int runLookup(std::uint8_t* out, std::size_t cap, bool wantNumber) {
+bool runLookup(std::uint8_t* out, std::size_t cap, bool wantNumber) {
     Interpreter& i = in();
     // Four name texts in the first text buffer, 128 bytes apart is too
     // little for paths: they share the two 513-byte buffers instead.
@@ -547,7 +547,7 @@ int evalSpellnum() {
 int evalLlookup() {
     Interpreter& i = in();
     std::uint8_t* out = reinterpret_cast<std::uint8_t*>(i.libraryBuffer());
-    bool found = detail::runLookup(out, Interpreter::kLibraryBufferBytes) == 0;
+    bool found = detail::runLookup(out, Interpreter::kLibraryBufferBytes);
     bool v = found && kz::codepage::toUpper(out[0]) == 'T';
     return pushLogical(v);
 }
@@ -555,7 +555,7 @@ int evalLlookup() {
 int evalNlookup() {
     Interpreter& i = in();
     std::uint8_t* out = reinterpret_cast<std::uint8_t*>(i.libraryBuffer());
-    bool found = detail::runLookup(out, Interpreter::kLibraryBufferBytes, true) == 0;
+    bool found = detail::runLookup(out, Interpreter::kLibraryBufferBytes, true);
     i.pushNumber(found ? readDouble(out) : kz::kBlankNumber);
     return 0;
 }

@@ -522,7 +522,7 @@ int evalRiparam() {
 int evalClookup() {
     Interpreter& i = in();
     auto* out = reinterpret_cast<std::uint8_t*>(i.libraryBuffer());
-    bool found = detail::runLookup(out, Interpreter::kLibraryBufferBytes) == 0;
+    bool found = detail::runLookup(out, Interpreter::kLibraryBufferBytes);
     char* t = i.libraryBuffer();
     std::size_t n = found ? ::strnlen(t, std::size_t(i.maxText())) : 0;
     if (found && !i.settings().ansiTableText) kz::codepage::oemToAnsi(kz::codepage::defaultOemCodePage(), t, n);

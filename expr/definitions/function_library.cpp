@@ -200,7 +200,7 @@ UdfLibraryManager::EntryLoad UdfLibraryManager::loadEntry(CKzComposite& model, F
     return EntryLoad::Loaded;
 }
 
-int UdfLibraryManager::loadAll(CKzComposite& model, FunctionLibrary& lib, std::uint8_t libraryFlag) {
+UdfLibraryCode UdfLibraryManager::loadAll(CKzComposite& model, FunctionLibrary& lib, std::uint8_t libraryFlag) {
     std::vector<std::string> pending = lib.entryNames();
     bool progress = true;
     while (progress && !pending.empty()) {
@@ -221,8 +221,8 @@ int UdfLibraryManager::loadAll(CKzComposite& model, FunctionLibrary& lib, std::u
     return UdfLibOk;
 }
 
-int UdfLibraryManager::refresh(CKzComposite& model, FunctionLibrary& user, FunctionLibrary* system) {
-    int rc = user.open(false);
+UdfLibraryCode UdfLibraryManager::refresh(CKzComposite& model, FunctionLibrary& user, FunctionLibrary* system) {
+    auto rc = UdfLibraryCode(user.open(false));
     if (rc != UdfLibOk && rc != UdfLibNotFound) return rc;
     if (rc == UdfLibOk) {
         std::uint32_t t = user.lastWriteTime();
@@ -235,7 +235,7 @@ int UdfLibraryManager::refresh(CKzComposite& model, FunctionLibrary& user, Funct
     if (rc == UdfLibOk) {
         // A library that cannot be read ends the refresh; it is tried again
         // at the next one.
-        int read = loadAll(model, user, 0);
+        UdfLibraryCode read = loadAll(model, user, 0);
         user.close();
         if (read != UdfLibOk) {
             loadedOnce_ = false;
@@ -253,8 +253,8 @@ int UdfLibraryManager::refresh(CKzComposite& model, FunctionLibrary& user, Funct
     return UdfLibOk;
 }
 
-int UdfLibraryManager::beginUpdate(FunctionLibrary& user) {
-    int rc = user.open(true);
+UdfLibraryCode UdfLibraryManager::beginUpdate(FunctionLibrary& user) {
+    auto rc = UdfLibraryCode(user.open(true));
     if (rc != UdfLibOk) return rc;
     if (loadedOnce_ && remembered_ != 0 && user.lastWriteTime() != remembered_) {
         user.close();
@@ -268,8 +268,8 @@ void UdfLibraryManager::endUpdate(FunctionLibrary& user) {
     remembered_ = user.lastWriteTime();
 }
 
-int UdfLibraryManager::save(FunctionLibrary& user, const UdfEntry& udf, std::string_view previousName,
-                            const LibraryTime& now) {
+UdfLibraryCode UdfLibraryManager::save(FunctionLibrary& user, const UdfEntry& udf, std::string_view previousName,
+                                       const LibraryTime& now) {
     std::vector<std::uint8_t> bytes = encodeUdfRecords(udf, now);
     bool replace = !previousName.empty() && kz::codepage::equalNoCase(previousName, udf.name);
     if (replace && !user.hasEntry(udf.name)) return UdfLibWriteError;
@@ -278,7 +278,7 @@ int UdfLibraryManager::save(FunctionLibrary& user, const UdfEntry& udf, std::str
     return UdfLibOk;
 }
 
-int UdfLibraryManager::remove(FunctionLibrary& user, const UdfEntry& udf) {
+UdfLibraryCode UdfLibraryManager::remove(FunctionLibrary& user, const UdfEntry& udf) {
     return user.deleteEntry(udf.name) ? UdfLibOk : UdfLibDeleteError;
 }
 

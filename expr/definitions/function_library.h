@@ -40,6 +40,7 @@ enum UdfLibraryCode : int {
     UdfLibOtherError = -1,
 };
 
+// The local time written into an entry's header.
 struct LibraryTime {
     int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
@@ -47,6 +48,7 @@ struct LibraryTime {
 // One entry's records from a function, and back.
 std::vector<std::uint8_t> encodeUdfRecords(const UdfEntry& udf, const LibraryTime& written);
 
+// What an entry's records hold.
 struct UdfRecords {
     std::uint32_t typeWord = 0;
     std::string declaration;
@@ -107,16 +109,18 @@ public:
     // load: user functions in passes (so that a function loads after the
     // functions it calls), then the rest kept without code; then the
     // system library's the same way. Answers a library code.
-    int refresh(CKzComposite& model, FunctionLibrary& user, FunctionLibrary* system);
-    // Opens the user library for a change: code 2 when another program
-    // wrote it since the functions were loaded.
-    int beginUpdate(FunctionLibrary& user);
+    UdfLibraryCode refresh(CKzComposite& model, FunctionLibrary& user, FunctionLibrary* system);
+    // Opens the user library for a change: UdfLibNotCurrent when another
+    // program wrote it since the functions were loaded.
+    UdfLibraryCode beginUpdate(FunctionLibrary& user);
     // Closes it again and remembers its time.
     void endUpdate(FunctionLibrary& user);
     // Writes one function (previousName: its name before a rename or a
-    // replacement, empty for a new function). 0 or UdfLibWriteError.
-    int save(FunctionLibrary& user, const UdfEntry& udf, std::string_view previousName, const LibraryTime& now);
-    int remove(FunctionLibrary& user, const UdfEntry& udf);
+    // replacement, empty for a new function). UdfLibOk or UdfLibWriteError.
+    UdfLibraryCode save(FunctionLibrary& user, const UdfEntry& udf, std::string_view previousName,
+                        const LibraryTime& now);
+    // Deletes one function's entry: UdfLibOk or UdfLibDeleteError.
+    UdfLibraryCode remove(FunctionLibrary& user, const UdfEntry& udf);
 
     std::uint32_t rememberedTime() const { return remembered_; }
 
@@ -131,7 +135,9 @@ private:
     // keep: an entry that does not compile stays, without code.
     EntryLoad loadEntry(CKzComposite& model, FunctionLibrary& lib, const std::string& name, std::uint8_t libraryFlag,
                         bool keep);
-    int loadAll(CKzComposite& model, FunctionLibrary& lib, std::uint8_t libraryFlag);
+    // Loads every entry of a library, in passes; UdfLibReadError when the
+    // library could not be read.
+    UdfLibraryCode loadAll(CKzComposite& model, FunctionLibrary& lib, std::uint8_t libraryFlag);
     std::uint32_t remembered_ = 0;
     bool loadedOnce_ = false;
 };

@@ -119,8 +119,8 @@ void ModelEvalServices::closeLookups() {
     if (lookups_) lookups_->Free();
 }
 
-int ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) {
-    if (!model_.indexEngine || cap < 9) return 1;
+bool ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) {
+    if (!model_.indexEngine || cap < 9) return false;
     if (!lookups_ || lookupEngine_ != model_.indexEngine.get()) {
         lookups_ = std::make_unique<LookupTables>(*model_.indexEngine);
         lookupEngine_ = model_.indexEngine.get();
@@ -157,7 +157,7 @@ int ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* o
         key = {keyBytes, 8};
     }
     kz::LookupResult& found = work_->found;
-    if (lt.LookupValue(where, fieldName, request.keyKind, key, found) != 0) return 1;
+    if (lt.LookupValue(where, fieldName, request.keyKind, key, found) != 0) return false;
     std::memset(out, 0, cap);
     if (found.valueKind == 0 && request.wantNumber) {
         const char* p = found.text.data();
@@ -172,7 +172,7 @@ int ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* o
     } else {
         writeDouble(out, found.number);
     }
-    return 0;
+    return true;
 }
 
 Interpreter& modelInterpreter(CKzComposite& model) { return runState(model).interpreter; }

@@ -47,7 +47,7 @@ public:
     // database container's name for it.
     std::size_t tableName(const TableSlot* slot, char* buf, std::size_t cap) override;
     bool lastUpdate(const TableSlot* slot, std::int32_t& day) override;
-    int lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) override;
+    bool lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) override;
     std::string_view defaultIndexExtension() override;
     // Closes the look-up tables (at the end of a pass; they reopen on use).
     void closeLookups();

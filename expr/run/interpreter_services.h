@@ -75,9 +75,12 @@ public:
     virtual bool lastUpdate(const TableSlot* /*slot*/, std::int32_t& day);
     // Scope value of the master table as text (which: 0 low, 1 high).
     virtual std::size_t scopeText(int /*which*/, char* /*buf*/, std::size_t /*cap*/) { return 0; }
-    // 0 when found: the return field's stored bytes are in out (a date as
-    // its eight-digit text, a date-time as Julian day and milliseconds).
-    virtual int lookupValue(const LookupRequest& /*request*/, std::uint8_t* /*out*/, std::size_t /*cap*/) { return 1; }
+    // Looks a value up in another table by key; true when found: the return
+    // field's stored bytes are in out (a date as its eight-digit text, a
+    // date-time as Julian day and milliseconds).
+    virtual bool lookupValue(const LookupRequest& /*request*/, std::uint8_t* /*out*/, std::size_t /*cap*/) {
+        return false;
+    }
     // The document's default index extension (without the dot); empty when
     // none.
     virtual std::string_view defaultIndexExtension() { return {}; }

@@ -17,16 +17,16 @@ struct LookupDouble : EvalServices {
     std::string table, index, field, tag, key;
     bool found = true;
     std::vector<std::uint8_t> answer;
-    int lookupValue(const LookupRequest& r, std::uint8_t* out, std::size_t cap) override {
+    bool lookupValue(const LookupRequest& r, std::uint8_t* out, std::size_t cap) override {
         last = r;
         table = r.tableFile;
         index = r.indexFile;
         field = r.returnField;
         tag = r.tag;
         key = r.textKey;
-        if (!found) return 1;
+        if (!found) return false;
         std::memcpy(out, answer.data(), std::min(cap, answer.size()));
-        return 0;
+        return true;
     }
     std::string_view defaultIndexExtension() override { return "NDX"; }
     bool queryText(char* buf, std::size_t cap) override {
