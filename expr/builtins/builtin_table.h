@@ -18,6 +18,8 @@ namespace kz::expr {
 using BuiltinEvalFn = int (*)();
 using BuiltinSizeFn = int (*)();
 
+// One row of the built-in function table: the function's name, its
+// syntax line and help ids, result and argument types, and its routines.
 struct BuiltinFuncEntry {
     // Upper-case name; "" marks a reserved row (or the unnamed DTEADD
     // forms 123 and 124); nullptr ends the table.
@@ -36,6 +38,7 @@ struct BuiltinFuncEntry {
 
 using kz::Edition;
 
+// Rows of each edition's table, and the highest function code.
 constexpr int kBuiltinRowCount = 138;
 constexpr int kHighestBuiltinCode = 137;
 

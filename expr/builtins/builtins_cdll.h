@@ -10,6 +10,8 @@
 
 namespace kz::expr {
 
+// Whether reports may call native libraries through CDLL, and the one
+// folder they are loaded from.
 struct UserLibrarySettings {
     bool enabled = false;
     std::filesystem::path folder;  // absolute
@@ -17,6 +19,7 @@ struct UserLibrarySettings {
 
 // Replaces the settings and closes the libraries loaded so far.
 void setUserLibrarySettings(const UserLibrarySettings& settings);
+// The settings in force.
 const UserLibrarySettings& userLibrarySettings();
 
 // Calls function(buffer) of the library: buffer holds the argument text

@@ -1,6 +1,9 @@
 #pragma once
-// Evaluation and size routines of the built-in functions (see
-// builtin_table.h for their contract).
+// Evaluation and size routines of the built-in functions, two per function
+// of the table: evalNAME computes NAME() on the running interpreter's value
+// stack, sizeNAME works out the type and display width of its result in
+// the sizing pass. builtin_table.h states their contract; each function's
+// syntax line is its row's text in the string table.
 
 namespace kz::expr {
 

@@ -68,6 +68,9 @@ struct CodeAnalysis {
 // restored; calculation tells a calculation kind). 0 or an error code.
 using SqlExpCheck = std::function<int(std::string_view derived, FieldEntry* entry, bool calculation)>;
 
+// Everything one compilation works with: the prepared text, the tokenizer's
+// and parser's state, what is being compiled and the analysis of the last
+// successful compilation.
 struct CompileState {
     PrescannedText text;
     // Tokenizer
@@ -115,6 +118,7 @@ struct CompileState {
     CodeAnalysis analysis;
 };
 
+// The record model's compile state, made on first use.
 CompileState& compileState(CKzComposite& model);
 
 // The edition the program was built as (fixed by its main()); the SQL
@@ -159,6 +163,8 @@ const std::uint8_t* codeArea(CKzComposite& model);
 
 // ---- Compile entry and analysis -------------------------------------------
 
+// What compileExpression tells its caller: the error position, the code's
+// length, its type bits, home table and the total it depends on.
 struct CompileOutput {
     int position = 0;
     std::size_t codeLength = 0;
@@ -179,8 +185,13 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
                  int udfId = 0);
 
 // Relation-tree helpers of the analysis.
+// The table number of a table slot (kMaxTables when it is none of them).
 int findSlotIndex(CKzComposite& model, const TableSlot* slot);
+// The table whose records drive a related table: the nearest scanned table
+// (or the master) on its way up the relation tree; the master, and a table
+// whose level has bit 0x80, answer themselves.
 int getControllingTable(CKzComposite& model, int table);
+// That table, or its last sibling linked through the same field.
 int getControllingSibling(CKzComposite& model, int table);
 
 // Widens two-digit years of the text's date literals in the report's date

@@ -25,8 +25,10 @@ struct ExpressionWords {
     std::string trueText;   // "True"
     std::string falseText;  // "False"
 };
-// Loads the words from the string table (shipped texts when an id is absent).
+// The words, loaded on first use.
 const ExpressionWords& expressionWords();
+// Loads the words from the string table again (shipped texts when an id is
+// absent).
 void loadExpressionWords();
 
 // The prepared working copy of a text.

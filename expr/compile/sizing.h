@@ -31,6 +31,8 @@ enum CellKind : std::int32_t {
 constexpr std::int32_t kCellConstant = 0x8000;
 constexpr std::int32_t kCellKindMask = 0x7FFF;
 
+// One cell of the sizing pass's stack: what is known of a value without
+// computing it (kind, picture, width, decimals, a constant's value).
 struct ExprStackCell {
     std::int32_t kind = 0;
     std::uint32_t picture = 0;
@@ -66,6 +68,10 @@ bool popCell(ExprStackCell& cell);
 // The cell n below the top (0 the top) without popping; nullptr when absent.
 const ExprStackCell* peekCell(int n);
 
+// Push the cell of a result of one kind with its default picture and
+// width: a number (its digits kept below 20 in all), text, a character
+// value, a memo, a date, a date-time, a time, a logical value, and the
+// keyword argument of the interval and time-picture functions.
 void pushNumberCell(int intDigits, int decimals, std::uint32_t picture);
 void pushDefaultNumberCell(int intDigits, int decimals);
 void pushTextCell(int width, int length, std::uint32_t picture);

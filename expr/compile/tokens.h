@@ -4,6 +4,7 @@
 
 namespace kz::expr {
 
+// Token codes (also the parse-stack symbols of the operators).
 enum TokenCode : int {
     TokEmptyBraces = 0,
     TokPlus = 1,
@@ -69,6 +70,7 @@ struct KeywordInfo {
     int kind;
     int code;
 };
+// Finds a keyword of the date-time functions by its name.
 KeywordInfo lookupIntervalKeyword(const char* name);
 
 }  // namespace kz::expr

@@ -10,6 +10,7 @@
 
 namespace kz {
 
+// Codes of compile and definition errors (their numbers are the system's).
 enum DefinitionError : int {
     kDefOk = 0,
     kErrSyntax = 1,
@@ -78,6 +79,7 @@ enum DefinitionError : int {
     kErrDefaultNotConstant = 68,
 };
 
+// Codes run from 0 to 68.
 constexpr int kDefinitionErrorCount = 69;
 
 // The string-table id of a code's message (the id of code 0 for a code

@@ -10,6 +10,7 @@ class CKzComposite;
 
 namespace kz::expr {
 
+// What a rename changes in the stored texts.
 enum RenameMode : int {
     RenameAlias = 0,       // an alias of a table (table number)
     RenameField = 1,       // a field (field number); empty new name: qualify it

@@ -17,6 +17,7 @@ struct FieldEntry;
 
 namespace kz::expr {
 
+// What a definition request defines.
 enum DefinitionKind : std::uint8_t {
     DefCalculation = 1,
     DefUserFunction = 2,
@@ -39,6 +40,8 @@ class FunctionLibrary;
 class UdfLibraryManager;
 struct LibraryTime;
 
+// One definition request: what is defined, its name and expression, the
+// entry or user function it changes, and what the checks found.
 struct FieldDefinitionRequest {
     std::uint8_t kind = DefCalculation;
     std::int32_t status = 0;
@@ -66,6 +69,7 @@ struct FieldUseQueries {
     // SQL edition: whether a calculation's new code translates into SQL.
     std::function<bool(const std::vector<std::uint8_t>& code, const FieldEntry& entry)> translatesToSql;
 };
+// The record model's use queries (unset until the report fills them).
 FieldUseQueries& fieldUseQueries(CKzComposite& model);
 
 // Where applied changes of user functions are kept: the user library the
@@ -77,6 +81,7 @@ struct UdfStore {
     UdfLibraryManager* manager = nullptr;
     std::function<LibraryTime()> now;  // the local time of writing
 };
+// The record model's user function store.
 UdfStore& udfStore(CKzComposite& model);
 
 // The validation slot of a parameter (the field entry holds the other two).
@@ -85,10 +90,16 @@ struct ValidationSlot {
     std::vector<std::uint8_t> code;
     std::uint32_t type = 0;
 };
+// The validation slot of a parameter entry; nullptr when it has none,
+// unless create makes one.
 ValidationSlot* validationSlot(CKzComposite& model, const FieldEntry* entry, bool create = false);
 // Forgets the validation slot of an entry that is being deleted.
 void dropValidationSlot(CKzComposite& model, const FieldEntry* entry);
 
+// The two phases of a definition. Prepare checks and compiles the request
+// and counts in affected the definitions it would invalidate: 0 or a
+// definition error code (the request says where). Apply completes a
+// prepared change; cancel restores the state before prepare.
 int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request, int& affected);
 void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request);
 void cancelFieldDefinition(CKzComposite& model, FieldDefinitionRequest& request);

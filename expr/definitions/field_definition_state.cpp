@@ -1,6 +1,7 @@
-// The per-model state of field definitions: the pending change, the hooks
-// the report's other parts answer through, the user function store, the
-// validation slots of parameters and the key types of retyped links.
+// The per-model state of field definitions: the pending change, the use
+// queries the sort, group, query and band-line code answer, the user
+// function store, the validation slots of parameters and the key types of
+// retyped links.
 #include "expr/definitions/field_definition.h"
 #include "expr/definitions/field_definition_internal.h"
 

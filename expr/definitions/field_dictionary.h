@@ -19,7 +19,8 @@ namespace kz::expr {
 // or a calculation's expression; nullptr for any other entry.
 const std::vector<std::uint8_t>* entryCode(const FieldEntry& e);
 
-// Whether a code refers to a field (plain or previous-value reference).
+// Whether a code refers to a field (plain or previous-value reference), as
+// a vector or as bytes and a length.
 bool codeRefersToField(const std::vector<std::uint8_t>& code, int fieldIndex);
 bool codeRefersToField(const std::uint8_t* code, std::size_t length, int fieldIndex);
 
@@ -62,8 +63,11 @@ struct TextFileService {
     std::function<int(CKzComposite&, const std::string& path, const std::string& alias)> open;
     std::function<void(CKzComposite&)> close;
 };
+// The record model's text file service (unset until the data engine fills
+// it).
 TextFileService& textFileService(CKzComposite& model);
 
+// A change of the report's text file: attach, change or detach.
 struct TextFileRequest {
     std::string path;  // empty: detach
     std::string alias;
@@ -72,23 +76,27 @@ struct TextFileRequest {
     int fieldInError = 0;  // out: 1 path, 2 alias
 };
 
+// The text file the report has now (empty path: none).
 struct TextFileInfo {
     std::string path;
     std::string alias;
     int ansi = 1;
 };
+// The report's text file.
 TextFileInfo getTextFileInfo(CKzComposite& model);
 // Checks and prepares attaching, changing or detaching the text file;
 // count gets the number of definitions the change removes. 0 or an engine
 // code (kEngInvalidAlias, kEngDuplicateAlias, kEngLinkFieldDelete when a
 // linking field would go, or the opener's code).
 int checkTextFileChange(CKzComposite& model, TextFileRequest& request, int& count);
+// Completes a checked change, or undoes its preparation.
 void applyTextFileChange(CKzComposite& model, TextFileRequest& request);
 void cancelTextFileChange(CKzComposite& model);
 // The field of the newly attached text file named as the entry, or nullptr.
 FieldEntry* findTextFileField(CKzComposite& model, const FieldEntry& entry);
 
-// Scope texts of the master index (which 0 low, 1 high).
+// Scope texts of the master index (which 0 low, 1 high): set one, read
+// one, forget both.
 void setScopeText(CKzComposite& model, std::string_view text, int which);
 std::string getScopeText(CKzComposite& model, int which);
 void freeScopeTexts(CKzComposite& model);

@@ -11,6 +11,8 @@
 
 namespace kz::expr {
 
+// One user-defined function: its id, name, declaration and body, argument
+// and result types, and its compiled code.
 struct UdfEntry {
     std::int32_t id = 0;
     // Result value-type bits (character 0, numeric 4, logical 0x100, date
@@ -38,6 +40,7 @@ constexpr std::uint32_t kUdfTypeMask = 0x32304;
 constexpr std::uint32_t kUdfAttribute = 0x1000;
 constexpr std::uint32_t kUdfUsed = 0x8000;
 
+// The user-defined functions loaded into a record model, in load order.
 class UdfList {
 public:
     // Appends an empty function with the highest id in the list plus 1.

@@ -35,6 +35,7 @@ enum UdfDeclarationError : int {
 // code.
 int udfDeclarationToDefinitionError(int code);
 
+// What a declaration gives: the function's name and its typed arguments.
 struct UdfDeclaration {
     std::string name;                               // cut to 20 characters
     std::vector<std::string> argumentNames;         // upper-cased, without the type prefix
@@ -49,8 +50,9 @@ struct UdfDeclaration {
 int parseUdfDeclaration(std::string_view text, const UdfList& udfs, const UdfEntry* self, UdfDeclaration& out,
                         int& position);
 
-// Rewrites a compiled body: field references (opcode 10) become argument
-// references (35); previous-value references (33) become 37 and mark the
+// Rewrites a compiled body: field references (OpPushField) become argument
+// references (OpPushParameter); previous-value references
+// (OpPushPreviousField) become OpPushPreviousParameter and mark the
 // argument's type code with 0x20.
 void markUdfArguments(std::vector<std::uint8_t>& code, std::vector<std::uint8_t>& argumentTypes);
 

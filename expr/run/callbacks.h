@@ -60,7 +60,7 @@ public:
 // callback then answers ExportNothing).
 void setActiveExportHost(ExportHost* host);
 
-// The table, in slot order.
+// The callbacks handed to an export or user library, in slot order.
 struct ExportCallbackTable {
     std::int32_t (*setExportEntryFlags)(std::int32_t index, std::uint32_t flags);
     std::int32_t (*setExportRunOptions)(std::int32_t index, std::uint32_t options);
@@ -80,6 +80,7 @@ struct ExportCallbackTable {
                                         char* dest, std::int32_t size);
 };
 
+// The callback table handed to export and user libraries.
 const ExportCallbackTable& exportCallbackTable();
 
 // The command an export library sets runs after the export only as an

@@ -14,6 +14,7 @@ namespace kz::expr {
 
 class UdfList;
 
+// What verifying a code found.
 enum CodeCheck : int {
     CodeOk = 0,
     CodeEmpty,           // no bytes, or no end instruction inside the block
@@ -33,6 +34,8 @@ enum CodeCheck : int {
     CodeBadResult,       // the end is reached with other than one value
 };
 
+// What a code may name: the fields, the edition's built-ins, the user
+// functions and the parameters of the body it belongs to.
 struct CodeLimits {
     std::size_t fieldCount = 0;
     Edition edition = Edition::Xbase;

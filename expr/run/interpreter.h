@@ -57,11 +57,13 @@ enum EvalResult : int {
     EvalDateFailed = 18,      // DATE() outside the calendar, LUPDATE of a missing file
 };
 
+// A date-time value: the day number and the time of day.
 struct DateTimeValue {
     std::int32_t day = 0;
     double time = 0;
 };
 
+// Runs compiled expression code on a value stack; see the top of this file.
 class Interpreter {
 public:
     static constexpr std::size_t kStackBytes = 10514;

@@ -6,6 +6,7 @@
 
 namespace kz::expr {
 
+// The counters of the report run that the built-in functions read.
 struct ReportState {
     std::int32_t pageNumber = 0;        // PAGENO()
     std::int32_t lastPageNumber = 0;    // LASTPAGE(): known after a first pass
