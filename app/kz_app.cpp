@@ -11,7 +11,6 @@
 #include "app/main_frame.h"
 #include "app/record_model_setup.h"
 #include "document/kz_doc.h"
-#include "document/library_file.h"
 #include "document/repio.h"
 #include "services/collation.h"
 #include "platform/dialogs/message_sink.h"
@@ -89,7 +88,7 @@ bool CKzApp::CreateDocument() {
     }
     doc_->SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
     kz::connectRecordModel(*doc_, *model);
-    if (kind.sql()) doc_->defaultLibraryExtension = "QV6";
+    if (kind.sql()) doc_->Library().setDefaultExtension("QV6");
     setActiveDocument(doc_.get());
     return true;
 }
@@ -326,27 +325,31 @@ int CKzApp::OpenCommandLineReport() {
         // A library alone: the report is its only entry, when it has one.
         const std::string path(d.paths.get(kz::kPathReportFile));
         std::uint16_t format = sql ? 8 : 5;
-        LibraryFile* lib = path.empty() ? nullptr : d.OpenLibraryFile(path, kLibShareDenyWrite, kLibRead, &format, 512);
+        kz::LibraryEngine& engine = d.Library();
+        kz::LibraryFile* lib = path.empty() ? nullptr
+                                            : engine.OpenLibraryFile(path, kz::LibraryShare::DenyWrite,
+                                                                     kz::LibraryAccess::Read, &format, 512);
         if (!lib) {
-            const unsigned id =
-                d.LibraryError() == 262 || path.empty() ? kMsgCannotOpenLibrary : kMsgErrorOpeningReport;
+            const unsigned id = engine.lastError() == kz::LibraryError::CannotOpen || path.empty()
+                                    ? kMsgCannotOpenLibrary
+                                    : kMsgErrorOpeningReport;
             kz::showMessage(kz::kMsgError, kz::messageText(id) + "\n" + path);
             return 0;
         }
         const bool accepted = sql ? (format == 8 || format == 2) : (format == 5 || format == 0);
         if (!accepted) {
-            d.CloseLibraryFile(lib);
+            engine.CloseLibraryFile(lib);
             kz::showMessage(kz::kMsgError, kz::messageText(kMsgNotALibrary, {std::string_view(path)}));
             return 0;
         }
-        LibraryDirNode* dir = d.ReadLibraryDirectory(lib);
-        if (!dir && d.LibraryError() != 0) {
-            d.CloseLibraryFile(lib);
+        kz::LibraryDirNode* dir = engine.ReadLibraryDirectory(lib);
+        if (!dir && engine.lastError() != kz::LibraryError::None) {
+            engine.CloseLibraryFile(lib);
             return 0;
         }
         if (dir && !dir->next) name = dir->name;
-        d.FreeLibraryDirectory(dir);
-        d.CloseLibraryFile(lib);
+        engine.FreeLibraryDirectory(dir);
+        engine.CloseLibraryFile(lib);
     } else if (t.rIndex) {
         name = std::string(t.arg(t.rIndex));
     }

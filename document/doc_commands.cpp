@@ -4,7 +4,6 @@
 #include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
-#include "document/library_file.h"
 #include "document/repio.h"
 
 namespace fs = std::filesystem;
@@ -34,8 +33,9 @@ int CKzDoc::OnSaveReportAs() {
         if (fs::exists(*chosen, ec) && !kz::doc::isCompoundFile(*chosen) && fs::file_size(*chosen, ec) > 0) {
             // A report library is refused: reports are no longer written into libraries.
             std::uint16_t format = 5;
-            if (LibraryFile* lib = OpenLibraryFile(*chosen, kLibShareDenyWrite, kLibRead, &format, 512)) {
-                CloseLibraryFile(lib);
+            if (kz::LibraryFile* lib = library_.OpenLibraryFile(*chosen, kz::LibraryShare::DenyWrite,
+                                                                kz::LibraryAccess::Read, &format, 512)) {
+                library_.CloseLibraryFile(lib);
                 MessageDialog(kz::kMsgError, kz::messageText(kStrNoLibraryRewrite));
                 continue;
             }

@@ -10,7 +10,6 @@
 #include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
-#include "document/library_file.h"
 #include "document/model_load.h"
 #include "document/repio.h"
 #include "model/composite.h"
@@ -209,7 +208,7 @@ int CKzDoc::OpenLibraryReport(const fs::path& library, std::string_view name) {
     if (result != kReadOk) {
         std::string text;
         if (result == kReadLibraryError)
-            text = kz::messageText(kStrReadingReport, {std::string_view(GetLibraryErrorText()), name});
+            text = kz::messageText(kStrReadingReport, {std::string_view(library_.GetLibraryErrorText()), name});
         else if (result == kReadNotReport)
             text = kz::messageText(kStrInvalidRevision);
         else

@@ -5,7 +5,6 @@
 #include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
-#include "document/library_file.h"
 #include "document/model_load.h"
 #include "document/repio.h"
 #include "document/report_script.h"
@@ -97,13 +96,15 @@ int CKzDoc::ReadScriptMasterTable(const std::filesystem::path& script, std::stri
     return 1;
 }
 
-LibraryFile* CKzDoc::OpenReportLibrary(const std::filesystem::path& path, int mode, bool* oldFormat) {
+kz::LibraryFile* CKzDoc::OpenReportLibrary(const std::filesystem::path& path, int mode, bool* oldFormat) {
     if (path.empty()) return nullptr;
     std::uint16_t format = 5;
     const bool saving = mode == 1;
-    LibraryFile* lib = OpenLibraryFile(path, kLibShareDenyWrite, mode == 0 ? kLibRead : kLibReadWrite, &format, 512);
+    const auto access = mode == 0 ? kz::LibraryAccess::Read : kz::LibraryAccess::ReadWrite;
+    kz::LibraryFile* lib = library_.OpenLibraryFile(path, kz::LibraryShare::DenyWrite, access, &format, 512);
     if (!lib) {
-        const unsigned id = LibraryError() == kLibCannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;
+        const unsigned id =
+            library_.lastError() == kz::LibraryError::CannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;
         MessageDialog(kz::kMsgError, kz::messageText(id) + "\n" + path.filename().string());
         return nullptr;
     }
@@ -112,6 +113,6 @@ LibraryFile* CKzDoc::OpenReportLibrary(const std::filesystem::path& path, int mo
     RepIO()->oldFormatLibrary = old;
     if (format == 5 || (old && !saving)) return lib;
     // Another format, or a library of the previous format for saving: refused quietly.
-    CloseLibraryFile(lib);
+    library_.CloseLibraryFile(lib);
     return nullptr;
 }

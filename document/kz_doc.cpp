@@ -7,7 +7,6 @@
 
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
-#include "document/library_file.h"
 #include "document/measure.h"
 #include "document/repio.h"
 
@@ -111,7 +110,6 @@ CKzDoc::CKzDoc() : bandLines(kBandLineEntries), repIO_(std::make_unique<CKzRepIO
 }
 
 CKzDoc::~CKzDoc() {
-    FreeLibraryCache();
     if (!inUseCopy.empty() && !inUseCopySaved) {
         std::error_code ec;
         std::filesystem::remove(inUseCopy, ec);

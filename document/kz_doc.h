@@ -18,6 +18,7 @@
 #include "platform/dialogs/dialog_runner.h"
 #include "document/work_blocks.h"
 #include "platform/storage/compound_file.h"
+#include "services/library_engine.h"
 
 class CKzExport;  // export settings (export/)
 class CKzRepIO;
@@ -99,9 +100,6 @@ std::string abbreviatePath(std::string_view path, std::size_t bufferSize = 261);
 
 }  // namespace kz::doc
 
-struct LibraryFile;
-struct LibraryDirNode;
-
 class CKzDoc {
 public:
     CKzDoc();
@@ -119,6 +117,9 @@ public:
     void SetExport(CKzExport* exportSettings, std::function<void(CKzExport*)> deleter);
 
     kz::doc::ReportSettings& Settings() { return settings; }
+    // The report-library engine: its block cache and last error serve every
+    // library the program opens (report libraries, function libraries).
+    kz::LibraryEngine& Library() { return library_; }
     kz::doc::ReportPaths& Paths() { return paths; }
 
     // ---- messages and dialogs ---------------------------------------
@@ -188,7 +189,7 @@ public:
     // Opens a report library for a report: mode 0 read, 1 save, 2 change.
     // Format 5 (or 0, the previous format, for reading) is accepted; an
     // error box names the file when it cannot be opened. The library or null.
-    LibraryFile* OpenReportLibrary(const std::filesystem::path& path, int mode, bool* oldFormat);
+    kz::LibraryFile* OpenReportLibrary(const std::filesystem::path& path, int mode, bool* oldFormat);
 
     // ---- reports: files ---------------------------------------------
     // A new empty report: layout emptied, summary reset, counts as modified.
@@ -262,40 +263,11 @@ public:
     void StoreTablesToContent();
     void LoadTablesFromContent();
 
-    // ---- report library engine (library_file.cpp) -------------------
-    LibraryFile* OpenLibraryFile(const std::filesystem::path& name, int sharing, int access, std::uint16_t* format,
-                                 int cellSize);
-    LibraryFile* OpenOrCreateLibraryFile(const std::filesystem::path& name, int sharing, std::string* nameCopy,
-                                         std::uint16_t format, int cellSize);
-    void CloseLibraryFile(LibraryFile* lib);
-    LibraryDirNode* FindLibraryEntry(LibraryFile* lib, std::string_view name);
-    LibraryDirNode* ReadLibraryDirectory(LibraryFile* lib);
-    void FreeLibraryDirectory(LibraryDirNode* list);
-    void RewindLibraryStream(LibraryFile* lib, std::uint32_t cell);
-    int ReadLibraryStream(LibraryFile* lib, std::size_t count, void* dest);
-    int WriteLibraryStream(LibraryFile* lib, std::size_t count, const void* src, bool flush, bool follow);
-    std::uint32_t NewLibraryChain(LibraryFile* lib);
-    int FreeLibraryChain(LibraryFile* lib, std::uint32_t first);
-    int AddLibraryEntry(LibraryFile* lib, const LibraryDirNode* node);
-    int SetLibraryEntryStart(LibraryFile* lib, const LibraryDirNode* node);
-    int DeleteLibraryEntry(LibraryFile* lib, LibraryDirNode* node);
-    // Copies an entry of `source` into the library `target`; asks before
-    // overwriting an existing target entry. 1 copied, 0 not.
-    int CopyLibraryEntry(LibraryFile* source, const std::filesystem::path& target, std::string_view sourceName,
-                         std::string_view targetName);
-    std::string GetLibraryErrorText() const;
-    void FreeLibraryCache();
-    int LibraryError() const { return libraryError; }
-    void SetLibraryError(int code) { libraryError = code; }
-    // Deleted records seen by the last directory listing.
-    int LibraryDeletedSeen() const { return libDeletedSeen; }
-
     // ---- members (declaration order follows the data model) ----------
     std::array<char, 10> reportId{};
     std::string userId = "ADMIN";
     bool titleLocked = false;
     std::filesystem::path inUseCopy;
-    std::string defaultLibraryExtension = "QV5";
     bool reportOpen = false;
     bool chartsAvailable = false;
     bool formatBarShown = true;
@@ -346,30 +318,13 @@ public:
     kz::doc::ReportContent content;
 
 private:
-    friend struct LibraryEngineAccess;
     kz::CKzComposite* recordModel_ = nullptr;
     std::function<void(kz::CKzComposite*)> recordModelDeleter_;
     CKzExport* export_ = nullptr;
     std::function<void(CKzExport*)> exportDeleter_;
     std::unique_ptr<CKzRepIO> repIO_;
     kz::storage::FileLock openLock_;
-
-    // Library engine state: the shared block cache and the error code.
-    struct LibraryCache {
-        struct Slot {
-            bool dirty = false;
-            std::uint32_t block = 0;
-            std::uint32_t stamp = 0;
-            int fd = -1;
-            std::uint8_t data[512]{};
-        };
-        Slot slots[6];
-        std::uint32_t counter = 0;
-    };
-    std::unique_ptr<LibraryCache> libCache_;
-    int libraryError = 0;
-    int libDeletedSeen = 0;
-    friend class LibraryEngine;
+    kz::LibraryEngine library_;
 };
 
 // The active document of the process (the one the start-up created).

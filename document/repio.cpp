@@ -7,7 +7,6 @@
 #include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
-#include "document/library_file.h"
 #include "platform/storage/summary_info.h"
 
 using namespace kz::doc;
@@ -19,21 +18,21 @@ constexpr const char kContents[] = "Contents";
 // Records read straight from a library entry's stream.
 class LibraryRecordSource : public RecordSource {
 public:
-    LibraryRecordSource(CKzDoc& doc, LibraryFile* lib) : doc_(doc), lib_(lib) {}
+    LibraryRecordSource(kz::LibraryEngine& engine, kz::LibraryFile* lib) : engine_(engine), lib_(lib) {}
     bool header(std::uint16_t* type, std::uint16_t* length) override {
         std::uint8_t h[4];
-        if (doc_.ReadLibraryStream(lib_, 4, h)) return false;
+        if (engine_.ReadLibraryStream(lib_, 4, h) != kz::LibraryError::None) return false;
         *type = static_cast<std::uint16_t>(h[0] | (h[1] << 8));
         *length = static_cast<std::uint16_t>(h[2] | (h[3] << 8));
         return true;
     }
     bool data(std::uint8_t* dest, std::size_t n) override {
-        return n == 0 || doc_.ReadLibraryStream(lib_, n, dest) == 0;
+        return n == 0 || engine_.ReadLibraryStream(lib_, n, dest) == kz::LibraryError::None;
     }
 
 private:
-    CKzDoc& doc_;
-    LibraryFile* lib_;
+    kz::LibraryEngine& engine_;
+    kz::LibraryFile* lib_;
 };
 
 }  // namespace
@@ -188,9 +187,10 @@ int CKzRepIO::ReadReport(const kz::storage::Element& root) {
 
 int CKzRepIO::SaveToLibrary(const std::string& libraryPath, const std::string& entryName) {
     CKzDoc& doc = *document;
+    kz::LibraryEngine& engine = doc.Library();
     auto writingError = [&] {
         doc.MessageDialog(kz::kMsgError,
-                          kz::messageText(kStrWritingReport, {std::string_view(doc.GetLibraryErrorText())}));
+                          kz::messageText(kStrWritingReport, {std::string_view(engine.GetLibraryErrorText())}));
     };
     // The library form first, so that a report that cannot be kept in a
     // library changes nothing in it.
@@ -205,76 +205,80 @@ int CKzRepIO::SaveToLibrary(const std::string& libraryPath, const std::string& e
         return 0;
     }
     std::uint16_t format = 5;
-    LibraryFile* lib = doc.OpenLibraryFile(libraryPath, kLibShareDenyWrite, kLibReadWrite, &format, 512);
+    kz::LibraryFile* lib =
+        engine.OpenLibraryFile(libraryPath, kz::LibraryShare::DenyWrite, kz::LibraryAccess::ReadWrite, &format, 512);
     if (!lib) {
         writingError();
         return 0;
     }
     if (format != 5) {  // a library of the previous format is only read
-        doc.CloseLibraryFile(lib);
+        engine.CloseLibraryFile(lib);
         return 0;
     }
-    LibraryDirNode* old = doc.FindLibraryEntry(lib, entryName);
-    if (!old && doc.LibraryError() != kLibNoSuchName) {
+    kz::LibraryDirNode* old = engine.FindLibraryEntry(lib, entryName);
+    if (!old && engine.lastError() != kz::LibraryError::NoSuchName) {
         writingError();
-        doc.CloseLibraryFile(lib);
+        engine.CloseLibraryFile(lib);
         return 0;
     }
     int result = 0;
-    const std::uint32_t chain = doc.NewLibraryChain(lib);
+    const std::uint32_t chain = engine.NewLibraryChain(lib);
     if (chain == 0) {
         writingError();
-    } else if (doc.WriteLibraryStream(lib, records.size(), records.data(), true, false)) {
+    } else if (engine.WriteLibraryStream(lib, records.size(), records.data(), true, false) != kz::LibraryError::None) {
         writingError();
-        doc.FreeLibraryChain(lib, chain);
+        engine.FreeLibraryChain(lib, chain);
     } else {
-        LibraryDirNode node;
+        kz::LibraryDirNode node;
         node.name = entryName;
         node.firstCell = chain;
-        const bool switched = old ? doc.SetLibraryEntryStart(lib, &node) == 0 : doc.AddLibraryEntry(lib, &node) == 0;
-        if (!switched) {
+        const kz::LibraryError switched =
+            old ? engine.SetLibraryEntryStart(lib, node) : engine.AddLibraryEntry(lib, node);
+        if (switched != kz::LibraryError::None) {
             writingError();
-            doc.FreeLibraryChain(lib, chain);
+            engine.FreeLibraryChain(lib, chain);
         } else {
-            if (old) doc.FreeLibraryChain(lib, old->firstCell);
+            if (old) engine.FreeLibraryChain(lib, old->firstCell);
             result = 1;
         }
     }
-    doc.FreeLibraryDirectory(old);
-    doc.CloseLibraryFile(lib);
+    engine.FreeLibraryDirectory(old);
+    engine.CloseLibraryFile(lib);
     saved = result == 1;
     return result;
 }
 
 int CKzRepIO::LoadFromLibrary(const std::string& libraryPath, const std::string& entryName) {
     CKzDoc& doc = *document;
+    kz::LibraryEngine& engine = doc.Library();
     lastError_.clear();
     readError = 0;
     ResetSummaryForRead();
     std::uint16_t format = 5;
-    LibraryFile* lib = doc.OpenLibraryFile(libraryPath, kLibShareDenyWrite, kLibRead, &format, 512);
+    kz::LibraryFile* lib =
+        engine.OpenLibraryFile(libraryPath, kz::LibraryShare::DenyWrite, kz::LibraryAccess::Read, &format, 512);
     if (!lib) {
         readError = kReadLibraryError;
         return readError;
     }
     oldFormatLibrary = format == 0;
-    LibraryDirNode* node = doc.FindLibraryEntry(lib, entryName);
+    kz::LibraryDirNode* node = engine.FindLibraryEntry(lib, entryName);
     if (!node) {
-        doc.CloseLibraryFile(lib);
+        engine.CloseLibraryFile(lib);
         readError = kReadLibraryError;
         return readError;
     }
-    doc.RewindLibraryStream(lib, node->firstCell);
-    LibraryRecordSource src(doc, lib);
+    engine.RewindLibraryStream(lib, node->firstCell);
+    LibraryRecordSource src(engine, lib);
     ReportContent content;
     lastDecode_ = decodeReport(src, Encoding::Library, &content);
-    const int libError = doc.LibraryError();
-    doc.FreeLibraryDirectory(node);
-    doc.CloseLibraryFile(lib);
+    const kz::LibraryError libError = engine.lastError();
+    engine.FreeLibraryDirectory(node);
+    engine.CloseLibraryFile(lib);
     if (lastDecode_.code != 0) {
         // A short read inside the library is the library's error.
-        if (lastDecode_.code == -1 && libError != 0) {
-            doc.SetLibraryError(libError);
+        if (lastDecode_.code == -1 && libError != kz::LibraryError::None) {
+            engine.setLastError(libError);
             readError = kReadLibraryError;
         } else {
             readError = lastDecode_.code;
@@ -289,13 +293,13 @@ int CKzRepIO::LoadFromLibrary(const std::string& libraryPath, const std::string&
     return kReadOk;
 }
 
-int CKzRepIO::ReadLibraryEntryInfo(LibraryFile* lib, LibraryDirNode* list) {
-    CKzDoc& doc = *document;
-    for (LibraryDirNode* node = list; node; node = node->next) {
-        auto info = std::make_unique<LibraryEntryInfo>();
+int CKzRepIO::ReadLibraryEntryInfo(kz::LibraryFile* lib, kz::LibraryDirNode* list) {
+    kz::LibraryEngine& engine = document->Library();
+    for (kz::LibraryDirNode* node = list; node; node = node->next) {
+        auto info = std::make_unique<kz::LibraryEntryInfo>();
         node->description.clear();
-        doc.RewindLibraryStream(lib, node->firstCell);
-        LibraryRecordSource src(doc, lib);
+        engine.RewindLibraryStream(lib, node->firstCell);
+        LibraryRecordSource src(engine, lib);
         std::uint16_t type = 0, length = 0;
         Bytes data;
         if (src.header(&type, &length)) {
@@ -323,6 +327,6 @@ int CKzRepIO::ReadLibraryEntryInfo(LibraryFile* lib, LibraryDirNode* list) {
         }
         node->info = std::move(info);
     }
-    doc.SetLibraryError(0);
+    engine.setLastError(kz::LibraryError::None);
     return 0;
 }

@@ -10,8 +10,11 @@
 #include "platform/storage/compound_file.h"
 
 class CKzDoc;
+
+namespace kz {
 struct LibraryFile;
 struct LibraryDirNode;
+}  // namespace kz
 
 class CReportSummary {
 public:
@@ -51,14 +54,14 @@ public:
 
     // A library entry (library encoding). SaveToLibrary: 1 saved, 0 not (a
     // message was shown; the library keeps its old entry). LoadFromLibrary:
-    // a ReadResult; 3 leaves the library error in the document.
+    // a ReadResult; 3 leaves the error in the document's library engine.
     int SaveToLibrary(const std::string& libraryPath, const std::string& entryName);
     int LoadFromLibrary(const std::string& libraryPath, const std::string& entryName);
 
     // The library dialogs' entry information: the date of the last save and
     // the identifying text of each entry's header record, and its
     // description. 0 ok, 1 no memory (258).
-    int ReadLibraryEntryInfo(LibraryFile* lib, LibraryDirNode* list);
+    int ReadLibraryEntryInfo(kz::LibraryFile* lib, kz::LibraryDirNode* list);
 
     const std::string& LastError() const { return lastError_; }
     const kz::doc::DecodeResult& LastDecode() const { return lastDecode_; }

@@ -8,7 +8,6 @@
 
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
-#include "document/library_file.h"
 #include "document/report_codec.h"
 #include "model/composite.h"
 #include "xbase/field_entry.h"
@@ -176,23 +175,25 @@ void BM_ListLibrary1000(benchmark::State& state) {
     const auto path = scratchDir() / "list.qv5";
     fs::remove(path);
     CKzDoc doc;
-    LibraryFile* lib = doc.OpenOrCreateLibraryFile(path, kLibShareDenyWrite, nullptr, 5, 64);
+    kz::LibraryEngine& engine = doc.Library();
+    kz::LibraryFile* lib = engine.OpenOrCreateLibraryFile(path, kz::LibraryShare::DenyWrite, nullptr, 5, 64);
     for (int i = 0; i < 1000; ++i) {
-        const std::uint32_t chain = doc.NewLibraryChain(lib);
+        const std::uint32_t chain = engine.NewLibraryChain(lib);
         const std::uint8_t end[4] = {2, 0, 0, 0};
-        doc.WriteLibraryStream(lib, 4, end, false, false);
-        LibraryDirNode node;
+        engine.WriteLibraryStream(lib, 4, end, false, false);
+        kz::LibraryDirNode node;
         node.name = "Report number " + std::to_string(i);
         node.firstCell = chain;
-        doc.AddLibraryEntry(lib, &node);
+        engine.AddLibraryEntry(lib, node);
     }
-    doc.CloseLibraryFile(lib);
+    engine.CloseLibraryFile(lib);
     for (auto _ : state) {
-        LibraryFile* l = doc.OpenLibraryFile(path, kLibShareDenyWrite, kLibRead, nullptr, 64);
-        LibraryDirNode* list = doc.ReadLibraryDirectory(l);
+        kz::LibraryFile* l =
+            engine.OpenLibraryFile(path, kz::LibraryShare::DenyWrite, kz::LibraryAccess::Read, nullptr, 64);
+        kz::LibraryDirNode* list = engine.ReadLibraryDirectory(l);
         benchmark::DoNotOptimize(list);
-        doc.FreeLibraryDirectory(list);
-        doc.CloseLibraryFile(l);
+        engine.FreeLibraryDirectory(list);
+        engine.CloseLibraryFile(l);
     }
 }
 BENCHMARK(BM_ListLibrary1000)->Unit(benchmark::kMillisecond);

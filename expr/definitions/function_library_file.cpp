@@ -2,9 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "document/kz_doc.h"
-#include "document/library_file.h"
-
 namespace kz::expr {
 
 namespace {
@@ -25,7 +22,8 @@ std::filesystem::path systemUdfLibraryPath(const std::filesystem::path& folder, 
     return folder / (edition == Edition::Sql ? "syskqd.udf" : "syskz.udf");
 }
 
-FileFunctionLibrary::FileFunctionLibrary(CKzDoc& doc, std::filesystem::path path) : doc_(doc), path_(std::move(path)) {}
+FileFunctionLibrary::FileFunctionLibrary(LibraryEngine& engine, std::filesystem::path path)
+    : engine_(engine), path_(std::move(path)) {}
 
 FileFunctionLibrary::~FileFunctionLibrary() { close(); }
 
@@ -36,7 +34,8 @@ int FileFunctionLibrary::open(bool forWriting) {
         if (!std::filesystem::exists(path_, ec)) return UdfLibNotFound;
     }
     std::uint16_t format = 0;
-    lib_ = doc_.OpenLibraryFile(path_, kLibShareDenyWrite, forWriting ? kLibReadWrite : kLibRead, &format, kCellSize);
+    lib_ = engine_.OpenLibraryFile(path_, LibraryShare::DenyWrite,
+                                   forWriting ? LibraryAccess::ReadWrite : LibraryAccess::Read, &format, kCellSize);
     if (lib_) {
         if (format != 0) {
             close();
@@ -44,8 +43,8 @@ int FileFunctionLibrary::open(bool forWriting) {
         }
         return UdfLibOk;
     }
-    if (doc_.LibraryError() != kLibCannotOpen) return UdfLibOpenError;
-    switch (lastLibraryOpenReason()) {
+    if (engine_.lastError() != LibraryError::CannotOpen) return UdfLibOpenError;
+    switch (engine_.lastOpenReason()) {
     case LibraryOpenReason::AccessDenied: return UdfLibAccessDenied;
     case LibraryOpenReason::NotFound: return forWriting ? UdfLibCreateError : UdfLibNotFound;
     case LibraryOpenReason::TooManyFiles: return UdfLibOpenError;
@@ -55,7 +54,7 @@ int FileFunctionLibrary::open(bool forWriting) {
 
 void FileFunctionLibrary::close() {
     if (!lib_) return;
-    doc_.CloseLibraryFile(lib_);
+    engine_.CloseLibraryFile(lib_);
     lib_ = nullptr;
 }
 
@@ -72,32 +71,32 @@ std::uint32_t FileFunctionLibrary::lastWriteTime() {
 std::vector<std::string> FileFunctionLibrary::entryNames() {
     std::vector<std::string> names;
     if (!lib_) return names;
-    LibraryDirNode* list = doc_.ReadLibraryDirectory(lib_);
+    LibraryDirNode* list = engine_.ReadLibraryDirectory(lib_);
     for (LibraryDirNode* n = list; n; n = n->next) names.push_back(n->name);
-    doc_.FreeLibraryDirectory(list);
+    engine_.FreeLibraryDirectory(list);
     return names;
 }
 
 bool FileFunctionLibrary::readEntry(std::string_view name, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     if (!lib_) return false;
-    LibraryDirNode* node = doc_.FindLibraryEntry(lib_, name);
+    LibraryDirNode* node = engine_.FindLibraryEntry(lib_, name);
     if (!node) return false;
-    doc_.RewindLibraryStream(lib_, node->firstCell);
+    engine_.RewindLibraryStream(lib_, node->firstCell);
     delete node;
     // Records: a type byte, a 16-bit length and the data, up to type 2.
     for (;;) {
         std::uint8_t head[3];
-        if (doc_.ReadLibraryStream(lib_, 3, head)) return false;
+        if (engine_.ReadLibraryStream(lib_, 3, head) != LibraryError::None) return false;
         bytes.insert(bytes.end(), head, head + 3);
         std::size_t n = std::size_t(head[1]) | (std::size_t(head[2]) << 8);
         if (bytes.size() + n > kMaxEntryBytes) {
-            doc_.SetLibraryError(kLibBadCell);
+            engine_.setLastError(LibraryError::BadCell);
             return false;
         }
         std::size_t at = bytes.size();
         bytes.resize(at + n);
-        if (n && doc_.ReadLibraryStream(lib_, n, bytes.data() + at)) return false;
+        if (n && engine_.ReadLibraryStream(lib_, n, bytes.data() + at) != LibraryError::None) return false;
         if (head[0] == 2) return true;
     }
 }
@@ -106,28 +105,28 @@ bool FileFunctionLibrary::writeEntry(std::string_view name, const std::vector<st
     if (!lib_) return false;
     LibraryDirNode* old = nullptr;
     if (replace) {
-        old = doc_.FindLibraryEntry(lib_, name);
+        old = engine_.FindLibraryEntry(lib_, name);
         if (!old) return false;
-    } else if (LibraryDirNode* taken = doc_.FindLibraryEntry(lib_, name)) {
+    } else if (LibraryDirNode* taken = engine_.FindLibraryEntry(lib_, name)) {
         delete taken;
-        doc_.SetLibraryError(kLibNameInUse);
+        engine_.setLastError(LibraryError::NameInUse);
         return false;
     }
     // The records go into a new chain; the entry is pointed at it only when
     // it is complete, and the old chain is released last.
-    std::uint32_t chain = doc_.NewLibraryChain(lib_);
+    std::uint32_t chain = engine_.NewLibraryChain(lib_);
     if (chain == 0) {
         delete old;
         return false;
     }
-    doc_.RewindLibraryStream(lib_, chain);
+    engine_.RewindLibraryStream(lib_, chain);
     std::size_t pos = 0;
     bool ok = true;
     while (ok && pos + 3 <= bytes.size()) {
         std::size_t n = std::size_t(bytes[pos + 1]) | (std::size_t(bytes[pos + 2]) << 8);
         std::size_t size = 3 + n;
         if (pos + size > bytes.size()) size = bytes.size() - pos;
-        ok = doc_.WriteLibraryStream(lib_, size, bytes.data() + pos, true, false) == 0;
+        ok = engine_.WriteLibraryStream(lib_, size, bytes.data() + pos, true, false) == LibraryError::None;
         pos += size;
     }
     if (ok) {
@@ -136,38 +135,38 @@ bool FileFunctionLibrary::writeEntry(std::string_view name, const std::vector<st
         node.firstCell = chain;
         if (old) {
             std::uint32_t oldChain = old->firstCell;
-            ok = doc_.SetLibraryEntryStart(lib_, &node) == 0;
-            if (ok) doc_.FreeLibraryChain(lib_, oldChain);
+            ok = engine_.SetLibraryEntryStart(lib_, node) == LibraryError::None;
+            if (ok) engine_.FreeLibraryChain(lib_, oldChain);
         } else {
-            ok = doc_.AddLibraryEntry(lib_, &node) == 0;
+            ok = engine_.AddLibraryEntry(lib_, node) == LibraryError::None;
         }
     }
     delete old;
     if (!ok) {
-        int error = doc_.LibraryError();
-        doc_.FreeLibraryChain(lib_, chain);
-        doc_.SetLibraryError(error);
+        const LibraryError error = engine_.lastError();
+        engine_.FreeLibraryChain(lib_, chain);
+        engine_.setLastError(error);
     }
     return ok;
 }
 
 bool FileFunctionLibrary::deleteEntry(std::string_view name) {
     if (!lib_) return false;
-    LibraryDirNode* node = doc_.FindLibraryEntry(lib_, name);
+    LibraryDirNode* node = engine_.FindLibraryEntry(lib_, name);
     if (!node) return false;
-    bool ok = doc_.DeleteLibraryEntry(lib_, node) == 0;
+    bool ok = engine_.DeleteLibraryEntry(lib_, *node) == LibraryError::None;
     delete node;
     return ok;
 }
 
 bool FileFunctionLibrary::hasEntry(std::string_view name) {
     if (!lib_) return false;
-    LibraryDirNode* node = doc_.FindLibraryEntry(lib_, name);
+    LibraryDirNode* node = engine_.FindLibraryEntry(lib_, name);
     bool found = node != nullptr;
     delete node;
     return found;
 }
 
-std::string FileFunctionLibrary::errorText() { return doc_.GetLibraryErrorText(); }
+std::string FileFunctionLibrary::errorText() { return engine_.GetLibraryErrorText(); }
 
 }  // namespace kz::expr

@@ -9,10 +9,8 @@
 #include <string>
 
 #include "services/edition.h"
+#include "services/library_engine.h"
 #include "expr/definitions/function_library.h"
-
-class CKzDoc;
-struct LibraryFile;
 
 namespace kz::expr {
 
@@ -22,8 +20,8 @@ std::filesystem::path systemUdfLibraryPath(const std::filesystem::path& folder, 
 
 class FileFunctionLibrary : public FunctionLibrary {
 public:
-    // doc: the document whose library engine reads and writes the file.
-    FileFunctionLibrary(CKzDoc& doc, std::filesystem::path path);
+    // engine: the library engine (the document's) that reads and writes the file.
+    FileFunctionLibrary(LibraryEngine& engine, std::filesystem::path path);
     ~FileFunctionLibrary() override;
     FileFunctionLibrary(const FileFunctionLibrary&) = delete;
     FileFunctionLibrary& operator=(const FileFunctionLibrary&) = delete;
@@ -47,7 +45,7 @@ public:
     bool isOpen() const { return lib_ != nullptr; }
 
 private:
-    CKzDoc& doc_;
+    LibraryEngine& engine_;
     std::filesystem::path path_;
     LibraryFile* lib_ = nullptr;
 };

@@ -6,7 +6,6 @@
 
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
-#include "document/library_file.h"
 #include "document/report_codec.h"
 #include "platform/storage/compound_file.h"
 #include "tests/support/test_support.h"
@@ -101,13 +100,15 @@ TEST(DamagedInput, LibraryFiles) {
         kz::test::writeFile(dir / "bad.qv5", std::string(bad.begin(), bad.end()));
         CKzDoc reader;
         reader.OpenLibraryReport(dir / "bad.qv5", "A");
-        LibraryFile* lib = reader.OpenLibraryFile(dir / "bad.qv5", kLibShareDenyWrite, kLibReadWrite, nullptr, 512);
+        kz::LibraryEngine& engine = reader.Library();
+        kz::LibraryFile* lib = engine.OpenLibraryFile(dir / "bad.qv5", kz::LibraryShare::DenyWrite,
+                                                      kz::LibraryAccess::ReadWrite, nullptr, 512);
         if (!lib) continue;
-        LibraryDirNode node;
+        kz::LibraryDirNode node;
         node.name = "B";
-        reader.DeleteLibraryEntry(lib, &node);
-        reader.FreeLibraryDirectory(reader.ReadLibraryDirectory(lib));
-        reader.CloseLibraryFile(lib);
+        engine.DeleteLibraryEntry(lib, node);
+        engine.FreeLibraryDirectory(engine.ReadLibraryDirectory(lib));
+        engine.CloseLibraryFile(lib);
     }
     kz::setMessageHandler(old);
 }

@@ -2,7 +2,6 @@
 
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
-#include "document/library_file.h"
 #include "document/report_codec.h"
 #include "document/repio.h"
 #include "platform/storage/compound_file.h"
@@ -226,9 +225,11 @@ TEST_F(ReportFiles, LibraryEntryInformation) {
     ASSERT_EQ(doc.SaveLibraryReport(dir / "l.qv5", "With"), 1);
     doc.RepIO()->summary.comments.clear();
     ASSERT_EQ(doc.SaveLibraryReport(dir / "l.qv5", "Without"), 1);
-    LibraryFile* lib = doc.OpenLibraryFile(dir / "l.qv5", 1, 0, nullptr, 512);
+    kz::LibraryEngine& engine = doc.Library();
+    kz::LibraryFile* lib =
+        engine.OpenLibraryFile(dir / "l.qv5", kz::LibraryShare::DenyWrite, kz::LibraryAccess::Read, nullptr, 512);
     ASSERT_NE(lib, nullptr);
-    LibraryDirNode* list = doc.ReadLibraryDirectory(lib);
+    kz::LibraryDirNode* list = engine.ReadLibraryDirectory(lib);
     ASSERT_EQ(doc.RepIO()->ReadLibraryEntryInfo(lib, list), 0);
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->next, nullptr);
@@ -236,8 +237,8 @@ TEST_F(ReportFiles, LibraryEntryInformation) {
     EXPECT_GE(list->info->year, 2024);
     EXPECT_EQ(list->info->ident, "Windows");
     EXPECT_EQ(list->next->description, "");
-    doc.FreeLibraryDirectory(list);
-    doc.CloseLibraryFile(lib);
+    engine.FreeLibraryDirectory(list);
+    engine.CloseLibraryFile(lib);
 }
 
 TEST_F(ReportFiles, HardBlanksAndUnknownRecordsOnLoad) {

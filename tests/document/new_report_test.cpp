@@ -4,7 +4,6 @@
 
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
-#include "document/library_file.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 
@@ -80,18 +79,20 @@ TEST(NewReport, ReportLibrariesByFormat) {
         return kz::kIdOk;
     });
     CKzDoc doc;
-    doc.CloseLibraryFile(doc.OpenOrCreateLibraryFile(dir / "new.qv5", kLibShareDenyWrite, nullptr, 5, 512));
-    doc.CloseLibraryFile(doc.OpenOrCreateLibraryFile(dir / "old.qv5", kLibShareDenyWrite, nullptr, 0, 512));
-    doc.CloseLibraryFile(doc.OpenOrCreateLibraryFile(dir / "udf.qv5", kLibShareDenyWrite, nullptr, 7, 512));
+    kz::LibraryEngine& engine = doc.Library();
+    const auto deny = kz::LibraryShare::DenyWrite;
+    engine.CloseLibraryFile(engine.OpenOrCreateLibraryFile(dir / "new.qv5", deny, nullptr, 5, 512));
+    engine.CloseLibraryFile(engine.OpenOrCreateLibraryFile(dir / "old.qv5", deny, nullptr, 0, 512));
+    engine.CloseLibraryFile(engine.OpenOrCreateLibraryFile(dir / "udf.qv5", deny, nullptr, 7, 512));
     bool oldFormat = true;
-    LibraryFile* lib = doc.OpenReportLibrary(dir / "new.qv5", 1, &oldFormat);
+    kz::LibraryFile* lib = doc.OpenReportLibrary(dir / "new.qv5", 1, &oldFormat);
     ASSERT_NE(lib, nullptr);
     EXPECT_FALSE(oldFormat);
-    doc.CloseLibraryFile(lib);
+    engine.CloseLibraryFile(lib);
     lib = doc.OpenReportLibrary(dir / "old.qv5", 0, &oldFormat);  // the previous format: reading only
     ASSERT_NE(lib, nullptr);
     EXPECT_TRUE(oldFormat);
-    doc.CloseLibraryFile(lib);
+    engine.CloseLibraryFile(lib);
     EXPECT_EQ(doc.OpenReportLibrary(dir / "old.qv5", 1, &oldFormat), nullptr);
     EXPECT_EQ(doc.OpenReportLibrary(dir / "udf.qv5", 0, &oldFormat), nullptr);
     EXPECT_TRUE(messages.empty());  // refused without a message

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "document/kz_doc.h"
-#include "document/library_file.h"
+#include "services/library_engine.h"
 #include "eval_fixture.h"
 #include "library_fixture.h"
 #include "expr/run/interpreter_model.h"
@@ -21,9 +20,9 @@ using test::runNumber;
 
 TEST(FunctionLibraryFile, WrittenAndLoadedByAnotherModel) {
     kz::test::TempDir dir;
-    CKzDoc doc;
-    FileFunctionLibrary user(doc, userUdfLibraryPath(dir.path(), Edition::Xbase));
-    FileFunctionLibrary system(doc, systemUdfLibraryPath(dir.path(), Edition::Xbase));
+    LibraryEngine engine;
+    FileFunctionLibrary user(engine, userUdfLibraryPath(dir.path(), Edition::Xbase));
+    FileFunctionLibrary system(engine, systemUdfLibraryPath(dir.path(), Edition::Xbase));
     EXPECT_EQ(user.path().filename(), "kz.udf");
     EXPECT_EQ(systemUdfLibraryPath(dir.path(), Edition::Sql).filename(), "syskqd.udf");
 
@@ -65,13 +64,14 @@ TEST(FunctionLibraryFile, WrittenAndLoadedByAnotherModel) {
 
 TEST(FunctionLibraryFile, ForeignAndDamagedFiles) {
     kz::test::TempDir dir;
-    CKzDoc doc;
+    LibraryEngine engine;
     // A report library (format word 5) is not a function library.
     std::uint16_t format = 5;
-    LibraryFile* other = doc.OpenLibraryFile(dir / "kz.udf", kLibShareExclusive, kLibReadWrite, &format, 32);
+    LibraryFile* other =
+        engine.OpenLibraryFile(dir / "kz.udf", LibraryShare::Exclusive, LibraryAccess::ReadWrite, &format, 32);
     ASSERT_NE(other, nullptr);
-    doc.CloseLibraryFile(other);
-    FileFunctionLibrary user(doc, dir / "kz.udf");
+    engine.CloseLibraryFile(other);
+    FileFunctionLibrary user(engine, dir / "kz.udf");
     EXPECT_EQ(user.open(false), UdfLibInvalid);
     test::EvalModel m;
     UdfLibraryManager mgr;
@@ -79,11 +79,11 @@ TEST(FunctionLibraryFile, ForeignAndDamagedFiles) {
 
     // Bytes that are no library at all.
     kz::test::writeFile(dir / "bad.udf", std::string(600, '\x7f'));
-    FileFunctionLibrary bad(doc, dir / "bad.udf");
+    FileFunctionLibrary bad(engine, dir / "bad.udf");
     EXPECT_EQ(bad.open(false), UdfLibOpenError);
     EXPECT_EQ(bad.open(true), UdfLibOpenError);
 
-    FileFunctionLibrary missing(doc, dir / "none" / "kz.udf");
+    FileFunctionLibrary missing(engine, dir / "none" / "kz.udf");
     EXPECT_EQ(missing.open(false), UdfLibNotFound);
     EXPECT_NE(missing.open(true), UdfLibOk);
     EXPECT_EQ(missing.lastWriteTime(), 0u);
