@@ -6,7 +6,8 @@
 #include "services/doc_settings.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz {
 
@@ -46,6 +47,7 @@ void applyEngineSettings(CKzComposite& model, const DocSettings& s) {
 }
 
 void connectRecordModel(CKzDoc& doc, CKzComposite& model) {
+    XbaseTables::attach(model);
     CKzDoc* d = &doc;
     model.host.setMasterTablePath = [d](const std::string& path) { d->paths.set(kPathMasterTable, path); };
 }

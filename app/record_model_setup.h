@@ -2,7 +2,7 @@
 // The record model of the one document: made with the document at start-up
 // and given the settings the data engine reads, once the settings file has
 // been read.
-#include "xbase/engine_settings.h"
+#include "model/engine_settings.h"
 
 class CKzDoc;
 
@@ -21,8 +21,9 @@ EngineSettings engineSettingsFrom(const DocSettings& settings);
 // comparison tolerances.
 void applyEngineSettings(CKzComposite& model, const DocSettings& settings);
 
-// Connects the record model to its document: the master table's path goes
-// into the document's path slot 0 when the table is opened.
+// Connects the record model to its document and to its tables: the
+// model reads them with the xBase data engine, and the master table's path
+// goes into the document's path slot 0 when the table is opened.
 void connectRecordModel(CKzDoc& doc, CKzComposite& model);
 
 }  // namespace kz

@@ -43,7 +43,7 @@ int CKzDoc::NewReport(int mode, const std::string& masterPath) {
         if (!masterPath.empty()) {
             std::string path = masterPath;
             int slot = -1;
-            const int code = recordModel_->mfopen(path, slot, true, nullptr);
+            const int code = recordModel_->source().openTable(path, slot, true, nullptr);
             if (code != 0) {
                 MessageDialog(kz::kMsgError,
                               kz::formatMessage("%s: %s", {std::string_view(masterPath),

@@ -4,7 +4,7 @@
 
 #include "document/kz_doc.h"
 #include "model/composite.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 namespace kz::doc {
 

@@ -10,7 +10,7 @@
 #include "expr/definitions/field_definition.h"
 #include "expr/compile/sizing.h"
 #include "model/composite.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 using namespace kz::doc;
 

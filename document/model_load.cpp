@@ -12,10 +12,9 @@
 #include "expr/definitions/field_definition.h"
 #include "expr/definitions/field_dictionary.h"
 #include "model/composite.h"
-#include "xbase/field_entry.h"
-#include "xbase/engine_errors.h"
-#include "xbase/index/index_types.h"
-#include "xbase/table_slot.h"
+#include "model/field_entry.h"
+#include "model/engine_errors.h"
+#include "model/table_slot.h"
 #include "services/units.h"
 #include "platform/codepage/codepage.h"
 #include <algorithm>
@@ -90,7 +89,7 @@ public:
         int code = 0;
         for (auto path : candidates) {
             int slot = -1;
-            code = model.mfopen(path, slot, true, c.alias.empty() ? nullptr : c.alias.c_str());
+            code = model.source().openTable(path, slot, true, c.alias.empty() ? nullptr : c.alias.c_str());
             if (code == 0) {
                 storedTables[0] = slot;
                 return true;
@@ -212,15 +211,15 @@ public:
             if (!std::filesystem::is_regular_file(path, ec)) continue;
             master->indexPath = path;
             master->tagName = tag;
-            model.ReopenIndexes();
-            if (master->index) break;
+            model.source().reopenIndexes();
+            if (model.source().hasIndex(0)) break;
         }
-        if (!master->index) {
+        if (!model.source().hasIndex(0)) {
             master->indexPath.clear();
             master->tagName.clear();
             return tableMessage(c.index.path, kz::kEngCannotOpenIndex);
         }
-        const char open = master->index->typeLetter();
+        const char open = model.source().indexKeyType(0);
         if (c.index.keyType != 0 && open != static_cast<char>(c.index.keyType)) {
             doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrIndexDiscrepancy));
             c.scope = Scope{};
@@ -257,7 +256,7 @@ public:
         int code = 0;
         for (auto path : candidatesOf(t.path)) {
             slot = -1;
-            code = model.mfopen(path, slot, true, t.alias.empty() ? nullptr : t.alias.c_str());
+            code = model.source().openTable(path, slot, true, t.alias.empty() ? nullptr : t.alias.c_str());
             if (code == 0) break;
             if (kz::CKzComposite::IsUnrecoverableOpenError(code)) return tableMessage(t.path, code);
         }

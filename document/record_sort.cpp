@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/files/file_ops.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 namespace kz::doc {
 

@@ -13,7 +13,7 @@
 #include "expr/definitions/field_dictionary.h"
 #include "expr/compile/sizing.h"
 #include "model/composite.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 #include "platform/codepage/codepage.h"
 
 namespace kz::doc {

@@ -1,19 +1,23 @@
 #include "model/composite.h"
 
 #include "services/space_dot.h"
-#include "xbase/index/index_engine.h"
 
 namespace kz {
 
 CKzComposite::CKzComposite() : CKzComposite(EngineSettings{}) {}
 
-CKzComposite::CKzComposite(const EngineSettings& s) : settings(s) {
-    indexEngine = std::make_unique<IndexEngine>();
+CKzComposite::CKzComposite(const EngineSettings& s) : settings(s), source_(std::make_unique<TableSource>()) {
     maxOpenFiles = settings.openFileLimit();
     floatTolerance = settings.floatCompTolerance;
 }
 
 CKzComposite::~CKzComposite() { ResetModel(); }
+
+void CKzComposite::setSource(std::unique_ptr<TableSource> source) {
+    for (int i = 0; i < kMaxTables; ++i)
+        if (tables[i]) FreeTableSlot(i);
+    source_ = source ? std::move(source) : std::make_unique<TableSource>();
+}
 
 std::size_t CKzComposite::TrimmedLength(const char* text) const {
     return spacedot::trimmedLength(text, static_cast<unsigned char>(spaceDotChar));
@@ -42,13 +46,11 @@ void CKzComposite::ClearTableState() {
     orderHead = orderTail = nullptr;
     for (auto& t : tables) t.reset();
     tableCount = 0;
-    openFileCount = 0;
+    source_->clearTables();
     host.onFieldDeleted = nullptr;
     recordCallback = nullptr;
     preTotalsChanged = 1;
-    useCounter = 1;
     scopeLowField = scopeHighField = -1;
-    openFlags = 0x40;
     firstNewField = nullptr;
     if (exprHooks.freeScopeTexts) exprHooks.freeScopeTexts(*this);
 }

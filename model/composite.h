@@ -1,9 +1,9 @@
 #pragma once
 // The record model of a report: the open tables, the field list, the
 // engine's state during a pass and the settings the engine reads. One per
-// document; emptied and refilled between reports, never re-created. Its
-// methods live with the subsystems that own them (data engine, expression
-// language, query and sort code).
+// document; emptied and refilled between reports, never re-created. The
+// tables are read through its table source (the xBase data engine, later
+// the SQL edition); the expression language hangs its own state on it.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,16 +13,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "xbase/data_services.h"
-#include "xbase/engine_errors.h"
-#include "xbase/engine_settings.h"
-#include "xbase/field_entry.h"
-#include "xbase/memo_header.h"
-#include "xbase/table_slot.h"
+#include "model/data_services.h"
+#include "model/engine_errors.h"
+#include "model/engine_settings.h"
+#include "model/field_entry.h"
+#include "model/memo_header.h"
+#include "model/table_slot.h"
+#include "model/table_source.h"
+#include "platform/files/xb_file.h"
 
 namespace kz {
-
-class IndexEngine;
 
 inline constexpr int kMaxTables = 100;
 
@@ -107,10 +107,7 @@ public:
     // File name (no folder) of the table whose last open failed; names the
     // table in the memo-file message.
     std::string failedOpenName;
-    std::int32_t openFileCount = 0;
     std::int32_t maxOpenFiles = 39;  // settings.openFileLimit()
-    std::uint32_t openFlags = 0x40;  // read, share deny none
-    std::uint32_t useCounter = 1;    // running use stamp of files
     std::uint32_t evalMask = 0x9000;
     std::int32_t keepAllPrevious = 0;
     std::int32_t settingEmpty = 0;
@@ -127,8 +124,12 @@ public:
     // The viewer states a run error's link context in one line.
     bool viewerMessages = false;
 
-    // ---- index files (every slot's index handle lives in this engine)
-    std::unique_ptr<IndexEngine> indexEngine;
+    // ---- where the tables are read from
+    // The model's table source; a model without one opens no table.
+    TableSource& source() const { return *source_; }
+    // Puts in the source, once, when the model is made (tables open so far
+    // are closed first).
+    void setSource(std::unique_ptr<TableSource> source);
 
     // ---- tables
     std::array<std::unique_ptr<TableSlot>, kMaxTables> tables;
@@ -237,34 +238,17 @@ public:
 
     // ================= tables
     int AddTableSlot();
+    // Closes the slot's files (through the source) and frees it.
     void FreeTableSlot(int slot);
     TableSlot* Slot(int slot) const { return slot >= 0 && slot < kMaxTables ? tables[slot].get() : nullptr; }
     int SlotIndex(const TableSlot* slot) const;
-    // Opens a table into a new slot (newSlot) or reopens the given slot.
-    // Answers 0 or an engine code; on success slotIndex gets the slot.
-    int mfopen(std::string& path, int& slotIndex, bool newSlot, const char* alias);
-    void CloseTableFiles(bool freeSlot);
-    int ReopenDataFile(TableSlot& slot);
-    int ReopenMemoFile(TableSlot& slot);
-    int CloseMostRecentFile();
-    int ReleaseFileHandles(int count);
-    void ReopenIndexes();
-    // Opens an index and tag for a moment to read its key expression.
-    int GetIndexKeyExpression(std::string& keyText, const std::string& indexPath, const std::string& tagName);
-    // Closes a slot's index (one open file fewer).
-    void CloseSlotIndex(TableSlot& slot);
     static void ReplaceFileExtension(std::string& path, std::string_view extension);
-    static bool FileWithExtensionExists(const std::string& path, std::string_view extension);
     void MakeDefaultAlias(const std::string& path, std::string& alias) const;
     static void MakeAliasIdentifier(std::string& text);
-    // 0x30 and the later forms 0x31 (autoincrement) and 0x32 (varchar, varbinary).
-    static bool IsVisualFoxProTable(std::uint8_t versionByte) { return versionByte >= 0x30 && versionByte <= 0x32; }
     static std::string GetBaseFileName(const std::string& path);
-    std::string MemoPathOf(const TableSlot& slot) const;
 
     // ================= record decoding
-    // Decodes every eligible field of the slot's current record.
-    void lmfrdflds(TableSlot& slot);
+    // Empties an eligible entry's current value (no record, or a null value).
     void ClearFieldValue(FieldEntry& entry);
     static bool IsInvalidNumberText(const char* text);
     void KeepPreviousTableValues(int slotIndex);
@@ -273,11 +257,6 @@ public:
     static int JulianDateToKey(double julian, char out[9]);
     static void DateTimeToJulianDate(std::int32_t day, double micros, double& out);
     static void JulianDateToDateTime(double julian, std::int32_t& day, double& micros);
-    // The bytes of record `number` of a slot (through its read-ahead), or
-    // null after setting lastError to 3079. Valid until the next call.
-    const std::uint8_t* RecordBytes(TableSlot& slot, std::uint32_t number);
-    // Whether record `number` carries the deletion mark.
-    bool IsRecordDeleted(TableSlot& slot, std::uint32_t number);
 
     // ================= value buffers and record access
     int PrepareRecordAccess(int rewind);
@@ -336,15 +315,10 @@ public:
     void ResetModel();
 
 private:
-    int openFailure(int code, bool newSlot);
-    int readHeaderAndFields(TableSlot& slot, int slotIndex);
-    int openMemoFile(TableSlot& slot);
-    void decodeMemoPointer(TableSlot& slot, FieldEntry& entry, const std::uint8_t* bytes, std::uint32_t length);
-    std::vector<std::uint8_t> fieldWork_;
+    std::unique_ptr<TableSource> source_;
     // Positions of the entries while a pass holds the index array (the
     // list does not change then); empty otherwise.
     std::unordered_map<const FieldEntry*, std::int32_t> fieldIndexOf_;
-    std::size_t fieldsBeforeOpen_ = 0;
 };
 
 }  // namespace kz

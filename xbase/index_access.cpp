@@ -1,8 +1,7 @@
 // The record model's side of index files: closing and reopening them for
 // the open-file budget, and reading a key expression for the dialogs.
-#include "model/composite.h"
-#include "xbase/index/index_engine.h"
 #include "xbase/index/index_types.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz {
 
@@ -14,48 +13,50 @@ bool hasIndexPath(const TableSlot& t) {
 
 }  // namespace
 
-void CKzComposite::CloseSlotIndex(TableSlot& slot) {
-    if (!slot.index) return;
-    slot.closedIndexKeyType = slot.index->typeLetter();
-    indexEngine->CloseIndexFile(slot.index);
-    slot.index = nullptr;
-    --openFileCount;
+void XbaseTables::CloseSlotIndex(TableSlot& slot) {
+    XbaseTableFiles& f = files(slot);
+    if (!f.index) return;
+    f.closedIndexKeyType = f.index->typeLetter();
+    indexEngine_.CloseIndexFile(f.index);
+    f.index = nullptr;
+    --openFileCount_;
 }
 
-void CKzComposite::ReopenIndexes() {
+void XbaseTables::ReopenIndexes() {
     for (int i = 0; i < kMaxTables; ++i) {
-        TableSlot* t = tables[i].get();
-        if (!t || t->index || !hasIndexPath(*t)) continue;
-        if (openFileCount >= maxOpenFiles && CloseMostRecentFile() != 0) return;
+        TableSlot* t = model_.Slot(i);
+        XbaseTableFiles& f = files_[static_cast<std::size_t>(i)];
+        if (!t || f.index || !hasIndexPath(*t)) continue;
+        if (openFileCount_ >= model_.maxOpenFiles && CloseMostRecentFile() != 0) return;
         IndexHandle* h = nullptr;
-        if (indexEngine->OpenIndexFile(t->indexPath, h, t->tagName) != 0 || !h) continue;
-        t->index = h;
-        ++openFileCount;
+        if (indexEngine_.OpenIndexFile(t->indexPath, h, t->tagName) != 0 || !h) continue;
+        f.index = h;
+        ++openFileCount_;
         if (i > 0 && (t->state & kStFoxIndex)) {
-            const FieldEntry* link = GetFieldEntry(t->linkField);
+            const FieldEntry* link = model_.GetFieldEntry(t->linkField);
             bool numeric = link && (link->fieldFlags & (kFfNumeric | kFfDate | kFfDateTime));
             IndexEngine::SetKeyTypeLetter(h, numeric ? 'N' : 'C');
-        } else if (i == 0 && t->closedIndexKeyType != 0) {
+        } else if (i == 0 && f.closedIndexKeyType != 0) {
             // The master index keeps the key type it had before it was closed.
-            IndexEngine::SetKeyTypeLetter(h, t->closedIndexKeyType == 'A' ? 'D' : t->closedIndexKeyType);
+            IndexEngine::SetKeyTypeLetter(h, f.closedIndexKeyType == 'A' ? 'D' : f.closedIndexKeyType);
         }
     }
 }
 
-int CKzComposite::GetIndexKeyExpression(std::string& keyText, const std::string& indexPath,
-                                        const std::string& tagName) {
+int XbaseTables::GetIndexKeyExpression(std::string& keyText, const std::string& indexPath, const std::string& tagName) {
     int open = 0;
     TableSlot* lowest = nullptr;
-    for (auto& t : tables) {
-        if (!t || !t->index) continue;
-        if (!lowest) lowest = t.get();
+    for (int i = 0; i < kMaxTables; ++i) {
+        TableSlot* t = model_.Slot(i);
+        if (!t || !files_[static_cast<std::size_t>(i)].index) continue;
+        if (!lowest) lowest = t;
         ++open;
     }
     if (open >= 10 && lowest) CloseSlotIndex(*lowest);
 
     IndexHandle* h = nullptr;
-    if (indexEngine->OpenIndexFile(indexPath, h, tagName) != 0 || !h) {
-        switch (indexEngine->indexError) {
+    if (indexEngine_.OpenIndexFile(indexPath, h, tagName) != 0 || !h) {
+        switch (indexEngine_.indexError) {
         case kIndexNoMemory: return kEngNoMemory;
         case kIndexReadError: return kEngCannotReadIndex;
         case kIndexInvalid: return kEngInvalidIndex;
@@ -64,12 +65,12 @@ int CKzComposite::GetIndexKeyExpression(std::string& keyText, const std::string&
         }
     }
     IndexKeyInfo info;
-    if (indexEngine->ReadIndexKeyInfo(h, info) != 0) {
-        int code = indexEngine->indexError == kIndexNoMemory ? kEngNoMemory : kEngCannotReadIndex;
-        indexEngine->CloseIndexFile(h);
+    if (indexEngine_.ReadIndexKeyInfo(h, info) != 0) {
+        int code = indexEngine_.indexError == kIndexNoMemory ? kEngNoMemory : kEngCannotReadIndex;
+        indexEngine_.CloseIndexFile(h);
         return code;
     }
-    indexEngine->CloseIndexFile(h);
+    indexEngine_.CloseIndexFile(h);
     keyText = info.expression;
     while (!keyText.empty() && keyText.back() == ' ') keyText.pop_back();
     ReopenIndexes();

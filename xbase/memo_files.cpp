@@ -4,18 +4,18 @@
 #include <charconv>
 #include <cstring>
 
-#include "model/composite.h"
 #include "xbase/file_names.h"
 #include "xbase/index/index_bytes.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz {
 
 using index_bytes::le32;
 
-int CKzComposite::openMemoFile(TableSlot& slot) {
-    std::uint8_t v = slot.versionByte;
+int XbaseTables::openMemoFile(TableSlot& slot, XbaseTableFiles& f) {
+    std::uint8_t v = f.versionByte;
     std::uint32_t kind = 0;
-    if (v == 0xF5 || slot.visualFoxPro) {
+    if (v == 0xF5 || f.visualFoxPro) {
         kind = kSfMemoFpt;
     } else {
         switch (v & 0x8F) {
@@ -33,53 +33,53 @@ int CKzComposite::openMemoFile(TableSlot& slot) {
             // Level-7 tables keep their memos in dBASE IV-style files, whose
             // block size is in the header.
             else
-                kind = slot.level7 ? static_cast<std::uint32_t>(kSfMemoDbt4) : 0u;
+                kind = f.level7 ? static_cast<std::uint32_t>(kSfMemoDbt4) : 0u;
         }
     }
     slot.fileFlags = (slot.fileFlags & ~static_cast<std::uint32_t>(kSfMemoKindMask)) | kind;
 
-    if (openFileCount >= maxOpenFiles && CloseMostRecentFile() != 0) return kEngNoFileHandles;
-    if (!slot.memoFile.openRead(MemoPathOf(slot))) {
-        if (kind == kSfMemoDbv || slot.visualFoxPro) return kEngCannotOpenMemo;
+    if (openFileCount_ >= model_.maxOpenFiles && CloseMostRecentFile() != 0) return kEngNoFileHandles;
+    if (!f.memoFile.openRead(MemoPathOf(slot))) {
+        if (kind == kSfMemoDbv || f.visualFoxPro) return kEngCannotOpenMemo;
         if (kind == kSfMemoFpt) return kEngCannotOpenMemo;
         std::uint32_t saved = slot.fileFlags;
         slot.fileFlags = (slot.fileFlags & ~static_cast<std::uint32_t>(kSfMemoKindMask)) | kSfMemoFpt;
-        if (!slot.memoFile.openRead(MemoPathOf(slot))) {
+        if (!f.memoFile.openRead(MemoPathOf(slot))) {
             slot.fileFlags = saved;
             return kEngCannotOpenMemo;
         }
     }
-    ++openFileCount;
-    slot.memoUseStamp = useCounter++;
-    slot.memoFileLength = slot.memoFile.length();
+    ++openFileCount_;
+    f.memoUseStamp = useCounter_++;
+    f.memoFileLength = f.memoFile.length();
 
     std::uint8_t b[2] = {0, 0};
     auto readAt = [&](std::int64_t off, std::size_t n) {
-        return slot.memoFile.seek(off) && zread(slot.memoFile, b, n) == static_cast<std::int64_t>(n);
+        return f.memoFile.seek(off) && zread(f.memoFile, b, n) == static_cast<std::int64_t>(n);
     };
     if (slot.fileFlags & kSfMemoFpt) {
         if (!readAt(6, 2)) return kEngCannotOpenMemo;
-        slot.memoBlockSize = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
+        f.memoBlockSize = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
         // A block size of 0 means memos allocated byte by byte.
-        if (slot.memoBlockSize == 0) slot.memoBlockSize = 1;
+        if (f.memoBlockSize == 0) f.memoBlockSize = 1;
     } else if (slot.fileFlags & kSfMemoDbt4) {
         if (!readAt(20, 2)) return kEngCannotOpenMemo;
-        slot.memoBlockSize = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-        if (slot.memoBlockSize == 0) slot.memoBlockSize = 512;
+        f.memoBlockSize = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        if (f.memoBlockSize == 0) f.memoBlockSize = 512;
     } else if (slot.fileFlags & kSfMemoSmt) {
         if (!readAt(4, 2)) return kEngCannotOpenMemo;
-        slot.memoBlockSize = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        f.memoBlockSize = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
     } else if (slot.fileFlags & kSfMemoDbv) {
         if (!readAt(0, 1) || b[0] != 0xDC) return kEngCannotOpenMemo;
-        slot.memoBlockSize = 0;
+        f.memoBlockSize = 0;
     } else {
-        slot.memoBlockSize = 512;
+        f.memoBlockSize = 512;
     }
     return 0;
 }
 
-void CKzComposite::decodeMemoPointer(TableSlot& slot, FieldEntry& entry, const std::uint8_t* bytes,
-                                     std::uint32_t length) {
+void XbaseTables::decodeMemoPointer(TableSlot& slot, XbaseTableFiles& f, FieldEntry& entry, const std::uint8_t* bytes,
+                                    std::uint32_t length) {
     std::uint8_t* text = entry.value;
     if (!text) return;
     MemoValueHeader* h = memoHeaderOf(text);
@@ -96,7 +96,7 @@ void CKzComposite::decodeMemoPointer(TableSlot& slot, FieldEntry& entry, const s
             readOffset = 0;
             memoEnd = 0;
         } else {
-            readOffset = static_cast<std::int64_t>(le32(bytes + 6)) * slot.memoBlockSize;
+            readOffset = static_cast<std::int64_t>(le32(bytes + 6)) * f.memoBlockSize;
             memoEnd = le32(bytes + 2);
         }
     } else if (slot.fileFlags & kSfMemoDbv) {
@@ -121,26 +121,26 @@ void CKzComposite::decodeMemoPointer(TableSlot& slot, FieldEntry& entry, const s
             auto r = std::from_chars(first, last, n);
             block = r.ec == std::errc() ? n : 0;
         }
-        readOffset = static_cast<std::int64_t>(block) * slot.memoBlockSize;
+        readOffset = static_cast<std::int64_t>(block) * f.memoBlockSize;
         memoEnd = -1;
     }
 
     // A pointer outside the memo file is damage, not a memo: report it and
     // leave the field empty rather than read beyond the file.
-    if (readOffset != 0 && slot.memoFileLength >= 0) {
+    if (readOffset != 0 && f.memoFileLength >= 0) {
         auto isOutside = [&] {
-            return readOffset >= slot.memoFileLength || (memoEnd > 0 && readOffset + memoEnd > slot.memoFileLength);
+            return readOffset >= f.memoFileLength || (memoEnd > 0 && readOffset + memoEnd > f.memoFileLength);
         };
         bool outside = isOutside();
         // Another program may have added memos since the file was opened:
         // look at its length again before calling the pointer damaged.
-        if (outside && slot.memoFile.isOpen()) {
-            slot.memoFileLength = slot.memoFile.length();
-            outside = slot.memoFileLength >= 0 && isOutside();
+        if (outside && f.memoFile.isOpen()) {
+            f.memoFileLength = f.memoFile.length();
+            outside = f.memoFileLength >= 0 && isOutside();
         }
         if (outside) {
-            if (lastError == 0) lastError = kEngMemoReadError;
-            errorTable = &slot;
+            if (model_.lastError == 0) model_.lastError = kEngMemoReadError;
+            model_.errorTable = &slot;
             readOffset = 0;
             memoEnd = 0;
         }
@@ -150,7 +150,7 @@ void CKzComposite::decodeMemoPointer(TableSlot& slot, FieldEntry& entry, const s
     h->memoEnd = memoEnd;
     h->mergeField = nullptr;
     h->memoFlags = 0;
-    if (recordsRead == 0 || h->memoStart != readOffset) h->memoFlags |= kMemoMustRead;
+    if (model_.recordsRead == 0 || h->memoStart != readOffset) h->memoFlags |= kMemoMustRead;
     h->memoStart = readOffset;
 }
 

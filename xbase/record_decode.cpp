@@ -6,10 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "services/calendar.h"
-#include "model/composite.h"
+#include "model/number_text.h"
 #include "platform/codepage/codepage.h"
+#include "services/calendar.h"
 #include "xbase/index/index_bytes.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz {
 
@@ -82,55 +83,39 @@ inline void copyField(std::uint8_t* to, const std::uint8_t* from, std::size_t n)
     }
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// The rule of IsInvalidNumberText over a run of characters.
-bool invalidNumber(const char* p, const char* end) {
-    while (p < end && isSpace(*p)) ++p;
-    bool digit = false, dot = false, sign = false;
-    for (; p < end; ++p) {
-        char c = *p;
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c == '.' && !dot)
-            dot = true;
-        else if ((c == '+' || c == '-') && !sign && !digit && !dot)
-            sign = true;
-        else
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-const std::uint8_t* CKzComposite::RecordBytes(TableSlot& slot, std::uint32_t number) {
-    RecordBlockCache& c = slot.readAhead;
+const std::uint8_t* XbaseTables::RecordBytes(TableSlot& slot, std::uint32_t number) {
+    return recordBytes(slot, files(slot), number);
+}
+
+const std::uint8_t* XbaseTables::recordBytes(TableSlot& slot, XbaseTableFiles& f, std::uint32_t number) {
+    RecordBlockCache& c = f.readAhead;
     const std::uint32_t len = slot.recordLength;
     if (number == 0 || len == 0) return nullptr;
     if (c.firstRecord != 0 && number >= c.firstRecord && number < c.firstRecord + c.recordsHeld) {
-        slot.lastRecordRead = number;
+        f.lastRecordRead = number;
         return c.bytes.data() + static_cast<std::size_t>(number - c.firstRecord) * len;
     }
-    if (!slot.dataFile.isOpen() && ReopenDataFile(slot) != 0) return nullptr;
+    if (!f.dataFile.isOpen() && ReopenDataFile(slot) != 0) return nullptr;
     // A scan reads ahead a block of records; a look-up reads one record.
-    bool sequential = slot.lastRecordRead != 0 && number == slot.lastRecordRead + 1;
+    bool sequential = f.lastRecordRead != 0 && number == f.lastRecordRead + 1;
     std::uint32_t want = sequential ? std::max<std::uint32_t>(1, kReadAheadBytes / len) : 1;
     if (slot.recordCount >= number) want = std::min(want, slot.recordCount - number + 1);
     std::size_t bytes = static_cast<std::size_t>(want) * len;
     if (c.bytes.size() < bytes) c.bytes.resize(bytes);
     c.clear();
-    std::int64_t pos = static_cast<std::int64_t>(number - 1) * len + slot.headerLength;
-    std::int64_t got = slot.dataFile.seek(pos) ? zread(slot.dataFile, c.bytes.data(), bytes) : -1;
-    slot.dataUseStamp = useCounter++;
-    slot.lastRecordRead = number;
+    std::int64_t pos = static_cast<std::int64_t>(number - 1) * len + f.headerLength;
+    std::int64_t got = f.dataFile.seek(pos) ? zread(f.dataFile, c.bytes.data(), bytes) : -1;
+    f.dataUseStamp = useCounter_++;
+    f.lastRecordRead = number;
     if (got < static_cast<std::int64_t>(len)) {
         // A record cut short by the end of the file (or a failed read): what
         // arrived is kept, the rest reads as blanks, and the error is noted.
         std::size_t have = got > 0 ? static_cast<std::size_t>(got) : 0;
         std::memset(c.bytes.data() + have, ' ', len - have);
-        if (lastError == 0) lastError = kEngTableReadError;
-        errorTable = &slot;
+        if (model_.lastError == 0) model_.lastError = kEngTableReadError;
+        model_.errorTable = &slot;
         return c.bytes.data();
     }
     c.firstRecord = number;
@@ -138,141 +123,32 @@ const std::uint8_t* CKzComposite::RecordBytes(TableSlot& slot, std::uint32_t num
     return c.bytes.data();
 }
 
-bool CKzComposite::IsRecordDeleted(TableSlot& slot, std::uint32_t number) {
+bool XbaseTables::IsRecordDeleted(TableSlot& slot, std::uint32_t number) {
     const std::uint8_t* r = RecordBytes(slot, number);
     return r && r[0] == '*';
 }
 
-bool CKzComposite::IsInvalidNumberText(const char* text) { return invalidNumber(text, text + std::strlen(text)); }
-
-void CKzComposite::ClearFieldValue(FieldEntry& entry) {
-    if (!(entry.fieldFlags & evalMask) || !entry.value) return;
-    std::uint8_t* v = entry.value;
-    std::uint32_t type = entry.valueType();
-    if (type & kFfNumeric) {
-        putDouble(v, kBlankNumber);
-    } else if (type & kFfLogical) {
-        v[0] = 0;
-    } else if (type & (kFfDate | kFfDateTime | kFfTime)) {
-        putDay(v, kBlankDate);
-        putDouble(v + 4, kBlankNumber);
-    } else if (type & kFfMemo) {
-        v[0] = 0;
-        MemoValueHeader* h = memoHeaderOf(v);
-        h->readOffset = 0;
-        h->memoStart = 0;
-        h->mergeField = nullptr;
-        h->memoFlags = static_cast<std::uint8_t>((h->memoFlags & kMemoFromTextFile) | kMemoMustRead);
-    } else {
-        v[0] = 0;
-    }
-}
-
-// ---------------------------------------------------------------- date keys
-
-int CKzComposite::KeyToJulianDate(const char* text8, double& out) {
-    DateRecord d;
-    auto num = [](const char* p, int n, int& out) {
-        out = 0;
-        for (int i = 0; i < n; ++i) {
-            if (p[i] < '0' || p[i] > '9') return false;
-            out = out * 10 + (p[i] - '0');
-        }
-        return true;
-    };
-    int y, m, dd;
-    if (!num(text8, 4, y) || !num(text8 + 4, 2, m) || !num(text8 + 6, 2, dd)) return 1;
-    d.year = y;
-    d.month = static_cast<std::uint8_t>(m);
-    d.day = static_cast<std::uint8_t>(dd);
-    DayNumber day;
-    if (dateToDayNumber(d, day) != 0) return 1;
-    out = static_cast<double>(day) + kJulianOffset;
-    return 0;
-}
-
-int CKzComposite::JulianDateToKey(double julian, char out[9]) {
-    const double whole = julian - kJulianOffset;
-    // A key value that is no day number at all (damaged index bytes) gives
-    // the key of the blank date.
-    if (!(whole > static_cast<double>(kBlankDate) && whole < static_cast<double>(kInvalidDate))) {
-        std::memset(out, ' ', 8);
-        out[8] = 0;
-        return 0;
-    }
-    auto day = static_cast<DayNumber>(whole);  // truncated toward zero
-    DateRecord d = dateOfDay(day);
-    int y = std::clamp(d.year, 0, 9999);
-    auto two = [](char* p, int v) {
-        p[0] = static_cast<char>('0' + v / 10 % 10);
-        p[1] = static_cast<char>('0' + v % 10);
-    };
-    two(out, y / 100);
-    two(out + 2, y % 100);
-    two(out + 4, d.month);
-    two(out + 6, d.day);
-    out[8] = 0;
-    return 0;
-}
-
-void CKzComposite::DateTimeToJulianDate(std::int32_t day, double micros, double& out) {
-    out = static_cast<double>(day) + kJulianOffset + micros / 8.64e10;
-}
-
-void CKzComposite::JulianDateToDateTime(double julian, std::int32_t& day, double& micros) {
-    double whole = std::floor(julian - kJulianOffset);
-    if (!(whole > static_cast<double>(kBlankDate) && whole < static_cast<double>(kInvalidDate))) {
-        day = kInvalidDate;
-        micros = kBlankNumber;
-        return;
-    }
-    day = static_cast<std::int32_t>(whole);
-    micros = (julian - std::floor(julian)) * 8.64e10;
-}
-
-// ---------------------------------------------------------------- previous values
-
-void CKzComposite::KeepPreviousTableValues(int slotIndex) {
-    for (auto& f : fields) {
-        if (f->tableSlot != slotIndex || f->isUserDefined() || f->isDuplicate()) continue;
-        if (!(f->fieldFlags & evalMask)) continue;
-        KeepPreviousValue(*f);
-    }
-}
-
-void CKzComposite::KeepPreviousChainValues(FieldEntry* first) {
-    std::size_t guard = 0;
-    for (FieldEntry* e = first; e && guard <= fields.size(); e = e->evalNext, ++guard) {
-        if (e->isDuplicate()) continue;
-        if (!e->isUserDefined()) {
-            if (e->tableSlot < kMaxTables) KeepPreviousTableValues(e->tableSlot);
-            continue;
-        }
-        bool pageOnly = (e->fieldFlags & kFfPageDepend) && !(e->fieldFlags & kFfRecordNumberDepend);
-        bool preTotal = (e->kindFlags & (kKfTotal | kKfPreTotal)) == (kKfTotal | kKfPreTotal);
-        if ((e->fieldFlags & evalMask) && !pageOnly && !preTotal) KeepPreviousValue(*e);
-    }
-}
-
 // ---------------------------------------------------------------- lmfrdflds
 
-void CKzComposite::lmfrdflds(TableSlot& slot) {
+void XbaseTables::lmfrdflds(TableSlot& slot) {
+    CKzComposite& m = model_;
     const bool hasRecord = slot.recordNumber != 0;
-    const int idx = SlotIndex(&slot);
+    const int idx = m.SlotIndex(&slot);
+    XbaseTableFiles& f = idx >= 0 ? files_[static_cast<std::size_t>(idx)] : files(slot);
 
     if (slot.state & kStNoKeepPrevious) {
         slot.state &= ~static_cast<std::uint32_t>(kStNoKeepPrevious);
     } else if (idx == 0 || (slot.relationFlags & kRelScan)) {
-        KeepPreviousTableValues(idx);
+        m.KeepPreviousTableValues(idx);
         TableSlot* first = &slot;
         for (std::size_t guard = 0; first->previousSibling && guard < kMaxTables; ++guard)
             first = first->previousSibling;
-        if (first->fieldChain >= 0) KeepPreviousChainValues(GetFieldEntry(first->fieldChain));
-        if (!slot.firstChild) KeepPreviousChainValues(afterTablesChain);
+        if (first->fieldChain >= 0) m.KeepPreviousChainValues(m.GetFieldEntry(first->fieldChain));
+        if (!slot.firstChild) m.KeepPreviousChainValues(m.afterTablesChain);
         if (idx == 0) {
-            KeepPreviousChainValues(tableFreeChain);
+            m.KeepPreviousChainValues(m.tableFreeChain);
             // The text-file blocks change with the master record too.
-            KeepPreviousTableValues(kClassTextFile);
+            m.KeepPreviousTableValues(kClassTextFile);
         }
     }
 
@@ -283,44 +159,43 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
 
     const std::uint8_t* record = nullptr;
     if (hasRecord) {
-        record = RecordBytes(slot, slot.recordNumber);
+        record = recordBytes(slot, f, slot.recordNumber);
         if (!record) {
-            if (lastError == 0) lastError = kEngTableReadError;
-            errorTable = &slot;
+            if (m.lastError == 0) m.lastError = kEngTableReadError;
+            m.errorTable = &slot;
             return;
         }
-        if (!recordText.empty() && recordText.size() > slot.recordLength) {
-            std::memcpy(recordText.data(), record, slot.recordLength);
-            recordText[slot.recordLength] = 0;
+        if (!m.recordText.empty() && m.recordText.size() > slot.recordLength) {
+            std::memcpy(m.recordText.data(), record, slot.recordLength);
+            m.recordText[slot.recordLength] = 0;
         }
     }
 
-    if (slot.nullFlagsLength > 0) {
-        if (slot.nullFlags.size() < static_cast<std::size_t>(slot.nullFlagsLength))
-            slot.nullFlags.assign(static_cast<std::size_t>(slot.nullFlagsLength), 0);
+    if (f.nullFlagsLength > 0) {
+        if (f.nullFlags.size() < static_cast<std::size_t>(f.nullFlagsLength))
+            f.nullFlags.assign(static_cast<std::size_t>(f.nullFlagsLength), 0);
         if (record)
-            std::memcpy(slot.nullFlags.data(), record + slot.nullFlagsOffset,
-                        static_cast<std::size_t>(slot.nullFlagsLength));
+            std::memcpy(f.nullFlags.data(), record + f.nullFlagsOffset, static_cast<std::size_t>(f.nullFlagsLength));
         else
-            std::fill(slot.nullFlags.begin(), slot.nullFlags.end(), 0);
+            std::fill(f.nullFlags.begin(), f.nullFlags.end(), 0);
     }
     auto bitSet = [&](int n) {
-        if (n <= 0 || slot.nullFlags.empty()) return false;
+        if (n <= 0 || f.nullFlags.empty()) return false;
         std::size_t byte = static_cast<std::size_t>(n - 1) / 8;
-        return byte < slot.nullFlags.size() && (slot.nullFlags[byte] >> ((n - 1) % 8) & 1) != 0;
+        return byte < f.nullFlags.size() && (f.nullFlags[byte] >> ((n - 1) % 8) & 1) != 0;
     };
 
-    const std::uint32_t readLimit = longFieldReads ? 512 : 254;
-    const bool ansi = dbCharsAnsi != 0;
+    const std::uint32_t readLimit = m.longFieldReads ? 512 : 254;
+    const bool ansi = m.dbCharsAnsi != 0;
 
-    for (auto& fp : fields) {
+    for (auto& fp : m.fields) {
         FieldEntry& e = *fp;
-        if (e.tableSlot != idx || (e.fieldFlags & (kFfUserDefined | kFfDuplicate)) || !(e.fieldFlags & evalMask))
+        if (e.tableSlot != idx || (e.fieldFlags & (kFfUserDefined | kFfDuplicate)) || !(e.fieldFlags & m.evalMask))
             continue;
         e.valueState = 0;
         if (!e.value) continue;
         if (!record || bitSet(e.nullBit)) {
-            ClearFieldValue(e);
+            m.ClearFieldValue(e);
             if (record) e.valueState |= kVsBlank;
             continue;
         }
@@ -328,7 +203,7 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
         // replaced) may not fit this file's records: it reads as empty.
         if (e.recordOffset < 1 || e.width < 0 ||
             static_cast<std::uint64_t>(e.recordOffset) + static_cast<std::uint64_t>(e.width) > slot.recordLength) {
-            ClearFieldValue(e);
+            m.ClearFieldValue(e);
             continue;
         }
         const std::uint8_t* bytes = record + e.recordOffset;
@@ -337,17 +212,17 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
         const std::uint32_t type = e.valueType();
 
         if (type & kFfMemo) {
-            decodeMemoPointer(slot, e, bytes, stored);
+            decodeMemoPointer(slot, f, e, bytes, stored);
             continue;
         }
         if (type & kFfDateTime) {
             if (stored < 8) {
-                ClearFieldValue(e);
+                m.ClearFieldValue(e);
                 continue;
             }
             if (e.typeLetter == '@') {
                 if (be64(bytes) == 0) {
-                    ClearFieldValue(e);
+                    m.ClearFieldValue(e);
                     continue;
                 }
                 // Milliseconds since the day before 1 January of year 1; the
@@ -356,7 +231,7 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
                 double ms =
                     (bits & 0x8000000000000000ull) ? bitsToDouble(bits & ~0x8000000000000000ull) : bitsToDouble(bits);
                 if (!std::isfinite(ms) || ms < 0) {
-                    ClearFieldValue(e);
+                    m.ClearFieldValue(e);
                     continue;
                 }
                 double days = std::floor(ms / 86400000.0);
@@ -373,7 +248,7 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
             }
             std::uint32_t w1 = le32(bytes), w2 = le32(bytes + 4);
             if (w1 == 0 && w2 == 0) {
-                ClearFieldValue(e);
+                m.ClearFieldValue(e);
                 continue;
             }
             // A julian day beyond what a day number holds is an unreadable
@@ -465,7 +340,7 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
                 const char* end = text + n;
                 if (n == 0) {
                     d = kBlankNumber;
-                } else if (invalidNumber(text, end)) {
+                } else if (isInvalidNumberText(text, end)) {
                     d = 0;
                     e.valueState |= kVsBlank;
                 } else {
@@ -473,7 +348,7 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
                     // from its first character, so that a number aligned
                     // right in a wide field is read too.
                     const char* p = text;
-                    while (p < end && isSpace(*p)) ++p;
+                    while (p < end && isNumberTextSpace(*p)) ++p;
                     if (p < end && *p == '+') ++p;
                     const char* last = std::min<const char*>(p + 30, end);
                     auto r = std::from_chars(p, last, d, std::chars_format::general);
@@ -502,11 +377,11 @@ void CKzComposite::lmfrdflds(TableSlot& slot) {
         while (n > 0 && bytes[n - 1] == ' ') --n;
         copyField(v, bytes, n);
         v[n] = 0;
-        if (!ansi && n) codepage::oemToAnsi(oemCodePage, reinterpret_cast<char*>(v), n);
+        if (!ansi && n) codepage::oemToAnsi(m.oemCodePage, reinterpret_cast<char*>(v), n);
     }
-    slot.dataUseStamp = useCounter++;
+    f.dataUseStamp = useCounter_++;
 
-    if (recordCallback && recordCallback() != 0) cancelled = 1;
+    if (m.recordCallback && m.recordCallback() != 0) m.cancelled = 1;
 }
 
 }  // namespace kz

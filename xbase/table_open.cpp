@@ -1,181 +1,58 @@
 // Opening a table into a table slot: the header, the field descriptors (as
 // field-list entries), the memo file, the alias; and the services around
-// open files (the open-file budget, reopening files closed for it, file
-// names and aliases).
+// open files (the open-file budget, reopening files closed for it).
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <strings.h>
-#include <system_error>
 
-#include "model/composite.h"
 #include "platform/codepage/codepage.h"
-#include "platform/strings/string_table.h"
 #include "xbase/file_names.h"
 #include "xbase/index/index_bytes.h"
-#include "xbase/index/index_engine.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz {
 
-namespace fs = std::filesystem;
 using index_bytes::le16;
 using index_bytes::le32;
-
-std::string resolveFileCase(const std::string& path) {
-    std::error_code ec;
-    if (fs::exists(path, ec)) return path;
-    fs::path p(path);
-    fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    std::string want = p.filename().string();
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.size() == want.size() && strcasecmp(name.c_str(), want.c_str()) == 0)
-            return p.has_parent_path() ? (dir / name).string() : name;
-    }
-    return path;
-}
-
-bool fileExistsAnyCase(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(resolveFileCase(path), ec);
-}
 
 namespace {
 
 std::size_t lastSeparator(const std::string& path) { return path.find_last_of("\\:/"); }
 
-// Closes a slot's table and memo files, keeping the count of open files.
-void closeSlotFiles(TableSlot& t, std::int32_t& openFileCount) {
-    if (t.dataFile.isOpen()) {
-        t.dataFile.close();
-        --openFileCount;
-    }
-    if (t.memoFile.isOpen()) {
-        t.memoFile.close();
-        --openFileCount;
-    }
-}
-
 }  // namespace
 
-// ---------------------------------------------------------------- slots
-
-int CKzComposite::AddTableSlot() {
-    for (int i = 0; i < kMaxTables; ++i) {
-        if (tables[i]) continue;
-        tables[i].reset(new (std::nothrow) TableSlot());
-        if (!tables[i]) return -1;
-        ++tableCount;
-        return i;
-    }
-    return -1;
-}
-
-void CKzComposite::FreeTableSlot(int slot) {
-    TableSlot* t = Slot(slot);
-    if (!t) return;
-    CloseSlotIndex(*t);
-    closeSlotFiles(*t, openFileCount);
-    if (errorTable == t) errorTable = nullptr;
-    for (auto& other : tables) {
-        if (!other || other.get() == t) continue;
-        if (other->firstChild == t) other->firstChild = nullptr;
-        if (other->parent == t) other->parent = nullptr;
-        if (other->nextSibling == t) other->nextSibling = nullptr;
-        if (other->previousSibling == t) other->previousSibling = nullptr;
-    }
-    tables[slot].reset();
-    --tableCount;
-}
-
-int CKzComposite::SlotIndex(const TableSlot* slot) const {
-    for (int i = 0; i < kMaxTables; ++i)
-        if (tables[i].get() == slot) return i;
-    return -1;
-}
-
-// ---------------------------------------------------------------- file names
-
-void CKzComposite::ReplaceFileExtension(std::string& path, std::string_view extension) {
-    std::size_t dot = path.rfind('.');
-    std::size_t sep = lastSeparator(path);
-    if (dot != std::string::npos && (sep == std::string::npos || sep < dot)) path.erase(dot);
-    path.append(extension);
-}
-
-bool CKzComposite::FileWithExtensionExists(const std::string& path, std::string_view extension) {
+bool XbaseTables::FileWithExtensionExists(const std::string& path, std::string_view extension) {
     std::string p = path;
-    ReplaceFileExtension(p, extension);
+    CKzComposite::ReplaceFileExtension(p, extension);
     return fileExistsAnyCase(p);
-}
-
-void CKzComposite::MakeAliasIdentifier(std::string& text) {
-    std::size_t first = 0;
-    while (first < text.size() && !codepage::isAlpha(static_cast<unsigned char>(text[first]))) ++first;
-    if (first == text.size()) {
-        auto t = stringTableText(594);
-        text = t ? std::string(*t) : std::string("KZFILE");
-        return;
-    }
-    text.erase(0, first);
-    for (char& c : text)
-        if (!codepage::isAlnum(static_cast<unsigned char>(c))) c = '_';
-}
-
-void CKzComposite::MakeDefaultAlias(const std::string& path, std::string& alias) const {
-    std::size_t sep = lastSeparator(path);
-    std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
-    if (auto dict = dictionary->lookupTableAlias(name)) {
-        alias = *dict;
-        return;
-    }
-    if (name.size() > 8) name.resize(8);
-    if (auto dot = name.find('.'); dot != std::string::npos) name.resize(dot);
-    MakeAliasIdentifier(name);
-    alias = name;
-}
-
-std::string CKzComposite::GetBaseFileName(const std::string& path) {
-    std::size_t sep = path.find_last_of(":\\/");
-    std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
-    name = codepage::upper(name);
-    static const char* const kExts[] = {".DBF", ".NDX", ".NTX", ".IDX", ".MDX", ".CDX"};
-    for (const char* ext : kExts) {
-        std::size_t n = std::strlen(ext);
-        if (name.size() >= n && name.compare(name.size() - n, n, ext) == 0) {
-            name.resize(name.size() - n);
-            break;
-        }
-    }
-    return name;
 }
 
 // ---------------------------------------------------------------- open-file budget
 
-int CKzComposite::CloseMostRecentFile() {
-    if (!settings.allowW) return 1;
-    TableSlot* best = nullptr;
+int XbaseTables::CloseMostRecentFile() {
+    if (!model_.settings.allowW) return 1;
+    XbaseTableFiles* best = nullptr;
     bool bestIsData = false;
     std::uint32_t bestStamp = 0;
-    for (auto& t : tables) {
-        if (!t) continue;
-        bool d = t->dataFile.isOpen(), m = t->memoFile.isOpen();
+    for (int i = 0; i < kMaxTables; ++i) {
+        if (!model_.Slot(i)) continue;
+        XbaseTableFiles& t = files_[static_cast<std::size_t>(i)];
+        bool d = t.dataFile.isOpen(), m = t.memoFile.isOpen();
         if (!d && !m) continue;
         bool offerData;
         if (d && m)
-            offerData = t->dataUseStamp > t->memoUseStamp;
+            offerData = t.dataUseStamp > t.memoUseStamp;
         else
             offerData = d;
-        std::uint32_t stamp = offerData ? t->dataUseStamp : t->memoUseStamp;
+        std::uint32_t stamp = offerData ? t.dataUseStamp : t.memoUseStamp;
         if (!best || stamp > bestStamp) {
-            best = t.get();
+            best = &t;
             bestIsData = offerData;
             bestStamp = stamp;
         }
     }
     if (!best) {
-        lastError = kEngNoFileHandle;
+        model_.lastError = kEngNoFileHandle;
         return kEngNoFileHandle;
     }
     if (bestIsData) {
@@ -184,24 +61,25 @@ int CKzComposite::CloseMostRecentFile() {
     } else {
         best->memoFile.close();
     }
-    --openFileCount;
+    --openFileCount_;
     return 0;
 }
 
-int CKzComposite::ReopenDataFile(TableSlot& slot) {
-    if (slot.dataFile.isOpen()) return 0;
-    if (openFileCount >= maxOpenFiles && CloseMostRecentFile() != 0) return 1;
-    if (!slot.dataFile.openRead(resolveFileCase(slot.path))) {
-        lastError = kEngNoFileHandle;
+int XbaseTables::ReopenDataFile(TableSlot& slot) {
+    XbaseTableFiles& f = files(slot);
+    if (f.dataFile.isOpen()) return 0;
+    if (openFileCount_ >= model_.maxOpenFiles && CloseMostRecentFile() != 0) return 1;
+    if (!f.dataFile.openRead(resolveFileCase(slot.path))) {
+        model_.lastError = kEngNoFileHandle;
         return kEngNoFileHandle;
     }
-    ++openFileCount;
-    slot.dataUseStamp = useCounter++;
-    slot.readAhead.clear();
+    ++openFileCount_;
+    f.dataUseStamp = useCounter_++;
+    f.readAhead.clear();
     return 0;
 }
 
-std::string CKzComposite::MemoPathOf(const TableSlot& slot) const {
+std::string XbaseTables::MemoPathOf(const TableSlot& slot) const {
     std::string p = slot.path;
     const char* ext = ".DBT";
     if (slot.fileFlags & kSfMemoFpt)
@@ -210,37 +88,39 @@ std::string CKzComposite::MemoPathOf(const TableSlot& slot) const {
         ext = ".SMT";
     else if (slot.fileFlags & kSfMemoDbv)
         ext = ".DBV";
-    ReplaceFileExtension(p, ext);
+    CKzComposite::ReplaceFileExtension(p, ext);
     return resolveFileCase(p);
 }
 
-int CKzComposite::ReopenMemoFile(TableSlot& slot) {
-    if (slot.memoFile.isOpen()) return 0;
-    if (openFileCount >= maxOpenFiles && CloseMostRecentFile() != 0) return 1;
-    if (!slot.memoFile.openRead(MemoPathOf(slot))) {
-        lastError = kEngNoFileHandle;
+int XbaseTables::ReopenMemoFile(TableSlot& slot) {
+    XbaseTableFiles& f = files(slot);
+    if (f.memoFile.isOpen()) return 0;
+    if (openFileCount_ >= model_.maxOpenFiles && CloseMostRecentFile() != 0) return 1;
+    if (!f.memoFile.openRead(MemoPathOf(slot))) {
+        model_.lastError = kEngNoFileHandle;
         return kEngNoFileHandle;
     }
-    ++openFileCount;
-    slot.memoUseStamp = useCounter++;
-    slot.memoFileLength = slot.memoFile.length();
+    ++openFileCount_;
+    f.memoUseStamp = useCounter_++;
+    f.memoFileLength = f.memoFile.length();
     return 0;
 }
 
-int CKzComposite::ReleaseFileHandles(int count) {
+int XbaseTables::ReleaseFileHandles(int count) {
     int wanted = count < 0 ? -count : count;
-    if (!settings.allowW || openFileCount < wanted) return 1;
+    if (!model_.settings.allowW || openFileCount_ < wanted) return 1;
     // Table and memo files first for a positive count, index files first
     // for a negative one.
     int closed = 0;
-    const std::int32_t errorBefore = lastError;
+    const std::int32_t errorBefore = model_.lastError;
     auto closeTables = [&] {
         while (closed < wanted && CloseMostRecentFile() == 0) ++closed;
     };
     auto closeIndexes = [&] {
-        for (auto& t : tables) {
+        for (int i = 0; i < kMaxTables; ++i) {
             if (closed >= wanted) break;
-            if (t && t->index) {
+            TableSlot* t = model_.Slot(i);
+            if (t && files_[static_cast<std::size_t>(i)].index) {
                 CloseSlotIndex(*t);
                 ++closed;
             }
@@ -253,132 +133,138 @@ int CKzComposite::ReleaseFileHandles(int count) {
         closeIndexes();
         closeTables();
     }
-    lastError = errorBefore;
+    model_.lastError = errorBefore;
     return 0;
 }
 
 // ---------------------------------------------------------------- mfopen
 
-void CKzComposite::CloseTableFiles(bool freeSlot) {
-    TableSlot* t = Slot(openingSlot);
+void XbaseTables::CloseTableFiles(bool freeSlot) {
+    const int opening = model_.openingSlot;
+    TableSlot* t = model_.Slot(opening);
     if (t) {
-        closeSlotFiles(*t, openFileCount);
-        t->readAhead.clear();
+        XbaseTableFiles& f = files_[static_cast<std::size_t>(opening)];
+        closeSlotFiles(f);
+        f.readAhead.clear();
     }
     // Every field entry this open made goes again (they are at the end).
-    while (fields.size() > fieldsBeforeOpen_) DeleteFieldEntry(fields.back().get(), 1);
-    firstNewField = nullptr;
-    if (freeSlot && t) FreeTableSlot(openingSlot);
+    while (model_.fields.size() > fieldsBeforeOpen_) model_.DeleteFieldEntry(model_.fields.back().get(), 1);
+    model_.firstNewField = nullptr;
+    if (freeSlot && t) model_.FreeTableSlot(opening);
 }
 
-int CKzComposite::openFailure(int code, bool newSlot) {
-    if (const TableSlot* t = Slot(openingSlot)) {
+int XbaseTables::openFailure(int code, bool newSlot) {
+    if (const TableSlot* t = model_.Slot(model_.openingSlot)) {
         std::size_t sep = lastSeparator(t->path);
-        failedOpenName = sep == std::string::npos ? t->path : t->path.substr(sep + 1);
+        model_.failedOpenName = sep == std::string::npos ? t->path : t->path.substr(sep + 1);
     }
     CloseTableFiles(newSlot);
-    openingSlot = -1;
+    model_.openingSlot = -1;
     return code;
 }
 
-int CKzComposite::mfopen(std::string& path, int& slotIndex, bool newSlot, const char* alias) {
-    int tableLimit = std::min(maxOpenFiles - 1, kMaxTables);
-    if (newSlot ? tableCount >= tableLimit : tableCount - 1 >= tableLimit) return kEngNoFileHandles;
-    if (openFileCount >= maxOpenFiles && CloseMostRecentFile() != 0) return kEngNoFileHandles;
+int XbaseTables::mfopen(std::string& path, int& slotIndex, bool newSlot, const char* alias) {
+    CKzComposite& m = model_;
+    int tableLimit = std::min(m.maxOpenFiles - 1, kMaxTables);
+    if (newSlot ? m.tableCount >= tableLimit : m.tableCount - 1 >= tableLimit) return kEngNoFileHandles;
+    if (openFileCount_ >= m.maxOpenFiles && CloseMostRecentFile() != 0) return kEngNoFileHandles;
 
-    int idx = newSlot ? AddTableSlot() : slotIndex;
+    int idx = newSlot ? m.AddTableSlot() : slotIndex;
     if (idx < 0) return kEngNoMemory;
-    TableSlot* slot = Slot(idx);
+    TableSlot* slot = m.Slot(idx);
     if (!slot) return kEngInternalSetup;
-    openingSlot = idx;
-    failedOpenName.clear();
-    firstNewField = nullptr;
-    fieldsBeforeOpen_ = fields.size();
+    XbaseTableFiles& f = files_[static_cast<std::size_t>(idx)];
+    m.openingSlot = idx;
+    m.failedOpenName.clear();
+    m.firstNewField = nullptr;
+    fieldsBeforeOpen_ = m.fields.size();
     if (!newSlot) {
         // A reopened slot starts from a clean file state but keeps its relation.
-        closeSlotFiles(*slot, openFileCount);
-        slot->readAhead.clear();
+        closeSlotFiles(f);
+        f.readAhead.clear();
     }
 
-    if (container->inUse()) {
-        if (container->opensByTableName()) {
-            slot->containerName = container->currentTableName();
-            auto p = container->pathOfTable(slot->containerName);
+    if (m.container->inUse()) {
+        if (m.container->opensByTableName()) {
+            slot->containerName = m.container->currentTableName();
+            auto p = m.container->pathOfTable(slot->containerName);
             if (!p) return openFailure(kEngCannotOpenTable, newSlot);
             path = *p;
         } else {
-            slot->containerName = container->tableNameOfPath(path);
+            slot->containerName = m.container->tableNameOfPath(path);
         }
     } else {
         slot->containerName.clear();
     }
 
     slot->path = path;
-    if (idx == 0 && host.setMasterTablePath) host.setMasterTablePath(path);
+    if (idx == 0 && m.host.setMasterTablePath) m.host.setMasterTablePath(path);
 
-    if (!slot->dataFile.openRead(resolveFileCase(path))) return openFailure(kEngCannotOpenTable, newSlot);
-    ++openFileCount;
-    slot->dataUseStamp = useCounter++;
+    if (!f.dataFile.openRead(resolveFileCase(path))) return openFailure(kEngCannotOpenTable, newSlot);
+    ++openFileCount_;
+    f.dataUseStamp = useCounter_++;
 
     int rc = readHeaderAndFields(*slot, idx);
     if (rc != 0) return openFailure(rc, newSlot);
 
     if (idx == 0) {
-        MakeDefaultAlias(slot->path, slot->alias);
+        m.MakeDefaultAlias(slot->path, slot->alias);
     } else if (alias) {
         slot->alias = alias;
         if (slot->alias.size() > 8) slot->alias.resize(8);
     }
 
-    dictionary->loadTableDictionary(*this, firstNewField, slot->alias, idx);
-    if (!firstNewField) return openFailure(kEngNoSupportedFields, newSlot);
+    m.dictionary->loadTableDictionary(m, m.firstNewField, slot->alias, idx);
+    if (!m.firstNewField) return openFailure(kEngNoSupportedFields, newSlot);
 
     bool hasMemo = false;
-    for (FieldEntry* f = firstNewField; f; f = f->next)
-        if (f->tableSlot == idx && f->isMemo()) hasMemo = true;
+    for (FieldEntry* e = m.firstNewField; e; e = e->next)
+        if (e->tableSlot == idx && e->isMemo()) hasMemo = true;
     if (hasMemo) {
-        rc = openMemoFile(*slot);
+        rc = openMemoFile(*slot, f);
         if (rc != 0) return openFailure(rc, newSlot);
     }
-    for (FieldEntry* f = firstNewField; f; f = f->next)
-        if (f->tableSlot == idx && f->auxWord == idx) f->auxWord = 0;
+    for (FieldEntry* e = m.firstNewField; e; e = e->next)
+        if (e->tableSlot == idx && e->auxWord == idx) e->auxWord = 0;
     slotIndex = idx;
-    openingSlot = -1;
+    m.openingSlot = -1;
     return 0;
 }
 
-int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
+int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
+    CKzComposite& m = model_;
+    XbaseTableFiles& f = files_[static_cast<std::size_t>(idx)];
     std::uint8_t head[32];
-    if (!slot.dataFile.seek(0) || zread(slot.dataFile, head, 32) != 32) return kEngNotDatabase;
+    if (!f.dataFile.seek(0) || zread(f.dataFile, head, 32) != 32) return kEngNotDatabase;
     // dBASE II tables have another header layout altogether.
     if (head[0] == 0x02) return kEngNotDatabase;
-    slot.versionByte = head[0];
-    slot.level7 = head[0] == 0x04 || head[0] == 0x8C;
+    f.versionByte = head[0];
+    f.level7 = head[0] == 0x04 || head[0] == 0x8C;
     if (head[15] != 0) return kEngEncrypted;
     slot.recordCount = le32(head + 4);
-    slot.headerLength = le16(head + 8);
+    f.headerLength = le16(head + 8);
     slot.recordLength = le16(head + 10);
     slot.fileFlags &= ~static_cast<std::uint32_t>(kSfMemoKindMask);
-    slot.visualFoxPro = IsVisualFoxProTable(head[0]);
-    slot.nullFlagsLength = 0;
-    slot.nullFlagsOffset = 0;
-    slot.readAhead.clear();
-    slot.lastRecordRead = 0;
+    f.visualFoxPro = IsVisualFoxProTable(head[0]);
+    f.nullFlagsLength = 0;
+    f.nullFlagsOffset = 0;
+    f.readAhead.clear();
+    f.lastRecordRead = 0;
 
-    const std::uint32_t descStart = slot.level7 ? 68 : 32;
-    const std::uint32_t descSize = slot.level7 ? 48 : 32;
+    const std::uint32_t descStart = f.level7 ? 68 : 32;
+    const std::uint32_t descSize = f.level7 ? 48 : 32;
     // The header must hold at least the descriptor terminator, and a record
     // at least its deletion flag; anything else is not a table we can read.
-    if (slot.headerLength < descStart + 1 || slot.recordLength < 1) return kEngNotDatabase;
+    if (f.headerLength < descStart + 1 || slot.recordLength < 1) return kEngNotDatabase;
 
-    std::vector<std::uint8_t> desc(slot.headerLength - descStart);
-    if (!slot.dataFile.seek(descStart)) return kEngNotDatabase;
-    std::int64_t got = zread(slot.dataFile, desc.data(), desc.size());
+    std::vector<std::uint8_t> desc(f.headerLength - descStart);
+    if (!f.dataFile.seek(descStart)) return kEngNotDatabase;
+    std::int64_t got = zread(f.dataFile, desc.data(), desc.size());
     if (got < 0) return kEngNotDatabase;
     desc.resize(static_cast<std::size_t>(got));
 
-    bool twoByte = settings.twoByteCharWidths();
-    if (!twoByte && !slot.level7) {
+    bool twoByte = m.settings.twoByteCharWidths();
+    if (!twoByte && !f.level7) {
         // Writers of character fields longer than 255 bytes keep the high
         // byte of the length in the decimal count. When only that reading
         // makes the fields fill the record exactly, the table is read so,
@@ -395,7 +281,7 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
         }
         if (anyHigh && oneByte != slot.recordLength && twoBytes == slot.recordLength) twoByte = true;
     }
-    const bool ansi = dbCharsAnsi != 0;
+    const bool ansi = m.dbCharsAnsi != 0;
     std::uint32_t offset = 1;
     int nullCount = 0;
     int fieldNumber = 0;
@@ -413,7 +299,7 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
         std::uint32_t length;
         std::uint8_t decimals;
         std::uint8_t vfpFlags = 0;
-        if (slot.level7) {
+        if (f.level7) {
             name.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 32));
             type = static_cast<char>(d[32]);
             length = d[33];
@@ -430,7 +316,7 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
             }
         }
         while (!name.empty() && name.back() == ' ') name.pop_back();
-        if (!ansi) name = codepage::oemToAnsi(oemCodePage, name);
+        if (!ansi) name = codepage::oemToAnsi(m.oemCodePage, name);
 
         const std::uint32_t fieldOffset = offset;
         offset += length;
@@ -441,12 +327,12 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
         // Null-flag bits: each variable-length field, then each nullable
         // field, takes the next bit in field order.
         int varBit = 0, nullBit = 0;
-        if (slot.visualFoxPro && type != '0') {
+        if (f.visualFoxPro && type != '0') {
             if (type == 'V' || type == 'Q') varBit = ++nullCount;
             if (vfpFlags & 0x02) nullBit = ++nullCount;
         }
 
-        if (slot.level7 && type == 'I') type = '+';
+        if (f.level7 && type == 'I') type = '+';
         std::uint32_t flags = 0;
         bool entry = true;
         int width = static_cast<int>(length);
@@ -458,7 +344,7 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
         case 'Q': flags = 0; break;
         case 'M':
             flags = kFfMemo;
-            picture = settings.memoWrap ? 0x140 : 0x11;
+            picture = m.settings.memoWrap ? 0x140 : 0x11;
             break;
         case 'L': flags = kFfLogical; break;
         case 'D':
@@ -477,7 +363,7 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
             numericRule = true;
             break;
         case 'B':
-            if (slot.visualFoxPro) {
+            if (f.visualFoxPro) {
                 flags = kFfNumeric;
                 picture = 0x3005;
                 numericRule = true;
@@ -496,30 +382,30 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
             picture = 0x3005;
             break;
         case 'O':
-            if (slot.level7) {
+            if (f.level7) {
                 flags = kFfNumeric;
                 picture = 0x3001;
-            } else if (!settings.ignoreU)
+            } else if (!m.settings.ignoreU)
                 return kEngUnknownFieldType;
             else
                 entry = false;
             break;
         case '@':
-            if (slot.level7) {
+            if (f.level7) {
                 flags = kFfDateTime;
                 picture = 0xA100;
                 format2 = 0x8030;
-            } else if (!settings.ignoreU)
+            } else if (!m.settings.ignoreU)
                 return kEngUnknownFieldType;
             else
                 entry = false;
             break;
         case '0':
-            if (slot.visualFoxPro) {
-                slot.nullFlagsOffset = static_cast<std::int32_t>(fieldOffset);
-                slot.nullFlagsLength = static_cast<std::int32_t>(length);
+            if (f.visualFoxPro) {
+                f.nullFlagsOffset = static_cast<std::int32_t>(fieldOffset);
+                f.nullFlagsLength = static_cast<std::int32_t>(length);
                 entry = false;
-            } else if (!settings.ignoreU && !slot.level7) {
+            } else if (!m.settings.ignoreU && !f.level7) {
                 return kEngUnknownFieldType;
             } else {
                 entry = false;
@@ -529,7 +415,7 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
         case 'P':
         case 'W': entry = false; break;
         default:
-            if (!settings.ignoreU && !slot.level7) return kEngUnknownFieldType;
+            if (!m.settings.ignoreU && !f.level7) return kEngUnknownFieldType;
             entry = false;
         }
 
@@ -552,46 +438,46 @@ int CKzComposite::readHeaderAndFields(TableSlot& slot, int idx) {
         }
         if (!entry) continue;
 
-        FieldEntry* f = AddFieldEntry();
-        if (!f) return kEngNoMemory;
-        if (!firstNewField) firstNewField = f;
-        f->tableSlot = static_cast<std::uint8_t>(idx);
-        f->auxWord = idx;
-        f->fieldFlags = flags | kFfUsed;
-        f->typeLetter = type;
-        f->recordOffset = static_cast<std::int32_t>(fieldOffset);
-        f->width = static_cast<std::int32_t>(length);
-        f->storedDecimals = decimals;
-        f->nullBit = nullBit;
-        f->varLengthBit = varBit;
-        f->picture = picture;
-        f->format2 = format2;
-        f->decimals = static_cast<std::uint8_t>(dec);
-        if (container->inUse()) {
-            auto cn = container->fieldName(slot.containerName, fieldNumber);
+        FieldEntry* e = m.AddFieldEntry();
+        if (!e) return kEngNoMemory;
+        if (!m.firstNewField) m.firstNewField = e;
+        e->tableSlot = static_cast<std::uint8_t>(idx);
+        e->auxWord = idx;
+        e->fieldFlags = flags | kFfUsed;
+        e->typeLetter = type;
+        e->recordOffset = static_cast<std::int32_t>(fieldOffset);
+        e->width = static_cast<std::int32_t>(length);
+        e->storedDecimals = decimals;
+        e->nullBit = nullBit;
+        e->varLengthBit = varBit;
+        e->picture = picture;
+        e->format2 = format2;
+        e->decimals = static_cast<std::uint8_t>(dec);
+        if (m.container->inUse()) {
+            auto cn = m.container->fieldName(slot.containerName, fieldNumber);
             name = cn ? *cn : std::string("DUMMY");
         }
         if (name.size() > 32) name.resize(32);
-        f->name = name;
+        e->name = name;
         auto setWidth = [&](int chars, bool reportUnit) {
-            if (host.setCharFieldWidth)
-                host.setCharFieldWidth(*f, chars, reportUnit);
+            if (m.host.setCharFieldWidth)
+                m.host.setCharFieldWidth(*e, chars, reportUnit);
             else
-                f->displayWidth = std::min(chars, 254);
+                e->displayWidth = std::min(chars, 254);
         };
         if (flags == 0) {
-            bool longText = static_cast<int>(length) > settings.longCharLimit;
-            if (longText && settings.longCharWrap) f->picture = 0x140;
+            bool longText = static_cast<int>(length) > m.settings.longCharLimit;
+            if (longText && m.settings.longCharWrap) e->picture = 0x140;
             if (longText)
-                setWidth(settings.longCharLimit, settings.longCharWrap);
+                setWidth(m.settings.longCharLimit, m.settings.longCharWrap);
             else
                 setWidth(static_cast<int>(length), false);
         } else if (flags == kFfMemo) {
-            setWidth(settings.memoLimit, settings.memoWrap);
+            setWidth(m.settings.memoLimit, m.settings.memoWrap);
         } else if (flags == kFfLogical) {
-            f->displayWidth = settings.logicalDisplayWidth;
+            e->displayWidth = m.settings.logicalDisplayWidth;
         } else {
-            f->displayWidth = dispWidth;
+            e->displayWidth = dispWidth;
         }
     }
     return 0;

@@ -10,7 +10,7 @@
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
 #include "model/composite.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 #include <cstring>
 #include <fstream>

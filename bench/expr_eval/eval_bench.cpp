@@ -14,7 +14,7 @@
 #include "expr/definitions/udf.h"
 #include "expr/definitions/udf_compile.h"
 #include "model/composite.h"
-#include "xbase/table_slot.h"
+#include "model/table_slot.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "model/composite.h"
+#include "xbase/xbase_tables.h"
 
 namespace {
 
@@ -184,9 +185,10 @@ const std::string& memoTable() {
 
 void scan(benchmark::State& state, const std::string& path) {
     kz::CKzComposite model;
+    kz::XbaseTables& tables = kz::XbaseTables::attach(model);
     std::string p = path;
     int slot = -1;
-    if (model.mfopen(p, slot, true, nullptr) != 0) {
+    if (tables.mfopen(p, slot, true, nullptr) != 0) {
         state.SkipWithError("table did not open");
         return;
     }
@@ -195,7 +197,7 @@ void scan(benchmark::State& state, const std::string& path) {
         model.PrepareRecordAccess(0);
         for (std::uint32_t n = 1; n <= t.recordCount; ++n) {
             t.recordNumber = n;
-            model.lmfrdflds(t);
+            tables.lmfrdflds(t);
         }
         benchmark::DoNotOptimize(model.GetFieldEntry(0)->value[0]);
         model.EndRecordAccess();

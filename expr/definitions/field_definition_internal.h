@@ -10,7 +10,7 @@
 
 #include "expr/definitions/field_definition.h"
 #include "expr/definitions/udf.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 namespace kz::expr::definition_detail {
 

@@ -12,7 +12,7 @@
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 #include "platform/codepage/codepage.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 namespace kz::expr {
 

@@ -10,7 +10,7 @@
 #include "expr/builtins/builtin_table.h"
 #include "expr/run/interpreter_internal.h"
 #include "expr/definitions/udf.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 namespace kz::expr {
 

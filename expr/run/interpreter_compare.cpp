@@ -8,7 +8,7 @@
 #include "services/collation.h"
 #include "services/space_dot.h"
 #include "expr/run/interpreter_internal.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 namespace kz::expr {
 

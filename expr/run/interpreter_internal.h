@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "expr/run/code_format.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 namespace kz::expr::interpreter_detail {
 

@@ -16,10 +16,10 @@
 #include "expr/definitions/udf.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
-#include "xbase/field_entry.h"
-#include "xbase/index/index_engine.h"
+#include "model/field_entry.h"
+#include "model/table_slot.h"
 #include "xbase/index/lookup_tables.h"
-#include "xbase/table_slot.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz::expr {
 
@@ -116,17 +116,15 @@ bool ModelEvalServices::lastUpdate(const TableSlot* slot, std::int32_t& day) {
 std::string_view ModelEvalServices::defaultIndexExtension() { return model_.settings.indExt; }
 
 void ModelEvalServices::closeLookups() {
-    if (lookups_) lookups_->Free();
+    if (XbaseTables* tables = XbaseTables::of(model_)) tables->closeLookupTables();
 }
 
 bool ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) {
-    if (!model_.indexEngine || cap < 9) return false;
-    if (!lookups_ || lookupEngine_ != model_.indexEngine.get()) {
-        lookups_ = std::make_unique<LookupTables>(*model_.indexEngine);
-        lookupEngine_ = model_.indexEngine.get();
-        lookups_->Create(8);
-    }
-    LookupTables& lt = *lookups_;
+    // Look-ups read xBase tables through the model's xBase engine; a model
+    // reading its tables elsewhere has none.
+    XbaseTables* tables = XbaseTables::of(model_);
+    if (!tables || cap < 9) return false;
+    LookupTables& lt = tables->lookupTables();
     const TableSlot* master = model_.Slot(0);
     lt.masterPath = master ? master->path : std::string();
     lt.spaceDotChar = static_cast<unsigned char>(model_.spaceDotChar);

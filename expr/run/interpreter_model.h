@@ -10,8 +10,6 @@
 
 namespace kz {
 class CKzComposite;
-class IndexEngine;
-class LookupTables;
 struct FieldEntry;
 }  // namespace kz
 
@@ -57,9 +55,7 @@ protected:
 
 private:
     struct LookupWork;
-    std::unique_ptr<LookupTables> lookups_;
     std::unique_ptr<LookupWork> work_;  // request texts kept between calls
-    IndexEngine* lookupEngine_ = nullptr;
 };
 
 // Runs code into dest (see Interpreter::evaluate).

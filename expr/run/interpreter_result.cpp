@@ -8,7 +8,7 @@
 #include "expr/run/interpreter_internal.h"
 #include "expr/expr_strings.h"
 #include "platform/strings/string_table.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 namespace kz::expr {
 

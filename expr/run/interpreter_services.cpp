@@ -9,7 +9,7 @@
 
 #include "services/calendar.h"
 #include "expr/builtins/builtins_common.h"
-#include "xbase/table_slot.h"
+#include "model/table_slot.h"
 
 namespace kz::expr {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "expr/run/interpreter_internal.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 namespace kz::expr {
 

@@ -15,7 +15,8 @@
 #include "model/composite.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
+#include "xbase/xbase_tables.h"
 
 namespace {
 
@@ -89,12 +90,13 @@ TEST(RecordModel, ReportNamedOnTheCommandLineOpensIntoTheModel) {
     const auto report = folder.root / "cities.kzd";
     {
         kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
         CKzDoc maker;
         maker.SetRecordModel(&model, nullptr);
         maker.NewEmptyReport();
         std::string path = kCities;
         int slot = -1;
-        ASSERT_EQ(model.mfopen(path, slot, true, nullptr), 0);
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), 0);
         ASSERT_EQ(maker.BuildInstantReport(), 1);
         ASSERT_EQ(maker.SaveReportFile(report), 1);
     }

@@ -2,7 +2,7 @@
 
 #include "document/kz_doc.h"
 #include "model/composite.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 using namespace kz::doc;
 

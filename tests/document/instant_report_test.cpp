@@ -5,7 +5,8 @@
 #include "model/composite.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
+#include "xbase/xbase_tables.h"
 
 using namespace kz::doc;
 
@@ -18,6 +19,7 @@ std::string table(std::initializer_list<Column> fields) { return kz::doctest::db
 struct InstantFixture : ::testing::Test {
     kz::test::TempDir dir;
     kz::CKzComposite model;
+    kz::XbaseTables& tables = kz::XbaseTables::attach(model);
     CKzDoc doc;
     kz::MessageHandler old;
 
@@ -36,7 +38,7 @@ struct InstantFixture : ::testing::Test {
         kz::test::writeFile(dir / "T.DBF", table(fields));
         std::string path = (dir / "T.DBF").string();
         int slot = -1;
-        ASSERT_EQ(model.mfopen(path, slot, true, nullptr), 0);
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), 0);
     }
     const FieldPlacement* placementOf(const char* name) {
         for (const auto& p : doc.fieldPlacements)
@@ -128,6 +130,7 @@ TEST_F(InstantFixture, SavedAndOpenedAgain) {
 
     for (int fromLibrary = 0; fromLibrary < 2; ++fromLibrary) {
         kz::CKzComposite other;
+        kz::XbaseTables::attach(other);
         CKzDoc reopened;
         reopened.SetRecordModel(&other, nullptr);
         ASSERT_EQ(fromLibrary ? reopened.OpenLibraryReport(dir / "lib.qv5", "Instant")

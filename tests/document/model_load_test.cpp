@@ -4,11 +4,12 @@
 #include "document/kz_doc.h"
 #include "document/model_load.h"
 #include "expr/definitions/field_dictionary.h"
-#include "xbase/table_slot.h"
+#include "model/table_slot.h"
 #include "model/composite.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
+#include "xbase/xbase_tables.h"
 
 using namespace kz::doc;
 
@@ -75,6 +76,8 @@ TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
     doc.UpdateLastBandLine();
 
     kz::CKzComposite model;
+
+    kz::XbaseTables::attach(model);
     auto res = loadContentIntoModel(doc, model);
     ASSERT_EQ(res.code, 0) << (messages.empty() ? "" : messages.back());
     EXPECT_TRUE(messages.empty());  // the broken calculation is not used by the layout
@@ -189,6 +192,8 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     c.items.push_back({DuplicateItem{stored(9, kz::kFfNumeric), 8}});
 
     kz::CKzComposite model;
+
+    kz::XbaseTables::attach(model);
     // The data engine's reader of text files makes one field per block.
     kz::expr::textFileService(model).open = [](kz::CKzComposite& m, const std::string&, const std::string&) {
         kz::FieldEntry* e = m.AddFieldEntry();
@@ -288,6 +293,7 @@ TEST_F(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
         return true;
     };
     kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
     c.queryCode = {5};
     ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
     EXPECT_EQ(c.queryCode, Bytes{1});  // AMOUNT is the table's second field
@@ -318,10 +324,11 @@ TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {
         c.index = MasterIndex{k.keyType, 10, k.path, std::nullopt};
         c.scope.lowRecord = 5;
         kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
         EXPECT_EQ(loadContentIntoModel(doc, model).code, k.code) << k.what;
         EXPECT_EQ(messages.size(), k.messages) << k.what;
         if (k.code != 0) continue;
-        ASSERT_NE(model.Slot(0)->index, nullptr) << k.what;
+        ASSERT_TRUE(model.source().hasIndex(0)) << k.what;
         EXPECT_EQ(c.index.keyType, 'C') << k.what;
         EXPECT_EQ(c.scope.lowRecord, k.messages ? 1u : 5u) << k.what;  // a discrepancy resets the scope
         if (k.messages) {
@@ -342,12 +349,14 @@ TEST_F(ModelLoad, RelationLinkedByACalculationFollowsIt) {
     rel.alias = "CUST";
     c.items.push_back({rel});
     kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
     ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
     storeModelIntoContent(doc, model);
     ASSERT_EQ(c.items.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<CalculationItem>(c.items[0].item));
     EXPECT_TRUE(std::holds_alternative<RelatedTableItem>(c.items[1].item));
     kz::CKzComposite again;
+    kz::XbaseTables::attach(again);
     ASSERT_EQ(loadContentIntoModel(doc, again).code, 0);
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
     EXPECT_EQ(again.GetFieldEntry(again.Slot(1)->linkField)->name, "KEY");
@@ -356,6 +365,7 @@ TEST_F(ModelLoad, RelationLinkedByACalculationFollowsIt) {
 TEST_F(ModelLoad, DamagedFieldNumbersDoNotSizeTheMap) {
     doc.content.items.push_back({DataFieldItem{stored(0x0FFFFFFE, 0), "NAME"}});
     kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
     const auto res = loadContentIntoModel(doc, model);
     EXPECT_EQ(res.code, 0);
     EXPECT_LT(res.storedToCurrent.size(), 1000u);
@@ -365,6 +375,7 @@ TEST_F(ModelLoad, TextFileWithoutItsReaderStaysAsRead) {
     kz::test::writeFile(dir / "LINES.TXT", "a\r\n");
     c.textFile = TextFileSource{(dir / "LINES.TXT").string(), "", {DataFieldItem{stored(20, 0), "LINE"}}};
     kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
     ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
     EXPECT_TRUE(messages.empty());
     storeModelIntoContent(doc, model);

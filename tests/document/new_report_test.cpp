@@ -6,6 +6,7 @@
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
+#include "xbase/xbase_tables.h"
 
 using namespace kz::doc;
 
@@ -38,6 +39,7 @@ TEST(NewReport, ModesOnARealTable) {
         return kz::kIdNo;
     });
     kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
     CKzDoc doc;
     doc.SetRecordModel(&model, nullptr);
     doc.settings[kz::kRsPageWidth] = 2159;

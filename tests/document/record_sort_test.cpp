@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "document/record_sort.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 using namespace kz::doc;
 

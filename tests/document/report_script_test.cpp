@@ -6,7 +6,8 @@
 #include "expr/definitions/field_dictionary.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
+#include "xbase/xbase_tables.h"
 
 using namespace kz::doc;
 
@@ -49,6 +50,7 @@ std::string ordersTable() {
 struct ScriptFixture : ::testing::Test {
     kz::test::TempDir dir;
     kz::CKzComposite model;
+    kz::XbaseTables& tables = kz::XbaseTables::attach(model);
     CKzDoc doc;
     std::vector<std::string> messages;
     kz::MessageHandler old;
@@ -61,7 +63,7 @@ struct ScriptFixture : ::testing::Test {
         kz::test::writeFile(dir / "ORDERS.DBF", ordersTable());
         std::string path = (dir / "ORDERS.DBF").string();
         int slot = -1;
-        ASSERT_EQ(model.mfopen(path, slot, true, nullptr), 0);
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), 0);
         doc.NewEmptyReport();
     }
     void TearDown() override { kz::setMessageHandler(old); }

@@ -11,6 +11,7 @@
 #include "expr/run/interpreter.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz::expr::test {
 namespace {
@@ -28,10 +29,11 @@ void ensureFixtureFolder() {
 TEST(EndToEnd, CalculationsOverARealTable) {
     ensureFixtureFolder();
     CKzComposite model;
+    XbaseTables& tables = XbaseTables::attach(model);
     model.dbCharsAnsi = 1;
     std::string path = kz::test::sharedFixture("xbase/dbfread/examples/files/people.dbf");
     int slot = -1;
-    ASSERT_EQ(model.mfopen(path, slot, true, nullptr), 0);
+    ASSERT_EQ(tables.mfopen(path, slot, true, nullptr), 0);
     model.Slot(slot)->alias = "PEOPLE";
 
     struct Case {
@@ -69,7 +71,7 @@ TEST(EndToEnd, CalculationsOverARealTable) {
     for (std::uint32_t record : {1u, 2u}) {
         TableSlot& t = *model.Slot(slot);
         t.recordNumber = record;
-        model.lmfrdflds(t);
+        tables.lmfrdflds(t);
         for (std::size_t i = 0; i < calcs.size(); ++i) {
             FieldEntry* e = calcs[i];
             ASSERT_NE(e->value, nullptr) << cases[i].name;

@@ -3,7 +3,7 @@
 
 #include "eval_fixture.h"
 #include "expr/compile/sizing.h"
-#include "xbase/table_slot.h"
+#include "model/table_slot.h"
 
 namespace kz::expr {
 namespace {

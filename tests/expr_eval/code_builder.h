@@ -9,7 +9,7 @@
 #include "expr/run/code_format.h"
 #include "expr/run/interpreter.h"
 #include "expr/definitions/udf.h"
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 namespace kz::expr::test {
 

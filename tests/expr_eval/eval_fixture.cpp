@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "expr/run/expr_code.h"
-#include "xbase/table_slot.h"
+#include "model/table_slot.h"
 
 namespace kz::expr::test {
 

@@ -11,7 +11,8 @@
 #include "expr/run/interpreter_model.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
-#include "xbase/table_slot.h"
+#include "model/table_slot.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz::expr {
 namespace {
@@ -27,6 +28,8 @@ struct Result {
 class ModelServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Look-ups go through the model's xBase engine.
+        XbaseTables::attach(model);
         int i = model.AddTableSlot();
         TableSlot* s = model.Slot(i);
         s->alias = "T";

@@ -9,6 +9,7 @@
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
+#include "tests/xbase/xbase_model.h"
 
 namespace kz::test {
 namespace {
@@ -25,7 +26,7 @@ struct Opened {
         model.dbCharsAnsi = ansi ? 1 : 0;
         std::string path = (dir / name).string();
         writeFile(path, b.bytes());
-        code = model.mfopen(path, slot, true, nullptr);
+        code = xbase(model).mfopen(path, slot, true, nullptr);
         if (code == 0) {
             EXPECT_EQ(model.PrepareRecordAccess(0), 0);
         }
@@ -34,7 +35,7 @@ struct Opened {
     void read(std::uint32_t n) {
         model.lastError = 0;
         table().recordNumber = n;
-        model.lmfrdflds(table());
+        xbase(model).lmfrdflds(table());
     }
     FieldEntry& f(int i) { return *model.GetFieldEntry(i); }
 };
@@ -225,7 +226,7 @@ TEST(Decode, Level7FixturesWrittenByOtherPrograms) {
     auto open = [&](const char* rel) {
         std::string p = sharedFixture(rel).string();
         int slot = -1;
-        EXPECT_EQ(m.mfopen(p, slot, true, nullptr), 0) << rel;
+        EXPECT_EQ(xbase(m).mfopen(p, slot, true, nullptr), 0) << rel;
         return slot;
     };
     int dbl = open("xbase/php-xbase/dBase/dBaseVII_double.dbf");
@@ -240,7 +241,7 @@ TEST(Decode, Level7FixturesWrittenByOtherPrograms) {
             if (f->tableSlot == slot) e = f.get();
         for (std::uint32_t r = 1; r <= n; ++r) {
             t.recordNumber = r;
-            m.lmfrdflds(t);
+            xbase(m).lmfrdflds(t);
             out.push_back(e->valueType() == kFfDateTime ? e->dayValue() : e->numberValue());
         }
         return out;
@@ -308,7 +309,7 @@ TEST(Decode, MasterRecordKeepsPreviousValuesOfItsFieldsAndTheTextFileBlocks) {
     writeFile(path, b.bytes());
     CKzComposite m;
     int slot = -1;
-    ASSERT_EQ(m.mfopen(path, slot, true, nullptr), 0);
+    ASSERT_EQ(xbase(m).mfopen(path, slot, true, nullptr), 0);
     FieldEntry& n = *m.GetFieldEntry(0);
     n.fieldFlags |= kFfKeepPrevious;
     FieldEntry& block = *m.AddFieldEntry();
@@ -318,10 +319,10 @@ TEST(Decode, MasterRecordKeepsPreviousValuesOfItsFieldsAndTheTextFileBlocks) {
     ASSERT_EQ(m.PrepareRecordAccess(0), 0);
     TableSlot& t = *m.Slot(slot);
     t.recordNumber = 1;
-    m.lmfrdflds(t);
+    xbase(m).lmfrdflds(t);
     memoHeaderOf(block.value)->memoStart = 77;  // the text file moved on with record 1
     t.recordNumber = 2;
-    m.lmfrdflds(t);
+    xbase(m).lmfrdflds(t);
     EXPECT_EQ(n.numberValue(), 2.0);
     double previous;
     std::memcpy(&previous, n.value + 8, 8);

@@ -7,6 +7,7 @@
 #include "services/calendar.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/table_dump.h"
+#include "tests/xbase/xbase_model.h"
 
 namespace kz::test {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(GeneratedTables, VisualFoxProBlanksTypesAndMemoPositions) {
     m.dbCharsAnsi = 1;
     std::string p = path("vfp.dbf");
     int slot = -1;
-    ASSERT_EQ(m.mfopen(p, slot, true, nullptr), 0);
+    ASSERT_EQ(xbase(m).mfopen(p, slot, true, nullptr), 0);
     ASSERT_EQ(m.PrepareRecordAccess(0), 0);
     TableSlot& t = *m.Slot(slot);
     auto field = [&](const char* name) {
@@ -121,14 +122,14 @@ TEST_F(GeneratedTables, VisualFoxProBlanksTypesAndMemoPositions) {
         return static_cast<FieldEntry*>(nullptr);
     };
     t.recordNumber = 2;  // written with None (python3-dbf stores blanks, not null flags)
-    m.lmfrdflds(t);
+    xbase(m).lmfrdflds(t);
     for (const char* n : {"QTY", "PRICE", "WHEN", "CUR", "STAMP"}) EXPECT_GT(field(n)->nullBit, 0) << n;
     EXPECT_EQ(field("NAME")->nullBit, 0);
     EXPECT_TRUE(isBlankNumber(field("PRICE")->numberValue()));
     EXPECT_EQ(field("WHEN")->dayValue(), kBlankDate);
     EXPECT_EQ(field("STAMP")->dayValue(), kBlankDate);
     t.recordNumber = 1;
-    m.lmfrdflds(t);
+    xbase(m).lmfrdflds(t);
     EXPECT_EQ(field("CUR")->numberValue(), 3.5);
     EXPECT_EQ(field("STAMP")->dayValue(), dayFromYmd(2001, 5, 6));
     EXPECT_EQ(field("STAMP")->timeValue(), (7 * 3600 + 8 * 60 + 9) * 1e6);

@@ -10,6 +10,7 @@
 #include "services/calendar.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
+#include "tests/xbase/xbase_model.h"
 
 namespace kz::test {
 namespace {
@@ -84,20 +85,20 @@ TEST(LibraryWrittenTables, DbaseIIIAndIVWithMemos) {
         CKzComposite m;
         m.dbCharsAnsi = 1;
         int slot = -1;
-        ASSERT_EQ(m.mfopen(path, slot, true, nullptr), 0);
+        ASSERT_EQ(xbase(m).mfopen(path, slot, true, nullptr), 0);
         TableSlot& t = *m.Slot(slot);
         ASSERT_EQ(t.recordCount, 4u);
         EXPECT_EQ(t.fileFlags & kSfMemoKindMask, version == 4 ? kSfMemoDbt4 : 0u);
         ASSERT_EQ(m.PrepareRecordAccess(0), 0);
-        const std::string memoFile = readFile(m.MemoPathOf(t));
+        const std::string memoFile = readFile(xbase(m).MemoPathOf(t));
         for (std::uint32_t n = 1; n <= 4; ++n) {
             SCOPED_TRACE(n);
             const Row& r = kRows[n - 1];
             m.lastError = 0;
             t.recordNumber = n;
-            m.lmfrdflds(t);
+            xbase(m).lmfrdflds(t);
             EXPECT_EQ(m.lastError, 0);
-            EXPECT_EQ(m.IsRecordDeleted(t, n), n == 4);
+            EXPECT_EQ(xbase(m).IsRecordDeleted(t, n), n == 4);
             EXPECT_STREQ(m.GetFieldEntry(0)->textValue(), r.name);
             double qty = m.GetFieldEntry(1)->numberValue(), price = m.GetFieldEntry(2)->numberValue();
             if (*r.qty) {

@@ -9,6 +9,7 @@
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
+#include "tests/xbase/xbase_model.h"
 
 namespace kz::test {
 namespace {
@@ -17,7 +18,7 @@ int openBytes(CKzComposite& m, const TempDir& dir, const std::string& bytes, con
     std::string path = (dir / name).string();
     writeFile(path, bytes);
     int slot = -1;
-    return m.mfopen(path, slot, true, nullptr);
+    return xbase(m).mfopen(path, slot, true, nullptr);
 }
 
 DbfBuilder simpleTable() {
@@ -66,7 +67,7 @@ TEST(OpenTable, DamagedHeadersAreRefusedAndLeaveNothingBehind) {
         TempDir dir;
         CKzComposite m;
         EXPECT_EQ(openBytes(m, dir, c.bytes), c.code);
-        EXPECT_EQ(m.openFileCount, 0);
+        EXPECT_EQ(xbase(m).openFileCount(), 0);
         EXPECT_EQ(m.tableCount, 0);
         EXPECT_EQ(m.fieldCount(), 0u);
     }
@@ -74,7 +75,7 @@ TEST(OpenTable, DamagedHeadersAreRefusedAndLeaveNothingBehind) {
     CKzComposite m;
     std::string missing = (dir / "none.dbf").string();
     int slot = -1;
-    EXPECT_EQ(m.mfopen(missing, slot, true, nullptr), kEngCannotOpenTable);
+    EXPECT_EQ(xbase(m).mfopen(missing, slot, true, nullptr), kEngCannotOpenTable);
     EXPECT_EQ(m.tableCount, 0);
 }
 
@@ -91,7 +92,7 @@ TEST(OpenTable, UnknownTypesLeftOutKeepLaterOffsets) {
     EXPECT_EQ(m.GetFieldEntry(1)->recordOffset, 6);
     ASSERT_EQ(m.PrepareRecordAccess(0), 0);
     m.Slot(0)->recordNumber = 1;
-    m.lmfrdflds(*m.Slot(0));
+    xbase(m).lmfrdflds(*m.Slot(0));
     EXPECT_STREQ(m.GetFieldEntry(1)->textValue(), "bb");
 }
 
@@ -134,7 +135,7 @@ TEST(OpenTable, FieldEntriesDescribeTheDescriptors) {
         EXPECT_EQ(e.objectFlags, 128u);
     }
     EXPECT_EQ(m.Slot(0)->alias, "t");
-    EXPECT_EQ(m.openFileCount, 2);  // table and memo file
+    EXPECT_EQ(xbase(m).openFileCount(), 2);  // table and memo file
 }
 
 TEST(OpenTable, OpenFileBudget) {
@@ -145,12 +146,12 @@ TEST(OpenTable, OpenFileBudget) {
     for (int i = 0; i < 38; ++i) {
         std::string p = (dir / "t.dbf").string();
         int slot = -1;
-        ASSERT_EQ(m.mfopen(p, slot, true, "T"), 0) << i;
+        ASSERT_EQ(xbase(m).mfopen(p, slot, true, "T"), 0) << i;
     }
     std::uint32_t fields = m.fieldCount();
     std::string p = (dir / "t.dbf").string();
     int slot = -1;
-    EXPECT_EQ(m.mfopen(p, slot, true, "T"), kEngNoFileHandles);
+    EXPECT_EQ(xbase(m).mfopen(p, slot, true, "T"), kEngNoFileHandles);
     EXPECT_EQ(m.fieldCount(), fields);
     EXPECT_EQ(m.tableCount, 38);
 
@@ -159,18 +160,18 @@ TEST(OpenTable, OpenFileBudget) {
     TableSlot& first = *m.Slot(0);
     ASSERT_EQ(m.PrepareRecordAccess(0), 0);
     first.recordNumber = 1;
-    m.lmfrdflds(first);  // slot 0 is now the most recent
-    EXPECT_EQ(m.CloseMostRecentFile(), 0);
-    EXPECT_FALSE(first.dataFile.isOpen());
-    EXPECT_EQ(m.openFileCount, 37);
+    xbase(m).lmfrdflds(first);  // slot 0 is now the most recent
+    EXPECT_EQ(xbase(m).CloseMostRecentFile(), 0);
+    EXPECT_FALSE(xbase(m).files(first).dataFile.isOpen());
+    EXPECT_EQ(xbase(m).openFileCount(), 37);
     first.recordNumber = 1;
-    m.lmfrdflds(first);
-    EXPECT_TRUE(first.dataFile.isOpen());
+    xbase(m).lmfrdflds(first);
+    EXPECT_TRUE(xbase(m).files(first).dataFile.isOpen());
     EXPECT_STREQ(m.GetFieldEntry(0)->textValue(), "apple");
-    EXPECT_EQ(m.openFileCount, 38);
+    EXPECT_EQ(xbase(m).openFileCount(), 38);
 
     CKzComposite none;
-    EXPECT_EQ(none.CloseMostRecentFile(), kEngNoFileHandle);
+    EXPECT_EQ(xbase(none).CloseMostRecentFile(), kEngNoFileHandle);
 }
 
 TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
@@ -180,7 +181,7 @@ TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
     std::string related = (dir / "r.dbf").string();
     writeFile(related, simpleTable().bytes());
     int slot = -1;
-    ASSERT_EQ(m.mfopen(related, slot, true, "REL"), 0);
+    ASSERT_EQ(xbase(m).mfopen(related, slot, true, "REL"), 0);
     ASSERT_EQ(slot, 1);
     TableSlot& t = *m.Slot(1);
     t.linkField = 1;
@@ -190,7 +191,7 @@ TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
     const std::uint32_t fields = m.fieldCount();
 
     writeFile(related, std::string(20, 'x'));  // damaged since
-    EXPECT_EQ(m.mfopen(related, slot, false, nullptr), kEngNotDatabase);
+    EXPECT_EQ(xbase(m).mfopen(related, slot, false, nullptr), kEngNotDatabase);
     ASSERT_EQ(m.Slot(1), &t);
     EXPECT_EQ(m.tableCount, 2);
     EXPECT_EQ(t.linkField, 1);
@@ -198,8 +199,8 @@ TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
     EXPECT_EQ(t.parent, m.Slot(0));
     EXPECT_EQ(m.Slot(0)->firstChild, &t);
     EXPECT_EQ(t.alias, "REL");
-    EXPECT_FALSE(t.dataFile.isOpen());
-    EXPECT_EQ(m.openFileCount, 1);
+    EXPECT_FALSE(xbase(m).files(t).dataFile.isOpen());
+    EXPECT_EQ(xbase(m).openFileCount(), 1);
     EXPECT_EQ(m.fieldCount(), fields);
 
     // Reopened with a file of shorter records, the entries of the earlier
@@ -208,11 +209,11 @@ TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
     narrow.fields = {{"N", 'C', 2}};
     narrow.records = {narrow.record({"ab"}), narrow.record({"cd"})};
     writeFile(related, narrow.bytes());
-    ASSERT_EQ(m.mfopen(related, slot, false, nullptr), 0);
+    ASSERT_EQ(xbase(m).mfopen(related, slot, false, nullptr), 0);
     ASSERT_EQ(m.PrepareRecordAccess(0), 0);
     for (std::uint32_t r : {2u, 1u}) {
         t.recordNumber = r;
-        m.lmfrdflds(t);
+        xbase(m).lmfrdflds(t);
     }
     EXPECT_STREQ(m.GetFieldEntry(fields - 2)->textValue(), "");
     EXPECT_TRUE(isBlankNumber(m.GetFieldEntry(fields - 1)->numberValue()));
@@ -221,31 +222,31 @@ TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
     while (m.fieldCount() > fields - 2) m.DeleteFieldEntry(m.GetFieldEntry(m.fieldCount() - 1), 1);
 
     writeFile(related, simpleTable().bytes());
-    EXPECT_EQ(m.mfopen(related, slot, false, nullptr), 0);
+    EXPECT_EQ(xbase(m).mfopen(related, slot, false, nullptr), 0);
     EXPECT_EQ(slot, 1);
-    EXPECT_EQ(m.openFileCount, 2);
+    EXPECT_EQ(xbase(m).openFileCount(), 2);
 
     // Handles for another user: not when fewer files are open, nor when
     // closing is not allowed.
-    EXPECT_EQ(m.ReleaseFileHandles(3), 1);
-    EXPECT_EQ(m.openFileCount, 2);
-    EXPECT_EQ(m.ReleaseFileHandles(-2), 0);
-    EXPECT_EQ(m.openFileCount, 0);
-    EXPECT_EQ(m.ReopenDataFile(t), 0);
-    EXPECT_EQ(m.openFileCount, 1);
+    EXPECT_EQ(xbase(m).ReleaseFileHandles(3), 1);
+    EXPECT_EQ(xbase(m).openFileCount(), 2);
+    EXPECT_EQ(xbase(m).ReleaseFileHandles(-2), 0);
+    EXPECT_EQ(xbase(m).openFileCount(), 0);
+    EXPECT_EQ(xbase(m).ReopenDataFile(t), 0);
+    EXPECT_EQ(xbase(m).openFileCount(), 1);
     m.settings.allowW = false;
-    EXPECT_EQ(m.ReleaseFileHandles(1), 1);
-    EXPECT_EQ(m.CloseMostRecentFile(), 1);
-    EXPECT_EQ(m.openFileCount, 1);
+    EXPECT_EQ(xbase(m).ReleaseFileHandles(1), 1);
+    EXPECT_EQ(xbase(m).CloseMostRecentFile(), 1);
+    EXPECT_EQ(xbase(m).openFileCount(), 1);
 
     // A file that went away since cannot be reopened: 3080.
     m.settings.allowW = true;
-    ASSERT_EQ(m.CloseMostRecentFile(), 0);
+    ASSERT_EQ(xbase(m).CloseMostRecentFile(), 0);
     std::filesystem::remove(related);
     m.lastError = 0;
-    EXPECT_EQ(m.ReopenDataFile(t), kEngNoFileHandle);
+    EXPECT_EQ(xbase(m).ReopenDataFile(t), kEngNoFileHandle);
     EXPECT_EQ(m.lastError, kEngNoFileHandle);
-    EXPECT_EQ(m.openFileCount, 0);
+    EXPECT_EQ(xbase(m).openFileCount(), 0);
 }
 
 TEST(OpenTable, Aliases) {
@@ -292,7 +293,7 @@ struct MemoTable {
         if (!memoExt.empty()) writeFile(dir / ("t" + memoExt), memoBytes);
         std::string path = (dir / "t.dbf").string();
         int slot = -1;
-        code = m.mfopen(path, slot, true, nullptr);
+        code = xbase(m).mfopen(path, slot, true, nullptr);
         if (code == 0) {
             EXPECT_EQ(m.PrepareRecordAccess(0), 0);
         }
@@ -300,7 +301,7 @@ struct MemoTable {
     MemoValueHeader& read(std::uint32_t n) {
         m.lastError = 0;
         m.Slot(0)->recordNumber = n;
-        m.lmfrdflds(*m.Slot(0));
+        xbase(m).lmfrdflds(*m.Slot(0));
         ++m.recordsRead;
         return *memoHeaderOf(m.GetFieldEntry(0)->value);
     }
@@ -318,7 +319,7 @@ TEST(MemoFiles, KindsBlockSizesAndPointers) {
         MemoTable t(0xF5, 10, {"         3", "          ", "         3", "         4"}, ".fpt", fptHeader(64, 1024));
         ASSERT_EQ(t.code, 0);
         EXPECT_TRUE(t.m.Slot(0)->fileFlags & kSfMemoFpt);
-        EXPECT_EQ(t.m.Slot(0)->memoBlockSize, 64);
+        EXPECT_EQ(xbase(t.m).files(0).memoBlockSize, 64);
         MemoValueHeader& h = t.read(1);
         EXPECT_EQ(h.readOffset, 192);
         EXPECT_EQ(h.memoEnd, -1);
@@ -336,7 +337,7 @@ TEST(MemoFiles, KindsBlockSizesAndPointers) {
         MemoTable missing(0x30, 4, {std::string(4, '\0')}, "", "");
         EXPECT_EQ(missing.code, kEngCannotOpenMemo);
         EXPECT_EQ(missing.m.GetEngineErrorText(missing.code), "Cannot open memo file for t.dbf");
-        EXPECT_EQ(missing.m.openFileCount, 0);
+        EXPECT_EQ(xbase(missing.m).openFileCount(), 0);
         EXPECT_EQ(missing.m.fieldCount(), 0u);
     }
     {  // dBASE III table without its .dbt but with an .fpt of the same name.
@@ -351,7 +352,7 @@ TEST(MemoFiles, KindsBlockSizesAndPointers) {
         dbt[21] = 0x01;  // 256
         MemoTable t(0x8B, 10, {"         2"}, ".dbt", dbt);
         ASSERT_EQ(t.code, 0);
-        EXPECT_EQ(t.m.Slot(0)->memoBlockSize, 256);
+        EXPECT_EQ(xbase(t.m).files(0).memoBlockSize, 256);
         EXPECT_EQ(t.read(1).readOffset, 512);
     }
     {  // A version-0x03 table with a memo field wants a .DBV file.
@@ -424,9 +425,9 @@ TEST(MemoFiles, SharedFixturesWithEveryMemoKind) {
         CKzComposite m;
         std::string p = sharedFixture(c.table).string();
         int slot = -1;
-        ASSERT_EQ(m.mfopen(p, slot, true, nullptr), 0);
+        ASSERT_EQ(xbase(m).mfopen(p, slot, true, nullptr), 0);
         EXPECT_EQ(m.Slot(slot)->fileFlags & kSfMemoKindMask, c.kind);
-        EXPECT_EQ(m.Slot(slot)->memoBlockSize, c.blockSize);
+        EXPECT_EQ(xbase(m).files(slot).memoBlockSize, c.blockSize);
     }
 }
 
@@ -475,10 +476,10 @@ TEST(DamagedFiles, ChangedHeaderBytesNeverReadOutsideABuffer) {
             CKzComposite model;
             std::string path = (dir / "t.dbf").string();
             int slot = -1;
-            int code = model.mfopen(path, slot, true, nullptr);
+            int code = xbase(model).mfopen(path, slot, true, nullptr);
             if (code != 0) {
                 EXPECT_TRUE(code >= 3073 && code <= 3220) << code;
-                EXPECT_EQ(model.openFileCount, 0);
+                EXPECT_EQ(xbase(model).openFileCount(), 0);
                 EXPECT_EQ(model.fieldCount(), 0u);
                 ++refused;
                 continue;
@@ -490,7 +491,7 @@ TEST(DamagedFiles, ChangedHeaderBytesNeverReadOutsideABuffer) {
             for (std::uint32_t r = 1; r <= n; ++r) {
                 model.lastError = 0;
                 ts.recordNumber = r;
-                model.lmfrdflds(ts);
+                xbase(model).lmfrdflds(ts);
                 EXPECT_TRUE(model.lastError == 0 || model.lastError == kEngTableReadError ||
                             model.lastError == kEngMemoReadError)
                     << model.lastError;

@@ -8,6 +8,7 @@
 
 #include "services/calendar.h"
 #include "tests/support/test_support.h"
+#include "tests/xbase/xbase_model.h"
 
 namespace kz::test {
 
@@ -37,16 +38,16 @@ std::string isoDate(std::int32_t day) {
     return buf;
 }
 
-bool nullBitSet(const TableSlot& slot, int n) {
-    if (n <= 0 || slot.nullFlags.empty()) return false;
+bool nullBitSet(const XbaseTableFiles& files, int n) {
+    if (n <= 0 || files.nullFlags.empty()) return false;
     std::size_t byte = static_cast<std::size_t>(n - 1) / 8;
-    return byte < slot.nullFlags.size() && ((slot.nullFlags[byte] >> ((n - 1) % 8)) & 1);
+    return byte < files.nullFlags.size() && ((files.nullFlags[byte] >> ((n - 1) % 8)) & 1);
 }
 
 }  // namespace
 
-std::string canonicalValue(const CKzComposite&, const TableSlot& slot, const FieldEntry& e) {
-    if (nullBitSet(slot, e.nullBit)) return "NULL";
+std::string canonicalValue(const XbaseTables& tables, const TableSlot& slot, const FieldEntry& e) {
+    if (nullBitSet(tables.files(slot), e.nullBit)) return "NULL";
     std::uint32_t type = e.valueType();
     if (type & kFfMemo) return "M@" + std::to_string(memoHeaderOf(e.value)->readOffset);
     if (type & kFfNumeric) {
@@ -79,7 +80,7 @@ TableDump dumpTable(const std::string& path, bool oem) {
     model.dbCharsAnsi = oem ? 0 : 1;
     std::string p = path;
     int slotIndex = -1;
-    out.openCode = model.mfopen(p, slotIndex, true, nullptr);
+    out.openCode = xbase(model).mfopen(p, slotIndex, true, nullptr);
     if (out.openCode != 0) return out;
     TableSlot& slot = *model.Slot(slotIndex);
     for (auto& f : model.fields) out.fields.push_back("F " + f->name + " " + std::string(1, f->typeLetter));
@@ -90,14 +91,14 @@ TableDump dumpTable(const std::string& path, bool oem) {
     for (std::uint32_t n = 1; n <= slot.recordCount; ++n) {
         model.lastError = 0;
         slot.recordNumber = n;
-        bool deleted = model.IsRecordDeleted(slot, n);
-        model.lmfrdflds(slot);
+        bool deleted = xbase(model).IsRecordDeleted(slot, n);
+        xbase(model).lmfrdflds(slot);
         std::string line = std::string("R ") + (deleted ? "1" : "0") + "\t";
         bool first = true;
         for (auto& f : model.fields) {
             if (!first) line += "\t";
             first = false;
-            line += canonicalValue(model, slot, *f);
+            line += canonicalValue(xbase(model), slot, *f);
         }
         out.records.push_back(line);
         out.recordErrors.push_back(model.lastError);

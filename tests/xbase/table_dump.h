@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/composite.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz::test {
 
@@ -16,7 +17,7 @@ struct TableDump {
 };
 
 // One value of an entry in canonical form.
-std::string canonicalValue(const CKzComposite& model, const TableSlot& slot, const FieldEntry& e);
+std::string canonicalValue(const XbaseTables& tables, const TableSlot& slot, const FieldEntry& e);
 
 // Opens path (tables keep their bytes: ANSI switch on unless oem is true).
 TableDump dumpTable(const std::string& path, bool oem = false);

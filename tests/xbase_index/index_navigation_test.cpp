@@ -16,7 +16,7 @@
 #include "xbase/index/index_bytes.h"
 #include "xbase/index/index_engine.h"
 #include "xbase/index/key_forms.h"
-#include "xbase/xb_file.h"
+#include "platform/files/xb_file.h"
 
 namespace kz {
 namespace {

@@ -14,6 +14,7 @@
 #include "model/composite.h"
 #include "xbase/index/index_engine.h"
 #include "xbase/index/sort_order_file.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz {
 namespace {
@@ -139,6 +140,7 @@ TEST_F(SortOrderFile, FoundInTheFolderListWhateverItsCase) {
 
 TEST_F(SortOrderFile, SettingsReachTheRecordModelAndItsIndexes) {
     CKzComposite model;
+    XbaseTables& tables = XbaseTables::attach(model);
     applySortOrder(parseSortOrder("INDEXCASE=COMBINED\r\nDBCHARS=ANSI\r\nCASE=DISTINCT\r\n"
                                   "COMPARISONS=IDENTICAL\r\nSPACEDOT=126\r\nINDEXCOMP=WINDOWS\r\n"),
                    model);
@@ -149,15 +151,14 @@ TEST_F(SortOrderFile, SettingsReachTheRecordModelAndItsIndexes) {
     EXPECT_EQ(model.identicalComparisons, 1);
     EXPECT_EQ(model.spaceDotChar, 126);
     EXPECT_EQ(model.indexCompareWindows, 1);
-    ASSERT_TRUE(model.indexEngine);
-    EXPECT_TRUE(model.indexEngine->indexCaseCombined);
-    EXPECT_TRUE(model.indexEngine->dbCharsAnsi);
+    EXPECT_TRUE(tables.indexEngine().indexCaseCombined);
+    EXPECT_TRUE(tables.indexEngine().dbCharsAnsi);
     // No file: every default again.
     applySortOrder(SortOrder{}, model);
     EXPECT_EQ(model.indexCaseCombined, 0);
     EXPECT_EQ(model.compareCaseCombined, 1);
     EXPECT_EQ(model.spaceDotChar, 183);
-    EXPECT_FALSE(model.indexEngine->dbCharsAnsi);
+    EXPECT_FALSE(tables.indexEngine().dbCharsAnsi);
 }
 
 // The file is read with writers refused; one that another program holds for

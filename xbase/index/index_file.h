@@ -7,7 +7,7 @@
 #include <string>
 #include <cstring>
 
-#include "xbase/xb_file.h"
+#include "platform/files/xb_file.h"
 
 namespace kz {
 

@@ -14,6 +14,7 @@
 #include "platform/codepage/codepage.h"
 #include "model/composite.h"
 #include "xbase/index/index_engine.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz {
 namespace {
@@ -412,7 +413,7 @@ void applySortOrder(const SortOrder& order, CKzComposite& model) {
     model.indexCompareWindows = s.indexCompareWindows;
     model.dbCharsAnsi = s.dbCharsAnsi;
     model.spaceDotChar = s.spaceDotChar;
-    if (model.indexEngine) applySortOrderToIndexes(s, *model.indexEngine);
+    if (XbaseTables* tables = XbaseTables::of(model)) applySortOrderToIndexes(s, tables->indexEngine());
     installSortOrder(order);
 }
 

@@ -11,6 +11,7 @@
 namespace kz {
 
 struct TableSlot;
+struct FieldSaveArea;  // the values kept while the run looks ahead (run_position.cpp)
 
 // Head shared by every report object (field entries, layout objects,
 // pictures, charts, lines and boxes, embedded items), so that the layout
@@ -95,8 +96,8 @@ struct FieldEntry : ObjectHead {
     std::uint8_t dictDecimals = 0;
     char dictAlignment = 0;
 
-    void* saveArea = nullptr;    // FieldSaveArea of the record model, null when none
-    std::uint8_t tableSlot = 0;  // 0..99, or a TableClass value
+    FieldSaveArea* saveArea = nullptr;  // null when none
+    std::uint8_t tableSlot = 0;         // 0..99, or a TableClass value
     std::int32_t sourceIndex = -1;
     std::int32_t auxWord = 0;
     std::uint8_t* previous = nullptr;  // previous-value buffer, null when none

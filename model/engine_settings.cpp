@@ -1,4 +1,4 @@
-#include "xbase/engine_settings.h"
+#include "model/engine_settings.h"
 
 #include "platform/codepage/codepage.h"
 

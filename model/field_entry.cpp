@@ -1,4 +1,4 @@
-#include "xbase/field_entry.h"
+#include "model/field_entry.h"
 
 #include <cstring>
 

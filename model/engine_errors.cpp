@@ -1,4 +1,4 @@
-#include "xbase/engine_errors.h"
+#include "model/engine_errors.h"
 
 namespace kz {
 

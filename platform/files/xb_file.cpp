@@ -1,4 +1,4 @@
-#include "xbase/xb_file.h"
+#include "platform/files/xb_file.h"
 
 #include <cerrno>
 #include <chrono>

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "services/calendar.h"
 #include "model/composite.h"
-#include "xbase/index/index_engine.h"
+#include "services/calendar.h"
 
 namespace kz {
 
@@ -209,10 +208,7 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
         }
     }
 
-    std::vector<IndexHandle*> handles;
-    for (auto& t : tables)
-        if (t && t->index) handles.push_back(t->index);
-    if (!handles.empty() && indexEngine->ShareIndexCachePages(handles) != 0) return 1;
+    if (!source_->beginPass()) return 1;
 
     bool duplicates = false;
     for (auto& f : fields) {
@@ -287,17 +283,13 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
         if (needed[0]) master->state |= kStCacheNeeded;
         maxRecordLength = master->recordLength;
     }
-    for (auto& t : tables) {
-        if (!t) continue;
-        t->nullFlags.assign(static_cast<std::size_t>(std::max(t->nullFlagsLength, 0)), 0);
-    }
     for (int i = 1; i < kMaxTables; ++i) {
         TableSlot* t = tables[i].get();
         if (!t) continue;
         maxRecordLength = std::max(maxRecordLength, t->recordLength);
         if (needed[i]) t->state |= kStCacheNeeded;
         t->recordNumber = 0;
-        std::int32_t keyLen = (t->relationFlags & kRelRecordNumber) ? 8 : (t->index ? t->index->keyLength : 0);
+        std::int32_t keyLen = (t->relationFlags & kRelRecordNumber) ? 8 : source_->indexKeyLength(i);
         if (keyLen <= 0) continue;
         t->keyLength = keyLen;
         t->keyBuffer.assign(static_cast<std::size_t>(keyLen), 0);
@@ -306,12 +298,8 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
     BuildFieldIndexArray();
     recordsRead = 0;
     cancelled = 0;
-    for (auto& t : tables) {
-        if (!t) continue;
-        t->recordNumber = 0;
-        t->readAhead.clear();
-        t->lastRecordRead = 0;
-    }
+    for (auto& t : tables)
+        if (t) t->recordNumber = 0;
     if (rewind && duplicates && exprHooks.buildEvaluationOrder) exprHooks.buildEvaluationOrder(*this);
     return 0;
 }
@@ -327,12 +315,9 @@ void CKzComposite::EndRecordAccess() {
     for (auto& t : tables) {
         if (!t) continue;
         t->keyBuffer.clear();
-        t->nullFlags.clear();
-        t->readAhead.clear();
-        t->readAhead.bytes.clear();
-        t->readAhead.bytes.shrink_to_fit();
         t->workBlock.reset();
     }
+    source_->endPass();
     FreeFieldIndexArray();
 }
 

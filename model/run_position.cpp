@@ -1,16 +1,14 @@
 // The run position saved around a look-ahead of the report run: every
 // table's read state and every field's values, kept in save areas and slot
-// work blocks; and the record model's field-name and mark upkeep.
+// work blocks.
 #include <cstring>
 
-#include "services/doc_settings.h"
 #include "model/composite.h"
-#include "platform/codepage/codepage.h"
+#include "services/doc_settings.h"
 
 namespace kz {
 
-namespace {
-
+// A field's values and totals kept while the run looks ahead.
 struct FieldSaveArea {
     std::unique_ptr<std::uint8_t[]> value;
     std::unique_ptr<std::uint8_t[]> previous;
@@ -23,7 +21,9 @@ struct FieldSaveArea {
     std::uint8_t previousState = 0;
 };
 
-FieldSaveArea* areaOf(const FieldEntry& e) { return static_cast<FieldSaveArea*>(e.saveArea); }
+namespace {
+
+FieldSaveArea* areaOf(const FieldEntry& e) { return e.saveArea; }
 
 bool savesTotals(const FieldEntry& e) {
     return e.isTotal() && (e.totalKind == 2 || e.totalKind == 5 || e.totalKind == 6);
@@ -155,69 +155,6 @@ int CKzComposite::RestoreRunPosition() {
     cacheReadOffset = savedCounters.readOffset;
     cacheReplay = cacheReadOffset < cacheWriteOffset ? 1 : 0;
     positionSaved = 0;
-    return 0;
-}
-
-void CKzComposite::QualifyDuplicateFieldNames(int t) {
-    if (!exprHooks.renameInExpressions) return;
-    auto mine = [&](const FieldEntry& e) { return t == -1 ? e.auxWord == -1 : e.tableSlot == t; };
-    for (auto& p : fields) {
-        if (p->isDuplicate() || !mine(*p)) continue;
-        for (std::size_t qi = 0; qi < fields.size(); ++qi) {
-            FieldEntry& q = *fields[qi];
-            if (q.isDuplicate() || mine(q)) continue;
-            if (!codepage::equalNoCase(q.name, p->name)) continue;
-            const TableSlot* owner = q.tableSlot < kMaxTables ? Slot(q.tableSlot) : nullptr;
-            std::string qualified = owner ? owner->alias + "->" + q.name : q.name;
-            exprHooks.renameInExpressions(*this, static_cast<int>(qi), qualified);
-        }
-    }
-}
-
-int CKzComposite::PropagateFieldMarks(bool cascade, bool stopAtLinkField) {
-    bool changed = true;
-    while (changed) {
-        changed = false;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            FieldEntry& e = *fields[i];
-            if (!(e.fieldFlags & kFfWorkMark)) continue;
-            e.fieldFlags = (e.fieldFlags & ~static_cast<std::uint32_t>(kFfWorkMark)) | kFfMarked;
-            const int idx = static_cast<int>(i);
-            auto mark = [](FieldEntry* f) {
-                if (!(f->fieldFlags & (kFfWorkMark | kFfMarked))) f->fieldFlags |= kFfWorkMark;
-            };
-            if (e.fieldFlags & kFfLinkField) {
-                if (cascade) {
-                    for (int j = 1; j < kMaxTables; ++j) {
-                        TableSlot* t = tables[j].get();
-                        if (!t || t->linkField != idx) continue;
-                        if (exprHooks.findTableUser) {
-                            for (std::size_t guard = 0; guard <= fields.size(); ++guard) {
-                                FieldEntry* u = exprHooks.findTableUser(*this, j);
-                                if (!u || (u->fieldFlags & (kFfWorkMark | kFfMarked))) break;
-                                mark(u);
-                            }
-                        }
-                        for (auto& f : fields)
-                            if (f->tableSlot == j) mark(f.get());
-                    }
-                } else if (stopAtLinkField) {
-                    blockingLinkField = &e;
-                    return kEngLinkFieldDelete;
-                }
-            }
-            for (auto& f : fields)
-                if ((f->isDuplicate() || f->isTotal()) && f->sourceIndex == idx) mark(f.get());
-            if (exprHooks.findFieldUser) {
-                for (std::size_t guard = 0; guard <= fields.size(); ++guard) {
-                    FieldEntry* u = exprHooks.findFieldUser(*this, idx);
-                    if (!u || (u->fieldFlags & (kFfWorkMark | kFfMarked))) break;
-                    mark(u);
-                }
-            }
-            changed = true;
-        }
-    }
     return 0;
 }
 

@@ -1,16 +1,15 @@
 #pragma once
 // One open table of the record model: slot 0 the master table, 1..99 the
-// related tables.
+// related tables. The slot holds what the record model and the report run
+// know of a table (its place among the relations, its current record, its
+// alias and files' names); the source that reads the table keeps its own
+// state (open files, index handles, read-ahead) beside it.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "xbase/xb_file.h"
-
 namespace kz {
-
-struct IndexHandle;  // the index engine's open index or tag
 
 // relationFlags
 enum RelationFlags : std::uint8_t {
@@ -43,7 +42,8 @@ enum SlotState : std::uint32_t {
     kStPartialKey = 0x8000,
 };
 
-// fileFlags
+// fileFlags (the memo kinds are the xBase engine's: which memo file a
+// table keeps beside it)
 enum SlotFileFlags : std::uint32_t {
     kSfIndexTags = 0x1,
     kSfMemoDbt4 = 0x2,
@@ -63,18 +63,6 @@ struct SlotWorkBlock {
     std::uint32_t recordNumber = 0;
 };
 
-// The engine's read-ahead over a table file: a block of whole records read
-// with one guarded read, so that a scan never costs a read per record.
-struct RecordBlockCache {
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t firstRecord = 0;  // 1-based number of the first record held, 0 none
-    std::uint32_t recordsHeld = 0;
-    void clear() {
-        firstRecord = 0;
-        recordsHeld = 0;
-    }
-};
-
 struct TableSlot {
     std::uint8_t level = 0;
     std::int32_t linkField = 0;
@@ -89,37 +77,18 @@ struct TableSlot {
     TableSlot* parent = nullptr;
     TableSlot* nextSibling = nullptr;
     TableSlot* previousSibling = nullptr;
-    IndexHandle* index = nullptr;
     std::vector<std::uint8_t> keyBuffer;
     std::int32_t keyLength = 0;
-    XbFile memoFile;
-    XbFile dataFile;
     std::string path;
     std::string indexPath;  // empty: none; first byte 0xFF: linked by record number
     std::int32_t tandem = 0;
     std::string tandemKey;
     std::string containerName;
-    std::uint32_t headerLength = 0;
     std::uint32_t recordLength = 0;
     std::uint32_t recordCount = 0;
     std::uint32_t recordNumber = 0;  // 1-based; 0 no current record
-    std::uint32_t memoUseStamp = 0;
-    std::uint32_t dataUseStamp = 0;
     std::string tagName;
-    std::uint16_t memoBlockSize = 0;
-    std::int32_t nullFlagsLength = 0;
-    std::vector<std::uint8_t> nullFlags;  // copy of the current record's null flags
-    std::int32_t nullFlagsOffset = 0;
     std::int32_t partialMatchLength = 0;
-
-    // Engine bookkeeping beyond the stored record.
-    std::uint8_t versionByte = 0;
-    bool level7 = false;
-    bool visualFoxPro = false;
-    std::int64_t memoFileLength = 0;   // taken when the memo file is opened
-    std::uint32_t lastRecordRead = 0;  // tells a sequential scan from a look-up
-    RecordBlockCache readAhead;
-    char closedIndexKeyType = 0;  // key type letter of an index closed for the file budget
 };
 
 }  // namespace kz

@@ -1,4 +1,4 @@
-#include "xbase/data_services.h"
+#include "model/data_services.h"
 
 namespace kz {
 

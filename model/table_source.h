@@ -1,0 +1,50 @@
+#pragma once
+// Where the record model's tables come from. The model keeps the table
+// slots (relations, current records, aliases) and the field entries; a
+// source opens tables into the slots, keeps what reading them takes (files,
+// indexes, read-ahead) and decodes the current record into the entries'
+// value buffers. The xBase data engine is one source (xbase/xbase_tables.h);
+// the SQL edition brings another. The base class is the source of a model
+// without tables: nothing opens, every record reads as no record.
+#include <cstdint>
+#include <string>
+
+namespace kz {
+
+struct TableSlot;
+
+class TableSource {
+public:
+    virtual ~TableSource() = default;
+
+    // Opens the table at path into a new slot (newSlot) or into slotIndex
+    // again, making a field entry for each of its fields. Answers 0 (and
+    // the slot in slotIndex) or an engine code; path may be rewritten to the
+    // file actually opened.
+    virtual int openTable(std::string& /*path*/, int& /*slotIndex*/, bool /*newSlot*/, const char* /*alias*/);
+    // Lets go of a slot's files and index; the model frees the slot next.
+    virtual void closeTable(int /*slotIndex*/) {}
+    // Forgets every slot at once (the model empties its tables).
+    virtual void clearTables() {}
+
+    // Decodes the slot's current record (its recordNumber, 0 for none) into
+    // the value buffers of the slot's field entries.
+    virtual void readRecord(TableSlot& /*slot*/) {}
+    // Whether record `number` of the slot carries the deletion mark.
+    virtual bool isRecordDeleted(TableSlot& /*slot*/, std::uint32_t /*number*/) { return false; }
+
+    // A pass over the data begins (the value buffers are being made): false
+    // when memory is short. At its end the pass's buffers go again.
+    virtual bool beginPass() { return true; }
+    virtual void endPass() {}
+
+    // Whether the slot holds an open index; its key length and key type
+    // letter, 0 when it has none.
+    virtual bool hasIndex(int /*slotIndex*/) const { return false; }
+    virtual int indexKeyLength(int /*slotIndex*/) const { return 0; }
+    virtual char indexKeyType(int /*slotIndex*/) const { return 0; }
+    // Opens the index each slot names (indexPath, tagName) and does not hold open.
+    virtual void reopenIndexes() {}
+};
+
+}  // namespace kz

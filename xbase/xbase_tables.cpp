@@ -1,0 +1,118 @@
+// The xBase engine's side of a record model's slots: attaching to the
+// model, letting go of a slot's files, and the begin and end of a pass.
+#include "xbase/xbase_tables.h"
+
+#include <vector>
+
+#include "xbase/index/index_types.h"
+
+namespace kz {
+
+XbaseTables::XbaseTables(CKzComposite& model) : model_(model) {}
+
+XbaseTables::~XbaseTables() { clearTables(); }
+
+XbaseTables& XbaseTables::attach(CKzComposite& model) {
+    auto tables = std::make_unique<XbaseTables>(model);
+    XbaseTables& engine = *tables;
+    model.setSource(std::move(tables));
+    return engine;
+}
+
+XbaseTables* XbaseTables::of(const CKzComposite& model) { return dynamic_cast<XbaseTables*>(&model.source()); }
+
+XbaseTableFiles& XbaseTables::files(const TableSlot& slot) {
+    const int index = model_.SlotIndex(&slot);
+    if (index < 0) {
+        noFiles_ = XbaseTableFiles{};
+        return noFiles_;
+    }
+    return files_[static_cast<std::size_t>(index)];
+}
+
+const XbaseTableFiles& XbaseTables::files(const TableSlot& slot) const {
+    const int index = model_.SlotIndex(&slot);
+    return index >= 0 ? files_[static_cast<std::size_t>(index)] : noFiles_;
+}
+
+void XbaseTables::closeSlotFiles(XbaseTableFiles& f) {
+    if (f.dataFile.isOpen()) {
+        f.dataFile.close();
+        --openFileCount_;
+    }
+    if (f.memoFile.isOpen()) {
+        f.memoFile.close();
+        --openFileCount_;
+    }
+}
+
+void XbaseTables::closeTable(int slotIndex) {
+    TableSlot* slot = model_.Slot(slotIndex);
+    if (!slot || slotIndex < 0 || slotIndex >= kMaxTables) return;
+    CloseSlotIndex(*slot);
+    XbaseTableFiles& f = files_[static_cast<std::size_t>(slotIndex)];
+    closeSlotFiles(f);
+    f = XbaseTableFiles{};
+}
+
+void XbaseTables::clearTables() {
+    for (XbaseTableFiles& f : files_) {
+        if (f.index) indexEngine_.CloseIndexFile(f.index);
+        f = XbaseTableFiles{};
+    }
+    openFileCount_ = 0;
+    useCounter_ = 1;
+}
+
+bool XbaseTables::beginPass() {
+    std::vector<IndexHandle*> handles;
+    for (int i = 0; i < kMaxTables; ++i)
+        if (model_.Slot(i) && files_[static_cast<std::size_t>(i)].index)
+            handles.push_back(files_[static_cast<std::size_t>(i)].index);
+    if (!handles.empty() && indexEngine_.ShareIndexCachePages(handles) != 0) return false;
+    for (int i = 0; i < kMaxTables; ++i) {
+        if (!model_.Slot(i)) continue;
+        XbaseTableFiles& f = files_[static_cast<std::size_t>(i)];
+        f.nullFlags.assign(static_cast<std::size_t>(std::max(f.nullFlagsLength, 0)), 0);
+        f.readAhead.clear();
+        f.lastRecordRead = 0;
+    }
+    return true;
+}
+
+void XbaseTables::endPass() {
+    for (int i = 0; i < kMaxTables; ++i) {
+        if (!model_.Slot(i)) continue;
+        XbaseTableFiles& f = files_[static_cast<std::size_t>(i)];
+        f.nullFlags.clear();
+        f.readAhead.clear();
+        f.readAhead.bytes.clear();
+        f.readAhead.bytes.shrink_to_fit();
+    }
+}
+
+LookupTables& XbaseTables::lookupTables() {
+    if (!lookups_) {
+        lookups_ = std::make_unique<LookupTables>(indexEngine_);
+        lookups_->Create(8);
+    }
+    return *lookups_;
+}
+
+void XbaseTables::closeLookupTables() {
+    if (lookups_) lookups_->Free();
+}
+
+int XbaseTables::indexKeyLength(int slotIndex) const {
+    if (slotIndex < 0 || slotIndex >= kMaxTables) return 0;
+    const IndexHandle* h = files_[static_cast<std::size_t>(slotIndex)].index;
+    return h ? h->keyLength : 0;
+}
+
+char XbaseTables::indexKeyType(int slotIndex) const {
+    if (slotIndex < 0 || slotIndex >= kMaxTables) return 0;
+    const IndexHandle* h = files_[static_cast<std::size_t>(slotIndex)].index;
+    return h ? h->typeLetter() : 0;
+}
+
+}  // namespace kz

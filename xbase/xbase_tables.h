@@ -1,0 +1,131 @@
+#pragma once
+// The xBase data engine as a record model's table source: it opens dBASE,
+// FoxPro, Clipper and level-7 tables into the model's slots (field entries
+// from the field descriptors, the memo file beside the table), keeps their
+// files and indexes within the open-file budget and decodes the current
+// record into the entries' value buffers. The model reaches it through
+// TableSource; code of the xBase edition may use it directly.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "model/composite.h"
+#include "model/table_source.h"
+#include "xbase/index/index_engine.h"
+#include "xbase/index/lookup_tables.h"
+#include "xbase/table_files.h"
+
+namespace kz {
+
+class XbaseTables final : public TableSource {
+public:
+    explicit XbaseTables(CKzComposite& model);
+    ~XbaseTables() override;
+    XbaseTables(const XbaseTables&) = delete;
+    XbaseTables& operator=(const XbaseTables&) = delete;
+
+    // Makes the engine the model's table source and answers it.
+    static XbaseTables& attach(CKzComposite& model);
+    // The engine a model reads its tables with; null when they come from
+    // elsewhere (or from nowhere).
+    static XbaseTables* of(const CKzComposite& model);
+
+    // ---- the table source
+    int openTable(std::string& path, int& slotIndex, bool newSlot, const char* alias) override {
+        return mfopen(path, slotIndex, newSlot, alias);
+    }
+    void closeTable(int slotIndex) override;
+    void clearTables() override;
+    void readRecord(TableSlot& slot) override { lmfrdflds(slot); }
+    bool isRecordDeleted(TableSlot& slot, std::uint32_t number) override { return IsRecordDeleted(slot, number); }
+    bool beginPass() override;
+    void endPass() override;
+    bool hasIndex(int slotIndex) const override {
+        return slotIndex >= 0 && slotIndex < kMaxTables && files_[static_cast<std::size_t>(slotIndex)].index;
+    }
+    int indexKeyLength(int slotIndex) const override;
+    char indexKeyType(int slotIndex) const override;
+    void reopenIndexes() override { ReopenIndexes(); }
+
+    // ---- opening tables
+    // mfopen: opens a table file into a new slot (newSlot) or reopens the
+    // given slot: reads the header, makes the field entries, opens the memo
+    // file and sets the alias. Answers 0 or an engine code; on success
+    // slotIndex gets the slot.
+    int mfopen(std::string& path, int& slotIndex, bool newSlot, const char* alias);
+    // Closes the files of the table being opened and deletes the entries
+    // its open made; frees its slot too when freeSlot.
+    void CloseTableFiles(bool freeSlot);
+    // The memo file's path for the slot's memo kind (found in any letter case).
+    std::string MemoPathOf(const TableSlot& slot) const;
+    static bool FileWithExtensionExists(const std::string& path, std::string_view extension);
+    // 0x30 and the later forms 0x31 (autoincrement) and 0x32 (varchar, varbinary).
+    static bool IsVisualFoxProTable(std::uint8_t versionByte) { return versionByte >= 0x30 && versionByte <= 0x32; }
+
+    // ---- the open-file budget
+    // Open table, memo and index files, and the most that may be open
+    // (the model's maxOpenFiles).
+    int openFileCount() const { return openFileCount_; }
+    // Closes the table or memo file used longest ago; 0, or an engine code
+    // (no file could be closed) or 1 (others may not update open tables).
+    int CloseMostRecentFile();
+    // Open a slot's table (memo) file again after the budget closed it; 0,
+    // 1 or an engine code.
+    int ReopenDataFile(TableSlot& slot);
+    int ReopenMemoFile(TableSlot& slot);
+    // Closes count files: table and memo files first for a positive count,
+    // index files first for a negative one. 0, or 1 when that many are not open.
+    int ReleaseFileHandles(int count);
+
+    // ---- indexes
+    IndexEngine& indexEngine() { return indexEngine_; }
+    // Opens every slot's index that its indexPath names and is not open.
+    void ReopenIndexes();
+    // Opens an index and tag for a moment to read its key expression.
+    int GetIndexKeyExpression(std::string& keyText, const std::string& indexPath, const std::string& tagName);
+    // Closes a slot's index (one open file fewer).
+    void CloseSlotIndex(TableSlot& slot);
+    // The look-up tables of the expressions' look-up functions (made on
+    // first use), and closing them at the end of a pass.
+    LookupTables& lookupTables();
+    void closeLookupTables();
+
+    // ---- records
+    // lmfrdflds: decodes every eligible field of the slot's current record
+    // into its entry's value buffer (keeping previous values first).
+    void lmfrdflds(TableSlot& slot);
+    // The bytes of record `number` of a slot (through its read-ahead), or
+    // null after setting the model's lastError to 3079. Valid until the next call.
+    const std::uint8_t* RecordBytes(TableSlot& slot, std::uint32_t number);
+    // Whether record `number` carries the deletion mark.
+    bool IsRecordDeleted(TableSlot& slot, std::uint32_t number);
+
+    // What the engine keeps of a slot (by the slot's index in the model).
+    XbaseTableFiles& files(int slotIndex) { return files_[static_cast<std::size_t>(slotIndex)]; }
+    const XbaseTableFiles& files(int slotIndex) const { return files_[static_cast<std::size_t>(slotIndex)]; }
+    // A slot the model does not hold has the files of no table.
+    XbaseTableFiles& files(const TableSlot& slot);
+    const XbaseTableFiles& files(const TableSlot& slot) const;
+
+private:
+    void closeSlotFiles(XbaseTableFiles& files);
+    int openFailure(int code, bool newSlot);
+    int readHeaderAndFields(TableSlot& slot, int slotIndex);
+    int openMemoFile(TableSlot& slot, XbaseTableFiles& files);
+    void decodeMemoPointer(TableSlot& slot, XbaseTableFiles& files, FieldEntry& entry, const std::uint8_t* bytes,
+                           std::uint32_t length);
+    const std::uint8_t* recordBytes(TableSlot& slot, XbaseTableFiles& files, std::uint32_t number);
+
+    CKzComposite& model_;
+    IndexEngine indexEngine_;
+    std::unique_ptr<LookupTables> lookups_;  // after the engine: its handles close first
+    std::array<XbaseTableFiles, kMaxTables> files_;
+    XbaseTableFiles noFiles_;
+    std::int32_t openFileCount_ = 0;
+    std::uint32_t useCounter_ = 1;  // running use stamp of files
+    std::size_t fieldsBeforeOpen_ = 0;
+};
+
+}  // namespace kz
