@@ -12,7 +12,7 @@
 #include "expr/definitions/field_definition.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
-#include "xbase/engine_errors.h"
+#include "model/engine_errors.h"
 
 namespace kz::expr {
 
