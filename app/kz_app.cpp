@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <new>
 
+#include "app/app_strings.h"
 #include "app/main_frame.h"
 #include "app/record_model_setup.h"
+#include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
 #include "services/collation.h"
@@ -29,19 +31,6 @@
 namespace {
 
 CKzApp* g_app = nullptr;
-
-constexpr unsigned kMsgGNeedsReport = 618;
-constexpr unsigned kMsgNoViewerRun = 61005;
-constexpr unsigned kMsgNoMasterTable = 677;
-constexpr unsigned kMsgCannotOpenKind = 61004;
-// New-report modes of the document.
-constexpr int kNewReportInstant = 2;
-constexpr int kNewReportBlank = 3;
-constexpr int kNewReportFromScript = 10;
-constexpr unsigned kMsgNotALibrary = 61008;
-constexpr unsigned kMsgCannotPrint = 61009;
-constexpr unsigned kMsgErrorOpeningReport = 723;
-constexpr unsigned kMsgCannotOpenLibrary = 724;
 
 const char* programName(const kz::ProgramKind& kind) {
     return kind.viewer() ? (kind.sql() ? "kqdrun" : "kzdrun") : (kind.sql() ? "kqd" : "kzd");
@@ -191,7 +180,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     if (kind.viewer()) {
         // The viewer's own switches belong to its run control.
         if (!commandLine.empty()) {
-            kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoViewerRun));
+            kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrNoViewerRun));
             return false;
         }
     } else if (!ParseCommandLine(commandLine, fileNamed)) {
@@ -224,10 +213,10 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         if (reportOpen) {
             // Printed at once, then the program ends; printing is not in
             // this build, which is said rather than ending as if printed.
-            kz::showMessage(kz::kMsgError, kz::messageText(kMsgCannotPrint));
+            kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrCannotPrint));
             return false;
         }
-        kz::showMessage(kz::kMsgError, kz::messageText(kMsgGNeedsReport));
+        kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrGNeedsReport));
     }
     if (reportOpen || !splashPhase_) return true;
 
@@ -258,10 +247,7 @@ bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
     return true;
 }
 
-int CKzApp::CommandLineError(unsigned id) {
-    kz::showMessage(kz::kMsgError, kz::messageText(id));
-    return 0;
-}
+void CKzApp::CommandLineError(unsigned id) { kz::showMessage(kz::kMsgError, kz::messageText(id)); }
 
 void CKzApp::ResolveLibraryArgument() {
     if (!commandLine.lIndex) return;
@@ -294,9 +280,9 @@ void CKzApp::FreeExtensionLibrary() {
     extensionLibrary = nullptr;
 }
 
-int CKzApp::OpenCommandLineReport() {
-    reportOpen = 0;
-    if (!doc_) return 0;
+bool CKzApp::OpenCommandLineReport() {
+    reportOpen = false;
+    if (!doc_) return false;
     CKzDoc& d = *doc_;
     d.reportOpen = false;
     const kz::CommandLineTable& t = commandLine;
@@ -306,18 +292,18 @@ int CKzApp::OpenCommandLineReport() {
         const std::string script(t.arg(t.sIndex));
         std::string master;
         if (d.ReadScriptMasterTable(script, &master)) {
-            reportOpen = d.NewReport(kNewReportFromScript, master) == 1 ? 1 : 0;
+            reportOpen = d.NewReport(kz::doc::NewReportMode::FromScript, master) == kz::Outcome::Done;
         } else if (kz::files::fileExists(script)) {
-            kz::showMessage(kz::kMsgError, kz::messageText(kMsgNoMasterTable));
+            kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrNoMasterTable));
         }
-        d.reportOpen = reportOpen != 0;
+        d.reportOpen = reportOpen;
         return reportOpen;
     }
     if (commandOptions.queryIndex) {
         // A query definition of the SQL edition: its data layer is not in
         // this build, which is said rather than starting as if nothing was named.
-        kz::showMessage(kz::kMsgError, kz::messageText(kMsgCannotOpenKind));
-        return 0;
+        kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrCannotOpenKind));
+        return false;
     }
     const bool sql = kind.sql();
     std::string name;
@@ -331,21 +317,21 @@ int CKzApp::OpenCommandLineReport() {
                                                                      kz::LibraryAccess::Read, &format, 512);
         if (!lib) {
             const unsigned id = engine.lastError() == kz::LibraryError::CannotOpen || path.empty()
-                                    ? kMsgCannotOpenLibrary
-                                    : kMsgErrorOpeningReport;
+                                    ? kStrCannotOpenLibrary
+                                    : kStrErrorOpeningReport;
             kz::showMessage(kz::kMsgError, kz::messageText(id) + "\n" + path);
-            return 0;
+            return false;
         }
         const bool accepted = sql ? (format == 8 || format == 2) : (format == 5 || format == 0);
         if (!accepted) {
             engine.CloseLibraryFile(lib);
-            kz::showMessage(kz::kMsgError, kz::messageText(kMsgNotALibrary, {std::string_view(path)}));
-            return 0;
+            kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrNotALibrary, {std::string_view(path)}));
+            return false;
         }
         kz::LibraryDirNode* dir = engine.ReadLibraryDirectory(lib);
         if (!dir && engine.lastError() != kz::LibraryError::None) {
             engine.CloseLibraryFile(lib);
-            return 0;
+            return false;
         }
         if (dir && !dir->next) name = dir->name;
         engine.FreeLibraryDirectory(dir);
@@ -355,31 +341,32 @@ int CKzApp::OpenCommandLineReport() {
     }
 
     if (!name.empty()) {
-        int result = 0;
+        kz::Outcome result = kz::Outcome::Failed;
         if (t.lIndex) {
             result = d.OpenLibraryReport(std::string(d.paths.get(kz::kPathReportFile)), name);
         } else {
-            if (!kz::doc::isCompoundFile(name)) return 0;  // not a report: nothing opens, no message
+            if (!kz::doc::isCompoundFile(name)) return false;  // not a report: nothing opens, no message
             d.paths.set(kz::kPathReportFile, name);
             result = d.OpenReportFile(name);
         }
-        if (result != 1) return 0;
+        if (result != kz::Outcome::Done) return false;
         d.reportName = name;
         d.settings[kz::kRsOutputKind] = d.paths.empty(kz::kPathOutputFile) ? 0 : 2;
         d.reportOpen = true;
-        reportOpen = 1;
+        reportOpen = true;
     } else if (t.tIndex || t.iIndex) {
         // /T: a blank report on the table, /I: an instant report.
-        reportOpen = NewReportOnTable(std::string(t.arg(t.tIndex ? t.tIndex : t.iIndex)), t.iIndex != 0);
-        d.reportOpen = reportOpen != 0;
+        const std::string table(t.arg(t.tIndex ? t.tIndex : t.iIndex));
+        reportOpen = NewReportOnTable(table, t.iIndex != 0) == kz::Outcome::Done;
+        d.reportOpen = reportOpen;
     }
     return reportOpen;
 }
 
-int CKzApp::NewReportOnTable(const std::string& table, bool instant) {
-    if (!doc_) return 0;
+kz::Outcome CKzApp::NewReportOnTable(const std::string& table, bool instant) {
+    if (!doc_) return kz::Outcome::Failed;
     // An instant report that cannot be built goes on as a blank one.
-    return doc_->NewReport(instant ? kNewReportInstant : kNewReportBlank, table) == 1 ? 1 : 0;
+    return doc_->NewReport(instant ? kz::doc::NewReportMode::Instant : kz::doc::NewReportMode::Blank, table);
 }
 
 kz::ModuleHandle CKzApp::LoadVersionedDll(const std::string& path, int required) {

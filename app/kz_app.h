@@ -14,6 +14,7 @@
 #include "services/edition.h"
 #include "services/library_manager.h"
 #include "services/versioned_library.h"
+#include "document/outcome.h"
 
 class CMainFrame;
 class CKzDoc;
@@ -39,14 +40,17 @@ public:
 
     // Command line.
     bool ParseCommandLine(const std::string& text, bool& fileNamed);
-    int CommandLineError(unsigned id);
+    // Shows the string-table text id as an error box.
+    void CommandLineError(unsigned id);
     void ResolveLibraryArgument();
     void LoadExtensionLibrary();
     void FreeExtensionLibrary();
-    int OpenCommandLineReport();
+    // Opens the report, library entry or new report the command line names:
+    // true when a report is open afterwards.
+    bool OpenCommandLineReport();
     // A new report on a table (the /T and /I switches): a blank report with
-    // the system fields, or an instant report. 1 made, 0 not (message shown).
-    int NewReportOnTable(const std::string& table, bool instant);
+    // the system fields, or an instant report (Failed: message shown).
+    kz::Outcome NewReportOnTable(const std::string& table, bool instant);
 
     kz::ModuleHandle LoadVersionedDll(const std::string& path, int required);
     void RegisterAppPath();
@@ -87,10 +91,10 @@ public:
     kz::CommandLineOptions commandOptions;
     kz::ModuleHandle extensionLibrary = nullptr;
     int newShell = 1;
-    // The output driver (the document keeps the same handle) and the
-    // report-open flag.
+    // The output driver (the document keeps the same handle) and whether a
+    // report is open.
     kz::ModuleHandle outputDriver = nullptr;
-    int reportOpen = 0;
+    bool reportOpen = false;
     // Set before InitInstance when no one can answer a box (the screenshot
     // run): messages go to standard error and dialogs are not shown.
     bool unattended = false;

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include "app/app_strings.h"
 #include "app/kz_app.h"
 #include "platform/dialogs/dialog_runner.h"
 #include "platform/dialogs/message_helpers.h"
@@ -21,6 +22,11 @@
 
 namespace {
 constexpr int kNoEdge = -32000;
+// The controls of the About dialog.
+constexpr int kAboutProduct = 200;
+constexpr int kAboutUser = 203;
+constexpr int kAboutCompany = 204;
+constexpr int kAboutVersion = 209;
 constexpr long long kMaxExtent = 32767;  // the largest window coordinate and size kept
 }  // namespace
 
@@ -85,10 +91,10 @@ void CMainFrame::ShowAbout() {
     const std::string user = app_.userName;
     kz::runDialog("DAbout", [&](kz::DialogHost& h, kz::DialogEvent e, int, std::intptr_t) {
         if (e != kz::DialogEvent::Init) return false;
-        h.setItemText(200, kz::messageText(2));
-        h.setItemText(209, kz::messageText(838));
-        h.setItemText(203, user);
-        h.setItemText(204, company);
+        h.setItemText(kAboutProduct, kz::messageText(kz::kStrProductName));
+        h.setItemText(kAboutVersion, kz::messageText(kz::kStrProductVersion));
+        h.setItemText(kAboutUser, user);
+        h.setItemText(kAboutCompany, company);
         return true;
     });
 }

@@ -7,13 +7,14 @@
 #include "document/repio.h"
 
 namespace fs = std::filesystem;
+using kz::Outcome;
 
-int CKzDoc::OnSaveReport() {
+Outcome CKzDoc::OnSaveReport() {
     if (!reportName.empty() && !pathName.empty()) {
         if (kz::doc::isCompoundFile(pathName)) {
-            if (!SaveReportFile(pathName)) return 0;
+            if (SaveReportFile(pathName) != Outcome::Done) return Outcome::Failed;
             modified = false;
-            return 1;
+            return Outcome::Done;
         }
         // A report kept in a library (or an old file) is not written back there.
         MessageDialog(kz::kMsgError, kz::messageText(kStrNoLibraryRewrite));
@@ -23,12 +24,12 @@ int CKzDoc::OnSaveReport() {
     return OnSaveReportAs();
 }
 
-int CKzDoc::OnSaveReportAs() {
+Outcome CKzDoc::OnSaveReportAs() {
     RepIO()->saved = false;
     for (;;) {
-        if (!saveFileDialog) return 0;
+        if (!saveFileDialog) return Outcome::Declined;
         const auto chosen = saveFileDialog(titleName);
-        if (!chosen) return 0;
+        if (!chosen) return Outcome::Declined;
         std::error_code ec;
         if (fs::exists(*chosen, ec) && !kz::doc::isCompoundFile(*chosen) && fs::file_size(*chosen, ec) > 0) {
             // A report library is refused: reports are no longer written into libraries.
@@ -44,23 +45,28 @@ int CKzDoc::OnSaveReportAs() {
             const int answer = MessageDialog(
                 kz::kMsgYesNoCancel, kz::messageText(kStrFileExists, {std::string_view(chosen->filename().string())}));
             if (answer == kz::kIdNo) continue;
-            if (answer != kz::kIdYes) return 0;
+            if (answer != kz::kIdYes) return Outcome::Declined;
         }
         MakeReportId();  // Save As always makes a new identifier
-        if (!SaveReportFile(*chosen)) return 0;
+        if (SaveReportFile(*chosen) != Outcome::Done) return Outcome::Failed;
         titleLocked = false;
-        return 1;
+        return Outcome::Done;
     }
 }
 
-int CKzDoc::SaveModified() {
-    if (runActive || previewOpen) return 0;  // a run or the preview keeps the report
-    if (!reportOpen) return 1;
-    if (!modified) return 1;
+Outcome CKzDoc::SaveModified() {
+    if (runActive || previewOpen) return Outcome::Declined;  // a run or the preview keeps the report
+    if (!reportOpen) return Outcome::Done;
+    if (!modified) return Outcome::Done;
     const std::string name = reportName.empty() ? kz::messageText(kStrUntitled) : titleName;
     switch (MessageDialog(kz::kMsgYesNoCancel, kz::messageText(kStrSaveChanges, {std::string_view(name)}))) {
-    case kz::kIdYes: OnSaveReport(); return modified ? 0 : 1;
-    case kz::kIdNo: return 1;
-    default: return 0;
+    case kz::kIdYes: {
+        const Outcome saved = OnSaveReport();
+        // The report may go only once it is saved.
+        if (saved == Outcome::Done && modified) return Outcome::Failed;
+        return saved;
+    }
+    case kz::kIdNo: return Outcome::Done;
+    default: return Outcome::Declined;
     }
 }

@@ -16,6 +16,7 @@
 #include "platform/files/file_ops.h"
 
 using namespace kz::doc;
+using kz::Outcome;
 namespace fs = std::filesystem;
 
 void CKzDoc::NewEmptyReport() {
@@ -52,10 +53,10 @@ void CKzDoc::AfterContentRead() {
     }
 }
 
-int CKzDoc::LoadIntoModel() {
+Outcome CKzDoc::LoadIntoModel() {
     if (onReportLoaded) return onReportLoaded(*this);
-    if (recordModel_) return loadContentIntoModel(*this, *recordModel_).code;
-    return 0;
+    if (recordModel_) return loadContentIntoModel(*this, *recordModel_).outcome;
+    return Outcome::Done;
 }
 
 void CKzDoc::StoreFromModel() {
@@ -65,7 +66,7 @@ void CKzDoc::StoreFromModel() {
         storeModelIntoContent(*this, *recordModel_);
 }
 
-int CKzDoc::IsCompoundFileInUse(const fs::path& path) const { return kz::storage::isFileLockedElsewhere(path) ? 1 : 0; }
+bool CKzDoc::IsCompoundFileInUse(const fs::path& path) const { return kz::storage::isFileLockedElsewhere(path); }
 
 fs::path CKzDoc::MakeInUseCopy(const fs::path& path) {
     const std::string prefix = kz::messageText(kStrCopyOf);
@@ -103,17 +104,17 @@ fs::path CKzDoc::MakeInUseCopy(const fs::path& path) {
     return {};
 }
 
-int CKzDoc::OpenReportFile(const fs::path& requested) {
+Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
     fs::path path = requested;
     if (!isCompoundFile(path)) {
         MessageDialog(kz::kMsgError, kz::messageText(kStrReadFailed, {std::string_view("not a report file")}));
-        return -1;
+        return Outcome::Failed;
     }
     bool isCopy = false;
     if (IsCompoundFileInUse(path)) {
         if (MessageDialog(kz::kMsgQuestionYes, kz::messageText(kStrFileInUse, {std::string_view(path.string())})) !=
             kz::kIdYes)
-            return 0;
+            return Outcome::Declined;
         const fs::path copy = MakeInUseCopy(path);
         if (copy.empty()) {
             MessageDialog(kz::kMsgWarning, kz::messageText(kStrInUseCopyFailed));
@@ -132,18 +133,18 @@ int CKzDoc::OpenReportFile(const fs::path& requested) {
     auto root = kz::storage::readCompoundFile(path, &error);
     if (!root) {
         MessageDialog(kz::kMsgError, kz::messageText(kStrReadFailed, {std::string_view(error)}));
-        return -1;
+        return Outcome::Failed;
     }
-    const int result = repIO_->ReadReport(*root);
-    if (result != kReadOk) {
+    const ReadResult result = repIO_->ReadReport(*root);
+    if (result != ReadResult::Ok) {
         const auto& dec = repIO_->LastDecode();
-        std::string text = result == kReadNotReport ? kz::messageText(kStrInvalidRevision)
-                           : dec.invalidType        ? kz::messageText(kStrInvalidReportType)
-                                                    : kz::messageText(kStrErrorReadingReport);
+        std::string text = result == ReadResult::NotReport ? kz::messageText(kStrInvalidRevision)
+                           : dec.invalidType               ? kz::messageText(kStrInvalidReportType)
+                                                           : kz::messageText(kStrErrorReadingReport);
         if (!repIO_->LastError().empty() && !dec.invalidType) text += ": " + repIO_->LastError();
         MessageDialog(kz::kMsgError, text);
         CloseReport(true);
-        return -1;
+        return Outcome::Failed;
     }
     AfterContentRead();
     embedded.clear();
@@ -152,9 +153,9 @@ int CKzDoc::OpenReportFile(const fs::path& requested) {
     repIO_->sameAsLoaded = true;
     paths.set(kz::kPathReportFile, path.string());
     // Any failure of the model's part fails the open as a whole.
-    if (LoadIntoModel() != 0) {
+    if (LoadIntoModel() != Outcome::Done) {
         CloseReport(true);
-        return -1;
+        return Outcome::Failed;
     }
     openLock_.acquire(path, false);
     pathName = path;
@@ -165,10 +166,10 @@ int CKzDoc::OpenReportFile(const fs::path& requested) {
     reportLibraryEntry = -1;
     reportOpen = true;
     modified = repIO_->changedWhileLoading;
-    return 1;
+    return Outcome::Done;
 }
 
-int CKzDoc::SaveReportFile(const fs::path& path) {
+Outcome CKzDoc::SaveReportFile(const fs::path& path) {
     StoreFromModel();
     StoreTablesToContent();
     if (!reportId[0]) MakeReportId();
@@ -181,16 +182,16 @@ int CKzDoc::SaveReportFile(const fs::path& path) {
     // The summary is stored first; nothing reaches the disk unless the
     // whole file was built.
     const auto savedSummary = repIO_->summary;
-    if (repIO_->StoreReport(root) != 0) {
+    if (!repIO_->StoreReport(root)) {
         MessageDialog(kz::kMsgError, kz::messageText(kStrSaveFailed, {std::string_view(repIO_->LastError())}));
-        return 0;
+        return Outcome::Failed;
     }
     std::string error;
     if (!kz::storage::writeCompoundFile(path, root, &error)) {
         repIO_->summary = savedSummary;
         repIO_->saved = false;
         MessageDialog(kz::kMsgError, kz::messageText(kStrSaveFailed, {std::string_view(error)}));
-        return 0;
+        return Outcome::Failed;
     }
     if (!inUseCopy.empty() && fs::equivalent(inUseCopy, path, ec)) inUseCopySaved = true;
     openLock_.acquire(path, false);
@@ -200,29 +201,29 @@ int CKzDoc::SaveReportFile(const fs::path& path) {
     paths.set(kz::kPathReportFile, path.string());
     titleLocked = false;
     modified = false;
-    return 1;
+    return Outcome::Done;
 }
 
-int CKzDoc::OpenLibraryReport(const fs::path& library, std::string_view name) {
-    const int result = repIO_->LoadFromLibrary(library.string(), std::string(name));
-    if (result != kReadOk) {
+Outcome CKzDoc::OpenLibraryReport(const fs::path& library, std::string_view name) {
+    const ReadResult result = repIO_->LoadFromLibrary(library.string(), std::string(name));
+    if (result != ReadResult::Ok) {
         std::string text;
-        if (result == kReadLibraryError)
+        if (result == ReadResult::LibraryError)
             text = kz::messageText(kStrReadingReport, {std::string_view(library_.GetLibraryErrorText()), name});
-        else if (result == kReadNotReport)
+        else if (result == ReadResult::NotReport)
             text = kz::messageText(kStrInvalidRevision);
         else
             text = kz::messageText(repIO_->LastDecode().invalidType ? kStrInvalidReportType : kStrErrorReadingReport);
         MessageDialog(kz::kMsgError, text);
         CloseReport(true);
-        return -1;
+        return Outcome::Failed;
     }
     AfterContentRead();
     embedded.clear();
     paths.set(kz::kPathReportFile, library.string());
-    if (LoadIntoModel() != 0) {
+    if (LoadIntoModel() != Outcome::Done) {
         CloseReport(true);
-        return -1;
+        return Outcome::Failed;
     }
     openLock_.release();
     pathName = library;
@@ -232,15 +233,15 @@ int CKzDoc::OpenLibraryReport(const fs::path& library, std::string_view name) {
     titleLocked = true;
     reportOpen = true;
     modified = repIO_->changedWhileLoading;
-    return 1;
+    return Outcome::Done;
 }
 
-int CKzDoc::SaveLibraryReport(const fs::path& library, std::string_view name) {
+Outcome CKzDoc::SaveLibraryReport(const fs::path& library, std::string_view name) {
     StoreFromModel();
     StoreTablesToContent();
-    if (repIO_->SaveToLibrary(library.string(), std::string(name)) != 1) return 0;
+    if (repIO_->SaveToLibrary(library.string(), std::string(name)) != Outcome::Done) return Outcome::Failed;
     modified = false;
-    return 1;
+    return Outcome::Done;
 }
 
 void CKzDoc::CloseReport(bool full) {

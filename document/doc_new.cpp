@@ -30,10 +30,11 @@ std::string makeMasterAliasUnique(std::string_view alias) {
 }  // namespace kz::doc
 
 using namespace kz::doc;
+using kz::Outcome;
 
-int CKzDoc::NewReport(int mode, const std::string& masterPath) {
-    if (mode != 2 && mode != 3 && mode != 10) return 0;
-    if (reportOpen && !SaveModified()) return 0;
+Outcome CKzDoc::NewReport(NewReportMode mode, const std::string& masterPath) {
+    if (reportOpen)
+        if (const Outcome kept = SaveModified(); kept != Outcome::Done) return kept;
     CloseReport(true);
     content = ReportContent{};
     fieldPlacements.clear();
@@ -48,59 +49,58 @@ int CKzDoc::NewReport(int mode, const std::string& masterPath) {
                 MessageDialog(kz::kMsgError,
                               kz::formatMessage("%s: %s", {std::string_view(masterPath),
                                                            std::string_view(recordModel_->GetEngineErrorText(code))}));
-                return 0;
+                return Outcome::Failed;
             }
         }
     }
     paths.set(kz::kPathMasterTable, masterPath);
     NewEmptyReport();
     reportLibraryEntry = -1;
-    int made = 1;
+    bool made = true;
     switch (mode) {
-    case 2:
-        if (recordModel_ && BuildInstantReport()) break;
+    case NewReportMode::Instant:
+        if (recordModel_ && BuildInstantReport() == Outcome::Done) break;
         [[fallthrough]];
-    case 3:
+    case NewReportMode::Blank:
         if (recordModel_) made = AddSystemFields();
         break;
-    case 10: {
-        if (!recordModel_) return 0;
+    case NewReportMode::FromScript: {
+        if (!recordModel_) return Outcome::Failed;
         ModelScriptHost host(*this, *recordModel_);
         ScriptResult result;
-        made = ReadReportScript(host, &result);
+        made = ReadReportScript(host, &result) == Outcome::Done;
         break;
     }
-    default: break;
     }
     if (!made) {
         CloseReport(true);
-        return 0;
+        return Outcome::Failed;
     }
     UpdateLastBandLine();
     reportOpen = true;
     modified = true;  // every new report counts as modified
-    return 1;
+    return Outcome::Done;
 }
 
-int CKzDoc::ReadScriptMasterTable(const std::filesystem::path& script, std::string* master) {
+bool CKzDoc::ReadScriptMasterTable(const std::filesystem::path& script, std::string* master) {
     std::error_code ec;
     if (!std::filesystem::exists(script, ec)) {
         MessageDialog(kz::kMsgError, kz::messageText(kStrCannotOpenScript) + "\n" + script.string());
-        return 0;
+        return false;
     }
     const std::string value = kz::profile::getString(script.string(), "Report", "MasterTable", {}, kz::kPathBufferSize);
-    if (value.empty()) return 0;
+    if (value.empty()) return false;
     if (master) *master = value;
     paths.set(kz::kPathMasterTable, value);
     paths.set(kz::kPathWizardScript, script.string());
-    return 1;
+    return true;
 }
 
-kz::LibraryFile* CKzDoc::OpenReportLibrary(const std::filesystem::path& path, int mode, bool* oldFormat) {
+kz::LibraryFile* CKzDoc::OpenReportLibrary(const std::filesystem::path& path, LibraryUse use, bool* oldFormat) {
     if (path.empty()) return nullptr;
     std::uint16_t format = 5;
-    const bool saving = mode == 1;
-    const auto access = mode == 0 ? kz::LibraryAccess::Read : kz::LibraryAccess::ReadWrite;
+    const bool saving = use == LibraryUse::Save;
+    const auto access = use == LibraryUse::Read ? kz::LibraryAccess::Read : kz::LibraryAccess::ReadWrite;
     kz::LibraryFile* lib = library_.OpenLibraryFile(path, kz::LibraryShare::DenyWrite, access, &format, 512);
     if (!lib) {
         const unsigned id =

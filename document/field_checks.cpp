@@ -58,24 +58,25 @@ bool isPlainNumericField(const kz::CKzComposite& model, int index) {
 
 using namespace kz::doc;
 
-int CKzDoc::ConditionFieldsValid() const {
-    if (!recordModel_) return 1;
+bool CKzDoc::ConditionFieldsValid() const {
+    if (!recordModel_) return true;
     for (int i = 0; i <= lastBandLine && i < kMaxBandLinesInUse; ++i) {
         const int id = bandLines[i].conditionField;
         if (bandLines[i].band == kBandFree || id < 0 || !recordModel_->GetFieldEntry(id)) continue;
-        if (!isConditionFieldAllowed(*recordModel_, id)) return 0;
+        if (!isConditionFieldAllowed(*recordModel_, id)) return false;
     }
-    return 1;
+    return true;
 }
 
-int CKzDoc::SortGroupFieldsValid() const {
-    if (!recordModel_) return 1;
+bool CKzDoc::SortGroupFieldsValid() const {
+    if (!recordModel_) return true;
     for (int i = 0; i < 8 && sortFields[i] != -1; ++i)
-        if (recordModel_->GetFieldEntry(sortFields[i]) && !isSortFieldAllowed(*recordModel_, sortFields[i])) return 0;
+        if (recordModel_->GetFieldEntry(sortFields[i]) && !isSortFieldAllowed(*recordModel_, sortFields[i]))
+            return false;
     for (int i = 0; i < 8 && groups[i].field != -1; ++i)
         if (recordModel_->GetFieldEntry(groups[i].field) && !isGroupFieldAllowed(*recordModel_, groups[i].field))
-            return 0;
-    return 1;
+            return false;
+    return true;
 }
 
 void CKzDoc::SetObjectAlignment(int fieldIndex, int alignment) {

@@ -13,6 +13,7 @@
 #include "model/field_entry.h"
 
 using namespace kz::doc;
+using kz::Outcome;
 
 namespace {
 
@@ -22,9 +23,13 @@ struct SystemField {
     unsigned comment;
 };
 constexpr SystemField kSystemFields[7] = {
-    {"DBF_kz", "DBF()", 321},          {"Date_kz", "DATE()", 322},   {"Time_kz", "TIME()", 323},
-    {"Page_kz", "PAGENO()", 324},      {"Recno_kz", "RECNO()", 325}, {"Query_kz", "QUERY()", 8325},
-    {"Repname_kz", "REPNAME()", 8326},
+    {"DBF_kz", "DBF()", kStrAboutMasterTable},
+    {"Date_kz", "DATE()", kStrAboutDate},
+    {"Time_kz", "TIME()", kStrAboutTime},
+    {"Page_kz", "PAGENO()", kStrAboutPage},
+    {"Recno_kz", "RECNO()", kStrAboutRecordNumber},
+    {"Query_kz", "QUERY()", kStrAboutQuery},
+    {"Repname_kz", "REPNAME()", kStrAboutReportName},
 };
 
 kz::UnitMetrics metricsOf(const CKzDoc& doc) {
@@ -95,18 +100,18 @@ int CKzDoc::AddSystemField(std::string_view name, std::string_view expression, i
     return index;
 }
 
-int CKzDoc::AddSystemFields() {
+bool CKzDoc::AddSystemFields() {
     for (const auto& f : kSystemFields)
-        if (AddSystemField(f.name, f.expression, -1, -1, 0, 0, f.comment) < 0) return 0;
-    return 1;
+        if (AddSystemField(f.name, f.expression, -1, -1, 0, 0, f.comment) < 0) return false;
+    return true;
 }
 
-int CKzDoc::AddGrandTotal(int fieldIndex, int runningIndex) {
+bool CKzDoc::AddGrandTotal(int fieldIndex, int runningIndex) {
     kz::CKzComposite& model = *recordModel_;
     kz::FieldEntry* t = model.AddFieldEntry();
     if (!t) {
         MessageDialog(kz::kMsgError, kz::messageText(kStrNoMemoryInstant));
-        return 0;
+        return false;
     }
     const kz::FieldEntry* f = model.GetFieldEntry(fieldIndex);
     t->name = kz::formatMessage("%s%d", {std::string_view("GrSum"), static_cast<std::int64_t>(runningIndex + 1)});
@@ -139,11 +144,11 @@ int CKzDoc::AddGrandTotal(int fieldIndex, int runningIndex) {
     rule.hrow = static_cast<std::uint8_t>(std::min(column, 255));
     rule.layout.hatt = 0x30;
     textObjects.push_back(rule);
-    return 1;
+    return true;
 }
 
-int CKzDoc::BuildInstantReport() {
-    if (!recordModel_) return 0;
+Outcome CKzDoc::BuildInstantReport() {
+    if (!recordModel_) return Outcome::Failed;
     kz::CKzComposite& model = *recordModel_;
     // Band lines: title 0-3, page header 4, record 5, summary 6-7, page footer 8-9.
     for (auto& l : bandLines) l = BandLine{};
@@ -208,21 +213,24 @@ int CKzDoc::BuildInstantReport() {
     }
 
     // System fields around them.
-    const int dateIndex = AddSystemField("DBF_kz", "DBF()", -1, 0, 0, 0x02, 321) < 0
+    const int dateIndex = AddSystemField("DBF_kz", "DBF()", -1, 0, 0, 0x02, kStrAboutMasterTable) < 0
                               ? -1
-                              : AddSystemField("Date_kz", "DATE()", -1, 1, w, 0, 322);
-    if (dateIndex < 0) return 0;
-    if (AddSystemField("Time_kz", "TIME()", 5, 1, w + MeasureFieldWidth(dateIndex) + 3, 0x02, 323) < 0) return 0;
+                              : AddSystemField("Date_kz", "DATE()", -1, 1, w, 0, kStrAboutDate);
+    if (dateIndex < 0) return Outcome::Failed;
+    if (AddSystemField("Time_kz", "TIME()", 5, 1, w + MeasureFieldWidth(dateIndex) + 3, 0x02, kStrAboutTime) < 0)
+        return Outcome::Failed;
     const std::string page = kz::messageText(kStrPage);
     addText(page, pageLine, 0, 0x10);
-    if (AddSystemField("Page_kz", "PAGENO()", 4, pageLine, MeasureTextWidth(page), 0, 324) < 0) return 0;
+    if (AddSystemField("Page_kz", "PAGENO()", 4, pageLine, MeasureTextWidth(page), 0, kStrAboutPage) < 0)
+        return Outcome::Failed;
     const std::string records = kz::messageText(kStrRecordsPrinted);
     addText(records, pageLine - 2, 0, 0x10);
-    if (AddSystemField("Recno_kz", "RECNO()", 3, pageLine - 2, MeasureTextWidth(records), 0, 325) < 0) return 0;
-    if (AddSystemField("Query_kz", "QUERY()", -1, -1, 0, 0, 8325) < 0) return 0;
-    if (AddSystemField("Repname_kz", "REPNAME()", -1, -1, 0, 0, 8326) < 0) return 0;
+    if (AddSystemField("Recno_kz", "RECNO()", 3, pageLine - 2, MeasureTextWidth(records), 0, kStrAboutRecordNumber) < 0)
+        return Outcome::Failed;
+    if (AddSystemField("Query_kz", "QUERY()", -1, -1, 0, 0, kStrAboutQuery) < 0) return Outcome::Failed;
+    if (AddSystemField("Repname_kz", "REPNAME()", -1, -1, 0, 0, kStrAboutReportName) < 0) return Outcome::Failed;
     UpdateLastBandLine();
     if (model.exprHooks.buildEvaluationOrder) model.exprHooks.buildEvaluationOrder(model);
     modified = true;
-    return 1;
+    return Outcome::Done;
 }

@@ -167,8 +167,8 @@ void CKzDoc::ResetBandLine(int index) {
     line.scanTable.reset();
 }
 
-int CKzDoc::EnsureBandLine(std::uint8_t band, int index) {
-    if (index < 0 || index >= kMaxBandLinesInUse) return 0;
+bool CKzDoc::EnsureBandLine(std::uint8_t band, int index) {
+    if (index < 0 || index >= kMaxBandLinesInUse) return false;
     bool added = false;
     const int last = lastBandLine;
     if (index >= last && bandLines[0].band == kBandFree) {
@@ -184,10 +184,10 @@ int CKzDoc::EnsureBandLine(std::uint8_t band, int index) {
         }
     }
     if (added) lastBandLine = index;
-    return added ? 1 : 0;
+    return added;
 }
 
-int CKzDoc::FindBandLinePos(std::uint8_t band, int* index, bool after) const {
+bool CKzDoc::FindBandLinePos(std::uint8_t band, int* index, bool after) const {
     for (int i = 0; i < kMaxBandLinesInUse && bandLines[i].band != kBandFree; ++i) {
         if (bandLines[i].band != band) continue;
         if (after) {
@@ -195,7 +195,7 @@ int CKzDoc::FindBandLinePos(std::uint8_t band, int* index, bool after) const {
             ++i;
         }
         *index = i;
-        return 1;
+        return true;
     }
     const bool footer = band >= 70 && band <= 77;
     for (int i = 0; i < kMaxBandLinesInUse; ++i) {
@@ -204,17 +204,17 @@ int CKzDoc::FindBandLinePos(std::uint8_t band, int* index, bool after) const {
             for (int j = i; j < kMaxBandLinesInUse; ++j) {
                 if (bandLines[j].band < band || bandLines[j].band >= 110) {
                     *index = j;
-                    return 1;
+                    return true;
                 }
             }
-            return 0;
+            return false;
         }
         if (code > band) {
             *index = i;
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
 void CKzDoc::InsertBandLine(int index) {
@@ -224,17 +224,17 @@ void CKzDoc::InsertBandLine(int index) {
     for (int i = last; i >= index; --i) bandLines[i + 1] = bandLines[i];
 }
 
-int CKzDoc::BandLinesUseField(std::int32_t id) const {
+bool CKzDoc::BandLinesUseField(std::int32_t id) const {
     for (int i = 0; i <= lastBandLine && i < kBandLineEntries; ++i)
-        if (bandLines[i].band != kBandFree && bandLines[i].conditionField == id) return 1;
-    return 0;
+        if (bandLines[i].band != kBandFree && bandLines[i].conditionField == id) return true;
+    return false;
 }
 
-int CKzDoc::IsPageLevelBand(std::uint8_t band) const {
-    if (band == kBandPageHeader || band == kBandPageFooter) return 1;
-    if (band >= 20 && band <= 27) return (groups[band - 20].flags1 & 0x10) ? 1 : 0;
-    if (band >= 70 && band <= 77) return (groups[band - 70].flags1 & 0x08) ? 1 : 0;
-    return 0;
+bool CKzDoc::IsPageLevelBand(std::uint8_t band) const {
+    if (band == kBandPageHeader || band == kBandPageFooter) return true;
+    if (band >= 20 && band <= 27) return (groups[band - 20].flags1 & 0x10) != 0;
+    if (band >= 70 && band <= 77) return (groups[band - 70].flags1 & 0x08) != 0;
+    return false;
 }
 
 void CKzDoc::ResetReportLayout() {

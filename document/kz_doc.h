@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/outcome.h"
 #include "document/report_data.h"
 #include "platform/dialogs/dialog_runner.h"
 #include "document/work_blocks.h"
@@ -73,6 +74,16 @@ struct GroupLevel {
 struct EmbeddedObject {
     kz::storage::Element storage;
 };
+
+// The kinds of new report (NewReport).
+enum class NewReportMode {
+    Instant = 2,      // a record line of the master table's fields (a failure goes on as Blank)
+    Blank = 3,        // no fields placed; the system fields defined
+    FromScript = 10,  // built from the text report definition in the script slot
+};
+
+// What a report library is opened for (OpenReportLibrary).
+enum class LibraryUse { Read, Save, Change };
 
 // File kinds by name.
 bool isReportLibraryName(std::string_view path);
@@ -137,18 +148,23 @@ public:
     // ---- band-line table ----------------------------------------------
     void UpdateLastBandLine();
     void ResetBandLine(int index);
-    int EnsureBandLine(std::uint8_t band, int index);
-    int FindBandLinePos(std::uint8_t band, int* index, bool after) const;
+    // Makes lines up to index part of the table (free lines before it take
+    // the last line's band): true when a line was added.
+    bool EnsureBandLine(std::uint8_t band, int index);
+    // The first line of the band (after: the line after its last), or where
+    // it would go; false when there is no room.
+    bool FindBandLinePos(std::uint8_t band, int* index, bool after) const;
     // Moves entries index..last down one place; the caller renumbers the
     // objects through the hook below and fills the new entry.
     void InsertBandLine(int index);
-    int BandLinesUseField(std::int32_t id) const;
-    int IsPageLevelBand(std::uint8_t band) const;
+    bool BandLinesUseField(std::int32_t id) const;
+    // Page header and footer, and group bands printed at page level.
+    bool IsPageLevelBand(std::uint8_t band) const;
     void ResetReportLayout();  // every band code 255, last line 0
     // Whether the band-line conditions, sort fields and group fields may
     // still be used (asked before a field entry is redefined).
-    int ConditionFieldsValid() const;
-    int SortGroupFieldsValid() const;
+    bool ConditionFieldsValid() const;
+    bool SortGroupFieldsValid() const;
     // Called by InsertBandLine with the inserted index so that the layout
     // moves objects on lines >= index down one line.
     std::function<void(int index, int lastLine)> onBandLineInserted;
@@ -168,53 +184,58 @@ public:
     // the chosen path, or nothing on Cancel. The suggestion is the title.
     std::function<std::optional<std::filesystem::path>(std::string_view suggestion)> saveFileDialog;
     // Save: into the report file it came from; a report from a library or
-    // without a file goes on as Save As. 1 saved, 0 not.
-    int OnSaveReport();
+    // without a file goes on as Save As. Declined when Save As is cancelled.
+    kz::Outcome OnSaveReport();
     // Save As: asks for a file until one is chosen that is not a report
     // library; an existing file is replaced only when the user says so.
-    int OnSaveReportAs();
-    // Before the report is closed or replaced: 1 go on, 0 keep it.
-    int SaveModified();
+    kz::Outcome OnSaveReportAs();
+    // Before the report is closed or replaced: asks to save a changed
+    // report. Done: go on (saved, unchanged or not to be saved); Declined:
+    // keep it (cancelled, or a run or the preview holds it); Failed: the
+    // save failed.
+    kz::Outcome SaveModified();
 
     // ---- new reports -----------------------------------------------------
-    // Makes a new report on the master table (empty: none) in mode 2
-    // (instant report; a failure goes on as blank), 3 (blank report with the
-    // system fields) or 10 (from the text report definition in the script
-    // slot). Asks to save a changed report first. 1 made, 0 not (no report
-    // open afterwards).
-    int NewReport(int mode, const std::string& masterPath);
+    // Makes a new report on the master table (empty: none). Asks to save a
+    // changed report first (Declined: the user kept it); when the report
+    // cannot be made no report is open afterwards (Failed).
+    kz::Outcome NewReport(kz::doc::NewReportMode mode, const std::string& masterPath);
     // Reads MasterTable of section Report of a wizard script into slot 0
-    // (and the script's path into slot 15). 1 read, 0 not.
-    int ReadScriptMasterTable(const std::filesystem::path& script, std::string* master);
-    // Opens a report library for a report: mode 0 read, 1 save, 2 change.
-    // Format 5 (or 0, the previous format, for reading) is accepted; an
-    // error box names the file when it cannot be opened. The library or null.
-    kz::LibraryFile* OpenReportLibrary(const std::filesystem::path& path, int mode, bool* oldFormat);
+    // (and the script's path into slot 15): false when the script is
+    // missing (message shown) or names no table.
+    bool ReadScriptMasterTable(const std::filesystem::path& script, std::string* master);
+    // Opens a report library for a report. Format 5 (or 0, the previous
+    // format, for reading) is accepted; an error box names the file when it
+    // cannot be opened. The library or null.
+    kz::LibraryFile* OpenReportLibrary(const std::filesystem::path& path, kz::doc::LibraryUse use, bool* oldFormat);
 
     // ---- reports: files ---------------------------------------------
     // A new empty report: layout emptied, summary reset, counts as modified.
     void NewEmptyReport();
-    // Loads a report file (compound file): 1 loaded, 0 declined by the user
-    // (file in use), -1 failed (message shown, no report open).
-    int OpenReportFile(const std::filesystem::path& path);
-    // Saves to a report file through a temporary file beside it: 1 saved,
-    // 0 failed (message shown; the old file stays whole).
-    int SaveReportFile(const std::filesystem::path& path);
-    // Loads the entry `name` of a report library: 1 loaded, -1 failed.
-    int OpenLibraryReport(const std::filesystem::path& library, std::string_view name);
-    // Saves the report into a library entry: 1 saved, 0 failed.
-    int SaveLibraryReport(const std::filesystem::path& library, std::string_view name);
+    // Loads a report file (compound file). Declined: the file is in use and
+    // the user did not take a copy; Failed: message shown, no report open.
+    kz::Outcome OpenReportFile(const std::filesystem::path& path);
+    // Saves to a report file through a temporary file beside it (Failed:
+    // message shown; the old file stays whole).
+    kz::Outcome SaveReportFile(const std::filesystem::path& path);
+    // Loads the entry `name` of a report library (Failed: message shown, no
+    // report open).
+    kz::Outcome OpenLibraryReport(const std::filesystem::path& library, std::string_view name);
+    // Saves the report into a library entry (Failed: message shown; the
+    // library keeps its old entry).
+    kz::Outcome SaveLibraryReport(const std::filesystem::path& library, std::string_view name);
     void CloseReport(bool full);
-    int IsCompoundFileInUse(const std::filesystem::path& path) const;
+    // Another program holds the report file open.
+    bool IsCompoundFileInUse(const std::filesystem::path& path) const;
     // Makes a "Copy of" file beside an in-use report under a name not yet
     // taken; never overwrites a file. Answers the copy's path, or empty.
     std::filesystem::path MakeInUseCopy(const std::filesystem::path& path);
-    // The record model and layout take a loaded report's content (answer 0,
-    // or non-zero to fail the open), and fill the content before a save.
+    // The record model and layout take a loaded report's content (anything
+    // but Done fails the open), and fill the content before a save.
     // Without a hook a loaded report goes into the record model
     // (model_load.h) when the document has one.
-    std::function<int(CKzDoc&)> onReportLoaded;
-    int LoadIntoModel();
+    std::function<kz::Outcome(CKzDoc&)> onReportLoaded;
+    kz::Outcome LoadIntoModel();
     void AfterContentRead();
     void StoreFromModel();
     std::function<void(CKzDoc&)> onReportSaving;
@@ -231,12 +252,15 @@ public:
     // index, or -1. A negative line leaves it unplaced.
     int AddSystemField(std::string_view name, std::string_view expression, int width, int line, int column,
                        std::uint32_t extraFlags, unsigned commentId);
-    // The seven system fields, unplaced (a blank report).
-    int AddSystemFields();
+    // The seven system fields, unplaced (a blank report): false when one
+    // could not be made.
+    bool AddSystemFields();
     // One record line of every master field that fits across the page, with
-    // headings, grand totals and the system fields. 1 built, 0 failed.
-    int BuildInstantReport();
-    int AddGrandTotal(int fieldIndex, int runningIndex);
+    // headings, grand totals and the system fields.
+    kz::Outcome BuildInstantReport();
+    // A grand total of the field, right-aligned under it on the summary
+    // line with a rule above it: false when there was no memory (message shown).
+    bool AddGrandTotal(int fieldIndex, int runningIndex);
     // Widths in layout columns, measured by measureTextPixels.
     int MeasureTextWidth(std::string_view text);
     int MeasureFieldWidth(int fieldIndex);
@@ -251,8 +275,8 @@ public:
     std::vector<std::pair<const void*, kz::doc::ParameterData>> entryParameters;
 
     // Builds the report from the text report definition named in the
-    // script slot (report_script.h): 1 built, 0 not (messages shown).
-    int ReadReportScript(kz::doc::ScriptHost& host, kz::doc::ScriptResult* result);
+    // script slot (report_script.h); Failed: messages shown.
+    kz::Outcome ReadReportScript(kz::doc::ScriptHost& host, kz::doc::ScriptResult* result);
 
     // The report content as plain data: what the writer stores and the
     // reader fills. The layout and record model exchange through it.

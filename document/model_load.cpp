@@ -318,7 +318,7 @@ public:
         for (const auto& path : candidatesOf(tf.path)) {
             std::error_code ec;
             if (!std::filesystem::is_regular_file(path, ec)) {
-                code = 3170;
+                code = kz::kEngCannotOpenText;
                 continue;
             }
             kz::expr::TextFileRequest request;
@@ -488,11 +488,11 @@ public:
         doc.entryParameters.clear();
         doc.fieldPlacements.clear();
         if (!openMaster()) {
-            res.code = -1;
+            res.outcome = kz::Outcome::Failed;
             return;
         }
         if (!openMasterIndex() || (doc.content.textFile && !textFile())) {
-            res.code = -1;
+            res.outcome = kz::Outcome::Failed;
             return;
         }
         bool ok = true;
@@ -515,7 +515,7 @@ public:
             if (!ok) break;
         }
         if (!ok || !compileAll()) {
-            res.code = -1;
+            res.outcome = kz::Outcome::Failed;
             return;
         }
         resolveReferences();
@@ -527,7 +527,7 @@ public:
             doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrQueryEdit));
         if (missingLinkField) {
             doc.MessageDialog(doc.viewerMode ? kz::kMsgError : kz::kMsgWarning, kz::messageText(kStrRelationEdit));
-            if (doc.viewerMode) res.code = -1;
+            if (doc.viewerMode) res.outcome = kz::Outcome::Failed;
         }
     }
 };

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "document/outcome.h"
+
 class CKzDoc;
 namespace kz {
 class CKzComposite;
@@ -45,9 +47,9 @@ struct QueryService {
 QueryService& queryService();
 
 struct ModelLoadResult {
-    int code = 0;                      // 0 loaded, -1 failed (message shown) or abandoned
-    std::vector<int> storedToCurrent;  // stored field number -> current position (-1 none)
-    std::vector<int> uncompiled;       // calculations left without code
+    kz::Outcome outcome = kz::Outcome::Done;  // Failed: a message said why
+    std::vector<int> storedToCurrent;         // stored field number -> current position (-1 none)
+    std::vector<int> uncompiled;              // calculations left without code
 };
 
 // The candidate paths of the master table are the report's folder with the

@@ -10,10 +10,22 @@
 #include "platform/storage/summary_info.h"
 
 using namespace kz::doc;
+using kz::Outcome;
 
 namespace {
 
 constexpr const char kContents[] = "Contents";
+
+// The File Properties dialog and its controls.
+constexpr const char kPropertiesDialog[] = "132";
+enum PropertiesControl : int {
+    kCtlComments = 1101,
+    kCtlAuthor = 1102,
+    kCtlKeywords = 1103,
+    kCtlTitle = 1104,
+    kCtlSubject = 1105,
+    kCtlReportName = 1106,  // static text
+};
 
 // Records read straight from a library entry's stream.
 class LibraryRecordSource : public RecordSource {
@@ -45,20 +57,21 @@ void CReportSummary::Reset(const std::string& userName) {
     comments.clear();
 }
 
-int CReportSummary::EditProperties() {
-    // Controls: 1106 report name (static), 1101 comments, 1102 author,
-    // 1103 keywords, 1104 title, 1105 subject.
+Outcome CReportSummary::EditProperties() {
     struct Item {
         int id;
         std::string* text;
     };
     std::string edited[5] = {comments, author, keywords, title, subject};
-    const Item items[5] = {
-        {1101, &edited[0]}, {1102, &edited[1]}, {1103, &edited[2]}, {1104, &edited[3]}, {1105, &edited[4]}};
+    const Item items[5] = {{kCtlComments, &edited[0]},
+                           {kCtlAuthor, &edited[1]},
+                           {kCtlKeywords, &edited[2]},
+                           {kCtlTitle, &edited[3]},
+                           {kCtlSubject, &edited[4]}};
     const std::string reportName = document->titleName;
     auto proc = [&](kz::DialogHost& host, kz::DialogEvent event, int id, std::intptr_t) -> bool {
         if (event == kz::DialogEvent::Init) {
-            host.setItemText(1106, reportName);
+            host.setItemText(kCtlReportName, reportName);
             for (const auto& item : items) host.setItemText(item.id, *item.text);
             return true;
         }
@@ -69,14 +82,14 @@ int CReportSummary::EditProperties() {
         }
         return false;
     };
-    if (document->DoDialogParam("132", proc, 0) != kz::kIdDlgOk) return 0;
+    if (document->DoDialogParam(kPropertiesDialog, proc, 0) != kz::kIdDlgOk) return Outcome::Declined;
     comments = edited[0];
     author = edited[1];
     keywords = edited[2];
     title = edited[3];
     subject = edited[4];
     document->modified = true;  // OK marks the report changed, even with nothing edited
-    return 1;
+    return Outcome::Done;
 }
 
 CKzRepIO::CKzRepIO(CKzDoc* doc) : document(doc), summary(doc) {}
@@ -99,7 +112,7 @@ void CKzRepIO::StampHeader() {
     h.system = "Windows";
 }
 
-int CKzRepIO::StoreReport(kz::storage::Element& root) {
+bool CKzRepIO::StoreReport(kz::storage::Element& root) {
     lastError_.clear();
     saved = false;
     auto& content = document->content;
@@ -110,7 +123,7 @@ int CKzRepIO::StoreReport(kz::storage::Element& root) {
     Bytes records = encodeReport(content, Encoding::Storage, &er);
     if (!er.ok) {
         lastError_ = kz::messageText(kStrRecordTooLong, {std::string_view(er.error)});
-        return 1;
+        return false;
     }
     records.insert(records.end(), contentsTrailer.begin(), contentsTrailer.end());
 
@@ -135,26 +148,39 @@ int CKzRepIO::StoreReport(kz::storage::Element& root) {
     root.stream(kContents).data = std::move(records);
     ++summary.revisionCount;
     saved = true;
-    return 0;
+    return true;
 }
 
-int CKzRepIO::ReadReport(const kz::storage::Element& root) {
+namespace {
+
+ReadResult readResultOf(DecodeStatus status) {
+    switch (status) {
+    case DecodeStatus::Ok: return ReadResult::Ok;
+    case DecodeStatus::NotReport: return ReadResult::NotReport;
+    case DecodeStatus::Damaged: break;
+    }
+    return ReadResult::Failed;
+}
+
+}  // namespace
+
+ReadResult CKzRepIO::ReadReport(const kz::storage::Element& root) {
     lastError_.clear();
-    readError = 0;
+    readError = ReadResult::Ok;
     changedWhileLoading = false;
     ResetSummaryForRead();
     const auto* contents = root.find(kContents);
     if (!contents || contents->isStorage) {
-        lastDecode_ = DecodeResult{kReadNotReport, "the file holds no report", false};
-        readError = kReadNotReport;
+        lastDecode_ = DecodeResult{DecodeStatus::NotReport, "the file holds no report", false};
+        readError = ReadResult::NotReport;
         lastError_ = lastDecode_.error;
         return readError;
     }
     MemoryRecordSource src(contents->data.data(), contents->data.size());
     ReportContent content;
     lastDecode_ = decodeReport(src, Encoding::Storage, &content);
-    if (lastDecode_.code != 0) {
-        readError = lastDecode_.code;
+    if (lastDecode_.status != DecodeStatus::Ok) {
+        readError = readResultOf(lastDecode_.status);
         lastError_ = lastDecode_.error;
         return readError;
     }
@@ -182,10 +208,10 @@ int CKzRepIO::ReadReport(const kz::storage::Element& root) {
             if (timeValid) summary.created = props.created;
         }
     }
-    return kReadOk;
+    return ReadResult::Ok;
 }
 
-int CKzRepIO::SaveToLibrary(const std::string& libraryPath, const std::string& entryName) {
+Outcome CKzRepIO::SaveToLibrary(const std::string& libraryPath, const std::string& entryName) {
     CKzDoc& doc = *document;
     kz::LibraryEngine& engine = doc.Library();
     auto writingError = [&] {
@@ -202,26 +228,26 @@ int CKzRepIO::SaveToLibrary(const std::string& libraryPath, const std::string& e
     if (!er.ok || er.overflow) {
         doc.MessageDialog(kz::kMsgError, er.ok ? kz::messageText(kStrLibraryInformationLoss)
                                                : kz::messageText(kStrRecordTooLong, {std::string_view(er.error)}));
-        return 0;
+        return Outcome::Failed;
     }
     std::uint16_t format = 5;
     kz::LibraryFile* lib =
         engine.OpenLibraryFile(libraryPath, kz::LibraryShare::DenyWrite, kz::LibraryAccess::ReadWrite, &format, 512);
     if (!lib) {
         writingError();
-        return 0;
+        return Outcome::Failed;
     }
     if (format != 5) {  // a library of the previous format is only read
         engine.CloseLibraryFile(lib);
-        return 0;
+        return Outcome::Failed;
     }
     kz::LibraryDirNode* old = engine.FindLibraryEntry(lib, entryName);
     if (!old && engine.lastError() != kz::LibraryError::NoSuchName) {
         writingError();
         engine.CloseLibraryFile(lib);
-        return 0;
+        return Outcome::Failed;
     }
-    int result = 0;
+    Outcome result = Outcome::Failed;
     const std::uint32_t chain = engine.NewLibraryChain(lib);
     if (chain == 0) {
         writingError();
@@ -239,33 +265,33 @@ int CKzRepIO::SaveToLibrary(const std::string& libraryPath, const std::string& e
             engine.FreeLibraryChain(lib, chain);
         } else {
             if (old) engine.FreeLibraryChain(lib, old->firstCell);
-            result = 1;
+            result = Outcome::Done;
         }
     }
     engine.FreeLibraryDirectory(old);
     engine.CloseLibraryFile(lib);
-    saved = result == 1;
+    saved = result == Outcome::Done;
     return result;
 }
 
-int CKzRepIO::LoadFromLibrary(const std::string& libraryPath, const std::string& entryName) {
+ReadResult CKzRepIO::LoadFromLibrary(const std::string& libraryPath, const std::string& entryName) {
     CKzDoc& doc = *document;
     kz::LibraryEngine& engine = doc.Library();
     lastError_.clear();
-    readError = 0;
+    readError = ReadResult::Ok;
     ResetSummaryForRead();
     std::uint16_t format = 5;
     kz::LibraryFile* lib =
         engine.OpenLibraryFile(libraryPath, kz::LibraryShare::DenyWrite, kz::LibraryAccess::Read, &format, 512);
     if (!lib) {
-        readError = kReadLibraryError;
+        readError = ReadResult::LibraryError;
         return readError;
     }
     oldFormatLibrary = format == 0;
     kz::LibraryDirNode* node = engine.FindLibraryEntry(lib, entryName);
     if (!node) {
         engine.CloseLibraryFile(lib);
-        readError = kReadLibraryError;
+        readError = ReadResult::LibraryError;
         return readError;
     }
     engine.RewindLibraryStream(lib, node->firstCell);
@@ -275,13 +301,13 @@ int CKzRepIO::LoadFromLibrary(const std::string& libraryPath, const std::string&
     const kz::LibraryError libError = engine.lastError();
     engine.FreeLibraryDirectory(node);
     engine.CloseLibraryFile(lib);
-    if (lastDecode_.code != 0) {
+    if (lastDecode_.status != DecodeStatus::Ok) {
         // A short read inside the library is the library's error.
-        if (lastDecode_.code == -1 && libError != kz::LibraryError::None) {
+        if (lastDecode_.status == DecodeStatus::Damaged && libError != kz::LibraryError::None) {
             engine.setLastError(libError);
-            readError = kReadLibraryError;
+            readError = ReadResult::LibraryError;
         } else {
-            readError = lastDecode_.code;
+            readError = readResultOf(lastDecode_.status);
         }
         lastError_ = lastDecode_.error;
         return readError;
@@ -290,10 +316,10 @@ int CKzRepIO::LoadFromLibrary(const std::string& libraryPath, const std::string&
     contentsTrailer.clear();
     spaceDot = static_cast<std::int32_t>(doc.content.spaceDot);
     summary.comments = doc.content.description;
-    return kReadOk;
+    return ReadResult::Ok;
 }
 
-int CKzRepIO::ReadLibraryEntryInfo(kz::LibraryFile* lib, kz::LibraryDirNode* list) {
+void CKzRepIO::ReadLibraryEntryInfo(kz::LibraryFile* lib, kz::LibraryDirNode* list) {
     kz::LibraryEngine& engine = document->Library();
     for (kz::LibraryDirNode* node = list; node; node = node->next) {
         auto info = std::make_unique<kz::LibraryEntryInfo>();
@@ -328,5 +354,4 @@ int CKzRepIO::ReadLibraryEntryInfo(kz::LibraryFile* lib, kz::LibraryDirNode* lis
         node->info = std::move(info);
     }
     engine.setLastError(kz::LibraryError::None);
-    return 0;
 }

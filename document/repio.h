@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/outcome.h"
 #include "document/report_codec.h"
 #include "document/report_data.h"
 #include "platform/storage/compound_file.h"
@@ -22,9 +23,9 @@ public:
     // The summary of a new report: title "Untitled", author the user name,
     // subject, keywords and comments empty; the last author stays.
     void Reset(const std::string& userName);
-    // The File Properties dialog: 1 after OK (the report counts as changed),
-    // 0 after Cancel.
-    int EditProperties();
+    // The File Properties dialog: Done after OK (the report counts as
+    // changed), Declined after Cancel.
+    kz::Outcome EditProperties();
 
     CKzDoc* document;
     std::string author, lastAuthor, keywords, title, subject, comments;
@@ -32,12 +33,12 @@ public:
     std::uint64_t created = 0;  // file time, 0 until the first store
 };
 
-// Read results.
-enum ReadResult : int {
-    kReadOk = 0,
-    kReadLibraryError = 3,
-    kReadNotReport = 4,
-    kReadFailed = -1,
+// What reading a report gave (the numbers are the reader's own codes).
+enum class ReadResult : int {
+    Ok = 0,
+    LibraryError = 3,  // the library could not be read: its error is in the document's library engine
+    NotReport = 4,     // not a report, or of an unknown revision
+    Failed = -1,       // damaged or unreadable (LastError() and LastDecode() say why)
 };
 
 class CKzRepIO {
@@ -45,23 +46,22 @@ public:
     explicit CKzRepIO(CKzDoc* doc);
 
     // Writes the summary stream and the "Contents" record stream of the
-    // document's content into the root storage. 0 success; otherwise the
-    // reason is in LastError() and the root is unchanged.
-    int StoreReport(kz::storage::Element& root);
+    // document's content into the root storage. False when a record cannot
+    // be written: the reason is in LastError() and the root is unchanged.
+    bool StoreReport(kz::storage::Element& root);
     // Reads the "Contents" stream into the document's content, then the
-    // summary stream (a damaged summary keeps the defaults). A ReadResult.
-    int ReadReport(const kz::storage::Element& root);
+    // summary stream (a damaged summary keeps the defaults).
+    ReadResult ReadReport(const kz::storage::Element& root);
 
-    // A library entry (library encoding). SaveToLibrary: 1 saved, 0 not (a
-    // message was shown; the library keeps its old entry). LoadFromLibrary:
-    // a ReadResult; 3 leaves the error in the document's library engine.
-    int SaveToLibrary(const std::string& libraryPath, const std::string& entryName);
-    int LoadFromLibrary(const std::string& libraryPath, const std::string& entryName);
+    // A library entry (library encoding). SaveToLibrary fails with a message
+    // shown, and the library keeps its old entry.
+    kz::Outcome SaveToLibrary(const std::string& libraryPath, const std::string& entryName);
+    ReadResult LoadFromLibrary(const std::string& libraryPath, const std::string& entryName);
 
     // The library dialogs' entry information: the date of the last save and
     // the identifying text of each entry's header record, and its
-    // description. 0 ok, 1 no memory (258).
-    int ReadLibraryEntryInfo(kz::LibraryFile* lib, kz::LibraryDirNode* list);
+    // description.
+    void ReadLibraryEntryInfo(kz::LibraryFile* lib, kz::LibraryDirNode* list);
 
     const std::string& LastError() const { return lastError_; }
     const kz::doc::DecodeResult& LastDecode() const { return lastDecode_; }
@@ -69,7 +69,7 @@ public:
     CKzDoc* document;
     CReportSummary summary;
     bool sameAsLoaded = false;  // the save goes to the file the report came from
-    int readError = 0;
+    ReadResult readError = ReadResult::Ok;
     bool changedWhileLoading = false;
     bool saved = false;
     std::int32_t spaceDot = 183;

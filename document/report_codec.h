@@ -51,8 +51,15 @@ private:
     std::size_t pos_ = 0;
 };
 
+// What reading a record stream gave (the numbers are the reader's own codes).
+enum class DecodeStatus : int {
+    Ok = 0,
+    NotReport = 4,  // no header record, or an unknown revision
+    Damaged = -1,   // a record too short or out of place, or the stream cut short
+};
+
 struct DecodeResult {
-    int code = 0;              // 0 ok, 4 not a report, -1 damaged or unreadable
+    DecodeStatus status = DecodeStatus::Ok;
     std::string error;         // why, for the message
     bool invalidType = false;  // record 97 with a non-zero guard
 };

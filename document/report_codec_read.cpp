@@ -108,7 +108,7 @@ public:
     bool lib() const { return enc == Encoding::Library; }
 
     bool fail(const std::string& why) {
-        res.code = -1;
+        res.status = DecodeStatus::Damaged;
         res.error = why;
         return false;
     }
@@ -223,7 +223,7 @@ public:
         case 47: c->index.tag = r.tail(); break;
         case 3:
             if (!masterSeen) {
-                res.code = 4;
+                res.status = DecodeStatus::NotReport;
                 res.error = "master index before the master table";
                 return false;
             }
@@ -831,18 +831,18 @@ DecodeResult decodeReport(RecordSource& source, Encoding enc, ReportContent* con
 
     // The first record must be the header of a revision this reader knows.
     if (!source.header(&rawType, &length)) {
-        dec.res.code = 4;
+        dec.res.status = DecodeStatus::NotReport;
         dec.res.error = "empty record stream";
         return dec.res;
     }
     if ((rawType & 0x3FFF) != 1 || length < 9) {
-        dec.res.code = 4;
+        dec.res.status = DecodeStatus::NotReport;
         dec.res.error = "the first record is not a report header";
         return dec.res;
     }
     data.resize(length);
     if (!source.data(data.data(), length)) {
-        dec.res.code = -1;
+        dec.res.status = DecodeStatus::Damaged;
         dec.res.error = "the report header is cut short";
         return dec.res;
     }
@@ -858,7 +858,7 @@ DecodeResult decodeReport(RecordSource& source, Encoding enc, ReportContent* con
     h.system.clear();
     for (std::size_t i = 9; i < data.size() && data[i]; ++i) h.system.push_back(static_cast<char>(data[i]));
     if (h.revision > 8) {
-        dec.res.code = 4;
+        dec.res.status = DecodeStatus::NotReport;
         dec.res.error = "report of a newer revision";
         return dec.res;
     }
@@ -866,7 +866,7 @@ DecodeResult decodeReport(RecordSource& source, Encoding enc, ReportContent* con
 
     for (;;) {
         if (!source.header(&rawType, &length)) {
-            dec.res.code = -1;
+            dec.res.status = DecodeStatus::Damaged;
             dec.res.error = "the record stream ends before its end record";
             return dec.res;
         }
@@ -880,7 +880,7 @@ DecodeResult decodeReport(RecordSource& source, Encoding enc, ReportContent* con
         // Every record is read into a buffer of its own length.
         data.resize(length);
         if (!source.data(data.data(), length)) {
-            dec.res.code = -1;
+            dec.res.status = DecodeStatus::Damaged;
             dec.res.error = "record " + std::to_string(plain) + " is cut short";
             return dec.res;
         }
@@ -893,7 +893,7 @@ DecodeResult decodeReport(RecordSource& source, Encoding enc, ReportContent* con
     const bool oldSettings =
         h.revision < 2 || (h.revision == 2 && (h.minor < 1 || (h.minor < 2 && !(content->page.optionBits & 0x10))));
     if (oldSettings) {
-        dec.res.code = -1;
+        dec.res.status = DecodeStatus::Damaged;
         dec.res.error = "band and page settings of revision " + std::to_string(h.revision) + "." +
                         std::to_string(h.minor) + " cannot be read";
         return dec.res;

@@ -726,14 +726,14 @@ void invalidLine(CKzDoc& doc, std::string_view text, int number) {
 
 }  // namespace
 
-int ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, ScriptHost& host, ScriptResult* result) {
+kz::Outcome ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, ScriptHost& host, ScriptResult* result) {
     ScriptResult local;
     ScriptResult& res = result ? *result : local;
     res = ScriptResult{};
     doc.bandLines[0].band = kBandFree;
     doc.UpdateLastBandLine();
     std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
+    if (!in) return kz::Outcome::Failed;
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (auto nul = data.find('\0'); nul != std::string::npos) data.resize(nul);  // a NUL ends the file
 
@@ -755,15 +755,15 @@ int ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, ScriptHost&
         }
         ++number;
         if (line.size() > kMaxLine) {
-            if (first) return 0;
+            if (first) return kz::Outcome::Failed;
             invalidLine(doc, "", number);
-            return 0;
+            return kz::Outcome::Failed;
         }
         if (first) {
             if (!r.header(line)) {
                 if (r.bandLineFailed) doc.MessageDialog(kz::kMsgError, kz::messageText(kStrCannotCreateBandLine));
                 invalidLine(doc, line, number);
-                return 0;
+                return kz::Outcome::Failed;
             }
             first = false;
             continue;
@@ -773,12 +773,12 @@ int ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, ScriptHost&
         if (r.header(line)) continue;
         if (r.bandLineFailed) doc.MessageDialog(kz::kMsgError, kz::messageText(kStrCannotCreateBandLine));
         invalidLine(doc, line, number);
-        return 0;
+        return kz::Outcome::Failed;
     }
-    if (first) return 0;
+    if (first) return kz::Outcome::Failed;
     host.finish();
     doc.modified = true;
-    return 1;
+    return kz::Outcome::Done;
 }
 
 // ---- the host over the record model ----------------------------------------
@@ -899,6 +899,6 @@ void ModelScriptHost::finish() {
 
 }  // namespace kz::doc
 
-int CKzDoc::ReadReportScript(kz::doc::ScriptHost& host, kz::doc::ScriptResult* result) {
+kz::Outcome CKzDoc::ReadReportScript(kz::doc::ScriptHost& host, kz::doc::ScriptResult* result) {
     return kz::doc::ReadReportScript(*this, std::string(paths.get(kz::kPathWizardScript)), host, result);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/outcome.h"
 #include "document/report_data.h"
 
 class CKzDoc;
@@ -101,7 +102,7 @@ struct ScriptResult {
     std::string reportName;
 };
 
-// Reads the definition into the open report: 1 built, 0 not (messages shown).
-int ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, ScriptHost& host, ScriptResult* result);
+// Reads the definition into the open report (Failed: messages shown).
+kz::Outcome ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, ScriptHost& host, ScriptResult* result);
 
 }  // namespace kz::doc

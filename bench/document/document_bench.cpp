@@ -122,7 +122,7 @@ void BM_LoadBigReportIntoModel(benchmark::State& state) {
     CKzDoc doc;
     doc.SetRecordModel(&model, nullptr);
     for (auto _ : state) {
-        if (doc.OpenReportFile(path) != 1) state.SkipWithError("the report did not open");
+        if (doc.OpenReportFile(path) != kz::Outcome::Done) state.SkipWithError("the report did not open");
     }
 }
 BENCHMARK(BM_LoadBigReportIntoModel)->Unit(benchmark::kMillisecond);

@@ -97,14 +97,14 @@ TEST(RecordModel, ReportNamedOnTheCommandLineOpensIntoTheModel) {
         std::string path = kCities;
         int slot = -1;
         ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), 0);
-        ASSERT_EQ(maker.BuildInstantReport(), 1);
-        ASSERT_EQ(maker.SaveReportFile(report), 1);
+        ASSERT_EQ(maker.BuildInstantReport(), kz::Outcome::Done);
+        ASSERT_EQ(maker.SaveReportFile(report), kz::Outcome::Done);
     }
     setActiveDocument(nullptr);
     CKzApp app({}, folder.binFolder());
     ASSERT_TRUE(app.InitInstance({report.string()}));
     EXPECT_TRUE(hook.shown().empty()) << shownTexts(hook)[0];
-    EXPECT_EQ(app.reportOpen, 1);
+    EXPECT_TRUE(app.reportOpen);
     const kz::CKzComposite& m = *app.document()->RecordModel();
     ASSERT_NE(m.Slot(0), nullptr);
     for (const char* name : {"COUNTRY", "STATE", "CITY", "POPULATION", "Date_kz"})
@@ -121,7 +121,7 @@ TEST(RecordModel, NewReportOnATable) {
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({"/I" + kCities}));
         EXPECT_TRUE(hook.shown().empty()) << shownTexts(hook)[0];
-        EXPECT_EQ(app.reportOpen, 1);
+        EXPECT_TRUE(app.reportOpen);
         EXPECT_TRUE(app.document()->reportOpen);
         EXPECT_FALSE(app.splashPhase());
         EXPECT_TRUE(hasField(*app.document()->RecordModel(), "CITY"));
@@ -133,14 +133,14 @@ TEST(RecordModel, NewReportOnATable) {
         // classification to the path alone.
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({"/X", kCities}));
-        EXPECT_EQ(app.reportOpen, 1);
+        EXPECT_TRUE(app.reportOpen);
         EXPECT_FALSE(app.document()->fieldPlacements.empty());
     }
     {
         // /T: a blank report, the system fields defined but not placed.
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({"/T" + kCities}));
-        EXPECT_EQ(app.reportOpen, 1);
+        EXPECT_TRUE(app.reportOpen);
         EXPECT_TRUE(hasField(*app.document()->RecordModel(), "Page_kz"));
         EXPECT_TRUE(app.document()->fieldPlacements.empty());
     }
@@ -151,7 +151,7 @@ TEST(RecordModel, NewReportOnATable) {
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({"/I" + (folder.root / "missing.dbf").string()}));
         EXPECT_EQ(hook.shown().size(), 1u);
-        EXPECT_EQ(app.reportOpen, 0);
+        EXPECT_FALSE(app.reportOpen);
         EXPECT_FALSE(app.document()->reportOpen);
         EXPECT_EQ(app.document()->RecordModel()->tableCount, 0);
     }
@@ -167,7 +167,7 @@ TEST(RecordModel, ReportFromAWizardScript) {
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({"/S" + script.string()}));
         EXPECT_TRUE(hook.shown().empty()) << shownTexts(hook)[0];
-        EXPECT_EQ(app.reportOpen, 1);
+        EXPECT_TRUE(app.reportOpen);
         EXPECT_TRUE(hasField(*app.document()->RecordModel(), "CITY"));
         EXPECT_EQ(app.document()->paths.get(kz::kPathWizardScript), script.string());
     }
@@ -177,7 +177,7 @@ TEST(RecordModel, ReportFromAWizardScript) {
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({"/S" + script.string()}));
         EXPECT_EQ(shownTexts(hook), std::vector<std::string>{"No master table specified"});
-        EXPECT_EQ(app.reportOpen, 0);
+        EXPECT_FALSE(app.reportOpen);
     }
     {
         // A missing script: the document says it cannot open it.
@@ -186,7 +186,7 @@ TEST(RecordModel, ReportFromAWizardScript) {
         ASSERT_TRUE(app.InitInstance({"/S" + (folder.root / "none.spt").string()}));
         ASSERT_EQ(hook.shown().size(), 1u);
         EXPECT_EQ(hook.shown()[0].text.rfind("Cannot open script file", 0), 0u);
-        EXPECT_EQ(app.reportOpen, 0);
+        EXPECT_FALSE(app.reportOpen);
     }
 }
 

@@ -142,8 +142,8 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
     {
         CKzDoc maker;
         maker.NewEmptyReport();
-        ASSERT_EQ(maker.SaveReportFile(report), 1);
-        ASSERT_EQ(maker.SaveLibraryReport(library, "Monthly"), 1);
+        ASSERT_EQ(maker.SaveReportFile(report), kz::Outcome::Done);
+        ASSERT_EQ(maker.SaveLibraryReport(library, "Monthly"), kz::Outcome::Done);
     }
     setActiveDocument(nullptr);
     {
@@ -151,7 +151,7 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({(folder.root / "My").string(), "Sales.kzd"}));
         EXPECT_TRUE(hook.shown().empty()) << texts(hook)[0];
-        EXPECT_EQ(app.reportOpen, 1);
+        EXPECT_TRUE(app.reportOpen);
         EXPECT_TRUE(app.document()->reportOpen);
         EXPECT_EQ(app.document()->reportName, report.string());
         EXPECT_FALSE(app.splashPhase());
@@ -164,7 +164,7 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({"/Lreports.qv5"}));
         EXPECT_EQ(app.reportPaths().get(kz::kPathReportFile), library.string());
-        EXPECT_EQ(app.reportOpen, 1);
+        EXPECT_TRUE(app.reportOpen);
         EXPECT_EQ(app.document()->reportName, "Monthly");
     }
     // The last library is remembered at the end.
@@ -182,7 +182,7 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
         kz::test::writeFile(folder.root / "notes.txt", "text");
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({"/R" + (folder.root / "notes.txt").string()}));
-        EXPECT_EQ(app.reportOpen, 0);
+        EXPECT_FALSE(app.reportOpen);
         EXPECT_TRUE(hook.shown().empty());
         EXPECT_FALSE(app.splashPhase());
     }
@@ -190,7 +190,7 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
         // A library that cannot be opened.
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({"/Lmissing.qv5"}));
-        EXPECT_EQ(app.reportOpen, 0);
+        EXPECT_FALSE(app.reportOpen);
         ASSERT_EQ(hook.shown().size(), 1u);
         EXPECT_EQ(hook.shown()[0].text.rfind("Cannot open library file", 0), 0u);
     }
@@ -356,7 +356,7 @@ TEST(StartUp, SqlEditionDesigner) {
     ASSERT_TRUE(withQuery.InitInstance({"orders.rwq"}));
     ASSERT_EQ(hook.shown().size(), 2u);
     EXPECT_EQ(hook.shown()[1].text.rfind("The report document cannot open this kind of file", 0), 0u);
-    EXPECT_EQ(withQuery.reportOpen, 0);
+    EXPECT_FALSE(withQuery.reportOpen);
 }
 
 }  // namespace

@@ -25,24 +25,24 @@ TEST(BandLines, LastLineIndex) {
 TEST(BandLines, EnsureFillsAnEmptyTable) {
     CKzDoc doc;
     setBands(doc, {});
-    EXPECT_EQ(doc.EnsureBandLine(kBandRecord, 3), 1);
+    EXPECT_TRUE(doc.EnsureBandLine(kBandRecord, 3));
     EXPECT_EQ(doc.lastBandLine, 3);
     for (int i = 0; i <= 3; ++i) EXPECT_EQ(doc.bandLines[i].band, kBandRecord);
     EXPECT_EQ(doc.bandLines[4].band, kBandFree);
-    EXPECT_EQ(doc.EnsureBandLine(kBandRecord, 2), 0);
+    EXPECT_FALSE(doc.EnsureBandLine(kBandRecord, 2));
 }
 
 TEST(BandLines, FindPositionKeepsBandOrder) {
     CKzDoc doc;
     setBands(doc, {5, 10, 60, 60, 77, 73, 70, 110, 120});
     int at = -1;
-    EXPECT_EQ(doc.FindBandLinePos(72, &at, false), 1);
+    EXPECT_TRUE(doc.FindBandLinePos(72, &at, false));
     EXPECT_EQ(at, 6);  // before 70: footers lie in descending order
-    EXPECT_EQ(doc.FindBandLinePos(22, &at, false), 1);
+    EXPECT_TRUE(doc.FindBandLinePos(22, &at, false));
     EXPECT_EQ(at, 2);  // before the first code above 22
-    EXPECT_EQ(doc.FindBandLinePos(kBandRecord, &at, true), 1);
+    EXPECT_TRUE(doc.FindBandLinePos(kBandRecord, &at, true));
     EXPECT_EQ(at, 4);  // just past the last record line
-    EXPECT_EQ(doc.FindBandLinePos(kBandRecord, &at, false), 1);
+    EXPECT_TRUE(doc.FindBandLinePos(kBandRecord, &at, false));
     EXPECT_EQ(at, 2);
 }
 
@@ -59,19 +59,19 @@ TEST(BandLines, InsertMovesEntriesDown) {
     EXPECT_EQ(doc.bandLines[3].band, kBandPageFooter);
     doc.UpdateLastBandLine();
     EXPECT_EQ(doc.lastBandLine, 3);
-    EXPECT_EQ(doc.BandLinesUseField(7), 1);
-    EXPECT_EQ(doc.BandLinesUseField(8), 0);
+    EXPECT_TRUE(doc.BandLinesUseField(7));
+    EXPECT_FALSE(doc.BandLinesUseField(8));
 }
 
 TEST(BandLines, PageLevelBands) {
     CKzDoc doc;
-    EXPECT_EQ(doc.IsPageLevelBand(kBandPageHeader), 1);
-    EXPECT_EQ(doc.IsPageLevelBand(22), 0);
+    EXPECT_TRUE(doc.IsPageLevelBand(kBandPageHeader));
+    EXPECT_FALSE(doc.IsPageLevelBand(22));
     doc.groups[2].flags1 = 0x10;
-    EXPECT_EQ(doc.IsPageLevelBand(22), 1);
-    EXPECT_EQ(doc.IsPageLevelBand(72), 0);
+    EXPECT_TRUE(doc.IsPageLevelBand(22));
+    EXPECT_FALSE(doc.IsPageLevelBand(72));
     doc.groups[2].flags1 = 0x08;
-    EXPECT_EQ(doc.IsPageLevelBand(72), 1);
+    EXPECT_TRUE(doc.IsPageLevelBand(72));
 }
 
 TEST(ReportId, LettersAndDigits) {

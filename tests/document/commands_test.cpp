@@ -46,11 +46,11 @@ struct CommandFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(CommandFixture, SaveOfALibraryReportGoesOnAsSaveAs) {
-    ASSERT_EQ(doc.SaveLibraryReport(dir / "lib.qv5", "Entry"), 1);
-    ASSERT_EQ(doc.OpenLibraryReport(dir / "lib.qv5", "Entry"), 1);
+    ASSERT_EQ(doc.SaveLibraryReport(dir / "lib.qv5", "Entry"), kz::Outcome::Done);
+    ASSERT_EQ(doc.OpenLibraryReport(dir / "lib.qv5", "Entry"), kz::Outcome::Done);
     ASSERT_TRUE(doc.titleLocked);
     chosen = {dir / "lib.qv5", dir / "new.kzd"};  // the library is refused and the user asked again
-    EXPECT_EQ(doc.OnSaveReport(), 1);
+    EXPECT_EQ(doc.OnSaveReport(), kz::Outcome::Done);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "K&Z no longer supports rewriting a report into a library file.");
     EXPECT_EQ(messages[1], messages[0]);
@@ -64,42 +64,47 @@ TEST_F(CommandFixture, SaveAsAsksBeforeReplacingAndRenewsTheId) {
     kz::test::writeFile(dir / "old.kzd", "keep me");
     chosen = {dir / "old.kzd", dir / "old.kzd"};
     answers = {kz::kIdNo, kz::kIdCancel};
-    EXPECT_EQ(doc.OnSaveReportAs(), 0);
+    EXPECT_EQ(doc.OnSaveReportAs(), kz::Outcome::Declined);
     EXPECT_EQ(kz::test::readFile(dir / "old.kzd"), "keep me");
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "The file 'old.kzd' already exists.\n\nReplace existing file?");
 
     chosen = {dir / "old.kzd"};
     answers = {kz::kIdYes};
-    ASSERT_EQ(doc.OnSaveReportAs(), 1);
+    ASSERT_EQ(doc.OnSaveReportAs(), kz::Outcome::Done);
     EXPECT_TRUE(isCompoundFile(dir / "old.kzd"));
     const std::string first(doc.ReportId());
     ASSERT_EQ(first.size(), 10u);
     // A plain Save keeps the identifier; Save As makes a new one.
-    ASSERT_EQ(doc.OnSaveReport(), 1);
+    ASSERT_EQ(doc.OnSaveReport(), kz::Outcome::Done);
     EXPECT_EQ(std::string(doc.ReportId()), first);
     chosen = {dir / "other.kzd"};
-    ASSERT_EQ(doc.OnSaveReportAs(), 1);
+    ASSERT_EQ(doc.OnSaveReportAs(), kz::Outcome::Done);
     EXPECT_EQ(doc.ReportId().size(), 10u);
 }
 
 TEST_F(CommandFixture, SaveModifiedAsksOnlyWhenItShould) {
     doc.previewOpen = true;
-    EXPECT_EQ(doc.SaveModified(), 0);
+    EXPECT_EQ(doc.SaveModified(), kz::Outcome::Declined);
     EXPECT_TRUE(messages.empty());
     doc.previewOpen = false;
     answers = {kz::kIdCancel};
-    EXPECT_EQ(doc.SaveModified(), 0);
+    EXPECT_EQ(doc.SaveModified(), kz::Outcome::Declined);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Save changes to report 'Untitled'?");
     answers = {kz::kIdNo};
-    EXPECT_EQ(doc.SaveModified(), 1);
+    EXPECT_EQ(doc.SaveModified(), kz::Outcome::Done);
+    // Yes, but the save fails: the report stays, and the answer says why.
+    answers = {kz::kIdYes};
+    chosen = {dir / "no such folder" / "saved.kzd"};
+    EXPECT_EQ(doc.SaveModified(), kz::Outcome::Failed);
+    EXPECT_TRUE(doc.modified);
     answers = {kz::kIdYes};
     chosen = {dir / "saved.kzd"};
-    EXPECT_EQ(doc.SaveModified(), 1);
+    EXPECT_EQ(doc.SaveModified(), kz::Outcome::Done);
     EXPECT_TRUE(fs::exists(dir / "saved.kzd"));
     EXPECT_FALSE(doc.modified);
     messages.clear();
-    EXPECT_EQ(doc.SaveModified(), 1);  // nothing changed: no question
+    EXPECT_EQ(doc.SaveModified(), kz::Outcome::Done);  // nothing changed: no question
     EXPECT_TRUE(messages.empty());
 }

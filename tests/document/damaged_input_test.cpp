@@ -58,7 +58,7 @@ TEST(DamagedInput, RecordStreamsInBothEncodings) {
             ReportContent c;
             MemoryRecordSource src(bad.data(), bad.size());
             const auto res = decodeReport(src, enc, &c);
-            if (res.code != 0) {
+            if (res.status != DecodeStatus::Ok) {
                 ++failures;
                 EXPECT_FALSE(res.error.empty());
             }
@@ -90,8 +90,8 @@ TEST(DamagedInput, LibraryFiles) {
     auto old = kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
     CKzDoc doc;
     doc.content = sample();
-    ASSERT_EQ(doc.SaveLibraryReport(dir / "good.qv5", "A"), 1);
-    ASSERT_EQ(doc.SaveLibraryReport(dir / "good.qv5", "B"), 1);
+    ASSERT_EQ(doc.SaveLibraryReport(dir / "good.qv5", "A"), kz::Outcome::Done);
+    ASSERT_EQ(doc.SaveLibraryReport(dir / "good.qv5", "B"), kz::Outcome::Done);
     const std::string text = kz::test::readFile(dir / "good.qv5");
     const Bytes good(text.begin(), text.end());
     std::mt19937 rng(99);

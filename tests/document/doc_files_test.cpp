@@ -60,12 +60,12 @@ struct ReportFiles : ::testing::Test {
 
 TEST_F(ReportFiles, SaveOpenRoundTripAndOutsideReader) {
     const auto path = dir / "orders.kzd";
-    ASSERT_EQ(doc.SaveReportFile(path), 1) << (messages.texts.empty() ? "" : messages.texts.back());
+    ASSERT_EQ(doc.SaveReportFile(path), kz::Outcome::Done) << (messages.texts.empty() ? "" : messages.texts.back());
     EXPECT_FALSE(doc.modified);
     EXPECT_EQ(doc.ReportId().size(), 10u);
 
     CKzDoc other;
-    ASSERT_EQ(other.OpenReportFile(path), 1) << (messages.texts.empty() ? "" : messages.texts.back());
+    ASSERT_EQ(other.OpenReportFile(path), kz::Outcome::Done) << (messages.texts.empty() ? "" : messages.texts.back());
     EXPECT_EQ(contentBytes(other, Encoding::Storage), contentBytes(doc, Encoding::Storage));
     EXPECT_EQ(other.RepIO()->summary.title, "Orders");
     EXPECT_EQ(other.RepIO()->summary.comments, "All orders");
@@ -87,27 +87,27 @@ TEST_F(ReportFiles, SaveOpenRoundTripAndOutsideReader) {
 }
 
 TEST_F(ReportFiles, RevisionAndCreationTime) {
-    ASSERT_EQ(doc.SaveReportFile(dir / "a.kzd"), 1);
+    ASSERT_EQ(doc.SaveReportFile(dir / "a.kzd"), kz::Outcome::Done);
     const auto created = doc.RepIO()->summary.created;
     ASSERT_NE(created, 0u);
-    ASSERT_EQ(doc.SaveReportFile(dir / "a.kzd"), 1);  // the same file: creation time kept
+    ASSERT_EQ(doc.SaveReportFile(dir / "a.kzd"), kz::Outcome::Done);  // the same file: creation time kept
     EXPECT_EQ(doc.RepIO()->summary.created, created);
     EXPECT_EQ(doc.RepIO()->summary.revisionCount, 2);
     CKzDoc reread;
-    ASSERT_EQ(reread.OpenReportFile(dir / "a.kzd"), 1);
+    ASSERT_EQ(reread.OpenReportFile(dir / "a.kzd"), kz::Outcome::Done);
     EXPECT_EQ(reread.RepIO()->summary.revisionCount, 2);
     EXPECT_EQ(reread.RepIO()->summary.created, created);
     doc.RepIO()->summary.created = 1;
-    ASSERT_EQ(doc.SaveReportFile(dir / "b.kzd"), 1);  // another file: renewed
+    ASSERT_EQ(doc.SaveReportFile(dir / "b.kzd"), kz::Outcome::Done);  // another file: renewed
     EXPECT_GT(doc.RepIO()->summary.created, 1u);
 }
 
 TEST_F(ReportFiles, FailuresLeaveTheOldFileAndOpenNothing) {
     const auto path = dir / "r.kzd";
-    ASSERT_EQ(doc.SaveReportFile(path), 1);
+    ASSERT_EQ(doc.SaveReportFile(path), kz::Outcome::Done);
     const std::string before = kz::test::readFile(path);
     doc.content.mail.message = std::string(70000, 'x');  // a record too long to frame
-    EXPECT_EQ(doc.SaveReportFile(path), 0);
+    EXPECT_EQ(doc.SaveReportFile(path), kz::Outcome::Failed);
     ASSERT_FALSE(messages.texts.empty());
     EXPECT_NE(messages.texts.back().find("65,535"), std::string::npos) << messages.texts.back();
     EXPECT_EQ(kz::test::readFile(path), before);
@@ -120,18 +120,18 @@ TEST_F(ReportFiles, FailuresLeaveTheOldFileAndOpenNothing) {
     ASSERT_TRUE(kz::storage::writeCompoundFile(dir / "cut.kzd", *root));
     CKzDoc other;
     messages.texts.clear();
-    EXPECT_EQ(other.OpenReportFile(dir / "cut.kzd"), -1);
+    EXPECT_EQ(other.OpenReportFile(dir / "cut.kzd"), kz::Outcome::Failed);
     EXPECT_FALSE(other.reportOpen);
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_NE(messages.texts[0].find("Error reading report"), std::string::npos) << messages.texts[0];
     // Not a compound file at all.
     kz::test::writeFile(dir / "junk.kzd", std::string(600, 'j'));
-    EXPECT_EQ(other.OpenReportFile(dir / "junk.kzd"), -1);
+    EXPECT_EQ(other.OpenReportFile(dir / "junk.kzd"), kz::Outcome::Failed);
     // A summary stream that is damaged still opens, with the default title.
     root = kz::storage::readCompoundFile(path);
     root->find("\005SummaryInformation")->data.resize(30);
     ASSERT_TRUE(kz::storage::writeCompoundFile(dir / "nosummary.kzd", *root));
-    EXPECT_EQ(other.OpenReportFile(dir / "nosummary.kzd"), 1);
+    EXPECT_EQ(other.OpenReportFile(dir / "nosummary.kzd"), kz::Outcome::Done);
     EXPECT_EQ(other.RepIO()->summary.title, "Untitled");
 }
 
@@ -143,13 +143,13 @@ TEST_F(ReportFiles, EmbeddedStoragesAreCarriedThrough) {
     item.stream("CONTENTS").data = Bytes(5000, 7);
     doc.embedded.push_back({item});
     doc.RepIO()->contentsTrailer = {0xAA, 0xBB};
-    ASSERT_EQ(doc.SaveReportFile(dir / "e.kzd"), 1);
+    ASSERT_EQ(doc.SaveReportFile(dir / "e.kzd"), kz::Outcome::Done);
     CKzDoc other;
-    ASSERT_EQ(other.OpenReportFile(dir / "e.kzd"), 1);
+    ASSERT_EQ(other.OpenReportFile(dir / "e.kzd"), kz::Outcome::Done);
     ASSERT_EQ(other.embedded.size(), 1u);
     EXPECT_EQ(other.embedded[0].storage.find("CONTENTS")->data.size(), 5000u);
     EXPECT_EQ(other.RepIO()->contentsTrailer, (Bytes{0xAA, 0xBB}));
-    ASSERT_EQ(other.SaveReportFile(dir / "f.kzd"), 1);
+    ASSERT_EQ(other.SaveReportFile(dir / "f.kzd"), kz::Outcome::Done);
     auto root = kz::storage::readCompoundFile(dir / "f.kzd");
     ASSERT_TRUE(root);
     ASSERT_NE(root->find("Embedding 1"), nullptr);
@@ -161,22 +161,22 @@ TEST_F(ReportFiles, InUseReportOpensAsAUniqueCopy) {
     {
         CKzDoc first;
         fillReport(first);
-        ASSERT_EQ(first.SaveReportFile(path), 1);
+        ASSERT_EQ(first.SaveReportFile(path), kz::Outcome::Done);
     }
     kz::test::writeFile(dir / "Copy of r.kzd", "the user's own file");
     kz::test::ChildHolder other([&] {
         kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
         static CKzDoc holder;  // never destroyed: the child ends without unwinding
-        return holder.OpenReportFile(path) == 1;
+        return holder.OpenReportFile(path) == kz::Outcome::Done;
     });
     ASSERT_TRUE(other.held());
     {
         CKzDoc opened;
         messages.answer = kz::kIdNo;
-        EXPECT_EQ(opened.OpenReportFile(path), 0);
+        EXPECT_EQ(opened.OpenReportFile(path), kz::Outcome::Declined);
         EXPECT_NE(messages.texts.back().find("is being used"), std::string::npos);
         messages.answer = kz::kIdYes;
-        ASSERT_EQ(opened.OpenReportFile(path), 1);
+        ASSERT_EQ(opened.OpenReportFile(path), kz::Outcome::Done);
         EXPECT_EQ(opened.pathName.filename(), "Copy of r (2).kzd");
         EXPECT_EQ(kz::test::readFile(dir / "Copy of r.kzd"), "the user's own file");
         EXPECT_TRUE(fs::exists(dir / "Copy of r (2).kzd"));
@@ -184,9 +184,9 @@ TEST_F(ReportFiles, InUseReportOpensAsAUniqueCopy) {
     EXPECT_FALSE(fs::exists(dir / "Copy of r (2).kzd"));  // removed with the document
     {
         CKzDoc reopened;
-        ASSERT_EQ(reopened.OpenReportFile(path), 1);
+        ASSERT_EQ(reopened.OpenReportFile(path), kz::Outcome::Done);
         const auto copy = reopened.pathName;
-        ASSERT_EQ(reopened.SaveReportFile(copy), 1);  // the user saved into the copy
+        ASSERT_EQ(reopened.SaveReportFile(copy), kz::Outcome::Done);  // the user saved into the copy
         messages.answer = kz::kIdOk;
         (void)copy;
     }
@@ -195,11 +195,12 @@ TEST_F(ReportFiles, InUseReportOpensAsAUniqueCopy) {
 
 TEST_F(ReportFiles, LibraryEntriesRoundTripAndRefuseLoss) {
     const auto lib = dir / "reports.qv5";
-    ASSERT_EQ(doc.SaveLibraryReport(lib, "Orders"), 1) << (messages.texts.empty() ? "" : messages.texts.back());
+    ASSERT_EQ(doc.SaveLibraryReport(lib, "Orders"), kz::Outcome::Done)
+        << (messages.texts.empty() ? "" : messages.texts.back());
     const Bytes saved = contentBytes(doc, Encoding::Library);
 
     CKzDoc other;
-    ASSERT_EQ(other.OpenLibraryReport(lib, "ORDERS"), 1);
+    ASSERT_EQ(other.OpenLibraryReport(lib, "ORDERS"), kz::Outcome::Done);
     EXPECT_EQ(contentBytes(other, Encoding::Library), saved);
     EXPECT_TRUE(other.titleLocked);
     EXPECT_EQ(other.RepIO()->summary.comments, "All orders");
@@ -207,30 +208,30 @@ TEST_F(ReportFiles, LibraryEntriesRoundTripAndRefuseLoss) {
     // A report that does not fit the library form is refused; the entry stays.
     doc.boxes.push_back(BoxObject{0, 70000});
     messages.texts.clear();
-    EXPECT_EQ(doc.SaveLibraryReport(lib, "Orders"), 0);
+    EXPECT_EQ(doc.SaveLibraryReport(lib, "Orders"), kz::Outcome::Failed);
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_NE(messages.texts[0].find("without information loss"), std::string::npos);
     CKzDoc third;
-    ASSERT_EQ(third.OpenLibraryReport(lib, "Orders"), 1);
+    ASSERT_EQ(third.OpenLibraryReport(lib, "Orders"), kz::Outcome::Done);
     EXPECT_EQ(contentBytes(third, Encoding::Library), saved);
 
     messages.texts.clear();
-    EXPECT_EQ(third.OpenLibraryReport(lib, "Missing"), -1);
+    EXPECT_EQ(third.OpenLibraryReport(lib, "Missing"), kz::Outcome::Failed);
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0], "Library error (no such name) reading report Missing");
     EXPECT_FALSE(third.reportOpen);
 }
 
 TEST_F(ReportFiles, LibraryEntryInformation) {
-    ASSERT_EQ(doc.SaveLibraryReport(dir / "l.qv5", "With"), 1);
+    ASSERT_EQ(doc.SaveLibraryReport(dir / "l.qv5", "With"), kz::Outcome::Done);
     doc.RepIO()->summary.comments.clear();
-    ASSERT_EQ(doc.SaveLibraryReport(dir / "l.qv5", "Without"), 1);
+    ASSERT_EQ(doc.SaveLibraryReport(dir / "l.qv5", "Without"), kz::Outcome::Done);
     kz::LibraryEngine& engine = doc.Library();
     kz::LibraryFile* lib =
         engine.OpenLibraryFile(dir / "l.qv5", kz::LibraryShare::DenyWrite, kz::LibraryAccess::Read, nullptr, 512);
     ASSERT_NE(lib, nullptr);
     kz::LibraryDirNode* list = engine.ReadLibraryDirectory(lib);
-    ASSERT_EQ(doc.RepIO()->ReadLibraryEntryInfo(lib, list), 0);
+    doc.RepIO()->ReadLibraryEntryInfo(lib, list);
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->next, nullptr);
     EXPECT_EQ(list->description, "All orders");
@@ -244,7 +245,7 @@ TEST_F(ReportFiles, LibraryEntryInformation) {
 TEST_F(ReportFiles, HardBlanksAndUnknownRecordsOnLoad) {
     doc.textObjects.push_back(TextObject{{}, 0, 0, 0, "a~b"});
     doc.RepIO()->spaceDot = '~';  // the file's hard blank differs from the program's (183)
-    ASSERT_EQ(doc.SaveReportFile(dir / "s.kzd"), 1);
+    ASSERT_EQ(doc.SaveReportFile(dir / "s.kzd"), kz::Outcome::Done);
     // Records of a newer program are listed once each in a warning.
     auto root = kz::storage::readCompoundFile(dir / "s.kzd");
     auto& contents = root->find("Contents")->data;
@@ -252,7 +253,7 @@ TEST_F(ReportFiles, HardBlanksAndUnknownRecordsOnLoad) {
     contents.insert(contents.begin() + 21, extra.begin(), extra.end());
     ASSERT_TRUE(kz::storage::writeCompoundFile(dir / "s.kzd", *root));
     CKzDoc other;
-    ASSERT_EQ(other.OpenReportFile(dir / "s.kzd"), 1);
+    ASSERT_EQ(other.OpenReportFile(dir / "s.kzd"), kz::Outcome::Done);
     ASSERT_EQ(other.textObjects.size(), 1u);
     EXPECT_EQ(other.textObjects[0].text,
               "a\xB7"
@@ -264,6 +265,6 @@ TEST_F(ReportFiles, HardBlanksAndUnknownRecordsOnLoad) {
     messages.texts.clear();
     CKzDoc viewer;
     viewer.viewerMode = true;
-    ASSERT_EQ(viewer.OpenReportFile(dir / "s.kzd"), 1);
+    ASSERT_EQ(viewer.OpenReportFile(dir / "s.kzd"), kz::Outcome::Done);
     EXPECT_TRUE(messages.texts.empty());
 }

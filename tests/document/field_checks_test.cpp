@@ -67,14 +67,14 @@ TEST(FieldChecks, ConditionSortAndGroupRules) {
     doc.sortFields[0] = plain;
     doc.sortFields[1] = preTotal;
     doc.groups[0].field = logical;
-    EXPECT_EQ(doc.ConditionFieldsValid(), 1);
-    EXPECT_EQ(doc.SortGroupFieldsValid(), 1);
+    EXPECT_TRUE(doc.ConditionFieldsValid());
+    EXPECT_TRUE(doc.SortGroupFieldsValid());
     doc.bandLines[0].conditionField = pageTotal;
-    EXPECT_EQ(doc.ConditionFieldsValid(), 0);
+    EXPECT_FALSE(doc.ConditionFieldsValid());
     doc.sortFields[2] = memo;
-    EXPECT_EQ(doc.SortGroupFieldsValid(), 0);
+    EXPECT_FALSE(doc.SortGroupFieldsValid());
     doc.sortFields[1] = -1;  // the list ends there: the memo after it is not looked at
-    EXPECT_EQ(doc.SortGroupFieldsValid(), 1);
+    EXPECT_TRUE(doc.SortGroupFieldsValid());
 
     // Alignment goes into the format word by the field's type.
     m.GetFieldEntry(plain)->picture = 0x1005;

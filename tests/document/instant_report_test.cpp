@@ -56,7 +56,7 @@ struct InstantFixture : ::testing::Test {
 
 TEST_F(InstantFixture, ColumnsTotalsAndSystemFields) {
     open({{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"QTY", 'N', 5, 0}, {"NOTE", 'C', 70, 0}, {"CITY", 'C', 3, 0}});
-    ASSERT_EQ(doc.BuildInstantReport(), 1);
+    ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
     EXPECT_EQ(doc.lineColumns, 80);
     const auto* name = placementOf("NAME");
     const auto* amount = placementOf("AMOUNT");
@@ -100,7 +100,7 @@ TEST_F(InstantFixture, ColumnsTotalsAndSystemFields) {
 
 TEST_F(InstantFixture, RightAlignedFirstFieldAndNoTotals) {
     open({{"QTY", 'N', 5, 0}, {"NAME", 'C', 10, 0}});
-    ASSERT_EQ(doc.BuildInstantReport(), 1);
+    ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
     const auto* qty = placementOf("QTY");
     ASSERT_NE(qty, nullptr);
     const int width = std::max(3, model.fields[qty->field]->displayWidth);
@@ -115,7 +115,7 @@ TEST_F(InstantFixture, RightAlignedFirstFieldAndNoTotals) {
 
 TEST_F(InstantFixture, BlankReportDefinesSystemFieldsUnplaced) {
     open({{"NAME", 'C', 10, 0}});
-    ASSERT_EQ(doc.AddSystemFields(), 1);
+    ASSERT_TRUE(doc.AddSystemFields());
     for (const char* n : {"DBF_kz", "Date_kz", "Time_kz", "Page_kz", "Recno_kz", "Query_kz", "Repname_kz"})
         EXPECT_EQ(countNamed(n), 1) << n;
     EXPECT_TRUE(doc.fieldPlacements.empty());
@@ -123,10 +123,10 @@ TEST_F(InstantFixture, BlankReportDefinesSystemFieldsUnplaced) {
 
 TEST_F(InstantFixture, SavedAndOpenedAgain) {
     open({{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}});
-    ASSERT_EQ(doc.BuildInstantReport(), 1);
+    ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
     doc.sortFields[0] = 1;
-    ASSERT_EQ(doc.SaveReportFile(dir / "instant.kzd"), 1);
-    ASSERT_EQ(doc.SaveLibraryReport(dir / "lib.qv5", "Instant"), 1);
+    ASSERT_EQ(doc.SaveReportFile(dir / "instant.kzd"), kz::Outcome::Done);
+    ASSERT_EQ(doc.SaveLibraryReport(dir / "lib.qv5", "Instant"), kz::Outcome::Done);
 
     for (int fromLibrary = 0; fromLibrary < 2; ++fromLibrary) {
         kz::CKzComposite other;
@@ -135,7 +135,7 @@ TEST_F(InstantFixture, SavedAndOpenedAgain) {
         reopened.SetRecordModel(&other, nullptr);
         ASSERT_EQ(fromLibrary ? reopened.OpenLibraryReport(dir / "lib.qv5", "Instant")
                               : reopened.OpenReportFile(dir / "instant.kzd"),
-                  1);
+                  kz::Outcome::Done);
         auto index = [&](const char* name) {
             for (std::size_t i = 0; i < other.fields.size(); ++i)
                 if (other.fields[i]->name == name) return static_cast<int>(i);

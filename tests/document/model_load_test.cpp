@@ -79,7 +79,7 @@ TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
 
     kz::XbaseTables::attach(model);
     auto res = loadContentIntoModel(doc, model);
-    ASSERT_EQ(res.code, 0) << (messages.empty() ? "" : messages.back());
+    ASSERT_EQ(res.outcome, kz::Outcome::Done) << (messages.empty() ? "" : messages.back());
     EXPECT_TRUE(messages.empty());  // the broken calculation is not used by the layout
     auto index = [&](const char* name) {
         for (std::size_t i = 0; i < model.fields.size(); ++i)
@@ -125,7 +125,7 @@ TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
     std::get<CalculationItem>(c.items[3].item).entry = stored(12, kz::kFfNumeric | kz::kFfCalculation, true);
     recorder.answer = kz::kIdCancel;
     res = loadContentIntoModel(doc, model);
-    EXPECT_EQ(res.code, -1);
+    EXPECT_EQ(res.outcome, kz::Outcome::Failed);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Calculated field 'BROKEN' must be edited");
 
@@ -139,7 +139,7 @@ TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
             t->conditionKind = kz::kFfLogical;
         }
     res = loadContentIntoModel(doc, model);
-    EXPECT_EQ(res.code, 0);
+    EXPECT_EQ(res.outcome, kz::Outcome::Done);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Total condition for 'SUM1' must be edited");
     c = before;
@@ -149,7 +149,7 @@ TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
     c.items.push_back({DataFieldItem{stored(20, kz::kFfDate), "GONE"}});
     recorder.answer = kz::kIdCancel;
     res = loadContentIntoModel(doc, model);
-    EXPECT_EQ(res.code, -1);
+    EXPECT_EQ(res.outcome, kz::Outcome::Failed);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0], "Date field 'GONE' is no longer in database 'orders.dbf'");
 
@@ -160,13 +160,13 @@ TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
     c.masterInReportDir = false;
     doc.dataDirectory = dir.path().string();
     res = loadContentIntoModel(doc, model);
-    EXPECT_EQ(res.code, 0) << (messages.empty() ? "" : messages.back());
+    EXPECT_EQ(res.outcome, kz::Outcome::Done) << (messages.empty() ? "" : messages.back());
 
     // A master table that cannot be found fails the load with its message.
     messages.clear();
     c.masterPath = "C:\\NOWHERE\\MISSING.DBF";
     res = loadContentIntoModel(doc, model);
-    EXPECT_EQ(res.code, -1);
+    EXPECT_EQ(res.outcome, kz::Outcome::Failed);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("MISSING.DBF: ", 0), 0u) << messages[0];
 }
@@ -202,7 +202,7 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
         return 0;
     };
     auto res = loadContentIntoModel(doc, model);
-    ASSERT_EQ(res.code, 0) << (messages.empty() ? "" : messages.back());
+    ASSERT_EQ(res.outcome, kz::Outcome::Done) << (messages.empty() ? "" : messages.back());
     EXPECT_TRUE(messages.empty());
     const kz::TableSlot* cust = model.Slot(1);
     ASSERT_NE(cust, nullptr);
@@ -250,7 +250,7 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     messages.clear();
     std::get<RelatedTableItem>(c.items[1].item).linkField = "GONE";
     res = loadContentIntoModel(doc, model);
-    ASSERT_EQ(res.code, 0) << (messages.empty() ? "" : messages.back());
+    ASSERT_EQ(res.outcome, kz::Outcome::Done) << (messages.empty() ? "" : messages.back());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Relation must be edited");
     const kz::FieldEntry* placeholder = model.GetFieldEntry(model.Slot(1)->linkField);
@@ -258,7 +258,7 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     EXPECT_EQ(placeholder->useFlags, 0x100u);
     // The viewers cannot run such a report: the load fails.
     doc.viewerMode = true;
-    EXPECT_EQ(loadContentIntoModel(doc, model).code, -1);
+    EXPECT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Failed);
     doc.viewerMode = false;
 
     // A link table that maps to no slot and a related table that cannot be
@@ -276,7 +276,7 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
         r.linkTable = k.linkTable;
         r.path = k.path;
         res = loadContentIntoModel(doc, model);
-        EXPECT_EQ(res.code, -1) << k.what;
+        EXPECT_EQ(res.outcome, kz::Outcome::Failed) << k.what;
         EXPECT_FALSE(messages.empty()) << k.what;
     }
 }
@@ -295,11 +295,11 @@ TEST_F(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
     kz::CKzComposite model;
     kz::XbaseTables::attach(model);
     c.queryCode = {5};
-    ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
+    ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
     EXPECT_EQ(c.queryCode, Bytes{1});  // AMOUNT is the table's second field
     EXPECT_TRUE(messages.empty());
     c.queryCode = {6};
-    ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
+    ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Query must be edited: fields deleted");
     queryService().remapFields = nullptr;
@@ -311,13 +311,13 @@ TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {
         const char* what;
         std::string path;
         std::uint8_t keyType;
-        int code;
+        kz::Outcome outcome;
         std::size_t messages;
     };
     const Case cases[] = {
-        {"same key type", "ndx-char.ndx", 'C', 0, 0},
-        {"other key type", "ndx-char.ndx", 'N', 0, 1},
-        {"missing index", "gone.ndx", 'C', -1, 1},
+        {"same key type", "ndx-char.ndx", 'C', kz::Outcome::Done, 0},
+        {"other key type", "ndx-char.ndx", 'N', kz::Outcome::Done, 1},
+        {"missing index", "gone.ndx", 'C', kz::Outcome::Failed, 1},
     };
     for (const auto& k : cases) {
         messages.clear();
@@ -325,9 +325,9 @@ TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {
         c.scope.lowRecord = 5;
         kz::CKzComposite model;
         kz::XbaseTables::attach(model);
-        EXPECT_EQ(loadContentIntoModel(doc, model).code, k.code) << k.what;
+        EXPECT_EQ(loadContentIntoModel(doc, model).outcome, k.outcome) << k.what;
         EXPECT_EQ(messages.size(), k.messages) << k.what;
-        if (k.code != 0) continue;
+        if (k.outcome != kz::Outcome::Done) continue;
         ASSERT_TRUE(model.source().hasIndex(0)) << k.what;
         EXPECT_EQ(c.index.keyType, 'C') << k.what;
         EXPECT_EQ(c.scope.lowRecord, k.messages ? 1u : 5u) << k.what;  // a discrepancy resets the scope
@@ -350,14 +350,14 @@ TEST_F(ModelLoad, RelationLinkedByACalculationFollowsIt) {
     c.items.push_back({rel});
     kz::CKzComposite model;
     kz::XbaseTables::attach(model);
-    ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
+    ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
     storeModelIntoContent(doc, model);
     ASSERT_EQ(c.items.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<CalculationItem>(c.items[0].item));
     EXPECT_TRUE(std::holds_alternative<RelatedTableItem>(c.items[1].item));
     kz::CKzComposite again;
     kz::XbaseTables::attach(again);
-    ASSERT_EQ(loadContentIntoModel(doc, again).code, 0);
+    ASSERT_EQ(loadContentIntoModel(doc, again).outcome, kz::Outcome::Done);
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
     EXPECT_EQ(again.GetFieldEntry(again.Slot(1)->linkField)->name, "KEY");
 }
@@ -367,7 +367,7 @@ TEST_F(ModelLoad, DamagedFieldNumbersDoNotSizeTheMap) {
     kz::CKzComposite model;
     kz::XbaseTables::attach(model);
     const auto res = loadContentIntoModel(doc, model);
-    EXPECT_EQ(res.code, 0);
+    EXPECT_EQ(res.outcome, kz::Outcome::Done);
     EXPECT_LT(res.storedToCurrent.size(), 1000u);
 }
 
@@ -376,7 +376,7 @@ TEST_F(ModelLoad, TextFileWithoutItsReaderStaysAsRead) {
     c.textFile = TextFileSource{(dir / "LINES.TXT").string(), "", {DataFieldItem{stored(20, 0), "LINE"}}};
     kz::CKzComposite model;
     kz::XbaseTables::attach(model);
-    ASSERT_EQ(loadContentIntoModel(doc, model).code, 0);
+    ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
     EXPECT_TRUE(messages.empty());
     storeModelIntoContent(doc, model);
     ASSERT_EQ(c.textFile->fields.size(), 1u);  // nothing lost on the save

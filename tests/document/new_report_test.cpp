@@ -45,12 +45,13 @@ TEST(NewReport, ModesOnARealTable) {
     doc.settings[kz::kRsPageWidth] = 2159;
     const std::string master = (dir / "T.DBF").string();
 
-    ASSERT_EQ(doc.NewReport(3, master), 1);
+    ASSERT_EQ(doc.NewReport(NewReportMode::Blank, master), kz::Outcome::Done);
     EXPECT_TRUE(doc.modified);
     EXPECT_TRUE(doc.fieldPlacements.empty());
     EXPECT_EQ(model.fieldCount(), 2u + 7u);  // the table's fields and the seven system fields
 
-    ASSERT_EQ(doc.NewReport(2, master), 1);  // asks about the changed blank report first (No)
+    ASSERT_EQ(doc.NewReport(NewReportMode::Instant, master),
+              kz::Outcome::Done);  // asks about the changed blank report first (No)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Save changes to report 'Untitled'?");
     EXPECT_FALSE(doc.fieldPlacements.empty());
@@ -58,17 +59,17 @@ TEST(NewReport, ModesOnARealTable) {
 
     kz::test::writeFile(dir / "kzscript.spt", "[Report]\nMasterTable=T.DBF\n[Record]\nCharField=NAME\n");
     std::string scriptMaster;
-    ASSERT_EQ(doc.ReadScriptMasterTable(dir / "kzscript.spt", &scriptMaster), 1);
+    ASSERT_TRUE(doc.ReadScriptMasterTable(dir / "kzscript.spt", &scriptMaster));
     EXPECT_EQ(scriptMaster, "T.DBF");
-    ASSERT_EQ(doc.NewReport(10, master), 1);
+    ASSERT_EQ(doc.NewReport(NewReportMode::FromScript, master), kz::Outcome::Done);
     EXPECT_EQ(doc.bandLines[0].band, kBandRecord);
     EXPECT_EQ(doc.lastBandLine, 0);
 
     messages.clear();
-    EXPECT_EQ(doc.NewReport(3, (dir / "MISSING.DBF").string()), 0);
+    EXPECT_EQ(doc.NewReport(NewReportMode::Blank, (dir / "MISSING.DBF").string()), kz::Outcome::Failed);
     EXPECT_FALSE(doc.reportOpen);
     EXPECT_EQ(messages.size(), 2u);  // the save question and the table's error
-    EXPECT_EQ(doc.ReadScriptMasterTable(dir / "none.spt", nullptr), 0);
+    EXPECT_FALSE(doc.ReadScriptMasterTable(dir / "none.spt", nullptr));
     EXPECT_EQ(messages.back().rfind("Cannot open script file\n", 0), 0u);
     kz::setMessageHandler(old);
 }
@@ -87,18 +88,18 @@ TEST(NewReport, ReportLibrariesByFormat) {
     engine.CloseLibraryFile(engine.OpenOrCreateLibraryFile(dir / "old.qv5", deny, nullptr, 0, 512));
     engine.CloseLibraryFile(engine.OpenOrCreateLibraryFile(dir / "udf.qv5", deny, nullptr, 7, 512));
     bool oldFormat = true;
-    kz::LibraryFile* lib = doc.OpenReportLibrary(dir / "new.qv5", 1, &oldFormat);
+    kz::LibraryFile* lib = doc.OpenReportLibrary(dir / "new.qv5", LibraryUse::Save, &oldFormat);
     ASSERT_NE(lib, nullptr);
     EXPECT_FALSE(oldFormat);
     engine.CloseLibraryFile(lib);
-    lib = doc.OpenReportLibrary(dir / "old.qv5", 0, &oldFormat);  // the previous format: reading only
+    lib = doc.OpenReportLibrary(dir / "old.qv5", LibraryUse::Read, &oldFormat);  // the previous format: reading only
     ASSERT_NE(lib, nullptr);
     EXPECT_TRUE(oldFormat);
     engine.CloseLibraryFile(lib);
-    EXPECT_EQ(doc.OpenReportLibrary(dir / "old.qv5", 1, &oldFormat), nullptr);
-    EXPECT_EQ(doc.OpenReportLibrary(dir / "udf.qv5", 0, &oldFormat), nullptr);
+    EXPECT_EQ(doc.OpenReportLibrary(dir / "old.qv5", LibraryUse::Save, &oldFormat), nullptr);
+    EXPECT_EQ(doc.OpenReportLibrary(dir / "udf.qv5", LibraryUse::Read, &oldFormat), nullptr);
     EXPECT_TRUE(messages.empty());  // refused without a message
-    EXPECT_EQ(doc.OpenReportLibrary(dir / "none" / "x.qv5", 0, &oldFormat), nullptr);
+    EXPECT_EQ(doc.OpenReportLibrary(dir / "none" / "x.qv5", LibraryUse::Read, &oldFormat), nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Cannot open library file\nx.qv5");
     kz::setMessageHandler(old);

@@ -52,7 +52,7 @@ TEST(Properties, OkCopiesBackAndMarksChangedCancelKeepsAll) {
     });
     doc.modified = false;
     button = kz::kIdDlgCancel;
-    EXPECT_EQ(s.EditProperties(), 0);
+    EXPECT_EQ(s.EditProperties(), kz::Outcome::Declined);
     EXPECT_EQ(s.title, "Sales");
     EXPECT_FALSE(doc.modified);
     EXPECT_EQ(shown[1106], "sales.kzd");
@@ -60,7 +60,7 @@ TEST(Properties, OkCopiesBackAndMarksChangedCancelKeepsAll) {
     EXPECT_EQ(shown[1102], "ADMIN");
 
     button = kz::kIdDlgOk;
-    EXPECT_EQ(s.EditProperties(), 1);
+    EXPECT_EQ(s.EditProperties(), kz::Outcome::Done);
     EXPECT_EQ(s.title, "Sales by region");
     EXPECT_EQ(s.comments, "Monthly");
     EXPECT_EQ(s.author, "ADMIN");

@@ -148,7 +148,7 @@ Bytes roundTrip(const Bytes& first, Encoding enc, ReportContent* read = nullptr)
     ReportContent c;
     MemoryRecordSource src(first.data(), first.size());
     auto res = decodeReport(src, enc, &c);
-    EXPECT_EQ(res.code, 0) << res.error;
+    EXPECT_EQ(res.status, DecodeStatus::Ok) << res.error;
     EncodeResult er;
     Bytes again = encodeReport(c, enc, &er);
     EXPECT_TRUE(er.ok) << er.error;
@@ -257,7 +257,7 @@ TEST(ReportCodec, LongRecordsAreReadWholeAndOversizeRefused) {
     const Bytes b = encodeReport(c, Encoding::Storage, &er);
     ASSERT_TRUE(er.ok);
     ReportContent read;
-    ASSERT_EQ(decode(b, Encoding::Storage, &read).code, 0);
+    ASSERT_EQ(decode(b, Encoding::Storage, &read).status, DecodeStatus::Ok);
     EXPECT_EQ(std::get<CalculationItem>(read.items[0].item).expression.size(), 3000u);
     EXPECT_EQ(read.mail.message.size(), 20000u);
 
@@ -275,7 +275,7 @@ TEST(ReportCodec, FontFacesNumberedUpTo256) {
     for (auto& r : records(b)) faces += (r.first & 0x3FFF) == 76 ? 1 : 0;
     EXPECT_EQ(faces, 256);
     ReportContent read;
-    ASSERT_EQ(decode(b, Encoding::Storage, &read).code, 0);
+    ASSERT_EQ(decode(b, Encoding::Storage, &read).status, DecodeStatus::Ok);
     ASSERT_EQ(read.fontFaces.size(), 256u);  // the last number, 255, still names a face
     EXPECT_EQ(read.fontFaces[255], "Face 255");
 }
@@ -320,44 +320,45 @@ TEST(ReportCodec, DamagedStreamsGiveClearErrors) {
     struct Case {
         const char* what;
         Bytes bytes;
-        int code;
+        DecodeStatus status;
     };
     std::vector<Case> cases;
-    cases.push_back({"cut stream", Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2)), -1});
-    cases.push_back({"no end record", Bytes(good.begin(), good.end() - 4), -1});
+    cases.push_back(
+        {"cut stream", Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2)), DecodeStatus::Damaged});
+    cases.push_back({"no end record", Bytes(good.begin(), good.end() - 4), DecodeStatus::Damaged});
     Bytes badLen = good;
     badLen[17 + 4 + 2] = 0xFF;  // the record after the header claims more bytes than follow
     badLen[17 + 4 + 3] = 0xFF;
-    cases.push_back({"length beyond the data", badLen, -1});
+    cases.push_back({"length beyond the data", badLen, DecodeStatus::Damaged});
     Bytes notReport;
     append(notReport, 98, Bytes{'x', 0});
-    cases.push_back({"first record not the header", notReport, 4});
+    cases.push_back({"first record not the header", notReport, DecodeStatus::NotReport});
     Bytes newer;
     append(newer, 1, header(9));
     append(newer, 2, {});
-    cases.push_back({"revision 9", newer, 4});
+    cases.push_back({"revision 9", newer, DecodeStatus::NotReport});
     Bytes shortField;
     append(shortField, 1, header(8));
     append(shortField, 122, Bytes{31, 0, 1, 2});
     append(shortField, 2, {});
-    cases.push_back({"field record too short", shortField, -1});
+    cases.push_back({"field record too short", shortField, DecodeStatus::Damaged});
     Bytes indexFirst;
     append(indexFirst, 1, header(8));
     append(indexFirst, 3, Bytes{'C', 10, 0, 'X', 0});
     append(indexFirst, 2, {});
-    cases.push_back({"index before master", indexFirst, 4});
+    cases.push_back({"index before master", indexFirst, DecodeStatus::NotReport});
     Bytes chart7;
     append(chart7, 1, header(8));
     append(chart7, 146, Bytes(40, 0));
     chart7[4 + 17 + 4] = 7;  // the chart's format version
     append(chart7, 2, {});
-    cases.push_back({"chart version 7", chart7, -1});
+    cases.push_back({"chart version 7", chart7, DecodeStatus::Damaged});
     Bytes empty;
-    cases.push_back({"empty", empty, 4});
+    cases.push_back({"empty", empty, DecodeStatus::NotReport});
     for (const auto& c : cases) {
         ReportContent read;
         auto res = decode(c.bytes, Encoding::Storage, &read);
-        EXPECT_EQ(res.code, c.code) << c.what;
+        EXPECT_EQ(res.status, c.status) << c.what;
         EXPECT_FALSE(res.error.empty()) << c.what;
     }
     Bytes guard;
@@ -366,7 +367,7 @@ TEST(ReportCodec, DamagedStreamsGiveClearErrors) {
     append(guard, 2, {});
     ReportContent read;
     auto res = decode(guard, Encoding::Storage, &read);
-    EXPECT_EQ(res.code, -1);
+    EXPECT_EQ(res.status, DecodeStatus::Damaged);
     EXPECT_TRUE(res.invalidType);
 }
 
@@ -386,7 +387,7 @@ TEST(ReportCodec, OlderRecordsAndUnknownTypes) {
     append(b, 2, {});
     ReportContent c;
     auto res = decode(b, Encoding::Library, &c);
-    ASSERT_EQ(res.code, 0) << res.error;
+    ASSERT_EQ(res.status, DecodeStatus::Ok) << res.error;
     EXPECT_TRUE(c.characterGrid);
     EXPECT_EQ(c.page.firstPage, 2u);
     EXPECT_EQ(c.page.lastPage, 999999999u);
@@ -428,7 +429,7 @@ TEST(ReportCodec, OldPageSettingsByteForms) {
         append(b, 2, {});
         ReportContent c;
         auto res = decode(b, Encoding::Library, &c);
-        ASSERT_EQ(res.code, 0) << k.what << ": " << res.error;
+        ASSERT_EQ(res.status, DecodeStatus::Ok) << k.what << ": " << res.error;
         EXPECT_EQ(c.page.words[5], k.width) << k.what;
         EXPECT_EQ(c.page.words[14], k.across) << k.what;
         EXPECT_EQ(c.page.words[0], k.length) << k.what;
@@ -440,7 +441,7 @@ TEST(ReportCodec, OldPageSettingsByteForms) {
     append(b, 2, {});
     ReportContent c;
     auto res = decode(b, Encoding::Library, &c);
-    ASSERT_EQ(res.code, 0) << res.error;
+    ASSERT_EQ(res.status, DecodeStatus::Ok) << res.error;
     EXPECT_EQ(c.page.words[14], 3);
     EXPECT_EQ(c.page.words[5], 40);
     EXPECT_EQ(c.measurementSystem, 0);
@@ -456,16 +457,16 @@ TEST(ReportCodec, UnreadableOldRecordsRefuseTheReport) {
         std::uint16_t type;
         Bytes data;
         bool after69;
-        int code;
+        DecodeStatus status;
     };
     const Case cases[] = {
-        {"old field", 9, Bytes(13, 0), false, -1},
-        {"old duplicate", 5, Bytes(15, 0), false, -1},
-        {"old calculation", 6, Bytes(16, 0), false, -1},
-        {"old total", 61, Bytes(17, 0), false, -1},
-        {"old total, reset derived", 7, Bytes(17, 0), false, -1},
-        {"old measures", 39, Bytes{1, 0, 1, 0, 0, 0}, false, -1},
-        {"old measures after 69", 39, Bytes{1, 0, 1, 0, 0, 0}, true, 0},
+        {"old field", 9, Bytes(13, 0), false, DecodeStatus::Damaged},
+        {"old duplicate", 5, Bytes(15, 0), false, DecodeStatus::Damaged},
+        {"old calculation", 6, Bytes(16, 0), false, DecodeStatus::Damaged},
+        {"old total", 61, Bytes(17, 0), false, DecodeStatus::Damaged},
+        {"old total, reset derived", 7, Bytes(17, 0), false, DecodeStatus::Damaged},
+        {"old measures", 39, Bytes{1, 0, 1, 0, 0, 0}, false, DecodeStatus::Damaged},
+        {"old measures after 69", 39, Bytes{1, 0, 1, 0, 0, 0}, true, DecodeStatus::Ok},
     };
     for (const auto& k : cases) {
         Bytes b;
@@ -475,8 +476,8 @@ TEST(ReportCodec, UnreadableOldRecordsRefuseTheReport) {
         append(b, 2, {});
         ReportContent c;
         auto res = decode(b, Encoding::Library, &c);
-        EXPECT_EQ(res.code, k.code) << k.what;
-        if (k.code) {
+        EXPECT_EQ(res.status, k.status) << k.what;
+        if (k.status != DecodeStatus::Ok) {
             EXPECT_NE(res.error.find("cannot be read"), std::string::npos) << k.what;
         }
     }
@@ -497,7 +498,7 @@ TEST(ReportCodec, UserDefinedPaperIsNotKept) {
         append(b, 93, paper);
         append(b, 2, {});
         ReportContent c;
-        ASSERT_EQ(decode(b, Encoding::Storage, &c).code, 0) << k.name;
+        ASSERT_EQ(decode(b, Encoding::Storage, &c).status, DecodeStatus::Ok) << k.name;
         EXPECT_EQ(c.paperName, k.kept) << k.name;
     }
 }
@@ -529,7 +530,7 @@ TEST(ReportCodec, OlderRevisionsAreConverted) {
         append(b, 2, {});
         ReportContent c;
         auto res = decode(b, Encoding::Library, &c);
-        ASSERT_EQ(res.code, 0) << res.error;
+        ASSERT_EQ(res.status, DecodeStatus::Ok) << res.error;
         ASSERT_EQ(c.texts.size(), 1u);
         EXPECT_EQ(c.texts[0].layout.hatt, k.textHatt) << int(k.revision) << "." << int(k.minor);
         EXPECT_EQ(c.texts[0].layout.font, k.textFont) << int(k.revision) << "." << int(k.minor);
@@ -544,10 +545,11 @@ TEST(ReportCodec, FirstRevisionsAreRefused) {
     // bit 4) on they are read.
     struct Case {
         std::uint8_t revision, minor, bits17;
-        int code;
+        DecodeStatus status;
     };
-    const Case cases[] = {{1, 5, 0x10, -1}, {2, 0, 0x10, -1}, {2, 1, 0x00, -1},
-                          {2, 1, 0x10, 0},  {2, 2, 0x00, 0},  {3, 0, 0x00, 0}};
+    const Case cases[] = {{1, 5, 0x10, DecodeStatus::Damaged}, {2, 0, 0x10, DecodeStatus::Damaged},
+                          {2, 1, 0x00, DecodeStatus::Damaged}, {2, 1, 0x10, DecodeStatus::Ok},
+                          {2, 2, 0x00, DecodeStatus::Ok},      {3, 0, 0x00, DecodeStatus::Ok}};
     for (const auto& k : cases) {
         Bytes h = header(k.revision);
         h[1] = k.minor;
@@ -557,8 +559,8 @@ TEST(ReportCodec, FirstRevisionsAreRefused) {
         append(b, 2, {});
         ReportContent c;
         const auto res = decode(b, Encoding::Library, &c);
-        EXPECT_EQ(res.code, k.code) << int(k.revision) << "." << int(k.minor);
-        if (k.code) {
+        EXPECT_EQ(res.status, k.status) << int(k.revision) << "." << int(k.minor);
+        if (k.status != DecodeStatus::Ok) {
             EXPECT_NE(res.error.find("cannot be read"), std::string::npos);
         }
     }

@@ -68,7 +68,7 @@ struct ScriptFixture : ::testing::Test {
     }
     void TearDown() override { kz::setMessageHandler(old); }
 
-    int read(const std::string& text, ScriptResult* res) {
+    kz::Outcome read(const std::string& text, ScriptResult* res) {
         kz::test::writeFile(dir / "kzscript.spt", text);
         ModelScriptHost host(doc, model);
         return ReadReportScript(doc, dir / "kzscript.spt", host, res);
@@ -118,7 +118,7 @@ TEST_F(ScriptFixture, BuildsBandsFieldsTotalsSortAndGroup) {
         "[Actions]\n"
         "Menu=FilePrintPreview\n";
     ScriptResult res;
-    ASSERT_EQ(read(script, &res), 1) << (messages.empty() ? "" : messages.back());
+    ASSERT_EQ(read(script, &res), kz::Outcome::Done) << (messages.empty() ? "" : messages.back());
     EXPECT_TRUE(messages.empty());
     // Band lines: page header, two record lines in file order, summary.
     EXPECT_EQ(doc.lastBandLine, 3);
@@ -213,18 +213,18 @@ TEST_F(ScriptFixture, RefusedLinesStopWithTheirNumber) {
         doc.NewEmptyReport();
         messages.clear();
         ScriptResult res;
-        EXPECT_EQ(read(c.script, &res), 0) << c.what;
+        EXPECT_EQ(read(c.script, &res), kz::Outcome::Failed) << c.what;
         ASSERT_EQ(messages.size(), 1u) << c.what;
         EXPECT_EQ(messages[0], c.message) << c.what;
     }
     // A line of exactly 298 characters is read.
     messages.clear();
     ScriptResult res;
-    EXPECT_EQ(read("[Report]\n;" + std::string(297, 'x') + "\n", &res), 1);
+    EXPECT_EQ(read("[Report]\n;" + std::string(297, 'x') + "\n", &res), kz::Outcome::Done);
     EXPECT_TRUE(messages.empty());
     // A missing file fails without a message.
     ModelScriptHost host(doc, model);
-    EXPECT_EQ(ReadReportScript(doc, dir / "missing.spt", host, &res), 0);
+    EXPECT_EQ(ReadReportScript(doc, dir / "missing.spt", host, &res), kz::Outcome::Failed);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -233,7 +233,7 @@ TEST_F(ScriptFixture, NewPageAndRecordsAcross) {
     ASSERT_EQ(read("[RecordFormat]\nRecordsAcross=3\nPrintColsAcross=F\nCompressRecordGroup=F\n[Title]\nNewPage=T\n["
                    "GroupHeader2]\nnewpage=F\n",
                    &res),
-              1)
+              kz::Outcome::Done)
         << (messages.empty() ? "" : messages.back());
     EXPECT_EQ(doc.settings[27], 1);                    // down first
     EXPECT_EQ(doc.settings[kz::kRsColumnsAcross], 3);  // the count carried over
@@ -248,14 +248,15 @@ TEST_F(ScriptFixture, TextFileKeyAttachesAnExistingFile) {
     kz::test::writeFile(dir / "SALES.TXT", "A,1\r\nB,2\r\n");
     const std::string missing = (dir / "NONE.TXT").string();
     ScriptResult res;
-    EXPECT_EQ(read("[Report]\nTextFile=" + missing + "\n", &res), 0);
+    EXPECT_EQ(read("[Report]\nTextFile=" + missing + "\n", &res), kz::Outcome::Failed);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Invalid parameter: TextFile=" + missing + "\nScript line: 2");
     EXPECT_TRUE(kz::expr::getTextFileInfo(model).path.empty());
 
     messages.clear();
     const std::string path = (dir / "SALES.TXT").string();
-    ASSERT_EQ(read("[Report]\nTextFile=" + path + "\n", &res), 1) << (messages.empty() ? "" : messages.back());
+    ASSERT_EQ(read("[Report]\nTextFile=" + path + "\n", &res), kz::Outcome::Done)
+        << (messages.empty() ? "" : messages.back());
     const auto info = kz::expr::getTextFileInfo(model);
     EXPECT_EQ(info.path, path);
     EXPECT_EQ(info.alias, "SALES");
