@@ -48,8 +48,7 @@ void applyEngineSettings(CKzComposite& model, const DocSettings& s) {
 
 void connectRecordModel(CKzDoc& doc, CKzComposite& model) {
     XbaseTables::attach(model);
-    CKzDoc* d = &doc;
-    model.host.setMasterTablePath = [d](const std::string& path) { d->paths.set(kPathMasterTable, path); };
+    model.host = &doc;
 }
 
 }  // namespace kz

@@ -125,6 +125,8 @@ void CKzDoc::SetRecordModel(kz::CKzComposite* model, std::function<void(kz::CKzC
     recordModelDeleter_ = std::move(deleter);
 }
 
+void CKzDoc::setMasterTablePath(const std::string& path) { paths.set(kz::kPathMasterTable, path); }
+
 void CKzDoc::SetExport(CKzExport* exportSettings, std::function<void(CKzExport*)> deleter) {
     if (export_ && exportDeleter_ && export_ != exportSettings) exportDeleter_(export_);
     export_ = exportSettings;

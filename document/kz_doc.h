@@ -18,6 +18,7 @@
 #include "document/report_data.h"
 #include "platform/dialogs/dialog_runner.h"
 #include "document/work_blocks.h"
+#include "model/model_host.h"
 #include "platform/storage/compound_file.h"
 #include "services/library_engine.h"
 
@@ -111,10 +112,12 @@ std::string abbreviatePath(std::string_view path, std::size_t bufferSize = 261);
 
 }  // namespace kz::doc
 
-class CKzDoc {
+// The document is its record model's host (once connected, see
+// app/record_model_setup.h).
+class CKzDoc : public kz::ModelHost {
 public:
     CKzDoc();
-    ~CKzDoc();
+    ~CKzDoc() override;
     CKzDoc(const CKzDoc&) = delete;
     CKzDoc& operator=(const CKzDoc&) = delete;
 
@@ -123,6 +126,8 @@ public:
     // The application's set-up step hands the record model over; the
     // document frees it with the deleter when it ends.
     void SetRecordModel(kz::CKzComposite* model, std::function<void(kz::CKzComposite*)> deleter);
+    // The record model opened its master table: path slot 0 takes it.
+    void setMasterTablePath(const std::string& path) override;
     CKzRepIO* RepIO() const { return repIO_.get(); }
     CKzExport* Export() const { return export_; }
     void SetExport(CKzExport* exportSettings, std::function<void(CKzExport*)> deleter);

@@ -893,9 +893,7 @@ int ModelScriptHost::measureTenths(std::string_view text, int) {
     return static_cast<int>((text.size() * 10 + static_cast<std::size_t>(pitch) - 1) / static_cast<std::size_t>(pitch));
 }
 
-void ModelScriptHost::finish() {
-    if (model_.exprHooks.buildEvaluationOrder) model_.exprHooks.buildEvaluationOrder(model_);
-}
+void ModelScriptHost::finish() { model_.expressions().buildEvaluationOrder(model_); }
 
 }  // namespace kz::doc
 

@@ -47,12 +47,12 @@ void CKzComposite::ClearTableState() {
     for (auto& t : tables) t.reset();
     tableCount = 0;
     source_->clearTables();
-    host.onFieldDeleted = nullptr;
-    recordCallback = nullptr;
+    fieldDeletionHandler = &noFieldDeletionHandler();
+    recordCallback = &noRecordCallback();
     preTotalsChanged = 1;
     scopeLowField = scopeHighField = -1;
     firstNewField = nullptr;
-    if (exprHooks.freeScopeTexts) exprHooks.freeScopeTexts(*this);
+    expressions().freeScopeTexts(*this);
 }
 
 void CKzComposite::ResetModel() {

@@ -16,8 +16,11 @@
 #include "model/data_services.h"
 #include "model/engine_errors.h"
 #include "model/engine_settings.h"
+#include "model/expression_services.h"
 #include "model/field_entry.h"
 #include "model/memo_header.h"
+#include "model/model_callbacks.h"
+#include "model/model_host.h"
 #include "model/table_slot.h"
 #include "model/table_source.h"
 #include "platform/files/xb_file.h"
@@ -25,47 +28,6 @@
 namespace kz {
 
 inline constexpr int kMaxTables = 100;
-
-// What the record model needs of its document. The document fills these;
-// each has a harmless default.
-struct CompositeHost {
-    // Width of a character field in the report's measure (CKzDoc::SetCharFieldWidth).
-    std::function<void(FieldEntry&, int chars, bool reportUnit)> setCharFieldWidth;
-    // The document's master table path changes (slot 0 opened).
-    std::function<void(const std::string&)> setMasterTablePath;
-    // The field-deletion callback: called with the index of a deleted entry.
-    std::function<void(int)> onFieldDeleted;
-    // Error box owned by the main frame (text in Windows-1252); answers the
-    // box's result. Default: kz::showMessage with the error type.
-    std::function<int(std::string_view)> errorBox;
-    // Fatal error box "%s (%d)" with text 627 and a number.
-    std::function<void(int number, int number2)> fatalErrorBox;
-    // Formats a field's current value as output text (run-error context).
-    std::function<std::string(const FieldEntry&)> formatFieldValue;
-    // The report's other objects in enumeration order for the layout order
-    // (layout objects, pictures, charts, lines and boxes, embedded items).
-    std::function<void(std::vector<ObjectHead*>&)> layoutObjects;
-    // Whether a chart (objectFlags 0x400) is anchored to its bottom.
-    std::function<bool(const ObjectHead&)> chartAnchoredBottom;
-    // Width in pixels of 254 character columns (the row stride of keys).
-    std::int32_t rowStride = 254 * 8;
-    // The dependants dialog (template DDELCON): its heading, one line per
-    // item, and the titles of the charts that need corrections.
-    std::function<void(const std::string& heading, const std::vector<std::string>& lines,
-                       const std::vector<std::string>& chartTitles)>
-        showDependents;
-    // Lets every chart of the document check itself (CKzChart::Validate).
-    std::function<void()> validateCharts;
-    // Titles of the charts that use any of the given field indexes.
-    std::function<std::vector<std::string>(const std::vector<int>& fieldIndexes)> chartsUsingFields;
-};
-
-// What the dependants dialog shows (built by CKzComposite::ListFieldDependents).
-struct DependentsList {
-    std::string heading;
-    std::vector<std::string> lines;        // sorted by name
-    std::vector<std::string> chartTitles;  // charts that need corrections
-};
 
 class CKzComposite {
 public:
@@ -76,7 +38,11 @@ public:
     CKzComposite& operator=(const CKzComposite&) = delete;
 
     // ---- owner and run state
-    CompositeHost host;
+    // The document (noModelHost() until one is connected), and the routines
+    // installed for a while (see model_callbacks.h).
+    ModelHost* host = &noModelHost();
+    FieldDeletionHandler* fieldDeletionHandler = &noFieldDeletionHandler();
+    RecordCallback* recordCallback = &noRecordCallback();
     std::int32_t runPass = 0;
     EngineSettings settings;
     DatabaseContainerService* container = &noDatabaseContainer();
@@ -114,8 +80,7 @@ public:
     std::uint32_t maxRecordLength = 0;
     std::int32_t recordCacheWanted = 0;
     std::uint32_t recordsRead = 0;  // records read in this pass
-    std::int32_t cancelled = 0;
-    std::function<int()> recordCallback;  // called after each table's record is decoded
+    std::int32_t cancelled = 0;     // set when the record callback asked to stop
     std::int32_t runSwitch = 0;
     std::int32_t countAllMarked = 1;
     std::int32_t preTotalsChanged = 0;
@@ -155,32 +120,11 @@ public:
     ObjectHead* orderHead = nullptr;
     ObjectHead* orderTail = nullptr;
 
-    // ---- expression engine work state (owned by the expression language)
-    std::shared_ptr<void> exprState;
-
-    // Operations of the expression language that the engine calls; the
-    // expression library (or the program's wiring) installs them. Unset
-    // hooks do nothing (and succeed).
-    struct ExprHooks {
-        std::function<void(CKzComposite&, int deletedIndex)> renumberCodeRefs;
-        std::function<int(CKzComposite&)> allocUdfCallStacks;  // 0 or 1
-        std::function<void(CKzComposite&)> freeUdfCallStacks;
-        std::function<void(CKzComposite&)> checkWideMemoFields;
-        std::function<FieldEntry*(CKzComposite&)> buildEvaluationOrder;
-        std::function<void(CKzComposite&)> updateDateOrder;
-        std::function<void(CKzComposite&)> freeScopeTexts;
-        // The first calculation or total whose code refers to the field
-        // (or to a field of the table) and is not yet marked; null when none.
-        std::function<FieldEntry*(CKzComposite&, int fieldIndex)> findFieldUser;
-        std::function<FieldEntry*(CKzComposite&, int tableSlot)> findTableUser;
-        // Renames a field (by its entry's index) to newName in every expression.
-        std::function<void(CKzComposite&, int fieldIndex, const std::string& newName)> renameInExpressions;
-        // Names of the user-defined functions marked handled (0x20), leaving
-        // out `excluded` (an opaque function handle, null for none).
-        std::function<std::vector<std::string>(CKzComposite&, const void* excluded)> markedFunctionNames;
-        // Clears the work marks (0x10, 0x20) of every user-defined function.
-        std::function<void(CKzComposite&)> clearFunctionMarks;
-    } exprHooks;
+    // ---- the expression language's services and state in this model
+    // (installed by the language on its first use; owned by the model)
+    ExpressionServices& expressions() const { return expressions_ ? *expressions_ : noExpressionServices(); }
+    ExpressionServices* installedExpressions() const { return expressions_.get(); }
+    void setExpressions(std::unique_ptr<ExpressionServices> services) { expressions_ = std::move(services); }
 
     // ---- saved run position (look-ahead of the report run)
     std::int32_t positionSaved = 0;
@@ -192,10 +136,6 @@ public:
     std::int32_t cacheFileMade = 0;
     XbFile recordCacheFile;
     std::string recordCacheName;
-    // Saves (true) or restores (false) the positions of the pass files that
-    // the record delivery keeps (components, totals, totals index); answers
-    // whether the components file is open (then no record cache is used).
-    std::function<bool(CKzComposite&, bool save)> passFilePositions;
     struct SavedCounters {
         std::uint32_t delivered = 0, replay = 0;
         std::int64_t readOffset = 0;
@@ -230,11 +170,13 @@ public:
     // definitionList when useDefinitionList) and functions, each named with
     // its kind. ShowFieldDependents heads it with what will be removed;
     // ShowFieldUsers with the field that they use, leaving out one entry and
-    // one function. Both show it and answer 1 (0 when memory is short).
+    // one function (by id; kNoFunction none, and then the field list is
+    // read, else definitionList). Both show it and answer 1 (0 when memory
+    // is short).
     DependentsList ListFieldDependents(const std::string& heading, const FieldEntry* excludedEntry,
-                                       const void* excludedFunction, bool useDefinitionList);
+                                       int excludedFunction, bool useDefinitionList);
     int ShowFieldDependents(std::string_view what);
-    int ShowFieldUsers(std::string_view name, const FieldEntry* excludedEntry, const void* excludedFunction);
+    int ShowFieldUsers(std::string_view name, const FieldEntry* excludedEntry, int excludedFunction);
 
     // ================= tables
     int AddTableSlot();
@@ -272,7 +214,6 @@ public:
     int FreeMemoValueBuffers(FieldEntry& entry);
     void ResetMemoValues();
     bool HasMemoFields() const;
-    std::function<void(int fieldIndex)> chartAddRecordData;  // CKzChart::AddRecordData over all charts
 
     // ================= saved run position, save areas
     int AllocFieldSaveArea(FieldEntry& entry);
@@ -316,6 +257,7 @@ public:
 
 private:
     std::unique_ptr<TableSource> source_;
+    std::unique_ptr<ExpressionServices> expressions_;
     // Positions of the entries while a pass holds the index array (the
     // list does not change then); empty otherwise.
     std::unordered_map<const FieldEntry*, std::int32_t> fieldIndexOf_;

@@ -62,10 +62,7 @@ std::string CKzComposite::GetEngineErrorText(int code) {
 void CKzComposite::ShowEngineError(int code) {
     std::string text = GetEngineErrorText(code);
     if (text.empty()) return;
-    if (host.errorBox)
-        host.errorBox(text);
-    else
-        showMessage(kMsgError, text);
+    host->errorBox(text);
 }
 
 int CKzComposite::ShowEngineErrorFor(const std::function<int(std::string_view)>& ownerBox, int code) {
@@ -80,15 +77,9 @@ int CKzComposite::IsUnrecoverableOpenError(int code) {
 }
 
 int CKzComposite::ShowRunError(int code) {
-    auto box = [&](const std::string& text) {
-        if (host.errorBox) return host.errorBox(text);
-        return showMessage(kMsgError, text);
-    };
+    auto box = [&](const std::string& text) { return host->errorBox(text); };
     auto fatal = [&](int number) {
-        if (host.fatalErrorBox)
-            host.fatalErrorBox(number, 0);
-        else
-            showMessage(kMsgError, messageText(627, {static_cast<std::int64_t>(number)}));
+        host->fatalErrorBox(number, 0);
         return 0;
     };
     std::string text = GetEngineErrorText(code);
@@ -122,7 +113,7 @@ int CKzComposite::ShowRunError(int code) {
         }
         std::string msg = messageText(1365, {std::string_view(text), std::string_view(prefix),
                                              std::string_view(linkName), std::string_view(errorTable->alias)});
-        if (link && host.formatFieldValue) msg += host.formatFieldValue(*link);
+        if (link) msg += host->formatFieldValue(*link);
         return box(msg);
     }
     if (text.empty()) return 0;

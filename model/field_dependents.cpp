@@ -22,8 +22,8 @@ struct Item {
 }  // namespace
 
 DependentsList CKzComposite::ListFieldDependents(const std::string& heading, const FieldEntry* excludedEntry,
-                                                 const void* excludedFunction, bool useDefinitionList) {
-    if (host.validateCharts) host.validateCharts();
+                                                 int excludedFunction, bool useDefinitionList) {
+    host->validateCharts();
 
     std::vector<Item> items;
     std::vector<int> chartFields;
@@ -35,9 +35,8 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
         items.push_back({false, e->name, e});
         if (e->useFlags & 0x10000) chartFields.push_back(index);
     }
-    if (exprHooks.markedFunctionNames)
-        for (auto& name : exprHooks.markedFunctionNames(*this, excludedFunction))
-            items.push_back({true, name, nullptr});
+    for (auto& name : expressions().markedFunctionNames(*this, excludedFunction))
+        items.push_back({true, name, nullptr});
 
     DependentsList out;
     out.heading = heading;
@@ -75,20 +74,18 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
         line += stringTableString(kind);
         out.lines.push_back(std::move(line));
     }
-    if (!chartFields.empty() && host.chartsUsingFields) out.chartTitles = host.chartsUsingFields(chartFields);
+    if (!chartFields.empty()) out.chartTitles = host->chartsUsingFields(chartFields);
     return out;
 }
 
 int CKzComposite::ShowFieldDependents(std::string_view what) {
-    DependentsList list = ListFieldDependents(messageText(1353, {what}), nullptr, nullptr, false);
-    if (host.showDependents) host.showDependents(list.heading, list.lines, list.chartTitles);
+    host->showDependents(ListFieldDependents(messageText(1353, {what}), nullptr, kNoFunction, false));
     return 1;
 }
 
-int CKzComposite::ShowFieldUsers(std::string_view name, const FieldEntry* excludedEntry, const void* excludedFunction) {
-    DependentsList list =
-        ListFieldDependents(messageText(1355, {name}), excludedEntry, excludedFunction, excludedFunction != nullptr);
-    if (host.showDependents) host.showDependents(list.heading, list.lines, list.chartTitles);
+int CKzComposite::ShowFieldUsers(std::string_view name, const FieldEntry* excludedEntry, int excludedFunction) {
+    host->showDependents(ListFieldDependents(messageText(1355, {name}), excludedEntry, excludedFunction,
+                                             excludedFunction != kNoFunction));
     return 1;
 }
 

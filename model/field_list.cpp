@@ -152,7 +152,7 @@ std::uint32_t CKzComposite::DeleteFieldEntry(FieldEntry* entry, int options) {
     std::int32_t i = GetFieldIndex(entry);
     fieldIndexOf_.clear();
     if (i < 0) {
-        if (host.fatalErrorBox) host.fatalErrorBox(2818, 4);
+        host->fatalErrorBox(2818, 4);
         return fieldCount();
     }
     if (!(options & 2)) {
@@ -166,8 +166,8 @@ std::uint32_t CKzComposite::DeleteFieldEntry(FieldEntry* entry, int options) {
                     --f->sourceIndex;
             }
         }
-        if (exprHooks.renumberCodeRefs) exprHooks.renumberCodeRefs(*this, i);
-        if (host.onFieldDeleted) host.onFieldDeleted(i);
+        expressions().renumberCodeRefs(*this, i);
+        fieldDeletionHandler->fieldDeleted(i);
         scopeLowField = RenumberFieldIndex(scopeLowField, i);
         scopeHighField = RenumberFieldIndex(scopeHighField, i);
     }
@@ -200,22 +200,25 @@ void CKzComposite::ClearFieldMarks(bool useDefinitionList) {
     } else {
         for (auto& f : fields) f->fieldFlags &= ~(kFfWorkMark | kFfMarked);
     }
-    if (exprHooks.clearFunctionMarks) exprHooks.clearFunctionMarks(*this);
+    expressions().clearFunctionMarks(*this);
 }
 
 void CKzComposite::PurgeMarkedFields() {
+    // The evaluation order is built again when a duplicate or user-defined
+    // entry goes while a field-deletion handler is installed.
+    const bool watched = fieldDeletionHandler != &noFieldDeletionHandler();
     bool rebuild = false;
     for (std::size_t k = 0; k < fields.size();) {
         FieldEntry* f = fields[k].get();
         if (f->fieldFlags & kFfMarked) {
-            if ((f->fieldFlags & (kFfDuplicate | kFfUserDefined)) && host.onFieldDeleted) rebuild = true;
+            if ((f->fieldFlags & (kFfDuplicate | kFfUserDefined)) && watched) rebuild = true;
             DeleteFieldEntry(f, 1);
         } else {
             f->fieldFlags &= ~(kFfWorkMark | kFfMarked);
             ++k;
         }
     }
-    if (rebuild && exprHooks.buildEvaluationOrder) exprHooks.buildEvaluationOrder(*this);
+    if (rebuild) expressions().buildEvaluationOrder(*this);
 }
 
 }  // namespace kz

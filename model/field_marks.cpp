@@ -7,7 +7,6 @@
 namespace kz {
 
 void CKzComposite::QualifyDuplicateFieldNames(int t) {
-    if (!exprHooks.renameInExpressions) return;
     auto mine = [&](const FieldEntry& e) { return t == -1 ? e.auxWord == -1 : e.tableSlot == t; };
     for (auto& p : fields) {
         if (p->isDuplicate() || !mine(*p)) continue;
@@ -17,7 +16,7 @@ void CKzComposite::QualifyDuplicateFieldNames(int t) {
             if (!codepage::equalNoCase(q.name, p->name)) continue;
             const TableSlot* owner = q.tableSlot < kMaxTables ? Slot(q.tableSlot) : nullptr;
             std::string qualified = owner ? owner->alias + "->" + q.name : q.name;
-            exprHooks.renameInExpressions(*this, static_cast<int>(qi), qualified);
+            expressions().renameInExpressions(*this, static_cast<int>(qi), qualified);
         }
     }
 }
@@ -39,12 +38,10 @@ int CKzComposite::PropagateFieldMarks(bool cascade, bool stopAtLinkField) {
                     for (int j = 1; j < kMaxTables; ++j) {
                         TableSlot* t = tables[j].get();
                         if (!t || t->linkField != idx) continue;
-                        if (exprHooks.findTableUser) {
-                            for (std::size_t guard = 0; guard <= fields.size(); ++guard) {
-                                FieldEntry* u = exprHooks.findTableUser(*this, j);
-                                if (!u || (u->fieldFlags & (kFfWorkMark | kFfMarked))) break;
-                                mark(u);
-                            }
+                        for (std::size_t guard = 0; guard <= fields.size(); ++guard) {
+                            FieldEntry* u = expressions().findTableUser(*this, j);
+                            if (!u || (u->fieldFlags & (kFfWorkMark | kFfMarked))) break;
+                            mark(u);
                         }
                         for (auto& f : fields)
                             if (f->tableSlot == j) mark(f.get());
@@ -56,12 +53,10 @@ int CKzComposite::PropagateFieldMarks(bool cascade, bool stopAtLinkField) {
             }
             for (auto& f : fields)
                 if ((f->isDuplicate() || f->isTotal()) && f->sourceIndex == idx) mark(f.get());
-            if (exprHooks.findFieldUser) {
-                for (std::size_t guard = 0; guard <= fields.size(); ++guard) {
-                    FieldEntry* u = exprHooks.findFieldUser(*this, idx);
-                    if (!u || (u->fieldFlags & (kFfWorkMark | kFfMarked))) break;
-                    mark(u);
-                }
+            for (std::size_t guard = 0; guard <= fields.size(); ++guard) {
+                FieldEntry* u = expressions().findFieldUser(*this, idx);
+                if (!u || (u->fieldFlags & (kFfWorkMark | kFfMarked))) break;
+                mark(u);
             }
             changed = true;
         }

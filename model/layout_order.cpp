@@ -9,12 +9,12 @@ std::int32_t CKzComposite::GetObjectPositionKey(const ObjectHead& o) const {
     if (o.objectFlags & 0x350) {
         row = o.rect.top;
     } else if (o.objectFlags & 0x400) {
-        bool bottom = host.chartAnchoredBottom && host.chartAnchoredBottom(o);
+        bool bottom = host->chartAnchoredBottom(o);
         row = bottom ? o.rect.bottom : o.rect.top;
     } else {
         row = (o.rect.bottom != 0 ? o.rect.bottom : o.rect.top) - o.keyLift;
     }
-    return static_cast<std::int32_t>(row * host.rowStride + o.rect.left);
+    return static_cast<std::int32_t>(row * host->rowStride() + o.rect.left);
 }
 
 void CKzComposite::InsertObjectInOrder(ObjectHead* object) {
@@ -63,7 +63,7 @@ void CKzComposite::SortObjectsByPosition(bool withBackLinks) {
     std::vector<ObjectHead*> objects;
     for (auto& f : fields)
         if (!(f->kindFlags & kKfTextBlock)) objects.push_back(f.get());
-    if (host.layoutObjects) host.layoutObjects(objects);
+    host->layoutObjects(objects);
     for (ObjectHead* o : objects) {
         o->orderNext = o->orderPrev = nullptr;
         if (o->objectFlags & 0x24) continue;

@@ -102,7 +102,7 @@ void CKzComposite::NotifyChartsOfField(FieldEntry& e) {
     if (passNumber != 2 && passNumber != 3) return;
     if (!runPass || !(e.useFlags & 0x10000) || settingEmpty || !e.value) return;
     if (e.isTotal() || (e.fieldFlags & kFfTotalDerived)) return;
-    if (chartAddRecordData) chartAddRecordData(GetFieldIndex(&e));
+    host->addChartRecordData(GetFieldIndex(&e));
 }
 
 void CKzComposite::NotifyChartsOfAllFields() {
@@ -181,7 +181,7 @@ bool CKzComposite::HasMemoFields() const {
 }
 
 void CKzComposite::FreeFieldValueBuffers(std::uint32_t /*count*/) {
-    if (exprHooks.freeUdfCallStacks) exprHooks.freeUdfCallStacks(*this);
+    expressions().freeUdfCallStacks(*this);
     for (auto& f : fields) {
         f->valueStore.reset();
         f->previousStore.reset();
@@ -193,10 +193,10 @@ void CKzComposite::FreeFieldValueBuffers(std::uint32_t /*count*/) {
 
 int CKzComposite::PrepareRecordAccess(int rewind) {
     evalMask = kFfUsed | kFfLinkField;
-    if (exprHooks.updateDateOrder) exprHooks.updateDateOrder(*this);
-    if (exprHooks.allocUdfCallStacks && exprHooks.allocUdfCallStacks(*this) != 0) return 1;
+    expressions().updateDateOrder(*this);
+    if (!expressions().allocUdfCallStacks(*this)) return 1;
     keepAllPrevious = 0;
-    if (exprHooks.checkWideMemoFields) exprHooks.checkWideMemoFields(*this);
+    expressions().checkWideMemoFields(*this);
 
     for (int i = 0; i < kMaxTables; ++i) {
         TableSlot* t = tables[i].get();
@@ -300,7 +300,7 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
     cancelled = 0;
     for (auto& t : tables)
         if (t) t->recordNumber = 0;
-    if (rewind && duplicates && exprHooks.buildEvaluationOrder) exprHooks.buildEvaluationOrder(*this);
+    if (rewind && duplicates) expressions().buildEvaluationOrder(*this);
     return 0;
 }
 

@@ -113,7 +113,7 @@ void moveValues(FieldEntry& e, FieldSaveArea& a, bool swap) {
 
 int CKzComposite::SaveRunPosition() {
     if (positionSaved) return kEngCacheSaveTwice;
-    bool components = passFilePositions && passFilePositions(*this, true);
+    bool components = host->passFilePositions(true);
     if (!components && !recordCacheFile.isOpen()) {
         // A work file of our own, made exclusively in the private work folder.
         recordCacheName = makeTempFileName("CAC");
@@ -136,7 +136,7 @@ int CKzComposite::SaveRunPosition() {
 
 int CKzComposite::RestoreRunPosition() {
     if (!positionSaved) return kEngCacheRestore;
-    bool components = passFilePositions && passFilePositions(*this, false);
+    bool components = host->passFilePositions(false);
     if (!components && recordCacheFile.isOpen()) recordCacheFile.seek(0);
     for (auto& t : tables) {
         if (!t || !t->workBlock) continue;

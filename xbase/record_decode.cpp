@@ -381,7 +381,7 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
     }
     f.dataUseStamp = useCounter_++;
 
-    if (m.recordCallback && m.recordCallback() != 0) m.cancelled = 1;
+    if (m.recordCallback->stopAfterRecord()) m.cancelled = 1;
 }
 
 }  // namespace kz

@@ -198,7 +198,7 @@ int XbaseTables::mfopen(std::string& path, int& slotIndex, bool newSlot, const c
     }
 
     slot->path = path;
-    if (idx == 0 && m.host.setMasterTablePath) m.host.setMasterTablePath(path);
+    if (idx == 0) m.host->setMasterTablePath(path);
 
     if (!f.dataFile.openRead(resolveFileCase(path))) return openFailure(kEngCannotOpenTable, newSlot);
     ++openFileCount_;
@@ -459,12 +459,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
         }
         if (name.size() > 32) name.resize(32);
         e->name = name;
-        auto setWidth = [&](int chars, bool reportUnit) {
-            if (m.host.setCharFieldWidth)
-                m.host.setCharFieldWidth(*e, chars, reportUnit);
-            else
-                e->displayWidth = std::min(chars, 254);
-        };
+        auto setWidth = [&](int chars, bool reportUnit) { m.host->setCharFieldWidth(*e, chars, reportUnit); };
         if (flags == 0) {
             bool longText = static_cast<int>(length) > m.settings.longCharLimit;
             if (longText && m.settings.longCharWrap) e->picture = 0x140;

@@ -191,15 +191,4 @@ int evaluationPhase(CKzComposite& model, int fieldIndex) {
     return es.evaluationPhase[std::size_t(fieldIndex)];
 }
 
-void installExpressionHooks(CKzComposite& model) {
-    auto& hooks = model.exprHooks;
-    if (!hooks.renumberCodeRefs)
-        hooks.renumberCodeRefs = [](CKzComposite& m, int deleted) {
-            // Called while the deleted entry is still in the list.
-            renumberCodeRefs(m, deleted, m.GetFieldEntry(deleted));
-        };
-    if (!hooks.checkWideMemoFields) hooks.checkWideMemoFields = [](CKzComposite& m) { checkWideMemoFields(m); };
-    if (!hooks.freeScopeTexts) hooks.freeScopeTexts = [](CKzComposite& m) { freeScopeTexts(m); };
-}
-
 }  // namespace kz::expr

@@ -39,7 +39,4 @@ const UdfEntry* findUncompiledUdf(CKzComposite& model, const UdfList& udfs);
 // The evaluation phase of an entry after propagation (-1 or 1).
 int evaluationPhase(CKzComposite& model, int fieldIndex);
 
-// Installs the language's operations into the record model's hooks.
-void installExpressionHooks(CKzComposite& model);
-
 }  // namespace kz::expr

@@ -1,22 +1,42 @@
 #include "expr/run/work_area.h"
 
 #include <new>
+#include <typeinfo>
 
 #include "expr/compile/expr_text.h"
 #include "expr/compile/used_fields.h"
+#include "expr/definitions/field_dictionary.h"
 #include "model/composite.h"
 
 namespace kz::expr {
 
-ExprState& exprState(CKzComposite& model) {
-    if (!model.exprState) {
-        auto state = std::make_shared<ExprState>();
-        model.exprState = state;
-        allocExprBuffers(model);
-        installExpressionHooks(model);
-    }
-    return *static_cast<ExprState*>(model.exprState.get());
+namespace {
+
+// The language's state when it is the model's installed services.
+ExprState* installedState(const CKzComposite& model) {
+    ExpressionServices* s = model.installedExpressions();
+    return s && typeid(*s) == typeid(ExprState) ? static_cast<ExprState*>(s) : nullptr;
 }
+
+}  // namespace
+
+ExprState& exprState(CKzComposite& model) {
+    if (ExprState* s = installedState(model)) return *s;
+    auto state = std::make_unique<ExprState>();
+    ExprState& made = *state;
+    model.setExpressions(std::move(state));
+    allocExprBuffers(model);
+    return made;
+}
+
+void ExprState::renumberCodeRefs(CKzComposite& model, int deletedIndex) {
+    // Called while the deleted entry is still in the list.
+    expr::renumberCodeRefs(model, deletedIndex, model.GetFieldEntry(deletedIndex));
+}
+
+void ExprState::checkWideMemoFields(CKzComposite& model) { expr::checkWideMemoFields(model); }
+
+void ExprState::freeScopeTexts(CKzComposite& model) { expr::freeScopeTexts(model); }
 
 int allocExprBuffers(CKzComposite& model) {
     ExprState& s = exprState(model);
@@ -33,10 +53,10 @@ int allocExprBuffers(CKzComposite& model) {
 }
 
 void freeExprBuffers(CKzComposite& model) {
-    if (!model.exprState) return;
-    ExprState& s = *static_cast<ExprState*>(model.exprState.get());
-    s.workBlock.reset();
-    s.cdllBlock.reset();
+    ExprState* s = installedState(model);
+    if (!s) return;
+    s->workBlock.reset();
+    s->cdllBlock.reset();
 }
 
 void getExprWorkBuffer(CKzComposite& model, std::uint8_t*& start, std::size_t& size) {

@@ -2,12 +2,14 @@
 // The expression language's state inside the record model: the one
 // expression work block shared by the compiler, the interpreter and the
 // record sort, and the settings and report state the compiler reads. It
-// hangs on CKzComposite::exprState and is made on first use.
+// is the model's ExpressionServices, made and installed on first use.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "model/expression_services.h"
 
 namespace kz {
 class CKzComposite;
@@ -31,7 +33,12 @@ constexpr std::size_t kCdllBlockSize = 8001;
 
 struct CompileState;  // the compiler's own state (compile.h)
 
-struct ExprState {
+struct ExprState final : ExpressionServices {
+    // What the record model asks of the language.
+    void renumberCodeRefs(CKzComposite& model, int deletedIndex) override;
+    void checkWideMemoFields(CKzComposite& model) override;
+    void freeScopeTexts(CKzComposite& model) override;
+
     // The work block and the block of CDLL calls, allocated once.
     std::unique_ptr<std::uint8_t[]> workBlock;
     std::unique_ptr<std::uint8_t[]> cdllBlock;
@@ -68,7 +75,9 @@ struct ExprState {
     int maxText() const { return longCharValues ? 512 : 254; }
 };
 
-// The record model's expression state, made (with its blocks) on first use.
+// The record model's expression state, made (with its blocks) and
+// installed as the model's expression services on first use (in place of
+// other services a test may have installed).
 ExprState& exprState(CKzComposite& model);
 
 // Allocates the work blocks when they are not there yet; 0, or 1 when

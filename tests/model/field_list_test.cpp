@@ -9,6 +9,48 @@
 namespace kz {
 namespace {
 
+// A document that records what the model tells it.
+struct TestHost : ModelHost {
+    std::int32_t stride = 254 * 8;
+    std::vector<ObjectHead*> objects;  // the report's other objects
+    bool componentsOpen = false;
+    int chartData = 0;
+    std::vector<int> askedCharts;
+    DependentsList shown;
+    std::vector<int> fatalErrors;
+    void fatalErrorBox(int number, int) override { fatalErrors.push_back(number); }
+    std::int32_t rowStride() const override { return stride; }
+    void layoutObjects(std::vector<ObjectHead*>& out) override {
+        out.insert(out.end(), objects.begin(), objects.end());
+    }
+    bool chartAnchoredBottom(const ObjectHead&) override { return true; }
+    bool passFilePositions(bool) override { return componentsOpen; }
+    void addChartRecordData(int) override { ++chartData; }
+    std::vector<std::string> chartsUsingFields(const std::vector<int>& fields) override {
+        askedCharts = fields;
+        return {"Sales chart"};
+    }
+    void showDependents(const DependentsList& list) override { shown = list; }
+};
+
+// The expression language as the model's field-mark code meets it.
+struct TestLanguage : ExpressionServices {
+    FieldEntry* userOfField2 = nullptr;
+    std::vector<std::pair<int, std::string>> renamed;
+    int marksCleared = 0;
+    FieldEntry* findFieldUser(CKzComposite&, int i) override { return i == 2 ? userOfField2 : nullptr; }
+    void renameInExpressions(CKzComposite&, int i, const std::string& to) override { renamed.push_back({i, to}); }
+    std::vector<std::string> markedFunctionNames(CKzComposite&, int excluded) override {
+        return excluded != kNoFunction ? std::vector<std::string>{} : std::vector<std::string>{"Delta"};
+    }
+    void clearFunctionMarks(CKzComposite&) override { ++marksCleared; }
+};
+
+struct TestDeletions : FieldDeletionHandler {
+    std::vector<int> told;
+    void fieldDeleted(int i) override { told.push_back(i); }
+};
+
 FieldEntry* add(CKzComposite& m, const char* name, std::uint32_t flags = 0, std::uint8_t slot = 0) {
     FieldEntry* e = m.AddFieldEntry();
     e->name = name;
@@ -57,8 +99,8 @@ TEST(FieldList, DeletingRenumbersStoredIndexes) {
     m.tables[2]->linkField = 1;  // equal to the deleted index: stays (dependants go first)
     m.scopeLowField = 1;
     m.scopeHighField = 2;
-    std::vector<int> told;
-    m.host.onFieldDeleted = [&](int i) { told.push_back(i); };
+    TestDeletions deletions;
+    m.fieldDeletionHandler = &deletions;
     EXPECT_EQ(m.DeleteFieldEntry(b, 1), 4u);
     EXPECT_EQ(m.tables[1]->linkField, 1);
     EXPECT_EQ(m.tables[2]->linkField, 1);
@@ -66,13 +108,17 @@ TEST(FieldList, DeletingRenumbersStoredIndexes) {
     EXPECT_EQ(dupOfA->sourceIndex, 0);
     EXPECT_EQ(m.scopeLowField, -1);
     EXPECT_EQ(m.scopeHighField, 1);
-    EXPECT_EQ(told, std::vector<int>{1});
+    EXPECT_EQ(deletions.told, std::vector<int>{1});
     EXPECT_EQ(m.GetFieldEntry(0)->next, c);
-    // Option 2 renumbers nothing; an entry not in the list changes nothing.
+    // Option 2 renumbers nothing; an entry not in the list changes nothing
+    // and is reported as the internal fault it is.
     m.DeleteFieldEntry(m.GetFieldEntry(0), 2);
     EXPECT_EQ(m.tables[1]->linkField, 1);
+    TestHost host;
+    m.host = &host;
     FieldEntry stray;
     EXPECT_EQ(m.DeleteFieldEntry(&stray, 1), 3u);
+    EXPECT_EQ(host.fatalErrors, std::vector<int>{2818});
 }
 
 TEST(FieldList, DuplicatesAndMarks) {
@@ -126,17 +172,17 @@ TEST(ValueBuffers, SizesEmptyValuesAndPreviousHalves) {
     EXPECT_EQ(prev, kDay2000);
     EXPECT_EQ(d->valueState, kVsBlank | kVsPrevBlank);
     // Emptying a value empties its previous value too, and tells no chart.
-    int told = 0;
-    m.chartAddRecordData = [&](int) { ++told; };
+    TestHost host;
+    m.host = &host;
     m.passNumber = 3;
     m.runPass = 1;
     d->useFlags |= 0x10000;
     m.SetFieldValueEmpty(*d);
     std::memcpy(&prev, d->value + 12, 4);
     EXPECT_EQ(prev, kBlankDate);
-    EXPECT_EQ(told, 0);
+    EXPECT_EQ(host.chartData, 0);
     m.KeepPreviousValue(*d);
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(host.chartData, 1);
     m.EndRecordAccess();
     EXPECT_EQ(n->value, nullptr);
 }
@@ -196,7 +242,9 @@ TEST(ValueBuffers, MemoHeaders) {
 
 TEST(LayoutOrder, ReadingOrderByPositionKey) {
     CKzComposite m;
-    m.host.rowStride = 1000;
+    TestHost host;
+    host.stride = 1000;
+    m.host = &host;
     FieldEntry* right = add(m, "R");
     right->rect = {50, 0, 60, 2};
     FieldEntry* left = add(m, "L");
@@ -213,11 +261,7 @@ TEST(LayoutOrder, ReadingOrderByPositionKey) {
     chart.objectFlags = 0x400;
     chart.rect = {0, 0, 5, 3};
     chart.keyLift = 2;
-    m.host.layoutObjects = [&](std::vector<ObjectHead*>& objs) {
-        objs.push_back(&text);
-        objs.push_back(&chart);
-    };
-    m.host.chartAnchoredBottom = [](const ObjectHead&) { return true; };
+    host.objects = {&text, &chart};
     m.SortObjectsByPosition(true);
     std::vector<ObjectHead*> order;
     for (ObjectHead* o = m.orderHead; o; o = o->orderNext) order.push_back(o);
@@ -255,8 +299,9 @@ TEST(RunPosition, SaveReadAheadRestore) {
     TableSlot& t = *m.tables[0];
     FieldEntry* n = add(m, "N", kFfNumeric | kFfUsed);
     FieldEntry* memo = add(m, "M", kFfMemo | kFfUsed);
-    bool components = true;  // the pass keeps a components file: no record cache needed
-    m.passFilePositions = [&](CKzComposite&, bool) { return components; };
+    TestHost host;
+    host.componentsOpen = true;  // the pass keeps a components file: no record cache needed
+    m.host = &host;
     ASSERT_EQ(m.PrepareRecordAccess(0), 0);
     auto setN = [&](double v) { std::memcpy(n->value, &v, 8); };
     t.recordNumber = 5;
@@ -278,7 +323,7 @@ TEST(RunPosition, SaveReadAheadRestore) {
     EXPECT_EQ(m.SaveRunPosition(), 0);  // saving again after a restore works
     m.RestoreRunPosition();
 
-    components = false;  // without one, a record cache file is made in the private work folder
+    host.componentsOpen = false;  // without one, a record cache file is made in the private work folder
     ASSERT_EQ(m.SaveRunPosition(), 0);
     EXPECT_TRUE(m.recordCacheFile.isOpen());
     EXPECT_EQ(m.RestoreRunPosition(), 0);
@@ -297,7 +342,9 @@ TEST(FieldMarks, LinkFieldsCascadeOrStop) {
     m.tables[1] = std::make_unique<TableSlot>();
     m.tables[1]->linkField = 0;
     // The calculation refers to the related table's NAME.
-    m.exprHooks.findFieldUser = [&](CKzComposite&, int i) { return i == 2 ? calc : nullptr; };
+    auto language = std::make_unique<TestLanguage>();
+    language->userOfField2 = calc;
+    m.setExpressions(std::move(language));
     link->fieldFlags |= kFfWorkMark;
     EXPECT_EQ(m.MarkDependentFieldsCheckLinks(), kEngLinkFieldDelete);
     EXPECT_EQ(m.blockingLinkField, link);
@@ -315,8 +362,10 @@ TEST(FieldNames, DuplicateNamesAcrossTablesAreQualified) {
     m.tables[0]->alias = "CUST";
     add(m, "NAME", kFfUsed, 0);
     add(m, "DATE", kFfUsed, 0);
-    std::vector<std::pair<int, std::string>> renamed;
-    m.exprHooks.renameInExpressions = [&](CKzComposite&, int i, const std::string& to) { renamed.push_back({i, to}); };
+    auto owned = std::make_unique<TestLanguage>();
+    TestLanguage& language = *owned;
+    m.setExpressions(std::move(owned));
+    const auto& renamed = language.renamed;
     m.QualifyDuplicateFieldNames(0);  // only the master table: nothing to qualify
     EXPECT_TRUE(renamed.empty());
     m.tables[1] = std::make_unique<TableSlot>();
@@ -341,34 +390,26 @@ TEST(FieldMarks, DependantsListSortedByNameWithKindsAndCharts) {
     add(m, "dup", kFfUsed | kFfMarked | kFfDuplicate);                                 // never counted
     add(m, "beta", kFfUserDefined | kFfMarked)->kindFlags = kKfTotal;
     add(m, "gamma", kFfUsed);  // not marked
-    m.exprHooks.markedFunctionNames = [](CKzComposite&, const void* excluded) {
-        return excluded ? std::vector<std::string>{} : std::vector<std::string>{"Delta"};
-    };
-    std::vector<int> askedCharts;
-    m.host.chartsUsingFields = [&](const std::vector<int>& fields) {
-        askedCharts = fields;
-        return std::vector<std::string>{"Sales chart"};
-    };
-    std::string heading;
-    std::vector<std::string> lines, charts;
-    m.host.showDependents = [&](const std::string& h, const std::vector<std::string>& l,
-                                const std::vector<std::string>& c) {
-        heading = h;
-        lines = l;
-        charts = c;
-    };
+    auto owned = std::make_unique<TestLanguage>();
+    TestLanguage& language = *owned;
+    m.setExpressions(std::move(owned));
+    TestHost host;
+    m.host = &host;
+    const std::string& heading = host.shown.heading;
+    const std::vector<std::string>& lines = host.shown.lines;
+    const std::vector<std::string>& charts = host.shown.chartTitles;
     EXPECT_EQ(m.ShowFieldDependents("the table is closed"), 1);
     EXPECT_EQ(heading,
               "WARNING: The following will be removed when the table is closed"
               "  The indicated charts will require corrections.");
     EXPECT_EQ(lines, (std::vector<std::string>{"Alpha() / Calculation", "beta() / Total", "Delta() / User Function",
                                                "zeta / Data"}));
-    EXPECT_EQ(askedCharts, std::vector<int>{1});
+    EXPECT_EQ(host.askedCharts, std::vector<int>{1});
     EXPECT_EQ(charts, std::vector<std::string>{"Sales chart"});
 
     // The users of a field leave out the field itself; no chart is touched then.
     m.GetFieldEntry(1)->useFlags = 0;
-    EXPECT_EQ(m.ShowFieldUsers("zeta", m.GetFieldEntry(0), nullptr), 1);
+    EXPECT_EQ(m.ShowFieldUsers("zeta", m.GetFieldEntry(0), kNoFunction), 1);
     EXPECT_EQ(heading, "The following use 'zeta' and will have to be edited");
     EXPECT_EQ(lines, (std::vector<std::string>{"Alpha() / Calculation", "beta() / Total", "Delta() / User Function"}));
     EXPECT_TRUE(charts.empty());
@@ -378,17 +419,15 @@ TEST(FieldMarks, DependantsListSortedByNameWithKindsAndCharts) {
     arg.name = "ARG";
     arg.fieldFlags = kFfUserDefined | kFfMarked;
     m.definitionList = &arg;
-    int function = 0;
-    EXPECT_EQ(m.ShowFieldUsers("ARG", nullptr, &function), 1);
+    const int function = 7;
+    EXPECT_EQ(m.ShowFieldUsers("ARG", nullptr, function), 1);
     EXPECT_EQ(lines, std::vector<std::string>{"ARG / Data"});
-    int cleared = 0;
-    m.exprHooks.clearFunctionMarks = [&](CKzComposite&) { ++cleared; };
     m.ClearFieldMarks(true);
     EXPECT_EQ(arg.fieldFlags, kFfUserDefined);
     EXPECT_TRUE(m.GetFieldEntry(0)->fieldFlags & kFfMarked);
     m.ClearFieldMarks();
     EXPECT_FALSE(m.GetFieldEntry(0)->fieldFlags & kFfMarked);
-    EXPECT_EQ(cleared, 2);
+    EXPECT_EQ(language.marksCleared, 2);
     m.definitionList = nullptr;
 }
 

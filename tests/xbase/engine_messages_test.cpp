@@ -93,7 +93,11 @@ TEST(EngineMessages, RunErrorGivesTheLinkContext) {
     link->tableSlot = 0;
     m.tables[1]->linkField = 0;
     m.errorTable = m.tables[1].get();
-    m.host.formatFieldValue = [](const FieldEntry&) { return std::string("C-17"); };
+    // The document formats the link field's value.
+    struct Host : ModelHost {
+        std::string formatFieldValue(const FieldEntry&) override { return "C-17"; }
+    } host;
+    m.host = &host;
     m.ShowRunError(3073);
     FieldEntry* calc = m.AddFieldEntry();
     calc->name = "KEY";
