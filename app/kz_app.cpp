@@ -162,7 +162,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         std::vector<std::string> folders;
         for (const std::string& f : {libraryManager_.programFolder(), libraryManager_.appPathsFolder()})
             if (!f.empty()) folders.push_back(f);
-        kz::applySortOrder(kz::readSortOrderFile(folders, kind.sql(), model->oemCodePage), *model);
+        kz::applySortOrder(kz::readSortOrderFile(folders, kind.sql(), model->compare.oemCodePage), *model);
     }
     // Pattern matching: the escape character, or the SQL edition's '%'
     // and '_' in its place.

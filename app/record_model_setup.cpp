@@ -38,12 +38,12 @@ EngineSettings engineSettingsFrom(const DocSettings& s) {
 void applyEngineSettings(CKzComposite& model, const DocSettings& s) {
     model.settings = engineSettingsFrom(s);
     // The granted handles less 16; a grant of fewer than 24 ended start-up.
-    model.maxOpenFiles = s.openFileLimit > 0 ? s.openFileLimit : model.settings.openFileLimit();
-    model.floatTolerance = s.defaults.floatCompCount;
+    model.engine.maxOpenFiles = s.openFileLimit > 0 ? s.openFileLimit : model.settings.openFileLimit();
+    model.compare.floatTolerance = s.defaults.floatCompCount;
     // Only a count from -30 to -10 sets the relative tolerance; otherwise
     // it keeps its value from the model's construction.
     if (s.defaults.floatCompCount >= -30 && s.defaults.floatCompCount <= -10)
-        model.floatRelTolerance = s.defaults.floatCompRelative;
+        model.compare.floatRelTolerance = s.defaults.floatCompRelative;
 }
 
 void connectRecordModel(CKzDoc& doc, CKzComposite& model) {

@@ -40,7 +40,7 @@ void CKzDoc::NewEmptyReport() {
 // text objects' hard blanks, and the warning about unknown records.
 void CKzDoc::AfterContentRead() {
     LoadTablesFromContent();
-    const auto current = static_cast<char>(recordModel_ ? recordModel_->spaceDotChar : 183);
+    const auto current = static_cast<char>(recordModel_ ? recordModel_->compare.spaceDotChar : 183);
     const auto stored = static_cast<char>(content.spaceDot);
     if (stored != current)
         for (auto& t : textObjects) std::replace(t.text.begin(), t.text.end(), stored, current);

@@ -7,8 +7,8 @@ namespace kz {
 CKzComposite::CKzComposite() : CKzComposite(EngineSettings{}) {}
 
 CKzComposite::CKzComposite(const EngineSettings& s) : settings(s), source_(std::make_unique<TableSource>()) {
-    maxOpenFiles = settings.openFileLimit();
-    floatTolerance = settings.floatCompTolerance;
+    engine.maxOpenFiles = settings.openFileLimit();
+    compare.floatTolerance = settings.floatCompTolerance;
 }
 
 CKzComposite::~CKzComposite() { ResetModel(); }
@@ -20,19 +20,19 @@ void CKzComposite::setSource(std::unique_ptr<TableSource> source) {
 }
 
 std::size_t CKzComposite::TrimmedLength(const char* text) const {
-    return spacedot::trimmedLength(text, static_cast<unsigned char>(spaceDotChar));
+    return spacedot::trimmedLength(text, static_cast<unsigned char>(compare.spaceDotChar));
 }
 
 std::size_t CKzComposite::TrimRight(char* text) const {
-    return spacedot::trimRight(text, static_cast<unsigned char>(spaceDotChar));
+    return spacedot::trimRight(text, static_cast<unsigned char>(compare.spaceDotChar));
 }
 
 const char* CKzComposite::SkipBlanks(const char* text) const {
-    return spacedot::skipBlanks(text, static_cast<unsigned char>(spaceDotChar));
+    return spacedot::skipBlanks(text, static_cast<unsigned char>(compare.spaceDotChar));
 }
 
 char* CKzComposite::ReplaceSpaceDots(char* text) const {
-    return spacedot::replaceSpaceDots(text, static_cast<unsigned char>(spaceDotChar));
+    return spacedot::replaceSpaceDots(text, static_cast<unsigned char>(compare.spaceDotChar));
 }
 
 void CKzComposite::ClearTableState() {
@@ -41,15 +41,15 @@ void CKzComposite::ClearTableState() {
     fieldIndexOf_.clear();
     recordText.clear();
     fieldIndexArrayBuilt = false;
-    tableFreeChain = afterTablesChain = pageChain = reportChain = nullptr;
-    levelChains.fill(nullptr);
+    chains.tableFreeChain = chains.afterTablesChain = chains.pageChain = chains.reportChain = nullptr;
+    chains.levelChains.fill(nullptr);
     orderHead = orderTail = nullptr;
     for (auto& t : tables) t.reset();
     tableCount = 0;
     source_->clearTables();
     fieldDeletionHandler = &noFieldDeletionHandler();
     recordCallback = &noRecordCallback();
-    preTotalsChanged = 1;
+    engine.preTotalsChanged = 1;
     scopeLowField = scopeHighField = -1;
     firstNewField = nullptr;
     expressions().freeScopeTexts(*this);
@@ -60,8 +60,8 @@ void CKzComposite::ResetModel() {
     for (int i = 0; i < kMaxTables; ++i)
         if (tables[i]) FreeTableSlot(i);
     ClearTableState();
-    lastError = 0;
-    errorTable = nullptr;
+    engine.lastError = 0;
+    engine.errorTable = nullptr;
 }
 
 }  // namespace kz

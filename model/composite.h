@@ -21,6 +21,7 @@
 #include "model/memo_header.h"
 #include "model/model_callbacks.h"
 #include "model/model_host.h"
+#include "model/model_state.h"
 #include "model/table_slot.h"
 #include "model/table_source.h"
 #include "platform/files/xb_file.h"
@@ -37,57 +38,21 @@ public:
     CKzComposite(const CKzComposite&) = delete;
     CKzComposite& operator=(const CKzComposite&) = delete;
 
-    // ---- owner and run state
+    // ---- owner, settings and the services the model reaches
     // The document (noModelHost() until one is connected), and the routines
     // installed for a while (see model_callbacks.h).
     ModelHost* host = &noModelHost();
     FieldDeletionHandler* fieldDeletionHandler = &noFieldDeletionHandler();
     RecordCallback* recordCallback = &noRecordCallback();
-    std::int32_t runPass = 0;
     EngineSettings settings;
     DatabaseContainerService* container = &noDatabaseContainer();
     ReportDictionaryService* dictionary = &noReportDictionary();
 
-    // ---- comparison and sort-order settings
-    std::int32_t dbCharsAnsi = 0;  // 1: tables hold ANSI text, no OEM conversion
-    int oemCodePage = 437;
-    std::int32_t identicalComparisons = 0;
-    std::int32_t compareCaseCombined = 1;
-    std::int32_t indexCaseCombined = 0;
-    std::int32_t indexUsesSortOrder = 0;
-    std::int32_t indexCompareWindows = 0;
-    std::int32_t passNumber = 0;  // 0 none, 1 pre-pass, 2 chart pre-pass, 3 report pass
-    std::int32_t sortCaseCombined = 1;
-    std::int32_t spaceDotChar = 183;
-    std::int32_t floatTolerance = 3;
-    double floatRelTolerance = 0.0;
-
-    // ---- engine state
-    std::int32_t lastError = 0;       // engine code of the current operation
-    TableSlot* errorTable = nullptr;  // slot of the last read error (failing related table)
-    std::int32_t evalErrorKind = 0;
-    FieldEntry* evalErrorField = nullptr;
-    std::int32_t maxMatchLength = 0;
-    std::uint32_t masterRecordCount = 0;
-    std::string passFileName;
-    // File name (no folder) of the table whose last open failed; names the
-    // table in the memo-file message.
-    std::string failedOpenName;
-    std::int32_t maxOpenFiles = 39;  // settings.openFileLimit()
-    std::uint32_t evalMask = 0x9000;
-    std::int32_t keepAllPrevious = 0;
-    std::int32_t settingEmpty = 0;
-    std::uint32_t maxRecordLength = 0;
-    std::int32_t recordCacheWanted = 0;
-    std::uint32_t recordsRead = 0;  // records read in this pass
-    std::int32_t cancelled = 0;     // set when the record callback asked to stop
-    std::int32_t runSwitch = 0;
-    std::int32_t countAllMarked = 1;
-    std::int32_t preTotalsChanged = 0;
-    // Viewer only: a control-table record may read 512 bytes of a field.
-    bool longFieldReads = false;
-    // The viewer states a run error's link context in one line.
-    bool viewerMessages = false;
+    // ---- groups of state (model_state.h)
+    ComparisonRules compare;
+    EngineState engine;
+    RunPosition run;
+    EvaluationChains chains;
 
     // ---- where the tables are read from
     // The model's table source; a model without one opens no table.
@@ -109,13 +74,6 @@ public:
     std::vector<std::uint8_t> recordText;  // longest record + 1, during a pass
     bool fieldIndexArrayBuilt = false;
 
-    // ---- evaluation chains (built by the evaluation-order code)
-    FieldEntry* tableFreeChain = nullptr;
-    FieldEntry* afterTablesChain = nullptr;
-    std::array<FieldEntry*, 8> levelChains{};
-    FieldEntry* pageChain = nullptr;
-    FieldEntry* reportChain = nullptr;
-
     // ---- layout order of report objects
     ObjectHead* orderHead = nullptr;
     ObjectHead* orderTail = nullptr;
@@ -125,22 +83,6 @@ public:
     ExpressionServices& expressions() const { return expressions_ ? *expressions_ : noExpressionServices(); }
     ExpressionServices* installedExpressions() const { return expressions_.get(); }
     void setExpressions(std::unique_ptr<ExpressionServices> services) { expressions_ = std::move(services); }
-
-    // ---- saved run position (look-ahead of the report run)
-    std::int32_t positionSaved = 0;
-    std::uint32_t deliveredRecords = 0;  // the delivered-records counter
-    std::uint32_t replayCount = 0;
-    std::int64_t cacheReadOffset = 0;
-    std::int64_t cacheWriteOffset = 0;
-    std::int32_t cacheReplay = 0;
-    std::int32_t cacheFileMade = 0;
-    XbFile recordCacheFile;
-    std::string recordCacheName;
-    struct SavedCounters {
-        std::uint32_t delivered = 0, replay = 0;
-        std::int64_t readOffset = 0;
-    } savedCounters;
-    FieldEntry* blockingLinkField = nullptr;
 
     // ================= field list
     FieldEntry* AddFieldEntry();

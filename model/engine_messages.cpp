@@ -22,18 +22,18 @@ std::string CKzComposite::GetEngineErrorText(int code) {
     unsigned id = engineErrorTextId(code);
     if (id == 0) return {};
     switch (code) {
-    case kEngMatchLength: return messageText(1471, {static_cast<std::int64_t>(maxMatchLength)});
+    case kEngMatchLength: return messageText(1471, {static_cast<std::int64_t>(engine.maxMatchLength)});
     case kEngRecordScopeRange:
-        if (masterRecordCount == 0) return tableText(1435);
-        return messageText(1475, {static_cast<std::int64_t>(masterRecordCount)});
+        if (engine.masterRecordCount == 0) return tableText(1435);
+        return messageText(1475, {static_cast<std::int64_t>(engine.masterRecordCount)});
     case kEngLinkFieldDelete: {
-        std::string name = blockingLinkField ? blockingLinkField->name : std::string();
+        std::string name = engine.blockingLinkField ? engine.blockingLinkField->name : std::string();
         return messageText(1478, {std::string_view(name)});
     }
     default: break;
     }
-    if (code == kEngCannotOpenMemo && !failedOpenName.empty())
-        return formatMessage("%s %s", {std::string_view(tableText(id)), std::string_view(failedOpenName)});
+    if (code == kEngCannotOpenMemo && !engine.failedOpenName.empty())
+        return formatMessage("%s %s", {std::string_view(tableText(id)), std::string_view(engine.failedOpenName)});
     if (id == 1509) {
         // The default text takes the name that belongs to the code: the
         // preparation's file for a missing pass file, no name for failures
@@ -43,15 +43,15 @@ std::string CKzComposite::GetEngineErrorText(int code) {
         std::string name;
         switch (code) {
         case kEngPassFileMissing: {
-            auto sep = passFileName.find_last_of("/\\:");
-            name = sep == std::string::npos ? passFileName : passFileName.substr(sep + 1);
+            auto sep = engine.passFileName.find_last_of("/\\:");
+            name = sep == std::string::npos ? engine.passFileName : engine.passFileName.substr(sep + 1);
             break;
         }
         case kEngNoFileHandle:
         case kEngCalcFailed:
         case kEngQueryCompile: break;
         default:
-            if (errorTable) name = errorTable->alias;
+            if (engine.errorTable) name = engine.errorTable->alias;
         }
         if (!name.empty()) return messageText(1509, {std::string_view(name)});
         return tableText(1510);
@@ -84,16 +84,16 @@ int CKzComposite::ShowRunError(int code) {
     };
     std::string text = GetEngineErrorText(code);
     if (code == kEngCalcFailed) {
-        if (evalErrorKind == 8) {
-            std::string name = evalErrorField ? evalErrorField->name : std::string();
+        if (engine.evalErrorKind == 8) {
+            std::string name = engine.evalErrorField ? engine.evalErrorField->name : std::string();
             return box(messageText(1388, {std::string_view(name)}));
         }
-        return fatal(evalErrorKind == 16 ? 9 : 2);
+        return fatal(engine.evalErrorKind == 16 ? 9 : 2);
     }
-    if (code == kEngPassFileMissing) return box(messageText(1389, {std::string_view(passFileName)}));
+    if (code == kEngPassFileMissing) return box(messageText(1389, {std::string_view(engine.passFileName)}));
     if (code == kEngNoFileHandle) return fatal(8);
-    if ((code == kEngLookupFailure || code == kEngScanFailure || code == kEngGroupScanFailure) && errorTable) {
-        const FieldEntry* link = GetFieldEntry(errorTable->linkField);
+    if ((code == kEngLookupFailure || code == kEngScanFailure || code == kEngGroupScanFailure) && engine.errorTable) {
+        const FieldEntry* link = GetFieldEntry(engine.errorTable->linkField);
         std::string prefix;
         std::string linkName;
         if (link) {
@@ -102,17 +102,17 @@ int CKzComposite::ShowRunError(int code) {
                 if (const TableSlot* owner = Slot(link->tableSlot)) prefix = owner->alias + "->";
             }
         }
-        if (viewerMessages) {
+        if (engine.viewerMessages) {
             std::string record;
             if (!prefix.empty() && link) {
                 const TableSlot* owner = Slot(link->tableSlot);
                 record = messageText(1372, {static_cast<std::int64_t>(owner ? owner->recordNumber : 0)});
             }
             return box(messageText(1371, {std::string_view(text), std::string_view(prefix), std::string_view(linkName),
-                                          std::string_view(record), std::string_view(errorTable->alias)}));
+                                          std::string_view(record), std::string_view(engine.errorTable->alias)}));
         }
         std::string msg = messageText(1365, {std::string_view(text), std::string_view(prefix),
-                                             std::string_view(linkName), std::string_view(errorTable->alias)});
+                                             std::string_view(linkName), std::string_view(engine.errorTable->alias)});
         if (link) msg += host->formatFieldValue(*link);
         return box(msg);
     }

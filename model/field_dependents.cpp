@@ -31,7 +31,7 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
     int index = 0;
     for (const FieldEntry* e = first; e; e = e->next, ++index) {
         if (!(e->fieldFlags & kFfMarked) || e->isDuplicate() || e == excludedEntry) continue;
-        if (!countAllMarked && !(e->fieldFlags & (kFfUserDefined | kFfUsed))) continue;
+        if (!engine.countAllMarked && !(e->fieldFlags & (kFfUserDefined | kFfUsed))) continue;
         items.push_back({false, e->name, e});
         if (e->useFlags & 0x10000) chartFields.push_back(index);
     }
@@ -44,7 +44,7 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
 
     // Shell sort by name, the gap halved from half the count, with the
     // collation of the sort settings (identical comparison).
-    const bool noCase = sortCaseCombined != 0;
+    const bool noCase = compare.sortCaseCombined != 0;
     for (std::size_t gap = items.size() / 2; gap > 0; gap /= 2) {
         for (std::size_t i = gap; i < items.size(); ++i) {
             for (std::size_t j = i; j >= gap; j -= gap) {

@@ -55,7 +55,7 @@ void CKzComposite::BuildFieldIndexArray() {
     std::uint32_t longest = 0;
     for (const auto& t : tables)
         if (t) longest = std::max(longest, t->recordLength);
-    longest = std::max(longest, maxRecordLength);
+    longest = std::max(longest, engine.maxRecordLength);
     recordText.assign(static_cast<std::size_t>(longest) + 1, 0);
 }
 
@@ -112,7 +112,7 @@ std::uint32_t CKzComposite::GetFieldValueSize(const FieldEntry& entry) const {
 
 std::uint32_t CKzComposite::GetFieldBufferSize(const FieldEntry& entry) const {
     std::uint32_t size = GetFieldValueSize(entry);
-    if ((keepAllPrevious && !entry.isMemo()) || (entry.fieldFlags & kFfKeepPrevious)) size *= 2;
+    if ((engine.keepAllPrevious && !entry.isMemo()) || (entry.fieldFlags & kFfKeepPrevious)) size *= 2;
     return size;
 }
 
@@ -148,7 +148,7 @@ std::int32_t CKzComposite::RenumberFieldIndex(std::int32_t index, std::int32_t d
 std::uint32_t CKzComposite::DeleteFieldEntry(FieldEntry* entry, int options) {
     if (!entry) return fieldCount();
     if (!entry->isDuplicate() && entry->isTotal() && (entry->kindFlags & kKfPreTotal) && (entry->useFlags & 0x10))
-        preTotalsChanged = 1;
+        engine.preTotalsChanged = 1;
     std::int32_t i = GetFieldIndex(entry);
     fieldIndexOf_.clear();
     if (i < 0) {
@@ -177,9 +177,9 @@ std::uint32_t CKzComposite::DeleteFieldEntry(FieldEntry* entry, int options) {
     // Chains that named the entry must not keep a dangling pointer.
     for (auto& f : fields)
         if (f->evalNext == entry) f->evalNext = entry->evalNext;
-    for (FieldEntry** head : {&tableFreeChain, &afterTablesChain, &pageChain, &reportChain})
+    for (FieldEntry** head : {&chains.tableFreeChain, &chains.afterTablesChain, &chains.pageChain, &chains.reportChain})
         if (*head == entry) *head = entry->evalNext;
-    for (FieldEntry*& head : levelChains)
+    for (FieldEntry*& head : chains.levelChains)
         if (head == entry) head = entry->evalNext;
     fields.erase(fields.begin() + i);
     return fieldCount();
@@ -189,7 +189,7 @@ std::uint32_t CKzComposite::CountMarkedFields() const {
     std::uint32_t n = 0;
     for (const auto& f : fields) {
         if (!(f->fieldFlags & kFfMarked) || f->isDuplicate()) continue;
-        if (countAllMarked || (f->fieldFlags & (kFfUserDefined | kFfUsed))) ++n;
+        if (engine.countAllMarked || (f->fieldFlags & (kFfUserDefined | kFfUsed))) ++n;
     }
     return n;
 }

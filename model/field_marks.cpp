@@ -47,7 +47,7 @@ int CKzComposite::PropagateFieldMarks(bool cascade, bool stopAtLinkField) {
                             if (f->tableSlot == j) mark(f.get());
                     }
                 } else if (stopAtLinkField) {
-                    blockingLinkField = &e;
+                    engine.blockingLinkField = &e;
                     return kEngLinkFieldDelete;
                 }
             }

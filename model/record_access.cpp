@@ -99,8 +99,8 @@ void CKzComposite::CopyMemoHeader(const std::uint8_t* fromValue, std::uint8_t* t
 }
 
 void CKzComposite::NotifyChartsOfField(FieldEntry& e) {
-    if (passNumber != 2 && passNumber != 3) return;
-    if (!runPass || !(e.useFlags & 0x10000) || settingEmpty || !e.value) return;
+    if (run.passNumber != 2 && run.passNumber != 3) return;
+    if (!run.runPass || !(e.useFlags & 0x10000) || engine.settingEmpty || !e.value) return;
     if (e.isTotal() || (e.fieldFlags & kFfTotalDerived)) return;
     host->addChartRecordData(GetFieldIndex(&e));
 }
@@ -113,7 +113,7 @@ void CKzComposite::KeepPreviousValue(FieldEntry& e) {
     if (e.isDuplicate()) return;
     NotifyChartsOfField(e);
     if (!e.value) return;
-    bool keeps = (e.fieldFlags & kFfKeepPrevious) || (keepAllPrevious && !e.isMemo());
+    bool keeps = (e.fieldFlags & kFfKeepPrevious) || (engine.keepAllPrevious && !e.isMemo());
     if (!keeps) return;
     if (e.isMemo()) {
         // The previous half inside the buffer takes the header.
@@ -151,14 +151,14 @@ void CKzComposite::SetFieldValueEmpty(FieldEntry& e) {
     } else {
         v[0] = 0;
     }
-    settingEmpty = 1;
+    engine.settingEmpty = 1;
     KeepPreviousValue(e);
-    settingEmpty = 0;
+    engine.settingEmpty = 0;
 }
 
 void CKzComposite::SetFieldValuesEmpty() {
     for (auto& f : fields)
-        if (f->fieldFlags & evalMask) SetFieldValueEmpty(*f);
+        if (f->fieldFlags & engine.evalMask) SetFieldValueEmpty(*f);
 }
 
 void CKzComposite::ResetMemoValues() {
@@ -192,10 +192,10 @@ void CKzComposite::FreeFieldValueBuffers(std::uint32_t /*count*/) {
 }
 
 int CKzComposite::PrepareRecordAccess(int rewind) {
-    evalMask = kFfUsed | kFfLinkField;
+    engine.evalMask = kFfUsed | kFfLinkField;
     expressions().updateDateOrder(*this);
     if (!expressions().allocUdfCallStacks(*this)) return 1;
-    keepAllPrevious = 0;
+    engine.keepAllPrevious = 0;
     expressions().checkWideMemoFields(*this);
 
     for (int i = 0; i < kMaxTables; ++i) {
@@ -234,8 +234,8 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
         if (f.isMemo()) {
             if (f.isDuplicate() && !(f.fieldFlags & kFfUsed)) continue;
             if (AllocMemoValueBuffers(f) != 0) return fail(1);
-            if (f.fieldFlags & evalMask) SetFieldValueEmpty(f);
-        } else if (!f.isDuplicate() && (f.fieldFlags & evalMask)) {
+            if (f.fieldFlags & engine.evalMask) SetFieldValueEmpty(f);
+        } else if (!f.isDuplicate() && (f.fieldFlags & engine.evalMask)) {
             std::uint32_t size = GetFieldBufferSize(f);
             f.valueStore.reset(new (std::nothrow) std::uint8_t[size]());
             if (!f.valueStore) return fail(1);
@@ -246,7 +246,7 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
 
     std::array<bool, kMaxTables> needed{};
     for (auto& f : fields) {
-        if ((f->fieldFlags & evalMask) && f->tableSlot < kMaxTables) needed[f->tableSlot] = true;
+        if ((f->fieldFlags & engine.evalMask) && f->tableSlot < kMaxTables) needed[f->tableSlot] = true;
         if (f->isDuplicate() && !f->isMemo() && (f->fieldFlags & kFfUsed)) {
             FieldEntry* src = GetFieldEntry(f->sourceIndex);
             if (src && src != f.get()) f->value = src->value;
@@ -269,7 +269,7 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
         f->previous = (f->auxWord && src) ? src->previous : nullptr;
     }
 
-    if (recordCacheWanted) {
+    if (run.recordCacheWanted) {
         for (auto& f : fields) {
             if (f->isDuplicate() && !f->isMemo()) continue;
             if (AllocFieldSaveArea(*f) != 0) return fail(1);
@@ -278,15 +278,15 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
             if (t && AllocSlotWorkBlock(*t) != 0) return fail(1);
     }
 
-    maxRecordLength = 0;
+    engine.maxRecordLength = 0;
     if (TableSlot* master = tables[0].get(); master && !master->path.empty()) {
         if (needed[0]) master->state |= kStCacheNeeded;
-        maxRecordLength = master->recordLength;
+        engine.maxRecordLength = master->recordLength;
     }
     for (int i = 1; i < kMaxTables; ++i) {
         TableSlot* t = tables[i].get();
         if (!t) continue;
-        maxRecordLength = std::max(maxRecordLength, t->recordLength);
+        engine.maxRecordLength = std::max(engine.maxRecordLength, t->recordLength);
         if (needed[i]) t->state |= kStCacheNeeded;
         t->recordNumber = 0;
         std::int32_t keyLen = (t->relationFlags & kRelRecordNumber) ? 8 : source_->indexKeyLength(i);
@@ -296,8 +296,8 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
     }
 
     BuildFieldIndexArray();
-    recordsRead = 0;
-    cancelled = 0;
+    engine.recordsRead = 0;
+    engine.cancelled = 0;
     for (auto& t : tables)
         if (t) t->recordNumber = 0;
     if (rewind && duplicates) expressions().buildEvaluationOrder(*this);

@@ -21,7 +21,7 @@ void putDay(std::uint8_t* at, std::int32_t day) { std::memcpy(at, &day, sizeof d
 bool CKzComposite::IsInvalidNumberText(const char* text) { return isInvalidNumberText(text, text + std::strlen(text)); }
 
 void CKzComposite::ClearFieldValue(FieldEntry& entry) {
-    if (!(entry.fieldFlags & evalMask) || !entry.value) return;
+    if (!(entry.fieldFlags & engine.evalMask) || !entry.value) return;
     std::uint8_t* v = entry.value;
     std::uint32_t type = entry.valueType();
     if (type & kFfNumeric) {
@@ -110,7 +110,7 @@ void CKzComposite::JulianDateToDateTime(double julian, std::int32_t& day, double
 void CKzComposite::KeepPreviousTableValues(int slotIndex) {
     for (auto& f : fields) {
         if (f->tableSlot != slotIndex || f->isUserDefined() || f->isDuplicate()) continue;
-        if (!(f->fieldFlags & evalMask)) continue;
+        if (!(f->fieldFlags & engine.evalMask)) continue;
         KeepPreviousValue(*f);
     }
 }
@@ -125,7 +125,7 @@ void CKzComposite::KeepPreviousChainValues(FieldEntry* first) {
         }
         bool pageOnly = (e->fieldFlags & kFfPageDepend) && !(e->fieldFlags & kFfRecordNumberDepend);
         bool preTotal = (e->kindFlags & (kKfTotal | kKfPreTotal)) == (kKfTotal | kKfPreTotal);
-        if ((e->fieldFlags & evalMask) && !pageOnly && !preTotal) KeepPreviousValue(*e);
+        if ((e->fieldFlags & engine.evalMask) && !pageOnly && !preTotal) KeepPreviousValue(*e);
     }
 }
 

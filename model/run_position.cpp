@@ -112,15 +112,16 @@ void moveValues(FieldEntry& e, FieldSaveArea& a, bool swap) {
 }  // namespace
 
 int CKzComposite::SaveRunPosition() {
-    if (positionSaved) return kEngCacheSaveTwice;
+    if (run.positionSaved) return kEngCacheSaveTwice;
     bool components = host->passFilePositions(true);
-    if (!components && !recordCacheFile.isOpen()) {
+    if (!components && !run.recordCacheFile.isOpen()) {
         // A work file of our own, made exclusively in the private work folder.
-        recordCacheName = makeTempFileName("CAC");
-        if (recordCacheName.empty() || !recordCacheFile.openReadWrite(recordCacheName)) return kEngCacheCreate;
-        cacheFileMade = 1;
+        run.recordCacheName = makeTempFileName("CAC");
+        if (run.recordCacheName.empty() || !run.recordCacheFile.openReadWrite(run.recordCacheName))
+            return kEngCacheCreate;
+        run.cacheFileMade = 1;
     }
-    savedCounters = {deliveredRecords, replayCount, cacheReadOffset};
+    run.savedCounters = {run.deliveredRecords, run.replayCount, run.cacheReadOffset};
     for (auto& t : tables) {
         if (!t || !t->workBlock) continue;
         *t->workBlock = {t->state, t->fileFlags, t->recordNumber};
@@ -129,15 +130,15 @@ int CKzComposite::SaveRunPosition() {
         if (f->isDuplicate() && !f->isMemo()) continue;
         if (FieldSaveArea* a = areaOf(*f)) moveValues(*f, *a, false);
     }
-    positionSaved = 1;
-    ++deliveredRecords;
+    run.positionSaved = 1;
+    ++run.deliveredRecords;
     return 0;
 }
 
 int CKzComposite::RestoreRunPosition() {
-    if (!positionSaved) return kEngCacheRestore;
+    if (!run.positionSaved) return kEngCacheRestore;
     bool components = host->passFilePositions(false);
-    if (!components && recordCacheFile.isOpen()) recordCacheFile.seek(0);
+    if (!components && run.recordCacheFile.isOpen()) run.recordCacheFile.seek(0);
     for (auto& t : tables) {
         if (!t || !t->workBlock) continue;
         SlotWorkBlock& w = *t->workBlock;
@@ -150,11 +151,11 @@ int CKzComposite::RestoreRunPosition() {
         if (f->isDuplicate() && !f->isMemo()) continue;
         if (FieldSaveArea* a = areaOf(*f)) moveValues(*f, *a, true);
     }
-    deliveredRecords = savedCounters.delivered;
-    replayCount = savedCounters.replay;
-    cacheReadOffset = savedCounters.readOffset;
-    cacheReplay = cacheReadOffset < cacheWriteOffset ? 1 : 0;
-    positionSaved = 0;
+    run.deliveredRecords = run.savedCounters.delivered;
+    run.replayCount = run.savedCounters.replay;
+    run.cacheReadOffset = run.savedCounters.readOffset;
+    run.cacheReplay = run.cacheReadOffset < run.cacheWriteOffset ? 1 : 0;
+    run.positionSaved = 0;
     return 0;
 }
 

@@ -31,7 +31,7 @@ void CKzComposite::FreeTableSlot(int slot) {
     TableSlot* t = Slot(slot);
     if (!t) return;
     source_->closeTable(slot);
-    if (errorTable == t) errorTable = nullptr;
+    if (engine.errorTable == t) engine.errorTable = nullptr;
     for (auto& other : tables) {
         if (!other || other.get() == t) continue;
         if (other->firstChild == t) other->firstChild = nullptr;

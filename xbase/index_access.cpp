@@ -27,7 +27,7 @@ void XbaseTables::ReopenIndexes() {
         TableSlot* t = model_.Slot(i);
         XbaseTableFiles& f = files_[static_cast<std::size_t>(i)];
         if (!t || f.index || !hasIndexPath(*t)) continue;
-        if (openFileCount_ >= model_.maxOpenFiles && CloseMostRecentFile() != 0) return;
+        if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != 0) return;
         IndexHandle* h = nullptr;
         if (indexEngine_.OpenIndexFile(t->indexPath, h, t->tagName) != 0 || !h) continue;
         f.index = h;

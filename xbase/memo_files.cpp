@@ -38,7 +38,7 @@ int XbaseTables::openMemoFile(TableSlot& slot, XbaseTableFiles& f) {
     }
     slot.fileFlags = (slot.fileFlags & ~static_cast<std::uint32_t>(kSfMemoKindMask)) | kind;
 
-    if (openFileCount_ >= model_.maxOpenFiles && CloseMostRecentFile() != 0) return kEngNoFileHandles;
+    if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != 0) return kEngNoFileHandles;
     if (!f.memoFile.openRead(MemoPathOf(slot))) {
         if (kind == kSfMemoDbv || f.visualFoxPro) return kEngCannotOpenMemo;
         if (kind == kSfMemoFpt) return kEngCannotOpenMemo;
@@ -139,8 +139,8 @@ void XbaseTables::decodeMemoPointer(TableSlot& slot, XbaseTableFiles& f, FieldEn
             outside = f.memoFileLength >= 0 && isOutside();
         }
         if (outside) {
-            if (model_.lastError == 0) model_.lastError = kEngMemoReadError;
-            model_.errorTable = &slot;
+            if (model_.engine.lastError == 0) model_.engine.lastError = kEngMemoReadError;
+            model_.engine.errorTable = &slot;
             readOffset = 0;
             memoEnd = 0;
         }
@@ -150,7 +150,7 @@ void XbaseTables::decodeMemoPointer(TableSlot& slot, XbaseTableFiles& f, FieldEn
     h->memoEnd = memoEnd;
     h->mergeField = nullptr;
     h->memoFlags = 0;
-    if (model_.recordsRead == 0 || h->memoStart != readOffset) h->memoFlags |= kMemoMustRead;
+    if (model_.engine.recordsRead == 0 || h->memoStart != readOffset) h->memoFlags |= kMemoMustRead;
     h->memoStart = readOffset;
 }
 

@@ -114,8 +114,8 @@ const std::uint8_t* XbaseTables::recordBytes(TableSlot& slot, XbaseTableFiles& f
         // arrived is kept, the rest reads as blanks, and the error is noted.
         std::size_t have = got > 0 ? static_cast<std::size_t>(got) : 0;
         std::memset(c.bytes.data() + have, ' ', len - have);
-        if (model_.lastError == 0) model_.lastError = kEngTableReadError;
-        model_.errorTable = &slot;
+        if (model_.engine.lastError == 0) model_.engine.lastError = kEngTableReadError;
+        model_.engine.errorTable = &slot;
         return c.bytes.data();
     }
     c.firstRecord = number;
@@ -144,9 +144,9 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
         for (std::size_t guard = 0; first->previousSibling && guard < kMaxTables; ++guard)
             first = first->previousSibling;
         if (first->fieldChain >= 0) m.KeepPreviousChainValues(m.GetFieldEntry(first->fieldChain));
-        if (!slot.firstChild) m.KeepPreviousChainValues(m.afterTablesChain);
+        if (!slot.firstChild) m.KeepPreviousChainValues(m.chains.afterTablesChain);
         if (idx == 0) {
-            m.KeepPreviousChainValues(m.tableFreeChain);
+            m.KeepPreviousChainValues(m.chains.tableFreeChain);
             // The text-file blocks change with the master record too.
             m.KeepPreviousTableValues(kClassTextFile);
         }
@@ -161,8 +161,8 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
     if (hasRecord) {
         record = recordBytes(slot, f, slot.recordNumber);
         if (!record) {
-            if (m.lastError == 0) m.lastError = kEngTableReadError;
-            m.errorTable = &slot;
+            if (m.engine.lastError == 0) m.engine.lastError = kEngTableReadError;
+            m.engine.errorTable = &slot;
             return;
         }
         if (!m.recordText.empty() && m.recordText.size() > slot.recordLength) {
@@ -185,12 +185,13 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
         return byte < f.nullFlags.size() && (f.nullFlags[byte] >> ((n - 1) % 8) & 1) != 0;
     };
 
-    const std::uint32_t readLimit = m.longFieldReads ? 512 : 254;
-    const bool ansi = m.dbCharsAnsi != 0;
+    const std::uint32_t readLimit = m.engine.longFieldReads ? 512 : 254;
+    const bool ansi = m.compare.dbCharsAnsi != 0;
 
     for (auto& fp : m.fields) {
         FieldEntry& e = *fp;
-        if (e.tableSlot != idx || (e.fieldFlags & (kFfUserDefined | kFfDuplicate)) || !(e.fieldFlags & m.evalMask))
+        if (e.tableSlot != idx || (e.fieldFlags & (kFfUserDefined | kFfDuplicate)) ||
+            !(e.fieldFlags & m.engine.evalMask))
             continue;
         e.valueState = 0;
         if (!e.value) continue;
@@ -377,11 +378,11 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
         while (n > 0 && bytes[n - 1] == ' ') --n;
         copyField(v, bytes, n);
         v[n] = 0;
-        if (!ansi && n) codepage::oemToAnsi(m.oemCodePage, reinterpret_cast<char*>(v), n);
+        if (!ansi && n) codepage::oemToAnsi(m.compare.oemCodePage, reinterpret_cast<char*>(v), n);
     }
     f.dataUseStamp = useCounter_++;
 
-    if (m.recordCallback->stopAfterRecord()) m.cancelled = 1;
+    if (m.recordCallback->stopAfterRecord()) m.engine.cancelled = 1;
 }
 
 }  // namespace kz

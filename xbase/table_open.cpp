@@ -52,7 +52,7 @@ int XbaseTables::CloseMostRecentFile() {
         }
     }
     if (!best) {
-        model_.lastError = kEngNoFileHandle;
+        model_.engine.lastError = kEngNoFileHandle;
         return kEngNoFileHandle;
     }
     if (bestIsData) {
@@ -68,9 +68,9 @@ int XbaseTables::CloseMostRecentFile() {
 int XbaseTables::ReopenDataFile(TableSlot& slot) {
     XbaseTableFiles& f = files(slot);
     if (f.dataFile.isOpen()) return 0;
-    if (openFileCount_ >= model_.maxOpenFiles && CloseMostRecentFile() != 0) return 1;
+    if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != 0) return 1;
     if (!f.dataFile.openRead(resolveFileCase(slot.path))) {
-        model_.lastError = kEngNoFileHandle;
+        model_.engine.lastError = kEngNoFileHandle;
         return kEngNoFileHandle;
     }
     ++openFileCount_;
@@ -95,9 +95,9 @@ std::string XbaseTables::MemoPathOf(const TableSlot& slot) const {
 int XbaseTables::ReopenMemoFile(TableSlot& slot) {
     XbaseTableFiles& f = files(slot);
     if (f.memoFile.isOpen()) return 0;
-    if (openFileCount_ >= model_.maxOpenFiles && CloseMostRecentFile() != 0) return 1;
+    if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != 0) return 1;
     if (!f.memoFile.openRead(MemoPathOf(slot))) {
-        model_.lastError = kEngNoFileHandle;
+        model_.engine.lastError = kEngNoFileHandle;
         return kEngNoFileHandle;
     }
     ++openFileCount_;
@@ -112,7 +112,7 @@ int XbaseTables::ReleaseFileHandles(int count) {
     // Table and memo files first for a positive count, index files first
     // for a negative one.
     int closed = 0;
-    const std::int32_t errorBefore = model_.lastError;
+    const std::int32_t errorBefore = model_.engine.lastError;
     auto closeTables = [&] {
         while (closed < wanted && CloseMostRecentFile() == 0) ++closed;
     };
@@ -133,7 +133,7 @@ int XbaseTables::ReleaseFileHandles(int count) {
         closeIndexes();
         closeTables();
     }
-    model_.lastError = errorBefore;
+    model_.engine.lastError = errorBefore;
     return 0;
 }
 
@@ -156,7 +156,7 @@ void XbaseTables::CloseTableFiles(bool freeSlot) {
 int XbaseTables::openFailure(int code, bool newSlot) {
     if (const TableSlot* t = model_.Slot(model_.openingSlot)) {
         std::size_t sep = lastSeparator(t->path);
-        model_.failedOpenName = sep == std::string::npos ? t->path : t->path.substr(sep + 1);
+        model_.engine.failedOpenName = sep == std::string::npos ? t->path : t->path.substr(sep + 1);
     }
     CloseTableFiles(newSlot);
     model_.openingSlot = -1;
@@ -165,9 +165,9 @@ int XbaseTables::openFailure(int code, bool newSlot) {
 
 int XbaseTables::mfopen(std::string& path, int& slotIndex, bool newSlot, const char* alias) {
     CKzComposite& m = model_;
-    int tableLimit = std::min(m.maxOpenFiles - 1, kMaxTables);
+    int tableLimit = std::min(m.engine.maxOpenFiles - 1, kMaxTables);
     if (newSlot ? m.tableCount >= tableLimit : m.tableCount - 1 >= tableLimit) return kEngNoFileHandles;
-    if (openFileCount_ >= m.maxOpenFiles && CloseMostRecentFile() != 0) return kEngNoFileHandles;
+    if (openFileCount_ >= m.engine.maxOpenFiles && CloseMostRecentFile() != 0) return kEngNoFileHandles;
 
     int idx = newSlot ? m.AddTableSlot() : slotIndex;
     if (idx < 0) return kEngNoMemory;
@@ -175,7 +175,7 @@ int XbaseTables::mfopen(std::string& path, int& slotIndex, bool newSlot, const c
     if (!slot) return kEngInternalSetup;
     XbaseTableFiles& f = files_[static_cast<std::size_t>(idx)];
     m.openingSlot = idx;
-    m.failedOpenName.clear();
+    m.engine.failedOpenName.clear();
     m.firstNewField = nullptr;
     fieldsBeforeOpen_ = m.fields.size();
     if (!newSlot) {
@@ -281,7 +281,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
         }
         if (anyHigh && oneByte != slot.recordLength && twoBytes == slot.recordLength) twoByte = true;
     }
-    const bool ansi = m.dbCharsAnsi != 0;
+    const bool ansi = m.compare.dbCharsAnsi != 0;
     std::uint32_t offset = 1;
     int nullCount = 0;
     int fieldNumber = 0;
@@ -316,7 +316,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
             }
         }
         while (!name.empty() && name.back() == ' ') name.pop_back();
-        if (!ansi) name = codepage::oemToAnsi(m.oemCodePage, name);
+        if (!ansi) name = codepage::oemToAnsi(m.compare.oemCodePage, name);
 
         const std::uint32_t fieldOffset = offset;
         offset += length;

@@ -232,7 +232,7 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
                     out.error = kErrSqlExpUserSql;
                 else if (udfId)
                     out.error = kErrSqlExpInUdf;
-                else if (!isSqlExpAlone(code, derived, static_cast<unsigned char>(model.spaceDotChar)))
+                else if (!isSqlExpAlone(code, derived, static_cast<unsigned char>(model.compare.spaceDotChar)))
                     out.error = kErrSyntax;
                 else if ((cs.analysisMode & 0x01) && cs.sqlExpCheck)
                     out.error = cs.sqlExpCheck(derived, entry, (cs.analysisMode & 0x04) != 0);

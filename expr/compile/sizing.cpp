@@ -367,7 +367,7 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
     pass_.capacity = int(kValueStackLimit / sizeof(ExprStackCell));
     pass_.maxText = es.maxText();
     ActivePass active(&pass_);
-    const unsigned char spaceDot = static_cast<unsigned char>(model_.spaceDotChar);
+    const unsigned char spaceDot = static_cast<unsigned char>(model_.compare.spaceDotChar);
 
     const std::uint8_t* ip = code;
     // The end of the code being walked (the top-level code or a function's),

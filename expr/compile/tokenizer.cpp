@@ -314,7 +314,7 @@ int getToken(CKzComposite& model, int& pos, TokenValue& value, int& size, bool c
         }
         std::int32_t day = kBlankDate;
         double time = 0;
-        cs.dateSettings.spaceDot = static_cast<unsigned char>(model.spaceDotChar);
+        cs.dateSettings.spaceDot = static_cast<unsigned char>(model.compare.spaceDotChar);
         int kind = kz::parseDateTime(inside, cs.dateSettings, time, day);
         if (kind < 1 || kind > 3) {
             pos = closePos;
@@ -343,7 +343,7 @@ int getToken(CKzComposite& model, int& pos, TokenValue& value, int& size, bool c
         int closePos = int(close - text);
         int n = closePos - pos - 1;
         if (n > es.maxText()) n = es.maxText();
-        unsigned char spaceDot = static_cast<unsigned char>(model.spaceDotChar);
+        unsigned char spaceDot = static_cast<unsigned char>(model.compare.spaceDotChar);
         for (int i = 0; i < n; ++i) {
             char ch = text[pos + 1 + i];
             value.text[i] = ch == ' ' ? char(spaceDot) : ch;
@@ -359,7 +359,8 @@ int getToken(CKzComposite& model, int& pos, TokenValue& value, int& size, bool c
     int start = pos;
     std::string name;
     int after = scanName(text, pos, length, name);
-    name.resize(spacedot::trimmedLength(std::string_view(name), static_cast<unsigned char>(model.spaceDotChar)));
+    name.resize(
+        spacedot::trimmedLength(std::string_view(name), static_cast<unsigned char>(model.compare.spaceDotChar)));
     if (name.empty()) {
         pos = after;
         return TokEnd;
@@ -432,7 +433,7 @@ bool expandDateLiterals(CKzComposite& model, std::string& text, bool force19) {
                       : o.order[0] == 'd' ? DateOrder::DayMonthYear
                                           : DateOrder::MonthDayYear;
     return expandDateLiterals(text, order, o.separator, currentLocalYear(), force19,
-                              static_cast<unsigned char>(model.spaceDotChar));
+                              static_cast<unsigned char>(model.compare.spaceDotChar));
 }
 
 std::optional<std::string> validateDateText(std::string_view text) {

@@ -115,9 +115,9 @@ void propagateUsedFields(CKzComposite& model, bool& changed) {
     checkWideMemoFields(model);
     // The used calculations and totals of the level, page and report lists,
     // and what they read, are evaluated in the early phase.
-    for (FieldEntry* first : model.levelChains) markLevelList(model, first);
-    markLevelList(model, model.pageChain);
-    markLevelList(model, model.reportChain);
+    for (FieldEntry* first : model.chains.levelChains) markLevelList(model, first);
+    markLevelList(model, model.chains.pageChain);
+    markLevelList(model, model.chains.reportChain);
     markDependencies(model);
     for (std::size_t i = 0; i < model.fieldCount(); ++i)
         if (model.fields[i]->fieldFlags & kFfMarked) setPhase(model, int(i), 1);

@@ -238,7 +238,8 @@ int prepareFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req, int
     std::size_t need = req.expression.size() + 1 + std::size_t(std::max(cs.textRoom, 0));
     if (need > std::size_t(kExprTextLimit)) return fail(kErrTextOverflow);
     // The stored form: upper case outside quotes, hard blanks inside them.
-    p.newText = storedExpressionText(req.expression, static_cast<unsigned char>(model.spaceDotChar), cs.sqlEdition);
+    p.newText =
+        storedExpressionText(req.expression, static_cast<unsigned char>(model.compare.spaceDotChar), cs.sqlEdition);
     p.newText.resize(need - 1, ' ');
     const std::uint8_t* code = codeArea(model);
     p.newCode.assign(code, code + out.codeLength);

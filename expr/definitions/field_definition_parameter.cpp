@@ -116,7 +116,7 @@ int setParameterValue(CKzComposite& model, FieldEntry& param, std::string_view t
         if (int(literal.size()) > es.maxText()) literal.resize(std::size_t(es.maxText()));
         std::string stored = literal;
         for (char& c : stored)
-            if (c == ' ') c = char(static_cast<unsigned char>(model.spaceDotChar));
+            if (c == ' ') c = char(static_cast<unsigned char>(model.compare.spaceDotChar));
         if (type & kFfMemo) {
             if (!stored.empty()) return kErrInvalidArgument;
             code.push_back(OpPushEmptyMemo);

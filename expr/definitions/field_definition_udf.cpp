@@ -140,7 +140,8 @@ int prepareUdfDefinition(CKzComposite& model, FieldDefinitionRequest& req, int& 
     const CompileState& cs = compileState(model);
     std::size_t need = req.expression.size() + 1 + std::size_t(std::max(cs.textRoom, 0));
     if (need > std::size_t(kExprTextLimit)) return undo(kErrTextOverflow);
-    f.body = storedExpressionText(req.expression, static_cast<unsigned char>(model.spaceDotChar), cs.sqlEdition);
+    f.body =
+        storedExpressionText(req.expression, static_cast<unsigned char>(model.compare.spaceDotChar), cs.sqlEdition);
     f.body.resize(need - 1, ' ');
 
     if (p.mode == 1) {

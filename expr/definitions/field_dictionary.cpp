@@ -113,7 +113,7 @@ bool valueIsNotBlank(CKzComposite& model, const FieldEntry& e, std::uint8_t* val
         return false;
     }
     char* text = reinterpret_cast<char*>(value);
-    return spacedot::trimRight(text, static_cast<unsigned char>(model.spaceDotChar)) > 0;
+    return spacedot::trimRight(text, static_cast<unsigned char>(model.compare.spaceDotChar)) > 0;
 }
 
 void clearWorkMarks(CKzComposite& model) {

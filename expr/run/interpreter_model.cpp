@@ -48,11 +48,11 @@ RunState& runState(CKzComposite& model) {
 void refreshSettings(CKzComposite& model, Interpreter& in) {
     InterpreterSettings& s = in.settings();
     s.longCharacterValues = exprState(model).longCharValues;
-    s.spaceDot = static_cast<unsigned char>(model.spaceDotChar);
-    s.floatTolerance = model.floatTolerance;
-    s.floatRelTolerance = model.floatRelTolerance;
-    s.caseInsensitive = model.compareCaseCombined != 0;
-    s.ansiTableText = model.dbCharsAnsi != 0;
+    s.spaceDot = static_cast<unsigned char>(model.compare.spaceDotChar);
+    s.floatTolerance = model.compare.floatTolerance;
+    s.floatRelTolerance = model.compare.floatRelTolerance;
+    s.caseInsensitive = model.compare.caseCombined != 0;
+    s.ansiTableText = model.compare.dbCharsAnsi != 0;
 }
 
 bool isNtxIndex(std::string_view path) {
@@ -127,7 +127,7 @@ bool ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* 
     LookupTables& lt = tables->lookupTables();
     const TableSlot* master = model_.Slot(0);
     lt.masterPath = master ? master->path : std::string();
-    lt.spaceDotChar = static_cast<unsigned char>(model_.spaceDotChar);
+    lt.spaceDotChar = static_cast<unsigned char>(model_.compare.spaceDotChar);
     lt.indExt = model_.settings.indExt;
     lt.charFieldWidthSize = model_.settings.charFldWidthSize;
 

@@ -47,10 +47,10 @@ TEST(RecordModel, EngineSettingsComeFromTheSettingsFile) {
         ASSERT_NE(model, nullptr);
         // No keys: the engine's defaults, 55 handles, 39 open files.
         EXPECT_EQ(model->settings.kzdHandles, 55);
-        EXPECT_EQ(model->maxOpenFiles, 39);
+        EXPECT_EQ(model->engine.maxOpenFiles, 39);
         EXPECT_EQ(model->settings.longCharLimit, 80);
         EXPECT_TRUE(model->settings.allowW);
-        EXPECT_EQ(model->floatTolerance, 3);
+        EXPECT_EQ(model->compare.floatTolerance, 3);
     }
     // The sort-order file beside the program reaches the record model too.
     kz::test::writeFile(folder.bin / "KZD.SRT", "SPACEDOT=126\r\n");
@@ -77,10 +77,10 @@ TEST(RecordModel, EngineSettingsComeFromTheSettingsFile) {
     EXPECT_EQ(m.settings.logicalDisplayWidth, 3);
     // The granted handles less 16.
     EXPECT_EQ(m.settings.kzdHandles, 40);
-    EXPECT_EQ(m.maxOpenFiles, 24);
-    EXPECT_EQ(m.floatTolerance, -12);
-    EXPECT_DOUBLE_EQ(m.floatRelTolerance, 1e-12);
-    EXPECT_EQ(m.spaceDotChar, 126);
+    EXPECT_EQ(m.engine.maxOpenFiles, 24);
+    EXPECT_EQ(m.compare.floatTolerance, -12);
+    EXPECT_DOUBLE_EQ(m.compare.floatRelTolerance, 1e-12);
+    EXPECT_EQ(m.compare.spaceDotChar, 126);
 }
 
 TEST(RecordModel, ReportNamedOnTheCommandLineOpensIntoTheModel) {

@@ -30,7 +30,7 @@ TEST(EndToEnd, CalculationsOverARealTable) {
     ensureFixtureFolder();
     CKzComposite model;
     XbaseTables& tables = XbaseTables::attach(model);
-    model.dbCharsAnsi = 1;
+    model.compare.dbCharsAnsi = 1;
     std::string path = kz::test::sharedFixture("xbase/dbfread/examples/files/people.dbf");
     int slot = -1;
     ASSERT_EQ(tables.mfopen(path, slot, true, nullptr), 0);

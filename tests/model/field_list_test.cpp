@@ -132,7 +132,7 @@ TEST(FieldList, DuplicatesAndMarks) {
     m.RefreshDuplicateNames();
     EXPECT_EQ(d2->name, "TOTAL");
     d1->fieldFlags |= kFfMarked;
-    m.countAllMarked = 0;
+    m.engine.countAllMarked = 0;
     EXPECT_EQ(m.CountMarkedFields(), 1u);  // duplicates do not count
     a->fieldFlags &= ~kFfMarked;
     a->fieldFlags |= kFfWorkMark;
@@ -174,8 +174,8 @@ TEST(ValueBuffers, SizesEmptyValuesAndPreviousHalves) {
     // Emptying a value empties its previous value too, and tells no chart.
     TestHost host;
     m.host = &host;
-    m.passNumber = 3;
-    m.runPass = 1;
+    m.run.passNumber = 3;
+    m.run.runPass = 1;
     d->useFlags |= 0x10000;
     m.SetFieldValueEmpty(*d);
     std::memcpy(&prev, d->value + 12, 4);
@@ -281,7 +281,7 @@ TEST(RecordModel, SpaceDotHelpersUseTheModelsCharacter) {
     EXPECT_EQ(m.TrimmedLength(text), 3u);
     m.ReplaceSpaceDots(text);
     EXPECT_STREQ(text, "A B  ");
-    m.spaceDotChar = '_';
+    m.compare.spaceDotChar = '_';
     char other[] = "x_y__";
     EXPECT_EQ(m.TrimRight(other), 3u);
 }
@@ -294,7 +294,7 @@ namespace {
 
 TEST(RunPosition, SaveReadAheadRestore) {
     CKzComposite m;
-    m.recordCacheWanted = 1;
+    m.run.recordCacheWanted = 1;
     m.tables[0] = std::make_unique<TableSlot>();
     TableSlot& t = *m.tables[0];
     FieldEntry* n = add(m, "N", kFfNumeric | kFfUsed);
@@ -307,25 +307,25 @@ TEST(RunPosition, SaveReadAheadRestore) {
     t.recordNumber = 5;
     setN(1.5);
     memoHeaderOf(memo->value)->memoStart = 1024;
-    m.deliveredRecords = 7;
+    m.run.deliveredRecords = 7;
     ASSERT_EQ(m.SaveRunPosition(), 0);
     EXPECT_EQ(m.SaveRunPosition(), kEngCacheSaveTwice);
     t.recordNumber = 8;  // the look-ahead reads on
     setN(9.0);
     memoHeaderOf(memo->value)->memoStart = 4096;
-    m.deliveredRecords = 11;
+    m.run.deliveredRecords = 11;
     ASSERT_EQ(m.RestoreRunPosition(), 0);
     EXPECT_EQ(t.recordNumber, 5u);
     EXPECT_EQ(n->numberValue(), 1.5);
     EXPECT_EQ(memoHeaderOf(memo->value)->memoStart, 1024);
-    EXPECT_EQ(m.deliveredRecords, 7u);
+    EXPECT_EQ(m.run.deliveredRecords, 7u);
     EXPECT_EQ(m.RestoreRunPosition(), kEngCacheRestore);
     EXPECT_EQ(m.SaveRunPosition(), 0);  // saving again after a restore works
     m.RestoreRunPosition();
 
     host.componentsOpen = false;  // without one, a record cache file is made in the private work folder
     ASSERT_EQ(m.SaveRunPosition(), 0);
-    EXPECT_TRUE(m.recordCacheFile.isOpen());
+    EXPECT_TRUE(m.run.recordCacheFile.isOpen());
     EXPECT_EQ(m.RestoreRunPosition(), 0);
     m.EndRecordAccess();
     EXPECT_EQ(n->saveArea, nullptr);
@@ -347,7 +347,7 @@ TEST(FieldMarks, LinkFieldsCascadeOrStop) {
     m.setExpressions(std::move(language));
     link->fieldFlags |= kFfWorkMark;
     EXPECT_EQ(m.MarkDependentFieldsCheckLinks(), kEngLinkFieldDelete);
-    EXPECT_EQ(m.blockingLinkField, link);
+    EXPECT_EQ(m.engine.blockingLinkField, link);
     EXPECT_EQ(m.GetEngineErrorText(kEngLinkFieldDelete), "Cannot delete linking field 'CUSTNO'");
     m.ClearFieldMarks();
     link->fieldFlags |= kFfWorkMark;
@@ -383,7 +383,7 @@ namespace {
 
 TEST(FieldMarks, DependantsListSortedByNameWithKindsAndCharts) {
     CKzComposite m;
-    m.countAllMarked = 0;
+    m.engine.countAllMarked = 0;
     add(m, "zeta", kFfUsed | kFfMarked);                                               // a used data field
     add(m, "Alpha", kFfCalculation | kFfUserDefined | kFfMarked)->useFlags = 0x10000;  // feeds a chart
     add(m, "unused", kFfMarked);                                                       // not counted

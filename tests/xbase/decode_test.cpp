@@ -23,7 +23,7 @@ struct Opened {
     explicit Opened(const DbfBuilder& b, const EngineSettings& s = EngineSettings{}, bool ansi = true,
                     const std::string& name = "t.dbf")
         : model(s) {
-        model.dbCharsAnsi = ansi ? 1 : 0;
+        model.compare.dbCharsAnsi = ansi ? 1 : 0;
         std::string path = (dir / name).string();
         writeFile(path, b.bytes());
         code = xbase(model).mfopen(path, slot, true, nullptr);
@@ -33,7 +33,7 @@ struct Opened {
     }
     TableSlot& table() { return *model.Slot(slot); }
     void read(std::uint32_t n) {
-        model.lastError = 0;
+        model.engine.lastError = 0;
         table().recordNumber = n;
         xbase(model).lmfrdflds(table());
     }
@@ -135,11 +135,11 @@ TEST(Decode, LogicalsAndLongText) {
     EXPECT_EQ(t.f(0).value[0], 1);
     // The viewer's longer reads of a control record, switched on after the
     // buffers were made, still fit the buffer (and read 300 bytes here).
-    t.model.longFieldReads = true;
+    t.model.engine.longFieldReads = true;
     t.read(1);
     EXPECT_EQ(std::strlen(t.f(1).textValue()), 300u);
     EXPECT_STREQ(t.f(2).textValue(), "abc");
-    t.model.longFieldReads = false;
+    t.model.engine.longFieldReads = false;
 }
 
 TEST(Decode, LongCharacterLengthsInTheDecimalByteAreFoundWithoutTheSetting) {
@@ -251,7 +251,7 @@ TEST(Decode, Level7FixturesWrittenByOtherPrograms) {
     auto days = values(ts, 4);
     EXPECT_EQ(days[0], dayFromYmd(1601, 1, 1));
     EXPECT_EQ(days[3], dayFromYmd(1970, 1, 1));
-    EXPECT_EQ(m.lastError, 0);
+    EXPECT_EQ(m.engine.lastError, 0);
 }
 
 TEST(Decode, VisualFoxProNullFlagsAndVariableLengths) {
@@ -297,7 +297,7 @@ TEST(Decode, NoCurrentRecordGivesBlanks) {
     EXPECT_TRUE(isBlankNumber(t.f(1).numberValue()));
     EXPECT_EQ(t.f(2).dayValue(), kBlankDate);
     EXPECT_EQ(t.f(3).value[0], 0);
-    EXPECT_EQ(t.model.lastError, 0);
+    EXPECT_EQ(t.model.engine.lastError, 0);
 }
 
 TEST(Decode, MasterRecordKeepsPreviousValuesOfItsFieldsAndTheTextFileBlocks) {
@@ -351,12 +351,12 @@ TEST(Decode, RecordCutShortByTheEndOfTheFile) {
     Opened t(b);
     ASSERT_EQ(t.code, 0);
     t.read(1);
-    EXPECT_EQ(t.model.lastError, 0);
+    EXPECT_EQ(t.model.engine.lastError, 0);
     t.read(2);  // two bytes and the end-of-file mark arrive
-    EXPECT_EQ(t.model.lastError, kEngTableReadError);
-    EXPECT_EQ(t.model.errorTable, &t.table());
+    EXPECT_EQ(t.model.engine.lastError, kEngTableReadError);
+    EXPECT_EQ(t.model.engine.errorTable, &t.table());
     t.read(3);
-    EXPECT_EQ(t.model.lastError, kEngTableReadError);
+    EXPECT_EQ(t.model.engine.lastError, kEngTableReadError);
     EXPECT_STREQ(t.f(0).textValue(), "");
 }
 

@@ -32,31 +32,31 @@ TEST(EngineMessages, TextsAndArguments) {
     // is worded without a gap.
     TableSlot orders;
     orders.alias = "ORDERS";
-    m.errorTable = &orders;
+    m.engine.errorTable = &orders;
     EXPECT_EQ(m.GetEngineErrorText(3079), "Cannot read ORDERS database");
-    m.errorTable = nullptr;
+    m.engine.errorTable = nullptr;
     EXPECT_EQ(m.GetEngineErrorText(3079), "Cannot read database");
     // Data is never taken as a format.
     orders.alias = "%s%n%d";
-    m.errorTable = &orders;
+    m.engine.errorTable = &orders;
     EXPECT_EQ(m.GetEngineErrorText(3079), "Cannot read %s%n%d database");
     // Each code without a text of its own takes its own name: none for
     // failures that are no table's, the file for a missing pass file.
     EXPECT_EQ(m.GetEngineErrorText(3080), "Cannot read database");
     EXPECT_EQ(m.GetEngineErrorText(3081), "Cannot read database");
     EXPECT_EQ(m.GetEngineErrorText(3122), "Cannot read database");
-    m.passFileName = "/tmp/work/KZD1A2B.SOR";
+    m.engine.passFileName = "/tmp/work/KZD1A2B.SOR";
     EXPECT_EQ(m.GetEngineErrorText(3171), "Cannot read KZD1A2B.SOR database");
     EXPECT_EQ(m.GetEngineErrorText(3116), "Cannot read %s%n%d database");
     // The memo-file text names the table whose open failed.
     EXPECT_EQ(m.GetEngineErrorText(3093), "Cannot open memo file for");
-    m.failedOpenName = "CUST.DBF";
+    m.engine.failedOpenName = "CUST.DBF";
     EXPECT_EQ(m.GetEngineErrorText(3093), "Cannot open memo file for CUST.DBF");
-    m.masterRecordCount = 0;
+    m.engine.masterRecordCount = 0;
     EXPECT_EQ(m.GetEngineErrorText(3220), "Cannot apply record number scope to empty master table");
-    m.masterRecordCount = 250;
+    m.engine.masterRecordCount = 250;
     EXPECT_EQ(m.GetEngineErrorText(3220), "Record number scope must be between 1 and 250");
-    m.maxMatchLength = 12;
+    m.engine.maxMatchLength = 12;
     EXPECT_EQ(m.GetEngineErrorText(3114), "Match length must be between 1 and 12");
 }
 
@@ -92,7 +92,7 @@ TEST(EngineMessages, RunErrorGivesTheLinkContext) {
     link->name = "CUSTNO";
     link->tableSlot = 0;
     m.tables[1]->linkField = 0;
-    m.errorTable = m.tables[1].get();
+    m.engine.errorTable = m.tables[1].get();
     // The document formats the link field's value.
     struct Host : ModelHost {
         std::string formatFieldValue(const FieldEntry&) override { return "C-17"; }
@@ -104,7 +104,7 @@ TEST(EngineMessages, RunErrorGivesTheLinkContext) {
     calc->tableSlot = kClassAfterTables;
     m.tables[1]->linkField = 1;
     m.ShowRunError(3076);
-    m.passFileName = "/tmp/run.SOR";
+    m.engine.passFileName = "/tmp/run.SOR";
     m.ShowRunError(3171);
     ASSERT_EQ(r.texts.size(), 3u);
     EXPECT_EQ(r.texts[0], "Look-up failure\nLink field: CUST->CUSTNO\nRelated file alias: ORD\nData: C-17");
@@ -112,7 +112,7 @@ TEST(EngineMessages, RunErrorGivesTheLinkContext) {
     EXPECT_EQ(r.texts[2], "Cannot find file '/tmp/run.SOR'");
 
     // The viewer: one line, with the linking table's record number.
-    m.viewerMessages = true;
+    m.engine.viewerMessages = true;
     m.tables[1]->linkField = 0;
     m.tables[0]->recordNumber = 42;
     m.ShowRunError(3073);

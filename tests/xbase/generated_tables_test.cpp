@@ -110,7 +110,7 @@ TEST_F(GeneratedTables, VisualFoxProNullsWhereTheWriterPutThem) {
 TEST_F(GeneratedTables, VisualFoxProBlanksTypesAndMemoPositions) {
     ASSERT_TRUE(made_);
     CKzComposite m;
-    m.dbCharsAnsi = 1;
+    m.compare.dbCharsAnsi = 1;
     std::string p = path("vfp.dbf");
     int slot = -1;
     ASSERT_EQ(xbase(m).mfopen(p, slot, true, nullptr), 0);

@@ -83,7 +83,7 @@ TEST(LibraryWrittenTables, DbaseIIIAndIVWithMemos) {
         std::string path = (dir / "t.dbf").string();
         writeTable(path, version);
         CKzComposite m;
-        m.dbCharsAnsi = 1;
+        m.compare.dbCharsAnsi = 1;
         int slot = -1;
         ASSERT_EQ(xbase(m).mfopen(path, slot, true, nullptr), 0);
         TableSlot& t = *m.Slot(slot);
@@ -94,10 +94,10 @@ TEST(LibraryWrittenTables, DbaseIIIAndIVWithMemos) {
         for (std::uint32_t n = 1; n <= 4; ++n) {
             SCOPED_TRACE(n);
             const Row& r = kRows[n - 1];
-            m.lastError = 0;
+            m.engine.lastError = 0;
             t.recordNumber = n;
             xbase(m).lmfrdflds(t);
-            EXPECT_EQ(m.lastError, 0);
+            EXPECT_EQ(m.engine.lastError, 0);
             EXPECT_EQ(xbase(m).IsRecordDeleted(t, n), n == 4);
             EXPECT_STREQ(m.GetFieldEntry(0)->textValue(), r.name);
             double qty = m.GetFieldEntry(1)->numberValue(), price = m.GetFieldEntry(2)->numberValue();

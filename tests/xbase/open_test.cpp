@@ -142,7 +142,7 @@ TEST(OpenTable, OpenFileBudget) {
     TempDir dir;
     writeFile(dir / "t.dbf", simpleTable().bytes());
     CKzComposite m;  // KZDHANDLES 55: 39 files, so 38 tables
-    ASSERT_EQ(m.maxOpenFiles, 39);
+    ASSERT_EQ(m.engine.maxOpenFiles, 39);
     for (int i = 0; i < 38; ++i) {
         std::string p = (dir / "t.dbf").string();
         int slot = -1;
@@ -243,9 +243,9 @@ TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
     m.settings.allowW = true;
     ASSERT_EQ(xbase(m).CloseMostRecentFile(), 0);
     std::filesystem::remove(related);
-    m.lastError = 0;
+    m.engine.lastError = 0;
     EXPECT_EQ(xbase(m).ReopenDataFile(t), kEngNoFileHandle);
-    EXPECT_EQ(m.lastError, kEngNoFileHandle);
+    EXPECT_EQ(m.engine.lastError, kEngNoFileHandle);
     EXPECT_EQ(xbase(m).openFileCount(), 0);
 }
 
@@ -299,10 +299,10 @@ struct MemoTable {
         }
     }
     MemoValueHeader& read(std::uint32_t n) {
-        m.lastError = 0;
+        m.engine.lastError = 0;
         m.Slot(0)->recordNumber = n;
         xbase(m).lmfrdflds(*m.Slot(0));
-        ++m.recordsRead;
+        ++m.engine.recordsRead;
         return *memoHeaderOf(m.GetFieldEntry(0)->value);
     }
 };
@@ -386,17 +386,17 @@ TEST(MemoFiles, PointersOutsideTheMemoFileAreAnEngineError) {
     MemoTable t(0xF5, 10, {"        99", "         1"}, ".fpt", fptHeader(64, 128));
     ASSERT_EQ(t.code, 0);
     MemoValueHeader& h = t.read(1);
-    EXPECT_EQ(t.m.lastError, kEngMemoReadError);
+    EXPECT_EQ(t.m.engine.lastError, kEngMemoReadError);
     EXPECT_EQ(h.readOffset, 0);
     EXPECT_EQ(t.read(2).readOffset, 64);
-    EXPECT_EQ(t.m.lastError, 0);
+    EXPECT_EQ(t.m.engine.lastError, 0);
     // A memo another program added since the open is no damage.
     {
         std::ofstream grow((t.dir / "t.fpt").string(), std::ios::binary | std::ios::app);
         grow << std::string(99 * 64, '\0');
     }
     EXPECT_EQ(t.read(1).readOffset, 99 * 64);
-    EXPECT_EQ(t.m.lastError, 0);
+    EXPECT_EQ(t.m.engine.lastError, 0);
 
     std::string smt(128, '\0');
     smt[4] = 32;
@@ -404,7 +404,7 @@ TEST(MemoFiles, PointersOutsideTheMemoFileAreAnEngineError) {
     MemoTable s(0x85, 10, {tooLong}, ".smt", smt);
     ASSERT_EQ(s.code, 0);
     EXPECT_EQ(s.read(1).readOffset, 0);
-    EXPECT_EQ(s.m.lastError, kEngMemoReadError);
+    EXPECT_EQ(s.m.engine.lastError, kEngMemoReadError);
 }
 
 TEST(MemoFiles, SharedFixturesWithEveryMemoKind) {
@@ -489,12 +489,12 @@ TEST(DamagedFiles, ChangedHeaderBytesNeverReadOutsideABuffer) {
             TableSlot& ts = *model.Slot(slot);
             std::uint32_t n = std::min<std::uint32_t>(ts.recordCount, 200);
             for (std::uint32_t r = 1; r <= n; ++r) {
-                model.lastError = 0;
+                model.engine.lastError = 0;
                 ts.recordNumber = r;
                 xbase(model).lmfrdflds(ts);
-                EXPECT_TRUE(model.lastError == 0 || model.lastError == kEngTableReadError ||
-                            model.lastError == kEngMemoReadError)
-                    << model.lastError;
+                EXPECT_TRUE(model.engine.lastError == 0 || model.engine.lastError == kEngTableReadError ||
+                            model.engine.lastError == kEngMemoReadError)
+                    << model.engine.lastError;
             }
         }
     }

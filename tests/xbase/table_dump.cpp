@@ -77,7 +77,7 @@ std::string canonicalValue(const XbaseTables& tables, const TableSlot& slot, con
 TableDump dumpTable(const std::string& path, bool oem) {
     TableDump out;
     CKzComposite model;
-    model.dbCharsAnsi = oem ? 0 : 1;
+    model.compare.dbCharsAnsi = oem ? 0 : 1;
     std::string p = path;
     int slotIndex = -1;
     out.openCode = xbase(model).mfopen(p, slotIndex, true, nullptr);
@@ -89,7 +89,7 @@ TableDump dumpTable(const std::string& path, bool oem) {
         return out;
     }
     for (std::uint32_t n = 1; n <= slot.recordCount; ++n) {
-        model.lastError = 0;
+        model.engine.lastError = 0;
         slot.recordNumber = n;
         bool deleted = xbase(model).IsRecordDeleted(slot, n);
         xbase(model).lmfrdflds(slot);
@@ -101,7 +101,7 @@ TableDump dumpTable(const std::string& path, bool oem) {
             line += canonicalValue(xbase(model), slot, *f);
         }
         out.records.push_back(line);
-        out.recordErrors.push_back(model.lastError);
+        out.recordErrors.push_back(model.engine.lastError);
     }
     model.EndRecordAccess();
     return out;

@@ -144,20 +144,20 @@ TEST_F(SortOrderFile, SettingsReachTheRecordModelAndItsIndexes) {
     applySortOrder(parseSortOrder("INDEXCASE=COMBINED\r\nDBCHARS=ANSI\r\nCASE=DISTINCT\r\n"
                                   "COMPARISONS=IDENTICAL\r\nSPACEDOT=126\r\nINDEXCOMP=WINDOWS\r\n"),
                    model);
-    EXPECT_EQ(model.indexCaseCombined, 1);
-    EXPECT_EQ(model.dbCharsAnsi, 1);
-    EXPECT_EQ(model.compareCaseCombined, 0);
-    EXPECT_EQ(model.sortCaseCombined, 0);
-    EXPECT_EQ(model.identicalComparisons, 1);
-    EXPECT_EQ(model.spaceDotChar, 126);
-    EXPECT_EQ(model.indexCompareWindows, 1);
+    EXPECT_EQ(model.compare.indexCaseCombined, 1);
+    EXPECT_EQ(model.compare.dbCharsAnsi, 1);
+    EXPECT_EQ(model.compare.caseCombined, 0);
+    EXPECT_EQ(model.compare.sortCaseCombined, 0);
+    EXPECT_EQ(model.compare.identicalComparisons, 1);
+    EXPECT_EQ(model.compare.spaceDotChar, 126);
+    EXPECT_EQ(model.compare.indexCompareWindows, 1);
     EXPECT_TRUE(tables.indexEngine().indexCaseCombined);
     EXPECT_TRUE(tables.indexEngine().dbCharsAnsi);
     // No file: every default again.
     applySortOrder(SortOrder{}, model);
-    EXPECT_EQ(model.indexCaseCombined, 0);
-    EXPECT_EQ(model.compareCaseCombined, 1);
-    EXPECT_EQ(model.spaceDotChar, 183);
+    EXPECT_EQ(model.compare.indexCaseCombined, 0);
+    EXPECT_EQ(model.compare.caseCombined, 1);
+    EXPECT_EQ(model.compare.spaceDotChar, 183);
     EXPECT_FALSE(tables.indexEngine().dbCharsAnsi);
 }
 

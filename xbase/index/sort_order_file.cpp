@@ -405,14 +405,14 @@ void applySortOrderToIndexes(const SortOrderSettings& settings, IndexEngine& eng
 
 void applySortOrder(const SortOrder& order, CKzComposite& model) {
     const SortOrderSettings& s = order.settings;
-    model.identicalComparisons = s.identicalComparisons;
-    model.compareCaseCombined = s.compareCaseCombined;
-    model.sortCaseCombined = s.sortCaseCombined;
-    model.indexCaseCombined = s.indexCaseCombined;
-    model.indexUsesSortOrder = s.indexUsesSortOrder;
-    model.indexCompareWindows = s.indexCompareWindows;
-    model.dbCharsAnsi = s.dbCharsAnsi;
-    model.spaceDotChar = s.spaceDotChar;
+    model.compare.identicalComparisons = s.identicalComparisons;
+    model.compare.caseCombined = s.compareCaseCombined;
+    model.compare.sortCaseCombined = s.sortCaseCombined;
+    model.compare.indexCaseCombined = s.indexCaseCombined;
+    model.compare.indexUsesSortOrder = s.indexUsesSortOrder;
+    model.compare.indexCompareWindows = s.indexCompareWindows;
+    model.compare.dbCharsAnsi = s.dbCharsAnsi;
+    model.compare.spaceDotChar = s.spaceDotChar;
     if (XbaseTables* tables = XbaseTables::of(model)) applySortOrderToIndexes(s, tables->indexEngine());
     installSortOrder(order);
 }

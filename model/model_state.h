@@ -1,0 +1,91 @@
+#pragma once
+// The record model's groups of state (CKzComposite's compare, engine, run
+// and chains members): the comparison settings, the engine's state during an
+// operation or a pass, the run's position and the evaluation chains.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/files/xb_file.h"
+
+namespace kz {
+
+struct FieldEntry;
+struct TableSlot;
+
+// How texts, keys and numbers compare: the sort-order file (kzd.srt) and
+// the number tolerance of the settings file.
+struct ComparisonRules {
+    std::int32_t dbCharsAnsi = 0;  // 1: tables hold ANSI text, no OEM conversion
+    int oemCodePage = 437;         // the code page of tables' text when not ANSI
+    std::int32_t identicalComparisons = 0;
+    std::int32_t caseCombined = 1;  // expressions compare text without regard to case
+    std::int32_t indexCaseCombined = 0;
+    std::int32_t indexUsesSortOrder = 0;
+    std::int32_t indexCompareWindows = 0;
+    std::int32_t sortCaseCombined = 1;
+    std::int32_t spaceDotChar = 183;  // stands for a blank in texts
+    std::int32_t floatTolerance = 3;
+    double floatRelTolerance = 0.0;
+};
+
+// The data engine's state during an operation or a pass.
+struct EngineState {
+    std::int32_t lastError = 0;       // engine code of the current operation
+    TableSlot* errorTable = nullptr;  // slot of the last read error (failing related table)
+    std::int32_t evalErrorKind = 0;
+    FieldEntry* evalErrorField = nullptr;
+    FieldEntry* blockingLinkField = nullptr;  // the link field a deletion stopped at
+    std::int32_t maxMatchLength = 0;
+    std::uint32_t masterRecordCount = 0;
+    std::string passFileName;
+    // File name (no folder) of the table whose last open failed; names the
+    // table in the memo-file message.
+    std::string failedOpenName;
+    std::int32_t maxOpenFiles = 39;  // settings.openFileLimit()
+    std::uint32_t evalMask = 0x9000;
+    std::int32_t keepAllPrevious = 0;
+    std::int32_t settingEmpty = 0;
+    std::uint32_t maxRecordLength = 0;
+    std::uint32_t recordsRead = 0;  // records read in this pass
+    std::int32_t cancelled = 0;     // set when the record callback asked to stop
+    std::int32_t countAllMarked = 1;
+    std::int32_t preTotalsChanged = 0;
+    // Viewer only: a control-table record may read 512 bytes of a field.
+    bool longFieldReads = false;
+    // The viewer states a run error's link context in one line.
+    bool viewerMessages = false;
+};
+
+// The report run's pass and the run position saved around a look-ahead.
+struct RunPosition {
+    std::int32_t runPass = 0;
+    std::int32_t passNumber = 0;         // 0 none, 1 pre-pass, 2 chart pre-pass, 3 report pass
+    std::int32_t runSwitch = 0;          // 1 while the records of a pass feed a report run
+    std::int32_t recordCacheWanted = 0;  // the run keeps a record cache (save areas are made)
+    std::int32_t positionSaved = 0;
+    std::uint32_t deliveredRecords = 0;  // the delivered-records counter
+    std::uint32_t replayCount = 0;
+    std::int64_t cacheReadOffset = 0;
+    std::int64_t cacheWriteOffset = 0;
+    std::int32_t cacheReplay = 0;
+    std::int32_t cacheFileMade = 0;
+    XbFile recordCacheFile;
+    std::string recordCacheName;
+    struct SavedCounters {
+        std::uint32_t delivered = 0, replay = 0;
+        std::int64_t readOffset = 0;
+    } savedCounters;
+};
+
+// The evaluation chains (built by the evaluation-order code), linked by the
+// entries' evalNext.
+struct EvaluationChains {
+    FieldEntry* tableFreeChain = nullptr;
+    FieldEntry* afterTablesChain = nullptr;
+    std::array<FieldEntry*, 8> levelChains{};
+    FieldEntry* pageChain = nullptr;
+    FieldEntry* reportChain = nullptr;
+};
+
+}  // namespace kz
