@@ -28,6 +28,8 @@
 #include "model/composite.h"
 #include "xbase/index/sort_order_file.h"
 
+namespace kz {
+
 namespace {
 
 CKzApp* g_app = nullptr;
@@ -447,3 +449,5 @@ int kzRunProgram(int argc, char** argv, kz::ProgramKind kind) {
     }
     return app.Run();
 }
+
+}  // namespace kz

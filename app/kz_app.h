@@ -1,8 +1,6 @@
 #pragma once
-// The application object: it exists before anything else, holds the
-// program's texts and folders, the command-line table and the companion-file
-// manager, and runs start-up in its fixed order; the main frame's destroy
-// handler ends it.
+// The application object of the designers and viewers, and the programs'
+// main().
 #include <cfloat>
 #include <cstdint>
 #include <memory>
@@ -16,33 +14,49 @@
 #include "services/versioned_library.h"
 #include "document/outcome.h"
 
+namespace kz {
+
 class CMainFrame;
 class CKzDoc;
 
+// CKzApp: the application object. It exists before anything else, holds the
+// program's texts and folders, the command-line table and the companion-file
+// manager, and runs start-up in its fixed order; the main frame's destroy
+// handler ends it.
 class CKzApp {
 public:
     // programFolder: the folder of the program (the running program's when
     // empty); the companion libraries are in programFolder/../lib/kzreport.
-    explicit CKzApp(kz::ProgramKind kind, std::string programFolder = {});
+    explicit CKzApp(ProgramKind kind, std::string programFolder = {});
     ~CKzApp();
     CKzApp(const CKzApp&) = delete;
     CKzApp& operator=(const CKzApp&) = delete;
 
+    // The application object of the process.
     static CKzApp* instance();
 
     // Start-up: settings, output driver, command line (args are argv[1..]),
     // folders, splash phase. False: the program ends (the failing step has
     // shown its message); the frame has then been destroyed in order.
     bool InitInstance(const std::vector<std::string>& args, int showCommand = 1);
+    // The steps of start-up after the frame and the document exist: the
+    // user, settings, output driver, command line, folders and what the
+    // command line opens. False: the program ends.
     bool StartUp(const std::string& commandLine, int showCommand);
     // Runs the message loop until the main frame is gone; the exit code.
     int Run();
 
-    // Command line.
+    // Reads the command line into the command-line table and options
+    // (fileNamed: a report or table was named); false after the message of
+    // a bad command line.
     bool ParseCommandLine(const std::string& text, bool& fileNamed);
     // Shows the string-table text id as an error box.
     void CommandLineError(unsigned id);
+    // The report library named by /L, looked for as given and then in the
+    // library folder; the report path slot is cleared when it is in neither.
     void ResolveLibraryArgument();
+    // Loads and frees the user library named by /D (its load failure is
+    // written to standard error and /D forgotten).
     void LoadExtensionLibrary();
     void FreeExtensionLibrary();
     // Opens the report, library entry or new report the command line names:
@@ -50,29 +64,33 @@ public:
     bool OpenCommandLineReport();
     // A new report on a table (the /T and /I switches): a blank report with
     // the system fields, or an instant report (Failed: message shown).
-    kz::Outcome NewReportOnTable(const std::string& table, bool instant);
+    Outcome NewReportOnTable(const std::string& table, bool instant);
 
-    kz::ModuleHandle LoadVersionedDll(const std::string& path, int required);
+    // Loads a companion library that answers its interface version: null
+    // (message shown) unless it answers the required one.
+    ModuleHandle LoadVersionedDll(const std::string& path, int required);
+    // Records the program's path and folder under the user's App Paths key.
     void RegisterAppPath();
     // The frame's destroy steps that belong to the application: settings
     // written back, blocks freed, the output and PDF drivers and the /D
     // library freed.
     void ShutDown();
 
+    // The main window.
     CMainFrame* mainFrame() const { return frame_.get(); }
     // The one report document, created with its companions at start-up.
     CKzDoc* document() const { return doc_.get(); }
     // The report's paths: the document's once it exists.
-    kz::ReportPaths& reportPaths();
-    const kz::CExplicitLibraryManager& libraryManager() const { return libraryManager_; }
-    kz::DocSettings& settings() { return *settings_; }
+    ReportPaths& reportPaths();
+    const CExplicitLibraryManager& libraryManager() const { return libraryManager_; }
+    DocSettings& settings() { return *settings_; }
     int showCommand() const { return showCommand_; }
     void setShowCommand(int cmd) { showCommand_ = cmd; }
     int splashDuration() const { return splashDuration_; }
     bool splashPhase() const { return splashPhase_; }
 
     // The data of the application object.
-    kz::ProgramKind kind;
+    ProgramKind kind;
     std::uint32_t lastFileAttributes = 0;
     int splashEnabled = 1;
     std::string windowTitle;
@@ -87,13 +105,13 @@ public:
     std::uint8_t weekdayNameWidth = 9, monthNameWidth = 9;
     std::string userName;
     std::string workFolder;  // with a trailing '/', at most 49 characters, or empty
-    kz::CommandLineTable commandLine;
-    kz::CommandLineOptions commandOptions;
-    kz::ModuleHandle extensionLibrary = nullptr;
+    CommandLineTable commandLine;
+    CommandLineOptions commandOptions;
+    ModuleHandle extensionLibrary = nullptr;
     int newShell = 1;
     // The output driver (the document keeps the same handle) and whether a
     // report is open.
-    kz::ModuleHandle outputDriver = nullptr;
+    ModuleHandle outputDriver = nullptr;
     bool reportOpen = false;
     // Set before InitInstance when no one can answer a box (the screenshot
     // run): messages go to standard error and dialogs are not shown.
@@ -102,10 +120,10 @@ public:
 private:
     void BuildWorkFolder();
     bool CreateDocument();
-    kz::CExplicitLibraryManager libraryManager_;
+    CExplicitLibraryManager libraryManager_;
     // The settings file's program texts and switches, read once at start-up.
-    kz::AppSettings appSettings_;
-    std::unique_ptr<kz::DocSettings> settings_;
+    AppSettings appSettings_;
+    std::unique_ptr<DocSettings> settings_;
     std::unique_ptr<CKzDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     int showCommand_ = 1;
@@ -117,4 +135,6 @@ private:
 // The programs' main(): builds the application of the given kind and runs
 // it. A designer accepts "--screenshot <file.png>" before its switches: it
 // shows the main frame, writes a picture of it and shuts down in order.
-int kzRunProgram(int argc, char** argv, kz::ProgramKind kind);
+int kzRunProgram(int argc, char** argv, ProgramKind kind);
+
+}  // namespace kz

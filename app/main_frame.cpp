@@ -20,6 +20,8 @@
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/text.h"
 
+namespace kz {
+
 namespace {
 constexpr int kNoEdge = -32000;
 // The controls of the About dialog.
@@ -233,3 +235,5 @@ void CMainFrame::Destroy() {
     // there is nothing to end, and exit() would end the next loop at once.
     if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
+
+}  // namespace kz

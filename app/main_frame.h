@@ -1,8 +1,5 @@
 #pragma once
-// The program's one top-level window: menus, the status bar with its four
-// panes, the splash-end and wizard-polling timers, the saved placement
-// (section "Frame" of the program's profile) and the orderly shut-down when
-// it is destroyed.
+// The main window of the designers and viewers.
 #include <QBasicTimer>
 #include <QMainWindow>
 #include <cstdint>
@@ -10,15 +7,23 @@
 #include <string>
 #include <sys/types.h>
 
-class CKzApp;
 class QLabel;
 
+namespace kz {
+
+class CKzApp;
+
+// CMainFrame: the main window, the program's one top-level window: menus, the
+// status bar with its four panes, the splash-end and wizard-polling timers,
+// the saved placement (section "Frame" of the program's profile) and the
+// orderly shut-down when it is destroyed.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
+    // The frame's timers: the end of the splash phase, the wizard poll.
     static constexpr int kTimerSplash = 100;
     static constexpr int kTimerWizard = 101;
-    // Mode word bits.
+    // Mode word bits: a modal dialog or message box is up.
     static constexpr std::uint16_t kModeModal = 0x8000;
 
     explicit CMainFrame(CKzApp& app);
@@ -34,17 +39,20 @@ public:
     bool StartFrameTimer(int id, int milliseconds);
     void KillFrameTimer(int id);
     bool FrameTimerActive(int id) const;
-    // What timer 100 does: ends the splash phase.
+    // What kTimerSplash does: ends the splash phase.
     void EndSplash();
-    // Polls a wizard process every 2000 ms with timer 101 while the frame
+    // Polls a wizard process every 2000 ms with kTimerWizard while the frame
     // stays disabled.
     void WatchWizard(pid_t pid);
     pid_t WizardProcess() const { return wizardPid_; }
 
     // Help > About: the "DAbout" dialog with the product, version and user.
     void ShowAbout();
+    // The text of the status bar's first pane.
     void SetStatusText(const QString& text);
+    // The status bar with its first pane alone, or with all four.
     void SetSinglePane(bool single);
+    // What the frame is in (kModeModal).
     std::uint16_t modeWord = 0;
 
     // Run state the close handler reads (the document sets them).
@@ -64,6 +72,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The destroy steps, once: the placement saved (designers), the
+    // application shut down and the message loop ended.
     void Destroy();
     CKzApp& app_;
     QBasicTimer splashTimer_;
@@ -73,3 +83,5 @@ private:
     bool destroyed_ = false;
     QLabel* panes_[4] = {};
 };
+
+}  // namespace kz

@@ -4,10 +4,9 @@
 // been read.
 #include "model/engine_settings.h"
 
-class CKzDoc;
-
 namespace kz {
 
+class CKzDoc;
 class CKzComposite;
 class DocSettings;
 

@@ -7,7 +7,8 @@
 #include "document/repio.h"
 
 namespace fs = std::filesystem;
-using kz::Outcome;
+
+namespace kz {
 
 Outcome CKzDoc::OnSaveReport() {
     if (!reportName.empty() && !pathName.empty()) {
@@ -70,3 +71,5 @@ Outcome CKzDoc::SaveModified() {
     default: return Outcome::Declined;
     }
 }
+
+}  // namespace kz

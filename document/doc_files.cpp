@@ -16,8 +16,9 @@
 #include "platform/files/file_ops.h"
 
 using namespace kz::doc;
-using kz::Outcome;
 namespace fs = std::filesystem;
+
+namespace kz {
 
 void CKzDoc::NewEmptyReport() {
     ResetReportLayout();
@@ -260,3 +261,5 @@ void CKzDoc::CloseReport(bool full) {
     chartsAvailable = false;
     selectedObjects = 0;
 }
+
+}  // namespace kz

@@ -30,7 +30,8 @@ std::string makeMasterAliasUnique(std::string_view alias) {
 }  // namespace kz::doc
 
 using namespace kz::doc;
-using kz::Outcome;
+
+namespace kz {
 
 Outcome CKzDoc::NewReport(NewReportMode mode, const std::string& masterPath) {
     if (reportOpen)
@@ -116,3 +117,5 @@ kz::LibraryFile* CKzDoc::OpenReportLibrary(const std::filesystem::path& path, Li
     library_.CloseLibraryFile(lib);
     return nullptr;
 }
+
+}  // namespace kz

@@ -1,6 +1,8 @@
 #pragma once
 // String-table ids of the report document's texts (resources/strings/document.txt).
 
+namespace kz {
+
 enum DocumentStringId : unsigned {
     kStrPrinted = 16,
     kStrRecordsPrinted = 22,
@@ -53,3 +55,5 @@ enum DocumentStringId : unsigned {
     kStrQueryEdit = 62017,
     kStrIndexDiscrepancy = 62018,
 };
+
+}  // namespace kz

@@ -58,6 +58,8 @@ bool isPlainNumericField(const kz::CKzComposite& model, int index) {
 
 using namespace kz::doc;
 
+namespace kz {
+
 bool CKzDoc::ConditionFieldsValid() const {
     if (!recordModel_) return true;
     for (int i = 0; i <= lastBandLine && i < kMaxBandLinesInUse; ++i) {
@@ -105,3 +107,5 @@ int CKzDoc::AddTextObject(std::string_view text, int line, int column, std::uint
     textObjects.push_back(t);
     return static_cast<int>(textObjects.size()) - 1;
 }
+
+}  // namespace kz

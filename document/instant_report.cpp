@@ -13,7 +13,8 @@
 #include "model/field_entry.h"
 
 using namespace kz::doc;
-using kz::Outcome;
+
+namespace kz {
 
 namespace {
 
@@ -234,3 +235,5 @@ Outcome CKzDoc::BuildInstantReport() {
     modified = true;
     return Outcome::Done;
 }
+
+}  // namespace kz

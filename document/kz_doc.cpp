@@ -14,8 +14,8 @@ using namespace kz::doc;
 
 namespace {
 
-CKzDoc*& activeSlot() {
-    static CKzDoc* doc = nullptr;
+kz::CKzDoc*& activeSlot() {
+    static kz::CKzDoc* doc = nullptr;
     return doc;
 }
 
@@ -100,6 +100,8 @@ std::string abbreviatePath(std::string_view path, std::size_t bufferSize) {
 }
 
 }  // namespace kz::doc
+
+namespace kz {
 
 CKzDoc* activeDocument() { return activeSlot(); }
 void setActiveDocument(CKzDoc* doc) { activeSlot() = doc; }
@@ -363,3 +365,5 @@ void CKzDoc::LoadTablesFromContent() {
     pictures = content.pictures;
     charts = content.charts;
 }
+
+}  // namespace kz

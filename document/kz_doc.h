@@ -1,9 +1,7 @@
 #pragma once
-// CKzDoc: the one report document of a designer or viewer process. It owns
-// the record model, the summary object (reader and writer of report files),
-// the export settings, the band-line table, the group and sort tables, the
-// layout objects and the report-library engine. Opening or making a report
-// never creates a new document; the same object is emptied and refilled.
+// The report document: the band-line, group and sort tables, the layout
+// objects and the report's settings, with the File commands that open and
+// save reports.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -21,13 +19,13 @@
 #include "model/model_host.h"
 #include "platform/storage/compound_file.h"
 #include "services/library_engine.h"
-
-class CKzExport;  // export settings (export/)
-class CKzRepIO;
+#include "services/versioned_library.h"
 
 namespace kz {
 class CKzComposite;
-}
+class CKzExport;  // the export settings (export/)
+class CKzRepIO;
+}  // namespace kz
 
 namespace kz::doc {
 
@@ -112,9 +110,15 @@ std::string abbreviatePath(std::string_view path, std::size_t bufferSize = 261);
 
 }  // namespace kz::doc
 
-// The document is its record model's host (once connected, see
-// app/record_model_setup.h).
-class CKzDoc : public kz::ModelHost {
+namespace kz {
+
+// CKzDoc: the report document, the one of a designer or viewer process. It
+// owns the record model, the report reader and writer (CKzRepIO), the export
+// settings, the band-line table, the group and sort tables, the layout
+// objects and the report-library engine. Opening or making a report never
+// creates a new document; the same object is emptied and refilled. It is
+// its record model's host once connected (app/record_model_setup.h).
+class CKzDoc : public ModelHost {
 public:
     CKzDoc();
     ~CKzDoc() override;
@@ -122,36 +126,43 @@ public:
     CKzDoc& operator=(const CKzDoc&) = delete;
 
     // ---- what the document owns -------------------------------------
-    kz::CKzComposite* RecordModel() const { return recordModel_; }
+    // The record model: the report's tables and field entries.
+    CKzComposite* RecordModel() const { return recordModel_; }
     // The application's set-up step hands the record model over; the
     // document frees it with the deleter when it ends.
-    void SetRecordModel(kz::CKzComposite* model, std::function<void(kz::CKzComposite*)> deleter);
+    void SetRecordModel(CKzComposite* model, std::function<void(CKzComposite*)> deleter);
     // The record model opened its master table: path slot 0 takes it.
     void setMasterTablePath(const std::string& path) override;
+    // The report reader and writer, with the summary properties.
     CKzRepIO* RepIO() const { return repIO_.get(); }
+    // The export settings, handed over (and freed) like the record model.
     CKzExport* Export() const { return export_; }
     void SetExport(CKzExport* exportSettings, std::function<void(CKzExport*)> deleter);
 
-    kz::doc::ReportSettings& Settings() { return settings; }
+    // The report's settings words and its path slots.
+    doc::ReportSettings& Settings() { return settings; }
     // The report-library engine: its block cache and last error serve every
     // library the program opens (report libraries, function libraries).
-    kz::LibraryEngine& Library() { return library_; }
-    kz::doc::ReportPaths& Paths() { return paths; }
+    LibraryEngine& Library() { return library_; }
+    doc::ReportPaths& Paths() { return paths; }
 
     // ---- messages and dialogs ---------------------------------------
     // The program's message box (types 0 to 8); beeps first and answers
     // the button's id.
     int MessageDialog(int type, std::string_view text);
+    // The message box with a string-table text.
     int MessageDialogId(int type, unsigned textId);
     // Runs a dialog by template name through the user interface's dialog
     // runner: the dialog's result, -1 when it cannot be shown.
-    int DoDialogParam(std::string_view templateName, const kz::DialogProc& proc, std::intptr_t initValue);
-    int DoDialog(std::string_view templateName, const kz::DialogProc& proc) {
-        return DoDialogParam(templateName, proc, 0);
-    }
+    int DoDialogParam(std::string_view templateName, const DialogProc& proc, std::intptr_t initValue);
+    int DoDialog(std::string_view templateName, const DialogProc& proc) { return DoDialogParam(templateName, proc, 0); }
 
     // ---- band-line table ----------------------------------------------
+    // Sets lastBandLine to the last line in use (the line before the first
+    // free one).
     void UpdateLastBandLine();
+    // Clears a line's condition, flags, fixed height and scan table; its
+    // band stays.
     void ResetBandLine(int index);
     // Makes lines up to index part of the table (free lines before it take
     // the last line's band): true when a line was added.
@@ -162,10 +173,13 @@ public:
     // Moves entries index..last down one place; the caller renumbers the
     // objects through the hook below and fills the new entry.
     void InsertBandLine(int index);
+    // Whether a line in use prints on the condition of field entry id.
     bool BandLinesUseField(std::int32_t id) const;
     // Page header and footer, and group bands printed at page level.
     bool IsPageLevelBand(std::uint8_t band) const;
-    void ResetReportLayout();  // every band code 255, last line 0
+    // Empties the layout: every line free, groups, sorts and layout objects
+    // gone; the report counts as modified.
+    void ResetReportLayout();
     // Whether the band-line conditions, sort fields and group fields may
     // still be used (asked before a field entry is redefined).
     bool ConditionFieldsValid() const;
@@ -175,13 +189,21 @@ public:
     std::function<void(int index, int lastLine)> onBandLineInserted;
 
     // ---- report identifier, title -----------------------------------
+    // A new report identifier: ten random letters and digits.
     void MakeReportId();
+    // The report identifier; empty until one is made.
     std::string_view ReportId() const { return std::string_view(reportId.data(), reportId[0] ? reportId.size() : 0); }
 
     // ---- page layout (measures) ----------------------------------------
+    // Sets lineColumns to the characters across the page between the
+    // margins: answers the margins' width in characters.
     int UpdateLineColumns();
+    // Works out the margins, record height and width in the layout's units
+    // from the page settings (the results below), and lineColumns.
     void UpdatePageLayout();
+    // The report's pitch, 10 when not set.
     int CharsPerInch() const { return charsPerInch == 0 ? 10 : charsPerInch; }
+    // Deletes the file of sorted records and forgets its path.
     void DiscardSortFile();
 
     // ---- File menu commands -------------------------------------------
@@ -190,21 +212,21 @@ public:
     std::function<std::optional<std::filesystem::path>(std::string_view suggestion)> saveFileDialog;
     // Save: into the report file it came from; a report from a library or
     // without a file goes on as Save As. Declined when Save As is cancelled.
-    kz::Outcome OnSaveReport();
+    Outcome OnSaveReport();
     // Save As: asks for a file until one is chosen that is not a report
     // library; an existing file is replaced only when the user says so.
-    kz::Outcome OnSaveReportAs();
+    Outcome OnSaveReportAs();
     // Before the report is closed or replaced: asks to save a changed
     // report. Done: go on (saved, unchanged or not to be saved); Declined:
     // keep it (cancelled, or a run or the preview holds it); Failed: the
     // save failed.
-    kz::Outcome SaveModified();
+    Outcome SaveModified();
 
     // ---- new reports -----------------------------------------------------
     // Makes a new report on the master table (empty: none). Asks to save a
     // changed report first (Declined: the user kept it); when the report
     // cannot be made no report is open afterwards (Failed).
-    kz::Outcome NewReport(kz::doc::NewReportMode mode, const std::string& masterPath);
+    Outcome NewReport(doc::NewReportMode mode, const std::string& masterPath);
     // Reads MasterTable of section Report of a wizard script into slot 0
     // (and the script's path into slot 15): false when the script is
     // missing (message shown) or names no table.
@@ -212,23 +234,25 @@ public:
     // Opens a report library for a report. Format 5 (or 0, the previous
     // format, for reading) is accepted; an error box names the file when it
     // cannot be opened. The library or null.
-    kz::LibraryFile* OpenReportLibrary(const std::filesystem::path& path, kz::doc::LibraryUse use, bool* oldFormat);
+    LibraryFile* OpenReportLibrary(const std::filesystem::path& path, doc::LibraryUse use, bool* oldFormat);
 
     // ---- reports: files ---------------------------------------------
     // A new empty report: layout emptied, summary reset, counts as modified.
     void NewEmptyReport();
     // Loads a report file (compound file). Declined: the file is in use and
     // the user did not take a copy; Failed: message shown, no report open.
-    kz::Outcome OpenReportFile(const std::filesystem::path& path);
+    Outcome OpenReportFile(const std::filesystem::path& path);
     // Saves to a report file through a temporary file beside it (Failed:
     // message shown; the old file stays whole).
-    kz::Outcome SaveReportFile(const std::filesystem::path& path);
+    Outcome SaveReportFile(const std::filesystem::path& path);
     // Loads the entry `name` of a report library (Failed: message shown, no
     // report open).
-    kz::Outcome OpenLibraryReport(const std::filesystem::path& library, std::string_view name);
+    Outcome OpenLibraryReport(const std::filesystem::path& library, std::string_view name);
     // Saves the report into a library entry (Failed: message shown; the
     // library keeps its old entry).
-    kz::Outcome SaveLibraryReport(const std::filesystem::path& library, std::string_view name);
+    Outcome SaveLibraryReport(const std::filesystem::path& library, std::string_view name);
+    // Closes the open report: its file lock released and the report
+    // forgotten; full also empties the content and the layout.
     void CloseReport(bool full);
     // Another program holds the report file open.
     bool IsCompoundFileInUse(const std::filesystem::path& path) const;
@@ -239,9 +263,13 @@ public:
     // but Done fails the open), and fill the content before a save.
     // Without a hook a loaded report goes into the record model
     // (model_load.h) when the document has one.
-    std::function<kz::Outcome(CKzDoc&)> onReportLoaded;
-    kz::Outcome LoadIntoModel();
+    std::function<Outcome(CKzDoc&)> onReportLoaded;
+    Outcome LoadIntoModel();
+    // After a report is read: the tables taken from the content, the text
+    // objects' hard blanks made this program's, unknown records reported.
     void AfterContentRead();
+    // Before a save: the content made again from the record model (or by
+    // the onReportSaving hook).
     void StoreFromModel();
     std::function<void(CKzDoc&)> onReportSaving;
 
@@ -262,31 +290,33 @@ public:
     bool AddSystemFields();
     // One record line of every master field that fits across the page, with
     // headings, grand totals and the system fields.
-    kz::Outcome BuildInstantReport();
+    Outcome BuildInstantReport();
     // A grand total of the field, right-aligned under it on the summary
     // line with a rule above it: false when there was no memory (message shown).
     bool AddGrandTotal(int fieldIndex, int runningIndex);
-    // Widths in layout columns, measured by measureTextPixels.
+    // Widths in layout columns, measured by measureTextPixels: of a text,
+    // and of a field entry's display (a sample of 9s or Xs).
     int MeasureTextWidth(std::string_view text);
     int MeasureFieldWidth(int fieldIndex);
     // Pixel width of a text in the layout font: installed by the user
     // interface; without it every character takes one column.
     std::function<int(std::string_view)> measureTextPixels;
-    std::vector<kz::doc::FieldPlacement> fieldPlacements;
+    // Where the fields of a new or loaded report go on the layout.
+    std::vector<doc::FieldPlacement> fieldPlacements;
     // The stored layout of field entries that came from a report file, kept
     // for the next save (by entry).
-    std::vector<std::pair<const void*, kz::doc::PlacedEntry>> entryLayouts;
+    std::vector<std::pair<const void*, doc::PlacedEntry>> entryLayouts;
     // The prompt data of parameter fields (third flag word bit 0x10), by entry.
-    std::vector<std::pair<const void*, kz::doc::ParameterData>> entryParameters;
+    std::vector<std::pair<const void*, doc::ParameterData>> entryParameters;
 
     // Builds the report from the text report definition named in the
     // script slot (report_script.h); Failed: messages shown.
-    kz::Outcome ReadReportScript(kz::doc::ScriptHost& host, kz::doc::ScriptResult* result);
+    Outcome ReadReportScript(doc::ScriptHost& host, doc::ScriptResult* result);
 
     // The report content as plain data: what the writer stores and the
     // reader fills. The layout and record model exchange through it.
-    kz::doc::ReportContent& Content() { return content; }
-    const kz::doc::ReportContent& Content() const { return content; }
+    doc::ReportContent& Content() { return content; }
+    const doc::ReportContent& Content() const { return content; }
     // Copies the band-line, group and sort tables between the document's
     // working tables and the content (before a save / after a load).
     void StoreTablesToContent();
@@ -294,26 +324,26 @@ public:
 
     // ---- members (declaration order follows the data model) ----------
     std::array<char, 10> reportId{};
-    std::string userId = "ADMIN";
-    bool titleLocked = false;
-    std::filesystem::path inUseCopy;
+    std::string userId = "ADMIN";     // the user (/U on the command line)
+    bool titleLocked = false;         // the title is the library entry's name, not the file's
+    std::filesystem::path inUseCopy;  // the "Copy of" file made for an in-use report
     bool reportOpen = false;
-    bool chartsAvailable = false;
+    bool chartsAvailable = false;  // the charting library is loaded
     bool formatBarShown = true;
-    std::uint8_t measuringSystem = 1;  // 1 inches, other centimetres
-    int fileNewPreference = 0;
-    bool runActive = false;
-    std::string labelStockName;
-    int lastBandLine = 0;
-    std::string reportName;
-    std::vector<kz::doc::BandLine> bandLines;  // 257 entries
+    std::uint8_t measuringSystem = 1;      // 1 inches, other centimetres
+    int fileNewPreference = 0;             // what File New makes ([Preferences] FileNew)
+    bool runActive = false;                // a report run is going on
+    std::string labelStockName;            // the label stock of a label report
+    int lastBandLine = 0;                  // the last line of bandLines in use
+    std::string reportName;                // the report's file, or its library entry's name
+    std::vector<doc::BandLine> bandLines;  // 257 entries
     bool previewOpen = false;
-    int selectedObjects = 0;
+    int selectedObjects = 0;  // layout objects selected in the design view
     bool wizardRunning = false;
-    bool templateMode = false;
-    std::int32_t chosenLibraryEntry = -1;
-    std::int32_t reportLibraryEntry = 0;
-    std::string titleName;
+    bool templateMode = false;             // the report is a template of a template library
+    std::int32_t chosenLibraryEntry = -1;  // the entry chosen in the library dialog
+    std::int32_t reportLibraryEntry = 0;   // the start cell of the report's library entry, -1 none
+    std::string titleName;                 // the title of the frame's caption
     bool openedFromTemplate = false;
     bool modified = false;
     std::filesystem::path pathName;  // framework path of the open report file
@@ -324,16 +354,15 @@ public:
     // fails the load instead of asking to be edited.
     bool viewerMode = false;
 
-    std::array<kz::doc::GroupLevel, 8> groups{};
+    std::array<doc::GroupLevel, 8> groups{};
     std::array<std::int32_t, 8> sortFields{};
     std::array<std::uint8_t, 8> sortDirections{};
-    std::vector<kz::doc::TextObject> textObjects;
-    std::vector<kz::doc::BoxObject> boxes;
-    std::vector<kz::doc::PictureObject> pictures;
-    std::vector<kz::doc::ChartObject> charts;
-    std::vector<kz::doc::EmbeddedObject> embedded;
-    void* outputDriver = nullptr;     // handle of the loaded output driver
-    void* exportCallbacks = nullptr;  // ExportCallbackTable (export/)
+    std::vector<doc::TextObject> textObjects;
+    std::vector<doc::BoxObject> boxes;
+    std::vector<doc::PictureObject> pictures;
+    std::vector<doc::ChartObject> charts;
+    std::vector<doc::EmbeddedObject> embedded;
+    ModuleHandle outputDriver = nullptr;  // the loaded output driver (the application's handle)
 
     // Results of UpdatePageLayout.
     int charsPerInch = 10;
@@ -342,20 +371,22 @@ public:
     int lineColumns = 0;
     int screenDpiX = 96;
 
-    kz::doc::ReportSettings settings{};
-    kz::doc::ReportPaths paths;
-    kz::doc::ReportContent content;
+    doc::ReportSettings settings{};
+    doc::ReportPaths paths;
+    doc::ReportContent content;
 
 private:
-    kz::CKzComposite* recordModel_ = nullptr;
-    std::function<void(kz::CKzComposite*)> recordModelDeleter_;
+    CKzComposite* recordModel_ = nullptr;
+    std::function<void(CKzComposite*)> recordModelDeleter_;
     CKzExport* export_ = nullptr;
     std::function<void(CKzExport*)> exportDeleter_;
     std::unique_ptr<CKzRepIO> repIO_;
-    kz::storage::FileLock openLock_;
-    kz::LibraryEngine library_;
+    storage::FileLock openLock_;
+    LibraryEngine library_;
 };
 
 // The active document of the process (the one the start-up created).
 CKzDoc* activeDocument();
 void setActiveDocument(CKzDoc* doc);
+
+}  // namespace kz

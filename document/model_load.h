@@ -16,10 +16,10 @@
 
 #include "document/outcome.h"
 
-class CKzDoc;
 namespace kz {
+class CKzDoc;
 class CKzComposite;
-}
+}  // namespace kz
 
 namespace kz::doc {
 

@@ -10,7 +10,8 @@
 #include "platform/storage/summary_info.h"
 
 using namespace kz::doc;
-using kz::Outcome;
+
+namespace kz {
 
 namespace {
 
@@ -355,3 +356,5 @@ void CKzRepIO::ReadLibraryEntryInfo(kz::LibraryFile* lib, kz::LibraryDirNode* li
     }
     engine.setLastError(kz::LibraryError::None);
 }
+
+}  // namespace kz

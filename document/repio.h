@@ -1,6 +1,6 @@
 #pragma once
-// CKzRepIO: the document's reader and writer of reports, holding the
-// report's summary properties and the state of one read or write.
+// The report reader and writer of the document (CKzRepIO) and the report's
+// summary properties (CReportSummary).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,13 +10,15 @@
 #include "document/report_data.h"
 #include "platform/storage/compound_file.h"
 
-class CKzDoc;
-
 namespace kz {
+
+class CKzDoc;
 struct LibraryFile;
 struct LibraryDirNode;
-}  // namespace kz
 
+// CReportSummary: the report's summary properties (title, subject, author,
+// keywords, comments, revision count and creation time), kept in the
+// summary stream of a report file and edited in the File Properties dialog.
 class CReportSummary {
 public:
     explicit CReportSummary(CKzDoc* doc) : document(doc) {}
@@ -25,7 +27,7 @@ public:
     void Reset(const std::string& userName);
     // The File Properties dialog: Done after OK (the report counts as
     // changed), Declined after Cancel.
-    kz::Outcome EditProperties();
+    Outcome EditProperties();
 
     CKzDoc* document;
     std::string author, lastAuthor, keywords, title, subject, comments;
@@ -41,6 +43,9 @@ enum class ReadResult : int {
     Failed = -1,       // damaged or unreadable (LastError() and LastDecode() say why)
 };
 
+// CKzRepIO: the report reader and writer. It reads and writes the report
+// content of the document to report files and library entries, holding the
+// summary properties and the state of one read or write.
 class CKzRepIO {
 public:
     explicit CKzRepIO(CKzDoc* doc);
@@ -48,40 +53,45 @@ public:
     // Writes the summary stream and the "Contents" record stream of the
     // document's content into the root storage. False when a record cannot
     // be written: the reason is in LastError() and the root is unchanged.
-    bool StoreReport(kz::storage::Element& root);
+    bool StoreReport(storage::Element& root);
     // Reads the "Contents" stream into the document's content, then the
     // summary stream (a damaged summary keeps the defaults).
-    ReadResult ReadReport(const kz::storage::Element& root);
+    ReadResult ReadReport(const storage::Element& root);
 
     // A library entry (library encoding). SaveToLibrary fails with a message
     // shown, and the library keeps its old entry.
-    kz::Outcome SaveToLibrary(const std::string& libraryPath, const std::string& entryName);
+    Outcome SaveToLibrary(const std::string& libraryPath, const std::string& entryName);
     ReadResult LoadFromLibrary(const std::string& libraryPath, const std::string& entryName);
 
     // The library dialogs' entry information: the date of the last save and
     // the identifying text of each entry's header record, and its
     // description.
-    void ReadLibraryEntryInfo(kz::LibraryFile* lib, kz::LibraryDirNode* list);
+    void ReadLibraryEntryInfo(LibraryFile* lib, LibraryDirNode* list);
 
+    // Why the last read or store failed, and what the last read gave.
     const std::string& LastError() const { return lastError_; }
-    const kz::doc::DecodeResult& LastDecode() const { return lastDecode_; }
+    const doc::DecodeResult& LastDecode() const { return lastDecode_; }
 
     CKzDoc* document;
     CReportSummary summary;
-    bool sameAsLoaded = false;  // the save goes to the file the report came from
-    ReadResult readError = ReadResult::Ok;
-    bool changedWhileLoading = false;
-    bool saved = false;
-    std::int32_t spaceDot = 183;
-    bool oldFormatLibrary = false;
-    std::string defaultAuthor;  // the program's user name
+    bool sameAsLoaded = false;              // the save goes to the file the report came from
+    ReadResult readError = ReadResult::Ok;  // what the last read gave
+    bool changedWhileLoading = false;       // the load changed the report: it counts as modified
+    bool saved = false;                     // the last store or library save went through
+    std::int32_t spaceDot = 183;            // the hard-blank character of the report's texts
+    bool oldFormatLibrary = false;          // the report came from a library of the previous format
+    std::string defaultAuthor;              // the program's user name
     // What followed the end record in "Contents" (the framework's list of
     // embedded items), carried through load and save unchanged.
-    kz::doc::Bytes contentsTrailer;
+    doc::Bytes contentsTrailer;
 
 private:
+    // The summary of a report about to be read: a new report's.
     void ResetSummaryForRead();
+    // The header record of a save: this revision, the time, the system.
     void StampHeader();
     std::string lastError_;
-    kz::doc::DecodeResult lastDecode_;
+    doc::DecodeResult lastDecode_;
 };
+
+}  // namespace kz

@@ -897,6 +897,10 @@ void ModelScriptHost::finish() { model_.expressions().buildEvaluationOrder(model
 
 }  // namespace kz::doc
 
-kz::Outcome CKzDoc::ReadReportScript(kz::doc::ScriptHost& host, kz::doc::ScriptResult* result) {
+namespace kz {
+
+Outcome CKzDoc::ReadReportScript(kz::doc::ScriptHost& host, kz::doc::ScriptResult* result) {
     return kz::doc::ReadReportScript(*this, std::string(paths.get(kz::kPathWizardScript)), host, result);
 }
+
+}  // namespace kz

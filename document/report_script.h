@@ -15,10 +15,10 @@
 #include "document/outcome.h"
 #include "document/report_data.h"
 
-class CKzDoc;
 namespace kz {
+class CKzDoc;
 class CKzComposite;
-}
+}  // namespace kz
 
 namespace kz::doc {
 

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 
+using kz::CKzDoc;
+
 using namespace kz::doc;
 namespace fs = std::filesystem;
 

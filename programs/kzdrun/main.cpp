@@ -1,4 +1,4 @@
 // kzdrun: the report viewer, Xbase edition.
 #include "app/kz_app.h"
 
-int main(int argc, char** argv) { return kzRunProgram(argc, argv, {kz::Edition::Xbase, kz::Role::Viewer}); }
+int main(int argc, char** argv) { return kz::kzRunProgram(argc, argv, {kz::Edition::Xbase, kz::Role::Viewer}); }

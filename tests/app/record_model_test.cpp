@@ -18,6 +18,10 @@
 #include "model/field_entry.h"
 #include "xbase/xbase_tables.h"
 
+using kz::CKzApp;
+using kz::CKzDoc;
+using kz::setActiveDocument;
+
 namespace {
 
 using kz::ui::TestHook;

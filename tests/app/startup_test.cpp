@@ -20,6 +20,12 @@
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
 
+using kz::activeDocument;
+using kz::CKzApp;
+using kz::CKzDoc;
+using kz::CMainFrame;
+using kz::setActiveDocument;
+
 extern char** environ;
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "document/kz_doc.h"
 
+using kz::CKzDoc;
+
 using namespace kz::doc;
 
 namespace {

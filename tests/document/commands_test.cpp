@@ -7,6 +7,8 @@
 #include "document/repio.h"
 #include "tests/support/test_support.h"
 
+using kz::CKzDoc;
+
 using namespace kz::doc;
 namespace fs = std::filesystem;
 

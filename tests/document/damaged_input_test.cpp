@@ -10,6 +10,8 @@
 #include "platform/storage/compound_file.h"
 #include "tests/support/test_support.h"
 
+using kz::CKzDoc;
+
 using namespace kz::doc;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 
+using kz::CKzDoc;
+
 using namespace kz::doc;
 namespace fs = std::filesystem;
 

@@ -4,6 +4,8 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 
+using kz::CKzDoc;
+
 using namespace kz::doc;
 
 namespace {

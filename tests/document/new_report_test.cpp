@@ -8,6 +8,8 @@
 #include "tests/support/test_support.h"
 #include "xbase/xbase_tables.h"
 
+using kz::CKzDoc;
+
 using namespace kz::doc;
 
 TEST(NewReport, MasterAliasMadeUnique) {

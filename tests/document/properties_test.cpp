@@ -6,6 +6,8 @@
 #include "document/kz_doc.h"
 #include "document/repio.h"
 
+using kz::CKzDoc;
+
 namespace {
 
 // A dialog host of plain texts, answered by a script.

@@ -9,6 +9,8 @@
 #include "model/field_entry.h"
 #include "xbase/xbase_tables.h"
 
+using kz::CKzDoc;
+
 using namespace kz::doc;
 
 namespace {
