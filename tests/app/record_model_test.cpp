@@ -15,6 +15,7 @@
 #include "model/composite.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/test_support.h"
 #include "model/field_entry.h"
 #include "xbase/xbase_tables.h"
 
@@ -88,6 +89,7 @@ TEST(RecordModel, EngineSettingsComeFromTheSettingsFile) {
 }
 
 TEST(RecordModel, ReportNamedOnTheCommandLineOpensIntoTheModel) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     const std::string kCities = citiesTable();
     kz::test::ProgramFolder folder;
     TestHook hook;
@@ -117,6 +119,7 @@ TEST(RecordModel, ReportNamedOnTheCommandLineOpensIntoTheModel) {
 }
 
 TEST(RecordModel, NewReportOnATable) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     const std::string kCities = citiesTable();
     kz::test::ProgramFolder folder;
     TestHook hook;
@@ -162,6 +165,7 @@ TEST(RecordModel, NewReportOnATable) {
 }
 
 TEST(RecordModel, ReportFromAWizardScript) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     const std::string kCities = citiesTable();
     kz::test::ProgramFolder folder;
     TestHook hook;

@@ -25,7 +25,7 @@ std::string table() {
 PlacedEntry stored(std::uint32_t number, std::uint32_t type, bool used = true) {
     PlacedEntry e;
     e.field.number = number;
-    e.field.flags = fieldFlagsToStored(type | (used ? kz::kFfUsed : 0));
+    e.field.flags = fieldFlagsToStored(type | (used ? std::uint32_t{kz::kFfUsed} : 0u));
     return e;
 }
 
@@ -308,6 +308,7 @@ TEST_F(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
 }
 
 TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     c.masterPath = kz::test::sharedFixture("xbase/dbd-xbase/ndx-char.dbf").string();
     struct Case {
         const char* what;

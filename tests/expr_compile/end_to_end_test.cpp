@@ -2,8 +2,6 @@
 // evaluated by the interpreter over its records.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "expr/run/code_format.h"
@@ -16,18 +14,8 @@
 namespace kz::expr::test {
 namespace {
 
-// The shared fixtures beside the source tree, when the test runner did not
-// name them.
-void ensureFixtureFolder() {
-    if (!std::getenv("KZ_FIXTURES")) {
-        std::filesystem::path here(__FILE__);
-        auto folder = here.parent_path().parent_path().parent_path().parent_path() / "shared" / "fixtures";
-        setenv("KZ_FIXTURES", folder.c_str(), 0);
-    }
-}
-
 TEST(EndToEnd, CalculationsOverARealTable) {
-    ensureFixtureFolder();
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     CKzComposite model;
     XbaseTables& tables = XbaseTables::attach(model);
     model.compare.dbCharsAnsi = 1;
@@ -78,7 +66,9 @@ TEST(EndToEnd, CalculationsOverARealTable) {
             std::uint32_t flags = 0;
             ASSERT_EQ(interp.evaluate(e->code.data(), e->value, 0, &flags, nullptr), 0) << cases[i].text;
             if (cases[i].type == 0) {
-                if (record == 1) EXPECT_STREQ(e->textValue(), cases[i].first) << cases[i].text;
+                if (record == 1) {
+                    EXPECT_STREQ(e->textValue(), cases[i].first) << cases[i].text;
+                }
             } else if (cases[i].type == kFfLogical) {
                 EXPECT_EQ(e->value[0] != 0, (record == 1 ? cases[i].firstNumber : cases[i].secondNumber) != 0)
                     << cases[i].text;

@@ -28,6 +28,7 @@ struct Result {
 class ModelServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KZ_SKIP_WITHOUT_SHARED_FIXTURES();
         // Look-ups go through the model's xBase engine.
         XbaseTables::attach(model);
         int i = model.AddTableSlot();

@@ -20,7 +20,24 @@ fs::path envPath(const char* name) {
 }
 }  // namespace
 
-fs::path sharedFixture(const std::string& relative) { return envPath("KZ_FIXTURES") / relative; }
+fs::path sharedFixturesFolder() { return envPath("KZ_FIXTURES"); }
+
+std::string sharedFixturesAbsence() {
+    const fs::path folder = sharedFixturesFolder();
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return {};
+    return "Shared fixtures folder " + folder.string() + " is absent: this test reads it";
+}
+
+bool sharedFixturesRequired() {
+    const char* value = std::getenv("KZ_REQUIRE_FIXTURES");
+    return value && *value && std::string(value) != "0";
+}
+
+fs::path sharedFixture(const std::string& relative) {
+    if (std::string absence = sharedFixturesAbsence(); !absence.empty()) throw std::runtime_error(absence);
+    return sharedFixturesFolder() / relative;
+}
 
 fs::path sourceFile(const std::string& relative) { return envPath("KZ_SOURCE_DIR") / relative; }
 

@@ -3,12 +3,27 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 namespace kz::test {
 
+// The folder of files written by other programs: ../shared/fixtures beside
+// the clone, or $KZ_FIXTURES.
+std::filesystem::path sharedFixturesFolder();
+
+// Empty when the shared fixtures folder is there; otherwise the one line a
+// test that reads it reports, naming the folder.
+std::string sharedFixturesAbsence();
+
+// Whether a test that reads the shared fixtures fails instead of skipping
+// when the folder is absent: KZ_REQUIRE_FIXTURES=1, as CI sets it.
+bool sharedFixturesRequired();
+
 // A file written by another program, read in place from the shared
-// fixtures (for example "xbase/infused-dbf/dbase_83.dbf").
+// fixtures (for example "xbase/infused-dbf/dbase_83.dbf"). Throws, naming
+// the folder, when the folder is absent; a test that reads it starts with
+// KZ_SKIP_WITHOUT_SHARED_FIXTURES() so that it skips instead.
 std::filesystem::path sharedFixture(const std::string& relative);
 
 // A file kept beside the tests in this repository ("tests/xbase/data/x.dbf").
@@ -57,3 +72,14 @@ private:
 };
 
 }  // namespace kz::test
+
+// First line of a test (or of its fixture's SetUp) that reads the shared
+// fixtures: without the folder, the test skips with one line naming it, or
+// fails with that line when KZ_REQUIRE_FIXTURES=1.
+#define KZ_SKIP_WITHOUT_SHARED_FIXTURES()                                                            \
+    do {                                                                                             \
+        if (const std::string kzAbsence = ::kz::test::sharedFixturesAbsence(); !kzAbsence.empty()) { \
+            if (::kz::test::sharedFixturesRequired()) GTEST_FAIL() << kzAbsence;                     \
+            GTEST_SKIP() << kzAbsence;                                                               \
+        }                                                                                            \
+    } while (0)

@@ -222,6 +222,7 @@ TEST(Decode, Level7Forms) {
 }
 
 TEST(Decode, Level7FixturesWrittenByOtherPrograms) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     CKzComposite m;
     auto open = [&](const char* rel) {
         std::string p = sharedFixture(rel).string();
@@ -232,6 +233,7 @@ TEST(Decode, Level7FixturesWrittenByOtherPrograms) {
     int dbl = open("xbase/php-xbase/dBase/dBaseVII_double.dbf");
     int ints = open("xbase/php-xbase/dBase/dBaseVII_int.dbf");
     int ts = open("xbase/php-xbase/dBase/dBaseVII_ts.dbf");
+    ASSERT_TRUE(m.Slot(dbl) && m.Slot(ints) && m.Slot(ts));
     ASSERT_EQ(m.PrepareRecordAccess(0), 0);
     auto values = [&](int slot, std::uint32_t n) {
         std::vector<double> out;

@@ -54,6 +54,7 @@ bool sameValue(const std::string& ours, const std::string& theirs) {
 }
 
 TEST(FixtureTables, EveryTableOpensOrIsRefusedAndMatchesDbfread) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     // Tables refused on purpose, with the code they must get.
     const std::map<std::string, int> refused = {
         {"dans-dbf-lib/dbase3plus/fileExceptions/EMPTY.DBF", kEngNotDatabase},  // one byte long

@@ -12,6 +12,7 @@ namespace kz::test {
 namespace {
 
 TEST(IndexAccess, KeyExpressionsAndReopening) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     CKzComposite m;
     XbaseTables& x = XbaseTables::attach(m);
     std::string table = sharedFixture("xbase/infused-dbf/foxprodb/calls.dbf").string();

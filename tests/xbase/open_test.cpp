@@ -408,6 +408,7 @@ TEST(MemoFiles, PointersOutsideTheMemoFileAreAnEngineError) {
 }
 
 TEST(MemoFiles, SharedFixturesWithEveryMemoKind) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     struct Case {
         const char* table;
         std::uint32_t kind;
@@ -441,6 +442,7 @@ namespace {
 // (a fixed seed) open and decode, or are refused with an engine code: never
 // a read outside a buffer (the sanitizer build runs this too).
 TEST(DamagedFiles, ChangedHeaderBytesNeverReadOutsideABuffer) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     struct Source {
         const char* table;
         const char* memo;

@@ -1,7 +1,6 @@
 #include "tests/xbase/table_dump.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -126,12 +125,3 @@ std::vector<std::pair<std::string, std::vector<std::string>>> runOracle(const st
 }
 
 }  // namespace kz::test
-
-namespace {
-// ctest may start the tests without the environment of the test folders.
-const bool kDefaultsSet = [] {
-    ::setenv("KZ_FIXTURES", KZ_DEFAULT_FIXTURES, 0);
-    ::setenv("KZ_SOURCE_DIR", KZ_DEFAULT_SOURCE_DIR, 0);
-    return true;
-}();
-}  // namespace

@@ -26,6 +26,7 @@ int walkResult(IndexEngine& engine, IndexHandle* h) {
 }
 
 TEST(DamagedIndexes, LoopsCutPagesAndLinksOutOfTheFile) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     const std::string ntx = test::readFile(fixture("dbd-xbase/ntx-char.ntx"));
     const std::uint32_t root = 7168;
     const unsigned firstSlot =
@@ -69,6 +70,7 @@ TEST(DamagedIndexes, LoopsCutPagesAndLinksOutOfTheFile) {
 }
 
 TEST(DamagedIndexes, CompoundTagDirectoryWhoseSiblingsLoop) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     std::string cdx = test::readFile(fixture("dbd-xbase/rooms.cdx"));
     // The directory is a single leaf at 1024: make it its own right sibling.
     test::putLe32(cdx, 1024 + 8, 1024);
@@ -92,6 +94,7 @@ TEST(DamagedIndexes, CompoundTagDirectoryWhoseSiblingsLoop) {
 }
 
 TEST(OpeningIndexes, RefusedFilesGiveTheirStates) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     test::TempDir dir;
     const std::string mdx = test::readFile(fixture("sci/sci2000/test3.mdx"));
     const std::string ndx = test::readFile(fixture("dbd-xbase/ndx-num.ndx"));
@@ -141,6 +144,7 @@ TEST(OpeningIndexes, RefusedFilesGiveTheirStates) {
 
 // Single-key kinds are told apart by their headers, whatever the extension.
 TEST(OpeningIndexes, KindsByContentWhateverTheExtension) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     test::TempDir dir;
     struct {
         const char* source;
@@ -180,6 +184,7 @@ TEST(OpeningIndexes, StatesBecomeEngineCodes) {
 }
 
 TEST(OpeningIndexes, OneHundredSlots) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     IndexEngine engine;
     std::vector<IndexHandle*> handles(100, nullptr);
     for (auto& h : handles) ASSERT_EQ(engine.OpenIndexFile(fixture("dbd-xbase/ndx-num.ndx"), h, ""), 0);
@@ -193,6 +198,7 @@ TEST(OpeningIndexes, OneHundredSlots) {
 }
 
 TEST(PageCache, BudgetIsSharedInListOrder) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     IndexEngine engine;
     std::vector<IndexHandle*> handles(21, nullptr);
     for (auto& h : handles) ASSERT_EQ(engine.OpenIndexFile(fixture("dbd-xbase/ntx-char.ntx"), h, ""), 0);

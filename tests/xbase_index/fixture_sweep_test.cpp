@@ -44,6 +44,7 @@ char fieldType(const fs::path& index, const std::string& expression) {
 }
 
 TEST(FixtureSweep, EveryIndexOpensListsAndWalks) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     std::ifstream list(test::sharedFixture("xbase/index.tsv"));
     std::string line;
     int files = 0, tagsWalked = 0, oracleChecked = 0;

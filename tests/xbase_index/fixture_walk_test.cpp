@@ -32,6 +32,7 @@ void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.file << (c.tag[0]
 class OracleWalk : public ::testing::TestWithParam<OracleCase> {};
 
 TEST_P(OracleWalk, KeysAndRecordNumbersMatchTheOracle) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     const OracleCase& c = GetParam();
     const std::string path = test::sharedFixture(std::string("xbase/") + c.file).string();
     bool ran = false;
@@ -94,6 +95,7 @@ namespace {
 
 // No reader here knows NSX files: its keys are checked against the table.
 TEST(NsxFixture, TagsWalkInTheOrderOfTheTableData) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     const std::string path = test::sharedFixture("xbase/openminigui/BASIC/BROWSE_SEARCH/MUSIC.NSX").string();
     const auto table =
         test::readSmallTable(test::sharedFixture("xbase/openminigui/BASIC/BROWSE_SEARCH/MUSIC.DBF").string());
@@ -136,6 +138,7 @@ TEST(NsxFixture, TagsWalkInTheOrderOfTheTableData) {
 }
 
 TEST(TagLists, CompoundFilesListTheirTagsAndExpressions) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     IndexEngine engine;
     std::vector<IndexTag> tags;
     ASSERT_FALSE(engine.ListIndexTags(test::sharedFixture("xbase/dbd-xbase/rooms.cdx").string(), tags));

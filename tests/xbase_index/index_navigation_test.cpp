@@ -80,6 +80,7 @@ void PrintTo(const SeekCase& c, std::ostream* os) { *os << c.file << (c.tag[0] ?
 class FixtureSeek : public ::testing::TestWithParam<SeekCase> {};
 
 TEST_P(FixtureSeek, FindsEveryKeyAndPlacesAbsentOnes) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     IndexEngine engine;
     IndexHandle* h = nullptr;
     ASSERT_EQ(engine.OpenIndexFile(fixture(GetParam().file), h, GetParam().tag), 0);
@@ -115,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureSeek,
 // Another program's lock just past the pages a walk reads must not make the
 // walk wait or ask: reading ahead stops short of locked ranges.
 TEST(IndexNavigation, WalkDoesNotWaitForLocksItNeverReads) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     test::TempDir dir;
     const std::string bytes = test::readFile(fixture("dbd-xbase/ndx-num.ndx"));
     test::writeFile(dir / "num.ndx", bytes);
@@ -151,6 +153,7 @@ TEST(IndexNavigation, WalkDoesNotWaitForLocksItNeverReads) {
 }
 
 TEST(IndexNavigation, StepsAroundBothEnds) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     IndexEngine engine;
     IndexHandle* h = nullptr;
     ASSERT_EQ(engine.OpenIndexFile(fixture("dbd-xbase/ntx-char.ntx"), h, ""), 0);
@@ -172,6 +175,7 @@ TEST(IndexNavigation, StepsAroundBothEnds) {
 }
 
 TEST(IndexNavigation, PartialCharacterSeekAndCaseCombined) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     IndexEngine engine;
     IndexHandle* h = nullptr;
     ASSERT_EQ(engine.OpenIndexFile(fixture("sci/sci2000/test3.mdx"), h, "LNAME"), 0);
@@ -192,6 +196,7 @@ TEST(IndexNavigation, PartialCharacterSeekAndCaseCombined) {
 }
 
 TEST(IndexNavigation, TwoHandlesKeepTheirPositions) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     IndexEngine engine;
     IndexHandle* a = nullptr;
     IndexHandle* b = nullptr;
@@ -217,6 +222,7 @@ TEST(IndexNavigation, TwoHandlesKeepTheirPositions) {
 }
 
 TEST(IndexNavigation, NtxSeparatorKeysComeBetweenLeaves) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     // In the B-tree of an NTX file the keys of the root are keys of
     // records: a walk must deliver each exactly once and in order.
     IndexEngine engine;
@@ -233,6 +239,7 @@ TEST(IndexNavigation, NtxSeparatorKeysComeBetweenLeaves) {
 }
 
 TEST(IndexNavigation, DescendingCdxSeeks) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     IndexEngine engine;
     IndexHandle* h = nullptr;
     ASSERT_EQ(engine.OpenIndexFile(fixture("codebase/DATA/EXAMPLE.CDX"), h, "CLASS_LIST"), 0);
@@ -264,6 +271,7 @@ TEST(IndexNavigation, DescendingCdxSeeks) {
 
 // Kinds without a writer here, built from the keys of real files.
 TEST(BuiltIndexes, PlainIdxCompactIdxSig8410AndWdxWalkLikeTheirSources) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     test::TempDir dir;
     IndexEngine engine;
     IndexHandle* src = nullptr;

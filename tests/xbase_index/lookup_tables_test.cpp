@@ -48,6 +48,7 @@ TEST(LookupKeys, NtxNumbersAndDates) {
 class LookupTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KZ_SKIP_WITHOUT_SHARED_FIXTURES();
         table = test::readSmallTable(fixture("openminigui/BASIC/EDIT_EXTENDED/Test2.dbf"));
         test::writeFile(dir / "Test2.dbf", table.bytes);
         test::writeFile(dir / "test2age.ntx", test::readFile(fixture("openminigui/BASIC/EDIT_EXTENDED/test2age.ntx")));

@@ -122,6 +122,7 @@ TEST(MultiTagFiles, TagNamesMatchAccentedLettersInEitherCase) {
 }
 
 TEST(MultiTagFiles, WdxTagsFromTheHundredthOnHaveThreeDigitFiles) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     test::TempDir dir;
     const int tagCount = 102;
     std::string wdx(14 + 10 * tagCount, '\0');

@@ -15,6 +15,7 @@ namespace kz {
 namespace {
 
 TEST(MutatedIndexes, EveryOperationEnds) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     struct {
         const char* file;
         const char* tag;
