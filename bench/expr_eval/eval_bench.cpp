@@ -1,6 +1,7 @@
 // Evaluations per second of typical calculations over changing records.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,7 +54,9 @@ struct Model {
     std::vector<std::uint8_t> compile(const char* text) {
         CompileOutput out;
         if (compileExpression(model, text, out) != 0) return {};
-        return {codeArea(model), codeArea(model) + out.codeLength};
+        std::vector<std::uint8_t> code(out.codeLength);
+        std::copy_n(codeArea(model), code.size(), code.begin());
+        return code;
     }
 };
 

@@ -26,7 +26,9 @@ ReportContent sample() {
     c.items.push_back(
         {CalculationItem{e, 253, "C", "comment", "NAME+NAME", ParameterData{1, 2, "a", "b", "c", std::string("d")}}});
     c.items.push_back({TotalItem{e, 1, 1, 255, 252, 0, "X>1", "T", "t"}});
-    c.bandLines = {{5}, {60}};
+    c.bandLines.resize(2);
+    c.bandLines[0].code = 5;
+    c.bandLines[1].code = 60;
     c.texts.push_back(TextObject{{}, 0, 0, 0, "text"});
     c.charts.push_back(ChartObject{});
     c.exportEntries.push_back(ExportEntry{1, "e", "l", Bytes(10, 1)});

@@ -35,7 +35,9 @@ TEST(RecordSort, PhasesRunInOrder) {
     phases.makeRuns = [&](SortState& s, int& last) {
         calls.push_back("runs");
         EXPECT_EQ(s.headerSize, s.keyCount * 4 + 8);
-        if (s.keyCount == 2) EXPECT_EQ(s.keyTypes, (std::vector<int>{1, 2}));
+        if (s.keyCount == 2) {
+            EXPECT_EQ(s.keyTypes, (std::vector<int>{1, 2}));
+        }
         last = lastRun;
         return makeAnswer;
     };

@@ -296,11 +296,13 @@ TEST(ReportCodec, LibraryFormReportsOverflow) {
          }},
         {"band condition",
          [](ReportContent& c) {
-             c.bandLines = {{60, 0, 100000}};
+             c.bandLines.resize(1);
+             c.bandLines[0].code = 60;
+             c.bandLines[0].condition = 100000;
          }},
         {"long name",
          [](ReportContent& c) {
-             c.items.push_back({CalculationItem{entry(1, 0), 253, std::string(300, 'N'), "", "1"}});
+             c.items.push_back({CalculationItem{entry(1, 0), 253, std::string(300, 'N'), "", "1", std::nullopt}});
          }},
     };
     for (const auto& k : cases) {

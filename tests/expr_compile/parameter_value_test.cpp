@@ -36,8 +36,9 @@ TEST(ParameterValue, TypedValuesBecomeConstantsThatReadBack) {
             Compiled r = m.compile(e->exprText);
             ASSERT_EQ(r.error, 0) << e->exprText;
             EXPECT_EQ(e->exprText, c.text) << c.typed;
-            if (opcodes(r.code).size() == 2)  // a single constant, not joined pieces
+            if (opcodes(r.code).size() == 2) {  // a single constant, not joined pieces
                 EXPECT_EQ(r.code, e->code) << c.typed;
+            }
             EXPECT_TRUE(e->optionFlags & 0x10);
         }
         m.model.fields.pop_back();

@@ -18,7 +18,7 @@ protected:
         f.name = name;
         f.argumentTypes = std::move(args);
         f.resultType = result;
-        f.typeWord = result == 1 ? kFfNumeric : result == 7 ? kFfDate : 0;
+        f.typeWord = result == 1 ? std::uint32_t{kFfNumeric} : result == 7 ? std::uint32_t{kFfDate} : 0u;
         return f;
     }
     void SetUp() override { setCompilerUdfList(m.model, &udfs); }

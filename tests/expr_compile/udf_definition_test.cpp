@@ -113,7 +113,9 @@ TEST_F(UdfDefinitionTest, FunctionsPassTheirDependenciesToCallers) {
         ASSERT_NE(calc, nullptr) << call;
         EXPECT_EQ(calc->fieldFlags & deps, c.bits) << call;
         EXPECT_EQ((calc->kindFlags & kKfLookup) != 0, c.lookup) << call;
-        if (c.bits & (kFfPageDepend | kFfRecordNumberDepend)) EXPECT_EQ(calc->tableSlot, kClassAfterTables) << call;
+        if (c.bits & (kFfPageDepend | kFfRecordNumberDepend)) {
+            EXPECT_EQ(calc->tableSlot, kClassAfterTables) << call;
+        }
     }
 }
 

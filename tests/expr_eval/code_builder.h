@@ -16,6 +16,10 @@ namespace kz::expr::test {
 struct Code {
     std::vector<std::uint8_t> bytes;
 
+    // Room up front: short programs never grow the buffer, which also keeps
+    // GCC 12 from a false buffer-overflow warning on the first byte.
+    Code() { bytes.reserve(64); }
+
     Code& op(std::uint8_t o) {
         bytes.push_back(o);
         return *this;
