@@ -45,8 +45,8 @@ Outcome CKzDoc::NewReport(NewReportMode mode, const std::string& masterPath) {
         if (!masterPath.empty()) {
             std::string path = masterPath;
             int slot = -1;
-            const int code = recordModel_->source().openTable(path, slot, true, nullptr);
-            if (code != 0) {
+            const kz::EngineError code = recordModel_->source().openTable(path, slot, true, nullptr);
+            if (code != kz::EngineError::Ok) {
                 MessageDialog(kz::kMsgError,
                               kz::formatMessage("%s: %s", {std::string_view(masterPath),
                                                            std::string_view(recordModel_->GetEngineErrorText(code))}));

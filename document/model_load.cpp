@@ -86,11 +86,11 @@ public:
         candidates.push_back(c.masterPath);
         if (!doc.dataDirectory.empty())
             candidates.push_back((std::filesystem::path(doc.dataDirectory) / storedFileName(c.masterPath)).string());
-        int code = 0;
+        kz::EngineError code = kz::EngineError::Ok;
         for (auto path : candidates) {
             int slot = -1;
             code = model.source().openTable(path, slot, true, c.alias.empty() ? nullptr : c.alias.c_str());
-            if (code == 0) {
+            if (code == kz::EngineError::Ok) {
                 storedTables[0] = slot;
                 return true;
             }
@@ -191,7 +191,7 @@ public:
         return out;
     }
 
-    bool tableMessage(const std::string& stored, int code) {
+    bool tableMessage(const std::string& stored, kz::EngineError code) {
         doc.MessageDialog(kz::kMsgError,
                           kz::formatMessage("%s: %s", {std::string_view(storedFileName(stored)),
                                                        std::string_view(model.GetEngineErrorText(code))}));
@@ -217,7 +217,7 @@ public:
         if (!model.source().hasIndex(0)) {
             master->indexPath.clear();
             master->tagName.clear();
-            return tableMessage(c.index.path, kz::kEngCannotOpenIndex);
+            return tableMessage(c.index.path, kz::EngineError::CannotOpenIndex);
         }
         const char open = model.source().indexKeyType(0);
         if (c.index.keyType != 0 && open != static_cast<char>(c.index.keyType)) {
@@ -253,14 +253,14 @@ public:
             missingLinkField = true;
         }
         int slot = -1;
-        int code = 0;
+        kz::EngineError code = kz::EngineError::Ok;
         for (auto path : candidatesOf(t.path)) {
             slot = -1;
             code = model.source().openTable(path, slot, true, t.alias.empty() ? nullptr : t.alias.c_str());
-            if (code == 0) break;
+            if (code == kz::EngineError::Ok) break;
             if (kz::CKzComposite::IsUnrecoverableOpenError(code)) return tableMessage(t.path, code);
         }
-        if (code != 0) return tableMessage(t.path, code);
+        if (code != kz::EngineError::Ok) return tableMessage(t.path, code);
         kz::TableSlot* s = model.Slot(slot);
         kz::TableSlot* parent = model.Slot(linkSlot);
         if (!s) return false;
@@ -295,12 +295,10 @@ public:
             *link = s;
             s->previousSibling = previous;
         }
-        if (auto& setIndex = relationService().setTableIndex) {
-            const int kind = (t.flags & kz::kRelScan) ? 2 : (t.flags & kz::kRelApproximate) ? 1 : 0;
-            code = setIndex(model, linkSlot, slot, linkField, s->indexPath, kind, t.flags & kz::kRelNoMatchMask,
-                            s->tagName);
-            if (code != 0) return tableMessage(t.indexPath, code);
-        }
+        const int kind = (t.flags & kz::kRelScan) ? 2 : (t.flags & kz::kRelApproximate) ? 1 : 0;
+        code = model.source().setTableIndex(linkSlot, slot, linkField, s->indexPath, kind,
+                                            t.flags & kz::kRelNoMatchMask, s->tagName);
+        if (code != kz::EngineError::Ok) return tableMessage(t.indexPath, code);
         if (t.table < storedTables.size() && storedTables[t.table] < 0) storedTables[t.table] = slot;
         currentTable = slot;
         return true;
@@ -314,11 +312,11 @@ public:
         // Without the data engine's reader of text files there are no fields
         // to match: the source stays with the content as it was read.
         if (!kz::expr::textFileService(model).open) return true;
-        int code = 0;
+        kz::EngineError code = kz::EngineError::Ok;
         for (const auto& path : candidatesOf(tf.path)) {
             std::error_code ec;
             if (!std::filesystem::is_regular_file(path, ec)) {
-                code = kz::kEngCannotOpenText;
+                code = kz::EngineError::CannotOpenText;
                 continue;
             }
             kz::expr::TextFileRequest request;
@@ -327,7 +325,7 @@ public:
             model.MakeDefaultAlias(path, request.alias);
             int removed = 0;
             code = kz::expr::checkTextFileChange(model, request, removed);
-            if (code != 0) {
+            if (code != kz::EngineError::Ok) {
                 kz::expr::cancelTextFileChange(model);
                 if (kz::CKzComposite::IsUnrecoverableOpenError(code)) break;
                 continue;
@@ -335,7 +333,7 @@ public:
             kz::expr::applyTextFileChange(model, request);
             break;
         }
-        if (code != 0) return tableMessage(tf.path, code);
+        if (code != kz::EngineError::Ok) return tableMessage(tf.path, code);
         currentTable = kz::kClassTextFile;
         for (const auto& f : tf.fields)
             if (!dataField(f)) return false;
@@ -539,7 +537,7 @@ void clearRecordModel(kz::CKzComposite& model) {
     if (!kz::expr::getTextFileInfo(model).path.empty()) {
         kz::expr::TextFileRequest detach;
         int removed = 0;
-        if (kz::expr::checkTextFileChange(model, detach, removed) == 0)
+        if (kz::expr::checkTextFileChange(model, detach, removed) == kz::EngineError::Ok)
             kz::expr::applyTextFileChange(model, detach);
         else
             kz::expr::cancelTextFileChange(model);
@@ -701,11 +699,6 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         c.groups[i].field = doc.groups[i].field;
         c.groups[i].flags = doc.groups[i].flags1;
     }
-}
-
-RelationService& relationService() {
-    static RelationService service;
-    return service;
 }
 
 QueryService& queryService() {

@@ -23,19 +23,6 @@ class CKzComposite;
 
 namespace kz::doc {
 
-// What the data engine does for a relation once its table is open: set the
-// related table's index and relation (kind 0 exact, 1 approximate, 2 scan;
-// failure bits 0x60 of the stored flags; an index path whose first byte is
-// 0xFF links by record number). Until the engine installs it, a relation is
-// kept on its slot (link field, flags, index path, tag, Tandem key, partial
-// length, parent) without an open index. Answers 0 or an engine code.
-struct RelationService {
-    std::function<int(kz::CKzComposite&, int linkSlot, int slot, int linkField, const std::string& indexPath, int kind,
-                      int failureBits, const std::string& tag)>
-        setTableIndex;
-};
-RelationService& relationService();
-
 // The query's compiled code holds field numbers as they were at the save.
 // The query code's owner installs remapFields to turn them into current
 // positions (storedToCurrent[stored], -1 for a field gone); false means a

@@ -879,7 +879,7 @@ bool ModelScriptHost::setTextFile(const std::string& path) {
     request.ansi = 1;
     model_.MakeDefaultAlias(path, request.alias);
     int removed = 0;
-    if (kz::expr::checkTextFileChange(model_, request, removed) != 0) {
+    if (kz::expr::checkTextFileChange(model_, request, removed) != kz::EngineError::Ok) {
         kz::expr::cancelTextFileChange(model_);
         return false;
     }

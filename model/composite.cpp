@@ -60,7 +60,7 @@ void CKzComposite::ResetModel() {
     for (int i = 0; i < kMaxTables; ++i)
         if (tables[i]) FreeTableSlot(i);
     ClearTableState();
-    engine.lastError = 0;
+    engine.lastError = EngineError::Ok;
     engine.errorTable = nullptr;
 }
 

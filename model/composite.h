@@ -30,6 +30,8 @@ namespace kz {
 
 inline constexpr int kMaxTables = 100;
 
+// CKzComposite: the record model of one report (its tables, field list,
+// value buffers, evaluation chains and run position), see above.
 class CKzComposite {
 public:
     CKzComposite();
@@ -143,7 +145,8 @@ public:
     static void JulianDateToDateTime(double julian, std::int32_t& day, double& micros);
 
     // ================= value buffers and record access
-    int PrepareRecordAccess(int rewind);
+    // Makes the value buffers of a pass; Ok, or NoMemory.
+    EngineError PrepareRecordAccess(int rewind);
     void EndRecordAccess();
     void FreeFieldValueBuffers(std::uint32_t count);
     void SetFieldValueEmpty(FieldEntry& entry);
@@ -152,32 +155,34 @@ public:
     static void CopyMemoHeader(const std::uint8_t* fromValue, std::uint8_t* toValue);
     void NotifyChartsOfField(FieldEntry& entry);
     void NotifyChartsOfAllFields();
-    int AllocMemoValueBuffers(FieldEntry& entry);
-    int FreeMemoValueBuffers(FieldEntry& entry);
+    EngineError AllocMemoValueBuffers(FieldEntry& entry);
+    void FreeMemoValueBuffers(FieldEntry& entry);
     void ResetMemoValues();
     bool HasMemoFields() const;
 
     // ================= saved run position, save areas
-    int AllocFieldSaveArea(FieldEntry& entry);
+    EngineError AllocFieldSaveArea(FieldEntry& entry);
     void FreeFieldSaveArea(FieldEntry& entry);
-    int AllocSlotWorkBlock(TableSlot& slot);
+    EngineError AllocSlotWorkBlock(TableSlot& slot);
     void FreeSlotWorkBlock(TableSlot& slot);
-    int SaveRunPosition();
-    int RestoreRunPosition();
+    EngineError SaveRunPosition();
+    EngineError RestoreRunPosition();
     void QualifyDuplicateFieldNames(int slot);
 
     // ================= marks of dependent fields
-    int PropagateFieldMarks(bool cascade, bool stopAtLinkField);
+    EngineError PropagateFieldMarks(bool cascade, bool stopAtLinkField);
     void MarkDependentFields() { PropagateFieldMarks(false, false); }
-    int MarkDependentFieldsCheckLinks() { return PropagateFieldMarks(false, true); }
-    int MarkDependentFieldsAndTables(bool cascade) { return PropagateFieldMarks(cascade, !cascade); }
+    EngineError MarkDependentFieldsCheckLinks() { return PropagateFieldMarks(false, true); }
+    EngineError MarkDependentFieldsAndTables(bool cascade) { return PropagateFieldMarks(cascade, !cascade); }
 
     // ================= engine errors
-    std::string GetEngineErrorText(int code);
-    void ShowEngineError(int code);
-    int ShowEngineErrorFor(const std::function<int(std::string_view)>& ownerBox, int code);
-    static int IsUnrecoverableOpenError(int code);
-    int ShowRunError(int code);
+    std::string GetEngineErrorText(EngineError code);
+    void ShowEngineError(EngineError code);
+    int ShowEngineErrorFor(const std::function<int(std::string_view)>& ownerBox, EngineError code);
+    // Whether trying the next candidate file is pointless: true for every
+    // code but the table, index and text file that could not be opened.
+    static bool IsUnrecoverableOpenError(EngineError code);
+    int ShowRunError(EngineError code);
     void ShowSortStatus(int phase, bool hasSortField, const std::function<void(std::string_view)>& setTitle);
 
     // ================= layout order of report objects

@@ -1,90 +1,99 @@
 #pragma once
-// Engine error codes. Every routine of the data engine and of the record
-// model answers 0 for success or one of these codes (many also leave the
-// code in the record model's last-error word). The numbers are stored and
-// compared by callers all over the system, so they never change.
+// Engine error codes: what the data engine and the record model answer (Ok,
+// or what went wrong); many operations also leave the code in the model's
+// engine.lastError. The numbers are the system's own error codes (stored,
+// compared and shown by callers all over the system), so they never change.
 #include <cstdint>
+#include <iosfwd>
 
 namespace kz {
 
-enum EngineError : std::int32_t {
-    kEngOk = 0,
-    kEngInternalSetup = 1,     // "Internal file setup error"
-    kEngLookupFailure = 3073,  // a related look-up found no record
-    kEngStopped = 3074,        // silent: the callback or the user stopped the read
-    kEngNoMoreRecords = 3075,  // silent: end of the table, scope or record-number scope
-    kEngScanFailure = 3076,
-    kEngRecordRejected = 3077,  // status: the query or filter rejected the record
-    kEngTableReadError = 3079,  // a read error on a table file
-    kEngNoFileHandle = 3080,    // no file handle could be freed
-    kEngCalcFailed = 3081,      // a calculation failed
-    kEngGroupScanFailure = 3082,
-    kEngNotDatabase = 3090,  // header unreadable or inconsistent
-    kEngCannotOpenTable = 3091,
-    kEngUnknownFieldType = 3092,
-    kEngCannotOpenMemo = 3093,
-    kEngNoFileHandles = 3094,  // "Insufficient file handles"
-    kEngNoWorksheetData = 3095,
-    kEngEncrypted = 3096,
-    kEngSilent3097 = 3097,
-    kEngNoSupportedFields = 3098,
-    kEngCannotOpenIndex = 3106,
-    kEngInvalidIndex = 3107,
-    kEngKeyTypeMismatch = 3108,
-    kEngCannotReadIndex = 3110,
-    kEngIndexKind5 = 3111,
-    kEngIndexKind8 = 3112,  // silent
-    kEngDuplicateAlias = 3113,
-    kEngMatchLength = 3114,
-    kEngIndexBlockSize = 3115,
-    kEngIndexKind9 = 3116,
-    kEngTotalLinkScan = 3117,
-    kEngNullableKey = 3118,
-    kEngRelatedIndexOpen = 3119,
-    kEngNoMemory = 3121,  // "Insufficient memory"
-    kEngQueryCompile = 3122,
-    kEngInvalidFilter = 3123,
-    kEngInvalidAlias = 3124,
-    kEngLinkFieldDelete = 3126,
-    kEngMemoReadError = 3169,  // "Cannot read memo file"
-    kEngCannotOpenText = 3170,
-    kEngPassFileMissing = 3171,
-    kEngCacheSaveTwice = 3172,
-    kEngCacheCreate = 3173,
-    kEngCacheRestore = 3174,
-    kEngCacheWrite = 3175,
-    kEngCacheRead = 3176,
-    kEngComponentsCreate = 3177,
-    kEngComponentsWrite = 3178,
-    kEngTotalsOpen = 3185,
-    kEngTotalsIndexRead = 3186,
-    kEngComponentsRead = 3187,
-    kEngTotalsSortSetup = 3188,  // silent
-    kEngTotalsIndexCreate = 3189,
-    kEngSortGroupSync = 3190,
-    kEngPreTotalUnassigned = 3191,
-    kEngUnsupportedTotalsSort = 3192,
-    kEngTotalsCreate = 3193,
-    kEngPreTotalTotalLevel = 3194,
-    kEngQueryRunningTotal = 3195,
-    kEngQueryHighestPreTotal = 3196,
-    kEngPreTotalCombination = 3197,
-    kEngSortRunningTotal = 3198,
-    kEngGroupRunningTotal = 3199,
-    kEngTotalsRead = 3200,
-    kEngTotalsWrite = 3201,
-    kEngTotalsIndexWrite = 3202,
-    kEngInvalidLowScope = 3217,
-    kEngInvalidHighScope = 3218,
-    kEngScopeLowAboveHigh = 3219,
-    kEngRecordScopeRange = 3220,
+enum class EngineError : std::int32_t {
+    Ok = 0,
+    InternalSetup = 1,     // "Internal file setup error"
+    LookupFailure = 3073,  // a related look-up found no record
+    Stopped = 3074,        // silent: the callback or the user stopped the read
+    NoMoreRecords = 3075,  // silent: end of the table, scope or record-number scope
+    ScanFailure = 3076,
+    RecordRejected = 3077,  // status: the query or filter rejected the record
+    TableReadError = 3079,  // a read error on a table file
+    NoFileHandle = 3080,    // no file handle could be freed
+    CalcFailed = 3081,      // a calculation failed
+    GroupScanFailure = 3082,
+    NotDatabase = 3090,  // header unreadable or inconsistent
+    CannotOpenTable = 3091,
+    UnknownFieldType = 3092,
+    CannotOpenMemo = 3093,
+    NoFileHandles = 3094,  // "Insufficient file handles"
+    NoWorksheetData = 3095,
+    Encrypted = 3096,
+    NotRaised3097 = 3097,  // silent; not raised by this system
+    NoSupportedFields = 3098,
+    CannotOpenIndex = 3106,
+    InvalidIndex = 3107,
+    KeyTypeMismatch = 3108,
+    CannotReadIndex = 3110,
+    IndexKind5 = 3111,
+    IndexKind8 = 3112,  // silent
+    DuplicateAlias = 3113,
+    MatchLength = 3114,
+    IndexBlockSize = 3115,
+    IndexTagMissing = 3116,  // a related table's saved tag is not in its index file
+    TotalLinkScan = 3117,
+    NullableKey = 3118,
+    RelatedIndexOpen = 3119,
+    NoMemory = 3121,  // "Insufficient memory"
+    QueryCompile = 3122,
+    InvalidFilter = 3123,
+    InvalidAlias = 3124,
+    LinkFieldDelete = 3126,
+    MemoReadError = 3169,  // "Cannot read memo file"
+    CannotOpenText = 3170,
+    PassFileMissing = 3171,
+    CacheSaveTwice = 3172,
+    CacheCreate = 3173,
+    CacheRestore = 3174,
+    CacheWrite = 3175,
+    CacheRead = 3176,
+    ComponentsCreate = 3177,
+    ComponentsWrite = 3178,
+    TotalsOpen = 3185,
+    TotalsIndexRead = 3186,
+    ComponentsRead = 3187,
+    TotalsSortSetup = 3188,  // silent
+    TotalsIndexCreate = 3189,
+    SortGroupSync = 3190,
+    PreTotalUnassigned = 3191,
+    UnsupportedTotalsSort = 3192,
+    TotalsCreate = 3193,
+    PreTotalTotalLevel = 3194,
+    QueryRunningTotal = 3195,
+    QueryHighestPreTotal = 3196,
+    PreTotalCombination = 3197,
+    SortRunningTotal = 3198,
+    GroupRunningTotal = 3199,
+    TotalsRead = 3200,
+    TotalsWrite = 3201,
+    TotalsIndexWrite = 3202,
+    InvalidLowScope = 3217,
+    InvalidHighScope = 3218,
+    ScopeLowAboveHigh = 3219,
+    RecordScopeRange = 3220,
 };
 
-// True for the codes that show nothing: 3074, 3075, 3097, 3112 and 3188.
-bool isSilentEngineError(std::int32_t code);
+// The code's number, as stored and shown.
+constexpr std::int32_t engineErrorNumber(EngineError code) { return static_cast<std::int32_t>(code); }
+
+// True for the codes that show nothing: Stopped, NoMoreRecords,
+// NotRaised3097, IndexKind8 and TotalsSortSetup.
+bool isSilentEngineError(EngineError code);
 
 // The string-table id of a code's own text, or 0 for a silent code. Codes
-// without a text of their own answer the default text's id (1509).
-unsigned engineErrorTextId(std::int32_t code);
+// without a text of their own answer the default text's id
+// (kStrEngCannotReadNamedDatabase, "Cannot read %s database").
+unsigned engineErrorTextId(EngineError code);
+
+// Writes the code's number (test and log output).
+std::ostream& operator<<(std::ostream& out, EngineError code);
 
 }  // namespace kz

@@ -5,6 +5,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "model/composite.h"
+#include "model/model_strings.h"
 #include "platform/strings/string_table.h"
 
 namespace kz {
@@ -18,23 +19,24 @@ std::string tableText(unsigned id) {
 
 }  // namespace
 
-std::string CKzComposite::GetEngineErrorText(int code) {
+std::string CKzComposite::GetEngineErrorText(EngineError code) {
     unsigned id = engineErrorTextId(code);
     if (id == 0) return {};
     switch (code) {
-    case kEngMatchLength: return messageText(1471, {static_cast<std::int64_t>(engine.maxMatchLength)});
-    case kEngRecordScopeRange:
-        if (engine.masterRecordCount == 0) return tableText(1435);
-        return messageText(1475, {static_cast<std::int64_t>(engine.masterRecordCount)});
-    case kEngLinkFieldDelete: {
+    case EngineError::MatchLength:
+        return messageText(kStrEngMatchLength, {static_cast<std::int64_t>(engine.maxMatchLength)});
+    case EngineError::RecordScopeRange:
+        if (engine.masterRecordCount == 0) return tableText(kStrEngRecordScopeEmptyTable);
+        return messageText(kStrEngRecordScopeRange, {static_cast<std::int64_t>(engine.masterRecordCount)});
+    case EngineError::LinkFieldDelete: {
         std::string name = engine.blockingLinkField ? engine.blockingLinkField->name : std::string();
-        return messageText(1478, {std::string_view(name)});
+        return messageText(kStrEngLinkFieldDelete, {std::string_view(name)});
     }
     default: break;
     }
-    if (code == kEngCannotOpenMemo && !engine.failedOpenName.empty())
+    if (code == EngineError::CannotOpenMemo && !engine.failedOpenName.empty())
         return formatMessage("%s %s", {std::string_view(tableText(id)), std::string_view(engine.failedOpenName)});
-    if (id == 1509) {
+    if (id == kStrEngCannotReadNamedDatabase) {
         // The default text takes the name that belongs to the code: the
         // preparation's file for a missing pass file, no name for failures
         // that are not a table's (no file handle, a calculation, the
@@ -42,57 +44,61 @@ std::string CKzComposite::GetEngineErrorText(int code) {
         // without one rather than with an empty gap.
         std::string name;
         switch (code) {
-        case kEngPassFileMissing: {
+        case EngineError::PassFileMissing: {
             auto sep = engine.passFileName.find_last_of("/\\:");
             name = sep == std::string::npos ? engine.passFileName : engine.passFileName.substr(sep + 1);
             break;
         }
-        case kEngNoFileHandle:
-        case kEngCalcFailed:
-        case kEngQueryCompile: break;
+        case EngineError::NoFileHandle:
+        case EngineError::CalcFailed:
+        case EngineError::QueryCompile: break;
         default:
             if (engine.errorTable) name = engine.errorTable->alias;
         }
-        if (!name.empty()) return messageText(1509, {std::string_view(name)});
-        return tableText(1510);
+        if (!name.empty()) return messageText(kStrEngCannotReadNamedDatabase, {std::string_view(name)});
+        return tableText(kStrEngCannotReadDatabase);
     }
     return tableText(id);
 }
 
-void CKzComposite::ShowEngineError(int code) {
+void CKzComposite::ShowEngineError(EngineError code) {
     std::string text = GetEngineErrorText(code);
     if (text.empty()) return;
     host->errorBox(text);
 }
 
-int CKzComposite::ShowEngineErrorFor(const std::function<int(std::string_view)>& ownerBox, int code) {
+int CKzComposite::ShowEngineErrorFor(const std::function<int(std::string_view)>& ownerBox, EngineError code) {
     std::string text = GetEngineErrorText(code);
     if (text.empty()) return 0;
     if (ownerBox) return ownerBox(text);
     return showMessage(kMsgError, text);
 }
 
-int CKzComposite::IsUnrecoverableOpenError(int code) {
-    return (code == kEngCannotOpenTable || code == kEngCannotOpenIndex || code == kEngCannotOpenText) ? 0 : 1;
+bool CKzComposite::IsUnrecoverableOpenError(EngineError code) {
+    return code != EngineError::CannotOpenTable && code != EngineError::CannotOpenIndex &&
+           code != EngineError::CannotOpenText;
 }
 
-int CKzComposite::ShowRunError(int code) {
+int CKzComposite::ShowRunError(EngineError code) {
     auto box = [&](const std::string& text) { return host->errorBox(text); };
     auto fatal = [&](int number) {
         host->fatalErrorBox(number, 0);
         return 0;
     };
     std::string text = GetEngineErrorText(code);
-    if (code == kEngCalcFailed) {
+    if (code == EngineError::CalcFailed) {
         if (engine.evalErrorKind == 8) {
             std::string name = engine.evalErrorField ? engine.evalErrorField->name : std::string();
-            return box(messageText(1388, {std::string_view(name)}));
+            return box(messageText(kStrEvaluateStackOverflow, {std::string_view(name)}));
         }
         return fatal(engine.evalErrorKind == 16 ? 9 : 2);
     }
-    if (code == kEngPassFileMissing) return box(messageText(1389, {std::string_view(engine.passFileName)}));
-    if (code == kEngNoFileHandle) return fatal(8);
-    if ((code == kEngLookupFailure || code == kEngScanFailure || code == kEngGroupScanFailure) && engine.errorTable) {
+    if (code == EngineError::PassFileMissing)
+        return box(messageText(kStrCannotFindFile, {std::string_view(engine.passFileName)}));
+    if (code == EngineError::NoFileHandle) return fatal(8);
+    if ((code == EngineError::LookupFailure || code == EngineError::ScanFailure ||
+         code == EngineError::GroupScanFailure) &&
+        engine.errorTable) {
         const FieldEntry* link = GetFieldEntry(engine.errorTable->linkField);
         std::string prefix;
         std::string linkName;
@@ -106,13 +112,16 @@ int CKzComposite::ShowRunError(int code) {
             std::string record;
             if (!prefix.empty() && link) {
                 const TableSlot* owner = Slot(link->tableSlot);
-                record = messageText(1372, {static_cast<std::int64_t>(owner ? owner->recordNumber : 0)});
+                record =
+                    messageText(kStrRunErrorRecordNumber, {static_cast<std::int64_t>(owner ? owner->recordNumber : 0)});
             }
-            return box(messageText(1371, {std::string_view(text), std::string_view(prefix), std::string_view(linkName),
-                                          std::string_view(record), std::string_view(engine.errorTable->alias)}));
+            return box(messageText(kStrRunErrorContextLine,
+                                   {std::string_view(text), std::string_view(prefix), std::string_view(linkName),
+                                    std::string_view(record), std::string_view(engine.errorTable->alias)}));
         }
-        std::string msg = messageText(1365, {std::string_view(text), std::string_view(prefix),
-                                             std::string_view(linkName), std::string_view(engine.errorTable->alias)});
+        std::string msg =
+            messageText(kStrRunErrorContext, {std::string_view(text), std::string_view(prefix),
+                                              std::string_view(linkName), std::string_view(engine.errorTable->alias)});
         if (link) msg += host->formatFieldValue(*link);
         return box(msg);
     }
@@ -123,11 +132,11 @@ int CKzComposite::ShowRunError(int code) {
 void CKzComposite::ShowSortStatus(int phase, bool hasSortField, const std::function<void(std::string_view)>& setTitle) {
     unsigned id;
     switch (phase) {
-    case 0: id = hasSortField ? 212 : 1160; break;
-    case 1: id = 214; break;
-    case 2: id = 215; break;
-    case 3: id = 213; break;
-    default: id = 216; break;
+    case 0: id = hasSortField ? kStrStatusSorting : kStrStatusReading; break;
+    case 1: id = kStrStatusSortingTotals; break;
+    case 2: id = kStrStatusTotaling; break;
+    case 3: id = kStrStatusMerging; break;
+    default: id = kStrStatusMergingTotals; break;
     }
     if (setTitle) setTitle(tableText(id));
 }

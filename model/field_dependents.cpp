@@ -7,6 +7,7 @@
 #include "services/collation.h"
 #include "platform/strings/message_text.h"
 #include "model/composite.h"
+#include "model/model_strings.h"
 #include "platform/strings/string_table.h"
 
 namespace kz {
@@ -40,7 +41,7 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
 
     DependentsList out;
     out.heading = heading;
-    if (!chartFields.empty()) out.heading += stringTableString(1650);
+    if (!chartFields.empty()) out.heading += stringTableString(kStrChartsNeedCorrections);
 
     // Shell sort by name, the gap halved from half the count, with the
     // collation of the sort settings (identical comparison).
@@ -54,21 +55,21 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
         }
     }
 
-    const std::string parens = stringTableString(1358);
+    const std::string parens = stringTableString(kStrCallParentheses);
     for (const Item& it : items) {
         std::string line = it.name;
         unsigned kind;
         if (it.function) {
             line += parens;
-            kind = 1362;
+            kind = kStrKindUserFunction;
         } else if (it.entry->isTotal()) {
             line += parens;
-            kind = 1360;
+            kind = kStrKindTotal;
         } else if (it.entry->fieldFlags & kFfCalculation) {
             line += parens;
-            kind = 1359;
+            kind = kStrKindCalculation;
         } else {
-            kind = 1361;
+            kind = kStrKindData;
         }
         line += " / ";
         line += stringTableString(kind);
@@ -79,13 +80,13 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
 }
 
 int CKzComposite::ShowFieldDependents(std::string_view what) {
-    host->showDependents(ListFieldDependents(messageText(1353, {what}), nullptr, kNoFunction, false));
+    host->showDependents(ListFieldDependents(messageText(kStrWillBeRemovedWhen, {what}), nullptr, kNoFunction, false));
     return 1;
 }
 
 int CKzComposite::ShowFieldUsers(std::string_view name, const FieldEntry* excludedEntry, int excludedFunction) {
-    host->showDependents(ListFieldDependents(messageText(1355, {name}), excludedEntry, excludedFunction,
-                                             excludedFunction != kNoFunction));
+    host->showDependents(ListFieldDependents(messageText(kStrUsersWillBeEdited, {name}), excludedEntry,
+                                             excludedFunction, excludedFunction != kNoFunction));
     return 1;
 }
 

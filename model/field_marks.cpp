@@ -21,7 +21,7 @@ void CKzComposite::QualifyDuplicateFieldNames(int t) {
     }
 }
 
-int CKzComposite::PropagateFieldMarks(bool cascade, bool stopAtLinkField) {
+EngineError CKzComposite::PropagateFieldMarks(bool cascade, bool stopAtLinkField) {
     bool changed = true;
     while (changed) {
         changed = false;
@@ -48,7 +48,7 @@ int CKzComposite::PropagateFieldMarks(bool cascade, bool stopAtLinkField) {
                     }
                 } else if (stopAtLinkField) {
                     engine.blockingLinkField = &e;
-                    return kEngLinkFieldDelete;
+                    return EngineError::LinkFieldDelete;
                 }
             }
             for (auto& f : fields)
@@ -61,7 +61,7 @@ int CKzComposite::PropagateFieldMarks(bool cascade, bool stopAtLinkField) {
             changed = true;
         }
     }
-    return 0;
+    return EngineError::Ok;
 }
 
 }  // namespace kz

@@ -5,6 +5,7 @@
 #include "model/expression_services.h"
 #include "model/field_entry.h"
 #include "model/model_callbacks.h"
+#include "model/model_strings.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 
@@ -17,7 +18,7 @@ void ModelHost::setCharFieldWidth(FieldEntry& entry, int chars, bool /*reportUni
 int ModelHost::errorBox(std::string_view text) { return showMessage(kMsgError, text); }
 
 void ModelHost::fatalErrorBox(int number, int /*number2*/) {
-    showMessage(kMsgError, messageText(627, {static_cast<std::int64_t>(number)}));
+    showMessage(kMsgError, messageText(kStrFatalError, {static_cast<std::int64_t>(number)}));
 }
 
 ModelHost& noModelHost() {

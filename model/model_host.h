@@ -34,7 +34,7 @@ public:
     // The main frame's error box (text in Windows-1252); answers the box's
     // result. Default: the message box with the error type.
     virtual int errorBox(std::string_view text);
-    // The fatal error box: text 627 "%s (%d)" with the number. Default: the
+    // The fatal error box ("Fatal error..." and the number). Default: the
     // message box with the error type.
     virtual void fatalErrorBox(int number, int number2);
     // A field's current value as output text (the context of a run error).

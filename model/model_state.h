@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/engine_errors.h"
 #include "platform/files/xb_file.h"
 
 namespace kz {
@@ -31,8 +32,8 @@ struct ComparisonRules {
 
 // The data engine's state during an operation or a pass.
 struct EngineState {
-    std::int32_t lastError = 0;       // engine code of the current operation
-    TableSlot* errorTable = nullptr;  // slot of the last read error (failing related table)
+    EngineError lastError = EngineError::Ok;  // engine code of the current operation
+    TableSlot* errorTable = nullptr;          // slot of the last read error (failing related table)
     std::int32_t evalErrorKind = 0;
     FieldEntry* evalErrorField = nullptr;
     FieldEntry* blockingLinkField = nullptr;  // the link field a deletion stopped at

@@ -60,15 +60,15 @@ std::unique_ptr<std::uint8_t[]> makeMemoBlock(CKzComposite& m, const FieldEntry&
 
 }  // namespace
 
-int CKzComposite::AllocMemoValueBuffers(FieldEntry& e) {
+EngineError CKzComposite::AllocMemoValueBuffers(FieldEntry& e) {
     const bool keepPrev = (e.fieldFlags & kFfKeepPrevious) != 0;
     std::unique_ptr<std::uint8_t[]> block = makeMemoBlock(*this, e, false);
-    if (!block) return 1;
+    if (!block) return EngineError::NoMemory;
     // A previous value that the run needs gets a block of its own.
     std::unique_ptr<std::uint8_t[]> previousBlock;
     if (e.auxWord != 0) {
         previousBlock = makeMemoBlock(*this, e, true);
-        if (!previousBlock) return 1;
+        if (!previousBlock) return EngineError::NoMemory;
     }
     e.value = block.get() + sizeof(MemoValueHeader);
     if (previousBlock)
@@ -77,15 +77,14 @@ int CKzComposite::AllocMemoValueBuffers(FieldEntry& e) {
         e.previous = keepPrev ? e.value + memoHeaderOf(e.value)->secondHalf : nullptr;
     e.valueStore = std::move(block);
     e.previousStore = std::move(previousBlock);
-    return 0;
+    return EngineError::Ok;
 }
 
-int CKzComposite::FreeMemoValueBuffers(FieldEntry& e) {
+void CKzComposite::FreeMemoValueBuffers(FieldEntry& e) {
     e.valueStore.reset();
     e.previousStore.reset();
     e.value = nullptr;
     e.previous = nullptr;
-    return 0;
 }
 
 void CKzComposite::CopyMemoHeader(const std::uint8_t* fromValue, std::uint8_t* toValue) {
@@ -191,10 +190,10 @@ void CKzComposite::FreeFieldValueBuffers(std::uint32_t /*count*/) {
     EndRecordAccess();
 }
 
-int CKzComposite::PrepareRecordAccess(int rewind) {
+EngineError CKzComposite::PrepareRecordAccess(int rewind) {
     engine.evalMask = kFfUsed | kFfLinkField;
     expressions().updateDateOrder(*this);
-    if (!expressions().allocUdfCallStacks(*this)) return 1;
+    if (!expressions().allocUdfCallStacks(*this)) return EngineError::NoMemory;
     engine.keepAllPrevious = 0;
     expressions().checkWideMemoFields(*this);
 
@@ -208,7 +207,7 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
         }
     }
 
-    if (!source_->beginPass()) return 1;
+    if (!source_->beginPass()) return EngineError::NoMemory;
 
     bool duplicates = false;
     for (auto& f : fields) {
@@ -220,9 +219,9 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
         if (f->fieldFlags & kFfUsed) src->fieldFlags |= kFfUsed;
     }
 
-    auto fail = [&](int code) {
+    auto fail = [&] {
         FreeFieldValueBuffers(0);
-        return code;
+        return EngineError::NoMemory;
     };
 
     for (auto& fp : fields) {
@@ -233,12 +232,12 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
         f.previousStore.reset();
         if (f.isMemo()) {
             if (f.isDuplicate() && !(f.fieldFlags & kFfUsed)) continue;
-            if (AllocMemoValueBuffers(f) != 0) return fail(1);
+            if (AllocMemoValueBuffers(f) != EngineError::Ok) return fail();
             if (f.fieldFlags & engine.evalMask) SetFieldValueEmpty(f);
         } else if (!f.isDuplicate() && (f.fieldFlags & engine.evalMask)) {
             std::uint32_t size = GetFieldBufferSize(f);
             f.valueStore.reset(new (std::nothrow) std::uint8_t[size]());
-            if (!f.valueStore) return fail(1);
+            if (!f.valueStore) return fail();
             f.value = f.valueStore.get();
             SetFieldValueEmpty(f);
         }
@@ -259,7 +258,7 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
         if (f.auxWord != 0 && f.value) {
             std::uint32_t size = GetFieldBufferSize(f);
             f.previousStore.reset(new (std::nothrow) std::uint8_t[size]());
-            if (!f.previousStore) return fail(1);
+            if (!f.previousStore) return fail();
             f.previous = f.previousStore.get();
         }
     }
@@ -272,10 +271,10 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
     if (run.recordCacheWanted) {
         for (auto& f : fields) {
             if (f->isDuplicate() && !f->isMemo()) continue;
-            if (AllocFieldSaveArea(*f) != 0) return fail(1);
+            if (AllocFieldSaveArea(*f) != EngineError::Ok) return fail();
         }
         for (auto& t : tables)
-            if (t && AllocSlotWorkBlock(*t) != 0) return fail(1);
+            if (t && AllocSlotWorkBlock(*t) != EngineError::Ok) return fail();
     }
 
     engine.maxRecordLength = 0;
@@ -301,7 +300,7 @@ int CKzComposite::PrepareRecordAccess(int rewind) {
     for (auto& t : tables)
         if (t) t->recordNumber = 0;
     if (rewind && duplicates) expressions().buildEvaluationOrder(*this);
-    return 0;
+    return EngineError::Ok;
 }
 
 void CKzComposite::EndRecordAccess() {

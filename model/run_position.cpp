@@ -31,12 +31,12 @@ bool savesTotals(const FieldEntry& e) {
 
 }  // namespace
 
-int CKzComposite::AllocFieldSaveArea(FieldEntry& e) {
-    if (!e.value) return 0;
+EngineError CKzComposite::AllocFieldSaveArea(FieldEntry& e) {
+    if (!e.value) return EngineError::Ok;
     FieldSaveArea* a = areaOf(e);
     if (!a) {
         a = new (std::nothrow) FieldSaveArea;
-        if (!a) return 1;
+        if (!a) return EngineError::NoMemory;
         e.saveArea = a;
     }
     if (e.isMemo()) {
@@ -51,10 +51,10 @@ int CKzComposite::AllocFieldSaveArea(FieldEntry& e) {
     if (a->previousSize && !a->previous) a->previous.reset(new (std::nothrow) std::uint8_t[a->previousSize]());
     if (!a->value || (a->previousSize && !a->previous)) {
         FreeFieldSaveArea(e);
-        return 1;
+        return EngineError::NoMemory;
     }
     a->hasTotals = savesTotals(e);
-    return 0;
+    return EngineError::Ok;
 }
 
 void CKzComposite::FreeFieldSaveArea(FieldEntry& e) {
@@ -62,9 +62,9 @@ void CKzComposite::FreeFieldSaveArea(FieldEntry& e) {
     e.saveArea = nullptr;
 }
 
-int CKzComposite::AllocSlotWorkBlock(TableSlot& slot) {
+EngineError CKzComposite::AllocSlotWorkBlock(TableSlot& slot) {
     if (!slot.workBlock) slot.workBlock.reset(new (std::nothrow) SlotWorkBlock);
-    return slot.workBlock ? 0 : 1;
+    return slot.workBlock ? EngineError::Ok : EngineError::NoMemory;
 }
 
 void CKzComposite::FreeSlotWorkBlock(TableSlot& slot) { slot.workBlock.reset(); }
@@ -111,14 +111,14 @@ void moveValues(FieldEntry& e, FieldSaveArea& a, bool swap) {
 
 }  // namespace
 
-int CKzComposite::SaveRunPosition() {
-    if (run.positionSaved) return kEngCacheSaveTwice;
+EngineError CKzComposite::SaveRunPosition() {
+    if (run.positionSaved) return EngineError::CacheSaveTwice;
     bool components = host->passFilePositions(true);
     if (!components && !run.recordCacheFile.isOpen()) {
         // A work file of our own, made exclusively in the private work folder.
         run.recordCacheName = makeTempFileName("CAC");
         if (run.recordCacheName.empty() || !run.recordCacheFile.openReadWrite(run.recordCacheName))
-            return kEngCacheCreate;
+            return EngineError::CacheCreate;
         run.cacheFileMade = 1;
     }
     run.savedCounters = {run.deliveredRecords, run.replayCount, run.cacheReadOffset};
@@ -132,11 +132,11 @@ int CKzComposite::SaveRunPosition() {
     }
     run.positionSaved = 1;
     ++run.deliveredRecords;
-    return 0;
+    return EngineError::Ok;
 }
 
-int CKzComposite::RestoreRunPosition() {
-    if (!run.positionSaved) return kEngCacheRestore;
+EngineError CKzComposite::RestoreRunPosition() {
+    if (!run.positionSaved) return EngineError::CacheRestore;
     bool components = host->passFilePositions(false);
     if (!components && run.recordCacheFile.isOpen()) run.recordCacheFile.seek(0);
     for (auto& t : tables) {
@@ -156,7 +156,7 @@ int CKzComposite::RestoreRunPosition() {
     run.cacheReadOffset = run.savedCounters.readOffset;
     run.cacheReplay = run.cacheReadOffset < run.cacheWriteOffset ? 1 : 0;
     run.positionSaved = 0;
-    return 0;
+    return EngineError::Ok;
 }
 
 }  // namespace kz

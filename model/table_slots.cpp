@@ -5,6 +5,7 @@
 #include <new>
 
 #include "model/composite.h"
+#include "model/model_strings.h"
 #include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
 
@@ -60,7 +61,7 @@ void CKzComposite::MakeAliasIdentifier(std::string& text) {
     std::size_t first = 0;
     while (first < text.size() && !codepage::isAlpha(static_cast<unsigned char>(text[first]))) ++first;
     if (first == text.size()) {
-        auto t = stringTableText(594);
+        auto t = stringTableText(kStrDefaultAlias);
         text = t ? std::string(*t) : std::string("KZFILE");
         return;
     }

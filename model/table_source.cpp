@@ -4,8 +4,8 @@
 
 namespace kz {
 
-int TableSource::openTable(std::string& /*path*/, int& /*slotIndex*/, bool /*newSlot*/, const char* /*alias*/) {
-    return kEngCannotOpenTable;
+EngineError TableSource::openTable(std::string& /*path*/, int& /*slotIndex*/, bool /*newSlot*/, const char* /*alias*/) {
+    return EngineError::CannotOpenTable;
 }
 
 }  // namespace kz

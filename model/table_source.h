@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/engine_errors.h"
+
 namespace kz {
 
 struct TableSlot;
@@ -18,10 +20,10 @@ public:
     virtual ~TableSource() = default;
 
     // Opens the table at path into a new slot (newSlot) or into slotIndex
-    // again, making a field entry for each of its fields. Answers 0 (and
-    // the slot in slotIndex) or an engine code; path may be rewritten to the
-    // file actually opened.
-    virtual int openTable(std::string& /*path*/, int& /*slotIndex*/, bool /*newSlot*/, const char* /*alias*/);
+    // again, making a field entry for each of its fields. Answers Ok (and
+    // the slot in slotIndex) or what went wrong; path may be rewritten to
+    // the file actually opened.
+    virtual EngineError openTable(std::string& /*path*/, int& /*slotIndex*/, bool /*newSlot*/, const char* /*alias*/);
     // Lets go of a slot's files and index; the model frees the slot next.
     virtual void closeTable(int /*slotIndex*/) {}
     // Forgets every slot at once (the model empties its tables).
@@ -45,6 +47,17 @@ public:
     virtual char indexKeyType(int /*slotIndex*/) const { return 0; }
     // Opens the index each slot names (indexPath, tagName) and does not hold open.
     virtual void reopenIndexes() {}
+    // Sets a related table's index and relation once its table is open:
+    // kind 0 exact, 1 approximate, 2 scan; failureBits the no-match bits
+    // (0x60) of the stored flags; an index path whose first byte is 0xFF
+    // links by record number. Until a source sets relations up, a relation
+    // stays on its slot (link field, flags, index path, tag, Tandem key,
+    // partial length, parent) without an open index, and the answer is Ok.
+    virtual EngineError setTableIndex(int /*linkSlot*/, int /*slot*/, int /*linkField*/,
+                                      const std::string& /*indexPath*/, int /*kind*/, int /*failureBits*/,
+                                      const std::string& /*tagName*/) {
+        return EngineError::Ok;
+    }
 };
 
 }  // namespace kz

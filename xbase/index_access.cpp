@@ -27,7 +27,7 @@ void XbaseTables::ReopenIndexes() {
         TableSlot* t = model_.Slot(i);
         XbaseTableFiles& f = files_[static_cast<std::size_t>(i)];
         if (!t || f.index || !hasIndexPath(*t)) continue;
-        if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != 0) return;
+        if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != EngineError::Ok) return;
         IndexHandle* h = nullptr;
         if (indexEngine_.OpenIndexFile(t->indexPath, h, t->tagName) != 0 || !h) continue;
         f.index = h;
@@ -43,7 +43,8 @@ void XbaseTables::ReopenIndexes() {
     }
 }
 
-int XbaseTables::GetIndexKeyExpression(std::string& keyText, const std::string& indexPath, const std::string& tagName) {
+EngineError XbaseTables::GetIndexKeyExpression(std::string& keyText, const std::string& indexPath,
+                                               const std::string& tagName) {
     int open = 0;
     TableSlot* lowest = nullptr;
     for (int i = 0; i < kMaxTables; ++i) {
@@ -57,16 +58,17 @@ int XbaseTables::GetIndexKeyExpression(std::string& keyText, const std::string& 
     IndexHandle* h = nullptr;
     if (indexEngine_.OpenIndexFile(indexPath, h, tagName) != 0 || !h) {
         switch (indexEngine_.indexError) {
-        case kIndexNoMemory: return kEngNoMemory;
-        case kIndexReadError: return kEngCannotReadIndex;
-        case kIndexInvalid: return kEngInvalidIndex;
-        case kIndexBlockSize: return kEngIndexBlockSize;
-        default: return kEngCannotOpenIndex;
+        case kIndexNoMemory: return EngineError::NoMemory;
+        case kIndexReadError: return EngineError::CannotReadIndex;
+        case kIndexInvalid: return EngineError::InvalidIndex;
+        case kIndexBlockSize: return EngineError::IndexBlockSize;
+        default: return EngineError::CannotOpenIndex;
         }
     }
     IndexKeyInfo info;
     if (indexEngine_.ReadIndexKeyInfo(h, info) != 0) {
-        int code = indexEngine_.indexError == kIndexNoMemory ? kEngNoMemory : kEngCannotReadIndex;
+        EngineError code =
+            indexEngine_.indexError == kIndexNoMemory ? EngineError::NoMemory : EngineError::CannotReadIndex;
         indexEngine_.CloseIndexFile(h);
         return code;
     }
@@ -74,7 +76,7 @@ int XbaseTables::GetIndexKeyExpression(std::string& keyText, const std::string& 
     keyText = info.expression;
     while (!keyText.empty() && keyText.back() == ' ') keyText.pop_back();
     ReopenIndexes();
-    return 0;
+    return EngineError::Ok;
 }
 
 }  // namespace kz

@@ -12,7 +12,7 @@ namespace kz {
 
 using index_bytes::le32;
 
-int XbaseTables::openMemoFile(TableSlot& slot, XbaseTableFiles& f) {
+EngineError XbaseTables::openMemoFile(TableSlot& slot, XbaseTableFiles& f) {
     std::uint8_t v = f.versionByte;
     std::uint32_t kind = 0;
     if (v == 0xF5 || f.visualFoxPro) {
@@ -38,15 +38,16 @@ int XbaseTables::openMemoFile(TableSlot& slot, XbaseTableFiles& f) {
     }
     slot.fileFlags = (slot.fileFlags & ~static_cast<std::uint32_t>(kSfMemoKindMask)) | kind;
 
-    if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != 0) return kEngNoFileHandles;
+    if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != EngineError::Ok)
+        return EngineError::NoFileHandles;
     if (!f.memoFile.openRead(MemoPathOf(slot))) {
-        if (kind == kSfMemoDbv || f.visualFoxPro) return kEngCannotOpenMemo;
-        if (kind == kSfMemoFpt) return kEngCannotOpenMemo;
+        if (kind == kSfMemoDbv || f.visualFoxPro) return EngineError::CannotOpenMemo;
+        if (kind == kSfMemoFpt) return EngineError::CannotOpenMemo;
         std::uint32_t saved = slot.fileFlags;
         slot.fileFlags = (slot.fileFlags & ~static_cast<std::uint32_t>(kSfMemoKindMask)) | kSfMemoFpt;
         if (!f.memoFile.openRead(MemoPathOf(slot))) {
             slot.fileFlags = saved;
-            return kEngCannotOpenMemo;
+            return EngineError::CannotOpenMemo;
         }
     }
     ++openFileCount_;
@@ -58,24 +59,24 @@ int XbaseTables::openMemoFile(TableSlot& slot, XbaseTableFiles& f) {
         return f.memoFile.seek(off) && zread(f.memoFile, b, n) == static_cast<std::int64_t>(n);
     };
     if (slot.fileFlags & kSfMemoFpt) {
-        if (!readAt(6, 2)) return kEngCannotOpenMemo;
+        if (!readAt(6, 2)) return EngineError::CannotOpenMemo;
         f.memoBlockSize = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
         // A block size of 0 means memos allocated byte by byte.
         if (f.memoBlockSize == 0) f.memoBlockSize = 1;
     } else if (slot.fileFlags & kSfMemoDbt4) {
-        if (!readAt(20, 2)) return kEngCannotOpenMemo;
+        if (!readAt(20, 2)) return EngineError::CannotOpenMemo;
         f.memoBlockSize = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
         if (f.memoBlockSize == 0) f.memoBlockSize = 512;
     } else if (slot.fileFlags & kSfMemoSmt) {
-        if (!readAt(4, 2)) return kEngCannotOpenMemo;
+        if (!readAt(4, 2)) return EngineError::CannotOpenMemo;
         f.memoBlockSize = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
     } else if (slot.fileFlags & kSfMemoDbv) {
-        if (!readAt(0, 1) || b[0] != 0xDC) return kEngCannotOpenMemo;
+        if (!readAt(0, 1) || b[0] != 0xDC) return EngineError::CannotOpenMemo;
         f.memoBlockSize = 0;
     } else {
         f.memoBlockSize = 512;
     }
-    return 0;
+    return EngineError::Ok;
 }
 
 void XbaseTables::decodeMemoPointer(TableSlot& slot, XbaseTableFiles& f, FieldEntry& entry, const std::uint8_t* bytes,
@@ -139,7 +140,7 @@ void XbaseTables::decodeMemoPointer(TableSlot& slot, XbaseTableFiles& f, FieldEn
             outside = f.memoFileLength >= 0 && isOutside();
         }
         if (outside) {
-            if (model_.engine.lastError == 0) model_.engine.lastError = kEngMemoReadError;
+            if (model_.engine.lastError == EngineError::Ok) model_.engine.lastError = EngineError::MemoReadError;
             model_.engine.errorTable = &slot;
             readOffset = 0;
             memoEnd = 0;

@@ -97,7 +97,7 @@ const std::uint8_t* XbaseTables::recordBytes(TableSlot& slot, XbaseTableFiles& f
         f.lastRecordRead = number;
         return c.bytes.data() + static_cast<std::size_t>(number - c.firstRecord) * len;
     }
-    if (!f.dataFile.isOpen() && ReopenDataFile(slot) != 0) return nullptr;
+    if (!f.dataFile.isOpen() && ReopenDataFile(slot) != EngineError::Ok) return nullptr;
     // A scan reads ahead a block of records; a look-up reads one record.
     bool sequential = f.lastRecordRead != 0 && number == f.lastRecordRead + 1;
     std::uint32_t want = sequential ? std::max<std::uint32_t>(1, kReadAheadBytes / len) : 1;
@@ -114,7 +114,7 @@ const std::uint8_t* XbaseTables::recordBytes(TableSlot& slot, XbaseTableFiles& f
         // arrived is kept, the rest reads as blanks, and the error is noted.
         std::size_t have = got > 0 ? static_cast<std::size_t>(got) : 0;
         std::memset(c.bytes.data() + have, ' ', len - have);
-        if (model_.engine.lastError == 0) model_.engine.lastError = kEngTableReadError;
+        if (model_.engine.lastError == EngineError::Ok) model_.engine.lastError = EngineError::TableReadError;
         model_.engine.errorTable = &slot;
         return c.bytes.data();
     }
@@ -161,7 +161,7 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
     if (hasRecord) {
         record = recordBytes(slot, f, slot.recordNumber);
         if (!record) {
-            if (m.engine.lastError == 0) m.engine.lastError = kEngTableReadError;
+            if (m.engine.lastError == EngineError::Ok) m.engine.lastError = EngineError::TableReadError;
             m.engine.errorTable = &slot;
             return;
         }

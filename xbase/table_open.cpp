@@ -29,8 +29,8 @@ bool XbaseTables::FileWithExtensionExists(const std::string& path, std::string_v
 
 // ---------------------------------------------------------------- open-file budget
 
-int XbaseTables::CloseMostRecentFile() {
-    if (!model_.settings.allowW) return 1;
+EngineError XbaseTables::CloseMostRecentFile() {
+    if (!model_.settings.allowW) return EngineError::NoFileHandle;
     XbaseTableFiles* best = nullptr;
     bool bestIsData = false;
     std::uint32_t bestStamp = 0;
@@ -52,8 +52,8 @@ int XbaseTables::CloseMostRecentFile() {
         }
     }
     if (!best) {
-        model_.engine.lastError = kEngNoFileHandle;
-        return kEngNoFileHandle;
+        model_.engine.lastError = EngineError::NoFileHandle;
+        return EngineError::NoFileHandle;
     }
     if (bestIsData) {
         best->dataFile.close();
@@ -62,21 +62,22 @@ int XbaseTables::CloseMostRecentFile() {
         best->memoFile.close();
     }
     --openFileCount_;
-    return 0;
+    return EngineError::Ok;
 }
 
-int XbaseTables::ReopenDataFile(TableSlot& slot) {
+EngineError XbaseTables::ReopenDataFile(TableSlot& slot) {
     XbaseTableFiles& f = files(slot);
-    if (f.dataFile.isOpen()) return 0;
-    if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != 0) return 1;
+    if (f.dataFile.isOpen()) return EngineError::Ok;
+    if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != EngineError::Ok)
+        return EngineError::NoFileHandle;
     if (!f.dataFile.openRead(resolveFileCase(slot.path))) {
-        model_.engine.lastError = kEngNoFileHandle;
-        return kEngNoFileHandle;
+        model_.engine.lastError = EngineError::NoFileHandle;
+        return EngineError::NoFileHandle;
     }
     ++openFileCount_;
     f.dataUseStamp = useCounter_++;
     f.readAhead.clear();
-    return 0;
+    return EngineError::Ok;
 }
 
 std::string XbaseTables::MemoPathOf(const TableSlot& slot) const {
@@ -92,29 +93,30 @@ std::string XbaseTables::MemoPathOf(const TableSlot& slot) const {
     return resolveFileCase(p);
 }
 
-int XbaseTables::ReopenMemoFile(TableSlot& slot) {
+EngineError XbaseTables::ReopenMemoFile(TableSlot& slot) {
     XbaseTableFiles& f = files(slot);
-    if (f.memoFile.isOpen()) return 0;
-    if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != 0) return 1;
+    if (f.memoFile.isOpen()) return EngineError::Ok;
+    if (openFileCount_ >= model_.engine.maxOpenFiles && CloseMostRecentFile() != EngineError::Ok)
+        return EngineError::NoFileHandle;
     if (!f.memoFile.openRead(MemoPathOf(slot))) {
-        model_.engine.lastError = kEngNoFileHandle;
-        return kEngNoFileHandle;
+        model_.engine.lastError = EngineError::NoFileHandle;
+        return EngineError::NoFileHandle;
     }
     ++openFileCount_;
     f.memoUseStamp = useCounter_++;
     f.memoFileLength = f.memoFile.length();
-    return 0;
+    return EngineError::Ok;
 }
 
-int XbaseTables::ReleaseFileHandles(int count) {
+EngineError XbaseTables::ReleaseFileHandles(int count) {
     int wanted = count < 0 ? -count : count;
-    if (!model_.settings.allowW || openFileCount_ < wanted) return 1;
+    if (!model_.settings.allowW || openFileCount_ < wanted) return EngineError::NoFileHandle;
     // Table and memo files first for a positive count, index files first
     // for a negative one.
     int closed = 0;
-    const std::int32_t errorBefore = model_.engine.lastError;
+    const EngineError errorBefore = model_.engine.lastError;
     auto closeTables = [&] {
-        while (closed < wanted && CloseMostRecentFile() == 0) ++closed;
+        while (closed < wanted && CloseMostRecentFile() == EngineError::Ok) ++closed;
     };
     auto closeIndexes = [&] {
         for (int i = 0; i < kMaxTables; ++i) {
@@ -134,7 +136,7 @@ int XbaseTables::ReleaseFileHandles(int count) {
         closeTables();
     }
     model_.engine.lastError = errorBefore;
-    return 0;
+    return EngineError::Ok;
 }
 
 // ---------------------------------------------------------------- mfopen
@@ -153,7 +155,7 @@ void XbaseTables::CloseTableFiles(bool freeSlot) {
     if (freeSlot && t) model_.FreeTableSlot(opening);
 }
 
-int XbaseTables::openFailure(int code, bool newSlot) {
+EngineError XbaseTables::openFailure(EngineError code, bool newSlot) {
     if (const TableSlot* t = model_.Slot(model_.openingSlot)) {
         std::size_t sep = lastSeparator(t->path);
         model_.engine.failedOpenName = sep == std::string::npos ? t->path : t->path.substr(sep + 1);
@@ -163,16 +165,17 @@ int XbaseTables::openFailure(int code, bool newSlot) {
     return code;
 }
 
-int XbaseTables::mfopen(std::string& path, int& slotIndex, bool newSlot, const char* alias) {
+EngineError XbaseTables::mfopen(std::string& path, int& slotIndex, bool newSlot, const char* alias) {
     CKzComposite& m = model_;
     int tableLimit = std::min(m.engine.maxOpenFiles - 1, kMaxTables);
-    if (newSlot ? m.tableCount >= tableLimit : m.tableCount - 1 >= tableLimit) return kEngNoFileHandles;
-    if (openFileCount_ >= m.engine.maxOpenFiles && CloseMostRecentFile() != 0) return kEngNoFileHandles;
+    if (newSlot ? m.tableCount >= tableLimit : m.tableCount - 1 >= tableLimit) return EngineError::NoFileHandles;
+    if (openFileCount_ >= m.engine.maxOpenFiles && CloseMostRecentFile() != EngineError::Ok)
+        return EngineError::NoFileHandles;
 
     int idx = newSlot ? m.AddTableSlot() : slotIndex;
-    if (idx < 0) return kEngNoMemory;
+    if (idx < 0) return EngineError::NoMemory;
     TableSlot* slot = m.Slot(idx);
-    if (!slot) return kEngInternalSetup;
+    if (!slot) return EngineError::InternalSetup;
     XbaseTableFiles& f = files_[static_cast<std::size_t>(idx)];
     m.openingSlot = idx;
     m.engine.failedOpenName.clear();
@@ -188,7 +191,7 @@ int XbaseTables::mfopen(std::string& path, int& slotIndex, bool newSlot, const c
         if (m.container->opensByTableName()) {
             slot->containerName = m.container->currentTableName();
             auto p = m.container->pathOfTable(slot->containerName);
-            if (!p) return openFailure(kEngCannotOpenTable, newSlot);
+            if (!p) return openFailure(EngineError::CannotOpenTable, newSlot);
             path = *p;
         } else {
             slot->containerName = m.container->tableNameOfPath(path);
@@ -200,12 +203,12 @@ int XbaseTables::mfopen(std::string& path, int& slotIndex, bool newSlot, const c
     slot->path = path;
     if (idx == 0) m.host->setMasterTablePath(path);
 
-    if (!f.dataFile.openRead(resolveFileCase(path))) return openFailure(kEngCannotOpenTable, newSlot);
+    if (!f.dataFile.openRead(resolveFileCase(path))) return openFailure(EngineError::CannotOpenTable, newSlot);
     ++openFileCount_;
     f.dataUseStamp = useCounter_++;
 
-    int rc = readHeaderAndFields(*slot, idx);
-    if (rc != 0) return openFailure(rc, newSlot);
+    EngineError rc = readHeaderAndFields(*slot, idx);
+    if (rc != EngineError::Ok) return openFailure(rc, newSlot);
 
     if (idx == 0) {
         m.MakeDefaultAlias(slot->path, slot->alias);
@@ -215,32 +218,32 @@ int XbaseTables::mfopen(std::string& path, int& slotIndex, bool newSlot, const c
     }
 
     m.dictionary->loadTableDictionary(m, m.firstNewField, slot->alias, idx);
-    if (!m.firstNewField) return openFailure(kEngNoSupportedFields, newSlot);
+    if (!m.firstNewField) return openFailure(EngineError::NoSupportedFields, newSlot);
 
     bool hasMemo = false;
     for (FieldEntry* e = m.firstNewField; e; e = e->next)
         if (e->tableSlot == idx && e->isMemo()) hasMemo = true;
     if (hasMemo) {
         rc = openMemoFile(*slot, f);
-        if (rc != 0) return openFailure(rc, newSlot);
+        if (rc != EngineError::Ok) return openFailure(rc, newSlot);
     }
     for (FieldEntry* e = m.firstNewField; e; e = e->next)
         if (e->tableSlot == idx && e->auxWord == idx) e->auxWord = 0;
     slotIndex = idx;
     m.openingSlot = -1;
-    return 0;
+    return EngineError::Ok;
 }
 
-int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
+EngineError XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
     CKzComposite& m = model_;
     XbaseTableFiles& f = files_[static_cast<std::size_t>(idx)];
     std::uint8_t head[32];
-    if (!f.dataFile.seek(0) || zread(f.dataFile, head, 32) != 32) return kEngNotDatabase;
+    if (!f.dataFile.seek(0) || zread(f.dataFile, head, 32) != 32) return EngineError::NotDatabase;
     // dBASE II tables have another header layout altogether.
-    if (head[0] == 0x02) return kEngNotDatabase;
+    if (head[0] == 0x02) return EngineError::NotDatabase;
     f.versionByte = head[0];
     f.level7 = head[0] == 0x04 || head[0] == 0x8C;
-    if (head[15] != 0) return kEngEncrypted;
+    if (head[15] != 0) return EngineError::Encrypted;
     slot.recordCount = le32(head + 4);
     f.headerLength = le16(head + 8);
     slot.recordLength = le16(head + 10);
@@ -255,12 +258,12 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
     const std::uint32_t descSize = f.level7 ? 48 : 32;
     // The header must hold at least the descriptor terminator, and a record
     // at least its deletion flag; anything else is not a table we can read.
-    if (f.headerLength < descStart + 1 || slot.recordLength < 1) return kEngNotDatabase;
+    if (f.headerLength < descStart + 1 || slot.recordLength < 1) return EngineError::NotDatabase;
 
     std::vector<std::uint8_t> desc(f.headerLength - descStart);
-    if (!f.dataFile.seek(descStart)) return kEngNotDatabase;
+    if (!f.dataFile.seek(descStart)) return EngineError::NotDatabase;
     std::int64_t got = zread(f.dataFile, desc.data(), desc.size());
-    if (got < 0) return kEngNotDatabase;
+    if (got < 0) return EngineError::NotDatabase;
     desc.resize(static_cast<std::size_t>(got));
 
     bool twoByte = m.settings.twoByteCharWidths();
@@ -290,7 +293,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
             // The header length ends inside a descriptor: the header cannot
             // hold the fields it describes. (One byte left is the place of
             // the terminator, which some writers fill with another byte.)
-            if (desc.size() - pos > 1 && desc[pos] != 0) return kEngNotDatabase;
+            if (desc.size() - pos > 1 && desc[pos] != 0) return EngineError::NotDatabase;
             break;
         }
         const std::uint8_t* d = desc.data() + pos;
@@ -322,7 +325,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
         offset += length;
         // Field lengths that run past the record would make every decode
         // read beyond it.
-        if (offset > slot.recordLength) return kEngNotDatabase;
+        if (offset > slot.recordLength) return EngineError::NotDatabase;
 
         // Null-flag bits: each variable-length field, then each nullable
         // field, takes the next bit in field order.
@@ -386,7 +389,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
                 flags = kFfNumeric;
                 picture = 0x3001;
             } else if (!m.settings.ignoreU)
-                return kEngUnknownFieldType;
+                return EngineError::UnknownFieldType;
             else
                 entry = false;
             break;
@@ -396,7 +399,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
                 picture = 0xA100;
                 format2 = 0x8030;
             } else if (!m.settings.ignoreU)
-                return kEngUnknownFieldType;
+                return EngineError::UnknownFieldType;
             else
                 entry = false;
             break;
@@ -406,7 +409,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
                 f.nullFlagsLength = static_cast<std::int32_t>(length);
                 entry = false;
             } else if (!m.settings.ignoreU && !f.level7) {
-                return kEngUnknownFieldType;
+                return EngineError::UnknownFieldType;
             } else {
                 entry = false;
             }
@@ -415,7 +418,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
         case 'P':
         case 'W': entry = false; break;
         default:
-            if (!m.settings.ignoreU && !f.level7) return kEngUnknownFieldType;
+            if (!m.settings.ignoreU && !f.level7) return EngineError::UnknownFieldType;
             entry = false;
         }
 
@@ -425,7 +428,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
             int w = width;
             if (decimals != 0 && type != 'B') --w;
             int intPart = w - decimals;
-            if (intPart < 0) return kEngUnknownFieldType;
+            if (intPart < 0) return EngineError::UnknownFieldType;
             if (intPart > 20) intPart = 20;
             dec = type == 'Y' ? 2 : decimals;
             dec = std::min(dec, 20 - intPart);
@@ -439,7 +442,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
         if (!entry) continue;
 
         FieldEntry* e = m.AddFieldEntry();
-        if (!e) return kEngNoMemory;
+        if (!e) return EngineError::NoMemory;
         if (!m.firstNewField) m.firstNewField = e;
         e->tableSlot = static_cast<std::uint8_t>(idx);
         e->auxWord = idx;
@@ -475,7 +478,7 @@ int XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
             e->displayWidth = dispWidth;
         }
     }
-    return 0;
+    return EngineError::Ok;
 }
 
 }  // namespace kz

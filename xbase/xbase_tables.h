@@ -33,7 +33,7 @@ public:
     static XbaseTables* of(const CKzComposite& model);
 
     // ---- the table source
-    int openTable(std::string& path, int& slotIndex, bool newSlot, const char* alias) override {
+    EngineError openTable(std::string& path, int& slotIndex, bool newSlot, const char* alias) override {
         return mfopen(path, slotIndex, newSlot, alias);
     }
     void closeTable(int slotIndex) override;
@@ -52,9 +52,9 @@ public:
     // ---- opening tables
     // mfopen: opens a table file into a new slot (newSlot) or reopens the
     // given slot: reads the header, makes the field entries, opens the memo
-    // file and sets the alias. Answers 0 or an engine code; on success
-    // slotIndex gets the slot.
-    int mfopen(std::string& path, int& slotIndex, bool newSlot, const char* alias);
+    // file and sets the alias. Answers Ok (and the slot in slotIndex) or
+    // what went wrong.
+    EngineError mfopen(std::string& path, int& slotIndex, bool newSlot, const char* alias);
     // Closes the files of the table being opened and deletes the entries
     // its open made; frees its slot too when freeSlot.
     void CloseTableFiles(bool freeSlot);
@@ -68,23 +68,26 @@ public:
     // Open table, memo and index files, and the most that may be open
     // (the model's maxOpenFiles).
     int openFileCount() const { return openFileCount_; }
-    // Closes the table or memo file used longest ago; 0, or an engine code
-    // (no file could be closed) or 1 (others may not update open tables).
-    int CloseMostRecentFile();
-    // Open a slot's table (memo) file again after the budget closed it; 0,
-    // 1 or an engine code.
-    int ReopenDataFile(TableSlot& slot);
-    int ReopenMemoFile(TableSlot& slot);
-    // Closes count files: table and memo files first for a positive count,
-    // index files first for a negative one. 0, or 1 when that many are not open.
-    int ReleaseFileHandles(int count);
+    // Closes the table or memo file used most recently; NoFileHandle when
+    // none is open (then also the model's lastError) or when others may not
+    // update open tables (AllowW off: no file may be closed).
+    EngineError CloseMostRecentFile();
+    // Open a slot's table (memo) file again after the budget closed it;
+    // NoFileHandle when no file could be closed for it or the file cannot
+    // be opened (then also the model's lastError).
+    EngineError ReopenDataFile(TableSlot& slot);
+    EngineError ReopenMemoFile(TableSlot& slot);
+    // Closes count files for another user: table and memo files first for a
+    // positive count, index files first for a negative one. NoFileHandle,
+    // closing nothing, when fewer are open or none may be closed.
+    EngineError ReleaseFileHandles(int count);
 
     // ---- indexes
     IndexEngine& indexEngine() { return indexEngine_; }
     // Opens every slot's index that its indexPath names and is not open.
     void ReopenIndexes();
     // Opens an index and tag for a moment to read its key expression.
-    int GetIndexKeyExpression(std::string& keyText, const std::string& indexPath, const std::string& tagName);
+    EngineError GetIndexKeyExpression(std::string& keyText, const std::string& indexPath, const std::string& tagName);
     // Closes a slot's index (one open file fewer).
     void CloseSlotIndex(TableSlot& slot);
     // The look-up tables of the expressions' look-up functions (made on
@@ -97,7 +100,8 @@ public:
     // into its entry's value buffer (keeping previous values first).
     void lmfrdflds(TableSlot& slot);
     // The bytes of record `number` of a slot (through its read-ahead), or
-    // null after setting the model's lastError to 3079. Valid until the next call.
+    // null after setting the model's lastError to TableReadError. Valid
+    // until the next call.
     const std::uint8_t* RecordBytes(TableSlot& slot, std::uint32_t number);
     // Whether record `number` carries the deletion mark.
     bool IsRecordDeleted(TableSlot& slot, std::uint32_t number);
@@ -111,9 +115,9 @@ public:
 
 private:
     void closeSlotFiles(XbaseTableFiles& files);
-    int openFailure(int code, bool newSlot);
-    int readHeaderAndFields(TableSlot& slot, int slotIndex);
-    int openMemoFile(TableSlot& slot, XbaseTableFiles& files);
+    EngineError openFailure(EngineError code, bool newSlot);
+    EngineError readHeaderAndFields(TableSlot& slot, int slotIndex);
+    EngineError openMemoFile(TableSlot& slot, XbaseTableFiles& files);
     void decodeMemoPointer(TableSlot& slot, XbaseTableFiles& files, FieldEntry& entry, const std::uint8_t* bytes,
                            std::uint32_t length);
     const std::uint8_t* recordBytes(TableSlot& slot, XbaseTableFiles& files, std::uint32_t number);

@@ -188,7 +188,7 @@ void scan(benchmark::State& state, const std::string& path) {
     kz::XbaseTables& tables = kz::XbaseTables::attach(model);
     std::string p = path;
     int slot = -1;
-    if (tables.mfopen(p, slot, true, nullptr) != 0) {
+    if (tables.mfopen(p, slot, true, nullptr) != kz::EngineError::Ok) {
         state.SkipWithError("table did not open");
         return;
     }

@@ -266,19 +266,19 @@ void dropTextFileFields(CKzComposite& model, TextFileState& ts) {
     if (ts.service.close) ts.service.close(model);
 }
 
-// Marks the fields for removal and what depends on them; kEngLinkFieldDelete
+// Marks the fields for removal and what depends on them; LinkFieldDelete
 // when a linking field would go.
-int markForRemoval(CKzComposite& model, int& count) {
+EngineError markForRemoval(CKzComposite& model, int& count) {
     markDependentFields(model);
     count = 0;
     for (auto& up : model.fields) {
         if (!(up->fieldFlags & (kFfWorkMark | kFfMarked)) || up->isDuplicate()) continue;
         int index = model.GetFieldIndex(up.get());
         for (int i = 1; i < kMaxTables; ++i)
-            if (const TableSlot* s = model.Slot(i); s && s->linkField == index) return kEngLinkFieldDelete;
+            if (const TableSlot* s = model.Slot(i); s && s->linkField == index) return EngineError::LinkFieldDelete;
         ++count;
     }
-    return 0;
+    return EngineError::Ok;
 }
 
 }  // namespace
@@ -296,7 +296,7 @@ TextFileInfo getTextFileInfo(CKzComposite& model) {
     return info;
 }
 
-int checkTextFileChange(CKzComposite& model, TextFileRequest& req, int& count) {
+EngineError checkTextFileChange(CKzComposite& model, TextFileRequest& req, int& count) {
     ExprState& es = exprState(model);
     TextFileState& ts = textState(model);
     clearWorkMarks(model);
@@ -312,44 +312,44 @@ int checkTextFileChange(CKzComposite& model, TextFileRequest& req, int& count) {
     if (!req.path.empty()) {
         if (nameHasOperatorChar(req.alias)) {
             req.fieldInError = 2;
-            return kEngInvalidAlias;
+            return EngineError::InvalidAlias;
         }
         for (int i = 0; i < kMaxTables; ++i)
             if (const TableSlot* s = model.Slot(i); s && sameName(s->alias, req.alias)) {
                 req.fieldInError = 2;
-                return kEngDuplicateAlias;
+                return EngineError::DuplicateAlias;
             }
     }
     if (req.path.empty()) {
-        if (!es.hasTextFile) return 0;
+        if (!es.hasTextFile) return EngineError::Ok;
         ts.pending = 2;
         for (auto& up : model.fields)
             if (isTextFileField(*up, kClassTextFile)) up->fieldFlags |= kFfWorkMark;
         return markForRemoval(model, count);
     }
     if (!es.hasTextFile) {
-        int rc = ts.service.open ? ts.service.open(model, req.path, req.alias) : 0;
-        if (rc) {
+        EngineError rc = ts.service.open ? ts.service.open(model, req.path, req.alias) : EngineError::Ok;
+        if (rc != EngineError::Ok) {
             req.fieldInError = 1;
             return rc;
         }
-        return 0;
+        return EngineError::Ok;
     }
     ts.oldAlias = es.textFileAlias;
     ts.oldPath = es.textFilePath;
-    if (req.path == es.textFilePath && sameName(req.alias, es.textFileAlias) && !req.reread) return 0;
+    if (req.path == es.textFilePath && sameName(req.alias, es.textFileAlias) && !req.reread) return EngineError::Ok;
     ts.pending = 1;
     if (sameName(req.path, es.textFilePath) && !req.reread) {
         ts.aliasOnly = true;
-        return 0;
+        return EngineError::Ok;
     }
     // A new file: the old fields wait under table 240 until the new file's
     // fields are known.
     if (ts.service.close) ts.service.close(model);
     for (auto& up : model.fields)
         if (isTextFileField(*up, kClassTextFile)) up->tableSlot = kClassNoTable;
-    int rc = ts.service.open ? ts.service.open(model, req.path, req.alias) : 0;
-    if (rc) {
+    EngineError rc = ts.service.open ? ts.service.open(model, req.path, req.alias) : EngineError::Ok;
+    if (rc != EngineError::Ok) {
         req.fieldInError = 1;
         for (auto& up : model.fields)
             if (isTextFileField(*up, kClassNoTable)) up->tableSlot = kClassTextFile;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/engine_errors.h"
+
 namespace kz {
 class CKzComposite;
 struct FieldEntry;
@@ -60,7 +62,7 @@ void markDependentFields(CKzComposite& model);
 // (its blocks become field entries of table 252), close it. Answers 0 or an
 // engine code.
 struct TextFileService {
-    std::function<int(CKzComposite&, const std::string& path, const std::string& alias)> open;
+    std::function<EngineError(CKzComposite&, const std::string& path, const std::string& alias)> open;
     std::function<void(CKzComposite&)> close;
 };
 // The record model's text file service (unset until the data engine fills
@@ -85,10 +87,10 @@ struct TextFileInfo {
 // The report's text file.
 TextFileInfo getTextFileInfo(CKzComposite& model);
 // Checks and prepares attaching, changing or detaching the text file;
-// count gets the number of definitions the change removes. 0 or an engine
-// code (kEngInvalidAlias, kEngDuplicateAlias, kEngLinkFieldDelete when a
-// linking field would go, or the opener's code).
-int checkTextFileChange(CKzComposite& model, TextFileRequest& request, int& count);
+// count gets the number of definitions the change removes. Ok, or
+// InvalidAlias, DuplicateAlias, LinkFieldDelete (a linking field would go)
+// or the opener's code.
+EngineError checkTextFileChange(CKzComposite& model, TextFileRequest& request, int& count);
 // Completes a checked change, or undoes its preparation.
 void applyTextFileChange(CKzComposite& model, TextFileRequest& request);
 void cancelTextFileChange(CKzComposite& model);

@@ -154,7 +154,8 @@ bool Interpreter::popIsFalse() {
             got = services_->readMemo(*m, previous, offset, buf, 1);
         }
         if (got < 0) {
-            services_->showEngineError(int(-got));
+            // The memo reader answers an engine code as a negative count.
+            services_->showEngineError(static_cast<EngineError>(-got));
             empty = false;
         }
         services_->resetMemoValues();

@@ -87,7 +87,7 @@ void ModelEvalServices::copyMemoHeader(const FieldEntry& memo, bool previous, st
 
 void ModelEvalServices::resetMemoValues() { model_.ResetMemoValues(); }
 
-void ModelEvalServices::showEngineError(int code) { model_.ShowEngineError(code); }
+void ModelEvalServices::showEngineError(EngineError code) { model_.ShowEngineError(code); }
 
 std::size_t ModelEvalServices::tableName(const TableSlot* slot, char* buf, std::size_t cap) {
     if (!slot) slot = model_.Slot(0);

@@ -40,7 +40,7 @@ public:
     TableSlot* tableSlot(std::uint32_t number) override;
     void copyMemoHeader(const FieldEntry& memo, bool previous, std::uint8_t* dest) override;
     void resetMemoValues() override;
-    void showEngineError(int code) override;
+    void showEngineError(EngineError code) override;
     // The table's path as opened (the master table for nullptr), or its
     // database container's name for it.
     std::size_t tableName(const TableSlot* slot, char* buf, std::size_t cap) override;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "model/engine_errors.h"
 #include "services/date_text.h"
 #include "services/intl_settings.h"
 
@@ -59,7 +60,7 @@ public:
     // nullptr when there is none.
     virtual FieldEntry* emptyMemoEntry() { return nullptr; }
     virtual void resetMemoValues() {}
-    virtual void showEngineError(int /*code*/) {}
+    virtual void showEngineError(EngineError /*code*/) {}
 
     // ---- tables
     virtual TableSlot* tableSlot(std::uint32_t /*number*/) { return nullptr; }

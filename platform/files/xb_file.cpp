@@ -13,6 +13,13 @@
 
 namespace kz {
 
+namespace {
+
+// The string-table id of "Error reading file %s".
+constexpr unsigned kStrErrorReadingFile = 783;
+
+}  // namespace
+
 XbFile::~XbFile() { close(); }
 
 XbFile::XbFile(XbFile&& other) noexcept : fd_(other.fd_), pos_(other.pos_), path_(std::move(other.path_)) {
@@ -136,7 +143,7 @@ std::string_view baseName(const std::string& path) {
 }
 
 bool defaultAskRetry(std::string_view fileName) {
-    return showMessage(kMsgOkCancel, messageText(783, {fileName})) == kIdOk;
+    return showMessage(kMsgOkCancel, messageText(kStrErrorReadingFile, {fileName})) == kIdOk;
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ struct ReadGuard {
     enum Mode { kAsk, kWait };
     Mode mode = kAsk;
     // Asks whether to retry a read of the named file (the name alone, no
-    // folder). Default: message 783 "Error reading file %s" in an OK/Cancel
+    // folder). Default: the message "Error reading file %s" in an OK/Cancel
     // box; OK retries.
     std::function<bool(std::string_view fileName)> askRetry;
     // One pause of a second; default sleeps.
@@ -77,9 +77,11 @@ struct ReadGuard {
 // The process-wide guard policy (set once by the program at start-up).
 ReadGuard& readGuard();
 
-// Reads up to count bytes at the file's position. Answers the bytes read
-// (fewer at the end of the file) or -1 when the read failed and was not, or
-// not successfully, repeated.
+// zread: reads from a table, memo or index file that other programs share,
+// waiting or asking while another program locks the range. Reads up to
+// count bytes at the file's position; answers the bytes read (fewer at the
+// end of the file) or -1 when the read failed and was not, or not
+// successfully, repeated.
 std::int64_t zread(XbFile& file, void* buffer, std::size_t count);
 
 }  // namespace kz

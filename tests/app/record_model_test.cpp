@@ -102,7 +102,7 @@ TEST(RecordModel, ReportNamedOnTheCommandLineOpensIntoTheModel) {
         maker.NewEmptyReport();
         std::string path = kCities;
         int slot = -1;
-        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), 0);
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), kz::EngineError::Ok);
         ASSERT_EQ(maker.BuildInstantReport(), kz::Outcome::Done);
         ASSERT_EQ(maker.SaveReportFile(report), kz::Outcome::Done);
     }

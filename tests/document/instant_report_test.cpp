@@ -40,7 +40,7 @@ struct InstantFixture : ::testing::Test {
         kz::test::writeFile(dir / "T.DBF", table(fields));
         std::string path = (dir / "T.DBF").string();
         int slot = -1;
-        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), 0);
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), kz::EngineError::Ok);
     }
     const FieldPlacement* placementOf(const char* name) {
         for (const auto& p : doc.fieldPlacements)

@@ -201,7 +201,7 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
         kz::FieldEntry* e = m.AddFieldEntry();
         e->name = "LINE";
         e->tableSlot = kz::kClassTextFile;
-        return 0;
+        return kz::EngineError::Ok;
     };
     auto res = loadContentIntoModel(doc, model);
     ASSERT_EQ(res.outcome, kz::Outcome::Done) << (messages.empty() ? "" : messages.back());

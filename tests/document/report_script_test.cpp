@@ -65,7 +65,7 @@ struct ScriptFixture : ::testing::Test {
         kz::test::writeFile(dir / "ORDERS.DBF", ordersTable());
         std::string path = (dir / "ORDERS.DBF").string();
         int slot = -1;
-        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), 0);
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), kz::EngineError::Ok);
         doc.NewEmptyReport();
     }
     void TearDown() override { kz::setMessageHandler(old); }

@@ -21,7 +21,7 @@ TEST(EndToEnd, CalculationsOverARealTable) {
     model.compare.dbCharsAnsi = 1;
     std::string path = kz::test::sharedFixture("xbase/dbfread/examples/files/people.dbf");
     int slot = -1;
-    ASSERT_EQ(tables.mfopen(path, slot, true, nullptr), 0);
+    ASSERT_EQ(tables.mfopen(path, slot, true, nullptr), EngineError::Ok);
     model.Slot(slot)->alias = "PEOPLE";
 
     struct Case {
@@ -52,7 +52,7 @@ TEST(EndToEnd, CalculationsOverARealTable) {
         calcs.push_back(req.entry);
     }
     for (auto& f : model.fields) f->fieldFlags |= kFfUsed;
-    ASSERT_EQ(model.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(model.PrepareRecordAccess(0), EngineError::Ok);
 
     Interpreter interp;
     interp.setFields(&model.fields);

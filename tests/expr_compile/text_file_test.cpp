@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         textFileService(m.model).open = [this](CKzComposite& model, const std::string& path, const std::string&) {
             auto it = blocks.find(path);
-            if (it == blocks.end()) return 3170;
+            if (it == blocks.end()) return EngineError::CannotOpenText;
             for (const auto& name : it->second) {
                 FieldEntry* e = model.AddFieldEntry();
                 e->name = name;
@@ -30,31 +30,32 @@ protected:
                 e->width = 60;
                 e->displayWidth = 60;
             }
-            return 0;
+            return EngineError::Ok;
         };
     }
-    int change(const std::string& path, const std::string& alias, int* count = nullptr, int* inError = nullptr) {
+    EngineError change(const std::string& path, const std::string& alias, int* count = nullptr,
+                       int* inError = nullptr) {
         TextFileRequest req;
         req.path = path;
         req.alias = alias;
         int n = 0;
-        int rc = checkTextFileChange(m.model, req, n);
+        EngineError rc = checkTextFileChange(m.model, req, n);
         if (count) *count = n;
         if (inError) *inError = req.fieldInError;
-        if (rc == 0) applyTextFileChange(m.model, req);
+        if (rc == EngineError::Ok) applyTextFileChange(m.model, req);
         return rc;
     }
 };
 
 TEST_F(TextFileTest, AttachRenameChangeAndDetach) {
     int inError = 0;
-    EXPECT_EQ(change("letters.txt", "cust", nullptr, &inError), 3113);
+    EXPECT_EQ(change("letters.txt", "cust", nullptr, &inError), EngineError::DuplicateAlias);
     EXPECT_EQ(inError, 2);
-    EXPECT_EQ(change("letters.txt", "A B", nullptr, &inError), 3124);
-    EXPECT_EQ(change("missing.txt", "TXT", nullptr, &inError), 3170);
+    EXPECT_EQ(change("letters.txt", "A B", nullptr, &inError), EngineError::InvalidAlias);
+    EXPECT_EQ(change("missing.txt", "TXT", nullptr, &inError), EngineError::CannotOpenText);
     EXPECT_EQ(inError, 1);
 
-    ASSERT_EQ(change("letters.txt", "TXT"), 0);
+    ASSERT_EQ(change("letters.txt", "TXT"), EngineError::Ok);
     EXPECT_EQ(getTextFileInfo(m.model).alias, "TXT");
     FieldEntry* intro = m.define("GREET", "TXT->INTRO + 'x'");
     FieldEntry* body = m.define("MAIN", "TXT->BODY");
@@ -62,14 +63,14 @@ TEST_F(TextFileTest, AttachRenameChangeAndDetach) {
 
     // Only the alias changes: every field stays and the texts follow.
     int count = -1;
-    ASSERT_EQ(change("letters.txt", "DOC", &count), 0);
+    ASSERT_EQ(change("letters.txt", "DOC", &count), EngineError::Ok);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(m.model.fieldCount(), fields);
     EXPECT_EQ(intro->exprText.substr(0, 16), "DOC->INTRO + 'x'");
     EXPECT_EQ(m.compile("DOC->INTRO").error, 0);
 
     // Another file without BODY: BODY and the calculation reading it go.
-    ASSERT_EQ(change("short.txt", "DOC", &count), 0);
+    ASSERT_EQ(change("short.txt", "DOC", &count), EngineError::Ok);
     EXPECT_EQ(count, 2);
     bool mainLeft = false;
     for (auto& f : m.model.fields) mainLeft |= f->name == "MAIN";
@@ -78,7 +79,7 @@ TEST_F(TextFileTest, AttachRenameChangeAndDetach) {
     EXPECT_EQ(m.compile("DOC->INTRO").error, 0);
 
     // Detach: the text file's fields and what reads them go.
-    ASSERT_EQ(change("", "", &count), 0);
+    ASSERT_EQ(change("", "", &count), EngineError::Ok);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(getTextFileInfo(m.model).path, "");
     EXPECT_EQ(m.model.fieldCount(), fields - 4);

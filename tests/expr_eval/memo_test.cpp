@@ -31,7 +31,7 @@ struct MemoDouble : EvalServices {
     }
     void copyMemoHeader(const FieldEntry&, bool, std::uint8_t*) override { ++headersCopied; }
     void resetMemoValues() override { ++resets; }
-    void showEngineError(int) override { ++errorsShown; }
+    void showEngineError(EngineError) override { ++errorsShown; }
 };
 
 TEST(Memo, ConditionsComparisonsAndResults) {

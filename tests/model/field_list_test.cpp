@@ -157,7 +157,7 @@ TEST(ValueBuffers, SizesEmptyValuesAndPreviousHalves) {
     EXPECT_EQ(m.GetFieldBufferSize(*d), 24u);
     EXPECT_EQ(m.GetFieldBufferSize(*c), 11u);
     EXPECT_EQ(m.GetFieldBufferSize(*calc), 255u);
-    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
     EXPECT_TRUE(isBlankNumber(n->numberValue()));
     EXPECT_EQ(d->dayValue(), kBlankDate);
     EXPECT_EQ(c->value[0], 0);
@@ -192,7 +192,7 @@ TEST(ValueBuffers, UsedDuplicateSharesItsSourceAndMakesItUsed) {
     FieldEntry* src = add(m, "N", kFfNumeric);
     FieldEntry* dup = add(m, "N", kFfNumeric | kFfDuplicate | kFfUsed);
     dup->sourceIndex = 0;
-    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
     EXPECT_TRUE(src->fieldFlags & kFfUsed);
     ASSERT_NE(src->value, nullptr);
     EXPECT_EQ(dup->value, src->value);
@@ -201,7 +201,7 @@ TEST(ValueBuffers, UsedDuplicateSharesItsSourceAndMakesItUsed) {
 TEST(ValueBuffers, MemoHeaders) {
     CKzComposite m;
     FieldEntry* memo = add(m, "M", kFfMemo | kFfUsed | kFfKeepPrevious);
-    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
     MemoValueHeader* h = memoHeaderOf(memo->value);
     EXPECT_TRUE(h->memoFlags & kMemoMustRead);
     EXPECT_NE(h->attributes, nullptr);
@@ -226,7 +226,7 @@ TEST(ValueBuffers, MemoHeaders) {
     block->blockStart = 100;
     block->blockEnd = 200;
     block->auxWord = 1;
-    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
     ASSERT_NE(needed->previous, nullptr);
     const MemoValueHeader* np = memoHeaderOf(needed->previous);
     EXPECT_NE(np->attributes, nullptr);
@@ -302,31 +302,31 @@ TEST(RunPosition, SaveReadAheadRestore) {
     TestHost host;
     host.componentsOpen = true;  // the pass keeps a components file: no record cache needed
     m.host = &host;
-    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
     auto setN = [&](double v) { std::memcpy(n->value, &v, 8); };
     t.recordNumber = 5;
     setN(1.5);
     memoHeaderOf(memo->value)->memoStart = 1024;
     m.run.deliveredRecords = 7;
-    ASSERT_EQ(m.SaveRunPosition(), 0);
-    EXPECT_EQ(m.SaveRunPosition(), kEngCacheSaveTwice);
+    ASSERT_EQ(m.SaveRunPosition(), EngineError::Ok);
+    EXPECT_EQ(m.SaveRunPosition(), EngineError::CacheSaveTwice);
     t.recordNumber = 8;  // the look-ahead reads on
     setN(9.0);
     memoHeaderOf(memo->value)->memoStart = 4096;
     m.run.deliveredRecords = 11;
-    ASSERT_EQ(m.RestoreRunPosition(), 0);
+    ASSERT_EQ(m.RestoreRunPosition(), EngineError::Ok);
     EXPECT_EQ(t.recordNumber, 5u);
     EXPECT_EQ(n->numberValue(), 1.5);
     EXPECT_EQ(memoHeaderOf(memo->value)->memoStart, 1024);
     EXPECT_EQ(m.run.deliveredRecords, 7u);
-    EXPECT_EQ(m.RestoreRunPosition(), kEngCacheRestore);
-    EXPECT_EQ(m.SaveRunPosition(), 0);  // saving again after a restore works
+    EXPECT_EQ(m.RestoreRunPosition(), EngineError::CacheRestore);
+    EXPECT_EQ(m.SaveRunPosition(), EngineError::Ok);  // saving again after a restore works
     m.RestoreRunPosition();
 
     host.componentsOpen = false;  // without one, a record cache file is made in the private work folder
-    ASSERT_EQ(m.SaveRunPosition(), 0);
+    ASSERT_EQ(m.SaveRunPosition(), EngineError::Ok);
     EXPECT_TRUE(m.run.recordCacheFile.isOpen());
-    EXPECT_EQ(m.RestoreRunPosition(), 0);
+    EXPECT_EQ(m.RestoreRunPosition(), EngineError::Ok);
     m.EndRecordAccess();
     EXPECT_EQ(n->saveArea, nullptr);
 }
@@ -346,12 +346,12 @@ TEST(FieldMarks, LinkFieldsCascadeOrStop) {
     language->userOfField2 = calc;
     m.setExpressions(std::move(language));
     link->fieldFlags |= kFfWorkMark;
-    EXPECT_EQ(m.MarkDependentFieldsCheckLinks(), kEngLinkFieldDelete);
+    EXPECT_EQ(m.MarkDependentFieldsCheckLinks(), EngineError::LinkFieldDelete);
     EXPECT_EQ(m.engine.blockingLinkField, link);
-    EXPECT_EQ(m.GetEngineErrorText(kEngLinkFieldDelete), "Cannot delete linking field 'CUSTNO'");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::LinkFieldDelete), "Cannot delete linking field 'CUSTNO'");
     m.ClearFieldMarks();
     link->fieldFlags |= kFfWorkMark;
-    EXPECT_EQ(m.MarkDependentFieldsAndTables(true), 0);
+    EXPECT_EQ(m.MarkDependentFieldsAndTables(true), EngineError::Ok);
     for (FieldEntry* e : {link, related, dup, calc}) EXPECT_TRUE(e->fieldFlags & kFfMarked) << e->name;
     EXPECT_FALSE(m.GetFieldEntry(1)->fieldFlags & kFfMarked);
 }

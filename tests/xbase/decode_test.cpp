@@ -18,7 +18,7 @@ struct Opened {
     TempDir dir;
     CKzComposite model;
     int slot = -1;
-    int code = 0;
+    EngineError code = EngineError::Ok;
 
     explicit Opened(const DbfBuilder& b, const EngineSettings& s = EngineSettings{}, bool ansi = true,
                     const std::string& name = "t.dbf")
@@ -27,13 +27,13 @@ struct Opened {
         std::string path = (dir / name).string();
         writeFile(path, b.bytes());
         code = xbase(model).mfopen(path, slot, true, nullptr);
-        if (code == 0) {
-            EXPECT_EQ(model.PrepareRecordAccess(0), 0);
+        if (code == EngineError::Ok) {
+            EXPECT_EQ(model.PrepareRecordAccess(0), EngineError::Ok);
         }
     }
     TableSlot& table() { return *model.Slot(slot); }
     void read(std::uint32_t n) {
-        model.engine.lastError = 0;
+        model.engine.lastError = EngineError::Ok;
         table().recordNumber = n;
         xbase(model).lmfrdflds(table());
     }
@@ -66,7 +66,7 @@ TEST(Decode, NumericTexts) {
         b.fields = {{"N", 'N', 8, 2}};
         b.records = {b.record({c.text})};
         Opened t(b);
-        ASSERT_EQ(t.code, 0);
+        ASSERT_EQ(t.code, EngineError::Ok);
         t.read(1);
         EXPECT_EQ(t.f(0).numberValue(), c.value);
         EXPECT_EQ((t.f(0).valueState & kVsBlank) != 0, c.invalid);
@@ -121,7 +121,7 @@ TEST(Decode, LogicalsAndLongText) {
     EngineSettings s;
     s.charFldWidthSize = 2;
     Opened t(b, s);
-    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(t.code, EngineError::Ok);
     t.read(1);
     EXPECT_EQ(t.f(0).value[0], 0);
     EXPECT_EQ(std::strlen(t.f(1).textValue()), 254u);
@@ -148,7 +148,7 @@ TEST(Decode, LongCharacterLengthsInTheDecimalByteAreFoundWithoutTheSetting) {
     b.fields = {{"NOTE", 'C', 300}, {"AFTER", 'C', 3}};
     b.records = {b.record({"note", "abc"})};
     Opened t(b);
-    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(t.code, EngineError::Ok);
     EXPECT_EQ(t.f(0).width, 300);
     t.read(1);
     EXPECT_STREQ(t.f(1).textValue(), "abc");
@@ -167,7 +167,7 @@ TEST(Decode, BinaryNumericForms) {
             le32(12 * 3600 * 1000 - 1) + std::string(8, '\0') + le32(0xFFFFFFF0u) + le32(0),
     };
     Opened t(b);
-    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(t.code, EngineError::Ok);
     t.read(1);
     EXPECT_DOUBLE_EQ(t.f(0).numberValue(), -0.0001);
     EXPECT_EQ(t.f(1).numberValue(), -7.0);
@@ -204,7 +204,7 @@ TEST(Decode, Level7Forms) {
             be(bits(1e300) | 0x8000000000000000ull, 8) + "??",
     };
     Opened t(b);
-    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(t.code, EngineError::Ok);
     ASSERT_EQ(t.model.fieldCount(), 4u);  // unknown level-7 types are left out
     t.read(1);
     EXPECT_EQ(t.f(0).numberValue(), 5.0);
@@ -227,14 +227,14 @@ TEST(Decode, Level7FixturesWrittenByOtherPrograms) {
     auto open = [&](const char* rel) {
         std::string p = sharedFixture(rel).string();
         int slot = -1;
-        EXPECT_EQ(xbase(m).mfopen(p, slot, true, nullptr), 0) << rel;
+        EXPECT_EQ(xbase(m).mfopen(p, slot, true, nullptr), EngineError::Ok) << rel;
         return slot;
     };
     int dbl = open("xbase/php-xbase/dBase/dBaseVII_double.dbf");
     int ints = open("xbase/php-xbase/dBase/dBaseVII_int.dbf");
     int ts = open("xbase/php-xbase/dBase/dBaseVII_ts.dbf");
     ASSERT_TRUE(m.Slot(dbl) && m.Slot(ints) && m.Slot(ts));
-    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
     auto values = [&](int slot, std::uint32_t n) {
         std::vector<double> out;
         TableSlot& t = *m.Slot(slot);
@@ -253,7 +253,7 @@ TEST(Decode, Level7FixturesWrittenByOtherPrograms) {
     auto days = values(ts, 4);
     EXPECT_EQ(days[0], dayFromYmd(1601, 1, 1));
     EXPECT_EQ(days[3], dayFromYmd(1970, 1, 1));
-    EXPECT_EQ(m.engine.lastError, 0);
+    EXPECT_EQ(m.engine.lastError, EngineError::Ok);
 }
 
 TEST(Decode, VisualFoxProNullFlagsAndVariableLengths) {
@@ -269,7 +269,7 @@ TEST(Decode, VisualFoxProNullFlagsAndVariableLengths) {
         " " + std::string("  12") + "abcdef" + "xy" + "20000101" + "\x0D",  // N1, V and D null
     };
     Opened t(b);
-    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(t.code, EngineError::Ok);
     ASSERT_EQ(t.model.fieldCount(), 4u);
     EXPECT_EQ(t.f(0).nullBit, 1);
     EXPECT_EQ(t.f(1).varLengthBit, 2);
@@ -299,7 +299,7 @@ TEST(Decode, NoCurrentRecordGivesBlanks) {
     EXPECT_TRUE(isBlankNumber(t.f(1).numberValue()));
     EXPECT_EQ(t.f(2).dayValue(), kBlankDate);
     EXPECT_EQ(t.f(3).value[0], 0);
-    EXPECT_EQ(t.model.engine.lastError, 0);
+    EXPECT_EQ(t.model.engine.lastError, EngineError::Ok);
 }
 
 TEST(Decode, MasterRecordKeepsPreviousValuesOfItsFieldsAndTheTextFileBlocks) {
@@ -311,14 +311,14 @@ TEST(Decode, MasterRecordKeepsPreviousValuesOfItsFieldsAndTheTextFileBlocks) {
     writeFile(path, b.bytes());
     CKzComposite m;
     int slot = -1;
-    ASSERT_EQ(xbase(m).mfopen(path, slot, true, nullptr), 0);
+    ASSERT_EQ(xbase(m).mfopen(path, slot, true, nullptr), EngineError::Ok);
     FieldEntry& n = *m.GetFieldEntry(0);
     n.fieldFlags |= kFfKeepPrevious;
     FieldEntry& block = *m.AddFieldEntry();
     block.fieldFlags = kFfMemo | kFfUsed | kFfKeepPrevious;
     block.kindFlags = kKfTextBlock;
     block.tableSlot = kClassTextFile;
-    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
     TableSlot& t = *m.Slot(slot);
     t.recordNumber = 1;
     xbase(m).lmfrdflds(t);
@@ -351,14 +351,14 @@ TEST(Decode, RecordCutShortByTheEndOfTheFile) {
     b.records = {b.record({"abcd"}), " ab"};
     b.recordCountOverride = 3;
     Opened t(b);
-    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(t.code, EngineError::Ok);
     t.read(1);
-    EXPECT_EQ(t.model.engine.lastError, 0);
+    EXPECT_EQ(t.model.engine.lastError, EngineError::Ok);
     t.read(2);  // two bytes and the end-of-file mark arrive
-    EXPECT_EQ(t.model.engine.lastError, kEngTableReadError);
+    EXPECT_EQ(t.model.engine.lastError, EngineError::TableReadError);
     EXPECT_EQ(t.model.engine.errorTable, &t.table());
     t.read(3);
-    EXPECT_EQ(t.model.engine.lastError, kEngTableReadError);
+    EXPECT_EQ(t.model.engine.lastError, EngineError::TableReadError);
     EXPECT_STREQ(t.f(0).textValue(), "");
 }
 
@@ -386,7 +386,7 @@ TEST(Decode, StoredDatesAgreeWithTheCalendarOverItsWholeRange) {
     b.records.push_back(b.record({"30000101"}));
     b.records.push_back(b.record({"19000229"}));
     Opened t(b);
-    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(t.code, EngineError::Ok);
     for (std::size_t i = 0; i < days.size(); ++i) {
         t.read(static_cast<std::uint32_t>(i + 1));
         ASSERT_EQ(t.f(0).dayValue(), days[i]) << i;

@@ -25,60 +25,66 @@ struct Recorder {
 
 TEST(EngineMessages, TextsAndArguments) {
     CKzComposite m;
-    EXPECT_EQ(m.GetEngineErrorText(3090), "Not a database file");
-    EXPECT_EQ(m.GetEngineErrorText(3094), "Insufficient file handles");
-    EXPECT_EQ(m.GetEngineErrorText(3195), "Cannot query on running total if any totals are pre-processed");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::NotDatabase), "Not a database file");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::NoFileHandles), "Insufficient file handles");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::QueryRunningTotal),
+              "Cannot query on running total if any totals are pre-processed");
     // A code without its own text names the failing table, and without one
     // is worded without a gap.
     TableSlot orders;
     orders.alias = "ORDERS";
     m.engine.errorTable = &orders;
-    EXPECT_EQ(m.GetEngineErrorText(3079), "Cannot read ORDERS database");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::TableReadError), "Cannot read ORDERS database");
     m.engine.errorTable = nullptr;
-    EXPECT_EQ(m.GetEngineErrorText(3079), "Cannot read database");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::TableReadError), "Cannot read database");
     // Data is never taken as a format.
     orders.alias = "%s%n%d";
     m.engine.errorTable = &orders;
-    EXPECT_EQ(m.GetEngineErrorText(3079), "Cannot read %s%n%d database");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::TableReadError), "Cannot read %s%n%d database");
     // Each code without a text of its own takes its own name: none for
     // failures that are no table's, the file for a missing pass file.
-    EXPECT_EQ(m.GetEngineErrorText(3080), "Cannot read database");
-    EXPECT_EQ(m.GetEngineErrorText(3081), "Cannot read database");
-    EXPECT_EQ(m.GetEngineErrorText(3122), "Cannot read database");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::NoFileHandle), "Cannot read database");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::CalcFailed), "Cannot read database");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::QueryCompile), "Cannot read database");
     m.engine.passFileName = "/tmp/work/KZD1A2B.SOR";
-    EXPECT_EQ(m.GetEngineErrorText(3171), "Cannot read KZD1A2B.SOR database");
-    EXPECT_EQ(m.GetEngineErrorText(3116), "Cannot read %s%n%d database");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::PassFileMissing), "Cannot read KZD1A2B.SOR database");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::IndexTagMissing), "Cannot read %s%n%d database");
     // The memo-file text names the table whose open failed.
-    EXPECT_EQ(m.GetEngineErrorText(3093), "Cannot open memo file for");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::CannotOpenMemo), "Cannot open memo file for");
     m.engine.failedOpenName = "CUST.DBF";
-    EXPECT_EQ(m.GetEngineErrorText(3093), "Cannot open memo file for CUST.DBF");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::CannotOpenMemo), "Cannot open memo file for CUST.DBF");
     m.engine.masterRecordCount = 0;
-    EXPECT_EQ(m.GetEngineErrorText(3220), "Cannot apply record number scope to empty master table");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::RecordScopeRange),
+              "Cannot apply record number scope to empty master table");
     m.engine.masterRecordCount = 250;
-    EXPECT_EQ(m.GetEngineErrorText(3220), "Record number scope must be between 1 and 250");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::RecordScopeRange), "Record number scope must be between 1 and 250");
     m.engine.maxMatchLength = 12;
-    EXPECT_EQ(m.GetEngineErrorText(3114), "Match length must be between 1 and 12");
+    EXPECT_EQ(m.GetEngineErrorText(EngineError::MatchLength), "Match length must be between 1 and 12");
 }
 
 TEST(EngineMessages, SilentCodesShowNothing) {
     Recorder r;
     CKzComposite m;
-    for (int code : {3074, 3075, 3097, 3112, 3188}) {
+    for (EngineError code : {EngineError::Stopped, EngineError::NoMoreRecords, EngineError::NotRaised3097,
+                             EngineError::IndexKind8, EngineError::TotalsSortSetup}) {
         EXPECT_TRUE(m.GetEngineErrorText(code).empty()) << code;
         EXPECT_EQ(m.ShowEngineErrorFor(nullptr, code), 0) << code;
         m.ShowEngineError(code);
         EXPECT_EQ(m.ShowRunError(code), 0);
     }
     EXPECT_TRUE(r.texts.empty());
-    m.ShowEngineError(3093);
+    m.ShowEngineError(EngineError::CannotOpenMemo);
     ASSERT_EQ(r.texts.size(), 1u);
     EXPECT_EQ(r.texts[0], "Cannot open memo file for");
 }
 
 TEST(EngineMessages, UnrecoverableOpenErrors) {
-    for (int code : {3090, 3092, 3093, 3094, 3107, 3121, 1})
-        EXPECT_EQ(CKzComposite::IsUnrecoverableOpenError(code), 1) << code;
-    for (int code : {3091, 3106, 3170}) EXPECT_EQ(CKzComposite::IsUnrecoverableOpenError(code), 0) << code;
+    for (EngineError code :
+         {EngineError::NotDatabase, EngineError::UnknownFieldType, EngineError::CannotOpenMemo,
+          EngineError::NoFileHandles, EngineError::InvalidIndex, EngineError::NoMemory, EngineError::InternalSetup})
+        EXPECT_TRUE(CKzComposite::IsUnrecoverableOpenError(code)) << code;
+    for (EngineError code : {EngineError::CannotOpenTable, EngineError::CannotOpenIndex, EngineError::CannotOpenText})
+        EXPECT_FALSE(CKzComposite::IsUnrecoverableOpenError(code)) << code;
 }
 
 TEST(EngineMessages, RunErrorGivesTheLinkContext) {
@@ -98,14 +104,14 @@ TEST(EngineMessages, RunErrorGivesTheLinkContext) {
         std::string formatFieldValue(const FieldEntry&) override { return "C-17"; }
     } host;
     m.host = &host;
-    m.ShowRunError(3073);
+    m.ShowRunError(EngineError::LookupFailure);
     FieldEntry* calc = m.AddFieldEntry();
     calc->name = "KEY";
     calc->tableSlot = kClassAfterTables;
     m.tables[1]->linkField = 1;
-    m.ShowRunError(3076);
+    m.ShowRunError(EngineError::ScanFailure);
     m.engine.passFileName = "/tmp/run.SOR";
-    m.ShowRunError(3171);
+    m.ShowRunError(EngineError::PassFileMissing);
     ASSERT_EQ(r.texts.size(), 3u);
     EXPECT_EQ(r.texts[0], "Look-up failure\nLink field: CUST->CUSTNO\nRelated file alias: ORD\nData: C-17");
     EXPECT_EQ(r.texts[1], "Scan failure\nLink field: KEY\nRelated file alias: ORD\nData: C-17");
@@ -115,9 +121,9 @@ TEST(EngineMessages, RunErrorGivesTheLinkContext) {
     m.engine.viewerMessages = true;
     m.tables[1]->linkField = 0;
     m.tables[0]->recordNumber = 42;
-    m.ShowRunError(3073);
+    m.ShowRunError(EngineError::LookupFailure);
     m.tables[1]->linkField = 1;
-    m.ShowRunError(3082);
+    m.ShowRunError(EngineError::GroupScanFailure);
     ASSERT_EQ(r.texts.size(), 5u);
     EXPECT_EQ(r.texts[3], "Look-up failure from CUST->CUSTNO record 42 into ORD");
     EXPECT_EQ(r.texts[4], "Group scan failure from KEY into ORD");

@@ -56,23 +56,23 @@ bool sameValue(const std::string& ours, const std::string& theirs) {
 TEST(FixtureTables, EveryTableOpensOrIsRefusedAndMatchesDbfread) {
     KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     // Tables refused on purpose, with the code they must get.
-    const std::map<std::string, int> refused = {
-        {"dans-dbf-lib/dbase3plus/fileExceptions/EMPTY.DBF", kEngNotDatabase},  // one byte long
-        {"infused-dbf/dbase_02.dbf", kEngNotDatabase},                          // dBASE II layout
-        {"infused-dbf/dbase_8c.dbf", kEngCannotOpenMemo},                       // its .dbt was never published
-        {"pgdbf/SystemParameter.dbf", kEngNoSupportedFields},                   // blob fields only
-        {"dans-dbf-lib/dbase5/types/KOE2.DBF", kEngNoSupportedFields},          // general and binary only
+    const std::map<std::string, EngineError> refused = {
+        {"dans-dbf-lib/dbase3plus/fileExceptions/EMPTY.DBF", EngineError::NotDatabase},  // one byte long
+        {"infused-dbf/dbase_02.dbf", EngineError::NotDatabase},                          // dBASE II layout
+        {"infused-dbf/dbase_8c.dbf", EngineError::CannotOpenMemo},                       // its .dbt was never published
+        {"pgdbf/SystemParameter.dbf", EngineError::NoSupportedFields},                   // blob fields only
+        {"dans-dbf-lib/dbase5/types/KOE2.DBF", EngineError::NoSupportedFields},          // general and binary only
         // Memo files that were never published beside their tables.
-        {"javadbf/books.dbf", kEngCannotOpenMemo},
-        {"javadbf/bug-49/student.dbf", kEngCannotOpenMemo},
-        {"javadbf/fixtures/dbase_7.dbf", kEngCannotOpenMemo},
-        {"mod_harbour/genesis/data/users.dbf", kEngCannotOpenMemo},
-        {"openminigui/BASIC/Hmg_Error_2/TEST3.dbf", kEngCannotOpenMemo},
-        {"xbasej/testfiles/foxprotest.dbf", kEngCannotOpenMemo},
-        {"javadbf/numbers2.dbf", kEngUnknownFieldType},  // an 'O' double in a Visual FoxPro table
-        {"mbostock-shapefile/empty.dbf", kEngNoSupportedFields},
-        {"infused-dbf/polygon.dbf", kEngNoSupportedFields},       // no fields at all
-        {"dbase-rs/stations_with_deleted.dbf", kEngNotDatabase},  // fields one byte longer than the record
+        {"javadbf/books.dbf", EngineError::CannotOpenMemo},
+        {"javadbf/bug-49/student.dbf", EngineError::CannotOpenMemo},
+        {"javadbf/fixtures/dbase_7.dbf", EngineError::CannotOpenMemo},
+        {"mod_harbour/genesis/data/users.dbf", EngineError::CannotOpenMemo},
+        {"openminigui/BASIC/Hmg_Error_2/TEST3.dbf", EngineError::CannotOpenMemo},
+        {"xbasej/testfiles/foxprotest.dbf", EngineError::CannotOpenMemo},
+        {"javadbf/numbers2.dbf", EngineError::UnknownFieldType},  // an 'O' double in a Visual FoxPro table
+        {"mbostock-shapefile/empty.dbf", EngineError::NoSupportedFields},
+        {"infused-dbf/polygon.dbf", EngineError::NoSupportedFields},       // no fields at all
+        {"dbase-rs/stations_with_deleted.dbf", EngineError::NotDatabase},  // fields one byte longer than the record
     };
     // Tables whose memo pointers lead outside their memo file: those records
     // report the memo error and read as having no memo.
@@ -97,13 +97,13 @@ TEST(FixtureTables, EveryTableOpensOrIsRefusedAndMatchesDbfread) {
             EXPECT_EQ(d.openCode, want->second);
             continue;
         }
-        EXPECT_EQ(d.openCode, 0);
-        if (d.openCode != 0) continue;
+        EXPECT_EQ(d.openCode, EngineError::Ok);
+        if (d.openCode != EngineError::Ok) continue;
         if (brokenMemoPointers.count(tables[i])) {
             int memoErrors = 0;
             for (std::size_t r = 0; r < d.records.size(); ++r) {
-                if (d.recordErrors[r] == 0) continue;
-                EXPECT_EQ(d.recordErrors[r], kEngMemoReadError);
+                if (d.recordErrors[r] == EngineError::Ok) continue;
+                EXPECT_EQ(d.recordErrors[r], EngineError::MemoReadError);
                 EXPECT_NE(d.records[r].find("\tM@0"), std::string::npos) << d.records[r];
                 ++memoErrors;
             }
@@ -120,7 +120,8 @@ TEST(FixtureTables, EveryTableOpensOrIsRefusedAndMatchesDbfread) {
         // read it as far as it goes and report the read error.
         ASSERT_GE(d.records.size(), records.size());
         for (std::size_t r = 0; r < d.records.size(); ++r)
-            EXPECT_EQ(d.recordErrors[r], r < records.size() ? 0 : kEngTableReadError) << "record " << r + 1;
+            EXPECT_EQ(d.recordErrors[r], r < records.size() ? EngineError::Ok : EngineError::TableReadError)
+                << "record " << r + 1;
         for (std::size_t r = 0; r < records.size(); ++r) {
             auto a = splitTabs(d.records[r]), b = splitTabs(records[r]);
             ASSERT_EQ(a.size(), b.size()) << "record " << r + 1;

@@ -42,13 +42,13 @@ TEST_F(GeneratedTables, DecodeAsDbfreadReadsThem) {
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(names[i]);
         TableDump d = dumpTable(paths[i]);
-        ASSERT_EQ(d.openCode, 0);
+        ASSERT_EQ(d.openCode, EngineError::Ok);
         std::vector<std::string> fields, records;
         for (const auto& l : oracle[i].second) (l[0] == 'F' ? fields : records).push_back(l);
         EXPECT_EQ(d.fields, fields);
         ASSERT_EQ(d.records.size(), records.size());
         for (std::size_t r = 0; r < records.size(); ++r) {
-            EXPECT_EQ(d.recordErrors[r], 0);
+            EXPECT_EQ(d.recordErrors[r], EngineError::Ok);
             // Our null fields read as NULL where dbfread (which has no null
             // flags) shows the stored bytes.
             std::string ours = d.records[r], theirs = records[r];
@@ -80,7 +80,7 @@ TEST_F(GeneratedTables, VisualFoxProNullsWhereTheWriterPutThem) {
     for (const auto& l : oracle[0].second)
         if (l[0] != 'F') records.push_back(l);
     TableDump d = dumpTable(p);
-    ASSERT_EQ(d.openCode, 0);
+    ASSERT_EQ(d.openCode, EngineError::Ok);
     ASSERT_EQ(d.records.size(), 4u);
     ASSERT_EQ(records.size(), 4u);
     // Fields a..h; 1 marks a null the writer put there.
@@ -113,8 +113,8 @@ TEST_F(GeneratedTables, VisualFoxProBlanksTypesAndMemoPositions) {
     m.compare.dbCharsAnsi = 1;
     std::string p = path("vfp.dbf");
     int slot = -1;
-    ASSERT_EQ(xbase(m).mfopen(p, slot, true, nullptr), 0);
-    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(xbase(m).mfopen(p, slot, true, nullptr), EngineError::Ok);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
     TableSlot& t = *m.Slot(slot);
     auto field = [&](const char* name) {
         for (auto& f : m.fields)

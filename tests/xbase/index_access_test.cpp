@@ -18,7 +18,7 @@ TEST(IndexAccess, KeyExpressionsAndReopening) {
     std::string table = sharedFixture("xbase/infused-dbf/foxprodb/calls.dbf").string();
     std::string cdx = sharedFixture("xbase/infused-dbf/foxprodb/calls.CDX").string();
     int slot = -1;
-    ASSERT_EQ(x.mfopen(table, slot, true, nullptr), 0);
+    ASSERT_EQ(x.mfopen(table, slot, true, nullptr), EngineError::Ok);
     TableSlot& t = *m.Slot(slot);
     t.indexPath = cdx;
     t.tagName = "CALL_ID";
@@ -27,24 +27,25 @@ TEST(IndexAccess, KeyExpressionsAndReopening) {
     EXPECT_EQ(x.openFileCount(), 3);  // table, memo file and index
 
     std::string key;
-    EXPECT_EQ(x.GetIndexKeyExpression(key, cdx, "CONTACT_ID"), 0);
+    EXPECT_EQ(x.GetIndexKeyExpression(key, cdx, "CONTACT_ID"), EngineError::Ok);
     EXPECT_EQ(key, "contact_id");
-    EXPECT_EQ(x.GetIndexKeyExpression(key, sharedFixture("xbase/none.cdx").string(), "X"), kEngCannotOpenIndex);
+    EXPECT_EQ(x.GetIndexKeyExpression(key, sharedFixture("xbase/none.cdx").string(), "X"),
+              EngineError::CannotOpenIndex);
     EXPECT_NE(x.files(t).index, nullptr);
 
     // Handing file handles to another user closes index files first when asked so.
-    EXPECT_EQ(x.ReleaseFileHandles(-1), 0);
+    EXPECT_EQ(x.ReleaseFileHandles(-1), EngineError::Ok);
     EXPECT_EQ(x.files(t).index, nullptr);
     EXPECT_EQ(x.openFileCount(), 2);
     x.ReopenIndexes();
     ASSERT_NE(x.files(t).index, nullptr);
     // The master index comes back with the key type given to it before.
     IndexEngine::SetKeyTypeLetter(x.files(t).index, 'A');  // 'A' comes back as 'D'
-    EXPECT_EQ(x.ReleaseFileHandles(-1), 0);
+    EXPECT_EQ(x.ReleaseFileHandles(-1), EngineError::Ok);
     x.ReopenIndexes();
     ASSERT_NE(x.files(t).index, nullptr);
     EXPECT_EQ(x.files(t).index->typeLetter(), 'D');
-    EXPECT_EQ(x.ReleaseFileHandles(5), 1);  // fewer than five files are open
+    EXPECT_EQ(x.ReleaseFileHandles(5), EngineError::NoFileHandle);  // fewer than five files are open
     m.FreeTableSlot(slot);
     EXPECT_EQ(x.openFileCount(), 0);
 }

@@ -85,19 +85,19 @@ TEST(LibraryWrittenTables, DbaseIIIAndIVWithMemos) {
         CKzComposite m;
         m.compare.dbCharsAnsi = 1;
         int slot = -1;
-        ASSERT_EQ(xbase(m).mfopen(path, slot, true, nullptr), 0);
+        ASSERT_EQ(xbase(m).mfopen(path, slot, true, nullptr), EngineError::Ok);
         TableSlot& t = *m.Slot(slot);
         ASSERT_EQ(t.recordCount, 4u);
         EXPECT_EQ(t.fileFlags & kSfMemoKindMask, version == 4 ? kSfMemoDbt4 : 0u);
-        ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+        ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
         const std::string memoFile = readFile(xbase(m).MemoPathOf(t));
         for (std::uint32_t n = 1; n <= 4; ++n) {
             SCOPED_TRACE(n);
             const Row& r = kRows[n - 1];
-            m.engine.lastError = 0;
+            m.engine.lastError = EngineError::Ok;
             t.recordNumber = n;
             xbase(m).lmfrdflds(t);
-            EXPECT_EQ(m.engine.lastError, 0);
+            EXPECT_EQ(m.engine.lastError, EngineError::Ok);
             EXPECT_EQ(xbase(m).IsRecordDeleted(t, n), n == 4);
             EXPECT_STREQ(m.GetFieldEntry(0)->textValue(), r.name);
             double qty = m.GetFieldEntry(1)->numberValue(), price = m.GetFieldEntry(2)->numberValue();

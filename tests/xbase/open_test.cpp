@@ -14,7 +14,8 @@
 namespace kz::test {
 namespace {
 
-int openBytes(CKzComposite& m, const TempDir& dir, const std::string& bytes, const std::string& name = "t.dbf") {
+EngineError openBytes(CKzComposite& m, const TempDir& dir, const std::string& bytes,
+                      const std::string& name = "t.dbf") {
     std::string path = (dir / name).string();
     writeFile(path, bytes);
     int slot = -1;
@@ -32,7 +33,7 @@ TEST(OpenTable, DamagedHeadersAreRefusedAndLeaveNothingBehind) {
     struct Case {
         const char* what;
         std::string bytes;
-        int code;
+        EngineError code;
     };
     DbfBuilder b = simpleTable();
     std::string good = b.bytes();
@@ -51,16 +52,16 @@ TEST(OpenTable, DamagedHeadersAreRefusedAndLeaveNothingBehind) {
     DbfBuilder onlyGeneral;
     onlyGeneral.fields = {{"G", 'G', 10}, {"P", 'P', 10}};
     Case cases[] = {
-        {"empty file", "", kEngNotDatabase},
-        {"31 bytes", good.substr(0, 31), kEngNotDatabase},
-        {"dBASE II", "\x02" + good.substr(1), kEngNotDatabase},
-        {"header length below the descriptors", shortHeader.bytes(), kEngNotDatabase},
-        {"header cut inside a descriptor", cutDescriptors.bytes(), kEngNotDatabase},
-        {"fields longer than the record", longFields.bytes(), kEngNotDatabase},
-        {"encrypted", encrypted.bytes(), kEngEncrypted},
-        {"unknown type", unknown.bytes(), kEngUnknownFieldType},
-        {"decimals above the length", badNumeric.bytes(), kEngUnknownFieldType},
-        {"general and picture only", onlyGeneral.bytes(), kEngNoSupportedFields},
+        {"empty file", "", EngineError::NotDatabase},
+        {"31 bytes", good.substr(0, 31), EngineError::NotDatabase},
+        {"dBASE II", "\x02" + good.substr(1), EngineError::NotDatabase},
+        {"header length below the descriptors", shortHeader.bytes(), EngineError::NotDatabase},
+        {"header cut inside a descriptor", cutDescriptors.bytes(), EngineError::NotDatabase},
+        {"fields longer than the record", longFields.bytes(), EngineError::NotDatabase},
+        {"encrypted", encrypted.bytes(), EngineError::Encrypted},
+        {"unknown type", unknown.bytes(), EngineError::UnknownFieldType},
+        {"decimals above the length", badNumeric.bytes(), EngineError::UnknownFieldType},
+        {"general and picture only", onlyGeneral.bytes(), EngineError::NoSupportedFields},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,7 +76,7 @@ TEST(OpenTable, DamagedHeadersAreRefusedAndLeaveNothingBehind) {
     CKzComposite m;
     std::string missing = (dir / "none.dbf").string();
     int slot = -1;
-    EXPECT_EQ(xbase(m).mfopen(missing, slot, true, nullptr), kEngCannotOpenTable);
+    EXPECT_EQ(xbase(m).mfopen(missing, slot, true, nullptr), EngineError::CannotOpenTable);
     EXPECT_EQ(m.tableCount, 0);
 }
 
@@ -87,10 +88,10 @@ TEST(OpenTable, UnknownTypesLeftOutKeepLaterOffsets) {
     EngineSettings s;
     s.ignoreU = true;
     CKzComposite m(s);
-    ASSERT_EQ(openBytes(m, dir, b.bytes()), 0);
+    ASSERT_EQ(openBytes(m, dir, b.bytes()), EngineError::Ok);
     ASSERT_EQ(m.fieldCount(), 2u);
     EXPECT_EQ(m.GetFieldEntry(1)->recordOffset, 6);
-    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
     m.Slot(0)->recordNumber = 1;
     xbase(m).lmfrdflds(*m.Slot(0));
     EXPECT_STREQ(m.GetFieldEntry(1)->textValue(), "bb");
@@ -104,7 +105,7 @@ TEST(OpenTable, FieldEntriesDescribeTheDescriptors) {
     TempDir dir;
     writeFile(dir / "t.dbt", std::string(512, '\0'));
     CKzComposite m;
-    ASSERT_EQ(openBytes(m, dir, b.bytes()), 0);
+    ASSERT_EQ(openBytes(m, dir, b.bytes()), EngineError::Ok);
     struct Want {
         const char* name;
         std::uint32_t flags;
@@ -146,22 +147,22 @@ TEST(OpenTable, OpenFileBudget) {
     for (int i = 0; i < 38; ++i) {
         std::string p = (dir / "t.dbf").string();
         int slot = -1;
-        ASSERT_EQ(xbase(m).mfopen(p, slot, true, "T"), 0) << i;
+        ASSERT_EQ(xbase(m).mfopen(p, slot, true, "T"), EngineError::Ok) << i;
     }
     std::uint32_t fields = m.fieldCount();
     std::string p = (dir / "t.dbf").string();
     int slot = -1;
-    EXPECT_EQ(xbase(m).mfopen(p, slot, true, "T"), kEngNoFileHandles);
+    EXPECT_EQ(xbase(m).mfopen(p, slot, true, "T"), EngineError::NoFileHandles);
     EXPECT_EQ(m.fieldCount(), fields);
     EXPECT_EQ(m.tableCount, 38);
 
     // Closing files for the budget takes the most recently used one, and a
     // reader reopens it on demand.
     TableSlot& first = *m.Slot(0);
-    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
     first.recordNumber = 1;
     xbase(m).lmfrdflds(first);  // slot 0 is now the most recent
-    EXPECT_EQ(xbase(m).CloseMostRecentFile(), 0);
+    EXPECT_EQ(xbase(m).CloseMostRecentFile(), EngineError::Ok);
     EXPECT_FALSE(xbase(m).files(first).dataFile.isOpen());
     EXPECT_EQ(xbase(m).openFileCount(), 37);
     first.recordNumber = 1;
@@ -171,17 +172,17 @@ TEST(OpenTable, OpenFileBudget) {
     EXPECT_EQ(xbase(m).openFileCount(), 38);
 
     CKzComposite none;
-    EXPECT_EQ(xbase(none).CloseMostRecentFile(), kEngNoFileHandle);
+    EXPECT_EQ(xbase(none).CloseMostRecentFile(), EngineError::NoFileHandle);
 }
 
 TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
     TempDir dir;
     CKzComposite m;
-    ASSERT_EQ(openBytes(m, dir, simpleTable().bytes(), "m.dbf"), 0);
+    ASSERT_EQ(openBytes(m, dir, simpleTable().bytes(), "m.dbf"), EngineError::Ok);
     std::string related = (dir / "r.dbf").string();
     writeFile(related, simpleTable().bytes());
     int slot = -1;
-    ASSERT_EQ(xbase(m).mfopen(related, slot, true, "REL"), 0);
+    ASSERT_EQ(xbase(m).mfopen(related, slot, true, "REL"), EngineError::Ok);
     ASSERT_EQ(slot, 1);
     TableSlot& t = *m.Slot(1);
     t.linkField = 1;
@@ -191,7 +192,7 @@ TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
     const std::uint32_t fields = m.fieldCount();
 
     writeFile(related, std::string(20, 'x'));  // damaged since
-    EXPECT_EQ(xbase(m).mfopen(related, slot, false, nullptr), kEngNotDatabase);
+    EXPECT_EQ(xbase(m).mfopen(related, slot, false, nullptr), EngineError::NotDatabase);
     ASSERT_EQ(m.Slot(1), &t);
     EXPECT_EQ(m.tableCount, 2);
     EXPECT_EQ(t.linkField, 1);
@@ -209,8 +210,8 @@ TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
     narrow.fields = {{"N", 'C', 2}};
     narrow.records = {narrow.record({"ab"}), narrow.record({"cd"})};
     writeFile(related, narrow.bytes());
-    ASSERT_EQ(xbase(m).mfopen(related, slot, false, nullptr), 0);
-    ASSERT_EQ(m.PrepareRecordAccess(0), 0);
+    ASSERT_EQ(xbase(m).mfopen(related, slot, false, nullptr), EngineError::Ok);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
     for (std::uint32_t r : {2u, 1u}) {
         t.recordNumber = r;
         xbase(m).lmfrdflds(t);
@@ -222,30 +223,30 @@ TEST(OpenTable, ReopenedSlotKeepsItsRelationAfterAFailure) {
     while (m.fieldCount() > fields - 2) m.DeleteFieldEntry(m.GetFieldEntry(m.fieldCount() - 1), 1);
 
     writeFile(related, simpleTable().bytes());
-    EXPECT_EQ(xbase(m).mfopen(related, slot, false, nullptr), 0);
+    EXPECT_EQ(xbase(m).mfopen(related, slot, false, nullptr), EngineError::Ok);
     EXPECT_EQ(slot, 1);
     EXPECT_EQ(xbase(m).openFileCount(), 2);
 
     // Handles for another user: not when fewer files are open, nor when
     // closing is not allowed.
-    EXPECT_EQ(xbase(m).ReleaseFileHandles(3), 1);
+    EXPECT_EQ(xbase(m).ReleaseFileHandles(3), EngineError::NoFileHandle);
     EXPECT_EQ(xbase(m).openFileCount(), 2);
-    EXPECT_EQ(xbase(m).ReleaseFileHandles(-2), 0);
+    EXPECT_EQ(xbase(m).ReleaseFileHandles(-2), EngineError::Ok);
     EXPECT_EQ(xbase(m).openFileCount(), 0);
-    EXPECT_EQ(xbase(m).ReopenDataFile(t), 0);
+    EXPECT_EQ(xbase(m).ReopenDataFile(t), EngineError::Ok);
     EXPECT_EQ(xbase(m).openFileCount(), 1);
     m.settings.allowW = false;
-    EXPECT_EQ(xbase(m).ReleaseFileHandles(1), 1);
-    EXPECT_EQ(xbase(m).CloseMostRecentFile(), 1);
+    EXPECT_EQ(xbase(m).ReleaseFileHandles(1), EngineError::NoFileHandle);
+    EXPECT_EQ(xbase(m).CloseMostRecentFile(), EngineError::NoFileHandle);
     EXPECT_EQ(xbase(m).openFileCount(), 1);
 
     // A file that went away since cannot be reopened: 3080.
     m.settings.allowW = true;
-    ASSERT_EQ(xbase(m).CloseMostRecentFile(), 0);
+    ASSERT_EQ(xbase(m).CloseMostRecentFile(), EngineError::Ok);
     std::filesystem::remove(related);
-    m.engine.lastError = 0;
-    EXPECT_EQ(xbase(m).ReopenDataFile(t), kEngNoFileHandle);
-    EXPECT_EQ(m.engine.lastError, kEngNoFileHandle);
+    m.engine.lastError = EngineError::Ok;
+    EXPECT_EQ(xbase(m).ReopenDataFile(t), EngineError::NoFileHandle);
+    EXPECT_EQ(m.engine.lastError, EngineError::NoFileHandle);
     EXPECT_EQ(xbase(m).openFileCount(), 0);
 }
 
@@ -282,7 +283,7 @@ TEST(OpenTable, Aliases) {
 struct MemoTable {
     TempDir dir;
     CKzComposite m;
-    int code = 0;
+    EngineError code = EngineError::Ok;
     MemoTable(std::uint8_t version, int pointerLength, const std::vector<std::string>& pointers,
               const std::string& memoExt, const std::string& memoBytes) {
         DbfBuilder b;
@@ -294,12 +295,12 @@ struct MemoTable {
         std::string path = (dir / "t.dbf").string();
         int slot = -1;
         code = xbase(m).mfopen(path, slot, true, nullptr);
-        if (code == 0) {
-            EXPECT_EQ(m.PrepareRecordAccess(0), 0);
+        if (code == EngineError::Ok) {
+            EXPECT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
         }
     }
     MemoValueHeader& read(std::uint32_t n) {
-        m.engine.lastError = 0;
+        m.engine.lastError = EngineError::Ok;
         m.Slot(0)->recordNumber = n;
         xbase(m).lmfrdflds(*m.Slot(0));
         ++m.engine.recordsRead;
@@ -317,7 +318,7 @@ std::string fptHeader(int blockSize, std::size_t fileSize) {
 TEST(MemoFiles, KindsBlockSizesAndPointers) {
     {  // FoxPro memo file with 64-byte blocks: block 3 starts at byte 192.
         MemoTable t(0xF5, 10, {"         3", "          ", "         3", "         4"}, ".fpt", fptHeader(64, 1024));
-        ASSERT_EQ(t.code, 0);
+        ASSERT_EQ(t.code, EngineError::Ok);
         EXPECT_TRUE(t.m.Slot(0)->fileFlags & kSfMemoFpt);
         EXPECT_EQ(xbase(t.m).files(0).memoBlockSize, 64);
         MemoValueHeader& h = t.read(1);
@@ -332,17 +333,17 @@ TEST(MemoFiles, KindsBlockSizesAndPointers) {
     {  // Visual FoxPro: binary block numbers, and a missing memo file is an error.
         std::string hdr = fptHeader(64, 640);
         MemoTable t(0x30, 4, {std::string("\x02\0\0\0", 4)}, ".fpt", hdr);
-        ASSERT_EQ(t.code, 0);
+        ASSERT_EQ(t.code, EngineError::Ok);
         EXPECT_EQ(t.read(1).readOffset, 128);
         MemoTable missing(0x30, 4, {std::string(4, '\0')}, "", "");
-        EXPECT_EQ(missing.code, kEngCannotOpenMemo);
+        EXPECT_EQ(missing.code, EngineError::CannotOpenMemo);
         EXPECT_EQ(missing.m.GetEngineErrorText(missing.code), "Cannot open memo file for t.dbf");
         EXPECT_EQ(xbase(missing.m).openFileCount(), 0);
         EXPECT_EQ(missing.m.fieldCount(), 0u);
     }
     {  // dBASE III table without its .dbt but with an .fpt of the same name.
         MemoTable t(0x83, 10, {"         1"}, ".fpt", fptHeader(32, 256));
-        ASSERT_EQ(t.code, 0);
+        ASSERT_EQ(t.code, EngineError::Ok);
         EXPECT_TRUE(t.m.Slot(0)->fileFlags & kSfMemoFpt);
         EXPECT_EQ(t.read(1).readOffset, 32);
     }
@@ -351,30 +352,30 @@ TEST(MemoFiles, KindsBlockSizesAndPointers) {
         dbt[20] = 0x00;
         dbt[21] = 0x01;  // 256
         MemoTable t(0x8B, 10, {"         2"}, ".dbt", dbt);
-        ASSERT_EQ(t.code, 0);
+        ASSERT_EQ(t.code, EngineError::Ok);
         EXPECT_EQ(xbase(t.m).files(0).memoBlockSize, 256);
         EXPECT_EQ(t.read(1).readOffset, 512);
     }
     {  // A version-0x03 table with a memo field wants a .DBV file.
         MemoTable t(0x03, 10, {"         1"}, "", "");
-        EXPECT_EQ(t.code, kEngCannotOpenMemo);
+        EXPECT_EQ(t.code, EngineError::CannotOpenMemo);
         std::string dbv(64, '\0');
         dbv[0] = static_cast<char>(0xDC);
         std::string ptr = std::string("\x05\0\0\0", 4) + std::string("\x0A\0\0\0", 4) + std::string("\0\x03", 2);
         MemoTable ok(0x03, 10, {ptr}, ".dbv", dbv);
-        ASSERT_EQ(ok.code, 0);
+        ASSERT_EQ(ok.code, EngineError::Ok);
         MemoValueHeader& h = ok.read(1);
         EXPECT_EQ(h.readOffset, 16);
         EXPECT_EQ(h.memoEnd, 5);
         MemoTable bad(0x03, 10, {ptr}, ".dbv", std::string(64, 'x'));
-        EXPECT_EQ(bad.code, kEngCannotOpenMemo);
+        EXPECT_EQ(bad.code, EngineError::CannotOpenMemo);
     }
     {  // .SMT: length and block number in binary; blanks mean no memo.
         std::string smt(1024, '\0');
         smt[4] = 32;
         std::string ptr = std::string("\0\0", 2) + std::string("\x07\0\0\0", 4) + std::string("\x02\0\0\0", 4);
         MemoTable t(0x85, 10, {ptr, std::string(10, ' ')}, ".smt", smt);
-        ASSERT_EQ(t.code, 0);
+        ASSERT_EQ(t.code, EngineError::Ok);
         EXPECT_EQ(t.read(1).readOffset, 64);
         EXPECT_EQ(t.read(1).memoEnd, 7);
         EXPECT_EQ(t.read(2).readOffset, 0);
@@ -384,27 +385,27 @@ TEST(MemoFiles, KindsBlockSizesAndPointers) {
 
 TEST(MemoFiles, PointersOutsideTheMemoFileAreAnEngineError) {
     MemoTable t(0xF5, 10, {"        99", "         1"}, ".fpt", fptHeader(64, 128));
-    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(t.code, EngineError::Ok);
     MemoValueHeader& h = t.read(1);
-    EXPECT_EQ(t.m.engine.lastError, kEngMemoReadError);
+    EXPECT_EQ(t.m.engine.lastError, EngineError::MemoReadError);
     EXPECT_EQ(h.readOffset, 0);
     EXPECT_EQ(t.read(2).readOffset, 64);
-    EXPECT_EQ(t.m.engine.lastError, 0);
+    EXPECT_EQ(t.m.engine.lastError, EngineError::Ok);
     // A memo another program added since the open is no damage.
     {
         std::ofstream grow((t.dir / "t.fpt").string(), std::ios::binary | std::ios::app);
         grow << std::string(99 * 64, '\0');
     }
     EXPECT_EQ(t.read(1).readOffset, 99 * 64);
-    EXPECT_EQ(t.m.engine.lastError, 0);
+    EXPECT_EQ(t.m.engine.lastError, EngineError::Ok);
 
     std::string smt(128, '\0');
     smt[4] = 32;
     std::string tooLong = std::string("\0\0", 2) + std::string("\xFF\0\0\0", 4) + std::string("\x02\0\0\0", 4);
     MemoTable s(0x85, 10, {tooLong}, ".smt", smt);
-    ASSERT_EQ(s.code, 0);
+    ASSERT_EQ(s.code, EngineError::Ok);
     EXPECT_EQ(s.read(1).readOffset, 0);
-    EXPECT_EQ(s.m.engine.lastError, kEngMemoReadError);
+    EXPECT_EQ(s.m.engine.lastError, EngineError::MemoReadError);
 }
 
 TEST(MemoFiles, SharedFixturesWithEveryMemoKind) {
@@ -426,7 +427,7 @@ TEST(MemoFiles, SharedFixturesWithEveryMemoKind) {
         CKzComposite m;
         std::string p = sharedFixture(c.table).string();
         int slot = -1;
-        ASSERT_EQ(xbase(m).mfopen(p, slot, true, nullptr), 0);
+        ASSERT_EQ(xbase(m).mfopen(p, slot, true, nullptr), EngineError::Ok);
         EXPECT_EQ(m.Slot(slot)->fileFlags & kSfMemoKindMask, c.kind);
         EXPECT_EQ(xbase(m).files(slot).memoBlockSize, c.blockSize);
     }
@@ -478,24 +479,25 @@ TEST(DamagedFiles, ChangedHeaderBytesNeverReadOutsideABuffer) {
             CKzComposite model;
             std::string path = (dir / "t.dbf").string();
             int slot = -1;
-            int code = xbase(model).mfopen(path, slot, true, nullptr);
-            if (code != 0) {
-                EXPECT_TRUE(code >= 3073 && code <= 3220) << code;
+            EngineError code = xbase(model).mfopen(path, slot, true, nullptr);
+            if (code != EngineError::Ok) {
+                EXPECT_TRUE(engineErrorNumber(code) >= 3073 && engineErrorNumber(code) <= 3220) << code;
                 EXPECT_EQ(xbase(model).openFileCount(), 0);
                 EXPECT_EQ(model.fieldCount(), 0u);
                 ++refused;
                 continue;
             }
             ++opened;
-            ASSERT_EQ(model.PrepareRecordAccess(0), 0);
+            ASSERT_EQ(model.PrepareRecordAccess(0), EngineError::Ok);
             TableSlot& ts = *model.Slot(slot);
             std::uint32_t n = std::min<std::uint32_t>(ts.recordCount, 200);
             for (std::uint32_t r = 1; r <= n; ++r) {
-                model.engine.lastError = 0;
+                model.engine.lastError = EngineError::Ok;
                 ts.recordNumber = r;
                 xbase(model).lmfrdflds(ts);
-                EXPECT_TRUE(model.engine.lastError == 0 || model.engine.lastError == kEngTableReadError ||
-                            model.engine.lastError == kEngMemoReadError)
+                EXPECT_TRUE(model.engine.lastError == EngineError::Ok ||
+                            model.engine.lastError == EngineError::TableReadError ||
+                            model.engine.lastError == EngineError::MemoReadError)
                     << model.engine.lastError;
             }
         }

@@ -80,15 +80,13 @@ TableDump dumpTable(const std::string& path, bool oem) {
     std::string p = path;
     int slotIndex = -1;
     out.openCode = xbase(model).mfopen(p, slotIndex, true, nullptr);
-    if (out.openCode != 0) return out;
+    if (out.openCode != EngineError::Ok) return out;
     TableSlot& slot = *model.Slot(slotIndex);
     for (auto& f : model.fields) out.fields.push_back("F " + f->name + " " + std::string(1, f->typeLetter));
-    if (model.PrepareRecordAccess(0) != 0) {
-        out.openCode = -1;
-        return out;
-    }
+    out.openCode = model.PrepareRecordAccess(0);
+    if (out.openCode != EngineError::Ok) return out;
     for (std::uint32_t n = 1; n <= slot.recordCount; ++n) {
-        model.engine.lastError = 0;
+        model.engine.lastError = EngineError::Ok;
         slot.recordNumber = n;
         bool deleted = xbase(model).IsRecordDeleted(slot, n);
         xbase(model).lmfrdflds(slot);

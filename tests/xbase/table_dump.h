@@ -10,10 +10,10 @@
 namespace kz::test {
 
 struct TableDump {
-    int openCode = 0;                  // mfopen's answer
-    std::vector<std::string> fields;   // "F <name> <type>"
-    std::vector<std::string> records;  // "R <del>\t<v>\t..."
-    std::vector<int> recordErrors;     // lastError after each record (0 none)
+    EngineError openCode = EngineError::Ok;  // mfopen's (or the pass preparation's) answer
+    std::vector<std::string> fields;         // "F <name> <type>"
+    std::vector<std::string> records;        // "R <del>\t<v>\t..."
+    std::vector<EngineError> recordErrors;   // lastError after each record
 };
 
 // One value of an entry in canonical form.

@@ -64,7 +64,8 @@ TEST(DamagedIndexes, LoopsCutPagesAndLinksOutOfTheFile) {
         }
         EXPECT_TRUE(sawError) << c.what;
         EXPECT_EQ(engine.indexError, c.state) << c.what;
-        EXPECT_EQ(indexOpenEngineCode(engine.indexError, true), c.state == kIndexInvalid ? 3107 : 3110);
+        EXPECT_EQ(indexOpenEngineCode(engine.indexError, true),
+                  c.state == kIndexInvalid ? EngineError::InvalidIndex : EngineError::CannotReadIndex);
         engine.CloseIndexFile(h);
     }
 }
@@ -171,11 +172,15 @@ TEST(OpeningIndexes, KindsByContentWhateverTheExtension) {
 TEST(OpeningIndexes, StatesBecomeEngineCodes) {
     struct {
         int state;
-        int related, other;
+        EngineError related, other;
     } cases[] = {
-        {kIndexNoMemory, 3121, 3121},  {kIndexInvalid, 3107, 3107},    {kIndexReadError, 3110, 3110},
-        {kIndexNoSlot, 3106, 3106},    {kIndexCannotOpen, 3106, 3106}, {kIndexNoTag, 3116, 3106},
-        {kIndexBlockSize, 3115, 3115},
+        {kIndexNoMemory, EngineError::NoMemory, EngineError::NoMemory},
+        {kIndexInvalid, EngineError::InvalidIndex, EngineError::InvalidIndex},
+        {kIndexReadError, EngineError::CannotReadIndex, EngineError::CannotReadIndex},
+        {kIndexNoSlot, EngineError::CannotOpenIndex, EngineError::CannotOpenIndex},
+        {kIndexCannotOpen, EngineError::CannotOpenIndex, EngineError::CannotOpenIndex},
+        {kIndexNoTag, EngineError::IndexTagMissing, EngineError::CannotOpenIndex},
+        {kIndexBlockSize, EngineError::IndexBlockSize, EngineError::IndexBlockSize},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(indexOpenEngineCode(c.state, true), c.related) << c.state;

@@ -82,6 +82,9 @@ public:
     int CompareIndexKeys(const IndexHandle& handle, std::string_view stored, std::string_view sought, int length) const;
 
 private:
+    // lkliop: opens an index file of any kind and reads its tag directory;
+    // unless listOnly, also the named tag into a new handle (0, or 1 with
+    // indexError set).
     int lkliop(const std::string& path, IndexHandle*& out, std::string_view tagName, bool listOnly);
     int readTagList(IndexFile& file, IndexKind kind, const std::uint8_t* header, std::uint32_t cdxRoot,
                     int cdxKeyLength);

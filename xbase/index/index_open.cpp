@@ -43,18 +43,18 @@ bool isPlainFileName(const std::string& name) {
 
 }  // namespace
 
-int indexOpenEngineCode(int state, bool forRelatedTable) {
+EngineError indexOpenEngineCode(int state, bool forRelatedTable) {
     switch (state) {
-    case kIndexNoMemory: return 3121;
-    case kIndexInvalid: return 3107;
-    case kIndexReadError: return 3110;
+    case kIndexNoMemory: return EngineError::NoMemory;
+    case kIndexInvalid: return EngineError::InvalidIndex;
+    case kIndexReadError: return EngineError::CannotReadIndex;
     case kIndexNoSlot:
-    case kIndexCannotOpen: return 3106;
+    case kIndexCannotOpen: return EngineError::CannotOpenIndex;
     // A missing tag names the related table's database; elsewhere the
     // index just cannot be opened.
-    case kIndexNoTag: return forRelatedTable ? 3116 : 3106;
-    case kIndexBlockSize: return 3115;
-    default: return 3106;
+    case kIndexNoTag: return forRelatedTable ? EngineError::IndexTagMissing : EngineError::CannotOpenIndex;
+    case kIndexBlockSize: return EngineError::IndexBlockSize;
+    default: return EngineError::CannotOpenIndex;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/engine_errors.h"
 #include "xbase/index/index_file.h"
 
 namespace kz {
@@ -115,6 +116,6 @@ inline double keyNumber(std::string_view key) {
 }
 
 // The engine code that a failed open reports for an index error state.
-int indexOpenEngineCode(int state, bool forRelatedTable);
+EngineError indexOpenEngineCode(int state, bool forRelatedTable);
 
 }  // namespace kz

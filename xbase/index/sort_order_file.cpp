@@ -14,6 +14,7 @@
 #include "platform/codepage/codepage.h"
 #include "model/composite.h"
 #include "xbase/index/index_engine.h"
+#include "xbase/xbase_strings.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
@@ -127,13 +128,14 @@ private:
 
     void refuse() {
         switch (state_) {
-        case State::Equivalence: message(2261, {std::int64_t{line_}}); break;
-        case State::Expansion: message(2260, {std::int64_t{line_}}); break;
-        case State::Inequality: message(2262, {std::int64_t{line_}}); break;
+        case State::Equivalence: message(kStrSrtInvalidEquivalence, {std::int64_t{line_}}); break;
+        case State::Expansion: message(kStrSrtInvalidExpansion, {std::int64_t{line_}}); break;
+        case State::Inequality: message(kStrSrtInvalidInequality, {std::int64_t{line_}}); break;
         case State::Setting:
-            message(2266, {std::string_view(kKeywords[static_cast<std::size_t>(keyword_)]), std::string_view(text_)});
+            message(kStrSrtInvalidSettingFor,
+                    {std::string_view(kKeywords[static_cast<std::size_t>(keyword_)]), std::string_view(text_)});
             break;
-        default: message(2267, {std::string_view(text_), std::int64_t{line_}}); break;
+        default: message(kStrSrtInvalidSettingLine, {std::string_view(text_), std::int64_t{line_}}); break;
         }
         state_ = State::Comment;
     }
@@ -146,7 +148,7 @@ private:
             else if (text_.size() == 2)
                 state_ = State::Expansion;
             else {
-                message(2261, {std::int64_t{line_}});
+                message(kStrSrtInvalidEquivalence, {std::int64_t{line_}});
                 state_ = State::Comment;
                 return;
             }
@@ -168,10 +170,10 @@ private:
                 text_.clear();
                 return;
             }
-            message(2267, {std::string_view(text_), std::int64_t{line_}});
+            message(kStrSrtInvalidSettingLine, {std::string_view(text_), std::int64_t{line_}});
             state_ = State::Comment;
             return;
-        default: message(2261, {std::int64_t{line_}}); state_ = State::Comment;
+        default: message(kStrSrtInvalidEquivalence, {std::int64_t{line_}}); state_ = State::Comment;
         }
     }
 
@@ -183,7 +185,7 @@ private:
             applyRule();
             if (state_ != State::Comment) text_.clear();
         } else {
-            message(2262, {std::int64_t{line_}});
+            message(kStrSrtInvalidInequality, {std::int64_t{line_}});
             state_ = State::Comment;
         }
     }
@@ -195,10 +197,10 @@ private:
         switch (state_) {
         case State::Equivalence:
             if (!oneHigh || !isAsciiLetter(first_)) {
-                message(2261, {std::int64_t{line_}});
+                message(kStrSrtInvalidEquivalence, {std::int64_t{line_}});
                 state_ = State::Comment;
             } else if (equivalences.size() >= kRulesPerKind) {
-                if (!warnedEquivalences_) message(2264, {});
+                if (!warnedEquivalences_) message(kStrSrtTooManyEquivalences, {});
                 warnedEquivalences_ = true;
             } else {
                 equivalences.push_back({c, first_, 0});
@@ -206,10 +208,10 @@ private:
             return;
         case State::Expansion:
             if (!oneHigh || !isAsciiLetter(first_) || !isAsciiLetter(second_)) {
-                message(2260, {std::int64_t{line_}});
+                message(kStrSrtInvalidExpansion, {std::int64_t{line_}});
                 state_ = State::Comment;
             } else if (expansions.size() >= kRulesPerKind) {
-                if (!warnedExpansions_) message(2263, {});
+                if (!warnedExpansions_) message(kStrSrtTooManyExpansions, {});
                 warnedExpansions_ = true;
             } else {
                 expansions.push_back({c, first_, second_});
@@ -217,10 +219,10 @@ private:
             return;
         case State::Inequality:
             if (!oneHigh || first_ >= 128) {
-                message(2262, {std::int64_t{line_}});
+                message(kStrSrtInvalidInequality, {std::int64_t{line_}});
                 state_ = State::Comment;
             } else if (inequalities.size() >= kRulesPerKind) {
-                if (!warnedInequalities_) message(2265, {});
+                if (!warnedInequalities_) message(kStrSrtTooManyInequalities, {});
                 warnedInequalities_ = true;
             } else {
                 inequalities.push_back({c, first_, 0});
@@ -236,7 +238,7 @@ private:
         // CASE and SORTCASE share one count: they exclude each other.
         const int seenAs = keyword_ == kSortCase ? kCase : keyword_;
         if (seen_[static_cast<std::size_t>(seenAs)]++ > 0) {
-            message(2268, {std::string_view(name)});
+            message(kStrSrtMultipleSettings, {std::string_view(name)});
             return;
         }
         auto choose = [&](const char* zero, const char* one, const char* alsoZero, int& target) {
@@ -245,7 +247,7 @@ private:
             else if (codepage::equalNoCase(text_, zero) || (alsoZero && codepage::equalNoCase(text_, alsoZero)))
                 target = 0;
             else {
-                message(2266, {std::string_view(name), std::string_view(text_)});
+                message(kStrSrtInvalidSettingFor, {std::string_view(name), std::string_view(text_)});
                 return false;
             }
             return true;
@@ -267,7 +269,7 @@ private:
             int n = 0;
             const auto res = std::from_chars(text_.data(), text_.data() + text_.size(), n);
             if (text_.empty() || res.ec != std::errc() || res.ptr != text_.data() + text_.size() || n < 33 || n > 255)
-                message(2266, {std::string_view(name), std::string_view(text_)});
+                message(kStrSrtInvalidSettingFor, {std::string_view(name), std::string_view(text_)});
             else
                 s.spaceDotChar = n;
             break;
@@ -280,9 +282,11 @@ private:
     void apply() {
         switch (state_) {
         case State::Start:
-            if (!text_.empty()) message(2267, {std::string_view(text_), std::int64_t{line_}});
+            if (!text_.empty()) message(kStrSrtInvalidSettingLine, {std::string_view(text_), std::int64_t{line_}});
             break;
-        case State::KeywordName: message(2267, {std::string_view(text_), std::int64_t{line_}}); break;
+        case State::KeywordName:
+            message(kStrSrtInvalidSettingLine, {std::string_view(text_), std::int64_t{line_}});
+            break;
         case State::Equivalence:
         case State::Expansion:
         case State::Inequality: applyRule(); break;
