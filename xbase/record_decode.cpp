@@ -185,13 +185,16 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
         return byte < f.nullFlags.size() && (f.nullFlags[byte] >> ((n - 1) % 8) & 1) != 0;
     };
 
+    // The model's settings are read once: every value written below is a
+    // byte store the compiler must assume could change them.
     const std::uint32_t readLimit = m.engine.longFieldReads ? 512 : 254;
     const bool ansi = m.compare.dbCharsAnsi != 0;
+    const int oemCodePage = m.compare.oemCodePage;
+    const std::uint32_t evalMask = m.engine.evalMask;
 
     for (auto& fp : m.fields) {
         FieldEntry& e = *fp;
-        if (e.tableSlot != idx || (e.fieldFlags & (kFfUserDefined | kFfDuplicate)) ||
-            !(e.fieldFlags & m.engine.evalMask))
+        if (e.tableSlot != idx || (e.fieldFlags & (kFfUserDefined | kFfDuplicate)) || !(e.fieldFlags & evalMask))
             continue;
         e.valueState = 0;
         if (!e.value) continue;
@@ -378,7 +381,7 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
         while (n > 0 && bytes[n - 1] == ' ') --n;
         copyField(v, bytes, n);
         v[n] = 0;
-        if (!ansi && n) codepage::oemToAnsi(m.compare.oemCodePage, reinterpret_cast<char*>(v), n);
+        if (!ansi && n) codepage::oemToAnsi(oemCodePage, reinterpret_cast<char*>(v), n);
     }
     f.dataUseStamp = useCounter_++;
 
