@@ -130,7 +130,7 @@ bool CKzApp::InitInstance(const std::vector<std::string>& args, int showCommand)
 bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     if (kind.sql()) {
         kz::registry::Store store;
-        auto owner = store.getString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Tidewell\\Office", "RegisteredOwner");
+        auto owner = store.getString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Kzsoft\\Office", "RegisteredOwner");
         userName = owner && owner->size() < 64 ? *owner : std::string();
     } else {
         userName = appSettings_.userName;

@@ -30,10 +30,10 @@ function(kz_library target)
   cmake_parse_arguments(ARG "QT" "" "SUBDIRS;DEPS" ${ARGN})
   kz_collect_sources(srcs SUBDIRS ${ARG_SUBDIRS})
   if(NOT srcs)
-    # A folder whose code has not been written yet still gives a static
-    # library, so that the static libraries may depend on each other.
+    # A folder without sources still gives a static library, so that the
+    # static libraries may depend on each other.
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
-    file(WRITE ${stub} "// ${target} has no sources yet\n")
+    file(WRITE ${stub} "// ${target} has no sources\n")
     set(srcs ${stub})
   endif()
   add_library(${target} STATIC ${srcs})

@@ -886,7 +886,8 @@ bool ModelScriptHost::setTextFile(const std::string& path) {
     kz::expr::applyTextFileChange(model_, request);
     return true;
 }
-bool ModelScriptHost::applyLabelStock(const std::string&) { return false; }  // label stocks come with their own part
+// No label stock is known here: a named one is refused.
+bool ModelScriptHost::applyLabelStock(const std::string&) { return false; }
 
 int ModelScriptHost::measureTenths(std::string_view text, int) {
     const int pitch = doc_.CharsPerInch();

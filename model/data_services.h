@@ -1,5 +1,5 @@
 #pragma once
-// Seams to the parts of the data engine that come later: database
+// Seams to two services a report may use for its tables: database
 // containers and the report dictionary. The table opener calls them at the
 // places where they act; the default implementations do nothing, so a table
 // opens as if neither were in use.

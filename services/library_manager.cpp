@@ -107,11 +107,13 @@ std::string CExplicitLibraryManager::GetRtfExportDllPath() const { return FindLi
 std::string CExplicitLibraryManager::GetHtmlExportDllPath() const { return FindLibrary("kzhtml.so"); }
 std::string CExplicitLibraryManager::GetViewerExportDllPath() const { return FindLibrary("kzviewx.so"); }
 std::string CExplicitLibraryManager::GetTextExportDllPath() const { return FindLibrary("kztxtx.so"); }
-// Outside libraries: their names are answered unchanged; the Parts that
-// load them look them up in the library folder.
-std::string CExplicitLibraryManager::GetImageLibraryPath() const { return "snbd6w9s.so"; }
-std::string CExplicitLibraryManager::GetChartServerPath() const { return "GSWDLL32.so"; }
-std::string CExplicitLibraryManager::GetChartGraphPath() const { return "GSWAG32.so"; }
+// The image library, the charting engine and the mail library are answered
+// by name alone, without a search: messages name them when they cannot be
+// used. On Linux the image library and the charting engine are our own
+// modules, linked into the program, not files loaded at run time.
+std::string CExplicitLibraryManager::GetImageLibraryPath() const { return "kzimage.dll"; }
+std::string CExplicitLibraryManager::GetChartServerPath() const { return "KZCHSRV.DLL"; }
+std::string CExplicitLibraryManager::GetChartGraphPath() const { return "KZCHGRF.DLL"; }
 std::string CExplicitLibraryManager::GetMapiPath() const { return "mapi32.so"; }
 std::string CExplicitLibraryManager::GetSortFilePath() const {
     return FindProgramFile(kind_.sql() ? "kqd.srt" : "kzd.srt");

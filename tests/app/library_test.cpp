@@ -116,7 +116,7 @@ TEST_F(Loading, OutputDriverInterface) {
     ASSERT_TRUE(ordinals && lastError && imgFuncs);
     const KzpdOrdinalTable* t = ordinals();
     ASSERT_EQ(t->count, kKzpdOrdinalCount);
-    // Page output is not there yet: failure values, never success.
+    // kzpd has no page output: its page ordinals answer failure, never success.
     EXPECT_EQ(reinterpret_cast<KzpdStartPage>(t->entry[12])(nullptr, 0, 1), 0);
     EXPECT_LT(reinterpret_cast<KzpdEndPage>(t->entry[7])(nullptr, 1), 0);
     EXPECT_STRNE(lastError(), "");

@@ -177,7 +177,7 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
     EXPECT_EQ(kz::SettingsFile((folder.bin / "kzd.ini").string()).getString("Save List", "Library32", ""),
               library.string());
     {
-        // /G with a report prints it and ends; this build cannot print yet.
+        // /G with a report prints it and ends; without printing, this build says so and ends.
         CKzApp app({}, folder.binFolder());
         EXPECT_FALSE(app.InitInstance({"/G", "/R" + report.string()}));
         EXPECT_EQ(texts(hook), std::vector<std::string>{"The report cannot be printed in this build."});

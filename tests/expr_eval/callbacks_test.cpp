@@ -95,7 +95,7 @@ TEST_F(CallbacksTest, IndexAndPointerChecks) {
     (void)len;
 }
 
-TEST_F(CallbacksTest, SpecificationBlock) {
+TEST_F(CallbacksTest, ExportSettingsBlock) {
     const auto& t = exportCallbackTable();
     const char data[] = "abc";
     EXPECT_EQ(t.setExportSpec(3, 3, data), ExportOk);
