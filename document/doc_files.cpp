@@ -111,7 +111,6 @@ Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
         MessageDialog(kz::kMsgError, kz::messageText(kStrReadFailed, {std::string_view("not a report file")}));
         return Outcome::Failed;
     }
-    bool isCopy = false;
     if (IsCompoundFileInUse(path)) {
         if (MessageDialog(kz::kMsgQuestionYes, kz::messageText(kStrFileInUse, {std::string_view(path.string())})) !=
             kz::kIdYes)
@@ -127,7 +126,6 @@ Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
             inUseCopy = copy;
             inUseCopySaved = false;
             path = copy;
-            isCopy = true;
         }
     }
     std::string error;
@@ -161,7 +159,7 @@ Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
     openLock_.acquire(path, false);
     pathName = path;
     reportName = path.string();
-    titleName = isCopy ? path.filename().string() : path.filename().string();
+    titleName = path.filename().string();  // the copy's name when a copy was opened
     paths.set(kz::kPathReportFile, path.string());
     titleLocked = false;
     reportLibraryEntry = -1;
