@@ -38,7 +38,6 @@ char* CKzComposite::ReplaceSpaceDots(char* text) const {
 void CKzComposite::ClearTableState() {
     for (auto& f : fields) FreeFieldSaveArea(*f);
     fields.clear();
-    fieldIndexOf_.clear();
     recordText.clear();
     fieldIndexArrayBuilt = false;
     chains.tableFreeChain = chains.afterTablesChain = chains.pageChain = chains.reportChain = nullptr;

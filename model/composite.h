@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "model/data_services.h"
@@ -205,9 +204,6 @@ public:
 private:
     std::unique_ptr<TableSource> source_;
     std::unique_ptr<ExpressionServices> expressions_;
-    // Positions of the entries while a pass holds the index array (the
-    // list does not change then); empty otherwise.
-    std::unordered_map<const FieldEntry*, std::int32_t> fieldIndexOf_;
 };
 
 }  // namespace kz

@@ -132,6 +132,9 @@ struct FieldEntry : ObjectHead {
     std::uint32_t format2 = 0;
     std::uint8_t valueState = 0;
     std::uint8_t previousState = 0;
+    // Position in the model's field list, kept by the list itself (-1 for an
+    // entry that is in no list); GetFieldIndex checks it before trusting it.
+    std::int32_t listIndex = -1;
 
     // Layout part used by the memo reader as the style defaults.
     std::uint8_t styleByte = 0;

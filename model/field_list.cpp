@@ -13,16 +13,17 @@ FieldEntry* CKzComposite::AddFieldEntry() {
     // Short memory gives no entry and leaves the list as it was.
     std::unique_ptr<FieldEntry> entry(new (std::nothrow) FieldEntry());
     if (!entry) return nullptr;
+    entry->objectFlags = 128;
+    entry->listIndex = static_cast<std::int32_t>(fields.size());
+    FieldEntry* raw = entry.get();
+    // The list grows geometrically (push_back), so adding n entries costs
+    // O(n) moves, not O(n^2).
     try {
-        fields.reserve(fields.size() + 1);
+        fields.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    entry->objectFlags = 128;
-    fieldIndexOf_.clear();
-    FieldEntry* raw = entry.get();
-    if (!fields.empty()) fields.back()->next = raw;
-    fields.push_back(std::move(entry));
+    if (fields.size() > 1) fields[fields.size() - 2]->next = raw;
     return raw;
 }
 
@@ -33,14 +34,11 @@ FieldEntry* CKzComposite::GetFieldEntry(std::int64_t index) const {
 
 std::int32_t CKzComposite::GetFieldIndex(const FieldEntry* entry) const {
     if (!entry) return -1;
-    // During a pass, a look-up; every answer is checked against the list,
-    // so a list swapped or changed since only costs the walk below.
-    if (fieldIndexArrayBuilt && !fieldIndexOf_.empty()) {
-        auto it = fieldIndexOf_.find(entry);
-        if (it != fieldIndexOf_.end() && static_cast<std::size_t>(it->second) < fields.size() &&
-            fields[static_cast<std::size_t>(it->second)].get() == entry)
-            return it->second;
-    }
+    // Each entry knows its position; an entry of another list (a function's
+    // definition) or a copy fails the check and costs the walk below.
+    const std::int32_t at = entry->listIndex;
+    if (at >= 0 && static_cast<std::size_t>(at) < fields.size() && fields[static_cast<std::size_t>(at)].get() == entry)
+        return at;
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i].get() == entry) return static_cast<std::int32_t>(i);
     return -1;
@@ -48,10 +46,6 @@ std::int32_t CKzComposite::GetFieldIndex(const FieldEntry* entry) const {
 
 void CKzComposite::BuildFieldIndexArray() {
     fieldIndexArrayBuilt = true;
-    fieldIndexOf_.clear();
-    fieldIndexOf_.reserve(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        fieldIndexOf_.emplace(fields[i].get(), static_cast<std::int32_t>(i));
     std::uint32_t longest = 0;
     for (const auto& t : tables)
         if (t) longest = std::max(longest, t->recordLength);
@@ -61,7 +55,6 @@ void CKzComposite::BuildFieldIndexArray() {
 
 void CKzComposite::FreeFieldIndexArray() {
     fieldIndexArrayBuilt = false;
-    fieldIndexOf_.clear();
     recordText.clear();
     recordText.shrink_to_fit();
 }
@@ -150,7 +143,6 @@ std::uint32_t CKzComposite::DeleteFieldEntry(FieldEntry* entry, int options) {
     if (!entry->isDuplicate() && entry->isTotal() && (entry->kindFlags & kKfPreTotal) && (entry->useFlags & 0x10))
         engine.preTotalsChanged = 1;
     std::int32_t i = GetFieldIndex(entry);
-    fieldIndexOf_.clear();
     if (i < 0) {
         host->fatalErrorBox(2818, 4);
         return fieldCount();
@@ -182,6 +174,9 @@ std::uint32_t CKzComposite::DeleteFieldEntry(FieldEntry* entry, int options) {
     for (FieldEntry*& head : chains.levelChains)
         if (head == entry) head = entry->evalNext;
     fields.erase(fields.begin() + i);
+    entry = nullptr;
+    for (std::size_t k = static_cast<std::size_t>(i); k < fields.size(); ++k)
+        fields[k]->listIndex = static_cast<std::int32_t>(k);
     return fieldCount();
 }
 

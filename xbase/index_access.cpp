@@ -32,13 +32,15 @@ void XbaseTables::ReopenIndexes() {
         if (indexEngine_.OpenIndexFile(t->indexPath, h, t->tagName) != 0 || !h) continue;
         f.index = h;
         ++openFileCount_;
-        if (i > 0 && (t->state & kStFoxIndex)) {
+        // Every index keeps the key type it had before it was closed (a
+        // related numeric NTX set to 'N' by its link must not come back as
+        // text); a FoxPro index never typed before takes its link field's.
+        if (f.closedIndexKeyType != 0) {
+            IndexEngine::SetKeyTypeLetter(h, f.closedIndexKeyType == 'A' ? 'D' : f.closedIndexKeyType);
+        } else if (i > 0 && (t->state & kStFoxIndex)) {
             const FieldEntry* link = model_.GetFieldEntry(t->linkField);
             bool numeric = link && (link->fieldFlags & (kFfNumeric | kFfDate | kFfDateTime));
             IndexEngine::SetKeyTypeLetter(h, numeric ? 'N' : 'C');
-        } else if (i == 0 && f.closedIndexKeyType != 0) {
-            // The master index keeps the key type it had before it was closed.
-            IndexEngine::SetKeyTypeLetter(h, f.closedIndexKeyType == 'A' ? 'D' : f.closedIndexKeyType);
         }
     }
 }

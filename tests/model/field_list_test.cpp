@@ -84,6 +84,26 @@ TEST(FieldList, LookupsAndEmptyList) {
     EXPECT_EQ(m.GetFieldIndex(d), 1);
 }
 
+// A long list: every entry keeps its own position, also after deletions in
+// the middle, and an entry of no list is never taken for one at its old place.
+TEST(FieldList, ManyEntriesKeepTheirPositions) {
+    CKzComposite m;
+    std::vector<FieldEntry*> added;
+    for (int i = 0; i < 20000; ++i) added.push_back(m.AddFieldEntry());
+    ASSERT_EQ(m.fieldCount(), 20000u);
+    for (int i : {0, 9999, 19999}) EXPECT_EQ(m.GetFieldIndex(added[static_cast<std::size_t>(i)]), i);
+    m.DeleteFieldEntry(added[5000], 2);
+    m.DeleteFieldEntry(added[0], 2);
+    EXPECT_EQ(m.GetFieldIndex(added[1]), 0);
+    EXPECT_EQ(m.GetFieldIndex(added[5001]), 4999);
+    EXPECT_EQ(m.GetFieldIndex(added[19999]), 19997);
+    EXPECT_EQ(m.GetFieldEntry(4999), added[5001]);
+    FieldEntry stray;
+    stray.listIndex = 7;
+    EXPECT_EQ(m.GetFieldIndex(&stray), -1);
+    EXPECT_EQ(added[4999]->next, added[5001]);
+}
+
 TEST(FieldList, DeletingRenumbersStoredIndexes) {
     CKzComposite m;
     add(m, "A");

@@ -50,5 +50,31 @@ TEST(IndexAccess, KeyExpressionsAndReopening) {
     EXPECT_EQ(x.openFileCount(), 0);
 }
 
+// A related table's index closed for the file budget comes back with the key
+// type its link gave it: a numeric NTX stays numeric (as text it would seek
+// negative numbers among the positive ones).
+TEST(IndexAccess, ReopenedRelatedIndexKeepsItsKeyType) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    CKzComposite m;
+    XbaseTables& x = XbaseTables::attach(m);
+    const auto folder = sharedFixture("xbase/openminigui/BASIC/EDIT_EXTENDED");
+    std::string master = (folder / "Test2.dbf").string(), related = master;
+    int slot0 = -1, slot1 = -1;
+    ASSERT_EQ(x.mfopen(master, slot0, true, nullptr), EngineError::Ok);
+    ASSERT_EQ(x.mfopen(related, slot1, true, "REL"), EngineError::Ok);
+    TableSlot& t = *m.Slot(slot1);
+    t.indexPath = (folder / "test2age.ntx").string();
+    x.ReopenIndexes();
+    ASSERT_NE(x.files(t).index, nullptr);
+    IndexEngine::SetKeyTypeLetter(x.files(t).index, 'N');
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(x.ReleaseFileHandles(-1), EngineError::Ok);
+        EXPECT_EQ(x.files(t).index, nullptr);
+        x.ReopenIndexes();
+        ASSERT_NE(x.files(t).index, nullptr);
+        EXPECT_EQ(x.files(t).index->typeLetter(), 'N') << round;
+    }
+}
+
 }  // namespace
 }  // namespace kz::test

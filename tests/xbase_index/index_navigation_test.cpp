@@ -475,3 +475,48 @@ TEST(BuiltIndexes, DescendingNtx) {
 
 }  // namespace
 }  // namespace kz
+
+namespace kz {
+namespace {
+
+// Another program rewrites an index between two passes (same size, other
+// record numbers): the second pass reads the new pages, none kept from the
+// first pass's read-ahead.
+TEST(IndexNavigation, RewrittenBetweenPassesReadsTheNewFile) {
+    test::TempDir dir;
+    const std::string path = (dir / "t.ntx").string();
+    auto build = [&](std::uint32_t base) {
+        std::vector<test::BuiltKey> keys;
+        for (int i = 0; i < 300; ++i) {
+            char k[8];
+            std::snprintf(k, sizeof k, "K%03d", i);
+            keys.push_back({k, base + static_cast<std::uint32_t>(i)});
+        }
+        return test::buildNtx(keys, 4, 20, false);
+    };
+    test::writeFile(path, build(1));
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(path, h, ""), 0);
+    for (std::uint32_t base : {1u, 1001u}) {
+        if (base != 1) {
+            // In place, as a program that keeps the file open would.
+            const std::string bytes = build(base);
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+            ::close(fd);
+        }
+        ASSERT_EQ(engine.ShareIndexCachePages({h}), 0);
+        const auto walked = test::walkIndex(engine, h);
+        ASSERT_EQ(walked.size(), 300u);
+        int stale = 0;
+        for (std::size_t i = 0; i < walked.size(); ++i) stale += walked[i].recno != base + i;
+        EXPECT_EQ(stale, 0) << "pass with records from " << base;
+        engine.FreeIndexCachePages({h});
+    }
+    engine.CloseIndexFile(h);
+}
+
+}  // namespace
+}  // namespace kz

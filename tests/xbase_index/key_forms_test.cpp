@@ -184,5 +184,29 @@ TEST(KeyForms, MdxDecimalKeysWithADigitCount) {
     EXPECT_GT(compareBcdKeys(cases[3].stored, cases[1].stored), 0);
 }
 
+// Zero's exponent word (308) is above that of small positive values (0.05
+// has 307), so keys near zero compare by value, not by exponent first.
+TEST(KeyForms, MdxDecimalKeysNearZeroCompareByValue) {
+    const double ordered[] = {-1e300, -1.5, -0.05, -1e-300, 0.0, 1e-300, 0.001, 0.05, 0.1, 1.5, 1e300};
+    for (double a : ordered)
+        for (double b : ordered) {
+            std::uint8_t ka[12], kb[12];
+            ASSERT_TRUE(encodeBcdKey(a, ka));
+            ASSERT_TRUE(encodeBcdKey(b, kb));
+            const int cmp = compareBcdKeys(ka, kb);
+            EXPECT_EQ(cmp < 0, a < b) << a << " vs " << b;
+            EXPECT_EQ(cmp == 0, a == b) << a << " vs " << b;
+        }
+    // A zero written with another exponent word, or a first digit of 0, is
+    // still the value it holds.
+    const std::uint8_t oddZero[12] = {0x35, 0x01};
+    const std::uint8_t shifted[12] = {0x37, 0x01, 0x01, 0x50};  // 0.15 x 10^2 = 15
+    std::uint8_t zero[12], fifteen[12];
+    ASSERT_TRUE(encodeBcdKey(0.0, zero));
+    ASSERT_TRUE(encodeBcdKey(15.0, fifteen));
+    EXPECT_EQ(compareBcdKeys(oddZero, zero), 0);
+    EXPECT_EQ(compareBcdKeys(shifted, fifteen), 0);
+}
+
 }  // namespace
 }  // namespace kz

@@ -1,13 +1,36 @@
 #include "xbase/index/index_file.h"
 
+#include <sys/stat.h>
+
 namespace kz {
 
 bool IndexFile::open(const std::string& path) { return file_.openRead(path); }
 
 bool IndexFile::close() {
+    dropReadAhead();
+    file_.close();
+    return true;
+}
+
+void IndexFile::dropReadAhead() {
     ahead_.clear();
     aheadAt_ = lastEnd_ = -1;
-    file_.close();
+}
+
+IndexFile::Stamp IndexFile::stamp() const {
+    Stamp s;
+    struct stat st {};
+    if (!file_.isOpen() || ::fstat(file_.handle(), &st) != 0) return s;
+    s.size = static_cast<std::int64_t>(st.st_size);
+    s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+bool IndexFile::dropReadAheadIfChanged() {
+    if (aheadAt_ < 0) return false;
+    if (stamp() == aheadStamp_) return false;
+    dropReadAhead();
     return true;
 }
 
@@ -30,6 +53,7 @@ long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
             if (got >= count) {
                 ahead_.resize(static_cast<std::size_t>(got));
                 aheadAt_ = offset;
+                aheadStamp_ = stamp();
                 std::memcpy(buffer, ahead_.data(), static_cast<std::size_t>(count));
                 return count;
             }

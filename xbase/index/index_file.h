@@ -24,14 +24,27 @@ public:
     long readAt(std::int64_t offset, void* buffer, long count);
     // The file's length, or -1 when it cannot be measured.
     std::int64_t length() const { return file_.length(); }
+    // Forgets the block read ahead: another program may rewrite the file
+    // between two passes, and nothing read before may then be served again.
+    void dropReadAhead();
+    // Drops the block read ahead when the file's size or change time moved
+    // since it was read; answers whether it did.
+    bool dropReadAheadIfChanged();
 
 private:
+    struct Stamp {
+        std::int64_t size = -1, modified = 0, changed = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp() const;
+
     // Pages read one after another (a walk along the leaves) come from one
     // read of a larger block; any other read goes to the file as asked.
     static constexpr long kReadAhead = 16384;
     std::string ahead_;
     std::int64_t aheadAt_ = -1;
     std::int64_t lastEnd_ = -1;
+    Stamp aheadStamp_;
     XbFile file_;
 };
 

@@ -63,6 +63,8 @@ int IndexEngine::ShareIndexCachePages(const std::vector<IndexHandle*>& handles) 
     for (int i = 0; i < count; ++i) {
         IndexHandle* h = handles[static_cast<std::size_t>(i)];
         releaseOwnPages(*h);
+        // A file rewritten by another program since the last pass is read afresh.
+        h->file.dropReadAheadIfChanged();
         h->pageAllowance = kIndexCacheBudget / count + (i < kIndexCacheBudget % count ? 1 : 0);
     }
     return 0;
@@ -72,6 +74,7 @@ int IndexEngine::FreeIndexCachePages(const std::vector<IndexHandle*>& handles, b
     for (IndexHandle* h : handles) {
         if (!h) break;
         releaseOwnPages(*h);
+        h->file.dropReadAhead();
         h->pageAllowance = 0;
         if (sharedOwner_ == h->id) sharedOwner_ = 0;
     }

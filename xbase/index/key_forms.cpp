@@ -206,14 +206,47 @@ double decodeBcdKey(const std::uint8_t key[12]) {
     return value;
 }
 
+namespace {
+
+// A decimal key as a value: sign, the exponent of its first significant
+// digit and its 20 digits shifted so that the first one is significant.
+// Zero (all digits 0, whatever the exponent word says) has no exponent.
+struct BcdValue {
+    bool negative = false;
+    bool zero = true;
+    int exponent = 0;
+    std::uint8_t digits[20] = {};
+};
+
+BcdValue bcdValue(const std::uint8_t* key) {
+    BcdValue v;
+    const unsigned word = key[0] | (key[1] << 8);
+    std::uint8_t raw[20];
+    for (int i = 0; i < 20; ++i) raw[i] = static_cast<std::uint8_t>((key[2 + i / 2] >> (i % 2 ? 0 : 4)) & 0x0F);
+    int first = 0;
+    while (first < 20 && raw[first] == 0) ++first;
+    if (first == 20) return v;
+    v.zero = false;
+    v.negative = (word & 0x8000) != 0;
+    // Keys from other writers need not start with a significant digit.
+    v.exponent = static_cast<int>(word & 0x3FF) - first;
+    for (int i = first; i < 20; ++i) v.digits[i - first] = raw[i];
+    return v;
+}
+
+}  // namespace
+
 int compareBcdKeys(const std::uint8_t* a, const std::uint8_t* b) {
-    const unsigned wa = a[0] | (a[1] << 8), wb = b[0] | (b[1] << 8);
-    const int sa = (wa & 0x8000) ? -1 : 1, sb = (wb & 0x8000) ? -1 : 1;
-    if (sa != sb) return sa - sb;
-    const int ea = wa & 0x3FF, eb = wb & 0x3FF;
-    if (ea != eb) return sa > 0 ? ea - eb : eb - ea;
-    for (int i = 2; i < 12; ++i)
-        if (a[i] != b[i]) return sa > 0 ? a[i] - b[i] : b[i] - a[i];
+    // By value: zero sits between the negative and the positive keys, and a
+    // small positive key (0.05 has a smaller exponent than zero's word 308)
+    // still ranks above it.
+    const BcdValue x = bcdValue(a), y = bcdValue(b);
+    const int sx = x.zero ? 0 : (x.negative ? -1 : 1), sy = y.zero ? 0 : (y.negative ? -1 : 1);
+    if (sx != sy) return sx - sy;
+    if (sx == 0) return 0;
+    if (x.exponent != y.exponent) return sx > 0 ? x.exponent - y.exponent : y.exponent - x.exponent;
+    for (int i = 0; i < 20; ++i)
+        if (x.digits[i] != y.digits[i]) return sx > 0 ? x.digits[i] - y.digits[i] : y.digits[i] - x.digits[i];
     return 0;
 }
 
