@@ -16,6 +16,7 @@
 #include "xbase/index/index_bytes.h"
 #include "xbase/index/index_engine.h"
 #include "xbase/index/key_forms.h"
+#include "platform/codepage/codepage.h"
 #include "platform/files/xb_file.h"
 
 namespace kz {
@@ -516,6 +517,57 @@ TEST(IndexNavigation, RewrittenBetweenPassesReadsTheNewFile) {
         engine.FreeIndexCachePages({h});
     }
     engine.CloseIndexFile(h);
+}
+
+}  // namespace
+}  // namespace kz
+
+namespace kz {
+namespace {
+
+// Accented keys: pages are ordered by the stored bytes (OEM 437: ü 81, ä 84,
+// ö 94; in ANSI ä E4 < ö F6 < ü FC). Every key is found and an absent one
+// lands on the key that follows it in the file's order, in OEM and in ANSI
+// indexes of the kinds built here.
+TEST(IndexNavigation, AccentedKeysFoundInTheStoredOrder) {
+    struct Kind {
+        const char* file;
+        bool ansi;
+    } kinds[] = {{"oem.ntx", false}, {"ansi.ntx", true}, {"oem.idx", false}, {"ansi.idx", true}};
+    // ANSI texts of the keys, in OEM byte order; absent "Mé" (OEM 82) comes
+    // between ü and ä there, and before ä in ANSI order too (E9 > E4: after ä).
+    const std::vector<std::string> oemOrder = {"MA", "MZ", "M\xFC", "M\xE4", "M\xF6"};
+    const std::vector<std::string> ansiOrder = {"MA", "MZ", "M\xE4", "M\xF6", "M\xFC"};
+    test::TempDir dir;
+    for (const Kind& k : kinds) {
+        const auto& order = k.ansi ? ansiOrder : oemOrder;
+        std::vector<test::BuiltKey> keys;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            std::string stored = k.ansi ? order[i] : codepage::ansiToOem(437, order[i]);
+            keys.push_back({stored, static_cast<std::uint32_t>(i + 1)});
+        }
+        const std::string path = (dir / k.file).string();
+        const bool ntx = std::string(k.file).ends_with(".ntx");
+        test::writeFile(path, ntx ? test::buildNtx(keys, 2, 2, false) : test::buildPlainIdx(keys, 2, 2));
+        IndexEngine engine;
+        engine.oemCodePage = 437;
+        engine.dbCharsAnsi = k.ansi;
+        IndexHandle* h = nullptr;
+        ASSERT_EQ(engine.OpenIndexFile(path, h, ""), 0) << k.file;
+        if (!ntx) IndexEngine::SetKeyTypeLetter(h, 'C');
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            std::uint32_t recno = 0;
+            EXPECT_EQ(engine.SeekIndexKey(h, order[i], recno), kNavFound) << k.file << " key " << i;
+            EXPECT_EQ(recno, i + 1) << k.file << " key " << i;
+        }
+        std::uint32_t recno = 0;
+        EXPECT_EQ(engine.SeekIndexKey(h, "M\xE9", recno), kNavNotEqual) << k.file;
+        std::string key;
+        ASSERT_EQ(engine.GetCurrentIndexKey(h, key, recno), kNavFound) << k.file;
+        EXPECT_EQ(key, k.ansi ? "M\xF6" : "M\xE4") << k.file;
+        EXPECT_EQ(engine.SeekIndexKey(h, "M\xFF", recno), kNavEmpty) << k.file;
+        engine.CloseIndexFile(h);
+    }
 }
 
 }  // namespace

@@ -127,6 +127,9 @@ private:
     std::uint64_t sharedOwner_ = 0;  // handle id whose page the shared buffer holds (0 none)
     std::uint32_t sharedPage_ = 0;
     std::uint64_t nextHandleId_ = 1;
+    // While a seek compares character keys in the file's own form (OEM
+    // bytes), the page readers hand them out unconverted.
+    bool storedFormKeys_ = false;
     IndexHandle* current_ = nullptr;
     int currentDepth_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "xbase/index/index_bytes.h"
 #include "xbase/index/index_engine.h"
+#include "platform/codepage/codepage.h"
 #include "services/collation.h"
 #include "xbase/index/key_forms.h"
 
@@ -236,6 +237,20 @@ int IndexEngine::SeekIndex(IndexHandle* handle, std::string_view value, std::uin
         key.assign(value.substr(0, std::min<std::size_t>(value.size(), static_cast<std::size_t>(length))));
         if (h.kind == NtxIndex) keyFromValue(key, h, inexact);
     }
+    // The pages are ordered by the stored bytes, which are OEM text unless the
+    // tables hold ANSI: the sought text is turned into that form once and
+    // compared with the stored keys as they are (converting every stored key
+    // to ANSI instead would compare in another order and miss accented keys).
+    // A sort-order collation or the word-sort comparison orders characters,
+    // not bytes: those compare in ANSI as before.
+    const bool storedForm = !binary && !dbCharsAnsi && h.kind != Sig8410Index && h.typeLetter() == 'C' &&
+                            currentComparisonHooks().textCompareLen == &defaultTextCompareLen;
+    if (storedForm) codepage::ansiToOem(oemCodePage, key.data(), key.size());
+    struct StoredFormScope {
+        bool& flag;
+        ~StoredFormScope() { flag = false; }
+    } scope{storedFormKeys_};
+    storedFormKeys_ = storedForm;
     int result = SearchIndexNode(key, recno, length, inexact);
     if (!reversed(h) || result == kNavFound || result == kNavError) return result;
     std::string found;

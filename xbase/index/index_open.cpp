@@ -79,7 +79,7 @@ int IndexEngine::openSlotCount() const {
 }
 
 void IndexEngine::toAnsi(std::string& key, std::size_t from, std::size_t count) const {
-    if (dbCharsAnsi || from >= key.size()) return;
+    if (dbCharsAnsi || storedFormKeys_ || from >= key.size()) return;
     codepage::oemToAnsi(oemCodePage, key.data() + from, std::min(count, key.size() - from));
 }
 
