@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -114,6 +116,58 @@ void ChildHolder::release() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+}
+
+namespace {
+
+bool writesDecimalComma() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    return std::string(text) == "1,5";
+}
+
+// The folder the locale is built into, once per process.
+const fs::path& builtLocaleFolder() {
+    static TempDir* dir = new TempDir();  // kept until the process ends
+    return dir->path();
+}
+
+}  // namespace
+
+CommaDecimalLocale::CommaDecimalLocale() {
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    saved_ = current ? current : "C";
+    if (const char* p = std::getenv("LOCPATH")) {
+        hadLocpath_ = true;
+        savedLocpath_ = p;
+    }
+    const char* kName = "de_DE.UTF-8";
+    if (std::setlocale(LC_ALL, kName) && writesDecimalComma()) {
+        active_ = true;
+        return;
+    }
+    const fs::path folder = builtLocaleFolder();
+    std::error_code ec;
+    if (!fs::exists(folder / kName, ec)) {
+        const std::string cmd = "localedef -c -i de_DE -f UTF-8 '" + (folder / kName).string() + "' >/dev/null 2>&1";
+        [[maybe_unused]] const int rc = std::system(cmd.c_str());
+    }
+    setenv("LOCPATH", folder.c_str(), 1);
+    if (std::setlocale(LC_ALL, kName) && writesDecimalComma()) {
+        active_ = true;
+        return;
+    }
+    why_ =
+        "no comma-decimal locale: de_DE.UTF-8 is not installed and localedef could not build it "
+        "(the locales package holds its sources)";
+}
+
+CommaDecimalLocale::~CommaDecimalLocale() {
+    std::setlocale(LC_ALL, saved_.c_str());
+    if (hadLocpath_)
+        setenv("LOCPATH", savedLocpath_.c_str(), 1);
+    else
+        unsetenv("LOCPATH");
 }
 
 }  // namespace kz::test

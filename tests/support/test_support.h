@@ -71,6 +71,28 @@ private:
     bool held_ = false;
 };
 
+// Switches the process to a locale that writes numbers with a decimal
+// comma (de_DE.UTF-8), so that a test shows its numbers never go through the
+// process locale. When the system has no such locale it is built with
+// localedef into a private folder. The previous locale comes back when the
+// object goes. active() tells whether printf now writes "1,5".
+class CommaDecimalLocale {
+public:
+    CommaDecimalLocale();
+    ~CommaDecimalLocale();
+    CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+    CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+    bool active() const { return active_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string saved_;
+    std::string savedLocpath_;
+    bool hadLocpath_ = false;
+    bool active_ = false;
+    std::string why_;
+};
+
 }  // namespace kz::test
 
 // First line of a test (or of its fixture's SetUp) that reads the shared

@@ -1,0 +1,42 @@
+#pragma once
+// A console reporter that also prints, after the run, the time of each
+// benchmark named as ours against the peer measured in the same run:
+// "ratio <ours> / <peer>: cpu x.xx  wall x.xx" (below 1: ours is faster).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kz::bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs) : pairs_(std::move(pairs)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+            const double n = static_cast<double>(r.iterations);
+            times_[r.benchmark_name()] = {r.cpu_accumulated_time / n, r.real_accumulated_time / n};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const {
+        for (const auto& [ours, peer] : pairs_) {
+            const auto a = times_.find(ours), b = times_.find(peer);
+            if (a == times_.end() || b == times_.end() || b->second.first <= 0 || b->second.second <= 0) continue;
+            std::printf("ratio %s / %s: cpu %.2f  wall %.2f\n", ours.c_str(), peer.c_str(),
+                        a->second.first / b->second.first, a->second.second / b->second.second);
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> pairs_;
+    std::map<std::string, std::pair<double, double>> times_;
+};
+
+}  // namespace kz::bench

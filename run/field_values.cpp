@@ -1,0 +1,56 @@
+#include "run/field_values.h"
+
+#include "model/composite.h"
+#include "model/field_entry.h"
+
+namespace kz::run {
+
+const FieldEntry& valueSourceOf(const CKzComposite& model, const FieldEntry& entry) {
+    const FieldEntry* e = &entry;
+    for (int guard = 0; e->isDuplicate() && guard < 1000; ++guard) {
+        const FieldEntry* src = model.GetFieldEntry(e->sourceIndex);
+        if (!src || src == e) break;
+        e = src;
+    }
+    return *e;
+}
+
+bool valueComesFromTable(const CKzComposite& model, const FieldEntry& entry) {
+    const FieldEntry* e = &valueSourceOf(model, entry);
+    // A total of a text field (its minimum or maximum) holds that field's text.
+    for (int guard = 0; e->isTotal() && guard < 1000; ++guard) {
+        const FieldEntry* src = model.GetFieldEntry(e->sourceIndex);
+        if (!src || src == e) break;
+        e = &valueSourceOf(model, *src);
+    }
+    return !(e->fieldFlags & (kFfUserDefined | kFfCalculation)) && !e->isTotal() && e->tableSlot < kMaxTables;
+}
+
+FieldFormat fieldFormatOf(const CKzComposite& model, const FieldEntry& entry) {
+    FieldFormat f;
+    f.typeFlags = entry.valueType();
+    f.width = entry.displayWidth > 0 ? static_cast<std::uint32_t>(entry.displayWidth) : 0;
+    f.decimals = entry.decimals;
+    f.picture = entry.picture;
+    f.picture2 = entry.format2;
+    f.widthFlags = entry.useFlags;
+    f.valueSize = model.GetFieldValueSize(entry);
+    f.fontIndex = entry.fontNumber;
+    f.style = entry.styleByte;
+    if (entry.pointSize > 0) f.pointSize = entry.pointSize;
+    f.tableText = valueComesFromTable(model, entry);
+    return f;
+}
+
+std::uint8_t GetValueState(const CKzComposite& model, const FieldEntry& entry, const std::uint8_t* buffer) {
+    const FieldEntry& source = valueSourceOf(model, entry);
+    const bool current = buffer == nullptr || buffer == entry.value;
+    return static_cast<std::uint8_t>((current ? source.valueState : source.previousState) & 0x07);
+}
+
+FieldValue fieldValueOf(const CKzComposite& model, const FieldEntry& entry, const std::uint8_t* buffer) {
+    const std::uint8_t* bytes = buffer ? buffer : entry.value;
+    return FieldValue{bytes, (GetValueState(model, entry, bytes) & kVsBlank) != 0};
+}
+
+}  // namespace kz::run
