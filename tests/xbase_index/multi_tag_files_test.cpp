@@ -158,3 +158,59 @@ TEST(MultiTagFiles, WdxTagsFromTheHundredthOnHaveThreeDigitFiles) {
 
 }  // namespace
 }  // namespace kz
+
+namespace kz {
+namespace {
+
+// A level-7 MDX tag over an autoincrement field keeps the field's 4 stored
+// bytes as its key (big-endian, top bit inverted: 80 00 00 01 is 1). Walks
+// give the numbers and a seek with a number, as a link passes it, finds them.
+TEST(MultiTagFiles, LevelSevenIntegerKeysSeekByNumber) {
+    const std::vector<double> values = {-5, 1, 2, 3, 1000};
+    test::TempDir dir;
+    for (char letter : {'N', 'I', '+'}) {
+        std::string file(8 * 512, '\0');
+        file[0] = 2;
+        test::putLe16(file, 22, 1024);
+        file[25] = 32;
+        file[28] = 1;
+        test::putLe32(file, 544, 4);
+        std::memcpy(file.data() + 548, "ID", 2);
+        const std::size_t h = 4 * 512, leaf = 5 * 512;
+        test::putLe32(file, h, 5);
+        file[h + 9] = letter;
+        test::putLe16(file, h + 12, 4);
+        test::putLe16(file, h + 18, 8);
+        std::memcpy(file.data() + h + 24, "ID", 2);
+        test::putLe32(file, leaf, static_cast<std::uint32_t>(values.size()));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::size_t at = leaf + 8 + i * 8;
+            test::putLe32(file, at, static_cast<std::uint32_t>(i + 1));
+            test::putBe32(file, at + 4, static_cast<std::uint32_t>(static_cast<std::int32_t>(values[i])) ^ 0x80000000u);
+        }
+        const std::string path = (dir / "auto.mdx").string();
+        test::writeFile(path, file);
+        IndexEngine engine;
+        IndexHandle* tag = nullptr;
+        ASSERT_EQ(engine.OpenIndexFile(path, tag, "ID"), 0) << letter << " " << engine.indexError;
+        EXPECT_EQ(tag->typeLetter(), 'N');
+        const auto walked = test::walkIndex(engine, tag);
+        ASSERT_EQ(walked.size(), values.size()) << letter;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(keyNumber(walked[i].key), values[i]) << letter;
+            std::uint32_t recno = 0;
+            EXPECT_EQ(engine.SeekIndexKey(tag, numberKey(values[i]), recno), kNavFound) << letter << values[i];
+            EXPECT_EQ(recno, i + 1) << letter;
+        }
+        std::uint32_t recno = 0;
+        EXPECT_EQ(engine.SeekIndexKey(tag, numberKey(2.5), recno), kNavNotEqual);
+        std::string key;
+        ASSERT_EQ(engine.GetCurrentIndexKey(tag, key, recno), kNavFound);
+        EXPECT_EQ(keyNumber(key), 3);
+        EXPECT_EQ(engine.SeekIndexKey(tag, numberKey(5000), recno), kNavEmpty);
+        engine.CloseIndexFile(tag);
+    }
+}
+
+}  // namespace
+}  // namespace kz

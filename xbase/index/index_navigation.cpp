@@ -45,6 +45,11 @@ int IndexEngine::CompareIndexKeys(const IndexHandle& h, std::string_view stored,
             std::memcpy(&b, sought.data(), 4);
             result = a < b ? -1 : (a > b ? 1 : 0);
         }
+    } else if (h.kind == MdxIndex && h.integerKeys) {
+        const std::size_t n =
+            std::min({static_cast<std::size_t>(length < 0 ? 0 : length), stored.size(), sought.size()});
+        result = std::memcmp(stored.data(), sought.data(), n);
+        result = result < 0 ? -1 : (result > 0 ? 1 : 0);
     } else if (h.kind == MdxIndex && letter == 'N') {
         if (stored.size() < 12 || sought.size() < 12) return 0;
         result = compareBcdKeys(reinterpret_cast<const std::uint8_t*>(stored.data()),
@@ -89,11 +94,11 @@ bool IndexEngine::descendTo(std::uint32_t child, bool mayStealBuffer) {
 
 int IndexEngine::readValueKey(IndexHandle& h, std::string& key, std::uint32_t& recno) {
     if (!readStoredKey(h, currentDepth_, key, recno)) return kNavError;
-    if (h.kind == MdxIndex && h.typeLetter() == 'N') {
+    if (h.kind == MdxIndex && h.typeLetter() == 'N' && !h.integerKeys) {
         key = numberKey(decodeBcdKey(reinterpret_cast<const std::uint8_t*>(key.data())));
         return kNavFound;
     }
-    if (h.kind == NdxIndex || h.kind == WdxIndex || h.kind == MdxIndex) return kNavFound;
+    if (h.kind == NdxIndex || h.kind == WdxIndex || (h.kind == MdxIndex && !h.integerKeys)) return kNavFound;
     return valueFromKey(key, h) ? kNavFound : kNavError;
 }
 
@@ -224,11 +229,11 @@ int IndexEngine::SeekIndex(IndexHandle* handle, std::string_view value, std::uin
         if (value.size() < 8) return fail(kIndexInvalid);
         key.assign(value.substr(0, 8));
         length = h.keyLength;
-        if (h.kind == MdxIndex && letter == 'N') {
+        if (h.kind == MdxIndex && letter == 'N' && !h.integerKeys) {
             std::uint8_t bcd[12];
             encodeBcdKey(keyNumber(key), bcd);
             key.assign(reinterpret_cast<const char*>(bcd), 12);
-        } else if (h.kind != NdxIndex && h.kind != WdxIndex && h.kind != MdxIndex) {
+        } else if ((h.kind != NdxIndex && h.kind != WdxIndex && h.kind != MdxIndex) || h.integerKeys) {
             keyFromValue(key, h, inexact);
         }
     } else {

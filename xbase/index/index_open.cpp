@@ -372,7 +372,11 @@ int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_
         x.unique = h[8] & 0x40;
         x.keyExpression = textIn(h + 24, 512 - 24);
         if (x.keyInfo < x.keyLength + 4 || x.keyInfo > 1024 - 8) return fail(kIndexInvalid);
-        if (x.keyType == 'N' && x.keyLength != 12) return fail(kIndexInvalid);
+        if (x.keyLength == 4 && x.typeLetter() != 'C') {
+            x.integerKeys = true;
+            x.keyType = 'N';
+        }
+        if (x.keyType == 'N' && x.keyLength != 12 && !x.integerKeys) return fail(kIndexInvalid);
         if (x.keyType == 'D' && x.keyLength != 8) return fail(kIndexInvalid);
         break;
     case Sig8410Index: {

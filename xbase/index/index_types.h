@@ -87,6 +87,10 @@ struct IndexHandle {
     bool descending = false;
     bool nullableKey = false;
     bool unique = false;
+    // A level-7 MDX tag over an autoincrement or long integer field: 4-byte
+    // keys stored as the table stores the field (big-endian, top bit
+    // inverted), typed 'N' so that numbers seek and links match.
+    bool integerKeys = false;
     std::string keyExpression;
     std::int64_t fileLength = 0;
     std::uint64_t id = 0;  // tells handles apart in the shared page buffer

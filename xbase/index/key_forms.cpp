@@ -13,6 +13,10 @@ bool isFoxOrNsx(IndexKind kind) {
     return kind == IdxIndex || kind == CompactIdxIndex || kind == CdxIndex || kind == NsxIndex;
 }
 
+// Kinds whose numeric keys are stored as sortable bytes: the FoxPro and NSX
+// kinds, and level-7 MDX tags of integer keys (the 4-byte form).
+bool hasByteNumbers(const IndexHandle& h) { return isFoxOrNsx(h.kind) || (h.kind == MdxIndex && h.integerKeys); }
+
 void putBigEndian32(std::string& key, std::uint32_t v) {
     key.assign(4, '\0');
     for (int i = 0; i < 4; ++i) key[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
@@ -74,7 +78,7 @@ void keyFromValue(std::string& key, const IndexHandle& handle, bool& inexact) {
     default: break;
     }
     // Keys of a FoxPro index whose caller set no type stay as stored.
-    if (!isFoxOrNsx(handle.kind) || letter == 'C' || letter == 0) return;
+    if (!hasByteNumbers(handle) || letter == 'C' || letter == 0) return;
     const double v = keyNumber(key);
     if (handle.keyLength == 4) {
         std::uint32_t stored;
@@ -125,7 +129,7 @@ bool valueFromKey(std::string& key, const IndexHandle& handle) {
     }
     default: break;
     }
-    if (!isFoxOrNsx(handle.kind) || letter == 'C' || letter == 0) return true;
+    if (!hasByteNumbers(handle) || letter == 'C' || letter == 0) return true;
     if (handle.keyLength == 4 && key.size() >= 4) {
         const auto v = static_cast<std::int32_t>(getBigEndian32(key) ^ 0x80000000u);
         key = numberKey(v);
