@@ -1,0 +1,10 @@
+#include "platform/fonts/font_provider.h"
+
+namespace kz::fonts {
+
+FontProvider& noFontProvider() {
+    static FontProvider none;
+    return none;
+}
+
+}  // namespace kz::fonts

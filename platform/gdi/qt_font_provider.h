@@ -1,0 +1,30 @@
+#pragma once
+// The machine's fonts through Qt (fontconfig underneath): the installed
+// outline families, plus the names reports written on Windows store when
+// the machine has a metric-compatible stand-in for them:
+// - "Arial", "Courier New" and "Times New Roman", when fontconfig maps
+//   them to a family with the same metrics (Liberation, Arimo, Cousine,
+//   Tinos), under their own name;
+// - "Darevez-AD", the line-draw face, drawn with a monospace family that
+//   has the box-drawing characters;
+// - "Courier", drawn with the family fontconfig chooses for it (or the first
+//   fixed-pitch one) and flagged as the printer's own font, so that the
+//   report's default font is fixed-pitch as on a printer with device fonts.
+// Needs a QGuiApplication.
+#include "platform/fonts/font_provider.h"
+
+namespace kz::gdi {
+
+class QtFontProvider : public fonts::FontProvider {
+public:
+    std::vector<fonts::FontFamily> families() const override;
+    fonts::FontLineMetrics lineMetrics(const fonts::FontFamily& family, std::uint32_t style,
+                                       int pixelHeight) const override;
+    bool charWidths(const fonts::FontFamily& family, std::uint32_t style, int tenthsOfPoint,
+                    std::array<int, 256>& out) const override;
+};
+
+// The name of the line-draw face.
+inline constexpr const char* kLineDrawFace = "Darevez-AD";
+
+}  // namespace kz::gdi
