@@ -9,7 +9,6 @@
 #include <random>
 #include <vector>
 
-#include "bench/run/ratio_reporter.h"
 #include "model/field_entry.h"
 #include "run/value_formatter.h"
 
@@ -73,13 +72,3 @@ BENCHMARK(BM_FormatFieldValueText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnprintfFixed2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    kz::bench::RatioReporter reporter(
-        {{"BM_FormatFieldValueCell", "BM_SnprintfFixed2"}, {"BM_FormatFieldValueText", "BM_SnprintfFixed2"}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,7 +4,7 @@
 // many units. Each function can be taken away.
 #include "run/text_measure.h"
 
-namespace kz::run::test {
+namespace kz::run::fake {
 
 class FakeMeasure : public TextMeasure {
 public:
@@ -26,4 +26,4 @@ public:
     int widthToUnits(int hundredths) override { return hundredths; }
 };
 
-}  // namespace kz::run::test
+}  // namespace kz::run::fake

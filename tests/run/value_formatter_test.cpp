@@ -100,7 +100,7 @@ TEST(ValueFormatter, PageCellsStartTheirTextAt16_18Or20) {
 }
 
 TEST(ValueFormatter, DriverAdjustsTheStyleOfTheFontRecord) {
-    test::FakeMeasure measure;
+    fake::FakeMeasure measure;
     ValueFormatter fmt{FormatSettings(), measure};
     FieldFormat f = numeric(kNumFixed, 6, 2);
     f.style = 0x31;
@@ -219,7 +219,7 @@ TEST(ValueFormatter, LogicalAndMemoText) {
 }
 
 TEST(ValueFormatter, MeasuredObjectsAreCutByTheDriversMeasure) {
-    test::FakeMeasure measure;  // 10 units a character, 'W' 20, 'i' 5
+    fake::FakeMeasure measure;  // 10 units a character, 'W' 20, 'i' 5
     ValueFormatter fmt{FormatSettings(), measure};
     FieldFormat f = character(3);
     f.valueSize = 255;
