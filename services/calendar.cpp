@@ -20,6 +20,8 @@ constexpr std::uint64_t kNegInfBits = 0xFFF0000000000000ull;
 // the day-number conversion (February last, so leap days fall at a year end).
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int kMarchMonthDays[12] = {31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31, 28};
+// Days of the months before each month, from March on.
+constexpr int kMarchMonthStarts[12] = {0, 31, 61, 92, 122, 153, 184, 214, 245, 275, 306, 337};
 
 constexpr int kDaysPer400 = 146097;
 constexpr int kDaysPer100 = 36524;
@@ -63,7 +65,12 @@ int currentLocalYear() {
     return tm.tm_year + 1900;
 }
 
-int checkDate(DateRecord& date) { return checkDate(date, currentLocalYear()); }
+int checkDate(DateRecord& date) {
+    // Only a two-digit year needs today's century: the clock is not read
+    // for the others (dates are converted per record).
+    const int year = date.year;
+    return checkDate(date, year >= 0 && year <= 99 ? currentLocalYear() : 0);
+}
 
 int checkDate(DateRecord& date, int currentYear) {
     const int day = date.day;
@@ -92,9 +99,7 @@ int dateToDayNumber(DateRecord date, DayNumber& out) {
     int length = kMarchMonthDays[monthIndex];
     if (monthIndex == 11 && isLeapYear(y + 1601)) length = 29;
     if (date.day > length) return 1;
-    int n = date.day - 1 + y * 365 + (y / 400) * 97 + (y % 400) / 4 - (y % 400) / 100;
-    for (int i = 0; i < monthIndex; ++i) n += kMarchMonthDays[i];
-    out = n;
+    out = date.day - 1 + y * 365 + (y / 400) * 97 + (y % 400) / 4 - (y % 400) / 100 + kMarchMonthStarts[monthIndex];
     return 0;
 }
 
@@ -206,15 +211,19 @@ void nowTime(std::uint8_t& hour, std::uint8_t& minute, std::uint8_t& second) {
     second = static_cast<std::uint8_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
 }
 
-std::string dayNameText(int weekday) {
+std::string_view dayNameView(int weekday) {
     if (weekday < 0 || weekday > 6) return {};
-    return stringTableString(kFirstDayNameId + static_cast<unsigned>(weekday));
+    return stringTableText(kFirstDayNameId + static_cast<unsigned>(weekday)).value_or(std::string_view());
 }
 
-std::string monthNameText(int month) {
+std::string_view monthNameView(int month) {
     if (month < 1 || month > 12) return {};
-    return stringTableString(kMonthNameBase + static_cast<unsigned>(month));
+    return stringTableText(kMonthNameBase + static_cast<unsigned>(month)).value_or(std::string_view());
 }
+
+std::string dayNameText(int weekday) { return std::string(dayNameView(weekday)); }
+
+std::string monthNameText(int month) { return std::string(monthNameView(month)); }
 
 std::string monthAbbrevText(int month) {
     if (month < 1 || month > 12) return {};

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kz {
 
@@ -118,6 +119,9 @@ void nowTime(std::uint8_t& hour, std::uint8_t& minute, std::uint8_t& second);
 // Out-of-range arguments give an empty text.
 std::string dayNameText(int weekday);
 std::string monthNameText(int month);
+// The same names as views of the string table (nothing allocated).
+std::string_view dayNameView(int weekday);
+std::string_view monthNameView(int month);
 std::string monthAbbrevText(int month);
 
 }  // namespace kz

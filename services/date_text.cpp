@@ -392,15 +392,51 @@ int parseDateTime(std::string_view input, const DateTimeTextSettings& settings, 
     return onlyTime(timePart);
 }
 
-std::string formatDateWithPicture(int month, int day, int year, std::string_view picture, bool fourDigitYear) {
+namespace {
+
+// Appends to a caller's buffer, cutting at its capacity (one byte is kept
+// for the NUL).
+class BoundedText {
+public:
+    BoundedText(char* buf, std::size_t cap) : buf_(buf), cap_(cap) {}
+    void put(char c) {
+        if (n_ + 1 < cap_) buf_[n_++] = c;
+    }
+    void put(std::string_view s) {
+        for (char c : s) put(c);
+    }
+    void put(std::size_t count, char c) {
+        for (std::size_t i = 0; i < count; ++i) put(c);
+    }
+    std::size_t finish() {
+        if (cap_ > 0) buf_[n_] = 0;
+        return n_;
+    }
+
+private:
+    char* buf_;
+    std::size_t cap_;
+    std::size_t n_ = 0;
+};
+
+}  // namespace
+
+std::size_t formatDateWithPicture(int month, int day, int year, std::string_view picture, char* buf, std::size_t cap,
+                                  bool fourDigitYear) {
     picture = untilNul(picture);
     const bool blank = month == 255;
-    std::string out;
+    BoundedText out(buf, cap);
     auto number = [&](int v, int width) {
-        std::string digits = std::to_string(v < 0 ? -v : v);
-        if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
-        if (v < 0) digits.insert(0, 1, '-');
-        out += digits;
+        char digits[16];
+        int n = 0;
+        unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+        do {
+            digits[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0 && n < 16);
+        if (v < 0) out.put('-');
+        for (int k = n; k < width; ++k) out.put('0');
+        while (n > 0) out.put(digits[--n]);
     };
     std::size_t i = 0;
     while (i < picture.size()) {
@@ -408,7 +444,7 @@ std::string formatDateWithPicture(int month, int day, int year, std::string_view
         if (c == '"' || c == '\'') {
             const std::size_t close = picture.find(c, i + 1);
             const std::size_t end = close == std::string_view::npos ? picture.size() : close;
-            out.append(picture.substr(i + 1, end - i - 1));
+            out.put(picture.substr(i + 1, end - i - 1));
             i = close == std::string_view::npos ? picture.size() : close + 1;
             continue;
         }
@@ -416,7 +452,7 @@ std::string formatDateWithPicture(int month, int day, int year, std::string_view
         const bool isMonth = c == 'M' || c == 'm';
         const bool isYear = c == 'Y' || c == 'y';
         if (!isDay && !isMonth && !isYear) {
-            out += c;
+            out.put(c);
             ++i;
             continue;
         }
@@ -426,7 +462,7 @@ std::string formatDateWithPicture(int month, int day, int year, std::string_view
         if (isYear) {
             const bool four = run == 4 || fourDigitYear;
             if (blank) {
-                out += four ? "****" : "**";
+                out.put(four ? "****" : "**");
             } else {
                 number(four ? year : year % 100, four ? 4 : 2);
             }
@@ -434,23 +470,35 @@ std::string formatDateWithPicture(int month, int day, int year, std::string_view
         }
         if (run > 4) continue;
         if (blank) {
-            out.append(run, '*');
+            out.put(run, '*');
             continue;
         }
         if (run <= 2) {
             number(isDay ? day : month, static_cast<int>(run));
             continue;
         }
-        std::string name;
+        std::string_view name;
         if (isDay) {
             const DayNumber n = dayFromYmd(year, month, day);
-            if (isValidDay(n)) name = dayNameText(weekdayOf(n));
+            if (isValidDay(n)) name = dayNameView(weekdayOf(n));
         } else {
-            name = monthNameText(month);
+            name = monthNameView(month);
         }
-        out += run == 3 ? name.substr(0, 3) : name;
+        out.put(run == 3 ? name.substr(0, 3) : name);
     }
+    return out.finish();
+}
+
+std::string formatDateWithPicture(int month, int day, int year, std::string_view picture, bool fourDigitYear) {
+    // Each picture character gives at most a name or a four-digit year.
+    std::string out(picture.size() * 32 + 64, '\0');
+    out.resize(formatDateWithPicture(month, day, year, picture, out.data(), out.size(), fourDigitYear));
     return out;
+}
+
+std::size_t formatDate(int month, int day, int year, bool longPicture, const IntlSettings& intl, char* buf,
+                       std::size_t cap) {
+    return formatDateWithPicture(month, day, year, longPicture ? intl.longDate : intl.shortDate, buf, cap, false);
 }
 
 std::string formatDate(int month, int day, int year, bool longPicture, const IntlSettings& intl) {

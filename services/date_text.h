@@ -104,9 +104,15 @@ int parseDateTime(std::string_view text, const DateTimeTextSettings& settings, d
 // D/d (day, weekday name), M/m (month, month name) and Y/y (year); month 255
 // marks a blank date, which prints '*' placeholders. Year is a calendar year.
 std::string formatDateWithPicture(int month, int day, int year, std::string_view picture, bool fourDigitYear = false);
+// The same into buf (cut to cap - 1 characters and a NUL); answers the
+// length. Allocates nothing: the expression built-ins call it per record.
+std::size_t formatDateWithPicture(int month, int day, int year, std::string_view picture, char* buf, std::size_t cap,
+                                  bool fourDigitYear = false);
 
 // The same by the long (longPicture) or the short date picture of the
 // settings, with two-digit years unless the picture asks for four.
 std::string formatDate(int month, int day, int year, bool longPicture, const IntlSettings& intl);
+std::size_t formatDate(int month, int day, int year, bool longPicture, const IntlSettings& intl, char* buf,
+                       std::size_t cap);
 
 }  // namespace kz

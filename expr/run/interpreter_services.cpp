@@ -25,7 +25,7 @@ bool EvalServices::lastUpdate(const TableSlot* /*slot*/, std::int32_t& day) {
 
 std::size_t EvalServices::formatDate(std::int32_t day, char* buf, std::size_t cap) {
     DateRecord d = dateOfDay(day);
-    return detail::copyText(buf, cap, kz::formatDate(d.month, d.day, d.year, false, intl));
+    return kz::formatDate(d.month, d.day, d.year, false, intl, buf, cap);
 }
 
 std::size_t EvalServices::formatTime(bool blank, double time, char* buf, std::size_t cap) {

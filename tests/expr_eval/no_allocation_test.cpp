@@ -65,6 +65,7 @@ TEST(NoAllocation, EvaluationsAllocateNothing) {
         "CDOW({01/07/2024}) + CMONTH({01/07/2024}) + STOC(3725)",
         "TAX(AMOUNT) + TAX(TAX(AMOUNT))",
         "STRREP(NAME, \",\", \"; \") + WORD(NAME, 1, \",\")",
+        "DTOC({01/07/2024}) + DTTOC(NOW())",
     };
     // The counter sees allocations at all.
     gAllocations = 0;
@@ -74,6 +75,8 @@ TEST(NoAllocation, EvaluationsAllocateNothing) {
     gCounting = false;
     ASSERT_EQ(gAllocations, 1);
     Interpreter& in = modelInterpreter(m.model);
+    // A date picture longer than a short string's inline room.
+    in.services().intl.shortDate = "dddd, MMMM dd, yyyy";
     for (const char* text : texts) {
         CompileOutput out;
         ASSERT_EQ(compileExpression(m.model, text, out), 0) << text;
