@@ -236,12 +236,47 @@ int evalRound() {
     return 0;
 }
 
+namespace {
+
+// The decimal order of a number text that from_chars found out of range:
+// the position of its first significant digit plus its exponent. Negative
+// orders underflowed, the others overflowed.
+long numberTextOrder(const char* p, const char* e) {
+    long order = 0;
+    bool significant = false, point = false;
+    for (; p < e && ((*p >= '0' && *p <= '9') || (*p == '.' && !point)); ++p) {
+        if (*p == '.') {
+            point = true;
+        } else if (!significant && *p == '0') {
+            if (point) --order;
+        } else {
+            if (!significant && point) --order;
+            significant = true;
+            if (!point) ++order;
+        }
+    }
+    long exponent = 0;
+    if (p < e && (*p == 'e' || *p == 'E')) {
+        long sign = 1;
+        ++p;
+        if (p < e && (*p == '+' || *p == '-')) sign = *p++ == '-' ? -1 : 1;
+        for (; p < e && *p >= '0' && *p <= '9'; ++p)
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        exponent *= sign;
+    }
+    return order + exponent;
+}
+
+}  // namespace
+
 int evalVal() {
     Interpreter& i = in();
     char* t = i.textBuffer1();
     std::size_t n = i.popString(t);
     kz::spacedot::replaceSpaceDots(t, i.settings().spaceDot);
-    // atof without the locale: white space, then the longest numeric prefix.
+    // The text-to-number rule of atof without the locale: white space, one
+    // sign, then the longest numeric prefix of digits, a point and an
+    // exponent. A second sign, or a word such as INF or NAN, is no number.
     const char* p = t;
     const char* e = t + n;
     while (p < e && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
@@ -250,12 +285,15 @@ int evalVal() {
         neg = *p == '-';
         ++p;
     }
+    auto digit = [&](const char* q) { return q < e && *q >= '0' && *q <= '9'; };
     double v = 0;
-    auto r = std::from_chars(p, e, v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range)
-        v = neg ? -HUGE_VAL : HUGE_VAL;
-    else if (r.ec != std::errc())
-        v = 0;
+    if (digit(p) || (p < e && *p == '.' && digit(p + 1))) {
+        auto r = std::from_chars(p, e, v, std::chars_format::general);
+        if (r.ec == std::errc::result_out_of_range)
+            v = numberTextOrder(p, e) < 0 ? 0.0 : HUGE_VAL;  // underflow reads as 0
+        else if (r.ec != std::errc())
+            v = 0;
+    }
     i.pushNumber(neg ? -v : v);
     return 0;
 }

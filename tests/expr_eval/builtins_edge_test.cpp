@@ -3,6 +3,7 @@
 // the picture functions not covered elsewhere.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "services/calendar.h"
@@ -124,6 +125,30 @@ TEST(BuiltinEdges, Numbers) {
     }
     // An empty elapsed time is the blank number itself, not a marked 0.
     EXPECT_EQ(m.eval("ISBLANK(CTOS(\"\"))").dest[0], 1);
+}
+
+// VAL reads one sign, then digits, a point and an exponent; anything else
+// ahead of the digits is no number. An underflow reads as 0, and so do the
+// words for infinity and not-a-number: the system's numbers are digits.
+TEST(BuiltinEdges, ValReadsTheNumberRule) {
+    EvalModel m;
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {" --12", 0},  {"+-5", 0},  {"-+5", 0},       {"1E-400", 0},       {"-1e-400", 0},
+        {"INF", 0},    {"-inf", 0}, {"NAN", 0},       {"infinity", 0},     {"0x1A", 0},
+        {".", 0},      {"-", 0},    {"", 0},          {" 12.5abc", 12.5},  {".5", 0.5},
+        {"-.5e1", -5}, {"+7", 7},   {"1e5x", 100000}, {"0.0001e-3", 1e-7}, {"  -3", -3},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("VAL(\"") + c.text + "\")";
+        auto r = evalClean(m, text.c_str());
+        EXPECT_DOUBLE_EQ(r.number(), c.value) << text;
+        EXPECT_FALSE(r.blank()) << text;
+    }
+    // An overflow stays the largest value, as the rule of atof gives it.
+    EXPECT_TRUE(std::isinf(evalClean(m, "VAL(\"1E400\")").number()));
 }
 
 TEST(BuiltinEdges, CalendarEnds) {
