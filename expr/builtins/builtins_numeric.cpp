@@ -391,8 +391,8 @@ int evalInlist() {
     if (n < 1) return EvalWrongArguments;
     i.rollCell(n);
     i.pendingFlags() = 0;
-    std::uint8_t xcell[Interpreter::kTextBufferBytes + 8];
-    std::size_t xsize = i.copyTopCell(xcell, sizeof xcell);
+    CellCopy x;
+    i.copyTopCell(x);
     bool numeric = i.topIsNumeric();
     double xnum = 0;
     if (numeric)
@@ -411,7 +411,7 @@ int evalInlist() {
             match = i.popNumber() == xnum;
         } else {
             // x below, the list value on top: the list value is the pattern.
-            i.pushCellCopy(xcell, xsize, 0);
+            i.pushCellCopy(x, 0);
             i.rollCell(1);
             match = i.popEqual();
         }
@@ -422,23 +422,54 @@ int evalInlist() {
     return 0;
 }
 
+namespace {
+
+// CASE whose test value, list values, results and default are all numbers
+// (the common form) is decided on the cells where they lie, with the same
+// rules as the general form below: x = vk compares x's value (its flags
+// aside) with vk's, and the value chosen keeps its own bits.
+bool caseOfNumbers(Interpreter& i, int argc) {
+    if (i.overflowed() || i.depth() < static_cast<std::size_t>(argc)) return false;
+    auto arg = [&](int k) -> const Cell& { return i.cellBelowTop(static_cast<std::size_t>(argc - 1 - k)); };
+    for (int k = 0; k < argc; ++k)
+        if (arg(k).tag != TagNumber) return false;
+    const Cell& x = arg(0);
+    const double xv = isBlankNumberBits(x.number) ? 0.0 : x.number;
+    const Cell* chosen = &arg(argc - 1);
+    for (int k = argc - 3; k >= 1; k -= 2) {
+        const Cell& v = arg(k);
+        double vv = v.flag ? 0.0 : v.number;
+        if (isBlankNumberBits(vv)) vv = 0;
+        if (i.compareNumbers(xv, vv) == 0) {
+            chosen = &arg(k + 1);
+            break;
+        }
+    }
+    const double value = chosen->number;
+    const std::uint32_t flags = std::uint32_t(x.flag) | chosen->flag;
+    i.dropCells(static_cast<std::size_t>(argc));
+    i.pendingFlags() = flags;
+    i.pushNumber(value);
+    return true;
+}
+
+}  // namespace
+
 int evalCase() {
     Interpreter& i = in();
     int argc = i.argumentCount();
     if (argc < 4 || argc % 2) return EvalWrongArguments;
+    if (caseOfNumbers(i, argc)) return 0;
     int pairs = (argc - 2) / 2;
     i.rollCell(argc - 1);
     i.pendingFlags() = 0;
-    // x, the default and the chosen result are kept as cell copies in the
-    // library buffer.
-    std::uint8_t* area = reinterpret_cast<std::uint8_t*>(i.libraryBuffer());
-    std::uint8_t* xcell = area;
-    std::uint8_t* rcell = area + 1024;
-    std::size_t xsize = i.copyTopCell(xcell, 1024);
+    // x, the default and the chosen result are kept as cell copies.
+    CellCopy x, chosen;
+    i.copyTopCell(x);
     detail::popByType();
     std::uint32_t xflags = i.pendingFlags();
     i.pendingFlags() = 0;
-    std::size_t rsize = i.copyTopCell(rcell, 1024);
+    i.copyTopCell(chosen);
     detail::popByType();
     std::uint32_t rflags = i.pendingFlags();
     bool done = false;
@@ -450,13 +481,13 @@ int evalCase() {
         }
         // ... vk rk: bring vk up, put x under it and test x = vk.
         i.rollCell(1);
-        i.pushCellCopy(xcell, xsize, 0);
+        i.pushCellCopy(x, 0);
         i.rollCell(1);
         i.pendingFlags() = 0;
         bool match = i.popEqual();
         if (match) {
             i.pendingFlags() = 0;
-            rsize = i.copyTopCell(rcell, 1024);
+            i.copyTopCell(chosen);
             detail::popByType();
             rflags = i.pendingFlags();
             done = true;
@@ -465,7 +496,7 @@ int evalCase() {
         }
     }
     i.pendingFlags() = xflags | rflags;
-    i.pushCellCopy(rcell, rsize, std::uint8_t(i.pendingFlags()));
+    i.pushCellCopy(chosen, std::uint8_t(i.pendingFlags()));
     return 0;
 }
 

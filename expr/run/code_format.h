@@ -1,8 +1,10 @@
 #pragma once
-// The compiled form of an expression and the cells of the run-time value
-// stack. Every code walker in the system (compiler, sizing pass, interpreter,
-// verifier, field renumbering, report file conversion) steps through code
-// with instructionLength() below, so the table here is the only one.
+// The compiled form of an expression and the kinds of the run-time values.
+// Every code walker in the system (compiler, sizing pass, interpreter's
+// translation, verifier, field renumbering, report file conversion) steps
+// through code with instructionLength() below, so the table here is the only
+// one. Report files and libraries store this form; the interpreter runs its
+// own in-memory translation of it (expr/run/program.h).
 //
 // Code is a byte string: one opcode byte followed by its operands. Multi-byte
 // operands are little-endian and unaligned. Jump offsets are signed 32-bit
@@ -133,11 +135,8 @@ constexpr std::uint32_t kFunctionCodeMask = 0x7FFF;
 constexpr std::uint32_t kFunctionLogicalResult = 0x8000;
 
 // ---- Value cells ------------------------------------------------------
-// A cell is payload, flag byte, tag byte; the stack pointer points just past
-// the tag of the top cell. Field and table references carry 32-bit indexes
-// (the field id into the record model's field list, the table slot number),
-// so a reference costs O(1) and the cell sizes do not depend on the width of
-// a pointer.
+// The kinds of values on the run-time stack; a cell carries its tag, its
+// flag byte and its payload (expr/run/value_cell.h).
 
 enum ValueTag : std::uint8_t {
     TagNumber = 1,
@@ -155,29 +154,6 @@ enum ValueTag : std::uint8_t {
     TagTimePart = 25,
     TagTimePicture = 27,
 };
-
-// Size of a cell with payload and the two trailing bytes; for text the
-// payload length n sits in the four bytes below the flag byte. 0 for the
-// cells that are never stepped over (keywords, the query marker).
-inline std::size_t cellSize(const std::uint8_t* top /* one past the tag */) {
-    switch (top[-1]) {
-    case TagNumber:
-    case TagTime: return 10;
-    case TagField:
-    case TagDate:
-    case TagTable:
-    case TagPreviousField: return 6;
-    case TagAbsent:
-    case TagEmptyMemo: return 2;
-    case TagDateTime: return 14;
-    case TagText: return std::size_t(readU32(top - 6)) + 6;
-    case TagDatePart:
-    case TagTimePart:
-    case TagTimePicture: return 3;
-    case TagQueryMarker: return 2;
-    default: return 0;
-    }
-}
 
 // Value flag bits: a cell's flag byte, the interpreter's pending flags and a
 // field entry's value-state bits 0-2.

@@ -1,8 +1,12 @@
 #pragma once
 // The expression interpreter: runs compiled code (expr/run/code_format.h)
-// against the current record and writes the value into a destination.
-// All its work areas (value stack, text buffers, call frames) are allocated
-// once with the interpreter; an evaluation allocates nothing.
+// against the current record and writes the value into a destination. The
+// code is first translated into the in-memory steps of expr/run/program.h
+// (kept and found again while the code stays the same, or made once per
+// pass by the caller), which work on a stack of fixed-size typed cells
+// (expr/run/value_cell.h). All its work areas (value stack, text area, text
+// buffers, call frames) are allocated once with the interpreter; an
+// evaluation of code seen before allocates nothing.
 //
 // Built-in routines take no parameters: during an evaluation the running
 // interpreter is activeInterpreter(); they pop their arguments from it (the
@@ -17,7 +21,9 @@
 #include "services/edition.h"
 #include "expr/run/code_format.h"
 #include "expr/run/interpreter_services.h"
+#include "expr/run/program.h"
 #include "expr/run/report_state.h"
+#include "expr/run/value_cell.h"
 
 namespace kz {
 struct FieldEntry;
@@ -67,6 +73,10 @@ struct DateTimeValue {
 class Interpreter {
 public:
     static constexpr std::size_t kStackBytes = 10514;
+    // The stack holds as many cells as the byte stack of the stored format
+    // held numbers, and texts as many bytes as it held in all.
+    static constexpr std::size_t kStackCells = kStackBytes / 10;
+    static constexpr std::size_t kTextAreaBytes = kStackBytes;
     static constexpr std::size_t kTextBufferBytes = 513;
     static constexpr std::size_t kLibraryBufferBytes = 8001;
     static constexpr int kMaxUdfDepth = 128;
@@ -85,16 +95,24 @@ public:
     void setUdfs(const UdfList* udfs) { udfs_ = udfs; }
     InterpreterSettings& settings() { return settings_; }
     const InterpreterSettings& settings() const { return settings_; }
+    // Whether code is run with the combined steps of expr/run/program.h
+    // (on) or one step per stored instruction; both give the same values.
+    void setCombinedSteps(bool on) { combine_ = on; }
 
     // Runs code into dest. width: the destination's character width (0:
     // maxText). flags: the pending flags at the end. previousMemo: 1 when
     // the result is a memo field's previous value. Answers an EvalResult or
-    // a built-in's own code.
+    // a built-in's own code. The code is translated on each call.
     int evaluate(const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flags, int* previousMemo);
+    // The same for a program made once (prepareProgram) and run many times.
+    int evaluate(const Program& program, std::uint8_t* dest, int width, std::uint32_t* flags, int* previousMemo);
+    // Translates code for this interpreter's field list, functions and
+    // edition.
+    void prepareProgram(const std::uint8_t* code, Program& out) const;
 
     // ---- Value stack, for built-in routines ---------------------------
     void pushNumber(double v);
-    void pushString(const char* text, std::size_t length);  // NUL added
+    void pushString(const char* text, std::size_t length);  // cut at a NUL and at 512
     void pushString(const char* text);
     void pushDate(std::int32_t day);
     void pushTime(double time);
@@ -119,8 +137,10 @@ public:
     bool popAbsentArg();
     // Pops and drops the top cell of any kind.
     void dropCell();
+    // Pops and drops the top n cells.
+    void dropCells(std::size_t n);
 
-    std::uint8_t topTag() const;
+    std::uint8_t topTag() const { return sp_ > base_ ? sp_[-1].tag : 0; }
     bool topIsNumeric() const;
     bool topIsString() const;
     bool topIsDate() const;
@@ -128,13 +148,17 @@ public:
     bool topIsDateTimeKind() const;  // a date-time or time value or field
     // Moves the cell n cells below the top to the top.
     void rollCell(int n);
-    // Copies the top cell's bytes (payload, flag, tag) into out without
-    // popping; answers the size, 0 when there is no cell or it does not fit.
-    std::size_t copyTopCell(std::uint8_t* out, std::size_t capacity) const;
+    // Copies the top cell with its text without popping it; false when
+    // there is no cell.
+    bool copyTopCell(CellCopy& out) const;
     // Pushes a cell copied by copyTopCell with the given flag byte.
-    void pushCellCopy(const std::uint8_t* cell, std::size_t size, std::uint8_t flag);
+    void pushCellCopy(const CellCopy& copy, std::uint8_t flag);
     // The flag byte of the top cell (0 when there is none).
-    std::uint8_t topFlag() const;
+    std::uint8_t topFlag() const { return sp_ > base_ ? sp_[-1].flag : 0; }
+    // Cells on the stack (for routines that read their arguments in place).
+    std::size_t depth() const { return static_cast<std::size_t>(sp_ - base_); }
+    // The cell n below the top (0: the top); the stack must hold it.
+    const Cell& cellBelowTop(std::size_t n) const { return sp_[-1 - static_cast<std::ptrdiff_t>(n)]; }
 
     // Comparison and condition rules of the operators.
     bool popEqual();
@@ -171,47 +195,91 @@ public:
     } transform;
 
 private:
-    bool makeRoom(std::size_t bytes);
-    void finishPush(std::uint8_t flag, std::uint8_t tag);
-    // The top cell's address range; false on an empty stack.
-    bool topCell(const std::uint8_t*& begin, std::uint8_t& flag, std::uint8_t& tag) const;
-    // The same for a pop: false, with nothing to read, once the stack has
-    // overflowed or when no whole cell is there (which marks underflow).
-    bool cellToPop(const std::uint8_t*& begin, std::uint8_t& flag, std::uint8_t& tag);
-    void popRaw(std::size_t size);
-    int callBuiltin();
-    int callUdf(int& depth);
-    int endOfCode(int& depth, std::uint8_t* dest, int width, int* previousMemo);
+    int run(const Instr* program, std::uint8_t* dest, int width, std::uint32_t* flags, int* previousMemo);
+    void resetStack();
+    // Whether a cell can be pushed; marks the overflow when not.
+    bool room() {
+        if (sp_ < limit_) return true;
+        markOverflow();
+        return false;
+    }
+    void markOverflow();
+    // Pushes a cell as it is (a text cell's bytes must lie in the text area
+    // or the code already).
+    void pushCell(const Cell& c) {
+        if (room()) *sp_++ = c;
+    }
+    // Pushes a copy of a cell: a text of the text area is copied to its top.
+    void pushCopy(const Cell& c);
+    // Takes the top cell off; false (and the underflow marked, unless the
+    // stack overflowed) when there is none.
+    bool popCell(Cell& out) {
+        if (sp_ > floor_) {
+            out = *--sp_;
+            if (out.tag == TagText) releaseText(out);
+            return true;
+        }
+        return popCellSlow(out);
+    }
+    bool popCellSlow(Cell& out);
+    // A text popped from the top of the text area gives its room back.
+    void releaseText(const Cell& c) {
+        if (c.text + c.i + 1 == textTop_ && c.text >= textArea_.data()) textTop_ = const_cast<char*>(c.text);
+    }
+    // The text area's top after the cells above `live` went: past the last
+    // text a remaining cell holds.
+    void settleTextTop();
+    char* textRoom(std::size_t bytes);
+    double numberOf(const Cell& c) const;
+    int callUdf(const Instr& s, const Instr* base, const Instr*& ip, int& depth);
+    bool returnFromUdf(const Instr*& ip, int& depth, bool& logical);
     void pushUdfArgument(int n, bool previous);
     std::uint8_t fieldFlags(const FieldEntry& f, bool previous) const;
     std::size_t fieldText(const FieldEntry& f, bool previous, char* buf, std::size_t cap);
     int deliver(std::uint8_t* dest, int width, int* previousMemo);
     // The field a field cell on top names; null when the top is no field
-    // cell or names no field.
-    FieldEntry* topField() const;
+    // cell.
+    FieldEntry* topField() const {
+        if (sp_ == base_) return nullptr;
+        const Cell& c = sp_[-1];
+        return c.tag == TagField || c.tag == TagPreviousField ? c.field : nullptr;
+    }
+    bool fieldCompareConstJump(const Instr& s);
+    // The text steps done on the cells (expr/run/interpreter_text.cpp).
+    bool inTextArea(const char* p) const { return p >= textArea_.data() && p < textArea_.data() + textArea_.size(); }
+    void concatTop(bool trimFirst);
+    void trimTop();
 
-    std::vector<std::uint8_t> stack_;
-    std::uint8_t* base_ = nullptr;
-    std::uint8_t* sp_ = nullptr;
-    std::uint8_t* limit_ = nullptr;
+    std::vector<Cell> cells_;
+    Cell* base_ = nullptr;
+    Cell* sp_ = nullptr;
+    Cell* limit_ = nullptr;  // pushes while below; base_ once the stack overflowed
+    Cell* floor_ = nullptr;  // quick pops while above; the end once the stack overflowed
+    std::vector<char> textArea_;
+    char* textTop_ = nullptr;
     bool overflow_ = false;
     bool underflow_ = false;
-    const std::uint8_t* ip_ = nullptr;
     std::uint32_t pending_ = 0;
     bool logical_ = false;
     bool nextLogical_ = false;
     int argCount_ = 0;
     bool evaluating_ = false;
+    bool combine_ = true;
 
     std::vector<char> text1_, text2_, text3_;
 
-    // User-function frames: saved code positions, argument ends (offsets
-    // from the stack base), frame bytes (count; 0x80 logical result).
-    std::array<const std::uint8_t*, kMaxUdfDepth> savedIp_{};
-    std::array<std::uint32_t, kMaxUdfArguments> argEnds_{};
+    // User-function frames: saved step positions, the cell of each frame's
+    // first argument, frame bytes (count; 0x80 logical result).
+    std::array<const Instr*, kMaxUdfDepth> savedIp_{};
+    std::array<std::int32_t, kMaxUdfDepth> frameFirst_{};
     std::array<std::uint8_t, kMaxUdfDepth> frameBytes_{};
     int frame_ = -1;
-    int argBase_ = 0;
+    int argsOpen_ = 0;  // arguments of the open frames
+
+    // Plain code is translated into one of these and found there again
+    // while it stays the same.
+    std::array<Program, 8> translated_;
+    std::size_t nextTranslation_ = 0;
 
     InterpreterSettings settings_;
     const std::vector<std::unique_ptr<FieldEntry>>* fields_ = nullptr;
@@ -220,8 +288,44 @@ private:
     ReportState idleReport_;
     const ReportState* report_ = &idleReport_;
     const UdfList* udfs_ = nullptr;
-    Interpreter* outerActive_ = nullptr;
 };
+
+// ---- the stack steps the operators and built-ins use most ----------------
+
+inline void Interpreter::pushNumber(double v) {
+    if (!room()) return;
+    Cell& c = *sp_++;
+    c.number = v;
+    c.i = 0;
+    c.flag = static_cast<std::uint8_t>(pending_);
+    c.tag = TagNumber;
+}
+
+inline void Interpreter::pushDate(std::int32_t day) {
+    if (!room()) return;
+    Cell& c = *sp_++;
+    c.number = 0;
+    c.i = day;
+    c.flag = static_cast<std::uint8_t>(pending_);
+    c.tag = TagDate;
+}
+
+inline double Interpreter::popNumberRaw() {
+    if (sp_ > floor_ && sp_[-1].tag == TagNumber) {
+        const Cell& c = *--sp_;
+        pending_ |= c.flag;
+        return c.flag ? 0.0 : c.number;
+    }
+    Cell c;
+    if (!popCell(c)) return 0;
+    pending_ |= c.flag;
+    return c.flag ? 0.0 : numberOf(c);
+}
+
+inline double Interpreter::popNumber() {
+    const double v = popNumberRaw();
+    return isBlankNumberBits(v) ? 0.0 : v;
+}
 
 // The interpreter running an evaluation (built-in routines reach it here).
 Interpreter& activeInterpreter();

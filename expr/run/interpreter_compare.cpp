@@ -61,8 +61,8 @@ bool Interpreter::popEqual() {
         kz::spacedot::trimRight(tb, settings_.spaceDot);
         bool sql = settings_.program.sql();
         // A memo field on the left is matched in pieces by the data engine.
-        if (!sql && (topTag() == TagField || topTag() == TagPreviousField) && sp_ - base_ >= 6) {
-            FieldEntry* f = field(readU32(sp_ - 6));
+        if (!sql) {
+            FieldEntry* f = topField();
             if (f && (fieldType(*f) & kFieldMemo)) {
                 FieldEntry* m = popFieldRef();
                 return m && services_->matchMemo(tb, *m);
@@ -124,11 +124,8 @@ bool Interpreter::popIsFalse() {
         return v == 0 || isBlankNumberBits(v);
     }
     std::uint8_t tag = topTag();
-    bool memoRef = false;
-    if ((tag == TagField || tag == TagPreviousField) && sp_ - base_ >= 6) {
-        FieldEntry* f = field(readU32(sp_ - 6));
-        memoRef = f && (fieldType(*f) & kFieldMemo);
-    }
+    FieldEntry* top = topField();
+    bool memoRef = top && (fieldType(*top) & kFieldMemo);
     if (tag == TagEmptyMemo) {
         dropCell();
         return true;

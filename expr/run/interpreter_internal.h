@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers shared by the interpreter's source files: reading stored
-// dates and field buffers, and finding the cell that ends at a stack point.
+// dates and field buffers.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,14 +22,5 @@ inline const std::uint8_t* fieldBuffer(const FieldEntry& f, bool previous) {
 }
 
 inline std::uint32_t fieldType(const FieldEntry& f) { return f.fieldFlags & kFieldTypeMask; }
-
-// The size of the cell ending at end, on a stack starting at base; 0 when
-// no whole cell lies there.
-inline std::size_t cellEndingAt(const std::uint8_t* base, const std::uint8_t* end) {
-    std::size_t depth = std::size_t(end - base);
-    if (depth < 2) return 0;
-    std::size_t size = end[-1] == TagText ? (depth >= 6 ? std::size_t(readU32(end - 6)) + 6 : 0) : cellSize(end);
-    return size > depth ? 0 : size;
-}
 
 }  // namespace kz::expr::interpreter_detail

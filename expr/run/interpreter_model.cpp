@@ -184,7 +184,12 @@ int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* de
     return in.evaluate(code, dest, width, flags, previousMemo);
 }
 
-int evaluateCalculation(CKzComposite& model, FieldEntry& entry) {
+namespace {
+
+// Evaluates into the entry's value buffer with run (given the width) and
+// takes the flags into its value state.
+template <typename Run>
+int evaluateInto(CKzComposite& model, FieldEntry& entry, Run run) {
     entry.valueState &= std::uint8_t(~0x07);
     if (entry.code.empty() || !entry.value) return 0;
     std::uint32_t flags = 0;
@@ -192,10 +197,36 @@ int evaluateCalculation(CKzComposite& model, FieldEntry& entry) {
     // A character result fills the value buffer at most (its NUL included).
     int width = int(model.GetFieldValueSize(entry)) - 1;
     if (width < 1) width = 0;
-    int rc = evaluateCode(model, entry.code.data(), entry.value, width, &flags, &previousMemo);
+    int rc = run(width, flags, previousMemo);
     entry.valueState |= std::uint8_t(flags & 0x07);
     if (previousMemo) entry.kindFlags |= kKfBorrowsMemo;
     return rc;
+}
+
+}  // namespace
+
+int evaluateCalculation(CKzComposite& model, FieldEntry& entry) {
+    return evaluateInto(model, entry, [&](int width, std::uint32_t& flags, int& previousMemo) {
+        return evaluateCode(model, entry.code.data(), entry.value, width, &flags, &previousMemo);
+    });
+}
+
+void prepareCalculation(CKzComposite& model, const FieldEntry& entry, Program& out) {
+    if (entry.code.empty()) {
+        out = Program();
+        return;
+    }
+    Interpreter& in = modelInterpreter(model);
+    refreshSettings(model, in);
+    in.prepareProgram(entry.code.data(), out);
+}
+
+int evaluateCalculation(CKzComposite& model, FieldEntry& entry, const Program& program) {
+    return evaluateInto(model, entry, [&](int width, std::uint32_t& flags, int& previousMemo) {
+        Interpreter& in = modelInterpreter(model);
+        refreshSettings(model, in);
+        return in.evaluate(program, entry.value, width, &flags, &previousMemo);
+    });
 }
 
 }  // namespace kz::expr

@@ -16,6 +16,7 @@ struct FieldEntry;
 namespace kz::expr {
 
 class Interpreter;
+class Program;
 class UdfList;
 
 // The model's interpreter; its settings are refreshed from the model on
@@ -67,5 +68,12 @@ int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* de
 // the value state; a memo field's previous value as the result marks the
 // entry. Answers the evaluation's result (0 when the entry has no code).
 int evaluateCalculation(CKzComposite& model, FieldEntry& entry);
+
+// For a pass: the entry's code translated once, its field references
+// resolved (empty when the entry has no code). Valid while the field list
+// and the user functions stay as they are, as they do during a pass.
+void prepareCalculation(CKzComposite& model, const FieldEntry& entry, Program& out);
+// evaluateCalculation with the program prepared for the pass.
+int evaluateCalculation(CKzComposite& model, FieldEntry& entry, const Program& program);
 
 }  // namespace kz::expr

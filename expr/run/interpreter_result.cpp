@@ -20,12 +20,12 @@ int Interpreter::deliver(std::uint8_t* dest, int width, int* previousMemo) {
     int max = maxText();
     if (width <= 0) width = max;
     bool cut = false;
-    const std::uint8_t* b;
-    std::uint8_t flag, tag;
-    if (!topCell(b, flag, tag)) {
+    if (sp_ == base_) {
         underflow_ = true;
         return EvalStackUnderflow;
     }
+    const Cell top = sp_[-1];
+    const std::uint8_t tag = top.tag;
     auto writeText = [&](const char* s, std::size_t n) {
         if (n > std::size_t(width)) {
             n = std::size_t(width);
@@ -92,24 +92,20 @@ int Interpreter::deliver(std::uint8_t* dest, int width, int* previousMemo) {
         else
             writeText(tb, n);
     } else if (tag == TagDate) {
-        std::int32_t day = readDay(b);
-        pending_ |= flag;
-        sp_ = const_cast<std::uint8_t*>(b);
-        writeI32(dest, pending_ ? 0 : day);
+        pending_ |= top.flag;
+        --sp_;
+        writeI32(dest, pending_ ? 0 : top.i);
     } else if (tag == TagDateTime) {
-        std::int32_t day = readDay(b);
-        double time = readDouble(b + 4);
-        pending_ |= flag;
-        sp_ = const_cast<std::uint8_t*>(b);
-        writeI32(dest, pending_ ? 0 : day);
-        writeDouble(dest + 4, pending_ ? 0 : time);
+        pending_ |= top.flag;
+        --sp_;
+        writeI32(dest, pending_ ? 0 : top.i);
+        writeDouble(dest + 4, pending_ ? 0 : top.number);
     } else if (tag == TagTime) {
-        double time = readDouble(b);
-        pending_ |= flag;
-        sp_ = const_cast<std::uint8_t*>(b);
-        writeDouble(dest + 4, pending_ ? 0 : time);
+        pending_ |= top.flag;
+        --sp_;
+        writeDouble(dest + 4, pending_ ? 0 : top.number);
     } else if (tag == TagQueryMarker) {
-        sp_ = const_cast<std::uint8_t*>(b);
+        --sp_;
         char* tb = libraryBuffer();
         std::size_t n = 0;
         QueryOverride over =

@@ -1,10 +1,10 @@
 // Pushing values on the interpreter's stack, inspecting the top cell and
 // popping it as a number, date, time, text or reference.
-#include "expr/run/interpreter.h"
-
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "expr/run/interpreter.h"
 #include "expr/run/interpreter_internal.h"
 #include "model/field_entry.h"
 
@@ -12,116 +12,148 @@ namespace kz::expr {
 
 using namespace interpreter_detail;
 
-// ---- pushing --------------------------------------------------------------
+// ---- the stack itself -------------------------------------------------------
 
-bool Interpreter::makeRoom(std::size_t bytes) {
-    if (overflow_) return false;
-    if (std::size_t(limit_ - sp_) < bytes) {
-        overflow_ = true;
-        return false;
+void Interpreter::resetStack() {
+    base_ = cells_.data();
+    sp_ = base_;
+    limit_ = base_ + cells_.size();
+    floor_ = base_;
+    textTop_ = textArea_.data();
+    overflow_ = false;
+    underflow_ = false;
+    frame_ = -1;
+    argsOpen_ = 0;
+}
+
+void Interpreter::markOverflow() {
+    overflow_ = true;
+    // No further push is stored and no pop reads anything: the values are
+    // meaningless now and the evaluation ends with the overflow.
+    limit_ = base_;
+    floor_ = base_ + cells_.size();
+}
+
+bool Interpreter::popCellSlow(Cell& out) {
+    out = Cell{};
+    if (!overflow_) underflow_ = true;
+    return false;
+}
+
+char* Interpreter::textRoom(std::size_t bytes) {
+    char* end = textArea_.data() + textArea_.size();
+    if (overflow_ || static_cast<std::size_t>(end - textTop_) < bytes) {
+        markOverflow();
+        return nullptr;
     }
-    return true;
+    return textTop_;
 }
 
-void Interpreter::finishPush(std::uint8_t flag, std::uint8_t tag) {
-    *sp_++ = flag;
-    *sp_++ = tag;
+void Interpreter::settleTextTop() {
+    char* top = textArea_.data();
+    const char* areaEnd = textArea_.data() + textArea_.size();
+    for (const Cell* c = base_; c < sp_; ++c) {
+        if (c->tag != TagText || c->text < textArea_.data() || c->text >= areaEnd) continue;
+        char* end = const_cast<char*>(c->text) + c->i + 1;
+        if (end > top) top = end;
+    }
+    textTop_ = top;
 }
 
-void Interpreter::pushNumber(double v) {
-    if (!makeRoom(10)) return;
-    writeDouble(sp_, v);
-    sp_ += 8;
-    finishPush(std::uint8_t(pending_), TagNumber);
+void Interpreter::pushCopy(const Cell& c) {
+    const char* areaEnd = textArea_.data() + textArea_.size();
+    if (c.tag == TagText && c.text >= textArea_.data() && c.text < areaEnd) {
+        if (!room()) return;
+        char* t = textRoom(static_cast<std::size_t>(c.i) + 1);
+        if (!t) return;
+        std::memmove(t, c.text, static_cast<std::size_t>(c.i));
+        t[c.i] = 0;
+        textTop_ = t + c.i + 1;
+        Cell copy = c;
+        copy.text = t;
+        *sp_++ = copy;
+        return;
+    }
+    pushCell(c);
 }
+
+// ---- pushing --------------------------------------------------------------
 
 void Interpreter::pushString(const char* text, std::size_t length) {
     if (length > kTextBufferBytes - 1) length = kTextBufferBytes - 1;
-    if (!makeRoom(length + 1 + 6)) return;
-    std::memmove(sp_, text, length);
-    sp_[length] = 0;
-    sp_ += length + 1;
-    writeU32(sp_, std::uint32_t(length + 1));
-    sp_ += 4;
-    finishPush(std::uint8_t(pending_), TagText);
+    length = ::strnlen(text, length);
+    if (!room()) return;
+    char* t = textRoom(length + 1);
+    if (!t) return;
+    std::memmove(t, text, length);
+    t[length] = 0;
+    textTop_ = t + length + 1;
+    Cell& c = *sp_++;
+    c.text = t;
+    c.i = static_cast<std::int32_t>(length);
+    c.flag = static_cast<std::uint8_t>(pending_);
+    c.tag = TagText;
 }
 
 void Interpreter::pushString(const char* text) { pushString(text, std::strlen(text)); }
 
-void Interpreter::pushDate(std::int32_t day) {
-    if (!makeRoom(6)) return;
-    writeI32(sp_, day);
-    sp_ += 4;
-    finishPush(std::uint8_t(pending_), TagDate);
-}
-
 void Interpreter::pushTime(double time) {
-    if (!makeRoom(10)) return;
-    writeDouble(sp_, time);
-    sp_ += 8;
-    finishPush(std::uint8_t(pending_), TagTime);
+    if (!room()) return;
+    Cell& c = *sp_++;
+    c.number = time;
+    c.i = 0;
+    c.flag = static_cast<std::uint8_t>(pending_);
+    c.tag = TagTime;
 }
 
 void Interpreter::pushDateTime(std::int32_t day, double time) {
-    if (!makeRoom(14)) return;
-    writeI32(sp_, day);
-    writeDouble(sp_ + 4, time);
-    sp_ += 12;
-    finishPush(std::uint8_t(pending_), TagDateTime);
+    if (!room()) return;
+    Cell& c = *sp_++;
+    c.number = time;
+    c.i = day;
+    c.flag = static_cast<std::uint8_t>(pending_);
+    c.tag = TagDateTime;
 }
 
 void Interpreter::pushFieldRef(std::uint32_t id) {
-    if (!makeRoom(6)) return;
+    if (!room()) return;
     FieldEntry* f = field(id);
-    writeU32(sp_, id);
-    sp_ += 4;
-    finishPush(f ? std::uint8_t(f->valueState & kValueFlagMask) : 0, TagField);
+    Cell& c = *sp_++;
+    c.field = f;
+    c.i = static_cast<std::int32_t>(id);
+    c.flag = f ? static_cast<std::uint8_t>(f->valueState & kValueFlagMask) : 0;
+    c.tag = TagField;
 }
 
-void Interpreter::pushQueryMarker() {
-    if (!makeRoom(2)) return;
-    finishPush(0, TagQueryMarker);
+namespace {
+
+Cell tagOnly(std::uint8_t tag) {
+    Cell c;
+    c.number = 0;
+    c.i = 0;
+    c.flag = 0;
+    c.tag = tag;
+    return c;
 }
 
-void Interpreter::pushAbsent() {
-    if (!makeRoom(2)) return;
-    finishPush(0, TagAbsent);
-}
+}  // namespace
 
-void Interpreter::pushEmptyMemo() {
-    if (!makeRoom(2)) return;
-    finishPush(0, TagEmptyMemo);
-}
+void Interpreter::pushQueryMarker() { pushCell(tagOnly(TagQueryMarker)); }
+
+void Interpreter::pushAbsent() { pushCell(tagOnly(TagAbsent)); }
+
+void Interpreter::pushEmptyMemo() { pushCell(tagOnly(TagEmptyMemo)); }
 
 // ---- inspecting and popping ------------------------------------------------
 
-bool Interpreter::topCell(const std::uint8_t*& begin, std::uint8_t& flag, std::uint8_t& tag) const {
-    std::size_t size = cellEndingAt(base_, sp_);
-    if (size == 0) return false;
-    tag = sp_[-1];
-    flag = sp_[-2];
-    begin = sp_ - size;
-    return true;
-}
-
-bool Interpreter::cellToPop(const std::uint8_t*& begin, std::uint8_t& flag, std::uint8_t& tag) {
-    if (overflow_) return false;
-    if (!topCell(begin, flag, tag)) {
-        underflow_ = true;
-        return false;
-    }
-    return true;
-}
-
-std::uint8_t Interpreter::topTag() const { return sp_ - base_ >= 2 ? sp_[-1] : 0; }
-
-void Interpreter::popRaw(std::size_t size) { sp_ -= size; }
-
 void Interpreter::dropCell() {
-    const std::uint8_t* b;
-    std::uint8_t flag, tag;
-    if (!cellToPop(b, flag, tag)) return;
-    sp_ = const_cast<std::uint8_t*>(b);
+    Cell c;
+    popCell(c);
+}
+
+void Interpreter::dropCells(std::size_t n) {
+    Cell c;
+    for (std::size_t k = 0; k < n; ++k) popCell(c);
 }
 
 std::uint8_t Interpreter::fieldFlags(const FieldEntry& f, bool previous) const {
@@ -130,15 +162,15 @@ std::uint8_t Interpreter::fieldFlags(const FieldEntry& f, bool previous) const {
     return std::uint8_t(((s & kPreviousBlank) ? kValueBlank : 0) | ((s & kPreviousState4) ? kValueState4 : 0));
 }
 
-// A number from the top cell; raw keeps the blank number.
-static double numberOf(Interpreter& in, const std::uint8_t* b, std::uint8_t tag) {
-    switch (tag) {
-    case TagNumber: return readDouble(b);
+// A number from a cell; raw keeps the blank number.
+double Interpreter::numberOf(const Cell& c) const {
+    switch (c.tag) {
+    case TagNumber: return c.number;
     case TagField:
     case TagPreviousField: {
-        FieldEntry* f = in.field(readU32(b));
+        const FieldEntry* f = c.field;
         if (!f) return 0;
-        const std::uint8_t* v = fieldBuffer(*f, tag == TagPreviousField);
+        const std::uint8_t* v = fieldBuffer(*f, c.tag == TagPreviousField);
         if (!v) return 0;
         std::uint32_t t = fieldType(*f);
         if (t & kFieldLogical) return v[0] ? 1.0 : 0.0;
@@ -149,21 +181,6 @@ static double numberOf(Interpreter& in, const std::uint8_t* b, std::uint8_t tag)
     }
 }
 
-double Interpreter::popNumber() {
-    double v = popNumberRaw();
-    return isBlankNumberBits(v) ? 0.0 : v;
-}
-
-double Interpreter::popNumberRaw() {
-    const std::uint8_t* b;
-    std::uint8_t flag, tag;
-    if (!cellToPop(b, flag, tag)) return 0;
-    pending_ |= flag;
-    double v = numberOf(*this, b, tag);
-    sp_ = const_cast<std::uint8_t*>(b);
-    return flag ? 0.0 : v;
-}
-
 std::int32_t Interpreter::popInteger() {
     double v = std::floor(popNumber() + 0.5);
     if (!(v >= -2147483648.0)) return INT32_MIN;  // also NaN
@@ -172,27 +189,25 @@ std::int32_t Interpreter::popInteger() {
 }
 
 std::int32_t Interpreter::popDate() {
-    const std::uint8_t* b;
-    std::uint8_t flag, tag;
-    if (!cellToPop(b, flag, tag)) return 0;
-    pending_ |= flag;
+    Cell c;
+    if (!popCell(c)) return 0;
+    pending_ |= c.flag;
     std::int32_t day = 0;
-    switch (tag) {
+    switch (c.tag) {
     case TagDate:
-    case TagDateTime: day = readDay(b); break;
+    case TagDateTime: day = c.i; break;
     case TagField:
     case TagPreviousField: {
-        FieldEntry* f = field(readU32(b));
+        const FieldEntry* f = c.field;
         if (f && (fieldType(*f) & (kFieldDate | kFieldDateTime))) {
-            const std::uint8_t* v = fieldBuffer(*f, tag == TagPreviousField);
+            const std::uint8_t* v = fieldBuffer(*f, c.tag == TagPreviousField);
             if (v) day = readDay(v);
         }
         break;
     }
     default: break;
     }
-    sp_ = const_cast<std::uint8_t*>(b);
-    if (day >= 0 && day <= kHighestDay) return flag ? 0 : day;
+    if (day >= 0 && day <= kHighestDay) return c.flag ? 0 : day;
     if (day == kz::kBlankDate) return day;
     raiseBlank();
     if (std::uint32_t(day) >= 0x800001FEu) return kz::kBlankDate;
@@ -200,25 +215,24 @@ std::int32_t Interpreter::popDate() {
 }
 
 DateTimeValue Interpreter::popDateTime() {
-    const std::uint8_t* b;
-    std::uint8_t flag, tag;
+    Cell c;
     DateTimeValue r;
-    if (!cellToPop(b, flag, tag)) return r;
-    pending_ |= flag;
-    switch (tag) {
+    if (!popCell(c)) return r;
+    pending_ |= c.flag;
+    switch (c.tag) {
     case TagDateTime:
-        r.day = readDay(b);
-        r.time = readDouble(b + 4);
+        r.day = c.i;
+        r.time = c.number;
         break;
     case TagDate:
-        r.day = readDay(b);
+        r.day = c.i;
         r.time = r.day == kz::kBlankDate ? kz::kBlankNumber : 0.0;
         break;
-    case TagTime: r.time = readDouble(b); break;
+    case TagTime: r.time = c.number; break;
     case TagField:
     case TagPreviousField: {
-        FieldEntry* f = field(readU32(b));
-        const std::uint8_t* v = f ? fieldBuffer(*f, tag == TagPreviousField) : nullptr;
+        const FieldEntry* f = c.field;
+        const std::uint8_t* v = f ? fieldBuffer(*f, c.tag == TagPreviousField) : nullptr;
         if (!v) break;
         std::uint32_t t = fieldType(*f);
         if (t & kFieldDate) {
@@ -234,7 +248,6 @@ DateTimeValue Interpreter::popDateTime() {
     }
     default: break;
     }
-    sp_ = const_cast<std::uint8_t*>(b);
     bool blankDay = r.day == kz::kBlankDate;
     bool blankTime = isBlankNumberBits(r.time);
     if (blankDay && blankTime) return r;
@@ -248,24 +261,22 @@ DateTimeValue Interpreter::popDateTime() {
 }
 
 double Interpreter::popTime() {
-    const std::uint8_t* b;
-    std::uint8_t flag, tag;
-    if (!cellToPop(b, flag, tag)) return 0;
-    pending_ |= flag;
+    Cell c;
+    if (!popCell(c)) return 0;
+    pending_ |= c.flag;
     double t = 0;
-    switch (tag) {
-    case TagTime: t = readDouble(b); break;
-    case TagDateTime: t = readDouble(b + 4); break;
+    switch (c.tag) {
+    case TagTime:
+    case TagDateTime: t = c.number; break;
     case TagField:
     case TagPreviousField: {
-        FieldEntry* f = field(readU32(b));
-        const std::uint8_t* v = f ? fieldBuffer(*f, tag == TagPreviousField) : nullptr;
+        const FieldEntry* f = c.field;
+        const std::uint8_t* v = f ? fieldBuffer(*f, c.tag == TagPreviousField) : nullptr;
         if (v && (fieldType(*f) & (kFieldTime | kFieldDateTime))) t = readDouble(v + 4);
         break;
     }
     default: break;
     }
-    sp_ = const_cast<std::uint8_t*>(b);
     if (isBlankNumberBits(t)) return t;
     if (t < 0 || std::isinf(t) || std::isnan(t)) {
         raiseBlank();
@@ -300,25 +311,20 @@ std::size_t Interpreter::fieldText(const FieldEntry& f, bool previous, char* buf
 }
 
 std::size_t Interpreter::popString(char* buf, std::size_t capacity) {
-    const std::uint8_t* b;
-    std::uint8_t flag, tag;
+    Cell c;
     buf[0] = 0;
-    if (!cellToPop(b, flag, tag)) return 0;
-    pending_ |= flag;
+    if (!popCell(c)) return 0;
+    pending_ |= c.flag;
     std::size_t n = 0;
-    if (tag == TagText) {
-        n = std::size_t(readU32(sp_ - 6)) - 1;
+    if (c.tag == TagText) {
+        n = static_cast<std::size_t>(c.i);
         if (n > capacity - 1) n = capacity - 1;
-        std::size_t real = ::strnlen(reinterpret_cast<const char*>(b), n);
-        std::memmove(buf, b, real);
-        n = real;
+        std::memmove(buf, c.text, n);
         buf[n] = 0;
-    } else if (tag == TagField || tag == TagPreviousField) {
-        FieldEntry* f = field(readU32(b));
-        if (f) n = fieldText(*f, tag == TagPreviousField, buf, capacity);
+    } else if (c.tag == TagField || c.tag == TagPreviousField) {
+        if (c.field) n = fieldText(*c.field, c.tag == TagPreviousField, buf, capacity);
     }
-    sp_ = const_cast<std::uint8_t*>(b);
-    if (flag) {
+    if (c.flag) {
         buf[0] = 0;
         return 0;
     }
@@ -326,57 +332,47 @@ std::size_t Interpreter::popString(char* buf, std::size_t capacity) {
 }
 
 FieldEntry* Interpreter::popFieldRef(bool* previous) {
-    const std::uint8_t* b;
-    std::uint8_t flag, tag;
+    Cell c;
     if (previous) *previous = false;
-    if (!cellToPop(b, flag, tag)) return nullptr;
-    pending_ |= flag;
-    sp_ = const_cast<std::uint8_t*>(b);
-    if (tag == TagEmptyMemo) return services_->emptyMemoEntry();
-    if (tag != TagField && tag != TagPreviousField) return nullptr;
-    if (previous) *previous = tag == TagPreviousField;
-    return field(readU32(b));
+    if (!popCell(c)) return nullptr;
+    pending_ |= c.flag;
+    if (c.tag == TagEmptyMemo) return services_->emptyMemoEntry();
+    if (c.tag != TagField && c.tag != TagPreviousField) return nullptr;
+    if (previous) *previous = c.tag == TagPreviousField;
+    return c.field;
 }
 
 TableSlot* Interpreter::popTableRef() {
-    const std::uint8_t* b;
-    std::uint8_t flag, tag;
-    if (!cellToPop(b, flag, tag)) return nullptr;
-    sp_ = const_cast<std::uint8_t*>(b);
-    if (tag != TagTable) return nullptr;
-    return services_->tableSlot(readU32(b));
+    Cell c;
+    if (!popCell(c)) return nullptr;
+    if (c.tag != TagTable) return nullptr;
+    return services_->tableSlot(static_cast<std::uint32_t>(c.i));
 }
 
 std::uint8_t Interpreter::popKeyword(std::uint8_t* kind) {
     if (kind) *kind = 0;
     if (overflow_) return 0;
-    if (sp_ - base_ < 3) {
+    if (sp_ == base_) {
         underflow_ = true;
         return 0;
     }
-    std::uint8_t tag = sp_[-1];
-    if (tag != TagDatePart && tag != TagTimePart && tag != TagTimePicture) {
+    const Cell& c = sp_[-1];
+    if (c.tag != TagDatePart && c.tag != TagTimePart && c.tag != TagTimePicture) {
         dropCell();
         return 0;
     }
-    std::uint8_t code = sp_[-3];
-    pending_ |= sp_[-2];
-    if (kind) *kind = tag;
-    sp_ -= 3;
+    pending_ |= c.flag;
+    if (kind) *kind = c.tag;
+    const auto code = static_cast<std::uint8_t>(c.i);
+    --sp_;
     return code;
 }
 
 bool Interpreter::popAbsentArg() {
     if (overflow_) return true;
     if (topTag() != TagAbsent) return false;
-    sp_ -= 2;
+    --sp_;
     return true;
-}
-
-FieldEntry* Interpreter::topField() const {
-    std::uint8_t tag = topTag();
-    if ((tag == TagField || tag == TagPreviousField) && sp_ - base_ >= 6) return field(readU32(sp_ - 6));
-    return nullptr;
 }
 
 bool Interpreter::topIsNumeric() const {
@@ -419,54 +415,40 @@ bool Interpreter::topIsDateTimeKind() const {
 
 void Interpreter::rollCell(int n) {
     if (overflow_ || n <= 0) return;
-    // Find the cell n below the top.
-    std::uint8_t* end = sp_;
-    for (int i = 0; i < n; ++i) {
-        std::size_t size = cellEndingAt(base_, end);
-        if (size == 0) {
-            underflow_ = true;
-            return;
-        }
-        end -= size;
-    }
-    std::size_t size = cellEndingAt(base_, end);
-    if (size == 0) {
+    if (sp_ - base_ < n + 1) {
         underflow_ = true;
         return;
     }
-    // Rotate [end - size, sp) left by size bytes, without a buffer: three
-    // reversals.
-    std::uint8_t* first = end - size;
-    auto reverse = [](std::uint8_t* a, std::uint8_t* b) {
-        while (a < b) {
-            --b;
-            std::uint8_t t = *a;
-            *a++ = *b;
-            *b = t;
-        }
-    };
-    reverse(first, end);
-    reverse(end, sp_);
-    reverse(first, sp_);
+    std::rotate(sp_ - n - 1, sp_ - n, sp_);
 }
 
-std::size_t Interpreter::copyTopCell(std::uint8_t* out, std::size_t capacity) const {
-    const std::uint8_t* b;
-    std::uint8_t flag, tag;
-    if (overflow_ || !topCell(b, flag, tag)) return 0;
-    std::size_t size = std::size_t(sp_ - b);
-    if (size > capacity) return 0;
-    std::memcpy(out, b, size);
-    return size;
+bool Interpreter::copyTopCell(CellCopy& out) const {
+    out.valid = false;
+    if (overflow_ || sp_ == base_) return false;
+    out.cell = sp_[-1];
+    if (out.cell.tag == TagText) {
+        std::size_t n = static_cast<std::size_t>(out.cell.i);
+        if (n > CellCopy::kTextBytes - 1) n = CellCopy::kTextBytes - 1;
+        std::memcpy(out.text, out.cell.text, n);
+        out.text[n] = 0;
+        out.cell.i = static_cast<std::int32_t>(n);
+    }
+    out.valid = true;
+    return true;
 }
 
-void Interpreter::pushCellCopy(const std::uint8_t* cell, std::size_t size, std::uint8_t flag) {
-    if (size < 2 || !makeRoom(size)) return;
-    std::memcpy(sp_, cell, size);
-    sp_ += size;
-    sp_[-2] = flag;
+void Interpreter::pushCellCopy(const CellCopy& copy, std::uint8_t flag) {
+    if (!copy.valid) return;
+    if (copy.cell.tag == TagText) {
+        const std::uint32_t saved = pending_;
+        pending_ = flag;
+        pushString(copy.text, static_cast<std::size_t>(copy.cell.i));
+        pending_ = saved;
+        return;
+    }
+    Cell c = copy.cell;
+    c.flag = flag;
+    pushCell(c);
 }
-
-std::uint8_t Interpreter::topFlag() const { return sp_ - base_ >= 2 ? sp_[-2] : 0; }
 
 }  // namespace kz::expr
