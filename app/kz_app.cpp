@@ -155,6 +155,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.formatBarShown = settings_->ui.formatBar != 0;
     doc.fileNewPreference = settings_->ui.fileNew;
     doc.measuringSystem = static_cast<std::uint8_t>(settings_->defaults.measure);
+    doc.dataDirectory = settings_->defaults.dataDir;
     doc.screenDpiX = pixelsPerInchX;
     // The data engine reads its settings from the record model.
     if (kz::CKzComposite* model = doc.RecordModel()) kz::applyEngineSettings(*model, *settings_);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/file_locator.h"
 #include "document/outcome.h"
 #include "document/report_data.h"
 #include "platform/dialogs/dialog_runner.h"
@@ -349,6 +350,9 @@ public:
     std::filesystem::path pathName;  // framework path of the open report file
     bool inUseCopySaved = false;     // the user saved into the in-use copy: keep it
     std::string dataDirectory;       // [Defaults] DataDir: where moved tables are looked for
+    // Asks the user for a table, index or text file found nowhere the
+    // search looks (the designers' file dialog; nobody in the viewers).
+    doc::FileLocator* fileLocator = &doc::noFileLocator();
     // The viewers read reports as the designers do, except that unknown
     // record types are not reported and a relation whose link field is gone
     // fails the load instead of asking to be edited.

@@ -15,6 +15,9 @@
 #include "model/field_entry.h"
 #include "model/engine_errors.h"
 #include "model/table_slot.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
+#include "services/file_locations.h"
 #include "services/units.h"
 #include "platform/codepage/codepage.h"
 #include <algorithm>
@@ -43,6 +46,9 @@ std::string storedFileName(const std::string& path) {
 }
 
 constexpr std::uint32_t kMaxStoredFieldNumber = 1u << 20;
+// The user's turn is repeated while the chosen file fails; a bound keeps a
+// locator that always answers the same path from asking for ever.
+constexpr int kMaxLocateTries = 32;
 
 bool usedByLayout(const FieldBlock& f) { return (f.flags & 0x8000u) == 0; }  // stored inverted
 
@@ -75,32 +81,81 @@ public:
         return res.storedToCurrent[static_cast<std::size_t>(stored)];
     }
 
+    // What the search for moved files knows of the report.
+    kz::PathContext pathContext() const {
+        kz::PathContext ctx;
+        const kz::TableSlot* master = model.Slot(0);
+        ctx.masterTablePath = master && !master->path.empty() ? master->path : doc.content.masterPath;
+        ctx.dataDirectory = doc.dataDirectory;
+        ctx.reportPath = std::string(doc.paths.get(kz::kPathReportFile));
+        ctx.defaultIndexExt = model.settings.indExt;
+        return ctx;
+    }
+
+    kz::LocateSettings locateSettings() const {
+        kz::LocateSettings s;
+        s.dataDirectory = doc.dataDirectory;
+        s.indexExt = model.settings.indExt;
+        return s;
+    }
+
+    // The file a candidate names when it is there, found folder by folder
+    // without regard to case (drive letters and backslashes mapped).
+    static std::optional<std::string> existingFile(const std::string& candidate) {
+        auto found = kz::files::findExisting(candidate);
+        if (!found || !kz::files::isRegularFile(*found)) return std::nullopt;
+        return kz::files::fromNativePath(*found);
+    }
+
+    // Opens a table the report names: each candidate in turn while the
+    // failure is one the user can cure (the file is not there), then the
+    // user's turn, repeated while the chosen file fails too. False after
+    // the message (or when the user cancelled).
+    bool openTableSearching(const std::string& stored, const std::vector<std::string>& candidates, bool master,
+                            const std::string& alias, int& slot) {
+        const char* aliasText = alias.empty() ? nullptr : alias.c_str();
+        kz::EngineError code = kz::EngineError::CannotOpenTable;
+        for (std::string path : candidates) {  // the opener may rewrite the path
+            slot = -1;
+            code = model.source().openTable(path, slot, true, aliasText);
+            if (code == kz::EngineError::Ok) return true;
+            if (kz::CKzComposite::IsUnrecoverableOpenError(code)) return tableMessage(stored, code);
+        }
+        std::string asked = stored;
+        for (int tries = 0; tries < kMaxLocateTries; ++tries) {
+            tableMessage(asked, code);
+            const auto chosen = doc.fileLocator->locate(
+                kz::tableOrIndexRequest(asked, true, master, static_cast<int>(code), locateSettings()));
+            if (!chosen || chosen->empty()) return false;
+            slot = -1;
+            std::string path = *chosen;
+            code = model.source().openTable(path, slot, true, aliasText);
+            if (code == kz::EngineError::Ok) {
+                doc.modified = true;  // the report now names the chosen file
+                return true;
+            }
+            if (kz::CKzComposite::IsUnrecoverableOpenError(code)) return tableMessage(*chosen, code);
+            asked = *chosen;
+        }
+        return false;
+    }
+
+    // The master table: with record 30 (the report lay beside it) first the
+    // report's folder with the stored file name, then the stored path, the
+    // data directory with the file name, and the user.
     bool openMaster() {
         const auto& c = doc.content;
         if (c.masterPath.empty()) return true;  // a report without master table
+        const kz::PathContext ctx = pathContext();
         std::vector<std::string> candidates;
-        const std::string reportPath(doc.paths.get(kz::kPathReportFile));
-        if (c.masterInReportDir && !reportPath.empty())
-            candidates.push_back(
-                (std::filesystem::path(reportPath).parent_path() / storedFileName(c.masterPath)).string());
+        if (c.masterInReportDir && !ctx.reportPath.empty())
+            candidates.push_back(kz::candidatePath(kz::kPathReportDir, c.masterPath, ctx));
         candidates.push_back(c.masterPath);
-        if (!doc.dataDirectory.empty())
-            candidates.push_back((std::filesystem::path(doc.dataDirectory) / storedFileName(c.masterPath)).string());
-        kz::EngineError code = kz::EngineError::Ok;
-        for (auto path : candidates) {
-            int slot = -1;
-            code = model.source().openTable(path, slot, true, c.alias.empty() ? nullptr : c.alias.c_str());
-            if (code == kz::EngineError::Ok) {
-                storedTables[0] = slot;
-                return true;
-            }
-            if (!kz::CKzComposite::IsUnrecoverableOpenError(code)) continue;
-            break;
-        }
-        doc.MessageDialog(kz::kMsgError,
-                          kz::formatMessage("%s: %s", {std::string_view(storedFileName(c.masterPath)),
-                                                       std::string_view(model.GetEngineErrorText(code))}));
-        return false;
+        if (!doc.dataDirectory.empty()) candidates.push_back(kz::candidatePath(kz::kPathDataDir, c.masterPath, ctx));
+        int slot = -1;
+        if (!openTableSearching(c.masterPath, candidates, true, c.alias, slot)) return false;
+        storedTables[0] = slot;
+        return true;
     }
 
     kz::FieldEntry* newEntry(const PlacedEntry& p, const std::string& name) {
@@ -173,22 +228,34 @@ public:
             text, {std::string_view(typeName(type)), std::string_view(f.name), std::string_view(table)}));
     }
 
-    // Candidate paths of a table or file named by the report: the stored path
-    // in the master table's directory when it is relative, the stored path,
-    // the data directory with the file name.
-    std::vector<std::string> candidatesOf(const std::string& stored) const {
+    // Where a related table or an index is looked for: the stored path made
+    // usable (a bare name beside the master table, the master's drive in
+    // front of a rooted path), then the master table's folder, the data
+    // directory and the report's folder; indexes also under the default
+    // index extension.
+    std::vector<std::string> candidatesOf(const std::string& stored, bool index) const {
         std::vector<std::string> out;
-        const std::string name = storedFileName(stored);
-        const kz::TableSlot* master = model.Slot(0);
-        if (master && !master->path.empty() && !std::filesystem::path(stored).is_absolute() &&
-            stored.find(':') == std::string::npos)
-            out.push_back((std::filesystem::path(master->path).parent_path() / stored).string());
-        if (master && !master->path.empty())
-            out.push_back((std::filesystem::path(master->path).parent_path() / name).string());
-        out.push_back(stored);
-        if (!doc.dataDirectory.empty()) out.push_back((std::filesystem::path(doc.dataDirectory) / name).string());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+        for (auto& c : kz::searchCandidates(stored, !index, pathContext())) out.push_back(std::move(c.path));
         return out;
+    }
+
+    // An index file the report names: the first candidate that is there,
+    // else the user's turn (an empty answer leaves the table without this
+    // index). Nothing when no file was found or chosen.
+    std::optional<std::string> findIndexFile(const std::string& stored, bool master, bool& cancelled) {
+        cancelled = false;
+        for (const auto& candidate : candidatesOf(stored, true))
+            if (auto found = existingFile(candidate)) return found;
+        tableMessage(stored, kz::EngineError::CannotOpenIndex);
+        const auto chosen = doc.fileLocator->locate(kz::tableOrIndexRequest(
+            stored, false, master, static_cast<int>(kz::EngineError::CannotOpenIndex), locateSettings()));
+        if (!chosen) {
+            cancelled = true;
+            return std::nullopt;
+        }
+        doc.modified = true;
+        if (chosen->empty()) return std::nullopt;
+        return chosen;
     }
 
     bool tableMessage(const std::string& stored, kz::EngineError code) {
@@ -198,22 +265,24 @@ public:
         return false;
     }
 
-    // The master index: its stored path is relative to the master table's
-    // directory; a moved file is looked for there and in the data directory.
-    // A key type other than the stored one warns and resets the scope.
+    // The master index: looked for like a related table's file, under the
+    // default index extension too; the user's turn when it is nowhere (an
+    // empty choice goes on without master index). A key type other than the
+    // stored one warns and resets the scope.
     bool openMasterIndex() {
         auto& c = doc.content;
         kz::TableSlot* master = model.Slot(0);
         if (c.masterPath.empty() || c.index.path.empty() || !master) return true;
-        const std::string tag = c.index.tag.value_or(std::string());
-        for (const auto& path : candidatesOf(c.index.path)) {
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(path, ec)) continue;
-            master->indexPath = path;
-            master->tagName = tag;
-            model.source().reopenIndexes();
-            if (model.source().hasIndex(0)) break;
+        bool cancelled = false;
+        const auto path = findIndexFile(c.index.path, true, cancelled);
+        if (cancelled) return false;
+        if (!path) {
+            c.index = MasterIndex{};
+            return true;
         }
+        master->indexPath = *path;
+        master->tagName = c.index.tag.value_or(std::string());
+        model.source().reopenIndexes();
         if (!model.source().hasIndex(0)) {
             master->indexPath.clear();
             master->tagName.clear();
@@ -253,14 +322,7 @@ public:
             missingLinkField = true;
         }
         int slot = -1;
-        kz::EngineError code = kz::EngineError::Ok;
-        for (auto path : candidatesOf(t.path)) {
-            slot = -1;
-            code = model.source().openTable(path, slot, true, t.alias.empty() ? nullptr : t.alias.c_str());
-            if (code == kz::EngineError::Ok) break;
-            if (kz::CKzComposite::IsUnrecoverableOpenError(code)) return tableMessage(t.path, code);
-        }
-        if (code != kz::EngineError::Ok) return tableMessage(t.path, code);
+        if (!openTableSearching(t.path, candidatesOf(t.path, false), false, t.alias, slot)) return false;
         kz::TableSlot* s = model.Slot(slot);
         kz::TableSlot* parent = model.Slot(linkSlot);
         if (!s) return false;
@@ -275,13 +337,10 @@ public:
         s->tagName = t.tag.value_or(std::string());
         s->indexPath = t.indexPath;
         if (!t.indexPath.empty() && static_cast<unsigned char>(t.indexPath[0]) != 0xFF) {
-            for (const auto& candidate : candidatesOf(t.indexPath)) {
-                std::error_code ec;
-                if (std::filesystem::exists(candidate, ec)) {
-                    s->indexPath = candidate;
-                    break;
-                }
-            }
+            bool cancelled = false;
+            const auto found = findIndexFile(t.indexPath, false, cancelled);
+            if (cancelled) return false;
+            if (found) s->indexPath = *found;
         }
         if (parent && parent != s) {
             s->parent = parent;
@@ -296,8 +355,8 @@ public:
             s->previousSibling = previous;
         }
         const int kind = (t.flags & kz::kRelScan) ? 2 : (t.flags & kz::kRelApproximate) ? 1 : 0;
-        code = model.source().setTableIndex(linkSlot, slot, linkField, s->indexPath, kind,
-                                            t.flags & kz::kRelNoMatchMask, s->tagName);
+        const kz::EngineError code = model.source().setTableIndex(linkSlot, slot, linkField, s->indexPath, kind,
+                                                                  t.flags & kz::kRelNoMatchMask, s->tagName);
         if (code != kz::EngineError::Ok) return tableMessage(t.indexPath, code);
         if (t.table < storedTables.size() && storedTables[t.table] < 0) storedTables[t.table] = slot;
         currentTable = slot;
@@ -306,34 +365,38 @@ public:
 
     // The text file: attached through the record model's text-file change
     // under the alias made from its name; a file that moved is looked for
-    // beside the master table and in the data directory.
+    // beside the master table and in the data directory, then the user is
+    // asked for it.
     bool textFile() {
-        const auto& tf = *doc.content.textFile;
+        auto& tf = *doc.content.textFile;
         // Without the data engine's reader of text files there are no fields
         // to match: the source stays with the content as it was read.
         if (!kz::expr::textFileService(model).open) return true;
-        kz::EngineError code = kz::EngineError::Ok;
-        for (const auto& path : candidatesOf(tf.path)) {
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(path, ec)) {
-                code = kz::EngineError::CannotOpenText;
-                continue;
-            }
-            kz::expr::TextFileRequest request;
-            request.path = path;
-            request.ansi = 1;
-            model.MakeDefaultAlias(path, request.alias);
-            int removed = 0;
-            code = kz::expr::checkTextFileChange(model, request, removed);
-            if (code != kz::EngineError::Ok) {
-                kz::expr::cancelTextFileChange(model);
-                if (kz::CKzComposite::IsUnrecoverableOpenError(code)) break;
-                continue;
-            }
-            kz::expr::applyTextFileChange(model, request);
-            break;
+        const kz::PathContext ctx = pathContext();
+        std::vector<std::string> candidates{tf.path, kz::candidatePath(kz::kPathMasterDir, tf.path, ctx)};
+        if (!doc.dataDirectory.empty()) candidates.push_back(kz::candidatePath(kz::kPathDataDir, tf.path, ctx));
+        std::optional<std::string> path;
+        for (const auto& candidate : candidates)
+            if ((path = existingFile(candidate))) break;
+        if (!path) {
+            tableMessage(tf.path, kz::EngineError::CannotOpenText);
+            path = doc.fileLocator->locate(kz::missingTextFileRequest(
+                tf.path, static_cast<int>(kz::EngineError::CannotOpenText), ctx.masterTablePath, locateSettings()));
+            if (!path || path->empty()) return false;
+            tf.path = *path;
+            doc.modified = true;
         }
-        if (code != kz::EngineError::Ok) return tableMessage(tf.path, code);
+        kz::expr::TextFileRequest request;
+        request.path = *path;
+        request.ansi = 1;
+        model.MakeDefaultAlias(*path, request.alias);
+        int removed = 0;
+        const kz::EngineError code = kz::expr::checkTextFileChange(model, request, removed);
+        if (code != kz::EngineError::Ok) {
+            kz::expr::cancelTextFileChange(model);
+            return tableMessage(tf.path, code);
+        }
+        kz::expr::applyTextFileChange(model, request);
         currentTable = kz::kClassTextFile;
         for (const auto& f : tf.fields)
             if (!dataField(f)) return false;

@@ -39,8 +39,11 @@ struct ModelLoadResult {
     std::vector<int> uncompiled;              // calculations left without code
 };
 
-// The candidate paths of the master table are the report's folder with the
-// stored file name (record 30 only) and the stored path itself.
+// Files the report names are found again where they moved: each stored
+// path is mapped (drive, share, backslashes, any letter case) and tried
+// beside the report, as stored, beside the master table and in the data
+// directory, indexes also under the default index extension; what is
+// nowhere goes to the document's file locator (the user's turn).
 // Empties the record model: tables closed and every field entry gone.
 void clearRecordModel(kz::CKzComposite& model);
 

@@ -5,9 +5,10 @@
 
 namespace kz {
 
-// The existing file whose name matches path's file name without regard to
-// letter case, in path's folder; path itself when it exists or when no such
-// file is there.
+// The existing file a stored name means: drive letters dropped, backslashes
+// taken as separators, each folder and the file name matched without regard
+// to letter case (the exact name first); path itself when no such file is
+// there.
 std::string resolveFileCase(const std::string& path);
 bool fileExistsAnyCase(const std::string& path);
 

@@ -75,6 +75,12 @@ TEST(PathNames, FindsFilesWithoutRegardToCase) {
     EXPECT_FALSE(files::findExisting(base + "\\NOWHERE\\CUSTOMER.DBF"));
     EXPECT_FALSE(files::findExisting(""));
 
+    // Names that differ only in case: the exact one, else the first in
+    // byte order, so the same stored name always means the same file.
+    for (const char* name : {"Mixed.TXT", "MIXED.TXT", "mixed.txt"}) kz::test::writeFile(tmp / "data" / name, name);
+    EXPECT_EQ(files::findExisting(base + "\\DATA\\mixed.txt"), tmp / "data" / "mixed.txt");
+    EXPECT_EQ(files::findExisting(base + "\\DATA\\mIxEd.TxT"), tmp / "data" / "MIXED.TXT");
+
     // A file about to be written goes into the folder found.
     EXPECT_EQ(files::resolvePath(base + "\\DATA\\NEW.DBF"), tmp / "data" / "NEW.DBF");
 

@@ -1,0 +1,24 @@
+#pragma once
+// The user's turn when a file a report names is found nowhere the search
+// looks: the designers install a locator that asks with the file dialog;
+// the viewers keep the default, which asks nobody, so the load fails with
+// the message of the failure.
+#include <optional>
+#include <string>
+
+#include "services/file_locations.h"
+
+namespace kz::doc {
+
+class FileLocator {
+public:
+    virtual ~FileLocator() = default;
+    // The path the user chose for the request, or nothing when the user
+    // cancelled (the default: nobody is asked).
+    virtual std::optional<std::string> locate(const kz::LocateRequest& request);
+};
+
+// The locator that asks nobody.
+FileLocator& noFileLocator();
+
+}  // namespace kz::doc
