@@ -6,6 +6,7 @@ namespace kz {
 enum AppStringId : unsigned {
     kStrProductName = 2,
     kStrGNeedsReport = 618,
+    kStrCannotLoadDriver = 624,
     kStrNoMasterTable = 677,
     kStrProductVersion = 838,
     kStrCannotOpenKind = 61004,

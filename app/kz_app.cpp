@@ -178,6 +178,15 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     outputDriver = LoadVersionedDll(libraryManager_.GetOutputDriverPath(), 1);
     if (!outputDriver) return false;
     doc.outputDriver = outputDriver;
+    // A module whose table is not a page driver's of this interface is
+    // refused like one that cannot be loaded.
+    doc.pageDriver = kz::drivers::DriverModule::fromExport(
+        reinterpret_cast<KzDriverTableFn>(kz::moduleSymbol(outputDriver, "kzDriverTable")), kKzPageDriver);
+    if (!doc.pageDriver) {
+        kz::showMessage(kz::kMsgError, kz::messageText(kStrCannotLoadDriver,
+                                                       {std::string_view(libraryManager_.GetOutputDriverPath())}));
+        return false;
+    }
 
     bool fileNamed = false;
     if (kind.viewer()) {
@@ -403,7 +412,10 @@ void CKzApp::ShutDown() {
         settings_->reportName = doc_->reportName;
     }
     if (settings_) settings_->SaveSettingsAndFree();
-    if (doc_) doc_->outputDriver = nullptr;
+    if (doc_) {
+        doc_->outputDriver = nullptr;
+        doc_->pageDriver.reset();
+    }
     if (outputDriver) kz::freeModule(outputDriver);
     outputDriver = nullptr;
     FreeExtensionLibrary();

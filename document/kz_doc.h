@@ -16,6 +16,7 @@
 #include "document/outcome.h"
 #include "document/report_data.h"
 #include "platform/dialogs/dialog_runner.h"
+#include "platform/drivers/driver_module.h"
 #include "document/work_blocks.h"
 #include "model/model_host.h"
 #include "platform/storage/compound_file.h"
@@ -367,6 +368,9 @@ public:
     std::vector<doc::ChartObject> charts;
     std::vector<doc::EmbeddedObject> embedded;
     ModuleHandle outputDriver = nullptr;  // the loaded output driver (the application's handle)
+    // The output driver's entry table, checked as a page driver's; the run's
+    // page output calls it (run/output/driver_page_output.h).
+    std::optional<drivers::DriverModule> pageDriver;
 
     // Results of UpdatePageLayout.
     int charsPerInch = 10;

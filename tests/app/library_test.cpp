@@ -6,7 +6,8 @@
 #include "services/library_manager.h"
 #include "platform/dialogs/message_sink.h"
 #include "services/versioned_library.h"
-#include "drivers/kzpd/kzpd_api.h"
+#include "platform/drivers/driver_module.h"
+#include "run/output/driver_page_output.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -110,18 +111,24 @@ TEST_F(Loading, OutputDriverInterface) {
     CExplicitLibraryManager m({}, folder.binFolder());
     kz::ModuleHandle h = kz::loadVersionedLibrary(m, m.GetOutputDriverPath(), 1);
     ASSERT_NE(h, nullptr);
-    auto ordinals = reinterpret_cast<KzpdOrdinalsFn>(kz::moduleSymbol(h, "kzpdOrdinals"));
-    auto lastError = reinterpret_cast<KzpdLastErrorFn>(kz::moduleSymbol(h, "kzpdLastError"));
-    auto imgFuncs = reinterpret_cast<KzpdImgFuncsFn>(kz::moduleSymbol(h, "pwImgFuncs"));
-    ASSERT_TRUE(ordinals && lastError && imgFuncs);
-    const KzpdOrdinalTable* t = ordinals();
-    ASSERT_EQ(t->count, kKzpdOrdinalCount);
+    auto tableFn = reinterpret_cast<KzDriverTableFn>(kz::moduleSymbol(h, "kzDriverTable"));
+    auto imgFuncs = reinterpret_cast<KzImageFuncsFn>(kz::moduleSymbol(h, "pwImgFuncs"));
+    ASSERT_TRUE(tableFn && imgFuncs);
+    kz::drivers::DriverTableError error{};
+    auto module = kz::drivers::DriverModule::fromExport(tableFn, kKzPageDriver, &error);
+    ASSERT_TRUE(module) << kz::drivers::describeDriverTableError(error);
+    EXPECT_FALSE(kz::drivers::DriverModule::fromExport(tableFn, kKzRecordDriver));
     // kzpd has no page output: its page ordinals answer failure, never success.
-    EXPECT_EQ(reinterpret_cast<KzpdStartPage>(t->entry[12])(nullptr, 0, 1), 0);
-    EXPECT_LT(reinterpret_cast<KzpdEndPage>(t->entry[7])(nullptr, 1), 0);
-    EXPECT_STRNE(lastError(), "");
+    KzPageContext ctx{};
+    ctx.size = sizeof ctx;
+    kz::run::DriverPageOutput out(*module, ctx);
+    EXPECT_FALSE(out.startPage(0, true));
+    EXPECT_LT(out.endPage(true), 0);
+    KzJobStart job{};
+    EXPECT_FALSE(out.startJob(job));
     EXPECT_EQ(imgFuncs(nullptr), 0);
-    KzpdImageFuncs funcs{};
+    KzImageFuncs funcs{};
+    funcs.imageOf = [](std::int32_t) -> const KzImage* { return nullptr; };
     EXPECT_EQ(imgFuncs(&funcs), 1);
     kz::freeModule(h);
 }

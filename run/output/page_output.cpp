@@ -1,0 +1,10 @@
+#include "run/output/page_output.h"
+
+namespace kz::run {
+
+PageOutput& noPageOutput() {
+    static PageOutput none;
+    return none;
+}
+
+}  // namespace kz::run
