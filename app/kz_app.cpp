@@ -11,6 +11,7 @@
 #include "app/app_strings.h"
 #include "app/main_frame.h"
 #include "app/record_model_setup.h"
+#include "viewer/viewer_command_line.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
@@ -190,11 +191,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
 
     bool fileNamed = false;
     if (kind.viewer()) {
-        // The viewer's own switches belong to its run control.
-        if (!commandLine.empty()) {
-            kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrNoViewerRun));
-            return false;
-        }
+        if (!StartViewer(commandLine)) return false;
     } else if (!ParseCommandLine(commandLine, fileNamed)) {
         return false;
     }
@@ -216,7 +213,13 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         frame_->SetSinglePane(false);
     }
 
-    if (!kind.viewer()) OpenCommandLineReport();
+    if (kind.viewer()) {
+        // The viewer's main window stays hidden; its run starts once the
+        // message loop runs.
+        QTimer::singleShot(0, frame_.get(), [this] { RunViewer(); });
+        return true;
+    }
+    OpenCommandLineReport();
     if (reportOpen || !splashPhase_) {
         frame_->RestorePlacement();
         frame_->SetSinglePane(false);
@@ -243,7 +246,8 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
 
 int CKzApp::Run() {
     if (!frame_) return 1;
-    return QApplication::exec();
+    const int r = QApplication::exec();
+    return exitStatus != 0 ? exitStatus : r;
 }
 
 bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
@@ -419,13 +423,17 @@ void CKzApp::ShutDown() {
     if (outputDriver) kz::freeModule(outputDriver);
     outputDriver = nullptr;
     FreeExtensionLibrary();
+    if (addOnLibrary_) kz::freeModule(addOnLibrary_);
+    addOnLibrary_ = nullptr;
     if (doc_) {
         if (activeDocument() == doc_.get()) setActiveDocument(nullptr);
         doc_.reset();
     }
 }
 
-int kzRunProgram(int argc, char** argv, kz::ProgramKind kind) {
+int kzRunProgram(int argc, char** argv, kz::ProgramKind kind) { return kzRunProgram(argc, argv, kind, nullptr); }
+
+int kzRunProgram(int argc, char** argv, kz::ProgramKind kind, ViewerServiceProvider* viewerServices) {
     QApplication qapp(argc, argv);
     std::vector<std::string> args;
     std::string screenshot;
@@ -438,7 +446,8 @@ int kzRunProgram(int argc, char** argv, kz::ProgramKind kind) {
 
     CKzApp app(kind);
     app.unattended = !screenshot.empty();
-    if (!app.InitInstance(args, 1)) return 1;
+    app.viewerServices = viewerServices;
+    if (!app.InitInstance(args, 1)) return app.exitStatus != 0 ? app.exitStatus : 1;
     if (!screenshot.empty()) {
         QTimer::singleShot(0, [&app, screenshot] {
             CMainFrame* frame = app.mainFrame();

@@ -18,6 +18,10 @@ namespace kz {
 
 class CMainFrame;
 class CKzDoc;
+class ViewerServiceProvider;
+namespace viewer {
+struct ViewerCommandLine;
+}
 
 // CKzApp: the application object. It exists before anything else, holds the
 // program's texts and folders, the command-line table and the companion-file
@@ -76,6 +80,19 @@ public:
     // library freed.
     void ShutDown();
 
+    // ---- the viewers (viewer_startup.cpp)
+    // The viewer's command line, the /AL library and the folder switches;
+    // false after the message of a refused command line (the viewer closes).
+    bool StartViewer(const std::string& commandLine);
+    // The run loop of the viewer, posted at the end of start-up: runs every
+    // report the command line asks for and closes the main window with the
+    // run's exit status.
+    void RunViewer();
+    // The process's exit status (the viewer's run sets it).
+    int exitStatus = 0;
+    // What the viewer's run goes through (the program's own when null).
+    ViewerServiceProvider* viewerServices = nullptr;
+
     // The main window.
     CMainFrame* mainFrame() const { return frame_.get(); }
     // The one report document, created with its companions at start-up.
@@ -119,6 +136,8 @@ public:
 
 private:
     void BuildWorkFolder();
+    std::unique_ptr<viewer::ViewerCommandLine> viewerCommandLine_;
+    ModuleHandle addOnLibrary_ = nullptr;
     bool CreateDocument();
     CExplicitLibraryManager libraryManager_;
     // The settings file's program texts and switches, read once at start-up.
@@ -136,5 +155,7 @@ private:
 // it. A designer accepts "--screenshot <file.png>" before its switches: it
 // shows the main frame, writes a picture of it and shuts down in order.
 int kzRunProgram(int argc, char** argv, ProgramKind kind);
+// The same with the viewer's services handed in.
+int kzRunProgram(int argc, char** argv, ProgramKind kind, ViewerServiceProvider* viewerServices);
 
 }  // namespace kz

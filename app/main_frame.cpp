@@ -233,7 +233,8 @@ void CMainFrame::Destroy() {
     app_.ShutDown();
     // Ends the message loop; with no loop running (start-up ended early)
     // there is nothing to end, and exit() would end the next loop at once.
-    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(app_.exitStatus);
 }
 
 }  // namespace kz

@@ -138,18 +138,14 @@ std::string upperExtension(std::string_view name) {
     return ext;
 }
 
-namespace {
-
-// Switches begin with '/', and so do absolute paths on this system. An
-// argument is taken for a path when its first component names an existing
-// folder at the root ("/tmp/x.kzd", "/home/me/My Reports/x.kzd"); a switch
-// with its value ("/Rsales.kzd", "/Lreports/sales.qv5") never does.
 bool isAbsolutePathArgument(std::string_view a) {
     if (a.size() < 3 || a[0] != '/') return false;
     std::size_t slash = a.find('/', 1);
     if (slash == std::string_view::npos || slash == 1) return false;
     return files::isDirectory(std::string(a.substr(0, slash)));
 }
+
+namespace {
 
 // Records a switch of the designer's table; false refuses it.
 bool recordSwitch(CommandLineTable& t, CommandLineOptions& o, Edition edition, int i, bool& stop) {

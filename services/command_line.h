@@ -71,4 +71,10 @@ bool parseCommandLine(std::string_view text, Edition edition, CommandLineTable& 
 // The letters after the last dot, upper-cased ("" when there is no dot).
 std::string upperExtension(std::string_view name);
 
+// Switches begin with '/', and so do absolute paths on this system. An
+// argument is taken for a path when its first component names an existing
+// folder at the root ("/tmp/x.kzd", "/home/me/My Reports/x.kzd"); a switch
+// with its value ("/Rsales.kzd", "/Lreports/sales.qv5") never does.
+bool isAbsolutePathArgument(std::string_view argument);
+
 }  // namespace kz

@@ -159,7 +159,8 @@ int DocSettings::LoadSettings() {
 }
 
 void DocSettings::SaveSettingsAndFree() {
-    if (settingsLoaded_) {
+    // The viewers write no setting back.
+    if (settingsLoaded_ && !kind.viewer()) {
         writeUiSettings(ini_, ui, reportPaths ? reportPaths->get(kPathReportFile) : std::string_view(), reportName);
     }
     if (pdfDriver) {

@@ -51,4 +51,13 @@ int runDialog(std::string_view templateName, const DialogProc& proc, std::intptr
     return result;
 }
 
+DialogPosition screenCentredPosition(int screenWidth, int screenHeight, int width, int height) {
+    DialogPosition p;
+    // The divisions truncate toward zero, then x goes down to a multiple of 8.
+    const int x = (screenWidth - width) / 2 + 4;
+    p.x = x >= 0 ? x / 8 * 8 : -((-x + 7) / 8 * 8);
+    p.y = (screenHeight - height) / 2;
+    return p;
+}
+
 }  // namespace kz

@@ -29,6 +29,8 @@ public:
     virtual void showItem(int id, bool shown) = 0;
     virtual void setFocusItem(int id) = 0;
     virtual void setCaption(std::string_view text) = 0;
+    // The most characters an edit control takes.
+    virtual void setItemLimit(int /*id*/, int /*maxLength*/) {}
     // List and combo boxes.
     virtual void addListItem(int id, std::string_view text) = 0;
     virtual int currentIndex(int id) const = 0;
@@ -61,6 +63,14 @@ int runDialog(std::string_view templateName, const DialogProc& proc, std::intptr
 
 // Open modal dialogs (message boxes included); 0 when none.
 int modalDepth();
+
+// Where the viewers put a dialog of w x h pixels on a sw x sh screen:
+// centred, its left edge rounded down to a multiple of 8 after 4 pixels
+// are added ((1024 - 300) / 2 + 4 = 366 gives 360).
+struct DialogPosition {
+    int x = 0, y = 0;
+};
+DialogPosition screenCentredPosition(int screenWidth, int screenHeight, int width, int height);
 
 // Called when the first modal dialog opens and when the last one closes (the
 // main frame marks itself busy); the user interface installs them.

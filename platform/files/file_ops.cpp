@@ -188,7 +188,7 @@ bool AtomicFile::commit(std::string* error) {
         abort();
         return false;
     }
-    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
+    if ((durable_ && ::fsync(fd_) != 0) || ::close(fd_) != 0) {
         fd_ = -1;
         setError(error, errnoText("cannot write", target_, errno));
         abort();
@@ -201,6 +201,7 @@ bool AtomicFile::commit(std::string* error) {
         return false;
     }
     temp_.clear();
+    if (!durable_) return true;
     std::filesystem::path dir = target_.parent_path();
     if (dir.empty()) dir = ".";
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

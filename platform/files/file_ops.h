@@ -54,6 +54,10 @@ public:
     bool write(std::string_view bytes);
     // Flushes, renames over the target and flushes the folder.
     bool commit(std::string* error = nullptr);
+    // A file rewritten many times a second (a run status) may skip the
+    // flushes: readers still see the old file or the new one whole, but
+    // after a power failure either may be there.
+    void setDurable(bool durable) { durable_ = durable; }
     void abort();
     const std::filesystem::path& tempPath() const { return temp_; }
 
@@ -62,6 +66,7 @@ private:
     std::filesystem::path temp_;
     int fd_ = -1;
     bool failed_ = false;
+    bool durable_ = true;
 };
 
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error = nullptr);

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -104,6 +106,25 @@ void QtDialogHost::setFocusItem(int id) {
 
 void QtDialogHost::setCaption(std::string_view text) { dialog_->setWindowTitle(toQt(text)); }
 
+void QtDialogHost::setItemLimit(int id, int maxLength) {
+    if (auto* e = qobject_cast<QLineEdit*>(dialogItem(dialog_, id))) e->setMaxLength(maxLength);
+}
+
+namespace {
+bool g_centredOnScreen = false;
+
+void placeOnScreen(QDialog* d) {
+    const QScreen* screen = d->screen() ? d->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QSize size = d->frameGeometry().size();
+    const kz::DialogPosition p = kz::screenCentredPosition(area.width(), area.height(), size.width(), size.height());
+    d->move(area.left() + p.x, area.top() + p.y);
+}
+}  // namespace
+
+void setDialogsCentredOnScreen(bool onScreen) { g_centredOnScreen = onScreen; }
+
 void QtDialogHost::addListItem(int id, std::string_view text) {
     QWidget* w = dialogItem(dialog_, id);
     if (auto* c = qobject_cast<QComboBox*>(w))
@@ -155,7 +176,10 @@ int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& p
                          [&host, &proc, id](int index) { proc(host, DialogEvent::Command, id, index); });
     }
     d->adjustSize();
-    centerOnFrame(d, owner);
+    if (g_centredOnScreen)
+        placeOnScreen(d);
+    else
+        centerOnFrame(d, owner);
     installHelpKey(d);
     proc(host, DialogEvent::Init, 0, initValue);
 

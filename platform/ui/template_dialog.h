@@ -36,6 +36,7 @@ public:
     void showItem(int id, bool shown) override;
     void setFocusItem(int id) override;
     void setCaption(std::string_view text) override;
+    void setItemLimit(int id, int maxLength) override;
     void addListItem(int id, std::string_view text) override;
     int currentIndex(int id) const override;
     void setCurrentIndex(int id, int index) override;
@@ -54,5 +55,9 @@ int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& p
 
 // Makes runTemplateDialog the core's dialog handler.
 void installDialogHandler(std::function<QWidget*()> owner);
+
+// Dialogs are centred on the screen (the viewers) instead of over their
+// owner (the designers).
+void setDialogsCentredOnScreen(bool onScreen);
 
 }  // namespace kz::ui

@@ -1,0 +1,119 @@
+// The viewer's part of start-up: its command line, the switches that
+// replace settings, the /AL library, and the run loop posted once the
+// message loop runs.
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "app/viewer_services.h"
+#include "app/viewer_window.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/files/path_names.h"
+#include "platform/strings/message_text.h"
+#include "platform/ui/template_dialog.h"
+#include "services/settings_file.h"
+#include "viewer/document_report_service.h"
+#include "viewer/fax_detector.h"
+#include "viewer/viewer_command_line.h"
+#include "viewer/viewer_runtime.h"
+
+namespace kz {
+
+namespace {
+
+std::string withSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+std::unique_ptr<viewer::ReportService> ViewerServiceProvider::makeReportService(CKzDoc& doc,
+                                                                                const DocSettings& settings) {
+    return std::make_unique<viewer::DocumentReportService>(doc, settings.defaults.indExt);
+}
+
+std::unique_ptr<viewer::PrinterCatalog> ViewerServiceProvider::makePrinterCatalog() {
+    return std::make_unique<viewer::CupsPrinterCatalog>();
+}
+
+ViewerServiceProvider& defaultViewerServices() {
+    static ViewerServiceProvider provider;
+    return provider;
+}
+
+bool CKzApp::StartViewer(const std::string& commandLine) {
+    viewerCommandLine_ = std::make_unique<viewer::ViewerCommandLine>();
+    viewer::ViewerCommandLine& cl = *viewerCommandLine_;
+    auto isCompound = [](std::string_view p) { return doc::isCompoundFile(files::resolvePath(p)); };
+    if (auto refused = viewer::parseViewerCommandLine(commandLine, cl, isCompound)) {
+        std::string text = refused->switchNameId
+                               ? messageText(refused->messageId, {std::string_view(messageText(refused->switchNameId))})
+                               : messageText(refused->messageId);
+        showMessage(kMsgError, text);
+        exitStatus = static_cast<int>(viewer::ExitStatus::RunError);
+        return false;
+    }
+    if (cl.noSplash) splashEnabled = 0;
+    // The switches replace the settings read at start-up.
+    DefaultSettings& d = settings_->defaults;
+    if (cl.dataDir) d.dataDir = withSlash(*cl.dataDir);
+    if (cl.imageDir) d.imgDir = withSlash(*cl.imageDir);
+    if (cl.libraryDir) d.libDir = withSlash(*cl.libraryDir);
+    if (cl.allowWrites)
+        d.allowW = (!cl.allowWrites->empty() && (*cl.allowWrites)[0] != 'N' && (*cl.allowWrites)[0] != 'n') ? 1 : 0;
+    if (cl.indexExt) d.indExt = *cl.indexExt;
+    if (cl.memoEditor && doc_ && doc_->RecordModel()) {
+        const bool oem = !cl.memoEditor->empty() && ((*cl.memoEditor)[0] == 'O' || (*cl.memoEditor)[0] == 'o');
+        doc_->RecordModel()->settings.memoEd = !oem;
+    }
+    if (doc_) doc_->dataDirectory = d.dataDir;
+    // A conversation needs both of its names.
+    if (cl.conversationId && !cl.conversationNames) {
+        exitStatus = static_cast<int>(viewer::ExitStatus::RunError);
+        return false;
+    }
+    if (cl.addOnLibrary) {
+        std::string error;
+        addOnLibrary_ = loadPlainLibrary(libraryManager_, *cl.addOnLibrary, &error);
+        if (!addOnLibrary_) std::fprintf(stderr, "kzdrun: /AL library not loaded: %s\n", error.c_str());
+    }
+    // The viewer's dialogs are centred on the screen.
+    ui::setDialogsCentredOnScreen(true);
+    return true;
+}
+
+void CKzApp::RunViewer() {
+    if (!viewerCommandLine_ || !doc_) return;
+    viewer::ViewerEnvironment env;
+    const ProgramPaths& pp = *settings_->programPaths;
+    env.startupFolder = std::string(pp.get(kProgStartFolder));
+    env.linkFolder = std::string(pp.get(kProgSharedFolder));
+    env.libraryFolder = withSlash(settings_->defaults.libDir);
+    const SettingsFile ini(libraryManager_.settingsFile());
+    env.commentsOnlyAtStart = ini.getInt("Special", "CommentsOnlyAtStartOfLine", 1) != 0;
+    env.splashEnabled = splashEnabled != 0;
+
+    ViewerServiceProvider& provider = viewerServices ? *viewerServices : defaultViewerServices();
+    const std::unique_ptr<viewer::PrinterCatalog> printers = provider.makePrinterCatalog();
+    const std::unique_ptr<viewer::ReportService> reports = provider.makeReportService(*doc_, *settings_);
+    ViewerWindow window(*frame_, *printers);
+    viewer::ViewerServices services;
+    services.reports = reports.get();
+    services.frame = &window;
+    services.printers = printers.get();
+    services.faxProbe = &provider.faxProbe();
+    viewer::ExitStatus status;
+    {
+        viewer::CKzRuntime runtime(*viewerCommandLine_, env, services);
+        status = runtime.RunAll();
+    }
+    exitStatus = static_cast<int>(status);
+    frame_->runActive = false;
+    frame_->close();
+}
+
+}  // namespace kz

@@ -1,0 +1,98 @@
+#include "app/viewer_window.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QScreen>
+#include <QStringList>
+
+#include "app/main_frame.h"
+#include "platform/dialogs/dialog_runner.h"
+#include "platform/strings/message_text.h"
+#include "platform/ui/text.h"
+#include "viewer/viewer_strings.h"
+
+namespace kz {
+
+ViewerWindow::ViewerWindow(CMainFrame& frame, viewer::PrinterCatalog& printers) : frame_(frame), printers_(printers) {
+    // Closing the window during the run only cancels the run.
+    frame_.runActive = true;
+    frame_.runCode = &runCode_;
+}
+
+ViewerWindow::~ViewerWindow() {
+    frame_.runActive = false;
+    frame_.runCode = nullptr;
+}
+
+void ViewerWindow::setTitle(const std::string& title) { frame_.setWindowTitle(ui::toQt(title)); }
+
+void ViewerWindow::showMinimized() {
+    frame_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    frame_.setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    frame_.showMinimized();
+}
+
+void ViewerWindow::hide() { frame_.hide(); }
+
+bool ViewerWindow::pumpMessages() {
+    QApplication::processEvents();
+    return runCode_ == -3;
+}
+
+viewer::ScreenGeometry ViewerWindow::screen() {
+    viewer::ScreenGeometry g;
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect area = s->availableGeometry();
+        g.width = area.width();
+        g.height = area.height();
+        g.pixelsPerInch = static_cast<int>(s->logicalDotsPerInchY());
+    }
+    return g;
+}
+
+std::optional<std::string> ViewerWindow::pickReportFile(const std::string& folder) {
+    // The filter text lists pairs of description and pattern, '|' apart.
+    const QStringList parts = ui::toQt(messageText(viewer::kStrReportFilter)).split('|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
+    beginModal();
+    const QString file = QFileDialog::getOpenFileName(&frame_, ui::toQt(messageText(viewer::kStrOpenReport)),
+                                                      ui::toQt(folder), filters.join(";;"));
+    endModal();
+    if (file.isEmpty()) return std::nullopt;
+    return ui::fromQt(file);
+}
+
+std::optional<std::string> ViewerWindow::pickLibraryReport(const std::string& library,
+                                                           const std::vector<std::string>& names) {
+    if (names.empty()) return std::nullopt;
+    QStringList items;
+    for (const std::string& n : names) items << ui::toQt(n);
+    bool ok = false;
+    beginModal();
+    const QString chosen = QInputDialog::getItem(&frame_, ui::toQt(messageText(viewer::kStrOpenReport)),
+                                                 ui::toQt(library), items, 0, false, &ok);
+    endModal();
+    if (!ok) return std::nullopt;
+    return ui::fromQt(chosen);
+}
+
+std::optional<viewer::PrinterChoice> ViewerWindow::printerSetup() {
+    const std::vector<viewer::PrinterInfo> list = printers_.printers();
+    if (list.empty()) return std::nullopt;
+    QStringList items;
+    for (const auto& p : list) items << ui::toQt(p.name);
+    bool ok = false;
+    beginModal();
+    const QString chosen = QInputDialog::getItem(&frame_, frame_.windowTitle(), QString(), items, 0, false, &ok);
+    endModal();
+    if (!ok) return std::nullopt;
+    const int index = static_cast<int>(items.indexOf(chosen));
+    if (index < 0) return std::nullopt;
+    return viewer::PrinterChoice{list[static_cast<std::size_t>(index)].name,
+                                 list[static_cast<std::size_t>(index)].port};
+}
+
+}  // namespace kz

@@ -1,0 +1,264 @@
+#include "viewer/document_report_service.h"
+
+#include <unistd.h>
+
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
+#include "platform/strings/message_text.h"
+#include "viewer/report_reading.h"
+#include "viewer/viewer_strings.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz::viewer {
+
+namespace {
+
+constexpr unsigned kStrCannotOpenLibrary = 724;   // "Cannot open library file"
+constexpr unsigned kStrErrorOpeningReport = 723;  // "Error opening report:"
+
+void runError(std::string_view text) { showMessage(kMsgError, text); }
+
+}  // namespace
+
+DocumentReportService::DocumentReportService(CKzDoc& doc, std::string defaultIndexExt)
+    : doc_(doc), defaultIndexExt_(std::move(defaultIndexExt)) {
+    doc_.viewerMode = true;
+}
+
+DocumentReportService::~DocumentReportService() { removeWorkingCopy(); }
+
+void DocumentReportService::removeWorkingCopy() {
+    if (!workingCopy_.empty()) files::removeFile(workingCopy_);
+    workingCopy_.clear();
+}
+
+bool DocumentReportService::isReportLibrary(const std::string& path) {
+    std::uint16_t format = 5;
+    LibraryEngine& engine = doc_.Library();
+    LibraryFile* lib = engine.OpenLibraryFile(path, LibraryShare::DenyWrite, LibraryAccess::Read, &format, 512);
+    if (!lib) return false;
+    engine.CloseLibraryFile(lib);
+    return format == 5 || format == 0;
+}
+
+bool DocumentReportService::isCompoundFile(const std::string& path) { return doc::isCompoundFile(path); }
+
+bool DocumentReportService::isCompoundFileInUse(const std::string& path) { return doc_.IsCompoundFileInUse(path); }
+
+template <typename Open>
+OpenResult DocumentReportService::openWithRun(RunValues& run, Open open) {
+    // The run's changes go into the report as it is read: its paths and
+    // scope before the content goes into the model, then the unused fields
+    // and the run's filter.
+    doc_.onReportLoaded = [this, &run](CKzDoc& d) {
+        applyRunPaths(d.content, run, defaultIndexExt_);
+        viewer::applyRunScope(d.content, run);
+        d.onReportLoaded = nullptr;
+        const Outcome loaded = d.LoadIntoModel();
+        if (loaded != Outcome::Done) return loaded;
+        CKzComposite* model = d.RecordModel();
+        if (!model) return Outcome::Done;
+        dropUnusedEntries(d, run, *model);
+        if (run.queryLetter == 'O' && !run.filter.empty() && compileRunFilter(*model, run.filter) != 0)
+            return Outcome::Failed;
+        return Outcome::Done;
+    };
+    const Outcome o = open();
+    doc_.onReportLoaded = nullptr;
+    return o == Outcome::Done ? OpenResult::Opened : OpenResult::Failed;
+}
+
+OpenResult DocumentReportService::openLibraryReport(const std::string& library, const std::string& name, RunValues& run,
+                                                    std::string* libraryError) {
+    std::uint16_t format = 5;
+    LibraryEngine& engine = doc_.Library();
+    LibraryFile* lib = engine.OpenLibraryFile(library, LibraryShare::DenyWrite, LibraryAccess::Read, &format, 512);
+    if (!lib) {
+        const unsigned id =
+            engine.lastError() == LibraryError::CannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;
+        runError(messageText(id) + "\n" + library);
+        return OpenResult::Failed;
+    }
+    if (format != 5 && format != 0) {
+        engine.CloseLibraryFile(lib);
+        runError(messageText(kStrCannotOpenLibrary) + "\n" + library);
+        return OpenResult::Failed;
+    }
+    LibraryDirNode* node = engine.FindLibraryEntry(lib, name);
+    if (!node) {
+        if (libraryError) *libraryError = engine.GetLibraryErrorText();
+        engine.CloseLibraryFile(lib);
+        return OpenResult::NotInLibrary;
+    }
+    const std::string stored = node->name;
+    LibraryEngine::FreeLibraryDirectory(node);
+    engine.CloseLibraryFile(lib);
+    return openWithRun(run, [&] { return doc_.OpenLibraryReport(library, stored); });
+}
+
+OpenResult DocumentReportService::openReportFile(const std::string& path, RunValues& run) {
+    removeWorkingCopy();
+    // The report is read from a working copy of its own, so that the report
+    // file stays free for others while the report runs.
+    std::string source = path;
+    if (auto bytes = files::readWholeFile(path)) {
+        if (auto copy = files::createWorkFile("run", "#RN")) {
+            std::size_t done = 0;
+            bool ok = true;
+            while (done < bytes->size()) {
+                const ssize_t n = ::write(copy->fd, bytes->data() + done, bytes->size() - done);
+                if (n <= 0) {
+                    ok = false;
+                    break;
+                }
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(copy->fd);
+            if (ok) {
+                workingCopy_ = copy->path.string();
+                source = workingCopy_;
+            } else {
+                files::removeFile(copy->path);
+            }
+        }
+    }
+    const OpenResult r = openWithRun(run, [&] { return doc_.OpenReportFile(source); });
+    if (r == OpenResult::Opened) {
+        // The document knows the report by its own file.
+        doc_.pathName = path;
+        doc_.reportName = path;
+        doc_.titleName = std::string(files::fileNamePart(path));
+        doc_.paths.set(kPathReportFile, path);
+    }
+    return r;
+}
+
+OpenResult DocumentReportService::openScriptReport(const std::string& script, const std::string& masterTable,
+                                                   RunValues& run) {
+    doc_.paths.set(kPathWizardScript, script);
+    return openWithRun(run, [&] { return doc_.NewReport(doc::NewReportMode::FromScript, masterTable); });
+}
+
+std::vector<std::string> DocumentReportService::libraryReportNames(const std::string& library) {
+    std::vector<std::string> names;
+    std::uint16_t format = 5;
+    LibraryEngine& engine = doc_.Library();
+    LibraryFile* lib = engine.OpenLibraryFile(library, LibraryShare::DenyWrite, LibraryAccess::Read, &format, 512);
+    if (!lib) return names;
+    LibraryDirNode* list = engine.ReadLibraryDirectory(lib);
+    for (LibraryDirNode* n = list; n; n = n->next) names.push_back(n->name);
+    LibraryEngine::FreeLibraryDirectory(list);
+    engine.CloseLibraryFile(lib);
+    return names;
+}
+
+std::string DocumentReportService::reportName() { return doc_.reportName; }
+
+void DocumentReportService::closeReport() {
+    if (doc_.reportOpen) doc_.CloseReport(true);
+    doc_.reportOpen = false;
+    removeWorkingCopy();
+}
+
+std::vector<RunKeyField> DocumentReportService::runKeyFields() {
+    std::vector<RunKeyField> out;
+    const CKzComposite* model = doc_.RecordModel();
+    if (!model) return out;
+    for (std::size_t i = 0; i < model->fields.size(); ++i) {
+        const FieldEntry& e = *model->fields[i];
+        RunKeyField f;
+        f.name = e.name;
+        if (const TableSlot* slot = model->Slot(e.tableSlot < kMaxTables ? e.tableSlot : -1)) f.alias = slot->alias;
+        f.deleted = (e.fieldFlags & kFfMarked) != 0;
+        f.sortable = doc::isSortFieldAllowed(*model, static_cast<int>(i));
+        f.groupable = doc::isGroupFieldAllowed(*model, static_cast<int>(i));
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+void DocumentReportService::setSortLevel(int level, int field, bool descending) {
+    if (level < 0 || level >= 8) return;
+    doc_.sortFields[static_cast<std::size_t>(level)] = field;
+    doc_.sortDirections[static_cast<std::size_t>(level)] = descending ? 0 : 1;
+}
+
+void DocumentReportService::setGroupLevel(int level, int field) {
+    if (level < 0 || level >= 8) return;
+    doc_.groups[static_cast<std::size_t>(level)].field = field;
+}
+
+MasterTableSettings DocumentReportService::masterTableSettings() {
+    MasterTableSettings m;
+    const doc::ReportContent& c = doc_.content;
+    m.hasIndex = !c.index.path.empty() && static_cast<unsigned char>(c.index.path[0]) != 0xFF;
+    m.keyType = static_cast<char>(c.index.keyType);
+    m.datePicture = c.formats.shortDate;
+    if (m.keyType == 'N') {
+        m.lowScope = c.scope.lowText;
+        m.highScope = c.scope.highText;
+    } else if (m.keyType == 'C' || m.keyType == 'D' || m.keyType == 'A') {
+        m.lowScope.assign(c.scope.lowKey.begin(), c.scope.lowKey.end());
+        m.highScope.assign(c.scope.highKey.begin(), c.scope.highKey.end());
+    }
+    return m;
+}
+
+bool DocumentReportService::applyRunScope(RunValues& run) { return viewer::applyRunScope(doc_.content, run); }
+
+void DocumentReportService::setReportPrinter(const std::string& name, const std::string& port) {
+    doc::Printer p;
+    p.device = name;
+    p.port = port;
+    doc_.content.printer = p;
+}
+
+std::string DocumentReportService::reportPrinterPort() {
+    return doc_.content.printer ? doc_.content.printer->port : std::string();
+}
+
+std::string DocumentReportService::reportPrinterName() {
+    return doc_.content.printer ? doc_.content.printer->device : std::string();
+}
+
+void DocumentReportService::dropStoredPrinter() { doc_.content.printer.reset(); }
+
+OutputEnd DocumentReportService::notBuilt(const char* what) {
+    runError(messageText(kStrOutputNotBuilt, {std::string_view(what)}));
+    return OutputEnd::Failed;
+}
+
+OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvents&) {
+    return notBuilt(request.silent ? "first pass" : "preview");
+}
+
+OutputEnd DocumentReportService::print(const OutputRequest&, PageEvents&) { return notBuilt("print"); }
+
+OutputEnd DocumentReportService::exportReport(int, bool, const OutputRequest&, PageEvents&) {
+    return notBuilt("export");
+}
+
+std::string DocumentReportService::exportFileOf(int exportType) {
+    for (const doc::ExportFile& f : doc_.content.exportFiles)
+        if (f.exportType == exportType && !f.fileName.empty()) return f.fileName;
+    return {};
+}
+
+OutputEnd DocumentReportService::runExportEntry(const std::string& name, int, const std::string&) {
+    for (const doc::ExportEntry& e : doc_.content.exportEntries) {
+        if (e.name == name) {
+            // The export libraries' entry points are not loaded in this build.
+            std::string library = e.library;
+            while (!library.empty() && library.front() == ' ') library.erase(library.begin());
+            runError(messageText(kStrNoViewerEntryPoint, {std::string_view(library)}));
+            return OutputEnd::Failed;
+        }
+    }
+    runError(messageText(kStrNoExportEntry, {std::string_view(name)}));
+    return OutputEnd::Failed;
+}
+
+}  // namespace kz::viewer

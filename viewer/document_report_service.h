@@ -1,0 +1,80 @@
+#pragma once
+// The program's report service: opens the run's report in the viewer's one
+// report document (a working copy of a report file in the private work
+// folder, a library entry, or a text report definition), with the run's
+// paths, scope, unused fields and filter applied as it is read, and sets
+// its sort, group and printer.
+//
+// The report's output (preview, print, exports, export libraries) is the
+// report run's, page output's and exports' work: until those are wired in
+// here, each output step says in a run message that it is not available in
+// this build, and the run ends as failed.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/control_file.h"
+#include "viewer/report_service.h"
+
+namespace kz {
+class CKzDoc;
+}
+
+namespace kz::viewer {
+
+class DocumentReportService : public ReportService {
+public:
+    DocumentReportService(CKzDoc& doc, std::string defaultIndexExt);
+    ~DocumentReportService() override;
+    DocumentReportService(const DocumentReportService&) = delete;
+    DocumentReportService& operator=(const DocumentReportService&) = delete;
+
+    bool isReportLibrary(const std::string& path) override;
+    bool isCompoundFile(const std::string& path) override;
+    bool isCompoundFileInUse(const std::string& path) override;
+
+    OpenResult openLibraryReport(const std::string& library, const std::string& name, RunValues& run,
+                                 std::string* libraryError) override;
+    OpenResult openReportFile(const std::string& path, RunValues& run) override;
+    OpenResult openScriptReport(const std::string& script, const std::string& masterTable, RunValues& run) override;
+    std::vector<std::string> libraryReportNames(const std::string& library) override;
+    std::string reportName() override;
+    void closeReport() override;
+    void setRunEntries(const std::vector<ControlEntry>& entries) override { entries_ = entries; }
+
+    std::vector<RunKeyField> runKeyFields() override;
+    void setSortLevel(int level, int field, bool descending) override;
+    void setGroupLevel(int level, int field) override;
+    MasterTableSettings masterTableSettings() override;
+    bool applyRunScope(RunValues& run) override;
+    void setPaperSize(int code) override { paper_ = code; }
+    void setReportPrinter(const std::string& name, const std::string& port) override;
+    std::string reportPrinterPort() override;
+    std::string reportPrinterName() override;
+    void dropStoredPrinter() override;
+
+    OutputEnd preview(const OutputRequest& request, PageEvents& events) override;
+    OutputEnd print(const OutputRequest& request, PageEvents& events) override;
+    OutputEnd exportReport(int exportType, bool withDialog, const OutputRequest& request, PageEvents& events) override;
+    std::string exportFileOf(int exportType) override;
+    OutputEnd runExportEntry(const std::string& name, int mode, const std::string& file) override;
+
+    // What the run handed over for the output (for the report run to take).
+    const std::vector<ControlEntry>& runEntries() const { return entries_; }
+    int paperSize() const { return paper_; }
+
+private:
+    // Reads through the document with the run's changes in its load step.
+    template <typename Open>
+    OpenResult openWithRun(RunValues& run, Open open);
+    OutputEnd notBuilt(const char* what);
+    void removeWorkingCopy();
+
+    CKzDoc& doc_;
+    std::string defaultIndexExt_;
+    std::string workingCopy_;
+    std::vector<ControlEntry> entries_;
+    int paper_ = 0;
+};
+
+}  // namespace kz::viewer

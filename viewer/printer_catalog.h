@@ -1,0 +1,42 @@
+#pragma once
+// The printers a run can choose from by name and port (RI_WPTR, RI_WPORT),
+// and the default printer. On this system they are the CUPS destinations,
+// the port being a destination's device; the PDF pseudo-printer is always
+// there.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kz::viewer {
+
+struct PrinterInfo {
+    std::string name;
+    std::string port;
+};
+
+class PrinterCatalog {
+public:
+    virtual ~PrinterCatalog() = default;
+    virtual std::vector<PrinterInfo> printers() { return {}; }
+    virtual std::optional<PrinterInfo> defaultPrinter() { return std::nullopt; }
+};
+PrinterCatalog& noPrinterCatalog();
+
+// The name and port of the pseudo-printer that writes PDF files.
+inline constexpr const char* kPdfPrinterPort = "FILE:";
+
+// The printer a run asks for: the first whose name equals the wanted name
+// (without regard to case) and, when a port is wanted too, the first from
+// there on whose port equals it; without a name, the first whose port
+// equals the wanted port. Nothing when none matches.
+std::optional<PrinterInfo> matchPrinter(const std::vector<PrinterInfo>& printers, const std::string& name,
+                                        const std::string& port);
+
+// The CUPS destinations and the PDF pseudo-printer.
+class CupsPrinterCatalog : public PrinterCatalog {
+public:
+    std::vector<PrinterInfo> printers() override;
+    std::optional<PrinterInfo> defaultPrinter() override;
+};
+
+}  // namespace kz::viewer

@@ -1,0 +1,367 @@
+#include "viewer/report_reading.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "expr/compile/compile.h"
+#include "expr/compile/expr_text.h"
+#include "expr/compile/used_fields.h"
+#include "document/kz_doc.h"
+#include "model/model_callbacks.h"
+#include "model/composite.h"
+#include "model/engine_errors.h"
+#include "platform/codepage/codepage.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
+#include "platform/strings/message_text.h"
+#include "services/calendar.h"
+#include "viewer/control_keys.h"
+#include "viewer/viewer_strings.h"
+
+namespace kz::viewer {
+
+namespace {
+
+constexpr std::size_t kPathLimit = 260;
+
+void runError(std::string_view text) { showMessage(kMsgError, text); }
+
+std::string aliasKey(std::size_t index) { return "RI_ALIAS" + std::to_string(index + 1); }
+
+}  // namespace
+
+// ---- the unused fields -----------------------------------------------------
+
+bool isNewerThan30(const doc::HeaderRecord& h) { return h.revision > 3 || (h.revision == 3 && h.minor > 0); }
+
+bool runKeepsDropFlag(const RunValues& run) {
+    if (!run.filter.empty()) return false;
+    if (run.sortOrGroupGiven) return false;
+    for (const auto& s : run.sortFields)
+        if (!s.empty()) return false;
+    for (const auto& g : run.groupFields)
+        if (!g.empty()) return false;
+    return run.queryLetter != 'I' && run.queryLetter != 'O' && run.queryLetter != '?';
+}
+
+int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
+    const doc::ReportContent& content = doc.content;
+    if (content.completeness == 0 || !isNewerThan30(content.header) || !runKeepsDropFlag(run)) return 0;
+    // The report files this system writes mark the placed fields used but
+    // not those its stored query reads: with a query nothing is dropped.
+    if (!content.queryCode.empty()) return 0;
+    // Whatever the report's layout, sorts, groups and lines name stays, and
+    // so does whatever a kept entry reads.
+    auto keep = [&](std::int32_t index) {
+        if (FieldEntry* e = model.GetFieldEntry(index)) e->fieldFlags |= kFfUsed;
+    };
+    for (const auto& f : model.fields)
+        if (f->fieldFlags & (kFfLinkField | kFfUserDefined)) f->fieldFlags |= kFfUsed;
+    for (std::int32_t f : doc.sortFields) keep(f);
+    for (const auto& g : doc.groups) keep(g.field);
+    for (const auto& b : doc.bandLines)
+        if (b.band != doc::kBandFree) keep(b.conditionField);
+    for (const auto& p : doc.fieldPlacements) keep(p.field);
+    for (const auto& f : model.fields)
+        if (f->isTotal() || (f->isDuplicate() && (f->fieldFlags & kFfUsed))) keep(f->sourceIndex);
+    for (bool changed = true; changed;) {
+        changed = false;
+        expr::propagateUsedFields(model, changed);
+    }
+    // The document's references follow the entries that move up.
+    struct Renumber : FieldDeletionHandler {
+        CKzDoc& d;
+        explicit Renumber(CKzDoc& doc) : d(doc) {}
+        static void shift(std::int32_t& ref, int i) {
+            if (ref > i) --ref;
+        }
+        void fieldDeleted(int i) override {
+            for (std::int32_t& f : d.sortFields) shift(f, i);
+            for (auto& g : d.groups) shift(g.field, i);
+            for (auto& b : d.bandLines) shift(b.conditionField, i);
+            for (auto& p : d.fieldPlacements) shift(p.field, i);
+        }
+    } renumber(doc);
+    FieldDeletionHandler* previous = model.fieldDeletionHandler;
+    model.fieldDeletionHandler = &renumber;
+    int dropped = 0;
+    for (std::size_t i = model.fields.size(); i-- > 0;) {
+        FieldEntry* e = model.fields[i].get();
+        if (e->fieldFlags & kFfUsed) continue;
+        if (e->isTotal() || (e->kindFlags & kKfTextBlock)) continue;
+        const bool calculation = (e->fieldFlags & kFfCalculation) != 0;
+        const bool tableField = e->tableSlot < kMaxTables && !calculation;
+        if (!tableField && !calculation && !e->isDuplicate()) continue;
+        model.DeleteFieldEntry(e, 1);
+        ++dropped;
+    }
+    model.fieldDeletionHandler = previous;
+    return dropped;
+}
+
+// ---- paths ----------------------------------------------------------------
+
+int resolveOverridePath(std::string* result, std::string_view source, std::string_view over,
+                        std::string_view defaultExtension) {
+    if (over.empty()) {
+        *result = std::string(source);
+        return 1;
+    }
+    std::string o(over);
+    bool folder = false;
+    if (files::isSeparator(o.back())) {
+        o.pop_back();
+        folder = true;
+    } else if (o.back() == ':') {
+        folder = true;
+    }
+    const auto existing = files::findExisting(o);
+    if (files::hasDrive(o) && o.size() == 2) folder = true;
+    if (folder || (existing && files::isDirectory(*existing))) {
+        if (folder && !existing && !(files::hasDrive(o) && o.size() == 2)) return -1;
+        std::string path = existing ? existing->string() : o;
+        path = files::joinPath(path, files::fileNamePart(source));
+        if (path.size() > kPathLimit) return -2;
+        *result = path;
+        return 4;
+    }
+    int kind = 2;
+    std::string path;
+    if (isBareFileName(o)) {
+        kind = 3;
+        path = files::joinPath(files::directoryPart(source), o);
+    } else {
+        path = o;
+    }
+    if (path.size() > kPathLimit) return -2;
+    if (files::extensionPart(path).empty() && !defaultExtension.empty()) {
+        if (defaultExtension[0] != '.') path += '.';
+        path += defaultExtension;
+        if (path.size() > kPathLimit) return -2;
+    }
+    *result = path;
+    return files::findExisting(path) ? kind : -1;
+}
+
+void applyRunPaths(doc::ReportContent& c, RunValues& run, std::string_view defaultIndexExt) {
+    if (!run.masterTable.empty()) c.masterPath = run.masterTable;
+    if (!run.databaseContainer.empty()) c.containerPath = run.databaseContainer;
+    if (!run.masterIndexFile.empty()) {
+        c.index.path = run.masterIndexFile;
+        if (run.masterIndexTag.empty())
+            c.index.tag.reset();
+        else
+            c.index.tag = run.masterIndexTag;
+    }
+    // An order letter other than the stored index type turns a stored scope
+    // into the whole table.
+    if (run.masterIndexOrder >= 0 && run.scopeLetter == 'S' && c.index.keyType != 0 &&
+        run.masterIndexOrder != c.index.keyType)
+        run.scopeLetter = 'E';
+
+    std::vector<bool> matched(run.aliases.size(), false);
+    auto tooLong = [&](std::size_t n) {
+        run.statusLetter = 'J';
+        runError(messageText(kStrBadValue, {std::string_view(aliasKey(n))}));
+    };
+    auto applyTo = [&](const std::string& alias, std::string& path, std::string& indexPath,
+                       std::optional<std::string>* tag) {
+        for (std::size_t n = 0; n < run.aliases.size(); ++n) {
+            const AliasOverride& a = run.aliases[n];
+            if (a.alias.empty() || !codepage::equalNoCase(a.alias, alias)) continue;
+            matched[n] = true;
+            std::string out;
+            if (resolveOverridePath(&out, path, a.table, ".DBF") == -2)
+                tooLong(n);
+            else
+                path = out;
+            if (resolveOverridePath(&out, indexPath, a.index, defaultIndexExt) == -2)
+                tooLong(n);
+            else
+                indexPath = out;
+            if (!a.tag.empty() && tag) *tag = a.tag;
+            return;  // the first override of the alias applies
+        }
+    };
+    applyTo(c.alias, c.masterPath, c.index.path, &c.index.tag);
+    for (auto& item : c.items) {
+        if (auto* t = std::get_if<doc::RelatedTableItem>(&item.item)) applyTo(t->alias, t->path, t->indexPath, &t->tag);
+    }
+    for (std::size_t n = 0; n < run.aliases.size(); ++n)
+        if (!run.aliases[n].alias.empty() && !matched[n])
+            runError(messageText(kStrBadValue, {std::string_view(aliasKey(n))}));
+}
+
+// ---- scope ----------------------------------------------------------------
+
+namespace {
+
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// "mm/dd/yy" or "mm/dd/yyyy" (one-digit month and day, blanks as zeros) as
+// "yyyymmdd"; the century of a two-digit year by the year-expansion rule.
+std::optional<std::string> scopeDate(std::string text) {
+    if (text.size() >= 2 && text[1] == '/') text.insert(0, "0");
+    if (text.size() >= 5 && text[2] == '/' && text[4] == '/') text.insert(3, "0");
+    if (!text.empty() && text[0] == ' ') text[0] = '0';
+    if (text.size() > 3 && text[3] == ' ') text[3] = '0';
+    if ((text.size() != 8 && text.size() != 10) || text[2] != '/' || text[5] != '/') return std::nullopt;
+    if (text.size() == 8) {
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        ::localtime_r(&now, &tm);
+        if (!expr::expandDateYear(text, expr::DateOrder::MonthDayYear, '/', tm.tm_year + 1900, false, 183))
+            return std::nullopt;
+    }
+    for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    const int month = std::atoi(text.substr(0, 2).c_str());
+    const int day = std::atoi(text.substr(3, 2).c_str());
+    const int year = std::atoi(text.substr(6, 4).c_str());
+    if (dayFromYmd(year, month, day) == kInvalidDate) return std::nullopt;
+    return text.substr(6, 4) + text.substr(0, 2) + text.substr(3, 2);
+}
+
+std::optional<double> scopeNumber(std::string_view text) {
+    std::string t(text);
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (t.empty() || t.size() > 20) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (!end || *end != '\0') return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+bool applyRunScope(doc::ReportContent& c, RunValues& run) {
+    doc::Scope& s = c.scope;
+    if (run.scopeLetter == 'E') {
+        s = doc::Scope{};
+        return true;
+    }
+    if (run.scopeLetter != 'O') return true;
+    const std::string& low = run.lowScope;
+    const std::string& high = run.highScope;
+    auto refuse = [&](const std::string& text) {
+        run.statusLetter = 'J';
+        runError(messageText(kStrBadScopeValue, {std::string_view(text)}));
+        return false;
+    };
+    const char key = static_cast<char>(c.index.keyType);
+    switch (key) {
+    case 'C': {
+        const std::size_t width = c.index.keyLength > 0 ? c.index.keyLength - 1u : 0u;
+        const std::string lo = low.substr(0, width), hi = high.substr(0, width);
+        if (!hi.empty() && lo.substr(0, hi.size()).compare(hi) > 0) return refuse(high);
+        s.lowKey.assign(lo.begin(), lo.end());
+        s.highKey.assign(hi.begin(), hi.end());
+        return true;
+    }
+    case 'D':
+    case 'A': {
+        std::string lo, hi;
+        if (!blank(low)) {
+            auto d = scopeDate(low.substr(0, std::min<std::size_t>(low.size(), 10)));
+            if (!d) return refuse(low);
+            lo = *d;
+        }
+        if (!blank(high)) {
+            auto d = scopeDate(high.substr(0, std::min<std::size_t>(high.size(), 10)));
+            if (!d) return refuse(high);
+            hi = *d;
+        }
+        if (!lo.empty() && !hi.empty() && lo > hi) return refuse(high);
+        s.lowKey.assign(lo.begin(), lo.end());
+        s.highKey.assign(hi.begin(), hi.end());
+        return true;
+    }
+    case 'N': {
+        std::optional<double> lo, hi;
+        if (!blank(low) && !(lo = scopeNumber(low))) return refuse(low);
+        if (!blank(high) && !(hi = scopeNumber(high))) return refuse(high);
+        if (lo && hi && *lo > *hi) return refuse(high);
+        s.lowText = blank(low) ? std::string() : low;
+        s.highText = blank(high) ? std::string() : high;
+        return true;
+    }
+    default: {
+        // Record numbers: whole decimal numbers, the low end at least 1.
+        auto whole = [](std::string_view t, std::uint32_t* out) {
+            if (t.empty()) return false;
+            std::uint64_t v = 0;
+            for (char ch : t) {
+                if (ch < '0' || ch > '9') return false;
+                v = v * 10 + static_cast<std::uint64_t>(ch - '0');
+                if (v > 2147483647u) return false;
+            }
+            *out = static_cast<std::uint32_t>(v);
+            return true;
+        };
+        std::uint32_t lo = 1, hi = 2147483647u;
+        if (!blank(low) && (!whole(low, &lo) || lo < 1)) return refuse(low);
+        if (!blank(high) && !whole(high, &hi)) return refuse(high);
+        if (hi < lo) return refuse(high);
+        s.lowRecord = lo;
+        s.highRecord = hi;
+        return true;
+    }
+    }
+}
+
+// ---- filter ---------------------------------------------------------------
+
+unsigned filterErrorTextId(int errorIndex) {
+    switch (errorIndex) {
+    case 2: return 661;
+    case 4: return 662;
+    case 5: return 663;
+    case 6: return 664;
+    case 9: return 665;
+    case 10: return 666;
+    case 11: return 667;
+    case 12: return 668;
+    case 13: return 669;
+    case 15: return 670;
+    case 17: return 671;
+    case 18: return 672;
+    case 19: return 673;
+    default: return 660;
+    }
+}
+
+int compileRunFilter(CKzComposite& model, const std::string& filter) {
+    if (filter.empty()) return 0;
+    FieldEntry* entry = model.AddFieldEntry();
+    if (!entry) {
+        runError(messageText(engineErrorTextId(EngineError::NoMemory)));
+        return static_cast<int>(EngineError::NoMemory);
+    }
+    entry->name = "RI_FILTER";
+    entry->fieldFlags = kFfCalculation | kFfUsed;
+    entry->tableSlot = kClassAfterTables;
+    entry->exprText = filter;
+    expr::CompileOutput out;
+    const int error = expr::compileExpression(model, filter, out, entry);
+    if (error != 0) {
+        model.DeleteFieldEntry(entry, 1);
+        runError(messageText(filterErrorTextId(error)) +
+                 messageText(kStrFilterOffset, {std::int64_t{out.position + 1}}));
+        return static_cast<int>(EngineError::QueryCompile);
+    }
+    if (!(out.typeFlags & kFfLogical)) {
+        model.DeleteFieldEntry(entry, 1);
+        runError(messageText(engineErrorTextId(EngineError::InvalidFilter)));
+        return static_cast<int>(EngineError::InvalidFilter);
+    }
+    const std::uint8_t* code = expr::codeArea(model);
+    entry->code.assign(code, code + out.codeLength);
+    entry->fieldFlags |= kFfLogical;
+    return 0;
+}
+
+}  // namespace kz::viewer

@@ -1,0 +1,180 @@
+#include "viewer/viewer_command_line.h"
+
+#include <cstdlib>
+
+#include "platform/codepage/codepage.h"
+#include "platform/runtimeapi/conversation_names.h"
+#include "viewer/viewer_strings.h"
+
+namespace kz::viewer {
+
+namespace {
+
+bool isSwitch(std::string_view a) { return !a.empty() && a[0] == '/' && !isAbsolutePathArgument(a); }
+
+bool allDigits(std::string_view a) {
+    if (a.empty()) return false;
+    for (char c : a)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+CommandLineRefusal refusal(unsigned id, unsigned switchName = 0) { return {id, switchName}; }
+
+}  // namespace
+
+unsigned parseLanguageId(std::string_view text) {
+    std::string t(text);
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    if (t.empty()) return 0;
+    return static_cast<unsigned>(std::strtoul(t.c_str(), nullptr, 0) & 0xFFFF);
+}
+
+std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, ViewerCommandLine& out,
+                                                         const CompoundFileTest& isCompound) {
+    out = ViewerCommandLine{};
+    CommandLineTable table;
+    if (!splitCommandLine(text, table)) return refusal(kStrBadArgument);
+    for (int i = 1; i < table.count; ++i) out.args.emplace_back(table.arg(i));
+    out.hadArguments = !out.args.empty();
+    if (out.args.empty()) {
+        out.mode = RunMode::Interactive;
+        return std::nullopt;
+    }
+    out.mode = RunMode::ControlTable;
+
+    // A file name with blanks given without quotes: the words joined again.
+    bool lone = true;
+    for (const std::string& a : out.args)
+        if (isSwitch(a) || allDigits(a)) lone = false;
+    if (lone) {
+        std::string joined;
+        for (const std::string& a : out.args) joined += (joined.empty() ? "" : " ") + a;
+        const std::string ext = upperExtension(joined);
+        if (isCompound && isCompound(joined)) {
+            out.args = {joined};
+            out.mode = RunMode::ReportAlone;
+            out.reportName = joined;
+            return std::nullopt;
+        }
+        if ((ext == "TXT" && joined[0] != '@') || ext == "KZS") {
+            out.args = {joined};
+            out.mode = RunMode::TextControlFile;
+            out.controlFile = joined;
+            return std::nullopt;
+        }
+    }
+
+    bool plainSeen = false;
+    bool tGiven = false, atGiven = false, splashSwitch = false, hGiven = false;
+    for (const std::string& a : out.args) {
+        if (isSwitch(a)) {
+            const char l1 = a.size() > 1 ? upper(a[1]) : '\0';
+            const char l2 = a.size() > 2 ? upper(a[2]) : '\0';
+            const std::string value2 = a.size() > 2 ? a.substr(2) : std::string();
+            const std::string value3 = a.size() > 3 ? a.substr(3) : std::string();
+            auto once = [&](std::optional<std::string>& slot, const std::string& value,
+                            CommandLineRefusal r) -> std::optional<CommandLineRefusal> {
+                if (slot) return r;
+                slot = value;
+                return std::nullopt;
+            };
+            std::optional<CommandLineRefusal> bad;
+            switch (l1) {
+            case 'A':
+                if (l2 != 'L') return refusal(kStrBadArgument);
+                bad = once(out.addOnLibrary, value3, refusal(kStrBadArgument));
+                break;
+            case 'B':
+                if (splashSwitch) return refusal(kStrBadArgument);
+                splashSwitch = true;
+                out.noSplash = true;
+                break;
+            case 'D': bad = once(out.dataDir, value2, refusal(kStrDuplicateSwitch, kStrSwitchDatabaseDirectory)); break;
+            case 'E': bad = once(out.memoEditor, value2, refusal(kStrDuplicateSwitch, kStrSwitchMemoEditor)); break;
+            case 'F':
+                out.mode = RunMode::FaxReport;
+                out.reportName = value2;
+                out.noSplash = true;
+                break;
+            case 'H':
+                switch (l2) {
+                case 'I':
+                    if (out.conversationId || plainSeen) return refusal(kStrBadArgument);
+                    // The conversation's names are made from it: nothing but
+                    // a short plain name is taken.
+                    if (!runtimeapi::isConversationPart(value3)) return refusal(kStrBadArgument);
+                    out.conversationId = value3;
+                    out.mode = RunMode::TextControlFile;
+                    plainSeen = true;
+                    break;
+                case 'L':
+                    out.languageGiven = true;
+                    out.languageId = parseLanguageId(value3);
+                    break;
+                case 'O':
+                    if (out.statusToFile) return refusal(kStrBadArgument);
+                    out.statusToFile = true;
+                    break;
+                case 'S':
+                    if (out.conversationNames || !runtimeapi::isConversationPart(value3))
+                        return refusal(kStrBadArgument);
+                    out.conversationNames = value3;
+                    break;
+                case '\0':
+                    if (hGiven) return refusal(kStrBadArgument);
+                    hGiven = true;
+                    out.noBlankReport = true;
+                    break;
+                default: return refusal(kStrBadArgument);
+                }
+                break;
+            case 'I': bad = once(out.imageDir, value2, refusal(kStrBadImageDirectory)); break;
+            case 'N':
+                out.mode = RunMode::PrintReport;
+                out.reportName = value2;
+                out.noSplash = true;
+                break;
+            case 'O': bad = once(out.statusFile, value2, refusal(kStrDuplicateSwitch, kStrSwitchStatusFile)); break;
+            case 'R': bad = once(out.libraryDir, value2, refusal(kStrBadReportLibrary)); break;
+            case 'T':
+                if (tGiven || atGiven) return refusal(kStrDuplicateSwitch, kStrSwitchTextControlFile);
+                if (plainSeen) return refusal(kStrBadArgument);
+                tGiven = true;
+                plainSeen = true;
+                out.mode = RunMode::TextControlFile;
+                out.controlFile = value2;
+                break;
+            case 'W': bad = once(out.allowWrites, value2, refusal(kStrDuplicateSwitch, kStrSwitchAllowWrites)); break;
+            case 'X':
+                bad = once(out.indexExt, value2.substr(0, 5), refusal(kStrDuplicateSwitch, kStrSwitchIndexExtension));
+                break;
+            default: return refusal(kStrBadArgument);
+            }
+            if (bad) return bad;
+            continue;
+        }
+        if (a[0] == '@') {
+            if (plainSeen && !tGiven && !atGiven) return refusal(kStrBadArgument);
+            if (tGiven || atGiven) return refusal(kStrDuplicateSwitch, kStrSwitchCommandFile);
+            atGiven = true;
+            plainSeen = true;
+            out.mode = RunMode::CommandFile;
+            out.controlFile = a.substr(1);
+            continue;
+        }
+        if (a[0] >= '0' && a[0] <= '9') {
+            if (out.mode == RunMode::TextControlFile || out.mode == RunMode::CommandFile) continue;
+            out.records.push_back(static_cast<std::uint32_t>(std::strtoul(a.c_str(), nullptr, 10)));
+            continue;
+        }
+        if (plainSeen) return refusal(kStrBadArgument);
+        plainSeen = true;
+        out.controlTable = a;
+    }
+    return std::nullopt;
+}
+
+}  // namespace kz::viewer

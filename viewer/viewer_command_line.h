@@ -1,0 +1,64 @@
+#pragma once
+// The viewer's command line: its switches, the run mode they choose, the
+// control record numbers and the texts of the conversation. Plain data and
+// one parse; the application shows the message of a refused line and
+// applies the folder switches to its settings.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/command_line.h"
+#include "viewer/run_values.h"
+
+namespace kz::viewer {
+
+struct ViewerCommandLine {
+    // The arguments after the program's name, as split (at most 51, 200
+    // characters in all), or the one name a lone file's words were joined into.
+    std::vector<std::string> args;
+    RunMode mode = RunMode::Interactive;
+    // Switch values (the text after the switch letters); nothing when not given.
+    std::optional<std::string> addOnLibrary;       // /AL
+    std::optional<std::string> dataDir;            // /D
+    std::optional<std::string> memoEditor;         // /E
+    std::optional<std::string> imageDir;           // /I
+    std::optional<std::string> statusFile;         // /O
+    std::optional<std::string> libraryDir;         // /R
+    std::optional<std::string> allowWrites;        // /W
+    std::optional<std::string> indexExt;           // /X
+    std::optional<std::string> conversationId;     // /HI
+    std::optional<std::string> conversationNames;  // /HS
+    bool statusToFile = false;                     // /HO: with /HI the status goes to the status file
+    bool noBlankReport = false;                    // /H: no blank report for a selection without records
+    bool noSplash = false;                         // /B, /F, /N
+    bool languageGiven = false;                    // /HL
+    unsigned languageId = 0;
+    std::string reportName;              // /N, /F, or the lone report file
+    std::string controlFile;             // /T, @, or the lone text control file
+    std::string controlTable;            // the plain argument naming a control table
+    std::vector<std::uint32_t> records;  // control record numbers
+    bool hadArguments = false;
+
+    // Whether the conversation replaces the status file.
+    bool conversationMode() const { return conversationId.has_value() && !statusToFile; }
+};
+
+// Why a command line was refused: the message id, and for 1033 the id of
+// the switch's name that fills its "%s".
+struct CommandLineRefusal {
+    unsigned messageId = 0;
+    unsigned switchNameId = 0;
+};
+
+// Parses the text after the program's name. Nothing when the line is
+// accepted; else why not. isCompound tells a report file.
+std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, ViewerCommandLine& out,
+                                                         const CompoundFileTest& isCompound = hasCompoundSignature);
+
+// The language id of /HL: decimal, octal (leading 0) or hexadecimal
+// (leading 0x); nothing or a blank gives 0, the system's default language.
+unsigned parseLanguageId(std::string_view text);
+
+}  // namespace kz::viewer

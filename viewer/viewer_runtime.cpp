@@ -1,0 +1,351 @@
+#include "viewer/viewer_runtime.h"
+
+#include "platform/codepage/codepage.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
+#include "platform/runtimeapi/conversation_page.h"
+#include "services/settings_file.h"
+#include "viewer/control_keys.h"
+#include "viewer/control_table.h"
+#include "viewer/run_prompts.h"
+#include "viewer/viewer_strings.h"
+
+namespace kz::viewer {
+
+namespace {
+
+CKzRuntime* g_current = nullptr;
+
+std::unique_ptr<ViewerConversation> makeConversation(const ViewerCommandLine& cl) {
+    if (!cl.conversationId || !cl.conversationNames) return nullptr;
+    auto names = runtimeapi::conversationNames(*cl.conversationNames, *cl.conversationId);
+    if (!names) return nullptr;
+    return std::make_unique<ViewerConversation>(std::move(*names));
+}
+
+template <typename T>
+T& orDefault(T* p, T& fallback) {
+    return p ? *p : fallback;
+}
+
+// A file named on the command line is relative to the start-up folder.
+std::string fromStartupFolder(const std::string& name, const std::string& startup) {
+    if (name.empty() || !isBareFileName(name) || startup.empty()) return name;
+    return files::joinPath(startup, name);
+}
+
+// The message's result as a step's answer: 0 to stop, anything else to go on
+// to the next control source.
+int stopped(int messageResult) { return messageResult == 1 ? 0 : messageResult; }
+
+}  // namespace
+
+CKzRuntime::CKzRuntime(const ViewerCommandLine& commandLine, const ViewerEnvironment& environment,
+                       const ViewerServices& services)
+    : commandLine_(commandLine),
+      env_(environment),
+      reports_(orDefault(services.reports, noReportService())),
+      frame_(orDefault(services.frame, noViewerFrame())),
+      printers_(orDefault(services.printers, noPrinterCatalog())),
+      conversation_(makeConversation(commandLine)),
+      status_(run_, commandLine.conversationMode() ? conversation_.get() : nullptr, messages_),
+      messages_(run_, status_),
+      fax_(orDefault(services.faxProbe, noFaxProbe()), printers_) {}
+
+CKzRuntime::~CKzRuntime() {
+    if (g_current == this) g_current = nullptr;
+}
+
+CKzRuntime* CKzRuntime::current() { return g_current; }
+
+KeyContext CKzRuntime::keyContext() {
+    return KeyContext{run_, messages_, reports_, frame_, env_.startupFolder, env_.libraryFolder};
+}
+
+// ---- the run loop -------------------------------------------------------------
+
+ExitStatus CKzRuntime::RunAll() {
+    g_current = this;
+    struct Leave {
+        RunMessages& m;
+        ~Leave() {
+            m.uninstall();
+            g_current = nullptr;
+        }
+    } leave{messages_};
+    messages_.install();
+    try {
+        const RunMode mode = commandLine_.mode;
+        if (mode == RunMode::PrintReport) {
+            if (!RunNamedReport()) noteFailure();
+        } else {
+            OpenStatusOutput();
+            status_.open();
+            if (mode == RunMode::TextControlFile || mode == RunMode::CommandFile || mode == RunMode::Interactive) {
+                RunTextControlFiles();
+            } else {
+                const bool sequential = commandLine_.records.empty();
+                const std::string table = mode == RunMode::ControlTable
+                                              ? commandLine_.controlTable
+                                              : fromStartupFolder(commandLine_.reportName, env_.startupFolder);
+                for (std::size_t k = 0; sequential || k < commandLine_.records.size();) {
+                    const std::uint32_t number =
+                        sequential ? static_cast<std::uint32_t>(k + 1) : commandLine_.records[k];
+                    const RecordResult r = RunControlRecord(table, number, sequential);
+                    bool end = false;
+                    switch (r) {
+                    case RecordResult::Stop: end = true; break;
+                    case RecordResult::Ran:
+                        if (!RunReportAndCount()) {
+                            noteFailure();
+                            end = true;
+                        }
+                        break;
+                    case RecordResult::PastEnd:
+                        if (sequential) {
+                            end = true;
+                        } else if (k == 0) {
+                            run_.statusLetter = 'J';
+                            messages_.errorId(kStrNoRecordsInFile);
+                        }
+                        break;
+                    case RecordResult::Unreadable:
+                        if (!sequential) {
+                            run_.statusLetter = 'R';
+                            messages_.errorId(kStrBadRecordNumberText, {std::string_view(std::to_string(number))});
+                        }
+                        break;
+                    case RecordResult::Skip: break;
+                    }
+                    if (end) break;
+                    if (mode != RunMode::ControlTable) break;  // a report named alone runs once
+                    if (run_.pickLetter != '?') ++k;
+                }
+            }
+        }
+        status_.finish();
+    } catch (const ViewerExit& e) {
+        return e.status();
+    }
+    return outcome_;
+}
+
+void CKzRuntime::noteFailure() {
+    // Reports picked one by one showed their errors; the run itself is fine.
+    if (run_.pickLetter == '?') return;
+    if (outcome_ == ExitStatus::Ok) outcome_ = run_.statusLetter == 'C' ? ExitStatus::Cancelled : ExitStatus::RunError;
+}
+
+bool CKzRuntime::OpenStatusOutput() {
+    StatusNameInputs in;
+    in.oSwitch = commandLine_.statusFile;
+    in.mode = commandLine_.mode;
+    in.hadArguments = commandLine_.hadArguments;
+    in.startupFolder = env_.startupFolder;
+    in.linkFolder = env_.linkFolder;
+    run_.statusFile = statusFileName(in);
+    status_.setFileName(run_.statusFile);
+    if (!commandLine_.conversationMode()) status_.setForm(fileFormFor(commandLine_.mode));
+    if (commandLine_.conversationId) {
+        std::string found;
+        const Handshake h = conversation_ ? conversation_->handshake(&found) : Handshake::Missing;
+        if (h == Handshake::Missing || h == Handshake::NoStart) messages_.refuse(messageText(kStrWrongRuntimeLibrary));
+        if (h == Handshake::WrongVersion) {
+            const std::string expected = runtimeapi::conversationVersionLine(runtimeapi::kConversationVersion);
+            messages_.refuse(
+                messageText(kStrWrongViewerLibrary, {std::string_view(found), std::string_view(expected)}));
+        }
+    }
+    const RunMode mode = commandLine_.mode;
+    if ((mode == RunMode::TextControlFile || mode == RunMode::CommandFile) && !commandLine_.conversationId) {
+        run_.controlFile = fromStartupFolder(commandLine_.controlFile, env_.startupFolder);
+        if (!files::findExisting(run_.controlFile)) {
+            messages_.errorId(kStrFileNotFound, {std::string_view(commandLine_.controlFile)});
+            return false;
+        }
+    }
+    return true;
+}
+
+void CKzRuntime::RunTextControlFiles() {
+    const RunMode mode = commandLine_.mode;
+    if (mode == RunMode::Interactive) {
+        while (RunTextControlFile(0, {}) && run_.pickLetter == '?') {}
+    } else if (mode == RunMode::CommandFile) {
+        const auto path = files::findExisting(run_.controlFile);
+        const auto bytes = path ? files::readWholeFile(*path) : std::nullopt;
+        if (!bytes) {
+            messages_.errorId(kStrCannotOpenCommandFile, {std::string_view(commandLine_.controlFile)});
+            return;
+        }
+        // One name a line: NUL, CR, LF, form feed or 26 end a line; blanks
+        // around a name are cut and empty lines skipped.
+        std::vector<std::string> lines;
+        std::string line;
+        auto endLine = [&] {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            std::size_t first = 0;
+            while (first < line.size() && line[first] == ' ') ++first;
+            if (first < line.size()) lines.push_back(line.substr(first));
+            line.clear();
+        };
+        for (char c : *bytes) {
+            if (c == '\0' || c == '\r' || c == '\n' || c == '\f' || c == 26)
+                endLine();
+            else
+                line += c;
+        }
+        endLine();
+        if (lines.empty()) {
+            messages_.errorId(kStrNoNamesInCommandFile, {std::string_view(commandLine_.controlFile)});
+            return;
+        }
+        int number = 1;
+        for (const std::string& name : lines) {
+            int r;
+            do {
+                r = RunTextControlFile(number, fromStartupFolder(name, env_.startupFolder));
+            } while (r && run_.pickLetter == '?');
+            entries_.clear();
+            if (!r) break;
+            ++number;
+        }
+    } else {
+        int number = 1;
+        do {
+            RunTextControlFile(number, run_.controlFile);
+            // The keys of the conversation are not sent again: later rounds
+            // use those already read.
+            if (conversation_) number = 0;
+        } while (run_.pickLetter == '?');
+    }
+    entries_.clear();
+}
+
+int CKzRuntime::RunTextControlFile(int number, const std::string& name) {
+    run_.reset();
+    run_.controlRecordNumber = commandLine_.conversationId ? 1 : number;
+    reports_.setRunEntries({});
+    run_.statusLetter = 'J';
+    if (commandLine_.mode == RunMode::Interactive) {
+        run_.pickLetter = '?';
+        run_.destination = kDestScreen;
+        run_.displayErrors = true;
+        run_.statusWindow = true;
+    } else {
+        if (number != 0) entries_.clear();
+        const std::string shown = commandLine_.conversationId ? *commandLine_.conversationId : name;
+        int readerStatus = kControlOk;
+        if (!commandLine_.conversationId) {
+            const auto path = files::findExisting(name);
+            if (!path || !files::canOpenForRead(*path))
+                return stopped(messages_.errorId(kStrCannotOpenControlFile, {std::string_view(name)}));
+            CKzControlFile reader;
+            reader.setKeepSemicolons(env_.commentsOnlyAtStart);
+            auto list = reader.readEntries(*path);
+            readerStatus = reader.status();
+            if (list) entries_ = std::move(*list);
+        } else if (number != 0) {
+            auto list = conversation_ ? conversation_->readKeys(env_.commentsOnlyAtStart, &readerStatus) : std::nullopt;
+            if (list) entries_ = std::move(*list);
+            if (!conversation_) readerStatus = kControlBadLine;
+        }
+        if (entries_.empty()) {
+            unsigned id = kStrBadInputLine;
+            switch (readerStatus) {
+            case kControlNoMemory: id = kStrNoMemoryFor; break;
+            case kControlDuplicate: id = kStrDuplicateNames; break;
+            case kControlNoEntry: id = kStrNoNamesInFile; break;
+            default: break;
+            }
+            return stopped(messages_.errorId(id, {std::string_view(shown)}));
+        }
+        KeyContext k = keyContext();
+        if (!readTextControlFile(k, entries_)) return 0;
+        reports_.setRunEntries(run_.entries);
+    }
+    afterSourceRead();
+    return RunReportAndCount();
+}
+
+void CKzRuntime::afterSourceRead() {
+    run_.statusLetter = 'R';
+    if (frame_.pumpMessages() && run_.canCancel) run_.statusLetter = 'C';
+    if (run_.destination == kDestScreen && run_.pickLetter == 0 && env_.splashEnabled) frame_.showSplash(true);
+    messages_.checkPending();
+}
+
+RecordResult CKzRuntime::RunControlRecord(const std::string& table, std::uint32_t number, bool sequential) {
+    run_.reset();
+    run_.controlRecordNumber = static_cast<int>(number);
+    reports_.setRunEntries({});
+    auto result = [](int messageResult) { return messageResult == 0 ? RecordResult::Stop : RecordResult::Skip; };
+    const RunMode mode = commandLine_.mode;
+    if (mode == RunMode::ReportAlone || mode == RunMode::FaxReport) {
+        run_.statusLetter = 'R';
+        run_.destination = kDestScreen;
+        run_.statusWindow = true;
+        run_.displayErrors = true;
+        run_.reportName = table.substr(0, 260);
+        KeyContext k = keyContext();
+        if (const int passed = checkLibraryAndReport(k); passed != 1) return result(passed);
+        afterSourceRead();
+        return RecordResult::Ran;
+    }
+    run_.readingControlTable = true;
+    run_.statusLetter = 'J';
+    ControlTable control;
+    if (control.open(table) != EngineError::Ok)
+        return result(messages_.errorId(kStrCannotOpenControlFile, {std::string_view(table)}));
+    if (!controlTableServes(control.fields())) return result(messages_.errorId(kStrBadControlStructure));
+    if (number > control.recordCount()) {
+        if (!sequential) return result(messages_.errorId(kStrBadRecordNumber, {std::int64_t{number}}));
+        run_.statusLetter = 'R';
+        return RecordResult::PastEnd;
+    }
+    ControlRecord record;
+    if (!control.read(number, &record)) return RecordResult::Unreadable;
+    control.close();
+    KeyContext k = keyContext();
+    if (const int read = readControlRecord(k, record); read != 1) return result(stopped(read));
+    reports_.setRunEntries(run_.entries);
+    afterSourceRead();
+    run_.readingControlTable = false;
+    return RecordResult::Ran;
+}
+
+bool CKzRuntime::RunNamedReport() {
+    StatusNameInputs in;
+    in.mode = RunMode::PrintReport;
+    in.linkFolder = env_.linkFolder;
+    run_.statusFile = statusFileName(in);
+    status_.setFileName(run_.statusFile);
+    status_.setForm(StatusForm::Dbase);
+    run_.reset();
+    run_.destination = kDestPrint;
+    run_.statusWindow = true;
+    run_.reportName = fromStartupFolder(commandLine_.reportName, env_.startupFolder);
+    run_.resolvedReport = files::resolvePath(run_.reportName).string();
+    status_.open();
+    run_.statusLetter = 'R';
+    return RunReportAndCount() != 0;
+}
+
+int CKzRuntime::RunReportAndCount() {
+    reportRan_ = false;
+    const int r = RunReport();
+    if (r && reportRan_) status_.reportEvent();
+    return r;
+}
+
+bool CKzRuntime::pageOutput(int outputPages) {
+    try {
+        status_.pageEvent(outputPages);
+    } catch (const ViewerExit&) {
+        messages_.keepExit(ExitStatus::StatusLost);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kz::viewer

@@ -1,0 +1,88 @@
+#pragma once
+// String-table ids of the viewer's run control (resources/strings/viewer.txt).
+
+namespace kz::viewer {
+
+enum ViewerStringId : unsigned {
+    // Command line.
+    kStrBadArgument = 1001,
+    kStrDuplicateSwitch = 1033,  // "Duplicate or invalid %s switch" with one of:
+    kStrSwitchStatusFile = 1000,
+    kStrSwitchTextControlFile = 1038,
+    kStrSwitchDatabaseDirectory = 1040,
+    kStrSwitchMemoEditor = 1041,
+    kStrSwitchAllowWrites = 1042,
+    kStrSwitchIndexExtension = 1043,
+    kStrSwitchCommandFile = 1053,
+    kStrBadImageDirectory = 776,
+    kStrBadReportLibrary = 752,
+    kStrNoMemoryForBuffers = 1012,
+    // Control sources and records.
+    kStrBadRecordNumberText = 1002,
+    kStrCannotOpenControlFile = 1003,
+    kStrNoRecordsInFile = 1004,
+    kStrBadControlStructure = 1005,
+    kStrBadRecordNumber = 1013,
+    kStrNoMemoryFor = 1018,
+    kStrDuplicateNames = 1048,
+    kStrNoNamesInFile = 1049,
+    kStrBadInputLine = 1050,
+    kStrFileNotFound = 1046,
+    kStrCannotOpenCommandFile = 65003,
+    kStrNoNamesInCommandFile = 65004,
+    kStrCannotReadRecord = 65007,
+    // Control keys.
+    kStrBadCheckpoint = 1006,
+    kStrBadPrinter = 1007,
+    kStrBadQuery = 1008,
+    kStrBadPageRange = 1010,
+    kStrBadScopeType = 1011,
+    kStrBadScopeValue = 1015,
+    kStrBadCopies = 1016,
+    kStrBadOutputFile = 1017,
+    kStrBadValue = 1020,
+    kStrFilterOffset = 1021,
+    kStrLibraryWithoutReport = 1027,
+    kStrNoAppend = 1028,
+    kStrNoReport = 1076,
+    kStrBadReport = 1077,
+    kStrReportMissing = 1078,
+    kStrLibraryMissing = 1079,
+    kStrExportNeedsFile = 65000,
+    kStrBadPreview = 65005,
+    // The run of a report.
+    kStrReportCanceled = 1023,
+    kStrReadingLibraryReport = 1024,
+    kStrCannotMatchPrinter = 1029,
+    kStrUnknownSortField = 1069,
+    kStrUnknownGroupField = 1070,
+    kStrBadWindowHeight = 1071,
+    kStrBadWindowWidth = 1072,
+    kStrBadWindowEdge = 1073,
+    kStrBadWindowControl = 1075,
+    kStrDuplicateSorts = 645,
+    kStrUserFunctionEdit = 605,
+    kStrCannotOpenFile = 620,
+    kStrNoExportEntry = 1122,
+    kStrNoViewerEntryPoint = 1125,
+    kStrNoFaxModem = 8001,
+    kStrOutputNotBuilt = 65006,
+    // Run status and conversation.
+    kStrCannotOpenStatus = 1085,
+    kStrWrongRuntimeLibrary = 65001,
+    kStrWrongViewerLibrary = 65002,
+    // Prompts.
+    kStrScopeCharacter = 196,
+    kStrScopeDate = 197,
+    kStrScopeNumeric = 198,
+    kStrBeginningOfTable = 201,
+    kStrEndOfTable = 202,
+    kStrScopeAscending = 203,
+    kStrScopeDescending = 204,
+    kStrScopeDateTime = 818,
+    kStrReportFilter = 228,
+    kStrOpenReport = 229,
+    kStrEnterValueFor = 267,
+};
+
+}  // namespace kz::viewer
