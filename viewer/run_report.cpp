@@ -140,11 +140,14 @@ int CKzRuntime::RunReport() {
         if (!g.empty()) run_.sortOrGroupGiven = true;
     frame_.showMinimized();
 
+    // The report is closed whichever way its run ends, also when a message
+    // ends the viewer.
+    struct Close {
+        ReportService& reports;
+        ~Close() { reports.closeReport(); }
+    } close{reports_};
     bool nothingPicked = false;
-    if (openReport(&nothingPicked) != 1) {
-        reports_.closeReport();
-        return 0;
-    }
+    if (openReport(&nothingPicked) != 1) return 0;
     if (nothingPicked) return 1;
     frame_.showSplash(false);
     if (!run_.windowTitle.empty()) frame_.setTitle(run_.windowTitle);
@@ -193,7 +196,6 @@ int CKzRuntime::RunReport() {
         }
         break;
     }
-    reports_.closeReport();
     return result;
 }
 

@@ -207,13 +207,16 @@ void CKzRuntime::RunTextControlFiles() {
                 r = RunTextControlFile(number, fromStartupFolder(name, env_.startupFolder));
             } while (r && run_.pickLetter == '?');
             entries_.clear();
-            if (!r) break;
+            if (!r) {
+                noteFailure();
+                break;
+            }
             ++number;
         }
     } else {
         int number = 1;
         do {
-            RunTextControlFile(number, run_.controlFile);
+            if (!RunTextControlFile(number, run_.controlFile)) noteFailure();
             // The keys of the conversation are not sent again: later rounds
             // use those already read.
             if (conversation_) number = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/message_sink.h"
 #include "tests/support/test_support.h"
 #include "viewer/report_service.h"
 #include "viewer/viewer_frame.h"
@@ -48,6 +49,8 @@ public:
     }
     viewer::OpenResult openReportFile(const std::string& path, viewer::RunValues&) override {
         record("open file " + std::filesystem::path(path).filename().string());
+        // A report that cannot be read says so, as the document does.
+        if (openResult == viewer::OpenResult::Failed) showMessage(kMsgError, "Error reading report");
         return openResult;
     }
     viewer::OpenResult openScriptReport(const std::string& script, const std::string& master,
