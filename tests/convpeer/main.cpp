@@ -169,10 +169,11 @@ int main(int argc, char** argv) {
     objects->page().setLineText(conversationVersionLine(opt.version));
     if (opt.start) objects->setStart();
 
-    std::vector<std::string> args = opt.program;
+    // The viewer's arguments, then the two name parts.
+    std::vector<std::string> args(opt.program.begin() + 1, opt.program.end());
     args.push_back("/HS" + opt.hs);
     args.push_back("/HI" + opt.hi);
-    auto pid = kz::process::spawn(args[0], args, {}, &error);
+    auto pid = kz::process::spawn(opt.program[0], args, {}, &error);
     if (!pid) {
         std::fprintf(stderr, "convpeer: %s\n", error.c_str());
         return 125;
