@@ -138,6 +138,7 @@ private:
     void BuildWorkFolder();
     std::unique_ptr<viewer::ViewerCommandLine> viewerCommandLine_;
     ModuleHandle addOnLibrary_ = nullptr;
+    bool viewerRan_ = false;
     bool CreateDocument();
     CExplicitLibraryManager libraryManager_;
     // The settings file's program texts and switches, read once at start-up.

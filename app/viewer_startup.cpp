@@ -87,7 +87,9 @@ bool CKzApp::StartViewer(const std::string& commandLine) {
 }
 
 void CKzApp::RunViewer() {
-    if (!viewerCommandLine_ || !doc_) return;
+    // The run loop runs once per process.
+    if (!viewerCommandLine_ || !doc_ || viewerRan_) return;
+    viewerRan_ = true;
     viewer::ViewerEnvironment env;
     const ProgramPaths& pp = *settings_->programPaths;
     env.startupFolder = std::string(pp.get(kProgStartFolder));

@@ -202,12 +202,36 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
     }
 }
 
-TEST(StartUp, ViewerRefusesARunItCannotDo) {
+TEST(StartUp, ViewerRefusesABadCommandLine) {
     kz::test::ProgramFolder folder;
     TestHook hook;
+    {
+        CKzApp app({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
+        EXPECT_FALSE(app.InitInstance({"/Oa", "/Ob"}));
+        EXPECT_EQ(app.exitStatus, 2);
+    }
+    EXPECT_EQ(texts(hook), std::vector<std::string>{"Duplicate or invalid output status file switch"});
+    hook.clear();
+    // A conversation needs both of its names: the viewer closes.
     CKzApp app({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
-    EXPECT_FALSE(app.InitInstance({"/Tcontrol.txt"}));
-    EXPECT_EQ(texts(hook), std::vector<std::string>{"The viewer's run control is not part of this build."});
+    EXPECT_FALSE(app.InitInstance({"/HI42"}));
+    EXPECT_EQ(app.exitStatus, 2);
+    EXPECT_TRUE(hook.shown().empty());
+}
+
+TEST(StartUp, ViewerRunsItsControlFileAndEndsWithTheRunsStatus) {
+    kz::test::ProgramFolder folder;
+    kz::test::TempDir work;
+    TestHook hook;
+    const std::string missing = (work / "missing.txt").string();
+    CKzApp app({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/O" + (work / "status.out").string(), "/T" + missing}));
+    app.RunViewer();
+    EXPECT_EQ(app.exitStatus, 2);
+    // Errors before a control file says otherwise are shown as well.
+    EXPECT_EQ(texts(hook), std::vector<std::string>{missing + " not found"});
+    EXPECT_NE(kz::test::readFile(work / "status.out").find("RO_EMSG=" + missing + " not found\r\n"),
+              std::string::npos);
 }
 
 TEST(Program, KzdScreenshotStartsAndShutsDownInOrder) {
