@@ -230,8 +230,7 @@ TEST(StartUp, ViewerRunsItsControlFileAndEndsWithTheRunsStatus) {
     EXPECT_EQ(app.exitStatus, 2);
     // Errors before a control file says otherwise are shown as well.
     EXPECT_EQ(texts(hook), std::vector<std::string>{missing + " not found"});
-    EXPECT_NE(kz::test::readFile(work / "status.out").find("RO_EMSG=" + missing + " not found\r\n"),
-              std::string::npos);
+    EXPECT_NE(kz::test::readFile(work / "status.out").find("RO_EMSG=" + missing + " not found\r\n"), std::string::npos);
 }
 
 TEST(Program, KzdScreenshotStartsAndShutsDownInOrder) {

@@ -62,8 +62,8 @@ TEST(Conversation, AReportThenTheEnd) {
     writeFile(dir / "keys.txt", "RI_REPORT=" + (dir / "SALES.KZD").string() + "\nRI_PRINTER=D\nREGION=North\n");
     long lastMs = 0;
     const auto got = steps(runIn(dir, convpeer() + " --keys keys.txt -- " + program("kzdrun-recording")), &lastMs);
-    EXPECT_EQ(got, (std::vector<std::string>{"step 9", "step 9", "step 9", "step 9", "step 8", "step 4 1",
-                                             "step 5 2", "step 6 1", "step 7", "exit 0"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"step 9", "step 9", "step 9", "step 9", "step 8", "step 4 1", "step 5 2",
+                                             "step 6 1", "step 7", "exit 0"}));
     // No step waited out a time-out.
     EXPECT_LT(lastMs, 5000);
     EXPECT_EQ(readFile(dir / "record.log"), "entry REGION=North\nopen file SALES.KZD\npreview dest=-2\n");
@@ -82,10 +82,10 @@ TEST(Conversation, ARunErrorSendsItsMessageAndEnds) {
 TEST(Conversation, VersionTwoIsRefused) {
     TempDir dir;
     const auto got = steps(runIn(dir, convpeer() + " --version 2 -- " + program("kzdrun")));
-    EXPECT_EQ(got, (std::vector<std::string>{
-                       "step 3 Incorrect version of Viewer DLL. Got Conversation Version = 2, expected "
-                       "Conversation Version = 1",
-                       "step 2 J", "step 4 0", "step 5 0", "step 6 0", "step 7", "exit 1"}));
+    EXPECT_EQ(
+        got, (std::vector<std::string>{"step 3 Incorrect version of Viewer DLL. Got Conversation Version = 2, expected "
+                                       "Conversation Version = 1",
+                                       "step 2 J", "step 4 0", "step 5 0", "step 6 0", "step 7", "exit 1"}));
 }
 
 TEST(Conversation, AStepThatIsNotReadIsNeverWrittenOver) {
@@ -94,7 +94,8 @@ TEST(Conversation, AStepThatIsNotReadIsNeverWrittenOver) {
     writeFile(dir / "keys.txt", "RI_REPORT=" + (dir / "SALES.KZD").string() + "\nRI_PRINTER=D\nRI_CHKTIME=P\n");
     // The peer stops reading after the first status step: the viewer waits
     // its 5 seconds for the next and ends with the conversation lost.
-    const auto got = steps(runIn(dir, convpeer() + " --stall-after 1 --keys keys.txt -- " + program("kzdrun-recording")));
+    const auto got =
+        steps(runIn(dir, convpeer() + " --stall-after 1 --keys keys.txt -- " + program("kzdrun-recording")));
     EXPECT_EQ(std::vector<std::string>(got.end() - 2, got.end()), (std::vector<std::string>{"step 4 0", "exit 1"}));
 }
 
@@ -107,9 +108,9 @@ TEST(Conversation, AHandshakeWithoutItsStartEventFails) {
 TEST(Conversation, AnIndependentPeerThroughLibc) {
     TempDir dir;
     writeFile(dir / "keys.txt", "RI_REPORT=SALES\nRI_DISPERR=N\nRI_PRINTER=9\n");
-    const std::string out =
-        runIn(dir, "/usr/bin/python3 '" + (std::filesystem::path(KZ_TEST_SOURCE_DIR) / "tests/viewer/conv_peer.py").string() +
-                       "' '" + program("kzdrun") + "' keys.txt");
+    const std::string out = runIn(
+        dir, "/usr/bin/python3 '" + (std::filesystem::path(KZ_TEST_SOURCE_DIR) / "tests/viewer/conv_peer.py").string() +
+                 "' '" + program("kzdrun") + "' keys.txt");
     EXPECT_EQ(out, "9\n9\n9\n9\n8\n3 Report File does not exist, SALES.KZD\n2 J\n4 0\n5 0\n6 1\n7\nexit 2\n");
 }
 

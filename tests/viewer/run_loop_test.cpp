@@ -55,8 +55,8 @@ struct LoopRun {
 
     ExitStatus run(const std::string& commandLine) {
         ViewerCommandLine cl;
-        auto refused = parseViewerCommandLine(commandLine, cl,
-                                              [this](std::string_view p) { return reports.isCompoundFile(std::string(p)); });
+        auto refused = parseViewerCommandLine(
+            commandLine, cl, [this](std::string_view p) { return reports.isCompoundFile(std::string(p)); });
         EXPECT_FALSE(refused) << commandLine;
         ViewerEnvironment env;
         env.startupFolder = dir.path().string();
@@ -166,9 +166,9 @@ TEST(RunLoop, CommandFilesRunTheirNonBlankLines) {
     r.file("b.txt", "RI_REPORT=SALES\nRI_PRINTER=C\nRI_OUTFILE=b.csv\n");
     r.file("jobs.lst", "\r\n  " + r.path("a.txt") + "  \r\n\r\n" + r.path("b.txt") + "\r\n");
     EXPECT_EQ(r.run("@" + r.path("jobs.lst")), ExitStatus::Ok);
-    EXPECT_EQ(r.reports.calls, (std::vector<std::string>{"open file SALES.KZD", "print dest=1", "close",
-                                                         "open file SALES.KZD", "export 6 dest=-8 file=b.csv",
-                                                         "close"}));
+    EXPECT_EQ(r.reports.calls,
+              (std::vector<std::string>{"open file SALES.KZD", "print dest=1", "close", "open file SALES.KZD",
+                                        "export 6 dest=-8 file=b.csv", "close"}));
     EXPECT_EQ(r.status("RO_REPORTS"), "2");
     EXPECT_EQ(r.status("RO_RIRECNO"), "2");
     LoopRun empty;
@@ -205,7 +205,8 @@ TEST(RunLoop, DestinationsAndTheirOutput) {
 
 TEST(RunLoop, SortGroupWindowAndPrinterKeys) {
     auto fields = [] {
-        return std::vector<RunKeyField>{{"CUST", "NAME"}, {"ORD", "NAME"}, {"ORD", "TOTAL"}, {"", "MEMO", false, false, false}};
+        return std::vector<RunKeyField>{
+            {"CUST", "NAME"}, {"ORD", "NAME"}, {"ORD", "TOTAL"}, {"", "MEMO", false, false, false}};
     };
     {
         LoopRun r;
@@ -253,15 +254,18 @@ TEST(RunLoop, SortGroupWindowAndPrinterKeys) {
 // field and a deleted record.
 void makeControlTable(const std::filesystem::path& dir) {
     const std::string path = (dir / "control.dbf").string();
-    writeFile(dir / "make.py", "import dbf\n"
-                               "t = dbf.Table(r'" + path + "', 'RI_REPORT C(20); RI_PRINTER C(8); "
-                               "RI_COPIES N(3,0); REGION C(10)', dbf_type='db3')\n"
-                               "t.open(dbf.READ_WRITE)\n"
-                               "t.append(('SALES', 'P', 1, 'North'))\n"
-                               "t.append(('SALES', 'D', 2, 'South'))\n"
-                               "t.append(('SALES', 'D', 3, 'East'))\n"
-                               "dbf.delete(t[1])\n"
-                               "t.close()\n");
+    writeFile(dir / "make.py",
+              "import dbf\n"
+              "t = dbf.Table(r'" +
+                  path +
+                  "', 'RI_REPORT C(20); RI_PRINTER C(8); "
+                  "RI_COPIES N(3,0); REGION C(10)', dbf_type='db3')\n"
+                  "t.open(dbf.READ_WRITE)\n"
+                  "t.append(('SALES', 'P', 1, 'North'))\n"
+                  "t.append(('SALES', 'D', 2, 'South'))\n"
+                  "t.append(('SALES', 'D', 3, 'East'))\n"
+                  "dbf.delete(t[1])\n"
+                  "t.close()\n");
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + (dir / "make.py").string() + "'").c_str()), 0);
 }
 
@@ -270,9 +274,9 @@ TEST(RunLoop, ControlTableRecords) {
         LoopRun r;
         makeControlTable(r.dir.path());
         EXPECT_EQ(r.run(r.path("control.dbf")), ExitStatus::Ok);
-        EXPECT_EQ(r.reports.calls, (std::vector<std::string>{"open file SALES.KZD", "print dest=1 copies=1", "close",
-                                                             "open file SALES.KZD", "preview dest=-2 copies=3",
-                                                             "close"}));
+        EXPECT_EQ(r.reports.calls,
+                  (std::vector<std::string>{"open file SALES.KZD", "print dest=1 copies=1", "close",
+                                            "open file SALES.KZD", "preview dest=-2 copies=3", "close"}));
         EXPECT_EQ(r.status("RO_REPORTS", "KZUNOUT.DBF"), "<none>");  // a dBASE status
         const std::string bytes = readFile(r.dir / "KZUNOUT.DBF");
         ASSERT_EQ(bytes.size(), 293u);

@@ -77,9 +77,12 @@ TEST(RunStatus, DbaseFormAfterAReportFromRecordThree) {
     EXPECT_EQ(bytes[192], '\x0D');
     EXPECT_EQ(bytes.substr(194, 98), " N" + std::string(80, ' ') + " 1" + "       12" + "    3");
     EXPECT_EQ(bytes[292], '\x1A');
-    const std::string out = runPython(dir.path(), "import dbfread\n"
-                                                  "t = dbfread.DBF(r'" + file + "')\n"
-                                                  "for r in t: print(dict(r))\n");
+    const std::string out = runPython(dir.path(),
+                                      "import dbfread\n"
+                                      "t = dbfread.DBF(r'" +
+                                          file +
+                                          "')\n"
+                                          "for r in t: print(dict(r))\n");
     EXPECT_EQ(out, "{'RO_ECODE': 'N', 'RO_EMSG': '', 'RO_REPORTS': 1, 'RO_PAGES': 12, 'RO_RIRECNO': 3}\n");
 }
 
@@ -110,12 +113,15 @@ TEST(RunStatus, TextFormAndItsCheckpoints) {
     run.statusLetter = 'R';
     run.pickLetter = '?';
     status.report("Cannot open control file\nnightly.txt");
-    const std::string out = runPython(dir.path(), "import configparser\n"
-                                                  "c = configparser.ConfigParser()\n"
-                                                  "c.optionxform = str\n"
-                                                  "c.read(r'" + file + "')\n"
-                                                  "s = c['KZD Runtime output']\n"
-                                                  "print(s['RO_ECODE'], s['RO_EMSG'], s['RO_REPORTS'], s['RO_PAGES'])\n");
+    const std::string out = runPython(dir.path(),
+                                      "import configparser\n"
+                                      "c = configparser.ConfigParser()\n"
+                                      "c.optionxform = str\n"
+                                      "c.read(r'" +
+                                          file +
+                                          "')\n"
+                                          "s = c['KZD Runtime output']\n"
+                                          "print(s['RO_ECODE'], s['RO_EMSG'], s['RO_REPORTS'], s['RO_PAGES'])\n");
     EXPECT_EQ(out, "R Cannot open control file nightly.txt 1 3\n");
 }
 
