@@ -190,7 +190,14 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     }
 
     bool fileNamed = false;
-    if (kind.viewer()) {
+    if (kind.viewer() && kind.sql()) {
+        // The SQL viewer's own keys and control tables are not part of this
+        // build: it runs nothing rather than run without them.
+        if (!commandLine.empty()) {
+            kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrNoViewerRun));
+            return false;
+        }
+    } else if (kind.viewer()) {
         if (!StartViewer(commandLine)) return false;
     } else if (!ParseCommandLine(commandLine, fileNamed)) {
         return false;
@@ -213,7 +220,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         frame_->SetSinglePane(false);
     }
 
-    if (kind.viewer()) {
+    if (kind.viewer() && !kind.sql()) {
         // The viewer's main window stays hidden; its run starts once the
         // message loop runs.
         QTimer::singleShot(0, frame_.get(), [this] { RunViewer(); });
