@@ -82,10 +82,11 @@ TEST(Conversation, ARunErrorSendsItsMessageAndEnds) {
 TEST(Conversation, VersionTwoIsRefused) {
     TempDir dir;
     const auto got = steps(runIn(dir, convpeer() + " --version 2 -- " + program("kzdrun")));
-    EXPECT_EQ(
-        got, (std::vector<std::string>{"step 3 Incorrect version of Viewer DLL. Got Conversation Version = 2, expected "
-                                       "Conversation Version = 1",
-                                       "step 2 J", "step 4 0", "step 5 0", "step 6 0", "step 7", "exit 1"}));
+    const std::string refusal =
+        "step 3 Incorrect version of Viewer DLL. Got Conversation Version = 2, expected "
+        "Conversation Version = 1";
+    EXPECT_EQ(got,
+              (std::vector<std::string>{refusal, "step 2 J", "step 4 0", "step 5 0", "step 6 0", "step 7", "exit 1"}));
 }
 
 TEST(Conversation, AStepThatIsNotReadIsNeverWrittenOver) {
