@@ -54,6 +54,7 @@ public:
     EngineState engine;
     RunPosition run;
     EvaluationChains chains;
+    QueryState query;
 
     // ---- where the tables are read from
     // The model's table source; a model without one opens no table.

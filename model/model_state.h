@@ -1,12 +1,14 @@
 #pragma once
-// The record model's groups of state (CKzComposite's compare, engine, run
-// and chains members): the comparison settings, the engine's state during an
-// operation or a pass, the run's position and the evaluation chains.
+// The record model's groups of state (CKzComposite's compare, engine, run,
+// chains and query members): the comparison settings, the engine's state
+// during an operation or a pass, the run's position, the evaluation chains
+// and the report's query.
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "model/engine_errors.h"
+#include "model/query_code.h"
 #include "platform/files/xb_file.h"
 
 namespace kz {
@@ -87,6 +89,17 @@ struct EvaluationChains {
     std::array<FieldEntry*, 8> levelChains{};
     FieldEntry* pageChain = nullptr;
     FieldEntry* reportChain = nullptr;
+};
+
+// The report's query: its stored code (model/query_code.h) and what the
+// check and the encoding of query lines leave behind.
+struct QueryState {
+    QueryCode code;
+    bool changed = false;  // an encoding replaced the code with another
+    bool usesComputedFields = false;
+    int deferredWarning = 0;           // 0, or the warning status 24 or 25 of the last check
+    int lowestPreprocessedLevel = -1;  // -1: no totals are pre-processed
+    std::string rangeLow, rangeHigh;   // the two strings of the last range checked
 };
 
 }  // namespace kz
