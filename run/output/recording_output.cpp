@@ -132,7 +132,7 @@ std::optional<LineMetrics> RecordingOutput::measureLine(LineData data, bool notM
         if (reader.error() != PageDataError::None) breach("measureLine: malformed line data");
         if (size == 0 && text) size = 120;
         if (size == 0) size = 120;
-        m = LineMetrics{modelHeight(size), modelDescent(size)};
+        m = LineMetrics{modelHeight(size) - modelDescent(size), modelDescent(size)};
     }
     record(Ordinal::MeasureLine, fmt("8 measureLine notMapped=%d [", notMapped) + describeLineData(data) +
                                      (m ? fmt("] -> %d,%d", m->height, m->descent) : std::string("] -> none")));

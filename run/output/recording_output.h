@@ -1,8 +1,8 @@
 #pragma once
 // A page output that records every call with its arguments and result,
 // the line data decoded, for tests and the run's test program. It measures
-// by a fixed model instead of fonts (line height 6/5 of the point size,
-// descent 1/5, a character 6/10), keeps a page model (page length, the
+// by a fixed model instead of fonts (a line 6/5 of the point size, of
+// which 1/5 is descent; a character 6/10), keeps a page model (page length, the
 // position down the page) and checks the calling contract: a cell outside
 // an open line, a line opened twice, line and page calls outside a page,
 // anything after the end of the output. Any ordinal can be removed, or its

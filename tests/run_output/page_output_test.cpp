@@ -61,14 +61,14 @@ TEST(PageOutputSeam, EveryOrdinalArrivesWithItsArgumentsAndResult) {
     std::string data = lineData();
     auto m = out.measureLine(data, false);
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->height, 120);
+    EXPECT_EQ(m->height, 100);
     EXPECT_EQ(m->descent, 20);
-    EXPECT_TRUE(out.openLine(120, true));
+    EXPECT_TRUE(out.openLine(100, true));
     EXPECT_TRUE(out.copyCell(data));
     EXPECT_TRUE(out.closeLine(20, true));
-    EXPECT_EQ(out.position(), 860);
+    EXPECT_EQ(out.position(), 840);
     EXPECT_TRUE(out.advance(100, true));
-    EXPECT_EQ(out.spaceLeft(720), 7920 - 720 - 960);
+    EXPECT_EQ(out.spaceLeft(720), 7920 - 720 - 940);
     EXPECT_TRUE(out.bandDone(60, true));
     KzLineBoxRecord box{};
     box.x1 = 10, box.x2 = 200, box.y1 = 800, box.y2 = 960, box.edges = 0x0F;
@@ -89,13 +89,13 @@ TEST(PageOutputSeam, EveryOrdinalArrivesWithItsArgumentsAndResult) {
         "4 widthToUnits 100 -> 720",
         "9 startJob name=sales -> 1",
         "12 startPage top=720 visible=1 -> 1",
-        "8 measureLine notMapped=0 [{1 96}{3 2,1,100}Total] -> 120,20",
-        "5 openLine y=720 height=120 visible=1 -> 1",
+        "8 measureLine notMapped=0 [{1 96}{3 2,1,100}Total] -> 100,20",
+        "5 openLine y=720 height=100 visible=1 -> 1",
         "14 copyCell [{1 96}{3 2,1,100}Total] -> 1",
         "6 closeLine descent=20 visible=1 -> 1",
-        "22 position -> 860",
+        "22 position -> 840",
         "13 advance 100 visible=1 -> 1",
-        "10 spaceLeft bottom=720 -> 6240",
+        "10 spaceLeft bottom=720 -> 6260",
         "18 bandDone band=60 visible=1 -> 1",
         "19 box x=10..200 y=800..960 pen=0 edges=0xf colour=000000",
         "23 line x=10..200 y=960..960 pen=0 edges=0xf colour=000000",

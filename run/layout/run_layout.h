@@ -1,0 +1,168 @@
+#pragma once
+// The layout as a run reads it: the band-line table with its geometry, the
+// eight group levels and the report objects in layout order (by band line,
+// then left edge), each with the state the run keeps for it. Built from the
+// document and its record model before a run (or by hand in tests), so that
+// the run's logic reads plain data.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/value_formatter.h"
+#include "run/word_wrap.h"
+
+namespace kz::run {
+
+// Band codes (the order on the page: title, page header, group headers
+// outer first, record, group footers inner first, summary, page footer).
+enum Band : int {
+    kTitle = 5,
+    kPageHeader = 10,
+    kGroupHeader1 = 20,  // 20..27
+    kRecord = 60,
+    kGroupFooter1 = 70,  // 70..77
+    kSummary = 110,
+    kPageFooter = 120,
+    kFreeLine = 255,
+};
+inline bool isGroupHeader(int band) { return band >= kGroupHeader1 && band < kGroupHeader1 + 8; }
+inline bool isGroupFooter(int band) { return band >= kGroupFooter1 && band < kGroupFooter1 + 8; }
+// Bands that are never compressed nor broken inside.
+inline bool isPageFrameBand(int band) {
+    return band == kTitle || band == kPageHeader || band == kSummary || band == kPageFooter;
+}
+
+inline constexpr int kLineEntries = 257;
+
+// Band-line flags.
+inline constexpr std::uint8_t kLineNewPage = 0x01;  // prints nothing, starts a new page
+inline constexpr std::uint8_t kLinePrints = 0x02;   // run mark: prints in this band pass
+inline constexpr std::uint8_t kLineInvert = 0x08;   // prints when the condition is blank or false
+
+struct RunLine {
+    int band = kFreeLine;
+    int condition = -1;  // field whose value decides whether the line prints
+    std::uint8_t flags = 0;
+    std::uint8_t heightUnit = 0;  // 0 automatic, 1 1/720 inch, other the report's measure
+    int fixedHeight = 0;
+    // Geometry in design pixels (computed, never stored).
+    int height = 0;
+    int baseline = 0;
+    int bottom = 0;
+};
+
+// Group definition flags.
+inline constexpr std::uint8_t kGroupResetPage = 0x02;
+inline constexpr std::uint8_t kGroupOnce = 0x04;
+inline constexpr std::uint8_t kGroupFooterIsPageFooter = 0x08;
+inline constexpr std::uint8_t kGroupHeaderIsPageHeader = 0x10;
+inline constexpr std::uint8_t kGroupRepeatHeader = 0x20;
+// Group run flags (cleared after each record).
+inline constexpr std::uint8_t kGroupBreaks = 0x01;
+inline constexpr std::uint8_t kGroupHeaderInProgress = 0x02;
+inline constexpr std::uint8_t kGroupHeaderOnPage = 0x04;
+
+struct RunGroupLevel {
+    int field = -1;  // -1: not in use (levels in use are contiguous from 0)
+    std::uint8_t flags = 0;
+    std::uint8_t runFlags = 0;
+};
+
+enum class ObjectKind { Text, Field, Line, Box, Picture, Chart, Embedded };
+inline bool isGraphic(ObjectKind k) { return k != ObjectKind::Text && k != ObjectKind::Field; }
+
+// Object alignment codes.
+enum class Alignment { Left = 0, Centre = 1, Right = 2, Flowing = 3 };
+
+// Object run state bits.
+inline constexpr std::uint8_t kObjHandled = 0x02;
+inline constexpr std::uint8_t kObjFinished = 0x08;
+inline constexpr std::uint8_t kObjWaiting = 0x10;
+
+struct RunObject {
+    ObjectKind kind = ObjectKind::Text;
+    int line = 0;
+    // Design pixels; right and bottom inclusive.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int descent = 0;
+    int font = 0;
+    std::uint32_t style = 0;
+    int pointSize = 120;  // tenths of a point
+    Rgb colour;
+    int colourIndex = 0;
+    // A placed object starts its own text; one without the mark continues
+    // the object before it on the line (joined).
+    bool placed = true;
+    // Text objects.
+    std::string text;
+    Alignment alignment = Alignment::Left;
+    // Field objects: the index of their field in the run's field table.
+    int field = -1;
+    // Lines and boxes: the band line they end on, pen and edges.
+    int endLine = -1;
+    int penWidth = 1;
+    int edges = 0x0F;  // 1 left, 2 right, 4 top, 8 bottom
+    std::uint32_t lineColour = 0;
+    std::uint32_t fillColour = 0;
+    // Pictures.
+    int image = -1;
+    std::string fileName;
+    int cropWidth = 0, cropHeight = 0;
+
+    // Run state.
+    std::uint8_t state = 0;
+    WrapField wrap;
+    int openedAt = -1;  // lines and boxes: y where the part on this page began
+};
+
+struct RunLayout {
+    std::array<RunLine, kLineEntries> lines{};
+    int lastLine = 0;
+    std::array<RunGroupLevel, 8> groups{};
+    std::vector<RunObject> objects;  // layout order
+    int linesPerInch = 6;
+    int screenDpiX = 96, screenDpiY = 96;
+    bool metric = false;  // fixed heights in tenths of a millimetre instead of hundredths of an inch
+
+    int defaultLineHeight() const { return 720 / (linesPerInch > 0 ? linesPerInch : 6); }
+    // Puts the objects in layout order and fixes lastLine.
+    void finish();
+    // The objects of one band line, in layout order: [first, last).
+    std::pair<int, int> objectsOn(int line) const;
+
+private:
+    std::array<int, kLineEntries + 1> firstObject_{};
+};
+
+// ---- lookups ------------------------------------------------------------
+
+// FindBandLine: the first line of a band (0 when none).
+int FindBandLine(const RunLayout& layout, int band);
+// GetLineFixedHeight: the fixed height in 1/720 inch (at least 1); the
+// default for an automatic line.
+int GetLineFixedHeight(const RunLayout& layout, int line, int defaultHeight);
+// LineHasObjects: some object lies on the line.
+bool LineHasObjects(const RunLayout& layout, int line);
+// TestGroupBandFlag: a group header or footer band's definition flags
+// masked; false for other bands.
+bool TestGroupBandFlag(const RunLayout& layout, int band, std::uint8_t mask);
+// The number of group levels in use.
+int GroupCount(const RunLayout& layout);
+
+// ---- band-line geometry (design pixels) ----------------------------------
+
+// The height of an empty line: one sixth of an inch.
+inline int emptyLineHeight(const RunLayout& layout) { return layout.screenDpiY / 6; }
+// A fixed height in its unit to pixels, and back.
+int MeasureToPixels(const RunLayout& layout, int unit, int value);
+int PixelsToMeasure(const RunLayout& layout, int unit, int pixels);
+// ComputeLineHeight: the pixel height of a line and its deepest descent
+// (automatic lines); a fixed line too small for its text grows its fixed
+// height.
+int ComputeLineHeight(RunLayout& layout, int line, int& descent, bool keepFixed);
+// RecalcBandLines: stacks all 257 lines (height, baseline, bottom) and
+// places the objects on their lines; true when a height or baseline changed.
+bool RecalcBandLines(RunLayout& layout, bool keepFixed, int resizedLine);
+
+}  // namespace kz::run

@@ -1,0 +1,223 @@
+#include "run/pass/run_fields.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "model/field_entry.h"
+
+namespace kz::run {
+namespace {
+
+constexpr std::int32_t kBlankDay = static_cast<std::int32_t>(0x80000001u);
+constexpr double kBlankNumber = -DBL_MAX;
+
+bool isNumeric(const FieldFormat& f) { return (f.typeFlags & kFfNumeric) != 0; }
+bool isDate(const FieldFormat& f) { return (f.typeFlags & kFfDate) != 0; }
+bool isLogical(const FieldFormat& f) { return (f.typeFlags & kFfLogical) != 0; }
+
+double readDouble(const std::vector<std::uint8_t>& b) {
+    double v = 0;
+    if (b.size() >= sizeof v) std::memcpy(&v, b.data(), sizeof v);
+    return v;
+}
+void writeDouble(std::vector<std::uint8_t>& b, double v) {
+    if (b.size() >= sizeof v) std::memcpy(b.data(), &v, sizeof v);
+}
+std::int32_t readDay(const std::vector<std::uint8_t>& b) {
+    std::int32_t v = kBlankDay;
+    if (b.size() >= sizeof v) std::memcpy(&v, b.data(), sizeof v);
+    return v;
+}
+
+}  // namespace
+
+std::size_t valueSizeOf(const FieldFormat& f) {
+    if (isNumeric(f)) return 8;
+    if (isLogical(f)) return 2;
+    if (isDate(f) || (f.typeFlags & (kFfDateTime | kFfTime))) return 12;
+    if (f.typeFlags & kFfMemo) return 255;
+    return std::min<std::size_t>(f.width + 1, 255);
+}
+
+int RunFields::add(RunField field) {
+    if (field.format.valueSize == 0) field.format.valueSize = static_cast<std::uint32_t>(valueSizeOf(field.format));
+    field.current.assign(field.format.valueSize, 0);
+    field.saved.assign(field.format.valueSize, 0);
+    fields_.push_back(std::move(field));
+    int i = count() - 1;
+    if (fields_.back().isTotal) resetTotal(i);
+    return i;
+}
+
+void RunFields::setNumber(int i, double v) {
+    writeDouble(at(i).current, v);
+    at(i).state = 0;
+}
+void RunFields::setText(int i, std::string_view text) {
+    RunField& f = at(i);
+    std::fill(f.current.begin(), f.current.end(), 0);
+    std::size_t n = std::min(text.size(), f.current.size() - 1);
+    std::memcpy(f.current.data(), text.data(), n);
+    f.state = 0;
+}
+void RunFields::setDate(int i, std::int32_t day) {
+    RunField& f = at(i);
+    std::fill(f.current.begin(), f.current.end(), 0);
+    std::memcpy(f.current.data(), &day, sizeof day);
+    f.state = 0;
+}
+void RunFields::setLogical(int i, bool v) {
+    RunField& f = at(i);
+    f.current[0] = v ? 1 : 0;
+    f.state = 0;
+}
+void RunFields::setNull(int i) {
+    RunField& f = at(i);
+    std::fill(f.current.begin(), f.current.end(), 0);
+    if (isNumeric(f.format)) writeDouble(f.current, kBlankNumber);
+    f.state = 1;
+}
+double RunFields::number(int i, bool saved) const {
+    return readDouble(saved ? at(i).saved : at(i).current);
+}
+
+void RunFields::saveCurrentValues() {
+    for (RunField& f : fields_) {
+        f.saved = f.current;
+        f.savedState = f.state;
+    }
+}
+
+void RunFields::clearValues() {
+    for (int i = 0; i < count(); ++i) {
+        if (at(i).isTotal) {
+            resetTotal(i);
+        } else {
+            setNull(i);
+        }
+        at(i).saved = at(i).current;
+        at(i).savedState = at(i).state;
+    }
+}
+
+bool RunFields::isBlank(int i, bool saved) const {
+    const RunField& f = at(i);
+    if ((saved ? f.savedState : f.state) & 0x07) return true;
+    const auto& b = saved ? f.saved : f.current;
+    if (isNumeric(f.format)) {
+        double v = readDouble(b);
+        return v == kBlankNumber || std::isinf(v) || std::isnan(v);
+    }
+    if (isDate(f.format)) return readDay(b) == kBlankDay;
+    if (isLogical(f.format)) return false;
+    for (std::uint8_t c : b) {
+        if (c == 0) break;
+        if (c != ' ') return false;
+    }
+    return true;
+}
+
+int RunFields::compareWithBuffer(int i, const std::uint8_t* buffer) const {
+    const RunField& f = at(i);
+    if (isNumeric(f.format)) {
+        double a = readDouble(f.current), b;
+        std::memcpy(&b, buffer, sizeof b);
+        return a < b ? -1 : a > b ? 1 : (std::memcmp(&a, &b, sizeof a) == 0 ? 0 : 1);
+    }
+    std::size_t n = std::min(f.current.size(), kGroupValueSize - 1);
+    n = std::min<std::size_t>(n, 254);
+    return std::memcmp(f.current.data(), buffer, n);
+}
+
+void RunFields::copyToBuffer(int i, std::uint8_t* buffer) const {
+    const RunField& f = at(i);
+    std::memset(buffer, 0, kGroupValueSize);
+    std::memcpy(buffer, f.current.data(), std::min(f.current.size(), kGroupValueSize));
+}
+
+void RunFields::resetTotal(int i) {
+    RunField& f = at(i);
+    RunTotal& t = f.total;
+    t.count = 0;
+    t.sum = 0;
+    t.m2 = 0;
+    f.state = 0;
+    std::fill(f.current.begin(), f.current.end(), 0);
+    switch (t.kind) {
+    case TotalKind::Minimum:
+    case TotalKind::Maximum:
+        if (isNumeric(f.format)) writeDouble(f.current, kBlankNumber);
+        else if (isDate(f.format)) setDate(i, kBlankDay);
+        else if (isLogical(f.format)) f.current[0] = t.kind == TotalKind::Minimum ? 1 : 0;
+        break;
+    default: writeDouble(f.current, 0); break;
+    }
+}
+
+void RunFields::accumulate(int i) {
+    RunField& f = at(i);
+    RunTotal& t = f.total;
+    if (t.source < 0 || t.source >= count()) return;
+    const RunField& src = at(t.source);
+    if ((src.state & 0x07) && t.kind != TotalKind::Count) {
+        f.state |= src.state & 0x07;
+        return;
+    }
+    if (isBlank(t.source)) return;
+    const bool zeroBlank = src.zeroIsBlank && isNumeric(src.format) && readDouble(src.current) == 0;
+    switch (t.kind) {
+    case TotalKind::Count:
+        if (!zeroBlank) writeDouble(f.current, static_cast<double>(++t.count));
+        break;
+    case TotalKind::Sum:
+        t.sum += readDouble(src.current);
+        writeDouble(f.current, t.sum);
+        break;
+    case TotalKind::Average:
+        if (zeroBlank) break;
+        t.sum += readDouble(src.current);
+        ++t.count;
+        writeDouble(f.current, t.sum / static_cast<double>(t.count));
+        break;
+    case TotalKind::Minimum:
+    case TotalKind::Maximum: {
+        const bool min = t.kind == TotalKind::Minimum;
+        if (isNumeric(src.format)) {
+            double v = readDouble(src.current), cur = readDouble(f.current);
+            if (cur == kBlankNumber || (min ? v < cur : v > cur)) writeDouble(f.current, v);
+        } else if (isDate(src.format)) {
+            std::int32_t v = readDay(src.current), cur = readDay(f.current);
+            if (cur == kBlankDay || (min ? v < cur : v > cur)) setDate(i, v);
+        } else if (isLogical(src.format)) {
+            if (min && !src.current[0]) f.current[0] = 0;
+            if (!min && src.current[0]) f.current[0] = 1;
+        } else {
+            int c = std::memcmp(src.current.data(), f.current.data(),
+                                std::min(src.current.size(), f.current.size()));
+            bool empty = f.current.empty() || f.current[0] == 0;
+            if (empty || (min ? c < 0 : c > 0)) {
+                std::fill(f.current.begin(), f.current.end(), 0);
+                std::memcpy(f.current.data(), src.current.data(), std::min(src.current.size(), f.current.size() - 1));
+            }
+        }
+        break;
+    }
+    case TotalKind::StdDev:
+    case TotalKind::Variance: {
+        // Welford: mean and the sum of squared deviations, population form.
+        double v = readDouble(src.current);
+        ++t.count;
+        double delta = v - t.sum;
+        t.sum += delta / static_cast<double>(t.count);
+        t.m2 += delta * (v - t.sum);
+        double variance = t.m2 / static_cast<double>(t.count);
+        if (variance < 0) variance = 0;
+        writeDouble(f.current, t.kind == TotalKind::Variance ? variance : std::sqrt(variance));
+        break;
+    }
+    }
+}
+
+}  // namespace kz::run

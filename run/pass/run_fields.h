@@ -1,0 +1,88 @@
+#pragma once
+// The values a run shows: one entry per field of the record model that the
+// layout uses (data fields, calculations, totals), each with its format,
+// its current value and its saved (previous-record) value. Group footers,
+// and the page footer after a break, show the saved set. Totals reset and
+// accumulate here by their kind.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/value_formatter.h"
+
+namespace kz::run {
+
+// Total kinds.
+enum class TotalKind : int { Count = 0, Sum, Average, Minimum, Maximum, StdDev, Variance };
+// Total reset levels besides the group levels 0..7.
+inline constexpr int kPageLevel = 254;
+inline constexpr int kReportLevel = 255;
+// Accumulation at every record (else only where the named level breaks).
+inline constexpr int kEveryRecord = 252;
+
+// The group value buffers hold at most this many bytes.
+inline constexpr std::size_t kGroupValueSize = 255;
+
+struct RunTotal {
+    int source = -1;  // field index
+    TotalKind kind = TotalKind::Sum;
+    int level = kReportLevel;  // reset level
+    int frequency = kEveryRecord;
+    // Accumulator: count, sum (or mean for kinds 5 and 6), and the sum of
+    // squared deviations (Welford), so that values near 1e9 do not cancel.
+    std::int64_t count = 0;
+    double sum = 0;
+    double m2 = 0;
+};
+
+struct RunField {
+    std::string name;
+    FieldFormat format;
+    std::vector<std::uint8_t> current, saved;  // value buffers of format.valueSize bytes
+    std::uint8_t state = 0, savedState = 0;     // bit 0: null / blank
+    bool isTotal = false;
+    RunTotal total;
+    bool zeroIsBlank = false;  // picture bit 0x200: a zero number counts as blank
+};
+
+// Value buffer sizes by type.
+std::size_t valueSizeOf(const FieldFormat& format);
+
+class RunFields {
+public:
+    int add(RunField field);
+    int count() const { return static_cast<int>(fields_.size()); }
+    RunField& at(int i) { return fields_[static_cast<std::size_t>(i)]; }
+    const RunField& at(int i) const { return fields_[static_cast<std::size_t>(i)]; }
+
+    // Values set by a record source.
+    void setNumber(int i, double v);
+    void setText(int i, std::string_view text);
+    void setDate(int i, std::int32_t day);
+    void setLogical(int i, bool v);
+    void setNull(int i);
+    double number(int i, bool saved = false) const;
+
+    // SaveCurrentValues: every current value becomes the saved one.
+    void saveCurrentValues();
+    // Empties every value (a new copy).
+    void clearValues();
+
+    // IsBlankValue: a value that counts as blank for totals and compression.
+    bool isBlank(int i, bool saved = false) const;
+    // The value compared by type for group breaks: 0 equal.
+    int compareWithBuffer(int i, const std::uint8_t* buffer) const;
+    // CopyFieldValue: the current value into a 255-byte group buffer
+    // (longer values are cut to fit).
+    void copyToBuffer(int i, std::uint8_t* buffer) const;
+
+    // Totals.
+    void resetTotal(int i);
+    void accumulate(int i);
+
+private:
+    std::vector<RunField> fields_;
+};
+
+}  // namespace kz::run
