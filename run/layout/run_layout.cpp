@@ -98,8 +98,9 @@ int ComputeLineHeight(RunLayout& layout, int line, int& descent, bool keepFixed)
         if (f == 0 || (keepFixed && f != current) || (!keepFixed && f > current))
             l.fixedHeight = PixelsToMeasure(layout, l.heightUnit, f == 0 ? emptyLineHeight(layout) : f);
         // Never lower than the tallest text's point size.
-        int sizeInUnit = l.heightUnit == 1 ? tallestSize
-                                           : (layout.metric ? (tallestSize * 254 + 360) / 720 : (tallestSize * 100 + 360) / 720);
+        int sizeInUnit = l.heightUnit == 1
+                             ? tallestSize
+                             : (layout.metric ? (tallestSize * 254 + 360) / 720 : (tallestSize * 100 + 360) / 720);
         if (sizeInUnit > (l.fixedHeight & 0xFFFF)) l.fixedHeight = sizeInUnit;
         deepest = 0;
     }
@@ -126,7 +127,7 @@ bool RecalcBandLines(RunLayout& layout, bool keepFixed, int resizedLine) {
         RunLine& l = layout.lines[static_cast<std::size_t>(i)];
         int descent = 0;
         int height = i > layout.lastLine || l.band == kFreeLine ? emptyLineHeight(layout)
-                                                                 : ComputeLineHeight(layout, i, descent, keepFixed);
+                                                                : ComputeLineHeight(layout, i, descent, keepFixed);
         if (height != l.height || (l.heightUnit == 0 && l.bottom - l.baseline != descent)) changed = true;
         running += height;
         l.height = height;

@@ -79,6 +79,7 @@ enum class Alignment { Left = 0, Centre = 1, Right = 2, Flowing = 3 };
 inline constexpr std::uint8_t kObjHandled = 0x02;
 inline constexpr std::uint8_t kObjFinished = 0x08;
 inline constexpr std::uint8_t kObjWaiting = 0x10;
+inline constexpr std::uint8_t kObjContinued = 0x20;  // a box broken by a page: its rest has no top edge
 
 struct RunObject {
     ObjectKind kind = ObjectKind::Text;

@@ -79,9 +79,7 @@ void RunFields::setNull(int i) {
     if (isNumeric(f.format)) writeDouble(f.current, kBlankNumber);
     f.state = 1;
 }
-double RunFields::number(int i, bool saved) const {
-    return readDouble(saved ? at(i).saved : at(i).current);
-}
+double RunFields::number(int i, bool saved) const { return readDouble(saved ? at(i).saved : at(i).current); }
 
 void RunFields::saveCurrentValues() {
     for (RunField& f : fields_) {
@@ -148,9 +146,12 @@ void RunFields::resetTotal(int i) {
     switch (t.kind) {
     case TotalKind::Minimum:
     case TotalKind::Maximum:
-        if (isNumeric(f.format)) writeDouble(f.current, kBlankNumber);
-        else if (isDate(f.format)) setDate(i, kBlankDay);
-        else if (isLogical(f.format)) f.current[0] = t.kind == TotalKind::Minimum ? 1 : 0;
+        if (isNumeric(f.format))
+            writeDouble(f.current, kBlankNumber);
+        else if (isDate(f.format))
+            setDate(i, kBlankDay);
+        else if (isLogical(f.format))
+            f.current[0] = t.kind == TotalKind::Minimum ? 1 : 0;
         break;
     default: writeDouble(f.current, 0); break;
     }
@@ -194,8 +195,7 @@ void RunFields::accumulate(int i) {
             if (min && !src.current[0]) f.current[0] = 0;
             if (!min && src.current[0]) f.current[0] = 1;
         } else {
-            int c = std::memcmp(src.current.data(), f.current.data(),
-                                std::min(src.current.size(), f.current.size()));
+            int c = std::memcmp(src.current.data(), f.current.data(), std::min(src.current.size(), f.current.size()));
             bool empty = f.current.empty() || f.current[0] == 0;
             if (empty || (min ? c < 0 : c > 0)) {
                 std::fill(f.current.begin(), f.current.end(), 0);

@@ -40,7 +40,7 @@ struct RunField {
     std::string name;
     FieldFormat format;
     std::vector<std::uint8_t> current, saved;  // value buffers of format.valueSize bytes
-    std::uint8_t state = 0, savedState = 0;     // bit 0: null / blank
+    std::uint8_t state = 0, savedState = 0;    // bit 0: null / blank
     bool isTotal = false;
     RunTotal total;
     bool zeroIsBlank = false;  // picture bit 0x200: a zero number counts as blank

@@ -1,0 +1,255 @@
+#include "run/pass/report_run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/strings/message_text.h"
+#include "run/pass/run_strings.h"
+
+namespace kz::run {
+
+RunHost& noRunHost() {
+    static RunHost none;
+    return none;
+}
+
+ReportRun::ReportRun(RunLayout& layout, RunFields& fields, RecordSource& source, PageOutput& output,
+                     RunSettings settings, RunHost& host)
+    : layout_(layout),
+      fields_(fields),
+      source_(source),
+      out_(output),
+      settings_(std::move(settings)),
+      host_(host),
+      formatter_(settings_.format),
+      wrap_(noTextMeasure(), settings_.wrap) {}
+
+void ReportRun::fail626(int state) {
+    if (runState_ == kRunning && !told626_) {
+        told626_ = true;
+        host_.message(kStrNoPrintMemory, messageText(kStrNoPrintMemory));
+    }
+    runState_ = state;
+}
+
+int ReportRun::RunReport() {
+    runState_ = kRunning;
+    source_.attach(fields_);
+    RunRecordPass();
+    while (runState_ == kRestartPass) {
+        runState_ = kRunning;
+        RunRecordPass();
+    }
+    const bool startTooLarge = runState_ == kRunning && !outputProduced_ && pageNumber_ < settings_.startPage &&
+                               settings_.startPage != 999999999;
+    if (recordsPrinted_ == 0 && runState_ == kRunning && !outputProduced_)
+        host_.message(kStrNoRecords, messageText(kStrNoRecords));
+    else if (startTooLarge)
+        host_.message(kStrStartTooLarge, messageText(kStrStartTooLarge));
+    return runState_;
+}
+
+int ReportRun::GetCopyCount() {
+    if (settings_.copiesField < 0) return 1;
+    if (fields_.isBlank(settings_.copiesField)) return 1;
+    double v = std::floor(fields_.number(settings_.copiesField));
+    if (!(v >= 2)) return 1;
+    // A data value asks for copies: held to the cap, and the run says so.
+    if (v > settings_.copiesCap) {
+        host_.status(messageText(kStrCopiesCapped, {std::int64_t{settings_.copiesCap}}));
+        return settings_.copiesCap;
+    }
+    return static_cast<int>(v);
+}
+
+void ReportRun::InitRunGroups() {
+    groupCount_ = GroupCount(layout_);
+    for (auto& buffer : groupValues_) buffer.fill(0x1F);
+    for (RunGroupLevel& g : layout_.groups) g.runFlags = 0;
+    for (int i = 0; i < fields_.count(); ++i)
+        if (fields_.at(i).isTotal) fields_.resetTotal(i);
+    recordsPrinted_ = 0;
+}
+
+bool ReportRun::levelBreaks(int level) const {
+    return level >= 0 && level < 8 && (layout_.groups[static_cast<std::size_t>(level)].runFlags & kGroupBreaks);
+}
+
+bool ReportRun::DetectGroupBreaks() {
+    breakLevel_ = -1;
+    for (int level = 0; level < groupCount_; ++level) {
+        int field = layout_.groups[static_cast<std::size_t>(level)].field;
+        if (fields_.compareWithBuffer(field, groupValues_[static_cast<std::size_t>(level)].data()) != 0) {
+            breakLevel_ = level;
+            break;
+        }
+    }
+    if (breakLevel_ < 0) return false;
+    for (int level = breakLevel_; level < groupCount_; ++level) {
+        RunGroupLevel& g = layout_.groups[static_cast<std::size_t>(level)];
+        g.runFlags = kGroupBreaks;
+        fields_.copyToBuffer(g.field, groupValues_[static_cast<std::size_t>(level)].data());
+    }
+    return true;
+}
+
+void ReportRun::ResetLevelTotals(int level) {
+    for (int i = 0; i < fields_.count(); ++i)
+        if (fields_.at(i).isTotal && fields_.at(i).total.level == level) fields_.resetTotal(i);
+}
+
+void ReportRun::RestartPageTotals() {
+    // The page totals start again with the record that opens the page; the
+    // saved value, which the page footer shows after a break, is the new
+    // page's so far: nothing.
+    for (int i = 0; i < fields_.count(); ++i) {
+        RunField& f = fields_.at(i);
+        if (!f.isTotal || f.total.level != kPageLevel) continue;
+        fields_.resetTotal(i);
+        f.saved = f.current;
+        f.savedState = f.state;
+        if (engineCode_ == kEngineOk && recordsPrinted_ > 0) fields_.accumulate(i);
+    }
+}
+
+int ReportRun::OnRecordRead(int type, int field) {
+    if (type == 1) {
+        breakFound_ = DetectGroupBreaks();
+        if (breakFound_ && recordsPrinted_ > 0) {
+            for (int level = 7; level >= 0; --level)
+                if (levelBreaks(level))
+                    if (int code = source_.EvaluateGroupLevelFields(level)) return code;
+            for (int level = 0; level < 8; ++level)
+                if (levelBreaks(level)) ResetLevelTotals(level);
+        }
+        return kEngineOk;
+    }
+    if (type == 0 && field >= 0 && field < fields_.count()) {
+        const RunTotal& t = fields_.at(field).total;
+        if (t.frequency >= kEveryRecord || levelBreaks(t.frequency)) fields_.accumulate(field);
+    }
+    return kEngineOk;
+}
+
+bool ReportRun::OutputGroupFooters() {
+    inBreakBands_ = true;
+    for (int level = 7; level >= 0 && runState_ == kRunning; --level) {
+        if (!levelBreaks(level)) continue;
+        const int band = kGroupFooter1 + level;
+        int h = BandHeight(band);
+        if (h > 0 && WontFitOnPage(h, pageFooterHeight_) && !BreakPage()) {
+            inBreakBands_ = false;
+            return true;
+        }
+        if (OutputBand(band) != 0) {
+            inBreakBands_ = false;
+            return true;
+        }
+        if (layout_.groups[static_cast<std::size_t>(level)].flags & kGroupFooterIsPageFooter) {
+            if (engineCode_ == kEngineOk && !BreakPage()) {
+                inBreakBands_ = false;
+                return true;
+            }
+        }
+    }
+    inBreakBands_ = false;
+    return runState_ != kRunning;
+}
+
+bool ReportRun::OutputGroupHeaders(int mode) {
+    for (int level = 0; level < groupCount_ && runState_ == kRunning; ++level) {
+        if (mode == 1 && !levelBreaks(level)) continue;
+        RunGroupLevel& g = layout_.groups[static_cast<std::size_t>(level)];
+        const int band = kGroupHeader1 + level;
+        int h = BandHeight(band);
+        if ((level > 0 || recordsPrinted_ > 0) && h > 0 && WontFitOnPage(h, pageFooterHeight_) && !BreakPage())
+            return true;
+        if (g.runFlags & kGroupHeaderInProgress) continue;
+        g.runFlags |= kGroupHeaderInProgress;
+        int r = OutputBand(band);
+        g.runFlags &= static_cast<std::uint8_t>(~kGroupHeaderInProgress);
+        g.runFlags |= kGroupHeaderOnPage;
+        if (r != 0) return true;
+    }
+    return runState_ != kRunning;
+}
+
+bool ReportRun::OutputBreakBands() {
+    if (!breakFound_) return false;
+    if (OutputGroupFooters()) return true;
+    return OutputGroupHeaders(1);
+}
+
+void ReportRun::RunRecordPass() {
+    const int copies = std::max(1, settings_.copies);
+    pageFooterHeight_ = 0;
+    for (copy_ = 1; copy_ <= copies; ++copy_) {
+        if (runState_ != kRunning || (copy_ > 1 && !outputProduced_)) break;
+        source_.RewindToScopeStart();
+        fields_.clearValues();
+        for (RunObject& o : layout_.objects) o.state = 0, o.wrap.state = 0, o.openedAt = -1;
+        pageNumber_ = 1;
+        lastPageReached_ = false;
+        pageOpen_ = false;
+        InitRunGroups();
+        pageEmpty_ = true;
+
+        engineCode_ = source_.GetNextRecord(*this);
+        if (engineCode_ != kEngineOk) {
+            if (engineCode_ != kEngineEndOfData) runState_ = kStopped;
+            continue;
+        }
+        pageFooterHeight_ = BandHeight(kPageFooter);
+        if (OutputTitle() || !StartPageWithHeader() || OutputGroupHeaders(0)) {
+            if (lastPageReached_) continue;
+            break;
+        }
+        bool first = true;
+        while (runState_ == kRunning) {
+            if (!first) {
+                engineCode_ = source_.GetNextRecord(*this);
+                if (engineCode_ == kEngineEndOfData) break;
+                if (engineCode_ != kEngineOk) {
+                    host_.message(kStrRunError, messageText(kStrRunError, {std::int64_t{engineCode_}}));
+                    runState_ = kStopped;
+                    break;
+                }
+                if (int s = host_.checkCancel()) runState_ = s;
+                if (runState_ != kRunning) break;
+                if (OutputBreakBands()) break;
+            }
+            first = false;
+            const int copiesOfRecord = GetCopyCount();
+            for (int c = 0; c < copiesOfRecord && runState_ == kRunning; ++c) {
+                if (recordsPrinted_ > 0 || c > 0) {
+                    int h = BandHeight(kRecord);
+                    if (h > 0 && WontFitOnPage(h, pageFooterHeight_) && !BreakPage()) break;
+                }
+                if (runState_ != kRunning || lastPageReached_) break;
+                if (OutputBand(kRecord) != 0) break;
+            }
+            if (runState_ != kRunning || lastPageReached_) break;
+            ++recordsPrinted_;
+            for (RunGroupLevel& g : layout_.groups) g.runFlags &= static_cast<std::uint8_t>(~0x07);
+        }
+        if (runState_ != kRunning || lastPageReached_) {
+            if (lastPageReached_ && runState_ == kRunning) continue;
+            break;
+        }
+        // The end of the report: every level breaks; footers show the last
+        // record's values.
+        for (int level = 0; level < groupCount_; ++level)
+            layout_.groups[static_cast<std::size_t>(level)].runFlags |= kGroupBreaks;
+        breakFound_ = groupCount_ > 0;
+        for (int level = groupCount_ - 1; level >= 0; --level) source_.EvaluateGroupLevelFields(level);
+        source_.EvaluateGroupLevelFields(kPageLevel);
+        source_.EvaluateGroupLevelFields(kReportLevel);
+        if (OutputGroupFooters() || OutputSummary()) {
+            if (lastPageReached_) continue;
+            break;
+        }
+        EndPage(true);
+    }
+}
+
+}  // namespace kz::run

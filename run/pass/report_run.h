@@ -1,0 +1,143 @@
+#pragma once
+// A report run to its last page: copies, the record pass, group breaks with
+// their footers (inner first) and headers (outer first), totals, page
+// breaks with page header and footer, the title and the summary, each band
+// output line by line, its lines composed from the objects' values and
+// texts, with pictures, lines and boxes drawn as driver records. Records
+// come from a RecordSource; output goes to a PageOutput.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/layout/run_layout.h"
+#include "run/output/page_output.h"
+#include "run/pass/record_source.h"
+#include "run/pass/run_fields.h"
+#include "run/value_formatter.h"
+#include "run/word_wrap.h"
+
+namespace kz::run {
+
+// Run states.
+inline constexpr int kRunning = 0;
+inline constexpr int kRestartPass = 2;
+inline constexpr int kStopped = -1;
+inline constexpr int kFailed = -2;
+inline constexpr int kCancelled = -3;
+
+struct RunSettings {
+    int topMargin = 720;  // 1/720 inch
+    int bottomMargin = 720;
+    int startPage = 1;
+    int endPage = 999999999;
+    int copies = 1;                     // report copies (the print job's collated count)
+    int copiesField = -1;               // field whose value gives each record's copies
+    int copiesCap = 1000;               // the most copies a data value may ask for
+    bool compress = false;              // empty record and group lines take no height
+    bool summaryKeepsPageFrame = true;  // the summary's pages have page header and footer
+    bool fontsNotMapped = false;
+    FormatSettings format;
+    WrapSettings wrap;
+};
+
+// What the run tells its surroundings.
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+    // A message box by string-table id, its text filled.
+    virtual void message(unsigned /*id*/, const std::string& /*text*/) {}
+    // A line of the run status (capped copies and the like).
+    virtual void status(const std::string& /*text*/) {}
+    // Pumps events; answers the run state they set (0 to go on).
+    virtual int checkCancel() { return kRunning; }
+};
+RunHost& noRunHost();
+
+class ReportRun : public RecordCallback {
+public:
+    ReportRun(RunLayout& layout, RunFields& fields, RecordSource& source, PageOutput& output,
+              RunSettings settings = RunSettings(), RunHost& host = noRunHost());
+
+    // RunReport: every copy; answers the run state.
+    int RunReport();
+
+    int runState() const { return runState_; }
+    int pageNumber() const { return pageNumber_; }
+    int recordsPrinted() const { return recordsPrinted_; }
+    bool outputProduced() const { return outputProduced_; }
+
+    int OnRecordRead(int type, int field) override;
+
+private:
+    // ---- the pass (report_run.cpp)
+    void RunRecordPass();
+    int GetCopyCount();
+    void InitRunGroups();
+    bool DetectGroupBreaks();
+    bool OutputBreakBands();
+    bool OutputGroupFooters();
+    bool OutputGroupHeaders(int mode);
+    void ResetLevelTotals(int level);
+    void RestartPageTotals();
+    bool levelBreaks(int level) const;
+    void fail626(int state);
+    // ---- pages (run_pages.cpp)
+    bool OutputTitle();
+    bool StartPageWithHeader();
+    bool EndPage(bool last);
+    bool BreakPage();
+    bool SummaryPageBreak(int band, bool force);
+    bool OutputSummary();
+    bool WontFitOnPage(int height, int reserve);
+    int SpaceLeftAbove(int reserve);
+    int OutputLine(int band, const std::string& data, bool text, int height);
+    bool visible() const { return pageNumber_ >= settings_.startPage; }
+    // ---- bands (run_bands.cpp)
+    int OutputBand(int band);
+    int BandHeight(int band);
+    int LineOutputHeight(int line, int band);
+    bool ShouldPrintLine(int line, int band);
+    const std::vector<std::uint8_t>& GetBandValue(int field, int band) const;
+    bool showsSaved(int band) const;
+    void OutputPendingGraphics(int band, int line, int lineHeight);
+    void ClosePendingBoxesAtPageBottom();
+    bool drawLineBox(RunObject& o, int top, int bottom, int edges);
+    // ---- line composition (run_compose.cpp)
+    // Answers 1 no object, 0 objects but nothing printed, 2 printed; -1 failure.
+    int ComposeBandLine(int line, int band, std::string& out, bool& continues);
+    bool composeField(RunObject& o, int band, bool joined, std::string& out, bool& continues);
+
+    RunLayout& layout_;
+    RunFields& fields_;
+    RecordSource& source_;
+    PageOutput& out_;
+    RunSettings settings_;
+    RunHost& host_;
+    ValueFormatter formatter_;
+    WordWrap wrap_;
+
+    int runState_ = kRunning;
+    int copy_ = 0;
+    int pageNumber_ = 1;
+    int recordsPrinted_ = 0;
+    bool outputProduced_ = false;
+    bool pageEmpty_ = true;
+    bool pageOpen_ = false;
+    bool lastPageReached_ = false;
+    bool told626_ = false;
+    int engineCode_ = 0;
+    int groupCount_ = 0;
+    int breakLevel_ = -1;
+    bool breakFound_ = false;
+    std::array<std::array<std::uint8_t, kGroupValueSize>, 8> groupValues_{};
+    bool footerBreak_ = false;   // the page footer shows saved values
+    bool inBreakBands_ = false;  // group footers print with saved values
+    int pageFooterHeight_ = 0;
+    int previousBand_ = 0;
+    int currentBand_ = 0;
+    int bandLinesOut_ = 0;
+    std::string pendingSuffix_;  // the last formatted field's trailing decorations
+};
+
+}  // namespace kz::run

@@ -1,0 +1,248 @@
+// Band output: which lines of a band print, each composed and put on the
+// page, new-page lines, the waiting pictures, lines and boxes drawn after
+// the line that made them due, and the band's height for the page-fit tests.
+#include <algorithm>
+
+#include "model/field_entry.h"
+#include "run/pass/report_run.h"
+
+namespace kz::run {
+namespace {
+
+int firstLineOf(const RunLayout& layout, int band) {
+    for (int i = 0; i <= layout.lastLine; ++i)
+        if (layout.lines[static_cast<std::size_t>(i)].band == band) return i;
+    return -1;
+}
+
+int pixelsTo720(const RunLayout& layout, int pixels) {
+    return pixels * 720 / (layout.screenDpiY > 0 ? layout.screenDpiY : 96);
+}
+
+}  // namespace
+
+bool ReportRun::showsSaved(int band) const {
+    return (isGroupFooter(band) && recordsPrinted_ > 0) || (band == kPageFooter && footerBreak_);
+}
+
+const std::vector<std::uint8_t>& ReportRun::GetBandValue(int field, int band) const {
+    const RunField& f = fields_.at(field);
+    return showsSaved(band) ? f.saved : f.current;
+}
+
+bool ReportRun::ShouldPrintLine(int line, int band) {
+    const RunLine& l = layout_.lines[static_cast<std::size_t>(line)];
+    if (l.condition < 0 || l.condition >= fields_.count()) return true;
+    const bool saved = showsSaved(band);
+    bool on;
+    const RunField& f = fields_.at(l.condition);
+    if (fields_.isBlank(l.condition, saved))
+        on = false;
+    else if (f.format.typeFlags & kFfLogical)
+        on = (saved ? f.saved : f.current)[0] != 0;
+    else if (f.format.typeFlags & kFfNumeric)
+        on = fields_.number(l.condition, saved) != 0;
+    else
+        on = true;
+    return (l.flags & kLineInvert) ? !on : on;
+}
+
+int ReportRun::LineOutputHeight(int line, int band) {
+    auto [a, b] = layout_.objectsOn(line);
+    if (a == b) return GetLineFixedHeight(layout_, line, layout_.defaultLineHeight());
+    const bool compress = settings_.compress && !isPageFrameBand(band);
+    int tallest = 0;
+    bool printed = false;
+    for (int i = a; i < b; ++i) {
+        const RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
+        if (isGraphic(o.kind)) {
+            printed = true;
+            continue;
+        }
+        bool shows = !compress || (o.style & 0x0C) != 0;
+        if (!shows)
+            shows = o.kind == ObjectKind::Text ? o.text.find_first_not_of(" \xB7") != std::string::npos
+                                               : !fields_.isBlank(o.field, showsSaved(band));
+        if (!shows) continue;
+        printed = true;
+        if (out_.ordinals().has(Ordinal::LineHeight))
+            tallest = std::max(
+                tallest, out_.lineHeight(o.font, static_cast<int>(o.style), o.pointSize, settings_.fontsNotMapped));
+    }
+    if (!printed) return 0;
+    return GetLineFixedHeight(layout_, line, tallest > 0 ? tallest : layout_.defaultLineHeight());
+}
+
+int ReportRun::BandHeight(int band) {
+    int first = firstLineOf(layout_, band);
+    if (first < 0) return 0;
+    int sum = 0;
+    bool newPage = false;
+    for (int i = first; i <= layout_.lastLine && layout_.lines[static_cast<std::size_t>(i)].band == band; ++i) {
+        if (!ShouldPrintLine(i, band)) continue;
+        if (layout_.lines[static_cast<std::size_t>(i)].flags & kLineNewPage) {
+            newPage = true;
+            sum = 0;
+            continue;
+        }
+        sum += LineOutputHeight(i, band);
+    }
+    return sum == 0 && newPage ? -1 : sum;
+}
+
+int ReportRun::OutputBand(int band) {
+    if (runState_ != kRunning) return runState_;
+    const int first = firstLineOf(layout_, band);
+    if (first < 0) return 0;
+    const bool pageLike =
+        band == kPageHeader || band == kPageFooter ||
+        TestGroupBandFlag(layout_, band, isGroupHeader(band) ? kGroupHeaderIsPageHeader : kGroupFooterIsPageFooter);
+    out_.bandStarted(band, previousBand_, 1);
+    previousBand_ = currentBand_;
+    currentBand_ = band;
+    const int savedCount = bandLinesOut_;
+    bandLinesOut_ = 0;
+
+    int last = first;
+    while (last + 1 <= layout_.lastLine && layout_.lines[static_cast<std::size_t>(last + 1)].band == band) ++last;
+    for (int i = first; i <= last; ++i) {
+        RunLine& l = layout_.lines[static_cast<std::size_t>(i)];
+        const bool prints = ShouldPrintLine(i, band);
+        l.flags = static_cast<std::uint8_t>(prints ? (l.flags | kLinePrints) : (l.flags & ~kLinePrints));
+        auto [a, b] = layout_.objectsOn(i);
+        for (int o = a; o < b; ++o) {
+            RunObject& obj = layout_.objects[static_cast<std::size_t>(o)];
+            obj.state = prints ? 0 : kObjFinished;
+            obj.wrap.state = 0;
+        }
+    }
+
+    int result = 0;
+    for (int i = first; i <= last && runState_ == kRunning && result == 0; ++i) {
+        RunLine& l = layout_.lines[static_cast<std::size_t>(i)];
+        if (!(l.flags & kLinePrints)) continue;
+        if (l.flags & kLineNewPage) {
+            if (band == kTitle || band == kSummary) {
+                if (SummaryPageBreak(band, true)) result = 1;
+                continue;
+            }
+            if (pageLike) continue;
+            // At the end of the data a footer breaks only when more of it prints.
+            if (isGroupFooter(band) && engineCode_ != kEngineOk) {
+                bool more = false;
+                for (int j = i + 1; j <= last; ++j)
+                    if (layout_.lines[static_cast<std::size_t>(j)].flags & kLinePrints) more = true;
+                if (!more) continue;
+            }
+            ClosePendingBoxesAtPageBottom();
+            if (!pageEmpty_ && !BreakPage()) result = 1;
+            continue;
+        }
+        bool continues = false;
+        bool firstRow = true;
+        do {
+            std::string data;
+            int top = out_.ordinals().has(Ordinal::Position) ? out_.position() : 0;
+            int r = ComposeBandLine(i, band, data, continues);
+            if (r < 0) {
+                result = 1;
+                break;
+            }
+            if (r == 1) {
+                if (firstRow) result = OutputLine(band, data, false, GetLineFixedHeight(layout_, i, 0));
+            } else if (r == 0 && settings_.compress && !pageLike && !isPageFrameBand(band)) {
+                // An empty line dropped.
+            } else {
+                result = OutputLine(band, data, true, 0);
+            }
+            if (result != 0) break;
+            if (runState_ == kRunning && out_.ordinals().has(Ordinal::Position)) {
+                int bottom = out_.position();
+                OutputPendingGraphics(band, i, bottom - top);
+            }
+            firstRow = false;
+        } while (continues && runState_ == kRunning);
+        for (auto [a, b] = layout_.objectsOn(i); a < b; ++a)
+            layout_.objects[static_cast<std::size_t>(a)].state |= kObjFinished;
+    }
+    if (result == 0 && runState_ == kRunning && bandLinesOut_ > 0 && out_.ordinals().has(Ordinal::BandDone) &&
+        !out_.bandDone(band, visible()))
+        runState_ = kFailed;
+    bandLinesOut_ = savedCount + bandLinesOut_;
+    currentBand_ = previousBand_;
+    if (result != 0) return result;
+    return runState_;
+}
+
+bool ReportRun::drawLineBox(RunObject& o, int top, int bottom, int edges) {
+    KzLineBoxRecord r{};
+    r.x1 = std::max(0, o.left);
+    r.x2 = std::max(0, o.right);
+    r.y1 = o.kind == ObjectKind::Line ? bottom : top;
+    r.y2 = bottom;
+    r.penWidth = o.penWidth;
+    r.edges = o.kind == ObjectKind::Line ? 0x80 : edges;
+    r.lineColour = o.lineColour;
+    r.fillColour = o.fillColour;
+    r.backColour = kKzNoColour;
+    r.lineColourShown = o.lineColour;
+    r.fillColourShown = o.fillColour;
+    r.backColourShown = kKzNoColour;
+    bool ok = o.kind == ObjectKind::Box ? out_.box(r) : out_.line(r);
+    if (!ok) fail626(kStopped);
+    return ok;
+}
+
+void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
+    const OrdinalSet has = out_.ordinals();
+    if (!has.has(Ordinal::Position)) return;
+    const int y = out_.position();
+    for (RunObject& o : layout_.objects) {
+        if (runState_ != kRunning) return;
+        if (!(o.state & kObjWaiting) || layout_.lines[static_cast<std::size_t>(o.line)].band != band) continue;
+        const RunLine& l = layout_.lines[static_cast<std::size_t>(o.line)];
+        if (o.kind == ObjectKind::Picture) {
+            if (o.line > line) continue;
+            o.state &= static_cast<std::uint8_t>(~kObjWaiting);
+            if (!has.has(Ordinal::Picture)) continue;
+            KzPictureRecord r{};
+            r.image = o.image;
+            r.x = std::max(0, o.left);
+            r.y = y - pixelsTo720(layout_, l.bottom - o.bottom);
+            r.width = o.right - o.left + 1;
+            r.height = pixelsTo720(layout_, o.bottom - o.top + 1);
+            r.cropWidth = o.cropWidth;
+            r.cropHeight = o.cropHeight;
+            r.fileName = o.fileName.c_str();
+            if (!out_.picture(r)) fail626(kStopped);
+            continue;
+        }
+        if (o.kind != ObjectKind::Line && o.kind != ObjectKind::Box) continue;
+        if (o.openedAt < 0) o.openedAt = y - lineHeight;
+        const int end = o.endLine >= 0 ? o.endLine : o.line;
+        if (line < end) continue;
+        o.state &= static_cast<std::uint8_t>(~kObjWaiting);
+        if (!has.has(Ordinal::Box) || !has.has(Ordinal::Line)) continue;
+        const RunLine& last = layout_.lines[static_cast<std::size_t>(end)];
+        int bottom = y - pixelsTo720(layout_, std::max(0, last.bottom - o.bottom));
+        drawLineBox(o, o.openedAt, bottom, (o.state & kObjContinued) ? o.edges & ~0x04 : o.edges);
+        o.openedAt = -1;
+        o.state &= static_cast<std::uint8_t>(~kObjContinued);
+    }
+}
+
+void ReportRun::ClosePendingBoxesAtPageBottom() {
+    const OrdinalSet has = out_.ordinals();
+    if (!has.has(Ordinal::Position)) return;
+    for (RunObject& o : layout_.objects) {
+        if (!(o.state & kObjWaiting) || o.kind != ObjectKind::Box || o.openedAt < 0) continue;
+        if (!has.has(Ordinal::Box) || !has.has(Ordinal::Line)) continue;
+        // The part on this page has no bottom edge; the rest has no top edge.
+        int edges = (o.state & kObjContinued) ? o.edges & ~0x04 : o.edges;
+        drawLineBox(o, o.openedAt, out_.position(), edges & ~0x08);
+        o.state |= kObjContinued;
+        o.openedAt = -1;
+    }
+}
+
+}  // namespace kz::run

@@ -1,0 +1,202 @@
+// One band line becomes line data: each object's position (left, right or
+// centred run), font and colour records when they change, and its text - a
+// field's formatted value, a text object's text, or the next row of a
+// flowing field. Graphic objects are only made due; the band output draws
+// them once the line is on the page.
+#include <algorithm>
+
+#include "run/page_record.h"
+#include "run/pass/report_run.h"
+
+namespace kz::run {
+namespace {
+
+constexpr unsigned char kKeptBlank = 183;
+
+bool isFlowing(const RunObject& o, const RunFields& fields) {
+    if (o.kind == ObjectKind::Text) return false;
+    if (o.kind != ObjectKind::Field) return false;
+    return (fields.at(o.field).format.picture & 0x00F0) == 0x40;
+}
+
+// Appends page records through a writer over a small buffer.
+template <typename F>
+void records(std::string& out, F&& write) {
+    char buf[64];
+    LineWriter w(buf, sizeof buf);
+    write(w);
+    out.append(w.data(), w.size());
+}
+
+}  // namespace
+
+bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& out, bool& continues) {
+    RunField& f = fields_.at(o.field);
+    FieldFormat format = f.format;
+    format.fontIndex = o.font;
+    format.style = o.style;
+    format.pointSize = o.pointSize;
+    format.colour = o.colour;
+    const auto& buffer = GetBandValue(o.field, band);
+    FieldValue value{buffer.data(), ((showsSaved(band) ? f.savedState : f.state) & 0x01) != 0};
+
+    if ((format.picture & 0x00F0) == 0x40 && !value.null) {
+        if (!(o.wrap.state & kWrapContinues)) {
+            o.wrap = WrapField();
+            o.wrap.width = format.width;
+            o.wrap.picture = format.picture;
+            o.wrap.colour = o.colour;
+            o.wrap.left = std::max(0, o.left);
+            o.wrap.right = std::max(0, o.right);
+            o.wrap.centreWidth = o.right - o.left + 1;
+        }
+        std::string_view text(reinterpret_cast<const char*>(buffer.data()),
+                              std::find(buffer.begin(), buffer.end(), 0) - buffer.begin());
+        PlainWrapText source(text, o.font, o.style, o.pointSize);
+        char row[kMaxWrappedLineBytes + 16];
+        int n = wrap_.WrapNextLine(o.wrap, source, row, sizeof row, (o.wrap.state & kWrapContinues) != 0);
+        if (n < 0) {
+            runState_ = kFailed;
+            return false;
+        }
+        out.append(row, static_cast<std::size_t>(n));
+        continues = (o.wrap.state & kWrapContinues) && !(o.wrap.state & kWrapFinished);
+        return true;
+    }
+    ValueCell cell;
+    ValueSuffix suffix;
+    int n =
+        formatter_.FormatFieldValue(format, value, cell, joined ? -1 : std::max(0, o.left), ValueForm::Cell, &suffix);
+    out.append(cell.data(), static_cast<std::size_t>(n));
+    pendingSuffix_.assign(suffix.data(), suffix.size());
+    return true;
+}
+
+int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& continues) {
+    continues = false;
+    out.clear();
+    auto [a, b] = layout_.objectsOn(line);
+    if (a == b) return 1;
+    int result = 1;
+    int cells = 0;
+    int graphics = 0;
+    // The alignment run open on the line: 5 right, 6 centred.
+    int runKind = 0, runPos = 0, runWidth = 0;
+    int lastFont = -1, lastSize = -1, lastColour = -1;
+    std::int64_t lastStyle = -1;
+    int prevBaseline = 0;
+    bool prevWrapped = false;
+    pendingSuffix_.clear();
+    std::string suffix;
+
+    auto closeRun = [&] {
+        if (runKind == 5) records(out, [&](LineWriter& w) { w.rightEnd(runPos); });
+        if (runKind == 6) records(out, [&](LineWriter& w) { w.centreEnd(runPos + runWidth / 2); });
+        runKind = 0;
+    };
+
+    for (int i = a; i < b; ++i) {
+        RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
+        if (o.state & (kObjFinished | kObjHandled)) continue;
+        const bool graphic = isGraphic(o.kind);
+        const bool flowing = isFlowing(o, fields_);
+        const int baseline = o.bottom - o.descent;
+        const bool fixedLine = layout_.lines[static_cast<std::size_t>(line)].heightUnit != 0;
+        const bool joined =
+            !o.placed && cells > 0 && !prevWrapped && !graphic && !flowing && (!fixedLine || baseline == prevBaseline);
+        if (!joined) {
+            closeRun();
+            if (cells > 0 && !suffix.empty()) out += suffix;
+            suffix.clear();
+        }
+        if (result == 1) result = 0;
+        std::string chunk;
+        bool printed = false;
+        if (graphic) {
+            o.state |= kObjHandled;
+            if (!visible()) continue;
+            o.state |= kObjWaiting;
+            ++graphics;
+            continue;
+        }
+        if (o.kind == ObjectKind::Field) {
+            bool more = false;
+            if (!composeField(o, band, joined, chunk, more)) return -1;
+            if (more)
+                continues = true;
+            else
+                o.state |= kObjHandled;
+            printed = !chunk.empty();
+            if (!joined && !flowing) {
+                if (chunk.size() >= 2 && chunk[0] == kEsc && chunk[1] == 5) {
+                    runKind = 5, runPos = std::max(0, o.right);
+                } else if (chunk.size() >= 2 && chunk[0] == kEsc && chunk[1] == 6) {
+                    runKind = 6, runPos = std::max(0, o.left), runWidth = o.right - o.left + 1;
+                } else if (chunk.empty()) {
+                    records(chunk, [&](LineWriter& w) {
+                        w.position(std::max(0, o.left));
+                        w.font(o.font, 0, o.pointSize);
+                    });
+                }
+            } else if (joined && runKind == 5) {
+                runPos = std::max(0, o.right);
+            } else if (joined && runKind == 6) {
+                runWidth = o.right - runPos + 1;
+            }
+            suffix = pendingSuffix_;
+            lastFont = flowing ? -1 : o.font;
+            lastSize = flowing ? -1 : o.pointSize;
+            lastColour = flowing ? -1 : o.colourIndex;
+            lastStyle = -1;
+        } else {
+            o.state |= kObjHandled;
+            if (!joined) {
+                switch (o.alignment) {
+                case Alignment::Left: records(chunk, [&](LineWriter& w) { w.position(std::max(0, o.left)); }); break;
+                case Alignment::Centre:
+                    records(chunk, [&](LineWriter& w) { w.centred(); });
+                    runKind = 6, runPos = std::max(0, o.left), runWidth = o.right - o.left + 1;
+                    break;
+                case Alignment::Right:
+                    records(chunk, [&](LineWriter& w) { w.rightAligned(); });
+                    runKind = 5, runPos = std::max(0, o.right);
+                    break;
+                case Alignment::Flowing: break;
+                }
+            } else if (runKind == 5) {
+                runPos = std::max(0, o.right);
+            } else if (runKind == 6) {
+                runWidth = o.right - runPos + 1;
+            }
+            if (o.font != lastFont || static_cast<std::int64_t>(o.style) != lastStyle || o.pointSize != lastSize) {
+                records(chunk, [&](LineWriter& w) { w.font(o.font, static_cast<int>(o.style), o.pointSize); });
+                lastFont = o.font, lastStyle = o.style, lastSize = o.pointSize;
+            }
+            if (o.colourIndex != lastColour) {
+                records(chunk, [&](LineWriter& w) { w.colour(o.colour.red, o.colour.green, o.colour.blue); });
+                lastColour = o.colourIndex;
+            }
+            char buf[600];
+            LineWriter w(buf, sizeof buf);
+            w.text(o.text);
+            chunk.append(w.data(), w.size());
+            std::string_view t = o.text;
+            while (!t.empty() && static_cast<unsigned char>(t.back()) == kKeptBlank) t.remove_suffix(1);
+            printed = !t.empty() && t.find_first_not_of(' ') != std::string_view::npos;
+            if (o.style & 0x0C) printed = !o.text.empty();
+        }
+        if (!chunk.empty()) {
+            out += chunk;
+            ++cells;
+        }
+        if (printed || result == 2) result = 2;
+        prevBaseline = baseline;
+        prevWrapped = flowing;
+    }
+    closeRun();
+    if (cells > 0 && !suffix.empty()) out += suffix;
+    if (graphics > 0 && (cells == 0 || result == 0)) result = 2;
+    return result;
+}
+
+}  // namespace kz::run

@@ -1,0 +1,182 @@
+// Pages: start and end with their header and footer, breaks when a band
+// does not fit, the title and the summary, and the output of one line.
+#include <algorithm>
+
+#include "run/pass/report_run.h"
+
+namespace kz::run {
+
+int ReportRun::SpaceLeftAbove(int reserve) {
+    if (!out_.ordinals().has(Ordinal::SpaceLeft)) return 0;
+    return std::max(0, out_.spaceLeft(settings_.bottomMargin) - reserve);
+}
+
+bool ReportRun::WontFitOnPage(int height, int reserve) {
+    if (pageEmpty_ || !out_.ordinals().has(Ordinal::SpaceLeft)) return false;
+    return out_.spaceLeft(settings_.bottomMargin) < height + reserve;
+}
+
+bool ReportRun::OutputTitle() {
+    if (layout_.lines[0].band != kTitle || !out_.ordinals().has(Ordinal::StartPage)) return false;
+    if (!out_.startPage(settings_.topMargin, visible())) {
+        runState_ = kFailed;
+        return true;
+    }
+    pageOpen_ = true;
+    return OutputBand(kTitle) != 0;
+}
+
+bool ReportRun::StartPageWithHeader() {
+    if (runState_ != kRunning) return false;
+    if (out_.ordinals().has(Ordinal::StartPage)) {
+        // On a page the title opened, the driver keeps its position.
+        if (!out_.startPage(settings_.topMargin, visible())) {
+            runState_ = kFailed;
+            return false;
+        }
+    }
+    pageOpen_ = true;
+    pageEmpty_ = true;
+    if (OutputBand(kPageHeader) != 0) return false;
+    return runState_ == kRunning;
+}
+
+bool ReportRun::EndPage(bool last) {
+    if (runState_ != kRunning || !pageOpen_) return runState_ != kRunning;
+    // The page footer at the foot of the page; after a break it shows the
+    // values of the page's last record.
+    if (pageFooterHeight_ > 0 || FindBandLine(layout_, kPageFooter) != 0) {
+        int s = SpaceLeftAbove(pageFooterHeight_);
+        if (s > 0 && out_.ordinals().has(Ordinal::Advance) && !out_.advance(s, visible())) {
+            runState_ = kFailed;
+            return true;
+        }
+        footerBreak_ = !last;
+        int r = OutputBand(kPageFooter);
+        footerBreak_ = false;
+        if (r != 0) return true;
+    }
+    ClosePendingBoxesAtPageBottom();
+    if (out_.ordinals().has(Ordinal::EndPage)) {
+        int r = out_.endPage(visible() || false);
+        if (r < 0 && r != -3) runState_ = kStopped;
+    }
+    pageOpen_ = false;
+    return runState_ != kRunning;
+}
+
+bool ReportRun::BreakPage() {
+    if (runState_ != kRunning) return false;
+    if (pageEmpty_) return true;
+    if (EndPage(false)) return false;
+    if (pageNumber_ >= settings_.endPage) {
+        lastPageReached_ = true;
+        return false;
+    }
+    ++pageNumber_;
+    if (!StartPageWithHeader()) return false;
+    RestartPageTotals();
+    // Repeated group headers on a continued page.
+    for (int level = 0; level < groupCount_; ++level) {
+        RunGroupLevel& g = layout_.groups[static_cast<std::size_t>(level)];
+        g.runFlags &= static_cast<std::uint8_t>(~kGroupHeaderOnPage);
+        if ((g.flags & kGroupRepeatHeader) && !(g.flags & kGroupHeaderIsPageHeader) && !(g.runFlags & kGroupBreaks) &&
+            !(g.runFlags & kGroupHeaderInProgress) && recordsPrinted_ > 0) {
+            g.runFlags |= kGroupHeaderInProgress | kGroupHeaderOnPage;
+            int r = OutputBand(kGroupHeader1 + level);
+            g.runFlags &= static_cast<std::uint8_t>(~kGroupHeaderInProgress);
+            if (r != 0) return false;
+        }
+    }
+    return runState_ == kRunning;
+}
+
+bool ReportRun::SummaryPageBreak(int band, bool force) {
+    const bool frame = band == kSummary && (settings_.summaryKeepsPageFrame || force);
+    if (band == kSummary && frame) {
+        if (EndPage(false)) return true;
+    } else {
+        ClosePendingBoxesAtPageBottom();
+        if (out_.ordinals().has(Ordinal::EndPage) && out_.endPage(visible()) < 0) {
+            runState_ = kStopped;
+            return true;
+        }
+        pageOpen_ = false;
+    }
+    if (pageNumber_ >= settings_.endPage) {
+        lastPageReached_ = true;
+        return true;
+    }
+    ++pageNumber_;
+    if (frame) return !StartPageWithHeader();
+    if (out_.ordinals().has(Ordinal::StartPage) && !out_.startPage(settings_.topMargin, visible())) {
+        runState_ = kFailed;
+        return true;
+    }
+    pageOpen_ = true;
+    pageEmpty_ = true;
+    return false;
+}
+
+bool ReportRun::OutputSummary() {
+    if (runState_ != kRunning) return true;
+    int h = BandHeight(kSummary);
+    if (h == 0) return false;
+    const int reserve = settings_.summaryKeepsPageFrame ? pageFooterHeight_ : 0;
+    if (h > 0 && WontFitOnPage(h, reserve) && SummaryPageBreak(kSummary, false)) return true;
+    return OutputBand(kSummary) != 0;
+}
+
+int ReportRun::OutputLine(int band, const std::string& data, bool text, int height) {
+    if (runState_ != kRunning) return runState_;
+    const OrdinalSet has = out_.ordinals();
+    if (!has.has(Ordinal::OpenLine) || !has.has(Ordinal::CloseLine) || !has.has(Ordinal::MeasureLine) ||
+        !has.has(Ordinal::Advance))
+        return runState_;
+    int descent = 0;
+    if (text) {
+        auto m = out_.measureLine(data, settings_.fontsNotMapped);
+        if (m) {
+            height = m->height;
+            descent = m->descent;
+        } else {
+            height = layout_.defaultLineHeight();
+        }
+    } else if (height <= 0) {
+        height = layout_.defaultLineHeight();
+    }
+    // A line that does not fit above the page footer: a blank one is
+    // dropped, else the page breaks (on an empty page it prints anyway).
+    if (!isPageFrameBand(band) && has.has(Ordinal::SpaceLeft) &&
+        out_.spaceLeft(settings_.bottomMargin) - pageFooterHeight_ < height + descent) {
+        if (!text) return runState_;
+        if (!pageEmpty_) {
+            ClosePendingBoxesAtPageBottom();
+            if (!BreakPage()) return runState_ != kRunning ? runState_ : 1;
+        }
+    }
+    const bool vis = visible();
+    if (text) {
+        if (!out_.openLine(height, vis)) {
+            fail626(kFailed);
+            return runState_;
+        }
+        if (vis && has.has(Ordinal::CopyCell) && !out_.copyCell(data)) {
+            fail626(kStopped);
+            out_.closeLine(descent, vis);
+            return runState_;
+        }
+        out_.closeLine(descent, vis);
+    } else if (!out_.advance(height, vis)) {
+        // A failed advance stops the run like any other failed output step.
+        runState_ = kFailed;
+        return runState_;
+    }
+    if (vis) outputProduced_ = true;
+    if (band != kPageHeader) pageEmpty_ = false;
+    ++bandLinesOut_;
+    if (int s = host_.checkCancel()) runState_ = s;
+    return runState_;
+}
+
+}  // namespace kz::run

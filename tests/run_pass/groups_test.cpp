@@ -1,0 +1,62 @@
+// Group breaks and totals through whole runs, as the recording output sees
+// them.
+#include "tests/run_pass/run_fixture.h"
+
+namespace kz::run::test {
+namespace {
+
+// Category / supplier / product with unit prices: three group levels, the
+// first record breaking all of them, footers inner first.
+struct ThreeLevels : RunFixture {
+    int cat, sup, prod, price, supSum, catSum, grand, pageSum;
+    ThreeLevels() {
+        cat = textField("CATEGORY", 8);
+        sup = textField("SUPPLIER", 8);
+        prod = textField("PRODUCT", 10);
+        price = numberField("PRICE", 8, 2);
+        supSum = total("SUPSUM", price, TotalKind::Sum, 1);
+        catSum = total("CATSUM", price, TotalKind::Sum, 0);
+        grand = total("GRAND", price, TotalKind::Sum, kReportLevel);
+        pageSum = total("PAGESUM", price, TotalKind::Sum, kPageLevel);
+        group(0, cat);
+        group(1, sup);
+        group(2, prod);
+        int l = line(kPageHeader);
+        text(l, 0, "Products");
+        l = line(kGroupHeader1);
+        place(l, cat, 0, 79);
+        l = line(kGroupHeader1 + 1);
+        place(l, sup, 16, 95);
+        l = line(kGroupHeader1 + 2);
+        place(l, prod, 32, 111);
+        l = line(kRecord);
+        place(l, price, 200, 279);
+        l = line(kGroupFooter1 + 2);
+        text(l, 32, "end product");
+        l = line(kGroupFooter1 + 1);
+        place(l, supSum, 200, 299);
+        l = line(kGroupFooter1);
+        place(l, catSum, 200, 299);
+        l = line(kSummary);
+        place(l, grand, 200, 299);
+        l = line(kPageFooter);
+        place(l, pageSum, 200, 299);
+    }
+};
+
+TEST(Groups, ThreeLevelsHeadersOuterFirstFootersInnerFirst) {
+    ThreeLevels f;
+    f.out = RecordingOutput(7920);
+    f.out.logOnly({Ordinal::CopyCell, Ordinal::StartPage, Ordinal::EndPage});
+    int state = f.run({f.cat, f.sup, f.prod, f.price}, {
+                                                           Row{str("Bev"), str("Acme"), str("Tea"), num(4.5)},
+                                                           Row{str("Bev"), str("Acme"), str("Tea"), num(1)},
+                                                           Row{str("Bev"), str("Zeta"), str("Cola"), num(2)},
+                                                           Row{str("Food"), str("Zeta"), str("Rice"), num(10)},
+                                                       });
+    EXPECT_EQ(state, kRunning);
+    expectGolden(f.out, "three_levels");
+}
+
+}  // namespace
+}  // namespace kz::run::test
