@@ -190,6 +190,7 @@ void ReportRun::RunRecordPass() {
         for (RunObject& o : layout_.objects) o.state = 0, o.wrap.state = 0, o.openedAt = -1;
         pageNumber_ = 1;
         lastPageReached_ = false;
+        summaryOmitsFooter_ = false;
         pageOpen_ = false;
         InitRunGroups();
         pageEmpty_ = true;

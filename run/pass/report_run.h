@@ -137,6 +137,7 @@ private:
     int previousBand_ = 0;
     int currentBand_ = 0;
     int bandLinesOut_ = 0;
+    bool summaryOmitsFooter_ = false;
     std::string pendingSuffix_;  // the last formatted field's trailing decorations
 };
 

@@ -73,12 +73,34 @@ int ReportRun::LineOutputHeight(int line, int band) {
     return GetLineFixedHeight(layout_, line, tallest > 0 ? tallest : layout_.defaultLineHeight());
 }
 
+// The band's trailing blank lines (no objects, not new-page lines) from its
+// last printing line up: they are advanced over, at most to the foot.
+static int trailingBlankFrom(const RunLayout& layout, int first, int last) {
+    int from = last + 1;
+    for (int i = last; i >= first; --i) {
+        const RunLine& l = layout.lines[static_cast<std::size_t>(i)];
+        if (!(l.flags & kLinePrints)) continue;
+        if ((l.flags & kLineNewPage) || LineHasObjects(layout, i)) break;
+        from = i;
+    }
+    return from;
+}
+
 int ReportRun::BandHeight(int band) {
     int first = firstLineOf(layout_, band);
     if (first < 0) return 0;
     int sum = 0;
     bool newPage = false;
-    for (int i = first; i <= layout_.lastLine && layout_.lines[static_cast<std::size_t>(i)].band == band; ++i) {
+    int last = first;
+    while (last + 1 <= layout_.lastLine && layout_.lines[static_cast<std::size_t>(last + 1)].band == band) ++last;
+    // Trailing blank lines do not count: they shrink at the foot of a page.
+    int trailing = last + 1;
+    for (int i = last; i >= first; --i) {
+        if (!ShouldPrintLine(i, band)) continue;
+        if ((layout_.lines[static_cast<std::size_t>(i)].flags & kLineNewPage) || LineHasObjects(layout_, i)) break;
+        trailing = i;
+    }
+    for (int i = first; i < trailing; ++i) {
         if (!ShouldPrintLine(i, band)) continue;
         if (layout_.lines[static_cast<std::size_t>(i)].flags & kLineNewPage) {
             newPage = true;
@@ -117,8 +139,13 @@ int ReportRun::OutputBand(int band) {
         }
     }
 
+    const int trailing = trailingBlankFrom(layout_, first, last);
+    int trailingHeight = 0;
+    for (int i = trailing; i <= last; ++i)
+        if (layout_.lines[static_cast<std::size_t>(i)].flags & kLinePrints)
+            trailingHeight += GetLineFixedHeight(layout_, i, layout_.defaultLineHeight());
     int result = 0;
-    for (int i = first; i <= last && runState_ == kRunning && result == 0; ++i) {
+    for (int i = first; i < trailing && runState_ == kRunning && result == 0; ++i) {
         RunLine& l = layout_.lines[static_cast<std::size_t>(i)];
         if (!(l.flags & kLinePrints)) continue;
         if (l.flags & kLineNewPage) {
@@ -164,6 +191,10 @@ int ReportRun::OutputBand(int band) {
         } while (continues && runState_ == kRunning);
         for (auto [a, b] = layout_.objectsOn(i); a < b; ++a)
             layout_.objects[static_cast<std::size_t>(a)].state |= kObjFinished;
+    }
+    if (result == 0 && runState_ == kRunning && trailingHeight > 0 && out_.ordinals().has(Ordinal::Advance)) {
+        int s = isPageFrameBand(band) ? trailingHeight : SpaceLeftAbove(pageFooterHeight_);
+        if (s > 0 && !out_.advance(std::min(s, trailingHeight), visible())) runState_ = kFailed;
     }
     if (result == 0 && runState_ == kRunning && bandLinesOut_ > 0 && out_.ordinals().has(Ordinal::BandDone) &&
         !out_.bandDone(band, visible()))

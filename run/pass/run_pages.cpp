@@ -45,7 +45,7 @@ bool ReportRun::EndPage(bool last) {
     if (runState_ != kRunning || !pageOpen_) return runState_ != kRunning;
     // The page footer at the foot of the page; after a break it shows the
     // values of the page's last record.
-    if (pageFooterHeight_ > 0 || FindBandLine(layout_, kPageFooter) != 0) {
+    if ((pageFooterHeight_ > 0 || FindBandLine(layout_, kPageFooter) != 0) && !(last && summaryOmitsFooter_)) {
         int s = SpaceLeftAbove(pageFooterHeight_);
         if (s > 0 && out_.ordinals().has(Ordinal::Advance) && !out_.advance(s, visible())) {
             runState_ = kFailed;
@@ -108,6 +108,7 @@ bool ReportRun::SummaryPageBreak(int band, bool force) {
         return true;
     }
     ++pageNumber_;
+    RestartPageTotals();
     if (frame) return !StartPageWithHeader();
     if (out_.ordinals().has(Ordinal::StartPage) && !out_.startPage(settings_.topMargin, visible())) {
         runState_ = kFailed;
@@ -124,6 +125,8 @@ bool ReportRun::OutputSummary() {
     if (h == 0) return false;
     const int reserve = settings_.summaryKeepsPageFrame ? pageFooterHeight_ : 0;
     if (h > 0 && WontFitOnPage(h, reserve) && SummaryPageBreak(kSummary, false)) return true;
+    // A summary without the page frame ends its page without the footer.
+    summaryOmitsFooter_ = !settings_.summaryKeepsPageFrame;
     return OutputBand(kSummary) != 0;
 }
 

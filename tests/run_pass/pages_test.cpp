@@ -1,0 +1,150 @@
+// Pages: breaks, the page footer after a break, title and summary, bands
+// taller than a page, blank lines at the foot, copies and starting pages.
+#include "tests/run_pass/run_fixture.h"
+
+namespace kz::run::test {
+namespace {
+
+const OrdinalSet kPageCalls = {Ordinal::StartPage, Ordinal::EndPage, Ordinal::CopyCell, Ordinal::Advance};
+
+std::vector<Row> numbered(int n) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= n; ++i) rows.push_back(Row{num(i)});
+    return rows;
+}
+
+// A record line of one number, a page footer with the page total and the
+// last number, on a page of five lines.
+struct Paged : RunFixture {
+    int n, pageSum;
+    explicit Paged(bool title = false, bool summary = false, bool newPageInTitle = false) {
+        n = numberField("N", 4, 0);
+        pageSum = total("PAGESUM", n, TotalKind::Sum, kPageLevel, 0);
+        if (title) {
+            text(line(kTitle), 0, "Title");
+            if (newPageInTitle) line(kTitle, kLineNewPage);
+        }
+        text(line(kPageHeader), 0, "Header");
+        place(line(kRecord), n, 0, 39);
+        if (summary) text(line(kSummary), 0, "Summary");
+        int l = line(kPageFooter);
+        place(l, pageSum, 0, 39);
+        place(l, n, 100, 139);
+        out = RecordingOutput(720 + 5 * 144 + 720);
+        out.logOnly(kPageCalls);
+    }
+};
+
+TEST(Pages, AfterABreakThePageFooterShowsThePagesLastRecord) {
+    Paged f;
+    EXPECT_EQ(f.run({f.n}, numbered(7)), kRunning);
+    expectGolden(f.out, "page_footer_saved_values");
+    EXPECT_EQ(f.pages, 3);
+}
+
+TEST(Pages, TitleAndSummaryWithAndWithoutTheirOwnPage) {
+    {
+        Paged f(true, true);
+        f.run({f.n}, numbered(2));
+        expectGolden(f.out, "title_summary_same_page");
+    }
+    {
+        Paged f(true, true, true);
+        f.settings.summaryKeepsPageFrame = false;
+        f.run({f.n}, numbered(3));
+        expectGolden(f.out, "title_own_page_summary_bare");
+    }
+}
+
+TEST(Pages, ABandTallerThanThePagePrintsOnAnEmptyPage) {
+    {
+        // Eight lines on pages of five: each record goes on over a page.
+        RunFixture f;
+        int n = f.numberField("N", 4, 0);
+        for (int i = 0; i < 8; ++i) f.place(f.line(kRecord), n, 0, 39);
+        f.out = RecordingOutput(720 + 5 * 144 + 720);
+        EXPECT_EQ(f.run({n}, numbered(2)), kRunning);
+        EXPECT_EQ(f.out.calls(Ordinal::EndPage), 4);
+        EXPECT_EQ(f.out.calls(Ordinal::CopyCell), 16);
+        EXPECT_TRUE(f.out.breaches().empty());
+    }
+    {
+        // One line taller than the page: printed on an empty page, no
+        // endless breaking.
+        RunFixture f;
+        int n = f.numberField("N", 4, 0);
+        f.place(f.line(kRecord), n, 0, 39, 1000);
+        f.out = RecordingOutput(720 + 5 * 144 + 720);
+        EXPECT_EQ(f.run({n}, numbered(2)), kRunning);
+        EXPECT_EQ(f.out.calls(Ordinal::EndPage), 2);
+        EXPECT_EQ(f.out.calls(Ordinal::CopyCell), 2);
+    }
+}
+
+TEST(Pages, BlankLinesAtTheFootAreDroppedAndEmptyLinesCompress) {
+    RunFixture f;
+    int n = f.numberField("N", 4, 0);
+    int note = f.textField("NOTE", 10);
+    f.place(f.line(kRecord), n, 0, 39);
+    f.place(f.line(kRecord), note, 0, 79);
+    f.line(kRecord);  // two blank lines between records
+    f.line(kRecord);
+    f.settings.compress = true;
+    f.out = RecordingOutput(720 + 5 * 144 + 720);
+    f.out.logOnly(kPageCalls);
+    EXPECT_EQ(f.run({n, note}, {Row{num(1), str("")}, Row{num(2), str("two")}, Row{num(3), str("")},
+                                Row{num(4), str("")}}),
+              kRunning);
+    expectGolden(f.out, "blank_foot_compress");
+}
+
+TEST(Pages, CopiesFromADataValue) {
+    struct Case {
+        double copies;
+        int records;
+    };
+    for (Case c : {Case{2.7, 2}, Case{1.9, 1}, Case{0, 1}, Case{-3, 1}, Case{5000, 1000}}) {
+        RunFixture f;
+        int n = f.numberField("N", 4, 0);
+        int copies = f.numberField("COPIES", 6, 1);
+        f.place(f.line(kRecord), n, 0, 39);
+        f.settings.copiesField = copies;
+        f.out.logOnly({Ordinal::CopyCell});
+        f.run({n, copies}, {Row{num(1), num(c.copies)}});
+        EXPECT_EQ(f.out.calls(Ordinal::CopyCell), c.records) << c.copies;
+        if (c.copies > 1000) {
+            ASSERT_FALSE(f.messages.empty());
+            EXPECT_EQ(f.messages.front(), "status: Copies limited to 1000");
+        }
+    }
+}
+
+TEST(Pages, ReportCopiesAndStartingPages) {
+    {
+        // Copies after a first copy that produced nothing are not run.
+        RunFixture f;
+        int n = f.numberField("N", 4, 0);
+        f.place(f.line(kRecord), n, 0, 39);
+        f.settings.copies = 3;
+        f.run({n}, {});
+        EXPECT_EQ(f.out.calls(Ordinal::StartPage), 0);
+        EXPECT_EQ(f.messages, std::vector<std::string>{"No records found"});
+    }
+    {
+        Paged f;
+        f.settings.copies = 2;
+        f.run({f.n}, numbered(3));
+        EXPECT_EQ(f.out.calls(Ordinal::EndPage), 2);
+    }
+    {
+        // Starting page 5 of a three-page report.
+        Paged f;
+        f.settings.startPage = 5;
+        f.run({f.n}, numbered(7));
+        EXPECT_EQ(f.messages, std::vector<std::string>{"Starting page too large"});
+        EXPECT_EQ(f.out.calls(Ordinal::CopyCell), 0);  // nothing visible is copied
+    }
+}
+
+}  // namespace
+}  // namespace kz::run::test
