@@ -138,6 +138,7 @@ private:
     int currentBand_ = 0;
     int bandLinesOut_ = 0;
     bool summaryOmitsFooter_ = false;
+    int lastLineHeight_ = 0;     // height and descent of the last line output
     std::string pendingSuffix_;  // the last formatted field's trailing decorations
 };
 

@@ -169,12 +169,13 @@ int ReportRun::OutputBand(int band) {
         bool firstRow = true;
         do {
             std::string data;
-            int top = out_.ordinals().has(Ordinal::Position) ? out_.position() : 0;
+            lastLineHeight_ = 0;
             int r = ComposeBandLine(i, band, data, continues);
             if (r < 0) {
                 result = 1;
                 break;
             }
+            if (!firstRow && r != 2) break;  // a flowing field's text ended on the row before
             if (r == 1) {
                 if (firstRow) result = OutputLine(band, data, false, GetLineFixedHeight(layout_, i, 0));
             } else if (r == 0 && settings_.compress && !pageLike && !isPageFrameBand(band)) {
@@ -183,10 +184,8 @@ int ReportRun::OutputBand(int band) {
                 result = OutputLine(band, data, true, 0);
             }
             if (result != 0) break;
-            if (runState_ == kRunning && out_.ordinals().has(Ordinal::Position)) {
-                int bottom = out_.position();
-                OutputPendingGraphics(band, i, bottom - top);
-            }
+            if (runState_ == kRunning && out_.ordinals().has(Ordinal::Position))
+                OutputPendingGraphics(band, i, lastLineHeight_);
             firstRow = false;
         } while (continues && runState_ == kRunning);
         for (auto [a, b] = layout_.objectsOn(i); a < b; ++a)

@@ -175,6 +175,7 @@ int ReportRun::OutputLine(int band, const std::string& data, bool text, int heig
         runState_ = kFailed;
         return runState_;
     }
+    lastLineHeight_ = height + descent;
     if (vis) outputProduced_ = true;
     if (band != kPageHeader) pageEmpty_ = false;
     ++bandLinesOut_;

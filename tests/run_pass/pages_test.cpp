@@ -92,9 +92,9 @@ TEST(Pages, BlankLinesAtTheFootAreDroppedAndEmptyLinesCompress) {
     f.settings.compress = true;
     f.out = RecordingOutput(720 + 5 * 144 + 720);
     f.out.logOnly(kPageCalls);
-    EXPECT_EQ(f.run({n, note}, {Row{num(1), str("")}, Row{num(2), str("two")}, Row{num(3), str("")},
-                                Row{num(4), str("")}}),
-              kRunning);
+    EXPECT_EQ(
+        f.run({n, note}, {Row{num(1), str("")}, Row{num(2), str("two")}, Row{num(3), str("")}, Row{num(4), str("")}}),
+        kRunning);
     expectGolden(f.out, "blank_foot_compress");
 }
 

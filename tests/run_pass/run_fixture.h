@@ -4,6 +4,8 @@
 // golden file (KZ_UPDATE_GOLDEN=1 writes the files instead).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>

@@ -1,0 +1,82 @@
+// Composed lines and graphic objects as the driver receives them.
+#include "tests/run_pass/run_fixture.h"
+
+namespace kz::run::test {
+namespace {
+
+TEST(Compose, NegativeCurrencyAndSharedFontRecords) {
+    RunFixture f;
+    int price = f.numberField("PRICE", 8, 2, 0x3000 | 6);  // currency, right-aligned
+    int l = f.line(kRecord);
+    f.text(l, 0, "Unit");
+    f.text(l, 40, "price");
+    f.place(l, price, 100, 179);
+    f.out.logOnly({Ordinal::CopyCell});
+    f.run({price}, {Row{num(-1.5)}});
+    ASSERT_EQ(f.out.log().size(), 1u);
+    // The second text shares the first one's font and colour records; the
+    // closing parenthesis follows the right edge.
+    EXPECT_EQ(f.out.log()[0],
+              "14 copyCell [{1 0}{3 0,0,120}{12 0,0,0}Unit{1 40}price{5}{3 0,0,120}{12 0,0,0}($1.50{8 179})] -> 1");
+}
+
+TEST(Compose, AWrappedFieldDelaysTheFieldBelowIt) {
+    RunFixture f;
+    int note = f.textField("NOTE", 10, 0x40);  // flowing, ten characters wide
+    f.fields.at(note).current.assign(64, 0);
+    f.fields.at(note).saved.assign(64, 0);
+    f.fields.at(note).format.valueSize = 64;
+    int n = f.numberField("N", 4, 0);
+    f.place(f.line(kRecord), note, 0, 79);
+    f.place(f.line(kRecord), n, 0, 39);
+    f.out.logOnly({Ordinal::CopyCell});
+    f.run({note, n}, {Row{str("one two three four"), num(7)}});
+    expectGolden(f.out, "wrapped_delays_below");
+}
+
+TEST(Compose, ABoxBrokenByAPageAndAPicture) {
+    // A record of seven lines in a box, on pages of five lines: each
+    // record's box is drawn in two parts, the first without its bottom
+    // edge, the second without its top edge.
+    RunFixture f;
+    int n = f.numberField("N", 4, 0);
+    int first = -1, last = -1;
+    for (int i = 0; i < 7; ++i) {
+        last = f.line(kRecord);
+        if (first < 0) first = last;
+        f.place(last, n, 8, 47);
+    }
+    RunObject& box = f.graphic(ObjectKind::Box, first, last, 0, 99);
+    box.edges = 0x0F;
+    RunObject& pic = f.graphic(ObjectKind::Picture, first + 1, first + 1, 120, 151);
+    pic.image = 3;
+    pic.fileName = "logo.bmp";
+    f.out = RecordingOutput(720 + 5 * 144 + 720);
+    f.out.logOnly({Ordinal::StartPage, Ordinal::EndPage, Ordinal::Box, Ordinal::Picture});
+    f.run({n}, {Row{num(1)}, Row{num(2)}});
+    expectGolden(f.out, "box_broken_by_page");
+}
+
+TEST(Compose, GraphicsNeedTheirOrdinals) {
+    struct Case {
+        Ordinal missing;
+        int boxes, pictures;
+    };
+    for (Case c : {Case{Ordinal::Position, 0, 0}, Case{Ordinal::Box, 0, 1}, Case{Ordinal::Line, 0, 1},
+                   Case{Ordinal::Picture, 1, 0}}) {
+        RunFixture f;
+        int n = f.numberField("N", 4, 0);
+        int a = f.line(kRecord);
+        f.place(a, n, 8, 47);
+        f.graphic(ObjectKind::Box, a, a, 0, 99);
+        f.graphic(ObjectKind::Picture, a, a, 120, 151);
+        f.out.remove(c.missing);
+        f.run({n}, {Row{num(1)}});
+        EXPECT_EQ(f.out.calls(Ordinal::Box), c.boxes) << static_cast<int>(c.missing);
+        EXPECT_EQ(f.out.calls(Ordinal::Picture), c.pictures) << static_cast<int>(c.missing);
+        EXPECT_TRUE(f.out.breaches().empty());
+    }
+}
+
+}  // namespace
+}  // namespace kz::run::test

@@ -1,0 +1,83 @@
+// Driver failures and missing ordinals: the run state each one leaves, the
+// memory message shown once, and what is left undone without an ordinal.
+#include "tests/run_pass/run_fixture.h"
+
+namespace kz::run::test {
+namespace {
+
+struct Small : RunFixture {
+    int n;
+    Small() {
+        n = numberField("N", 4, 0);
+        text(line(kPageHeader), 0, "Header");
+        place(line(kRecord), n, 0, 39);
+        line(kRecord);
+        text(line(kRecord), 0, "x");  // a blank line between two printing ones
+        RunObject& b = graphic(ObjectKind::Box, 1, 1, 0, 50);
+        b.edges = 0x0F;
+        out = RecordingOutput(720 + 5 * 144 + 720);
+    }
+    std::vector<Row> rows() const { return {Row{num(1)}, Row{num(2)}, Row{num(3)}}; }
+};
+
+TEST(Failures, ForcedResultsSetTheRunStateAndShowTheMessageOnce) {
+    struct Case {
+        const char* name;
+        Ordinal ordinal;
+        int result;
+        int call;
+        int state;
+        bool message;
+    };
+    const Case cases[] = {
+        {"start page", Ordinal::StartPage, 0, 1, kFailed, false},
+        {"open line", Ordinal::OpenLine, 0, 2, kFailed, true},
+        {"copy cell", Ordinal::CopyCell, 0, 2, kStopped, true},
+        {"end page", Ordinal::EndPage, -1, 1, kStopped, false},
+        {"end page cancelled", Ordinal::EndPage, -3, 1, kRunning, false},
+        {"blank advance", Ordinal::Advance, 0, 1, kFailed, false},
+        {"band done", Ordinal::BandDone, 0, 1, kFailed, false},
+        {"box", Ordinal::Box, 0, 1, kStopped, true},
+    };
+    for (const Case& c : cases) {
+        Small f;
+        f.out.force(c.ordinal, c.result, c.call);
+        // A second failure later must not show the message again.
+        if (c.state != kRunning) f.out.force(Ordinal::OpenLine, 0, 9);
+        EXPECT_EQ(f.run({f.n}, f.rows()), c.state) << c.name;
+        int shown =
+            static_cast<int>(std::count(f.messages.begin(), f.messages.end(), "Insufficient memory for print/preview"));
+        EXPECT_EQ(shown, c.message ? 1 : 0) << c.name;
+    }
+}
+
+TEST(Failures, MissingOrdinalsSkipTheirSteps) {
+    {
+        // Without the space left there are no page breaks.
+        Small f;
+        f.out.remove(Ordinal::SpaceLeft);
+        std::vector<Row> rows;
+        for (int i = 0; i < 20; ++i) rows.push_back(Row{num(i)});
+        EXPECT_EQ(f.run({f.n}, rows), kRunning);
+        EXPECT_EQ(f.out.calls(Ordinal::EndPage), 1);
+    }
+    {
+        // Without the line ordinals nothing is output and the run says no
+        // records were printed only when none were read.
+        Small f;
+        f.out.remove(Ordinal::OpenLine);
+        EXPECT_EQ(f.run({f.n}, f.rows()), kRunning);
+        EXPECT_EQ(f.out.calls(Ordinal::CopyCell), 0);
+        EXPECT_TRUE(f.out.breaches().empty());
+    }
+    {
+        Small f;
+        f.out.remove(Ordinal::BandDone);
+        f.out.remove(Ordinal::EndPage);
+        EXPECT_EQ(f.run({f.n}, f.rows()), kRunning);
+        EXPECT_GT(f.out.calls(Ordinal::CopyCell), 0);
+    }
+}
+
+}  // namespace
+}  // namespace kz::run::test
