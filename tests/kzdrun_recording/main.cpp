@@ -2,10 +2,12 @@
 // thing the run asks of it to the file named by KZ_RECORDING_LOG, and sends
 // KZ_RECORDING_PAGES page events for each output step. Reports "open" when
 // the file exists; libraries are files ending in .qv5; report files those
-// ending in .kzd.
+// ending in .kzd. The printers are the CUPS destinations; with
+// KZ_RECORDING_MODEM set the fax probe finds a data modem of that name.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/kz_app.h"
@@ -52,6 +54,9 @@ public:
         for (const auto& e : entries)
             if (!e.name.empty() && e.name.rfind("RI_", 0) != 0) record("entry " + e.name + "=" + e.value);
     }
+    void setReportPrinter(const std::string& name, const std::string& port) override {
+        record("printer " + name + " " + port);
+    }
     viewer::OutputEnd output(const std::string& what, const viewer::OutputRequest& r, viewer::PageEvents& events) {
         std::string line = what + " dest=" + std::to_string(r.destination);
         if (!r.outputFile.empty()) line += " file=" + std::string(files::fileNamePart(r.outputFile));
@@ -75,11 +80,24 @@ private:
     int pages_ = 1;
 };
 
+class NamedModem : public viewer::FaxProbe {
+public:
+    std::optional<std::string> findDataModem() override {
+        const char* name = std::getenv("KZ_RECORDING_MODEM");
+        if (name && *name) return std::string(name);
+        return std::nullopt;
+    }
+};
+
 class RecordingProvider : public ViewerServiceProvider {
 public:
+    viewer::FaxProbe& faxProbe() override { return modem_; }
     std::unique_ptr<viewer::ReportService> makeReportService(CKzDoc&, const DocSettings&) override {
         return std::make_unique<RecordingService>();
     }
+
+private:
+    NamedModem modem_;
 };
 
 }  // namespace

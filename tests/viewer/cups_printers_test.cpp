@@ -1,0 +1,160 @@
+// The viewer's printers are the CUPS destinations: a private cupsd with
+// queues of our own (one of them a cups-pdf fax queue) serves the real
+// kzdrun-recording, which matches RI_WPTR and RI_WPORT against them, takes
+// "DEFAULT" as the server's default queue, and faxes to the queue whose
+// name holds "FAX" when a data modem is found.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/process/process.h"
+#include "tests/support/test_support.h"
+
+namespace kz::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCupsd = "/usr/sbin/cupsd";
+const fs::path kPdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+
+// A cupsd of the test's own, listening on a socket in its folder only.
+class PrivateCups {
+public:
+    explicit PrivateCups(const fs::path& dir) : dir_(dir) {
+        for (const char* sub : {"etc", "spool", "tmp", "cache", "state", "log"}) fs::create_directories(dir / sub);
+        writeFile(dir / "etc/cupsd.conf", "Listen " + socket().string() +
+                                              "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\n"
+                                              "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n"
+                                              "</Limit>\n</Policy>\n<Location />\nOrder allow,deny\nAllow all\n"
+                                              "</Location>\n");
+        std::string files = "ServerRoot " + (dir / "etc").string() + "\nRequestRoot " + (dir / "spool").string() +
+                            "\nTempDir " + (dir / "tmp").string() + "\nCacheDir " + (dir / "cache").string() +
+                            "\nStateDir " + (dir / "state").string() + "\nAccessLog " +
+                            (dir / "log/access_log").string() + "\nErrorLog " + (dir / "log/error_log").string() +
+                            "\nPageLog " + (dir / "log/page_log").string() + "\n";
+        writeFile(dir / "etc/cups-files.conf", files);
+        process::SpawnOptions o;
+        o.standardOutput = dir / "log/out";
+        o.standardError = dir / "log/err";
+        pid_ = process::spawn(
+            kCupsd, {"-f", "-c", (dir / "etc/cupsd.conf").string(), "-s", (dir / "etc/cups-files.conf").string()}, o);
+        for (int i = 0; pid_ && i < 100 && !fs::exists(socket()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~PrivateCups() {
+        if (pid_) {
+            process::terminate(*pid_);
+            process::wait(*pid_, std::chrono::milliseconds(5000));
+        }
+    }
+    bool running() const { return pid_ && fs::exists(socket()); }
+    fs::path socket() const { return dir_ / "cups.sock"; }
+
+    // lpadmin against this server; its output when it failed.
+    std::string admin(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"-h", socket().string()};
+        all.insert(all.end(), args.begin(), args.end());
+        process::SpawnOptions o;
+        o.standardError = dir_ / "log/lpadmin";
+        o.standardOutput = dir_ / "log/lpadmin.out";
+        const auto st = process::run("lpadmin", all, o);
+        if (st && st->exitCode == 0) return {};
+        return "lpadmin failed: " + readFile(dir_ / "log/lpadmin");
+    }
+    std::string addQueue(const std::string& name, const std::string& uri) {
+        return admin({"-p", name, "-v", uri, "-P", kPdfPpd.string(), "-E"});
+    }
+
+private:
+    fs::path dir_;
+    std::optional<pid_t> pid_;
+};
+
+class CupsPrinters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kCupsd) || !fs::exists(kPdfPpd))
+            GTEST_SKIP() << "cupsd or cups-pdf is not installed (scripts/install-deps installs them)";
+        cups = std::make_unique<PrivateCups>(dir / "cups");
+        ASSERT_TRUE(cups->running()) << readFile(dir / "cups/log/err") << readFile(dir / "cups/log/error_log");
+        ASSERT_EQ(cups->addQueue("Office", "socket://10.0.0.5:9100"), "");
+        ASSERT_EQ(cups->addQueue("Warehouse", "socket://10.0.0.6:9100"), "");
+        ASSERT_EQ(cups->addQueue("HQ-FAX", "cups-pdf:/"), "");
+        ASSERT_EQ(cups->admin({"-d", "Warehouse"}), "");
+        writeFile(dir / "SALES.KZD", "report");
+        fs::create_directories(dir / "run");
+        ::chmod((dir / "run").c_str(), 0700);
+    }
+
+    // Runs kzdrun-recording on a control file of these keys (or with these
+    // arguments); its exit code, and its record in *log.
+    int run(const std::vector<std::string>& args, std::string* log, const std::string& modem = {}) {
+        process::SpawnOptions o;
+        o.workingDirectory = dir.path();
+        o.environment = {"QT_QPA_PLATFORM=offscreen",
+                         "HOME=" + (dir / "home").string(),
+                         "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                         "XDG_RUNTIME_DIR=" + (dir / "run").string(),
+                         "CUPS_SERVER=" + cups->socket().string(),
+                         "KZ_RECORDING_LOG=" + (dir / "record.log").string(),
+                         "KZ_RECORDING_MODEM=" + modem};
+        o.standardOutput = dir / "out.txt";
+        o.standardError = dir / "err.txt";
+        fs::remove(dir / "record.log");
+        const auto st = process::run(fs::path(KZ_TEST_BUILD_DIR) / "bin" / "kzdrun-recording", args, o);
+        *log = fs::exists(dir / "record.log") ? readFile(dir / "record.log") : "";
+        return st ? st->exitCode : -1;
+    }
+    int runKeys(const std::string& keys, std::string* log) {
+        writeFile(dir / "job.txt", "RI_REPORT=" + (dir / "SALES.KZD").string() + "\nRI_PRINTER=P\n" + keys);
+        return run({"/T" + (dir / "job.txt").string()}, log);
+    }
+
+    TempDir dir;
+    std::unique_ptr<PrivateCups> cups;
+};
+
+TEST_F(CupsPrinters, MatchedByNameByPortAndDefault) {
+    struct Case {
+        const char* keys;
+        const char* printer;  // the report's printer line, or nullptr when none matches
+    };
+    const Case cases[] = {
+        {"RI_WPTR=office\n", "printer Office socket://10.0.0.5:9100"},
+        {"RI_WPORT=socket://10.0.0.6:9100\n", "printer Warehouse socket://10.0.0.6:9100"},
+        // The port is sought from the named printer on: Office's port is
+        // before Warehouse, Warehouse's after Office.
+        {"RI_WPTR=Warehouse\nRI_WPORT=socket://10.0.0.5:9100\n", nullptr},
+        {"RI_WPTR=DEFAULT\n", "printer Warehouse socket://10.0.0.6:9100"},
+        {"RI_WPTR=K&Z PDF Export\n", "printer K&Z PDF Export FILE:"},
+        {"RI_WPTR=Basement\n", nullptr},
+        {"RI_WPTR=Office\nRI_WPORT=socket://10.0.0.6:9100\n", "printer Warehouse socket://10.0.0.6:9100"},
+    };
+    for (const Case& c : cases) {
+        std::string log;
+        const int code = runKeys(c.keys, &log);
+        if (c.printer) {
+            EXPECT_EQ(code, 0) << c.keys << readFile(dir / "kzdrun.out");
+            EXPECT_NE(log.find(std::string(c.printer) + "\nprint dest="), std::string::npos) << c.keys << log;
+        } else {
+            EXPECT_EQ(code, 2) << c.keys;
+            EXPECT_NE(readFile(dir / "kzdrun.out").find("Cannot match printer or port in control file"),
+                      std::string::npos);
+            EXPECT_EQ(log.find("print"), std::string::npos) << log;
+        }
+    }
+}
+
+TEST_F(CupsPrinters, FaxGoesToTheFaxQueueAndTheDefaultComesBack) {
+    std::string log;
+    EXPECT_EQ(run({"/F" + (dir / "SALES.KZD").string()}, &log, "ttyS0"), 0) << readFile(dir / "err.txt");
+    EXPECT_NE(log.find("printer HQ-FAX cups-pdf:/\nprint dest="), std::string::npos) << log;
+    EXPECT_NE(log.find("\nprinter Warehouse socket://10.0.0.6:9100\n"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace kz::test
