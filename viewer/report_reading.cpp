@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "expr/compile/compile.h"
@@ -18,6 +19,7 @@
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "services/calendar.h"
+#include "services/date_text.h"
 #include "viewer/control_keys.h"
 #include "viewer/viewer_strings.h"
 
@@ -225,6 +227,39 @@ std::optional<std::string> scopeDate(std::string text) {
     return text.substr(6, 4) + text.substr(0, 2) + text.substr(3, 2);
 }
 
+// "mm/dd/yy[yy] [hh:mm[:ss] [am|pm]]" as the 8-byte key of a date-and-time
+// index: the julian date with the time as the day's fraction. The date
+// takes its century as scopeDate does; a missing time is midnight.
+std::optional<double> scopeDateTime(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    const std::size_t blankAt = text.find(' ', text.find_first_not_of(' '));
+    std::string_view datePart = text.substr(0, blankAt);
+    std::string_view timePart = blankAt == std::string_view::npos ? std::string_view() : text.substr(blankAt + 1);
+    if (datePart.size() > 10) return std::nullopt;
+    const auto ymd = scopeDate(std::string(datePart));
+    if (!ymd) return std::nullopt;
+    const DayNumber day = dayFromYmd(std::atoi(ymd->substr(0, 4).c_str()), std::atoi(ymd->substr(4, 2).c_str()),
+                                     std::atoi(ymd->substr(6, 2).c_str()));
+    double micros = 0;
+    if (timePart.find_first_not_of(' ') != std::string_view::npos) {
+        // "6:00 pm": the time reader takes the marker right after the time.
+        std::string time;
+        for (char c : timePart)
+            if (c != ' ') time += c;
+        micros = parseTime(time, DateTimeTextSettings{}, false);
+        if (!(micros < 8.64e10)) return std::nullopt;  // +infinity: not a time
+    }
+    double julian = 0;
+    CKzComposite::DateTimeToJulianDate(day, micros, julian);
+    return julian;
+}
+
+doc::Bytes keyBytes(double value) {
+    doc::Bytes out(sizeof value);
+    std::memcpy(out.data(), &value, sizeof value);
+    return out;
+}
+
 std::optional<double> scopeNumber(std::string_view text) {
     std::string t(text);
     while (!t.empty() && t.front() == ' ') t.erase(t.begin());
@@ -262,8 +297,16 @@ bool applyRunScope(doc::ReportContent& c, RunValues& run) {
         s.highKey.assign(hi.begin(), hi.end());
         return true;
     }
-    case 'D':
     case 'A': {
+        std::optional<double> lo, hi;
+        if (!blank(low) && !(lo = scopeDateTime(low))) return refuse(low);
+        if (!blank(high) && !(hi = scopeDateTime(high))) return refuse(high);
+        if (lo && hi && *lo > *hi) return refuse(high);
+        s.lowKey = lo ? keyBytes(*lo) : doc::Bytes();
+        s.highKey = hi ? keyBytes(*hi) : doc::Bytes();
+        return true;
+    }
+    case 'D': {
         std::string lo, hi;
         if (!blank(low)) {
             auto d = scopeDate(low.substr(0, std::min<std::size_t>(low.size(), 10)));

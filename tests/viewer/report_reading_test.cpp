@@ -2,6 +2,8 @@
 // drops, the overrides of its paths, the run's scope and the run's filter.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
@@ -166,6 +168,43 @@ TEST(ReportReading, TheRunsScopeForEachKeyType) {
             ASSERT_EQ(shown.texts.size(), 1u);
             EXPECT_EQ(shown.texts[0].rfind("Invalid scope value: ", 0), 0u);
         }
+    }
+    // A date-and-time key: the julian date with the time as the day's
+    // fraction, in 8 bytes; a two-digit year takes its century by the
+    // year-expansion rule; a blank end stays open.
+    auto julianKey = [](const doc::Bytes& key) {
+        double v = 0;
+        if (key.size() == sizeof v) std::memcpy(&v, key.data(), sizeof v);
+        return v;
+    };
+    const double jan5 = 2461046;  // 5 January 2026, midnight
+    struct TimeCase {
+        std::string low, high;
+        bool ok;
+        double lowKey, highKey;  // 0: an open end
+    };
+    const TimeCase timeCases[] = {
+        {"1/5/26 18:00", "", true, jan5 + 0.75, 0},
+        {"01/05/2026", "01/05/2026 6:00 pm", true, jan5, jan5 + 0.75},
+        {"01/05/2026 25:00", "", false, 0, 0},
+        {"01/06/2026", "01/05/2026 23:59:59", false, 0, 0},
+    };
+    for (const TimeCase& c : timeCases) {
+        Messages shown;
+        doc::ReportContent content;
+        content.index.keyType = 'A';
+        RunValues run;
+        run.scopeLetter = 'O';
+        run.lowScope = c.low;
+        run.highScope = c.high;
+        EXPECT_EQ(applyRunScope(content, run), c.ok) << c.low << " " << c.high;
+        if (!c.ok) {
+            EXPECT_EQ(run.statusLetter, 'J');
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(julianKey(content.scope.lowKey), c.lowKey) << c.low;
+        EXPECT_DOUBLE_EQ(julianKey(content.scope.highKey), c.highKey) << c.high;
+        EXPECT_EQ(content.scope.highKey.empty(), c.highKey == 0);
     }
     // Record numbers: the low end at least 1; blank ends are the table's.
     doc::ReportContent records;
