@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/composite.h"
+#include "services/calendar.h"
 
 namespace kz {
 
@@ -246,6 +247,24 @@ void QueryCodeWriter::dateTime(std::int32_t word, double time) {
 void QueryCodeWriter::time(double value) {
     put(kQueryTime);
     putDouble(value);
+}
+
+void WriteEmptyQueryValue(QueryCodeWriter& w, std::uint32_t valueType) {
+    switch (valueType & kFfTypeMask) {
+    case kFfMemo: w.text({}, true); break;
+    case kFfNumeric:
+    case kFfTime: w.number(blankNumber()); break;
+    case kFfLogical: w.logical(false); break;
+    case kFfDate: w.date(kQueryBlankDate); break;
+    case kFfDateTime: w.dateTime(kQueryBlankDate, blankNumber()); break;
+    default: w.text({}, false); break;
+    }
+}
+
+std::size_t EmptyQueryValueSize(std::uint32_t valueType) {
+    QueryCodeWriter w;
+    WriteEmptyQueryValue(w, valueType);
+    return w.size();
 }
 
 }  // namespace kz

@@ -173,4 +173,12 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// WriteEmptyQueryValue: the empty value of a field of the value type (the
+// field entry's type bits): an empty text (a memo's with its own lead), the
+// blank number for numbers and times, false, the blank date, or the blank
+// date and time of a date-time.
+void WriteEmptyQueryValue(QueryCodeWriter& w, std::uint32_t valueType);
+// EmptyQueryValueSize: the bytes WriteEmptyQueryValue writes.
+std::size_t EmptyQueryValueSize(std::uint32_t valueType);
+
 }  // namespace kz

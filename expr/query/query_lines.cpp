@@ -555,19 +555,6 @@ bool ValidateQuery(CKzComposite& model, const QueryEnvironment& env, std::span<Q
 
 namespace {
 
-// WriteEmptyQueryValue: the empty value of a field's type.
-void writeEmptyValue(QueryCodeWriter& w, std::uint32_t type) {
-    switch (type) {
-    case kFfMemo: w.text({}, true); break;
-    case kFfNumeric:
-    case kFfTime: w.number(blankNumber()); break;
-    case kFfLogical: w.logical(false); break;
-    case kFfDate: w.date(kQueryBlankDate); break;
-    case kFfDateTime: w.dateTime(kQueryBlankDate, blankNumber()); break;
-    default: w.text({}, false); break;
-    }
-}
-
 void encodeLines(CKzComposite& model, const QueryEnvironment& env, std::span<const QueryLine> lines,
                  QueryCodeWriter& w) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -588,13 +575,13 @@ void encodeLines(CKzComposite& model, const QueryEnvironment& env, std::span<con
                 int start = 0;
                 const int tok = tokens.prescanResult() == 0 ? tokens.next(value, start) : TokEnd;
                 if (tok == TokEnd) {
-                    if (expectValue) writeEmptyValue(w, type);
+                    if (expectValue) WriteEmptyQueryValue(w, type);
                     break;
                 }
                 switch (tok) {
                 case TokMinus: negate = true; continue;
                 case TokComma:
-                    if (expectValue) writeEmptyValue(w, type);
+                    if (expectValue) WriteEmptyQueryValue(w, type);
                     expectValue = true;
                     continue;
                 case TokNumber: w.number(negate ? -value.number : value.number); break;
@@ -605,12 +592,12 @@ void encodeLines(CKzComposite& model, const QueryEnvironment& env, std::span<con
                     std::string s(value.text, static_cast<std::size_t>(value.textLength));
                     spacedot::replaceSpaceDots(s, static_cast<unsigned char>(model.compare.spaceDotChar));
                     if (s.empty())
-                        writeEmptyValue(w, type);
+                        WriteEmptyQueryValue(w, type);
                     else
                         w.text(s, type == kFfMemo);
                     break;
                 }
-                case TokEmptyBraces: writeEmptyValue(w, type); break;
+                case TokEmptyBraces: WriteEmptyQueryValue(w, type); break;
                 case TokDate: w.date(value.code); break;
                 case TokDateTime: w.dateTime(value.code, value.time); break;
                 case TokTime: w.time(value.time); break;

@@ -11,6 +11,7 @@
 #include "model/query_code.h"
 #include "services/calendar.h"
 #include "services/number_format.h"
+#include "tests/support/test_support.h"
 
 namespace kz::expr::test {
 namespace {
@@ -318,6 +319,7 @@ TEST_F(QueryLines, EmptyValuesEncodeByTheFieldsType) {
             const Bytes code = encode({line(c.field, kQueryEqual, text)});
             ASSERT_GE(code.size(), 6u + c.item.size() + 2);
             EXPECT_EQ(Bytes(code.begin() + 6, code.end() - 2), c.item) << c.field << " " << text;
+            EXPECT_EQ(EmptyQueryValueSize(m.model.GetFieldEntry(c.field)->valueType()), c.item.size());
         }
     }
     // A list with an empty item in the middle.
@@ -406,7 +408,8 @@ TEST_F(QueryLines, DecodedValueTexts) {
     EXPECT_EQ(one(ordName, m.name), "ORD->NAME");
 
     // Numbers are written as the expression language reads them, whatever
-    // the regional decimal character.
+    // the regional decimal character or the process locale.
+    kz::test::CommaDecimalLocale locale;
     env.intl.decimal = ',';
     env.intl.thousands = '.';
     EXPECT_EQ(one(number, m.amount), "1234.5");
