@@ -83,11 +83,12 @@ public:
         f.format.picture = picture;
         return fields.add(std::move(f));
     }
-    int total(std::string name, int source, TotalKind kind, int level, std::uint8_t decimals = 2) {
+    int total(std::string name, int source, TotalKind kind, int level, std::uint8_t decimals = 2,
+              std::uint32_t width = 12) {
         RunField f;
         f.name = std::move(name);
         f.format.typeFlags = kFfNumeric;
-        f.format.width = 12;
+        f.format.width = width;
         f.format.decimals = decimals;
         f.format.picture = kRightNumber;
         f.isTotal = true;
