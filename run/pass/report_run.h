@@ -134,8 +134,7 @@ private:
     bool footerBreak_ = false;   // the page footer shows saved values
     bool inBreakBands_ = false;  // group footers print with saved values
     int pageFooterHeight_ = 0;
-    int previousBand_ = 0;
-    int currentBand_ = 0;
+    int previousBand_ = 0;  // the band output last
     int bandLinesOut_ = 0;
     bool summaryOmitsFooter_ = false;
     int lastLineHeight_ = 0;     // height and descent of the last line output

@@ -120,8 +120,6 @@ int ReportRun::OutputBand(int band) {
         band == kPageHeader || band == kPageFooter ||
         TestGroupBandFlag(layout_, band, isGroupHeader(band) ? kGroupHeaderIsPageHeader : kGroupFooterIsPageFooter);
     out_.bandStarted(band, previousBand_, 1);
-    previousBand_ = currentBand_;
-    currentBand_ = band;
     const int savedCount = bandLinesOut_;
     bandLinesOut_ = 0;
 
@@ -199,7 +197,7 @@ int ReportRun::OutputBand(int band) {
         !out_.bandDone(band, visible()))
         runState_ = kFailed;
     bandLinesOut_ = savedCount + bandLinesOut_;
-    currentBand_ = previousBand_;
+    previousBand_ = band;
     if (result != 0) return result;
     return runState_;
 }
