@@ -113,6 +113,11 @@ void ReportRun::RestartPageTotals() {
 }
 
 int ReportRun::OnRecordRead(int type, int field) {
+    if (lookingAhead_) {
+        // The record read ahead only tells where the groups break.
+        if (type == 1) breakFound_ = DetectGroupBreaks();
+        return kEngineOk;
+    }
     if (type == 1) {
         breakFound_ = DetectGroupBreaks();
         if (breakFound_ && recordsPrinted_ > 0) {
@@ -180,6 +185,82 @@ bool ReportRun::OutputBreakBands() {
     return OutputGroupHeaders(1);
 }
 
+bool ReportRun::LookaheadPossible() const {
+    // Only where nothing else decides the page: no group's footer or header
+    // stands in for the page's, no page-number resets, and a record band
+    // without new-page lines.
+    bool footerObjects = false;
+    for (int level = 0; level < groupCount_; ++level) {
+        const RunGroupLevel& g = layout_.groups[static_cast<std::size_t>(level)];
+        if (g.flags & (kGroupResetPage | kGroupFooterIsPageFooter | kGroupHeaderIsPageHeader)) return false;
+        for (int i = 0; i <= layout_.lastLine; ++i)
+            if (layout_.lines[static_cast<std::size_t>(i)].band == kGroupFooter1 + level && LineHasObjects(layout_, i))
+                footerObjects = true;
+    }
+    bool recordLines = false;
+    for (int i = 0; i <= layout_.lastLine; ++i) {
+        const RunLine& l = layout_.lines[static_cast<std::size_t>(i)];
+        if (l.band != kRecord) continue;
+        recordLines = true;
+        if (l.flags & kLineNewPage) return false;
+    }
+    return footerObjects && recordLines;
+}
+
+int ReportRun::ReadAheadRecord() {
+    int code = source_.GetNextRecord(*this);
+    if (code == kEngineOk) return 0;
+    if (code == kEngineEndOfData) return 1;
+    host_.message(kStrRunError, messageText(kStrRunError, {std::int64_t{code}}));
+    runState_ = kStopped;
+    return -1;
+}
+
+bool ReportRun::LookAheadForFooters() {
+    if (!lookahead_ || pageEmpty_ || !out_.ordinals().has(Ordinal::SpaceLeft)) return false;
+    const int record = BandHeight(kRecord);
+    if (record <= 0) return false;
+    // The footers this record closes are on the page already: the run
+    // looks ahead once they are out.
+    const int needed = record;
+    int all = 0;
+    for (int level = 0; level < groupCount_; ++level) all += std::max(0, BandHeight(kGroupFooter1 + level));
+    if (!WontFitOnPage(all + needed, pageFooterHeight_)) return false;
+
+    // Read ahead to learn which footers follow this record.
+    const auto groups = layout_.groups;
+    const auto values = groupValues_;
+    const bool found = breakFound_;
+    RunFields fieldsBefore = fields_;
+    if (!source_.SaveReadPositions()) return false;
+    lookingAhead_ = true;
+    for (RunGroupLevel& g : layout_.groups) g.runFlags = 0;
+    bool answer = false;
+    int r = ReadAheadRecord();
+    if (r >= 0) {
+        if (r == 1)
+            for (int level = 0; level < groupCount_; ++level)
+                layout_.groups[static_cast<std::size_t>(level)].runFlags |= kGroupBreaks;
+        int sum = 0;
+        if (r == 1 || breakFound_)
+            for (int level = groupCount_ - 1; level >= 0; --level)
+                if (levelBreaks(level)) sum += std::max(0, BandHeight(kGroupFooter1 + level));
+        if (sum > 0) answer = WontFitOnPage(sum + needed, pageFooterHeight_);
+    }
+    lookingAhead_ = false;
+    layout_.groups = groups;
+    groupValues_ = values;
+    breakFound_ = found;
+    fields_ = fieldsBefore;
+    // Going on from the wrong record would print the report out of order:
+    // a failed restore stops the run.
+    if (!source_.RestoreReadPositions()) {
+        runState_ = kStopped;
+        return false;
+    }
+    return answer;
+}
+
 void ReportRun::RunRecordPass() {
     const int copies = std::max(1, settings_.copies);
     pageFooterHeight_ = 0;
@@ -194,6 +275,7 @@ void ReportRun::RunRecordPass() {
         pageOpen_ = false;
         InitRunGroups();
         pageEmpty_ = true;
+        lookahead_ = LookaheadPossible();
 
         engineCode_ = source_.GetNextRecord(*this);
         if (engineCode_ != kEngineOk) {
@@ -221,10 +303,15 @@ void ReportRun::RunRecordPass() {
             }
             first = false;
             const int copiesOfRecord = GetCopyCount();
+            // The footer lookahead: a record whose group footers would not
+            // follow it on this page goes to the next one with them.
+            bool newPage = recordsPrinted_ > 0 && LookAheadForFooters();
+            if (runState_ != kRunning) break;
             for (int c = 0; c < copiesOfRecord && runState_ == kRunning; ++c) {
                 if (recordsPrinted_ > 0 || c > 0) {
                     int h = BandHeight(kRecord);
-                    if (h > 0 && WontFitOnPage(h, pageFooterHeight_) && !BreakPage()) break;
+                    if ((newPage || (h > 0 && WontFitOnPage(h, pageFooterHeight_))) && !BreakPage()) break;
+                    newPage = false;
                 }
                 if (runState_ != kRunning || lastPageReached_) break;
                 if (OutputBand(kRecord) != 0) break;

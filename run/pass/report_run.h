@@ -81,6 +81,9 @@ private:
     void ResetLevelTotals(int level);
     void RestartPageTotals();
     bool levelBreaks(int level) const;
+    bool LookaheadPossible() const;
+    bool LookAheadForFooters();
+    int ReadAheadRecord();
     void fail626(int state);
     // ---- pages (run_pages.cpp)
     bool OutputTitle();
@@ -137,7 +140,9 @@ private:
     int previousBand_ = 0;  // the band output last
     int bandLinesOut_ = 0;
     bool summaryOmitsFooter_ = false;
-    int lastLineHeight_ = 0;     // height and descent of the last line output
+    int lastLineHeight_ = 0;
+    bool lookahead_ = false;     // the footer lookahead is on for this run
+    bool lookingAhead_ = false;  // a record is being read ahead     // height and descent of the last line output
     std::string pendingSuffix_;  // the last formatted field's trailing decorations
 };
 

@@ -60,3 +60,48 @@ TEST(Groups, ThreeLevelsHeadersOuterFirstFootersInnerFirst) {
 
 }  // namespace
 }  // namespace kz::run::test
+
+namespace kz::run::test {
+namespace {
+
+// A group of four records and a footer of two lines on pages of five lines.
+struct Lookahead : RunFixture {
+    int g, n;
+    Lookahead() {
+        g = textField("G", 1);
+        n = numberField("N", 4, 0);
+        group(0, g);
+        place(line(kRecord), n, 0, 39);
+        int f1 = line(kGroupFooter1);
+        text(f1, 0, "end of");
+        place(f1, g, 60, 67);
+        text(line(kGroupFooter1), 0, "----");
+        out = RecordingOutput(720 + 5 * 144 + 720);
+        out.logOnly({Ordinal::CopyCell, Ordinal::EndPage});
+    }
+    std::vector<Row> rows() const {
+        return {Row{str("a"), num(1)}, Row{str("a"), num(2)}, Row{str("a"), num(3)}, Row{str("a"), num(4)},
+                Row{str("b"), num(5)}};
+    }
+};
+
+TEST(Groups, TheLookaheadMovesARecordToItsFooters) {
+    Lookahead f;
+    EXPECT_EQ(f.run({f.g, f.n}, f.rows()), kRunning);
+    expectGolden(f.out, "lookahead_moves_record");
+}
+
+TEST(Groups, AFailedRestoreAfterTheLookaheadStopsTheRun) {
+    struct Failing : RowsRecordSource {
+        using RowsRecordSource::RowsRecordSource;
+        bool RestoreReadPositions() override { return false; }
+    };
+    Lookahead f;
+    f.layout.finish();
+    Failing source({f.g, f.n}, f.rows());
+    ReportRun run(f.layout, f.fields, source, f.out, f.settings);
+    EXPECT_EQ(run.RunReport(), kStopped);
+}
+
+}  // namespace
+}  // namespace kz::run::test
