@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     kz::bench::RatioReporter reporter({{"BM_FormatFieldValueCell", "BM_SnprintfFixed2"},
                                        {"BM_FormatFieldValueText", "BM_SnprintfFixed2"},
-                                       {"BM_WrapMemosMeasured", "BM_QTextLayoutMemos"}});
+                                       {"BM_WrapMemosMeasured", "BM_QTextLayoutMemos"},
+                                       {"BM_RunBandsOn", "BM_RunBandsOff"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

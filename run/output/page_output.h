@@ -68,9 +68,12 @@ public:
         for (Ordinal o : ordinals) add(o);
     }
     static OrdinalSet all() {
-        OrdinalSet s;
-        for (Ordinal o : kPageOrdinals) s.add(o);
-        return s;
+        static const OrdinalSet every = [] {
+            OrdinalSet s;
+            for (Ordinal o : kPageOrdinals) s.add(o);
+            return s;
+        }();
+        return every;
     }
     bool has(Ordinal o) const { return bits_.test(static_cast<std::size_t>(o)); }
     void add(Ordinal o) { bits_.set(static_cast<std::size_t>(o)); }

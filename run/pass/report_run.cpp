@@ -34,6 +34,8 @@ void ReportRun::fail626(int state) {
 
 int ReportRun::RunReport() {
     runState_ = kRunning;
+    has_ = out_.ordinals();
+    heightCache_.fill(-1);
     source_.attach(fields_);
     RunRecordPass();
     while (runState_ == kRestartPass) {
@@ -217,7 +219,7 @@ int ReportRun::ReadAheadRecord() {
 }
 
 bool ReportRun::LookAheadForFooters() {
-    if (!lookahead_ || pageEmpty_ || !out_.ordinals().has(Ordinal::SpaceLeft)) return false;
+    if (!lookahead_ || pageEmpty_ || !has_.has(Ordinal::SpaceLeft)) return false;
     const int record = BandHeight(kRecord);
     if (record <= 0) return false;
     // The footers this record closes are on the page already: the run

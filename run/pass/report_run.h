@@ -120,6 +120,8 @@ private:
     ValueFormatter formatter_;
     WordWrap wrap_;
 
+    OrdinalSet has_;                               // the output's ordinals, read once per run
+    std::array<int, kLineEntries> heightCache_{};  // line heights without compression, -1 unknown
     int runState_ = kRunning;
     int copy_ = 0;
     int pageNumber_ = 1;

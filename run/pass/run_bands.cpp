@@ -51,6 +51,9 @@ int ReportRun::LineOutputHeight(int line, int band) {
     auto [a, b] = layout_.objectsOn(line);
     if (a == b) return GetLineFixedHeight(layout_, line, layout_.defaultLineHeight());
     const bool compress = settings_.compress && !isPageFrameBand(band);
+    // Without compression a line's height depends on its fonts alone.
+    int& cached = heightCache_[static_cast<std::size_t>(line)];
+    if (!compress && cached >= 0) return cached;
     int tallest = 0;
     bool printed = false;
     for (int i = a; i < b; ++i) {
@@ -65,12 +68,14 @@ int ReportRun::LineOutputHeight(int line, int band) {
                                                : !fields_.isBlank(o.field, showsSaved(band));
         if (!shows) continue;
         printed = true;
-        if (out_.ordinals().has(Ordinal::LineHeight))
+        if (has_.has(Ordinal::LineHeight))
             tallest = std::max(
                 tallest, out_.lineHeight(o.font, static_cast<int>(o.style), o.pointSize, settings_.fontsNotMapped));
     }
     if (!printed) return 0;
-    return GetLineFixedHeight(layout_, line, tallest > 0 ? tallest : layout_.defaultLineHeight());
+    int height = GetLineFixedHeight(layout_, line, tallest > 0 ? tallest : layout_.defaultLineHeight());
+    if (!compress) cached = height;
+    return height;
 }
 
 // The band's trailing blank lines (no objects, not new-page lines) from its
@@ -182,18 +187,17 @@ int ReportRun::OutputBand(int band) {
                 result = OutputLine(band, data, true, 0);
             }
             if (result != 0) break;
-            if (runState_ == kRunning && out_.ordinals().has(Ordinal::Position))
-                OutputPendingGraphics(band, i, lastLineHeight_);
+            if (runState_ == kRunning && has_.has(Ordinal::Position)) OutputPendingGraphics(band, i, lastLineHeight_);
             firstRow = false;
         } while (continues && runState_ == kRunning);
         for (auto [a, b] = layout_.objectsOn(i); a < b; ++a)
             layout_.objects[static_cast<std::size_t>(a)].state |= kObjFinished;
     }
-    if (result == 0 && runState_ == kRunning && trailingHeight > 0 && out_.ordinals().has(Ordinal::Advance)) {
+    if (result == 0 && runState_ == kRunning && trailingHeight > 0 && has_.has(Ordinal::Advance)) {
         int s = isPageFrameBand(band) ? trailingHeight : SpaceLeftAbove(pageFooterHeight_);
         if (s > 0 && !out_.advance(std::min(s, trailingHeight), visible())) runState_ = kFailed;
     }
-    if (result == 0 && runState_ == kRunning && bandLinesOut_ > 0 && out_.ordinals().has(Ordinal::BandDone) &&
+    if (result == 0 && runState_ == kRunning && bandLinesOut_ > 0 && has_.has(Ordinal::BandDone) &&
         !out_.bandDone(band, visible()))
         runState_ = kFailed;
     bandLinesOut_ = savedCount + bandLinesOut_;
@@ -222,7 +226,7 @@ bool ReportRun::drawLineBox(RunObject& o, int top, int bottom, int edges) {
 }
 
 void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
-    const OrdinalSet has = out_.ordinals();
+    const OrdinalSet& has = has_;
     if (!has.has(Ordinal::Position)) return;
     const int y = out_.position();
     for (RunObject& o : layout_.objects) {
@@ -260,7 +264,7 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
 }
 
 void ReportRun::ClosePendingBoxesAtPageBottom() {
-    const OrdinalSet has = out_.ordinals();
+    const OrdinalSet& has = has_;
     if (!has.has(Ordinal::Position)) return;
     for (RunObject& o : layout_.objects) {
         if (!(o.state & kObjWaiting) || o.kind != ObjectKind::Box || o.openedAt < 0) continue;

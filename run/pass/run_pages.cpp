@@ -7,17 +7,17 @@
 namespace kz::run {
 
 int ReportRun::SpaceLeftAbove(int reserve) {
-    if (!out_.ordinals().has(Ordinal::SpaceLeft)) return 0;
+    if (!has_.has(Ordinal::SpaceLeft)) return 0;
     return std::max(0, out_.spaceLeft(settings_.bottomMargin) - reserve);
 }
 
 bool ReportRun::WontFitOnPage(int height, int reserve) {
-    if (pageEmpty_ || !out_.ordinals().has(Ordinal::SpaceLeft)) return false;
+    if (pageEmpty_ || !has_.has(Ordinal::SpaceLeft)) return false;
     return out_.spaceLeft(settings_.bottomMargin) < height + reserve;
 }
 
 bool ReportRun::OutputTitle() {
-    if (layout_.lines[0].band != kTitle || !out_.ordinals().has(Ordinal::StartPage)) return false;
+    if (layout_.lines[0].band != kTitle || !has_.has(Ordinal::StartPage)) return false;
     if (!out_.startPage(settings_.topMargin, visible())) {
         runState_ = kFailed;
         return true;
@@ -28,7 +28,7 @@ bool ReportRun::OutputTitle() {
 
 bool ReportRun::StartPageWithHeader() {
     if (runState_ != kRunning) return false;
-    if (out_.ordinals().has(Ordinal::StartPage)) {
+    if (has_.has(Ordinal::StartPage)) {
         // On a page the title opened, the driver keeps its position.
         if (!out_.startPage(settings_.topMargin, visible())) {
             runState_ = kFailed;
@@ -47,7 +47,7 @@ bool ReportRun::EndPage(bool last) {
     // values of the page's last record.
     if ((pageFooterHeight_ > 0 || FindBandLine(layout_, kPageFooter) != 0) && !(last && summaryOmitsFooter_)) {
         int s = SpaceLeftAbove(pageFooterHeight_);
-        if (s > 0 && out_.ordinals().has(Ordinal::Advance) && !out_.advance(s, visible())) {
+        if (s > 0 && has_.has(Ordinal::Advance) && !out_.advance(s, visible())) {
             runState_ = kFailed;
             return true;
         }
@@ -57,7 +57,7 @@ bool ReportRun::EndPage(bool last) {
         if (r != 0) return true;
     }
     ClosePendingBoxesAtPageBottom();
-    if (out_.ordinals().has(Ordinal::EndPage)) {
+    if (has_.has(Ordinal::EndPage)) {
         int r = out_.endPage(visible() || false);
         if (r < 0 && r != -3) runState_ = kStopped;
     }
@@ -97,7 +97,7 @@ bool ReportRun::SummaryPageBreak(int band, bool force) {
         if (EndPage(false)) return true;
     } else {
         ClosePendingBoxesAtPageBottom();
-        if (out_.ordinals().has(Ordinal::EndPage) && out_.endPage(visible()) < 0) {
+        if (has_.has(Ordinal::EndPage) && out_.endPage(visible()) < 0) {
             runState_ = kStopped;
             return true;
         }
@@ -110,7 +110,7 @@ bool ReportRun::SummaryPageBreak(int band, bool force) {
     ++pageNumber_;
     RestartPageTotals();
     if (frame) return !StartPageWithHeader();
-    if (out_.ordinals().has(Ordinal::StartPage) && !out_.startPage(settings_.topMargin, visible())) {
+    if (has_.has(Ordinal::StartPage) && !out_.startPage(settings_.topMargin, visible())) {
         runState_ = kFailed;
         return true;
     }
@@ -132,7 +132,7 @@ bool ReportRun::OutputSummary() {
 
 int ReportRun::OutputLine(int band, const std::string& data, bool text, int height) {
     if (runState_ != kRunning) return runState_;
-    const OrdinalSet has = out_.ordinals();
+    const OrdinalSet& has = has_;
     if (!has.has(Ordinal::OpenLine) || !has.has(Ordinal::CloseLine) || !has.has(Ordinal::MeasureLine) ||
         !has.has(Ordinal::Advance))
         return runState_;
