@@ -32,6 +32,14 @@ void ReportRun::fail626(int state) {
     runState_ = state;
 }
 
+int ReportRun::CheckCancel() {
+    // Pumping events for every record would cost more than the record.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastCancelCheck_ < std::chrono::milliseconds(20)) return kRunning;
+    lastCancelCheck_ = now;
+    return host_.checkCancel();
+}
+
 int ReportRun::RunReport() {
     runState_ = kRunning;
     has_ = out_.ordinals();
@@ -299,7 +307,7 @@ void ReportRun::RunRecordPass() {
                     runState_ = kStopped;
                     break;
                 }
-                if (int s = host_.checkCancel()) runState_ = s;
+                if (int s = CheckCancel()) runState_ = s;
                 if (runState_ != kRunning) break;
                 if (OutputBreakBands()) break;
             }

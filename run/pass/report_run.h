@@ -6,6 +6,7 @@
 // texts, with pictures, lines and boxes drawn as driver records. Records
 // come from a RecordSource; output goes to a PageOutput.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,7 +50,8 @@ public:
     virtual void message(unsigned /*id*/, const std::string& /*text*/) {}
     // A line of the run status (capped copies and the like).
     virtual void status(const std::string& /*text*/) {}
-    // Pumps events; answers the run state they set (0 to go on).
+    // Pumps events; answers the run state they set (0 to go on). The run
+    // asks at most every 20 ms.
     virtual int checkCancel() { return kRunning; }
 };
 RunHost& noRunHost();
@@ -85,6 +87,8 @@ private:
     bool LookAheadForFooters();
     int ReadAheadRecord();
     void fail626(int state);
+    // checkRunCancel: the host's events, at most every 20 ms.
+    int CheckCancel();
     // ---- pages (run_pages.cpp)
     bool OutputTitle();
     bool StartPageWithHeader();
@@ -120,6 +124,7 @@ private:
     ValueFormatter formatter_;
     WordWrap wrap_;
 
+    std::chrono::steady_clock::time_point lastCancelCheck_{};
     OrdinalSet has_;                               // the output's ordinals, read once per run
     std::array<int, kLineEntries> heightCache_{};  // line heights without compression, -1 unknown
     int runState_ = kRunning;

@@ -179,7 +179,7 @@ int ReportRun::OutputLine(int band, const std::string& data, bool text, int heig
     if (vis) outputProduced_ = true;
     if (band != kPageHeader) pageEmpty_ = false;
     ++bandLinesOut_;
-    if (int s = host_.checkCancel()) runState_ = s;
+    if (int s = CheckCancel()) runState_ = s;
     return runState_;
 }
 

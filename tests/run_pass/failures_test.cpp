@@ -81,3 +81,46 @@ TEST(Failures, MissingOrdinalsSkipTheirSteps) {
 
 }  // namespace
 }  // namespace kz::run::test
+
+namespace kz::run::test {
+namespace {
+
+TEST(Cancel, TheHostIsAskedNowAndThenAndACancelStopsTheRun) {
+    struct Host : RunHost {
+        int calls = 0;
+        int answer = kRunning;
+        int checkCancel() override {
+            ++calls;
+            return answer;
+        }
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 2000; ++i) rows.push_back(Row{num(i)});
+    {
+        RunFixture f;
+        int n = f.numberField("N", 6, 0);
+        f.place(f.line(kRecord), n, 0, 39);
+        f.layout.finish();
+        RowsRecordSource source({n}, rows);
+        Host host;
+        ReportRun run(f.layout, f.fields, source, f.out, f.settings, host);
+        EXPECT_EQ(run.RunReport(), kRunning);
+        EXPECT_GE(host.calls, 1);
+        EXPECT_LT(host.calls, 2000);  // not once a record
+    }
+    {
+        RunFixture f;
+        int n = f.numberField("N", 6, 0);
+        f.place(f.line(kRecord), n, 0, 39);
+        f.layout.finish();
+        RowsRecordSource source({n}, rows);
+        Host host;
+        host.answer = kCancelled;
+        ReportRun run(f.layout, f.fields, source, f.out, f.settings, host);
+        EXPECT_EQ(run.RunReport(), kCancelled);
+        EXPECT_EQ(f.out.calls(Ordinal::CopyCell), 1);
+    }
+}
+
+}  // namespace
+}  // namespace kz::run::test
