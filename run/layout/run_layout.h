@@ -114,7 +114,8 @@ struct RunObject {
     // Run state.
     std::uint8_t state = 0;
     WrapField wrap;
-    int openedAt = -1;  // lines and boxes: y where the part on this page began
+    int openedAt = -1;          // lines and boxes: y where the part on this page began
+    bool valuePrinted = false;  // a group field printed once in its group
 };
 
 struct RunLayout {

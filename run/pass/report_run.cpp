@@ -146,6 +146,17 @@ int ReportRun::OnRecordRead(int type, int field) {
     return kEngineOk;
 }
 
+int ReportRun::GroupLevelOfField(int field) const {
+    for (int level = 0; level < groupCount_; ++level)
+        if (layout_.groups[static_cast<std::size_t>(level)].field == field) return level;
+    return -1;
+}
+
+void ReportRun::ResetRepeatSuppression(int level) {
+    for (RunObject& o : layout_.objects)
+        if (o.kind == ObjectKind::Field && (level < 0 || GroupLevelOfField(o.field) == level)) o.valuePrinted = false;
+}
+
 bool ReportRun::OutputGroupFooters() {
     inBreakBands_ = true;
     for (int level = 7; level >= 0 && runState_ == kRunning; --level) {
@@ -160,6 +171,7 @@ bool ReportRun::OutputGroupFooters() {
             inBreakBands_ = false;
             return true;
         }
+        ResetRepeatSuppression(level);
         if (layout_.groups[static_cast<std::size_t>(level)].flags & kGroupFooterIsPageFooter) {
             if (engineCode_ == kEngineOk && !BreakPage()) {
                 inBreakBands_ = false;
@@ -278,7 +290,7 @@ void ReportRun::RunRecordPass() {
         if (runState_ != kRunning || (copy_ > 1 && !outputProduced_)) break;
         source_.RewindToScopeStart();
         fields_.clearValues();
-        for (RunObject& o : layout_.objects) o.state = 0, o.wrap.state = 0, o.openedAt = -1;
+        for (RunObject& o : layout_.objects) o.state = 0, o.wrap.state = 0, o.openedAt = -1, o.valuePrinted = false;
         pageNumber_ = 1;
         lastPageReached_ = false;
         summaryOmitsFooter_ = false;

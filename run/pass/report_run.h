@@ -87,6 +87,11 @@ private:
     bool LookAheadForFooters();
     int ReadAheadRecord();
     void fail626(int state);
+    // GroupLevelOfField: the group level whose field the field is, -1 none.
+    int GroupLevelOfField(int field) const;
+    // ResetRepeatSuppression: group fields of a level (all when negative)
+    // print again.
+    void ResetRepeatSuppression(int level);
     // checkRunCancel: the host's events, at most every 20 ms.
     int CheckCancel();
     // ---- pages (run_pages.cpp)

@@ -120,8 +120,16 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
             continue;
         }
         if (o.kind == ObjectKind::Field) {
+            // A group field whose group prints repeated values once.
+            const int level = GroupLevelOfField(o.field);
+            const bool once = level >= 0 && (layout_.groups[static_cast<std::size_t>(level)].flags & kGroupOnce) != 0;
+            if (once && o.valuePrinted) {
+                o.state |= kObjHandled;
+                continue;
+            }
             bool more = false;
             if (!composeField(o, band, joined, chunk, more)) return -1;
+            if (once && !chunk.empty()) o.valuePrinted = true;
             if (more)
                 continues = true;
             else

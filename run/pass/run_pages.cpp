@@ -74,6 +74,8 @@ bool ReportRun::BreakPage() {
         return false;
     }
     ++pageNumber_;
+    // A new page shows the group fields again.
+    ResetRepeatSuppression(-1);
     if (!StartPageWithHeader()) return false;
     RestartPageTotals();
     // Repeated group headers on a continued page.

@@ -105,3 +105,24 @@ TEST(Groups, AFailedRestoreAfterTheLookaheadStopsTheRun) {
 
 }  // namespace
 }  // namespace kz::run::test
+
+namespace kz::run::test {
+namespace {
+
+TEST(Groups, RepeatedGroupValuesPrintOncePerGroupAndPage) {
+    RunFixture f;
+    int g = f.textField("G", 1);
+    int n = f.numberField("N", 4, 0);
+    f.group(0, g, kGroupOnce);
+    int l = f.line(kRecord);
+    f.place(l, g, 0, 7);
+    f.place(l, n, 40, 79);
+    f.out = RecordingOutput(720 + 3 * 144 + 720);
+    f.out.logOnly({Ordinal::CopyCell, Ordinal::EndPage});
+    f.run({g, n}, {Row{str("a"), num(1)}, Row{str("a"), num(2)}, Row{str("b"), num(3)}, Row{str("b"), num(4)},
+                   Row{str("b"), num(5)}});
+    expectGolden(f.out, "repeat_once");
+}
+
+}  // namespace
+}  // namespace kz::run::test
