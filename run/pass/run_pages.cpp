@@ -58,7 +58,7 @@ bool ReportRun::EndPage(bool last) {
     }
     ClosePendingBoxesAtPageBottom();
     if (has_.has(Ordinal::EndPage)) {
-        int r = out_.endPage(visible() || false);
+        int r = out_.endPage(visible());
         if (r < 0 && r != -3) runState_ = kStopped;
     }
     pageOpen_ = false;
