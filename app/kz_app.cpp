@@ -22,6 +22,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/gdi/screen_metrics.h"
 #include "platform/profile/registry.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
@@ -62,6 +63,7 @@ CKzApp::CKzApp(kz::ProgramKind k, std::string programFolder)
 CKzApp::~CKzApp() {
     frame_.reset();  // runs the destroy steps when start-up left the frame
     ShutDown();
+    if (fileDialogs_ && &kz::fileDialogs() == fileDialogs_.get()) kz::setFileDialogs(nullptr);
     if (g_app == this) g_app = nullptr;
 }
 
@@ -81,6 +83,9 @@ bool CKzApp::CreateDocument() {
     doc_->SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
     kz::connectRecordModel(*doc_, *model);
     if (kind.sql()) doc_->Library().setDefaultExtension("QV6");
+    // A designer asks for a file a report names that moved; a viewer
+    // reports it and stops.
+    if (!kind.viewer()) doc_->fileLocator = &fileLocator_;
     setActiveDocument(doc_.get());
     return true;
 }
@@ -107,6 +112,9 @@ bool CKzApp::InitInstance(const std::vector<std::string>& args, int showCommand)
         kz::ui::installMessageHandler([] { return g_app ? static_cast<QWidget*>(g_app->mainFrame()) : nullptr; },
                                       [] { return g_app ? g_app->windowTitle : std::string(); });
         kz::ui::installDialogHandler([] { return g_app ? static_cast<QWidget*>(g_app->mainFrame()) : nullptr; });
+        fileDialogs_ = std::make_unique<kz::ui::QtFileDialogs>(
+            [] { return g_app ? static_cast<QWidget*>(g_app->mainFrame()) : nullptr; });
+        kz::setFileDialogs(fileDialogs_.get());
     }
     kz::ui::installWaitCursor();
 
@@ -157,6 +165,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.fileNewPreference = settings_->ui.fileNew;
     doc.measuringSystem = static_cast<std::uint8_t>(settings_->defaults.measure);
     doc.dataDirectory = settings_->defaults.dataDir;
+    doc.libraryDirectory = settings_->defaults.libDir;
     doc.screenDpiX = pixelsPerInchX;
     // The data engine reads its settings from the record model.
     if (kz::CKzComposite* model = doc.RecordModel()) kz::applyEngineSettings(*model, *settings_);

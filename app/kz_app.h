@@ -12,12 +12,14 @@
 #include "services/edition.h"
 #include "services/library_manager.h"
 #include "services/versioned_library.h"
+#include "document/file_locator.h"
 #include "document/outcome.h"
 
 namespace kz {
 
 class CMainFrame;
 class CKzDoc;
+class FileDialogs;
 class ViewerServiceProvider;
 namespace viewer {
 struct ViewerCommandLine;
@@ -144,6 +146,10 @@ private:
     // The settings file's program texts and switches, read once at start-up.
     AppSettings appSettings_;
     std::unique_ptr<DocSettings> settings_;
+    // The file dialogs installed for the core, and the designers' way of
+    // asking for a file a report names that moved (both outlive the document).
+    std::unique_ptr<FileDialogs> fileDialogs_;
+    doc::DialogFileLocator fileLocator_;
     std::unique_ptr<CKzDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     int showCommand_ = 1;

@@ -12,6 +12,7 @@
 
 #include "app/app_strings.h"
 #include "app/kz_app.h"
+#include "document/kz_doc.h"
 #include "platform/dialogs/dialog_runner.h"
 #include "platform/dialogs/message_helpers.h"
 #include "platform/dialogs/message_sink.h"
@@ -221,6 +222,15 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         if (runCode) *runCode = -3;
         event->ignore();
         return;
+    }
+    // A designer asks before a changed report goes (File > Exit comes here
+    // too); Cancel, or a save that did not happen, keeps the frame. The
+    // viewers never ask.
+    if (!app_.kind.viewer()) {
+        if (CKzDoc* doc = app_.document(); doc && doc->SaveModified() != Outcome::Done) {
+            event->ignore();
+            return;
+        }
     }
     event->accept();
     Destroy();

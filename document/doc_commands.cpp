@@ -1,6 +1,8 @@
 // The File menu commands of the document: Save, Save As and the question
 // before a changed report is closed.
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -28,9 +30,20 @@ Outcome CKzDoc::OnSaveReport() {
 Outcome CKzDoc::OnSaveReportAs() {
     RepIO()->saved = false;
     for (;;) {
-        if (!saveFileDialog) return Outcome::Declined;
-        const auto chosen = saveFileDialog(titleName);
-        if (!chosen) return Outcome::Declined;
+        kz::FileDialogRequest request;
+        request.mode = kz::FileDialogRequest::Mode::Save;
+        request.title = kz::messageText(kStrSaveAs);
+        request.filter = kz::messageText(kStrReportFileFilter);
+        request.defaultExtension = "KZD";
+        request.initialDirectory = libraryDirectory;
+        request.initialName = titleName;
+        request.helpContext = 1114;
+        const kz::FileDialogAnswer answer = kz::fileDialogs().ask(request);
+        // Without a dialog nothing was chosen and nothing saved: a failure,
+        // so that a close does not drop the report as if it were saved.
+        if (!answer.shown) return Outcome::Failed;
+        if (!answer.path || answer.path->empty()) return Outcome::Declined;
+        const auto chosen = std::make_optional(kz::files::resolvePath(*answer.path));
         std::error_code ec;
         if (fs::exists(*chosen, ec) && !kz::doc::isCompoundFile(*chosen) && fs::file_size(*chosen, ec) > 0) {
             // A report library is refused: reports are no longer written into libraries.
@@ -43,10 +56,10 @@ Outcome CKzDoc::OnSaveReportAs() {
             }
         }
         if (fs::exists(*chosen, ec)) {
-            const int answer = MessageDialog(
+            const int replace = MessageDialog(
                 kz::kMsgYesNoCancel, kz::messageText(kStrFileExists, {std::string_view(chosen->filename().string())}));
-            if (answer == kz::kIdNo) continue;
-            if (answer != kz::kIdYes) return Outcome::Declined;
+            if (replace == kz::kIdNo) continue;
+            if (replace != kz::kIdYes) return Outcome::Declined;
         }
         MakeReportId();  // Save As always makes a new identifier
         if (SaveReportFile(*chosen) != Outcome::Done) return Outcome::Failed;

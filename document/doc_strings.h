@@ -13,6 +13,8 @@ enum DocumentStringId : unsigned {
     kStrEntryId = 226,
     kStrLastSavedUnknown = 227,
     kStrSaveReport = 231,
+    kStrSaveAs = 237,           // the Save As dialog's title
+    kStrReportFileFilter = 85,  // the Save As dialog's filter
     kStrCopyReportTo = 316,
     kStrNoMemoryField = 650,
     kStrNoMemoryInstant = 651,

@@ -1,5 +1,8 @@
 #include "document/file_locator.h"
 
+#include "platform/dialogs/file_dialog.h"
+#include "platform/strings/message_text.h"
+
 namespace kz::doc {
 
 std::optional<std::string> FileLocator::locate(const kz::LocateRequest&) { return std::nullopt; }
@@ -7,6 +10,18 @@ std::optional<std::string> FileLocator::locate(const kz::LocateRequest&) { retur
 FileLocator& noFileLocator() {
     static FileLocator none;
     return none;
+}
+
+std::optional<std::string> DialogFileLocator::locate(const kz::LocateRequest& request) {
+    kz::FileDialogRequest r;
+    r.mode = kz::FileDialogRequest::Mode::Open;
+    r.title = kz::messageText(request.titleTextId);
+    r.filter = kz::messageText(request.filterTextId);
+    r.defaultExtension = request.defaultExtension;
+    r.initialDirectory = request.initialDirectory;
+    r.initialName = request.initialName;
+    r.helpContext = request.helpContext;
+    return kz::fileDialogs().ask(r).path;
 }
 
 }  // namespace kz::doc

@@ -21,4 +21,11 @@ public:
 // The locator that asks nobody.
 FileLocator& noFileLocator();
 
+// The designers' locator: the installed file-open dialog with the request's
+// title, filter, folder and name; nothing when it cannot be shown.
+class DialogFileLocator : public FileLocator {
+public:
+    std::optional<std::string> locate(const kz::LocateRequest& request) override;
+};
+
 }  // namespace kz::doc

@@ -209,14 +209,13 @@ public:
     void DiscardSortFile();
 
     // ---- File menu commands -------------------------------------------
-    // The file-save dialog of Save As (installed by the user interface):
-    // the chosen path, or nothing on Cancel. The suggestion is the title.
-    std::function<std::optional<std::filesystem::path>(std::string_view suggestion)> saveFileDialog;
     // Save: into the report file it came from; a report from a library or
     // without a file goes on as Save As. Declined when Save As is cancelled.
     Outcome OnSaveReport();
-    // Save As: asks for a file until one is chosen that is not a report
+    // Save As: asks with the installed file-save dialog (platform
+    // file_dialog.h) for a file until one is chosen that is not a report
     // library; an existing file is replaced only when the user says so.
+    // Failed when no dialog can be shown.
     Outcome OnSaveReportAs();
     // Before the report is closed or replaced: asks to save a changed
     // report. Done: go on (saved, unchanged or not to be saved); Declined:
@@ -351,6 +350,7 @@ public:
     std::filesystem::path pathName;  // framework path of the open report file
     bool inUseCopySaved = false;     // the user saved into the in-use copy: keep it
     std::string dataDirectory;       // [Defaults] DataDir: where moved tables are looked for
+    std::string libraryDirectory;    // [Defaults] LibDir: where Save As starts
     // Asks the user for a table, index or text file found nowhere the
     // search looks (the designers' file dialog; nobody in the viewers).
     doc::FileLocator* fileLocator = &doc::noFileLocator();

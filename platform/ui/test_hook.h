@@ -15,11 +15,11 @@
 namespace kz::ui {
 
 struct ShownWindow {
-    enum Kind { Message, Dialog } kind = Message;
-    std::string name;          // the template name ("DEx_Mess", "DAbout", ...)
+    enum Kind { Message, Dialog, File } kind = Message;
+    std::string name;          // the template name ("DEx_Mess", "DAbout", ...); "FileOpen", "FileSave"
     int type = -1;             // message type 0 to 8
     std::string caption;       // Windows-1252
-    std::string text;          // message text
+    std::string text;          // message text; a file dialog's initial name
     std::vector<int> buttons;  // ids of the buttons shown, in order
     int defaultButton = 0;
     int result = 0;
@@ -27,10 +27,12 @@ struct ShownWindow {
 
 // A scripted step: for a message, the id of the button to press; for a
 // dialog, a function that works the controls and answers the result (it
-// may call host.endDialog itself).
+// may call host.endDialog itself); for a file dialog, the chosen path or
+// nothing for Cancel.
 struct ScriptedAnswer {
     int button = 0;
     std::function<int(DialogHost& host)> dialog;
+    std::optional<std::string> file;
 };
 
 class TestHook {
@@ -40,8 +42,10 @@ public:
     TestHook(const TestHook&) = delete;
     TestHook& operator=(const TestHook&) = delete;
 
-    void answerMessage(int button) { script_.push_back({button, {}}); }
-    void answerDialog(std::function<int(DialogHost&)> fn) { script_.push_back({0, std::move(fn)}); }
+    void answerMessage(int button) { script_.push_back({button, {}, {}}); }
+    void answerDialog(std::function<int(DialogHost&)> fn) { script_.push_back({0, std::move(fn), {}}); }
+    // The next file dialog chooses the path (nothing: Cancel).
+    void answerFile(std::optional<std::string> path) { script_.push_back({0, {}, std::move(path)}); }
     const std::vector<ShownWindow>& shown() const { return shown_; }
     void clear() { shown_.clear(); }
 

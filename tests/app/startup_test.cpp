@@ -17,6 +17,7 @@
 #include "document/repio.h"
 #include "services/collation.h"
 #include "services/settings_file.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
 
@@ -437,3 +438,69 @@ TEST(MainFrame, RegionalSettingsChangeIsReadAgain) {
 }
 
 }  // namespace
+
+TEST(MainFrame, ClosingAChangedReportAsksToSaveItTheViewerNever) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    const auto saved = folder.root / "made.kzd";
+    {
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({"/G"}));
+        CKzDoc* doc = app.document();
+        doc->NewEmptyReport();
+        doc->reportOpen = true;
+        doc->modified = true;
+        CMainFrame* frame = app.mainFrame();
+        hook.clear();  // what start-up said
+        // Cancel keeps the frame; Yes with the file dialog cancelled keeps it too.
+        hook.answerMessage(kz::kIdCancel);
+        EXPECT_FALSE(frame->close());
+        hook.answerMessage(kz::kIdYes);
+        hook.answerFile(std::nullopt);
+        EXPECT_FALSE(frame->close());
+        ASSERT_EQ(hook.shown().size(), 3u);
+        EXPECT_EQ(hook.shown()[0].text, "Save changes to report 'Untitled'?");
+        EXPECT_EQ(hook.shown()[1].text, hook.shown()[0].text);
+        EXPECT_EQ(hook.shown()[2].kind, kz::ui::ShownWindow::File);
+        EXPECT_EQ(hook.shown()[2].name, "FileSave");
+        EXPECT_EQ(hook.shown()[2].caption, "Save As");
+        // A table a report names that is nowhere: the designer asks with the
+        // file-open dialog.
+        hook.clear();
+        hook.answerFile("/elsewhere/orders.dbf");
+        EXPECT_EQ(doc->fileLocator->locate(kz::tableOrIndexRequest("C:\\DATA\\ORDERS.DBF", true, true, 3091, {})),
+                  "/elsewhere/orders.dbf");
+        ASSERT_EQ(hook.shown().size(), 1u);
+        EXPECT_EQ(hook.shown()[0].name, "FileOpen");
+        EXPECT_EQ(hook.shown()[0].caption, "Master  Table");
+        // Yes and a file: the report is written and the frame goes.
+        hook.clear();
+        hook.answerMessage(kz::kIdYes);
+        hook.answerFile(saved.string());
+        EXPECT_TRUE(frame->close());
+        EXPECT_TRUE(kz::doc::isCompoundFile(saved));
+    }
+    {
+        // No: the frame goes without saving.
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({"/G"}));
+        app.document()->NewEmptyReport();
+        app.document()->reportOpen = true;
+        app.document()->modified = true;
+        hook.clear();
+        hook.answerMessage(kz::kIdNo);
+        EXPECT_TRUE(app.mainFrame()->close());
+        EXPECT_EQ(hook.shown().size(), 1u);
+    }
+    {
+        CKzApp app({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({}));
+        app.document()->NewEmptyReport();
+        app.document()->reportOpen = true;
+        app.document()->modified = true;
+        hook.clear();
+        EXPECT_EQ(app.document()->fileLocator, &kz::doc::noFileLocator());  // reports a missing file, asks nothing
+        EXPECT_TRUE(app.mainFrame()->close());
+        EXPECT_TRUE(hook.shown().empty());
+    }
+}

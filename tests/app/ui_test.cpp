@@ -17,6 +17,7 @@
 #include "platform/dialogs/message_helpers.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/color_list.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
@@ -257,3 +258,24 @@ TEST(MessageHelpers, MessageBoxIdAnswersZero) {
 }
 
 }  // namespace
+
+TEST(FileDialog, FiltersMatchBothCasesAndTheHookAnswers) {
+    EXPECT_EQ(kz::ui::qtNameFilters("Report File (*.KZD)|*.KZD|"), QStringList{"Report File (*.KZD *.kzd)"});
+    EXPECT_EQ(kz::ui::qtNameFilters("Xbase (*.DBF)|*.DBF|All (*.??X)|*.??X;*.TXT|"),
+              (QStringList{"Xbase (*.DBF *.dbf)", "All (*.??X *.??x *.TXT *.txt)"}));
+    EXPECT_TRUE(kz::ui::qtNameFilters("").isEmpty());
+
+    TestHook hook;
+    kz::ui::QtFileDialogs dialogs({});
+    kz::FileDialogRequest r;
+    r.title = "Save As";
+    r.mode = kz::FileDialogRequest::Mode::Save;
+    hook.answerFile(std::nullopt);
+    auto a = dialogs.ask(r);
+    EXPECT_TRUE(a.shown);
+    EXPECT_FALSE(a.path);
+    hook.answerFile("/tmp/x.kzd");
+    EXPECT_EQ(dialogs.ask(r).path, "/tmp/x.kzd");
+    ASSERT_EQ(hook.shown().size(), 2u);
+    EXPECT_EQ(hook.shown()[1].name, "FileSave");
+}

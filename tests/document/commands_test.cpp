@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
@@ -22,6 +23,20 @@ struct CommandFixture : ::testing::Test {
     std::deque<std::optional<fs::path>> chosen;
     int dialogs = 0;
     kz::MessageHandler old;
+    // The file-save dialog answered from `chosen` (empty: Cancel).
+    struct Scripted : kz::FileDialogs {
+        CommandFixture* f;
+        explicit Scripted(CommandFixture* fixture) : f(fixture) {}
+        kz::FileDialogAnswer ask(const kz::FileDialogRequest&) override {
+            ++f->dialogs;
+            kz::FileDialogAnswer a{true, std::nullopt};
+            if (f->chosen.empty()) return a;
+            if (f->chosen.front()) a.path = f->chosen.front()->string();
+            f->chosen.pop_front();
+            return a;
+        }
+    } scripted{this};
+    kz::FileDialogs* oldDialogs = nullptr;
 
     void SetUp() override {
         old = kz::setMessageHandler([this](int, std::string_view t) {
@@ -31,18 +46,15 @@ struct CommandFixture : ::testing::Test {
             answers.pop_front();
             return a;
         });
-        doc.saveFileDialog = [this](std::string_view) -> std::optional<fs::path> {
-            ++dialogs;
-            if (chosen.empty()) return std::nullopt;
-            auto p = chosen.front();
-            chosen.pop_front();
-            return p;
-        };
+        oldDialogs = kz::setFileDialogs(&scripted);
         doc.NewEmptyReport();
         doc.content.masterPath = "A.DBF";
         doc.settings[kz::kRsRecordOptions] = 1;
     }
-    void TearDown() override { kz::setMessageHandler(old); }
+    void TearDown() override {
+        kz::setMessageHandler(old);
+        kz::setFileDialogs(oldDialogs);
+    }
 };
 
 }  // namespace
@@ -96,6 +108,13 @@ TEST_F(CommandFixture, SaveModifiedAsksOnlyWhenItShould) {
     EXPECT_EQ(messages[0], "Save changes to report 'Untitled'?");
     answers = {kz::kIdNo};
     EXPECT_EQ(doc.SaveModified(), kz::Outcome::Done);
+    // Yes, but no file dialog can be shown: nothing is saved, and the answer
+    // is a failure, not a done close.
+    kz::setFileDialogs(nullptr);
+    answers = {kz::kIdYes};
+    EXPECT_EQ(doc.SaveModified(), kz::Outcome::Failed);
+    EXPECT_TRUE(doc.modified);
+    kz::setFileDialogs(&scripted);
     // Yes, but the save fails: the report stays, and the answer says why.
     answers = {kz::kIdYes};
     chosen = {dir / "no such folder" / "saved.kzd"};

@@ -1,0 +1,93 @@
+#include "platform/ui/file_dialog.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/dialogs/dialog_runner.h"
+#include "platform/files/path_names.h"
+#include "platform/ui/test_hook.h"
+#include "platform/ui/text.h"
+
+namespace kz::ui {
+
+QStringList qtNameFilters(std::string_view filter) {
+    QStringList out;
+    if (filter.empty()) return out;
+    const char sep = filter.back();
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < filter.size(); ++i)
+        if (filter[i] == sep) {
+            parts.push_back(filter.substr(start, i - start));
+            start = i + 1;
+        }
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string_view label = parts[i];
+        if (const auto open = label.find('('); open != std::string_view::npos) label = label.substr(0, open);
+        while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+        QStringList patterns;
+        for (const QString& p : toQt(parts[i + 1]).split(';', Qt::SkipEmptyParts)) {
+            patterns << p.toUpper();
+            if (p.toLower() != p.toUpper()) patterns << p.toLower();
+        }
+        out << QStringLiteral("%1 (%2)").arg(toQt(label), patterns.join(' '));
+    }
+    return out;
+}
+
+FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
+    const bool save = r.mode == FileDialogRequest::Mode::Save;
+    QFileDialog dlg(owner_ ? owner_() : nullptr, toQt(r.title));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    // The document asks its own question before a file is replaced.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = qtNameFilters(r.filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        // The entry that lists the default extension is chosen first.
+        const QString ext = toQt(r.defaultExtension).toUpper();
+        for (const QString& f : filters)
+            if (!ext.isEmpty() && f.contains("*." + ext)) {
+                dlg.selectNameFilter(f);
+                break;
+            }
+    }
+    if (!r.defaultExtension.empty()) dlg.setDefaultSuffix(toQt(r.defaultExtension));
+    if (!r.initialDirectory.empty())
+        dlg.setDirectory(QString::fromStdString(files::resolvePath(r.initialDirectory).string()));
+    if (!r.initialName.empty()) dlg.selectFile(toQt(files::fileNamePart(r.initialName)));
+
+    TestHook* hook = TestHook::active();
+    std::optional<std::string> scripted;
+    if (hook) {
+        if (auto answer = hook->next()) scripted = answer->file;
+        QPointer<QFileDialog> guard(&dlg);
+        QTimer::singleShot(0, &dlg, [guard] {
+            if (guard) guard->reject();
+        });
+    }
+    beginModal();
+    const int result = dlg.exec();
+    endModal();
+    FileDialogAnswer answer;
+    answer.shown = true;
+    if (hook) {
+        ShownWindow w;
+        w.kind = ShownWindow::File;
+        w.name = save ? "FileSave" : "FileOpen";
+        w.caption = r.title;
+        w.text = r.initialName;
+        w.result = scripted ? kIdDlgOk : kIdDlgCancel;
+        hook->record(std::move(w));
+        answer.path = scripted;
+        return answer;
+    }
+    if (result == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+        answer.path = files::fromNativePath(std::filesystem::path(dlg.selectedFiles().front().toStdString()));
+    return answer;
+}
+
+}  // namespace kz::ui
