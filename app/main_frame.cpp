@@ -225,8 +225,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     // A designer asks before a changed report goes (File > Exit comes here
     // too); Cancel, or a save that did not happen, keeps the frame. The
-    // viewers never ask.
-    if (!app_.kind.viewer()) {
+    // viewers never ask, nor does a run nobody can answer (the screenshot).
+    if (!app_.kind.viewer() && !app_.unattended) {
         if (CKzDoc* doc = app_.document(); doc && doc->SaveModified() != Outcome::Done) {
             event->ignore();
             return;
