@@ -166,6 +166,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.measuringSystem = static_cast<std::uint8_t>(settings_->defaults.measure);
     doc.dataDirectory = settings_->defaults.dataDir;
     doc.libraryDirectory = settings_->defaults.libDir;
+    doc.programIntl = settings_->intl;
     doc.screenDpiX = pixelsPerInchX;
     // The data engine reads its settings from the record model.
     if (kz::CKzComposite* model = doc.RecordModel()) kz::applyEngineSettings(*model, *settings_);

@@ -206,7 +206,10 @@ void CMainFrame::timerEvent(QTimerEvent* event) {
 
 void CMainFrame::changeEvent(QEvent* event) {
     // A change of the user's regional settings is read again at once.
-    if (event->type() == QEvent::LocaleChange) app_.settings().ApplyIntlSettings();
+    if (event->type() == QEvent::LocaleChange) {
+        app_.settings().ApplyIntlSettings();
+        if (CKzDoc* doc = app_.document()) doc->programIntl = app_.settings().intl;
+    }
     QMainWindow::changeEvent(event);
 }
 

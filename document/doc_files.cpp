@@ -10,6 +10,8 @@
 #include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "document/report_formats.h"
+#include "expr/run/interpreter_model.h"
 #include "document/model_load.h"
 #include "document/repio.h"
 #include "model/composite.h"
@@ -23,6 +25,8 @@ namespace kz {
 void CKzDoc::NewEmptyReport() {
     ResetReportLayout();
     content = ReportContent{};
+    content.formats = doc::formatsFrom(programIntl);
+    if (recordModel_) kz::expr::setReportIntl(*recordModel_, doc::intlWithFormats(programIntl, content.formats));
     repIO_->summary.Reset(repIO_->defaultAuthor);
     repIO_->contentsTrailer.clear();
     repIO_->sameAsLoaded = false;

@@ -20,6 +20,7 @@
 #include "document/work_blocks.h"
 #include "model/model_host.h"
 #include "platform/storage/compound_file.h"
+#include "services/intl_settings.h"
 #include "services/library_engine.h"
 #include "services/versioned_library.h"
 
@@ -351,6 +352,10 @@ public:
     bool inUseCopySaved = false;     // the user saved into the in-use copy: keep it
     std::string dataDirectory;       // [Defaults] DataDir: where moved tables are looked for
     std::string libraryDirectory;    // [Defaults] LibDir: where Save As starts
+    // The program's international settings (the settings file's intl
+    // section, else the user's locale): a new report takes them as its
+    // formats; a loaded report's own formats replace them while it is open.
+    IntlSettings programIntl;
     // Asks the user for a table, index or text file found nowhere the
     // search looks (the designers' file dialog; nobody in the viewers).
     doc::FileLocator* fileLocator = &doc::noFileLocator();

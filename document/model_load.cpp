@@ -8,6 +8,8 @@
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
+#include "document/report_formats.h"
+#include "expr/run/interpreter_model.h"
 #include "expr/compile/compile.h"
 #include "expr/definitions/field_definition.h"
 #include "expr/definitions/field_dictionary.h"
@@ -545,6 +547,9 @@ public:
 
     void run() {
         clearRecordModel(model);
+        // The report's own formats decide its date texts from the first
+        // compiled date literal on.
+        kz::expr::setReportIntl(model, intlWithFormats(doc.programIntl, doc.content.formats));
         doc.entryLayouts.clear();
         doc.entryParameters.clear();
         doc.fieldPlacements.clear();

@@ -64,6 +64,21 @@ bool isNtxIndex(std::string_view path) {
 
 }  // namespace
 
+void setReportIntl(CKzComposite& model, const IntlSettings& intl) {
+    exprState(model).reportIntl = intl;
+    applyReportDateSettings(model);
+}
+
+void applyReportDateSettings(CKzComposite& model) {
+    const IntlSettings& intl = exprState(model).reportIntl;
+    const DateTimeTextSettings settings =
+        dateTimeTextSettings(intl, static_cast<unsigned char>(model.compare.spaceDotChar));
+    compileState(model).dateSettings = settings;
+    RunState& state = runState(model);
+    state.services.intl = intl;
+    state.services.dateTime = settings;
+}
+
 // The look-up's texts live as long as the services, so that a look-up
 // repeated record after record reuses their room.
 struct ModelEvalServices::LookupWork {

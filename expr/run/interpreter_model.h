@@ -59,6 +59,14 @@ private:
     std::unique_ptr<LookupWork> work_;  // request texts kept between calls
 };
 
+// The report's international settings for date and time texts: kept in the
+// model's expression state and handed to the compiler (date literals) and
+// to the model's evaluation services (CTOD, DTOC, DTTOC, TTOC, ...).
+void setReportIntl(CKzComposite& model, const IntlSettings& intl);
+// Hands the kept settings on again (the date order from the short date
+// picture; the space-dot character as the model has it now).
+void applyReportDateSettings(CKzComposite& model);
+
 // Runs code into dest (see Interpreter::evaluate).
 int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flags,
                  int* previousMemo);

@@ -6,6 +6,7 @@
 #include "expr/compile/expr_text.h"
 #include "expr/compile/used_fields.h"
 #include "expr/definitions/field_dictionary.h"
+#include "expr/run/interpreter_model.h"
 #include "model/composite.h"
 
 namespace kz::expr {
@@ -37,6 +38,8 @@ void ExprState::renumberCodeRefs(CKzComposite& model, int deletedIndex) {
 void ExprState::checkWideMemoFields(CKzComposite& model) { expr::checkWideMemoFields(model); }
 
 void ExprState::freeScopeTexts(CKzComposite& model) { expr::freeScopeTexts(model); }
+
+void ExprState::updateDateOrder(CKzComposite& model) { applyReportDateSettings(model); }
 
 int allocExprBuffers(CKzComposite& model) {
     ExprState& s = exprState(model);

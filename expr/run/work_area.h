@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/expression_services.h"
+#include "services/intl_settings.h"
 
 namespace kz {
 class CKzComposite;
@@ -38,6 +39,8 @@ struct ExprState final : ExpressionServices {
     void renumberCodeRefs(CKzComposite& model, int deletedIndex) override;
     void checkWideMemoFields(CKzComposite& model) override;
     void freeScopeTexts(CKzComposite& model) override;
+    // Derives the date order again from the report's short date picture.
+    void updateDateOrder(CKzComposite& model) override;
 
     // The work block and the block of CDLL calls, allocated once.
     std::unique_ptr<std::uint8_t[]> workBlock;
@@ -45,7 +48,10 @@ struct ExprState final : ExpressionServices {
 
     // Settings of the report the language reads.
     bool longCharValues = false;  // character values up to 512 characters
-    int currentMasterAlias = 0;   // the table that number 240 stands for
+    // The report's international settings: its own saved formats over the
+    // program's (date literals, CTOD, DTOC, DTTOC, TTOC and the like).
+    IntlSettings reportIntl;
+    int currentMasterAlias = 0;  // the table that number 240 stands for
 
     // The report's text file (table number 252).
     bool hasTextFile = false;
