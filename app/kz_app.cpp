@@ -167,6 +167,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.dataDirectory = settings_->defaults.dataDir;
     doc.libraryDirectory = settings_->defaults.libDir;
     doc.programIntl = settings_->intl;
+    if (settings_->programPaths) doc.udfFolder = std::string(settings_->programPaths->get(kz::kProgSharedFolder));
     doc.screenDpiX = pixelsPerInchX;
     // The data engine reads its settings from the record model.
     if (kz::CKzComposite* model = doc.RecordModel()) kz::applyEngineSettings(*model, *settings_);
@@ -288,13 +289,17 @@ void CKzApp::ResolveLibraryArgument() {
     if (value.empty()) return;
     kz::ReportPaths& paths = reportPaths();
     paths.set(kz::kPathReportFile, value);
+    // LIBNAME() names the library while it is in use.
+    if (doc_) doc_->libraryInUse = true;
     if (kz::files::fileExists(value)) return;
     std::string folder = settings_->defaults.libDir;
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    if (!folder.empty() && kz::files::fileExists(folder + value))
+    if (!folder.empty() && kz::files::fileExists(folder + value)) {
         paths.set(kz::kPathReportFile, folder + value);
-    else
+    } else {
         paths.clear(kz::kPathReportFile);
+        if (doc_) doc_->libraryInUse = false;
+    }
 }
 
 void CKzApp::LoadExtensionLibrary() {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <random>
 
+#include "document/doc_eval_services.h"
+#include "expr/run/interpreter.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "document/measure.h"
@@ -125,6 +127,14 @@ void CKzDoc::SetRecordModel(kz::CKzComposite* model, std::function<void(kz::CKzC
     if (recordModel_ && recordModelDeleter_ && recordModel_ != model) recordModelDeleter_(recordModel_);
     recordModel_ = model;
     recordModelDeleter_ = std::move(deleter);
+    // The model's expressions ask the document for the report's name, the
+    // library in use and the user-function folder.
+    evalServices_.reset();
+    if (recordModel_) {
+        evalServices_ = std::make_unique<doc::DocEvalServices>(*this, *recordModel_);
+        kz::expr::modelInterpreter(*recordModel_).setServices(evalServices_.get());
+        kz::expr::applyReportDateSettings(*recordModel_);
+    }
 }
 
 void CKzDoc::setMasterTablePath(const std::string& path) { paths.set(kz::kPathMasterTable, path); }

@@ -28,6 +28,9 @@ namespace kz {
 class CKzComposite;
 class CKzExport;  // the export settings (export/)
 class CKzRepIO;
+namespace expr {
+class ModelEvalServices;
+}
 }  // namespace kz
 
 namespace kz::doc {
@@ -356,6 +359,10 @@ public:
     // section, else the user's locale): a new report takes them as its
     // formats; a loaded report's own formats replace them while it is open.
     IntlSettings programIntl;
+    // The user-function libraries' folder (UDFNAME()), and whether a report
+    // library was named on the command line (LIBNAME() names it).
+    std::string udfFolder;
+    bool libraryInUse = false;
     // Asks the user for a table, index or text file found nowhere the
     // search looks (the designers' file dialog; nobody in the viewers).
     doc::FileLocator* fileLocator = &doc::noFileLocator();
@@ -394,6 +401,9 @@ private:
     CKzExport* export_ = nullptr;
     std::function<void(CKzExport*)> exportDeleter_;
     std::unique_ptr<CKzRepIO> repIO_;
+    // The record model's evaluation services with the document's values;
+    // destroyed after the model (the model goes in the destructor's body).
+    std::unique_ptr<expr::ModelEvalServices> evalServices_;
     storage::FileLock openLock_;
     LibraryEngine library_;
 };

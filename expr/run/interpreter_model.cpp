@@ -74,9 +74,10 @@ void applyReportDateSettings(CKzComposite& model) {
     const DateTimeTextSettings settings =
         dateTimeTextSettings(intl, static_cast<unsigned char>(model.compare.spaceDotChar));
     compileState(model).dateSettings = settings;
-    RunState& state = runState(model);
-    state.services.intl = intl;
-    state.services.dateTime = settings;
+    // The services the interpreter uses now (the document installs its own).
+    EvalServices& services = runState(model).interpreter.services();
+    services.intl = intl;
+    services.dateTime = settings;
 }
 
 // The look-up's texts live as long as the services, so that a look-up
