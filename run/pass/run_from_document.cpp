@@ -1,0 +1,153 @@
+#include "run/pass/run_from_document.h"
+
+#include <algorithm>
+
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "model/field_entry.h"
+#include "services/units.h"
+
+namespace kz::run {
+
+namespace {
+
+// GetObjectAlignment: the alignment held in a field's format word (by type),
+// 0 for the type's default.
+Alignment alignmentOf(const FieldEntry& e) {
+    std::uint32_t a = 0;
+    if (e.fieldFlags & kFfNumeric)
+        a = (e.picture >> 12) & 0x0F;
+    else if (e.fieldFlags & (kFfDate | kFfDateTime | kFfTime))
+        a = (e.picture >> 8) & 0x0F;
+    else if ((e.picture & 0xF0u) != 0x40u)
+        a = (e.picture >> 4) & 0x0F;
+    if (a >= 1 && a <= 3) return static_cast<Alignment>(a - 1);
+    return (e.fieldFlags & kFfNumeric) ? Alignment::Right : Alignment::Left;
+}
+
+RunField runFieldOf(const FieldEntry& e) {
+    RunField f;
+    f.name = e.name;
+    f.format.typeFlags = e.valueType();
+    const std::int32_t width = e.displayWidth > 0 ? e.displayWidth : e.width;
+    f.format.width = static_cast<std::uint32_t>(std::max(width, 1));
+    f.format.decimals = e.decimals;
+    f.format.picture = e.picture;
+    f.format.picture2 = e.format2;
+    f.format.widthFlags = e.useFlags & 0x05u;
+    f.format.fontIndex = e.fontNumber;
+    f.format.style = e.styleByte & 0x0Fu;
+    if (e.pointSize > 0) f.format.pointSize = e.pointSize;
+    f.zeroIsBlank = (e.picture & 0x200u) != 0;
+    if (e.isTotal()) {
+        f.isTotal = true;
+        f.total.source = e.sourceIndex;
+        f.total.kind = static_cast<TotalKind>(std::min<int>(e.totalKind, static_cast<int>(TotalKind::Variance)));
+        f.total.level = e.totalLevel;
+        f.total.frequency = e.evalLevel;
+    }
+    return f;
+}
+
+}  // namespace
+
+bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
+                    std::string* error) {
+    layout = RunLayout{};
+    fields = RunFields{};
+    layout.screenDpiX = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
+    layout.screenDpiY = doc.content.screen.y > 0 ? doc.content.screen.y : 96;
+    layout.metric = doc.measuringSystem != 1;
+
+    const int lineCount = std::min<int>(static_cast<int>(doc.bandLines.size()), kLineEntries);
+    bool anyLine = false;
+    for (int i = 0; i < lineCount; ++i) {
+        const doc::BandLine& b = doc.bandLines[static_cast<std::size_t>(i)];
+        RunLine& l = layout.lines[static_cast<std::size_t>(i)];
+        l.band = b.band;
+        l.condition = b.conditionField;
+        // Only the stored meanings travel: a new page, and the inverted condition.
+        l.flags = static_cast<std::uint8_t>(b.flags & (kLineNewPage | kLineInvert));
+        l.heightUnit = b.heightUnit;
+        l.fixedHeight = b.fixedHeight;
+        anyLine = anyLine || b.band != kFreeLine;
+    }
+    if (!anyLine) {
+        if (error) *error = "the report has no band line";
+        return false;
+    }
+    for (std::size_t g = 0; g < layout.groups.size(); ++g) {
+        const int field = doc.groups[g].field;
+        if (field < 0 || field >= static_cast<int>(model.fields.size())) break;  // levels in use are contiguous
+        layout.groups[g].field = field;
+        layout.groups[g].flags = doc.groups[g].flags1;
+    }
+
+    // One run field per entry, at the entry's own index: groups, conditions
+    // and objects keep the model's numbers.
+    // Values start null: what no record source fills (a calculation the
+    // source does not evaluate) shows as not available, not as an empty or
+    // zero value.
+    for (const auto& entry : model.fields) {
+        const int i = fields.add(runFieldOf(*entry));
+        if (!fields.at(i).isTotal) fields.setNull(i);
+    }
+
+    for (const auto& [key, placed] : doc.entryLayouts) {
+        if (placed.field.flags & 0x8000u) continue;  // not used by the layout
+        int index = -1;
+        for (std::size_t i = 0; i < model.fields.size(); ++i)
+            if (model.fields[i].get() == key) index = static_cast<int>(i);
+        if (index < 0) continue;
+        const FieldEntry& e = *model.fields[static_cast<std::size_t>(index)];
+        RunObject o;
+        o.kind = ObjectKind::Field;
+        o.field = index;
+        o.line = placed.layout.line;
+        o.left = placed.layout.left;
+        o.right = placed.layout.left + std::max(placed.layout.width, 1) - 1;
+        o.font = placed.layout.font;
+        o.style = placed.layout.hatt & 0x0Fu;
+        if (placed.layout.hpoints > 0) o.pointSize = static_cast<int>(placed.layout.hpoints);
+        o.colourIndex = placed.layout.colorInd;
+        o.alignment = alignmentOf(e);
+        layout.objects.push_back(std::move(o));
+    }
+    UnitMetrics metrics;
+    metrics.pixelsPerInchX = doc.screenDpiX;
+    metrics.charsPerInch = doc.CharsPerInch();
+    for (const doc::TextObject& t : doc.textObjects) {
+        RunObject o;
+        o.kind = ObjectKind::Text;
+        o.line = t.layout.line;
+        // Style bits below, the anchor's alignment (plus one) above.
+        const unsigned anchor = (t.layout.hatt >> 4) & 0x0Fu;
+        if (anchor >= 1 && anchor <= 3) o.alignment = static_cast<Alignment>(anchor - 1);
+        // A text made by a report definition or the instant report has only
+        // its anchor column until the layout view places it: its left edge,
+        // centre or right edge by its alignment.
+        if (t.layout.left == 0 && t.layout.width == 0) {
+            const int length = t.layout.hlen > 0 ? t.layout.hlen : static_cast<int>(t.text.size());
+            const int width = std::max(columnsToPixels(metrics, std::max(length, 1)), 1);
+            const int at = columnsToPixels(metrics, t.hrow);
+            o.left = o.alignment == Alignment::Right    ? std::max(at - width, 0)
+                     : o.alignment == Alignment::Centre ? std::max(at - width / 2, 0)
+                                                        : at;
+            o.right = o.left + width - 1;
+        } else {
+            o.left = t.layout.left;
+            o.right = t.layout.left + std::max(t.layout.width, 1) - 1;
+        }
+        o.font = t.layout.font;
+        o.style = t.layout.hatt & 0x0Fu;
+        if (t.layout.hpoints > 0) o.pointSize = static_cast<int>(t.layout.hpoints);
+        o.colourIndex = t.layout.colorInd;
+        o.text = t.text;
+        layout.objects.push_back(std::move(o));
+    }
+    layout.finish();
+    RecalcBandLines(layout, true, -1);
+    return true;
+}
+
+}  // namespace kz::run

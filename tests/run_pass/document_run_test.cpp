@@ -1,0 +1,110 @@
+// A report saved by the document, opened again from its file and run over
+// its table: the run's layout and fields come from what the document read.
+#include <gtest/gtest.h>
+
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "model/field_entry.h"
+#include "platform/dialogs/message_sink.h"
+#include "run/output/recording_output.h"
+#include "run/pass/report_run.h"
+#include "run/pass/run_from_document.h"
+#include "run/pass/table_scan_source.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/support/test_support.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz::run::test {
+namespace {
+
+// CITY C8, AMOUNT N8.2: three records, the second deleted.
+std::string cityTable() {
+    std::string b = kz::doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
+    b.pop_back();  // the end-of-file mark goes after the records
+    b[4] = 3;
+    b += " Oslo       12.50";
+    b += "*Lima       99.00";
+    b += " Rome        5.25";
+    return b + "\x1A";
+}
+
+// The text of every composed line the run sent, one a line.
+std::string cellsOf(const RecordingOutput& out) {
+    std::string text;
+    for (const std::string& l : out.log())
+        if (l.rfind("14 ", 0) == 0) text += l + "\n";
+    return text;
+}
+
+TEST(DocumentRun, SavedReportRunsOverItsTable) {
+    kz::test::TempDir dir;
+    kz::MessageHandler old = kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+    kz::test::writeFile(dir / "CITY.DBF", cityTable());
+    std::string table = (dir / "CITY.DBF").string();
+    {
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        doc.NewEmptyReport();
+        int slot = -1;
+        ASSERT_EQ(model.source().openTable(table, slot, true, nullptr), kz::EngineError::Ok);
+        ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+        ASSERT_EQ(doc.SaveReportFile(dir / "city.kzd"), kz::Outcome::Done);
+    }
+
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), kz::Outcome::Done);
+    RunLayout layout;
+    RunFields fields;
+    std::string error;
+    ASSERT_TRUE(buildRunLayout(doc, model, layout, fields, &error)) << error;
+    ASSERT_EQ(fields.count(), static_cast<int>(model.fields.size()));
+    int amount = -1, total = -1;
+    for (int i = 0; i < fields.count(); ++i) {
+        if (fields.at(i).name == "AMOUNT") amount = i;
+        if (fields.at(i).isTotal) total = i;
+    }
+    ASSERT_GE(amount, 0);
+    ASSERT_GE(total, 0);
+    EXPECT_EQ(fields.at(total).total.source, amount);
+    EXPECT_EQ(fields.at(total).total.kind, TotalKind::Sum);
+    EXPECT_GT(layout.lines[static_cast<std::size_t>(FindBandLine(layout, kRecord))].height, 0);
+
+    auto source = TableScanSource::open(table, &error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(source->bindFieldsByName(fields), 2);
+    RecordingOutput out(7920);
+    struct Host : RunHost {
+    } host;
+    ReportRun run(layout, fields, *source, out, RunSettings(), host);
+    ASSERT_EQ(run.RunReport(), kRunning);
+    out.endOutput(kRunning);
+    EXPECT_TRUE(out.breaches().empty());
+    const std::string cells = cellsOf(out);
+    // The records in order, the deleted one left out, the grand total of the rest.
+    const auto oslo = cells.find("Oslo"), rome = cells.find("Rome"), sum = cells.find("17.75");
+    EXPECT_NE(oslo, std::string::npos) << out.logText();
+    EXPECT_NE(rome, std::string::npos);
+    EXPECT_LT(oslo, rome);
+    EXPECT_EQ(cells.find("Lima"), std::string::npos);
+    EXPECT_NE(sum, std::string::npos);
+    EXPECT_GT(sum, rome);
+    kz::setMessageHandler(old);
+}
+
+TEST(DocumentRun, EmptyReportIsRefused) {
+    kz::CKzComposite model;
+    CKzDoc doc;
+    RunLayout layout;
+    RunFields fields;
+    std::string error;
+    EXPECT_FALSE(buildRunLayout(doc, model, layout, fields, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace kz::run::test
