@@ -1,0 +1,26 @@
+// Chart check codes, their texts and the band levels.
+#include "chart/chart_check.h"
+
+namespace kz::chart {
+
+unsigned chartCheckText(ChartCheck code) {
+    const int c = static_cast<int>(code);
+    return c >= 1 && c <= 11 ? 357u + static_cast<unsigned>(c) : 0u;
+}
+
+bool isGroupHeaderBand(int band) { return band >= 20 && band <= 27; }
+bool isGroupFooterBand(int band) { return band >= 70 && band <= 77; }
+
+int chartBandLevel(int band) {
+    if (isGroupFooterBand(band)) return band - 70 + 1;
+    if (isGroupHeaderBand(band)) return band - 20 + 1;
+    if (band == kBandTitle || band == kBandSummary) return 0;
+    return 9;
+}
+
+ChartReportServices& noChartReportServices() {
+    static ChartReportServices none;
+    return none;
+}
+
+}  // namespace kz::chart

@@ -1,0 +1,87 @@
+// The report-file record of one chart.
+#include "chart/chart_record.h"
+
+namespace kz::chart {
+
+std::vector<std::uint8_t> writeChartRecord(const ChartEntry& entry) {
+    ChartArchiveWriter out;
+    ChartFrame frame = entry.frame;
+    // A frame read from a file keeps its extent in height (bottom -1).
+    if (frame.bottom == -1) frame.bottom = frame.top + entry.height - 1;
+    out.i32(kChartFormatVersion).i32(entry.flags & kStoredChartFlags).i32(frame.left).i32(entry.bandOffset);
+    out.u8(entry.objectType).i32(entry.measure1).i32(entry.measure2);
+    out.i32(frame.left).i32(frame.top).i32(frame.right).i32(frame.bottom);
+    out.u8(entry.bandLine);
+    entry.chart->write(out);
+    return std::move(out.bytes());
+}
+
+namespace {
+
+struct Parsed {
+    ChartRead result;
+    bool exact = false;  // the chart ended where the record does
+};
+
+Parsed parse(std::span<const std::uint8_t> data, bool wideVersion, ChartEntry& entry) {
+    Parsed p;
+    ChartArchiveReader in(data);
+    const std::int32_t version = wideVersion ? in.i32() : in.u8();
+    p.result.version = version;
+    if (in.bad() || version < 1) {
+        p.result.error = ChartReadError::Damaged;
+        return p;
+    }
+    if (version > kChartFormatVersion) {
+        p.result.error = ChartReadError::NewerVersion;
+        return p;
+    }
+    ChartEntry e;
+    e.flags = in.i32();
+    e.frame.left = in.i32();
+    e.bandOffset = in.i32();
+    e.objectType = in.u8();
+    e.measure1 = in.i32();
+    e.measure2 = in.i32();
+    e.frame.left = in.i32();
+    e.frame.top = in.i32();
+    e.frame.right = in.i32();
+    e.frame.bottom = in.i32();
+    e.bandLine = in.u8();
+    if (in.bad() || !e.chart->read(in, version)) {
+        p.result.error = ChartReadError::Damaged;
+        return p;
+    }
+    e.height = e.frame.bottom - e.frame.top + 1;
+    e.frame.bottom = -1;
+    p.exact = in.left() == 0;
+    entry = std::move(e);
+    return p;
+}
+
+}  // namespace
+
+ChartRead readChartRecord(std::span<const std::uint8_t> data, ChartEntry& entry) {
+    // Bytes 1 to 3 zero mark the 32-bit version. A one-byte version followed
+    // by flags without their low bits looks the same, so when the 32-bit
+    // reading does not end with the record the other one is tried.
+    const bool wide = data.size() >= 4 && data[1] == 0 && data[2] == 0 && data[3] == 0;
+    ChartEntry first;
+    Parsed a = parse(data, wide, first);
+    if (a.result.error == ChartReadError::None && a.exact) {
+        entry = std::move(first);
+        return a.result;
+    }
+    if (wide) {
+        ChartEntry second;
+        Parsed b = parse(data, false, second);
+        if (b.result.error == ChartReadError::None && b.exact) {
+            entry = std::move(second);
+            return b.result;
+        }
+    }
+    if (a.result.error == ChartReadError::None) entry = std::move(first);
+    return a.result;
+}
+
+}  // namespace kz::chart
