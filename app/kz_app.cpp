@@ -15,6 +15,7 @@
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
+#include "export/kz_export.h"
 #include "services/collation.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
@@ -70,17 +71,22 @@ CKzApp::~CKzApp() {
 kz::ReportPaths& CKzApp::reportPaths() { return doc_ ? doc_->paths : *settings_->reportPaths; }
 
 bool CKzApp::CreateDocument() {
-    // The document with its summary object and its record model; the export
-    // settings join it when their subsystem hands them over.
+    // The document with its summary object, its record model and its export
+    // settings.
     doc_ = std::make_unique<CKzDoc>();
     auto* model = new (std::nothrow) kz::CKzComposite();
-    if (!doc_->RepIO() || !model) {
+    auto* exportSettings = new (std::nothrow) kz::CKzExport(doc_.get());
+    if (!doc_->RepIO() || !model || !exportSettings) {
         delete model;
+        delete exportSettings;
         kz::showMessage(kz::kMsgError, kz::messageText(kz::kMsgInsufficientMemory));
         doc_.reset();
         return false;
     }
     doc_->SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+    doc_->SetExport(exportSettings, [](kz::CKzExport* x) { delete x; });
+    doc_->SetExportSettingsStore(*exportSettings);
+    exportSettings->ResetToDefaults();
     kz::connectRecordModel(*doc_, *model);
     if (kind.sql()) doc_->Library().setDefaultExtension("QV6");
     // A designer asks for a file a report names that moved; a viewer

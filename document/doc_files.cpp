@@ -27,6 +27,7 @@ void CKzDoc::NewEmptyReport() {
     content = ReportContent{};
     content.formats = doc::formatsFrom(programIntl);
     if (recordModel_) kz::expr::setReportIntl(*recordModel_, doc::intlWithFormats(programIntl, content.formats));
+    exportStore_->resetToDefaults();
     repIO_->summary.Reset(repIO_->defaultAuthor);
     repIO_->contentsTrailer.clear();
     repIO_->sameAsLoaded = false;
@@ -59,12 +60,18 @@ void CKzDoc::AfterContentRead() {
 }
 
 Outcome CKzDoc::LoadIntoModel() {
+    exportStore_->resetToDefaults();
+    if (exportStore_->readFromContent(content, paths) != Outcome::Done) {
+        MessageDialog(kz::kMsgError, kz::messageText(kStrErrorReadingReport));
+        return Outcome::Failed;
+    }
     if (onReportLoaded) return onReportLoaded(*this);
     if (recordModel_) return loadContentIntoModel(*this, *recordModel_).outcome;
     return Outcome::Done;
 }
 
 void CKzDoc::StoreFromModel() {
+    exportStore_->storeToContent(paths, content);
     if (onReportSaving)
         onReportSaving(*this);
     else if (recordModel_)

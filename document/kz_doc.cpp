@@ -119,6 +119,7 @@ CKzDoc::~CKzDoc() {
         std::filesystem::remove(inUseCopy, ec);
     }
     if (recordModel_ && recordModelDeleter_) recordModelDeleter_(recordModel_);
+    exportStore_ = &noExportSettingsStore();
     if (export_ && exportDeleter_) exportDeleter_(export_);
     if (activeSlot() == this) activeSlot() = nullptr;
 }
@@ -143,6 +144,14 @@ void CKzDoc::SetExport(CKzExport* exportSettings, std::function<void(CKzExport*)
     if (export_ && exportDeleter_ && export_ != exportSettings) exportDeleter_(export_);
     export_ = exportSettings;
     exportDeleter_ = std::move(deleter);
+    if (!export_) exportStore_ = &noExportSettingsStore();
+}
+
+void CKzDoc::SetExportSettingsStore(ExportSettingsStore& store) { exportStore_ = &store; }
+
+ExportSettingsStore& noExportSettingsStore() {
+    static ExportSettingsStore none;
+    return none;
 }
 
 // ---- messages and dialogs ---------------------------------------------

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/export_settings_store.h"
 #include "document/file_locator.h"
 #include "document/outcome.h"
 #include "document/report_data.h"
@@ -144,6 +145,10 @@ public:
     // The export settings, handed over (and freed) like the record model.
     CKzExport* Export() const { return export_; }
     void SetExport(CKzExport* exportSettings, std::function<void(CKzExport*)> deleter);
+    // Where the report's export settings are reset, read and stored (the
+    // export settings object, once handed over).
+    void SetExportSettingsStore(ExportSettingsStore& store);
+    ExportSettingsStore& ExportStore() const { return *exportStore_; }
 
     // The report's settings words and its path slots.
     doc::ReportSettings& Settings() { return settings; }
@@ -400,6 +405,7 @@ private:
     std::function<void(CKzComposite*)> recordModelDeleter_;
     CKzExport* export_ = nullptr;
     std::function<void(CKzExport*)> exportDeleter_;
+    ExportSettingsStore* exportStore_ = &noExportSettingsStore();
     std::unique_ptr<CKzRepIO> repIO_;
     // The record model's evaluation services with the document's values;
     // destroyed after the model (the model goes in the destructor's body).
