@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/html_driver_block.h"
+#include "platform/drivers/kz_driver_abi.h"
 
 namespace kz {
 

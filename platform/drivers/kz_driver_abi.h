@@ -304,12 +304,102 @@ typedef int32_t (*KzChartFn)(KzPageContext* ctx, const KzChartRecord* record);  
 typedef int32_t (*KzStartExportFn)(KzPageContext* ctx, const KzExportPage* page, const char* device,
                                    const char* driverName);                                                 /* 30 */
 
-/* Record drivers (the record exports define the block, the objects, the
- * field value and the callbacks, in this header's record section). */
-struct KzRecordDriverBlock;
+/* The leading block of the HTML export options (htmlOptions of the
+ * context): background, border and the background picture's link, filled by
+ * the program from its own settings before the export starts. */
+struct KzHtmlOptions {
+    int32_t backgroundKind;      /* 0 a picture, 1 a colour */
+    int32_t borderWidth;         /* table border width; 0 without a border */
+    char backgroundPath[261];    /* the background picture (its link at export time) */
+    int32_t red, green, blue;    /* the background colour, 0 to 255 each */
+    int32_t borderOn;            /* 1: a border of borderSetting */
+    int32_t borderSetting;       /* 1 to 100 */
+};
+
+/* ---- record drivers ---------------------------------------------------- */
+
+/* The host's objects in layout order; drivers only hand them back. */
 struct KzRecordObject;
-struct KzRecordCallbacks;
-struct KzFieldValue;
+
+/* A column as the host describes it (the describe callback). */
+typedef struct KzColumnInfo {
+    const char* name;        /* the field's name, owned by the host */
+    int32_t width;           /* characters */
+    int32_t decimals;
+    int32_t formatCode;      /* worksheet only: 0 none, 1-6 numeric styles, 7-11 dates, 12-15 times */
+    int32_t type;            /* 'C', 'N', 'D', 'L', 'M', 'T', or 1 for a date-time */
+} KzColumnInfo;
+
+/* The block's status word. The host sets kKzRecLineStart before each line;
+ * the driver answers the others. */
+enum KzRecordStatus {
+    kKzRecNoFields = 1,      /* no fields to export on the chosen line */
+    kKzRecCannotCreate = 2,  /* the file cannot be created */
+    kKzRecNoMemory = 3,
+    kKzRecWriteError = 4,    /* the file cannot be written */
+    kKzRecLineStart = 7,
+    kKzRecStopLine = 10,     /* stop writing the current line */
+    kKzRecOutput = 11        /* success, records were written */
+};
+
+/* What a value is (KzFieldValue.kind). */
+enum KzValueKind {
+    kKzValueText = 0,        /* text and length; also every value of the delimited types */
+    kKzValueNumber = 1,      /* number */
+    kKzValueDate = 2,        /* year, month, day */
+    kKzValueDateTime = 3,    /* year, month, day and seconds */
+    kKzValueTime = 4,        /* seconds */
+    kKzValueLogical = 5,     /* logical */
+    kKzValueMemo = 6         /* text and length (cut by the host) */
+};
+
+/* One field's value (ordinal 2). */
+typedef struct KzFieldValue {
+    int32_t kind;            /* KzValueKind */
+    int32_t nullFlag;        /* 0 a value; 1 null; the worksheet also gets 2 */
+    double number;
+    int32_t year, month, day;
+    double seconds;          /* time of day */
+    int32_t logical;
+    const char* text;        /* 8-bit ANSI, not terminated */
+    int32_t length;
+    const char* name;        /* the field's name */
+} KzFieldValue;
+
+/* The host's own state behind the callbacks; drivers only hand it back. */
+struct KzRecordHost;
+
+/* What the host offers the driver at ordinal 1. The driver keeps them for
+ * the run. describe is null for a type without a column description. */
+typedef struct KzRecordCallbacks {
+    struct KzRecordHost* host;
+    int32_t (*accept)(struct KzRecordHost* host, const struct KzRecordObject* object);
+    int32_t (*describe)(struct KzRecordHost* host, const struct KzRecordObject* object, KzColumnInfo* info);
+    int32_t (*isBlank)(struct KzRecordHost* host, const struct KzRecordObject* object, const KzFieldValue* value);
+} KzRecordCallbacks;
+
+/* The record driver's own state, kept in the block between ordinals. */
+struct KzRecordDriverState;
+
+/* The block the host and a record driver share for one run. The output is
+ * a file the host made exclusively beside the target; the driver opens it
+ * by name and writes it whole; the host renames it over the target only
+ * after a successful end. */
+typedef struct KzRecordDriverBlock {
+    uint32_t size;                /* sizeof(KzRecordDriverBlock) as the host built it */
+    int32_t status;               /* KzRecordStatus */
+    char outputName[261];         /* the temporary output file */
+    char workFolder[261];         /* a private folder for the driver's temporary files */
+    int32_t exportType;
+    int32_t fieldNames;           /* delimited types: names on the first line */
+    int32_t dosCharset;           /* delimited types: 16 for the DOS (OEM) character set */
+    int32_t fileType;             /* delimited types: 1 comma, 2 tab, 3 fixed width, 4 character separated */
+    char separator[16];           /* "," for 1, a tab for 2, the user's text for 4, empty for 3 */
+    int32_t worksheetXlsx;        /* worksheet: 1 writes ".xlsx", else the binary workbook */
+    struct KzRecordDriverState* driverState;
+    void (*freeDriverState)(struct KzRecordDriverState* state);
+} KzRecordDriverBlock;
+
 typedef int32_t (*KzOpenRecordsFn)(struct KzRecordDriverBlock* block, const struct KzRecordObject* const* objects,
                                    const struct KzRecordCallbacks* callbacks);                              /* 1 */
 typedef int32_t (*KzWriteFieldFn)(struct KzRecordDriverBlock* block, const struct KzRecordObject* field,

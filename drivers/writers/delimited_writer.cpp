@@ -1,0 +1,75 @@
+#include "drivers/writers/delimited_writer.h"
+
+#include "platform/codepage/codepage.h"
+
+namespace kz::exportw {
+
+DelimitedWriter::DelimitedWriter(OutputSink& out, DelimitedFormat format, std::vector<DelimitedColumn> columns)
+    : out_(out), format_(std::move(format)), columns_(std::move(columns)) {
+    if (format_.kind == DelimitedKind::Tab) format_.separator = "\t";
+    if (format_.kind == DelimitedKind::Comma) format_.separator = ",";
+    if (format_.kind == DelimitedKind::FixedWidth) format_.separator.clear();
+    if (format_.dosCharset) oemPage_ = codepage::defaultOemCodePage();
+}
+
+void DelimitedWriter::begin() {
+    if (!format_.fieldNames) return;
+    for (const auto& c : columns_) {
+        DelimitedColumn names = c;
+        names.quoted = true;  // names are texts
+        if (next_ > 0) out_.write(format_.separator);
+        value(c.name, names);
+        ++next_;
+    }
+    endLine();
+}
+
+void DelimitedWriter::field(std::string_view text) {
+    static const DelimitedColumn kLoose{};
+    const DelimitedColumn& c = next_ < columns_.size() ? columns_[next_] : kLoose;
+    if (next_ > 0) out_.write(format_.separator);
+    value(text, c);
+    ++next_;
+}
+
+void DelimitedWriter::endLine() {
+    out_.write("\r\n");
+    next_ = 0;
+}
+
+void DelimitedWriter::value(std::string_view text, const DelimitedColumn& c) {
+    if (oemPage_) {
+        scratch_ = codepage::ansiToOem(oemPage_, text);
+        text = scratch_;
+    }
+    switch (format_.kind) {
+    case DelimitedKind::FixedWidth: {
+        const std::size_t w = c.width > 0 ? static_cast<std::size_t>(c.width) : text.size();
+        out_.write(text.substr(0, w));
+        for (std::size_t i = text.size(); i < w; ++i) out_.put(' ');
+        return;
+    }
+    case DelimitedKind::Comma:
+    case DelimitedKind::Tab:
+    case DelimitedKind::CharacterSeparated: {
+        bool quote = format_.kind == DelimitedKind::Comma && c.quoted;
+        if (!quote) {
+            quote = text.find_first_of("\"\r\n") != std::string_view::npos ||
+                    (!format_.separator.empty() && text.find(format_.separator) != std::string_view::npos);
+        }
+        if (!quote) {
+            out_.write(text);
+            return;
+        }
+        out_.put('"');
+        for (char ch : text) {
+            if (ch == '"') out_.put('"');
+            out_.put(ch);
+        }
+        out_.put('"');
+        return;
+    }
+    }
+}
+
+}  // namespace kz::exportw

@@ -1,0 +1,66 @@
+// The dBASE writer's tables as python3-dbfread and our own Xbase engine
+// read them.
+#include <gtest/gtest.h>
+
+#include "drivers/writers/dbf_writer.h"
+#include "model/composite.h"
+#include "tests/drivers/consumer.h"
+#include "tests/support/test_support.h"
+#include "tests/xbase/xbase_model.h"
+
+namespace kz::exportw {
+namespace {
+
+TEST(DbfWriter, NamesAreCutAndMadeUnique) {
+    EXPECT_EQ(dbfFieldNames({"Customer_Name_Long", "CUSTOMER_NAME_LONGER", "a b", "", "1st"}),
+              (std::vector<std::string>{"CUSTOMER_N", "CUSTOMER_1", "A_B", "F", "F1ST"}));
+}
+
+TEST(DbfWriter, TableReadsBackInDbfreadAndOurEngine) {
+    test::TempDir dir;
+    const std::string path = (dir / "out.dbf").string();
+    DbfWriter w;
+    std::string error;
+    ASSERT_TRUE(w.create(path, {{"NAME", 'C', 12, 0}, {"AMOUNT", 'N', 8, 2}, {"WHEN", 'D', 8, 0}, {"OK", 'L', 1, 0},
+                                {"BIG", 'N', 4, 0}}, &error)) << error;
+    w.setText(0, "Caf\xE9 au lait, too long");
+    w.setNumber(1, -12.346);
+    w.setDate(2, 2024, 2, 29);
+    w.setLogical(3, true);
+    w.setNumber(4, 123456);  // does not fit
+    ASSERT_TRUE(w.appendRecord());
+    ASSERT_TRUE(w.appendRecord());  // a blank record
+    ASSERT_TRUE(w.close());
+
+    EXPECT_EQ(test::runConsumer("read_dbf.py", "'" + path + "'"),
+              "NAME C 12 0\nAMOUNT N 8 2\nWHEN D 8 0\nOK L 1 0\nBIG N 4 0\n"
+              "['Café au lait', -12.35, datetime.date(2024, 2, 29), True, None]\n"
+              "['', None, None, None, None]\n");
+
+    CKzComposite m;
+    m.compare.dbCharsAnsi = 1;
+    int slot = -1;
+    std::string tablePath = path;
+    ASSERT_EQ(test::xbase(m).mfopen(tablePath, slot, true, nullptr), EngineError::Ok);
+    EXPECT_EQ(m.Slot(slot)->recordCount, 2u);
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
+    m.Slot(slot)->recordNumber = 1;
+    test::xbase(m).lmfrdflds(*m.Slot(slot));
+    EXPECT_STREQ(m.GetFieldEntry(0)->textValue(), "Caf\xE9 au lait");
+    EXPECT_DOUBLE_EQ(m.GetFieldEntry(1)->numberValue(), -12.35);
+}
+
+TEST(DbfWriter, RefusesAFolderAndANameTheLibraryWouldChange) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "x.dbf");
+    for (const char* name : {"x.dbf", "out.tmp"}) {
+        DbfWriter w;
+        std::string error;
+        EXPECT_FALSE(w.create((dir / name).string(), {{"A", 'C', 3, 0}}, &error)) << name;
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.tmp.dbf"));
+}
+
+}  // namespace
+}  // namespace kz::exportw
