@@ -41,10 +41,10 @@ enum class ExportStyle { Page, Record };
 // What the run needs of a type.
 struct ExportTypeFacts {
     ExportStyle style;
-    std::string_view driver;         // module name: kztxtx, kzdbfx...
+    std::string_view driver;              // module name: kztxtx, kzdbfx...
     std::optional<std::size_t> pathSlot;  // ReportPaths slot; none: the HTML options hold the name
-    std::string_view extension;      // default extension (file types may change it)
-    bool describesColumns;           // the driver gets a column description callback
+    std::string_view extension;           // default extension (file types may change it)
+    bool describesColumns;                // the driver gets a column description callback
 };
 
 // The facts of a built-in type (0 to 10); none for another code.
@@ -62,9 +62,7 @@ inline std::uint8_t normalisedExportType(std::uint8_t stored) {
     return stored == 3 || stored == 4 ? static_cast<std::uint8_t>(ExportType::Worksheet) : stored;
 }
 
-inline bool isPageStyleExport(int type) {
-    return type == 0 || type == 5 || type == 8 || type == 9;
-}
+inline bool isPageStyleExport(int type) { return type == 0 || type == 5 || type == 8 || type == 9; }
 inline bool isRecordStyleExport(int type) {
     return type == 1 || type == 2 || type == 3 || type == 4 || type == 6 || type == 7 || type == 10;
 }

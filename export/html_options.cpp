@@ -21,9 +21,7 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-bool isWindowsName(std::string_view s) {
-    return s.find('\\') != std::string_view::npos || files::hasDrive(s);
-}
+bool isWindowsName(std::string_view s) { return s.find('\\') != std::string_view::npos || files::hasDrive(s); }
 
 // Components of a folder name; empty ones do not count. A Windows network
 // name's first component is the two backslashes and the server.

@@ -28,7 +28,7 @@ public:
     std::int32_t sameFolder = 0;  // 1: the pictures go into the export folder
     std::string imageFolder;
     std::int32_t openInBrowser = 1;
-    std::int32_t copyImages = 1;    // 1: copy every picture, also one already in the format
+    std::int32_t copyImages = 1;      // 1: copy every picture, also one already in the format
     std::string imageFormat = "JPG";  // "GIF", "JPG" or "BMP", at most 3 characters
 
     // Copies the members and the three block members the user sets

@@ -43,7 +43,8 @@ std::vector<FileIdentity> openTableFiles(const CKzComposite& model) {
         const TableSlot* slot = model.Slot(i);
         if (!slot || slot->path.empty()) continue;
         add(slot->path);
-        for (const char* ext : {"dbt", "fpt", "smt", "dbv", "mdx", "cdx"}) add(files::replaceExtension(slot->path, ext));
+        for (const char* ext : {"dbt", "fpt", "smt", "dbv", "mdx", "cdx"})
+            add(files::replaceExtension(slot->path, ext));
         if (!slot->indexPath.empty() && static_cast<unsigned char>(slot->indexPath[0]) != 0xFF) add(slot->indexPath);
     }
     return out;

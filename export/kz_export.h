@@ -30,8 +30,8 @@ enum ExportPathSlot : std::size_t {
 };
 
 enum TextExportFlags : std::uint8_t {
-    kTextAnsiCharset = 0x01,      // clear: the DOS (OEM) character set
-    kTextBreakPerBand = 0x02,     // clear: a line break after every line
+    kTextAnsiCharset = 0x01,   // clear: the DOS (OEM) character set
+    kTextBreakPerBand = 0x02,  // clear: a line break after every line
 };
 
 class CKzExport : public ExportSettingsStore {
@@ -63,7 +63,7 @@ public:
     CKzDoc* document = nullptr;
 
     // ---- settings (stored with the report) -----------------------------
-    std::int32_t viewerExportFlags = 1;  // bit 0: export embedded objects
+    std::int32_t viewerExportFlags = 1;       // bit 0: export embedded objects
     DelimitedExportOptions mergeFileOptions;  // type 7
     DelimitedExportOptions dataFileOptions;   // type 6
     HtmlExportOptions htmlOptions;

@@ -21,8 +21,7 @@ public:
         f.fieldNames = block.fieldNames != 0;
         f.dosCharset = block.dosCharset != 0;
         std::vector<DelimitedColumn> cols;
-        for (const RecordColumn& c : columns)
-            cols.push_back({c.name, c.width, c.type == 'C' || c.type == 'M'});
+        for (const RecordColumn& c : columns) cols.push_back({c.name, c.width, c.type == 'C' || c.type == 'M'});
         writer_.emplace(sink_, std::move(f), std::move(cols));
         writer_->begin();
         return sink_.ok();

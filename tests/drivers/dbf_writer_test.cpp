@@ -21,8 +21,10 @@ TEST(DbfWriter, TableReadsBackInDbfreadAndOurEngine) {
     const std::string path = (dir / "out.dbf").string();
     DbfWriter w;
     std::string error;
-    ASSERT_TRUE(w.create(path, {{"NAME", 'C', 12, 0}, {"AMOUNT", 'N', 8, 2}, {"WHEN", 'D', 8, 0}, {"OK", 'L', 1, 0},
-                                {"BIG", 'N', 4, 0}}, &error)) << error;
+    ASSERT_TRUE(w.create(
+        path, {{"NAME", 'C', 12, 0}, {"AMOUNT", 'N', 8, 2}, {"WHEN", 'D', 8, 0}, {"OK", 'L', 1, 0}, {"BIG", 'N', 4, 0}},
+        &error))
+        << error;
     w.setText(0, "Caf\xE9 au lait, too long");
     w.setNumber(1, -12.346);
     w.setDate(2, 2024, 2, 29);

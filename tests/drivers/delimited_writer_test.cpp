@@ -49,7 +49,11 @@ TEST(DelimitedWriter, PythonCsvReadsEveryValueBack) {
             for (std::size_t i = 0; i < row.size(); ++i) {
                 std::string r = row[i];
                 std::string esc;
-                for (char ch : r) esc += ch == '\r' ? std::string("\\r") : ch == '\n' ? std::string("\\n") : ch == '\t' ? std::string("\\t") : std::string(1, ch);
+                for (char ch : r)
+                    esc += ch == '\r'   ? std::string("\\r")
+                           : ch == '\n' ? std::string("\\n")
+                           : ch == '\t' ? std::string("\\t")
+                                        : std::string(1, ch);
                 expected += (i ? ", " : "") + ("'" + esc + "'");
             }
             expected += "]\n";

@@ -24,9 +24,9 @@ TEST(XlsxWriter, CellsReadBackWithTheirTypesAndSheetsGoOn) {
     const auto path = dir / "out.xlsx";
     XlsxWriter w;
     w.rowsPerSheet = 3;  // the names and two rows a sheet
-    ASSERT_TRUE(w.open(path,
-                       {{"Name", 'C', 10, 0, 0}, {"Amount", 'N', 8, 2, 4}, {"When", 'D', 8, 0, 11}, {"Ok", 'L', 1, 0, 0}},
-                       dir.path()));
+    ASSERT_TRUE(
+        w.open(path, {{"Name", 'C', 10, 0, 0}, {"Amount", 'N', 8, 2, 4}, {"When", 'D', 8, 0, 11}, {"Ok", 'L', 1, 0, 0}},
+               dir.path()));
     for (int i = 0; i < 3; ++i) {
         w.text(i == 0 ? "Caf\xE9" : "x");
         w.number(1.5 + i);
@@ -39,16 +39,17 @@ TEST(XlsxWriter, CellsReadBackWithTheirTypesAndSheetsGoOn) {
         w.endRow();
     }
     ASSERT_TRUE(w.close());
-    EXPECT_EQ(test::runConsumer("read_xlsx.py", "'" + path.string() + "'"),
-              "Sheet1\n"
-              "[('s', 'Name', 'General'), ('s', 'Amount', 'General'), ('s', 'When', 'General'), ('s', 'Ok', 'General')]\n"
-              "[('s', 'Café', 'General'), ('n', 1.5, '0.00'), ('d', datetime.datetime(2024, 2, 29, 0, 0), "
-              "'mm/dd/yyyy'), ('b', True, 'General')]\n"
-              "[('s', 'x', 'General'), ('n', 2.5, '0.00'), ('b', False, 'General')]\n"
-              "Sheet2\n"
-              "[('s', 'Name', 'General'), ('s', 'Amount', 'General'), ('s', 'When', 'General'), ('s', 'Ok', 'General')]\n"
-              "[('s', 'x', 'General'), ('n', 3.5, '0.00'), ('d', datetime.datetime(2024, 2, 29, 0, 0), "
-              "'mm/dd/yyyy'), ('b', False, 'General')]\n");
+    EXPECT_EQ(
+        test::runConsumer("read_xlsx.py", "'" + path.string() + "'"),
+        "Sheet1\n"
+        "[('s', 'Name', 'General'), ('s', 'Amount', 'General'), ('s', 'When', 'General'), ('s', 'Ok', 'General')]\n"
+        "[('s', 'Café', 'General'), ('n', 1.5, '0.00'), ('d', datetime.datetime(2024, 2, 29, 0, 0), "
+        "'mm/dd/yyyy'), ('b', True, 'General')]\n"
+        "[('s', 'x', 'General'), ('n', 2.5, '0.00'), ('b', False, 'General')]\n"
+        "Sheet2\n"
+        "[('s', 'Name', 'General'), ('s', 'Amount', 'General'), ('s', 'When', 'General'), ('s', 'Ok', 'General')]\n"
+        "[('s', 'x', 'General'), ('n', 3.5, '0.00'), ('d', datetime.datetime(2024, 2, 29, 0, 0), "
+        "'mm/dd/yyyy'), ('b', False, 'General')]\n");
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ TEST(ExportSettings, DefaultExtensionByTypeAndFileType) {
         const char* ext;
     } cases[] = {
         {0, 1, 1, "TXT"}, {1, 1, 1, "DBF"}, {10, 1, 1, "DBF"}, {2, 1, 1, "XLS"}, {3, 1, 1, "TXT"},
-        {5, 1, 1, "RTF"}, {6, 1, 1, "CSV"}, {6, 3, 1, "SDF"}, {6, 2, 1, "TXT"}, {6, 4, 1, "TXT"},
-        {7, 1, 1, "CSV"}, {7, 1, 2, "TXT"}, {8, 1, 1, "HTM"}, {9, 1, 1, "pdi"}, {42, 1, 1, "TXT"},
+        {5, 1, 1, "RTF"}, {6, 1, 1, "CSV"}, {6, 3, 1, "SDF"},  {6, 2, 1, "TXT"}, {6, 4, 1, "TXT"},
+        {7, 1, 1, "CSV"}, {7, 1, 2, "TXT"}, {8, 1, 1, "HTM"},  {9, 1, 1, "pdi"}, {42, 1, 1, "TXT"},
     };
     for (const auto& c : cases) {
         x.exportType = static_cast<std::uint8_t>(c.type);
@@ -115,7 +115,7 @@ TEST(ExportRecords, TypeWithoutFileNameReadsAsNewReportDefaults) {
     CKzDoc doc;
     CKzExport x(&doc);
     x.ResetToDefaults();
-    x.exportType = 4;  // never offered; reads as the worksheet export
+    x.exportType = 4;                        // never offered; reads as the worksheet export
     x.dataFileOptions = {71, 4, ";", 0x10};  // options without a file name are not kept
     doc.Paths().set(kPathWorksheetExport, "/out/w.xls");
     doc::ReportContent content;
