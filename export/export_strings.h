@@ -15,6 +15,18 @@ enum ExportStringId : unsigned {
     kStrExportToOpenTable = 1064,  // "Cannot export to master or related file"
     kStrExportResultSetTitle = 2627,
     kStrExportResultSet = 61206,
+    kStrOverwriteFile = 181,  // "Overwrite file %s?"
+    kStrExportCaption = 315,
+    kStrCannotCreateOutput = 620,  // "Cannot open file: %s"
+    kStrNoMemoryForOutput = 626,   // the run's text (run/pass/run_strings.h)
+    kStrCannotLoadDriver = 628,    // "Error retrieving printer information"
+    kStrNoPrinters = 635,
+    kStrCannotStartJob = 641,
+    kStrNoFieldsToExport = 1065,
+    kStrErrorWritingExport = 1066,  // "Error creating or writing to %s"
+    kStrNoMasterTable = 1113,
+    kStrOutputReadOnly = 1161,
+    kStrResultSetName = 61205,
 };
 
 }  // namespace kz

@@ -1,7 +1,8 @@
-// The worksheet export driver: ".xlsx" workbooks of the host's raw values,
-// numbers and dates with the columns' number formats, null values as empty
-// cells.
+// The worksheet export driver: BIFF8 ".XLS" workbooks (or ".xlsx" ones when
+// the target asks for them) of the host's raw values, numbers and dates with
+// the columns' number formats, null values as empty cells.
 #include "drivers/record_driver/record_driver.h"
+#include "drivers/writers/biff8_writer.h"
 #include "drivers/writers/sheet_formats.h"
 #include "drivers/writers/xlsx_writer.h"
 
@@ -11,37 +12,73 @@ namespace {
 
 using namespace kz::exportw;
 
+// The two workbook writers behind one face.
+class Sheets {
+public:
+    virtual ~Sheets() = default;
+    virtual bool open(const char* path, std::vector<SheetColumn> columns, const char* work) = 0;
+    virtual void text(std::string_view v) = 0;
+    virtual void number(double v) = 0;
+    virtual void logical(bool v) = 0;
+    virtual void serial(double v) = 0;
+    virtual void blank() = 0;
+    virtual void endRow() = 0;
+    virtual bool close() = 0;
+};
+
+template <typename W>
+class SheetsOf : public Sheets {
+public:
+    bool open(const char* path, std::vector<SheetColumn> columns, const char* work) override {
+        return w_.open(path, std::move(columns), work);
+    }
+    void text(std::string_view v) override { w_.text(v); }
+    void number(double v) override { w_.number(v); }
+    void logical(bool v) override { w_.logical(v); }
+    void serial(double v) override { w_.serial(v); }
+    void blank() override { w_.blank(); }
+    void endRow() override { w_.endRow(); }
+    bool close() override { return w_.close(); }
+
+private:
+    W w_;
+};
+
 class WorksheetDriver : public RecordDriver {
 public:
     bool open(KzRecordDriverBlock& block, const std::vector<RecordColumn>& columns) override {
         std::vector<SheetColumn> cols;
         for (const RecordColumn& c : columns)
             cols.push_back({c.name, static_cast<char>(c.type), c.width, c.decimals, c.formatCode});
-        return writer_.open(block.outputName, std::move(cols), block.workFolder);
+        if (block.worksheetXlsx)
+            writer_ = std::make_unique<SheetsOf<XlsxWriter>>();
+        else
+            writer_ = std::make_unique<SheetsOf<Biff8Writer>>();
+        return writer_->open(block.outputName, std::move(cols), block.workFolder);
     }
     bool writeLine(const std::vector<std::optional<CellValue>>& values) override {
         for (const auto& cell : values) {
             if (!cell) {
-                writer_.blank();
+                writer_->blank();
                 continue;
             }
             const CellValue& v = *cell;
             switch (v.kind) {
-            case kKzValueNumber: writer_.number(v.number); break;
-            case kKzValueDate: writer_.serial(sheetSerial(v.year, v.month, v.day)); break;
-            case kKzValueDateTime: writer_.serial(sheetSerial(v.year, v.month, v.day, v.seconds)); break;
-            case kKzValueTime: writer_.serial(v.seconds / 86400.0); break;
-            case kKzValueLogical: writer_.logical(v.logical); break;
-            default: writer_.text(v.text); break;
+            case kKzValueNumber: writer_->number(v.number); break;
+            case kKzValueDate: writer_->serial(sheetSerial(v.year, v.month, v.day)); break;
+            case kKzValueDateTime: writer_->serial(sheetSerial(v.year, v.month, v.day, v.seconds)); break;
+            case kKzValueTime: writer_->serial(v.seconds / 86400.0); break;
+            case kKzValueLogical: writer_->logical(v.logical); break;
+            default: writer_->text(v.text); break;
             }
         }
-        writer_.endRow();
+        writer_->endRow();
         return true;
     }
-    bool close() override { return writer_.close(); }
+    bool close() override { return writer_ && writer_->close(); }
 
 private:
-    XlsxWriter writer_;
+    std::unique_ptr<Sheets> writer_;
 };
 
 std::unique_ptr<RecordDriver> make(const KzRecordDriverBlock&) { return std::make_unique<WorksheetDriver>(); }

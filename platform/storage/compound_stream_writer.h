@@ -1,0 +1,38 @@
+#pragma once
+// A compound file of one large stream, written as the stream comes: the
+// stream's sectors go to the file at once, the allocation table, the
+// directory and the header at the end, so memory stays flat whatever the
+// stream's size. The stream is padded with zeros to at least 4096 bytes, so
+// it never goes to the small-stream area. Version 3 (512-byte sectors).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kz::storage {
+
+class CompoundStreamWriter {
+public:
+    // Writes on an open descriptor (the caller closes it) a file whose root
+    // holds one stream of that name (at most 31 characters).
+    CompoundStreamWriter(int fd, std::string streamName);
+    bool write(const void* data, std::size_t size);
+    bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
+    std::uint64_t streamSize() const { return size_; }
+    // Pads the stream and writes the tables, the directory and the header.
+    bool finish(std::string* error = nullptr);
+
+private:
+    bool put(const void* data, std::size_t size);
+    bool flushSector();
+    int fd_;
+    std::string name_;
+    std::uint64_t size_ = 0;
+    std::uint32_t sectors_ = 0;  // stream sectors written
+    unsigned char sector_[512];
+    std::size_t used_ = 0;
+    bool failed_ = false;
+    bool started_ = false;
+};
+
+}  // namespace kz::storage
