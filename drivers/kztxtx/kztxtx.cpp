@@ -14,6 +14,8 @@ struct KzDriverState {
     kz::exportw::OutputSink sink;
     std::optional<kz::exportw::TextPageWriter> writer;
     bool ended = false;
+    int32_t pageLength = 7920;  // 1/720 inch
+    int32_t y = 0;              // the position on the page, 1/720 inch
 };
 
 namespace {
@@ -46,14 +48,18 @@ int32_t startExport(KzPageContext* ctx, const KzExportPage*, const char*, const 
     o.dosCharset = (ctx->exportOptions & 1) == 0;
     o.breakPerBand = (ctx->exportOptions & 2) != 0;
     state->writer.emplace(state->sink, o);
+    if (ctx->pageLength > 0) state->pageLength = ctx->pageLength;
     ctx->driverState = state;
     ctx->freeDriverState = freeState;
     return 0;
 }
 
-int32_t openLine(KzPageContext* ctx, int32_t, int32_t) {
-    if (auto* w = writerOf(ctx)) w->openLine();
-    return writerOf(ctx) ? 1 : 0;
+int32_t openLine(KzPageContext* ctx, int32_t height, int32_t) {
+    auto* w = writerOf(ctx);
+    if (!w) return 0;
+    w->openLine();
+    ctx->driverState->y += height;
+    return 1;
 }
 int32_t copyCell(KzPageContext* ctx, const uint8_t* data, int32_t length) {
     auto* w = writerOf(ctx);
@@ -66,7 +72,13 @@ int32_t closeLine(KzPageContext* ctx, int32_t, int32_t) {
     w->closeLine();
     return ctx->driverState->sink.ok() ? 1 : 0;
 }
-int32_t endPage(KzPageContext* ctx, int32_t) { return writerOf(ctx) && ctx->driverState->sink.ok() ? 1 : -1; }
+// The page's lines reach the file here, so that a write that fails stops the run.
+int32_t endPage(KzPageContext* ctx, int32_t) { return writerOf(ctx) && ctx->driverState->sink.flush() ? 1 : -1; }
+int32_t spaceLeft(KzPageContext* ctx, int32_t bottomMargin) {
+    if (!ctx || !ctx->driverState) return 0;
+    return ctx->driverState->pageLength - bottomMargin - ctx->driverState->y;
+}
+int32_t position(KzPageContext* ctx) { return ctx && ctx->driverState ? ctx->driverState->y : 0; }
 int32_t measureLine(KzPageContext*, const uint8_t*, int32_t, int32_t, KzLineMetrics* out) {
     if (!out) return 0;
     out->height = kLineHeight720;
@@ -78,10 +90,17 @@ int32_t endOutput(KzPageContext* ctx, int32_t) {
     ctx->driverState->ended = true;
     return ctx->driverState->sink.close() ? 1 : 0;
 }
-int32_t startPage(KzPageContext* ctx, int32_t, int32_t) { return writerOf(ctx) ? 1 : 0; }
+int32_t startPage(KzPageContext* ctx, int32_t top, int32_t) {
+    if (!writerOf(ctx)) return 0;
+    ctx->driverState->y = top;
+    return 1;
+}
 int32_t advance(KzPageContext* ctx, int32_t amount, int32_t) {
-    if (auto* w = writerOf(ctx)) w->advance(amount);
-    return writerOf(ctx) ? 1 : 0;
+    auto* w = writerOf(ctx);
+    if (!w) return 0;
+    w->advance(amount);
+    ctx->driverState->y += amount;
+    return 1;
 }
 int32_t bandDone(KzPageContext* ctx, int32_t, int32_t) {
     if (auto* w = writerOf(ctx)) w->bandDone();
@@ -104,6 +123,8 @@ KzDriverTable makeTable() {
     t.ord[kKzOrdEndPage].endPage = endPage;
     t.ord[kKzOrdMeasureLine].measureLine = measureLine;
     t.ord[kKzOrdEndOutput].endOutput = endOutput;
+    t.ord[kKzOrdSpaceLeft].spaceLeft = spaceLeft;
+    t.ord[kKzOrdPosition].position = position;
     t.ord[kKzOrdStartPage].startPage = startPage;
     t.ord[kKzOrdAdvance].advance = advance;
     t.ord[kKzOrdCopyCell].copyCell = copyCell;

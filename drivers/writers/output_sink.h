@@ -26,6 +26,11 @@ public:
         if (used_ == sizeof buffer_) flushBuffer();
         buffer_[used_++] = c;
     }
+    // Writes what is buffered: false when any write failed.
+    bool flush() {
+        flushBuffer();
+        return ok();
+    }
     // Writes what is buffered and closes the file: false when any write failed.
     bool close();
     bool ok() const { return fd_ >= 0 && !failed_; }

@@ -1,0 +1,38 @@
+#pragma once
+// A page-style export (text, rich text, HTML, viewer file): the report's run
+// into the export driver in place of the page driver. The driver writes the
+// file the host made beside the target; the file replaces the target only
+// when the run ended well, so a failed or cancelled export leaves the old
+// file whole. The result is the run's.
+#include <filesystem>
+#include <string>
+
+#include "platform/drivers/driver_module.h"
+#include "run/pass/report_run.h"
+
+namespace kz {
+
+struct PageExportSettings {
+    int exportType = 0;
+    std::filesystem::path target;
+    std::string driverName;  // for the driver's start entry
+    int charsPerInch = 10;
+    int blankChar = 183;    // text: 183 (Windows set) or 250 (DOS set)
+    int exportOptions = 1;  // text: the text flags (bit 0 Windows set, bit 1 one break per band)
+    int pageLength = 7920;  // 1/720 inch
+    int leftMargin = 0;     // hundredths of an inch (text: 0)
+    std::string title;
+};
+
+struct PageExportResult {
+    bool done = false;     // the file was written and replaced the target
+    int runState = 0;      // the run's state (-3 cancelled)
+    unsigned message = 0;  // the id of the message shown, 0 none
+};
+
+// Runs the report into the driver. Messages go to the run's host.
+PageExportResult runPageExport(const drivers::DriverModule& driver, const PageExportSettings& settings,
+                               run::RunLayout& layout, run::RunFields& fields, run::RecordSource& source,
+                               run::RunSettings runSettings, run::RunHost& host);
+
+}  // namespace kz

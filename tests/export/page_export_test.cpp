@@ -1,0 +1,123 @@
+// A page-style export: the report's run into the text export driver, the
+// file replacing the target only when the run ended well.
+#include <gtest/gtest.h>
+
+#include "export/export_strings.h"
+#include "export/page_export.h"
+#include "platform/dynlib/dynlib.h"
+#include "tests/run_pass/run_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace kz {
+namespace {
+
+using run::test::num;
+using run::test::str;
+
+struct TextDriver {
+    dynlib::Library library;
+    drivers::DriverModule module;
+};
+
+std::optional<TextDriver> loadTextDriver() {
+    auto lib = dynlib::Library::openByName("kztxtx.so");
+    if (!lib) return std::nullopt;
+    auto module = drivers::DriverModule::fromExport(lib->function<KzDriverTableFn>("kzDriverTable"), kKzPageDriver);
+    if (!module) return std::nullopt;
+    return TextDriver{std::move(*lib), *module};
+}
+
+// A title, a record line of a name and an amount, and a summary line.
+struct SmallReport : run::test::RunFixture {
+    int name = textField("NAME", 10);
+    int amount = numberField("AMOUNT", 8, 2);
+    SmallReport() {
+        text(line(5), 0, "Price list");
+        const int rec = line(60);
+        place(rec, name, 0, 79);
+        place(rec, amount, 96, 96 + 63);
+        text(line(110), 0, "End");
+    }
+};
+
+struct Host : run::RunHost {
+    int cancelAfter = -1;
+    int calls = 0;
+    std::vector<unsigned> messages;
+    void message(unsigned id, const std::string&) override { messages.push_back(id); }
+    int checkCancel() override { return cancelAfter >= 0 && ++calls > cancelAfter ? run::kCancelled : run::kRunning; }
+};
+
+PageExportSettings settingsFor(const std::filesystem::path& target) {
+    PageExportSettings s;
+    s.target = target;
+    s.driverName = "kztxtx";
+    return s;
+}
+
+TEST(PageExport, TextExportOfARun) {
+    auto driver = loadTextDriver();
+    ASSERT_TRUE(driver);
+    test::TempDir dir;
+    SmallReport r;
+    r.layout.finish();
+    run::RowsRecordSource source({r.name, r.amount}, {{str("Apples"), num(1.5)}, {str("Pears"), num(12)}});
+    Host host;
+    const auto result =
+        runPageExport(driver->module, settingsFor(dir / "list.txt"), r.layout, r.fields, source, r.settings, host);
+    ASSERT_TRUE(result.done) << result.runState;
+    const std::string text = test::readFile(dir / "list.txt");
+    // The lines with text, each ended by CR LF; the amounts right-aligned
+    // on one column.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        if (end > at) lines.push_back(text.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 4u) << text;
+    EXPECT_EQ(lines[0], "Price list");
+    EXPECT_EQ(lines[1].substr(0, 6), "Apples");
+    EXPECT_EQ(lines[2].substr(0, 5), "Pears");
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 5), " 1.50");
+    EXPECT_EQ(lines[2].substr(lines[2].size() - 5), "12.00");
+    EXPECT_EQ(lines[1].size(), lines[2].size());
+    EXPECT_EQ(lines[3], "End");
+}
+
+TEST(PageExport, ACancelledRunKeepsTheOldFile) {
+    auto driver = loadTextDriver();
+    ASSERT_TRUE(driver);
+    test::TempDir dir;
+    test::writeFile(dir / "list.txt", "old");
+    SmallReport r;
+    r.layout.finish();
+    std::vector<run::RowsRecordSource::Row> rows;
+    for (int i = 0; i < 200; ++i) rows.push_back({str("x"), num(i)});
+    run::RowsRecordSource source({r.name, r.amount}, rows);
+    Host host;
+    host.cancelAfter = 5;
+    const auto result =
+        runPageExport(driver->module, settingsFor(dir / "list.txt"), r.layout, r.fields, source, r.settings, host);
+    EXPECT_FALSE(result.done);
+    EXPECT_EQ(result.runState, run::kCancelled);
+    EXPECT_EQ(test::readFile(dir / "list.txt"), "old");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(PageExport, ATargetThatIsAFolderIsRefused) {
+    auto driver = loadTextDriver();
+    ASSERT_TRUE(driver);
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "list.txt");
+    SmallReport r;
+    r.layout.finish();
+    run::RowsRecordSource source({r.name, r.amount}, {});
+    Host host;
+    const auto result =
+        runPageExport(driver->module, settingsFor(dir / "list.txt"), r.layout, r.fields, source, r.settings, host);
+    EXPECT_FALSE(result.done);
+    EXPECT_EQ(host.messages, std::vector<unsigned>{kStrCannotCreateOutput});
+}
+
+}  // namespace
+}  // namespace kz
