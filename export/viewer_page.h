@@ -1,0 +1,58 @@
+#pragma once
+// The HTML pages that show a viewer-control document (".pdi") in a
+// browser: the full page with the control's size and addresses, and the
+// short page written beside a viewer file that is mailed; the check of the
+// addresses, and the page's settings.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kz {
+
+class SettingsFile;
+
+// The viewer control's class identifier, as the pages name it. The control
+// is an outside package whose identifier this build does not know: the
+// pages carry this placeholder until it is configured.
+inline constexpr std::string_view kViewerControlClassId = "00000000-0000-0000-0000-000000000000";
+
+// String-table ids of the address check.
+enum ViewerPageStringId : unsigned {
+    kStrViewerUrlRequired = 350,  // "Absolute or relative URL address required"
+    kStrViewerControlUrl = 351,   // "The absolute or relative URL address must contain KZPRVIEW.CAB"
+};
+inline constexpr std::string_view kViewerControlVersion = "2,0,0,5";
+
+struct ViewerPageSettings {
+    std::string controlAddress = "kzprview.cab";
+    std::string htmlDocument;
+    std::string inputAddress;
+    std::string imageAddress;
+    int widthPercent = 85;
+    int heightPercent = 85;
+};
+
+// A percentage setting as stored: its whole leading number, 85 when the
+// number is below 10 or above 95 (or there is none).
+int viewerPercent(std::string_view stored);
+
+// CheckViewerUrls: 0 when the addresses are good (a missing ".pdi" is added
+// to the input address), else the id of the message that says why: 351
+// without "kzprview.cab" in the control address, 350 for an input address
+// of one character or none.
+unsigned CheckViewerUrls(ViewerPageSettings& s);
+
+// BuildViewerPageText: the full page (lines ended by CR LF but the last);
+// nothing when the address check fails. Attribute values are written
+// HTML-escaped.
+std::optional<std::string> BuildViewerPageText(ViewerPageSettings& s);
+
+// The short page of a mailed viewer file: its name (beside the viewer file,
+// ".html" in place of ".pdi", the name's case kept) and its one-line text.
+struct QuickViewerPage {
+    std::string pageName;
+    std::string text;
+};
+QuickViewerPage quickViewerPage(std::string_view viewerFile);
+
+}  // namespace kz
