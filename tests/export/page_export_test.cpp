@@ -93,7 +93,7 @@ TEST(PageExport, ACancelledRunKeepsTheOldFile) {
     for (int i = 0; i < 200; ++i) rows.push_back({str("x"), num(i)});
     run::RowsRecordSource source({r.name, r.amount}, rows);
     Host host;
-    host.cancelAfter = 5;
+    host.cancelAfter = 0;  // the run asks for events at most every 20 ms: cancel at the first
     const auto result =
         runPageExport(driver->module, settingsFor(dir / "list.txt"), r.layout, r.fields, source, r.settings, host);
     EXPECT_FALSE(result.done);
