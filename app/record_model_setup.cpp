@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/codepage/codepage.h"
 #include "services/doc_settings.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
@@ -40,6 +41,9 @@ void applyEngineSettings(CKzComposite& model, const DocSettings& s) {
     // The granted handles less 16; a grant of fewer than 24 ended start-up.
     model.engine.maxOpenFiles = s.openFileLimit > 0 ? s.openFileLimit : model.settings.openFileLimit();
     model.compare.floatTolerance = s.defaults.floatCompCount;
+    // One OEM code page for every reader of DOS text (tables, indexes, the
+    // sort-order file); a page not supported is the ANSI page's own.
+    model.compare.oemCodePage = codepage::resolveOemCodePage(s.defaults.oemCodePage);
     // Only a count from -30 to -10 sets the relative tolerance; otherwise
     // it keeps its value from the model's construction.
     if (s.defaults.floatCompCount >= -30 && s.defaults.floatCompCount <= -10)

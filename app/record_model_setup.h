@@ -16,8 +16,8 @@ class DocSettings;
 EngineSettings engineSettingsFrom(const DocSettings& settings);
 
 // Puts the settings into the record model: its settings struct, the number
-// of files it may keep open (the granted handles less 16) and the number
-// comparison tolerances.
+// of files it may keep open (the granted handles less 16), the number
+// comparison tolerances and the OEM code page of tables' text.
 void applyEngineSettings(CKzComposite& model, const DocSettings& settings);
 
 // Connects the record model to its document and to its tables: the

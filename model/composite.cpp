@@ -49,6 +49,8 @@ void CKzComposite::ClearTableState() {
     fieldDeletionHandler = &noFieldDeletionHandler();
     recordCallback = &noRecordCallback();
     engine.preTotalsChanged = 1;
+    engine.readDeleted = false;
+    engine.readUndeleted = true;
     scopeLowField = scopeHighField = -1;
     firstNewField = nullptr;
     expressions().freeScopeTexts(*this);

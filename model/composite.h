@@ -18,6 +18,7 @@
 #include "model/expression_services.h"
 #include "model/field_entry.h"
 #include "model/memo_header.h"
+#include "model/memo_readers.h"
 #include "model/model_callbacks.h"
 #include "model/model_host.h"
 #include "model/model_state.h"
@@ -145,9 +146,21 @@ public:
     static void JulianDateToDateTime(double julian, std::int32_t& day, double& micros);
 
     // ================= value buffers and record access
-    // Makes the value buffers of a pass; Ok, or NoMemory.
+    // Makes what a pass over the data needs (value buffers, look-up tables,
+    // index page caches, key and null-flag buffers, the memo readers' cache)
+    // and starts it with every table unread; Ok, or NoMemory with nothing
+    // left allocated.
     EngineError PrepareRecordAccess(int rewind);
+    // Frees all that PrepareRecordAccess made, in the reverse order of need:
+    // call stacks, index pages, look-ups, values, memo readers, buffers.
     void EndRecordAccess();
+    // Starts a pass with every table unread: the pass's counters zero, each
+    // table's read state cleared (its index kind and record-cache bits
+    // kept), its record to be decoded, the related tables on no record.
+    void ResetTablePositions();
+    // The memo text reader's chunk cache of the pass (null outside one).
+    std::unique_ptr<MemoReaders> memoReaders;
+    void FreeMemoReaders() { memoReaders.reset(); }
     void FreeFieldValueBuffers(std::uint32_t count);
     void SetFieldValueEmpty(FieldEntry& entry);
     void SetFieldValuesEmpty();

@@ -52,6 +52,10 @@ struct EngineState {
     std::uint32_t maxRecordLength = 0;
     std::uint32_t recordsRead = 0;  // records read in this pass
     std::int32_t cancelled = 0;     // set when the record callback asked to stop
+    // The report's deleted-records setting: 0 reads records not marked
+    // deleted (readUndeleted), 1 only marked ones (readDeleted), 2 both.
+    bool readDeleted = false;
+    bool readUndeleted = true;
     std::int32_t countAllMarked = 1;
     std::int32_t preTotalsChanged = 0;
     // Viewer only: a control-table record may read 512 bytes of a field.

@@ -179,16 +179,7 @@ bool CKzComposite::HasMemoFields() const {
     return false;
 }
 
-void CKzComposite::FreeFieldValueBuffers(std::uint32_t /*count*/) {
-    expressions().freeUdfCallStacks(*this);
-    for (auto& f : fields) {
-        f->valueStore.reset();
-        f->previousStore.reset();
-        f->value = nullptr;
-        f->previous = nullptr;
-    }
-    EndRecordAccess();
-}
+void CKzComposite::FreeFieldValueBuffers(std::uint32_t /*count*/) { EndRecordAccess(); }
 
 EngineError CKzComposite::PrepareRecordAccess(int rewind) {
     engine.evalMask = kFfUsed | kFfLinkField;
@@ -196,6 +187,11 @@ EngineError CKzComposite::PrepareRecordAccess(int rewind) {
     if (!expressions().allocUdfCallStacks(*this)) return EngineError::NoMemory;
     engine.keepAllPrevious = 0;
     expressions().checkWideMemoFields(*this);
+
+    auto fail = [&] {
+        FreeFieldValueBuffers(0);
+        return EngineError::NoMemory;
+    };
 
     for (int i = 0; i < kMaxTables; ++i) {
         TableSlot* t = tables[i].get();
@@ -207,8 +203,9 @@ EngineError CKzComposite::PrepareRecordAccess(int rewind) {
         }
     }
 
-    if (!source_->beginPass()) return EngineError::NoMemory;
-
+    // A duplicate placed on the layout makes its source used (and keeps its
+    // previous value when the duplicate needs one); the source takes this
+    // before the tables count the used look-ups.
     bool duplicates = false;
     for (auto& f : fields) {
         if (!f->isDuplicate()) continue;
@@ -219,10 +216,9 @@ EngineError CKzComposite::PrepareRecordAccess(int rewind) {
         if (f->fieldFlags & kFfUsed) src->fieldFlags |= kFfUsed;
     }
 
-    auto fail = [&] {
-        FreeFieldValueBuffers(0);
-        return EngineError::NoMemory;
-    };
+    // The tables' index page caches and one look-up table for each used
+    // calculation that calls a look-up function.
+    if (!source_->beginPass()) return fail();
 
     for (auto& fp : fields) {
         FieldEntry& f = *fp;
@@ -268,6 +264,14 @@ EngineError CKzComposite::PrepareRecordAccess(int rewind) {
         f->previous = (f->auxWord && src) ? src->previous : nullptr;
     }
 
+    // The memo readers' chunk cache: made by the first pass, emptied by
+    // every later one.
+    if (!memoReaders) {
+        memoReaders.reset(new (std::nothrow) MemoReaders());
+        if (!memoReaders) return fail();
+    }
+    memoReaders->reset();
+
     if (run.recordCacheWanted) {
         for (auto& f : fields) {
             if (f->isDuplicate() && !f->isMemo()) continue;
@@ -295,15 +299,29 @@ EngineError CKzComposite::PrepareRecordAccess(int rewind) {
     }
 
     BuildFieldIndexArray();
-    engine.recordsRead = 0;
     engine.cancelled = 0;
-    for (auto& t : tables)
-        if (t) t->recordNumber = 0;
+    ResetTablePositions();
     if (rewind && duplicates) expressions().buildEvaluationOrder(*this);
     return EngineError::Ok;
 }
 
+void CKzComposite::ResetTablePositions() {
+    engine.recordsRead = 0;
+    run.deliveredRecords = 0;
+    constexpr std::uint32_t kKept = kStCacheRecord | kStFoxIndex | kStCacheNeeded | kStTextKeys;
+    for (int i = 0; i < kMaxTables; ++i) {
+        TableSlot* t = tables[i].get();
+        if (!t) continue;
+        t->state &= kKept;
+        t->fileFlags |= kSfReplayChanged;
+        if (i > 0) t->recordNumber = 0;
+    }
+}
+
 void CKzComposite::EndRecordAccess() {
+    expressions().freeUdfCallStacks(*this);
+    // The tables' index pages, read-ahead and look-up tables.
+    source_->endPass();
     for (auto& f : fields) {
         FreeFieldSaveArea(*f);
         f->valueStore.reset();
@@ -311,13 +329,14 @@ void CKzComposite::EndRecordAccess() {
         f->value = nullptr;
         f->previous = nullptr;
     }
+    FreeMemoReaders();
+    FreeFieldIndexArray();
     for (auto& t : tables) {
         if (!t) continue;
-        t->keyBuffer.clear();
         t->workBlock.reset();
+        t->keyBuffer.clear();
+        t->keyBuffer.shrink_to_fit();
     }
-    source_->endPass();
-    FreeFieldIndexArray();
 }
 
 }  // namespace kz

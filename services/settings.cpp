@@ -99,6 +99,7 @@ DefaultSettings readDefaultSettings(const SettingsFile& ini, Edition edition, in
     const int pool = ini.getInt("Special", "SortPoolSize", 0);
     d.sortPoolSize = pool == 0 ? 524288 : pool;
     d.handles = fileHandlesWanted(ini.getInt("Special", sql ? "KQDHANDLES" : "KZDHANDLES", 0));
+    d.oemCodePage = ini.getInt("Special", "OEMCodePage", 0);
     d.pdfDriver = ini.getInt("Defaults", "PDFDriver", 1);
 
     if (sql) {

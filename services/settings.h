@@ -59,6 +59,10 @@ struct DefaultSettings {
     // [Special]
     int sortPoolSize = 524288;  // bytes; a stored 0 means this
     int handles = 55;           // KZDHANDLES / KQDHANDLES: 0 means 55, at most 255
+    // OEMCodePage: the code page of the DOS text in tables, indexes and the
+    // sort-order file (the system gave it on the original platform); 0 the
+    // OEM page of the ANSI page (437 for 1252).
+    int oemCodePage = 0;
     // [Defaults] PDFDriver
     int pdfDriver = 1;
     // SQL edition.

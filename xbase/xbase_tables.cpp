@@ -2,13 +2,17 @@
 // model, letting go of a slot's files, and the begin and end of a pass.
 #include "xbase/xbase_tables.h"
 
+#include <new>
 #include <vector>
 
 #include "xbase/index/index_types.h"
 
 namespace kz {
 
-XbaseTables::XbaseTables(CKzComposite& model) : model_(model) {}
+XbaseTables::XbaseTables(CKzComposite& model) : model_(model), lookups_(indexEngine_, model) {
+    // The index engine reads the model's one copy of the character settings.
+    indexEngine_.useSettings(model.compare);
+}
 
 XbaseTables::~XbaseTables() { clearTables(); }
 
@@ -64,11 +68,17 @@ void XbaseTables::clearTables() {
     useCounter_ = 1;
 }
 
-bool XbaseTables::beginPass() {
+std::vector<IndexHandle*> XbaseTables::slotIndexes() const {
     std::vector<IndexHandle*> handles;
     for (int i = 0; i < kMaxTables; ++i)
         if (model_.Slot(i) && files_[static_cast<std::size_t>(i)].index)
             handles.push_back(files_[static_cast<std::size_t>(i)].index);
+    return handles;
+}
+
+bool XbaseTables::beginPass() {
+    // The index page cache divided among the tables' indexes.
+    const std::vector<IndexHandle*> handles = slotIndexes();
     if (!handles.empty() && indexEngine_.ShareIndexCachePages(handles) != 0) return false;
     for (int i = 0; i < kMaxTables; ++i) {
         if (!model_.Slot(i)) continue;
@@ -77,10 +87,25 @@ bool XbaseTables::beginPass() {
         f.readAhead.clear();
         f.lastRecordRead = 0;
     }
+    // One look-up entry for each used calculation that calls a look-up
+    // function (a duplicate stands for its source, which counts once).
+    int lookups = 0;
+    for (const auto& f : model_.fields)
+        if ((f->kindFlags & kKfLookup) && !f->isDuplicate() && (f->fieldFlags & kFfUsed)) ++lookups;
+    try {
+        lookups_.Create(lookups);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    inPass_ = true;
     return true;
 }
 
 void XbaseTables::endPass() {
+    // The tables' index pages and read-ahead go (another program may rewrite
+    // an index before the next pass), and the look-ups close their files.
+    indexEngine_.FreeIndexCachePages(slotIndexes());
+    lookups_.Free();
     for (int i = 0; i < kMaxTables; ++i) {
         if (!model_.Slot(i)) continue;
         XbaseTableFiles& f = files_[static_cast<std::size_t>(i)];
@@ -89,18 +114,15 @@ void XbaseTables::endPass() {
         f.readAhead.bytes.clear();
         f.readAhead.bytes.shrink_to_fit();
     }
+    inPass_ = false;
 }
 
-LookupTables& XbaseTables::lookupTables() {
-    if (!lookups_) {
-        lookups_ = std::make_unique<LookupTables>(indexEngine_);
-        lookups_->Create(8);
-    }
-    return *lookups_;
-}
-
-void XbaseTables::closeLookupTables() {
-    if (lookups_) lookups_->Free();
+int XbaseTables::LookupValue(LookupRequest& request, std::string& fieldName, int keyType, std::string_view key,
+                             LookupResult& out) {
+    if (inPass_) return lookups_.LookupValue(request, fieldName, keyType, key, out);
+    LookupTables once(indexEngine_, model_);
+    once.Create(1);
+    return once.LookupValue(request, fieldName, keyType, key, out);
 }
 
 int XbaseTables::indexKeyLength(int slotIndex) const {

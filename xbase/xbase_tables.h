@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/composite.h"
 #include "model/table_source.h"
@@ -90,10 +91,18 @@ public:
     EngineError GetIndexKeyExpression(std::string& keyText, const std::string& indexPath, const std::string& tagName);
     // Closes a slot's index (one open file fewer).
     void CloseSlotIndex(TableSlot& slot);
-    // The look-up tables of the expressions' look-up functions (made on
-    // first use), and closing them at the end of a pass.
-    LookupTables& lookupTables();
-    void closeLookupTables();
+    // The look-up tables of the expressions' look-up functions: one entry
+    // for each used calculation that calls one, made when a pass begins and
+    // closed with all its files when the pass ends.
+    LookupTables& lookupTables() { return lookups_; }
+    // Looks a field of another table up by key (LookupTables::LookupValue):
+    // during a pass through the pass's entries; outside one (a value shown
+    // while designing) through an entry made for the call and closed again
+    // before it returns, so that no file stays open.
+    int LookupValue(LookupRequest& request, std::string& fieldName, int keyType, std::string_view key,
+                    LookupResult& out);
+    // Whether a pass is under way (between beginPass and endPass).
+    bool inPass() const { return inPass_; }
 
     // ---- records
     // lmfrdflds: decodes every eligible field of the slot's current record
@@ -114,6 +123,8 @@ public:
     const XbaseTableFiles& files(const TableSlot& slot) const;
 
 private:
+    // The open indexes of the model's slots.
+    std::vector<IndexHandle*> slotIndexes() const;
     void closeSlotFiles(XbaseTableFiles& files);
     EngineError openFailure(EngineError code, bool newSlot);
     EngineError readHeaderAndFields(TableSlot& slot, int slotIndex);
@@ -124,7 +135,8 @@ private:
 
     CKzComposite& model_;
     IndexEngine indexEngine_;
-    std::unique_ptr<LookupTables> lookups_;  // after the engine: its handles close first
+    LookupTables lookups_;  // after the engine: its handles close first
+    bool inPass_ = false;
     std::array<XbaseTableFiles, kMaxTables> files_;
     XbaseTableFiles noFiles_;
     std::int32_t openFileCount_ = 0;

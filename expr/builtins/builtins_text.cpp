@@ -525,7 +525,7 @@ int evalClookup() {
     bool found = detail::runLookup(out, Interpreter::kLibraryBufferBytes);
     char* t = i.libraryBuffer();
     std::size_t n = found ? ::strnlen(t, std::size_t(i.maxText())) : 0;
-    if (found && !i.settings().ansiTableText) kz::codepage::oemToAnsi(kz::codepage::defaultOemCodePage(), t, n);
+    if (found && !i.settings().ansiTableText) kz::codepage::oemToAnsi(i.settings().oemCodePage, t, n);
     return pushText(t, n);
 }
 

@@ -9,6 +9,7 @@
 #include "expr/definitions/udf.h"
 #include "expr/definitions/udf_compile.h"
 #include "expr/expr_strings.h"
+#include "model/composite.h"
 #include "platform/codepage/codepage.h"
 
 namespace kz::expr {
@@ -165,11 +166,11 @@ UdfLibraryManager::EntryLoad UdfLibraryManager::loadEntry(CKzComposite& model, F
     if (!lib.readEntry(name, bytes)) return EntryLoad::Unreadable;
     if (!decodeUdfRecords(bytes.data(), bytes.size(), rec)) return EntryLoad::NotLoaded;
     if (!rec.windowsText) {
-        int page = kz::codepage::defaultOemCodePage();
+        const int page = model.compare.oemCodePage;
         rec.declaration = kz::codepage::oemToAnsi(page, rec.declaration);
         rec.body = kz::codepage::oemToAnsi(page, rec.body);
     }
-    std::string entryName = rec.windowsText ? name : kz::codepage::oemToAnsi(kz::codepage::defaultOemCodePage(), name);
+    std::string entryName = rec.windowsText ? name : kz::codepage::oemToAnsi(model.compare.oemCodePage, name);
     UdfList& udfs = modelUdfs(model);
     UdfEntry& udf = udfs.add();
     udf.libraryFlag = libraryFlag;

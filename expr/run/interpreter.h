@@ -49,6 +49,7 @@ struct InterpreterSettings {
     ProgramKind program;         // edition and role
     int viewerRunMode = 0;       // KZUNIN() in the Xbase viewer
     bool ansiTableText = false;  // look-up texts need no OEM conversion
+    int oemCodePage = 437;       // the code page of look-up texts otherwise
 };
 
 // Result codes of evaluate().

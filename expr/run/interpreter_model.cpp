@@ -53,6 +53,7 @@ void refreshSettings(CKzComposite& model, Interpreter& in) {
     s.floatRelTolerance = model.compare.floatRelTolerance;
     s.caseInsensitive = model.compare.caseCombined != 0;
     s.ansiTableText = model.compare.dbCharsAnsi != 0;
+    s.oemCodePage = model.compare.oemCodePage;
 }
 
 bool isNtxIndex(std::string_view path) {
@@ -131,28 +132,18 @@ bool ModelEvalServices::lastUpdate(const TableSlot* slot, std::int32_t& day) {
 
 std::string_view ModelEvalServices::defaultIndexExtension() { return model_.settings.indExt; }
 
-void ModelEvalServices::closeLookups() {
-    if (XbaseTables* tables = XbaseTables::of(model_)) tables->closeLookupTables();
-}
-
 bool ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) {
     // Look-ups read xBase tables through the model's xBase engine; a model
     // reading its tables elsewhere has none.
     XbaseTables* tables = XbaseTables::of(model_);
     if (!tables || cap < 9) return false;
-    LookupTables& lt = tables->lookupTables();
-    const TableSlot* master = model_.Slot(0);
-    lt.masterPath = master ? master->path : std::string();
-    lt.spaceDotChar = static_cast<unsigned char>(model_.compare.spaceDotChar);
-    lt.indExt = model_.settings.indExt;
-    lt.charFieldWidthSize = model_.settings.charFldWidthSize;
 
     if (!work_) work_ = std::make_unique<LookupWork>();
     kz::LookupRequest& where = work_->where;
     where.dataPath.assign(request.tableFile);
     where.indexPath.assign(request.indexFile);
     where.tagName.assign(request.tag);
-    lt.ResolveLookupFilePaths(where);
+    tables->lookupTables().ResolveLookupFilePaths(where);
     std::string& fieldName = work_->fieldName;
     fieldName.assign(request.returnField);
     // The key's bytes: text as it is, a number as its double, a date as a
@@ -171,7 +162,7 @@ bool ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* 
         key = {keyBytes, 8};
     }
     kz::LookupResult& found = work_->found;
-    if (lt.LookupValue(where, fieldName, request.keyKind, key, found) != 0) return false;
+    if (tables->LookupValue(where, fieldName, request.keyKind, key, found) != 0) return false;
     std::memset(out, 0, cap);
     if (found.valueKind == 0 && request.wantNumber) {
         const char* p = found.text.data();

@@ -48,8 +48,6 @@ public:
     bool lastUpdate(const TableSlot* slot, std::int32_t& day) override;
     bool lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) override;
     std::string_view defaultIndexExtension() override;
-    // Closes the look-up tables (at the end of a pass; they reopen on use).
-    void closeLookups();
 
 protected:
     CKzComposite& model_;

@@ -98,6 +98,7 @@ bool setAnsiCodePage(int page) {
 int ansiCodePage() { return currentPage->number; }
 int defaultOemCodePage() { return currentPage->defaultOem; }
 bool isSupportedOemPage(int oemPage) { return oemPage == 437 || oemPage == 850 || oemPage == 852 || oemPage == 866; }
+int resolveOemCodePage(int oemPage) { return isSupportedOemPage(oemPage) ? oemPage : currentPage->defaultOem; }
 
 void upperInPlace(char* text, std::size_t len) { applyTable(currentPage->upper, text, len); }
 void lowerInPlace(char* text, std::size_t len) { applyTable(currentPage->lower, text, len); }
@@ -122,8 +123,15 @@ bool equalNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-void oemToAnsi(int oemPage, char* text, std::size_t len) { applyTable(oemTables(oemPage).toAnsi, text, len); }
-void ansiToOem(int oemPage, char* text, std::size_t len) { applyTable(oemTables(oemPage).toOem, text, len); }
+const unsigned char* oemToAnsiTable(int oemPage) { return oemTables(oemPage).toAnsi; }
+const unsigned char* ansiToOemTable(int oemPage) { return oemTables(oemPage).toOem; }
+
+void convertWithTable(const unsigned char* table, char* text, std::size_t len) {
+    if (!isAscii(text, len)) applyTable(table, text, len);
+}
+
+void oemToAnsi(int oemPage, char* text, std::size_t len) { convertWithTable(oemTables(oemPage).toAnsi, text, len); }
+void ansiToOem(int oemPage, char* text, std::size_t len) { convertWithTable(oemTables(oemPage).toOem, text, len); }
 
 std::string oemToAnsi(int oemPage, std::string_view text) {
     std::string out(text);

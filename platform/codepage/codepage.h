@@ -5,6 +5,8 @@
 // lower case, letter tests, the OEM pages of DOS tables and the conversion
 // to and from UTF-8 at the edges (file names, widgets).
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,9 @@ int ansiCodePage();
 // 866 for 1251).
 int defaultOemCodePage();
 bool isSupportedOemPage(int oemPage);
+// The OEM page a setting names when it is supported, else the default OEM
+// page of the ANSI page.
+int resolveOemCodePage(int oemPage);
 
 // Case and letter classes of one byte. A character whose other case is not
 // in the page keeps its byte (0xDF sharp s has no upper case in 1252).
@@ -47,6 +52,28 @@ void oemToAnsi(int oemPage, char* text, std::size_t len);
 void ansiToOem(int oemPage, char* text, std::size_t len);
 std::string oemToAnsi(int oemPage, std::string_view text);
 std::string ansiToOem(int oemPage, std::string_view text);
+
+// The 256-byte table of one conversion, for a reader that converts many
+// texts (a record decoder, an index walk) and looks it up once. The table
+// belongs to the ANSI page chosen at the time of the call.
+const unsigned char* oemToAnsiTable(int oemPage);
+const unsigned char* ansiToOemTable(int oemPage);
+// Converts in place through such a table. Every page keeps ASCII as it
+// is, so text without a byte above 0x7F is tested a word at a time and
+// left alone.
+void convertWithTable(const unsigned char* table, char* text, std::size_t len);
+// Whether every byte is ASCII (below 0x80).
+inline bool isAscii(const char* text, std::size_t len) {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        any |= word;
+    }
+    for (; i < len; ++i) any |= static_cast<unsigned char>(text[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
 
 // ANSI text to UTF-8 and back. Every byte has a character (bytes the page
 // leaves undefined stand for the C1 control of the same number), so toUtf8

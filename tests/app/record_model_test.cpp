@@ -56,14 +56,16 @@ TEST(RecordModel, EngineSettingsComeFromTheSettingsFile) {
         EXPECT_EQ(model->settings.longCharLimit, 80);
         EXPECT_TRUE(model->settings.allowW);
         EXPECT_EQ(model->compare.floatTolerance, 3);
+        EXPECT_EQ(model->compare.oemCodePage, 437);  // the OEM page of Windows-1252
     }
     // The sort-order file beside the program reaches the record model too.
     kz::test::writeFile(folder.bin / "KZD.SRT", "SPACEDOT=126\r\n");
-    kz::test::writeFile(folder.bin / "kzd.ini",
-                        "[Defaults]\nCharFldWidthSize=2\nIgnoreU=1\nAllowW=0\nIndExt=ntxx\nFloatCompTolerance=-12\n"
-                        "LogT=Yes\nSoftenDBFields=0\n[Database]\nLongCharLimit=50\nLongCharWrap=1\nMemoLimit=20\n"
-                        "MemoWrap=0\nBlankThruDBFieldsOnly=0\n[Special]\nKZDHANDLES=40\nSortPoolSize=4096\n"
-                        "[Preferences]\nMemoEd=0\n");
+    kz::test::writeFile(
+        folder.bin / "kzd.ini",
+        "[Defaults]\nCharFldWidthSize=2\nIgnoreU=1\nAllowW=0\nIndExt=ntxx\nFloatCompTolerance=-12\n"
+        "LogT=Yes\nSoftenDBFields=0\n[Database]\nLongCharLimit=50\nLongCharWrap=1\nMemoLimit=20\n"
+        "MemoWrap=0\nBlankThruDBFieldsOnly=0\n[Special]\nKZDHANDLES=40\nSortPoolSize=4096\nOEMCodePage=850\n"
+        "[Preferences]\nMemoEd=0\n");
     CKzApp app({}, folder.binFolder());
     ASSERT_TRUE(app.InitInstance({"/G"}));
     const kz::CKzComposite& m = *app.document()->RecordModel();
@@ -86,6 +88,7 @@ TEST(RecordModel, EngineSettingsComeFromTheSettingsFile) {
     EXPECT_EQ(m.compare.floatTolerance, -12);
     EXPECT_DOUBLE_EQ(m.compare.floatRelTolerance, 1e-12);
     EXPECT_EQ(m.compare.spaceDotChar, 126);
+    EXPECT_EQ(m.compare.oemCodePage, 850);
 }
 
 TEST(RecordModel, ReportNamedOnTheCommandLineOpensIntoTheModel) {

@@ -3,10 +3,12 @@
 // day of a table's last write.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "services/calendar.h"
 #include "expr/compile/compile.h"
+#include "expr/definitions/field_definition.h"
 #include "expr/run/interpreter.h"
 #include "expr/run/interpreter_model.h"
 #include "model/composite.h"
@@ -78,6 +80,46 @@ TEST_F(ModelServicesTest, LookupsThroughNtxIndexes) {
     EXPECT_EQ(r.text(), "");
     EXPECT_EQ(r.flags, 0u);
     EXPECT_EQ(eval("CLOOKUP(96, \"CITY\", \"Nowhere\", \"test2age.ntx\")").text(), "");
+}
+
+std::size_t openFileCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// A pass has one look-up table for each used calculation that calls a
+// look-up function, and its end closes them all; a look-up outside a pass
+// (a value shown while designing) leaves no file open either.
+TEST_F(ModelServicesTest, LookupTablesLiveForOnePass) {
+    XbaseTables& tables = *XbaseTables::of(model);
+    const char* calcs[][2] = {{"PAY", "NLOOKUP(96, \"SALARY\", \"Test2\", \"test2age.ntx\")"},
+                              {"TOWN", "TRIM(CLOOKUP(96, \"CITY\", \"Test2\", \"test2age.ntx\"))"},
+                              {"IDLE", "CLOOKUP(46, \"CITY\", \"Test2\", \"test2age.ntx\")"},
+                              {"PLAIN", "1 + 2"}};
+    for (const auto& c : calcs) {
+        FieldDefinitionRequest req;
+        req.name = c[0];
+        req.expression = c[1];
+        int affected = 0;
+        ASSERT_EQ(prepareFieldDefinition(model, req, affected), 0) << c[1];
+        applyFieldDefinition(model, req);
+        if (std::string(c[0]) != "IDLE") req.entry->fieldFlags |= kFfUsed;
+    }
+    const std::size_t before = openFileCount();
+    EXPECT_EQ(eval("TRIM(CLOOKUP(96, \"CITY\", \"Test2\", \"test2age.ntx\"))").text(), "Wellesley Hills");
+    EXPECT_EQ(openFileCount(), before);
+    EXPECT_EQ(tables.lookupTables().entryCount(), 0);
+
+    ASSERT_EQ(model.PrepareRecordAccess(0), EngineError::Ok);
+    EXPECT_EQ(tables.lookupTables().entryCount(), 2);  // PAY and TOWN; IDLE is not used
+    EXPECT_DOUBLE_EQ(eval("NLOOKUP(96, \"SALARY\", \"Test2\", \"test2age.ntx\")").number(), 241);
+    EXPECT_EQ(eval("TRIM(CLOOKUP(96, \"LAST\", \"Test2\", \"test2com.ntx\"))").rc, 0);
+    EXPECT_EQ(tables.lookupTables().openCount(), 2);
+    EXPECT_GT(openFileCount(), before);
+    model.EndRecordAccess();
+    EXPECT_EQ(tables.lookupTables().entryCount(), 0);
+    EXPECT_EQ(openFileCount(), before);
 }
 
 TEST_F(ModelServicesTest, TableNamesAndLastWrite) {

@@ -157,6 +157,19 @@ TEST(Codepage, OemPagesToAnsi) {
     std::string ascii = "Plain text 123 ~";
     EXPECT_EQ(cp::oemToAnsi(437, ascii), ascii);
     EXPECT_EQ(cp::oemToAnsi(12345, "\x82"), "\xE9");  // unknown page: the default OEM page
+    EXPECT_EQ(cp::resolveOemCodePage(12345), 437);
+    EXPECT_EQ(cp::resolveOemCodePage(850), 850);
+    // The table a reader looks up once converts as the page does, whether
+    // the one byte above 0x7F lies in a whole word or in the tail.
+    const unsigned char* table = cp::oemToAnsiTable(850);
+    for (std::size_t at : {0u, 7u, 8u, 16u, 18u}) {
+        std::string text(19, 'a');
+        text[at] = '\x9B';
+        std::string expected = text;
+        expected[at] = '\xF8';
+        cp::convertWithTable(table, text.data(), text.size());
+        EXPECT_EQ(text, expected) << at;
+    }
 }
 
 TEST(Codepage, AnsiToOemRoundTripsWhatBothPagesHold) {

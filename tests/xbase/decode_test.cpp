@@ -343,6 +343,17 @@ TEST(Decode, OemTextBecomesAnsiUnlessTheTablesAreAnsi) {
     Opened ansi(b, EngineSettings{}, true);
     ansi.read(1);
     EXPECT_STREQ(ansi.f(0).textValue(), "\x81\x9A");
+    // The OEM page is the model's setting: 0x9B is a cent sign in page 437
+    // and o with stroke in page 850; 0x81 is the same letter in both.
+    DbfBuilder western;
+    western.fields = {{"C", 'C', 3}};
+    western.records = {western.record({"\x9B\x81x"})};
+    Opened dos(western, EngineSettings{}, false);
+    dos.read(1);
+    EXPECT_STREQ(dos.f(0).textValue(), "\xA2\xFCx");
+    dos.model.compare.oemCodePage = 850;
+    dos.read(1);
+    EXPECT_STREQ(dos.f(0).textValue(), "\xF8\xFCx");
 }
 
 TEST(Decode, RecordCutShortByTheEndOfTheFile) {

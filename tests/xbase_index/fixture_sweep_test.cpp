@@ -58,7 +58,9 @@ TEST(FixtureSweep, EveryIndexOpensListsAndWalks) {
         const fs::path path = test::sharedFixture("xbase/" + cols[0]);
         ++files;
         IndexEngine engine;
-        engine.dbCharsAnsi = true;
+        ComparisonRules ansi;
+        ansi.dbCharsAnsi = 1;
+        engine.useSettings(ansi);
         std::vector<IndexTag> tags;
         if (engine.ListIndexTags(path.string(), tags)) {
             // Only the MDX file with no tags at all may be refused.

@@ -41,7 +41,9 @@ TEST_P(OracleWalk, KeysAndRecordNumbersMatchTheOracle) {
     ASSERT_FALSE(expected.empty());
 
     IndexEngine engine;
-    engine.dbCharsAnsi = true;  // the oracle hands keys back as stored
+    ComparisonRules ansi;  // the oracle hands keys back as stored
+    ansi.dbCharsAnsi = 1;
+    engine.useSettings(ansi);
     IndexHandle* handle = nullptr;
     ASSERT_EQ(engine.OpenIndexFile(path, handle, c.tag), 0) << "state " << engine.indexError;
     if (handle->kind == CdxIndex || handle->kind == IdxIndex || handle->kind == CompactIdxIndex)
@@ -100,7 +102,9 @@ TEST(NsxFixture, TagsWalkInTheOrderOfTheTableData) {
     const auto table =
         test::readSmallTable(test::sharedFixture("xbase/openminigui/BASIC/BROWSE_SEARCH/MUSIC.DBF").string());
     IndexEngine engine;
-    engine.dbCharsAnsi = true;
+    ComparisonRules ansi;
+    ansi.dbCharsAnsi = 1;
+    engine.useSettings(ansi);
     std::vector<IndexTag> tags;
     ASSERT_FALSE(engine.ListIndexTags(path, tags));
     ASSERT_EQ(tags.size(), 5u);

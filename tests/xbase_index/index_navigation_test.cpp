@@ -190,7 +190,9 @@ TEST(IndexNavigation, PartialCharacterSeekAndCaseCombined) {
     std::string lower = walked[2].key;
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_NE(engine.SeekIndexKey(h, lower, recno), kNavFound);
-    engine.indexCaseCombined = true;
+    ComparisonRules caseCombined;
+    caseCombined.indexCaseCombined = 1;
+    engine.useSettings(caseCombined);
     EXPECT_EQ(engine.SeekIndexKey(h, lower, recno), kNavFound);
     EXPECT_EQ(recno, walked[2].recno);
     engine.CloseIndexFile(h);
@@ -307,7 +309,9 @@ TEST(BuiltIndexes, PlainIdxCompactIdxSig8410AndWdxWalkLikeTheirSources) {
     std::vector<test::BuiltKey> built;
     for (const auto& k : charKeys) built.push_back({k.key, k.recno});
     test::writeFile(dir / "plain.idx", test::buildPlainIdx(built, charLength, 5));
-    engine.dbCharsAnsi = true;
+    ComparisonRules ansi;
+    ansi.dbCharsAnsi = 1;
+    engine.useSettings(ansi);
     expectSame((dir / "plain.idx").string(), "", 'C', charKeys, IdxIndex);
 
     // Plain IDX with numeric keys in the FoxPro byte form.
@@ -550,8 +554,10 @@ TEST(IndexNavigation, AccentedKeysFoundInTheStoredOrder) {
         const bool ntx = std::string(k.file).ends_with(".ntx");
         test::writeFile(path, ntx ? test::buildNtx(keys, 2, 2, false) : test::buildPlainIdx(keys, 2, 2));
         IndexEngine engine;
-        engine.oemCodePage = 437;
-        engine.dbCharsAnsi = k.ansi;
+        ComparisonRules rules;
+        rules.oemCodePage = 437;
+        rules.dbCharsAnsi = k.ansi ? 1 : 0;
+        engine.useSettings(rules);
         IndexHandle* h = nullptr;
         ASSERT_EQ(engine.OpenIndexFile(path, h, ""), 0) << k.file;
         if (!ntx) IndexEngine::SetKeyTypeLetter(h, 'C');

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/composite.h"
 #include "services/calendar.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase_index/index_test_support.h"
@@ -53,7 +54,9 @@ protected:
         test::writeFile(dir / "Test2.dbf", table.bytes);
         test::writeFile(dir / "test2age.ntx", test::readFile(fixture("openminigui/BASIC/EDIT_EXTENDED/test2age.ntx")));
         test::writeFile(dir / "test2com.ntx", test::readFile(fixture("openminigui/BASIC/EDIT_EXTENDED/test2com.ntx")));
-        lookups.masterPath = (dir / "master.dbf").string();
+        // Names without a folder are found beside the master table.
+        model.tables[0] = std::make_unique<TableSlot>();
+        model.tables[0]->path = (dir / "master.dbf").string();
         lookups.Create(1);
         // Ages in index order with their records.
         IndexHandle* h = nullptr;
@@ -90,8 +93,9 @@ protected:
 
     test::TempDir dir;
     test::SmallTable table;
+    CKzComposite model;
     IndexEngine engine;
-    LookupTables lookups{engine};
+    LookupTables lookups{engine, model};
     std::vector<test::WalkedKey> ages;
 };
 
@@ -139,8 +143,34 @@ TEST_F(LookupTablesTest, DeletedRecordsAndTheRememberedValue) {
     // A fresh look-up with every record of the key deleted fails.
     lookups.Create(1);
     EXPECT_EQ(look("Test2.dbf", "test2age.ntx", "LAST", kLookupNumeric, numberKey(std::stod(age)), out), 1);
-    lookups.readDeleted = true;
+    model.engine.readDeleted = true;
     EXPECT_EQ(look("Test2.dbf", "test2age.ntx", "LAST", kLookupNumeric, numberKey(std::stod(age)), out), 0);
+}
+
+// The report's deleted-records setting decides which records of a key a
+// look-up accepts.
+TEST_F(LookupTablesTest, DeletedRecordsFollowTheReportsSetting) {
+    std::string age;
+    const auto records = recordsOfRepeatedAge(age);
+    ASSERT_GE(records.size(), 2u);
+    markDeleted(records[0]);
+    struct {
+        bool deleted, undeleted;
+        int result;
+        std::uint32_t record;
+    } cases[] = {
+        {false, true, 0, records[1]}, {true, false, 0, records[0]}, {true, true, 0, records[0]}, {false, false, 1, 0}};
+    for (const auto& c : cases) {
+        model.engine.readDeleted = c.deleted;
+        model.engine.readUndeleted = c.undeleted;
+        lookups.Create(1);  // nothing remembered from the last case
+        LookupResult out;
+        ASSERT_EQ(look("Test2.dbf", "test2age.ntx", "LAST", kLookupNumeric, numberKey(std::stod(age)), out), c.result)
+            << c.deleted << c.undeleted;
+        if (c.result == 0) {
+            EXPECT_EQ(out.text, table.field(c.record, "LAST")) << c.deleted << c.undeleted;
+        }
+    }
 }
 
 TEST_F(LookupTablesTest, OneEntryServesAlternatingTables) {
@@ -153,11 +183,11 @@ TEST_F(LookupTablesTest, OneEntryServesAlternatingTables) {
                   0);
         EXPECT_EQ(out.text, table.field(ages[0].recno, "FIRST"));
     }
-    LookupTables none(engine);
+    LookupTables none(engine, model);
     LookupRequest request{"Test2.dbf", "test2age.ntx", ""};
     std::string field = "FIRST";
     EXPECT_EQ(none.LookupValue(request, field, kLookupNumeric, numberKey(1), out), 1);
-    EXPECT_EQ(none.lastError, 1);
+    EXPECT_EQ(model.engine.lastError, EngineError::InternalSetup);
 }
 
 // Integer, currency and double fields, in a table and index made here.
@@ -192,8 +222,9 @@ TEST(LookupBinaryFields, IntegerCurrencyAndDouble) {
     }
     test::writeFile(dir / "t.dbf", dbf);
     test::writeFile(dir / "t.idx", test::buildPlainIdx({{"AAAA", 1}, {"BBBB", 2}}, 4, 10));
+    CKzComposite model;
     IndexEngine engine;
-    LookupTables lookups(engine);
+    LookupTables lookups(engine, model);
     lookups.Create(2);
     struct {
         const char* key;
@@ -249,8 +280,9 @@ TEST(LookupWideFields, VariantWithSixteenBitWidths) {
     }
     test::writeFile(dir / "wide.dbf", dbf);
     test::writeFile(dir / "wide.idx", test::buildPlainIdx({{"AAAA", 1}, {"BBBB", 2}}, 4, 10));
+    CKzComposite model;
     IndexEngine engine;
-    LookupTables lookups(engine);
+    LookupTables lookups(engine, model);
     lookups.Create(1);
     LookupRequest request{(dir / "wide.dbf").string(), (dir / "wide.idx").string(), ""};
     std::string field = "NOTE";

@@ -112,7 +112,9 @@ TEST(MultiTagFiles, TagNamesMatchAccentedLettersInEitherCase) {
     std::memcpy(mdx.data() + 544 + 32 + 4, "\xC9TAT\0", 5);  // tag 1 named "ÉTAT" (Windows-1252)
     test::writeFile(dir / "names.mdx", mdx);
     IndexEngine engine;
-    engine.dbCharsAnsi = true;
+    ComparisonRules ansi;
+    ansi.dbCharsAnsi = 1;
+    engine.useSettings(ansi);
     IndexHandle* h = nullptr;
     ASSERT_EQ(engine.OpenIndexFile((dir / "names.mdx").string(), h, "\xE9tat"), 0) << engine.indexError;
     const auto walked = test::walkIndex(engine, h);

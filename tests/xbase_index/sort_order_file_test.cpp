@@ -151,14 +151,14 @@ TEST_F(SortOrderFile, SettingsReachTheRecordModelAndItsIndexes) {
     EXPECT_EQ(model.compare.identicalComparisons, 1);
     EXPECT_EQ(model.compare.spaceDotChar, 126);
     EXPECT_EQ(model.compare.indexCompareWindows, 1);
-    EXPECT_TRUE(tables.indexEngine().indexCaseCombined);
-    EXPECT_TRUE(tables.indexEngine().dbCharsAnsi);
+    EXPECT_TRUE(tables.indexEngine().settings().indexCaseCombined);
+    EXPECT_TRUE(tables.indexEngine().settings().dbCharsAnsi);
     // No file: every default again.
     applySortOrder(SortOrder{}, model);
     EXPECT_EQ(model.compare.indexCaseCombined, 0);
     EXPECT_EQ(model.compare.caseCombined, 1);
     EXPECT_EQ(model.compare.spaceDotChar, 183);
-    EXPECT_FALSE(tables.indexEngine().dbCharsAnsi);
+    EXPECT_FALSE(tables.indexEngine().settings().dbCharsAnsi);
 }
 
 // The file is read with writers refused; one that another program holds for

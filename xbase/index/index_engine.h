@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/model_state.h"
 #include "xbase/index/index_types.h"
 
 namespace kz {
@@ -31,13 +32,15 @@ public:
     IndexEngine(const IndexEngine&) = delete;
     IndexEngine& operator=(const IndexEngine&) = delete;
 
-    // --- settings the record model keeps ---
-    // Keys and tag names are ANSI already (the sort-order file's DBCHARS).
-    bool dbCharsAnsi = false;
-    // Character index keys compare without regard to case (INDEXCASE).
-    bool indexCaseCombined = false;
-    // The OEM code page of keys and tag names when they are not ANSI.
-    int oemCodePage = 437;
+    // --- settings ---
+    // The character settings the engine reads: whether keys and tag names
+    // are ANSI already (the sort-order file's DBCHARS), the OEM code page
+    // they are in otherwise, and whether character keys compare without
+    // regard to case (INDEXCASE). A record model's engine reads the model's
+    // one copy (XbaseTables points it there); an engine standing alone
+    // reads the defaults until it is given others.
+    void useSettings(const ComparisonRules& rules) { rules_ = &rules; }
+    const ComparisonRules& settings() const { return *rules_; }
 
     // The error state of the last index operation (IndexErrorState).
     int indexError = 0;
@@ -119,6 +122,8 @@ private:
     bool descendTo(std::uint32_t child, bool mayStealBuffer);
     bool reversed(const IndexHandle& h) const;
 
+    static const ComparisonRules kDefaultRules;
+    const ComparisonRules* rules_ = &kDefaultRules;
     std::array<std::unique_ptr<IndexHandle>, kIndexSlotCount> slots_;
     std::vector<IndexTag> tagList_;
     int tagCount_ = 0;

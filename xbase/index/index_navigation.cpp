@@ -67,7 +67,7 @@ int IndexEngine::CompareIndexKeys(const IndexHandle& h, std::string_view stored,
         std::memcpy(b, sought.data(), lb);
         a[la] = '\0';
         b[lb] = '\0';
-        result = textCompareLen(a, b, n, false, indexCaseCombined);
+        result = textCompareLen(a, b, n, false, rules_->indexCaseCombined != 0);
         result = result < 0 ? -1 : (result > 0 ? 1 : 0);
     } else {
         const std::size_t n =
@@ -248,9 +248,9 @@ int IndexEngine::SeekIndex(IndexHandle* handle, std::string_view value, std::uin
     // to ANSI instead would compare in another order and miss accented keys).
     // A sort-order collation or the word-sort comparison orders characters,
     // not bytes: those compare in ANSI as before.
-    const bool storedForm = !binary && !dbCharsAnsi && h.kind != Sig8410Index && h.typeLetter() == 'C' &&
+    const bool storedForm = !binary && !rules_->dbCharsAnsi && h.kind != Sig8410Index && h.typeLetter() == 'C' &&
                             currentComparisonHooks().textCompareLen == &defaultTextCompareLen;
-    if (storedForm) codepage::ansiToOem(oemCodePage, key.data(), key.size());
+    if (storedForm) codepage::ansiToOem(rules_->oemCodePage, key.data(), key.size());
     struct StoredFormScope {
         bool& flag;
         ~StoredFormScope() { flag = false; }

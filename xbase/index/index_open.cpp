@@ -58,6 +58,8 @@ EngineError indexOpenEngineCode(int state, bool forRelatedTable) {
     }
 }
 
+const ComparisonRules IndexEngine::kDefaultRules{};
+
 IndexEngine::IndexEngine() = default;
 
 IndexEngine::~IndexEngine() {
@@ -79,8 +81,8 @@ int IndexEngine::openSlotCount() const {
 }
 
 void IndexEngine::toAnsi(std::string& key, std::size_t from, std::size_t count) const {
-    if (dbCharsAnsi || storedFormKeys_ || from >= key.size()) return;
-    codepage::oemToAnsi(oemCodePage, key.data() + from, std::min(count, key.size() - from));
+    if (rules_->dbCharsAnsi || storedFormKeys_ || from >= key.size()) return;
+    codepage::oemToAnsi(rules_->oemCodePage, key.data() + from, std::min(count, key.size() - from));
 }
 
 void IndexEngine::SetKeyTypeLetter(IndexHandle* handle, char letter) {

@@ -54,7 +54,16 @@ void LookupTables::Free() {
     entries_.clear();
 }
 
+int LookupTables::openCount() const {
+    int open = 0;
+    for (const auto& e : entries_)
+        if (e.open) ++open;
+    return open;
+}
+
 void LookupTables::ResolveLookupFilePaths(LookupRequest& request) const {
+    const TableSlot* master = model_.Slot(0);
+    const std::string masterPath = master ? master->path : std::string();
     const auto cut = masterPath.find_last_of("\\/");
     const std::string folder = cut == std::string::npos ? std::string() : masterPath.substr(0, cut + 1);
     for (std::string* p : {&request.dataPath, &request.indexPath})
@@ -142,8 +151,7 @@ bool LookupTables::openEntry(Entry& e, const LookupRequest& request, const std::
     e.maxWidth = wideVariant ? 512 : 254;
     if (e.recordLength < 1 || e.headerLength < 33) return false;
 
-    const bool wideCharacters =
-        charFieldWidthSize == 2 || (charFieldWidthSize != 1 && charFieldWidthSize != 2 && upper(indExt) == "NTX");
+    const bool wideCharacters = model_.settings.twoByteCharWidths();
     const std::string wanted = upper(std::string_view(fieldName_));
     std::int64_t offset = 1;
     for (std::int64_t at = 32; at + 32 <= e.headerLength; at += 32) {
@@ -156,7 +164,7 @@ bool LookupTables::openEntry(Entry& e, const LookupRequest& request, const std::
                           : type == 'C' && wideCharacters ? static_cast<int>(le16(d + 16))
                                                           : d[16];
         std::string name = textIn(d, 11);
-        if (!engine_.dbCharsAnsi) codepage::oemToAnsi(engine_.oemCodePage, name.data(), name.size());
+        if (!model_.compare.dbCharsAnsi) codepage::oemToAnsi(model_.compare.oemCodePage, name.data(), name.size());
         if (upper(name) == wanted) {
             switch (type) {
             case 'B': e.valueKind = 8; break;
@@ -201,7 +209,7 @@ int LookupTables::seekAndRead(Entry& e, const std::string& sought, LookupResult&
         char flag = 0;
         if (e.dataFile.readAt(at, &flag, 1) != 1) return 1;
         const bool deleted = flag == '*';
-        if ((deleted && readDeleted) || (!deleted && readUndeleted)) {
+        if ((deleted && model_.engine.readDeleted) || (!deleted && model_.engine.readUndeleted)) {
             const int count = std::min(e.width, e.maxWidth);
             std::string bytes(static_cast<std::size_t>(count), '\0');
             if (e.dataFile.readAt(at + e.fieldOffset, bytes.data(), count) != count) return 1;
@@ -265,8 +273,9 @@ int LookupTables::LookupValue(LookupRequest& request, std::string& fieldName, in
         keyBytes.assign(key.substr(0, std::min<std::size_t>(key.size(), 250)));
         const auto nul = keyBytes.find('\0');
         if (nul != std::string::npos) keyBytes.resize(nul);
+        const auto spaceDot = static_cast<unsigned char>(model_.compare.spaceDotChar);
         for (auto& c : keyBytes)
-            if (static_cast<unsigned char>(c) == spaceDotChar) c = ' ';
+            if (static_cast<unsigned char>(c) == spaceDot) c = ' ';
     } else {
         keyBytes.assign(key.substr(0, std::min<std::size_t>(key.size(), 8)));
         keyBytes.resize(8, '\0');
@@ -274,7 +283,7 @@ int LookupTables::LookupValue(LookupRequest& request, std::string& fieldName, in
     if (entries_.empty()) {
         // No entry was prepared for a look-up: an internal set-up fault.
         fatalErrorBox(35);
-        lastError = 1;
+        model_.engine.lastError = EngineError::InternalSetup;
         return 1;
     }
     // Compared in upper case; files are opened by the names as given.

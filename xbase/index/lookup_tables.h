@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/composite.h"
 #include "xbase/index/index_engine.h"
 #include "xbase/index/index_file.h"
 
@@ -38,18 +39,14 @@ struct LookupResult {
 
 class LookupTables {
 public:
-    explicit LookupTables(IndexEngine& engine) : engine_(engine) {}
+    // The look-up tables of a record model: they read the model's settings
+    // (deleted-records switches, character field widths, space-dot
+    // character, OEM code page) and its master table, whose folder serves
+    // the names given without one.
+    LookupTables(IndexEngine& engine, CKzComposite& model) : engine_(engine), model_(model) {}
     ~LookupTables() { Free(); }
     LookupTables(const LookupTables&) = delete;
     LookupTables& operator=(const LookupTables&) = delete;
-
-    // Settings of the record model read here.
-    bool readDeleted = false;          // records marked deleted are accepted
-    bool readUndeleted = true;         // records not marked deleted are accepted
-    int charFieldWidthSize = 1;        // 2: character widths are 16-bit
-    std::string indExt;                // the IndExt setting ("NTX" widens character fields too)
-    std::string masterPath;            // the master table's path: names without a folder are found beside it
-    unsigned char spaceDotChar = 183;  // stands for a blank in character keys
 
     // Creates `count` free entries (one per calculation that uses a look-up
     // function); the record-access preparation calls it before a pass.
@@ -57,14 +54,16 @@ public:
     // Closes and frees every entry (the end of a pass).
     void Free();
     int entryCount() const { return static_cast<int>(entries_.size()); }
+    // How many entries hold a table open.
+    int openCount() const;
 
     // Gives data and index paths without a folder the master table's folder.
     void ResolveLookupFilePaths(LookupRequest& request) const;
-    // 0 and the value, or 1 when it cannot be found. `lastError` becomes 1
-    // when there is no entry at all.
+    // 0 and the value, or 1 when it cannot be found. With no entry at all
+    // (none was prepared for the pass) the model's lastError becomes
+    // InternalSetup after the fatal error box.
     int LookupValue(LookupRequest& request, std::string& fieldName, int keyType, std::string_view key,
                     LookupResult& out);
-    int lastError = 0;
 
     // An NTX key of a number (text of the width, zero-filled after the
     // sign) or a date ("YYYYMMDD", blanks for the blank date); 1 when a
@@ -96,6 +95,7 @@ private:
     int seekAndRead(Entry& e, const std::string& sought, LookupResult& out);
 
     IndexEngine& engine_;
+    CKzComposite& model_;
     std::vector<Entry> entries_;
     std::uint64_t clock_ = 1;
     std::string fieldName_;  // the field of the look-up being opened

@@ -13,9 +13,7 @@
 #include "platform/strings/message_text.h"
 #include "platform/codepage/codepage.h"
 #include "model/composite.h"
-#include "xbase/index/index_engine.h"
 #include "xbase/xbase_strings.h"
-#include "xbase/xbase_tables.h"
 
 namespace kz {
 namespace {
@@ -402,11 +400,6 @@ void installSortOrder(const SortOrder& order) {
         setKeyCompare(KeyCompare::Bytes);
 }
 
-void applySortOrderToIndexes(const SortOrderSettings& settings, IndexEngine& engine) {
-    engine.indexCaseCombined = settings.indexCaseCombined != 0;
-    engine.dbCharsAnsi = settings.dbCharsAnsi != 0;
-}
-
 void applySortOrder(const SortOrder& order, CKzComposite& model) {
     const SortOrderSettings& s = order.settings;
     model.compare.identicalComparisons = s.identicalComparisons;
@@ -417,7 +410,6 @@ void applySortOrder(const SortOrder& order, CKzComposite& model) {
     model.compare.indexCompareWindows = s.indexCompareWindows;
     model.compare.dbCharsAnsi = s.dbCharsAnsi;
     model.compare.spaceDotChar = s.spaceDotChar;
-    if (XbaseTables* tables = XbaseTables::of(model)) applySortOrderToIndexes(s, tables->indexEngine());
     installSortOrder(order);
 }
 

@@ -47,15 +47,10 @@ SortOrder readSortOrderFile(const std::vector<std::string>& folders, bool sqlEdi
 // else the system-style comparison with INDEXCOMP=WINDOWS, else bytes).
 void installSortOrder(const SortOrder& order);
 
-class IndexEngine;
-// Hands the settings that index reading follows to an index engine
-// (INDEXCASE and DBCHARS).
-void applySortOrderToIndexes(const SortOrderSettings& settings, IndexEngine& engine);
-
 class CKzComposite;
 // All that reading the file at start-up does to the record model: its
-// comparison flags and SPACEDOT character, its index engine's settings, and
-// the process-wide comparisons (installSortOrder).
+// comparison flags and SPACEDOT character (which its index engine reads),
+// and the process-wide comparisons (installSortOrder).
 void applySortOrder(const SortOrder& order, CKzComposite& model);
 
 }  // namespace kz
