@@ -2,14 +2,13 @@
 // entries. Records come from the slot's read-ahead block, so a scan costs
 // one guarded read per block of records, never one per field.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "model/number_text.h"
 #include "platform/codepage/codepage.h"
 #include "services/calendar.h"
 #include "xbase/index/index_bytes.h"
+#include "xbase/stored_number.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
@@ -83,6 +82,78 @@ inline void copyField(std::uint8_t* to, const std::uint8_t* from, std::size_t n)
     }
 }
 
+// Trailing blanks of a field, eight at a time while whole words are blank.
+inline std::uint32_t withoutTrailingBlanks(const std::uint8_t* bytes, std::uint32_t n) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    while (n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + n - 8, 8);
+        if (word != kBlanks) break;
+        n -= 8;
+    }
+    while (n > 0 && bytes[n - 1] == ' ') --n;
+    return n;
+}
+
+// YYYYMMDD: all blanks (or NULs) give the blank date, anything unreadable
+// the invalid date.
+DayNumber storedDate(const std::uint8_t* bytes, std::uint32_t stored) {
+    const std::uint32_t n = std::min<std::uint32_t>(stored, 8);
+    bool allBlank = true;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (bytes[i] != ' ' && bytes[i] != 0) allBlank = false;
+    if (allBlank) return kBlankDate;
+    if (n != 8) return kInvalidDate;
+    int y = 0, m = 0, d = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9') return kInvalidDate;
+        const int dig = bytes[i] - '0';
+        if (i < 4)
+            y = y * 10 + dig;
+        else if (i < 6)
+            m = m * 10 + dig;
+        else
+            d = d * 10 + dig;
+    }
+    if (m < 1 || m > 12 || d < 1 || d > 31) return kInvalidDate;
+    if (y >= 100) return fastDayNumber(y, m, d);
+    // Two-digit years are taken in the current century.
+    DateRecord rec;
+    rec.year = y;
+    rec.month = static_cast<std::uint8_t>(m);
+    rec.day = static_cast<std::uint8_t>(d);
+    DayNumber out;
+    return dateToDayNumber(rec, out) == 0 ? out : kInvalidDate;
+}
+
+DecodeKind decodeKindOf(const FieldEntry& e, std::uint32_t recordLength) {
+    // An entry left from an earlier file of this slot (a table being
+    // replaced) may not fit this file's records: it reads as empty.
+    if (e.recordOffset < 1 || e.width < 0 ||
+        static_cast<std::uint64_t>(e.recordOffset) + static_cast<std::uint64_t>(e.width) > recordLength)
+        return DecodeKind::Clear;
+    const std::uint32_t type = e.valueType();
+    const auto stored = static_cast<std::uint32_t>(e.width);
+    if (type & kFfMemo) return DecodeKind::Memo;
+    if (type & kFfDateTime) {
+        if (stored < 8) return DecodeKind::Clear;
+        return e.typeLetter == '@' ? DecodeKind::DateTimeAt : DecodeKind::DateTime;
+    }
+    if (type & kFfDate) return DecodeKind::Date;
+    if (type & kFfNumeric) {
+        switch (e.typeLetter) {
+        case 'B': return stored >= 8 ? DecodeKind::Double : DecodeKind::Zero;
+        case '+': return stored >= 4 ? DecodeKind::Int4Flipped : DecodeKind::Zero;
+        case 'O': return stored >= 8 ? DecodeKind::Level7Double : DecodeKind::Zero;
+        case 'Y': return stored >= 8 ? DecodeKind::Currency : DecodeKind::Zero;
+        case 'I': return stored >= 4 ? DecodeKind::Int4 : DecodeKind::Zero;
+        default: return DecodeKind::NumberText;
+        }
+    }
+    if (type & kFfLogical) return DecodeKind::Logical;
+    return e.typeLetter == 'Q' ? DecodeKind::TextRaw : DecodeKind::Text;
+}
+
 }  // namespace
 
 const std::uint8_t* XbaseTables::RecordBytes(TableSlot& slot, std::uint32_t number) {
@@ -130,15 +201,53 @@ bool XbaseTables::IsRecordDeleted(TableSlot& slot, std::uint32_t number) {
 
 // ---------------------------------------------------------------- lmfrdflds
 
+DecodePlan& XbaseTables::decodePlan(TableSlot& slot, int slotIndex, XbaseTableFiles& f) {
+    CKzComposite& m = model_;
+    DecodePlan& plan = f.plan;
+    // During a pass the field list and its flags stand still: the plan made
+    // on the first record serves the pass. Outside one it is made afresh.
+    if (plan.made && plan.forPass && inPass_ && plan.fieldList == m.fields.data() &&
+        plan.fieldCount == m.fields.size() && plan.evalMask == m.engine.evalMask &&
+        plan.recordLength == slot.recordLength)
+        return plan;
+    plan.steps.clear();
+    plan.keepsPrevious = false;
+    const std::uint32_t evalMask = m.engine.evalMask;
+    for (const auto& fp : m.fields) {
+        FieldEntry& e = *fp;
+        if ((e.fieldFlags & kFfKeepPrevious) || (e.useFlags & 0x10000)) plan.keepsPrevious = true;
+        if (e.tableSlot != slotIndex || (e.fieldFlags & (kFfUserDefined | kFfDuplicate)) || !(e.fieldFlags & evalMask))
+            continue;
+        DecodeStep step;
+        step.entry = &e;
+        step.offset = static_cast<std::uint32_t>(e.recordOffset);
+        step.width = static_cast<std::uint32_t>(e.width);
+        step.nullBit = e.nullBit;
+        step.varBit = (e.typeLetter == 'V' || e.typeLetter == 'Q') ? e.varLengthBit : 0;
+        step.kind = decodeKindOf(e, slot.recordLength);
+        plan.steps.push_back(step);
+    }
+    plan.made = true;
+    plan.forPass = inPass_;
+    plan.fieldList = m.fields.data();
+    plan.fieldCount = m.fields.size();
+    plan.evalMask = evalMask;
+    plan.recordLength = slot.recordLength;
+    return plan;
+}
+
 void XbaseTables::lmfrdflds(TableSlot& slot) {
     CKzComposite& m = model_;
     const bool hasRecord = slot.recordNumber != 0;
     const int idx = m.SlotIndex(&slot);
     XbaseTableFiles& f = idx >= 0 ? files_[static_cast<std::size_t>(idx)] : files(slot);
+    const DecodePlan& plan = decodePlan(slot, idx, f);
 
     if (slot.state & kStNoKeepPrevious) {
         slot.state &= ~static_cast<std::uint32_t>(kStNoKeepPrevious);
-    } else if (idx == 0 || (slot.relationFlags & kRelScan)) {
+    } else if ((idx == 0 || (slot.relationFlags & kRelScan)) && (plan.keepsPrevious || m.engine.keepAllPrevious)) {
+        // Only when some value keeps its previous one or feeds a chart:
+        // otherwise this walks every chain to do nothing.
         m.KeepPreviousTableValues(idx);
         TableSlot* first = &slot;
         for (std::size_t guard = 0; first->previousSibling && guard < kMaxTables; ++guard)
@@ -188,72 +297,55 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
     // The model's settings are read once: every value written below is a
     // byte store the compiler must assume could change them.
     const std::uint32_t readLimit = m.engine.longFieldReads ? 512 : 254;
-    const bool ansi = m.compare.dbCharsAnsi != 0;
-    const int oemCodePage = m.compare.oemCodePage;
-    const std::uint32_t evalMask = m.engine.evalMask;
+    const unsigned char* toAnsi = m.compare.dbCharsAnsi ? nullptr : codepage::oemToAnsiTable(m.compare.oemCodePage);
 
-    for (auto& fp : m.fields) {
-        FieldEntry& e = *fp;
-        if (e.tableSlot != idx || (e.fieldFlags & (kFfUserDefined | kFfDuplicate)) || !(e.fieldFlags & evalMask))
-            continue;
+    for (const DecodeStep& step : plan.steps) {
+        FieldEntry& e = *step.entry;
         e.valueState = 0;
-        if (!e.value) continue;
-        if (!record || bitSet(e.nullBit)) {
+        std::uint8_t* v = e.value;
+        if (!v) continue;
+        if (!record || bitSet(step.nullBit)) {
             m.ClearFieldValue(e);
             if (record) e.valueState |= kVsBlank;
             continue;
         }
-        // An entry left from an earlier file of this slot (a table being
-        // replaced) may not fit this file's records: it reads as empty.
-        if (e.recordOffset < 1 || e.width < 0 ||
-            static_cast<std::uint64_t>(e.recordOffset) + static_cast<std::uint64_t>(e.width) > slot.recordLength) {
-            m.ClearFieldValue(e);
-            continue;
-        }
-        const std::uint8_t* bytes = record + e.recordOffset;
-        const std::uint32_t stored = static_cast<std::uint32_t>(e.width);
-        std::uint8_t* v = e.value;
-        const std::uint32_t type = e.valueType();
+        const std::uint8_t* bytes = record + step.offset;
+        const std::uint32_t stored = step.width;
 
-        if (type & kFfMemo) {
-            decodeMemoPointer(slot, f, e, bytes, stored);
-            continue;
-        }
-        if (type & kFfDateTime) {
-            if (stored < 8) {
+        switch (step.kind) {
+        case DecodeKind::Clear: m.ClearFieldValue(e); break;
+        case DecodeKind::Memo: decodeMemoPointer(slot, f, e, bytes, stored); break;
+        case DecodeKind::DateTimeAt: {
+            // Milliseconds since the day before 1 January of year 1; the
+            // stored form may or may not carry the sign-bit flip.
+            const std::uint64_t bits = be64(bytes);
+            if (bits == 0) {
                 m.ClearFieldValue(e);
-                continue;
+                break;
             }
-            if (e.typeLetter == '@') {
-                if (be64(bytes) == 0) {
-                    m.ClearFieldValue(e);
-                    continue;
-                }
-                // Milliseconds since the day before 1 January of year 1; the
-                // stored form may or may not carry the sign-bit flip.
-                std::uint64_t bits = be64(bytes);
-                double ms =
-                    (bits & 0x8000000000000000ull) ? bitsToDouble(bits & ~0x8000000000000000ull) : bitsToDouble(bits);
-                if (!std::isfinite(ms) || ms < 0) {
-                    m.ClearFieldValue(e);
-                    continue;
-                }
-                double days = std::floor(ms / 86400000.0);
-                double dayNumber = days + 1721425.0 - kJulianOffset;
-                // Beyond what a day number holds: an unreadable date.
-                if (!(dayNumber > static_cast<double>(kBlankDate) && dayNumber < static_cast<double>(kInvalidDate))) {
-                    putDay(v, kInvalidDate);
-                    putDouble(v + 4, kBlankNumber);
-                    continue;
-                }
-                putDay(v, static_cast<std::int32_t>(dayNumber));
-                putDouble(v + 4, (ms - days * 86400000.0) * 1000.0);
-                continue;
+            double ms =
+                (bits & 0x8000000000000000ull) ? bitsToDouble(bits & ~0x8000000000000000ull) : bitsToDouble(bits);
+            if (!std::isfinite(ms) || ms < 0) {
+                m.ClearFieldValue(e);
+                break;
             }
+            double days = std::floor(ms / 86400000.0);
+            double dayNumber = days + 1721425.0 - kJulianOffset;
+            // Beyond what a day number holds: an unreadable date.
+            if (!(dayNumber > static_cast<double>(kBlankDate) && dayNumber < static_cast<double>(kInvalidDate))) {
+                putDay(v, kInvalidDate);
+                putDouble(v + 4, kBlankNumber);
+                break;
+            }
+            putDay(v, static_cast<std::int32_t>(dayNumber));
+            putDouble(v + 4, (ms - days * 86400000.0) * 1000.0);
+            break;
+        }
+        case DecodeKind::DateTime: {
             std::uint32_t w1 = le32(bytes), w2 = le32(bytes + 4);
             if (w1 == 0 && w2 == 0) {
                 m.ClearFieldValue(e);
-                continue;
+                break;
             }
             // A julian day beyond what a day number holds is an unreadable
             // date, not a day number wrapped around (nor the blank date).
@@ -262,126 +354,69 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
                                  dayNumber < static_cast<std::int64_t>(kInvalidDate);
             putDay(v, inRange ? static_cast<std::int32_t>(dayNumber) : kInvalidDate);
             putDouble(v + 4, static_cast<double>((static_cast<std::uint64_t>(w2) + 1) / 1000) * 1000000.0);
-            continue;
+            break;
         }
-        if (type & kFfDate) {
-            // YYYYMMDD; all blanks give the blank date, anything unreadable
-            // the invalid date.
-            std::uint32_t n = std::min<std::uint32_t>(stored, 8);
-            bool allBlank = true;
-            for (std::uint32_t i = 0; i < n; ++i)
-                if (bytes[i] != ' ' && bytes[i] != 0) allBlank = false;
-            DayNumber day = kInvalidDate;
-            if (allBlank) {
-                day = kBlankDate;
-            } else if (n == 8) {
-                int y = 0, m = 0, d = 0;
-                bool ok = true;
-                for (int i = 0; i < 8; ++i) {
-                    if (bytes[i] < '0' || bytes[i] > '9') {
-                        ok = false;
-                        break;
-                    }
-                    int dig = bytes[i] - '0';
-                    if (i < 4)
-                        y = y * 10 + dig;
-                    else if (i < 6)
-                        m = m * 10 + dig;
-                    else
-                        d = d * 10 + dig;
-                }
-                if (ok && m >= 1 && m <= 12 && d >= 1 && d <= 31) {
-                    if (y >= 100) {
-                        day = fastDayNumber(y, m, d);
-                    } else {
-                        // Two-digit years are taken in the current century.
-                        DateRecord rec;
-                        rec.year = y;
-                        rec.month = static_cast<std::uint8_t>(m);
-                        rec.day = static_cast<std::uint8_t>(d);
-                        DayNumber out;
-                        if (dateToDayNumber(rec, out) == 0) day = out;
-                    }
-                }
-            }
-            putDay(v, day);
+        case DecodeKind::Date:
+            putDay(v, storedDate(bytes, stored));
             putDouble(v + 4, kBlankNumber);
-            continue;
-        }
-        if (type & kFfNumeric) {
+            break;
+        case DecodeKind::NumberText: {
             double d = 0;
-            switch (e.typeLetter) {
-            case 'B':
-                if (stored >= 8) std::memcpy(&d, bytes, 8);
+            switch (readStoredNumber(reinterpret_cast<const char*>(bytes), std::min(stored, readLimit), d)) {
+            case StoredNumber::Blank: d = kBlankNumber; break;
+            case StoredNumber::Invalid:
+                d = 0;
+                e.valueState |= kVsBlank;
                 break;
-            case '+':
-                if (stored >= 4) {
-                    std::uint32_t u =
-                        (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
-                    d = u == 0 ? 0.0 : static_cast<double>(static_cast<std::int32_t>(u ^ 0x80000000u));
-                }
-                break;
-            case 'O':
-                if (stored >= 8) d = level7Double(bytes);
-                break;
-            case 'Y':
-                if (stored >= 8) {
-                    std::int64_t q;
-                    std::memcpy(&q, bytes, 8);
-                    d = static_cast<double>(q) / 10000.0;
-                }
-                break;
-            case 'I':
-                if (stored >= 4) d = static_cast<double>(static_cast<std::int32_t>(le32(bytes)));
-                break;
-            default: {
-                // The stored text ends at a NUL, if any, and its trailing blanks.
-                std::uint32_t n = std::min<std::uint32_t>(stored, readLimit);
-                const char* text = reinterpret_cast<const char*>(bytes);
-                if (const void* nul = std::memchr(text, 0, n))
-                    n = static_cast<std::uint32_t>(static_cast<const char*>(nul) - text);
-                while (n > 0 && text[n - 1] == ' ') --n;
-                const char* end = text + n;
-                if (n == 0) {
-                    d = kBlankNumber;
-                } else if (isInvalidNumberText(text, end)) {
-                    d = 0;
-                    e.valueState |= kVsBlank;
-                } else {
-                    // Up to 30 characters of the number itself: counted
-                    // from its first character, so that a number aligned
-                    // right in a wide field is read too.
-                    const char* p = text;
-                    while (p < end && isNumberTextSpace(*p)) ++p;
-                    if (p < end && *p == '+') ++p;
-                    const char* last = std::min<const char*>(p + 30, end);
-                    auto r = std::from_chars(p, last, d, std::chars_format::general);
-                    if (r.ec != std::errc()) d = 0;
-                }
-            }
+            case StoredNumber::Value: break;
             }
             putDouble(v, d);
-            continue;
+            break;
         }
-        if (type & kFfLogical) {
-            unsigned char c = stored ? bytes[0] : ' ';
+        case DecodeKind::Zero: putDouble(v, 0); break;
+        case DecodeKind::Double: {
+            double d;
+            std::memcpy(&d, bytes, 8);
+            putDouble(v, d);
+            break;
+        }
+        case DecodeKind::Int4Flipped: {
+            const std::uint32_t u =
+                (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+            putDouble(v, u == 0 ? 0.0 : static_cast<double>(static_cast<std::int32_t>(u ^ 0x80000000u)));
+            break;
+        }
+        case DecodeKind::Level7Double: putDouble(v, level7Double(bytes)); break;
+        case DecodeKind::Currency: {
+            std::int64_t q;
+            std::memcpy(&q, bytes, 8);
+            putDouble(v, static_cast<double>(q) / 10000.0);
+            break;
+        }
+        case DecodeKind::Int4: putDouble(v, static_cast<double>(static_cast<std::int32_t>(le32(bytes)))); break;
+        case DecodeKind::Logical: {
+            const unsigned char c = stored ? bytes[0] : ' ';
             v[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 1 : 0;
             v[1] = 0;
-            continue;
+            break;
         }
-        // Character (C, and the variable-length V and Q).
-        std::uint32_t n = std::min(stored, readLimit);
-        if ((e.typeLetter == 'V' || e.typeLetter == 'Q') && bitSet(e.varLengthBit) && stored > 0)
-            n = std::min<std::uint32_t>(n, bytes[stored - 1]);
-        if (e.typeLetter == 'Q') {
+        case DecodeKind::Text:
+        case DecodeKind::TextRaw: {
+            // Character (C, and the variable-length V and Q).
+            std::uint32_t n = std::min(stored, readLimit);
+            if (step.varBit && bitSet(step.varBit) && stored > 0) n = std::min<std::uint32_t>(n, bytes[stored - 1]);
+            if (step.kind == DecodeKind::TextRaw) {
+                copyField(v, bytes, n);
+                v[n] = 0;
+                break;
+            }
+            n = withoutTrailingBlanks(bytes, n);
             copyField(v, bytes, n);
             v[n] = 0;
-            continue;
+            if (toAnsi && n) codepage::convertWithTable(toAnsi, reinterpret_cast<char*>(v), n);
+            break;
         }
-        while (n > 0 && bytes[n - 1] == ' ') --n;
-        copyField(v, bytes, n);
-        v[n] = 0;
-        if (!ansi && n) codepage::oemToAnsi(oemCodePage, reinterpret_cast<char*>(v), n);
+        }
     }
     f.dataUseStamp = useCounter_++;
 

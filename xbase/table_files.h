@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files/xb_file.h"
+#include "xbase/decode_plan.h"
 
 namespace kz {
 
@@ -43,6 +44,7 @@ struct XbaseTableFiles {
     std::uint32_t lastRecordRead = 0;  // tells a sequential scan from a look-up
     RecordBlockCache readAhead;
     char closedIndexKeyType = 0;  // key type letter of an index closed for the file budget
+    DecodePlan plan;              // the fields a pass decodes from the records
 };
 
 }  // namespace kz

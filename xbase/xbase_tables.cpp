@@ -40,6 +40,7 @@ const XbaseTableFiles& XbaseTables::files(const TableSlot& slot) const {
 }
 
 void XbaseTables::closeSlotFiles(XbaseTableFiles& f) {
+    f.plan.clear();  // the next file of the slot may lay its records out otherwise
     if (f.dataFile.isOpen()) {
         f.dataFile.close();
         --openFileCount_;
@@ -86,6 +87,7 @@ bool XbaseTables::beginPass() {
         f.nullFlags.assign(static_cast<std::size_t>(std::max(f.nullFlagsLength, 0)), 0);
         f.readAhead.clear();
         f.lastRecordRead = 0;
+        f.plan.clear();
     }
     // One look-up entry for each used calculation that calls a look-up
     // function (a duplicate stands for its source, which counts once).
@@ -113,6 +115,7 @@ void XbaseTables::endPass() {
         f.readAhead.clear();
         f.readAhead.bytes.clear();
         f.readAhead.bytes.shrink_to_fit();
+        f.plan.clear();
     }
     inPass_ = false;
 }

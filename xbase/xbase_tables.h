@@ -129,6 +129,9 @@ private:
     EngineError openFailure(EngineError code, bool newSlot);
     EngineError readHeaderAndFields(TableSlot& slot, int slotIndex);
     EngineError openMemoFile(TableSlot& slot, XbaseTableFiles& files);
+    // The slot's decode plan, made again when the pass or the field list
+    // changed since it was made.
+    DecodePlan& decodePlan(TableSlot& slot, int slotIndex, XbaseTableFiles& files);
     void decodeMemoPointer(TableSlot& slot, XbaseTableFiles& files, FieldEntry& entry, const std::uint8_t* bytes,
                            std::uint32_t length);
     const std::uint8_t* recordBytes(TableSlot& slot, XbaseTableFiles& files, std::uint32_t number);

@@ -1,7 +1,13 @@
-// Decode throughput of full scans: a 1,000,000-record table of 20 mixed
-// fields and a memo-heavy table, each against pgdbf reading the same file.
+// Decode throughput of full scans: a table of 20 mixed fields (1,000,000
+// records; 10,000,000 too with KZ_BENCH_10M=1) through the engine against a
+// plain C decoder doing the same conversions over the same file and giving
+// the same sums, and against pgdbf; a memo-heavy table against pgdbf. The
+// ratios are printed at the end, with the peak resident memory of the run
+// after each scan (flat: a scan holds one read-ahead block).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +16,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/run/ratio_reporter.h"
 #include "model/composite.h"
+#include "platform/codepage/codepage.h"
+#include "services/calendar.h"
 #include "xbase/xbase_tables.h"
 
 namespace {
@@ -81,24 +90,25 @@ const fs::path& folder() {
 }
 
 constexpr std::uint32_t kMixedRecords = 1000000;
+constexpr std::uint32_t kMixedRecords10M = 10000000;
 constexpr std::uint32_t kMemoRecords = 200000;
 
-const std::string& mixedTable() {
-    static const std::string path = [] {
-        std::string p = (folder() / "mixed.dbf").string();
+std::string writeMixedTable(std::uint32_t records) {
+    {
+        std::string p = (folder() / ("mixed" + std::to_string(records) + ".dbf")).string();
         int recLen;
         std::ofstream out(p, std::ios::binary);
-        out << header(0x03, kMixed, 20, kMixedRecords, recLen);
+        out << header(0x03, kMixed, 20, records, recLen);
         std::string rec(static_cast<std::size_t>(recLen), ' ');
         char buf[64];
-        for (std::uint32_t r = 0; r < kMixedRecords; ++r) {
+        for (std::uint32_t r = 0; r < records; ++r) {
             std::size_t pos = 1;
             std::snprintf(buf, sizeof buf, "%u", r + 1);
             put(rec, pos, buf, 10, true);
             std::snprintf(buf, sizeof buf, "C%07u", r % 9999999);
             put(rec, pos, buf, 8);
             put(rec, pos, r % 3 ? "Anderson, Mary Louise" : "Zimmermann Trading", 30);
-            put(rec, pos, "Amsterdam", 20);
+            put(rec, pos, r % 11 ? "Amsterdam" : "K\x94ln", 20);  // some OEM text
             put(rec, pos, "Keizersgracht 123", 30);
             put(rec, pos, "1015CJ", 6);
             std::snprintf(buf, sizeof buf, "%u.%02u", r % 100000, r % 100);
@@ -122,7 +132,16 @@ const std::string& mixedTable() {
         }
         out << '\x1A';
         return p;
-    }();
+    }
+}
+
+const std::string& mixedTable() {
+    static const std::string path = writeMixedTable(kMixedRecords);
+    return path;
+}
+
+const std::string& mixedTable10M() {
+    static const std::string path = writeMixedTable(kMixedRecords10M);
     return path;
 }
 
@@ -183,6 +202,164 @@ const std::string& memoTable() {
     return path;
 }
 
+// What both decoders add up over a scan; equal sums show they read the
+// same values.
+struct Sums {
+    double numbers = 0;
+    long long days = 0;
+    long long trues = 0;
+    long long textBytes = 0;
+    long long highBytes = 0;  // text bytes above 0x7F after conversion
+    bool operator==(const Sums&) const = default;
+};
+
+void addText(Sums& s, const char* text, std::size_t n) {
+    s.textBytes += static_cast<long long>(n);
+    for (std::size_t i = 0; i < n; ++i) s.highBytes += static_cast<unsigned char>(text[i]) >> 7;
+}
+
+long peakMegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+Sums engineScan(const std::string& path, std::uint32_t& records) {
+    kz::CKzComposite model;
+    kz::XbaseTables& tables = kz::XbaseTables::attach(model);
+    std::string p = path;
+    int slot = -1;
+    Sums s;
+    if (tables.mfopen(p, slot, true, nullptr) != kz::EngineError::Ok) return s;
+    kz::TableSlot& t = *model.Slot(slot);
+    std::vector<kz::FieldEntry*> fields;
+    for (std::uint32_t i = 0; i < model.fieldCount(); ++i) {
+        kz::FieldEntry* e = model.GetFieldEntry(static_cast<int>(i));
+        e->fieldFlags |= kz::kFfUsed;
+        fields.push_back(e);
+    }
+    model.PrepareRecordAccess(0);
+    for (std::uint32_t n = 1; n <= t.recordCount; ++n) {
+        t.recordNumber = n;
+        tables.lmfrdflds(t);
+        for (kz::FieldEntry* e : fields) {
+            const std::uint32_t type = e->valueType();
+            if (type & kz::kFfNumeric) {
+                const double d = e->numberValue();
+                if (!kz::isBlankNumber(d)) s.numbers += d;
+            } else if (type & kz::kFfDate) {
+                if (e->dayValue() != kz::kBlankDate) s.days += e->dayValue();
+            } else if (type & kz::kFfLogical) {
+                s.trues += e->value[0];
+            } else {
+                const char* text = e->textValue();
+                addText(s, text, std::strlen(text));
+            }
+        }
+    }
+    records = t.recordCount;
+    model.EndRecordAccess();
+    return s;
+}
+
+// A plain C decoder of the same table: blocks of records read with fread,
+// each field by its descriptor: text trimmed and put through the OEM
+// table, numbers by from_chars, dates by calendar arithmetic, logicals by
+// their letter.
+Sums plainScan(const std::string& path, std::uint32_t& records) {
+    Sums s;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return s;
+    unsigned char head[32];
+    if (std::fread(head, 1, 32, file) != 32) {
+        std::fclose(file);
+        return s;
+    }
+    std::uint32_t count;
+    std::memcpy(&count, head + 4, 4);
+    const unsigned headerLength = head[8] | (head[9] << 8), recordLength = head[10] | (head[11] << 8);
+    struct Desc {
+        char type;
+        unsigned offset, width;
+    };
+    std::vector<Desc> descs;
+    unsigned offset = 1;
+    for (unsigned at = 32; at + 32 < headerLength; at += 32) {
+        unsigned char d[32];
+        if (std::fread(d, 1, 32, file) != 32 || d[0] == 0x0D) break;
+        descs.push_back({static_cast<char>(d[11]), offset, d[16]});
+        offset += d[16];
+    }
+    std::fseek(file, static_cast<long>(headerLength), SEEK_SET);
+    const unsigned char* oem = kz::codepage::oemToAnsiTable(437);
+    const std::size_t perBlock = 65536 / recordLength;
+    std::vector<unsigned char> block(perBlock * recordLength);
+    char text[256];
+    std::uint32_t done = 0;
+    while (done < count) {
+        const std::size_t want = std::min<std::size_t>(perBlock, count - done);
+        const std::size_t got = std::fread(block.data(), recordLength, want, file);
+        if (got == 0) break;
+        for (std::size_t r = 0; r < got; ++r) {
+            const unsigned char* rec = block.data() + r * recordLength;
+            for (const Desc& d : descs) {
+                const unsigned char* b = rec + d.offset;
+                unsigned n = d.width;
+                switch (d.type) {
+                case 'C':
+                    while (n > 0 && b[n - 1] == ' ') --n;
+                    for (unsigned i = 0; i < n; ++i) text[i] = static_cast<char>(oem[b[i]]);
+                    addText(s, text, n);
+                    break;
+                case 'N':
+                case 'F': {
+                    const char* p = reinterpret_cast<const char*>(b);
+                    const char* end = p + n;
+                    while (p < end && *p == ' ') ++p;
+                    while (end > p && end[-1] == ' ') --end;
+                    if (p == end) break;
+                    double v = 0;
+                    std::from_chars(p, end, v);
+                    s.numbers += v;
+                    break;
+                }
+                case 'D': {
+                    if (b[0] == ' ') break;
+                    const int y = (b[0] - '0') * 1000 + (b[1] - '0') * 100 + (b[2] - '0') * 10 + (b[3] - '0');
+                    const int m = (b[4] - '0') * 10 + (b[5] - '0'), day = (b[6] - '0') * 10 + (b[7] - '0');
+                    s.days += kz::dayFromYmd(y, m, day);
+                    break;
+                }
+                case 'L': s.trues += (b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y'); break;
+                default: break;
+                }
+            }
+        }
+        done += static_cast<std::uint32_t>(got);
+    }
+    std::fclose(file);
+    records = done;
+    return s;
+}
+
+void scanBoth(benchmark::State& state, const std::string& path, bool engine) {
+    std::uint32_t records = 0;
+    Sums sums;
+    for (auto _ : state) sums = engine ? engineScan(path, records) : plainScan(path, records);
+    // The other decoder once, outside the timing, to check the sums.
+    state.PauseTiming();
+    std::uint32_t otherRecords = 0;
+    const Sums other = engine ? plainScan(path, otherRecords) : engineScan(path, otherRecords);
+    state.ResumeTiming();
+    if (!(sums == other) || records == 0 || records != otherRecords) {
+        state.SkipWithError("the engine and the plain decoder read different values");
+        return;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * records);
+    state.counters["peakMB"] = static_cast<double>(peakMegabytes());
+}
+
+// The memo-heavy table through the engine.
 void scan(benchmark::State& state, const std::string& path) {
     kz::CKzComposite model;
     kz::XbaseTables& tables = kz::XbaseTables::attach(model);
@@ -218,14 +395,55 @@ void pgdbf(benchmark::State& state, const std::string& path, const std::string& 
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * records);
 }
 
-void BM_DecodeMixed1M(benchmark::State& s) { scan(s, mixedTable()); }
+void BM_DecodeMixed1M(benchmark::State& s) { scanBoth(s, mixedTable(), true); }
+void BM_PlainDecodeMixed1M(benchmark::State& s) { scanBoth(s, mixedTable(), false); }
 void BM_PgdbfMixed1M(benchmark::State& s) { pgdbf(s, mixedTable(), "", kMixedRecords); }
+void BM_DecodeMixed10M(benchmark::State& s) { scanBoth(s, mixedTable10M(), true); }
+void BM_PlainDecodeMixed10M(benchmark::State& s) { scanBoth(s, mixedTable10M(), false); }
 void BM_DecodeMemoHeavy(benchmark::State& s) { scan(s, memoTable()); }
 void BM_PgdbfMemoHeavy(benchmark::State& s) { pgdbf(s, memoTable(), (folder() / "memo.fpt").string(), kMemoRecords); }
 
-BENCHMARK(BM_DecodeMixed1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PgdbfMixed1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_DecodeMemoHeavy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PgdbfMemoHeavy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("BM_DecodeMixed1M", BM_DecodeMixed1M)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_PlainDecodeMixed1M", BM_PlainDecodeMixed1M)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_PgdbfMixed1M", BM_PgdbfMixed1M)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    if (std::getenv("KZ_BENCH_10M")) {
+        benchmark::RegisterBenchmark("BM_DecodeMixed10M", BM_DecodeMixed10M)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("BM_PlainDecodeMixed10M", BM_PlainDecodeMixed10M)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    }
+    benchmark::RegisterBenchmark("BM_DecodeMemoHeavy", BM_DecodeMemoHeavy)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_PgdbfMemoHeavy", BM_PgdbfMemoHeavy)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    kz::bench::RatioReporter reporter(
+        {{"BM_DecodeMixed1M/iterations:3/real_time", "BM_PlainDecodeMixed1M/iterations:3/real_time"},
+         {"BM_DecodeMixed1M/iterations:3/real_time", "BM_PgdbfMixed1M/iterations:3/real_time"},
+         {"BM_DecodeMixed10M/iterations:1/real_time", "BM_PlainDecodeMixed10M/iterations:1/real_time"},
+         {"BM_DecodeMemoHeavy/iterations:3/real_time", "BM_PgdbfMemoHeavy/iterations:3/real_time"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
