@@ -346,11 +346,9 @@ void scanBoth(benchmark::State& state, const std::string& path, bool engine) {
     std::uint32_t records = 0;
     Sums sums;
     for (auto _ : state) sums = engine ? engineScan(path, records) : plainScan(path, records);
-    // The other decoder once, outside the timing, to check the sums.
-    state.PauseTiming();
+    // The other decoder once, after the timed runs, to check the sums.
     std::uint32_t otherRecords = 0;
     const Sums other = engine ? plainScan(path, otherRecords) : engineScan(path, otherRecords);
-    state.ResumeTiming();
     if (!(sums == other) || records == 0 || records != otherRecords) {
         state.SkipWithError("the engine and the plain decoder read different values");
         return;

@@ -22,6 +22,7 @@
 #include <vector>
 #include <xbase64/xbase64.h>
 
+#include "bench/run/ratio_reporter.h"
 #include "platform/xbase64/xbase64_shim.h"
 #include "xbase/index/index_engine.h"
 #include "xbase/index/key_forms.h"
@@ -599,3 +600,16 @@ BENCHMARK(BM_EngineWalkNsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSeekNsx);
 
 }  // namespace
+
+// The ratios against the Xbase DBMS library's walk and seek of the same NDX
+// file, and of the NTX walk against the NDX walk over the same keys.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    kz::bench::RatioReporter reporter({{"BM_EngineWalkNdx", "BM_LibraryWalkNdx"},
+                                       {"BM_EngineSeekNdx", "BM_LibrarySeekNdx"},
+                                       {"BM_EngineWalkNtx", "BM_EngineWalkNdx"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -15,6 +15,47 @@ bool IndexFile::close() {
 void IndexFile::dropReadAhead() {
     ahead_.clear();
     aheadAt_ = lastEnd_ = -1;
+    locks_ = Locks::Unknown;
+    kept_.clear();
+    kept_.shrink_to_fit();
+    keptAt_.clear();
+    keptCount_.clear();
+    keptIndex_.clear();
+    nextKept_ = 0;
+    held_ = false;
+    pass_ = false;
+}
+
+void IndexFile::noteHeld() {
+    if (held_) return;
+    heldStamp_ = stamp();
+    held_ = true;
+}
+
+bool IndexFile::keptPage(std::int64_t offset, void* buffer, long count) {
+    const auto it = keptIndex_.find(offset);
+    if (it == keptIndex_.end() || keptCount_[it->second] != count) return false;
+    std::memcpy(buffer, kept_.data() + it->second * kKeptPageSize, static_cast<std::size_t>(count));
+    return true;
+}
+
+void IndexFile::keepPage(std::int64_t offset, const void* bytes, long count) {
+    if (!pass_ || count <= 0 || count > kKeptPageSize) return;
+    noteHeld();
+    if (kept_.empty()) {
+        kept_.assign(kKeptPages * kKeptPageSize, 0);
+        keptAt_.assign(kKeptPages, -1);
+        keptCount_.assign(kKeptPages, 0);
+        keptIndex_.reserve(kKeptPages);
+    }
+    if (keptIndex_.count(offset)) return;
+    const std::size_t slot = nextKept_;
+    nextKept_ = (nextKept_ + 1) % kKeptPages;
+    if (keptAt_[slot] >= 0) keptIndex_.erase(keptAt_[slot]);
+    keptAt_[slot] = offset;
+    keptCount_[slot] = count;
+    keptIndex_[offset] = slot;
+    std::memcpy(kept_.data() + slot * kKeptPageSize, bytes, static_cast<std::size_t>(count));
 }
 
 IndexFile::Stamp IndexFile::stamp() const {
@@ -28,14 +69,35 @@ IndexFile::Stamp IndexFile::stamp() const {
 }
 
 bool IndexFile::dropReadAheadIfChanged() {
-    if (aheadAt_ < 0) return false;
-    if (stamp() == aheadStamp_) return false;
+    if (!held_) return false;
+    if (stamp() == heldStamp_) return false;
+    const bool pass = pass_;
     dropReadAhead();
+    pass_ = pass;
     return true;
+}
+
+std::int64_t IndexFile::readDirect(std::int64_t offset, void* buffer, std::size_t count) {
+    if (locks_ == Locks::Unknown) {
+        const std::int64_t size = file_.length();
+        locks_ = file_.rangeLocked(0, static_cast<std::size_t>(size > 0 ? size : 1)) ? Locks::Some : Locks::None;
+    }
+    if (!file_.seek(offset)) return -1;
+    if (locks_ == Locks::None) {
+        int err = 0;
+        const std::int64_t n = file_.rawRead(buffer, count, &err);
+        if (n >= 0) return n;
+        // A lock met after all: from now on every read is guarded.
+        locks_ = Locks::Some;
+        if (!file_.seek(offset)) return -1;
+    }
+    return zread(file_, buffer, count);
 }
 
 long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
     if (!file_.isOpen() || offset < 0 || count < 0) return -1;
+    // Outside a pass every read asks for the locks again.
+    if (!pass_) locks_ = Locks::Unknown;
     if (aheadAt_ >= 0 && offset >= aheadAt_ && offset + count <= aheadAt_ + static_cast<std::int64_t>(ahead_.size())) {
         std::memcpy(buffer, ahead_.data() + (offset - aheadAt_), static_cast<std::size_t>(count));
         lastEnd_ = offset + count;
@@ -44,24 +106,24 @@ long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
     // Reading ahead must not meet a range another program locks when the
     // page asked for is free: that would wait or ask for nothing.
     const bool sequential = lastEnd_ >= 0 && offset >= lastEnd_ && offset - lastEnd_ <= 4096 && count <= 4096 &&
-                            !file_.rangeLocked(offset, static_cast<std::size_t>(kReadAhead));
+                            (locks_ == Locks::None || !file_.rangeLocked(offset, static_cast<std::size_t>(kReadAhead)));
     lastEnd_ = offset + count;
     if (sequential) {
         ahead_.resize(kReadAhead);
-        if (file_.seek(offset)) {
-            const auto got = zread(file_, ahead_.data(), ahead_.size());
-            if (got >= count) {
-                ahead_.resize(static_cast<std::size_t>(got));
-                aheadAt_ = offset;
-                aheadStamp_ = stamp();
-                std::memcpy(buffer, ahead_.data(), static_cast<std::size_t>(count));
-                return count;
-            }
+        const auto got = readDirect(offset, ahead_.data(), ahead_.size());
+        if (got >= count) {
+            ahead_.resize(static_cast<std::size_t>(got));
+            aheadAt_ = offset;
+            noteHeld();
+            std::memcpy(buffer, ahead_.data(), static_cast<std::size_t>(count));
+            return count;
         }
         aheadAt_ = -1;
     }
-    if (!file_.seek(offset)) return -1;
-    return static_cast<long>(zread(file_, buffer, static_cast<std::size_t>(count)));
+    if (keptPage(offset, buffer, count)) return count;
+    const auto got = readDirect(offset, buffer, static_cast<std::size_t>(count));
+    if (got == count) keepPage(offset, buffer, count);
+    return static_cast<long>(got);
 }
 
 }  // namespace kz

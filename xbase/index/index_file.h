@@ -1,11 +1,16 @@
 #pragma once
 // The read-only file under an index, a WDX tag file or a look-up table: the
-// engine's file object, read at absolute offsets through the guarded read
-// (ranges locked by another program are retried as the program's policy
-// says). A short count or -1 is the caller's read error.
+// engine's file object, read at absolute offsets. Whether another program
+// locks part of the file is asked once (for each pass, and again when the
+// file changed); while nothing is locked pages are read straight, else
+// through the guarded read (ranges locked by another program are retried
+// as the program's policy says). A short count or -1 is the caller's read
+// error.
 #include <cstdint>
-#include <string>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/files/xb_file.h"
 
@@ -24,12 +29,16 @@ public:
     long readAt(std::int64_t offset, void* buffer, long count);
     // The file's length, or -1 when it cannot be measured.
     std::int64_t length() const { return file_.length(); }
-    // Forgets the block read ahead: another program may rewrite the file
-    // between two passes, and nothing read before may then be served again.
+    // Forgets the block read ahead and whether the file was locked: another
+    // program may rewrite the file between two passes, and nothing read
+    // before may then be served again.
     void dropReadAhead();
-    // Drops the block read ahead when the file's size or change time moved
-    // since it was read; answers whether it did.
+    // Drops what was read before (the block read ahead, the pages kept)
+    // when the file's size or change time moved since; answers whether it did.
     bool dropReadAheadIfChanged();
+    // A pass begins: until dropReadAhead, pages read at random are kept and
+    // the file's locks are asked for once instead of on every read.
+    void beginPass() { pass_ = true; }
 
 private:
     struct Stamp {
@@ -40,11 +49,32 @@ private:
 
     // Pages read one after another (a walk along the leaves) come from one
     // read of a larger block; any other read goes to the file as asked.
-    static constexpr long kReadAhead = 16384;
+    static constexpr long kReadAhead = 65536;
+    enum class Locks { Unknown, None, Some };
+    Locks locks_ = Locks::Unknown;
+    // Reads [offset, offset+count) straight when no lock was seen, else
+    // through the guarded read.
+    std::int64_t readDirect(std::int64_t offset, void* buffer, std::size_t count);
+    bool pass_ = false;
+    // During a pass, pages read at random (the upper levels of the tree
+    // that every seek passes through) stay at hand: a few hundred of them,
+    // the oldest given up first.
+    static constexpr std::size_t kKeptPages = 256;
+    static constexpr long kKeptPageSize = 1024;
+    bool keptPage(std::int64_t offset, void* buffer, long count);
+    void keepPage(std::int64_t offset, const void* bytes, long count);
+    std::vector<std::uint8_t> kept_;    // kKeptPages pages of kKeptPageSize bytes
+    std::vector<std::int64_t> keptAt_;  // the offset each holds, -1 none
+    std::vector<long> keptCount_;       // and its length
+    std::unordered_map<std::int64_t, std::size_t> keptIndex_;
+    std::size_t nextKept_ = 0;
     std::string ahead_;
     std::int64_t aheadAt_ = -1;
     std::int64_t lastEnd_ = -1;
-    Stamp aheadStamp_;
+    // The file's stamp when the first of what is held was read.
+    bool held_ = false;
+    Stamp heldStamp_;
+    void noteHeld();
     XbFile file_;
 };
 

@@ -65,6 +65,7 @@ int IndexEngine::ShareIndexCachePages(const std::vector<IndexHandle*>& handles) 
         releaseOwnPages(*h);
         // A file rewritten by another program since the last pass is read afresh.
         h->file.dropReadAheadIfChanged();
+        h->file.beginPass();
         h->pageAllowance = kIndexCacheBudget / count + (i < kIndexCacheBudget % count ? 1 : 0);
     }
     return 0;
