@@ -36,6 +36,17 @@ Args popArgs() {
 
 int digits(int n) { return n <= 9 ? 1 : n <= 99 ? 2 : 3; }
 
+// A constant argument used as a count or a code: a value below lo (and NaN)
+// gives lo, one above hi gives hi, so that no conversion leaves int's range
+// and the sums made of it stay far from overflow. Widths are cut to the
+// longest text later anyway.
+constexpr int kCountLimit = 1 << 20;
+int clampedInt(double v, int lo = -kCountLimit, int hi = kCountLimit) {
+    if (!(v >= lo)) return lo;
+    if (v >= hi) return hi;
+    return static_cast<int>(v);
+}
+
 int number(int w) {
     popArgs();
     pushDefaultNumberCell(w, 0);
@@ -115,7 +126,7 @@ int sizeRound() {
     ExprStackCell x = asNumber(a[0]);
     double n;
     if (constantNumber(a[1], n))
-        pushNumberCell(x.intDigits, n < 0 ? 0 : int(n), x.picture);
+        pushNumberCell(x.intDigits, clampedInt(n, 0, 255), x.picture);
     else
         pushCell(x);
     return 0;
@@ -239,7 +250,7 @@ int sizeSpace() {
     Args a = popArgs();
     double n;
     if (constantNumber(a[0], n)) {
-        int k = n < 0 ? 0 : int(n);
+        int k = clampedInt(n, 0);
         pushCharCell(k, k);
     } else {
         pushCharCell(wholeDigits(a[0]) == 1 ? 9 : 20, 0);
@@ -255,14 +266,14 @@ int sizeSubstr() {
     bool constLength = a.present(2) && constantNumber(a[2], length);
     int width, max;
     if (constLength)
-        width = int(length);
+        width = clampedInt(length);
     else
-        width = t.width - (constStart ? int(start) - 1 : 0);
+        width = t.width - (constStart ? clampedInt(start) - 1 : 0);
     if (width < 1) width = 1;
     if (constLength)
-        max = int(length) < 0 ? 0 : int(length);
+        max = clampedInt(length, 0);
     else if (constStart && t.length)
-        max = std::max(0, t.length - (int(start) - 1));
+        max = std::max(0, t.length - (clampedInt(start) - 1));
     else
         max = 0;
     pushCharCell(width, max);
@@ -276,7 +287,7 @@ int sizeStr() {
     Args a = popArgs();
     double len;
     if (a.present(1) && constantNumber(a[1], len) && len > 0)
-        pushCharCell(int(len), int(len));
+        pushCharCell(clampedInt(len), clampedInt(len));
     else
         pushCharCell(10, 0);
     return 0;
@@ -290,7 +301,7 @@ int sizeLeft() {
     Args a = popArgs();
     double n;
     if (constantNumber(a[1], n)) {
-        int k = int(std::floor(n + 0.5));
+        int k = clampedInt(std::floor(n + 0.5));
         if (k < 1) k = 1;
         pushCharCell(k, k);
     } else {
@@ -304,8 +315,8 @@ int sizeReplicate() {
     Args a = popArgs();
     double n;
     if (constantNumber(a[1], n)) {
-        int w = int(std::floor(a[0].width * n + 0.5));
-        int max = a[0].length ? int(std::floor(a[0].length * n + 0.5)) : 0;
+        int w = clampedInt(std::floor(a[0].width * n + 0.5));
+        int max = a[0].length ? clampedInt(std::floor(a[0].length * n + 0.5)) : 0;
         pushCharCell(w < 1 ? 1 : w, max < 0 ? 0 : max);
     } else {
         pushCharCell(20, 0);
@@ -454,7 +465,7 @@ int sizePdow() { return date(); }
 
 int sizeDteadd() {
     Args a = popArgs();
-    int code = int(a[0].value);
+    int code = clampedInt(a[0].value);
     ExprStackCell v = a[2];
     bool timeInterval = code >= KwHours;
     if ((timeInterval && v.baseKind() == CellDate) || (!timeInterval && v.baseKind() == CellTime))
@@ -471,7 +482,7 @@ int sizeTodate() { return date(); }
 
 int sizeDtepart() {
     Args a = popArgs();
-    int code = int(a[0].value);
+    int code = clampedInt(a[0].value);
     int w = code == KwYear ? 4 : (code == KwQuarter || code == KwWeekday) ? 1 : code == KwDayOfYear ? 3 : 2;
     pushDefaultNumberCell(w, 0);
     return 0;
@@ -490,7 +501,7 @@ int sizeStoc() {
     Args a = popArgs();
     int w = 8;
     if (a.present(1)) {
-        switch (int(a[1].value)) {
+        switch (clampedInt(a[1].value)) {
         case TpHH: w = 2; break;
         case TpMM: w = 4; break;
         case TpSS: w = 6; break;

@@ -53,6 +53,15 @@ TEST(BuiltinSizing, Widths) {
         {"STOC(5)", 8, 0},
         {"QTR({01/01/2024})", 1, 0},
         {"ABS(-5)", 1, 0},
+        // Constants beyond int's range are clamped, never converted as they
+        // stand: such widths are the longest text.
+        {"STR(1, 2547483647)", 254, 0},
+        {"STR(1, 2547483647, 2147483647)", 254, 0},
+        {"SPACE(99999999999999999999)", 254, 0},
+        {"LEFT(\"ABC\", 4000000000)", 254, 0},
+        {"REPLICATE(\"AB\", 99999999999999999999)", 254, 0},
+        {"SUBSTR(\"ABCDEFGH\", -3000000000)", 254, 0},
+        {"ROUND(1.5, 4000000000)", 3, 2},
     };
     for (const auto& c : cases) {
         Sized s = size(m, c.text);
