@@ -1,0 +1,135 @@
+// Writes the fuzz targets' seeds with the project's own writers, one folder
+// a target under the folder named on the command line: report libraries of
+// each cell size, report files, expressions, settings, command lines,
+// sort-order files, text report definitions and control files. The shared
+// fixtures are added to the corpus by the replay and scripts/fuzz.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document/kz_doc.h"
+#include "document/report_codec.h"
+#include "document/repio.h"
+#include "fuzz/fuzz_support.h"
+#include "services/library_engine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void put(const fs::path& folder, const std::string& name, const std::string& bytes) {
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+void putAll(const fs::path& folder, const std::vector<std::string>& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) put(folder, "seed-" + std::to_string(i), texts[i]);
+}
+
+// A report with a few objects of each kind, as the tests fill one.
+void fillReport(kz::CKzDoc& doc) {
+    using namespace kz::doc;
+    doc.NewEmptyReport();
+    doc.content.masterPath = "ORDERS.DBF";
+    doc.content.fontFaces = {"Arial"};
+    PlacedEntry e;
+    e.layout.line = 1;
+    e.field.number = 0;
+    doc.content.items.push_back({DataFieldItem{e, "NAME"}});
+    doc.content.items.push_back({CalculationItem{e, 253, "TAX", "the tax", "AMOUNT*0.2", std::nullopt}});
+    doc.bandLines[0].band = kBandPageHeader;
+    doc.bandLines[1].band = kBandRecord;
+    doc.bandLines[2].band = kBandPageFooter;
+    doc.UpdateLastBandLine();
+    doc.settings[kz::kRsRecordOptions] = 1;
+    doc.settings[kz::kRsRecordCopies] = 1;
+    doc.settings[kz::kRsColumnsAcross] = 1;
+    doc.RepIO()->summary.title = "Orders";
+    doc.RepIO()->summary.comments = "All orders";
+}
+
+void reportSeeds(const fs::path& out) {
+    kz::CKzDoc doc;
+    fillReport(doc);
+    doc.SaveReportFile(out / "report_file" / "orders.kzd");
+    const auto lib = kz::doc::encodeReport(doc.content, kz::doc::Encoding::Library, nullptr);
+    put(out / "report_file", "orders.records", std::string(lib.begin(), lib.end()));
+    // Libraries of each cell size: two reports, one replaced, one deleted,
+    // so that they hold a free chain too.
+    for (const int cell : {32, 64, 128, 256, 512}) {
+        const fs::path path = out / "library" / ("cells" + std::to_string(cell) + ".qv5");
+        kz::LibraryFile* f = doc.Library().OpenOrCreateLibraryFile(path, kz::LibraryShare::DenyWrite, nullptr, 5, cell);
+        doc.Library().CloseLibraryFile(f);
+        doc.SaveLibraryReport(path, "Orders");
+        doc.SaveLibraryReport(path, "Second");
+        doc.SaveLibraryReport(path, "Orders");
+        doc.SaveLibraryReport(path, "Third");
+        kz::LibraryFile* lib = doc.Library().OpenLibraryFile(path, kz::LibraryShare::DenyWrite,
+                                                             kz::LibraryAccess::ReadWrite, nullptr, cell);
+        kz::LibraryDirNode node;
+        node.name = "Second";
+        if (lib) doc.Library().DeleteLibraryEntry(lib, node);
+        doc.Library().CloseLibraryFile(lib);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    kz::fuzz::quietMessages();
+    const fs::path out = argv[1];
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    fs::create_directories(out / "report_file");
+    fs::create_directories(out / "library");
+    reportSeeds(out);
+    putAll(out / "expression", {"1+2*3",
+                                "NAME + \"x\"",
+                                "IIF(PAID, AMOUNT * 1.5, -AMOUNT)",
+                                "STR(AMOUNT, 10, 2)",
+                                "DTOC(DUE + 30)",
+                                "SUBSTR(UPPER(TRIM(NAME)), 2, 3)",
+                                "TRANSFORM(AMOUNT, \"999,999.99\")",
+                                "CDOW(DATE())",
+                                "ROUND(AMOUNT / 3, 2) >= 10 .AND. .NOT. PAID",
+                                "LEFT(NOTES, 5)",
+                                "VAL(\"12.50\") % 7",
+                                "INLIST(1, 2, 3)",
+                                "STOC(3600, HH:MM:SS)",
+                                "DTEPART(YEAR, DUE)",
+                                "SPELLNUM(1234)",
+                                "REPLICATE(\"ab\", 40)",
+                                "\"a\" $ NAME",
+                                "MAX(AMOUNT, 5) - MIN(1, 2)",
+                                "CTOD(\"01/02/2024\")",
+                                "STR(1, 2547483647, 2147483647)"});
+    putAll(out / "settings", {"[Defaults]\nDataDir=C:\\DATA\nDefMeas=1\nRightM=50\n[Preferences]\nSplash=0\nMemoEd=1\n"
+                              "[Save List]\nReport32=orders\nLibrary32=C:\\REPORTS\\LIB.QV5\n",
+                              "[Special]\nSaveWizScript=1\n[Export]\nXGray=1,0,1\n", "C:\\DATA\\ORDERS.KZD /G /P",
+                              "/T control.kzs", "lib.qv5 \"Monthly report\" /S"});
+    putAll(out / "sort_order", {"DBCHARS=ANSI\nCOMPARISONS=IDENTICAL\nCASE=COMBINED\nSPACEDOT=183\n"
+                                "A=a\nAE=\xC6\nO<\xD6\n",
+                                "SRTCHARS=ANSI\nINDEXCASE=COMBINED\nINDEXSRT=USESRT\nCH>C\nLL>L\n"});
+    putAll(out / "text_definition",
+           {"[Report]\r\nMasterTable=ORDERS.DBF\r\nReportName=Orders\r\n[PageFormat]\nPageSize=3\nTopMargin=0.5\n"
+            "Landscape=T\n[RecordFormat]\nRecordWidth=8\n[PageHeader]\nTextField=\"Name\",F,0,0,B\n[record]\n"
+            "CharField=NAME\nNumField=AMOUNT,T,+0.1,2,,8,2,1\nDateField=DUE,F,5.0,0,,2\n[Summary]\n"
+            "CalcNum=GrAmount,F,3.0,2,,,,0,1,AMOUNT,G,E,T\nCalcChar=Upper,F,0,0,,20,\"UPPER(NAME)\"\n"
+            "[Sort]\nSortField1=NAME\nGroupField1=DUE\n[Actions]\nMenu=FilePrintPreview\n"});
+    putAll(out / "control_file", {"RI_LIBRARY=C:\\REPORTS\\LIB.QV5\nRI_REPORT=Monthly\nRI_QUERY=AMOUNT > 5\n"
+                                  "RI_PRINTER=PDF;port\nRI_COPIES=2\n\nRI_REPORT=Second\n"});
+    // The table and index targets start from the shared fixtures; a
+    // minimal table of our own keeps their folders non-empty.
+    put(out / "table", "empty.dbf",
+        std::string("\x03\x7E\x01\x01\0\0\0\0\x41\0\x02\0", 12) + std::string(20, '\0') +
+            std::string("NAME\0\0\0\0\0\0\0C\0\0\0\0\x01", 17) + std::string(15, '\0') + "\x0D\x1A");
+    put(out / "index", "empty.ndx", std::string(512, '\0'));
+    std::printf("seeds written to %s\n", out.c_str());
+    return 0;
+}
