@@ -321,6 +321,9 @@ int Parser::checkArgument(std::size_t marker, int n, std::uint8_t& cls, bool clo
             return kErrInvalidArgument;
         }
         if (closing && n % group != 0) return kErrRequiredArgument;
+        // INLIST compares its first argument with at least one more; the
+        // interpreter and the verifier of stored code refuse it alone.
+        if (closing && !isUdf && code == FnInlist && n < 2) return kErrArgumentCount;
         return 0;
     }
 

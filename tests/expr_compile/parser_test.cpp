@@ -169,6 +169,7 @@ TEST_F(ParserTest, CompileErrorsWithTheirPositions) {
         {"CASE(NOTES, 1, 'a', 2, 'b', 'z')", kErrInvalidArgument, 5},
         {"INLIST(AMOUNT, 1, 'a')", kErrInvalidArgument, 18},
         {"INLIST(NOTES, 'a')", kErrInvalidArgument, 7},
+        {"INLIST( 3)", kErrArgumentCount, 8},  // found by the expression fuzz target
         {"IIF(PAID, 1, 'a')", kErrInvalidArgument, 13},
         {"IIF(PAID, NOTES, 'a')", kErrInvalidArgument, 17},
         {"PREVIOUS(AMOUNT + 1)", kErrFieldNameArgument, 18},
