@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/strings/message_text.h"
+#include "services/work_blocks.h"
 #include "document/doc_strings.h"
 #include "document/report_codec_internal.h"
 
@@ -44,6 +45,18 @@ public:
         while (pos < d_.size() && d_[pos] != 0) s.push_back(static_cast<char>(d_[pos++]));
         if (pos < d_.size()) ++pos;  // the NUL; a text without one runs to the end
         return s;
+    }
+    // A NUL-terminated text whose length is also stored (a text object's
+    // length byte): when the stored length ends on the terminator the text
+    // keeps that length, NUL bytes inside included; otherwise it runs to
+    // its first NUL.
+    std::string storedText(std::size_t length) {
+        if (pos + length < d_.size() && d_[pos + length] == 0) {
+            std::string s(d_.begin() + pos, d_.begin() + pos + length);
+            pos += length + 1;
+            return s;
+        }
+        return z();
     }
     std::string p() {
         const std::size_t n = u8();
@@ -592,7 +605,7 @@ public:
             if (type == 126) {
                 layoutBlock(r, t.layout);
                 t.txflags = r.u8();
-                t.text = r.z();
+                t.text = r.storedText(t.layout.hlen);
             } else {
                 t.layout.line = r.u8();
                 t.hrow = r.u8();
@@ -825,6 +838,11 @@ public:
 DecodeResult decodeReport(RecordSource& source, Encoding enc, ReportContent* content) {
     *content = ReportContent{};
     content->fontFaces.clear();
+    // Words that the page-layout records cannot carry as 0 (a stored 0 reads
+    // as 1) start at 1, so that a report without those records reads the
+    // same before and after it is saved again.
+    for (const int word : {kz::kRsRecordCopies, kz::kRsRecordOptions, kz::kRsColumnsAcross})
+        content->page.words[static_cast<std::size_t>(word)] = 1;
     Decoder dec(enc, content);
     Bytes data;
     std::uint16_t rawType = 0, length = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "document/report_codec.h"
+#include "platform/storage/compound_file.h"
+#include "tests/support/test_support.h"
 
 using namespace kz::doc;
 
@@ -564,6 +566,32 @@ TEST(ReportCodec, FirstRevisionsAreRefused) {
         EXPECT_EQ(res.status, k.status) << int(k.revision) << "." << int(k.minor);
         if (k.status != DecodeStatus::Ok) {
             EXPECT_NE(res.error.find("cannot be read"), std::string::npos);
+        }
+    }
+}
+
+// Reports read and written again come back the same: a report without the
+// page-layout records keeps the words their absence gives, and a text that
+// holds a NUL keeps its stored length.
+TEST(ReportCodec, DamagedFixturesRoundTripUnchanged) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    for (const char* name : {"damaged/report-without-records-48-134.kzd", "damaged/report-text-with-nul.kzd"}) {
+        SCOPED_TRACE(name);
+        auto root = kz::storage::readCompoundFile(kz::test::sharedFixture(name));
+        ASSERT_TRUE(root);
+        const auto* contents = root->find("Contents");
+        ASSERT_NE(contents, nullptr);
+        for (const Encoding enc : {Encoding::Storage, Encoding::Library}) {
+            MemoryRecordSource src(contents->data.data(), contents->data.size());
+            ReportContent first;
+            ASSERT_EQ(decodeReport(src, Encoding::Storage, &first).status, DecodeStatus::Ok);
+            const Bytes bytes = encodeReport(first, enc, nullptr);
+            MemoryRecordSource again(bytes.data(), bytes.size());
+            ReportContent second;
+            ASSERT_EQ(decodeReport(again, enc, &second).status, DecodeStatus::Ok);
+            EXPECT_EQ(second.page.words, first.page.words);
+            ASSERT_EQ(second.texts.size(), first.texts.size());
+            for (std::size_t i = 0; i < first.texts.size(); ++i) EXPECT_EQ(second.texts[i].text, first.texts[i].text);
         }
     }
 }
