@@ -1,13 +1,16 @@
 #include "platform/files/file_ops.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kz::files {
 namespace {
@@ -142,7 +145,53 @@ std::optional<TempFile> createTempFile(const std::filesystem::path& folder, std:
 std::optional<TempFile> createWorkFile(std::string_view prefix, std::string_view extension, std::string* error) {
     auto folder = privateWorkFolder(error);
     if (!folder) return std::nullopt;
-    return createTempFile(*folder, prefix, extension, error);
+    return createTempFile(*folder, std::string(prefix) + std::to_string(::getpid()) + "-", extension, error);
+}
+
+namespace {
+
+// The process id in a file name made by createWorkFile or AtomicFile: the
+// decimal digits that start at `from` and end with '-'; 0 when there are none.
+pid_t pidInName(const std::string& name, std::size_t from) {
+    std::size_t i = from;
+    pid_t pid = 0;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 100000000) pid = pid * 10 + (name[i++] - '0');
+    return i > from && i < name.size() && name[i] == '-' ? pid : 0;
+}
+
+// Whether a process of that id is gone (not merely someone else's).
+bool processGone(pid_t pid) { return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the regular files of the folder, owned by this user, whose name
+// passes `stale`.
+template <typename Stale>
+int sweepFolder(const std::filesystem::path& folder, Stale stale) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (!stale(name)) continue;
+        const std::filesystem::path path = folder / name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+}  // namespace
+
+int sweepStaleWorkFiles() {
+    auto folder = privateWorkFolder();
+    if (!folder) return 0;
+    return sweepFolder(*folder, [](const std::string& name) {
+        std::size_t i = 0;
+        while (i < name.size() && ((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= 'a' && name[i] <= 'z'))) ++i;
+        return processGone(pidInName(name, i));
+    });
 }
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
@@ -151,9 +200,18 @@ AtomicFile::~AtomicFile() { abort(); }
 
 bool AtomicFile::open(std::string* error) {
     abort();
+    // Through a symbolic link the file it leads to is replaced, so that the
+    // link stays.
+    target_ = finalTarget(target_);
     std::filesystem::path dir = target_.parent_path();
     if (dir.empty()) dir = ".";
-    std::string prefix = "." + target_.filename().string() + ".";
+    const std::string stem = "." + target_.filename().string() + ".";
+    // Temporary files a killed save of this target left behind.
+    sweepFolder(dir, [&](const std::string& name) {
+        return name.size() > stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&
+               name.compare(name.size() - 4, 4, ".tmp") == 0 && processGone(pidInName(name, stem.size()));
+    });
+    const std::string prefix = stem + std::to_string(::getpid()) + "-";
     // A new file gets the usual mode (the umask applies); a replaced one keeps its own.
     auto tmp = createExclusive(dir, prefix, "tmp", 0666, error);
     if (!tmp) return false;
@@ -167,17 +225,9 @@ bool AtomicFile::open(std::string* error) {
 
 bool AtomicFile::write(std::string_view bytes) {
     if (fd_ < 0 || failed_) return false;
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failed_ = true;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+    if (!writeAll(fd_, bytes.data(), bytes.size())) {
+        failed_ = true;
+        return false;
     }
     return true;
 }
@@ -188,13 +238,15 @@ bool AtomicFile::commit(std::string* error) {
         abort();
         return false;
     }
-    if ((durable_ && ::fsync(fd_) != 0) || ::close(fd_) != 0) {
-        fd_ = -1;
-        setError(error, errnoText("cannot write", target_, errno));
+    const bool synced = !durable_ || syncFile(fd_);
+    const int syncError = errno;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!synced || !closed) {
+        setError(error, errnoText("cannot write", target_, synced ? errno : syncError));
         abort();
         return false;
     }
-    fd_ = -1;
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         setError(error, errnoText("cannot replace", target_, errno));
         abort();

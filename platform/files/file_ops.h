@@ -1,6 +1,8 @@
 #pragma once
 // File tests, the private work folder, temporary files and atomic replace.
 // Paths here are Linux paths (see path_names.h for stored names).
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,13 +38,51 @@ struct TempFile {
 };
 std::optional<TempFile> createTempFile(const std::filesystem::path& folder, std::string_view prefix,
                                        std::string_view extension, std::string* error = nullptr);
-// createTempFile in the private work folder.
+// createTempFile in the private work folder. The name carries the process
+// id (prefix, decimal id, '-', random part), so that the files of a process
+// that ended without removing them can be told apart and swept.
 std::optional<TempFile> createWorkFile(std::string_view prefix, std::string_view extension,
                                        std::string* error = nullptr);
+// Removes the work files of processes that are gone from the private work
+// folder (programs call it at start-up); answers how many went.
+int sweepStaleWorkFiles();
+
+// ---- writes that a test can make fail ------------------------------------
+// Every write and flush of the files the programs keep (report files,
+// libraries, settings) goes through the three calls below, so that a test
+// can make the Nth of them fail, once or from then on, or end the process
+// there as a kill would (the write is then not made).
+struct WriteFaultPlan {
+    enum class Mode { None, FailOnce, FailFromThen, EndProcess };
+    Mode mode = Mode::None;
+    long at = 0;      // the 1-based write or flush that fails
+    int error = EIO;  // errno of the failure
+};
+// The exit status of a process ended by a plan.
+constexpr int kFaultExitStatus = 86;
+// Sets the plan and counts the writes from zero again.
+void setWriteFaultPlan(const WriteFaultPlan& plan);
+// Writes and flushes counted since the plan was set.
+long writeCount();
+// Writes all n bytes at the offset, or at the file position; false with
+// errno set (a short write is repeated until it fails).
+bool writeAllAt(int fd, const void* data, std::size_t n, std::int64_t offset);
+bool writeAll(int fd, const void* data, std::size_t n);
+// Flushes the file's data (syncData) or data and metadata (syncFile) to the
+// disk; false with errno set.
+bool syncData(int fd);
+bool syncFile(int fd);
+
+// The file a path names once symbolic links are followed (at most 40, as
+// the system does): a replaced file keeps the links that lead to it.
+std::filesystem::path finalTarget(const std::filesystem::path& path);
 
 // Writes a file so that a failure leaves the old one whole: the bytes go to
 // a temporary file beside the target, which is flushed to disk and renamed
-// over it. An existing target's permission bits are kept.
+// over it. An existing target's permission bits are kept; a target that is
+// a symbolic link stays one, and the file it leads to is replaced. The
+// temporary name carries the process id; temporary files that a process
+// which is gone left beside the target are removed.
 class AtomicFile {
 public:
     explicit AtomicFile(std::filesystem::path target);

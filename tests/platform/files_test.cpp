@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <set>
 
 #include "platform/files/file_ops.h"
@@ -208,4 +210,95 @@ TEST(FileOps, AtomicReplaceKeepsTheOldFileUntilCommit) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(files::readWholeFile(target).value_or(""), "new");
     EXPECT_FALSE(files::readWholeFile(tmp / "none"));
+}
+
+namespace {
+
+// The id of a process that has ended.
+pid_t endedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+std::size_t entries(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+}  // namespace
+
+TEST(FileOps, AtomicReplaceThroughALinkKeepsTheLink) {
+    TempDir tmp;
+    fs::create_directory(tmp / "real");
+    kz::test::writeFile(tmp / "real" / "orders.kzd", "old");
+    fs::create_symlink("real/orders.kzd", tmp / "orders.kzd");
+    fs::create_symlink(tmp / "orders.kzd", tmp / "second-link.kzd");  // a link to a link
+    ASSERT_TRUE(files::writeFileAtomic(tmp / "second-link.kzd", "new"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "orders.kzd"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "second-link.kzd"));
+    EXPECT_EQ(kz::test::readFile(tmp / "real" / "orders.kzd"), "new");
+    EXPECT_EQ(entries(tmp / "real"), 1u);
+    // A link whose file is missing: the file is made where it leads.
+    fs::create_symlink("real/fresh.ini", tmp / "fresh.ini");
+    ASSERT_TRUE(files::writeFileAtomic(tmp / "fresh.ini", "x"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "fresh.ini"));
+    EXPECT_EQ(kz::test::readFile(tmp / "real" / "fresh.ini"), "x");
+}
+
+TEST(FileOps, FailedOrKilledWritesLeaveTheOldFile) {
+    TempDir tmp;
+    const fs::path target = tmp / "report.kzd";
+    kz::test::writeFile(target, "old");
+    using Mode = files::WriteFaultPlan::Mode;
+    // A failed write or flush: the old file whole, no temporary file left.
+    for (long at : {1, 2}) {
+        files::setWriteFaultPlan({Mode::FailOnce, at, ENOSPC});
+        std::string error;
+        EXPECT_FALSE(files::writeFileAtomic(target, "new", &error));
+        EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+        EXPECT_EQ(kz::test::readFile(target), "old");
+        EXPECT_EQ(entries(tmp.path()), 1u);
+    }
+    files::setWriteFaultPlan({});
+    // A save killed half-way leaves its temporary file; the next save of the
+    // same file removes it.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        files::setWriteFaultPlan({Mode::EndProcess, 2, 0});
+        files::writeFileAtomic(target, "new");
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), files::kFaultExitStatus);
+    EXPECT_EQ(kz::test::readFile(target), "old");
+    EXPECT_EQ(entries(tmp.path()), 2u);
+    ASSERT_TRUE(files::writeFileAtomic(target, "new"));
+    EXPECT_EQ(kz::test::readFile(target), "new");
+    EXPECT_EQ(entries(tmp.path()), 1u);
+}
+
+TEST(FileOps, StaleWorkFilesOfEndedProcessesAreSwept) {
+    TempDir tmp;
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedValue = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", tmp.path().c_str(), 1);
+    auto mine = files::createWorkFile("KZD", "CAC");
+    ASSERT_TRUE(mine);
+    ::close(mine->fd);
+    const fs::path folder = mine->path.parent_path();
+    const std::string gone = "KZD" + std::to_string(endedProcess()) + "-abcdefgh.CAC";
+    kz::test::writeFile(folder / gone, "x");
+    kz::test::writeFile(folder / "notes.txt", "kept: not a work file");
+    EXPECT_EQ(files::sweepStaleWorkFiles(), 1);
+    EXPECT_TRUE(fs::exists(mine->path));
+    EXPECT_FALSE(fs::exists(folder / gone));
+    EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+    if (saved)
+        ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
