@@ -431,6 +431,8 @@ void CKzApp::BuildWorkFolder() {
     workFolder.clear();
     auto folder = kz::files::privateWorkFolder();
     if (!folder) return;
+    // Work files that programs which ended without removing them left there.
+    kz::files::sweepStaleWorkFiles();
     std::string path = folder->string();
     if (path.empty() || path.back() != '/') path += '/';
     if (path.size() <= 49) workFolder = path;

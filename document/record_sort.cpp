@@ -20,12 +20,9 @@ int sortKeyType(std::uint32_t flags) {
 }
 
 std::string makeTempFileName(const std::string& extension) {
-    std::error_code ec;
-    auto dir = std::filesystem::temp_directory_path(ec);
-    if (ec) dir = "/tmp";
-    char pid[16];
-    std::snprintf(pid, sizeof pid, "%x", static_cast<unsigned>(::getpid()));
-    auto file = kz::files::createTempFile(dir, "KZD" + std::string(pid), extension);
+    // In the private work folder, named with the process id, so that the
+    // files of a run that was killed are swept at the next start.
+    auto file = kz::files::createWorkFile("KZD", extension);
     if (!file) return {};
     ::close(file->fd);
     return file->path.string();

@@ -83,6 +83,14 @@ struct RunPosition {
         std::uint32_t delivered = 0, replay = 0;
         std::int64_t readOffset = 0;
     } savedCounters;
+
+    RunPosition() = default;
+    RunPosition(const RunPosition&) = delete;
+    RunPosition& operator=(const RunPosition&) = delete;
+    // The record cache goes with the run state that made it.
+    ~RunPosition() { removeRecordCache(); }
+    // Closes the record cache file and removes it when this run made it.
+    void removeRecordCache();
 };
 
 // The evaluation chains (built by the evaluation-order code), linked by the

@@ -337,6 +337,8 @@ void CKzComposite::EndRecordAccess() {
         t->keyBuffer.clear();
         t->keyBuffer.shrink_to_fit();
     }
+    // The record cache of the pass is done with.
+    run.removeRecordCache();
 }
 
 }  // namespace kz

@@ -1,10 +1,12 @@
 // The run position saved around a look-ahead of the report run: every
 // table's read state and every field's values, kept in save areas and slot
 // work blocks.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "model/composite.h"
-#include "services/doc_settings.h"
+#include "platform/files/file_ops.h"
 
 namespace kz {
 
@@ -111,15 +113,30 @@ void moveValues(FieldEntry& e, FieldSaveArea& a, bool swap) {
 
 }  // namespace
 
+void RunPosition::removeRecordCache() {
+    recordCacheFile.close();
+    if (cacheFileMade && !recordCacheName.empty()) files::removeFile(recordCacheName);
+    cacheFileMade = 0;
+    recordCacheName.clear();
+    cacheReadOffset = cacheWriteOffset = 0;
+    cacheReplay = 0;
+}
+
 EngineError CKzComposite::SaveRunPosition() {
     if (run.positionSaved) return EngineError::CacheSaveTwice;
     bool components = host->passFilePositions(true);
     if (!components && !run.recordCacheFile.isOpen()) {
-        // A work file of our own, made exclusively in the private work folder.
-        run.recordCacheName = makeTempFileName("CAC");
-        if (run.recordCacheName.empty() || !run.recordCacheFile.openReadWrite(run.recordCacheName))
-            return EngineError::CacheCreate;
+        // A work file of our own, made exclusively in the private work folder
+        // and removed at the end of the pass.
+        auto file = files::createWorkFile("KZD", "CAC");
+        if (!file) return EngineError::CacheCreate;
+        ::close(file->fd);
+        run.recordCacheName = file->path.string();
         run.cacheFileMade = 1;
+        if (!run.recordCacheFile.openReadWrite(run.recordCacheName)) {
+            run.removeRecordCache();
+            return EngineError::CacheCreate;
+        }
     }
     run.savedCounters = {run.deliveredRecords, run.replayCount, run.cacheReadOffset};
     for (auto& t : tables) {

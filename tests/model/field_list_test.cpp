@@ -1,6 +1,8 @@
 // The record model's field list, value buffers and layout order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 
 #include "services/calendar.h"
@@ -346,9 +348,20 @@ TEST(RunPosition, SaveReadAheadRestore) {
     host.componentsOpen = false;  // without one, a record cache file is made in the private work folder
     ASSERT_EQ(m.SaveRunPosition(), EngineError::Ok);
     EXPECT_TRUE(m.run.recordCacheFile.isOpen());
+    const std::string cache = m.run.recordCacheName;
+    EXPECT_TRUE(std::filesystem::exists(cache));
     EXPECT_EQ(m.RestoreRunPosition(), EngineError::Ok);
     m.EndRecordAccess();
     EXPECT_EQ(n->saveArea, nullptr);
+    // The end of the pass removes the record cache; the next pass makes another.
+    EXPECT_FALSE(std::filesystem::exists(cache));
+    ASSERT_EQ(m.PrepareRecordAccess(0), EngineError::Ok);
+    ASSERT_EQ(m.SaveRunPosition(), EngineError::Ok);
+    const std::string next = m.run.recordCacheName;
+    EXPECT_TRUE(std::filesystem::exists(next));
+    m.RestoreRunPosition();
+    m.run.removeRecordCache();
+    EXPECT_FALSE(std::filesystem::exists(next));
 }
 
 TEST(FieldMarks, LinkFieldsCascadeOrStop) {
