@@ -203,28 +203,32 @@ TEST(LibraryEngine, DamagedFilesGiveErrors) {
         return err;
     };
     EXPECT_EQ(tryRead(good), LibraryError::None);
+    // Where the header says the directory and the entry's chain start.
+    const std::size_t dirCell = static_cast<std::uint8_t>(good[9]);
+    const std::size_t entryCell = static_cast<std::uint8_t>(good[dirCell * 64 + 3 + 2 + 1]);
     std::string longName = good;
-    longName[64 + 3 + 2] = static_cast<char>(81);  // directory record: name longer than 80
+    longName[dirCell * 64 + 3 + 2] = static_cast<char>(81);  // directory record: name longer than 80
     EXPECT_EQ(tryRead(longName), LibraryError::BadDirectory);
-    // The entry's first cell (2) links to itself: deleting it walks the
-    // chain, finds the loop and changes nothing.
+    // The entry's first cell links to itself: the open for writing finds
+    // the loop, and the library refuses every change.
     std::string loop = good;
-    loop[2 * 64 + 0] = 0;
-    loop[2 * 64 + 1] = 2;
-    loop[2 * 64 + 2] = 0;
+    loop[entryCell * 64 + 0] = 0;
+    loop[entryCell * 64 + 1] = static_cast<char>(entryCell);
+    loop[entryCell * 64 + 2] = 0;
     kz::test::writeFile(path, loop);
     {
         LibraryFile* lib = engine.OpenLibraryFile(path, LibraryShare::DenyWrite, LibraryAccess::ReadWrite, nullptr, 64);
         ASSERT_NE(lib, nullptr);
         LibraryDirNode node;
         node.name = "A";
-        EXPECT_EQ(engine.DeleteLibraryEntry(lib, node), LibraryError::BadCell);
-        EXPECT_EQ(engine.lastError(), LibraryError::BadCell);
+        EXPECT_EQ(engine.DeleteLibraryEntry(lib, node), LibraryError::Damaged);
+        EXPECT_EQ(engine.lastError(), LibraryError::Damaged);
+        EXPECT_EQ(engine.NewLibraryChain(lib), 0u);
         engine.CloseLibraryFile(lib);
     }
     EXPECT_EQ(kz::test::readFile(path), loop);
     std::string outOfRange = good;
-    outOfRange[2 * 64 + 0] = 0x7F;  // a link beyond the cell count
+    outOfRange[entryCell * 64 + 0] = 0x7F;  // a link beyond the cell count
     EXPECT_EQ(tryRead(outOfRange), LibraryError::BadCell);
     std::string lying = good;
     lying[17] = static_cast<char>(0xFF);  // block count beyond the file
@@ -240,19 +244,25 @@ TEST(LibraryEngine, RefusesToGrowPast32MiB) {
         ASSERT_NE(lib, nullptr);
         engine.CloseLibraryFile(lib);
     }
-    // Make it a (sparse) file of 65535 blocks with every cell in use.
+    // Make it a file of 65535 blocks with every cell in use: one entry whose
+    // chain runs through every cell after the directory.
     {
-        int fd = ::open(path.c_str(), O_RDWR);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, 65535LL * 512), 0);
-        std::uint8_t head[32];
-        ASSERT_EQ(pread(fd, head, 32, 0), 32);
         const std::uint32_t cells = 65535;
-        std::memcpy(head + 13, &cells, 4);
-        head[17] = 0xFF;
-        head[18] = 0xFF;
-        ASSERT_EQ(pwrite(fd, head, 32, 0), 32);
-        ::close(fd);
+        std::string file(cells * 512, '\0');
+        std::string lib = kz::test::readFile(path);
+        std::copy(lib.begin(), lib.begin() + 23, file.begin());
+        std::memcpy(file.data() + 13, &cells, 4);
+        file[17] = static_cast<char>(0xFF);
+        file[18] = static_cast<char>(0xFF);
+        const char dir[] = {1, 0, 4, 2, 0, 0, 0, 'F', 'u', 'l', 'l'};  // count 1, "Full" from cell 2
+        std::memcpy(file.data() + 512 + 3, dir, sizeof dir);
+        for (std::uint32_t c = 2; c + 1 < cells; ++c) {
+            const std::uint32_t next = c + 1;
+            file[c * 512 + 0] = static_cast<char>(next >> 16);
+            file[c * 512 + 1] = static_cast<char>(next & 0xFF);
+            file[c * 512 + 2] = static_cast<char>((next >> 8) & 0xFF);
+        }
+        kz::test::writeFile(path, file);
     }
     const auto before = kz::test::readFile(path).substr(0, 1024);
     LibraryFile* lib = engine.OpenLibraryFile(path, LibraryShare::DenyWrite, LibraryAccess::ReadWrite, nullptr, 512);
@@ -279,6 +289,7 @@ TEST(LibraryEngine, TwoProgramsAreKeptApart) {
         },
         [&] { otherEngine.CloseLibraryFile(otherLib); });
     ASSERT_TRUE(other.held());
+    engine.setLockWait(std::chrono::milliseconds(20));
     EXPECT_EQ(engine.OpenLibraryFile(path, LibraryShare::DenyWrite, LibraryAccess::ReadWrite, nullptr, 512), nullptr);
     EXPECT_EQ(engine.lastError(), LibraryError::CannotOpen);
     EXPECT_EQ(engine.lastOpenReason(), LibraryOpenReason::AccessDenied);
