@@ -12,7 +12,11 @@
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
 #include "document/repio.h"
+#include "expr/compile/compile.h"
+#include "expr/query/query_lines.h"
+#include "fuzz/expression_model.h"
 #include "fuzz/fuzz_support.h"
+#include "run/page_record.h"
 #include "services/library_engine.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +79,71 @@ void reportSeeds(const fs::path& out) {
     }
 }
 
+// Code as the compiler writes it, for each of the expression seeds.
+void codeSeeds(const fs::path& out, const std::vector<std::string>& expressions) {
+    kz::fuzz::ExpressionModel m;
+    for (std::size_t i = 0; i < expressions.size(); ++i) {
+        kz::expr::CompileOutput compiled;
+        kz::FieldEntry entry;
+        entry.fieldFlags = kz::kFfCalculation | kz::kFfUserDefined;
+        if (kz::expr::compileExpression(m.model, expressions[i], compiled, &entry) != 0) continue;
+        const std::uint8_t* area = kz::expr::codeArea(m.model);
+        put(out / "stored_code", "seed-" + std::to_string(i), std::string(area, area + compiled.codeLength));
+    }
+}
+
+// Query code as the query editor encodes it: a condition on each field,
+// joined by and and or, with brackets.
+void querySeeds(const fs::path& out) {
+    kz::fuzz::ExpressionModel m;
+    kz::expr::QueryEnvironment env;
+    env.intl.shortDate = "MM/dd/yyyy";
+    auto line = [](int field, std::uint8_t op, std::string text, std::uint8_t connective) {
+        kz::expr::QueryLine l;
+        l.connective = connective;
+        l.fieldId = field;
+        l.op = op;
+        l.valueText = std::move(text);
+        return l;
+    };
+    std::vector<kz::expr::QueryLine> lines = {
+        line(1, kz::expr::kQueryGreater, "100", 0), line(0, kz::expr::kQueryEqual, "\"Smith\"", 2),
+        line(2, kz::expr::kQueryEqual, ".T.", 1), line(3, kz::expr::kQueryLess, "01/02/2024", 1)};
+    lines[1].openBrackets = 1;
+    lines[2].closeBrackets = 1;
+    kz::expr::QueryEncodeError error;
+    bool changed = false;
+    for (std::size_t n = 1; n <= lines.size(); ++n) {
+        const std::vector<kz::expr::QueryLine> some(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n));
+        if (!kz::expr::EncodeQuery(m.model, env, some, error, changed)) continue;
+        const auto code = m.model.query.code.bytes();
+        put(out / "query_code", "seed-" + std::to_string(n), std::string(code.begin(), code.end()));
+    }
+}
+
+// Line data of each kind of page record, with an escaped 27 in the text.
+void pageSeeds(const fs::path& out) {
+    char buf[512];
+    kz::run::LineWriter w(buf, sizeof buf);
+    w.font(1, 3, 10);
+    w.position(120);
+    w.text("Total \x1b due");
+    w.centreIn(400);
+    w.text("centred");
+    w.centreInEnd();
+    w.rightAligned();
+    w.text("12.50");
+    w.rightEnd(900);
+    w.centred();
+    w.text("x");
+    w.centreEnd(300);
+    w.lower(-12);
+    w.colour(255, 0, 10);
+    w.character(27);
+    put(out / "page_records", "line", std::string(w.data(), w.size()));
+    put(out / "page_records", "text", "plain text only");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,26 +158,30 @@ int main(int argc, char** argv) {
     fs::create_directories(out / "report_file");
     fs::create_directories(out / "library");
     reportSeeds(out);
-    putAll(out / "expression", {"1+2*3",
-                                "NAME + \"x\"",
-                                "IIF(PAID, AMOUNT * 1.5, -AMOUNT)",
-                                "STR(AMOUNT, 10, 2)",
-                                "DTOC(DUE + 30)",
-                                "SUBSTR(UPPER(TRIM(NAME)), 2, 3)",
-                                "TRANSFORM(AMOUNT, \"999,999.99\")",
-                                "CDOW(DATE())",
-                                "ROUND(AMOUNT / 3, 2) >= 10 .AND. .NOT. PAID",
-                                "LEFT(NOTES, 5)",
-                                "VAL(\"12.50\") % 7",
-                                "INLIST(1, 2, 3)",
-                                "STOC(3600, HH:MM:SS)",
-                                "DTEPART(YEAR, DUE)",
-                                "SPELLNUM(1234)",
-                                "REPLICATE(\"ab\", 40)",
-                                "\"a\" $ NAME",
-                                "MAX(AMOUNT, 5) - MIN(1, 2)",
-                                "CTOD(\"01/02/2024\")",
-                                "STR(1, 2547483647, 2147483647)"});
+    const std::vector<std::string> expressions = {"1+2*3",
+                                                  "NAME + \"x\"",
+                                                  "IIF(PAID, AMOUNT * 1.5, -AMOUNT)",
+                                                  "STR(AMOUNT, 10, 2)",
+                                                  "DTOC(DUE + 30)",
+                                                  "SUBSTR(UPPER(TRIM(NAME)), 2, 3)",
+                                                  "TRANSFORM(AMOUNT, \"999,999.99\")",
+                                                  "CDOW(DATE())",
+                                                  "ROUND(AMOUNT / 3, 2) >= 10 .AND. .NOT. PAID",
+                                                  "LEFT(NOTES, 5)",
+                                                  "VAL(\"12.50\") % 7",
+                                                  "INLIST(1, 2, 3)",
+                                                  "STOC(3600, HH:MM:SS)",
+                                                  "DTEPART(YEAR, DUE)",
+                                                  "SPELLNUM(1234)",
+                                                  "REPLICATE(\"ab\", 40)",
+                                                  "\"a\" $ NAME",
+                                                  "MAX(AMOUNT, 5) - MIN(1, 2)",
+                                                  "CTOD(\"01/02/2024\")",
+                                                  "STR(1, 2547483647, 2147483647)"};
+    putAll(out / "expression", expressions);
+    codeSeeds(out, expressions);
+    pageSeeds(out);
+    querySeeds(out);
     putAll(out / "settings", {"[Defaults]\nDataDir=C:\\DATA\nDefMeas=1\nRightM=50\n[Preferences]\nSplash=0\nMemoEd=1\n"
                               "[Save List]\nReport32=orders\nLibrary32=C:\\REPORTS\\LIB.QV5\n",
                               "[Special]\nSaveWizScript=1\n[Export]\nXGray=1,0,1\n", "C:\\DATA\\ORDERS.KZD /G /P",
