@@ -1,42 +1,39 @@
-// The output driver module. This build holds its interface: the version,
-// the image routines it is handed, and its page-driver table. The page
-// output and measuring entries answer their failure value, so that no run
-// takes them for done work; the reason goes to the process's error output
-// once.
-#include <cstdio>
+// The output driver module: measures text and writes pages on Qt. Each
+// context gets its own output at its first call (measuring comes before
+// the job starts), kept in the context's driver state and freed by the
+// host through freeDriverState. The module needs the host's
+// QGuiApplication for its fonts.
+#include <memory>
 
+#include "drivers/kzpd/qt_page_output.h"
 #include "platform/drivers/kz_driver_abi.h"
-#include "platform/strings/string_table.h"
+#include "platform/gdi/qt_font_provider.h"
 #include "run/output/page_output_table.h"
 
 #define KZPD_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-constexpr unsigned kMsgNotAvailable = 61020;
-
-// Every page ordinal, each answering failure.
-class UnavailableOutput : public kz::run::PageOutput {
-public:
-    kz::run::OrdinalSet ordinals() const override { return kz::run::OrdinalSet::all(); }
-    bool startJob(KzJobStart&) override { return told(); }
-    int startExport(const KzExportPage&, const char*, const char*) override { return told() ? 0 : -1; }
-
-private:
-    bool told() {
-        if (!toldOnce_) {
-            auto text = kz::stringTableText(kMsgNotAvailable);
-            std::fprintf(stderr, "kzpd: %s\n",
-                         text ? std::string(*text).c_str() : "The output driver's page output is not available.");
-            toldOnce_ = true;
-        }
-        return false;
-    }
-    bool toldOnce_ = false;
+struct OutputState : KzDriverState {
+    std::unique_ptr<kz::kzpd::QtPageOutput> owned;
 };
 
-UnavailableOutput g_output;
-const kz::run::PageOutputTable g_table(kz::run::OrdinalSet::all());
+const kz::gdi::QtFontProvider& fontProvider() {
+    static const kz::gdi::QtFontProvider provider;
+    return provider;
+}
+
+void freeState(KzDriverState* state) { delete static_cast<OutputState*>(state); }
+
+KzDriverState* makeState(KzPageContext* ctx) {
+    auto* state = new OutputState;
+    state->owned = std::make_unique<kz::kzpd::QtPageOutput>(*ctx, fontProvider());
+    state->output = state->owned.get();
+    ctx->freeDriverState = freeState;
+    return state;
+}
+
+const kz::run::PageOutputTable g_table(kz::kzpd::QtPageOutput::supported());
 KzImageFuncs g_imageFuncs{};
 
 }  // namespace
@@ -52,6 +49,6 @@ KZPD_EXPORT int pwImgFuncs(const KzImageFuncs* funcs) {
 }
 
 KZPD_EXPORT const KzDriverTable* kzDriverTable() {
-    kz::run::PageOutputTable::setDefaultOutput(&g_output);
+    kz::run::PageOutputTable::setStateMaker(makeState);
     return g_table.table();
 }

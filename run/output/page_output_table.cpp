@@ -6,8 +6,10 @@ namespace kz::run {
 namespace {
 
 PageOutput* g_default = nullptr;
+PageOutputTable::StateMaker g_maker = nullptr;
 
 PageOutput& out(KzPageContext* ctx) {
+    if (ctx && !ctx->driverState && g_maker) ctx->driverState = g_maker(ctx);
     if (ctx && ctx->driverState && ctx->driverState->output) return *ctx->driverState->output;
     return g_default ? *g_default : noPageOutput();
 }
@@ -85,6 +87,7 @@ std::int32_t startExportEntry(KzPageContext* ctx, const KzExportPage* page, cons
 }  // namespace
 
 void PageOutputTable::setDefaultOutput(PageOutput* output) { g_default = output; }
+void PageOutputTable::setStateMaker(StateMaker maker) { g_maker = maker; }
 
 PageOutputTable::PageOutputTable(OrdinalSet ordinals) {
     table_.magic = kKzDriverMagic;

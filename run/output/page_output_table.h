@@ -22,6 +22,11 @@ public:
 
     // The output of calls whose context has no driver state (one per module).
     static void setDefaultOutput(PageOutput* output);
+    // Makes the driver state of a context that has none at its first call
+    // (a driver whose measuring reads the context's font table); it sets
+    // the context's freeDriverState too. Null: the default output answers.
+    using StateMaker = KzDriverState* (*)(KzPageContext* ctx);
+    static void setStateMaker(StateMaker maker);
 
 private:
     KzDriverTable table_{};

@@ -118,7 +118,8 @@ TEST_F(Loading, OutputDriverInterface) {
     auto module = kz::drivers::DriverModule::fromExport(tableFn, kKzPageDriver, &error);
     ASSERT_TRUE(module) << kz::drivers::describeDriverTableError(error);
     EXPECT_FALSE(kz::drivers::DriverModule::fromExport(tableFn, kKzRecordDriver));
-    // kzpd has no page output: its page ordinals answer failure, never success.
+    // Without a font table, an output file and a started job, kzpd's page
+    // ordinals answer failure, never success.
     KzPageContext ctx{};
     ctx.size = sizeof ctx;
     kz::run::DriverPageOutput out(*module, ctx);
@@ -130,6 +131,7 @@ TEST_F(Loading, OutputDriverInterface) {
     KzImageFuncs funcs{};
     funcs.imageOf = [](std::int32_t) -> const KzImage* { return nullptr; };
     EXPECT_EQ(imgFuncs(&funcs), 1);
+    if (ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);
     kz::freeModule(h);
 }
 

@@ -1,0 +1,408 @@
+#include "drivers/kzpd/qt_page_output.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <algorithm>
+#include <cstring>
+
+#include "run/page_record.h"
+
+namespace kz::kzpd {
+namespace {
+
+using run::PageDataError;
+using run::PageItem;
+using run::PageOp;
+using run::PageRecordReader;
+
+constexpr double kLayoutDpi = 96.0;
+// Device pixels of one layout pixel, one 1/720 inch and one driver unit.
+constexpr double kPerLayoutPixel = kPdfDpi / kLayoutDpi;
+constexpr double kPer720 = kPdfDpi / 720.0;
+constexpr double kPerDriverUnit = static_cast<double>(kPdfDpi) / fonts::kDriverUnitsPerInch;
+
+// The largest coordinate a graphic may have (layout pixels or 1/720 inch):
+// far beyond any paper.
+constexpr int kMaxCoordinate = 32767;
+
+// The default page when the context gives none: Letter.
+constexpr double kLetterWidthInch = 8.5;
+constexpr double kLetterHeightInch = 11.0;
+
+QColor colourOf(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+Qt::PenStyle penStyleOf(int style) {
+    switch (style) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+}  // namespace
+
+// A run of text with its font, waiting for the end of an aligned span.
+struct QtPageOutput::Segment {
+    std::string_view bytes;
+    int font = 0;
+    std::uint32_t style = 0;
+    int size = 120;
+    QColor colour;
+    double lower = 0;  // device pixels
+    double width = 0;  // device pixels
+};
+
+QtPageOutput::QtPageOutput(KzPageContext& ctx, const fonts::FontProvider& provider)
+    : ctx_(&ctx), fonts_(ctx.fonts, ctx.fontCount, provider) {}
+
+QtPageOutput::~QtPageOutput() { endJob(false); }
+
+run::OrdinalSet QtPageOutput::supported() {
+    using run::Ordinal;
+    return {
+        Ordinal::AdjustStyle, Ordinal::LineHeight, Ordinal::CharWidth,   Ordinal::WidthToUnits, Ordinal::OpenLine,
+        Ordinal::CloseLine,   Ordinal::EndPage,    Ordinal::MeasureLine, Ordinal::StartJob,     Ordinal::SpaceLeft,
+        Ordinal::EndOutput,   Ordinal::StartPage,  Ordinal::Advance,     Ordinal::CopyCell,     Ordinal::RealizePalette,
+        Ordinal::BandDone,    Ordinal::Box,        Ordinal::Position,    Ordinal::Line};
+}
+
+// ---- measuring ------------------------------------------------------------
+
+void QtPageOutput::adjustStyle(int /*font*/, std::uint32_t& style) {
+    style &= fonts::kStyleBold | fonts::kStyleItalic | fonts::kStyleUnderline | fonts::kStyleStrikeOut;
+}
+
+int QtPageOutput::lineHeight(int font, int style, int pointSize, bool /*notMapped*/) {
+    const fonts::FontLineMetrics m = fonts_.metrics(font, static_cast<std::uint32_t>(style), pointSize);
+    return m.height + m.externalLeading;
+}
+
+int QtPageOutput::charWidth(int ch, int font, int style, int pointSize) {
+    if (ch < 0 || ch > 255) return 0;
+    return fonts_.charWidth(static_cast<unsigned char>(ch), font, static_cast<std::uint32_t>(style), pointSize);
+}
+
+int QtPageOutput::widthToUnits(int hundredthsOfInch) {
+    const long long units = (static_cast<long long>(hundredthsOfInch) * fonts::kDriverUnitsPerInch + 50) / 100;
+    return static_cast<int>(std::clamp<long long>(units, -0x7FFFFFFF, 0x7FFFFFFF));
+}
+
+int QtPageOutput::defaultFont() const {
+    if (ctx_->courierFont >= 0 && ctx_->courierFont < fonts_.count()) return ctx_->courierFont;
+    return 0;
+}
+
+bool QtPageOutput::checkLine(std::string_view data) const {
+    PageRecordReader reader(data);
+    while (auto item = reader.next()) {
+        if (item->kind != PageItem::Kind::Record) continue;
+        const run::PageRecord& r = item->record;
+        switch (r.op) {
+        case PageOp::Font:
+            if (!fonts_.valid(r.args[0], r.args[2]) || r.args[1] < 0) return false;
+            break;
+        case PageOp::Position:
+        case PageOp::RightEnd:
+        case PageOp::CentreEnd:
+            if (r.args[0] < 0) return false;
+            break;
+        case PageOp::CentreIn:
+            if (r.argc == 1 && r.args[0] < 0) return false;
+            break;
+        case PageOp::Lower:
+            if (std::abs(static_cast<int>(r.args[0])) > pageLength()) return false;
+            break;
+        case PageOp::Colour:
+            for (int i = 0; i < 3; ++i)
+                if (r.args[i] < 0 || r.args[i] > 255) return false;
+            break;
+        default: break;
+        }
+    }
+    return reader.error() == PageDataError::None;
+}
+
+std::optional<run::LineMetrics> QtPageOutput::measureLine(run::LineData data, bool /*notMapped*/) {
+    if (fonts_.count() == 0 || !checkLine(data)) return std::nullopt;
+    run::LineMetrics result;
+    bool anyFont = false;
+    auto take = [&](int font, std::uint32_t style, int size) {
+        const fonts::FontLineMetrics m = fonts_.metrics(font, style, size);
+        result.height = std::max(result.height, m.height + m.externalLeading - m.descent);
+        result.descent = std::max(result.descent, m.descent);
+        anyFont = true;
+    };
+    PageRecordReader reader(data);
+    bool textBeforeFont = false;
+    while (auto item = reader.next()) {
+        if (item->kind == PageItem::Kind::Text && !anyFont)
+            textBeforeFont = true;
+        else if (item->kind == PageItem::Kind::Record && item->record.op == PageOp::Font)
+            take(item->record.args[0], static_cast<std::uint16_t>(item->record.args[1]), item->record.args[2]);
+    }
+    if (textBeforeFont || !anyFont) take(defaultFont(), 0, 120);
+    return result;
+}
+
+// ---- the job and its pages -------------------------------------------------
+
+int QtPageOutput::pageLength() const {
+    if (ctx_->pageLength > 0) return ctx_->pageLength;
+    if (ctx_->physicalHeight > 0 && ctx_->deviceDpiY > 0)
+        return static_cast<int>(static_cast<long long>(ctx_->physicalHeight) * 720 / ctx_->deviceDpiY);
+    return static_cast<int>(kLetterHeightInch * 720);
+}
+
+bool QtPageOutput::startJob(KzJobStart& /*job*/) {
+    // This device writes PDF to the file the context names.
+    if (jobOpen_ || ctx_->outputToPreview || !ctx_->outputName || !*ctx_->outputName || fonts_.count() == 0)
+        return false;
+    file_ = std::make_unique<OutputFile>(ctx_->outputName);
+    if (!file_->open()) {
+        file_.reset();
+        return false;
+    }
+    double widthInch = kLetterWidthInch, heightInch = kLetterHeightInch;
+    if (ctx_->physicalWidth > 0 && ctx_->physicalHeight > 0 && ctx_->deviceDpiX > 0 && ctx_->deviceDpiY > 0) {
+        widthInch = static_cast<double>(ctx_->physicalWidth) / ctx_->deviceDpiX;
+        heightInch = static_cast<double>(ctx_->physicalHeight) / ctx_->deviceDpiY;
+    }
+    const bool landscape = widthInch > heightInch;
+    const QPageSize size(QSizeF(std::min(widthInch, heightInch) * 72, std::max(widthInch, heightInch) * 72),
+                         QPageSize::Point, QString(), QPageSize::FuzzyMatch);
+    writer_ = std::make_unique<QPdfWriter>(file_->device());
+    writer_->setResolution(kPdfDpi);
+    writer_->setCreator(QStringLiteral("kzpd"));
+    writer_->setPageLayout(
+        QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    leftMargin_ = ctx_->deviceDpiX > 0
+                      ? static_cast<double>(std::max(0, ctx_->leftMarginDevice)) * kPdfDpi / ctx_->deviceDpiX
+                      : 0;
+    jobOpen_ = true;
+    ended_ = false;
+    pagesDrawn_ = pagesEnded_ = 0;
+    pageOpen_ = lineOpen_ = false;
+    return true;
+}
+
+bool QtPageOutput::startPage(int topMargin, bool visible) {
+    if (!jobOpen_ || ended_) return false;
+    if (pageOpen_) return true;  // a page already started keeps its position
+    y_ = topMargin;
+    pageOpen_ = true;
+    pageVisible_ = visible;
+    if (!visible) return true;
+    if (!painter_.isActive()) {
+        if (!painter_.begin(writer_.get())) return false;
+    } else if (!writer_->newPage()) {
+        return false;
+    }
+    ++pagesDrawn_;
+    return !deviceFailed();
+}
+
+bool QtPageOutput::openLine(int height, bool /*visible*/) {
+    if (!pageOpen_ || lineOpen_ || height < 0 || height > pageLength()) return false;
+    lineOpen_ = true;
+    lineTop_ = y_;
+    lineHeight_ = height;
+    lineData_.clear();
+    return true;
+}
+
+bool QtPageOutput::copyCell(run::LineData data) {
+    if (!lineOpen_) return false;
+    const std::size_t before = lineData_.size();
+    lineData_.append(data);
+    if (checkLine(lineData_)) return true;
+    lineData_.resize(before);
+    return false;
+}
+
+bool QtPageOutput::closeLine(int descent, bool visible) {
+    if (!lineOpen_ || descent < 0 || descent > pageLength()) return false;
+    if (visible && drawing()) drawLine(lineData_, (lineTop_ + lineHeight_) * kPer720);
+    y_ = lineTop_ + lineHeight_ + descent;
+    lineOpen_ = false;
+    return true;
+}
+
+bool QtPageOutput::advance(int amount, bool /*visible*/) {
+    if (!pageOpen_ || std::abs(amount) > pageLength()) return false;
+    y_ = std::max(0, y_ + amount);
+    return true;
+}
+
+int QtPageOutput::spaceLeft(int bottomMargin) { return pageLength() - bottomMargin - y_; }
+
+bool QtPageOutput::deviceFailed() const {
+    return file_ && file_->device() && file_->device()->error() != QFileDevice::NoError;
+}
+
+int QtPageOutput::endPage(bool /*visible*/) {
+    if (ctx_->abortRequested) return kEndPageAborted;
+    if (!pageOpen_ || lineOpen_) return kEndPageError;
+    pageOpen_ = false;
+    if (deviceFailed())
+        return file_->device()->error() == QFileDevice::ResourceError ? kEndPageDiskFull : kEndPageError;
+    return ++pagesEnded_;
+}
+
+void QtPageOutput::endOutput(int status) {
+    if (!jobOpen_ || ended_) return;
+    ended_ = true;
+    endJob(status == 0 && !ctx_->abortRequested);
+}
+
+void QtPageOutput::endJob(bool keep) {
+    if (!jobOpen_) return;
+    jobOpen_ = false;
+    // A report without a visible page still gives a valid document.
+    if (keep && !painter_.isActive()) keep = painter_.begin(writer_.get());
+    if (painter_.isActive()) painter_.end();
+    writer_.reset();
+    if (keep && !deviceFailed() && file_->commit()) {
+        file_.reset();
+        return;
+    }
+    if (file_) file_->discard();
+    file_.reset();
+}
+
+// ---- drawing ---------------------------------------------------------------
+
+void QtPageOutput::drawSegments(const std::vector<Segment>& segments, double x, double baseline) {
+    for (const Segment& s : segments) {
+        painter_.setFont(fonts_.qtFont(s.font, s.style, s.size));
+        painter_.setPen(s.colour);
+        painter_.drawText(QPointF(x, baseline + s.lower), fonts_.text(s.bytes, s.font));
+        x += s.width;
+    }
+}
+
+void QtPageOutput::drawLine(std::string_view data, double baseline) {
+    enum class Span { None, Right, Centred, CentreIn };
+    int font = defaultFont(), size = 120;
+    std::uint32_t style = 0;
+    QColor colour(Qt::black);
+    double lower = 0;
+    double x = leftMargin_;
+    Span span = Span::None;
+    double spanLeft = 0, spanWidth = 0;
+    std::vector<Segment> pending;
+    auto pendingWidth = [&] {
+        double w = 0;
+        for (const Segment& s : pending) w += s.width;
+        return w;
+    };
+    auto flush = [&](double start) {
+        drawSegments(pending, start, baseline);
+        x = start + pendingWidth();
+        pending.clear();
+        span = Span::None;
+    };
+    const auto layoutX = [&](int v) { return leftMargin_ + v * kPerLayoutPixel; };
+
+    PageRecordReader reader(data);
+    while (auto item = reader.next()) {
+        if (item->kind == PageItem::Kind::Text) {
+            Segment s{item->text,
+                      font,
+                      style,
+                      size,
+                      colour,
+                      lower,
+                      fonts_.textWidth(item->text, font, style, size) * kPerDriverUnit};
+            if (span == Span::None) {
+                drawSegments({s}, x, baseline);
+                x += s.width;
+            } else {
+                pending.push_back(s);
+            }
+            continue;
+        }
+        const run::PageRecord& r = item->record;
+        switch (r.op) {
+        case PageOp::Position:
+            if (span != Span::None) flush(x);
+            x = layoutX(r.args[0]);
+            break;
+        case PageOp::Font:
+            font = r.args[0];
+            style = static_cast<std::uint16_t>(r.args[1]);
+            size = r.args[2];
+            break;
+        case PageOp::Colour: colour = QColor(r.args[0], r.args[1], r.args[2]); break;
+        case PageOp::Lower: lower = r.args[0] * kPer720; break;
+        case PageOp::RightAligned:
+            if (span != Span::None) flush(x);
+            span = Span::Right;
+            break;
+        case PageOp::Centred:
+            if (span != Span::None) flush(x);
+            span = Span::Centred;
+            break;
+        case PageOp::RightEnd:
+            if (span != Span::None) flush(layoutX(r.args[0]) - pendingWidth());
+            break;
+        case PageOp::CentreEnd:
+            if (span != Span::None) flush(layoutX(r.args[0]) - pendingWidth() / 2);
+            break;
+        case PageOp::CentreIn:
+            if (r.argc == 1) {
+                if (span != Span::None) flush(x);
+                span = Span::CentreIn;
+                spanLeft = x;
+                spanWidth = r.args[0] * kPerLayoutPixel;
+            } else if (span == Span::CentreIn) {
+                flush(spanLeft + std::max(0.0, (spanWidth - pendingWidth()) / 2));
+            }
+            break;
+        }
+    }
+    // A span the line never closed is drawn where it began.
+    if (span == Span::CentreIn)
+        flush(spanLeft + std::max(0.0, (spanWidth - pendingWidth()) / 2));
+    else if (span != Span::None)
+        flush(x);
+}
+
+bool QtPageOutput::checkGraphic(const KzLineBoxRecord& r) const {
+    const auto in = [](int v) { return v >= 0 && v <= kMaxCoordinate; };
+    return in(r.x1) && in(r.x2) && in(r.y1) && in(r.y2) && r.penWidth >= 0 && r.penWidth <= kMaxCoordinate;
+}
+
+bool QtPageOutput::box(const KzLineBoxRecord& r) {
+    if (!pageOpen_ || !checkGraphic(r)) return false;
+    if (!drawing()) return true;
+    const double left = leftMargin_ + std::min(r.x1, r.x2) * kPerLayoutPixel;
+    const double right = leftMargin_ + std::max(r.x1, r.x2) * kPerLayoutPixel;
+    const double top = std::min(r.y1, r.y2) * kPer720, bottom = std::max(r.y1, r.y2) * kPer720;
+    const QRectF rect(QPointF(left, top), QPointF(right, bottom));
+    if (r.backColour != kKzNoColour) painter_.fillRect(rect, colourOf(r.backColour));
+    if (r.fillPattern != 0 && r.fillColour != kKzNoColour) painter_.fillRect(rect, colourOf(r.fillColour));
+    QPen pen(colourOf(r.lineColour), std::max(1, r.penWidth) * kPerLayoutPixel, penStyleOf(r.penStyle), Qt::SquareCap);
+    painter_.setPen(pen);
+    if (r.edges & 1) painter_.drawLine(QPointF(left, top), QPointF(left, bottom));
+    if (r.edges & 2) painter_.drawLine(QPointF(right, top), QPointF(right, bottom));
+    if (r.edges & 4) painter_.drawLine(QPointF(left, top), QPointF(right, top));
+    if (r.edges & 8) painter_.drawLine(QPointF(left, bottom), QPointF(right, bottom));
+    return !deviceFailed();
+}
+
+bool QtPageOutput::line(const KzLineBoxRecord& r) {
+    if (!pageOpen_ || !checkGraphic(r)) return false;
+    if (!drawing()) return true;
+    QPen pen(colourOf(r.lineColour), std::max(1, r.penWidth) * kPerLayoutPixel, penStyleOf(r.penStyle), Qt::SquareCap);
+    painter_.setPen(pen);
+    const double x1 = leftMargin_ + r.x1 * kPerLayoutPixel;
+    if (r.edges & 0x40)
+        painter_.drawLine(QPointF(x1, r.y1 * kPer720), QPointF(x1, r.y2 * kPer720));
+    else
+        painter_.drawLine(QPointF(x1, r.y1 * kPer720), QPointF(leftMargin_ + r.x2 * kPerLayoutPixel, r.y1 * kPer720));
+    return !deviceFailed();
+}
+
+}  // namespace kz::kzpd

@@ -1,0 +1,93 @@
+#pragma once
+// The page driver's output on Qt: measures text with the report font table
+// through the font provider, exactly as the run composed it (ordinals 1-4
+// and 8), and draws the composed pages - the texts of the page records,
+// lines and boxes - on a PDF written by QPdfWriter at 1200 dpi into an
+// exclusive temporary file that replaces the target only when the job
+// ends well. Every page-record and graphic argument is checked before it
+// is drawn: a font number below the table's count, sizes, positions.
+#include <QPainter>
+#include <QPdfWriter>
+#include <memory>
+#include <string>
+
+#include "drivers/kzpd/driver_fonts.h"
+#include "drivers/kzpd/output_file.h"
+#include "run/output/page_output.h"
+
+namespace kz::kzpd {
+
+// The resolution of PDF output.
+inline constexpr int kPdfDpi = 1200;
+
+// Answers of the end of a page when the device failed (the spooler's
+// codes: the program shows its message for each).
+inline constexpr int kEndPageDiskFull = -4;
+inline constexpr int kEndPageNoMemory = -5;
+inline constexpr int kEndPageError = -1;
+inline constexpr int kEndPageAborted = -3;
+
+class QtPageOutput : public run::PageOutput {
+public:
+    QtPageOutput(KzPageContext& ctx, const fonts::FontProvider& provider);
+    ~QtPageOutput() override;
+
+    // The ordinals this output has.
+    static run::OrdinalSet supported();
+    run::OrdinalSet ordinals() const override { return supported(); }
+
+    void adjustStyle(int font, std::uint32_t& style) override;
+    int lineHeight(int font, int style, int pointSize, bool notMapped) override;
+    int charWidth(int ch, int font, int style, int pointSize) override;
+    int widthToUnits(int hundredthsOfInch) override;
+    std::optional<run::LineMetrics> measureLine(run::LineData data, bool notMapped) override;
+
+    bool startJob(KzJobStart& job) override;
+    bool startPage(int topMargin, bool visible) override;
+    bool openLine(int height, bool visible) override;
+    bool copyCell(run::LineData data) override;
+    bool closeLine(int descent, bool visible) override;
+    bool advance(int amount, bool visible) override;
+    int spaceLeft(int bottomMargin) override;
+    int position() override { return y_; }
+    bool bandDone(int /*band*/, bool /*visible*/) override { return true; }
+    int endPage(bool visible) override;
+    void endOutput(int status) override;
+    bool realizePalette(int /*image*/) override { return true; }
+    bool box(const KzLineBoxRecord& record) override;
+    bool line(const KzLineBoxRecord& record) override;
+
+    // Whether line data reads whole with every argument in range.
+    bool checkLine(std::string_view data) const;
+
+private:
+    struct Segment;
+    int defaultFont() const;
+    int pageLength() const;
+    bool drawing() const { return pageOpen_ && pageVisible_ && painter_.isActive(); }
+    bool checkGraphic(const KzLineBoxRecord& r) const;
+    void drawLine(std::string_view data, double baseline);
+    void drawSegments(const std::vector<Segment>& segments, double x, double baseline);
+    bool deviceFailed() const;
+    void endJob(bool keep);
+
+    KzPageContext* ctx_;
+    DriverFonts fonts_;
+    std::unique_ptr<OutputFile> file_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+    bool jobOpen_ = false;
+    bool ended_ = false;
+    bool pageOpen_ = false;
+    bool pageVisible_ = false;
+    bool lineOpen_ = false;
+    int y_ = 0;
+    int lineTop_ = 0;
+    int lineHeight_ = 0;
+    int pagesDrawn_ = 0;
+    int pagesEnded_ = 0;
+    double leftMargin_ = 0;  // device pixels
+    std::string lineData_;
+};
+
+}  // namespace kz::kzpd

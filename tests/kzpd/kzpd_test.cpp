@@ -1,0 +1,439 @@
+// The page driver loaded as the program loads it, driven through its
+// ordinals: it measures as the run composed, draws the page records, lines
+// and boxes of real pages into PDFs that poppler reads back, checks every
+// argument, and replaces its target only when the job ends well.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QRawFont>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+
+#include "drivers/kzpd/driver_fonts.h"
+#include "platform/drivers/driver_module.h"
+#include "platform/gdi/qt_font_provider.h"
+#include "run/font_measure.h"
+#include "run/output/driver_page_output.h"
+#include "run/page_record.h"
+#include "run/report_fonts.h"
+#include "tests/run_pass/run_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace kz {
+namespace {
+
+using run::Ordinal;
+
+// The loaded module's checked table (loaded once, never unloaded).
+const drivers::DriverModule& kzpd() {
+    static const drivers::DriverModule module = [] {
+        const char* dir = std::getenv("KZ_MODULE_DIR");
+        const std::string path = std::string(dir ? dir : ".") + "/kzpd.so";
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) throw std::runtime_error(::dlerror());
+        auto fn = reinterpret_cast<KzDriverTableFn>(::dlsym(handle, "kzDriverTable"));
+        auto m = drivers::DriverModule::fromExport(fn, kKzPageDriver);
+        if (!m) throw std::runtime_error("kzpd's table was refused");
+        return *m;
+    }();
+    return module;
+}
+
+KzFontFace face(const char* name, int lineDraw = 0) {
+    KzFontFace f{};
+    std::snprintf(f.face, sizeof f.face, "%s", name);
+    f.flags = 1;
+    f.lineDraw = lineDraw;
+    return f;
+}
+
+constexpr int kArial = 0, kCourierNew = 1, kLineDraw = 2;
+const KzFontFace kFaces[] = {face("Arial"), face("Courier New"), face("Darevez-AD", 1)};
+
+// A job on a page of a size in inches at 1200 dpi, half an inch of left
+// margin, writing the given file.
+struct Job {
+    KzPageContext ctx{};
+    std::string target;
+    std::unique_ptr<run::DriverPageOutput> out;
+
+    explicit Job(std::string file, double widthInch = 8.5, double heightInch = 11) : target(std::move(file)) {
+        ctx.size = sizeof ctx;
+        ctx.fonts = kFaces;
+        ctx.fontCount = 3;
+        ctx.courierFont = -1;
+        ctx.courierNewFont = kCourierNew;
+        ctx.deviceDpiX = ctx.deviceDpiY = 1200;
+        ctx.physicalWidth = static_cast<int>(widthInch * 1200);
+        ctx.physicalHeight = static_cast<int>(heightInch * 1200);
+        ctx.pageLength = static_cast<int>(heightInch * 720);
+        ctx.leftMarginDevice = 600;
+        ctx.outputName = target.c_str();
+        out = std::make_unique<run::DriverPageOutput>(kzpd(), ctx);
+    }
+    ~Job() {
+        out->endOutput(-2);
+        if (ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);
+    }
+    bool start() {
+        KzJobStart job{};
+        return out->startJob(job);
+    }
+    // One line of data at the current position.
+    bool put(const std::string& data, int height = 200, int descent = 40) {
+        return out->openLine(height, true) && out->copyCell(data) && out->closeLine(descent, true);
+    }
+};
+
+std::string lineOf(const std::function<void(run::LineWriter&)>& write) {
+    char buf[512];
+    run::LineWriter w(buf, sizeof buf);
+    write(w);
+    return std::string(buf, w.size());
+}
+
+std::string command(const std::string& cmd) {
+    std::string text;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+        ::pclose(p);
+    }
+    return text;
+}
+
+// A word of pdftotext -bbox: its box in points.
+struct Word {
+    double xMin = -1, yMin = -1, xMax = -1, yMax = -1;
+};
+std::vector<std::pair<std::string, Word>> words(const std::string& pdf, int page) {
+    const std::string html =
+        command("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
+    std::vector<std::pair<std::string, Word>> out;
+    const std::regex re(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back(
+            {(*it)[5], Word{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])}});
+    return out;
+}
+Word wordOf(const std::vector<std::pair<std::string, Word>>& list, const std::string& text) {
+    for (const auto& [t, w] : list)
+        if (t == text) return w;
+    return {};
+}
+
+TEST(KzpdMeasure, AnswersAsTheRunsFontTableMeasures) {
+    test::TempDir dir;
+    Job job((dir / "m.pdf").string());
+    gdi::QtFontProvider provider;
+    run::ReportFonts table;
+    table.LoadPrinterFonts(provider, "Arial", 100);
+    run::FontTableMeasure runMeasure(table);
+    const std::string text = "Total W\xe9ight 1,234.50 \x80";
+    struct Row {
+        int font;
+        const char* face;
+        int style, size;
+    };
+    for (const Row r :
+         {Row{kArial, "Arial", 0, 100}, Row{kArial, "Arial", 1, 240}, Row{kCourierNew, "Courier New", 2, 85}}) {
+        const int runFont = table.FindFontFace(r.face);
+        ASSERT_GE(runFont, 0) << r.face;
+        long long sum = 0;
+        for (unsigned char c : text) {
+            const int w = job.out->charWidth(c, r.font, r.style, r.size);
+            EXPECT_EQ(w, runMeasure.charWidth(c, runFont, r.style, r.size)) << r.face << " " << int(c);
+            sum += w;
+        }
+        // The sum is the text's advance in the font's own metrics, at the
+        // driver's unit, within a unit a character.
+        QFont q(QString::fromStdString(table.entry(runFont).family.drawFamily));
+        q.setPixelSize(r.size * 1440 / 720);
+        q.setHintingPreference(QFont::PreferNoHinting);
+        q.setKerning(false);
+        q.setBold(r.style & 1);
+        q.setItalic(r.style & 2);
+        const double advance =
+            QFontMetricsF(q).horizontalAdvance(QString::fromLatin1(text.c_str()).replace(QChar(0x80), QChar(0x20AC)));
+        EXPECT_NEAR(static_cast<double>(sum), advance, static_cast<double>(text.size())) << r.face;
+
+        // Ordinal 8 on a one-font line: height plus descent is ordinal 2.
+        const auto m = job.out->measureLine(lineOf([&](run::LineWriter& w) {
+                                                w.font(r.font, r.style, r.size);
+                                                w.text("Abc");
+                                            }),
+                                            false);
+        ASSERT_TRUE(m);
+        EXPECT_GT(m->descent, 0);
+        EXPECT_EQ(m->height + m->descent, job.out->lineHeight(r.font, r.style, r.size, false)) << r.face;
+    }
+    EXPECT_EQ(job.out->widthToUnits(250), 3600);
+    // A line of two sizes takes the taller font's height and descent.
+    const auto small =
+        job.out->measureLine(lineOf([](run::LineWriter& w) { w.font(kArial, 0, 80), w.text("a"); }), false);
+    const auto big =
+        job.out->measureLine(lineOf([](run::LineWriter& w) { w.font(kArial, 0, 200), w.text("a"); }), false);
+    const auto both = job.out->measureLine(
+        lineOf([](run::LineWriter& w) { w.font(kArial, 0, 80), w.text("a"), w.font(kArial, 0, 200), w.text("b"); }),
+        false);
+    ASSERT_TRUE(small && big && both);
+    EXPECT_LT(small->height, big->height);
+    EXPECT_EQ(both->height, big->height);
+    EXPECT_EQ(both->descent, big->descent);
+}
+
+TEST(KzpdArguments, EveryPageRecordArgumentIsChecked) {
+    test::TempDir dir;
+    Job job((dir / "a.pdf").string());
+    ASSERT_TRUE(job.start());
+    ASSERT_TRUE(job.out->startPage(720, true));
+    struct Case {
+        const char* what;
+        std::string data;
+        bool accepted;
+    };
+    const std::string esc = "\x1b";
+    const Case cases[] = {
+        {"good", lineOf([](run::LineWriter& w) { w.position(10), w.font(kArial, 0, 100), w.text("ok"); }), true},
+        {"font number at the count", lineOf([](run::LineWriter& w) { w.font(3, 0, 100), w.text("x"); }), false},
+        {"negative font number", lineOf([](run::LineWriter& w) { w.font(-1, 0, 100); }), false},
+        {"size 0", lineOf([](run::LineWriter& w) { w.font(kArial, 0, 0); }), false},
+        {"size past the largest", lineOf([](run::LineWriter& w) { w.font(kArial, 0, 20000); }), false},
+        {"negative position", lineOf([](run::LineWriter& w) { w.position(-5); }), false},
+        {"negative right end", lineOf([](run::LineWriter& w) { w.rightAligned(), w.text("x"), w.rightEnd(-1); }),
+         false},
+        {"lowered past the page", lineOf([](run::LineWriter& w) { w.lower(8000); }), false},
+        {"colour out of range", lineOf([](run::LineWriter& w) { w.colour(0, 300, 0); }), false},
+        {"record cut short", esc + "\x01\x05", false},
+        {"unknown opcode", esc + "\x63" + "abc", false},
+        {"lone escape at the end", "abc" + esc, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(job.out->measureLine(c.data, false).has_value(), c.accepted) << c.what;
+        ASSERT_TRUE(job.out->openLine(200, true));
+        EXPECT_EQ(job.out->copyCell(c.data), c.accepted) << c.what;
+        ASSERT_TRUE(job.out->closeLine(40, true));
+    }
+    KzLineBoxRecord r{};
+    r.x1 = 0, r.x2 = 100, r.y1 = 800, r.y2 = 900, r.edges = 15;
+    EXPECT_TRUE(job.out->box(r));
+    r.x1 = -1;
+    EXPECT_FALSE(job.out->box(r));
+    r.x1 = 0, r.y2 = 40000;
+    EXPECT_FALSE(job.out->line(r));
+    // Calls out of order fail instead of drawing.
+    EXPECT_FALSE(job.out->copyCell("x"));
+    EXPECT_FALSE(job.out->closeLine(0, true));
+    ASSERT_TRUE(job.out->openLine(100, true));
+    EXPECT_FALSE(job.out->openLine(100, true));
+    EXPECT_LT(job.out->endPage(true), 0);
+}
+
+// Texts at their columns: layout pixels are 3/4 of a point, the left
+// margin half an inch (36 points).
+constexpr double kMargin = 36, kPerPixel = 0.75, kTolerance = 1.0;
+
+TEST(KzpdPdf, PagesTextsLinesAndFontsAsComposed) {
+    test::TempDir dir;
+    const std::string pdf = (dir / "report.pdf").string();
+    {
+        Job job(pdf);
+        ASSERT_TRUE(job.start());
+        // Page 1: left, right-aligned and centred texts, and a box.
+        ASSERT_TRUE(job.out->startPage(720, true));
+        EXPECT_TRUE(job.put(lineOf([](run::LineWriter& w) {
+            w.position(0), w.font(kArial, 0, 120), w.text("Customer");
+            w.position(300), w.text("Amount");
+            w.rightAligned(), w.font(kCourierNew, 0, 100), w.text("1,234.50"), w.rightEnd(600);
+        })));
+        EXPECT_TRUE(job.put(lineOf(
+            [](run::LineWriter& w) { w.centred(), w.font(kArial, 1, 120), w.text("Centred"), w.centreEnd(384); })));
+        EXPECT_TRUE(job.put(lineOf([](run::LineWriter& w) {
+            w.position(0), w.font(kLineDraw, 0, 120),
+                w.text(
+                    "\xda\xc4\xc4\xbf\xfa"
+                    "A");
+        })));
+        KzLineBoxRecord box{};
+        box.x1 = 0, box.x2 = 600, box.y1 = 700, box.y2 = 1500, box.edges = 15, box.penWidth = 1;
+        box.backColour = kKzNoColour;
+        EXPECT_TRUE(job.out->box(box));
+        EXPECT_EQ(job.out->position(), 720 + 3 * 240);
+        EXPECT_EQ(job.out->spaceLeft(720), 7920 - 720 - 1440);
+        EXPECT_EQ(job.out->endPage(true), 1);
+        // An invisible page (before the starting page) is not drawn.
+        ASSERT_TRUE(job.out->startPage(720, false));
+        EXPECT_TRUE(job.put(lineOf([](run::LineWriter& w) { w.font(kArial, 0, 120), w.text("Hidden"); }), 200, 40));
+        EXPECT_EQ(job.out->endPage(false), 2);
+        ASSERT_TRUE(job.out->startPage(1440, true));
+        EXPECT_TRUE(
+            job.put(lineOf([](run::LineWriter& w) { w.position(96), w.font(kArial, 2, 100), w.text("Second page"); })));
+        EXPECT_EQ(job.out->endPage(true), 3);
+        job.out->endOutput(0);
+    }
+    const std::string info = command("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
+
+    const auto page1 = words(pdf, 1);
+    const Word customer = wordOf(page1, "Customer"), amount = wordOf(page1, "Amount"),
+               money = wordOf(page1, "1,234.50"), centred = wordOf(page1, "Centred");
+    EXPECT_NEAR(customer.xMin, kMargin, kTolerance);
+    EXPECT_NEAR(amount.xMin, kMargin + 300 * kPerPixel, kTolerance);
+    EXPECT_NEAR(money.xMax, kMargin + 600 * kPerPixel, kTolerance);
+    EXPECT_NEAR((centred.xMin + centred.xMax) / 2, kMargin + 384 * kPerPixel, kTolerance);
+    // The first line's baseline is 200/720 inch below its top at one inch:
+    // the 12-point text stands above it.
+    EXPECT_LT(customer.yMax, 72 + 20 + 4);
+    EXPECT_GT(customer.yMax, 72 + 20 - 2);
+    EXPECT_GT(centred.yMin, customer.yMax - 2);  // the next line is below
+    EXPECT_EQ(wordOf(page1, "Hidden").xMin, -1);
+    const std::string text1 = command("pdftotext -f 1 -l 1 -layout '" + pdf + "' -");
+    EXPECT_NE(text1.find("\u250c\u2500\u2500\u2510 A"), std::string::npos) << text1;  // box drawing, 250 a blank
+
+    const Word second = wordOf(words(pdf, 2), "Second");
+    EXPECT_NEAR(second.xMin, kMargin + 96 * kPerPixel, kTolerance);
+    EXPECT_NEAR(second.yMax, 144 + 20 + 3, 4.0);
+
+    // Every font embedded.
+    const std::string fonts = command("pdffonts '" + pdf + "'");
+    int rows = 0;
+    std::istringstream lines(fonts);
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n < 2) continue;
+        ++rows;
+        EXPECT_NE(line.find(" yes "), std::string::npos) << line;
+    }
+    EXPECT_GE(rows, 2) << fonts;
+    EXPECT_NE(fonts.find("Liberation"), std::string::npos) << fonts;
+}
+
+TEST(KzpdPdf, PageSizeAndOrientationFromThePhysicalPage) {
+    test::TempDir dir;
+    struct Case {
+        double w, h;
+        const char* size;
+    };
+    for (const Case c : {Case{8.27, 11.69, "595 x 842"}, Case{11.69, 8.27, "842 x 595"}, Case{14, 8.5, "1008 x 612"}}) {
+        const std::string pdf = (dir / "size.pdf").string();
+        {
+            Job job(pdf, c.w, c.h);
+            ASSERT_TRUE(job.start());
+            ASSERT_TRUE(job.out->startPage(720, true));
+            EXPECT_TRUE(job.put(lineOf([](run::LineWriter& w) { w.font(kArial, 0, 100), w.text("x"); })));
+            EXPECT_GT(job.out->endPage(true), 0);
+            job.out->endOutput(0);
+        }
+        const std::string info = command("pdfinfo '" + pdf + "'");
+        EXPECT_NE(info.find(c.size), std::string::npos) << c.size << "\n" << info;
+    }
+}
+
+// Whether a folder holds only the named files.
+std::vector<std::string> listing(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(KzpdPdf, TheTargetIsReplacedOnlyWhenTheJobEndsWell) {
+    test::TempDir dir;
+    const auto target = dir / "out.pdf";
+    auto onePage = [&](Job& job) {
+        ASSERT_TRUE(job.start());
+        ASSERT_TRUE(job.out->startPage(720, true));
+        EXPECT_TRUE(job.put(lineOf([](run::LineWriter& w) { w.font(kArial, 0, 100), w.text("new"); })));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Job&)> end;
+    };
+    const Case failures[] = {
+        {"cancelled by the user",
+         [](Job& j) {
+             j.ctx.abortRequested = 1;
+             EXPECT_EQ(j.out->endPage(true), -3);
+             j.out->endOutput(-3);
+         }},
+        {"failed run",
+         [](Job& j) {
+             j.out->endPage(true);
+             j.out->endOutput(-2);
+         }},
+        {"never ended", [](Job& j) { j.out->endPage(true); }},
+    };
+    for (const Case& c : failures) {
+        test::writeFile(target, "old contents");
+        {
+            Job job(target.string());
+            onePage(job);
+            c.end(job);
+        }
+        EXPECT_EQ(test::readFile(target), "old contents") << c.what;
+        EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"out.pdf"}) << c.what;
+    }
+    // A target that is a link is replaced as a name: the file it pointed
+    // to is never written.
+    test::writeFile(dir / "victim", "victim's contents");
+    std::filesystem::remove(target);
+    std::filesystem::create_symlink(dir / "victim", target);
+    {
+        Job job(target.string());
+        onePage(job);
+        EXPECT_EQ(job.out->endPage(true), 1);
+        job.out->endOutput(0);
+    }
+    EXPECT_EQ(test::readFile(dir / "victim"), "victim's contents");
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(test::readFile(target).substr(0, 5), "%PDF-");
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"out.pdf", "victim"}));
+    // A folder that cannot be written: the job does not start.
+    Job job((dir / "missing" / "x.pdf").string());
+    EXPECT_FALSE(job.start());
+}
+
+// A report run over rows: the record pass composes its lines through the
+// driver's measuring, and the PDF has the run's pages with its columns.
+TEST(KzpdPdf, AReportRunThroughTheDriver) {
+    test::TempDir dir;
+    const std::string pdf = (dir / "run.pdf").string();
+    run::test::RunFixture f;
+    const int n = f.numberField("N", 6, 0);
+    const int name = f.textField("NAME", 12);
+    const int header = f.line(run::kPageHeader);
+    f.text(header, 0, "Number");
+    f.text(header, 200, "Name");
+    const int rec = f.line(run::kRecord);
+    f.place(rec, n, 0, 59);
+    f.place(rec, name, 200, 299);
+    std::vector<run::test::Row> rows;
+    for (int i = 1; i <= 120; ++i) rows.push_back({run::test::num(i), run::test::str("Name" + std::to_string(i))});
+    f.layout.finish();
+    int pages = 0;
+    {
+        Job job(pdf);
+        ASSERT_TRUE(job.start());
+        run::RowsRecordSource source({n, name}, rows);
+        run::ReportRun r(f.layout, f.fields, source, *job.out, f.settings);
+        EXPECT_EQ(r.RunReport(), run::kRunning);
+        job.out->endOutput(r.runState());
+        pages = r.pageNumber();
+    }
+    ASSERT_GT(pages, 1);
+    const std::string info = command("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos) << info;
+    const auto last = words(pdf, pages);
+    const Word head = wordOf(last, "Name"), value = wordOf(last, "Name120");
+    EXPECT_NEAR(head.xMin, kMargin + 200 * kPerPixel, kTolerance);
+    EXPECT_NEAR(value.xMin, kMargin + 200 * kPerPixel, kTolerance);
+    EXPECT_GT(value.yMin, head.yMax - 1);
+    const std::string text = command("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("Name1\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kz
