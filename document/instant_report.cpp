@@ -231,7 +231,7 @@ Outcome CKzDoc::BuildInstantReport() {
     if (AddSystemField("Query_kz", "QUERY()", -1, -1, 0, 0, kStrAboutQuery) < 0) return Outcome::Failed;
     if (AddSystemField("Repname_kz", "REPNAME()", -1, -1, 0, 0, kStrAboutReportName) < 0) return Outcome::Failed;
     UpdateLastBandLine();
-    model.expressions().buildEvaluationOrder(model);
+    model.BuildEvaluationOrder();
     modified = true;
     return Outcome::Done;
 }

@@ -138,6 +138,25 @@ void CKzDoc::SetRecordModel(kz::CKzComposite* model, std::function<void(kz::CKzC
     }
 }
 
+ReportOrder CKzDoc::reportOrder() const {
+    ReportOrder order;
+    for (std::size_t i = 0; i < order.groups.size(); ++i) {
+        order.groups[i].field = groups[i].field;
+        order.groups[i].options = groups[i].flags1;
+        order.groups[i].runState = groups[i].flags2;
+        order.sortFields[i] = sortFields[i];
+        order.sortDirections[i] = sortDirections[i];
+    }
+    return order;
+}
+
+void CKzDoc::clearGroupBreaks() {
+    for (auto& g : groups) {
+        if (g.field == -1) break;
+        g.flags2 = static_cast<std::uint8_t>(g.flags2 & ~1u);
+    }
+}
+
 void CKzDoc::setMasterTablePath(const std::string& path) { paths.set(kz::kPathMasterTable, path); }
 
 void CKzDoc::SetExport(CKzExport* exportSettings, std::function<void(CKzExport*)> deleter) {

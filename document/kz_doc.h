@@ -140,6 +140,10 @@ public:
     void SetRecordModel(CKzComposite* model, std::function<void(CKzComposite*)> deleter);
     // The record model opened its master table: path slot 0 takes it.
     void setMasterTablePath(const std::string& path) override;
+    // The group and sort order as the record model reads them, and the
+    // groups' break bits cleared.
+    ReportOrder reportOrder() const override;
+    void clearGroupBreaks() override;
     // The report reader and writer, with the summary properties.
     CKzRepIO* RepIO() const { return repIO_.get(); }
     // The export settings, handed over (and freed) like the record model.

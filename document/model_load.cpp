@@ -326,7 +326,6 @@ public:
         int slot = -1;
         if (!openTableSearching(t.path, candidatesOf(t.path, false), false, t.alias, slot)) return false;
         kz::TableSlot* s = model.Slot(slot);
-        kz::TableSlot* parent = model.Slot(linkSlot);
         if (!s) return false;
         s->tableNumber = t.table;
         s->relationFlags = static_cast<std::uint8_t>(
@@ -344,18 +343,8 @@ public:
             if (cancelled) return false;
             if (found) s->indexPath = *found;
         }
-        if (parent && parent != s) {
-            s->parent = parent;
-            s->level = static_cast<std::uint8_t>(parent->level + 1);
-            kz::TableSlot** link = &parent->firstChild;
-            kz::TableSlot* previous = nullptr;
-            while (*link) {
-                previous = *link;
-                link = &(*link)->nextSibling;
-            }
-            *link = s;
-            s->previousSibling = previous;
-        }
+        // The data engine's index set-up records the relation and puts the
+        // table in its level and in the relation tree.
         const int kind = (t.flags & kz::kRelScan) ? 2 : (t.flags & kz::kRelApproximate) ? 1 : 0;
         const kz::EngineError code = model.source().setTableIndex(linkSlot, slot, linkField, s->indexPath, kind,
                                                                   t.flags & kz::kRelNoMatchMask, s->tagName);
@@ -585,6 +574,11 @@ public:
             return;
         }
         resolveReferences();
+        // Levels and the tree from the relations read (a source that sets
+        // no relation up leaves them to this), then the evaluation order.
+        model.ComputeTableLevels();
+        model.BuildRelationTree();
+        model.BuildEvaluationOrder();
         // Names that several tables share are qualified in the expressions.
         for (int i = 1; i < kz::kMaxTables; ++i)
             if (model.Slot(i)) model.QualifyDuplicateFieldNames(i);
@@ -625,19 +619,20 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     // A relation made in the record model since the load is stored from its slot.
     for (int i = 1; i < kz::kMaxTables; ++i) {
         const kz::TableSlot* slot = model.Slot(i);
-        if (!slot || !slot->parent) continue;
+        const kz::FieldEntry* link = slot ? model.GetFieldEntry(slot->linkField) : nullptr;
+        if (!link) continue;
         const bool known = std::any_of(relations.begin(), relations.end(), [&](const StreamItem& s) {
             return std::get<RelatedTableItem>(s.item).table == slot->tableNumber;
         });
         if (known) continue;
         RelatedTableItem r;
         r.table = slot->tableNumber;
-        r.flags = slot->relationFlags;
-        r.linkTable = slot->parent->tableNumber;
-        if (const kz::FieldEntry* link = model.GetFieldEntry(slot->linkField)) {
-            r.linkField = link->name;
-            r.linkType = link->fieldFlags & 0x3030Cu;
-        }
+        r.flags = static_cast<std::uint8_t>(slot->relationFlags & (kRelationScan | kRelationFailureMask |
+                                                                   kRelationScanGroupEnds | kRelationApproximate));
+        const kz::TableSlot* linkTable = link->tableSlot < kz::kMaxTables ? model.Slot(link->tableSlot) : nullptr;
+        r.linkTable = linkTable ? linkTable->tableNumber : link->tableSlot;
+        r.linkField = link->name;
+        r.linkType = link->fieldFlags & 0x3030Cu;
         r.path = slot->path;
         r.indexPath = slot->indexPath.empty() ? std::string("\xFF") : slot->indexPath;
         if (!slot->tagName.empty()) r.tag = slot->tagName;

@@ -894,7 +894,7 @@ int ModelScriptHost::measureTenths(std::string_view text, int) {
     return static_cast<int>((text.size() * 10 + static_cast<std::size_t>(pitch) - 1) / static_cast<std::size_t>(pitch));
 }
 
-void ModelScriptHost::finish() { model_.expressions().buildEvaluationOrder(model_); }
+void ModelScriptHost::finish() { model_.BuildEvaluationOrder(); }
 
 }  // namespace kz::doc
 

@@ -22,6 +22,9 @@
 #include "model/model_callbacks.h"
 #include "model/model_host.h"
 #include "model/model_state.h"
+#include "model/record_query.h"
+#include "model/report_order.h"
+#include "model/run_hooks.h"
 #include "model/table_slot.h"
 #include "model/table_source.h"
 #include "platform/files/xb_file.h"
@@ -49,6 +52,11 @@ public:
     EngineSettings settings;
     DatabaseContainerService* container = &noDatabaseContainer();
     ReportDictionaryService* dictionary = &noReportDictionary();
+    // What a report run gives the model while it feeds the run, and the
+    // report's query (both installed by their owners; see run_hooks.h and
+    // record_query.h).
+    RunHooks* runHooks = &noRunHooks();
+    RecordQuery* recordQuery = &noRecordQuery();
 
     // ---- groups of state (model_state.h)
     ComparisonRules compare;
@@ -56,6 +64,8 @@ public:
     RunPosition run;
     EvaluationChains chains;
     QueryState query;
+    TreeWalk walk;
+    ScopeState scope;
 
     // ---- where the tables are read from
     // The model's table source; a model without one opens no table.
@@ -210,6 +220,118 @@ public:
     std::size_t TrimRight(char* text) const;
     const char* SkipBlanks(const char* text) const;
     char* ReplaceSpaceDots(char* text) const;
+
+    // ================= evaluation order (evaluation_order.cpp)
+    // BuildEvaluationOrder: settles every entry's table class and
+    // dependency attributes and threads the entries into the evaluation
+    // chains (a table-free chain, one per table, one after the tables, one
+    // per group level, page and report). Answers the first user-defined
+    // entry that found no place (a circular definition), null when all are
+    // ordered; leaves no work marks behind.
+    FieldEntry* BuildEvaluationOrder();
+    // The next entry ready to be evaluated: of the wanted class (-2 after
+    // the tables, -1 of no table, else the tables of that relation level),
+    // or of any class at the group level levelKey; null when none is ready.
+    FieldEntry* FindNextEvaluable(int classWanted, bool anyClass, int levelKey);
+    // The chain of a group level (0 to 7), the page (254) or the report (255).
+    void BuildLevelEvaluationList(int level);
+    // Spreads a useFlags bit from the calculations that have it to the
+    // fields they read, and from related tables' fields to their link fields.
+    void PropagateUseBit(std::uint32_t mask);
+    // Whether every field the entry's code (a total: its condition) reads is
+    // marked 0x10, and the first field of every table it names.
+    bool DependenciesMarked(const FieldEntry& entry);
+    // The class that places an entry in the chains: a table slot, or 252,
+    // 254, 255.
+    int EvaluationClass(const FieldEntry& entry) const;
+    // The message about an entry that found no place in the evaluation
+    // order, and the error box that shows it.
+    std::string EvaluationOrderErrorText(const FieldEntry& entry) const;
+    void ShowEvaluationOrderError(const FieldEntry& entry);
+    // Evaluates a calculation's code into its value buffer: 0, or the
+    // interpreter's error kind (kept with the entry as the first failure of
+    // the record, and 3081 in lastError).
+    int EvaluateCalculation(FieldEntry& entry);
+    // Whether the entry may be used at a group level (0 to 7, 254 page, 255
+    // report): a total kept at that level or deeper, or no total at all.
+    bool IsTotalAvailableAtLevel(int level, const FieldEntry& entry) const;
+    // The level of the pre-processed totals read first: 255 once a report
+    // total is among them, else the smallest group level; -1 when none.
+    int GetLowestPreprocessedTotalLevel() const;
+    // The first total reached from an entry along sourceIndex (the entry
+    // itself when it is one); null when the chain ends first.
+    FieldEntry* FollowToTotal(const FieldEntry* entry) const;
+    // The slot whose fields stand in for the fields of a table being
+    // replaced (their table class 240), -1 when no table is replaced.
+    int replacingSlot = -1;
+
+    // ================= relation tree (relation_tree.cpp)
+    // The walk over the master table and its scan-related tables, depth
+    // first: reset, then each step the next table (null at the end).
+    void ResetRelationTreeWalk() { walk.depth = -1; }
+    TableSlot* NextTableInRelationTree();
+    // Steps the walk to the next table of that relation level (null at the end).
+    TableSlot* NextTableAtLevel(int level);
+    bool IsTableVisited(const TableSlot& slot) const { return (slot.state & kStVisited) != 0; }
+    // Gives every related table's link field the used mark.
+    void MarkLinkFieldsUsed();
+    // Links the master and every scan-related table it reaches into the
+    // relation tree (children in the order of the previous build, new ones
+    // after them in slot order); look-up tables keep no links.
+    void BuildRelationTree();
+    // The master or the scan-related table above a related table.
+    TableSlot* GetTreeParent(TableSlot* slot) const;
+    // The next table to link under parent after previousChild (null: the first).
+    TableSlot* NextTreeChild(TableSlot* previousChild, TableSlot* parent) const;
+    // The related tables' slot numbers by relation level, then slot; the
+    // rest of the list 255.
+    void ListTablesByLevel(std::array<std::uint8_t, kMaxTables>& out) const;
+    // The relation level of every related table from its link field: 0, or
+    // 1 when some table cannot be reached from the master table.
+    int ComputeTableLevels();
+    // Removes a related table's relation: its index, link and flags; a link
+    // field kept only for the relation goes when no relation uses it.
+    void UnlinkTable(int slot);
+    // The tables of scan groups (tables with a sibling in the tree).
+    bool HasNoSiblingTables() const;
+    bool HasSiblingTable(int slot) const;
+    // Aliases and slots of the tables that have a sibling, in slot order;
+    // answers the position of slot among them, -1 when it is not there.
+    int ListSiblingTables(int slot, std::vector<std::string>& aliases, std::vector<int>& slots) const;
+    // The changed bit of a table for the current composite record
+    // (current), or latched for the previous one; 0 for no such slot.
+    std::uint32_t TestTableStateBit(int slot, bool current) const;
+    // The first of a table's siblings in the tree (the table itself when it
+    // has no previous sibling).
+    TableSlot* FirstSibling(TableSlot* slot) const;
+    // The master or scan-related table whose records drive a table, found
+    // through the link fields.
+    TableSlot* FindRootTable(TableSlot* slot) const;
+    // Whether a field's value may differ from the previous record's.
+    bool FieldMayHaveChanged(const FieldEntry& entry) const;
+    // Clears the no-match bit of every scan-related table.
+    void ClearFreeTableMarks();
+
+    // ================= sort keys and the group order (sort_keys.cpp)
+    // BuildSortKeys: the run's sort keys: the sort fields, a total replaced
+    // by the group field of its level, duplicates removed and the group
+    // fields appended, at most eight (keys ends with a null). Answers -1
+    // when the keys are ready, 0 when the sort fields are totals that name
+    // no group, 1 on failure with the code in lastError (3190, 3192, 3198,
+    // 3199).
+    int BuildSortKeys(std::array<FieldEntry*, kMaxSortFields + 1>& keys,
+                      std::array<std::uint16_t, kMaxSortFields>& directions);
+    // Set while the keys are built when a sort field is a total or derived
+    // from totals.
+    bool sortByTotals = false;
+    // The report's group and sort order (from the host).
+    ReportOrder Order() const { return host->reportOrder(); }
+    bool IsSortField(int fieldIndex) const;
+    bool IsGroupField(int fieldIndex) const;
+    bool HasTotalOfField(int fieldIndex) const;
+    bool HasDuplicateOfField(int fieldIndex) const;
+    // Clears the break bit of every defined group.
+    void ClearGroupFlags() { host->clearGroupBreaks(); }
 
     // ================= model reset
     void ClearTableState();

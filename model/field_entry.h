@@ -100,6 +100,7 @@ struct FieldEntry : ObjectHead {
     std::uint8_t tableSlot = 0;         // 0..99, or a TableClass value
     std::int32_t sourceIndex = -1;
     std::int32_t auxWord = 0;
+    std::uint8_t linkCount = 0;        // relations that use this entry as their link field
     std::uint8_t* previous = nullptr;  // previous-value buffer, null when none
 
     // Kind area: a calculation.

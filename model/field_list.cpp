@@ -213,7 +213,7 @@ void CKzComposite::PurgeMarkedFields() {
             ++k;
         }
     }
-    if (rebuild) expressions().buildEvaluationOrder(*this);
+    if (rebuild) BuildEvaluationOrder();
 }
 
 }  // namespace kz

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/report_order.h"
+
 namespace kz {
 
 struct FieldEntry;
@@ -58,6 +60,18 @@ public:
     // A field that feeds charts has a new value (CKzChart::AddRecordData
     // over every chart of the document).
     virtual void addChartRecordData(int /*fieldIndex*/) {}
+
+    // Dates and times as the report writes them (the short date picture,
+    // the time settings) and its decimal separator. Defaults: MM/DD/YYYY,
+    // hh:mm:ss and a point.
+    virtual std::string formatShortDate(std::int32_t day) const;
+    virtual std::string formatTimeOfDay(int hour, int minute, int second) const;
+    virtual char decimalSeparator() const { return '.'; }
+
+    // The report's group and sort order, and clearing the break bit of
+    // every defined group.
+    virtual ReportOrder reportOrder() const { return {}; }
+    virtual void clearGroupBreaks() {}
 
     // Saves (save) or restores the positions of the pass files the record
     // delivery keeps (components, totals, totals index); answers whether

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/engine_errors.h"
 #include "model/query_code.h"
@@ -94,13 +95,45 @@ struct RunPosition {
 };
 
 // The evaluation chains (built by the evaluation-order code), linked by the
-// entries' evalNext.
+// entries' evalNext; each table's own chain starts at its slot's fieldChain.
 struct EvaluationChains {
     FieldEntry* tableFreeChain = nullptr;
     FieldEntry* afterTablesChain = nullptr;
     std::array<FieldEntry*, 8> levelChains{};
     FieldEntry* pageChain = nullptr;
     FieldEntry* reportChain = nullptr;
+    // The user-defined entries the last build could not order, in list order.
+    std::vector<FieldEntry*> unordered;
+    // While a field definition is being prepared (designer only): every
+    // table class the build changes, with the value before, so that a
+    // cancelled definition can put them back.
+    struct Change {
+        FieldEntry* entry = nullptr;
+        std::uint8_t tableSlot = 0;
+    };
+    bool logChanges = false;
+    std::vector<Change> changeLog;
+};
+
+// The master table's scope: a record-number range, or a key range on the
+// master table's index. Key buffers are empty when absent; a text bound
+// holds its key text up to a terminating zero (key length + 1 bytes), a
+// number, date or date-time bound of an index with binary keys holds a
+// double in its first 8 bytes and the number's text from offset 8 (29
+// bytes in all).
+struct ScopeState {
+    char type = 0;  // 0 record numbers; 'C' 'N' 'D' 'A' (date-time) key scopes
+    std::vector<std::uint8_t> lowKey;
+    std::vector<std::uint8_t> highKey;
+    std::int32_t lowRecord = 1;
+    std::int32_t highRecord = 0x7FFFFFFF;
+};
+
+// The walk over the relation tree: the depth reached (-1 before the first
+// step) and the table at each depth.
+struct TreeWalk {
+    int depth = -1;
+    std::array<TableSlot*, 100> stack{};
 };
 
 // The report's query: its stored code (model/query_code.h) and what the

@@ -90,6 +90,19 @@ enum ModelStringId : unsigned {
     kStrStatusMergingTotals = 216,
     kStrStatusReading = 1160,
 
+    // ---- the evaluation order's message
+    kStrKindWordTotal = 1152,
+    kStrKindWordCalculation = 1153,
+    kStrKindWordField = 1154,
+    kStrEvaluationOrderUnknown = 1155,  // "must be edited.  Unable to determine evaluation order"
+
+    // ---- scope bounds shown as text
+    kStrScopeBeginningOfFile = 1288,
+    kStrScopeEndOfFile = 1289,
+    kStrScopeLowestInFile = 1290,
+    kStrScopeHighestInFile = 1291,
+    kStrScopeOpenBound = 1292,  // "%c%c %s %c%c"
+
     // ---- names
     kStrDefaultAlias = 594,  // the alias of a table whose name has no letter
 };

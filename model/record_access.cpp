@@ -301,7 +301,7 @@ EngineError CKzComposite::PrepareRecordAccess(int rewind) {
     BuildFieldIndexArray();
     engine.cancelled = 0;
     ResetTablePositions();
-    if (rewind && duplicates) expressions().buildEvaluationOrder(*this);
+    if (rewind && duplicates) BuildEvaluationOrder();
     return EngineError::Ok;
 }
 

@@ -53,6 +53,7 @@ enum SlotFileFlags : std::uint32_t {
     kSfMemoDbv = 0x40,
     kSfIndexNsx = 0x80,
     kSfQueryEarly = 0x200,
+    kSfBelowBranch = 0x400,  // deeper than the first level at which the relation tree branches
     kSfMemoKindMask = 0x2 | 0x8 | 0x20 | 0x40,
 };
 

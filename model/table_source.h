@@ -15,6 +15,11 @@ namespace kz {
 
 struct TableSlot;
 
+// What a step of the relation matching found: a record (or, for a related
+// table, a parent without a record), no (further) record, or a failure
+// whose engine code is in the model's lastError.
+enum class MatchStatus { Found, NoMatch, Failed };
+
 class TableSource {
 public:
     virtual ~TableSource() = default;
@@ -47,6 +52,8 @@ public:
     virtual char indexKeyType(int /*slotIndex*/) const { return 0; }
     // Opens the index each slot names (indexPath, tagName) and does not hold open.
     virtual void reopenIndexes() {}
+    // Closes a slot's index (its path stays with the slot).
+    virtual void closeIndex(int /*slotIndex*/) {}
     // Sets a related table's index and relation once its table is open:
     // kind 0 exact, 1 approximate, 2 scan; failureBits the no-match bits
     // (0x60) of the stored flags; an index path whose first byte is 0xFF
@@ -58,6 +65,34 @@ public:
                                       const std::string& /*tagName*/) {
         return EngineError::Ok;
     }
+
+    // ---- the master table's scope index
+    // Opens an index and tag as the master table's scope index: the slot's
+    // indexPath, tagName, keyLength and key-kind bits, and the model's
+    // scope type (the key's type letter). Ok or the open's engine code.
+    virtual EngineError openScopeIndex(const std::string& /*path*/, const std::string& /*tagName*/) {
+        return EngineError::CannotOpenIndex;
+    }
+    // Sets the key type letter of a slot's open index.
+    virtual void setIndexKeyType(int /*slotIndex*/, char /*letter*/) {}
+    // Positions the master index just before the first key inside the
+    // scope (the scan's first step reads it); false after a file error.
+    virtual bool positionAtScopeStart() { return true; }
+
+    // ---- relation matching (the steps of the record scan)
+    // Positions a related table on the record that matches its link
+    // field's current value (Found also when the parent has no record;
+    // NoMatch sets the slot's no-match bit).
+    virtual MatchStatus seekRelatedRecord(int /*slotIndex*/) { return MatchStatus::NoMatch; }
+    // Steps a table's index to its next record: a related table's next
+    // record with the same key (matchKey), the master table's next record
+    // within the scope. NoMatch when there is none.
+    virtual MatchStatus skipToNextRecord(int /*slotIndex*/, bool /*matchKey*/) { return MatchStatus::NoMatch; }
+    // Reads the current record's deletion mark into the slot's deleted bit:
+    // NoMatch when the report's deleted-records setting passes over it.
+    virtual MatchStatus readDeletionFlag(int /*slotIndex*/) { return MatchStatus::Found; }
+    // lmfrdata: the current record's bytes into the model's record text.
+    virtual EngineError readRecordText(int /*slotIndex*/) { return EngineError::Ok; }
 };
 
 }  // namespace kz

@@ -49,6 +49,49 @@ public:
     int indexKeyLength(int slotIndex) const override;
     char indexKeyType(int slotIndex) const override;
     void reopenIndexes() override { ReopenIndexes(); }
+    void closeIndex(int slotIndex) override;
+    EngineError setTableIndex(int linkSlot, int slot, int linkField, const std::string& indexPath, int kind,
+                              int failureBits, const std::string& tagName) override {
+        return SetTableIndex(linkSlot, slot, linkField, indexPath, kind, failureBits, tagName);
+    }
+    MatchStatus seekRelatedRecord(int slotIndex) override;
+    MatchStatus skipToNextRecord(int slotIndex, bool matchKey) override;
+    MatchStatus readDeletionFlag(int slotIndex) override;
+    EngineError readRecordText(int slotIndex) override { return lmfrdata(slotIndex); }
+
+    // ---- relations (relation_index.cpp)
+    // SetTableIndex: installs a related table's relation: opens its index
+    // (or links it by record number: a path whose first byte is 0xFF),
+    // checks the key against the link field's type, records the relation
+    // kind (0 exact, 1 approximate, 2 scan) and relationBits on the slot,
+    // marks the link field, hands the link field's dependency attributes to
+    // the table's fields and recomputes the relation levels and the tree.
+    // On failure the slot is as it was (3119 for a Tandem slot leaves the
+    // new path for the caller that builds the index).
+    EngineError SetTableIndex(int parentSlot, int slot, int linkField, const std::string& indexPath, int relationKind,
+                              int relationBits, const std::string& tagName);
+    // Puts back a slot's index path, relation flags and state; no index.
+    void RestoreTableIndexState(TableSlot& slot, const std::string& indexPath, std::uint8_t relationFlags,
+                                std::uint32_t state);
+    // NoMemory (also in lastError) when the index layer ran out of memory.
+    EngineError IsIndexMemoryError();
+
+    // ---- relation matching (related_records.cpp)
+    // lmfrdata: reads the slot's current record into the model's record
+    // text; answers the model's lastError (TableReadError on a short read,
+    // the slot then the failing table).
+    EngineError lmfrdata(int slotIndex);
+    // Whether a key of the master index lies inside the scope's end: below
+    // the high bound of an ascending index, above the low bound of a
+    // descending one (text bounds compare as prefixes).
+    bool KeyInsideScope(const IndexHandle& handle, const std::string& key) const;
+    // The key text of a number for a text-key index of the width and
+    // decimals: zero-filled after the sign; 1 when it does not fit.
+    static int FormatKeyText(int width, int decimals, double value, std::string& out);
+    // The key text of a date: YYYYMMDD, 8 blanks for the blank date.
+    static std::string DateKeyText(std::int32_t day);
+    // Whether number key text p is greater than q (a leading minus is negative).
+    static bool CompareNumericKeyText(const std::string& p, const std::string& q);
 
     // ---- opening tables
     // mfopen: opens a table file into a new slot (newSlot) or reopens the

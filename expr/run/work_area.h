@@ -41,6 +41,15 @@ struct ExprState final : ExpressionServices {
     void freeScopeTexts(CKzComposite& model) override;
     // Derives the date order again from the report's short date picture.
     void updateDateOrder(CKzComposite& model) override;
+    // Running, analysing and compiling code for the record model
+    // (expression_seams.cpp).
+    int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* state,
+                     int* borrowed) override;
+    CodeFacts analyzeCode(CKzComposite& model, const std::vector<std::uint8_t>& code, FieldEntry* entry) override;
+    CodeReferences codeReferences(const std::vector<std::uint8_t>& code) override;
+    void propagateUsedFields(CKzComposite& model) override;
+    int compileFilter(CKzComposite& model, const std::string& text, std::vector<std::uint8_t>& code,
+                      std::uint32_t& typeFlags) override;
 
     // The work block and the block of CDLL calls, allocated once.
     std::unique_ptr<std::uint8_t[]> workBlock;

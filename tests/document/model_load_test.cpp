@@ -178,17 +178,18 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     kz::test::writeFile(dir / "LINES.TXT", "a\r\n");
     c.textFile = TextFileSource{
         "C:\\GONE\\LINES.TXT", "", {DataFieldItem{stored(20, 0), "LINE"}}};  // found beside the master table
+    // A scan relation by record number from the master's AMOUNT.
     RelatedTableItem rel;
     rel.table = 1;
-    rel.flags = 0x04 | 0x20;
+    rel.flags = 0x80 | 0x20;
     rel.linkTable = 0;
-    rel.linkType = 0;
-    rel.linkField = "NAME";
+    rel.linkType = kz::kFfNumeric;
+    rel.linkField = "AMOUNT";
     rel.path = "CUST.DBF";
     rel.indexPath = "\xFF";
     rel.alias = "CUST";
     rel.partialLength = 4;
-    c.items.push_back({DataFieldItem{stored(3, 0), "NAME"}});
+    c.items.push_back({DataFieldItem{stored(3, kz::kFfNumeric), "AMOUNT"}});
     c.items.push_back({rel});
     c.items.push_back({DataFieldItem{stored(8, kz::kFfNumeric), "AMOUNT"}});  // the related table's field
     c.items.push_back({DuplicateItem{stored(9, kz::kFfNumeric), 8}});
@@ -210,10 +211,11 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     ASSERT_NE(cust, nullptr);
     EXPECT_EQ(cust->parent, model.Slot(0));
     EXPECT_EQ(model.Slot(0)->firstChild, cust);
-    EXPECT_EQ(cust->relationFlags, 0x24);
+    EXPECT_EQ(cust->relationFlags, 0xA2);  // scan, blank on no match, by record number
+    EXPECT_EQ(cust->level, 1);
     EXPECT_EQ(cust->partialMatchLength, 4);
     ASSERT_GE(cust->linkField, 0);
-    EXPECT_EQ(model.GetFieldEntry(cust->linkField)->name, "NAME");
+    EXPECT_EQ(model.GetFieldEntry(cust->linkField)->name, "AMOUNT");
     EXPECT_EQ(model.GetFieldEntry(cust->linkField)->tableSlot, 0);
     ASSERT_GE(res.storedToCurrent.size(), 9u);
     const kz::FieldEntry* amount = model.GetFieldEntry(res.storedToCurrent[8]);
@@ -239,10 +241,10 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     storeModelIntoContent(doc, model);
     ASSERT_EQ(c.items.size(), 4u);
     const auto& made = std::get<RelatedTableItem>(c.items[1].item);
-    EXPECT_EQ(made.linkField, "NAME");
+    EXPECT_EQ(made.linkField, "AMOUNT");
     EXPECT_EQ(made.path, (dir / "CUST.DBF").string());
     EXPECT_EQ(made.alias, "CUST");
-    EXPECT_EQ(made.flags, 0x24);
+    EXPECT_EQ(made.flags, 0xA0);
     EXPECT_EQ(made.partialLength.value_or(0), 4);
     EXPECT_EQ(made.indexPath, "\xFF");
     c = saved;
@@ -342,10 +344,11 @@ TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {
 
 TEST_F(ModelLoad, RelationLinkedByACalculationFollowsIt) {
     kz::test::writeFile(dir / "CUST.DBF", table());
-    c.items.push_back({CalculationItem{stored(4, kz::kFfCalculation), 253, "KEY", "", "NAME", std::nullopt}});
+    c.items.push_back(
+        {CalculationItem{stored(4, kz::kFfNumeric | kz::kFfCalculation), 253, "KEY", "", "AMOUNT", std::nullopt}});
     RelatedTableItem rel;
     rel.table = 1;
-    rel.linkType = kz::kFfCalculation;
+    rel.linkType = kz::kFfNumeric | kz::kFfCalculation;
     rel.linkField = "KEY";
     rel.path = "CUST.DBF";
     rel.indexPath = "\xFF";

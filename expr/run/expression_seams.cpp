@@ -1,0 +1,69 @@
+// The language's side of the record model's ExpressionServices: running an
+// entry's code, the analysis the evaluation order reads, the fields and
+// tables a code names, the used-field propagation and compiling a filter.
+#include "expr/compile/code_analysis.h"
+#include "expr/compile/compile.h"
+#include "expr/compile/used_fields.h"
+#include "expr/run/code_format.h"
+#include "expr/run/interpreter_model.h"
+#include "expr/run/work_area.h"
+#include "model/composite.h"
+
+namespace kz::expr {
+
+int ExprState::evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width,
+                            std::uint32_t* state, int* borrowed) {
+    std::uint32_t flags = 0;
+    int previousMemo = 0;
+    const int rc = expr::evaluateCode(model, code, dest, width, &flags, &previousMemo);
+    if (state) *state = flags & 0x07;
+    if (borrowed) *borrowed = previousMemo;
+    return rc;
+}
+
+CodeFacts ExprState::analyzeCode(CKzComposite& model, const std::vector<std::uint8_t>& code, FieldEntry* entry) {
+    CodeFacts facts;
+    if (code.empty()) return facts;
+    CodeAnalysis analysis;
+    expr::analyzeCode(model, code.data(), analysis, entry);
+    facts.tableClass = analysis.homeTable;
+    facts.sourceIndex = analysis.totalField;
+    facts.attributes = analysis.typeFlags & (kFfPrevDepend | kFfTotalDerived | kFfRecordNumberDepend | kFfPageDepend);
+    return facts;
+}
+
+CodeReferences ExprState::codeReferences(const std::vector<std::uint8_t>& code) {
+    CodeReferences refs;
+    walkCode(code.data(), code.size(), [&](const std::uint8_t* ip) {
+        switch (*ip) {
+        case OpPushField: refs.fields.push_back(readI32(ip + 1)); break;
+        case OpPushPreviousField: refs.previousFields.push_back(readI32(ip + 1)); break;
+        case OpPushTable: refs.tables.push_back(readI32(ip + 1)); break;
+        default: break;
+        }
+        return true;
+    });
+    return refs;
+}
+
+void ExprState::propagateUsedFields(CKzComposite& model) {
+    // Each round may make more entries used; the list bounds the rounds.
+    bool changed = true;
+    for (std::size_t round = 0; changed && round <= model.fields.size(); ++round)
+        expr::propagateUsedFields(model, changed);
+}
+
+int ExprState::compileFilter(CKzComposite& model, const std::string& text, std::vector<std::uint8_t>& code,
+                             std::uint32_t& typeFlags) {
+    code.clear();
+    typeFlags = 0;
+    CompileOutput out;
+    const int rc = compileExpression(model, text, out, nullptr);
+    if (rc != 0) return rc;
+    const std::uint8_t* area = codeArea(model);
+    code.assign(area, area + out.codeLength);
+    typeFlags = out.typeFlags;
+    return 0;
+}
+
+}  // namespace kz::expr
