@@ -269,8 +269,10 @@ public:
 
     // The master index: looked for like a related table's file, under the
     // default index extension too; the user's turn when it is nowhere (an
-    // empty choice goes on without master index). A key type other than the
-    // stored one warns and resets the scope.
+    // empty choice goes on without master index). It opens as the master
+    // table's scope index. A key type other than the stored one warns and
+    // resets the scope (a FoxPro index names no key type of its own: the
+    // stored one stands).
     bool openMasterIndex() {
         auto& c = doc.content;
         kz::TableSlot* master = model.Slot(0);
@@ -282,21 +284,56 @@ public:
             c.index = MasterIndex{};
             return true;
         }
-        master->indexPath = *path;
-        master->tagName = c.index.tag.value_or(std::string());
-        model.source().reopenIndexes();
+        model.OpenScopeIndex(*path, c.index.tag.value_or(std::string()));
         if (!model.source().hasIndex(0)) {
-            master->indexPath.clear();
-            master->tagName.clear();
+            model.CloseScopeIndex();
             return tableMessage(c.index.path, kz::EngineError::CannotOpenIndex);
         }
-        const char open = model.source().indexKeyType(0);
+        char open = model.scope.type;
+        if ((master->state & kz::kStFoxIndex) && c.index.keyType != 0) open = static_cast<char>(c.index.keyType);
         if (c.index.keyType != 0 && open != static_cast<char>(c.index.keyType)) {
             doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrIndexDiscrepancy));
             c.scope = Scope{};
         }
         c.index.keyType = static_cast<std::uint8_t>(open);
-        return true;
+        model.scope.type = open;
+        return model.AllocScopeValues() == kz::EngineError::Ok;
+    }
+
+    // The scope's bounds and the fields they are taken from: record
+    // numbers, the keys' bytes, or a numeric key's text.
+    void applyScope() {
+        const Scope& sc = doc.content.scope;
+        kz::ScopeState& scope = model.scope;
+        auto copyBytes = [](std::vector<std::uint8_t>& to, const Bytes& from, std::size_t at) {
+            if (to.size() <= at) return;
+            const std::size_t n = std::min(from.size(), to.size() - at - 1);
+            std::fill(to.begin() + static_cast<std::ptrdiff_t>(at), to.end(), 0);
+            std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n),
+                      to.begin() + static_cast<std::ptrdiff_t>(at));
+        };
+        if (scope.type == 0) {
+            scope.lowRecord = static_cast<std::int32_t>(std::min<std::uint32_t>(sc.lowRecord, 0x7FFFFFFF));
+            scope.highRecord = static_cast<std::int32_t>(std::min<std::uint32_t>(sc.highRecord, 0x7FFFFFFF));
+        } else if (scope.type == 'N') {
+            const std::size_t at = model.ScopeHasTextKeys() ? 0 : 8;
+            copyBytes(scope.lowKey, Bytes(sc.lowText.begin(), sc.lowText.end()), at);
+            copyBytes(scope.highKey, Bytes(sc.highText.begin(), sc.highText.end()), at);
+            if (model.ScopeHasTextKeys() && sc.highText.empty() && !scope.highKey.empty()) scope.highKey[0] = 0xFF;
+            model.ConvertNumericScopeTexts();
+        } else {
+            // Keys as stored: texts, or the double and its text.
+            auto raw = [](std::vector<std::uint8_t>& to, const Bytes& from) {
+                if (from.empty() || to.empty()) return;
+                const std::size_t n = std::min(from.size(), to.size());
+                std::fill(to.begin(), to.end(), 0);
+                std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n), to.begin());
+            };
+            raw(scope.lowKey, sc.lowKey);
+            raw(scope.highKey, sc.highKey);
+        }
+        if (sc.low32 && *sc.low32 >= 0) model.scopeLowField = current(*sc.low32);
+        if (sc.high32 && *sc.high32 >= 0) model.scopeHighField = current(*sc.high32);
     }
 
     // A related table: its link field (a placeholder kept out of the layout
@@ -574,6 +611,7 @@ public:
             return;
         }
         resolveReferences();
+        applyScope();
         // Levels and the tree from the relations read (a source that sets
         // no relation up leaves them to this), then the evaluation order.
         model.ComputeTableLevels();

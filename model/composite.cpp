@@ -58,6 +58,9 @@ void CKzComposite::ClearTableState() {
 
 void CKzComposite::ResetModel() {
     EndRecordAccess();
+    // Closing the master table ends its scope; a pass's state goes with it.
+    ResetScope();
+    scan = ScanState{};
     for (int i = 0; i < kMaxTables; ++i)
         if (tables[i]) FreeTableSlot(i);
     ClearTableState();

@@ -66,6 +66,9 @@ public:
     QueryState query;
     TreeWalk walk;
     ScopeState scope;
+    ScanState scan;
+    DeliveryState delivery;
+    TotalsState totals;
 
     // ---- where the tables are read from
     // The model's table source; a model without one opens no table.
@@ -332,6 +335,54 @@ public:
     bool HasDuplicateOfField(int fieldIndex) const;
     // Clears the break bit of every defined group.
     void ClearGroupFlags() { host->clearGroupBreaks(); }
+
+    // ================= the master table's scope (scope.cpp)
+    // The record-number scope 1 to the end, the scope index closed.
+    void ResetScope();
+    // Closes the scope index and frees both bounds (the scope type 0);
+    // answers 1.
+    int CloseScopeIndex();
+    // Opens an index file and tag as the master table's scope index (the
+    // scope type becomes its key type): Ok or the engine code.
+    EngineError OpenScopeIndex(const std::string& path, const std::string& tagName);
+    // Makes both bound buffers for the scope type with their open defaults
+    // (the record-number scope for type 0): Ok or NoMemory.
+    EngineError AllocScopeValues();
+    // The open ends of a scope of binary keys: the blank number and the
+    // largest finite double.
+    static double GetScopeLowDefault();
+    static double GetScopeHighDefault();
+    static bool IsScopeLowDefault(double value) { return value == GetScopeLowDefault(); }
+    static bool IsScopeHighDefault(double value) { return value == GetScopeHighDefault(); }
+    // A bound from its linked field's value (nothing for field -1).
+    void LoadScopeBoundFromField(int fieldIndex, bool high);
+    // RewindToScopeStart: positions a pass at the scope start (tables
+    // unread, linked bounds loaded, the master index or record number just
+    // before the first record inside the scope, the pass files at their
+    // start); 0, or 1 after a file error.
+    int RewindToScopeStart();
+    // A typed number as a text key of keyLength characters with the
+    // decimals (leading zeros, the sign in front): 0, or 1 when it is no
+    // number or does not fit the key.
+    static int NormalizeNumericScopeValue(std::string& text, int keyLength, int decimals);
+    // After a report with a numeric scope is read: the bounds' texts as
+    // the keys' numbers.
+    void ConvertNumericScopeTexts();
+    // A bound as the report shows it; empty for an open bound, or "<<
+    // Lowest in file >>" and the like with style 1.
+    std::string FormatScopeValue(bool high, int style) const;
+    // The number text with its first point as the report's decimal separator.
+    std::string UseLocaleDecimalPoint(std::string text) const;
+    // Whether the scope index keeps its keys as text (an NTX index).
+    bool ScopeHasTextKeys() const { return Slot(0) && (Slot(0)->state & kStTextKeys); }
+
+    // ================= pass set-up and teardown (model_reset.cpp)
+    // Starts a pass with every table unread: the scan's counters zero, the
+    // tables' read states cleared, the master the scan's cursor.
+    void ResetTablePositions();
+    // Seeks the totals file and the components file back to their start;
+    // false after a file error.
+    bool RewindPassFiles();
 
     // ================= model reset
     void ClearTableState();

@@ -129,6 +129,66 @@ struct ScopeState {
     std::int32_t highRecord = 0x7FFFFFFF;
 };
 
+// The master record scan's position between calls and its switches.
+struct ScanState {
+    TableSlot* currentTable = nullptr;  // the walk's cursor (the master at the start of a pass)
+    TableSlot* lastTable = nullptr;     // the last table the walk processed
+    bool continuing = false;            // the call goes on after a rejected record
+    bool firstRecordDone = false;       // the table-free chain was evaluated in this pass
+    bool recordDelivered = false;       // a record was accepted since the switch was cleared
+    // The scan meets a skipped look-up after the record was accepted:
+    // reported once per run as an inconsistency.
+    bool skipInconsistencyShown = false;
+};
+
+// The pass files of the record delivery: the components file that a
+// pre-pass writes and later passes replay, and the last delivery's result.
+struct DeliveryState {
+    XbFile componentsReader;
+    XbFile componentsWriter;
+    std::string componentsName;
+    EngineError lastDelivery = EngineError::Ok;
+    bool plainSort = false;  // the run's sort is the plain record sort
+};
+
+// One item of a totals level's list: a pre-processed total kept at that
+// level and the size of its value.
+struct TotalsListItem {
+    FieldEntry* entry = nullptr;
+    std::int32_t size = 0;
+};
+
+// One level of the pre-processed totals file (0 the report, 1 to 8 the
+// groups): its sort and group key fields, its totals and its block.
+struct TotalsLevel {
+    FieldEntry* sortField = nullptr;
+    std::uint16_t sortDirection = 1;
+    std::uint16_t sortFieldSize = 0;
+    FieldEntry* groupKeyField = nullptr;
+    std::uint16_t groupDirection = 1;
+    std::uint16_t groupFieldSize = 0;
+    std::uint8_t levelFlags = 0;
+    std::vector<TotalsListItem> totals;  // in the order of the level's blocks
+    std::int32_t firstRecord = 0;
+    std::int32_t blockSize = 0;
+    std::int64_t blockPosition = 0;  // -1 for the innermost level
+};
+
+// The pre-processed totals: the levels (nine once a totals pass made
+// them), the innermost level, the totals file and its sorted index.
+struct TotalsState {
+    std::vector<TotalsLevel> levels;
+    int topLevel = 0;
+    XbFile file;
+    XbFile indexFile;
+    std::string fileName;
+    std::string indexPath;  // the sorted totals index (the document's path 8)
+    bool filterUsesTotals = false;
+    bool fileMade = false;
+    bool sortedFileMade = false;
+    std::array<std::int32_t, 8> groupLevel{-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
 // The walk over the relation tree: the depth reached (-1 before the first
 // step) and the table at each depth.
 struct TreeWalk {

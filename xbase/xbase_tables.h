@@ -54,6 +54,9 @@ public:
                               int failureBits, const std::string& tagName) override {
         return SetTableIndex(linkSlot, slot, linkField, indexPath, kind, failureBits, tagName);
     }
+    EngineError openScopeIndex(const std::string& path, const std::string& tagName) override;
+    void setIndexKeyType(int slotIndex, char letter) override;
+    bool positionAtScopeStart() override;
     MatchStatus seekRelatedRecord(int slotIndex) override;
     MatchStatus skipToNextRecord(int slotIndex, bool matchKey) override;
     MatchStatus readDeletionFlag(int slotIndex) override;
