@@ -384,6 +384,56 @@ public:
     // false after a file error.
     bool RewindPassFiles();
 
+    // ================= saved values and table flags (saved_values.cpp)
+    // Copies every entry's current value into its previous-value buffer (a
+    // memo its header only; duplicates share their source's), leaving the
+    // pre-processed totals alone while the pass follows them.
+    void SaveCurrentValues();
+    // The complement: the pre-processed totals' values into their previous
+    // buffers, only while the pass follows them.
+    void SavePreprocessedValues();
+    // Whether a pass replays records in the order of the pre-processed
+    // totals (sorted by them, or filtered on them, in pass 2 or 3).
+    bool PreprocessedTotalsSorted() const;
+    // Latches each table's changed bit for the previous composite record.
+    void LatchTableFlags();
+    // The next decode of every table keeps no previous values (after a
+    // rejected record, whose values must not become the previous ones).
+    void MarkAllTablesSkipKeep();
+    // Marks the related tables linked by a partial key.
+    void UpdatePartialMatchFlags();
+    // Whether a total's condition holds for the current record (no
+    // condition: true); an evaluation error answers false with 3081 kept.
+    bool TotalConditionHolds(FieldEntry& total);
+
+    // ================= master record scan (master_scan.cpp)
+    // mfrdnext: reads the next composite record of the pass: the master
+    // table steps within its scope, the scan-related tables are enumerated
+    // depth first, look-ups are sought as the evaluation meets them, and the
+    // query or filter tests the record. Answers Ok (accepted), RecordRejected
+    // (call again, passing it as previous), NoMoreRecords, Stopped, or an
+    // engine code with the failing table kept.
+    EngineError mfrdnext(RecordCallback* callback, EngineError previous);
+    // Calls mfrdnext until a record is accepted or the pass ends.
+    EngineError ReadUntilAccepted(RecordCallback* callback);
+    // The table above one in the relation tree (the master for the master).
+    TableSlot* ScanParent(TableSlot* t) const;
+    // Whether the scan evaluates an entry now: in the evaluation mask, and
+    // one that reads the previous record only while a run is fed.
+    bool InEvaluationMask(const FieldEntry& e) const;
+    // A duplicate memo in the mask takes its source's memo header.
+    void CopyDuplicateMemo(FieldEntry& e);
+    // Seeks a related table's record for its link value and decodes it;
+    // NoMatch leaves the decode to the no-match action.
+    MatchStatus SeekAndDecode(TableSlot& t);
+    // A scan group is done for the record above it: its chain reads as
+    // empty (calculations cleared, look-ups blank).
+    void EmptyGroupChain(TableSlot& t);
+    // An accepted record feeds the run: the record hook, the totals (page
+    // level last), the page-break decision and the look-ups of unchanged
+    // tables. Ok or the hook's or look-up's code.
+    EngineError DeliverToRun(TableSlot* last);
+
     // ================= model reset
     void ClearTableState();
     void ResetModel();

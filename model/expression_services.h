@@ -26,6 +26,7 @@ struct CodeFacts {
     int tableClass = 255;
     int sourceIndex = -1;
     std::uint32_t attributes = 0;
+    std::uint32_t resultType = 0;  // the result's type bits (fieldFlags kFfTypeMask)
 };
 
 // The operands of a compiled code that name fields and tables.

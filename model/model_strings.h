@@ -103,6 +103,9 @@ enum ModelStringId : unsigned {
     kStrScopeHighestInFile = 1291,
     kStrScopeOpenBound = 1292,  // "%c%c %s %c%c"
 
+    // ---- the record scan
+    kStrSkipAfterAccept = 63001,  // a skipping look-up found no record after its record was accepted
+
     // ---- names
     kStrDefaultAlias = 594,  // the alias of a table whose name has no letter
 };

@@ -29,6 +29,7 @@ CodeFacts ExprState::analyzeCode(CKzComposite& model, const std::vector<std::uin
     facts.tableClass = analysis.homeTable;
     facts.sourceIndex = analysis.totalField;
     facts.attributes = analysis.typeFlags & (kFfPrevDepend | kFfTotalDerived | kFfRecordNumberDepend | kFfPageDepend);
+    facts.resultType = analysis.typeFlags & kFfTypeMask;
     return facts;
 }
 
