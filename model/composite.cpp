@@ -61,6 +61,9 @@ void CKzComposite::ResetModel() {
     // Closing the master table ends its scope; a pass's state goes with it.
     ResetScope();
     scan = ScanState{};
+    // The run's work files go with the report.
+    CloseRunFiles(true);
+    DeleteComponentsFile();
     for (int i = 0; i < kMaxTables; ++i)
         if (tables[i]) FreeTableSlot(i);
     ClearTableState();

@@ -434,6 +434,53 @@ public:
     // tables. Ok or the hook's or look-up's code.
     EngineError DeliverToRun(TableSlot* last);
 
+    // ================= record delivery (record_delivery.cpp)
+    // GetNextRecord: the next composite record of a pass: replayed from the
+    // record cache or the components file when one is open (in the order of
+    // the pre-processed totals when the pass follows them), else read from
+    // the tables, a pre-pass writing each record's positions into a new
+    // components file. Ok, NoMoreRecords, Stopped or an engine code; never
+    // RecordRejected.
+    EngineError GetNextRecord(RecordCallback* callback);
+    // Prepares a pass's work files: the components file of that name to
+    // replay (empty: none), the totals index; Ok, PassFileMissing or
+    // TotalsIndexCreate.
+    EngineError OpenComponentsFile(const std::string& name);
+    // Ends a run's files: bounds taken from fields cleared, the record cache
+    // deleted, the components reader and totals index closed (withTotals:
+    // the totals file too). Answers 0.
+    int CloseRunFiles(bool withTotals);
+    int CloseRunFilesAndTotals() { return CloseRunFiles(true); }
+    // Closes and deletes the components file of the run.
+    void DeleteComponentsFile();
+    // Whether printing needs a whole pass first (a used calculation asks for
+    // the last page's number).
+    bool NeedsFullPrePass() const;
+    // The bytes of one component record: four per table in use.
+    std::size_t ComponentRecordSize() const;
+    // The current positions as one component record; ComponentsWrite when
+    // a record number does not fit its 29 bits.
+    EngineError SaveTablePositions(std::vector<std::uint32_t>& words) const;
+    // Replays one component record: the tables on its records, decoded,
+    // the calculations and totals evaluated as the scan would. Ok,
+    // RecordRejected, LookupFailure or the last error.
+    EngineError ReplayComponentRecord(const std::uint32_t* words, EngineError previous);
+
+    // ================= pre-processed totals read back (totals_reader.cpp)
+    // Reads one block of the totals file at its position for a totals level
+    // (255: the level its byte names): 0; 3 when the block of the innermost
+    // level is followed by its record range; 1 when no level byte could be
+    // read; 2 another read failure; TotalsRead's code for a state byte.
+    int ReadPreprocessedTotals(int level);
+    // The next group's record range in the order of the totals index (or
+    // the file): Ok, NoMoreRecords, TotalsIndexRead or TotalsRead.
+    EngineError ReadNextPreprocessedRecord(std::int32_t& first, std::int32_t& count);
+    // At a break: the totals of the groups about to print read again, and
+    // what rests on them evaluated; Ok or TotalsRead for any failing block.
+    EngineError LoadPreprocessedTotals();
+    // Evaluates the used calculations of a chain that rest on pre-processed totals.
+    void ReevaluateTotalDependents(FieldEntry* first);
+
     // ================= model reset
     void ClearTableState();
     void ResetModel();

@@ -275,3 +275,99 @@ TEST_F(Scan, RejectedRecordsAreReadAgainAndKeepThePreviousValues) {
 
 }  // namespace
 }  // namespace kz
+
+namespace kz {
+namespace {
+
+// All records of a pass through the record delivery.
+std::vector<std::string> delivered(Scan& f, EngineError& end) {
+    std::vector<std::string> out;
+    EngineError r = EngineError::Ok;
+    for (int guard = 0; guard < 100 && (r = f.model.GetNextRecord(nullptr)) == EngineError::Ok; ++guard)
+        out.push_back(f.text("M", "ID") + " " + f.number("S", "N") + " " + f.text("L", "NAME"));
+    end = r;
+    return out;
+}
+
+TEST_F(Scan, AComponentsFileReplaysThePrePassRecords) {
+    relate(kRelNoMatchBlank, false, 0, false, true, kRelNoMatchBlank);
+    prepare();
+    model.run.passNumber = 1;
+    EngineError end;
+    const auto read = delivered(*this, end);
+    EXPECT_EQ(end, EngineError::NoMoreRecords);
+    ASSERT_EQ(read.size(), 6u);
+    const std::string name = model.delivery.componentsName;
+    ASSERT_FALSE(name.empty());
+    // Three tables: twelve bytes a record.
+    EXPECT_EQ(model.ComponentRecordSize(), 12u);
+    EXPECT_EQ(std::filesystem::file_size(name), 12u * read.size());
+
+    model.run.passNumber = 3;
+    ASSERT_EQ(model.OpenComponentsFile(name), EngineError::Ok);
+    EXPECT_EQ(delivered(*this, end), read);
+    EXPECT_EQ(end, EngineError::NoMoreRecords);
+    model.CloseRunFiles(true);
+    model.DeleteComponentsFile();
+    EXPECT_FALSE(std::filesystem::exists(name));
+
+    // A components file that is gone, and a record number beyond 29 bits.
+    EXPECT_EQ(model.OpenComponentsFile(name), EngineError::PassFileMissing);
+    std::vector<std::uint32_t> words;
+    model.Slot(0)->recordNumber = 0x20000000;
+    EXPECT_EQ(model.SaveTablePositions(words), EngineError::ComponentsWrite);
+}
+
+TEST_F(Scan, APrePassWithoutRecordsLeavesNoComponentsFile) {
+    model.scope.lowRecord = 9;
+    prepare();
+    model.run.passNumber = 1;
+    EXPECT_EQ(model.GetNextRecord(nullptr), EngineError::NoMoreRecords);
+    EXPECT_TRUE(model.delivery.componentsName.empty());
+}
+
+// Hand-written totals blocks: a report level with one total, then group
+// blocks of the innermost level, each with its record range.
+TEST_F(Scan, PreprocessedTotalsAreReadBackInOrder) {
+    prepare();
+    FieldEntry* total = model.GetFieldEntry(0);  // any entry with a value buffer of 8 bytes or more
+    ASSERT_NE(total->value, nullptr);
+    total->kindFlags = 0;
+    model.totals.levels.resize(2);
+    model.totals.topLevel = 1;
+    model.totals.levels[1].totals.push_back({nullptr, 8});
+    model.sortByTotals = true;
+    model.run.passNumber = 3;
+    std::string bytes;
+    auto put = [&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), n); };
+    const std::uint8_t zero = 0, one = 1;
+    put(&zero, 1);  // the report level: no totals
+    for (std::int32_t group = 0; group < 3; ++group) {
+        const double sum = 10.0 * group;
+        const std::int32_t range[2] = {group * 2, 2};
+        put(&one, 1);
+        put(&sum, 8);
+        put(&zero, 1);
+        put(range, 8);
+    }
+    const auto path = (dir / "T.TOT").string();
+    test::writeFile(dir / "T.TOT", bytes);
+    ASSERT_TRUE(model.totals.file.openRead(path));
+    std::vector<std::int32_t> firsts;
+    std::int32_t first = 0, count = 0;
+    EngineError r;
+    while ((r = model.ReadNextPreprocessedRecord(first, count)) == EngineError::Ok) firsts.push_back(first);
+    EXPECT_EQ(r, EngineError::NoMoreRecords);
+    EXPECT_EQ(firsts, (std::vector<std::int32_t>{0, 2, 4}));
+
+    // A block cut short is an error, never a silent end.
+    model.totals.file.close();
+    test::writeFile(dir / "T.TOT", bytes.substr(0, bytes.size() - 5));
+    ASSERT_TRUE(model.totals.file.openRead(path));
+    while ((r = model.ReadNextPreprocessedRecord(first, count)) == EngineError::Ok) {}
+    EXPECT_EQ(r, EngineError::TotalsRead);
+    model.totals.file.close();
+}
+
+}  // namespace
+}  // namespace kz
