@@ -1,0 +1,14 @@
+#pragma once
+// Prints the composite records of a report file, one line each: the
+// report's tables read as a run reads them (scope, relations, query), every
+// field of every table in slot order, separated by '|', blank values empty.
+#include <filesystem>
+#include <ostream>
+
+namespace kz {
+
+// 0 after the last record; 1 when the report cannot be opened or a read
+// fails (the message on errors).
+int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostream& errors);
+
+}  // namespace kz
