@@ -167,10 +167,6 @@ public:
     // Frees all that PrepareRecordAccess made, in the reverse order of need:
     // call stacks, index pages, look-ups, values, memo readers, buffers.
     void EndRecordAccess();
-    // Starts a pass with every table unread: the pass's counters zero, each
-    // table's read state cleared (its index kind and record-cache bits
-    // kept), its record to be decoded, the related tables on no record.
-    void ResetTablePositions();
     // The memo text reader's chunk cache of the pass (null outside one).
     std::unique_ptr<MemoReaders> memoReaders;
     void FreeMemoReaders() { memoReaders.reset(); }
@@ -377,8 +373,10 @@ public:
     bool ScopeHasTextKeys() const { return Slot(0) && (Slot(0)->state & kStTextKeys); }
 
     // ================= pass set-up and teardown (model_reset.cpp)
-    // Starts a pass with every table unread: the scan's counters zero, the
-    // tables' read states cleared, the master the scan's cursor.
+    // Starts a pass with every table unread: the scan's counters zero, each
+    // table's read state cleared (its index kind and record-cache bits
+    // kept), its record to be decoded, the related tables on no record, the
+    // master the scan's cursor.
     void ResetTablePositions();
     // Seeks the totals file and the components file back to their start;
     // false after a file error.

@@ -305,19 +305,6 @@ EngineError CKzComposite::PrepareRecordAccess(int rewind) {
     return EngineError::Ok;
 }
 
-void CKzComposite::ResetTablePositions() {
-    engine.recordsRead = 0;
-    run.deliveredRecords = 0;
-    constexpr std::uint32_t kKept = kStCacheRecord | kStFoxIndex | kStCacheNeeded | kStTextKeys;
-    for (int i = 0; i < kMaxTables; ++i) {
-        TableSlot* t = tables[i].get();
-        if (!t) continue;
-        t->state &= kKept;
-        t->fileFlags |= kSfReplayChanged;
-        if (i > 0) t->recordNumber = 0;
-    }
-}
-
 void CKzComposite::EndRecordAccess() {
     expressions().freeUdfCallStacks(*this);
     // The tables' index pages, read-ahead and look-up tables.
