@@ -182,6 +182,8 @@ int main(int argc, char** argv) {
     codeSeeds(out, expressions);
     pageSeeds(out);
     querySeeds(out);
+    // The first settings seed is one file written over two lines.
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     putAll(out / "settings", {"[Defaults]\nDataDir=C:\\DATA\nDefMeas=1\nRightM=50\n[Preferences]\nSplash=0\nMemoEd=1\n"
                               "[Save List]\nReport32=orders\nLibrary32=C:\\REPORTS\\LIB.QV5\n",
                               "[Special]\nSaveWizScript=1\n[Export]\nXGray=1,0,1\n", "C:\\DATA\\ORDERS.KZD /G /P",

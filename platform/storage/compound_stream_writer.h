@@ -32,7 +32,6 @@ private:
     unsigned char sector_[512];
     std::size_t used_ = 0;
     bool failed_ = false;
-    bool started_ = false;
 };
 
 }  // namespace kz::storage

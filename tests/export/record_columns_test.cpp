@@ -7,8 +7,7 @@
 namespace kz {
 namespace {
 
-constexpr std::uint32_t kNum = 0x4, kLog = 0x100, kDate = 0x200, kMemo = 0x2000, kUsed = 0x8000, kDt = 0x10000,
-                        kTime = 0x20000;
+constexpr std::uint32_t kNum = 0x4, kLog = 0x100, kMemo = 0x2000, kUsed = 0x8000, kDt = 0x10000, kTime = 0x20000;
 
 TEST(ExportFieldFilter, ByBandTypeAndKind) {
     CKzExport x(nullptr);
