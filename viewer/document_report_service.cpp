@@ -8,6 +8,8 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
+#include "run/job/page_job.h"
+#include "viewer/printer_catalog.h"
 #include "viewer/report_reading.h"
 #include "viewer/viewer_strings.h"
 #include "xbase/xbase_tables.h"
@@ -16,8 +18,9 @@ namespace kz::viewer {
 
 namespace {
 
-constexpr unsigned kStrCannotOpenLibrary = 724;   // "Cannot open library file"
-constexpr unsigned kStrErrorOpeningReport = 723;  // "Error opening report:"
+constexpr unsigned kStrCannotOpenLibrary = 724;    // "Cannot open library file"
+constexpr unsigned kStrErrorOpeningReport = 723;   // "Error opening report:"
+constexpr unsigned kStrCannotStartPrintJob = 641;  // "Unable to start print job"
 
 void runError(std::string_view text) { showMessage(kMsgError, text); }
 
@@ -231,11 +234,55 @@ OutputEnd DocumentReportService::notBuilt(const char* what) {
     return OutputEnd::Failed;
 }
 
-OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvents&) {
-    return notBuilt(request.silent ? "first pass" : "preview");
+namespace {
+
+// The run's messages go to the viewer's message family.
+struct JobHost : run::RunHost {
+    void message(unsigned, const std::string& text) override { runError(text); }
+};
+
+// Output pages reach the run status.
+struct JobEvents : run::PageJobEvents {
+    PageEvents& events;
+    explicit JobEvents(PageEvents& e) : events(e) {}
+    bool pageEnded(int pages) override { return events.pageOutput(pages); }
+};
+
+OutputEnd endOf(const run::PageJobResult& r) {
+    if (r.runState == run::kRunning) return OutputEnd::Done;
+    if (r.runState == run::kCancelled) return OutputEnd::Cancelled;
+    return OutputEnd::Failed;
 }
 
-OutputEnd DocumentReportService::print(const OutputRequest&, PageEvents&) { return notBuilt("print"); }
+}  // namespace
+
+OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvents&) {
+    // The first pass only counts pages for a later output; the run counts
+    // them again as it outputs.
+    if (request.silent) return OutputEnd::Done;
+    return notBuilt("preview");
+}
+
+OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents& events) {
+    // The PDF pseudo-printer (and any printer printing to a file) writes
+    // the report's pages as PDF to the output file.
+    std::string file = request.outputFile;
+    if (file.empty() && reportPrinterPort() == kPdfPrinterPort) file = doc_.content.page.outputFile;
+    if (file.empty()) return notBuilt("print");
+    CKzComposite* model = doc_.RecordModel();
+    if (!model || !doc_.pageDriver) return notBuilt("print");
+    run::PageJobRequest job;
+    job.outputFile = file;
+    job.copies = request.copies > 0 ? request.copies : 1;
+    job.firstPage = request.firstPage > 0 ? request.firstPage : 1;
+    job.lastPage = request.lastPage > 0 ? request.lastPage : 999999999;
+    job.paperCode = paper_;
+    JobHost host;
+    JobEvents pages(events);
+    const run::PageJobResult r = run::RunPageJob(doc_, *model, *doc_.pageDriver, job, host, pages);
+    if (!r.error.empty()) runError(messageText(kStrCannotStartPrintJob) + "\n" + r.error);
+    return endOf(r);
+}
 
 OutputEnd DocumentReportService::exportReport(int, bool, const OutputRequest&, PageEvents&) {
     return notBuilt("export");

@@ -5,10 +5,11 @@
 // paths, scope, unused fields and filter applied as it is read, and sets
 // its sort, group and printer.
 //
-// The report's output (preview, print, exports, export libraries) is the
-// report run's, page output's and exports' work: until those are wired in
-// here, each output step says in a run message that it is not available in
-// this build, and the run ends as failed.
+// Printing on the PDF pseudo-printer (or any printer printing to a file)
+// runs the report through the page driver to a PDF. The other outputs
+// (preview, printing on a queue, exports, export libraries) say in a run
+// message that they are not available in this build, and the run ends as
+// failed.
 #include <optional>
 #include <string>
 #include <vector>

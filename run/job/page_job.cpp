@@ -1,0 +1,177 @@
+#include "run/job/page_job.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "model/table_slot.h"
+#include "run/output/driver_page_output.h"
+#include "run/pass/run_from_document.h"
+#include "run/pass/table_scan_source.h"
+#include "run/report_fonts.h"
+#include "services/work_blocks.h"
+
+namespace kz::run {
+
+namespace {
+
+constexpr int kDeviceDpi = 1200;
+
+// The run's end of page, counted so that the host hears of every page.
+class CountingOutput : public DriverPageOutput {
+public:
+    CountingOutput(const drivers::DriverModule& module, KzPageContext& ctx, PageJobEvents& events)
+        : DriverPageOutput(module, ctx), ctx_(ctx), events_(events) {}
+    int endPage(bool visible) override {
+        const int r = DriverPageOutput::endPage(visible);
+        if (r >= 0 && visible && !events_.pageEnded(++pages)) ctx_.abortRequested = 1;
+        return r;
+    }
+    int pages = 0;
+
+private:
+    KzPageContext& ctx_;
+    PageJobEvents& events_;
+};
+
+KzFontFace faceOf(const std::string& name) {
+    KzFontFace f{};
+    std::snprintf(f.face, sizeof f.face, "%s", name.c_str());
+    f.flags = 1;
+    f.lineDraw = name == kLineDrawFace ? 1 : 0;
+    return f;
+}
+
+}  // namespace
+
+PageJobEvents& noPageJobEvents() {
+    static PageJobEvents none;
+    return none;
+}
+
+PaperSize paperSizeOf(int paperCode) {
+    switch (paperCode) {
+    case 1: return {850, 1100};    // Letter
+    case 3: return {1100, 1700};   // Tabloid
+    case 4: return {1700, 1100};   // Ledger
+    case 5: return {850, 1400};    // Legal
+    case 7: return {725, 1050};    // Executive
+    case 8: return {1169, 1654};   // A3
+    case 9: return {827, 1169};    // A4
+    case 11: return {583, 827};    // A5
+    case 13: return {1012, 1433};  // B4 (JIS)
+    case 14: return {717, 1012};   // B5 (JIS)
+    default: return {};
+    }
+}
+
+PageJobSetup pageJobSetup(const CKzDoc& doc, const PageJobRequest& request) {
+    PageJobSetup s;
+    const doc::ReportSettings& words = doc.settings;
+    s.landscape = words[kRsLandscape] != 0;
+    // The page: the paper the run asks for, else the report's own size,
+    // else Letter; held portrait and turned for landscape.
+    PaperSize paper = paperSizeOf(request.paperCode);
+    if (paper.width == 0 && words[kRsPageWidth] > 0 && words[kRsPageLength] > 0)
+        paper = {std::min(words[kRsPageWidth], words[kRsPageLength]),
+                 std::max(words[kRsPageWidth], words[kRsPageLength])};
+    if (paper.width == 0) paper = {850, 1100};
+    s.widthHundredths = s.landscape ? paper.height : paper.width;
+    s.heightHundredths = s.landscape ? paper.width : paper.height;
+    const bool metric = doc.measuringSystem != 1;
+    const int left = std::clamp<std::int32_t>(words[kRsLeftMargin], 0, 65535);
+    s.leftMarginHundredths = metric ? left * 100 / 254 : left;  // tenths of a millimetre
+    s.topMargin720 = std::max(0, doc.topMargin720);
+    s.bottomMargin720 = std::max(0, doc.bottomMargin720);
+    s.charsPerInch = doc.CharsPerInch();
+    for (const std::string& face : doc.content.fontFaces)
+        if (!face.empty() && s.faces.size() < 256) s.faces.push_back(faceOf(face));
+    if (s.faces.empty()) s.faces.push_back(faceOf("Arial"));
+    return s;
+}
+
+PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::DriverModule& driver,
+                         const PageJobRequest& request, RunHost& host, PageJobEvents& events) {
+    PageJobResult result;
+    RunLayout layout;
+    RunFields fields;
+    if (!buildRunLayout(doc, model, layout, fields, &result.error)) return result;
+    // The records: the master table in record order (the record model's
+    // own reader, with its query, sort and relations, takes this place).
+    const TableSlot* master = model.Slot(0);
+    if (!master || master->path.empty()) {
+        result.error = "the report has no master table";
+        return result;
+    }
+    std::unique_ptr<TableScanSource> source = TableScanSource::open(master->path, &result.error);
+    if (!source) return result;
+    source->bindFieldsByName(fields);
+
+    const PageJobSetup setup = pageJobSetup(doc, request);
+    // A font number the face list does not have draws in the first face.
+    for (RunObject& o : layout.objects)
+        if (o.font < 0 || o.font >= static_cast<int>(setup.faces.size())) o.font = 0;
+    for (int f = 0; f < fields.count(); ++f) {
+        int& font = fields.at(f).format.fontIndex;
+        if (font < 0 || font >= static_cast<int>(setup.faces.size())) font = 0;
+    }
+
+    KzPageContext ctx{};
+    ctx.size = sizeof ctx;
+    ctx.keptBlank = 183;
+    ctx.fonts = setup.faces.data();
+    ctx.fontCount = static_cast<int>(setup.faces.size());
+    ctx.courierFont = ctx.courierNewFont = -1;
+    for (std::size_t i = 0; i < setup.faces.size(); ++i) {
+        const std::string face = setup.faces[i].face;
+        if (face == "Courier" && ctx.courierFont < 0) ctx.courierFont = static_cast<int>(i);
+        if (face == "Courier New" && ctx.courierNewFont < 0) ctx.courierNewFont = static_cast<int>(i);
+    }
+    std::snprintf(ctx.lineDrawFace, sizeof ctx.lineDrawFace, "%s", std::string(kLineDrawFace).c_str());
+    ctx.charsPerInch = setup.charsPerInch;
+    ctx.screenDpiX = ctx.screenDpiY = 96;
+    ctx.pageLength = setup.heightHundredths * 720 / 100;
+    ctx.fastPrint = 1;
+    ctx.overPrint = 1;
+    ctx.deviceDpiX = ctx.deviceDpiY = kDeviceDpi;
+    ctx.printQuality = ctx.yResolution = kDeviceDpi;
+    ctx.physicalWidth = setup.widthHundredths * kDeviceDpi / 100;
+    ctx.physicalHeight = setup.heightHundredths * kDeviceDpi / 100;
+    ctx.printableHeight = ctx.pageLength;
+    ctx.leftMarginDevice = setup.leftMarginHundredths * kDeviceDpi / 100;
+    ctx.heldPages = 1;
+    ctx.minMemoryKb = 256;
+    ctx.exportType = -1;
+    ctx.outputFd = -1;
+    ctx.outputName = request.outputFile.c_str();
+    ctx.landscape = setup.landscape ? 1 : 0;
+
+    RunSettings settings;
+    settings.topMargin = setup.topMargin720;
+    settings.bottomMargin = setup.bottomMargin720;
+    settings.startPage = std::max(1, request.firstPage);
+    settings.endPage = request.lastPage > 0 ? request.lastPage : 999999999;
+    settings.copies = std::max(1, request.copies);
+    settings.compress = doc.settings[kRsCompressLines] != 0;
+
+    {
+        CountingOutput out(driver, ctx, events);
+        KzJobStart job{};
+        if (!out.startJob(job)) {
+            result.error = "the page output could not start (" + request.outputFile + ")";
+        } else {
+            ReportRun run(layout, fields, *source, out, settings, host);
+            result.runState = run.RunReport();
+            result.pages = run.pageNumber();
+            // The driver keeps its output only when the run ended well.
+            out.endOutput(result.runState == kRunning ? 0 : result.runState);
+            result.written = result.runState == kRunning;
+        }
+    }
+    if (ctx.driverState && ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);
+    return result;
+}
+
+}  // namespace kz::run

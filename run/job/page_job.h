@@ -1,0 +1,73 @@
+#pragma once
+// A print or PDF job of an open report: the page context filled from the
+// report's page settings and font faces, the report run through the page
+// driver onto it, and the job ended so that the driver keeps or discards
+// its output by how the run ended. Plain C++: the driver module does the
+// drawing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/drivers/driver_module.h"
+#include "run/pass/report_run.h"
+
+namespace kz {
+class CKzDoc;
+class CKzComposite;
+}  // namespace kz
+
+namespace kz::run {
+
+// What a job is asked to make.
+struct PageJobRequest {
+    std::string outputFile;  // the PDF written (the PDF pseudo-printer, print to file)
+    int firstPage = 1;       // pages before it are run but not output
+    int lastPage = 999999999;
+    int copies = 1;     // copies the run itself makes
+    int paperCode = 0;  // a Windows paper code; 0 the report's page size
+};
+
+// How it ended.
+struct PageJobResult {
+    int runState = kFailed;  // kRunning when the report ran to its end
+    int pages = 0;           // pages the run made
+    bool written = false;    // the output file was written and kept
+    std::string error;       // why the job could not start
+};
+
+// The page size of a Windows paper code in hundredths of an inch (width,
+// height, portrait); {0, 0} for a code the table does not know.
+struct PaperSize {
+    int width = 0, height = 0;
+};
+PaperSize paperSizeOf(int paperCode);
+
+// The job's page context values, made from the report before the driver
+// is called (kept in one place so that the preview and exports share them).
+struct PageJobSetup {
+    std::vector<KzFontFace> faces;
+    int widthHundredths = 850, heightHundredths = 1100;
+    bool landscape = false;
+    int leftMarginHundredths = 0;
+    int topMargin720 = 720, bottomMargin720 = 720;
+    int charsPerInch = 10;
+};
+PageJobSetup pageJobSetup(const CKzDoc& doc, const PageJobRequest& request);
+
+// What the job tells as it goes.
+class PageJobEvents {
+public:
+    virtual ~PageJobEvents() = default;
+    // A page was output (pages: output pages so far); false stops the job.
+    virtual bool pageEnded(int /*pages*/) { return true; }
+};
+PageJobEvents& noPageJobEvents();
+
+// RunPageJob: runs the open report of doc (its record model) through the
+// page driver to the request's PDF. The host hears the run's messages and
+// is asked for cancels.
+PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::DriverModule& driver,
+                         const PageJobRequest& request, RunHost& host = noRunHost(),
+                         PageJobEvents& events = noPageJobEvents());
+
+}  // namespace kz::run

@@ -1,0 +1,83 @@
+// kzdrun runs the bundled sample report unattended to a PDF through the
+// page driver: poppler reads the sample's values back from its page.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace kz::test {
+namespace {
+
+std::filesystem::path sourceDir() { return KZ_TEST_SOURCE_DIR; }
+std::string program(const char* name) { return (std::filesystem::path(KZ_TEST_BUILD_DIR) / "bin" / name).string(); }
+
+// Runs kzdrun on a control file in the folder; its exit status.
+int runViewer(const TempDir& dir, const std::string& keys) {
+    writeFile(dir / "keys.txt", keys);
+    std::filesystem::create_directories(dir / "run");
+    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
+                            "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
+    const int status = std::system(
+        ("cd '" + dir.path().string() + "' && " + env + program("kzdrun") + " keys.txt > log.txt 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string command(const std::string& cmd) {
+    std::string text;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+        ::pclose(p);
+    }
+    return text;
+}
+
+struct SampleRun : ::testing::Test {
+    TempDir dir;
+    void SetUp() override {
+        std::filesystem::copy_file(sourceDir() / "samples" / "orders.dbf", dir / "orders.dbf");
+        std::filesystem::copy_file(sourceDir() / "samples" / "orders.spt", dir / "orders.spt");
+        // The report file is made from its definition by the report writer.
+        ASSERT_EQ(std::system(("'" + program("kzsample") + "' '" + (dir / "orders.spt").string() + "' '" +
+                               (dir / "orders.kzd").string() + "' > /dev/null")
+                                  .c_str()),
+                  0);
+    }
+    std::string keys(const std::string& outFile) const {
+        return "RI_REPORT=" + (dir / "orders.kzd").string() +
+               "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + outFile + "\nRI_DISPERR=N\n";
+    }
+};
+
+TEST_F(SampleRun, TheSampleReportBecomesAPdf) {
+    const std::string pdf = (dir / "orders.pdf").string();
+    ASSERT_EQ(runViewer(dir, keys(pdf)), 0) << readFile(dir / "log.txt");
+    EXPECT_EQ(command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), "1\n");
+    const std::string text = command("pdftotext -layout '" + pdf + "' -");
+    // Every record, each city as its group's header, the city totals after
+    // their records and the grand total last.
+    for (const char* value : {"Orders by city", "Greenfield Farms", "Riverside Print", "Portside Marine", "Ashby",
+                              "Kettering", "Marlow", "Portsmouth", "5120.75", "City total", "Grand total"})
+        EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
+    const auto ashbyTotal = text.find("1179.90"), kettering = text.find("Kettering"), grand = text.find("16641.05");
+    EXPECT_NE(ashbyTotal, std::string::npos) << text;
+    EXPECT_LT(ashbyTotal, kettering);
+    EXPECT_NE(grand, std::string::npos) << text;
+    EXPECT_GT(grand, text.find("5434.90"));
+}
+
+TEST_F(SampleRun, AFailedRunLeavesTheOldFileWhole) {
+    // The output file's folder does not exist: the job cannot start, the
+    // run fails with exit status 2; an existing PDF is not touched.
+    EXPECT_EQ(runViewer(dir, keys((dir / "missing" / "orders.pdf").string())), 2);
+    writeFile(dir / "orders.pdf", "old contents");
+    writeFile(dir / "orders.dbf", "not a table");
+    EXPECT_EQ(runViewer(dir, keys((dir / "orders.pdf").string())), 2);
+    EXPECT_EQ(readFile(dir / "orders.pdf"), "old contents");
+}
+
+}  // namespace
+}  // namespace kz::test
