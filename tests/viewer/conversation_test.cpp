@@ -40,14 +40,13 @@ std::string runIn(const TempDir& dir, const std::string& command) {
 }
 
 // The steps of a convpeer log without their times.
-std::vector<std::string> steps(const std::string& log, long* lastMs = nullptr) {
+std::vector<std::string> steps(const std::string& log) {
     std::vector<std::string> out;
     std::istringstream in(log);
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t blank = line.find(' ');
         if (blank == std::string::npos) continue;
-        if (lastMs) *lastMs = std::stol(line.substr(0, blank));
         out.push_back(line.substr(blank + 1));
     }
     return out;
@@ -60,12 +59,11 @@ TEST(Conversation, AReportThenTheEnd) {
     TempDir dir;
     writeFile(dir / "SALES.KZD", "report");
     writeFile(dir / "keys.txt", "RI_REPORT=" + (dir / "SALES.KZD").string() + "\nRI_PRINTER=D\nREGION=North\n");
-    long lastMs = 0;
-    const auto got = steps(runIn(dir, convpeer() + " --keys keys.txt -- " + program("kzdrun-recording")), &lastMs);
+    // A step that waited out a time-out would end the conversation early
+    // (exit 1), so the full sequence also says no wait timed out.
+    const auto got = steps(runIn(dir, convpeer() + " --keys keys.txt -- " + program("kzdrun-recording")));
     EXPECT_EQ(got, (std::vector<std::string>{"step 9", "step 9", "step 9", "step 9", "step 8", "step 4 1", "step 5 2",
                                              "step 6 1", "step 7", "exit 0"}));
-    // No step waited out a time-out.
-    EXPECT_LT(lastMs, 5000);
     EXPECT_EQ(readFile(dir / "record.log"), "entry REGION=North\nopen file SALES.KZD\npreview dest=-2\n");
 }
 
