@@ -1,21 +1,30 @@
 // kzrunlog TABLE [--group FIELD]... [--sum FIELD]... [--fields F1,F2,...]
 //         [--page-length N]
+// kzrunlog --report REPORT-FILE [--page-length N]
 // Runs a columnar report over a table - a page header of field names, a
 // record line of the fields, a group header and footer per --group field
 // (outer first) with a count and the sums of the --sum fields, the grand
 // totals in the summary and the page number in the page footer - through
 // the recording output, and prints every driver call it made with its
 // decoded line data. Messages of the run go to the error output.
+// With --report the report file is opened and run over its record model
+// (relations, calculations, groups and totals as the report defines them).
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "document/kz_doc.h"
+#include "expr/run/work_area.h"
+#include "model/composite.h"
 #include "model/field_entry.h"
+#include "platform/dialogs/message_sink.h"
 #include "run/output/recording_output.h"
 #include "run/pass/report_run.h"
+#include "run/pass/run_from_document.h"
 #include "run/pass/table_scan_source.h"
+#include "xbase/xbase_tables.h"
 
 namespace {
 
@@ -24,7 +33,7 @@ using namespace kz::run;
 int usage() {
     std::fprintf(stderr,
                  "usage: kzrunlog TABLE [--group FIELD]... [--sum FIELD]... [--fields F1,F2,...] "
-                 "[--page-length N]\n");
+                 "[--page-length N]\n       kzrunlog --report REPORT-FILE [--page-length N]\n");
     return 2;
 }
 
@@ -41,10 +50,49 @@ struct Host : RunHost {
     void status(const std::string& text) override { std::fprintf(stderr, "status: %s\n", text.c_str()); }
 };
 
+// Prints the recording output's log; 0 when the run ended well.
+int printRun(RecordingOutput& out, int state) {
+    out.endOutput(state);
+    std::fputs(out.logText().c_str(), stdout);
+    for (const std::string& b : out.breaches()) std::fprintf(stderr, "contract breach: %s\n", b.c_str());
+    return state == kRunning && out.breaches().empty() ? 0 : 1;
+}
+
+int runReportFile(const char* path, int pageLength) {
+    kz::CKzDoc doc;
+    auto* model = new kz::CKzComposite();
+    doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+    kz::XbaseTables::attach(*model);
+    model->host = &doc;
+    kz::expr::exprState(*model);
+    // Questions are answered No; messages go to the error output.
+    kz::setMessageHandler([](int, std::string_view text) {
+        std::fprintf(stderr, "message: %.*s\n", static_cast<int>(text.size()), text.data());
+        return kz::kIdNo;
+    });
+    if (doc.OpenReportFile(path) != kz::Outcome::Done) return 1;
+    DocumentRun prepared;
+    std::string error;
+    if (!prepareDocumentRun(doc, *model, prepared, &error)) {
+        std::fprintf(stderr, "kzrunlog: %s\n", error.c_str());
+        return 1;
+    }
+    RecordingOutput out(pageLength);
+    Host host;
+    ReportRun run(prepared.layout, prepared.fields, *prepared.source, out, prepared.settings, host);
+    return printRun(out, run.RunReport());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
+    if (std::string(argv[1]) == "--report") {
+        if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--page-length")) return usage();
+        const int pageLength = argc == 5 ? std::atoi(argv[4]) : 7920;
+        if (pageLength < 2000) return usage();
+        return runReportFile(argv[2], pageLength);
+    }
     std::string table = argv[1];
     std::vector<std::string> groups, sums, shown;
     int pageLength = 7920;
@@ -173,9 +221,5 @@ int main(int argc, char** argv) {
     RecordingOutput out(pageLength);
     Host host;
     ReportRun run(layout, fields, *source, out, RunSettings(), host);
-    int state = run.RunReport();
-    out.endOutput(state);
-    std::fputs(out.logText().c_str(), stdout);
-    for (const std::string& b : out.breaches()) std::fprintf(stderr, "contract breach: %s\n", b.c_str());
-    return state == kRunning && out.breaches().empty() ? 0 : 1;
+    return printRun(out, run.RunReport());
 }

@@ -40,6 +40,9 @@ public:
     virtual bool RestoreReadPositions() { return true; }
     // EvaluateGroupLevelFields: the calculations of a level (0-7, 254, 255).
     virtual int EvaluateGroupLevelFields(int /*level*/) { return kEngineOk; }
+    // The run's page number and copy changed (what PAGENO() and COPY()
+    // evaluate to from now on).
+    virtual void pageChanged(int /*page*/, int /*copy*/) {}
 };
 
 // A source over rows of values held in memory, calling back as the record

@@ -292,6 +292,7 @@ void ReportRun::RunRecordPass() {
         fields_.clearValues();
         for (RunObject& o : layout_.objects) o.state = 0, o.wrap.state = 0, o.openedAt = -1, o.valuePrinted = false;
         pageNumber_ = 1;
+        source_.pageChanged(pageNumber_, copy_);
         lastPageReached_ = false;
         summaryOmitsFooter_ = false;
         pageOpen_ = false;

@@ -5,7 +5,9 @@
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "model/engine_errors.h"
 #include "services/units.h"
+#include "services/work_blocks.h"
 
 namespace kz::run {
 
@@ -147,6 +149,47 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
     }
     layout.finish();
     RecalcBandLines(layout, true, -1);
+    return true;
+}
+
+RunSettings runSettingsOf(const CKzDoc& doc, const CKzComposite& model) {
+    RunSettings s;
+    const ReportSettings& w = doc.settings;
+    if (doc.topMargin720 > 0) s.topMargin = doc.topMargin720;
+    if (doc.bottomMargin720 > 0) s.bottomMargin = doc.bottomMargin720;
+    s.copies = std::max(1, w[kRsReportCopies]);
+    s.compress = w[kRsCompressLines] == 0;
+    s.summaryKeepsPageFrame = w[kRsSummaryHeadersFooters] == 0;
+    s.startPage = static_cast<int>(std::clamp<std::uint32_t>(doc.content.page.firstPage, 1, 999999999));
+    s.endPage = static_cast<int>(std::clamp<std::uint32_t>(doc.content.page.lastPage, 1, 999999999));
+    // Only a plain numeric field gives each record's copies.
+    const int copies = doc.content.page.recordCopiesField;
+    if (copies != 0xFFFF && copies < static_cast<int>(model.fields.size())) {
+        const FieldEntry& e = *model.fields[static_cast<std::size_t>(copies)];
+        if ((e.valueType() & kFfNumeric) && !e.isTotal() && !(e.fieldFlags & (kFfCalculation | kFfUserDefined)))
+            s.copiesField = copies;
+    }
+    return s;
+}
+
+RecordSetPreparer& noRecordSetPreparer() {
+    static RecordSetPreparer none;
+    return none;
+}
+
+bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std::string* error,
+                        RecordSetPreparer& records) {
+    run.source.reset();
+    if (!buildRunLayout(doc, model, run.layout, run.fields, error)) return false;
+    run.settings = runSettingsOf(doc, model);
+    auto source = std::make_unique<ModelRecordSource>(model);
+    int code = source->prepare(true);
+    if (code == kEngineOk) code = records.prepareRecords(doc, model);
+    if (code != kEngineOk) {
+        if (error) *error = model.GetEngineErrorText(static_cast<EngineError>(code));
+        return false;
+    }
+    run.source = std::move(source);
     return true;
 }
 

@@ -74,6 +74,7 @@ bool ReportRun::BreakPage() {
         return false;
     }
     ++pageNumber_;
+    source_.pageChanged(pageNumber_, copy_);
     // A new page shows the group fields again.
     ResetRepeatSuppression(-1);
     if (!StartPageWithHeader()) return false;
@@ -110,6 +111,7 @@ bool ReportRun::SummaryPageBreak(int band, bool force) {
         return true;
     }
     ++pageNumber_;
+    source_.pageChanged(pageNumber_, copy_);
     RestartPageTotals();
     if (frame) return !StartPageWithHeader();
     if (has_.has(Ordinal::StartPage) && !out_.startPage(settings_.topMargin, visible())) {

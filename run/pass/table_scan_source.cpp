@@ -1,7 +1,6 @@
 #include "run/pass/table_scan_source.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "model/field_entry.h"
@@ -36,27 +35,6 @@ int TableScanSource::columnOf(const std::string& name) const {
     for (std::size_t i = 0; i < model_.fields.size(); ++i)
         if (model_.fields[i]->tableSlot == slot_ && model_.fields[i]->name == name) return static_cast<int>(i);
     return -1;
-}
-
-int TableScanSource::bindFieldsByName(const RunFields& fields) {
-    int bound = 0;
-    for (int f = 0; f < fields.count(); ++f) {
-        if (fields.at(f).isTotal) continue;
-        // Stored names may differ from the table's in letter case.
-        int column = -1;
-        for (std::size_t i = 0; i < model_.fields.size() && column < 0; ++i) {
-            const FieldEntry& e = *model_.fields[i];
-            if (e.tableSlot == slot_ && e.name.size() == fields.at(f).name.size() &&
-                std::equal(e.name.begin(), e.name.end(), fields.at(f).name.begin(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                }))
-                column = static_cast<int>(i);
-        }
-        if (column < 0) continue;
-        bound_.push_back({column, f});
-        ++bound;
-    }
-    return bound;
 }
 
 std::vector<int> TableScanSource::addTableFields(RunFields& fields, std::uint32_t numericPicture) {

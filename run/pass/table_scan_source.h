@@ -21,9 +21,6 @@ public:
     // The table's fields as run fields (name, type, width, decimals), each
     // bound to its column; answers their indexes in table order.
     std::vector<int> addTableFields(RunFields& fields, std::uint32_t numericPicture = 0x3000 | 5);
-    // Binds the run fields named like a table field (totals left out) to
-    // its column, as a report's own field table names them: the count bound.
-    int bindFieldsByName(const RunFields& fields);
     // The index in the model's field list of a table field, -1 when absent.
     int columnOf(const std::string& name) const;
     int recordCount() const;

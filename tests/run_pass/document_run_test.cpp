@@ -1,5 +1,6 @@
 // A report saved by the document, opened again from its file and run over
-// its table: the run's layout and fields come from what the document read.
+// its table: the run's layout and fields come from what the document read,
+// its records from the record model.
 #include <gtest/gtest.h>
 
 #include "document/kz_doc.h"
@@ -9,7 +10,7 @@
 #include "run/output/recording_output.h"
 #include "run/pass/report_run.h"
 #include "run/pass/run_from_document.h"
-#include "run/pass/table_scan_source.h"
+#include "expr/run/work_area.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 #include "xbase/xbase_tables.h"
@@ -74,13 +75,14 @@ TEST(DocumentRun, SavedReportRunsOverItsTable) {
     EXPECT_EQ(fields.at(total).total.kind, TotalKind::Sum);
     EXPECT_GT(layout.lines[static_cast<std::size_t>(FindBandLine(layout, kRecord))].height, 0);
 
-    auto source = TableScanSource::open(table, &error);
-    ASSERT_TRUE(source) << error;
-    EXPECT_EQ(source->bindFieldsByName(fields), 2);
+    // Run over the record model that read the report.
+    kz::expr::exprState(model);
+    DocumentRun prepared;
+    ASSERT_TRUE(prepareDocumentRun(doc, model, prepared, &error)) << error;
     RecordingOutput out(7920);
     struct Host : RunHost {
     } host;
-    ReportRun run(layout, fields, *source, out, RunSettings(), host);
+    ReportRun run(prepared.layout, prepared.fields, *prepared.source, out, prepared.settings, host);
     ASSERT_EQ(run.RunReport(), kRunning);
     out.endOutput(kRunning);
     EXPECT_TRUE(out.breaches().empty());

@@ -1,0 +1,164 @@
+// A report with a look-up relation, a calculation, a group and its totals,
+// saved by the document and run again from its file: the record model reads
+// the composite records and evaluates the calculation, the run groups,
+// totals and prints them.
+#include <gtest/gtest.h>
+
+#include "document/kz_doc.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/run/work_area.h"
+#include "model/composite.h"
+#include "model/field_entry.h"
+#include "model/table_slot.h"
+#include "platform/dialogs/message_sink.h"
+#include "run/output/recording_output.h"
+#include "run/pass/report_run.h"
+#include "run/pass/run_from_document.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/support/test_support.h"
+#include "tests/xbase/ndx_builder.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz::run::test {
+namespace {
+
+// A table of the given columns and rows (texts as stored, blank-padded).
+std::string tableOf(std::initializer_list<kz::doctest::Column> columns, const std::vector<std::string>& rows) {
+    std::string b = kz::doctest::dbfTable(columns);
+    b.pop_back();
+    b[4] = static_cast<char>(rows.size());
+    for (const std::string& r : rows) b += " " + r;
+    return b + "\x1A";
+}
+
+int indexOf(const CKzComposite& model, const char* name) {
+    for (std::size_t i = 0; i < model.fields.size(); ++i)
+        if (model.fields[i]->name == name && !model.fields[i]->isDuplicate()) return static_cast<int>(i);
+    return -1;
+}
+
+std::string cellsOf(const RecordingOutput& out) {
+    std::string text;
+    for (const std::string& l : out.log())
+        if (l.rfind("14 ", 0) == 0) text += l + "\n";
+    return text;
+}
+
+struct ModelRun : ::testing::Test {
+    kz::test::TempDir dir;
+    kz::MessageHandler old;
+    std::vector<std::string> messages;
+    void SetUp() override {
+        old = kz::setMessageHandler([this](int, std::string_view text) {
+            messages.emplace_back(text);
+            return kz::kIdOk;
+        });
+        // Orders in customer order; customer C has no name.
+        kz::test::writeFile(dir / "ORDERS.DBF", tableOf({{"CUST", 'C', 2, 0}, {"AMOUNT", 'N', 8, 2}},
+                                                        {"A    10.00", "A     5.50", "B     7.25", "C     1.00"}));
+        kz::test::writeFile(dir / "CUSTS.DBF",
+                            tableOf({{"CODE", 'C', 2, 0}, {"NAME", 'C', 8, 0}}, {"B Betaname", "A Alphanam"}));
+        kz::test::writeFile(dir / "CUSTS.NDX", kz::test::buildNdx({{"A", 0, 2}, {"B", 0, 1}}, 2, false, "CODE"));
+    }
+    void TearDown() override { kz::setMessageHandler(old); }
+
+    // The report: the instant report over ORDERS, the customer's name
+    // looked up, AMOUNT*2 beside it, grouped by customer with a group sum.
+    void writeReport() {
+        kz::CKzComposite model;
+        kz::XbaseTables& tables = kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        model.host = &doc;
+        doc.NewEmptyReport();
+        int slot = -1;
+        std::string orders = (dir / "ORDERS.DBF").string();
+        ASSERT_EQ(model.source().openTable(orders, slot, true, nullptr), kz::EngineError::Ok);
+        ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+        std::string custs = (dir / "CUSTS.DBF").string();
+        int related = -1;
+        ASSERT_EQ(tables.mfopen(custs, related, true, "CUSTS"), kz::EngineError::Ok);
+        ASSERT_EQ(tables.SetTableIndex(0, related, indexOf(model, "CUST"), (dir / "CUSTS.NDX").string(), 0,
+                                       kz::kRelNoMatchBlank, ""),
+                  kz::EngineError::Ok);
+        model.BuildRelationTree();
+
+        kz::expr::FieldDefinitionRequest calc;
+        calc.name = "TWICE";
+        calc.expression = "AMOUNT*2";
+        int affected = 0;
+        ASSERT_EQ(kz::expr::prepareFieldDefinition(model, calc, affected), 0);
+        kz::expr::applyFieldDefinition(model, calc);
+
+        // A group footer line after the record line, the summary below it.
+        for (auto& p : doc.fieldPlacements)
+            if (p.line >= 6) ++p.line;
+        for (auto& t : doc.textObjects)
+            if (t.layout.line >= 6) ++t.layout.line;
+        doc.InsertBandLine(6);
+        doc.bandLines[6] = {};
+        doc.bandLines[6].band = kz::doc::kBandGroupFooter1;
+        doc.UpdateLastBandLine();
+        doc.groups[0].field = indexOf(model, "CUST");
+
+        auto place = [&](const char* name, int line, int column, int alignment) {
+            kz::doc::FieldPlacement p;
+            p.field = indexOf(model, name);
+            ASSERT_GE(p.field, 0) << name;
+            p.line = line;
+            p.column = column;
+            p.width = model.fields[static_cast<std::size_t>(p.field)]->displayWidth;
+            p.alignment = alignment;
+            doc.fieldPlacements.push_back(p);
+        };
+        place("NAME", 5, 30, 0);
+        place("TWICE", 5, 50, 2);
+        ASSERT_TRUE(doc.AddGrandTotal(indexOf(model, "AMOUNT"), 7));
+        kz::FieldEntry* groupSum = model.fields.back().get();
+        groupSum->totalLevel = 0;
+        doc.fieldPlacements.back().line = 6;
+        doc.textObjects.pop_back();  // its rule
+        model.BuildEvaluationOrder();
+        ASSERT_EQ(doc.SaveReportFile(dir / "orders.kzd"), kz::Outcome::Done);
+    }
+};
+
+TEST_F(ModelRun, RelationCalculationAndGroupFromTheReportFile) {
+    writeReport();
+    ASSERT_FALSE(HasFatalFailure());
+
+    CKzDoc doc;
+    auto* model = new kz::CKzComposite();
+    doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+    kz::XbaseTables::attach(*model);
+    model->host = &doc;
+    kz::expr::exprState(*model);
+    ASSERT_EQ(doc.OpenReportFile(dir / "orders.kzd"), kz::Outcome::Done) << (messages.empty() ? "" : messages[0]);
+
+    DocumentRun run;
+    std::string error;
+    ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
+    RecordingOutput out(7920);
+    ReportRun report(run.layout, run.fields, *run.source, out, run.settings);
+    ASSERT_EQ(report.RunReport(), kRunning);
+    out.endOutput(kRunning);
+    EXPECT_TRUE(out.breaches().empty());
+    const std::string cells = cellsOf(out);
+    // Each record with its customer's name and its calculation, a group sum
+    // after each customer, the grand total last; C has no name.
+    const std::vector<std::string> inOrder = {"Alphanam", "20.00", "Alphanam", "11.00", "15.50", "Betaname",
+                                              "14.50",    "7.25",  "2.00",     "1.00",  "23.75"};
+    std::size_t at = 0;
+    for (const std::string& want : inOrder) {
+        const std::size_t found = cells.find(want, at);
+        ASSERT_NE(found, std::string::npos) << want << " after " << at << "\n" << cells;
+        at = found + want.size();
+    }
+    EXPECT_EQ(report.recordsPrinted(), 4);
+    // The page footer's PAGENO() and RECNO() count the run's pages and records.
+    EXPECT_NE(cells.find("Page {5}{3 0,0,120}{12 0,0,0}1{8"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("Records printed: {5}{3 0,0,120}{12 0,0,0}4{8"), std::string::npos) << cells;
+}
+
+}  // namespace
+}  // namespace kz::run::test
