@@ -1,11 +1,14 @@
 #include "run/pass/run_from_document.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/engine_errors.h"
+#include "platform/dialogs/color_table.h"
+#include "run/report_fonts.h"
 #include "services/units.h"
 #include "services/work_blocks.h"
 
@@ -26,6 +29,10 @@ Alignment alignmentOf(const FieldEntry& e) {
     if (a >= 1 && a <= 3) return static_cast<Alignment>(a - 1);
     return (e.fieldFlags & kFfNumeric) ? Alignment::Right : Alignment::Left;
 }
+
+// Status bit of a placed object that starts its own text (without it the
+// object continues the one before it on the line).
+constexpr std::uint32_t kPlacedMark = 0x0002;
 
 RunField runFieldOf(const FieldEntry& e) {
     RunField f;
@@ -51,10 +58,67 @@ RunField runFieldOf(const FieldEntry& e) {
     return f;
 }
 
+// An object without the placed mark continues the text of the one before
+// it only when it starts where that one ends on the same line (as the
+// report reader marks chained texts); anywhere else it starts its own.
+void markJoinedObjects(RunLayout& layout) {
+    const RunObject* previous = nullptr;
+    for (RunObject& o : layout.objects) {
+        if (!o.placed && !(previous && previous->line == o.line && std::abs(previous->right + 1 - o.left) <= 1))
+            o.placed = true;
+        previous = &o;
+    }
+}
+
+std::uint32_t colourOf(int index) { return index >= 0 && index < 16 ? kColorTable[index].rgb : 0; }
+
+// A line or box of the report, placed on the computed band lines: its top
+// is an offset within its band line, its height may reach lines below.
+RunObject graphicOf(const doc::BoxObject& b, const RunLayout& layout) {
+    RunObject o;
+    const bool isLine = (b.flags & 0x40u) != 0 || (b.borders & 0x80u) != 0;
+    o.kind = isLine ? ObjectKind::Line : ObjectKind::Box;
+    o.line = std::min<int>(b.line, kLineEntries - 1);
+    const RunLine& l = layout.lines[static_cast<std::size_t>(o.line)];
+    o.left = std::max(b.left, 0);
+    o.right = o.left + std::max(b.width, 1) - 1;
+    o.top = l.bottom - l.height + 1 + std::max(b.top, 0);
+    // A height of -1 is stored for an object that does not end on its own
+    // line; without the design view's geometry it ends with that line.
+    o.bottom = b.height > 0 ? o.top + b.height - 1 : l.bottom;
+    o.endLine = o.line;
+    while (o.endLine < layout.lastLine && layout.lines[static_cast<std::size_t>(o.endLine)].bottom < o.bottom)
+        ++o.endLine;
+    o.penWidth = std::max(b.thickStyle & 0x0F, 1);
+    if (isLine)
+        o.edges = (b.borders & 0x40u) ? 0x40 : 0x80;
+    else
+        o.edges = b.borders & 0x0F;
+    o.lineColour = colourOf(b.borderColor);
+    o.fillColour = b.shadeBg == 255 ? colourOf(b.shadeFg) : colourOf(b.shadeBg);
+    if (isLine && o.edges == 0x80) o.bottom = o.top;
+    return o;
+}
+
+// The report's font for an object: its stored face (by the index into the
+// report's face list) resolved in the font table, with its size and style.
+void applyFont(RunObject& o, const CKzDoc& doc, const ReportFonts& fonts) {
+    FontRequest request;
+    if (o.font >= 0 && o.font < static_cast<int>(doc.content.fontFaces.size()))
+        request.face = doc.content.fontFaces[static_cast<std::size_t>(o.font)];
+    request.size = o.pointSize;
+    request.style = o.style;
+    request.textObject = o.kind == ObjectKind::Text;
+    const ResolvedFont r = fonts.ResolveObjectFont(request);
+    o.font = r.index;
+    o.pointSize = r.size;
+    o.style = r.style;
+}
+
 }  // namespace
 
 bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
-                    std::string* error) {
+                    std::string* error, const ReportFonts* fonts) {
     layout = RunLayout{};
     fields = RunFields{};
     layout.screenDpiX = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
@@ -113,6 +177,7 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
         if (placed.layout.hpoints > 0) o.pointSize = static_cast<int>(placed.layout.hpoints);
         o.colourIndex = placed.layout.colorInd;
         o.alignment = alignmentOf(e);
+        o.placed = (placed.layout.status & kPlacedMark) != 0;
         layout.objects.push_back(std::move(o));
     }
     UnitMetrics metrics;
@@ -145,10 +210,19 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
         if (t.layout.hpoints > 0) o.pointSize = static_cast<int>(t.layout.hpoints);
         o.colourIndex = t.layout.colorInd;
         o.text = t.text;
+        o.placed = (t.layout.status & kPlacedMark) != 0;
         layout.objects.push_back(std::move(o));
     }
+    if (fonts && !fonts->empty())
+        for (RunObject& o : layout.objects) applyFont(o, doc, *fonts);
     layout.finish();
+    markJoinedObjects(layout);
     RecalcBandLines(layout, true, -1);
+    // Lines and boxes take no part in line heights: placed once the lines are.
+    if (!doc.boxes.empty()) {
+        for (const doc::BoxObject& b : doc.boxes) layout.objects.push_back(graphicOf(b, layout));
+        layout.finish();
+    }
     return true;
 }
 
@@ -178,9 +252,9 @@ RecordSetPreparer& noRecordSetPreparer() {
 }
 
 bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std::string* error,
-                        RecordSetPreparer& records) {
+                        RecordSetPreparer& records, const ReportFonts* fonts) {
     run.source.reset();
-    if (!buildRunLayout(doc, model, run.layout, run.fields, error)) return false;
+    if (!buildRunLayout(doc, model, run.layout, run.fields, error, fonts)) return false;
     run.settings = runSettingsOf(doc, model);
     auto source = std::make_unique<ModelRecordSource>(model);
     int code = source->prepare(true);

@@ -18,13 +18,17 @@ class CKzComposite;
 
 namespace kz::run {
 
+class ReportFonts;
+
 // buildRunLayout: fills layout and fields from the document's working
 // tables (band lines, groups, text objects) and the record model's field
-// entries (formats, totals and the stored layout of placed entries). False
-// with the reason when the report cannot be run (no band line in use).
-// Geometry is computed here: it is never stored in report files.
+// entries (formats, totals and the stored layout of placed entries), and
+// its lines and boxes. With a font table the objects get the report's fonts
+// (face, size, style resolved). False with the reason when the report
+// cannot be run (no band line in use). Geometry is computed here: it is
+// never stored in report files.
 bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, const ReportFonts* fonts = nullptr);
 
 // The run's settings from the report's: margins, report copies, the
 // record-copies field, the starting and ending page, compression and the
@@ -54,6 +58,6 @@ struct DocumentRun {
 // and the record model readied as the run's record source. False with the
 // reason when the report cannot run.
 bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std::string* error = nullptr,
-                        RecordSetPreparer& records = noRecordSetPreparer());
+                        RecordSetPreparer& records = noRecordSetPreparer(), const ReportFonts* fonts = nullptr);
 
 }  // namespace kz::run

@@ -4,6 +4,8 @@
 // totals and prints them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "document/kz_doc.h"
 #include "expr/definitions/field_definition.h"
 #include "expr/run/work_area.h"
@@ -14,6 +16,7 @@
 #include "run/output/recording_output.h"
 #include "run/pass/report_run.h"
 #include "run/pass/run_from_document.h"
+#include "run/report_fonts.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/ndx_builder.h"
@@ -64,7 +67,7 @@ struct ModelRun : ::testing::Test {
 
     // The report: the instant report over ORDERS, the customer's name
     // looked up, AMOUNT*2 beside it, grouped by customer with a group sum.
-    void writeReport() {
+    void writeReport(const std::function<void(CKzDoc&)>& more = {}) {
         kz::CKzComposite model;
         kz::XbaseTables& tables = kz::XbaseTables::attach(model);
         CKzDoc doc;
@@ -119,31 +122,44 @@ struct ModelRun : ::testing::Test {
         doc.fieldPlacements.back().line = 6;
         doc.textObjects.pop_back();  // its rule
         model.BuildEvaluationOrder();
+        if (more) more(doc);
         ASSERT_EQ(doc.SaveReportFile(dir / "orders.kzd"), kz::Outcome::Done);
+    }
+};
+
+// The report file opened by a new document and run into the recording
+// output.
+struct Opened {
+    CKzDoc doc;
+    kz::CKzComposite* model = new kz::CKzComposite();
+    DocumentRun run;
+    RecordingOutput out{7920};
+    int recordsPrinted = 0;
+
+    Opened() = default;
+    void runFile(const std::filesystem::path& file, const ReportFonts* fonts = nullptr) {
+        doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+        kz::XbaseTables::attach(*model);
+        model->host = &doc;
+        kz::expr::exprState(*model);
+        ASSERT_EQ(doc.OpenReportFile(file), kz::Outcome::Done);
+        std::string error;
+        ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error, noRecordSetPreparer(), fonts)) << error;
+        ReportRun report(run.layout, run.fields, *run.source, out, run.settings);
+        ASSERT_EQ(report.RunReport(), kRunning);
+        out.endOutput(kRunning);
+        EXPECT_TRUE(out.breaches().empty());
+        recordsPrinted = report.recordsPrinted();
     }
 };
 
 TEST_F(ModelRun, RelationCalculationAndGroupFromTheReportFile) {
     writeReport();
     ASSERT_FALSE(HasFatalFailure());
-
-    CKzDoc doc;
-    auto* model = new kz::CKzComposite();
-    doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
-    kz::XbaseTables::attach(*model);
-    model->host = &doc;
-    kz::expr::exprState(*model);
-    ASSERT_EQ(doc.OpenReportFile(dir / "orders.kzd"), kz::Outcome::Done) << (messages.empty() ? "" : messages[0]);
-
-    DocumentRun run;
-    std::string error;
-    ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
-    RecordingOutput out(7920);
-    ReportRun report(run.layout, run.fields, *run.source, out, run.settings);
-    ASSERT_EQ(report.RunReport(), kRunning);
-    out.endOutput(kRunning);
-    EXPECT_TRUE(out.breaches().empty());
-    const std::string cells = cellsOf(out);
+    Opened opened;
+    opened.runFile(dir / "orders.kzd");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string cells = cellsOf(opened.out);
     // Each record with its customer's name and its calculation, a group sum
     // after each customer, the grand total last; C has no name.
     const std::vector<std::string> inOrder = {"Alphanam", "20.00", "Alphanam", "11.00", "15.50", "Betaname",
@@ -154,10 +170,85 @@ TEST_F(ModelRun, RelationCalculationAndGroupFromTheReportFile) {
         ASSERT_NE(found, std::string::npos) << want << " after " << at << "\n" << cells;
         at = found + want.size();
     }
-    EXPECT_EQ(report.recordsPrinted(), 4);
-    // The page footer's PAGENO() and RECNO() count the run's pages and records.
-    EXPECT_NE(cells.find("Page {5}{3 0,0,120}{12 0,0,0}1{8"), std::string::npos) << cells;
-    EXPECT_NE(cells.find("Records printed: {5}{3 0,0,120}{12 0,0,0}4{8"), std::string::npos) << cells;
+    EXPECT_EQ(opened.recordsPrinted, 4);
+    // The page footer's PAGENO() and RECNO() count the run's pages and
+    // records; each field starts where its caption ends and continues it.
+    EXPECT_NE(cells.find("Page {3 0,0,120}{12 0,0,0}1]"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("Records printed: {3 0,0,120}{12 0,0,0}4]"), std::string::npos) << cells;
+}
+
+// A provider of two outline faces with metrics from the pixel height.
+class TwoFaces : public fonts::FontProvider {
+public:
+    std::vector<fonts::FontFamily> families() const override {
+        std::vector<fonts::FontFamily> out(2);
+        out[0].face = out[0].drawFamily = "Courier New";
+        out[0].fixedPitch = true;
+        out[1].face = out[1].drawFamily = "Arial";
+        for (auto& f : out) f.trueType = true, f.printerFont = true;
+        return out;
+    }
+    fonts::FontLineMetrics lineMetrics(const fonts::FontFamily&, std::uint32_t, int px) const override {
+        return {px * 6 / 5, 1, px / 5};
+    }
+};
+
+TEST_F(ModelRun, LinesBoxesFontsAndJoinedTexts) {
+    writeReport([](CKzDoc& doc) {
+        doc.content.fontFaces = {"Courier New", "Arial"};
+        for (auto& t : doc.textObjects) {
+            t.layout.status |= 0x0002;
+            if (t.text.rfind("Printed", 0) == 0) t.layout.font = 1;  // Arial
+            // AMOUNT starts where CUST ends and continues its text.
+            if (t.text == "CUST") t.layout.left = 0, t.layout.width = 40, t.layout.hatt = 0x10;
+            if (t.text == "AMOUNT")
+                t.layout.left = 40, t.layout.width = 60, t.layout.hatt = 0x10, t.layout.status &= ~0x0002u;
+        }
+        doc::BoxObject box;  // around the group footer, red, 2 pixels
+        box.flags = 0x100;
+        box.left = 10;
+        box.width = 300;
+        box.top = 0;
+        box.height = -1;
+        box.borders = 0x0F;
+        box.thickStyle = 0x02;
+        box.borderColor = 9;
+        box.line = 6;
+        doc::BoxObject rule;  // a horizontal line under each record
+        rule.flags = 0x40;
+        rule.left = 0;
+        rule.width = 500;
+        rule.top = 2;
+        rule.height = 1;
+        rule.borders = 0x80;
+        rule.line = 5;
+        doc.boxes = {box, rule};
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    TwoFaces provider;
+    ReportFonts fonts;
+    fonts.LoadPrinterFonts(provider, "Courier New", 120);
+    ASSERT_EQ(fonts.FindFontFace("Arial"), 0);
+    Opened opened;
+    opened.runFile(dir / "orders.kzd", &fonts);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string log = opened.out.logText();
+    const std::string cells = cellsOf(opened.out);
+    // The heading AMOUNT follows CUST in the same text run; Arial is font 0
+    // of the table, the report's other texts keep Courier New (1).
+    EXPECT_NE(cells.find("CUSTAMOUNT"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("{3 0,0,120}{12 0,0,0}Printed"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("{3 1,0,120}{12 0,0,0}A{5}"), std::string::npos) << cells;
+    // One box per group footer (three customers), red with a 2-pixel pen;
+    // one rule per record.
+    auto count = [&](const std::string& what) {
+        int n = 0;
+        for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("19 box x=10..309"), 3) << log;
+    EXPECT_NE(log.find("pen=2 edges=0xf colour=0000ff"), std::string::npos) << log;
+    EXPECT_EQ(count("23 line x=0..499"), 4) << log;
 }
 
 }  // namespace
