@@ -6,10 +6,8 @@
 
 #include "document/kz_doc.h"
 #include "model/composite.h"
-#include "model/table_slot.h"
 #include "run/output/driver_page_output.h"
 #include "run/pass/run_from_document.h"
-#include "run/pass/table_scan_source.h"
 #include "run/report_fonts.h"
 #include "services/work_blocks.h"
 
@@ -95,19 +93,13 @@ PageJobSetup pageJobSetup(const CKzDoc& doc, const PageJobRequest& request) {
 PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::DriverModule& driver,
                          const PageJobRequest& request, RunHost& host, PageJobEvents& events) {
     PageJobResult result;
-    RunLayout layout;
-    RunFields fields;
-    if (!buildRunLayout(doc, model, layout, fields, &result.error)) return result;
-    // The records: the master table in record order (the record model's
-    // own reader, with its query, sort and relations, takes this place).
-    const TableSlot* master = model.Slot(0);
-    if (!master || master->path.empty()) {
-        result.error = "the report has no master table";
-        return result;
-    }
-    std::unique_ptr<TableScanSource> source = TableScanSource::open(master->path, &result.error);
-    if (!source) return result;
-    source->bindFieldsByName(fields);
+    // The records: the record model's own reader, with its relations,
+    // calculations and totals.
+    DocumentRun prepared;
+    if (!prepareDocumentRun(doc, model, prepared, &result.error)) return result;
+    RunLayout& layout = prepared.layout;
+    RunFields& fields = prepared.fields;
+    RecordSource* source = prepared.source.get();
 
     const PageJobSetup setup = pageJobSetup(doc, request);
     // A font number the face list does not have draws in the first face.
@@ -148,13 +140,12 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     ctx.outputName = request.outputFile.c_str();
     ctx.landscape = setup.landscape ? 1 : 0;
 
-    RunSettings settings;
+    RunSettings settings = prepared.settings;
     settings.topMargin = setup.topMargin720;
     settings.bottomMargin = setup.bottomMargin720;
     settings.startPage = std::max(1, request.firstPage);
     settings.endPage = request.lastPage > 0 ? request.lastPage : 999999999;
     settings.copies = std::max(1, request.copies);
-    settings.compress = doc.settings[kRsCompressLines] != 0;
 
     {
         CountingOutput out(driver, ctx, events);
