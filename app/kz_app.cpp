@@ -468,13 +468,18 @@ int kzRunProgram(int argc, char** argv, kz::ProgramKind kind, ViewerServiceProvi
     std::vector<std::string> args;
     std::string screenshot;
     int first = 1;
-    if (!kind.viewer() && argc >= 3 && std::string(argv[1]) == "--screenshot") {
+    if (argc >= 3 && std::string(argv[1]) == "--screenshot") {
         screenshot = argv[2];
         first = 3;
     }
     for (int i = first; i < argc; ++i) args.emplace_back(argv[i]);
 
     CKzApp app(kind);
+    if (kind.viewer()) {
+        // The viewer's picture is of its preview, taken where the run shows it.
+        app.previewScreenshot = screenshot;
+        screenshot.clear();
+    }
     app.unattended = !screenshot.empty();
     app.viewerServices = viewerServices;
     if (!app.InitInstance(args, 1)) return app.exitStatus != 0 ? app.exitStatus : 1;

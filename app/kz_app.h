@@ -135,6 +135,9 @@ public:
     // Set before InitInstance when no one can answer a box (the screenshot
     // run): messages go to standard error and dialogs are not shown.
     bool unattended = false;
+    // The viewer's preview saves a picture of its first page here and
+    // closes (kzdrun --screenshot <file.png>).
+    std::string previewScreenshot;
 
 private:
     void BuildWorkFolder();
@@ -160,7 +163,8 @@ private:
 
 // The programs' main(): builds the application of the given kind and runs
 // it. A designer accepts "--screenshot <file.png>" before its switches: it
-// shows the main frame, writes a picture of it and shuts down in order.
+// shows the main frame, writes a picture of it and shuts down in order; the
+// viewer takes it as the file for a picture of its preview's first page.
 int kzRunProgram(int argc, char** argv, ProgramKind kind);
 // The same with the viewer's services handed in.
 int kzRunProgram(int argc, char** argv, ProgramKind kind, ViewerServiceProvider* viewerServices);

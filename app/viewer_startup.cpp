@@ -6,6 +6,7 @@
 
 #include "app/kz_app.h"
 #include "app/main_frame.h"
+#include "app/viewer_previewer.h"
 #include "app/viewer_services.h"
 #include "app/viewer_window.h"
 #include "document/kz_doc.h"
@@ -102,6 +103,9 @@ void CKzApp::RunViewer() {
     ViewerServiceProvider& provider = viewerServices ? *viewerServices : defaultViewerServices();
     const std::unique_ptr<viewer::PrinterCatalog> printers = provider.makePrinterCatalog();
     const std::unique_ptr<viewer::ReportService> reports = provider.makeReportService(*doc_, *settings_);
+    ViewerPreviewer previewer(previewScreenshot);
+    if (auto* documentReports = dynamic_cast<viewer::DocumentReportService*>(reports.get()))
+        documentReports->setPreviewer(&previewer);
     ViewerWindow window(*frame_, *printers);
     viewer::ViewerServices services;
     services.reports = reports.get();

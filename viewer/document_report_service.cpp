@@ -241,11 +241,16 @@ struct JobHost : run::RunHost {
     void message(unsigned, const std::string& text) override { runError(text); }
 };
 
-// Output pages reach the run status.
+// Output pages reach the run status; a preview's pages the previewer.
 struct JobEvents : run::PageJobEvents {
     PageEvents& events;
+    Previewer* previewer = nullptr;
+    const OutputRequest* request = nullptr;
     explicit JobEvents(PageEvents& e) : events(e) {}
     bool pageEnded(int pages) override { return events.pageOutput(pages); }
+    run::PreviewEnd showPreview(run::PageOutput& out, KzPageContext& ctx) override {
+        return previewer && request ? previewer->show(out, ctx, *request) : run::PreviewEnd::Closed;
+    }
 };
 
 OutputEnd endOf(const run::PageJobResult& r) {
@@ -256,11 +261,29 @@ OutputEnd endOf(const run::PageJobResult& r) {
 
 }  // namespace
 
-OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvents&) {
+OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvents& events) {
     // The first pass only counts pages for a later output; the run counts
     // them again as it outputs.
     if (request.silent) return OutputEnd::Done;
-    return notBuilt("preview");
+    CKzComposite* model = doc_.RecordModel();
+    if (!model || !doc_.pageDriver || !previewer_) return notBuilt("preview");
+    run::PageJobRequest job;
+    job.preview = true;
+    job.zoomLevel = 1;  // the viewer's preview opens fitting the page's width
+    job.paperCode = paper_;
+    JobHost host;
+    JobEvents pages(events);
+    pages.previewer = previewer_;
+    pages.request = &request;
+    const run::PageJobResult r = run::RunPageJob(doc_, *model, *doc_.pageDriver, job, host, pages);
+    if (!r.error.empty()) runError(messageText(kStrCannotStartPrintJob) + "\n" + r.error);
+    if (r.runState != run::kRunning) return endOf(r);
+    switch (r.preview) {
+    case run::PreviewEnd::PrintRequested: return OutputEnd::PrintRequested;
+    case run::PreviewEnd::Restart: return OutputEnd::Restart;
+    case run::PreviewEnd::Closed: break;
+    }
+    return OutputEnd::Done;
 }
 
 OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents& events) {

@@ -6,14 +6,16 @@
 // its sort, group and printer.
 //
 // Printing on the PDF pseudo-printer (or any printer printing to a file)
-// runs the report through the page driver to a PDF. The other outputs
-// (preview, printing on a queue, exports, export libraries) say in a run
+// runs the report through the page driver to a PDF; the preview runs it
+// into the driver's held pages and shows them in the Previewer. The other
+// outputs (printing on a queue, exports, export libraries) say in a run
 // message that they are not available in this build, and the run ends as
 // failed.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "run/job/page_job.h"
 #include "services/control_file.h"
 #include "viewer/report_service.h"
 
@@ -22,6 +24,16 @@ class CKzDoc;
 }
 
 namespace kz::viewer {
+
+// Shows a preview job's held pages until the user ends the preview: the
+// program's preview window. The default shows nothing and ends at once.
+class Previewer {
+public:
+    virtual ~Previewer() = default;
+    virtual run::PreviewEnd show(run::PageOutput& /*out*/, KzPageContext& /*ctx*/, const OutputRequest& /*request*/) {
+        return run::PreviewEnd::Closed;
+    }
+};
 
 class DocumentReportService : public ReportService {
 public:
@@ -60,6 +72,8 @@ public:
     std::string exportFileOf(int exportType) override;
     OutputEnd runExportEntry(const std::string& name, int mode, const std::string& file) override;
 
+    void setPreviewer(Previewer* previewer) { previewer_ = previewer; }
+
     // What the run handed over for the output (for the report run to take).
     const std::vector<ControlEntry>& runEntries() const { return entries_; }
     int paperSize() const { return paper_; }
@@ -76,6 +90,7 @@ private:
     std::string workingCopy_;
     std::vector<ControlEntry> entries_;
     int paper_ = 0;
+    Previewer* previewer_ = nullptr;
 };
 
 }  // namespace kz::viewer

@@ -3,8 +3,10 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "platform/gdi/paint_device.h"
 #include "run/page_record.h"
 
 namespace kz::kzpd {
@@ -61,11 +63,11 @@ QtPageOutput::~QtPageOutput() { endJob(false); }
 
 run::OrdinalSet QtPageOutput::supported() {
     using run::Ordinal;
-    return {
-        Ordinal::AdjustStyle, Ordinal::LineHeight, Ordinal::CharWidth,   Ordinal::WidthToUnits, Ordinal::OpenLine,
-        Ordinal::CloseLine,   Ordinal::EndPage,    Ordinal::MeasureLine, Ordinal::StartJob,     Ordinal::SpaceLeft,
-        Ordinal::EndOutput,   Ordinal::StartPage,  Ordinal::Advance,     Ordinal::CopyCell,     Ordinal::RealizePalette,
-        Ordinal::BandDone,    Ordinal::Box,        Ordinal::Position,    Ordinal::Line};
+    return {Ordinal::AdjustStyle, Ordinal::LineHeight, Ordinal::CharWidth,      Ordinal::WidthToUnits,
+            Ordinal::OpenLine,    Ordinal::CloseLine,  Ordinal::EndPage,        Ordinal::MeasureLine,
+            Ordinal::StartJob,    Ordinal::SpaceLeft,  Ordinal::EndOutput,      Ordinal::StartPage,
+            Ordinal::Advance,     Ordinal::CopyCell,   Ordinal::RealizePalette, Ordinal::BandDone,
+            Ordinal::Box,         Ordinal::Position,   Ordinal::Line,           Ordinal::PaintPage};
 }
 
 // ---- measuring ------------------------------------------------------------
@@ -156,9 +158,23 @@ int QtPageOutput::pageLength() const {
 }
 
 bool QtPageOutput::startJob(KzJobStart& /*job*/) {
-    // This device writes PDF to the file the context names.
-    if (jobOpen_ || ctx_->outputToPreview || !ctx_->outputName || !*ctx_->outputName || fonts_.count() == 0)
-        return false;
+    if (jobOpen_ || fonts_.count() == 0) return false;
+    leftMargin_ = ctx_->deviceDpiX > 0
+                      ? static_cast<double>(std::max(0, ctx_->leftMarginDevice)) * kPdfDpi / ctx_->deviceDpiX
+                      : 0;
+    if (ctx_->outputToPreview) {
+        // The preview holds its pages within the memory budget.
+        preview_ = true;
+        held_ = std::make_unique<HeldPages>(static_cast<std::size_t>(std::max(ctx_->minMemoryKb, 16)) * 1024);
+        ctx_->heldPages = 0;
+        jobOpen_ = true;
+        ended_ = false;
+        pagesDrawn_ = pagesEnded_ = 0;
+        pageOpen_ = lineOpen_ = false;
+        return true;
+    }
+    // The PDF device writes to the file the context names.
+    if (!ctx_->outputName || !*ctx_->outputName) return false;
     file_ = std::make_unique<OutputFile>(ctx_->outputName);
     if (!file_->open()) {
         file_.reset();
@@ -177,9 +193,6 @@ bool QtPageOutput::startJob(KzJobStart& /*job*/) {
     writer_->setCreator(QStringLiteral("kzpd"));
     writer_->setPageLayout(
         QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    leftMargin_ = ctx_->deviceDpiX > 0
-                      ? static_cast<double>(std::max(0, ctx_->leftMarginDevice)) * kPdfDpi / ctx_->deviceDpiX
-                      : 0;
     jobOpen_ = true;
     ended_ = false;
     pagesDrawn_ = pagesEnded_ = 0;
@@ -194,6 +207,10 @@ bool QtPageOutput::startPage(int topMargin, bool visible) {
     pageOpen_ = true;
     pageVisible_ = visible;
     if (!visible) return true;
+    if (preview_) {
+        ++pagesDrawn_;
+        return true;
+    }
     if (!painter_.isActive()) {
         if (!painter_.begin(writer_.get())) return false;
     } else if (!writer_->newPage()) {
@@ -223,7 +240,12 @@ bool QtPageOutput::copyCell(run::LineData data) {
 
 bool QtPageOutput::closeLine(int descent, bool visible) {
     if (!lineOpen_ || descent < 0 || descent > pageLength()) return false;
-    if (visible && drawing()) drawLine(lineData_, (lineTop_ + lineHeight_) * kPer720);
+    if (visible && drawing()) {
+        if (preview_)
+            current_.text(lineTop_ + lineHeight_, lineData_);
+        else
+            drawLine(lineData_, (lineTop_ + lineHeight_) * kPer720);
+    }
     y_ = lineTop_ + lineHeight_ + descent;
     lineOpen_ = false;
     return true;
@@ -245,6 +267,11 @@ int QtPageOutput::endPage(bool /*visible*/) {
     if (ctx_->abortRequested) return kEndPageAborted;
     if (!pageOpen_ || lineOpen_) return kEndPageError;
     pageOpen_ = false;
+    if (preview_) {
+        if (pageVisible_ && !held_->append(current_.take())) return kEndPageNoMemory;
+        ctx_->heldPages = held_->count();
+        return ++pagesEnded_;
+    }
     if (deviceFailed())
         return file_->device()->error() == QFileDevice::ResourceError ? kEndPageDiskFull : kEndPageError;
     return ++pagesEnded_;
@@ -259,6 +286,7 @@ void QtPageOutput::endOutput(int status) {
 void QtPageOutput::endJob(bool keep) {
     if (!jobOpen_) return;
     jobOpen_ = false;
+    if (preview_) return;  // the held pages stay until the context is freed
     // A report without a visible page still gives a valid document.
     if (keep && !painter_.isActive()) keep = painter_.begin(writer_.get());
     if (painter_.isActive()) painter_.end();
@@ -275,9 +303,14 @@ void QtPageOutput::endJob(bool keep) {
 
 void QtPageOutput::drawSegments(const std::vector<Segment>& segments, double x, double baseline) {
     for (const Segment& s : segments) {
-        painter_.setFont(fonts_.qtFont(s.font, s.style, s.size));
-        painter_.setPen(s.colour);
-        painter_.drawText(QPointF(x, baseline + s.lower), fonts_.text(s.bytes, s.font));
+        QFont font = fonts_.qtFont(s.font, s.style, s.size);
+        // A host's painter has its own resolution: the size goes in page
+        // pixels, which its transform maps.
+        if (target_ != &painter_)
+            font.setPixelSize(std::max(1, static_cast<int>(std::lround(s.size * kPdfDpi / 720.0))));
+        target_->setFont(font);
+        target_->setPen(s.colour);
+        target_->drawText(QPointF(x, baseline + s.lower), fonts_.text(s.bytes, s.font));
         x += s.width;
     }
 }
@@ -377,32 +410,75 @@ bool QtPageOutput::checkGraphic(const KzLineBoxRecord& r) const {
 bool QtPageOutput::box(const KzLineBoxRecord& r) {
     if (!pageOpen_ || !checkGraphic(r)) return false;
     if (!drawing()) return true;
-    const double left = leftMargin_ + std::min(r.x1, r.x2) * kPerLayoutPixel;
-    const double right = leftMargin_ + std::max(r.x1, r.x2) * kPerLayoutPixel;
-    const double top = std::min(r.y1, r.y2) * kPer720, bottom = std::max(r.y1, r.y2) * kPer720;
-    const QRectF rect(QPointF(left, top), QPointF(right, bottom));
-    if (r.backColour != kKzNoColour) painter_.fillRect(rect, colourOf(r.backColour));
-    if (r.fillPattern != 0 && r.fillColour != kKzNoColour) painter_.fillRect(rect, colourOf(r.fillColour));
-    QPen pen(colourOf(r.lineColour), std::max(1, r.penWidth) * kPerLayoutPixel, penStyleOf(r.penStyle), Qt::SquareCap);
-    painter_.setPen(pen);
-    if (r.edges & 1) painter_.drawLine(QPointF(left, top), QPointF(left, bottom));
-    if (r.edges & 2) painter_.drawLine(QPointF(right, top), QPointF(right, bottom));
-    if (r.edges & 4) painter_.drawLine(QPointF(left, top), QPointF(right, top));
-    if (r.edges & 8) painter_.drawLine(QPointF(left, bottom), QPointF(right, bottom));
+    if (preview_) {
+        current_.graphic(HeldItem::Box, r);
+        return true;
+    }
+    drawBox(r);
     return !deviceFailed();
 }
 
 bool QtPageOutput::line(const KzLineBoxRecord& r) {
     if (!pageOpen_ || !checkGraphic(r)) return false;
     if (!drawing()) return true;
+    if (preview_) {
+        current_.graphic(HeldItem::Line, r);
+        return true;
+    }
+    drawRule(r);
+    return !deviceFailed();
+}
+
+void QtPageOutput::drawBox(const KzLineBoxRecord& r) {
+    QPainter& p = *target_;
+    const double left = leftMargin_ + std::min(r.x1, r.x2) * kPerLayoutPixel;
+    const double right = leftMargin_ + std::max(r.x1, r.x2) * kPerLayoutPixel;
+    const double top = std::min(r.y1, r.y2) * kPer720, bottom = std::max(r.y1, r.y2) * kPer720;
+    const QRectF rect(QPointF(left, top), QPointF(right, bottom));
+    if (r.backColour != kKzNoColour) p.fillRect(rect, colourOf(r.backColour));
+    if (r.fillPattern != 0 && r.fillColour != kKzNoColour) p.fillRect(rect, colourOf(r.fillColour));
     QPen pen(colourOf(r.lineColour), std::max(1, r.penWidth) * kPerLayoutPixel, penStyleOf(r.penStyle), Qt::SquareCap);
-    painter_.setPen(pen);
+    p.setPen(pen);
+    if (r.edges & 1) p.drawLine(QPointF(left, top), QPointF(left, bottom));
+    if (r.edges & 2) p.drawLine(QPointF(right, top), QPointF(right, bottom));
+    if (r.edges & 4) p.drawLine(QPointF(left, top), QPointF(right, top));
+    if (r.edges & 8) p.drawLine(QPointF(left, bottom), QPointF(right, bottom));
+}
+
+void QtPageOutput::drawRule(const KzLineBoxRecord& r) {
+    QPainter& p = *target_;
+    QPen pen(colourOf(r.lineColour), std::max(1, r.penWidth) * kPerLayoutPixel, penStyleOf(r.penStyle), Qt::SquareCap);
+    p.setPen(pen);
     const double x1 = leftMargin_ + r.x1 * kPerLayoutPixel;
     if (r.edges & 0x40)
-        painter_.drawLine(QPointF(x1, r.y1 * kPer720), QPointF(x1, r.y2 * kPer720));
+        p.drawLine(QPointF(x1, r.y1 * kPer720), QPointF(x1, r.y2 * kPer720));
     else
-        painter_.drawLine(QPointF(x1, r.y1 * kPer720), QPointF(leftMargin_ + r.x2 * kPerLayoutPixel, r.y1 * kPer720));
-    return !deviceFailed();
+        p.drawLine(QPointF(x1, r.y1 * kPer720), QPointF(leftMargin_ + r.x2 * kPerLayoutPixel, r.y1 * kPer720));
+}
+
+// ---- the preview's pages ---------------------------------------------------
+
+bool QtPageOutput::paintPage(const KzRect* clip) {
+    // The current page on the host's painter, in page pixels at 1200 dpi.
+    if (!preview_ || !held_ || ctx_->paintSuspended || !ctx_->paintDevice || !ctx_->paintDevice->painter) return false;
+    const std::optional<std::string> page = held_->page(ctx_->currentPage);
+    if (!page) return false;
+    QPainter* painter = ctx_->paintDevice->painter;
+    if (!painter->isActive()) return false;
+    painter->save();
+    if (clip) painter->setClipRect(QRect(QPoint(clip->left, clip->top), QPoint(clip->right, clip->bottom)));
+    target_ = painter;
+    PageRecordItems items(*page);
+    while (auto item = items.next()) {
+        switch (item->kind) {
+        case HeldItem::Text: drawLine(item->lineData, item->baseline720 * kPer720); break;
+        case HeldItem::Box: drawBox(item->graphic); break;
+        case HeldItem::Line: drawRule(item->graphic); break;
+        }
+    }
+    target_ = &painter_;
+    painter->restore();
+    return true;
 }
 
 }  // namespace kz::kzpd

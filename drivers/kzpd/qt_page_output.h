@@ -4,7 +4,8 @@
 // and 8), and draws the composed pages - the texts of the page records,
 // lines and boxes - on a PDF written by QPdfWriter at 1200 dpi into an
 // exclusive temporary file that replaces the target only when the job
-// ends well. Every page-record and graphic argument is checked before it
+// ends well. A preview job holds its pages as compact page records instead
+// and paints the current one on the host's painter (ordinal 23). Every page-record and graphic argument is checked before it
 // is drawn: a font number below the table's count, sizes, positions.
 #include <QPainter>
 #include <QPdfWriter>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "drivers/kzpd/driver_fonts.h"
+#include "drivers/kzpd/held_pages.h"
 #include "drivers/kzpd/output_file.h"
 #include "run/output/page_output.h"
 
@@ -56,6 +58,10 @@ public:
     bool realizePalette(int /*image*/) override { return true; }
     bool box(const KzLineBoxRecord& record) override;
     bool line(const KzLineBoxRecord& record) override;
+    bool paintPage(const KzRect* clip) override;
+
+    // The preview's held pages (null outside a preview job).
+    const HeldPages* heldPages() const { return held_.get(); }
 
     // Whether line data reads whole with every argument in range.
     bool checkLine(std::string_view data) const;
@@ -64,10 +70,12 @@ private:
     struct Segment;
     int defaultFont() const;
     int pageLength() const;
-    bool drawing() const { return pageOpen_ && pageVisible_ && painter_.isActive(); }
+    bool drawing() const { return pageOpen_ && pageVisible_ && (preview_ || painter_.isActive()); }
     bool checkGraphic(const KzLineBoxRecord& r) const;
     void drawLine(std::string_view data, double baseline);
     void drawSegments(const std::vector<Segment>& segments, double x, double baseline);
+    void drawBox(const KzLineBoxRecord& r);
+    void drawRule(const KzLineBoxRecord& r);
     bool deviceFailed() const;
     void endJob(bool keep);
 
@@ -76,6 +84,10 @@ private:
     std::unique_ptr<OutputFile> file_;
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
+    QPainter* target_ = &painter_;  // what drawing paints on
+    bool preview_ = false;
+    std::unique_ptr<HeldPages> held_;
+    PageRecordWriter current_;
     bool jobOpen_ = false;
     bool ended_ = false;
     bool pageOpen_ = false;

@@ -137,7 +137,10 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     ctx.minMemoryKb = 256;
     ctx.exportType = -1;
     ctx.outputFd = -1;
-    ctx.outputName = request.outputFile.c_str();
+    ctx.outputName = request.preview ? nullptr : request.outputFile.c_str();
+    ctx.outputToPreview = request.preview ? 1 : 0;
+    ctx.previewActive = request.preview ? 1 : 0;
+    ctx.zoomLevel = std::clamp(request.zoomLevel, 0, 2);
     ctx.landscape = setup.landscape ? 1 : 0;
 
     RunSettings settings = prepared.settings;
@@ -156,9 +159,11 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
             ReportRun run(layout, fields, *source, out, settings, host);
             result.runState = run.RunReport();
             result.pages = run.pageNumber();
+            // The preview shows the held pages (the whole report was run).
+            if (request.preview && result.runState == kRunning) result.preview = events.showPreview(out, ctx);
             // The driver keeps its output only when the run ended well.
             out.endOutput(result.runState == kRunning ? 0 : result.runState);
-            result.written = result.runState == kRunning;
+            result.written = !request.preview && result.runState == kRunning;
         }
     }
     if (ctx.driverState && ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);

@@ -18,13 +18,22 @@ class CKzComposite;
 
 namespace kz::run {
 
+// How the preview ended.
+enum class PreviewEnd {
+    Closed,          // Close Preview Window
+    PrintRequested,  // Print Report
+    Restart,         // Restart Report
+};
+
 // What a job is asked to make.
 struct PageJobRequest {
     std::string outputFile;  // the PDF written (the PDF pseudo-printer, print to file)
     int firstPage = 1;       // pages before it are run but not output
     int lastPage = 999999999;
-    int copies = 1;     // copies the run itself makes
-    int paperCode = 0;  // a Windows paper code; 0 the report's page size
+    int copies = 1;        // copies the run itself makes
+    int paperCode = 0;     // a Windows paper code; 0 the report's page size
+    bool preview = false;  // the pages are held for the preview, not written
+    int zoomLevel = 1;     // the preview's zoom: 0 whole page, 1 page width, 2 twice
 };
 
 // How it ended.
@@ -32,7 +41,8 @@ struct PageJobResult {
     int runState = kFailed;  // kRunning when the report ran to its end
     int pages = 0;           // pages the run made
     bool written = false;    // the output file was written and kept
-    std::string error;       // why the job could not start
+    PreviewEnd preview = PreviewEnd::Closed;
+    std::string error;  // why the job could not start
 };
 
 // The page size of a Windows paper code in hundredths of an inch (width,
@@ -60,6 +70,10 @@ public:
     virtual ~PageJobEvents() = default;
     // A page was output (pages: output pages so far); false stops the job.
     virtual bool pageEnded(int /*pages*/) { return true; }
+    // A preview job's pages are held: the preview shows them through the
+    // driver's paint call (the context's current page and paint device)
+    // until the user closes it. Without a preview window: closed at once.
+    virtual PreviewEnd showPreview(PageOutput& /*out*/, KzPageContext& /*ctx*/) { return PreviewEnd::Closed; }
 };
 PageJobEvents& noPageJobEvents();
 

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <regex>
 
 #include "drivers/kzpd/driver_fonts.h"
 #include "platform/drivers/driver_module.h"
+#include "platform/gdi/paint_device.h"
 #include "platform/gdi/qt_font_provider.h"
 #include "run/font_measure.h"
 #include "run/output/driver_page_output.h"
@@ -433,6 +437,69 @@ TEST(KzpdPdf, AReportRunThroughTheDriver) {
     EXPECT_GT(value.yMin, head.yMax - 1);
     const std::string text = command("pdftotext -layout '" + pdf + "' -");
     EXPECT_NE(text.find("Name1\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kz
+
+namespace kz {
+namespace {
+
+// A preview job holds its pages as page records; the paint call draws the
+// current one on the host's painter. Past the memory budget pages go to
+// the spill file and come back the same.
+TEST(KzpdPreview, HoldsPagesAndPaintsTheCurrentOne) {
+    test::TempDir dir;
+    Job job("");
+    job.ctx.outputName = nullptr;
+    job.ctx.outputToPreview = 1;
+    job.ctx.minMemoryKb = 16;
+    ASSERT_TRUE(job.start());
+    const std::string text = lineOf([](run::LineWriter& w) { w.font(kArial, 0, 240), w.text("Held page text"); });
+    const int pages = 60;  // about twice what the budget holds
+    for (int p = 0; p < pages; ++p) {
+        ASSERT_TRUE(job.out->startPage(720, true));
+        for (int l = 0; l < 20; ++l) ASSERT_TRUE(job.put(text));
+        KzLineBoxRecord box{};
+        box.x1 = 10, box.x2 = 300, box.y1 = 8 * 720, box.y2 = 9 * 720, box.edges = 15, box.penWidth = 2;
+        box.lineColour = 0, box.backColour = kKzNoColour, box.fillColour = kKzNoColour;
+        ASSERT_TRUE(job.out->box(box));
+        ASSERT_EQ(job.out->endPage(true), p + 1);
+    }
+    job.out->endOutput(0);
+    EXPECT_EQ(job.ctx.heldPages, pages);
+
+    auto paint = [&](int page) {
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(100.0 / 1200, 100.0 / 1200);
+        KzPaintDevice device{&painter};
+        job.ctx.paintDevice = &device;
+        job.ctx.currentPage = page;
+        const bool painted = job.out->paintPage(nullptr);
+        painter.end();
+        job.ctx.paintDevice = nullptr;
+        return painted ? image : QImage();
+    };
+    const QImage first = paint(0), last = paint(pages - 1);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(last.isNull());
+    EXPECT_EQ(first, last);  // the spilled last page reads back as drawn
+    // The box's top edge at eight inches (800 px at 100 dpi), its left edge
+    // at the margin plus 10 layout pixels; the text lines above it.
+    const int left = static_cast<int>(std::lround((600 + 10 * 12.5) / 12.0));
+    EXPECT_LT(first.pixelColor(left, 850).lightness(), 128);
+    EXPECT_LT(first.pixelColor(left + 10, 800).lightness(), 128);
+    EXPECT_EQ(first.pixelColor(left + 10, 820).lightness(), 255);
+    int dark = 0;
+    for (int y = 100; y < 200; ++y)
+        for (int x = 50; x < 300; ++x) dark += first.pixelColor(x, y).lightness() < 128;
+    EXPECT_GT(dark, 100);
+    // No page there, or no painter: nothing is painted.
+    EXPECT_TRUE(paint(pages).isNull());
+    job.ctx.currentPage = 0;
+    EXPECT_FALSE(job.out->paintPage(nullptr));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // page driver: poppler reads the sample's values back from its page.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,13 +17,14 @@ std::filesystem::path sourceDir() { return KZ_TEST_SOURCE_DIR; }
 std::string program(const char* name) { return (std::filesystem::path(KZ_TEST_BUILD_DIR) / "bin" / name).string(); }
 
 // Runs kzdrun on a control file in the folder; its exit status.
-int runViewer(const TempDir& dir, const std::string& keys) {
+int runViewer(const TempDir& dir, const std::string& keys, const std::string& options = {}) {
     writeFile(dir / "keys.txt", keys);
     std::filesystem::create_directories(dir / "run");
     const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
                             "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
     const int status = std::system(
-        ("cd '" + dir.path().string() + "' && " + env + program("kzdrun") + " keys.txt > log.txt 2>&1").c_str());
+        ("cd '" + dir.path().string() + "' && " + env + program("kzdrun") + " " + options + " keys.txt > log.txt 2>&1")
+            .c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -77,6 +80,29 @@ TEST_F(SampleRun, AFailedRunLeavesTheOldFileWhole) {
     writeFile(dir / "orders.dbf", "not a table");
     EXPECT_EQ(runViewer(dir, keys((dir / "orders.pdf").string())), 2);
     EXPECT_EQ(readFile(dir / "orders.pdf"), "old contents");
+}
+
+TEST_F(SampleRun, ThePreviewShowsTheFirstPage) {
+    // The preview holds the report's pages; with a picture file named it
+    // shows the first page, saves its picture and closes.
+    const std::string shot = (dir / "preview.png").string();
+    ASSERT_EQ(runViewer(dir, "RI_REPORT=" + (dir / "orders.kzd").string() + "\nRI_PRINTER=D\nRI_DISPERR=N\n",
+                        "--screenshot '" + shot + "'"),
+              0)
+        << readFile(dir / "log.txt");
+    const QImage image(QString::fromStdString(shot));
+    ASSERT_FALSE(image.isNull());
+    // A white page with the report's text on it below the toolbar.
+    int white = 0, dark = 0;
+    for (int y = image.height() / 8; y < image.height() / 2; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int l = image.pixelColor(x, y).lightness();
+            white += l > 250;
+            dark += l < 100;
+        }
+    EXPECT_GT(white, image.width() * image.height() / 8);
+    EXPECT_GT(dark, 500);
+    EXPECT_NE(readFile(dir / "kzdrun.out").find("RO_PAGES=1"), std::string::npos);
 }
 
 }  // namespace

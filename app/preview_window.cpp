@@ -1,0 +1,214 @@
+#include "app/preview_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "platform/gdi/paint_device.h"
+
+namespace kz {
+
+// The page itself: a grey field with the page drawn at the zoom's size.
+class PreviewPageView : public QAbstractScrollArea {
+public:
+    PreviewPageView(run::PageOutput& out, KzPageContext& ctx) : out_(out), ctx_(ctx) {
+        zoom_.setPage(ctx.physicalWidth, ctx.physicalHeight, ctx.deviceDpiX, ctx.deviceDpiY);
+        zoom_.setScreen(ctx.screenDpiX > 0 ? ctx.screenDpiX : 96, ctx.screenDpiY > 0 ? ctx.screenDpiY : 96);
+        zoom_.setLevel(ctx.zoomLevel);
+        zoom_.resetOffsets();
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+            zoom_.scroll(false, ScrollCode::Thumb, v);
+            viewport()->update();
+        });
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+            zoom_.scroll(true, ScrollCode::Thumb, v);
+            viewport()->update();
+        });
+    }
+    PreviewZoom& zoom() { return zoom_; }
+
+    void refresh() {
+        zoom_.recalc(viewport()->width(), viewport()->height());
+        ctx_.zoomLevel = zoom_.level();
+        const ScrollRange h = zoom_.horizontal(), v = zoom_.vertical();
+        const QSignalBlocker bh(horizontalScrollBar()), bv(verticalScrollBar());
+        horizontalScrollBar()->setRange(h.min, h.max);
+        horizontalScrollBar()->setValue(h.pos);
+        verticalScrollBar()->setRange(v.min, v.max);
+        verticalScrollBar()->setValue(v.pos);
+        horizontalScrollBar()->setPageStep(viewport()->width());
+        verticalScrollBar()->setPageStep(viewport()->height());
+        viewport()->update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { refresh(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(viewport());
+        p.fillRect(viewport()->rect(), QColor(128, 128, 128));
+        const ZoomRecord& z = zoom_.record(zoom_.level());
+        QRect page(0, 0, z.width, z.height);
+        if (zoom_.level() == 0)
+            page.moveLeft((viewport()->width() - z.width) / 2);
+        else
+            page.translate(-z.scrollX, -z.scrollY);
+        // Within the page only its frame when it is too small to read.
+        p.fillRect(page, ctx_.hasPageBackground ? QColor(ctx_.pageBackground & 0xFF, (ctx_.pageBackground >> 8) & 0xFF,
+                                                         (ctx_.pageBackground >> 16) & 0xFF)
+                                                : QColor(Qt::white));
+        p.setPen(Qt::black);
+        p.drawRect(page.adjusted(0, 0, -1, -1));
+        ctx_.pageLeft = page.left(), ctx_.pageTop = page.top();
+        ctx_.pageRight = page.right(), ctx_.pageBottom = page.bottom();
+        const double dpiX = ctx_.deviceDpiX > 0 ? ctx_.deviceDpiX : 1200;
+        const int screenDpi = ctx_.screenDpiX > 0 ? ctx_.screenDpiX : 96;
+        if (ctx_.physicalWidth <= 0 || z.width < 3 * screenDpi / 2) return;
+        p.save();
+        p.setClipRect(page);
+        p.translate(page.topLeft());
+        const double scale = static_cast<double>(z.width) / (ctx_.physicalWidth * 1200.0 / dpiX);
+        p.scale(scale, scale);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        KzPaintDevice device{&p};
+        ctx_.paintDevice = &device;
+        out_.paintPage(nullptr);
+        ctx_.paintDevice = nullptr;
+        p.restore();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool ctrl = e->modifiers() & Qt::ControlModifier;
+        switch (e->key()) {
+        case Qt::Key_Left: zoom_.scroll(false, ctrl ? ScrollCode::PageUp : ScrollCode::LineUp); break;
+        case Qt::Key_Right: zoom_.scroll(false, ctrl ? ScrollCode::PageDown : ScrollCode::LineDown); break;
+        case Qt::Key_Up: zoom_.scroll(true, ScrollCode::LineUp); break;
+        case Qt::Key_Down: zoom_.scroll(true, ScrollCode::LineDown); break;
+        case Qt::Key_PageUp: zoom_.scroll(true, ScrollCode::PageUp); break;
+        case Qt::Key_PageDown: zoom_.scroll(true, ScrollCode::PageDown); break;
+        case Qt::Key_Home: zoom_.scroll(true, ScrollCode::Top); break;
+        case Qt::Key_End: zoom_.scroll(true, ScrollCode::Bottom); break;
+        default: QAbstractScrollArea::keyPressEvent(e); return;
+        }
+        refresh();
+    }
+
+private:
+    run::PageOutput& out_;
+    KzPageContext& ctx_;
+    PreviewZoom zoom_;
+};
+
+PreviewWindow::PreviewWindow(run::PageOutput& out, KzPageContext& ctx, const QString& title, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), view_(new PreviewPageView(out, ctx)), toolbar_(new QToolBar(this)) {
+    setWindowTitle(title);
+    setObjectName(QStringLiteral("Preview"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar_);
+    layout->addWidget(view_);
+    struct Command {
+        int id;
+        const char* text;
+        QKeySequence key;
+    };
+    const Command commands[] = {
+        {kCmdPrintReport, "Print Report", QKeySequence(Qt::SHIFT | Qt::Key_F1)},
+        {kCmdRestartReport, "Restart Report", QKeySequence()},
+        {0, nullptr, {}},
+        {kCmdZoomIn, "Zoom In", QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+        {kCmdZoomOut, "Zoom Out", QKeySequence(Qt::SHIFT | Qt::Key_F4)},
+        {0, nullptr, {}},
+        {kCmdFirstPage, "First Page", QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+        {kCmdPreviousPage, "Previous Page", QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+        {kCmdNextPage, "Next Page", QKeySequence(Qt::SHIFT | Qt::Key_F7)},
+        {kCmdLastPage, "Last Page", QKeySequence(Qt::SHIFT | Qt::Key_F8)},
+        {0, nullptr, {}},
+        {kCmdClosePreview, "Close Preview Window", QKeySequence(Qt::Key_Escape)},
+    };
+    for (const Command& c : commands) {
+        if (!c.text) {
+            toolbar_->addSeparator();
+            continue;
+        }
+        QAction* a = toolbar_->addAction(QString::fromLatin1(c.text));
+        a->setData(c.id);
+        a->setShortcut(c.key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, id = c.id] {
+            switch (id) {
+            case kCmdPrintReport: end(run::PreviewEnd::PrintRequested); break;
+            case kCmdRestartReport: end(run::PreviewEnd::Restart); break;
+            case kCmdClosePreview: end(run::PreviewEnd::Closed); break;
+            case kCmdZoomIn: view_->zoom().zoomIn(); break;
+            case kCmdZoomOut: view_->zoom().zoomOut(); break;
+            case kCmdFirstPage: showPage(ctx_.firstHeldPage); break;
+            case kCmdPreviousPage: showPage(currentPage() - 1); break;
+            case kCmdNextPage: showPage(currentPage() + 1); break;
+            case kCmdLastPage: showPage(pageCount() - 1); break;
+            default: break;
+            }
+            view_->refresh();
+            updateActions();
+        });
+    }
+    resize(800, 900);
+    ctx_.currentPage = 0;
+    updateActions();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+QAction* PreviewWindow::action(int id) const {
+    for (QAction* a : toolbar_->actions())
+        if (a->data().toInt() == id) return a;
+    return nullptr;
+}
+
+int PreviewWindow::currentPage() const { return ctx_.currentPage; }
+int PreviewWindow::pageCount() const { return ctx_.heldPages; }
+const PreviewZoom& PreviewWindow::zoom() const { return view_->zoom(); }
+
+void PreviewWindow::showPage(int index) {
+    if (index < 0 || index >= pageCount()) return;
+    ctx_.currentPage = index;
+    view_->zoom().resetOffsets();
+    view_->refresh();
+    updateActions();
+}
+
+void PreviewWindow::updateActions() {
+    const int page = currentPage(), last = pageCount() - 1;
+    action(kCmdFirstPage)->setEnabled(page >= 1);
+    action(kCmdPreviousPage)->setEnabled(page >= 1);
+    action(kCmdNextPage)->setEnabled(page < last);
+    action(kCmdLastPage)->setEnabled(page < last);
+    action(kCmdZoomIn)->setEnabled(zoom().level() < 2);
+    action(kCmdZoomOut)->setEnabled(zoom().level() > 0);
+}
+
+void PreviewWindow::end(run::PreviewEnd how) {
+    if (ended_) return;
+    ended_ = true;
+    end_ = how;
+    loop_.quit();
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+    end(run::PreviewEnd::Closed);
+    event->accept();
+}
+
+run::PreviewEnd PreviewWindow::exec() {
+    show();
+    view_->refresh();
+    if (!ended_) loop_.exec();
+    hide();
+    return end_;
+}
+
+}  // namespace kz

@@ -1,0 +1,62 @@
+#pragma once
+// The preview window: the report's held pages painted by the page driver
+// (its paint call on the current page), at three zoom levels, with the
+// preview's commands - Print Report, Restart Report, Zoom In and Out,
+// First, Previous, Next and Last Page, Close Preview Window - and its
+// scroll keys. exec() keeps the events running until the user ends it.
+#include <QAbstractScrollArea>
+#include <QEventLoop>
+#include <QToolBar>
+#include <QWidget>
+
+#include "app/preview_zoom.h"
+#include "run/job/page_job.h"
+
+class QAction;
+
+namespace kz {
+
+class PreviewPageView;
+
+class PreviewWindow : public QWidget {
+public:
+    // out and ctx: the preview job's output and context, its pages held.
+    PreviewWindow(run::PageOutput& out, KzPageContext& ctx, const QString& title, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    // Shows the window and waits until it is closed; how it ended.
+    run::PreviewEnd exec();
+    void end(run::PreviewEnd how);
+
+    int currentPage() const;
+    int pageCount() const;
+    void showPage(int index);
+    const PreviewZoom& zoom() const;
+    // The commands, for the tests.
+    QAction* action(int id) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void updateActions();
+    KzPageContext& ctx_;
+    PreviewPageView* view_;
+    QToolBar* toolbar_;
+    QEventLoop loop_;
+    run::PreviewEnd end_ = run::PreviewEnd::Closed;
+    bool ended_ = false;
+};
+
+// Command ids of the preview.
+inline constexpr int kCmdFirstPage = 30041;
+inline constexpr int kCmdPreviousPage = 30042;
+inline constexpr int kCmdClosePreview = 30043;
+inline constexpr int kCmdNextPage = 30044;
+inline constexpr int kCmdLastPage = 30045;
+inline constexpr int kCmdZoomIn = 30046;
+inline constexpr int kCmdZoomOut = 30047;
+inline constexpr int kCmdPrintReport = 30048;
+inline constexpr int kCmdRestartReport = 30052;
+
+}  // namespace kz
