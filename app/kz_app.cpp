@@ -11,6 +11,7 @@
 #include "app/app_strings.h"
 #include "app/main_frame.h"
 #include "app/record_model_setup.h"
+#include "chart/chart_record_codec.h"
 #include "viewer/viewer_command_line.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -88,6 +89,7 @@ bool CKzApp::CreateDocument() {
     doc_->SetExportSettingsStore(*exportSettings);
     exportSettings->ResetToDefaults();
     kz::connectRecordModel(*doc_, *model);
+    doc_->chartRecords = &kz::chart::chartRecordCodec();
     if (kind.sql()) doc_->Library().setDefaultExtension("QV6");
     // A designer asks for a file a report names that moved; a viewer
     // reports it and stops.

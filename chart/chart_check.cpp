@@ -1,11 +1,24 @@
 // Chart check codes, their texts and the band levels.
 #include "chart/chart_check.h"
 
+#include "services/res_text.h"
+
 namespace kz::chart {
 
 unsigned chartCheckText(ChartCheck code) {
     const int c = static_cast<int>(code);
     return c >= 1 && c <= 11 ? 357u + static_cast<unsigned>(c) : 0u;
+}
+
+std::string chartRefusalMessage(ChartCheck code, const std::string& title) {
+    std::string m = loadResText(kStrChartMustBeEdited, 0);
+    m += ' ';
+    m += loadResText(chartCheckText(code), 0);
+    m += '\n';
+    m += loadResText(kStrChartTitleIs, 0);
+    m += ' ';
+    m += title;
+    return m;
 }
 
 bool isGroupHeaderBand(int band) { return band >= 20 && band <= 27; }

@@ -3,6 +3,7 @@
 // answers, their texts in the string table, and what the check asks of the
 // report (its fields and band lines) through a typed seam.
 #include <optional>
+#include <string>
 
 namespace kz::chart {
 
@@ -28,6 +29,9 @@ enum class ChartCheck {
 
 // The string-table id of a code's text (0 for Ok).
 unsigned chartCheckText(ChartCheck code);
+// Why a run is refused for a chart: "Chart must be edited:", the code's
+// text, a line break, then "Chart title is:" and the chart's title.
+std::string chartRefusalMessage(ChartCheck code, const std::string& title);
 
 // Band codes a chart's band line can hold.
 inline constexpr int kBandTitle = 5;

@@ -64,15 +64,19 @@ Parsed parse(std::span<const std::uint8_t> data, bool wideVersion, ChartEntry& e
 ChartRead readChartRecord(std::span<const std::uint8_t> data, ChartEntry& entry) {
     // Bytes 1 to 3 zero mark the 32-bit version. A one-byte version followed
     // by flags without their low bits looks the same, so when the 32-bit
-    // reading does not end with the record the other one is tried.
+    // reading does not end with the record the other one is tried - unless
+    // the object-type byte of the 32-bit form is in its place (in the
+    // one-byte form that byte is the third of the width), so that a cut
+    // record is not read as the other form by chance.
     const bool wide = data.size() >= 4 && data[1] == 0 && data[2] == 0 && data[3] == 0;
+    const bool surelyWide = wide && data.size() > 16 && data[16] == kChartObjectType;
     ChartEntry first;
     Parsed a = parse(data, wide, first);
     if (a.result.error == ChartReadError::None && a.exact) {
         entry = std::move(first);
         return a.result;
     }
-    if (wide) {
+    if (wide && !surelyWide) {
         ChartEntry second;
         Parsed b = parse(data, false, second);
         if (b.result.error == ChartReadError::None && b.exact) {

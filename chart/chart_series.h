@@ -3,6 +3,7 @@
 // label and sort key, and an optional sub-category with its own three fields.
 #include "chart/chart_archive.h"
 #include "chart/chart_check.h"
+#include "chart/chart_collect.h"
 
 namespace kz::chart {
 
@@ -18,6 +19,7 @@ public:
     int subValueField = -1, subLabelField = -1, subSortField = -1;  // all three set or none
     int subSortAscending = 1;
     int valueLevel = 0;
+    SeriesData data;  // what the series collected in this run
 
     bool hasSubCategory() const { return subValueField != -1; }
 

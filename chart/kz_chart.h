@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "chart/chart_archive.h"
 #include "chart/chart_check.h"
 #include "chart/chart_series.h"
+#include "chart/chart_values.h"
 
 namespace kz::chart {
 
@@ -44,6 +46,18 @@ inline constexpr int kChartFormatVersion = 6;
 struct ChartFrame {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const ChartFrame&) const = default;
+};
+
+// A chart's drawing arrays: values point by point (series s of point p at
+// p * series + s; NaN where a series shorter than the first has no value),
+// one label per point and one per series (none for a lone series without a
+// sub-category).
+struct ChartArrays {
+    int points = 0;
+    int series = 1;
+    std::vector<double> values;
+    std::vector<std::string> labels;
+    std::vector<std::string> seriesLabels;
 };
 
 // CKzChart: one chart of a report (settings, band and level, series).
@@ -94,6 +108,23 @@ public:
     // or bottom when anchored there) and stores it in bandLine; sets the band
     // code and level; drops series that fail their own check.
     ChartCheck Validate(ChartReportServices& report, const ChartFrame& frame, int& bandLine);
+
+    // CKzChart::DataGroupLevel: the first group whose break bit is set, 9
+    // when a group without a field comes first, 8 when none broke.
+    static int DataGroupLevel(const ChartRunValues& run);
+    // CKzChart::AddRecordData: a chart field passes its value on; the series
+    // that take it as value or sub-category value add a point, when the
+    // record model collects and the pass is this chart's (the pre-pass for
+    // title and header charts, the main pass for footer and summary charts).
+    void AddRecordData(const ChartRunValues& run, int field);
+    // CKzChart::BuildSeriesArrays: the drawing arrays at the chart's band
+    // output. False when a series could not build its arrays.
+    bool BuildSeriesArrays(const ChartRunValues& run, ChartArrays& out);
+    // CKzChart::ResetData: every series drops what it collected.
+    void ResetData();
+    // After output, a footer or summary chart's series n drops its data.
+    void ResetSeriesAfterOutput(int n);
+    ChartPlace place() const;
 
     // The stored form, for a chart format version 1 to 6; reading gives the
     // fields a version lacks their defaults. False when the bytes do not hold

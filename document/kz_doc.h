@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/export_settings_store.h"
+#include "document/chart_record_codec.h"
 #include "document/file_locator.h"
 #include "document/outcome.h"
 #include "document/report_data.h"
@@ -375,6 +376,8 @@ public:
     // Asks the user for a table, index or text file found nowhere the
     // search looks (the designers' file dialog; nobody in the viewers).
     doc::FileLocator* fileLocator = &doc::noFileLocator();
+    // Reads the chart records of a report being read (the charts install it).
+    doc::ChartRecordCodec* chartRecords = &doc::noChartRecordCodec();
     // The viewers read reports as the designers do, except that unknown
     // record types are not reported and a relation whose link field is gone
     // fails the load instead of asking to be edited.

@@ -163,6 +163,19 @@ ReadResult readResultOf(DecodeStatus status) {
     return ReadResult::Failed;
 }
 
+// A report whose chart records the charts cannot read is damaged.
+void checkCharts(const CKzDoc& doc, const ReportContent& content, DecodeResult& result) {
+    if (result.status != DecodeStatus::Ok) return;
+    for (const auto& ch : content.charts) {
+        std::string why = doc.chartRecords->unreadable(ch.record);
+        if (!why.empty()) {
+            result.status = DecodeStatus::Damaged;
+            result.error = std::move(why);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 ReadResult CKzRepIO::ReadReport(const kz::storage::Element& root) {
@@ -180,6 +193,7 @@ ReadResult CKzRepIO::ReadReport(const kz::storage::Element& root) {
     MemoryRecordSource src(contents->data.data(), contents->data.size());
     ReportContent content;
     lastDecode_ = decodeReport(src, Encoding::Storage, &content);
+    checkCharts(*document, content, lastDecode_);
     if (lastDecode_.status != DecodeStatus::Ok) {
         readError = readResultOf(lastDecode_.status);
         lastError_ = lastDecode_.error;
@@ -299,6 +313,7 @@ ReadResult CKzRepIO::LoadFromLibrary(const std::string& libraryPath, const std::
     LibraryRecordSource src(engine, lib);
     ReportContent content;
     lastDecode_ = decodeReport(src, Encoding::Library, &content);
+    checkCharts(doc, content, lastDecode_);
     const kz::LibraryError libError = engine.lastError();
     engine.FreeLibraryDirectory(node);
     engine.CloseLibraryFile(lib);

@@ -660,19 +660,10 @@ public:
             break;
         }
         case 146: {
+            // Kept whole: only the charts know both forms of its first field.
             ChartObject ch;
-            ch.version = r.u8();
-            if (ch.version > 6) return fail("chart of a newer format");
-            ch.flags = r.u32();
-            ch.left = r.i32();
-            ch.top = r.i32();
-            ch.align = r.u8();
-            ch.width = r.i32();
-            ch.height = r.i32();
-            for (auto& v : ch.frame) v = r.i32();
-            ch.line = r.u8();
-            if (r.bad) return fail("damaged chart record");
-            ch.chartData = r.rest();
+            ch.record = r.rest();
+            if (ch.record.empty()) return fail("damaged chart record");
             c->charts.push_back(std::move(ch));
             break;
         }

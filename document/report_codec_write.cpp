@@ -487,9 +487,7 @@ public:
 
     void chart(const ChartObject& ch) {
         auto r = rec();
-        r.u8(ch.version).u32(ch.flags & 0x402).i32(ch.left).i32(ch.top).u8(ch.align).i32(ch.width).i32(ch.height);
-        for (auto v : ch.frame) r.i32(v);
-        r.u8(ch.line).bytes(ch.chartData);
+        r.bytes(ch.record);
         r.put(146);
     }
 };

@@ -217,14 +217,10 @@ struct PictureObject {  // 128 / 151 / 77
 };
 
 struct ChartObject {  // 146
-    std::uint8_t version = 6;
-    std::uint32_t flags = 0;
-    std::int32_t left = 0, top = 0;
-    std::uint8_t align = 0;
-    std::int32_t width = 0, height = 0;
-    std::array<std::int32_t, 4> frame{};
-    std::uint8_t line = 0;
-    Bytes chartData;  // the chart's own serialisation
+    // The record's data whole: the chart's place on the layout and the
+    // chart itself, in the charts' own stored form (read by the charts
+    // through the document's ChartRecordCodec).
+    Bytes record;
 };
 
 struct ExportFile {          // 89 100 101 119 142 120 121

@@ -30,7 +30,7 @@ ReportContent sample() {
     c.bandLines[0].code = 5;
     c.bandLines[1].code = 60;
     c.texts.push_back(TextObject{{}, 0, 0, 0, "text"});
-    c.charts.push_back(ChartObject{});
+    c.charts.push_back(ChartObject{Bytes{6, 0, 0, 0, 2}});
     c.exportEntries.push_back(ExportEntry{1, "e", "l", Bytes(10, 1)});
     return c;
 }

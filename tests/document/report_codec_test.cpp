@@ -128,13 +128,7 @@ ReportContent fullReport() {
     pic.path = "";
     c.pictures.push_back(pic);
     ChartObject ch;
-    ch.flags = 0x402;
-    ch.left = 1;
-    ch.width = 300;
-    ch.height = 200;
-    ch.frame = {1, 2, 3, 4};
-    ch.line = 3;
-    ch.chartData = Bytes{1, 2, 3};
+    ch.record = Bytes{6, 0, 0, 0, 2, 4, 0, 0, 1, 2, 3};
     c.charts.push_back(ch);
     c.printer = Printer{"Printer", "winspool", "LPT1:"};
     c.exportFiles = {ExportFile{89, 0, 1, 0, 0, "", "E0.TXT"},   ExportFile{101, 2, 60, 0, 0, "", "E2.TXT"},
@@ -351,12 +345,11 @@ TEST(ReportCodec, DamagedStreamsGiveClearErrors) {
     append(indexFirst, 3, Bytes{'C', 10, 0, 'X', 0});
     append(indexFirst, 2, {});
     cases.push_back({"index before master", indexFirst, DecodeStatus::NotReport});
-    Bytes chart7;
-    append(chart7, 1, header(8));
-    append(chart7, 146, Bytes(40, 0));
-    chart7[4 + 17 + 4] = 7;  // the chart's format version
-    append(chart7, 2, {});
-    cases.push_back({"chart version 7", chart7, DecodeStatus::Damaged});
+    Bytes emptyChart;
+    append(emptyChart, 1, header(8));
+    append(emptyChart, 146, {});
+    append(emptyChart, 2, {});
+    cases.push_back({"empty chart record", emptyChart, DecodeStatus::Damaged});
     Bytes empty;
     cases.push_back({"empty", empty, DecodeStatus::NotReport});
     for (const auto& c : cases) {

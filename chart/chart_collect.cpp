@@ -1,0 +1,344 @@
+// Collected chart data and the drawing arrays made from it.
+#include "chart/chart_collect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "chart/chart_check.h"
+#include "chart/chart_series.h"
+#include "services/calendar.h"
+
+namespace kz::chart {
+
+TotalParts TotalParts::pooled(const TotalParts& o) const {
+    const double n = count + o.count;
+    if (n <= 0) return {0, 0, 0};
+    const double delta = o.mean - mean;
+    TotalParts r;
+    r.count = n;
+    r.mean = mean + delta * (o.count / n);
+    r.m2 = std::max(0.0, m2 + o.m2 + delta * delta * (count * o.count / n));
+    return r;
+}
+
+std::string ChartRunValues::formatKey(int /*field*/, int keyType, const ChartKey& key) const {
+    char buf[64];
+    switch (keyType) {
+    case kKeyDate: std::snprintf(buf, sizeof buf, "%d", key.day); break;
+    case kKeyDateTime: std::snprintf(buf, sizeof buf, "%d %g", key.day, key.number); break;
+    case kKeyLogical: return key.day ? "T" : "F";
+    default: std::snprintf(buf, sizeof buf, "%g", key.number); break;
+    }
+    return buf;
+}
+
+ChartRunValues& noChartRunValues() {
+    static ChartRunValues none;
+    return none;
+}
+
+namespace {
+
+int sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
+
+bool collectsAtOutput(int band) { return isGroupFooterBand(band) || band == kBandSummary; }
+bool drawsBeforeData(int band) { return band == kBandTitle || isGroupHeaderBand(band); }
+
+// One point of a block being built: its key, label, value and what its
+// total accumulated, with its own sub-category points.
+struct Point {
+    ChartKey key;
+    std::string label;
+    double value = 0;
+    TotalParts parts;
+    std::vector<Point> subs;
+};
+
+// How the points of one block are ordered and combined.
+struct BlockRules {
+    int keyType = kKeyText;
+    bool ascending = true;
+    bool combine = true;
+    int kind = kNotTotal;
+};
+
+Point pointOf(const ChartRunValues& run, int labelField, int labelType, const ValueNode& node) {
+    Point p;
+    p.key = node.sort;
+    p.label = makeLabel(run, labelField, labelType, node.label);
+    p.value = node.value;
+    p.parts = node.parts;
+    return p;
+}
+
+double combinedValue(const std::vector<Point>& run, int kind) {
+    TotalParts parts;
+    for (const auto& p : run) parts = parts.pooled(p.parts);
+    switch (kind) {
+    case kTotalAverage: return parts.count > 0 ? parts.mean : run.front().value;
+    case kTotalMinimum: {
+        double v = run.front().value;
+        for (const auto& p : run) v = std::min(v, p.value);
+        return v;
+    }
+    case kTotalMaximum: {
+        double v = run.front().value;
+        for (const auto& p : run) v = std::max(v, p.value);
+        return v;
+    }
+    case kTotalStdDeviation: return parts.deviation();
+    case kTotalVariance: return parts.variance();
+    default: {
+        double v = 0;
+        for (const auto& p : run) v += p.value;
+        return v;
+    }
+    }
+}
+
+// SortBlock and CombineDuplicates: the block in key order; runs of equal
+// keys become one point with the first one's key and label. The sub-points
+// of combined points are joined, then sorted and combined again.
+void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const BlockRules* subRules,
+                    std::vector<Point>& block) {
+    auto cmp = [&](const Point& a, const Point& b) {
+        const int c = compareKeys(run, rules.keyType, a.key, b.key);
+        return rules.ascending ? c < 0 : c > 0;
+    };
+    std::stable_sort(block.begin(), block.end(), cmp);
+    if (!rules.combine) return;
+    std::vector<Point> out;
+    out.reserve(block.size());
+    for (std::size_t i = 0; i < block.size();) {
+        std::size_t j = i + 1;
+        while (j < block.size() && compareKeys(run, rules.keyType, block[i].key, block[j].key) == 0) ++j;
+        if (j == i + 1) {
+            out.push_back(std::move(block[i]));
+        } else {
+            std::vector<Point> same(std::make_move_iterator(block.begin() + static_cast<long>(i)),
+                                    std::make_move_iterator(block.begin() + static_cast<long>(j)));
+            const double value = combinedValue(same, rules.kind);
+            TotalParts parts;
+            for (const auto& p : same) parts = parts.pooled(p.parts);
+            Point first = std::move(same.front());
+            first.value = value;
+            first.parts = parts;
+            for (std::size_t k = 1; k < same.size(); ++k)
+                for (auto& s : same[k].subs) first.subs.push_back(std::move(s));
+            if (subRules) sortAndCombine(run, *subRules, nullptr, first.subs);
+            out.push_back(std::move(first));
+        }
+        i = j;
+    }
+    block = std::move(out);
+}
+
+// The current values of the label, sort and value fields as one point.
+Point currentPoint(const ChartRunValues& run, int valueField, int labelField, int labelType, int sortField,
+                   int sortType) {
+    Point p;
+    if (auto v = run.number(valueField)) p.value = *v;
+    if (auto k = run.key(labelField, labelType)) p.label = makeLabel(run, labelField, labelType, *k);
+    if (auto k = run.key(sortField, sortType)) p.key = *k;
+    p.parts = run.totalParts(valueField);
+    return p;
+}
+
+std::vector<Point> subPoints(const ChartRunValues& run, const ChartList& s, const std::vector<ValueNode>& nodes) {
+    std::vector<Point> subs;
+    subs.reserve(nodes.size());
+    for (const auto& n : nodes) subs.push_back(pointOf(run, s.subLabelField, s.subLabelType, n));
+    return subs;
+}
+
+// The legend columns of the sub-points: positional when every category has
+// the keys of the first in the same order, else one column per distinct
+// key in order of first appearance.
+void layOutLegend(const ChartRunValues& run, int keyType, const std::vector<Point>& block, SeriesArrays& out) {
+    auto legendText = [](const std::string& s) { return s.empty() ? std::string(" ") : s; };
+    const auto& first = block.front().subs;
+    bool uniform = true;
+    for (const auto& p : block) {
+        if (p.subs.size() != first.size()) {
+            uniform = false;
+            break;
+        }
+        for (std::size_t k = 0; uniform && k < first.size(); ++k)
+            uniform = compareKeys(run, keyType, p.subs[k].key, first[k].key) == 0;
+        if (!uniform) break;
+    }
+    const std::size_t points = block.size();
+    if (uniform) {
+        const std::size_t cols = std::max<std::size_t>(1, first.size());
+        out.legendCount = static_cast<int>(cols);
+        out.values.assign(points * cols, 0.0);
+        for (const auto& s : first) out.legendLabels.push_back(legendText(s.label));
+        for (std::size_t i = 0; i < points; ++i)
+            for (std::size_t k = 0; k < block[i].subs.size(); ++k) out.values[i * cols + k] = block[i].subs[k].value;
+        return;
+    }
+    auto less = [&](const ChartKey& a, const ChartKey& b) { return compareKeys(run, keyType, a, b) < 0; };
+    std::map<ChartKey, std::size_t, decltype(less)> column(less);
+    std::vector<std::pair<std::size_t, std::size_t>> cells;  // (point, column) per sub-point
+    std::vector<const Point*> subs;
+    for (std::size_t i = 0; i < points; ++i) {
+        for (const auto& s : block[i].subs) {
+            auto [it, added] = column.try_emplace(s.key, out.legendLabels.size());
+            if (added) out.legendLabels.push_back(legendText(s.label));
+            cells.emplace_back(i, it->second);
+            subs.push_back(&s);
+        }
+    }
+    const std::size_t cols = std::max<std::size_t>(1, out.legendLabels.size());
+    out.legendCount = static_cast<int>(cols);
+    out.values.assign(points * cols, 0.0);
+    // With combining off a category can hold a key twice: its first point fills the cell.
+    std::vector<bool> filled(points * cols, false);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const std::size_t at = cells[c].first * cols + cells[c].second;
+        if (filled[at]) continue;
+        filled[at] = true;
+        out.values[at] = subs[c]->value;
+    }
+}
+
+}  // namespace
+
+int compareKeys(const ChartRunValues& run, int keyType, const ChartKey& a, const ChartKey& b) {
+    switch (keyType) {
+    case kKeyText: return sign(run.compareText(a.text, b.text));
+    case kKeyNumber:
+    case kKeyTime: return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    case kKeyDateTime:
+        if (a.day != b.day) return a.day < b.day ? -1 : 1;
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    default: return a.day < b.day ? -1 : (a.day > b.day ? 1 : 0);
+    }
+}
+
+std::string makeLabel(const ChartRunValues& run, int field, int keyType, const ChartKey& key) {
+    switch (keyType) {
+    case kKeyText: return key.text;
+    case kKeyNumber: {
+        const double v = key.number;
+        if (isBlankNumber(v)) return "0";
+        if (std::isinf(v)) return v < 0 ? "NA" : "ERR";
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v);
+        return buf;
+    }
+    default: {
+        std::string s = run.formatKey(field, keyType, key);
+        if (s.size() > 100) s.resize(100);
+        return s;
+    }
+    }
+}
+
+bool addSeriesRecordData(ChartList& s, const ChartPlace& place, const ChartRunValues& run, int field, int breakLevel) {
+    const bool isValue = field == s.valueField;
+    if (!isValue && !(s.hasSubCategory() && field == s.subValueField)) return false;
+    if (isValue && collectsAtOutput(place.bandCode) && place.level >= s.valueLevel) return false;
+    const int labelField = isValue ? s.labelField : s.subLabelField;
+    const int labelType = isValue ? s.labelType : s.subLabelType;
+    const int sortField = isValue ? s.sortField : s.subSortField;
+    const int sortType = isValue ? s.sortType : s.subSortType;
+    auto value = run.number(field);
+    auto label = run.key(labelField, labelType);
+    if (!value || !label) return false;
+    ValueNode node;
+    node.breakLevel = breakLevel;
+    node.breakIndex = run.outermostBreak();
+    node.value = *value;
+    const int kind = run.totalKind(field);
+    if (kind == kTotalAverage || kind == kTotalStdDeviation || kind == kTotalVariance)
+        node.parts = run.totalParts(field);
+    node.label = std::move(*label);
+    if (auto sort = run.key(sortField, sortType)) node.sort = std::move(*sort);
+    auto& data = s.data;
+    if (isValue) {
+        node.children = std::move(data.pending);
+        data.pending.clear();
+        data.nodes.push_back(std::move(node));
+    } else {
+        data.pending.push_back(std::move(node));
+    }
+    return true;
+}
+
+int pointCount(const ChartList& s, const ChartPlace& place, int level) {
+    const auto& nodes = s.data.nodes;
+    int count = 1;
+    std::size_t i = s.data.cursor;
+    if (i >= nodes.size()) return 1;
+    const bool beforeData = drawsBeforeData(place.bandCode);
+    for (;;) {
+        if (level > nodes[i].breakLevel) break;
+        if (beforeData && count > 1 && level > nodes[i].breakIndex) {
+            --count;
+            break;
+        }
+        if (++i >= nodes.size()) break;
+        ++count;
+    }
+    return count;
+}
+
+bool buildDrawArrays(ChartList& s, const ChartPlace& place, const ChartRunValues& run, SeriesArrays& out) {
+    out = SeriesArrays{};
+    const int level = place.level;
+    int n = pointCount(s, place, level);
+    if (isGroupHeaderBand(place.bandCode)) {
+        const int reset = run.totalResetGroup(s.valueField);
+        if ((reset >= 0 && reset <= 7 && reset < level) ||
+            (run.isCalculation(s.valueField) && s.valueLevel - 1 < level))
+            n = 1;
+    }
+    auto& data = s.data;
+    const std::size_t available = data.nodes.size() - std::min(data.cursor, data.nodes.size());
+    const BlockRules rules{s.sortType, s.sortAscending != 0, place.combine, run.totalKind(s.valueField)};
+    std::vector<Point> block;
+    if (!s.hasSubCategory()) {
+        if (available == 0) {
+            block.push_back(currentPoint(run, s.valueField, s.labelField, s.labelType, s.sortField, s.sortType));
+        } else {
+            const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), available);
+            for (std::size_t k = 0; k < take; ++k)
+                block.push_back(pointOf(run, s.labelField, s.labelType, data.nodes[data.cursor + k]));
+            data.cursor += take;
+        }
+        sortAndCombine(run, rules, nullptr, block);
+        out.points = static_cast<int>(block.size());
+        for (auto& p : block) {
+            out.values.push_back(p.value);
+            out.labels.push_back(std::move(p.label));
+        }
+        return true;
+    }
+    const BlockRules subRules{s.subSortType, s.subSortAscending != 0, place.subCombine, run.totalKind(s.subValueField)};
+    for (int k = 0; k < n; ++k) {
+        const std::size_t at = data.cursor + static_cast<std::size_t>(k);
+        Point p;
+        if (at < data.nodes.size()) {
+            p = pointOf(run, s.labelField, s.labelType, data.nodes[at]);
+            p.subs = subPoints(run, s, data.nodes[at].children);
+        } else {
+            if (n > 1) return false;
+            p = currentPoint(run, s.valueField, s.labelField, s.labelType, s.sortField, s.sortType);
+            p.subs = subPoints(run, s, data.pending);
+            data.pending.clear();
+        }
+        sortAndCombine(run, subRules, nullptr, p.subs);
+        block.push_back(std::move(p));
+    }
+    data.cursor = std::min(data.nodes.size(), data.cursor + static_cast<std::size_t>(n));
+    sortAndCombine(run, rules, &subRules, block);
+    out.points = static_cast<int>(block.size());
+    for (const auto& p : block) out.labels.push_back(p.label);
+    layOutLegend(run, s.subSortType, block, out);
+    return true;
+}
+
+}  // namespace kz::chart

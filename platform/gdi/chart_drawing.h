@@ -1,0 +1,63 @@
+#pragma once
+// Everything needed to draw one chart, settled by the charts beforehand:
+// its kind and style, titles and fonts, colours, value axis, values and
+// labels. Plain data; the chart painter draws it with Qt.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kz::gdi {
+
+enum class ChartShape { Pie, Bar, Line, Area, Scatter, HighLowClose, Bubble };
+
+// How the series of a bar, line or area chart stand: side by side or each
+// from zero, stacked, stacked to 100 percent, stacked on an invisible first
+// series (floating bars).
+enum class ChartStacking { None, Stacked, Percent, Floating };
+
+// The high-low styles: high-low-close, open-high-low-close, candlestick, high-low.
+enum class HighLowStyle { HighLowClose, OpenHighLowClose, Candlestick, HighLow };
+
+struct ChartFontSpec {
+    std::string face = "Arial";
+    int percent = 100;  // of the chart's normal size
+};
+
+struct ChartDrawing {
+    ChartShape shape = ChartShape::Bar;
+    ChartStacking stacking = ChartStacking::None;
+    HighLowStyle highLow = HighLowStyle::HighLowClose;
+    bool threeD = false;
+    bool horizontalBars = false;
+    bool horizontalGrid = false, verticalGrid = false;
+    bool legend = false;
+
+    std::string title, categoryTitle, valueTitle, depthTitle;
+    int valueTitleDirection = 0;  // 0 left to right, 10 top to bottom, 6 bottom to top
+    ChartFontSpec titleFont, axisFont, labelFont, legendFont;
+
+    // Pies: labels off, no connecting lines, label text in the slice's
+    // colour, percent values.
+    bool pieLabels = true, pieLines = true, pieLabelsColoured = false, piePercent = false;
+
+    // Value texts drawn at the points (empty: none); one per value.
+    std::vector<std::string> dataLabels;
+    // Fill colours as 0xRRGGBB, one per element: per series when there are
+    // several, else per point; cycled when shorter.
+    std::vector<std::uint32_t> colours;
+
+    // A value axis of the user's: from axisMin to axisMax with this many
+    // divisions. Otherwise the painter fits the axis to the values.
+    bool userRange = false;
+    double axisMin = 0, axisMax = 0;
+    int divisions = 0;
+
+    // Values point by point (series s of point p at p * series + s); NaN
+    // leaves a gap.
+    int points = 0, series = 1;
+    std::vector<double> values;
+    // A pie's slices are its points (one series), labelled by pointLabels.
+    std::vector<std::string> pointLabels, seriesLabels;
+};
+
+}  // namespace kz::gdi
