@@ -4,7 +4,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
@@ -392,7 +391,7 @@ void Painter::axisChart() {
                 bar(a, b, base[k], top[k], valueColour(i, j));
                 const double end = valuePos(top[k]);
                 if (!horizontal_)
-                    valueLabelAt(QPointF((a + b) / 2, end - 1), dataLabel(i, j));
+                    valueLabelAt(QPointF((a + b) / 2 + depth_ / 2, end - 1 - depth_), dataLabel(i, j));
                 else
                     valueLabelAt(QPointF(end + normal_ * 1.2, (a + b) / 2 + normal_ / 2), dataLabel(i, j));
             }
