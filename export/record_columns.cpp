@@ -165,18 +165,21 @@ std::uint8_t exportBandOf(const CKzExport& x) {
 }
 
 bool exportFieldFilter(const CKzExport& x, const ExportFilterObject& o) {
+    return exportFieldFilter(x.exportType, exportBandOf(x), x.selectedBandOnly != 0, o);
+}
+
+bool exportFieldFilter(int exportType, std::uint8_t band, bool selectedBandOnly, const ExportFilterObject& o) {
     if (!o.isField) return false;
     const bool memo = o.fieldFlags & kMemo;
     const bool time = o.fieldFlags & kTime;
-    if (x.selectedBandOnly) {
-        const std::uint8_t band = exportBandOf(x);
+    if (selectedBandOnly) {
         if (band == 10 || band == 120 || o.band != band) return false;
-        if (memo && x.exportType != 6 && x.exportType != 7) return false;
-        if (time && x.exportType == 1) return false;
+        if (memo && exportType != 6 && exportType != 7) return false;
+        if (time && exportType == 1) return false;
         return true;
     }
     if (!(o.fieldFlags & kUsed) || memo) return false;
-    return !time || x.exportType == 10;
+    return !time || exportType == 10;
 }
 
 }  // namespace kz

@@ -54,6 +54,8 @@ struct ExportFilterObject {
 // Xbase type. Without: every used field but memos, time fields only for the
 // result set.
 bool exportFieldFilter(const CKzExport& settings, const ExportFilterObject& object);
+// The same with the type, its band and the band-only switch given.
+bool exportFieldFilter(int exportType, std::uint8_t band, bool selectedBandOnly, const ExportFilterObject& object);
 // The band whose fields the current type writes.
 std::uint8_t exportBandOf(const CKzExport& settings);
 

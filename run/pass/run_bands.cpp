@@ -5,6 +5,7 @@
 
 #include "model/field_entry.h"
 #include "run/pass/report_run.h"
+#include "run/pass/line_condition.h"
 
 namespace kz::run {
 namespace {
@@ -31,20 +32,7 @@ const std::vector<std::uint8_t>& ReportRun::GetBandValue(int field, int band) co
 }
 
 bool ReportRun::ShouldPrintLine(int line, int band) {
-    const RunLine& l = layout_.lines[static_cast<std::size_t>(line)];
-    if (l.condition < 0 || l.condition >= fields_.count()) return true;
-    const bool saved = showsSaved(band);
-    bool on;
-    const RunField& f = fields_.at(l.condition);
-    if (fields_.isBlank(l.condition, saved))
-        on = false;
-    else if (f.format.typeFlags & kFfLogical)
-        on = (saved ? f.saved : f.current)[0] != 0;
-    else if (f.format.typeFlags & kFfNumeric)
-        on = fields_.number(l.condition, saved) != 0;
-    else
-        on = true;
-    return (l.flags & kLineInvert) ? !on : on;
+    return LineConditionHolds(layout_, fields_, line, showsSaved(band));
 }
 
 int ReportRun::LineOutputHeight(int line, int band) {

@@ -1,0 +1,253 @@
+#include "export/export_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "document/kz_doc.h"
+#include "export/export_output.h"
+#include "export/export_strings.h"
+#include "export/kz_export.h"
+#include "export/page_export.h"
+#include "export/record_columns.h"
+#include "export/record_driver_host.h"
+#include "export/record_export_settings.h"
+#include "model/composite.h"
+#include "model/field_entry.h"
+#include "platform/strings/message_text.h"
+#include "run/pass/run_from_document.h"
+
+namespace kz {
+
+namespace {
+
+constexpr unsigned kStrReportCanceled = 1023;  // "Report canceled"
+
+void say(run::RunHost& host, unsigned id, std::string_view name = {}) {
+    host.message(id, name.empty() ? messageText(id) : messageText(id, {name}));
+}
+
+// The facts of every run field (one per field entry, same index).
+ExportFieldFactsTable factsOf(const CKzComposite& model, const run::RunFields& fields) {
+    ExportFieldFactsTable table(static_cast<std::size_t>(fields.count()));
+    for (int i = 0; i < fields.count() && i < static_cast<int>(model.fields.size()); ++i) {
+        const FieldEntry& e = *model.fields[static_cast<std::size_t>(i)];
+        ExportFieldFacts& f = table[static_cast<std::size_t>(i)];
+        f.name = e.name;
+        f.fieldFlags = e.fieldFlags;
+        f.displayWidth = e.displayWidth;
+        f.decimals = e.decimals;
+        f.picture = e.picture;
+        f.format2 = e.format2;
+        f.fullValueWidth = e.width;
+    }
+    return table;
+}
+
+// The driver's side of a record-style run: the output opened at the first
+// record, one line of fields at a time, and the host's answers about its
+// objects.
+class RecordRunSink : public RecordExportSink, public RecordExportFields {
+public:
+    RecordRunSink(const drivers::DriverModule& module, int objectCount, RecordDriverSettings settings,
+                  std::string target, run::RunHost& host)
+        : driver(module, *this, objectCount), settings_(std::move(settings)), target_(std::move(target)), host_(host) {}
+
+    bool OpenOutput() override {
+        const unsigned id = driver.open(settings_);
+        if (id == 0) return true;
+        say(host_, id, id == kStrErrorWritingExport ? std::string_view(target_) : std::string_view());
+        return false;
+    }
+    void beginLine() override { driver.beginLine(); }
+    std::int32_t write(int objectIndex, const KzFieldValue& value) override { return driver.write(objectIndex, value); }
+    std::string outputName() const override { return target_; }
+
+    bool accept(int index) override { return pass && pass->acceptsObject(index); }
+    void describe(int index, KzColumnInfo& info) override {
+        if (pass) info = pass->describeObject(index);
+    }
+    bool isBlank(int, const KzFieldValue& value) override {
+        if (value.nullFlag) return true;
+        switch (value.kind) {
+        case kKzValueNumber: return isBlankNumber(value.number) || isInfiniteNumber(value.number);
+        case kKzValueDate:
+        case kKzValueDateTime: return value.year == 0;
+        default: return false;
+        }
+    }
+
+    RecordDriverHost driver;
+    RecordExportPass* pass = nullptr;
+
+private:
+    RecordDriverSettings settings_;
+    std::string target_;
+    run::RunHost& host_;
+};
+
+int recordStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModule& module, const std::string& name,
+                      run::RunLayout& layout, run::RunFields& fields, run::RecordSource& source, bool selectedBandOnly,
+                      ExportRunReport& report) {
+    const CKzComposite& model = *x.document->RecordModel();
+    if (!module.has(kKzOrdOpenRecords) || !module.has(kKzOrdWriteField)) {
+        say(host, kStrCannotLoadDriver);
+        return 0;
+    }
+    auto out = ExportOutputFile::create(name);
+    if (!out) {
+        say(host, kStrCannotCreateOutput, name);
+        return 0;
+    }
+    const ExportFieldFactsTable facts = factsOf(model, fields);
+    RecordRunSink sink(module, static_cast<int>(layout.objects.size()),
+                       recordDriverSettings(x, out->tempPath().string(), name, host.workFolder()), name, host);
+    RecordPassSettings ps;
+    ps.exportType = normalisedExportType(x.exportType);
+    ps.band = exportBandOf(x);
+    ps.selectedBandOnly = selectedBandOnly;
+    ps.viewer = host.viewer();
+    ps.delimited = host.delimitedValueSettings();
+    ps.format = host.formatSettings();
+    RecordExportPass pass(layout, fields, facts, source, sink, ps, host, host.memos());
+    sink.pass = &pass;
+    x.selectedBandOnly = selectedBandOnly ? 1 : 0;
+    const bool ran = pass.RunRecordExport();
+    x.selectedBandOnly = 1;
+    report.runState = pass.runState();
+    report.recordsRead = pass.recordsRead();
+    report.memosCut = pass.memosCut();
+    bool closed = true;
+    if (sink.driver.isOpen()) {
+        closed = sink.driver.close();
+        if (!closed && pass.runState() == run::kRunning) say(host, kStrErrorWritingExport, name);
+    }
+    if (!ran || !closed || pass.runState() != run::kRunning || pass.recordsRead() == 0) return 0;
+    std::string error;
+    if (!out->commit(&error)) {
+        say(host, kStrErrorWritingExport, name);
+        return 0;
+    }
+    report.fileWritten = true;
+    return 1;
+}
+
+int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModule& module, std::string_view driverName,
+                    const std::string& name, run::RunLayout& layout, run::RunFields& fields, run::RecordSource& source,
+                    ExportRunReport& report) {
+    PageExportSettings s;
+    s.exportType = normalisedExportType(x.exportType);
+    s.target = name;
+    s.driverName = std::string(driverName);
+    s.charsPerInch = x.document->charsPerInch > 0 ? x.document->charsPerInch : 10;
+    s.blankChar = (x.textExportFlags & kTextAnsiCharset) ? 183 : 250;
+    s.exportOptions = x.textExportFlags;
+    s.title = x.document->titleName;
+    run::RunSettings rs;
+    rs.copies = 1;  // an export writes one copy
+    rs.format = host.formatSettings();
+    const PageExportResult r = runPageExport(module, s, layout, fields, source, rs, host);
+    report.runState = r.runState;
+    report.fileWritten = r.done;
+    return r.done ? 1 : 0;
+}
+
+}  // namespace
+
+unsigned ProbeExportTarget(const std::string& target, bool viewer, run::RunHost& host) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
+        // Only a regular file is ever replaced by an export.
+        if (S_ISLNK(st.st_mode) && ::stat(target.c_str(), &st) != 0) st.st_mode = S_IFREG;
+        if (!S_ISREG(st.st_mode)) {
+            say(host, kStrCannotCreateOutput, target);
+            return kStrCannotCreateOutput;
+        }
+        if (::access(target.c_str(), W_OK) != 0) {
+            say(host, kStrOutputReadOnly, target);
+            return kStrOutputReadOnly;
+        }
+        return 0;
+    }
+    if (!viewer) return 0;
+    // The viewers prove the file can be written: made once and removed
+    // (only the file made here).
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        say(host, kStrCannotCreateOutput, target);
+        return kStrCannotCreateOutput;
+    }
+    ::close(fd);
+    ::unlink(target.c_str());
+    return 0;
+}
+
+int DoExport(CKzExport& x, ExportRunHost& host, int /*showDialog*/, int confirm, ExportRunReport* reportOut) {
+    // The export dialog is not built: a run that asks for it exports with
+    // the report's stored settings.
+    ExportRunReport local;
+    ExportRunReport& report = reportOut ? *reportOut : local;
+    report = ExportRunReport{};
+    CKzDoc* doc = x.document;
+    CKzComposite* model = doc ? doc->RecordModel() : nullptr;
+    const int type = normalisedExportType(x.exportType);
+    const auto facts = exportTypeFacts(type);
+    if (!doc || !model || !facts) {
+        say(host, kStrCannotStartJob);
+        return 0;
+    }
+    const bool recordStyle = facts->style == ExportStyle::Record;
+    if (recordStyle && doc->Paths().get(kPathMasterTable).empty()) {
+        say(host, kStrNoMasterTable);
+        return 0;
+    }
+    if (!host.viewer()) {
+        const int asked = host.askParameterValues();
+        if (asked != 0 || !host.buildTandemIndexes()) {
+            if (asked != 1) say(host, kStrReportCanceled);
+            return 0;
+        }
+    }
+    if (!host.validateBeforeRun()) return 0;
+
+    std::string name = x.OutputFileName();
+    if (name.empty()) {
+        say(host, kStrCannotCreateOutput, name);
+        return 0;
+    }
+    if (!x.ApplyDefaultExtension(name)) {
+        say(host, kStrExportToOpenTable);
+        return 0;
+    }
+    x.SetOutputFileName(name);
+    if (confirm && !host.viewer() && name != messageText(kStrResultSetName) && ::access(name.c_str(), R_OK) == 0 &&
+        !host.askYesNo(messageText(kStrOverwriteFile, {std::string_view(name)}), messageText(kStrExportCaption)))
+        return 0;
+    if (type == static_cast<int>(ExportType::ResultSet)) confirm = 0;
+    if (ProbeExportTarget(name, host.viewer(), host) != 0) return 0;
+
+    run::RunLayout layout;
+    run::RunFields fields;
+    std::string error;
+    if (!run::buildRunLayout(*doc, *model, layout, fields, &error)) {
+        host.message(kStrCannotStartJob, messageText(kStrCannotStartJob) + (error.empty() ? "" : ": " + error));
+        return 0;
+    }
+    std::unique_ptr<run::RecordSource> source = host.recordSource(fields);
+    if (!source) return 0;
+    const auto module = host.loadDriver(facts->driver, type == static_cast<int>(ExportType::Html) ? 2 : 1,
+                                        recordStyle ? kKzRecordDriver : kKzPageDriver);
+    if (!module) {
+        say(host, kStrCannotLoadDriver);
+        return 0;
+    }
+    host.runStarting();
+    const int result = recordStyle
+                           ? recordStyleExport(x, host, *module, name, layout, fields, *source, confirm != 0, report)
+                           : pageStyleExport(x, host, *module, facts->driver, name, layout, fields, *source, report);
+    host.runEnded();
+    host.freeDriver();
+    return report.runState == run::kCancelled ? 0 : result;
+}
+
+}  // namespace kz

@@ -1,0 +1,86 @@
+#pragma once
+// The export run: a report written, with no dialog, to a file of its
+// current export type. The type's driver stands in for the page driver
+// for the length of the run; page-style types (text, rich text, HTML,
+// viewer file) run the report's ordinary run into it, record-style types
+// (dBASE, worksheet, text data file, word merge, result set) the record
+// pass. The output goes to a file made beside the target, renamed over it
+// only after a good end: a failed or cancelled export leaves the old file
+// whole. The same run serves the designers and the viewers; what differs
+// is the host.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "export/record_export_pass.h"
+#include "platform/drivers/driver_module.h"
+#include "run/pass/record_source.h"
+#include "run/pass/report_run.h"
+
+namespace kz {
+
+class CKzExport;
+
+// What an export run asks of the program around it. Messages (the run
+// host's message) go to the frame's error box in the designers and to the
+// run status in the viewers.
+class ExportRunHost : public run::RunHost {
+public:
+    // The viewers: no overwrite question; a target that does not exist is
+    // made once and removed to prove it can be written; a report without
+    // records ends well.
+    virtual bool viewer() const { return false; }
+    // The parameter prompt: -1 cancelled, 1 a parameter cannot be asked, 0 asked.
+    virtual int askParameterValues() { return 0; }
+    // The related tables' Tandem indexes: false when they cannot be built.
+    virtual bool buildTandemIndexes() { return true; }
+    // The report's checks before a run: false after their message.
+    virtual bool validateBeforeRun() { return true; }
+    // A question whose default is No: true for Yes.
+    virtual bool askYesNo(const std::string& /*text*/, const std::string& /*caption*/) { return false; }
+    // The export driver of a type, loaded with its interface version
+    // checked; none after the loader's own message. It stays loaded until
+    // freeDriver.
+    virtual std::optional<drivers::DriverModule> loadDriver(std::string_view /*name*/, int /*requiredVersion*/,
+                                                            KzDriverKind /*kind*/) {
+        return std::nullopt;
+    }
+    virtual void freeDriver() {}
+    // The run's records; null after the message that says why.
+    virtual std::unique_ptr<run::RecordSource> recordSource(run::RunFields& /*fields*/) { return nullptr; }
+    virtual MemoTextSource& memos() { return noMemoTextSource(); }
+    // The run's format settings (regional texts, logical texts).
+    virtual run::FormatSettings formatSettings() { return {}; }
+    // [Export] CSVKeepNumFormats and CSVKeepDateFormats.
+    virtual DelimitedValueSettings delimitedValueSettings() { return {}; }
+    // A private folder for the drivers' own temporary files.
+    virtual std::string workFolder() { return {}; }
+    // Around the pass: the main window disabled and the "Printing" dialog
+    // open (designers), the window minimised (viewers).
+    virtual void runStarting() {}
+    virtual void runEnded() {}
+};
+
+// What an export run did, beyond its result.
+struct ExportRunReport {
+    int runState = 0;
+    int recordsRead = 0;
+    int memosCut = 0;  // memo values cut to the most an export writes
+    bool fileWritten = false;
+};
+
+// DoExport: 1 when the export ran and its file replaced the target, 0
+// when it was refused, cancelled or failed (after its message). showDialog:
+// the export dialog first (not built: such a run is refused); confirm: ask
+// before an existing file is overwritten, and write only the fields of the
+// chosen band.
+int DoExport(CKzExport& settings, ExportRunHost& host, int showDialog, int confirm, ExportRunReport* report = nullptr);
+
+// Whether an export type's output can be made at all: a target that exists
+// and is not a regular file is refused; in the viewers a target that does
+// not exist is made once and removed (the write probe). 0 or the id of the
+// message shown.
+unsigned ProbeExportTarget(const std::string& target, bool viewer, run::RunHost& host);
+
+}  // namespace kz

@@ -1,0 +1,61 @@
+#include "export/library_export_host.h"
+
+#include "document/kz_doc.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/files/file_ops.h"
+#include "run/pass/table_scan_source.h"
+
+namespace kz {
+
+LibraryExportHost::LibraryExportHost(CKzDoc& doc, const CExplicitLibraryManager& libraries, bool viewer)
+    : doc_(doc), libraries_(libraries), viewer_(viewer) {}
+
+LibraryExportHost::~LibraryExportHost() { freeDriver(); }
+
+void LibraryExportHost::message(unsigned id, const std::string& text) {
+    lastMessage = id;
+    showMessage(kMsgError, text);
+}
+
+bool LibraryExportHost::askYesNo(const std::string& text, const std::string& caption) {
+    return showMessageCaptioned(kMsgQuestionNo, text, caption) == kIdYes;
+}
+
+std::optional<drivers::DriverModule> LibraryExportHost::loadDriver(std::string_view name, int requiredVersion,
+                                                                   KzDriverKind kind) {
+    freeDriver();
+    const std::string path = libraries_.FindLibrary(std::string(name) + ".so");
+    module_ = loadVersionedLibrary(libraries_, path, requiredVersion);
+    if (!module_) return std::nullopt;
+    auto table = drivers::DriverModule::fromExport(
+        reinterpret_cast<KzDriverTableFn>(moduleSymbol(module_, "kzDriverTable")), kind);
+    if (!table) freeDriver();
+    return table;
+}
+
+void LibraryExportHost::freeDriver() {
+    if (module_) freeModule(module_);
+    module_ = nullptr;
+}
+
+std::unique_ptr<run::RecordSource> LibraryExportHost::recordSource(run::RunFields& fields) {
+    // The master table read in record order: the record model's own
+    // reader (query, sort, related tables) takes its place when it is
+    // wired to the run.
+    std::string error;
+    const std::string table(doc_.Paths().get(kPathMasterTable));
+    auto source = run::TableScanSource::open(table, &error);
+    if (!source) {
+        message(0, error.empty() ? table : error);
+        return nullptr;
+    }
+    source->bindFieldsByName(fields);
+    return source;
+}
+
+std::string LibraryExportHost::workFolder() {
+    auto folder = files::privateWorkFolder();
+    return folder ? folder->string() : std::string();
+}
+
+}  // namespace kz

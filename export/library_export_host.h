@@ -1,0 +1,46 @@
+#pragma once
+// The program's export run host: export drivers loaded from the library
+// folder with their interface version checked, the records read from the
+// report's master table, messages through the program's message box (the
+// viewers' handler also writes them to the run status).
+#include <string>
+
+#include "export/export_run.h"
+#include "services/library_manager.h"
+#include "services/versioned_library.h"
+
+namespace kz {
+
+class CKzDoc;
+
+class LibraryExportHost : public ExportRunHost {
+public:
+    LibraryExportHost(CKzDoc& doc, const CExplicitLibraryManager& libraries, bool viewer);
+    ~LibraryExportHost() override;
+    LibraryExportHost(const LibraryExportHost&) = delete;
+    LibraryExportHost& operator=(const LibraryExportHost&) = delete;
+
+    void message(unsigned id, const std::string& text) override;
+    bool viewer() const override { return viewer_; }
+    bool askYesNo(const std::string& text, const std::string& caption) override;
+    std::optional<drivers::DriverModule> loadDriver(std::string_view name, int requiredVersion,
+                                                    KzDriverKind kind) override;
+    void freeDriver() override;
+    std::unique_ptr<run::RecordSource> recordSource(run::RunFields& fields) override;
+    run::FormatSettings formatSettings() override { return format; }
+    DelimitedValueSettings delimitedValueSettings() override { return delimited; }
+    std::string workFolder() override;
+
+    run::FormatSettings format;
+    DelimitedValueSettings delimited;
+    // The id of the last message shown, 0 none.
+    unsigned lastMessage = 0;
+
+private:
+    CKzDoc& doc_;
+    const CExplicitLibraryManager& libraries_;
+    bool viewer_;
+    ModuleHandle module_ = nullptr;
+};
+
+}  // namespace kz

@@ -1,0 +1,165 @@
+// Whole export runs of a report the document saved and read again: the
+// driver loaded from the module folder, the records read from the report's
+// table, the file written beside the target and renamed over it only after
+// a good end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "document/kz_doc.h"
+#include "export/export_strings.h"
+#include "export/kz_export.h"
+#include "export/library_export_host.h"
+#include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/support/test_support.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz {
+namespace {
+
+// CITY C8, AMOUNT N8.2: three records, the second deleted.
+std::string cityTable() {
+    std::string b = doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
+    b.pop_back();
+    b[4] = 3;
+    b += " Oslo       12.50";
+    b += "*Lima       99.00";
+    b += " Rome        5.25";
+    return b + "\x1A";
+}
+
+CExplicitLibraryManager modules() {
+    const char* dir = std::getenv("KZ_MODULE_DIR");
+    return CExplicitLibraryManager({}, test::sourceFile("").string() + "/", {}, std::string(dir ? dir : "") + "/");
+}
+
+struct Host : LibraryExportHost {
+    using LibraryExportHost::LibraryExportHost;
+    std::vector<unsigned> messages;
+    int cancelAt = -1;
+    void message(unsigned id, const std::string&) override { messages.push_back(id); }
+    int checkCancel() override { return cancelAt >= 0 && cancelAt-- == 0 ? run::kCancelled : run::kRunning; }
+};
+
+// An instant report over the table, saved and opened again.
+class ExportRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = setMessageHandler([](int, std::string_view) { return kIdOk; });
+        test::writeFile(dir / "CITY.DBF", cityTable());
+        table = (dir / "CITY.DBF").string();
+        {
+            CKzComposite m;
+            XbaseTables::attach(m);
+            CKzDoc d;
+            d.SetRecordModel(&m, nullptr);
+            d.NewEmptyReport();
+            int slot = -1;
+            ASSERT_EQ(m.source().openTable(table, slot, true, nullptr), EngineError::Ok);
+            ASSERT_EQ(d.BuildInstantReport(), Outcome::Done);
+            ASSERT_EQ(d.SaveReportFile(dir / "city.kzd"), Outcome::Done);
+        }
+        XbaseTables::attach(model);
+        model.host = &doc;
+        doc.SetRecordModel(&model, nullptr);
+        doc.SetExportSettingsStore(x);
+        ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
+    }
+    void TearDown() override { setMessageHandler(old_); }
+
+    int exportAs(int type, const std::string& target, Host& host, int confirm = 1) {
+        x.exportType = static_cast<std::uint8_t>(type);
+        x.SetOutputFileName(target);
+        return DoExport(x, host, 0, confirm);
+    }
+
+    test::TempDir dir;
+    std::string table;
+    CKzComposite model;
+    CKzDoc doc;
+    CKzExport x{&doc};
+    CExplicitLibraryManager libraries = modules();
+
+private:
+    MessageHandler old_;
+};
+
+TEST_F(ExportRun, CommaSeparatedFileOfTheRecordBand) {
+    Host host(doc, libraries, false);
+    const std::string target = (dir / "out.csv").string();
+    ASSERT_EQ(exportAs(6, target, host), 1) << testing::PrintToString(host.messages);
+    EXPECT_EQ(test::readFile(target), "\"CITY\",\"AMOUNT\"\r\n\"Oslo\",12.50\r\n\"Rome\",5.25\r\n");
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(ExportRun, DbaseTableAndTextPage) {
+    Host host(doc, libraries, false);
+    ASSERT_EQ(exportAs(1, (dir / "copy").string(), host), 1) << testing::PrintToString(host.messages);
+    // The default extension was added, and the table reads back.
+    std::string copy = (dir / "copy.DBF").string();
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    CKzComposite back;
+    XbaseTables::attach(back);
+    int slot = -1;
+    ASSERT_EQ(back.source().openTable(copy, slot, true, nullptr), EngineError::Ok);
+    EXPECT_EQ(back.Slot(slot)->recordCount, 2u);
+    ASSERT_EQ(exportAs(0, (dir / "page").string(), host), 1) << testing::PrintToString(host.messages);
+    const std::string text = test::readFile(dir / "page.TXT");
+    EXPECT_NE(text.find("Oslo"), std::string::npos) << text;
+    EXPECT_LT(text.find("Oslo"), text.find("Rome"));
+}
+
+TEST_F(ExportRun, RefusedRunsLeaveTheOldFileWhole) {
+    const std::string old = "old contents";
+    test::writeFile(dir / "kept.csv", old);
+    const std::string kept = (dir / "kept.csv").string();
+    std::filesystem::create_directory(dir / "folder.csv");
+    struct Case {
+        int type;
+        std::string target;
+        unsigned message;
+        int cancelAt = -1;
+    } cases[] = {
+        {1, table, kStrExportToOpenTable},                           // one of the report's own tables
+        {6, (dir / "folder.csv").string(), kStrCannotCreateOutput},  // not a regular file
+        {6, kept, 0, 0},                                             // cancelled mid-run
+    };
+    for (const Case& c : cases) {
+        Host host(doc, libraries, false);
+        host.cancelAt = c.cancelAt;
+        EXPECT_EQ(exportAs(c.type, c.target, host, 0), 0) << c.target;
+        if (c.message) {
+            EXPECT_EQ(host.messages, std::vector<unsigned>{c.message}) << c.target;
+        }
+        EXPECT_EQ(test::readFile(kept), old);
+    }
+    // Without the question answered Yes an existing file is not touched.
+    Host host(doc, libraries, false);
+    EXPECT_EQ(exportAs(6, kept, host, 1), 0);
+    EXPECT_EQ(test::readFile(kept), old);
+}
+
+TEST_F(ExportRun, ViewerProbeAndMissingPieces) {
+    // The viewers prove a new target can be written and remove only what they made.
+    Host viewer(doc, libraries, true);
+    EXPECT_EQ(exportAs(6, (dir / "none" / "x.csv").string(), viewer), 0);
+    EXPECT_EQ(viewer.messages, std::vector<unsigned>{kStrCannotCreateOutput});
+    // A record-style export needs a master table.
+    doc.Paths().set(kPathMasterTable, "");
+    Host host(doc, libraries, false);
+    EXPECT_EQ(exportAs(6, (dir / "y.csv").string(), host), 0);
+    EXPECT_EQ(host.messages, std::vector<unsigned>{kStrNoMasterTable});
+    // A driver that cannot be loaded.
+    doc.Paths().set(kPathMasterTable, table);
+    CExplicitLibraryManager nowhere({}, (dir / "bin").string() + "/", {}, (dir / "lib").string() + "/");
+    Host lost(doc, nowhere, false);
+    EXPECT_EQ(exportAs(6, (dir / "z.csv").string(), lost), 0);
+    EXPECT_EQ(lost.messages, std::vector<unsigned>{kStrCannotLoadDriver});
+    EXPECT_FALSE(std::filesystem::exists(dir / "z.csv"));
+}
+
+}  // namespace
+}  // namespace kz

@@ -1,0 +1,186 @@
+// The record-style exports' pass over small reports built in code: which
+// band's lines are written when, with which values (saved ones in group
+// footers), as the driver's write entry receives them.
+#include <gtest/gtest.h>
+
+#include "export/export_strings.h"
+#include "export/record_export_pass.h"
+#include "tests/run_pass/run_fixture.h"
+
+namespace kz {
+namespace {
+
+using run::test::num;
+using run::test::Row;
+using run::test::str;
+
+// The driver's side: every line as "value|value|...", a null as "-".
+struct Sink : RecordExportSink {
+    std::vector<std::string> lines;
+    int opened = 0;
+    std::int32_t statusAfter = 0;  // answered after every write
+    bool OpenOutput() override {
+        ++opened;
+        return true;
+    }
+    void beginLine() override { pending = true; }
+    std::int32_t write(int, const KzFieldValue& v) override {
+        if (pending) lines.emplace_back();
+        pending = false;
+        std::string& l = lines.back();
+        if (!l.empty()) l += "|";
+        if (v.nullFlag)
+            l += "-";
+        else if (v.kind == kKzValueNumber)
+            l += std::to_string(v.number).substr(0, std::to_string(v.number).find('.') + 3);
+        else
+            l += std::string(v.text, static_cast<std::size_t>(v.length));
+        return statusAfter;
+    }
+    std::string outputName() const override { return "out.csv"; }
+    bool pending = false;
+};
+
+struct Host : run::RunHost {
+    std::vector<unsigned> messages;
+    int cancelAfter = -1;  // checks before the run is cancelled
+    void message(unsigned id, const std::string&) override { messages.push_back(id); }
+    int checkCancel() override { return cancelAfter >= 0 && cancelAfter-- == 0 ? run::kCancelled : run::kRunning; }
+};
+
+// Categories with prices: a header, record, footer and summary line, each
+// with the category and a value; the record line prints only for a price
+// other than zero.
+struct Sales : run::test::RunFixture {
+    int cat, price, catSum, grand;
+    Sales() {
+        cat = textField("CATEGORY", 8);
+        price = numberField("PRICE", 8, 2);
+        catSum = total("CATSUM", price, run::TotalKind::Sum, 0);
+        grand = total("GRAND", price, run::TotalKind::Sum, run::kReportLevel);
+        group(0, cat);
+        int l = line(run::kTitle);
+        place(l, cat, 0, 79);
+        l = line(run::kGroupHeader1);
+        place(l, cat, 0, 79);
+        l = line(run::kRecord, 0, price);
+        place(l, cat, 0, 79);
+        place(l, price, 100, 179);
+        l = line(run::kGroupFooter1);
+        place(l, cat, 0, 79);
+        place(l, catSum, 100, 179);
+        l = line(run::kSummary);
+        place(l, grand, 100, 179);
+        layout.finish();
+        for (int i = 0; i < fields.count(); ++i) facts.push_back(ExportFieldFacts{fields.at(i).name});
+    }
+    std::vector<Row> rows = {Row{str("Bev"), num(4.5)}, Row{str("Bev"), num(0)}, Row{str("Bev"), num(3)},
+                             Row{str("Food"), num(10)}};
+    ExportFieldFactsTable facts;
+
+    bool exportBand(int band, Sink& sink, Host& host, int type = 6, bool viewer = false) {
+        run::RowsRecordSource source({cat, price}, rows);
+        RecordPassSettings s;
+        s.exportType = type;
+        s.band = band;
+        s.viewer = viewer;
+        RecordExportPass pass(layout, fields, facts, source, sink, s, host);
+        const bool ok = pass.RunRecordExport();
+        state = pass.runState();
+        return ok;
+    }
+    int state = 0;
+};
+
+TEST(RecordExportPass, EachBandIsWrittenWhenItWouldPrint) {
+    struct Case {
+        int band;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // The zero price's line does not print.
+        {run::kRecord, {"Bev|4.50", "Bev|3.00", "Food|10.00"}},
+        {run::kGroupHeader1, {"Bev", "Food"}},
+        // Footers show the group that ended, also at the end of the data.
+        {run::kGroupFooter1, {"Bev|7.50", "Food|10.00"}},
+        {run::kSummary, {"17.50"}},
+        {run::kTitle, {"Bev"}},
+    };
+    for (const Case& c : cases) {
+        Sales f;
+        Sink sink;
+        Host host;
+        EXPECT_TRUE(f.exportBand(c.band, sink, host)) << c.band;
+        EXPECT_EQ(sink.lines, c.lines) << c.band;
+        EXPECT_EQ(sink.opened, 1);
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+TEST(RecordExportPass, RawValuesForTheOtherTypes) {
+    Sales f;
+    Sink sink;
+    Host host;
+    EXPECT_TRUE(f.exportBand(run::kRecord, sink, host, 1));
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"Bev|4.50", "Bev|3.00", "Food|10.00"}));
+}
+
+TEST(RecordExportPass, NoRecordsWriteNothing) {
+    Sales f;
+    f.rows.clear();
+    Sink sink;
+    Host host;
+    EXPECT_FALSE(f.exportBand(run::kRecord, sink, host));
+    EXPECT_EQ(host.messages, std::vector<unsigned>{602});
+    EXPECT_EQ(sink.opened, 0);
+    // The viewers end well, without the message.
+    Host quiet;
+    EXPECT_TRUE(f.exportBand(run::kRecord, sink, quiet, 6, true));
+    EXPECT_TRUE(quiet.messages.empty());
+}
+
+TEST(RecordExportPass, WriteErrorAndCancelStopThePass) {
+    Sales f;
+    Sink failing;
+    failing.statusAfter = kKzRecWriteError;
+    Host host;
+    EXPECT_FALSE(f.exportBand(run::kRecord, failing, host));
+    EXPECT_EQ(f.state, run::kStopped);
+    EXPECT_EQ(host.messages, std::vector<unsigned>{kStrErrorWritingExport});
+    EXPECT_EQ(failing.lines.size(), 1u);
+
+    Sink sink;
+    Host cancelling;
+    cancelling.cancelAfter = 2;
+    EXPECT_FALSE(f.exportBand(run::kRecord, sink, cancelling));
+    EXPECT_EQ(f.state, run::kCancelled);
+    EXPECT_EQ(sink.lines.size(), 2u);
+}
+
+TEST(RecordExportPass, LongMemoIsCutAndCounted) {
+    run::test::RunFixture f;
+    run::RunField memo;
+    memo.name = "NOTES";
+    memo.format.typeFlags = kFfMemo;
+    const int notes = f.fields.add(memo);
+    f.place(f.line(run::kRecord), notes, 0, 79);
+    f.layout.finish();
+    ExportFieldFactsTable facts{ExportFieldFacts{"NOTES", kFfMemo}};
+    struct Memos : MemoTextSource {
+        bool hasMemos() const override { return true; }
+        std::optional<std::string> memoText(int, std::size_t limit) override {
+            return std::string(std::min<std::size_t>(20000, limit), 'm');
+        }
+    } memos;
+    run::RowsRecordSource source({notes}, {Row{str("m")}});
+    Sink sink;
+    Host host;
+    RecordPassSettings s;
+    RecordExportPass pass(f.layout, f.fields, facts, source, sink, s, host, memos);
+    EXPECT_TRUE(pass.RunRecordExport());
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0].size(), kExportMemoMax);
+    EXPECT_EQ(pass.memosCut(), 1);
+}
+
+}  // namespace
+}  // namespace kz
