@@ -34,7 +34,9 @@ std::string withSlash(std::string folder) {
 
 std::unique_ptr<viewer::ReportService> ViewerServiceProvider::makeReportService(CKzDoc& doc,
                                                                                 const DocSettings& settings) {
-    return std::make_unique<viewer::DocumentReportService>(doc, settings.defaults.indExt);
+    auto service = std::make_unique<viewer::DocumentReportService>(doc, settings.defaults.indExt);
+    service->setLibraries(&settings.libraries());
+    return service;
 }
 
 std::unique_ptr<viewer::PrinterCatalog> ViewerServiceProvider::makePrinterCatalog() {

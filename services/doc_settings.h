@@ -40,6 +40,8 @@ public:
     int WriteIniInt(std::string_view section, std::string_view key, int value) const;
 
     const SettingsFile& ini() const { return ini_; }
+    // Where the companion libraries are.
+    const CExplicitLibraryManager& libraries() const { return manager_; }
     bool settingsLoaded() const { return settingsLoaded_; }
 
     ProgramKind kind;

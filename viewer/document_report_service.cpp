@@ -307,10 +307,6 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     return endOf(r);
 }
 
-OutputEnd DocumentReportService::exportReport(int, bool, const OutputRequest&, PageEvents&) {
-    return notBuilt("export");
-}
-
 std::string DocumentReportService::exportFileOf(int exportType) {
     for (const doc::ExportFile& f : doc_.content.exportFiles)
         if (f.exportType == exportType && !f.fileName.empty()) return f.fileName;

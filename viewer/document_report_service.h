@@ -21,7 +21,8 @@
 
 namespace kz {
 class CKzDoc;
-}
+class CExplicitLibraryManager;
+}  // namespace kz
 
 namespace kz::viewer {
 
@@ -73,6 +74,8 @@ public:
     OutputEnd runExportEntry(const std::string& name, int mode, const std::string& file) override;
 
     void setPreviewer(Previewer* previewer) { previewer_ = previewer; }
+    // Where the export drivers are loaded from (document_export.cpp).
+    void setLibraries(const CExplicitLibraryManager* libraries) { libraries_ = libraries; }
 
     // What the run handed over for the output (for the report run to take).
     const std::vector<ControlEntry>& runEntries() const { return entries_; }
@@ -91,6 +94,7 @@ private:
     std::vector<ControlEntry> entries_;
     int paper_ = 0;
     Previewer* previewer_ = nullptr;
+    const CExplicitLibraryManager* libraries_ = nullptr;
 };
 
 }  // namespace kz::viewer

@@ -1,0 +1,93 @@
+// kzdrun exports a report unattended: the real program, a report file the
+// document saved over a table, and the CSV read by Python's csv module.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/support/test_support.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz {
+namespace {
+
+using test::TempDir;
+
+// CITY C8, AMOUNT N8.2: three records, the second deleted.
+std::string cityTable() {
+    std::string b = doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
+    b.pop_back();
+    b[4] = 3;
+    b += " Oslo       12.50";
+    b += "*Lima       99.00";
+    b += " Rome        5.25";
+    return b + "\x1A";
+}
+
+void saveInstantReport(const std::filesystem::path& table, const std::filesystem::path& report) {
+    MessageHandler old = setMessageHandler([](int, std::string_view) { return kIdOk; });
+    CKzComposite m;
+    XbaseTables::attach(m);
+    CKzDoc d;
+    d.SetRecordModel(&m, nullptr);
+    d.NewEmptyReport();
+    int slot = -1;
+    std::string path = table.string();
+    ASSERT_EQ(m.source().openTable(path, slot, true, nullptr), EngineError::Ok);
+    ASSERT_EQ(d.BuildInstantReport(), Outcome::Done);
+    ASSERT_EQ(d.SaveReportFile(report), Outcome::Done);
+    setMessageHandler(old);
+}
+
+// Runs a command in the folder; its exit status and standard output.
+int runIn(const TempDir& dir, const std::string& command, std::string* out) {
+    std::filesystem::create_directories(dir / "run");
+    ::chmod((dir / "run").c_str(), 0700);
+    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
+                            "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
+    const std::string outFile = (dir / "out.txt").string();
+    const int status =
+        std::system(("cd '" + dir.path().string() + "' && " + env + command + " > '" + outFile + "' 2>&1").c_str());
+    if (out) *out = test::readFile(outFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string program(const char* name) { return (std::filesystem::path(KZ_TEST_BUILD_DIR) / "bin" / name).string(); }
+
+TEST(ViewerExport, ControlFileExportsTheReportToCsv) {
+    TempDir dir;
+    test::writeFile(dir / "CITY.DBF", cityTable());
+    saveInstantReport(dir / "CITY.DBF", dir / "city.kzd");
+    const std::filesystem::path csv = dir / "city.csv";
+    test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "city.kzd").string() +
+                                          "\nRI_PRINTER=CSV\nRI_OUTFILE=" + csv.string() + "\nRI_DISPERR=N\n");
+    std::string out;
+    EXPECT_EQ(runIn(dir, program("kzdrun") + " /Tjobs.txt", &out), 0) << out << test::readFile(dir / "kzdrun.out");
+    // One row per record (the deleted one left out), after the names.
+    const std::string script =
+        "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline='')))\n"
+        "print(len(rows)-1, rows[0], rows[1], rows[2])\n";
+    test::writeFile(dir / "read.py", script);
+    EXPECT_EQ(runIn(dir, "/usr/bin/python3 read.py '" + csv.string() + "'", &out), 0);
+    EXPECT_EQ(out, "2 ['CITY', 'AMOUNT'] ['Oslo', '12.50'] ['Rome', '5.25']\n");
+}
+
+TEST(ViewerExport, AFolderAsOutputFileFailsTheRun) {
+    TempDir dir;
+    test::writeFile(dir / "CITY.DBF", cityTable());
+    saveInstantReport(dir / "CITY.DBF", dir / "city.kzd");
+    std::filesystem::create_directory(dir / "taken.csv");
+    test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "city.kzd").string() + "\nRI_PRINTER=CSV\nRI_OUTFILE=" +
+                                          (dir / "taken.csv").string() + "\nRI_DISPERR=N\n");
+    std::string out;
+    EXPECT_EQ(runIn(dir, program("kzdrun") + " /Tjobs.txt", &out), 2) << out;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.csv"));
+}
+
+}  // namespace
+}  // namespace kz
