@@ -77,6 +77,31 @@ TEST(ViewerExport, ControlFileExportsTheReportToCsv) {
     EXPECT_EQ(out, "2 ['CITY', 'AMOUNT'] ['Oslo', '12.50'] ['Rome', '5.25']\n");
 }
 
+TEST(ViewerExport, TheSampleReportBecomesOneCsvRowPerRecord) {
+    TempDir dir;
+    const std::filesystem::path source(KZ_TEST_SOURCE_DIR);
+    std::filesystem::copy_file(source / "samples" / "orders.dbf", dir / "orders.dbf");
+    std::string out;
+    ASSERT_EQ(
+        runIn(dir, program("kzsample") + " '" + (source / "samples" / "orders.spt").string() + "' orders.kzd", &out), 0)
+        << out;
+    test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "orders.kzd").string() + "\nRI_PRINTER=CSV\nRI_OUTFILE=" +
+                                          (dir / "orders.csv").string() + "\nRI_DISPERR=N\n");
+    ASSERT_EQ(runIn(dir, program("kzdrun") + " /Tjobs.txt", &out), 0) << out;
+    // The table's records counted straight from its bytes, against the
+    // CSV's rows after the names.
+    const std::string script =
+        "import csv,struct\n"
+        "b=open('orders.dbf','rb').read()\n"
+        "n,hl,rl=struct.unpack('<IHH',b[4:12])\n"
+        "live=sum(1 for i in range(n) if b[hl+i*rl:hl+i*rl+1]!=b'*')\n"
+        "rows=list(csv.reader(open('orders.csv',newline='')))\n"
+        "print(live==len(rows)-1, rows[0][0], all(len(r)==len(rows[0]) for r in rows))\n";
+    test::writeFile(dir / "count.py", script);
+    EXPECT_EQ(runIn(dir, "/usr/bin/python3 count.py", &out), 0);
+    EXPECT_EQ(out, "True CUSTOMER True\n");
+}
+
 TEST(ViewerExport, AFolderAsOutputFileFailsTheRun) {
     TempDir dir;
     test::writeFile(dir / "CITY.DBF", cityTable());
