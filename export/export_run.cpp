@@ -12,6 +12,7 @@
 #include "export/record_columns.h"
 #include "export/record_driver_host.h"
 #include "export/record_export_settings.h"
+#include "export/result_set.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "platform/strings/message_text.h"
@@ -88,7 +89,7 @@ private:
 
 int recordStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModule& module, const std::string& name,
                       run::RunLayout& layout, run::RunFields& fields, run::RecordSource& source, bool selectedBandOnly,
-                      ExportRunReport& report) {
+                      const std::vector<int>& placed, const run::FormatSettings& format, ExportRunReport& report) {
     const CKzComposite& model = *x.document->RecordModel();
     if (!module.has(kKzOrdOpenRecords) || !module.has(kKzOrdWriteField)) {
         say(host, kStrCannotLoadDriver);
@@ -99,7 +100,10 @@ int recordStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverMo
         say(host, kStrCannotCreateOutput, name);
         return 0;
     }
-    const ExportFieldFactsTable facts = factsOf(model, fields);
+    ExportFieldFactsTable facts = factsOf(model, fields);
+    // The result set's own placements count as used fields of the report.
+    for (int f : placed)
+        if (f >= 0 && f < static_cast<int>(facts.size())) facts[static_cast<std::size_t>(f)].fieldFlags |= kFfUsed;
     RecordRunSink sink(module, static_cast<int>(layout.objects.size()),
                        recordDriverSettings(x, out->tempPath().string(), name, host.workFolder()), name, host);
     RecordPassSettings ps;
@@ -108,7 +112,7 @@ int recordStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverMo
     ps.selectedBandOnly = selectedBandOnly;
     ps.viewer = host.viewer();
     ps.delimited = host.delimitedValueSettings();
-    ps.format = host.formatSettings();
+    ps.format = format;
     RecordExportPass pass(layout, fields, facts, source, sink, ps, host, host.memos());
     sink.pass = &pass;
     x.selectedBandOnly = selectedBandOnly ? 1 : 0;
@@ -134,7 +138,7 @@ int recordStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverMo
 
 int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModule& module, std::string_view driverName,
                     const std::string& name, run::RunLayout& layout, run::RunFields& fields, run::RecordSource& source,
-                    ExportRunReport& report) {
+                    run::RunSettings rs, ExportRunReport& report) {
     PageExportSettings s;
     s.exportType = normalisedExportType(x.exportType);
     s.target = name;
@@ -143,9 +147,7 @@ int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModu
     s.blankChar = (x.textExportFlags & kTextAnsiCharset) ? 183 : 250;
     s.exportOptions = x.textExportFlags;
     s.title = x.document->titleName;
-    run::RunSettings rs;
     rs.copies = 1;  // an export writes one copy
-    rs.format = host.formatSettings();
     const PageExportResult r = runPageExport(module, s, layout, fields, source, rs, host);
     report.runState = r.runState;
     report.fileWritten = r.done;
@@ -223,18 +225,30 @@ int DoExport(CKzExport& x, ExportRunHost& host, int /*showDialog*/, int confirm,
     if (confirm && !host.viewer() && name != messageText(kStrResultSetName) && ::access(name.c_str(), R_OK) == 0 &&
         !host.askYesNo(messageText(kStrOverwriteFile, {std::string_view(name)}), messageText(kStrExportCaption)))
         return 0;
-    if (type == static_cast<int>(ExportType::ResultSet)) confirm = 0;
+    // A result set writes every field the report needs (the viewers run it
+    // as a dBASE export).
+    if (type == static_cast<int>(ExportType::ResultSet) && !host.viewer()) confirm = 0;
     if (ProbeExportTarget(name, host.viewer(), host) != 0) return 0;
 
-    run::RunLayout layout;
-    run::RunFields fields;
+    // The report's layout and fields, and its record model readied as the
+    // run's record source (relations, calculations, totals).
+    run::DocumentRun prepared;
     std::string error;
-    if (!run::buildRunLayout(*doc, *model, layout, fields, &error)) {
+    if (!run::prepareDocumentRun(*doc, *model, prepared, &error)) {
         host.message(kStrCannotStartJob, messageText(kStrCannotStartJob) + (error.empty() ? "" : ": " + error));
         return 0;
     }
-    std::unique_ptr<run::RecordSource> source = host.recordSource(fields);
-    if (!source) return 0;
+    run::RunLayout& layout = prepared.layout;
+    run::RunFields& fields = prepared.fields;
+    // The result set writes every field the report needs, shown or not.
+    const std::vector<int> placed = type == static_cast<int>(ExportType::ResultSet) && !host.viewer()
+                                        ? PlaceResultSetFields(*doc, *model, layout, type)
+                                        : std::vector<int>();
+    run::RecordSource* source = prepared.source.get();
+    if (!source) {
+        say(host, kStrCannotStartJob);
+        return 0;
+    }
     const auto module = host.loadDriver(facts->driver, type == static_cast<int>(ExportType::Html) ? 2 : 1,
                                         recordStyle ? kKzRecordDriver : kKzPageDriver);
     if (!module) {
@@ -242,9 +256,10 @@ int DoExport(CKzExport& x, ExportRunHost& host, int /*showDialog*/, int confirm,
         return 0;
     }
     host.runStarting();
-    const int result = recordStyle
-                           ? recordStyleExport(x, host, *module, name, layout, fields, *source, confirm != 0, report)
-                           : pageStyleExport(x, host, *module, facts->driver, name, layout, fields, *source, report);
+    const int result = recordStyle ? recordStyleExport(x, host, *module, name, layout, fields, *source, confirm != 0,
+                                                       placed, prepared.settings.format, report)
+                                   : pageStyleExport(x, host, *module, facts->driver, name, layout, fields, *source,
+                                                     prepared.settings, report);
     host.runEnded();
     host.freeDriver();
     return report.runState == run::kCancelled ? 0 : result;

@@ -47,11 +47,7 @@ public:
         return std::nullopt;
     }
     virtual void freeDriver() {}
-    // The run's records; null after the message that says why.
-    virtual std::unique_ptr<run::RecordSource> recordSource(run::RunFields& /*fields*/) { return nullptr; }
     virtual MemoTextSource& memos() { return noMemoTextSource(); }
-    // The run's format settings (regional texts, logical texts).
-    virtual run::FormatSettings formatSettings() { return {}; }
     // [Export] CSVKeepNumFormats and CSVKeepDateFormats.
     virtual DelimitedValueSettings delimitedValueSettings() { return {}; }
     // A private folder for the drivers' own temporary files.

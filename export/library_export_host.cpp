@@ -3,7 +3,6 @@
 #include "document/kz_doc.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
-#include "run/pass/table_scan_source.h"
 
 namespace kz {
 
@@ -36,21 +35,6 @@ std::optional<drivers::DriverModule> LibraryExportHost::loadDriver(std::string_v
 void LibraryExportHost::freeDriver() {
     if (module_) freeModule(module_);
     module_ = nullptr;
-}
-
-std::unique_ptr<run::RecordSource> LibraryExportHost::recordSource(run::RunFields& fields) {
-    // The master table read in record order: the record model's own
-    // reader (query, sort, related tables) takes its place when it is
-    // wired to the run.
-    std::string error;
-    const std::string table(doc_.Paths().get(kPathMasterTable));
-    auto source = run::TableScanSource::open(table, &error);
-    if (!source) {
-        message(0, error.empty() ? table : error);
-        return nullptr;
-    }
-    source->bindFieldsByName(fields);
-    return source;
 }
 
 std::string LibraryExportHost::workFolder() {

@@ -1,7 +1,6 @@
 #pragma once
 // The program's export run host: export drivers loaded from the library
-// folder with their interface version checked, the records read from the
-// report's master table, messages through the program's message box (the
+// folder with their interface version checked, messages through the program's message box (the
 // viewers' handler also writes them to the run status).
 #include <string>
 
@@ -26,12 +25,9 @@ public:
     std::optional<drivers::DriverModule> loadDriver(std::string_view name, int requiredVersion,
                                                     KzDriverKind kind) override;
     void freeDriver() override;
-    std::unique_ptr<run::RecordSource> recordSource(run::RunFields& fields) override;
-    run::FormatSettings formatSettings() override { return format; }
     DelimitedValueSettings delimitedValueSettings() override { return delimited; }
     std::string workFolder() override;
 
-    run::FormatSettings format;
     DelimitedValueSettings delimited;
     // The id of the last message shown, 0 none.
     unsigned lastMessage = 0;

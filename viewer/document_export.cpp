@@ -27,7 +27,6 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
     }
     if (!request.outputFile.empty()) x->SetOutputFileName(request.outputFile);
     LibraryExportHost host(doc_, *libraries_, true);
-    host.format.intl = doc_.programIntl;
     ExportRunReport report;
     int result = 0;
     try {

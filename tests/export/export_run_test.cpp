@@ -11,6 +11,8 @@
 #include "export/export_strings.h"
 #include "export/kz_export.h"
 #include "export/library_export_host.h"
+#include "export/result_set.h"
+#include "run/pass/run_from_document.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "tests/document/doc_test_support.h"
@@ -159,6 +161,33 @@ TEST_F(ExportRun, ViewerProbeAndMissingPieces) {
     EXPECT_EQ(exportAs(6, (dir / "z.csv").string(), lost), 0);
     EXPECT_EQ(lost.messages, std::vector<unsigned>{kStrCannotLoadDriver});
     EXPECT_FALSE(std::filesystem::exists(dir / "z.csv"));
+}
+
+TEST_F(ExportRun, ResultSetPlacesTheNeededFieldsOnce) {
+    int city = -1;
+    for (std::size_t i = 0; i < model.fields.size(); ++i)
+        if (model.fields[i]->name == "CITY") city = static_cast<int>(i);
+    ASSERT_GE(city, 0);
+    // CITY is shown by no object and not used, but it is the sort field.
+    model.fields[static_cast<std::size_t>(city)]->fieldFlags &= ~kFfUsed;
+    doc.sortFields.fill(-1);
+    doc.sortFields[0] = city;
+    struct Case {
+        int type;
+        std::vector<int> placed;
+    } cases[] = {{10, {city}}, {1, {}}};
+    for (const Case& c : cases) {
+        run::RunLayout layout;
+        run::RunFields fields;
+        ASSERT_TRUE(run::buildRunLayout(doc, model, layout, fields));
+        std::erase_if(layout.objects, [&](const run::RunObject& o) { return o.field == city; });
+        layout.finish();
+        const std::size_t before = layout.objects.size();
+        EXPECT_EQ(PlaceResultSetFields(doc, model, layout, c.type), c.placed) << c.type;
+        EXPECT_EQ(layout.objects.size(), before + c.placed.size());
+        // Placing again adds nothing: every field is written once.
+        EXPECT_TRUE(PlaceResultSetFields(doc, model, layout, c.type).empty());
+    }
 }
 
 }  // namespace
