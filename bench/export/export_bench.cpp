@@ -1,0 +1,167 @@
+// The CSV export of 1,000,000 records (a text, a whole number and an
+// amount each) through the record pass and the kzcsvx driver, against the
+// sqlite3 program writing the same rows as CSV, in the same run. Both write
+// a file; the times are wall times (the peer is another process).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/run/ratio_reporter.h"
+#include "export/export_output.h"
+#include "export/record_driver_host.h"
+#include "export/record_export_pass.h"
+#include "model/field_entry.h"
+#include "platform/dynlib/dynlib.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+const char* const kCities[] = {"Ashby", "Kettering", "Marlow", "Portsmouth", "Oslo", "Rome", "Lima", "Bergen"};
+
+std::filesystem::path workDir() {
+    static const std::filesystem::path dir = [] {
+        char name[] = "/tmp/kzbench-export-XXXXXX";
+        const char* made = ::mkdtemp(name);
+        return std::filesystem::path(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+double amountOf(int i) { return (i % 100000) * 0.37 + 0.05; }
+
+// The same rows in an SQLite database, made once.
+std::string database() {
+    static const std::string path = [] {
+        const std::string p = (workDir() / "rows.db").string();
+        sqlite3* db = nullptr;
+        sqlite3_open(p.c_str(), &db);
+        sqlite3_exec(db, "create table t(city text, qty integer, amount real); begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "insert into t values(?,?,?)", -1, &st, nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            sqlite3_bind_text(st, 1, kCities[i % 8], -1, SQLITE_STATIC);
+            sqlite3_bind_int(st, 2, i % 50);
+            sqlite3_bind_double(st, 3, amountOf(i));
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return p;
+    }();
+    return path;
+}
+
+void BM_SqliteCsv(benchmark::State& state) {
+    const std::string db = database();
+    const std::string cmd = "sqlite3 -csv -header '" + db +
+                            "' 'select city, qty, printf(\"%.2f\", amount) from t' > '" +
+                            (workDir() / "sqlite.csv").string() + "'";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("sqlite3 failed");
+}
+
+// The report: one record line with the three fields.
+struct Report {
+    kz::run::RunLayout layout;
+    kz::run::RunFields fields;
+    kz::ExportFieldFactsTable facts;
+    std::vector<kz::run::RowsRecordSource::Row> rows;
+    Report() {
+        kz::run::RunField city;
+        city.name = "CITY";
+        city.format.width = 10;
+        city.format.picture = 0x10;
+        kz::run::RunField qty;
+        qty.name = "QTY";
+        qty.format.typeFlags = kz::kFfNumeric;
+        qty.format.width = 5;
+        qty.format.picture = 0x3005;
+        kz::run::RunField amount = qty;
+        amount.name = "AMOUNT";
+        amount.format.width = 10;
+        amount.format.decimals = 2;
+        for (const kz::run::RunField& f : {city, qty, amount}) {
+            const int i = fields.add(f);
+            facts.push_back(
+                kz::ExportFieldFacts{f.name, f.format.typeFlags, static_cast<int>(f.format.width), f.format.decimals});
+            kz::run::RunObject o;
+            o.kind = kz::run::ObjectKind::Field;
+            o.field = i;
+            o.left = i * 100;
+            o.right = i * 100 + 90;
+            layout.objects.push_back(o);
+        }
+        layout.lines[0].band = kz::run::kRecord;
+        layout.finish();
+        rows.reserve(kRows);
+        for (int i = 0; i < kRows; ++i)
+            rows.push_back({kz::run::RowsRecordSource::Value::str(kCities[i % 8]),
+                            kz::run::RowsRecordSource::Value::num(i % 50),
+                            kz::run::RowsRecordSource::Value::num(amountOf(i))});
+    }
+};
+
+class Sink : public kz::RecordExportSink, public kz::RecordExportFields {
+public:
+    Sink(kz::drivers::DriverModule module, int objects, kz::RecordDriverSettings s)
+        : host(module, *this, objects), settings_(std::move(s)) {}
+    bool OpenOutput() override { return host.open(settings_) == 0; }
+    void beginLine() override { host.beginLine(); }
+    std::int32_t write(int i, const KzFieldValue& v) override { return host.write(i, v); }
+    bool accept(int i) override { return pass->acceptsObject(i); }
+    void describe(int i, KzColumnInfo& info) override { info = pass->describeObject(i); }
+    kz::RecordDriverHost host;
+    kz::RecordExportPass* pass = nullptr;
+
+private:
+    kz::RecordDriverSettings settings_;
+};
+
+void BM_CsvExportPass(benchmark::State& state) {
+    static Report report;
+    std::string error;
+    auto lib = kz::dynlib::Library::openByPath(std::filesystem::path(KZ_BENCH_MODULE_DIR) / "kzcsvx.so", &error);
+    if (!lib) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto module =
+        kz::drivers::DriverModule::fromExport(lib->function<KzDriverTableFn>("kzDriverTable"), kKzRecordDriver);
+    for (auto _ : state) {
+        auto out = kz::ExportOutputFile::create(workDir() / "ours.csv");
+        kz::RecordDriverSettings s;
+        s.exportType = 6;
+        s.outputName = out->tempPath().string();
+        s.separator = ",";
+        Sink sink(*module, static_cast<int>(report.layout.objects.size()), s);
+        kz::run::RowsRecordSource source({0, 1, 2}, report.rows);
+        kz::RecordPassSettings ps;
+        kz::RecordExportPass pass(report.layout, report.fields, report.facts, source, sink, ps, kz::run::noRunHost());
+        sink.pass = &pass;
+        if (!pass.RunRecordExport() || !sink.host.close() || !out->commit()) state.SkipWithError("export failed");
+    }
+}
+
+BENCHMARK(BM_CsvExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SqliteCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    pairs.emplace_back("BM_CsvExportPass/iterations:3/real_time", "BM_SqliteCsv/iterations:3/real_time");
+    kz::bench::RatioReporter reporter(pairs);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(workDir());
+    return 0;
+}
