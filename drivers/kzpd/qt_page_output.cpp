@@ -303,12 +303,17 @@ void QtPageOutput::endJob(bool keep) {
 
 void QtPageOutput::drawSegments(const std::vector<Segment>& segments, double x, double baseline) {
     for (const Segment& s : segments) {
-        QFont font = fonts_.qtFont(s.font, s.style, s.size);
-        // A host's painter has its own resolution: the size goes in page
-        // pixels, which its transform maps.
-        if (target_ != &painter_)
-            font.setPixelSize(std::max(1, static_cast<int>(std::lround(s.size * kPdfDpi / 720.0))));
-        target_->setFont(font);
+        // The font changes seldom within a page: it is made once per change.
+        const bool host = target_ != &painter_;
+        const FontKey key{s.font, s.style, s.size, host};
+        if (!(key == fontKey_)) {
+            fontKey_ = key;
+            currentFont_ = fonts_.qtFont(s.font, s.style, s.size);
+            // A host's painter has its own resolution: the size goes in page
+            // pixels, which its transform maps.
+            if (host) currentFont_.setPixelSize(std::max(1, static_cast<int>(std::lround(s.size * kPdfDpi / 720.0))));
+        }
+        if (target_->font() != currentFont_) target_->setFont(currentFont_);
         target_->setPen(s.colour);
         target_->drawText(QPointF(x, baseline + s.lower), fonts_.text(s.bytes, s.font));
         x += s.width;

@@ -100,6 +100,15 @@ private:
     int pagesEnded_ = 0;
     double leftMargin_ = 0;  // device pixels
     std::string lineData_;
+    struct FontKey {
+        int font = -1;
+        std::uint32_t style = 0;
+        int size = 0;
+        bool host = false;
+        bool operator==(const FontKey&) const = default;
+    };
+    FontKey fontKey_;
+    QFont currentFont_;
 };
 
 }  // namespace kz::kzpd
