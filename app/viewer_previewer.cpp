@@ -29,3 +29,13 @@ run::PreviewEnd ViewerPreviewer::show(run::PageOutput& out, KzPageContext& ctx, 
 }
 
 }  // namespace kz
+
+namespace kz {
+
+KzPaintDevice* ViewerPreviewer::startJob(const std::string& queue, const std::string& documentName, int copies,
+                                         std::string* error) {
+    job_ = print::PrinterJob::open(queue, documentName, copies, error);
+    return job_ ? job_->device() : nullptr;
+}
+
+}  // namespace kz

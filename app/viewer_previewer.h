@@ -1,21 +1,29 @@
 #pragma once
-// The viewer's preview: the held pages of a preview job in the preview
-// window until the user ends it. With a picture file named, the window
+// The viewer's preview and print jobs: the held pages of a preview job in
+// the preview window until the user ends it; print jobs on CUPS queues. With a picture file named, the window
 // shows the first page, saves a picture of itself there and closes (the
 // demo's and the tests' way of looking at a preview with nobody there).
+#include <memory>
 #include <string>
 
+#include "platform/print/printer_job.h"
 #include "viewer/document_report_service.h"
 
 namespace kz {
 
-class ViewerPreviewer : public viewer::Previewer {
+class ViewerPreviewer : public viewer::Previewer, public viewer::PrinterJobs {
 public:
     explicit ViewerPreviewer(std::string screenshot = {}) : screenshot_(std::move(screenshot)) {}
     run::PreviewEnd show(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request) override;
     bool screenshotSaved() const { return saved_; }
 
+    // Print jobs on the CUPS queues through QPrinter.
+    KzPaintDevice* startJob(const std::string& queue, const std::string& documentName, int copies,
+                            std::string* error) override;
+    void endJob() override { job_.reset(); }
+
 private:
+    std::unique_ptr<print::PrinterJob> job_;
     std::string screenshot_;
     bool saved_ = false;
 };

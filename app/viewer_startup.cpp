@@ -107,7 +107,7 @@ void CKzApp::RunViewer() {
     const std::unique_ptr<viewer::ReportService> reports = provider.makeReportService(*doc_, *settings_);
     ViewerPreviewer previewer(previewScreenshot);
     if (auto* documentReports = dynamic_cast<viewer::DocumentReportService*>(reports.get()))
-        documentReports->setPreviewer(&previewer);
+        documentReports->setPreviewer(&previewer), documentReports->setPrinterJobs(&previewer);
     ViewerWindow window(*frame_, *printers);
     viewer::ViewerServices services;
     services.reports = reports.get();

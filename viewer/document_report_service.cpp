@@ -291,7 +291,6 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     // the report's pages as PDF to the output file.
     std::string file = request.outputFile;
     if (file.empty() && reportPrinterPort() == kPdfPrinterPort) file = doc_.content.page.outputFile;
-    if (file.empty()) return notBuilt("print");
     CKzComposite* model = doc_.RecordModel();
     if (!model || !doc_.pageDriver) return notBuilt("print");
     run::PageJobRequest job;
@@ -300,6 +299,28 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     job.firstPage = request.firstPage > 0 ? request.firstPage : 1;
     job.lastPage = request.lastPage > 0 ? request.lastPage : 999999999;
     job.paperCode = paper_;
+    // Not to a file: a job on the report's printer (the printer makes the copies).
+    struct EndJob {
+        PrinterJobs* jobs = nullptr;
+        ~EndJob() {
+            if (jobs) jobs->endJob();
+        }
+    } endJob;
+    if (file.empty() && reportPrinterPort() == kPdfPrinterPort) {
+        runError(messageText(kStrCannotStartPrintJob) + "\nThe PDF printer writes to a file: none was named.");
+        return OutputEnd::Failed;
+    }
+    if (file.empty()) {
+        if (!printerJobs_) return notBuilt("print");
+        std::string error;
+        job.printer = printerJobs_->startJob(reportPrinterName(), doc_.reportName, job.copies, &error);
+        if (!job.printer) {
+            runError(messageText(kStrCannotStartPrintJob) + "\n" + error);
+            return OutputEnd::Failed;
+        }
+        endJob.jobs = printerJobs_;
+        job.copies = 1;
+    }
     JobHost host;
     JobEvents pages(events);
     const run::PageJobResult r = run::RunPageJob(doc_, *model, *doc_.pageDriver, job, host, pages);

@@ -6,11 +6,11 @@
 // its sort, group and printer.
 //
 // Printing on the PDF pseudo-printer (or any printer printing to a file)
-// runs the report through the page driver to a PDF; the preview runs it
-// into the driver's held pages and shows them in the Previewer. The other
-// outputs (printing on a queue, exports, export libraries) say in a run
-// message that they are not available in this build, and the run ends as
-// failed.
+// runs the report through the page driver to a PDF; printing on a queue
+// draws its pages on a job the PrinterJobs open; the preview runs it into
+// the driver's held pages and shows them in the Previewer. The other
+// outputs (exports, export libraries) say in a run message that they are
+// not available in this build, and the run ends as failed.
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +34,21 @@ public:
     virtual run::PreviewEnd show(run::PageOutput& /*out*/, KzPageContext& /*ctx*/, const OutputRequest& /*request*/) {
         return run::PreviewEnd::Closed;
     }
+};
+
+// Print jobs on the machine's queues: the program's, over its printers.
+// The default opens none.
+class PrinterJobs {
+public:
+    virtual ~PrinterJobs() = default;
+    // The device of a job on the queue, open until endJob; null with the
+    // reason when the job cannot start.
+    virtual KzPaintDevice* startJob(const std::string& /*queue*/, const std::string& /*documentName*/, int /*copies*/,
+                                    std::string* error) {
+        if (error) *error = "no print system";
+        return nullptr;
+    }
+    virtual void endJob() {}
 };
 
 class DocumentReportService : public ReportService {
@@ -74,6 +89,7 @@ public:
     OutputEnd runExportEntry(const std::string& name, int mode, const std::string& file) override;
 
     void setPreviewer(Previewer* previewer) { previewer_ = previewer; }
+    void setPrinterJobs(PrinterJobs* jobs) { printerJobs_ = jobs; }
     // Where the export drivers are loaded from (document_export.cpp).
     void setLibraries(const CExplicitLibraryManager* libraries) { libraries_ = libraries; }
 
@@ -94,6 +110,7 @@ private:
     std::vector<ControlEntry> entries_;
     int paper_ = 0;
     Previewer* previewer_ = nullptr;
+    PrinterJobs* printerJobs_ = nullptr;
     const CExplicitLibraryManager* libraries_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrinter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -173,13 +174,6 @@ bool QtPageOutput::startJob(KzJobStart& /*job*/) {
         pageOpen_ = lineOpen_ = false;
         return true;
     }
-    // The PDF device writes to the file the context names.
-    if (!ctx_->outputName || !*ctx_->outputName) return false;
-    file_ = std::make_unique<OutputFile>(ctx_->outputName);
-    if (!file_->open()) {
-        file_.reset();
-        return false;
-    }
     double widthInch = kLetterWidthInch, heightInch = kLetterHeightInch;
     if (ctx_->physicalWidth > 0 && ctx_->physicalHeight > 0 && ctx_->deviceDpiX > 0 && ctx_->deviceDpiY > 0) {
         widthInch = static_cast<double>(ctx_->physicalWidth) / ctx_->deviceDpiX;
@@ -188,11 +182,26 @@ bool QtPageOutput::startJob(KzJobStart& /*job*/) {
     const bool landscape = widthInch > heightInch;
     const QPageSize size(QSizeF(std::min(widthInch, heightInch) * 72, std::max(widthInch, heightInch) * 72),
                          QPageSize::Point, QString(), QPageSize::FuzzyMatch);
-    writer_ = std::make_unique<QPdfWriter>(file_->device());
-    writer_->setResolution(kPdfDpi);
-    writer_->setCreator(QStringLiteral("kzpd"));
-    writer_->setPageLayout(
-        QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    const QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    if (ctx_->printer && ctx_->printer->pages) {
+        // A print job draws on the host's printer.
+        printing_ = true;
+        paged_ = ctx_->printer->pages;
+        paged_->setPageLayout(layout);
+    } else {
+        // The PDF device writes to the file the context names.
+        if (!ctx_->outputName || !*ctx_->outputName) return false;
+        file_ = std::make_unique<OutputFile>(ctx_->outputName);
+        if (!file_->open()) {
+            file_.reset();
+            return false;
+        }
+        writer_ = std::make_unique<QPdfWriter>(file_->device());
+        writer_->setResolution(kPdfDpi);
+        writer_->setCreator(QStringLiteral("kzpd"));
+        writer_->setPageLayout(layout);
+        paged_ = writer_.get();
+    }
     jobOpen_ = true;
     ended_ = false;
     pagesDrawn_ = pagesEnded_ = 0;
@@ -212,8 +221,8 @@ bool QtPageOutput::startPage(int topMargin, bool visible) {
         return true;
     }
     if (!painter_.isActive()) {
-        if (!painter_.begin(writer_.get())) return false;
-    } else if (!writer_->newPage()) {
+        if (!beginPainting()) return false;
+    } else if (!paged_->newPage()) {
         return false;
     }
     ++pagesDrawn_;
@@ -283,12 +292,26 @@ void QtPageOutput::endOutput(int status) {
     endJob(status == 0 && !ctx_->abortRequested);
 }
 
+bool QtPageOutput::beginPainting() {
+    if (!painter_.begin(paged_)) return false;
+    // The pages are drawn in pixels at 1200 dpi whatever the device's.
+    if (printing_) painter_.scale(paged_->logicalDpiX() / double(kPdfDpi), paged_->logicalDpiY() / double(kPdfDpi));
+    return true;
+}
+
 void QtPageOutput::endJob(bool keep) {
     if (!jobOpen_) return;
     jobOpen_ = false;
     if (preview_) return;  // the held pages stay until the context is freed
+    if (printing_) {
+        // A job that did not end well is taken back from the printer.
+        if (!keep && painter_.isActive() && ctx_->printer && ctx_->printer->printer) ctx_->printer->printer->abort();
+        if (painter_.isActive()) painter_.end();
+        paged_ = nullptr;
+        return;
+    }
     // A report without a visible page still gives a valid document.
-    if (keep && !painter_.isActive()) keep = painter_.begin(writer_.get());
+    if (keep && !painter_.isActive()) keep = beginPainting();
     if (painter_.isActive()) painter_.end();
     writer_.reset();
     if (keep && !deviceFailed() && file_->commit()) {
@@ -304,7 +327,7 @@ void QtPageOutput::endJob(bool keep) {
 void QtPageOutput::drawSegments(const std::vector<Segment>& segments, double x, double baseline) {
     for (const Segment& s : segments) {
         // The font changes seldom within a page: it is made once per change.
-        const bool host = target_ != &painter_;
+        const bool host = target_ != &painter_ || printing_;
         const FontKey key{s.font, s.style, s.size, host};
         if (!(key == fontKey_)) {
             fontKey_ = key;

@@ -78,11 +78,14 @@ private:
     void drawRule(const KzLineBoxRecord& r);
     bool deviceFailed() const;
     void endJob(bool keep);
+    bool beginPainting();
 
     KzPageContext* ctx_;
     DriverFonts fonts_;
     std::unique_ptr<OutputFile> file_;
     std::unique_ptr<QPdfWriter> writer_;
+    QPagedPaintDevice* paged_ = nullptr;  // what the pages are drawn on: the writer or the host's printer
+    bool printing_ = false;
     QPainter painter_;
     QPainter* target_ = &painter_;  // what drawing paints on
     bool preview_ = false;

@@ -139,6 +139,7 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     ctx.outputFd = -1;
     ctx.outputName = request.preview ? nullptr : request.outputFile.c_str();
     ctx.outputToPreview = request.preview ? 1 : 0;
+    ctx.printer = request.preview ? nullptr : request.printer;
     ctx.previewActive = request.preview ? 1 : 0;
     ctx.zoomLevel = std::clamp(request.zoomLevel, 0, 2);
     ctx.landscape = setup.landscape ? 1 : 0;
@@ -163,7 +164,7 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
             if (request.preview && result.runState == kRunning) result.preview = events.showPreview(out, ctx);
             // The driver keeps its output only when the run ended well.
             out.endOutput(result.runState == kRunning ? 0 : result.runState);
-            result.written = !request.preview && result.runState == kRunning;
+            result.written = !request.preview && !request.printer && result.runState == kRunning;
         }
     }
     if (ctx.driverState && ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QRawFont>
 #include <cstdio>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "platform/drivers/driver_module.h"
 #include "platform/gdi/paint_device.h"
 #include "platform/gdi/qt_font_provider.h"
+#include "platform/print/printer_job.h"
 #include "run/font_measure.h"
 #include "run/output/driver_page_output.h"
 #include "run/page_record.h"
@@ -500,6 +502,58 @@ TEST(KzpdPreview, HoldsPagesAndPaintsTheCurrentOne) {
     EXPECT_TRUE(paint(pages).isNull());
     job.ctx.currentPage = 0;
     EXPECT_FALSE(job.out->paintPage(nullptr));
+}
+
+}  // namespace
+}  // namespace kz
+
+namespace kz {
+namespace {
+
+// A print job draws on the host's printer: here a QPrinter printing to a
+// PDF file, which poppler reads back. A queue the print system does not
+// know is refused with its name before anything is drawn.
+TEST(KzpdPrint, DrawsOnTheHostsPrinter) {
+    test::TempDir dir;
+    const std::string pdf = (dir / "printed.pdf").string();
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        KzPaintDevice device;
+        device.pages = &printer;
+        device.printer = &printer;
+        Job job("");
+        job.ctx.outputName = nullptr;
+        job.ctx.printer = &device;
+        ASSERT_TRUE(job.start());
+        for (int p = 0; p < 2; ++p) {
+            ASSERT_TRUE(job.out->startPage(720, true));
+            ASSERT_TRUE(job.put(lineOf(
+                [&](run::LineWriter& w) { w.font(kArial, 0, 120), w.text("Printed page " + std::to_string(p + 1)); })));
+            ASSERT_EQ(job.out->endPage(true), p + 1);
+        }
+        job.out->endOutput(0);
+    }
+    EXPECT_EQ(command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), "2\n");
+    const Word w = wordOf(words(pdf, 2), "2");
+    // At the half-inch margin, on the baseline of a line an inch down and
+    // 200/720 inch high (92 pt), as on the PDF device.
+    EXPECT_NEAR(w.xMin,
+                36 + QFontMetricsF([] {
+                         QFont f("Arial");
+                         f.setPixelSize(1000);
+                         return f;
+                     }())
+                             .horizontalAdvance("Printed page ") *
+                         12.0 / 1000,
+                3.0);
+    EXPECT_GT(w.yMax, 91);
+    EXPECT_LT(w.yMax, 97);
+
+    std::string error;
+    EXPECT_EQ(print::PrinterJob::open("kz-no-such-queue", "Report", 1, &error), nullptr);
+    EXPECT_EQ(error, "The printer \"kz-no-such-queue\" does not exist.");
 }
 
 }  // namespace
