@@ -106,8 +106,13 @@ private:
     bool DecodeNsxLeafKey(IndexHandle& h, int depth, int n, std::string& key, std::uint32_t& recno);
     // The stored key at the current level's position (any page kind).
     bool readStoredKey(IndexHandle& h, int depth, std::string& key, std::uint32_t& recno);
+    // The same with the level's page and its kind (leaf or not) already at
+    // hand, as a step through the index has them.
+    bool readStoredKey(IndexHandle& h, int depth, const std::uint8_t* page, bool leaf, std::string& key,
+                       std::uint32_t& recno);
     // The stored key turned into value form.
     int readValueKey(IndexHandle& h, std::string& key, std::uint32_t& recno);
+    int readValueKey(IndexHandle& h, const std::uint8_t* page, bool leaf, std::string& key, std::uint32_t& recno);
     bool hasExtraChild(const IndexHandle& h) const;
     bool isEmptyPage(const IndexHandle& h, const IndexLevel& level, bool leaf) const;
     void toAnsi(std::string& key, std::size_t from, std::size_t count) const;

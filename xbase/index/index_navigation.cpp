@@ -93,7 +93,14 @@ bool IndexEngine::descendTo(std::uint32_t child, bool mayStealBuffer) {
 }
 
 int IndexEngine::readValueKey(IndexHandle& h, std::string& key, std::uint32_t& recno) {
-    if (!readStoredKey(h, currentDepth_, key, recno)) return kNavError;
+    const std::uint8_t* page = pageAt(h, currentDepth_);
+    if (!page) return kNavError;
+    return readValueKey(h, page, IsLeafNode(h, page), key, recno);
+}
+
+int IndexEngine::readValueKey(IndexHandle& h, const std::uint8_t* page, bool leaf, std::string& key,
+                              std::uint32_t& recno) {
+    if (!readStoredKey(h, currentDepth_, page, leaf, key, recno)) return kNavError;
     if (h.kind == MdxIndex && h.typeLetter() == 'N' && !h.integerKeys) {
         key = numberKey(decodeBcdKey(reinterpret_cast<const std::uint8_t*>(key.data())));
         return kNavFound;
@@ -303,7 +310,7 @@ int IndexEngine::StepIndexForward(std::string& key, std::uint32_t& recno) {
                     if (!descendTo(child, true)) return kNavError;
                     continue;
                 }
-                return readValueKey(h, key, recno);
+                return readValueKey(h, data, leaf, key, recno);
             }
         }
         const int d = FindAncestorWithNext(h);

@@ -469,10 +469,14 @@ bool IndexEngine::DecodeNsxLeafKey(IndexHandle& h, int depth, int n, std::string
 }
 
 bool IndexEngine::readStoredKey(IndexHandle& h, int depth, std::string& key, std::uint32_t& recno) {
-    const IndexLevel& level = h.levels[static_cast<std::size_t>(depth)];
     const std::uint8_t* page = pageAt(h, depth);
     if (!page) return false;
-    const bool leaf = IsLeafNode(h, page);
+    return readStoredKey(h, depth, page, IsLeafNode(h, page), key, recno);
+}
+
+bool IndexEngine::readStoredKey(IndexHandle& h, int depth, const std::uint8_t* page, bool leaf, std::string& key,
+                                std::uint32_t& recno) {
+    const IndexLevel& level = h.levels[static_cast<std::size_t>(depth)];
     if (leaf && (h.kind == CompactIdxIndex || h.kind == CdxIndex))
         return DecodeCompactLeafKey(h, depth, level.current, key, recno);
     if (leaf && h.kind == NsxIndex) return DecodeNsxLeafKey(h, depth, level.current, key, recno);
