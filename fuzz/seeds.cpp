@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_record.h"
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
 #include "document/repio.h"
@@ -144,6 +145,29 @@ void pageSeeds(const fs::path& out) {
     put(out / "page_records", "text", "plain text only");
 }
 
+// A default chart and one with titles, a value range and two series.
+void chartSeeds(const fs::path& out) {
+    using namespace kz::chart;
+    const auto putEntry = [&](const std::string& name, const ChartEntry& e) {
+        const auto bytes = writeChartRecord(e);
+        put(out / "chart_record", name, std::string(bytes.begin(), bytes.end()));
+    };
+    putEntry("default", ChartEntry{});
+    ChartEntry e;
+    e.frame = {10, 20, 410, 319};
+    e.height = 300;
+    e.chart->chartTitle = "Sales";
+    e.chart->depthTitle = "Depth";
+    e.chart->rangeMode = 1;
+    e.chart->rangeMin = -2.5;
+    e.chart->series.emplace_back().valueField = 1;
+    ChartList& s = e.chart->series.emplace_back();
+    s.valueField = 2;
+    s.subValueField = 4;
+    s.subSortField = 6;
+    putEntry("series", e);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +205,7 @@ int main(int argc, char** argv) {
     putAll(out / "expression", expressions);
     codeSeeds(out, expressions);
     pageSeeds(out);
+    chartSeeds(out);
     querySeeds(out);
     // The first settings seed is one file written over two lines.
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
