@@ -1,13 +1,17 @@
 // The report-file record of one chart.
 #include "chart/chart_record.h"
 
+#include <climits>
+#include <cstdint>
+
 namespace kz::chart {
 
 std::vector<std::uint8_t> writeChartRecord(const ChartEntry& entry) {
     ChartArchiveWriter out;
     ChartFrame frame = entry.frame;
     // A frame read from a file keeps its extent in height (bottom -1).
-    if (frame.bottom == -1) frame.bottom = frame.top + entry.height - 1;
+    if (frame.bottom == -1)
+        frame.bottom = static_cast<std::int32_t>(static_cast<std::int64_t>(frame.top) + entry.height - 1);
     out.i32(kChartFormatVersion).i32(entry.flags & kStoredChartFlags).i32(frame.left).i32(entry.bandOffset);
     out.u8(entry.objectType).i32(entry.measure1).i32(entry.measure2);
     out.i32(frame.left).i32(frame.top).i32(frame.right).i32(frame.bottom);
@@ -52,7 +56,13 @@ Parsed parse(std::span<const std::uint8_t> data, bool wideVersion, ChartEntry& e
         p.result.error = ChartReadError::Damaged;
         return p;
     }
-    e.height = e.frame.bottom - e.frame.top + 1;
+    // A frame taller than a 32-bit height is no frame a report can hold.
+    const std::int64_t height = static_cast<std::int64_t>(e.frame.bottom) - e.frame.top + 1;
+    if (height < INT32_MIN || height > INT32_MAX) {
+        p.result.error = ChartReadError::Damaged;
+        return p;
+    }
+    e.height = static_cast<std::int32_t>(height);
     e.frame.bottom = -1;
     p.exact = in.left() == 0;
     entry = std::move(e);

@@ -3,6 +3,7 @@
 #include "expr/compile/sizing.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -269,8 +270,11 @@ ExprStackCell fieldCell(CKzComposite& model, const FieldEntry& e, int maxText) {
 // Integer digits of a number literal printed with its decimals.
 int literalIntDigits(double v, int decimals) {
     if (std::fabs(v) >= 1e20) return 20;
+    // Beyond 20 decimals rounding can no longer reach the integer digits;
+    // stored code may ask for up to 254, more than the buffer holds.
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    auto res = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, std::clamp(decimals, 0, 20));
+    if (res.ec != std::errc()) return 20;
     *res.ptr = 0;
     const char* s = buf;
     bool minus = false;

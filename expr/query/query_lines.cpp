@@ -208,6 +208,8 @@ public:
     ValueTokens(const ValueTokens&) = delete;
     ValueTokens& operator=(const ValueTokens&) = delete;
     int prescanResult() const { return prescan_; }
+    // Where the next token is looked for.
+    int position() const { return pos_; }
     // Whether the token at `start` is a braced literal.
     bool bracedAt(int start) const {
         const CompileState& cs = compileState(model_);
@@ -569,10 +571,11 @@ void encodeLines(CKzComposite& model, const QueryEnvironment& env, std::span<con
             w.logical(true);  // the placeholder item of a line without values
         } else {
             ValueTokens tokens(model, env, line.valueText);
-            bool expectValue = true, negate = false;
-            for (;;) {
+            bool expectValue = true, negate = false, stuck = false;
+            while (!stuck) {
                 TokenValue value;
                 int start = 0;
+                const int before = tokens.position();
                 const int tok = tokens.prescanResult() == 0 ? tokens.next(value, start) : TokEnd;
                 if (tok == TokEnd) {
                     if (expectValue) WriteEmptyQueryValue(w, type);
@@ -601,7 +604,16 @@ void encodeLines(CKzComposite& model, const QueryEnvironment& env, std::span<con
                 case TokDate: w.date(value.code); break;
                 case TokDateTime: w.dateTime(value.code, value.time); break;
                 case TokTime: w.time(value.time); break;
-                default: continue;  // a checked line has no other token
+                default:
+                    // A checked line has no other token; in an unchecked one a
+                    // token the tokenizer cannot pass ends the values.
+                    if (tokens.position() > before) continue;
+                    stuck = true;
+                    break;
+                }
+                if (stuck) {
+                    if (expectValue) WriteEmptyQueryValue(w, type);
+                    break;
                 }
                 negate = false;
                 expectValue = false;

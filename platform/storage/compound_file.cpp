@@ -157,6 +157,14 @@ public:
         if (rd16(data_ + 32) != 6) return fail(error, "unsupported mini sector size");
         sector_ = std::size_t{1} << shift;
         if (size_ < sector_) return fail(error, "file shorter than its header");
+        if (size_ % sector_ != 0) {
+            // A file cut inside its last sector: that sector reads as if the
+            // missing bytes were zeros, never past the end of the data.
+            padded_.assign(data_, data_ + size_);
+            padded_.resize((size_ / sector_ + 1) * sector_, 0);
+            data_ = padded_.data();
+            size_ = padded_.size();
+        }
         sectorCount_ =
             static_cast<std::uint32_t>(std::min<std::size_t>((size_ - sector_ + sector_ - 1) / sector_, kMaxRegular));
         cutoff_ = rd32(data_ + 56);
@@ -330,6 +338,7 @@ private:
 
     const std::uint8_t* data_;
     std::size_t size_;
+    Bytes padded_;  // the data made whole sectors long, when it was cut short
     std::size_t sector_ = kSector;
     std::uint32_t sectorCount_ = 0;
     std::uint32_t cutoff_ = kMiniCutoff;
