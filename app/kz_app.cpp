@@ -174,6 +174,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.measuringSystem = static_cast<std::uint8_t>(settings_->defaults.measure);
     doc.dataDirectory = settings_->defaults.dataDir;
     doc.libraryDirectory = settings_->defaults.libDir;
+    doc.newReportDefaults = kz::newReportDefaultsFrom(settings_->defaults);
     doc.programIntl = settings_->intl;
     if (settings_->programPaths) doc.udfFolder = std::string(settings_->programPaths->get(kz::kProgSharedFolder));
     doc.screenDpiX = pixelsPerInchX;

@@ -6,11 +6,27 @@
 #include "platform/codepage/codepage.h"
 #include "services/doc_settings.h"
 #include "document/kz_doc.h"
+#include "document/measure.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
+
+doc::NewReportDefaults newReportDefaultsFrom(const DefaultSettings& d) {
+    doc::NewReportDefaults r;
+    r.topMargin = d.topM;
+    r.bottomMargin = d.botM;
+    r.leftMargin = d.leftM;
+    r.rightMargin = d.rightM;
+    r.pitch = d.rulPit > 0 ? d.rulPit : 10;
+    // The system's paper numbers of the four standard pages.
+    const int code = d.pgLM == 5 ? 4 : d.pgLM == 7 ? 5 : d.pgLM == 9 ? 6 : 3;
+    const doc::PageSize page = doc::pageSizeTenthsMm(code, false);
+    r.pageLength = page.height;
+    r.pageWidth = page.width;
+    return r;
+}
 
 EngineSettings engineSettingsFrom(const DocSettings& s) {
     const DefaultSettings& d = s.defaults;

@@ -9,6 +9,10 @@ namespace kz {
 class CKzDoc;
 class CKzComposite;
 class DocSettings;
+struct DefaultSettings;
+namespace doc {
+struct NewReportDefaults;
+}
 
 // The data engine's settings from the keys read at start-up ([Defaults],
 // [Database], [Special] and [Preferences]); the file handles are those the
@@ -19,6 +23,10 @@ EngineSettings engineSettingsFrom(const DocSettings& settings);
 // of files it may keep open (the granted handles less 16), the number
 // comparison tolerances and the OEM code page of tables' text.
 void applyEngineSettings(CKzComposite& model, const DocSettings& settings);
+
+// What a new report starts with, from [Defaults]: margins, pitch and the
+// paper of PgLM (letter, legal, executive or A4; any other paper is letter).
+doc::NewReportDefaults newReportDefaultsFrom(const DefaultSettings& defaults);
 
 // Connects the record model to its document and to its tables: the
 // model reads them with the xBase data engine, and the master table's path

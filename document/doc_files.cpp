@@ -24,6 +24,7 @@ namespace kz {
 
 void CKzDoc::NewEmptyReport() {
     ResetReportLayout();
+    InitReportDefaults();
     content = ReportContent{};
     content.formats = doc::formatsFrom(programIntl);
     if (recordModel_) kz::expr::setReportIntl(*recordModel_, doc::intlWithFormats(programIntl, content.formats));

@@ -94,6 +94,20 @@ void CKzDoc::SetObjectAlignment(int fieldIndex, int alignment) {
     }
 }
 
+int CKzDoc::GetObjectAlignment(int fieldIndex) const {
+    const kz::FieldEntry* e = recordModel_ ? recordModel_->GetFieldEntry(fieldIndex) : nullptr;
+    if (!e) return 0;
+    std::uint32_t a = 0;
+    if (e->fieldFlags & kz::kFfNumeric)
+        a = (e->picture >> 12) & 0x0Fu;
+    else if (e->fieldFlags & (kz::kFfDate | kz::kFfDateTime | kz::kFfTime))
+        a = (e->picture >> 8) & 0x0Fu;
+    else if ((e->picture & 0xF0u) != 0x40u)
+        a = (e->picture >> 4) & 0x0Fu;
+    if (a >= 1 && a <= 3) return static_cast<int>(a) - 1;
+    return (e->fieldFlags & kz::kFfNumeric) ? 2 : 0;
+}
+
 int CKzDoc::AddTextObject(std::string_view text, int line, int column, std::uint8_t justification,
                           std::uint8_t alignment, bool plain) {
     TextObject t;

@@ -4,6 +4,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "services/units.h"
+#include "document/measure.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "expr/compile/compile.h"
@@ -47,6 +48,26 @@ int displayWidthOf(const kz::FieldEntry& e) {
 }
 
 bool isNumeric(const kz::FieldEntry& e) { return (e.fieldFlags & kz::kFfNumeric) != 0; }
+
+// Bits of a field entry's second flag word: its width fixed in inches or in
+// centimetres; of its third: left out of instant reports.
+constexpr std::uint32_t kWidthInInches = 0x01, kWidthInCentimetres = 0x04;
+constexpr std::uint32_t kLeaveOutOfInstant = 0x04;
+
+// A text placed by its anchor column: the report file keeps only the left
+// edge and width in pixels, so both are worked out here from the anchor and
+// the alignment (0x10 left, 0x20 centre, 0x30 right); the anchor column
+// stays for the library form.
+void placeText(doc::TextObject& t, const kz::UnitMetrics& m, int column, std::uint8_t alignment) {
+    t.hrow = static_cast<std::uint8_t>(std::clamp(column, 0, 255));
+    t.layout.hlen = static_cast<std::uint8_t>(std::min<std::size_t>(t.text.size(), 255));
+    t.layout.hatt = alignment;
+    const int width = std::max(kz::columnsToPixels(m, std::max<int>(static_cast<int>(t.text.size()), 1)), 1);
+    const int at = kz::columnsToPixels(m, std::max(column, 0));
+    const unsigned anchor = (alignment >> 4) & 0x0Fu;
+    t.layout.left = anchor == 3 ? std::max(at - width, 0) : anchor == 2 ? std::max(at - width / 2, 0) : at;
+    t.layout.width = width;
+}
 
 }  // namespace
 
@@ -142,8 +163,7 @@ bool CKzDoc::AddGrandTotal(int fieldIndex, int runningIndex) {
     TextObject rule;
     rule.text = std::string(static_cast<std::size_t>(t->displayWidth), '-');
     rule.layout.line = 6;
-    rule.hrow = static_cast<std::uint8_t>(std::min(column, 255));
-    rule.layout.hatt = 0x30;
+    placeText(rule, metricsOf(*this), column, 0x30);
     textObjects.push_back(rule);
     return true;
 }
@@ -162,9 +182,8 @@ Outcome CKzDoc::BuildInstantReport() {
         TextObject t;
         t.text = text;
         t.layout.line = static_cast<std::uint8_t>(line);
-        t.hrow = static_cast<std::uint8_t>(std::clamp(column, 0, 255));
-        t.layout.hatt = alignment;
         t.txflags = 0x02;
+        placeText(t, metricsOf(*this), column, alignment);
         textObjects.push_back(t);
     };
     const std::string printed = kz::messageText(kStrPrinted);
@@ -178,7 +197,9 @@ Outcome CKzDoc::BuildInstantReport() {
     for (std::size_t i = 0; i < dataFields; ++i) {
         kz::FieldEntry& e = *model.fields[i];
         if (e.isDuplicate() || e.isTotal() || (e.fieldFlags & kz::kFfCalculation)) continue;
-        const int alignment = isNumeric(e) ? 2 : 0;
+        if (e.optionFlags & kLeaveOutOfInstant) continue;
+        const int alignment = GetObjectAlignment(static_cast<int>(i));
+        e.useFlags &= ~(kWidthInInches | kWidthInCentimetres);
         const int heading = MeasureTextWidth(e.name);
         const int fieldWidth = std::min(MeasureFieldWidth(static_cast<int>(i)), 254);
         const int width = std::max(heading, fieldWidth);
@@ -192,6 +213,13 @@ Outcome CKzDoc::BuildInstantReport() {
         p.column = anchor;
         p.width = displayWidthOf(e);
         p.alignment = alignment;
+        if (e.isMemo()) {
+            // A memo keeps its width in the report's unit whatever the pitch.
+            const bool inches = measuringSystem == 1;
+            p.fixedWidth = convertHorzMeasure(static_cast<std::uint16_t>(std::clamp(p.width, 0, 65535)), inches ? 1 : 2,
+                                              0, 10, false);
+            e.useFlags |= inches ? kWidthInInches : kWidthInCentimetres;
+        }
         fieldPlacements.push_back(p);
         addText(e.name, 4, anchor, static_cast<std::uint8_t>((alignment + 1) << 4));
         n = g + 2;

@@ -340,6 +340,24 @@ void CKzDoc::UpdatePageLayout() {
     recordHeight720 = static_cast<std::int32_t>(heightHundredths * 720 / 100);
 }
 
+void CKzDoc::InitReportDefaults() {
+    const NewReportDefaults& d = newReportDefaults;
+    settings.word.fill(0);
+    settings[kz::kRsPageLength] = d.pageLength;
+    settings[kz::kRsPageWidth] = d.pageWidth;
+    settings[kz::kRsTopMargin] = d.topMargin;
+    settings[kz::kRsBottomMargin] = d.bottomMargin;
+    settings[kz::kRsLeftMargin] = d.leftMargin;
+    settings[kz::kRsRightMargin] = d.rightMargin;
+    settings[kz::kRsLinesPerInch] = 6;
+    settings[kz::kRsReportCopies] = 1;
+    settings[kz::kRsRecordCopies] = 1;
+    // Three inches, in the report's unit.
+    settings[kz::kRsRecordWidth] = measuringSystem == 1 ? 300 : convertHorzMeasure(300, 2, 1, 10, false);
+    charsPerInch = d.pitch > 0 ? d.pitch : 10;
+    UpdatePageLayout();
+}
+
 void CKzDoc::DiscardSortFile() {
     if (!paths.empty(kz::kPathSortedRecords)) {
         std::error_code ec;

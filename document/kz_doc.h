@@ -82,6 +82,15 @@ struct EmbeddedObject {
     kz::storage::Element storage;
 };
 
+// What a new report starts with: the margins in the report's unit, the
+// pitch ([Defaults] TopM, BotM, LeftM, RightM, RulPit) and the paper
+// (page measures in tenths of a millimetre).
+struct NewReportDefaults {
+    std::int32_t topMargin = 50, bottomMargin = 50, leftMargin = 50, rightMargin = 50;
+    std::int32_t pageLength = 2794, pageWidth = 2159;
+    int pitch = 10;
+};
+
 // The kinds of new report (NewReport).
 enum class NewReportMode {
     Instant = 2,      // a record line of the master table's fields (a failure goes on as Blank)
@@ -221,6 +230,15 @@ public:
     int CharsPerInch() const { return charsPerInch == 0 ? 10 : charsPerInch; }
     // Deletes the file of sorted records and forgets its path.
     void DiscardSortFile();
+
+    // A new report's page settings from newReportDefaults (nothing is kept
+    // from the report before): margins, paper, six lines per inch, one copy,
+    // record width 3 inches, pitch; then the page layout worked out again.
+    void InitReportDefaults();
+    // Where a field entry's alignment is held (its format word, by type):
+    // 0 left, 1 centre, 2 right; the type's own when the word says none
+    // (numbers right, the rest left).
+    int GetObjectAlignment(int fieldIndex) const;
 
     // ---- File menu commands -------------------------------------------
     // Save: into the report file it came from; a report from a library or
@@ -365,6 +383,7 @@ public:
     bool inUseCopySaved = false;     // the user saved into the in-use copy: keep it
     std::string dataDirectory;       // [Defaults] DataDir: where moved tables are looked for
     std::string libraryDirectory;    // [Defaults] LibDir: where Save As starts
+    doc::NewReportDefaults newReportDefaults;
     // The program's international settings (the settings file's intl
     // section, else the user's locale): a new report takes them as its
     // formats; a loaded report's own formats replace them while it is open.

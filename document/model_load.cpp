@@ -718,8 +718,16 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         if (placed) {
             used = true;
             p.layout.line = static_cast<std::uint8_t>(placed->line);
-            p.layout.left = kz::columnsToPixels(metrics, placed->column);
-            p.layout.width = kz::columnsToPixels(metrics, std::max(placed->width, 1));
+            // The column is the anchor: the left edge of a left-aligned
+            // field, the middle of a centred one, the right edge of a
+            // right-aligned one; the file keeps the left edge.
+            const int at = kz::columnsToPixels(metrics, placed->column);
+            const int width = kz::columnsToPixels(metrics, std::max(placed->width, 1));
+            p.layout.left = placed->alignment == 2   ? std::max(at - width, 0)
+                            : placed->alignment == 1 ? std::max(at - width / 2, 0)
+                                                     : at;
+            p.layout.width = width;
+            p.layout.hinCm = static_cast<std::uint32_t>(std::max(placed->fixedWidth, 0));
             p.hrow = static_cast<std::uint8_t>(std::clamp(placed->column, 0, 255));
             p.layout.hatt = placed->style;
         }

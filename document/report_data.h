@@ -255,7 +255,7 @@ struct FieldPlacement {
     int field = -1;             // index in the field list
     int line = 0;               // band line
     int left = 0;               // tenths of an inch
-    int column = 0;             // anchor column at the report's pitch
+    int column = 0;             // anchor column at the report's pitch: by alignment the left edge, middle or right edge
     int width = 0;              // characters (0: the field's own)
     int decimals = -1;          // -1: the field's own
     std::uint32_t picture = 0;  // format word
@@ -265,6 +265,7 @@ struct FieldPlacement {
     bool trim = false;
     int pointSize = 0;             // tenths of a point, 0 the default font
     std::uint32_t extraFlags = 0;  // object flag bits added to the entry's
+    std::int32_t fixedWidth = 0;   // in the report's unit, 0 none
 };
 
 struct ReportContent {

@@ -3,6 +3,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
+#include "services/units.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 #include "model/field_entry.h"
@@ -159,4 +160,104 @@ TEST_F(InstantFixture, SavedAndOpenedAgain) {
             if (entry == other.fields[index("AMOUNT")].get()) found = layout.layout.line == 5;
         EXPECT_TRUE(found);
     }
+}
+
+// The report file keeps left edges in pixels: headings, rules and fields
+// must come back where their anchor columns put them, right-aligned ones
+// ending at the anchor instead of starting there.
+TEST_F(InstantFixture, PositionsSurviveSaveAndReopen) {
+    open({{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}});
+    ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+    const auto* amount = placementOf("AMOUNT");
+    const auto* name = placementOf("NAME");
+    ASSERT_TRUE(amount && name);
+    ASSERT_EQ(amount->alignment, 2);
+    ASSERT_EQ(doc.SaveReportFile(dir / "instant.kzd"), kz::Outcome::Done);
+
+    kz::CKzComposite other;
+    kz::XbaseTables::attach(other);
+    CKzDoc reopened;
+    reopened.SetRecordModel(&other, nullptr);
+    ASSERT_EQ(reopened.OpenReportFile(dir / "instant.kzd"), kz::Outcome::Done);
+    kz::UnitMetrics m;
+    m.pixelsPerInchX = reopened.screenDpiX;
+    m.charsPerInch = reopened.CharsPerInch();
+    auto layoutOf = [&](const char* field) -> const LayoutBlock* {
+        for (const auto& [entry, layout] : reopened.entryLayouts)
+            if (static_cast<const kz::FieldEntry*>(entry)->name == field) return &layout.layout;
+        return nullptr;
+    };
+    auto textOn = [&](int line, const std::string& text) -> const TextObject* {
+        for (const auto& t : reopened.textObjects)
+            if (t.layout.line == line && t.text == text) return &t;
+        return nullptr;
+    };
+    const LayoutBlock* nameField = layoutOf("NAME");
+    const LayoutBlock* amountField = layoutOf("AMOUNT");
+    const LayoutBlock* total = layoutOf("GrSum1");
+    ASSERT_TRUE(nameField && amountField && total);
+    EXPECT_EQ(nameField->left, kz::columnsToPixels(m, name->column));
+    EXPECT_EQ(amountField->left + amountField->width, kz::columnsToPixels(m, amount->column));
+    EXPECT_EQ(total->left + total->width, kz::columnsToPixels(m, amount->column));
+
+    const TextObject* nameHeading = textOn(4, "NAME");
+    const TextObject* amountHeading = textOn(4, "AMOUNT");
+    const TextObject* printed = textOn(1, "Printed: ");
+    ASSERT_TRUE(nameHeading && amountHeading && printed);
+    EXPECT_EQ(nameHeading->layout.left, nameField->left);
+    EXPECT_GT(amountHeading->layout.width, 0);
+    EXPECT_EQ(amountHeading->layout.left + amountHeading->layout.width, amountField->left + amountField->width);
+    EXPECT_EQ(printed->layout.left, 0);
+    EXPECT_GT(printed->layout.width, 0);
+    for (const auto& t : reopened.textObjects) EXPECT_GT(t.layout.width, 0) << t.text;
+    // Every text kept its place through the file.
+    ASSERT_EQ(reopened.textObjects.size(), doc.textObjects.size());
+    for (std::size_t i = 0; i < doc.textObjects.size(); ++i) {
+        EXPECT_EQ(reopened.textObjects[i].layout.left, doc.textObjects[i].layout.left) << doc.textObjects[i].text;
+        EXPECT_EQ(reopened.textObjects[i].layout.width, doc.textObjects[i].layout.width) << doc.textObjects[i].text;
+    }
+}
+
+// A field's own format decides its alignment, the leave-out flag keeps it
+// off, and a memo gets its width fixed in the report's unit.
+TEST_F(InstantFixture, FieldFormatsLeaveOutFlagAndMemoWidth) {
+    open({{"CODE", 'C', 6, 0}, {"HIDDEN", 'C', 8, 0}, {"NOTES", 'C', 10, 0}});
+    doc.SetObjectAlignment(0, 2);
+    model.fields[1]->optionFlags |= 0x04;
+    model.fields[2]->fieldFlags |= kz::kFfMemo;  // laid out as a memo would be
+    model.fields[2]->useFlags |= 0x04;           // a stale fixed width in centimetres goes
+    ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+    const auto* code = placementOf("CODE");
+    const auto* notes = placementOf("NOTES");
+    ASSERT_TRUE(code && notes);
+    EXPECT_EQ(code->alignment, 2);
+    EXPECT_EQ(code->column, std::max(doc.MeasureTextWidth("CODE"), doc.MeasureFieldWidth(0)) + 1);
+    EXPECT_EQ(placementOf("HIDDEN"), nullptr);
+    EXPECT_EQ(notes->alignment, 0);
+    EXPECT_EQ(notes->fixedWidth, 100);  // ten characters at pitch 10, in hundredths of an inch
+    EXPECT_EQ(model.fields[2]->useFlags & 0x05u, 0x01u);
+    EXPECT_EQ(model.fields[0]->useFlags & 0x05u, 0u);
+}
+
+// A new report starts from the program's defaults, never from the page
+// settings of the report before it.
+TEST_F(InstantFixture, NewReportTakesDefaultPageSettings) {
+    kz::test::writeFile(dir / "T.DBF", table({{"NAME", 'C', 10, 0}}));
+    doc.newReportDefaults.rightMargin = 75;
+    doc.modified = false;  // nothing to ask about the fixture's empty report
+    ASSERT_EQ(doc.NewReport(NewReportMode::Blank, (dir / "T.DBF").string()), kz::Outcome::Done);
+    const auto first = doc.settings.word;
+    EXPECT_EQ(first[kz::kRsRightMargin], 75);
+    EXPECT_EQ(first[kz::kRsLeftMargin], 50);
+    EXPECT_EQ(first[kz::kRsPageWidth], 2159);
+    EXPECT_EQ(first[kz::kRsPageLength], 2794);
+    EXPECT_EQ(first[kz::kRsLinesPerInch], 6);
+    EXPECT_EQ(first[kz::kRsReportCopies], 1);
+    EXPECT_EQ(first[kz::kRsRecordWidth], 300);
+    EXPECT_EQ(doc.lineColumns, 85 - 13);  // 8.5 inches less 1.25 inches of margins, rounded
+    doc.settings[kz::kRsLandscape] = 1;
+    doc.settings[kz::kRsLeftMargin] = 200;
+    doc.modified = false;
+    ASSERT_EQ(doc.NewReport(NewReportMode::Instant, (dir / "T.DBF").string()), kz::Outcome::Done);
+    EXPECT_EQ(doc.settings.word, first);
 }
