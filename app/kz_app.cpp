@@ -177,6 +177,10 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.newReportDefaults = kz::newReportDefaultsFrom(settings_->defaults);
     doc.programIntl = settings_->intl;
     if (settings_->programPaths) doc.udfFolder = std::string(settings_->programPaths->get(kz::kProgSharedFolder));
+    // The user-defined functions, loaded once now and again when a report
+    // is made or opened after their library changed.
+    doc.SetFunctionFolder(doc.udfFolder, kind.edition);
+    doc.RefreshUdfs();
     doc.screenDpiX = pixelsPerInchX;
     // The data engine reads its settings from the record model.
     if (kz::CKzComposite* model = doc.RecordModel()) kz::applyEngineSettings(*model, *settings_);

@@ -140,6 +140,8 @@ Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
             path = copy;
         }
     }
+    // The functions its calculations call, as the library holds them now.
+    if (!RefreshUdfs()) return Outcome::Failed;
     std::string error;
     auto root = kz::storage::readCompoundFile(path, &error);
     if (!root) {
@@ -181,8 +183,13 @@ Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
 }
 
 Outcome CKzDoc::SaveReportFile(const fs::path& path) {
+    // Whether the master table lies beside the report is decided by where
+    // the report goes now, also the first time and under a new name.
+    const std::string previousPath(paths.get(kz::kPathReportFile));
+    paths.set(kz::kPathReportFile, path.string());
     StoreFromModel();
     StoreTablesToContent();
+    paths.set(kz::kPathReportFile, previousPath);
     if (!reportId[0]) MakeReportId();
     std::error_code ec;
     repIO_->sameAsLoaded = !pathName.empty() && fs::equivalent(pathName, path, ec);
@@ -216,6 +223,7 @@ Outcome CKzDoc::SaveReportFile(const fs::path& path) {
 }
 
 Outcome CKzDoc::OpenLibraryReport(const fs::path& library, std::string_view name) {
+    if (!RefreshUdfs()) return Outcome::Failed;
     const ReadResult result = repIO_->LoadFromLibrary(library.string(), std::string(name));
     if (result != ReadResult::Ok) {
         std::string text;
@@ -248,8 +256,11 @@ Outcome CKzDoc::OpenLibraryReport(const fs::path& library, std::string_view name
 }
 
 Outcome CKzDoc::SaveLibraryReport(const fs::path& library, std::string_view name) {
+    const std::string previousPath(paths.get(kz::kPathReportFile));
+    paths.set(kz::kPathReportFile, library.string());
     StoreFromModel();
     StoreTablesToContent();
+    paths.set(kz::kPathReportFile, previousPath);
     if (repIO_->SaveToLibrary(library.string(), std::string(name)) != Outcome::Done) return Outcome::Failed;
     modified = false;
     return Outcome::Done;

@@ -40,6 +40,8 @@ Outcome CKzDoc::NewReport(NewReportMode mode, const std::string& masterPath) {
     content = ReportContent{};
     fieldPlacements.clear();
     entryLayouts.clear();
+    // The functions a new report's calculations may call.
+    if (!RefreshUdfs()) return Outcome::Failed;
     if (recordModel_) {
         clearRecordModel(*recordModel_);
         if (!masterPath.empty()) {

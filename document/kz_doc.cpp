@@ -181,6 +181,18 @@ int CKzDoc::MessageDialog(int type, std::string_view text) {
     return kz::showMessage(type, text);
 }
 
+void CKzDoc::SetFunctionFolder(const std::filesystem::path& folder, Edition edition) {
+    functions_->setFolder(folder, edition);
+}
+
+bool CKzDoc::RefreshUdfs() {
+    if (!recordModel_) return true;
+    std::string message;
+    if (functions_->refresh(*recordModel_, &message) == kz::expr::UdfLibOk) return true;
+    MessageDialog(kz::kMsgWarning, message);
+    return false;
+}
+
 int CKzDoc::MessageDialogId(int type, unsigned textId) { return MessageDialog(type, kz::messageText(textId)); }
 
 int CKzDoc::DoDialogParam(std::string_view templateName, const kz::DialogProc& proc, std::intptr_t initValue) {
@@ -352,6 +364,10 @@ void CKzDoc::InitReportDefaults() {
     settings[kz::kRsLinesPerInch] = 6;
     settings[kz::kRsReportCopies] = 1;
     settings[kz::kRsRecordCopies] = 1;
+    settings[kz::kRsPageOption] = 1;
+    settings[kz::kRsBreakRecordArea] = 1;
+    settings[kz::kRsRecordOptions] = 1;  // the stored form knows 1 to 15 only
+    settings[kz::kRsColumnsAcross] = 1;
     // Three inches, in the report's unit.
     settings[kz::kRsRecordWidth] = measuringSystem == 1 ? 300 : convertHorzMeasure(300, 2, 1, 10, false);
     charsPerInch = d.pitch > 0 ? d.pitch : 10;

@@ -15,6 +15,7 @@
 #include "document/export_settings_store.h"
 #include "document/chart_record_codec.h"
 #include "document/file_locator.h"
+#include "document/function_libraries.h"
 #include "document/outcome.h"
 #include "document/report_data.h"
 #include "platform/dialogs/dialog_runner.h"
@@ -388,6 +389,13 @@ public:
     // section, else the user's locale): a new report takes them as its
     // formats; a loaded report's own formats replace them while it is open.
     IntlSettings programIntl;
+    // The function libraries of the folder, named for the edition: loaded
+    // at once and whenever a report is made or opened (RefreshUdfs).
+    void SetFunctionFolder(const std::filesystem::path& folder, Edition edition);
+    // Loads the user-defined functions again when their library changed;
+    // false when it could not be read (its message shown as a warning).
+    bool RefreshUdfs();
+    doc::FunctionLibraries& Functions() { return *functions_; }
     // The user-function libraries' folder (UDFNAME()), and whether a report
     // library was named on the command line (LIBNAME() names it).
     std::string udfFolder;
@@ -438,6 +446,7 @@ private:
     std::unique_ptr<expr::ModelEvalServices> evalServices_;
     storage::FileLock openLock_;
     LibraryEngine library_;
+    std::unique_ptr<doc::FunctionLibraries> functions_ = std::make_unique<doc::FunctionLibraries>(library_);
 };
 
 // The active document of the process (the one the start-up created).

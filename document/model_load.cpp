@@ -24,6 +24,7 @@
 #include "platform/codepage/codepage.h"
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace kz::doc {
 
@@ -480,6 +481,40 @@ public:
         return true;
     }
 
+    // Deletes entries while the load still holds positions: with them go
+    // the duplicates and totals taken from them; the stored-number map, the
+    // totals' sources, the parameters and the kept layouts follow.
+    void deleteEntries(std::vector<kz::FieldEntry*> doomed) {
+        for (std::size_t k = 0; k < doomed.size(); ++k) {
+            const int i = model.GetFieldIndex(doomed[k]);
+            for (const auto& f : model.fields)
+                if ((f->isDuplicate() || f->isTotal()) && f->sourceIndex == i &&
+                    std::find(doomed.begin(), doomed.end(), f.get()) == doomed.end())
+                    doomed.push_back(f.get());
+        }
+        while (!doomed.empty()) {
+            // Highest position first, so that the others keep theirs until their turn.
+            auto last = std::max_element(doomed.begin(), doomed.end(), [&](auto* a, auto* b) {
+                return model.GetFieldIndex(a) < model.GetFieldIndex(b);
+            });
+            kz::FieldEntry* e = *last;
+            doomed.erase(last);
+            const int i = model.GetFieldIndex(e);
+            if (i < 0) continue;
+            auto renumber = [i](int& at) { at = at == i ? -1 : at > i ? at - 1 : at; };
+            for (int& at : res.storedToCurrent) renumber(at);
+            for (auto& [index, stored] : pendingSources) renumber(index);
+            for (auto& [index, data] : parameters) renumber(index);
+            for (const auto& f : model.fields)
+                if (f->isTotal() && f->sourceIndex > i) --f->sourceIndex;
+            std::erase_if(doc.entryLayouts, [e](const auto& kept) { return kept.first == e; });
+            std::erase_if(conditionKinds, [e](const auto& kept) { return kept.first == e; });
+            model.DeleteFieldEntry(e, 1);
+            doc.modified = true;
+        }
+        std::erase_if(parameters, [](const auto& p) { return p.first < 0; });
+    }
+
     // A total's condition compiles and gives the type it was saved with.
     bool conditionCompiles(kz::FieldEntry& e) {
         std::int32_t kind = 0;
@@ -494,12 +529,15 @@ public:
     }
 
     bool compileAll() {
-        // Totals take their sources by stored number first.
+        // Totals take their sources by stored number first; a total whose
+        // source is gone cannot be evaluated and goes.
+        std::vector<kz::FieldEntry*> gone;
         for (auto& [index, stored] : pendingSources) {
             kz::FieldEntry* e = model.GetFieldEntry(index);
             const int source = current(stored);
             if (source < 0) {
                 if (!warn(kz::messageText(kStrTotalCannotEvaluate, {std::string_view(e->name)}))) return false;
+                gone.push_back(e);
                 continue;
             }
             e->sourceIndex = source;
@@ -508,6 +546,7 @@ public:
                 if (!e->fieldFlags) e->fieldFlags = s->fieldFlags & kz::kFfTypeMask;
             }
         }
+        deleteEntries(std::move(gone));
         for (std::size_t i = 0; i < model.fields.size(); ++i) {
             kz::FieldEntry& e = *model.fields[i];
             const bool used = (e.fieldFlags & kz::kFfUsed) != 0;
@@ -681,9 +720,17 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         relations.push_back({r});
     }
     c.items.clear();
-    std::vector<StreamItem> chains;
+    // The record model's evaluation order decides the order of the entries:
+    // each is written after what it reads, so that the reader finds a
+    // source, a link field or a called entry before it is needed.
+    model.BuildEvaluationOrder();
+    // The records of the user-defined entries, and which is whose.
+    std::vector<StreamItem> entryRecords;
+    std::vector<int> recordOf(model.fields.size(), -1);
     std::vector<std::pair<int, DataFieldItem>> tableFields;  // slot, field
     std::vector<DataFieldItem> textFileFields;
+    std::uint8_t complete = c.exportEntries.empty() ? 1 : 0;
+    std::vector<StreamItem> masterFields;
     const bool textFileAttached =
         kz::expr::textFileService(model).open && !kz::expr::getTextFileInfo(model).path.empty();
     if (const kz::TableSlot* master = model.Slot(0)) {
@@ -741,17 +788,21 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         p.field.length = static_cast<std::uint32_t>(std::max(e.displayWidth, 0));
         p.field.flagByte = e.kindFlags;
         p.field.decimals = e.decimals;
+        // A report that needs a memo or holds a calculation that does not
+        // compile is marked as not complete.
+        const bool calculation = (e.fieldFlags & kz::kFfCalculation) && !e.isDuplicate() && !e.isTotal();
+        if (used && (e.isMemo() || (calculation && e.code.empty()))) complete = 0;
         std::string expression = e.exprText;
         while (!expression.empty() && expression.back() == ' ') expression.pop_back();
         if (e.isDuplicate()) {
-            chains.push_back({DuplicateItem{p, e.sourceIndex}});
+            entryRecords.push_back({DuplicateItem{p, e.sourceIndex}});
         } else if (e.isTotal()) {
             std::string condition = e.totalCondText;
             while (!condition.empty() && condition.back() == ' ') condition.pop_back();
             const std::int32_t condKind = condition.empty() ? 0 : static_cast<std::int32_t>(kz::kFfLogical);
-            chains.push_back({TotalItem{p, e.sourceIndex, e.totalKind, e.totalLevel, e.evalLevel, condKind, condition,
-                                        e.name, e.description},
-                              true});
+            entryRecords.push_back({TotalItem{p, e.sourceIndex, e.totalKind, e.totalLevel, e.evalLevel, condKind,
+                                              condition, e.name, e.description},
+                                    true});
         } else if (e.fieldFlags & kz::kFfCalculation) {
             const std::uint8_t table = e.tableSlot >= kz::kClassNoTable ? 253 : e.tableSlot;
             std::optional<ParameterData> parameter;
@@ -760,49 +811,95 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
                 for (const auto& [key, data] : doc.entryParameters)
                     if (key == &e) parameter = data;
             }
-            chains.push_back({CalculationItem{p, table, e.name, e.description, expression, parameter}});
+            entryRecords.push_back({CalculationItem{p, table, e.name, e.description, expression, parameter}});
         } else if (used && e.tableSlot == 0) {
-            c.items.push_back({DataFieldItem{p, e.name}});  // only placed data fields are stored
+            masterFields.push_back({DataFieldItem{p, e.name}});  // only placed data fields are stored
         } else if (used && e.tableSlot == kz::kClassTextFile) {
             textFileFields.push_back(DataFieldItem{p, e.name});
         } else if (used && e.tableSlot < kz::kMaxTables && (e.kindFlags & 0x1) == 0) {
             tableFields.emplace_back(e.tableSlot, DataFieldItem{p, e.name});
         }
+        if (e.isDuplicate() || e.isTotal() || (e.fieldFlags & kz::kFfCalculation))
+            recordOf[i] = static_cast<int>(entryRecords.size()) - 1;
     }
-    auto emitRelation = [&](const StreamItem& item) {
-        const auto& r = std::get<RelatedTableItem>(item.item);
-        c.items.push_back(item);
-        int slot = -1;
-        for (int i = 1; i < kz::kMaxTables && slot < 0; ++i)
-            if (const kz::TableSlot* s = model.Slot(i); s && s->tableNumber == r.table) slot = i;
+    c.completeness = complete;
+
+    // Relations: each once, with the fields placed from its table; one
+    // linked by a calculation waits until that calculation is written.
+    std::vector<bool> relationDone(relations.size(), false);
+    auto slotOfRelation = [&](const RelatedTableItem& r) {
+        for (int i = 1; i < kz::kMaxTables; ++i)
+            if (const kz::TableSlot* s = model.Slot(i); s && s->tableNumber == r.table) return i;
+        return -1;
+    };
+    auto emitRelation = [&](std::size_t k) {
+        if (relationDone[k]) return;
+        relationDone[k] = true;
+        c.items.push_back(relations[k]);
+        const int slot = slotOfRelation(std::get<RelatedTableItem>(relations[k].item));
         for (const auto& [fieldSlot, f] : tableFields)
             if (fieldSlot == slot) c.items.push_back({f});
     };
-    // A relation linked by a calculation follows that calculation, so that
-    // the reader finds its link field.
-    auto linkedByCalculation = [](const StreamItem& item) {
-        return (std::get<RelatedTableItem>(item.item).linkType & kz::kFfCalculation) != 0;
+    auto linkCalculation = [&](const RelatedTableItem& r) -> int {
+        if (!(r.linkType & kz::kFfCalculation)) return -1;
+        for (std::size_t i = 0; i < model.fields.size(); ++i)
+            if (const int k = recordOf[i];
+                k >= 0 && std::holds_alternative<CalculationItem>(entryRecords[k].item) &&
+                equalNoCase(std::get<CalculationItem>(entryRecords[k].item).name, r.linkField))
+                return static_cast<int>(i);
+        return -1;
     };
-    std::vector<bool> emitted(relations.size(), false);
-    for (std::size_t i = 0; i < relations.size(); ++i)
-        if (!linkedByCalculation(relations[i])) {
-            emitRelation(relations[i]);
-            emitted[i] = true;
-        }
-    if (c.textFile && textFileAttached) c.textFile->fields = std::move(textFileFields);
-    for (auto& item : chains) {
-        const auto* calc = std::get_if<CalculationItem>(&item.item);
-        const std::string name = calc ? calc->name : std::string();
+    std::vector<bool> entryDone(model.fields.size(), false);
+    auto emitEntry = [&](const kz::FieldEntry* e, bool levelChain) {
+        const int i = model.GetFieldIndex(e);
+        if (i < 0 || entryDone[static_cast<std::size_t>(i)] || recordOf[static_cast<std::size_t>(i)] < 0) return;
+        entryDone[static_cast<std::size_t>(i)] = true;
+        StreamItem item = entryRecords[static_cast<std::size_t>(recordOf[static_cast<std::size_t>(i)])];
+        item.chainMark = item.chainMark || levelChain;
         c.items.push_back(std::move(item));
-        if (!calc) continue;
-        for (std::size_t i = 0; i < relations.size(); ++i)
-            if (!emitted[i] && equalNoCase(std::get<RelatedTableItem>(relations[i].item).linkField, name)) {
-                emitRelation(relations[i]);
-                emitted[i] = true;
+        for (std::size_t k = 0; k < relations.size(); ++k)
+            if (!relationDone[k] && linkCalculation(std::get<RelatedTableItem>(relations[k].item)) == i) {
+                relations[k].chainMark = true;  // a relation among the calculations
+                emitRelation(k);
             }
+    };
+    auto emitChain = [&](const kz::FieldEntry* head, bool levelChain) {
+        for (std::size_t guard = 0; head && guard <= model.fields.size(); ++guard, head = head->evalNext)
+            emitEntry(head, levelChain);
+    };
+    emitChain(model.chains.tableFreeChain, false);
+    for (const auto& f : masterFields) c.items.push_back(f);
+    for (int level = 0; level < kz::kMaxTables; ++level) {
+        std::vector<int> slots;
+        model.ResetRelationTreeWalk();
+        while (kz::TableSlot* t = model.NextTableAtLevel(level)) slots.push_back(model.SlotIndex(t));
+        if (slots.empty()) continue;
+        for (const int slot : slots) {
+            for (std::size_t k = 0; slot != 0 && k < relations.size(); ++k) {
+                const auto& r = std::get<RelatedTableItem>(relations[k].item);
+                const int link = linkCalculation(r);
+                if (slotOfRelation(r) == slot && (link < 0 || entryDone[static_cast<std::size_t>(link)]))
+                    emitRelation(k);
+            }
+        }
+        for (const int slot : slots)
+            if (const kz::TableSlot* t = model.Slot(slot); t && t->fieldChain >= 0)
+                emitChain(model.GetFieldEntry(t->fieldChain), false);
     }
-    for (std::size_t i = 0; i < relations.size(); ++i)
-        if (!emitted[i]) emitRelation(relations[i]);
+    // A relation the tree walk did not meet still comes before the entries
+    // after the tables.
+    for (std::size_t k = 0; k < relations.size(); ++k)
+        if (linkCalculation(std::get<RelatedTableItem>(relations[k].item)) < 0) emitRelation(k);
+    emitChain(model.chains.afterTablesChain, false);
+    for (int level = 7; level >= 0; --level) emitChain(model.chains.levelChains[static_cast<std::size_t>(level)], true);
+    emitChain(model.chains.pageChain, true);
+    emitChain(model.chains.reportChain, true);
+    for (const kz::FieldEntry* e : model.chains.unordered) emitEntry(e, false);
+    // What the order left out (a calculation that does not compile) keeps
+    // its list order, and so does a relation whose table is not open.
+    for (const auto& e : model.fields) emitEntry(e.get(), false);
+    for (std::size_t k = 0; k < relations.size(); ++k) emitRelation(k);
+    if (c.textFile && textFileAttached) c.textFile->fields = std::move(textFileFields);
     for (int i = 0; i < 8; ++i) {
         c.sorts[i] = SortOrder{doc.sortFields[i], doc.sortDirections[i]};
         c.groups[i].field = doc.groups[i].field;

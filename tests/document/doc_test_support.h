@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the document tests: a message recorder and small
 // record-less tables written byte by byte.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -54,6 +56,22 @@ inline std::string dbfTable(std::initializer_list<Column> fields) {
         b += d;
     }
     return b + "\x0D\x1A";
+}
+
+// Where two report record streams part: the first record that differs, for
+// a failure message.
+inline std::string firstRecordDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    std::size_t at = 0;
+    while (at + 4 <= a.size() && at + 4 <= b.size()) {
+        const unsigned type = a[at] | (a[at + 1] << 8), length = a[at + 2] | (a[at + 3] << 8);
+        const std::size_t end = at + 4 + length;
+        if (end > a.size() || end > b.size() ||
+            !std::equal(a.begin() + static_cast<long>(at), a.begin() + static_cast<long>(end),
+                        b.begin() + static_cast<long>(at)))
+            return "record type " + std::to_string(type & 0x3FFF) + " at byte " + std::to_string(at);
+        at = end;
+    }
+    return a.size() == b.size() ? "none" : "the length";
 }
 
 }  // namespace kz::doctest

@@ -387,3 +387,38 @@ TEST_F(ModelLoad, TextFileWithoutItsReaderStaysAsRead) {
     storeModelIntoContent(doc, model);
     ASSERT_EQ(c.textFile->fields.size(), 1u);  // nothing lost on the save
 }
+
+// A total whose source did not come back cannot be evaluated: after the
+// warning it is deleted, with a copy placed from it, and what named it or a
+// later entry points where it should.
+TEST_F(ModelLoad, TotalWhoseSourceIsGoneIsDeleted) {
+    c.items.push_back({DataFieldItem{stored(1, kz::kFfNumeric), "AMOUNT"}});
+    c.items.push_back({TotalItem{stored(2, kz::kFfNumeric), 40, 1, 255, 252, 0, "", "LOST", ""}});  // no field 40
+    c.items.push_back({DuplicateItem{stored(3, kz::kFfNumeric), 2}});
+    c.items.push_back({TotalItem{stored(4, kz::kFfNumeric), 1, 1, 255, 252, 0, "", "KEPT", ""}});
+    c.items.push_back(
+        {CalculationItem{stored(5, kz::kFfNumeric | kz::kFfCalculation), 253, "TWICE", "", "KEPT*2", std::nullopt}});
+    c.sorts[0].field = 5;
+    c.groups[0].field = 2;  // the lost total: the group goes with it
+
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    const auto res = loadContentIntoModel(doc, model);
+    ASSERT_EQ(res.outcome, kz::Outcome::Done);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("LOST"), std::string::npos) << messages[0];
+    auto index = [&](const char* name) {
+        for (std::size_t i = 0; i < model.fields.size(); ++i)
+            if (model.fields[i]->name == name) return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_EQ(index("LOST"), -1);
+    for (const auto& f : model.fields) EXPECT_FALSE(f->isDuplicate()) << "the copy of the lost total stayed";
+    const kz::FieldEntry* kept = model.GetFieldEntry(index("KEPT"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->sourceIndex, index("AMOUNT"));
+    EXPECT_FALSE(model.GetFieldEntry(index("TWICE"))->code.empty());
+    EXPECT_EQ(doc.sortFields[0], index("TWICE"));
+    EXPECT_EQ(doc.groups[0].field, -1);
+    EXPECT_TRUE(doc.modified);
+}
