@@ -71,6 +71,7 @@ enum ModelStringId : unsigned {
     kStrRunErrorRecordNumber = 1372,  // " record %ld"
     kStrEvaluateStackOverflow = 1388,
     kStrCannotFindFile = 1389,
+    kStrSortFileCreate = 1398,  // "Cannot create sort temporary file"
 
     // ---- the dependants dialog
     kStrWillBeRemovedWhen = 1353,
@@ -89,6 +90,7 @@ enum ModelStringId : unsigned {
     kStrStatusTotaling = 215,
     kStrStatusMergingTotals = 216,
     kStrStatusReading = 1160,
+    kStrMergeFilesRemaining = 219,
 
     // ---- the evaluation order's message
     kStrKindWordTotal = 1152,

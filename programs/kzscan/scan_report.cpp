@@ -2,10 +2,13 @@
 // records as a report run would, printing each.
 #include "programs/kzscan/scan_report.h"
 
+#include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "document/kz_doc.h"
+#include "document/selected_records_sort.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 #include "model/run_hooks.h"
@@ -21,9 +24,28 @@ bool isTableField(const FieldEntry& e) {
            !e.isTotal();
 }
 
+// The selected records sorted by the report's sort order into a
+// sorted-records file: 0, or 1 with the reason on errors.
+int sortRecords(CKzComposite& model, std::string& sortedFile, std::ostream& errors) {
+    std::array<FieldEntry*, kMaxSortFields + 1> keys{};
+    std::array<std::uint16_t, kMaxSortFields> directions{};
+    if (model.BuildSortKeys(keys, directions) == 1) {
+        errors << model.GetEngineErrorText(model.engine.lastError) << '\n';
+        return 1;
+    }
+    std::vector<const FieldEntry*> sortKeys;
+    std::vector<std::uint8_t> ascending;
+    for (std::size_t i = 0; i < kMaxSortFields && keys[i]; ++i) {
+        keys[i]->fieldFlags |= kFfUsed;
+        sortKeys.push_back(keys[i]);
+        ascending.push_back(directions[i] != 0);
+    }
+    return doc::SortSelectedRecords(model, sortKeys, ascending, sortedFile);
+}
+
 }  // namespace
 
-int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostream& errors) {
+int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostream& errors, bool sorted) {
     CKzDoc doc;
     auto* model = new CKzComposite();
     doc.SetRecordModel(model, [](CKzComposite* m) { delete m; });
@@ -47,14 +69,26 @@ int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostr
             }
     model->MarkLinkFieldsUsed();
     model->BuildEvaluationOrder();
+    std::string sortedFile;
+    if (sorted && sortRecords(*model, sortedFile, errors) != 0) return 1;
     if (model->PrepareRecordAccess(1) != EngineError::Ok || model->RewindToScopeStart() != 0) {
         errors << model->GetEngineErrorText(EngineError::NoMemory) << '\n';
         return 1;
     }
     model->run.passNumber = 3;
+    if (sorted && model->OpenComponentsFile(sortedFile) != EngineError::Ok) {
+        errors << model->GetEngineErrorText(EngineError::PassFileMissing) << '\n';
+        return 1;
+    }
     EngineError r;
     while ((r = model->GetNextRecord(nullptr)) == EngineError::Ok) {
         std::string line;
+        if (sorted) {
+            for (const auto& t : model->tables)
+                if (t) line += (line.empty() ? "" : " ") + std::to_string(t->recordNumber);
+            out << line << '\n';
+            continue;
+        }
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i) line += '|';
             const FieldEntry& e = *columns[i];
@@ -65,6 +99,7 @@ int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostr
     const TableSlot* failing = model->engine.errorTable;
     model->CloseRunFiles(true);
     model->DeleteComponentsFile();
+    if (!sortedFile.empty()) std::filesystem::remove(sortedFile);
     model->EndRecordAccess();
     if (r == EngineError::NoMoreRecords) return 0;
     errors << model->GetEngineErrorText(r);

@@ -8,7 +8,8 @@
 namespace kz {
 
 // 0 after the last record; 1 when the report cannot be opened or a read
-// fails (the message on errors).
-int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostream& errors);
+// fails (the message on errors). Sorted: the selected records in the
+// report's sort order, each line the record numbers of its tables.
+int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostream& errors, bool sorted = false);
 
 }  // namespace kz

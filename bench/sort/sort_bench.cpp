@@ -1,0 +1,160 @@
+// The record sort, table to sorted-records file: 10,000,000 records (1,000,000
+// with KZ_BENCH_1M=1) by a 30-character random key through the engine with a
+// 64 MiB pool (the default pool, which the settings' default gives), against
+// LC_ALL=C sort -S 64M --parallel=1 over the same keys as a text file. The
+// sort's result is checked against the keys once after the timed runs.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/run/ratio_reporter.h"
+#include "document/selected_records_sort.h"
+#include "model/composite.h"
+#include "xbase/xbase_tables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKeyLength = 30;
+
+std::uint32_t recordCount() { return std::getenv("KZ_BENCH_1M") ? 1000000u : 10000000u; }
+
+const fs::path& folder() {
+    static const fs::path dir = [] {
+        std::string d = (fs::temp_directory_path() / "kzbench-sort-XXXXXX").string();
+        if (!::mkdtemp(d.data())) std::abort();
+        static std::string keep = d;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(keep, ec);
+        });
+        return fs::path(d);
+    }();
+    return dir;
+}
+
+// KEYS.DBF (KEY C30) and keys.txt with the same keys, one a line.
+void writeInputs(std::uint32_t records) {
+    const fs::path table = folder() / "KEYS.DBF";
+    if (fs::exists(table)) return;
+    std::string h(32, '\0');
+    h[0] = 0x03;
+    h[1] = 125;
+    h[2] = 1;
+    h[3] = 1;
+    std::memcpy(&h[4], &records, 4);
+    const int headerLength = 32 + 32 + 1, recLen = 1 + kKeyLength;
+    h[8] = static_cast<char>(headerLength);
+    h[10] = static_cast<char>(recLen);
+    std::string d(32, '\0');
+    std::memcpy(&d[0], "KEY", 3);
+    d[11] = 'C';
+    d[16] = static_cast<char>(kKeyLength);
+    h += d;
+    h += '\x0D';
+    std::FILE* dbf = std::fopen(table.c_str(), "wb");
+    std::FILE* txt = std::fopen((folder() / "keys.txt").c_str(), "wb");
+    if (!dbf || !txt) std::abort();
+    std::fwrite(h.data(), 1, h.size(), dbf);
+    std::uint64_t seed = 88172645463325252ull;
+    char rec[1 + kKeyLength + 1];
+    for (std::uint32_t r = 0; r < records; ++r) {
+        rec[0] = ' ';
+        for (int i = 0; i < kKeyLength; ++i) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            rec[1 + i] = static_cast<char>('A' + seed % 26);
+        }
+        std::fwrite(rec, 1, 1 + kKeyLength, dbf);
+        rec[1 + kKeyLength] = '\n';
+        std::fwrite(rec + 1, 1, kKeyLength + 1, txt);
+    }
+    std::fputc(0x1A, dbf);
+    std::fclose(dbf);
+    std::fclose(txt);
+}
+
+// Sorts the table through the engine; the result file's name.
+std::string engineSort(int poolSetting) {
+    kz::CKzComposite model;
+    kz::XbaseTables& tables = kz::XbaseTables::attach(model);
+    std::string path = (folder() / "KEYS.DBF").string();
+    int slot = -1;
+    if (tables.mfopen(path, slot, true, "K") != kz::EngineError::Ok) std::abort();
+    for (auto& f : model.fields) f->fieldFlags |= kz::kFfUsed;
+    model.BuildEvaluationOrder();
+    model.settings.sortPoolSize = poolSetting;
+    model.compare.sortCaseCombined = 0;
+    std::string result;
+    if (kz::doc::SortSelectedRecords(model, {model.fields[0].get()}, {1}, result) != 0) std::abort();
+    return result;
+}
+
+void BM_EngineSort(benchmark::State& state) {
+    writeInputs(recordCount());
+    std::string result;
+    for (auto _ : state) {
+        if (!result.empty()) fs::remove(result);
+        result = engineSort(static_cast<int>(state.range(0)));
+    }
+    // The result lists the records in key order.
+    std::vector<std::string> keys;
+    {
+        std::ifstream in(folder() / "keys.txt");
+        std::string line;
+        while (std::getline(in, line)) keys.push_back(line);
+    }
+    std::ifstream in(result, std::ios::binary);
+    std::uint32_t word = 0;
+    std::string previous;
+    std::size_t n = 0;
+    bool ordered = true;
+    while (in.read(reinterpret_cast<char*>(&word), 4)) {
+        const std::string& k = keys[(word & 0x1FFFFFFF) - 1];
+        if (k < previous) ordered = false;
+        previous = k;
+        ++n;
+    }
+    fs::remove(result);
+    if (!ordered || n != keys.size()) state.SkipWithError("the sorted records are not in key order");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * recordCount());
+}
+
+void BM_GnuSort(benchmark::State& state) {
+    writeInputs(recordCount());
+    const std::string cmd = "LC_ALL=C sort -S 64M --parallel=1 -T '" + folder().string() + "' '" +
+                            (folder() / "keys.txt").string() + "' -o '" + (folder() / "sorted.txt").string() + "'";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("sort failed");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * recordCount());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // 67108864: a 64 MiB pool set; 524288: the settings' default.
+    benchmark::RegisterBenchmark("BM_EngineSort", BM_EngineSort)
+        ->Arg(67108864)
+        ->Arg(524288)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GnuSort", BM_GnuSort)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    kz::bench::RatioReporter reporter(
+        {{"BM_EngineSort/67108864/iterations:1/real_time", "BM_GnuSort/iterations:1/real_time"},
+         {"BM_EngineSort/524288/iterations:1/real_time", "BM_GnuSort/iterations:1/real_time"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    return 0;
+}

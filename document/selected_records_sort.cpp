@@ -1,0 +1,157 @@
+#include "document/selected_records_sort.h"
+
+#include <cstring>
+
+#include "document/record_sort.h"
+#include "model/composite.h"
+#include "model/model_strings.h"
+#include "platform/strings/message_text.h"
+#include "services/calendar.h"
+#include "services/collation.h"
+
+namespace kz::doc {
+
+namespace {
+
+// The five callbacks over the record model.
+class RecordSortInput : public SortInput {
+public:
+    RecordSortInput(CKzComposite& model, RecordSortHooks& hooks) : model_(model), hooks_(hooks) {}
+
+    int open(SortState&) override {
+        if (model_.PrepareRecordAccess(1) != EngineError::Ok) {
+            model_.host->errorBox(messageText(kStrEngNoMemory));
+            return 1;
+        }
+        model_.BuildFieldIndexArray();
+        if (model_.RewindToScopeStart() != 0) {
+            model_.ShowRunError(model_.engine.lastError == EngineError::Ok ? EngineError::TableReadError
+                                                                           : model_.engine.lastError);
+            model_.EndRecordAccess();
+            return 1;
+        }
+        return 0;
+    }
+    void close(SortState&) override { model_.EndRecordAccess(); }
+
+    EngineError read(SortState&) override {
+        const EngineError r = model_.ReadUntilAccepted(hooks_.readCallback());
+        if (r == EngineError::Ok) hooks_.recordSelected();
+        return r;
+    }
+
+    std::size_t buildRecord(SortState& s, std::uint8_t* buffer, std::size_t capacity) override {
+        // A record number beyond the words' 29 bits cannot be kept: the
+        // record then fits nowhere and the sort fails.
+        if (model_.SaveTablePositions(words_) != EngineError::Ok) return 0;
+        std::size_t at = static_cast<std::size_t>(s.headerSize);
+        if (at > capacity) return 0;
+        std::memcpy(buffer + 8, words_.data(), words_.size() * 4);
+        for (std::size_t k = 0; k < s.keyFields.size(); ++k) {
+            const FieldEntry* e = s.keyFields[k];
+            const std::size_t need = keySize(s.keyTypes[k], e);
+            if (at + need > capacity) return 0;
+            at += putKey(s.keyTypes[k], e, buffer + at);
+        }
+        return at;
+    }
+
+    bool writeResult(SortState& s, SortOutputFile& out, const std::uint8_t* record) override {
+        return out.write(record + 8, static_cast<std::size_t>(s.tableCount) * 4);
+    }
+
+    void showReadError(EngineError code) override { model_.ShowRunError(code); }
+    void showMessage(std::string_view text) override { model_.host->errorBox(text); }
+    void refreshProgress() override { hooks_.refreshProgress(); }
+    bool cancelRequested() override { return hooks_.cancelRequested(); }
+    void mergeStatus(int remaining) override { hooks_.mergeStatus(remaining); }
+
+private:
+    static const char* text(const FieldEntry* e) { return e && e->value && !e->isMemo() ? e->textValue() : ""; }
+    static std::size_t keySize(int type, const FieldEntry* e) {
+        if (type == kSortKeyText) return 2 + std::strlen(text(e));
+        return 1 + sortKeyValueSize(type, nullptr);
+    }
+    // The key's descriptor and value at out; answers the bytes written.
+    std::size_t putKey(int type, const FieldEntry* e, std::uint8_t* out) const {
+        std::uint8_t d = 0;
+        if (e) {
+            if (model_.FieldMayHaveChanged(*e)) d |= kSortKeyCurrent;
+            d |= e->valueState & kSortKeyStateMask;
+        }
+        const bool has = e && e->value;
+        std::uint8_t* v = out + 1;
+        switch (type) {
+        case kSortKeyNumber: {
+            const double n = has ? e->numberValue() : kBlankNumber;
+            if (isBlankNumber(n)) d |= kSortKeyBlank;
+            std::memcpy(v, &n, 8);
+            break;
+        }
+        case kSortKeyDate: {
+            const std::int32_t day = has ? e->dayValue() : kBlankDate;
+            if (day == kBlankDate) d |= kSortKeyBlank;
+            std::memcpy(v, &day, 4);
+            break;
+        }
+        case kSortKeyDateTime: {
+            const std::int32_t day = has ? e->dayValue() : kBlankDate;
+            const double t = has ? e->timeValue() : kBlankNumber;
+            if (day == kBlankDate && isBlankNumber(t)) d |= kSortKeyBlank;
+            std::memcpy(v, &day, 4);
+            std::memcpy(v + 4, &t, 8);
+            break;
+        }
+        case kSortKeyTime: {
+            const double t = has ? e->timeValue() : kBlankNumber;
+            if (isBlankNumber(t)) d |= kSortKeyBlank;
+            std::memcpy(v, &t, 8);
+            break;
+        }
+        case kSortKeyLogical: *v = has ? e->value[0] : 0; break;
+        default: {
+            // Space-dots stand for blanks.
+            const char* t = text(e);
+            const char dot = static_cast<char>(model_.compare.spaceDotChar);
+            std::size_t n = 0;
+            for (; t[n]; ++n) v[n] = static_cast<std::uint8_t>(t[n] == dot && dot ? ' ' : t[n]);
+            v[n] = 0;
+            *out = d;
+            return n + 2;
+        }
+        }
+        *out = d;
+        return 1 + sortKeyValueSize(type, v);
+    }
+
+    CKzComposite& model_;
+    RecordSortHooks& hooks_;
+    std::vector<std::uint32_t> words_;
+};
+
+}  // namespace
+
+RecordSortHooks& noRecordSortHooks() {
+    static RecordSortHooks hooks;
+    return hooks;
+}
+
+std::size_t recordSortPoolSize(int setting) {
+    if (setting <= 0 || static_cast<std::size_t>(setting) == kSettingsDefaultSortPool) return kDefaultSortPool;
+    return static_cast<std::size_t>(setting);
+}
+
+int SortSelectedRecords(CKzComposite& model, const std::vector<const FieldEntry*>& keys,
+                        const std::vector<std::uint8_t>& ascending, std::string& resultName, RecordSortHooks& hooks) {
+    RecordSortInput input(model, hooks);
+    SortState state;
+    state.caseCombined = model.compare.sortCaseCombined != 0;
+    state.useSortOrder = sortOrderTables() != nullptr;
+    const int tables = static_cast<int>(model.ComponentRecordSize() / 4);
+    const int r = SortRecords(state, keys, ascending, "SOR", input, tables, SortKind::Records,
+                              recordSortPoolSize(model.settings.sortPoolSize));
+    resultName = r == 0 ? state.resultName : std::string();
+    return r;
+}
+
+}  // namespace kz::doc
