@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -478,6 +479,32 @@ public:
     EngineError LoadPreprocessedTotals();
     // Evaluates the used calculations of a chain that rest on pre-processed totals.
     void ReevaluateTotalDependents(FieldEntry* first);
+
+    // ================= totals, query and sort rules (totals_validation.cpp)
+    // Whether an entry that is no duplicate is a pre-processed total.
+    bool HasPreprocessedTotals() const;
+    // The pre-processed total an entry is or derives from; null otherwise.
+    FieldEntry* PreprocessedTotalOf(const FieldEntry& entry) const;
+    // A total or total-derived field that is not pre-processed while the
+    // report has pre-processed totals (the query may not name it).
+    bool IsRunningTotalRelatedField(int fieldIndex) const;
+    // A pre-processed total over a value derived from totals of a level it
+    // cannot see.
+    bool HasUnsupportedTotalCombination() const;
+    // Every pre-processed total's levels name a group with a field that is
+    // no pre-processed total: Ok, PreTotalUnassigned or PreTotalTotalLevel.
+    EngineError CheckTotalGroupLevels() const;
+    // The rules in order (query on running totals, on pre-processed totals
+    // below the outermost level, unsupported combinations, the sort keys,
+    // the group levels): Ok or the first code broken, shown through the
+    // owner's box when show is set.
+    EngineError CheckTotalsAndQuery(const std::function<int(std::string_view)>& ownerBox, bool show,
+                                    std::span<const std::uint8_t> code);
+    EngineError ValidateTotalsAndQuery(const std::function<int(std::string_view)>& ownerBox, bool show);
+    // The totals level read again at this break: -1 on the first call of a
+    // pass (totals.reloadCount reset) or when no group breaks, else the
+    // level of the outermost breaking group.
+    int GetTotalsReloadLevel();
 
     // ================= model reset
     void ClearTableState();

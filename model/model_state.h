@@ -187,6 +187,7 @@ struct TotalsState {
     bool fileMade = false;
     bool sortedFileMade = false;
     std::array<std::int32_t, 8> groupLevel{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t reloadCount = 0;  // calls of GetTotalsReloadLevel in this pass
 };
 
 // The walk over the relation tree: the depth reached (-1 before the first
