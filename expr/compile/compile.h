@@ -79,6 +79,9 @@ struct CompileState {
     int textRoom = 0;
     int udfTextRoom = 0;
     bool definitionMode = false;
+    // Field names resolve among the entries from this index on (a
+    // calculation compiled in the context of an entry).
+    int fieldListStart = 0;
     const UdfCatalog* udfs = nullptr;
     std::shared_ptr<UdfCatalog> udfCatalog;  // an owned view, when one was made
     // The report's date order and time settings for date literals.

@@ -168,9 +168,9 @@ bool lookupFieldName(CKzComposite& model, std::string_view name, int& fieldNumbe
     if (!alias.empty() || (!cs.sqlEdition && sep != std::string_view::npos)) {
         table = resolveAlias(alias);
         if (table < 0) return false;
-        found = search(fieldName, table, 0);
+        found = search(fieldName, table, cs.fieldListStart);
     } else {
-        found = search(fieldName, -1, 0);
+        found = search(fieldName, -1, cs.fieldListStart);
         if (found < 0 && cs.sqlEdition) {
             // alias.name: the whole name failed; split it at its first point.
             std::size_t dot = name.find('.');
@@ -179,7 +179,7 @@ bool lookupFieldName(CKzComposite& model, std::string_view name, int& fieldNumbe
                 fieldName = name.substr(dot + 1);
                 table = resolveAlias(alias);
                 if (table < 0) return false;
-                found = search(fieldName, table, 0);
+                found = search(fieldName, table, cs.fieldListStart);
             }
         }
     }
