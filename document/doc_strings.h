@@ -56,6 +56,10 @@ enum DocumentStringId : unsigned {
     kStrFieldMissingInFile = 62016,
     kStrQueryEdit = 62017,
     kStrIndexDiscrepancy = 62018,
+    // Export entries: the total name suffixes "xCT" to "xVR" (4150 + kind)
+    // and the failure to find a free name.
+    kStrExportTotalSuffix = 4150,
+    kStrNoUniqueName = 63002,
 };
 
 }  // namespace kz
