@@ -208,6 +208,7 @@ bool ReportRun::OutputBreakBands() {
 }
 
 bool ReportRun::LookaheadPossible() const {
+    if (acrossOn()) return false;  // a record's footers follow its whole row
     // Only where nothing else decides the page: no group's footer or header
     // stands in for the page's, no page-number resets, and a record band
     // without new-page lines.
@@ -298,6 +299,8 @@ void ReportRun::RunRecordPass() {
         pageOpen_ = false;
         InitRunGroups();
         pageEmpty_ = true;
+        acrossRows_.clear();
+        acrossCell_ = 0;
         lookahead_ = LookaheadPossible();
 
         engineCode_ = source_.GetNextRecord(*this);
@@ -322,6 +325,8 @@ void ReportRun::RunRecordPass() {
                 }
                 if (int s = CheckCancel()) runState_ = s;
                 if (runState_ != kRunning) break;
+                // A row of records across ends before the group's bands.
+                if (breakFound_ && !OutputRecordColumnLines()) break;
                 if (OutputBreakBands()) break;
             }
             first = false;
@@ -331,13 +336,18 @@ void ReportRun::RunRecordPass() {
             bool newPage = recordsPrinted_ > 0 && LookAheadForFooters();
             if (runState_ != kRunning) break;
             for (int c = 0; c < copiesOfRecord && runState_ == kRunning; ++c) {
-                if (recordsPrinted_ > 0 || c > 0) {
+                if ((recordsPrinted_ > 0 || c > 0) && !acrossOn()) {
                     int h = BandHeight(kRecord);
                     if ((newPage || (h > 0 && WontFitOnPage(h, pageFooterHeight_))) && !BreakPage()) break;
                     newPage = false;
                 }
                 if (runState_ != kRunning || lastPageReached_) break;
-                if (OutputBand(kRecord) != 0) break;
+                recordLine_ = 0;
+                cellOffset_ = acrossOn() ? acrossCell_ * settings_.cellWidth : 0;
+                const int r = OutputBand(kRecord);
+                cellOffset_ = 0;
+                if (r != 0) break;
+                if (acrossOn() && ++acrossCell_ >= settings_.recordsAcross && !OutputRecordColumnLines()) break;
             }
             if (runState_ != kRunning || lastPageReached_) break;
             ++recordsPrinted_;
@@ -347,6 +357,7 @@ void ReportRun::RunRecordPass() {
             if (lastPageReached_ && runState_ == kRunning) continue;
             break;
         }
+        if (!OutputRecordColumnLines()) break;
         // The end of the report: every level breaks; footers show the last
         // record's values.
         for (int level = 0; level < groupCount_; ++level)

@@ -5,6 +5,7 @@
 // output line by line, its lines composed from the objects' values and
 // texts, with pictures, lines and boxes drawn as driver records. Records
 // come from a RecordSource; output goes to a PageOutput.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -38,6 +39,8 @@ struct RunSettings {
     bool compress = false;              // empty record and group lines take no height
     bool summaryKeepsPageFrame = true;  // the summary's pages have page header and footer
     bool fontsNotMapped = false;
+    int recordsAcross = 1;  // records printed side by side
+    int cellWidth = 0;      // layout pixels from one record's column to the next
     FormatSettings format;
     WrapSettings wrap;
 };
@@ -113,9 +116,22 @@ private:
     const std::vector<std::uint8_t>& GetBandValue(int field, int band) const;
     bool showsSaved(int band) const;
     void OutputPendingGraphics(int band, int line, int lineHeight);
+    // A picture at the vertical position y (1/720 inch), moved right by offset.
+    void drawPicture(const RunObject& o, int y, int offset);
     void ClosePendingBoxesAtPageBottom();
     bool drawLineBox(RunObject& o, int top, int bottom, int edges);
+    // ---- records across (run_across.cpp)
+    bool acrossOn() const { return settings_.recordsAcross > 1; }
+    // A record line of the current column goes to its cell.
+    void BufferRecordColumnLine(const std::string& data, bool text, int height, int descent);
+    // OutputRecordColumnLines: the buffered row, each line with the cells of
+    // every column; false when the run stops.
+    bool OutputRecordColumnLines();
+    // The pictures due on a record line go with the current column's cell.
+    void KeepColumnPictures(int line);
     // ---- line composition (run_compose.cpp)
+    int leftOf(const RunObject& o) const { return std::max(0, o.left) + cellOffset_; }
+    int rightOf(const RunObject& o) const { return std::max(0, o.right) + cellOffset_; }
     // Answers 1 no object, 0 objects but nothing printed, 2 printed; -1 failure.
     int ComposeBandLine(int line, int band, std::string& out, bool& continues);
     bool composeField(RunObject& o, int band, bool joined, std::string& out, bool& continues);
@@ -156,6 +172,17 @@ private:
     bool lookahead_ = false;     // the footer lookahead is on for this run
     bool lookingAhead_ = false;  // a record is being read ahead     // height and descent of the last line output
     std::string pendingSuffix_;  // the last formatted field's trailing decorations
+    // Records across: the row's cells by record line, then column.
+    struct AcrossCell {
+        std::string data;
+        int height = 0, descent = 0;
+        bool text = false;
+        std::vector<int> pictures;  // objects drawn once the row's line is out
+    };
+    std::vector<std::vector<AcrossCell>> acrossRows_;
+    int acrossCell_ = 0;  // the column the next record goes to
+    int recordLine_ = 0;  // the record line being output
+    int cellOffset_ = 0;  // X0: the current column's offset
 };
 
 }  // namespace kz::run

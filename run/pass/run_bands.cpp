@@ -175,7 +175,10 @@ int ReportRun::OutputBand(int band) {
                 result = OutputLine(band, data, true, 0);
             }
             if (result != 0) break;
-            if (runState_ == kRunning && has_.has(Ordinal::Position)) OutputPendingGraphics(band, i, lastLineHeight_);
+            if (band == kRecord && acrossOn())
+                KeepColumnPictures(i);
+            else if (runState_ == kRunning && has_.has(Ordinal::Position))
+                OutputPendingGraphics(band, i, lastLineHeight_);
             firstRow = false;
         } while (continues && runState_ == kRunning);
         for (auto [a, b] = layout_.objectsOn(i); a < b; ++a)
@@ -213,6 +216,20 @@ bool ReportRun::drawLineBox(RunObject& o, int top, int bottom, int edges) {
     return ok;
 }
 
+void ReportRun::drawPicture(const RunObject& o, int y, int offset) {
+    const RunLine& l = layout_.lines[static_cast<std::size_t>(o.line)];
+    KzPictureRecord r{};
+    r.image = o.image;
+    r.x = std::max(0, o.left) + offset;
+    r.y = y - pixelsTo720(layout_, l.bottom - o.bottom);
+    r.width = o.right - o.left + 1;
+    r.height = pixelsTo720(layout_, o.bottom - o.top + 1);
+    r.cropWidth = o.cropWidth;
+    r.cropHeight = o.cropHeight;
+    r.fileName = o.fileName.c_str();
+    if (!out_.picture(r)) fail626(kStopped);
+}
+
 void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
     const OrdinalSet& has = has_;
     if (!has.has(Ordinal::Position)) return;
@@ -220,21 +237,10 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
     for (RunObject& o : layout_.objects) {
         if (runState_ != kRunning) return;
         if (!(o.state & kObjWaiting) || layout_.lines[static_cast<std::size_t>(o.line)].band != band) continue;
-        const RunLine& l = layout_.lines[static_cast<std::size_t>(o.line)];
         if (o.kind == ObjectKind::Picture) {
             if (o.line > line) continue;
             o.state &= static_cast<std::uint8_t>(~kObjWaiting);
-            if (!has.has(Ordinal::Picture)) continue;
-            KzPictureRecord r{};
-            r.image = o.image;
-            r.x = std::max(0, o.left);
-            r.y = y - pixelsTo720(layout_, l.bottom - o.bottom);
-            r.width = o.right - o.left + 1;
-            r.height = pixelsTo720(layout_, o.bottom - o.top + 1);
-            r.cropWidth = o.cropWidth;
-            r.cropHeight = o.cropHeight;
-            r.fileName = o.fileName.c_str();
-            if (!out_.picture(r)) fail626(kStopped);
+            if (has.has(Ordinal::Picture)) drawPicture(o, y, 0);
             continue;
         }
         if (o.kind != ObjectKind::Line && o.kind != ObjectKind::Box) continue;

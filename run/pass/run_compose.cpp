@@ -46,8 +46,8 @@ bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& o
             o.wrap.width = format.width;
             o.wrap.picture = format.picture;
             o.wrap.colour = o.colour;
-            o.wrap.left = std::max(0, o.left);
-            o.wrap.right = std::max(0, o.right);
+            o.wrap.left = leftOf(o);
+            o.wrap.right = rightOf(o);
             o.wrap.centreWidth = o.right - o.left + 1;
         }
         std::string_view text(reinterpret_cast<const char*>(buffer.data()),
@@ -65,8 +65,7 @@ bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& o
     }
     ValueCell cell;
     ValueSuffix suffix;
-    int n =
-        formatter_.FormatFieldValue(format, value, cell, joined ? -1 : std::max(0, o.left), ValueForm::Cell, &suffix);
+    int n = formatter_.FormatFieldValue(format, value, cell, joined ? -1 : leftOf(o), ValueForm::Cell, &suffix);
     out.append(cell.data(), static_cast<std::size_t>(n));
     pendingSuffix_.assign(suffix.data(), suffix.size());
     return true;
@@ -137,19 +136,19 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
             printed = !chunk.empty();
             if (!joined && !flowing) {
                 if (chunk.size() >= 2 && chunk[0] == kEsc && chunk[1] == 5) {
-                    runKind = 5, runPos = std::max(0, o.right);
+                    runKind = 5, runPos = rightOf(o);
                 } else if (chunk.size() >= 2 && chunk[0] == kEsc && chunk[1] == 6) {
-                    runKind = 6, runPos = std::max(0, o.left), runWidth = o.right - o.left + 1;
+                    runKind = 6, runPos = leftOf(o), runWidth = o.right - o.left + 1;
                 } else if (chunk.empty()) {
                     records(chunk, [&](LineWriter& w) {
-                        w.position(std::max(0, o.left));
+                        w.position(leftOf(o));
                         w.font(o.font, 0, o.pointSize);
                     });
                 }
             } else if (joined && runKind == 5) {
-                runPos = std::max(0, o.right);
+                runPos = rightOf(o);
             } else if (joined && runKind == 6) {
-                runWidth = o.right - runPos + 1;
+                runWidth = rightOf(o) - runPos + 1;
             }
             suffix = pendingSuffix_;
             lastFont = flowing ? -1 : o.font;
@@ -160,21 +159,21 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
             o.state |= kObjHandled;
             if (!joined) {
                 switch (o.alignment) {
-                case Alignment::Left: records(chunk, [&](LineWriter& w) { w.position(std::max(0, o.left)); }); break;
+                case Alignment::Left: records(chunk, [&](LineWriter& w) { w.position(leftOf(o)); }); break;
                 case Alignment::Centre:
                     records(chunk, [&](LineWriter& w) { w.centred(); });
-                    runKind = 6, runPos = std::max(0, o.left), runWidth = o.right - o.left + 1;
+                    runKind = 6, runPos = leftOf(o), runWidth = o.right - o.left + 1;
                     break;
                 case Alignment::Right:
                     records(chunk, [&](LineWriter& w) { w.rightAligned(); });
-                    runKind = 5, runPos = std::max(0, o.right);
+                    runKind = 5, runPos = rightOf(o);
                     break;
                 case Alignment::Flowing: break;
                 }
             } else if (runKind == 5) {
-                runPos = std::max(0, o.right);
+                runPos = rightOf(o);
             } else if (runKind == 6) {
-                runWidth = o.right - runPos + 1;
+                runWidth = rightOf(o) - runPos + 1;
             }
             if (o.font != lastFont || static_cast<std::int64_t>(o.style) != lastStyle || o.pointSize != lastSize) {
                 records(chunk, [&](LineWriter& w) { w.font(o.font, static_cast<int>(o.style), o.pointSize); });

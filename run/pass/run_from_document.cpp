@@ -234,6 +234,10 @@ RunSettings runSettingsOf(const CKzDoc& doc, const CKzComposite& model) {
     s.copies = std::max(1, w[kRsReportCopies]);
     s.compress = w[kRsCompressLines] == 0;
     s.summaryKeepsPageFrame = w[kRsSummaryHeadersFooters] == 0;
+    s.recordsAcross = std::clamp(w[kRsRecordsAcrossMinus1] + 1, 1, 100);
+    s.cellWidth = doc.recordWidthPixels > 0
+                      ? doc.recordWidthPixels
+                      : std::max(1, w[kRsRecordWidth]) * (doc.content.screen.x > 0 ? doc.content.screen.x : 96) / 100;
     s.startPage = static_cast<int>(std::clamp<std::uint32_t>(doc.content.page.firstPage, 1, 999999999));
     s.endPage = static_cast<int>(std::clamp<std::uint32_t>(doc.content.page.lastPage, 1, 999999999));
     // Only a plain numeric field gives each record's copies.

@@ -152,6 +152,10 @@ int ReportRun::OutputLine(int band, const std::string& data, bool text, int heig
     } else if (height <= 0) {
         height = layout_.defaultLineHeight();
     }
+    if (band == kRecord && acrossOn()) {
+        BufferRecordColumnLine(data, text, height, descent);
+        return runState_;
+    }
     // A line that does not fit above the page footer: a blank one is
     // dropped, else the page breaks (on an empty page it prints anyway).
     if (!isPageFrameBand(band) && has.has(Ordinal::SpaceLeft) &&

@@ -148,3 +148,41 @@ TEST(Pages, ReportCopiesAndStartingPages) {
 
 }  // namespace
 }  // namespace kz::run::test
+
+namespace kz::run::test {
+namespace {
+
+// Three records across: each row's lines carry the cells of every column,
+// each column 200 pixels further right, and so does the record's picture;
+// a group break ends a row early, and a row that does not fit goes whole
+// to the next page.
+TEST(Pages, RecordsAcrossFillRowsUntilAGroupBreaks) {
+    RunFixture f;
+    const int name = f.textField("NAME", 6);
+    const int city = f.textField("CITY", 4);
+    const int amount = f.numberField("AMOUNT", 6, 2);
+    f.line(kPageHeader);
+    f.text(0, 0, "Names");
+    const int r1 = f.line(kRecord);
+    const int r2 = f.line(kRecord);
+    f.place(r1, name, 0, 60);
+    f.place(r2, amount, 0, 60);
+    RunObject& picture = f.graphic(ObjectKind::Picture, r1, r1, 100, 150);
+    picture.image = 7;
+    picture.fileName = "logo.bmp";
+    const int footer = f.line(kGroupFooter1);
+    f.text(footer, 0, "end of");
+    f.place(footer, city, 60, 100);
+    f.group(0, city);
+    f.settings.recordsAcross = 3;
+    f.settings.cellWidth = 200;
+    f.out = RecordingOutput(2200);
+    std::vector<Row> rows;
+    const char* names[] = {"Ann", "Bob", "Cy", "Dee", "Eve", "Fay", "Gus"};
+    for (int i = 0; i < 7; ++i) rows.push_back({str(names[i]), str(i < 4 ? "Oslo" : "Rome"), num(i + 1.5)});
+    ASSERT_EQ(f.run({name, city, amount}, rows), kRunning);
+    expectGolden(f.out, "records_across");
+}
+
+}  // namespace
+}  // namespace kz::run::test

@@ -1,0 +1,91 @@
+// Records printed side by side: each record's lines go to the cells of its
+// column; once every column of the row holds a record (or before a group
+// break and at the end of the data) the row is output line by line, each
+// line as tall as its tallest cell, the cells' positions already offset by
+// their column.
+#include "run/pass/report_run.h"
+
+namespace kz::run {
+
+void ReportRun::BufferRecordColumnLine(const std::string& data, bool text, int height, int descent) {
+    const auto line = static_cast<std::size_t>(recordLine_++);
+    if (acrossRows_.size() <= line)
+        acrossRows_.resize(line + 1, std::vector<AcrossCell>(static_cast<std::size_t>(settings_.recordsAcross)));
+    AcrossCell& cell = acrossRows_[line][static_cast<std::size_t>(acrossCell_)];
+    cell.height = std::max(cell.height, height);
+    cell.descent = std::max(cell.descent, descent);
+    if (text) {
+        cell.data += data;
+        cell.text = true;
+    }
+}
+
+void ReportRun::KeepColumnPictures(int line) {
+    if (recordLine_ == 0 || acrossRows_.empty()) return;
+    AcrossCell& cell = acrossRows_[static_cast<std::size_t>(recordLine_ - 1)][static_cast<std::size_t>(acrossCell_)];
+    for (std::size_t i = 0; i < layout_.objects.size(); ++i) {
+        RunObject& o = layout_.objects[i];
+        if (o.kind != ObjectKind::Picture || !(o.state & kObjWaiting) || o.line > line ||
+            layout_.lines[static_cast<std::size_t>(o.line)].band != kRecord)
+            continue;
+        o.state &= static_cast<std::uint8_t>(~kObjWaiting);
+        cell.pictures.push_back(static_cast<int>(i));
+    }
+}
+
+bool ReportRun::OutputRecordColumnLines() {
+    acrossCell_ = 0;
+    if (acrossRows_.empty()) return runState_ == kRunning;
+    const auto rows = std::move(acrossRows_);
+    acrossRows_.clear();
+    struct Line {
+        int height = 0, descent = 0;
+        bool text = false;
+    };
+    std::vector<Line> lines(rows.size());
+    int total = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (const AcrossCell& c : rows[i]) {
+            lines[i].height = std::max(lines[i].height, c.height);
+            lines[i].descent = std::max(lines[i].descent, c.descent);
+            lines[i].text = lines[i].text || c.text;
+        }
+        total += lines[i].height + lines[i].descent;
+    }
+    // The row stays together: it goes to the next page when it does not fit.
+    if (WontFitOnPage(total, pageFooterHeight_)) {
+        ClosePendingBoxesAtPageBottom();
+        if (!BreakPage()) return false;
+    }
+    const bool vis = visible();
+    for (std::size_t i = 0; i < rows.size() && runState_ == kRunning; ++i) {
+        const Line& l = lines[i];
+        if (!l.text) {
+            if (has_.has(Ordinal::Advance) && !out_.advance(l.height, vis)) runState_ = kFailed;
+            continue;
+        }
+        if (!out_.openLine(l.height, vis)) {
+            fail626(kFailed);
+            break;
+        }
+        for (const AcrossCell& c : rows[i])
+            if (vis && c.text && has_.has(Ordinal::CopyCell) && !out_.copyCell(c.data)) {
+                fail626(kStopped);
+                break;
+            }
+        out_.closeLine(l.descent, vis);
+        if (vis) outputProduced_ = true;
+        // Each column's pictures, a column width further right each.
+        if (vis && has_.has(Ordinal::Picture) && has_.has(Ordinal::Position)) {
+            const int y = out_.position();
+            for (std::size_t c = 0; c < rows[i].size() && runState_ == kRunning; ++c)
+                for (int p : rows[i][c].pictures)
+                    drawPicture(layout_.objects[static_cast<std::size_t>(p)], y,
+                                static_cast<int>(c) * settings_.cellWidth);
+        }
+    }
+    pageEmpty_ = false;
+    return runState_ == kRunning;
+}
+
+}  // namespace kz::run
