@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace kz {
 
@@ -16,6 +17,39 @@ std::size_t finish(std::to_chars_result r, char* out, std::size_t cap) {
     return static_cast<std::size_t>(r.ptr - out);
 }
 
+// The common case of a report's numbers - under a trillion once scaled by
+// the decimals - without the general conversion: the scaled value rounds to
+// the same integer as the exact decimal expansion whenever its fraction is
+// not within the product's error of one half (ties and near-ties go the
+// general way). 0 when it cannot answer.
+std::size_t printFixedFast(double value, int decimals, char* out, std::size_t cap) {
+    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals > 9) return 0;
+    const double scaled = std::fabs(value) * kScale[decimals];
+    if (!(scaled < 1e12)) return 0;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-3) return 0;
+    auto digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    char text[32];
+    int n = 0;
+    do {
+        text[n++] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    } while (digits != 0);
+    while (n <= decimals) text[n++] = '0';  // at least one digit before the point
+    const std::size_t length = (std::signbit(value) ? 1u : 0u) + static_cast<std::size_t>(n) + (decimals > 0 ? 1u : 0u);
+    if (length >= cap) return 0;
+    std::size_t at = 0;
+    if (std::signbit(value)) out[at++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        out[at++] = text[i];
+        if (i == decimals && decimals > 0) out[at++] = '.';
+    }
+    out[at] = '\0';
+    return at;
+}
+
 }  // namespace
 
 std::size_t printFixed(double value, int decimals, char* out, std::size_t cap) {
@@ -24,6 +58,7 @@ std::size_t printFixed(double value, int decimals, char* out, std::size_t cap) {
         out[0] = '\0';
         return 0;
     }
+    if (std::size_t n = printFixedFast(value, decimals, out, cap)) return n;
     // std::to_chars is locale-independent and, with a precision, writes
     // exactly what printf writes in the C locale.
     return finish(std::to_chars(out, out + cap - 1, value, std::chars_format::fixed, decimals), out, cap);

@@ -33,7 +33,9 @@ void ReportRun::fail626(int state) {
 }
 
 int ReportRun::CheckCancel() {
-    // Pumping events for every record would cost more than the record.
+    // Pumping events for every record would cost more than the record; so
+    // would reading the clock.
+    if (cancelCalls_++ % 16 != 0) return kRunning;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastCancelCheck_ < std::chrono::milliseconds(20)) return kRunning;
     lastCancelCheck_ = now;
@@ -254,7 +256,7 @@ bool ReportRun::LookAheadForFooters() {
     const auto groups = layout_.groups;
     const auto values = groupValues_;
     const bool found = breakFound_;
-    RunFields fieldsBefore = fields_;
+    lookaheadSaved_ = fields_;  // kept between records: its buffers are reused
     if (!source_.SaveReadPositions()) return false;
     lookingAhead_ = true;
     for (RunGroupLevel& g : layout_.groups) g.runFlags = 0;
@@ -274,7 +276,7 @@ bool ReportRun::LookAheadForFooters() {
     layout_.groups = groups;
     groupValues_ = values;
     breakFound_ = found;
-    fields_ = fieldsBefore;
+    fields_ = lookaheadSaved_;
     // Going on from the wrong record would print the report out of order:
     // a failed restore stops the run.
     if (!source_.RestoreReadPositions()) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -180,9 +181,13 @@ private:
         std::vector<int> pictures;  // objects drawn once the row's line is out
     };
     std::vector<std::vector<AcrossCell>> acrossRows_;
-    int acrossCell_ = 0;  // the column the next record goes to
-    int recordLine_ = 0;  // the record line being output
-    int cellOffset_ = 0;  // X0: the current column's offset
+    int acrossCell_ = 0;                   // the column the next record goes to
+    int recordLine_ = 0;                   // the record line being output
+    int cellOffset_ = 0;                   // X0: the current column's offset
+    std::deque<std::string> lineBuffers_;  // line data by band-output depth
+    int bandDepth_ = 0;
+    RunFields lookaheadSaved_;  // the values before a read ahead
+    unsigned cancelCalls_ = 0;
 };
 
 }  // namespace kz::run

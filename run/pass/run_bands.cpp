@@ -2,6 +2,7 @@
 // page, new-page lines, the waiting pictures, lines and boxes drawn after
 // the line that made them due, and the band's height for the page-fit tests.
 #include <algorithm>
+#include <deque>
 
 #include "model/field_entry.h"
 #include "run/pass/report_run.h"
@@ -115,6 +116,20 @@ int ReportRun::OutputBand(int band) {
     out_.bandStarted(band, previousBand_, 1);
     const int savedCount = bandLinesOut_;
     bandLinesOut_ = 0;
+    // The line buffer of this band's output, kept between records; a band
+    // output inside it (a page break's footer and header) takes the next.
+    struct Buffer {
+        std::deque<std::string>& pool;
+        int& depth;
+        std::string& text;
+        Buffer(std::deque<std::string>& p, int& d)
+            : pool(p),
+              depth(d),
+              text(static_cast<std::size_t>(d) < p.size() ? p[static_cast<std::size_t>(d)] : p.emplace_back()) {
+            ++depth;
+        }
+        ~Buffer() { --depth; }
+    } buffer(lineBuffers_, bandDepth_);
 
     int last = first;
     while (last + 1 <= layout_.lastLine && layout_.lines[static_cast<std::size_t>(last + 1)].band == band) ++last;
@@ -159,7 +174,7 @@ int ReportRun::OutputBand(int band) {
         bool continues = false;
         bool firstRow = true;
         do {
-            std::string data;
+            std::string& data = buffer.text;
             lastLineHeight_ = 0;
             int r = ComposeBandLine(i, band, data, continues);
             if (r < 0) {

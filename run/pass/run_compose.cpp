@@ -109,7 +109,9 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
             suffix.clear();
         }
         if (result == 1) result = 0;
-        std::string chunk;
+        // The object's bytes go straight onto the line: they are what lies
+        // beyond start.
+        const std::size_t start = out.size();
         bool printed = false;
         if (graphic) {
             o.state |= kObjHandled;
@@ -127,20 +129,23 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
                 continue;
             }
             bool more = false;
-            if (!composeField(o, band, joined, chunk, more)) return -1;
-            if (once && !chunk.empty()) o.valuePrinted = true;
+            if (!composeField(o, band, joined, out, more)) return -1;
+            const bool produced = out.size() > start;
+            if (once && produced) o.valuePrinted = true;
             if (more)
                 continues = true;
             else
                 o.state |= kObjHandled;
-            printed = !chunk.empty();
+            printed = produced;
             if (!joined && !flowing) {
-                if (chunk.size() >= 2 && chunk[0] == kEsc && chunk[1] == 5) {
+                const char* chunk = out.data() + start;
+                const std::size_t length = out.size() - start;
+                if (length >= 2 && chunk[0] == kEsc && chunk[1] == 5) {
                     runKind = 5, runPos = rightOf(o);
-                } else if (chunk.size() >= 2 && chunk[0] == kEsc && chunk[1] == 6) {
+                } else if (length >= 2 && chunk[0] == kEsc && chunk[1] == 6) {
                     runKind = 6, runPos = leftOf(o), runWidth = o.right - o.left + 1;
-                } else if (chunk.empty()) {
-                    records(chunk, [&](LineWriter& w) {
+                } else if (length == 0) {
+                    records(out, [&](LineWriter& w) {
                         w.position(leftOf(o));
                         w.font(o.font, 0, o.pointSize);
                     });
@@ -159,13 +164,13 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
             o.state |= kObjHandled;
             if (!joined) {
                 switch (o.alignment) {
-                case Alignment::Left: records(chunk, [&](LineWriter& w) { w.position(leftOf(o)); }); break;
+                case Alignment::Left: records(out, [&](LineWriter& w) { w.position(leftOf(o)); }); break;
                 case Alignment::Centre:
-                    records(chunk, [&](LineWriter& w) { w.centred(); });
+                    records(out, [&](LineWriter& w) { w.centred(); });
                     runKind = 6, runPos = leftOf(o), runWidth = o.right - o.left + 1;
                     break;
                 case Alignment::Right:
-                    records(chunk, [&](LineWriter& w) { w.rightAligned(); });
+                    records(out, [&](LineWriter& w) { w.rightAligned(); });
                     runKind = 5, runPos = rightOf(o);
                     break;
                 case Alignment::Flowing: break;
@@ -176,26 +181,23 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
                 runWidth = rightOf(o) - runPos + 1;
             }
             if (o.font != lastFont || static_cast<std::int64_t>(o.style) != lastStyle || o.pointSize != lastSize) {
-                records(chunk, [&](LineWriter& w) { w.font(o.font, static_cast<int>(o.style), o.pointSize); });
+                records(out, [&](LineWriter& w) { w.font(o.font, static_cast<int>(o.style), o.pointSize); });
                 lastFont = o.font, lastStyle = o.style, lastSize = o.pointSize;
             }
             if (o.colourIndex != lastColour) {
-                records(chunk, [&](LineWriter& w) { w.colour(o.colour.red, o.colour.green, o.colour.blue); });
+                records(out, [&](LineWriter& w) { w.colour(o.colour.red, o.colour.green, o.colour.blue); });
                 lastColour = o.colourIndex;
             }
             char buf[600];
             LineWriter w(buf, sizeof buf);
             w.text(o.text);
-            chunk.append(w.data(), w.size());
+            out.append(w.data(), w.size());
             std::string_view t = o.text;
             while (!t.empty() && static_cast<unsigned char>(t.back()) == kKeptBlank) t.remove_suffix(1);
             printed = !t.empty() && t.find_first_not_of(' ') != std::string_view::npos;
             if (o.style & 0x0C) printed = !o.text.empty();
         }
-        if (!chunk.empty()) {
-            out += chunk;
-            ++cells;
-        }
+        if (out.size() > start) ++cells;
         if (printed || result == 2) result = 2;
         prevBaseline = baseline;
         prevWrapped = flowing;
