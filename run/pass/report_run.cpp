@@ -46,6 +46,7 @@ int ReportRun::RunReport() {
     runState_ = kRunning;
     has_ = out_.ordinals();
     heightCache_.fill(-1);
+    bandHeights_.fill(kHeightUnknown);
     source_.attach(fields_);
     RunRecordPass();
     while (runState_ == kRestartPass) {
@@ -243,7 +244,7 @@ int ReportRun::ReadAheadRecord() {
 
 bool ReportRun::LookAheadForFooters() {
     if (!lookahead_ || pageEmpty_ || !has_.has(Ordinal::SpaceLeft)) return false;
-    const int record = BandHeight(kRecord);
+    const int record = RecordBandHeight();
     if (record <= 0) return false;
     // The footers this record closes are on the page already: the run
     // looks ahead once they are out.
@@ -332,6 +333,7 @@ void ReportRun::RunRecordPass() {
                 if (OutputBreakBands()) break;
             }
             first = false;
+            recordHeight_ = kHeightUnknown;  // measured once for this record
             const int copiesOfRecord = GetCopyCount();
             // The footer lookahead: a record whose group footers would not
             // follow it on this page goes to the next one with them.
@@ -339,7 +341,7 @@ void ReportRun::RunRecordPass() {
             if (runState_ != kRunning) break;
             for (int c = 0; c < copiesOfRecord && runState_ == kRunning; ++c) {
                 if ((recordsPrinted_ > 0 || c > 0) && !acrossOn()) {
-                    int h = BandHeight(kRecord);
+                    int h = RecordBandHeight();
                     if ((newPage || (h > 0 && WontFitOnPage(h, pageFooterHeight_))) && !BreakPage()) break;
                     newPage = false;
                 }

@@ -188,6 +188,13 @@ private:
     int bandDepth_ = 0;
     RunFields lookaheadSaved_;  // the values before a read ahead
     unsigned cancelCalls_ = 0;
+    static constexpr int kHeightUnknown = -2;
+    std::array<int, 256> bandHeights_{};  // heights of bands that never change, by band code
+    int recordHeight_ = kHeightUnknown;   // the current record's band height
+    int RecordBandHeight() {
+        if (recordHeight_ == kHeightUnknown) recordHeight_ = BandHeight(kRecord);
+        return recordHeight_;
+    }
 };
 
 }  // namespace kz::run

@@ -81,6 +81,7 @@ static int trailingBlankFrom(const RunLayout& layout, int first, int last) {
 }
 
 int ReportRun::BandHeight(int band) {
+    if (const int known = bandHeights_[static_cast<std::size_t>(band & 0xFF)]; known != kHeightUnknown) return known;
     int first = firstLineOf(layout_, band);
     if (first < 0) return 0;
     int sum = 0;
@@ -103,7 +104,13 @@ int ReportRun::BandHeight(int band) {
         }
         sum += LineOutputHeight(i, band);
     }
-    return sum == 0 && newPage ? -1 : sum;
+    const int height = sum == 0 && newPage ? -1 : sum;
+    // Without conditions or compression the band is as tall for every record.
+    bool conditional = settings_.compress;
+    for (int i = first; i <= last && !conditional; ++i)
+        conditional = layout_.lines[static_cast<std::size_t>(i)].condition >= 0;
+    if (!conditional) bandHeights_[static_cast<std::size_t>(band & 0xFF)] = height;
+    return height;
 }
 
 int ReportRun::OutputBand(int band) {
