@@ -67,6 +67,9 @@ public:
 
     // RunReport: every copy; answers the run state.
     int RunReport();
+    // RunSampleReport: one page of the layout without data (the sample
+    // run); answers the run state.
+    int RunSampleReport();
 
     int runState() const { return runState_; }
     int pageNumber() const { return pageNumber_; }
@@ -108,7 +111,7 @@ private:
     bool WontFitOnPage(int height, int reserve);
     int SpaceLeftAbove(int reserve);
     int OutputLine(int band, const std::string& data, bool text, int height);
-    bool visible() const { return pageNumber_ >= settings_.startPage; }
+    bool visible() const { return sample_ || pageNumber_ >= settings_.startPage; }
     // ---- bands (run_bands.cpp)
     int OutputBand(int band);
     int BandHeight(int band);
@@ -130,6 +133,9 @@ private:
     bool OutputRecordColumnLines();
     // The pictures due on a record line go with the current column's cell.
     void KeepColumnPictures(int line);
+    // ---- the sample run (run_sample.cpp)
+    // A field's text in the sample run: its picture or its fill letter.
+    std::string SampleFieldText(const RunObject& o);
     // ---- line composition (run_compose.cpp)
     int leftOf(const RunObject& o) const { return std::max(0, o.left) + cellOffset_; }
     int rightOf(const RunObject& o) const { return std::max(0, o.right) + cellOffset_; }
@@ -188,6 +194,7 @@ private:
     int bandDepth_ = 0;
     RunFields lookaheadSaved_;  // the values before a read ahead
     unsigned cancelCalls_ = 0;
+    bool sample_ = false;  // the sample run: every line prints, fields show samples
     static constexpr int kHeightUnknown = -2;
     std::array<int, 256> bandHeights_{};  // heights of bands that never change, by band code
     int recordHeight_ = kHeightUnknown;   // the current record's band height

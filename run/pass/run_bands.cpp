@@ -33,6 +33,7 @@ const std::vector<std::uint8_t>& ReportRun::GetBandValue(int field, int band) co
 }
 
 bool ReportRun::ShouldPrintLine(int line, int band) {
+    if (sample_) return true;  // the sample run prints every line
     return LineConditionHolds(layout_, fields_, line, showsSaved(band));
 }
 
@@ -162,6 +163,10 @@ int ReportRun::OutputBand(int band) {
         RunLine& l = layout_.lines[static_cast<std::size_t>(i)];
         if (!(l.flags & kLinePrints)) continue;
         if (l.flags & kLineNewPage) {
+            if (sample_) {  // the sample page ends at a new-page line
+                result = 1;
+                break;
+            }
             if (band == kTitle || band == kSummary) {
                 if (SummaryPageBreak(band, true)) result = 1;
                 continue;

@@ -101,8 +101,8 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
         const bool flowing = isFlowing(o, fields_);
         const int baseline = o.bottom - o.descent;
         const bool fixedLine = layout_.lines[static_cast<std::size_t>(line)].heightUnit != 0;
-        const bool joined =
-            !o.placed && cells > 0 && !prevWrapped && !graphic && !flowing && (!fixedLine || baseline == prevBaseline);
+        const bool joined = !sample_ && !o.placed && cells > 0 && !prevWrapped && !graphic && !flowing &&
+                            (!fixedLine || baseline == prevBaseline);
         if (!joined) {
             closeRun();
             if (cells > 0 && !suffix.empty()) out += suffix;
@@ -120,7 +120,7 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
             ++graphics;
             continue;
         }
-        if (o.kind == ObjectKind::Field) {
+        if (o.kind == ObjectKind::Field && !sample_) {
             // A group field whose group prints repeated values once.
             const int level = GroupLevelOfField(o.field);
             const bool once = level >= 0 && (layout_.groups[static_cast<std::size_t>(level)].flags & kGroupOnce) != 0;
@@ -190,12 +190,15 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
             }
             char buf[600];
             LineWriter w(buf, sizeof buf);
-            w.text(o.text);
+            // A text object's own text, or a field's sample in the sample run.
+            const std::string sampleText = o.kind == ObjectKind::Field ? SampleFieldText(o) : std::string();
+            const std::string_view shown = o.kind == ObjectKind::Field ? std::string_view(sampleText) : o.text;
+            w.text(shown);
             out.append(w.data(), w.size());
-            std::string_view t = o.text;
+            std::string_view t = shown;
             while (!t.empty() && static_cast<unsigned char>(t.back()) == kKeptBlank) t.remove_suffix(1);
             printed = !t.empty() && t.find_first_not_of(' ') != std::string_view::npos;
-            if (o.style & 0x0C) printed = !o.text.empty();
+            if ((o.style & 0x0C) || sample_) printed = !shown.empty();
         }
         if (out.size() > start) ++cells;
         if (printed || result == 2) result = 2;

@@ -186,3 +186,52 @@ TEST(Pages, RecordsAcrossFillRowsUntilAGroupBreaks) {
 
 }  // namespace
 }  // namespace kz::run::test
+
+namespace kz::run::test {
+namespace {
+
+// The sample run fills one page with the record band: conditions ignored,
+// numbers as their picture, texts as fill letters ('A', then 'B' for the
+// second record across), the page header and footer once.
+TEST(Pages, TheSampleRunFillsAPageWithSamples) {
+    for (int across : {1, 2}) {
+        SCOPED_TRACE(across);
+        RunFixture f;
+        const int name = f.textField("NAME", 5);
+        const int amount = f.numberField("AMOUNT", 7, 2);
+        RunField flag;
+        flag.format.typeFlags = kFfLogical;
+        const int off = f.fields.add(std::move(flag));
+        f.text(f.line(kPageHeader), 0, "Header");
+        const int record = f.line(kRecord, 0, off);  // never printed with data
+        f.place(record, name, 0, 60);
+        f.place(record, amount, 70, 130).alignment = Alignment::Right;
+        f.text(f.line(kPageFooter), 0, "Footer");
+        f.settings.recordsAcross = across;
+        f.settings.cellWidth = 200;
+        f.out = RecordingOutput(720 + 4 * 144 + 720);
+        f.layout.finish();
+        RowsRecordSource none({}, {});
+        ReportRun run(f.layout, f.fields, none, f.out, f.settings);
+        ASSERT_EQ(run.RunSampleReport(), kRunning);
+        f.out.endOutput(kRunning);
+        EXPECT_TRUE(f.out.breaches().empty());
+        std::string cells;
+        for (const std::string& l : f.out.log())
+            if (l.rfind("14 ", 0) == 0) cells += l + "\n";
+        if (across == 1) {
+            // Header, two records, footer: the page is full after two.
+            EXPECT_EQ(f.out.calls(Ordinal::CopyCell), 4) << cells;
+            EXPECT_NE(cells.find("AAAAA"), std::string::npos) << cells;
+            EXPECT_NE(cells.find("9999.99"), std::string::npos) << cells;
+            EXPECT_EQ(cells.find("BBBBB"), std::string::npos) << cells;
+        } else {
+            EXPECT_NE(cells.find("[{1 0}{3 0,0,120}{12 0,0,0}AAAAA"), std::string::npos) << cells;
+            EXPECT_NE(cells.find("[{1 200}{3 0,0,120}{12 0,0,0}BBBBB"), std::string::npos) << cells;
+        }
+        EXPECT_EQ(f.out.calls(Ordinal::EndPage), 1);
+    }
+}
+
+}  // namespace
+}  // namespace kz::run::test
