@@ -48,11 +48,22 @@ int ReportRun::RunReport() {
     heightCache_.fill(-1);
     bandHeights_.fill(kHeightUnknown);
     source_.attach(fields_);
+    // A chart that cannot be drawn refuses the run, as does a failed chart pass.
+    if (const std::string refused = charts_->refusal(); !refused.empty()) {
+        host_.status(refused);
+        runState_ = kStopped;
+        return runState_;
+    }
+    if (charts_->prePass() != 0) {
+        runState_ = kStopped;
+        return runState_;
+    }
     RunRecordPass();
     while (runState_ == kRestartPass) {
         runState_ = kRunning;
         RunRecordPass();
     }
+    charts_->resetAllChartData();
     const bool startTooLarge = runState_ == kRunning && !outputProduced_ && pageNumber_ < settings_.startPage &&
                                settings_.startPage != 999999999;
     if (recordsPrinted_ == 0 && runState_ == kRunning && !outputProduced_)

@@ -16,6 +16,7 @@
 #include "run/layout/run_layout.h"
 #include "run/output/page_output.h"
 #include "run/pass/record_source.h"
+#include "run/pass/run_charts.h"
 #include "run/pass/run_fields.h"
 #include "run/value_formatter.h"
 #include "run/word_wrap.h"
@@ -70,6 +71,8 @@ public:
     // RunSampleReport: one page of the layout without data (the sample
     // run); answers the run state.
     int RunSampleReport();
+    // The report's charts (none by default).
+    void setCharts(RunCharts& charts) { charts_ = &charts; }
 
     int runState() const { return runState_; }
     int pageNumber() const { return pageNumber_; }
@@ -194,7 +197,8 @@ private:
     int bandDepth_ = 0;
     RunFields lookaheadSaved_;  // the values before a read ahead
     unsigned cancelCalls_ = 0;
-    bool sample_ = false;  // the sample run: every line prints, fields show samples
+    bool sample_ = false;
+    RunCharts* charts_ = &noRunCharts();  // the sample run: every line prints, fields show samples
     static constexpr int kHeightUnknown = -2;
     std::array<int, 256> bandHeights_{};  // heights of bands that never change, by band code
     int recordHeight_ = kHeightUnknown;   // the current record's band height

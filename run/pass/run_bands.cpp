@@ -270,6 +270,14 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
             if (has.has(Ordinal::Picture)) drawPicture(o, y, 0);
             continue;
         }
+        if (o.kind == ObjectKind::Chart) {
+            if (o.line > line) continue;
+            o.state &= static_cast<std::uint8_t>(~kObjWaiting);
+            const RunLine& at = layout_.lines[static_cast<std::size_t>(o.line)];
+            if (!charts_->drawChart(o.image, std::max(0, o.left), y - pixelsTo720(layout_, at.bottom - o.top)))
+                fail626(kStopped);
+            continue;
+        }
         if (o.kind != ObjectKind::Line && o.kind != ObjectKind::Box) continue;
         if (o.openedAt < 0) o.openedAt = y - lineHeight;
         const int end = o.endLine >= 0 ? o.endLine : o.line;

@@ -218,11 +218,11 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
     layout.finish();
     markJoinedObjects(layout);
     RecalcBandLines(layout, true, -1);
-    // Lines and boxes take no part in line heights: placed once the lines are.
-    if (!doc.boxes.empty()) {
-        for (const doc::BoxObject& b : doc.boxes) layout.objects.push_back(graphicOf(b, layout));
-        layout.finish();
-    }
+    // Lines and boxes take no part in line heights: placed once the lines
+    // are. (Charts are the charts' to place: ObjectKind::Chart objects with
+    // their chart's index, added before the run.)
+    for (const doc::BoxObject& b : doc.boxes) layout.objects.push_back(graphicOf(b, layout));
+    if (!doc.boxes.empty()) layout.finish();
     return true;
 }
 

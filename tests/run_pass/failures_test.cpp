@@ -124,3 +124,68 @@ TEST(Cancel, TheHostIsAskedNowAndThenAndACancelStopsTheRun) {
 
 }  // namespace
 }  // namespace kz::run::test
+
+namespace kz::run::test {
+namespace {
+
+// The charts' seam: a refusal or a failed chart pass stops the run before
+// its first page; a chart on a record line is drawn once per record at its
+// line's position; a chart that cannot be drawn stops the run.
+TEST(Charts, RefusedPassFailedAndDrawnPerRecord) {
+    struct Charts : RunCharts {
+        std::string refused;
+        int pass = 0;
+        bool draws = true;
+        std::vector<std::string> drawn;
+        int resets = 0;
+        std::string refusal() override { return refused; }
+        int prePass() override { return pass; }
+        bool drawChart(int chart, int x, int y) override {
+            drawn.push_back(std::to_string(chart) + "@" + std::to_string(x) + "," + std::to_string(y));
+            return draws;
+        }
+        void resetAllChartData() override { ++resets; }
+    };
+    struct Case {
+        std::string refused;
+        int pass;
+        bool draws;
+        int state;
+        std::size_t drawn;
+    };
+    const std::vector<Case> cases = {
+        {"chart 1 cannot be drawn", 0, true, kStopped, 0},
+        {"", 5, true, kStopped, 0},
+        {"", 0, true, kRunning, 2},
+        {"", 0, false, kStopped, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused + std::to_string(c.pass) + std::to_string(c.draws));
+        RunFixture f;
+        const int n = f.numberField("N", 6, 0);
+        const int record = f.line(kRecord);
+        f.place(record, n, 0, 39);
+        RunObject& chart = f.graphic(ObjectKind::Chart, record, record, 50, 149);
+        chart.image = 3;
+        f.layout.finish();
+        Charts charts;
+        charts.refused = c.refused;
+        charts.pass = c.pass;
+        charts.draws = c.draws;
+        RowsRecordSource source({n}, {Row{num(1)}, Row{num(2)}});
+        ReportRun run(f.layout, f.fields, source, f.out, f.settings);
+        run.setCharts(charts);
+        EXPECT_EQ(run.RunReport(), c.state);
+        EXPECT_EQ(charts.drawn.size(), c.drawn);
+        if (c.state == kRunning) {
+            EXPECT_EQ(charts.drawn[0].rfind("3@50,", 0), 0u) << charts.drawn[0];
+            EXPECT_EQ(charts.resets, 1);
+        }
+        if (!c.refused.empty()) {
+            EXPECT_EQ(f.out.calls(Ordinal::StartPage), 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kz::run::test

@@ -1,0 +1,10 @@
+#include "run/pass/run_charts.h"
+
+namespace kz::run {
+
+RunCharts& noRunCharts() {
+    static RunCharts none;
+    return none;
+}
+
+}  // namespace kz::run

@@ -1,0 +1,34 @@
+#pragma once
+// What the run asks of the report's charts: whether they let the run start,
+// their pass over the records before the report pass, and drawing a chart
+// anchored on a band line once that line is on the page. The charts live
+// above the run (chart/); they implement this over the document's charts.
+// The default has no charts.
+#include <string>
+
+namespace kz::run {
+
+class RunCharts {
+public:
+    virtual ~RunCharts() = default;
+    // The message of the first chart that cannot be drawn; not empty
+    // refuses the run.
+    virtual std::string refusal() { return {}; }
+    // The charts' pass over the records before the report pass; nonzero
+    // refuses the run.
+    virtual int prePass() { return 0; }
+    // A chart's data gathered from the values of a field (a total or
+    // calculation read at its level).
+    virtual void addRecordData(int /*field*/) {}
+    // Draws chart chartIndex with its top at y (1/720 inch) and its left at
+    // x (layout pixels); false when it could not be drawn (which stops the
+    // run). Without charts there is nothing to draw.
+    virtual bool drawChart(int /*chartIndex*/, int /*x*/, int /*y*/) { return true; }
+    // After the record pass: the charts' data is emptied.
+    virtual void resetAllChartData() {}
+};
+
+// The charts of a report without charts.
+RunCharts& noRunCharts();
+
+}  // namespace kz::run
