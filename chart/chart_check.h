@@ -65,6 +65,10 @@ public:
     virtual int keyTypeCode(int /*field*/) const { return 0; }
     // Marks a value field as a chart's, keeping its level minus 1.
     virtual void markChartField(int /*field*/, int /*chartLevel*/) {}
+    // The position in the field list of the first entry not marked removed
+    // that was stored under this number in the report file; none when no
+    // entry was.
+    virtual std::optional<int> fieldOfStoredNumber(int /*number*/) const { return std::nullopt; }
     // The band line holding a layout position (a chart's top or bottom edge).
     virtual std::optional<BandLineHit> bandLineAt(int /*y*/) const { return std::nullopt; }
 };

@@ -47,4 +47,58 @@ ChartCheck ChartList::Check(ChartReportServices& report) {
     return result;
 }
 
+namespace {
+
+template <typename F>
+void eachField(ChartList& s, F f) {
+    for (int* id : {&s.valueField, &s.labelField, &s.sortField, &s.subValueField, &s.subLabelField, &s.subSortField})
+        f(*id);
+}
+
+void renewTypes(ChartList& s, const ChartReportServices& report) {
+    s.labelType = s.labelField == -1 ? 0 : report.keyTypeCode(s.labelField);
+    s.sortType = s.sortField == -1 ? 0 : report.keyTypeCode(s.sortField);
+    s.subLabelType = s.subLabelField == -1 ? 0 : report.keyTypeCode(s.subLabelField);
+    s.subSortType = s.subSortField == -1 ? 0 : report.keyTypeCode(s.subSortField);
+}
+
+}  // namespace
+
+bool ChartList::ResolveFields(const ChartReportServices& report) {
+    bool all = true;
+    eachField(*this, [&](int& id) {
+        if (id == -1) return;
+        const auto at = report.fieldOfStoredNumber(id);
+        id = at ? *at : -1;
+        all = all && at.has_value();
+    });
+    renewTypes(*this, report);
+    return all;
+}
+
+void ChartList::ReplaceField(const ChartReportServices& report, int oldField, int newField) {
+    eachField(*this, [&](int& id) {
+        if (id == oldField) id = newField;
+    });
+    renewTypes(*this, report);
+}
+
+bool ChartList::DeleteFieldIndex(int field) {
+    bool kept = true;
+    eachField(*this, [&](int& id) {
+        if (id == field) {
+            id = -1;
+            kept = false;
+        } else if (id > field) {
+            --id;
+        }
+    });
+    return kept;
+}
+
+bool ChartList::usesField(int field) const {
+    return field != -1 && (valueField == field || labelField == field || sortField == field || subValueField == field ||
+                           subLabelField == field || subSortField == field);
+}
+
 }  // namespace kz::chart

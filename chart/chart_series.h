@@ -32,6 +32,17 @@ public:
     // sub-category deeper than the value); marks its value fields as chart
     // fields and keeps the value field's level.
     ChartCheck Check(ChartReportServices& report);
+
+    // ChartList::ResolveFields: the stored field numbers of a report just
+    // read become field positions (a number not found -1) and the key type
+    // codes are renewed. True when all were found.
+    bool ResolveFields(const ChartReportServices& report);
+    // ReplaceField: every use of one field becomes another (type codes renewed).
+    void ReplaceField(const ChartReportServices& report, int oldField, int newField);
+    // DeleteFieldIndex: a deleted field's uses become -1 and the fields after
+    // it move down one. False when the series used it.
+    bool DeleteFieldIndex(int field);
+    bool usesField(int field) const;
 };
 
 }  // namespace kz::chart

@@ -82,6 +82,22 @@ ChartList* CKzChart::AddSeries(ChartReportServices& report, int labelField, int 
     return &series.back();
 }
 
+bool CKzChart::ResolveSeriesFields(const ChartReportServices& report) {
+    bool all = true;
+    for (auto& s : series) all = s.ResolveFields(report) && all;
+    return all;
+}
+
+void CKzChart::ReplaceSeriesField(const ChartReportServices& report, int oldField, int newField) {
+    for (auto& s : series) s.ReplaceField(report, oldField, newField);
+}
+
+bool CKzChart::DeleteSeriesField(int field) {
+    bool all = true;
+    for (auto& s : series) all = s.DeleteFieldIndex(field) && all;
+    return all;
+}
+
 ChartCheck CKzChart::Validate(ChartReportServices& report, const ChartFrame& frame, int& bandLine) {
     if (series.empty()) return ChartCheck::MissingFields;
     const ChartList& first = series.front();

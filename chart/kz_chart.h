@@ -109,6 +109,13 @@ public:
     // code and level; drops series that fail their own check.
     ChartCheck Validate(ChartReportServices& report, const ChartFrame& frame, int& bandLine);
 
+    // Field renumbering over every series: CKzChart::ResolveSeriesFields
+    // after a report is read, a field replaced, a field deleted. Each true
+    // only when every series succeeded.
+    bool ResolveSeriesFields(const ChartReportServices& report);
+    void ReplaceSeriesField(const ChartReportServices& report, int oldField, int newField);
+    bool DeleteSeriesField(int field);
+
     // CKzChart::DataGroupLevel: the first group whose break bit is set, 9
     // when a group without a field comes first, 8 when none broke.
     static int DataGroupLevel(const ChartRunValues& run);

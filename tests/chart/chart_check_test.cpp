@@ -211,3 +211,41 @@ TEST(ChartData, LoadsFromAChartAndAppliesBack) {
     EXPECT_EQ(copy.chartTitle, "Totals");
     EXPECT_EQ(copy.styleFlags, chart.styleFlags);
 }
+
+TEST(ChartObject, FieldNumbersResolvedReplacedAndDeleted) {
+    struct Renumbered : SmallReport {
+        std::map<int, int> stored{{11, 1}, {12, 2}, {13, 3}, {14, 4}};  // stored number -> position
+        std::optional<int> fieldOfStoredNumber(int n) const override {
+            auto it = stored.find(n);
+            return it == stored.end() ? std::nullopt : std::optional<int>(it->second);
+        }
+        int keyTypeCode(int f) const override { return f == 3 ? 1 : 0; }
+    } report;
+    CKzChart c;
+    ChartList s;
+    s.valueField = 14;
+    s.labelField = 13;
+    s.sortField = 12;
+    c.series.push_back(s);
+    EXPECT_TRUE(c.ResolveSeriesFields(report));
+    const ChartList& r = c.series.front();
+    EXPECT_EQ(std::vector<int>({r.valueField, r.labelField, r.sortField}), std::vector<int>({4, 3, 2}));
+    EXPECT_EQ(r.labelType, 1);  // renewed for the field now named
+
+    c.ReplaceSeriesField(report, 3, 2);
+    EXPECT_EQ(r.labelField, 2);
+    EXPECT_EQ(r.labelType, 0);
+    EXPECT_TRUE(c.DeleteSeriesField(3));  // unused: fields above move down
+    EXPECT_EQ(r.valueField, 3);
+    EXPECT_FALSE(c.DeleteSeriesField(2));  // label and sort were field 2
+    EXPECT_EQ(std::vector<int>({r.valueField, r.labelField, r.sortField}), std::vector<int>({2, -1, -1}));
+
+    CKzChart lost;
+    ChartList l;
+    l.valueField = 99;  // no field was stored under 99
+    l.labelField = l.sortField = 11;
+    lost.series.push_back(l);
+    EXPECT_FALSE(lost.ResolveSeriesFields(report));
+    EXPECT_EQ(lost.series.front().valueField, -1);
+    EXPECT_EQ(lost.series.front().labelField, 1);
+}
