@@ -50,6 +50,8 @@ bool drawsBeforeData(int band) { return band == kBandTitle || isGroupHeaderBand(
 // total accumulated, with its own sub-category points.
 struct Point {
     ChartKey key;
+    ChartKey labelKey;  // its label text is made only when the point is drawn
+    bool labelMade = false;
     std::string label;
     double value = 0;
     TotalParts parts;
@@ -64,35 +66,45 @@ struct BlockRules {
     int kind = kNotTotal;
 };
 
-Point pointOf(const ChartRunValues& run, int labelField, int labelType, const ValueNode& node) {
+Point pointOf(const ValueNode& node) {
     Point p;
     p.key = node.sort;
-    p.label = makeLabel(run, labelField, labelType, node.label);
+    p.labelKey = node.label;
     p.value = node.value;
     p.parts = node.parts;
     return p;
 }
 
-double combinedValue(const std::vector<Point>& run, int kind) {
-    TotalParts parts;
-    for (const auto& p : run) parts = parts.pooled(p.parts);
+// The label text of a point, made once.
+const std::string& labelOf(const ChartRunValues& run, int field, int keyType, Point& p) {
+    if (!p.labelMade) {
+        p.label = makeLabel(run, field, keyType, p.labelKey);
+        p.labelMade = true;
+    }
+    return p.label;
+}
+
+// The value of a run of points with equal keys, and their pooled parts.
+double combinedValue(const Point* first, const Point* last, int kind, TotalParts& parts) {
+    parts = TotalParts{};
+    for (const Point* p = first; p != last; ++p) parts = parts.pooled(p->parts);
     switch (kind) {
-    case kTotalAverage: return parts.count > 0 ? parts.mean : run.front().value;
+    case kTotalAverage: return parts.count > 0 ? parts.mean : first->value;
     case kTotalMinimum: {
-        double v = run.front().value;
-        for (const auto& p : run) v = std::min(v, p.value);
+        double v = first->value;
+        for (const Point* p = first; p != last; ++p) v = std::min(v, p->value);
         return v;
     }
     case kTotalMaximum: {
-        double v = run.front().value;
-        for (const auto& p : run) v = std::max(v, p.value);
+        double v = first->value;
+        for (const Point* p = first; p != last; ++p) v = std::max(v, p->value);
         return v;
     }
     case kTotalStdDeviation: return parts.deviation();
     case kTotalVariance: return parts.variance();
     default: {
         double v = 0;
-        for (const auto& p : run) v += p.value;
+        for (const Point* p = first; p != last; ++p) v += p->value;
         return v;
     }
     }
@@ -103,36 +115,30 @@ double combinedValue(const std::vector<Point>& run, int kind) {
 // of combined points are joined, then sorted and combined again.
 void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const BlockRules* subRules,
                     std::vector<Point>& block) {
-    auto cmp = [&](const Point& a, const Point& b) {
+    if (block.size() < 2) return;
+    std::stable_sort(block.begin(), block.end(), [&](const Point& a, const Point& b) {
         const int c = compareKeys(run, rules.keyType, a.key, b.key);
         return rules.ascending ? c < 0 : c > 0;
-    };
-    std::stable_sort(block.begin(), block.end(), cmp);
+    });
     if (!rules.combine) return;
-    std::vector<Point> out;
-    out.reserve(block.size());
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < block.size();) {
         std::size_t j = i + 1;
         while (j < block.size() && compareKeys(run, rules.keyType, block[i].key, block[j].key) == 0) ++j;
-        if (j == i + 1) {
-            out.push_back(std::move(block[i]));
-        } else {
-            std::vector<Point> same(std::make_move_iterator(block.begin() + static_cast<long>(i)),
-                                    std::make_move_iterator(block.begin() + static_cast<long>(j)));
-            const double value = combinedValue(same, rules.kind);
+        if (j > i + 1) {
             TotalParts parts;
-            for (const auto& p : same) parts = parts.pooled(p.parts);
-            Point first = std::move(same.front());
-            first.value = value;
-            first.parts = parts;
-            for (std::size_t k = 1; k < same.size(); ++k)
-                for (auto& s : same[k].subs) first.subs.push_back(std::move(s));
-            if (subRules) sortAndCombine(run, *subRules, nullptr, first.subs);
-            out.push_back(std::move(first));
+            const double value = combinedValue(&block[i], &block[0] + j, rules.kind, parts);
+            block[i].value = value;
+            block[i].parts = parts;
+            for (std::size_t k = i + 1; k < j; ++k)
+                for (auto& sub : block[k].subs) block[i].subs.push_back(std::move(sub));
+            if (subRules) sortAndCombine(run, *subRules, nullptr, block[i].subs);
         }
+        if (kept != i) block[kept] = std::move(block[i]);
+        ++kept;
         i = j;
     }
-    block = std::move(out);
+    block.resize(kept);
 }
 
 // The current values of the label, sort and value fields as one point.
@@ -141,6 +147,7 @@ Point currentPoint(const ChartRunValues& run, int valueField, int labelField, in
     Point p;
     if (auto v = run.number(valueField)) p.value = *v;
     if (auto k = run.key(labelField, labelType)) p.label = makeLabel(run, labelField, labelType, *k);
+    p.labelMade = true;
     if (auto k = run.key(sortField, sortType)) p.key = *k;
     p.parts = run.totalParts(valueField);
     return p;
@@ -149,16 +156,20 @@ Point currentPoint(const ChartRunValues& run, int valueField, int labelField, in
 std::vector<Point> subPoints(const ChartRunValues& run, const ChartList& s, const std::vector<ValueNode>& nodes) {
     std::vector<Point> subs;
     subs.reserve(nodes.size());
-    for (const auto& n : nodes) subs.push_back(pointOf(run, s.subLabelField, s.subLabelType, n));
+    for (const auto& n : nodes) subs.push_back(pointOf(n));
     return subs;
 }
 
 // The legend columns of the sub-points: positional when every category has
 // the keys of the first in the same order, else one column per distinct
 // key in order of first appearance.
-void layOutLegend(const ChartRunValues& run, int keyType, const std::vector<Point>& block, SeriesArrays& out) {
+void layOutLegend(const ChartRunValues& run, const ChartList& series, std::vector<Point>& block, SeriesArrays& out) {
+    const int keyType = series.subSortType;
+    auto subLabel = [&](Point& p) -> const std::string& {
+        return labelOf(run, series.subLabelField, series.subLabelType, p);
+    };
     auto legendText = [](const std::string& s) { return s.empty() ? std::string(" ") : s; };
-    const auto& first = block.front().subs;
+    auto& first = block.front().subs;
     bool uniform = true;
     for (const auto& p : block) {
         if (p.subs.size() != first.size()) {
@@ -174,7 +185,7 @@ void layOutLegend(const ChartRunValues& run, int keyType, const std::vector<Poin
         const std::size_t cols = std::max<std::size_t>(1, first.size());
         out.legendCount = static_cast<int>(cols);
         out.values.assign(points * cols, 0.0);
-        for (const auto& s : first) out.legendLabels.push_back(legendText(s.label));
+        for (auto& s : first) out.legendLabels.push_back(legendText(subLabel(s)));
         for (std::size_t i = 0; i < points; ++i)
             for (std::size_t k = 0; k < block[i].subs.size(); ++k) out.values[i * cols + k] = block[i].subs[k].value;
         return;
@@ -184,9 +195,9 @@ void layOutLegend(const ChartRunValues& run, int keyType, const std::vector<Poin
     std::vector<std::pair<std::size_t, std::size_t>> cells;  // (point, column) per sub-point
     std::vector<const Point*> subs;
     for (std::size_t i = 0; i < points; ++i) {
-        for (const auto& s : block[i].subs) {
+        for (auto& s : block[i].subs) {
             auto [it, added] = column.try_emplace(s.key, out.legendLabels.size());
-            if (added) out.legendLabels.push_back(legendText(s.label));
+            if (added) out.legendLabels.push_back(legendText(subLabel(s)));
             cells.emplace_back(i, it->second);
             subs.push_back(&s);
         }
@@ -300,20 +311,20 @@ bool buildDrawArrays(ChartList& s, const ChartPlace& place, const ChartRunValues
     const std::size_t available = data.nodes.size() - std::min(data.cursor, data.nodes.size());
     const BlockRules rules{s.sortType, s.sortAscending != 0, place.combine, run.totalKind(s.valueField)};
     std::vector<Point> block;
+    block.reserve(static_cast<std::size_t>(std::max(1, n)));
     if (!s.hasSubCategory()) {
         if (available == 0) {
             block.push_back(currentPoint(run, s.valueField, s.labelField, s.labelType, s.sortField, s.sortType));
         } else {
             const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), available);
-            for (std::size_t k = 0; k < take; ++k)
-                block.push_back(pointOf(run, s.labelField, s.labelType, data.nodes[data.cursor + k]));
+            for (std::size_t k = 0; k < take; ++k) block.push_back(pointOf(data.nodes[data.cursor + k]));
             data.cursor += take;
         }
         sortAndCombine(run, rules, nullptr, block);
         out.points = static_cast<int>(block.size());
         for (auto& p : block) {
             out.values.push_back(p.value);
-            out.labels.push_back(std::move(p.label));
+            out.labels.push_back(labelOf(run, s.labelField, s.labelType, p));
         }
         return true;
     }
@@ -322,7 +333,7 @@ bool buildDrawArrays(ChartList& s, const ChartPlace& place, const ChartRunValues
         const std::size_t at = data.cursor + static_cast<std::size_t>(k);
         Point p;
         if (at < data.nodes.size()) {
-            p = pointOf(run, s.labelField, s.labelType, data.nodes[at]);
+            p = pointOf(data.nodes[at]);
             p.subs = subPoints(run, s, data.nodes[at].children);
         } else {
             if (n > 1) return false;
@@ -336,8 +347,8 @@ bool buildDrawArrays(ChartList& s, const ChartPlace& place, const ChartRunValues
     data.cursor = std::min(data.nodes.size(), data.cursor + static_cast<std::size_t>(n));
     sortAndCombine(run, rules, &subRules, block);
     out.points = static_cast<int>(block.size());
-    for (const auto& p : block) out.labels.push_back(p.label);
-    layOutLegend(run, s.subSortType, block, out);
+    for (auto& p : block) out.labels.push_back(labelOf(run, s.labelField, s.labelType, p));
+    layOutLegend(run, s, block, out);
     return true;
 }
 

@@ -75,6 +75,20 @@ void BM_ChartSummaryCollect(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartSummaryCollect)->Unit(benchmark::kMillisecond);
 
+// The collection alone, without the drawing arrays.
+void BM_ChartSummaryAddOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        CKzChart c = summaryChart();
+        Records run;
+        for (run.r = 0; run.r < kRecords; ++run.r) {
+            c.AddRecordData(run, 2);
+            c.AddRecordData(run, 0);
+        }
+        benchmark::DoNotOptimize(c.series.front().data.nodes.data());
+    }
+}
+BENCHMARK(BM_ChartSummaryAddOnly)->Unit(benchmark::kMillisecond);
+
 // The peer: the same records summed by category and sub-category in a hash
 // table, then laid out sorted as a category x sub-category matrix.
 void BM_PlainGroupBy(benchmark::State& state) {
