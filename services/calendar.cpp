@@ -115,7 +115,8 @@ DayNumber dayFromYmd(int year, int month, int day) {
 
 void dayNumberToDate(DayNumber n, DateRecord& out) {
     const int q400 = floorDiv(n, kDaysPer400);
-    int r = n - q400 * kDaysPer400;
+    // In 64 bits: day numbers near the ends of the range overflow an int here.
+    int r = static_cast<int>(static_cast<std::int64_t>(n) - static_cast<std::int64_t>(q400) * kDaysPer400);
     const int q100 = r / kDaysPer100;
     r %= kDaysPer100;
     const int q4 = r / kDaysPer4;

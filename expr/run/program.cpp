@@ -2,6 +2,7 @@
 #include "expr/run/program.h"
 
 #include <cstring>
+#include <set>
 
 #include "expr/builtins/builtins_routines.h"
 #include "expr/definitions/udf.h"
@@ -16,8 +17,10 @@ struct Program::Work {
         std::int32_t step;
         std::size_t target;
     };
-    std::vector<std::int32_t> indexAt;   // offset in the block -> its step, -1 none
-    std::vector<std::uint8_t> targeted;  // offsets some jump of the block lands on
+    std::vector<std::int32_t> indexAt;  // offset in the block -> its step, -1 none
+    // Offsets some jump of the block lands on (a set: a damaged jump may
+    // name an offset gigabytes away).
+    std::set<std::size_t> targeted;
     std::vector<Jump> jumps;
     std::vector<std::pair<const UdfEntry*, std::int32_t>> bodies;  // function, first step
     std::vector<std::int32_t> producers;  // simulated stack: the step that pushed each value, -1 unknown
@@ -281,8 +284,7 @@ void Program::translateBlock(const std::uint8_t* code, bool body, const ProgramC
             }
             s.step = op == OpJump ? Step::Jump : Step::JumpIfFalse;
             const auto t = static_cast<std::size_t>(target);
-            if (w.targeted.size() <= t) w.targeted.resize(t + 1, 0);
-            w.targeted[t] = 1;
+            w.targeted.insert(t);
             w.jumps.push_back({static_cast<std::int32_t>(steps_.size()), t});
             break;
         }
@@ -309,7 +311,7 @@ void Program::translateBlock(const std::uint8_t* code, bool body, const ProgramC
             if (s.step == Step::Stop) s.a = EvalInvalidOpcode;
             break;
         }
-        if (off < w.targeted.size() && w.targeted[off]) s.flags |= kStepTarget;
+        if (w.targeted.count(off)) s.flags |= kStepTarget;
         s.at = static_cast<std::int32_t>(off);
         if (w.indexAt.size() <= off) w.indexAt.resize(off + 1, -1);
         w.indexAt[off] = static_cast<std::int32_t>(steps_.size());
