@@ -33,7 +33,11 @@ constexpr unsigned kMonthNameBase = 1207;    // + month 1..12
 constexpr unsigned kMonthAbbrevBase = 1220;  // + month 1..12
 
 int floorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int floorMod(int a, int b) { return a - floorDiv(a, b) * b; }
+int floorMod(int a, int b) {
+    // Not a - floorDiv(a, b) * b: near the ends of int's range that overflows.
+    const int m = a % b;
+    return (m != 0 && ((m < 0) != (b < 0))) ? m + b : m;
+}
 
 // Truncates a finite, non-negative double to an unsigned count; anything
 // else (blank, infinite, negative) counts as 0 so that a bad value can never

@@ -492,7 +492,7 @@ int Interpreter::run(const Instr* program, std::uint8_t* dest, int width, std::u
             } else {
                 double t = std::trunc(n);
                 double r = s.step == Step::DateAdd ? double(day) + t : double(day) - t;
-                if (r < -2147483647.0 || r > 2147483646.0) r = kz::kInvalidDate;
+                if (!(r >= -2147483647.0 && r <= 2147483646.0)) r = kz::kInvalidDate;  // NaN too
                 pushDate(std::int32_t(r));
             }
             logical = false;
