@@ -23,6 +23,7 @@ bool blankPair(const DateTimeValue& v) { return v.day == kz::kBlankDate && isBla
 
 std::int32_t truncCount(double n) {
     double t = std::trunc(n);
+    if (std::isnan(t)) return 0;
     if (t > 1e9) return 1000000000;
     if (t < -1e9) return -1000000000;
     return std::int32_t(t);
@@ -438,15 +439,24 @@ int evalDteadd() {
         break;
     default: break;
     }
-    if (time > kDay) {
-        ++day;
-        time -= kDay;
+    // A blank time stays blank beside the new day; a time that is no number
+    // or lies millions of days off gives no date-time (stepping it back a
+    // day at a time would never end).
+    const bool blankTime = isBlankNumberBits(v.time);
+    if (blankTime) time = v.time;
+    const bool timeOff = !blankTime && !(std::fabs(time) <= kDay * 4e6);
+    if (!blankTime && !timeOff) {
+        if (time > kDay) {
+            ++day;
+            time -= kDay;
+        }
+        if (time < 0) {
+            const double back = std::ceil(-time / kDay);
+            day -= static_cast<std::int64_t>(back);
+            time += back * kDay;
+        }
     }
-    while (time < 0) {
-        --day;
-        time += kDay;
-    }
-    if (day < 0 || day > kHighestDay) {
+    if (timeOff || day < 0 || day > kHighestDay) {
         i.raiseBlank();
         i.pushDateTime(kz::kInvalidDate, HUGE_VAL);
         return 0;
