@@ -558,3 +558,58 @@ TEST(KzpdPrint, DrawsOnTheHostsPrinter) {
 
 }  // namespace
 }  // namespace kz
+
+namespace kz {
+namespace {
+
+// The PDF rendered by poppler: a box's edges, a filled box and a rule at
+// their expected pixels (100 dpi), their insides and outsides blank.
+TEST(KzpdPdf, BoxesAndRulesWhereTheyBelong) {
+    test::TempDir dir;
+    const std::string pdf = (dir / "boxes.pdf").string();
+    {
+        Job job(pdf);
+        ASSERT_TRUE(job.start());
+        ASSERT_TRUE(job.out->startPage(720, true));
+        KzLineBoxRecord frame{};
+        // Layout pixels from the half-inch margin (96 an inch), 1/720 inch down.
+        frame.x1 = 96, frame.x2 = 288, frame.y1 = 1440, frame.y2 = 2880, frame.edges = 15, frame.penWidth = 2;
+        frame.lineColour = 0, frame.backColour = kKzNoColour, frame.fillColour = kKzNoColour;
+        ASSERT_TRUE(job.out->box(frame));
+        KzLineBoxRecord filled = frame;
+        filled.x1 = 384, filled.x2 = 480, filled.edges = 0;
+        filled.backColour = 0x0000FF;  // red (BGR)
+        ASSERT_TRUE(job.out->box(filled));
+        KzLineBoxRecord rule{};
+        rule.x1 = 0, rule.x2 = 576, rule.y1 = 3600, rule.y2 = 3600, rule.penWidth = 1, rule.lineColour = 0;
+        ASSERT_TRUE(job.out->line(rule));
+        ASSERT_EQ(job.out->endPage(true), 1);
+        job.out->endOutput(0);
+    }
+    ASSERT_EQ(std::system(("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" + (dir / "page").string() + "'").c_str()),
+              0);
+    const QImage page(QString::fromStdString((dir / "page.png").string()));
+    ASSERT_EQ(page.width(), 850);
+    auto dark = [&](int x, int y) { return page.pixelColor(x, y).lightness() < 128; };
+    // The frame: left edge at 0.5 + 1 inch, right at 0.5 + 3, top 2 inches, bottom 4.
+    EXPECT_TRUE(dark(150, 300));
+    EXPECT_TRUE(dark(350, 300));
+    EXPECT_TRUE(dark(250, 200));
+    EXPECT_TRUE(dark(250, 400));
+    EXPECT_FALSE(dark(250, 300));  // inside
+    EXPECT_FALSE(dark(140, 300));  // outside
+    EXPECT_FALSE(dark(360, 300));
+    // The filled box: red from 4.5 to 5.5 inches across.
+    const QColor fill = page.pixelColor(500, 300);
+    EXPECT_GT(fill.red(), 200);
+    EXPECT_LT(fill.green(), 60);
+    EXPECT_EQ(page.pixelColor(560, 300).lightness(), 255);
+    // The rule at five inches down, from the margin on for six inches.
+    EXPECT_TRUE(dark(60, 500));
+    EXPECT_TRUE(dark(640, 500));
+    EXPECT_FALSE(dark(700, 500));
+    EXPECT_FALSE(dark(300, 510));
+}
+
+}  // namespace
+}  // namespace kz
