@@ -1,9 +1,12 @@
 // The CSV export of 1,000,000 records (a text, a whole number and an
 // amount each) through the record pass and the kzcsvx driver, against the
 // sqlite3 program writing the same rows as CSV, in the same run. Both write
-// a file; the times are wall times (the peer is another process).
+// a file; the times are wall times (the peer is another process). And the
+// dBASE export of 200,000 of them through kzdbfx against libxbase64
+// appending the same records itself.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <xbase64/xbase64.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,33 +127,76 @@ private:
     kz::RecordDriverSettings settings_;
 };
 
-void BM_CsvExportPass(benchmark::State& state) {
+void exportRows(benchmark::State& state, const char* driver, int type, const char* file, std::size_t rows) {
     static Report report;
     std::string error;
-    auto lib = kz::dynlib::Library::openByPath(std::filesystem::path(KZ_BENCH_MODULE_DIR) / "kzcsvx.so", &error);
+    auto lib = kz::dynlib::Library::openByPath(std::filesystem::path(KZ_BENCH_MODULE_DIR) / driver, &error);
     if (!lib) {
         state.SkipWithError(error.c_str());
         return;
     }
     auto module =
         kz::drivers::DriverModule::fromExport(lib->function<KzDriverTableFn>("kzDriverTable"), kKzRecordDriver);
+    // The records are made once: the source rewinds for each pass.
+    kz::run::RowsRecordSource source(
+        {0, 1, 2}, std::vector<kz::run::RowsRecordSource::Row>(report.rows.begin(),
+                                                               report.rows.begin() + static_cast<long>(rows)));
     for (auto _ : state) {
-        auto out = kz::ExportOutputFile::create(workDir() / "ours.csv");
+        auto out = kz::ExportOutputFile::create(workDir() / file);
         kz::RecordDriverSettings s;
-        s.exportType = 6;
+        s.exportType = type;
         s.outputName = out->tempPath().string();
+        s.workFolder = workDir().string();
         s.separator = ",";
         Sink sink(*module, static_cast<int>(report.layout.objects.size()), s);
-        kz::run::RowsRecordSource source({0, 1, 2}, report.rows);
         kz::RecordPassSettings ps;
+        ps.exportType = type;
         kz::RecordExportPass pass(report.layout, report.fields, report.facts, source, sink, ps, kz::run::noRunHost());
         sink.pass = &pass;
         if (!pass.RunRecordExport() || !sink.host.close() || !out->commit()) state.SkipWithError("export failed");
     }
 }
 
+void BM_CsvExportPass(benchmark::State& state) { exportRows(state, "kzcsvx.so", 6, "ours.csv", kRows); }
+
+constexpr std::size_t kDbfRows = 200000;
+
+void BM_DbfExportPass(benchmark::State& state) { exportRows(state, "kzdbfx.so", 1, "ours.dbf", kDbfRows); }
+
+// libxbase64 on its own: the same table, each record's fields put as text.
+void BM_Xbase64Append(benchmark::State& state) {
+    for (auto _ : state) {
+        xbXBase base;
+        xbDbf table(&base);
+        xbSchema schema[] = {{"CITY", XB_CHAR_FLD, 10, 0},
+                             {"QTY", XB_NUMERIC_FLD, 5, 0},
+                             {"AMOUNT", XB_NUMERIC_FLD, 10, 2},
+                             {"", 0, 0, 0}};
+        table.SetVersion(3);
+        const std::string path = (workDir() / "peer.dbf").string();
+        if (table.CreateDatabase(path.c_str(), schema, XB_OVERLAY) != XB_NO_ERROR) {
+            state.SkipWithError("CreateDatabase failed");
+            return;
+        }
+        char buf[32];
+        for (std::size_t i = 0; i < kDbfRows; ++i) {
+            const int n = static_cast<int>(i);
+            table.PutField(static_cast<xbShort>(0), kCities[i % 8]);
+            std::snprintf(buf, sizeof buf, "%d", n % 50);
+            table.PutField(static_cast<xbShort>(1), buf);
+            std::snprintf(buf, sizeof buf, "%.2f", amountOf(n));
+            table.PutField(static_cast<xbShort>(2), buf);
+            table.AppendRecord();
+            table.BlankRecord();
+        }
+        table.CloseDatabase();
+    }
+}
+
 BENCHMARK(BM_CsvExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SqliteCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DbfExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Xbase64Append)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -158,6 +204,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<std::pair<std::string, std::string>> pairs;
     pairs.emplace_back("BM_CsvExportPass/iterations:3/real_time", "BM_SqliteCsv/iterations:3/real_time");
+    pairs.emplace_back("BM_DbfExportPass/iterations:3/real_time", "BM_Xbase64Append/iterations:3/real_time");
     kz::bench::RatioReporter reporter(pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
