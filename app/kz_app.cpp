@@ -93,7 +93,11 @@ bool CKzApp::CreateDocument() {
     if (kind.sql()) doc_->Library().setDefaultExtension("QV6");
     // A designer asks for a file a report names that moved; a viewer
     // reports it and stops.
-    if (!kind.viewer()) doc_->fileLocator = &fileLocator_;
+    if (!kind.viewer()) {
+        // The locate dialogs take the filters the settings give.
+        fileLocator_ = doc::DialogFileLocator([doc = doc_.get()](unsigned id) { return doc->GetFilterText(id); });
+        doc_->fileLocator = &fileLocator_;
+    }
     setActiveDocument(doc_.get());
     return true;
 }
@@ -159,6 +163,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     pixelsPerInchX = static_cast<std::uint16_t>(screen.pixelsPerInchX);
     pixelsPerInchY = static_cast<std::uint16_t>(screen.pixelsPerInchY);
     if (!settings_->LoadSettings()) return false;
+    TellIntlNotice();
     CKzDoc& doc = *doc_;
     // The user is the author and last author of the reports made here.
     if (CKzRepIO* io = doc.RepIO()) {
@@ -174,7 +179,11 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.measuringSystem = static_cast<std::uint8_t>(settings_->defaults.measure);
     doc.dataDirectory = settings_->defaults.dataDir;
     doc.libraryDirectory = settings_->defaults.libDir;
+    doc.imageDirectory = settings_->defaults.imgDir;
     doc.newReportDefaults = kz::newReportDefaultsFrom(settings_->defaults);
+    doc.edition = kind.edition;
+    doc.databasesFilter = settings_->defaults.databases;
+    doc.indexesFilter = settings_->defaults.indexes;
     doc.programIntl = settings_->intl;
     if (settings_->programPaths) doc.udfFolder = std::string(settings_->programPaths->get(kz::kProgSharedFolder));
     // The user-defined functions, loaded once now and again when a report
@@ -291,7 +300,17 @@ bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
     fileNamed = commandOptions.fileNamed;
     settings_->userId = commandOptions.userId;
     if (doc_) doc_->userId = commandOptions.userId;
+    if (doc_) doc_->quietData = commandOptions.quietData;
     return true;
+}
+
+void CKzApp::TellIntlNotice() {
+    if (!settings_ || settings_->intlNotice.empty()) return;
+    if (kind.viewer())
+        std::fprintf(stderr, "%s\n", settings_->intlNotice.c_str());
+    else
+        kz::showMessage(kz::kMsgWarning, settings_->intlNotice);
+    settings_->intlNotice.clear();
 }
 
 void CKzApp::CommandLineError(unsigned id) { kz::showMessage(kz::kMsgError, kz::messageText(id)); }

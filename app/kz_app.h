@@ -58,6 +58,9 @@ public:
     bool ParseCommandLine(const std::string& text, bool& fileNamed);
     // Shows the string-table text id as an error box.
     void CommandLineError(unsigned id);
+    // The settings' notice about an unusable locale date format, shown once
+    // (a message in the designers, the error output in the viewers).
+    void TellIntlNotice();
     // The report library named by /L, looked for as given and then in the
     // library folder; the report path slot is cleared when it is in neither.
     void ResolveLibraryArgument();

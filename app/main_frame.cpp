@@ -208,7 +208,13 @@ void CMainFrame::changeEvent(QEvent* event) {
     // A change of the user's regional settings is read again at once.
     if (event->type() == QEvent::LocaleChange) {
         app_.settings().ApplyIntlSettings();
-        if (CKzDoc* doc = app_.document()) doc->programIntl = app_.settings().intl;
+        app_.TellIntlNotice();
+        if (CKzDoc* doc = app_.document()) {
+            doc->programIntl = app_.settings().intl;
+            // Without a measuring system of the program's own the locale's rules.
+            if (app_.settings().defaults.defMeas < 0)
+                doc->ChangeMeasuringSystem(static_cast<std::uint8_t>(app_.settings().intl.measure));
+        }
     }
     QMainWindow::changeEvent(event);
 }

@@ -33,8 +33,9 @@ Outcome CKzDoc::OnSaveReportAs() {
         kz::FileDialogRequest request;
         request.mode = kz::FileDialogRequest::Mode::Save;
         request.title = kz::messageText(kStrSaveAs);
-        request.filter = kz::messageText(kStrReportFileFilter);
-        request.defaultExtension = "KZD";
+        const bool sql = edition == kz::Edition::Sql;
+        request.filter = kz::messageText(sql ? kStrSqlReportFileFilter : kStrReportFileFilter);
+        request.defaultExtension = sql ? "KQD" : "KZD";
         request.initialDirectory = libraryDirectory;
         request.initialName = titleName;
         request.helpContext = 1114;

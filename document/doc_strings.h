@@ -60,6 +60,11 @@ enum DocumentStringId : unsigned {
     // and the failure to find a free name.
     kStrExportTotalSuffix = 4150,
     kStrNoUniqueName = 63002,
+    kStrSqlReportFileFilter = 62030,  // the SQL edition's Save As filter
+    // File dialog filters a setting may replace.
+    kFilterTextTables = 206,
+    kFilterTextTablesAlt = 1192,
+    kFilterTextIndexes = 207,
 };
 
 }  // namespace kz

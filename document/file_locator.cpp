@@ -16,7 +16,7 @@ std::optional<std::string> DialogFileLocator::locate(const kz::LocateRequest& re
     kz::FileDialogRequest r;
     r.mode = kz::FileDialogRequest::Mode::Open;
     r.title = kz::messageText(request.titleTextId);
-    r.filter = kz::messageText(request.filterTextId);
+    r.filter = filterText_ ? filterText_(request.filterTextId) : kz::messageText(request.filterTextId);
     r.defaultExtension = request.defaultExtension;
     r.initialDirectory = request.initialDirectory;
     r.initialName = request.initialName;

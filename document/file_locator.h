@@ -3,6 +3,7 @@
 // looks: the designers install a locator that asks with the file dialog;
 // the viewers keep the default, which asks nobody, so the load fails with
 // the message of the failure.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,7 +26,13 @@ FileLocator& noFileLocator();
 // title, filter, folder and name; nothing when it cannot be shown.
 class DialogFileLocator : public FileLocator {
 public:
+    // filterText: the filter of a text id (the settings may replace some).
+    explicit DialogFileLocator(std::function<std::string(unsigned)> filterText = {})
+        : filterText_(std::move(filterText)) {}
     std::optional<std::string> locate(const kz::LocateRequest& request) override;
+
+private:
+    std::function<std::string(unsigned)> filterText_;
 };
 
 }  // namespace kz::doc

@@ -200,6 +200,7 @@ Outcome CKzDoc::BuildInstantReport() {
         if (e.optionFlags & kLeaveOutOfInstant) continue;
         const int alignment = GetObjectAlignment(static_cast<int>(i));
         e.useFlags &= ~(kWidthInInches | kWidthInCentimetres);
+        e.measuredWidth = 0;
         const int heading = MeasureTextWidth(e.name);
         const int fieldWidth = std::min(MeasureFieldWidth(static_cast<int>(i)), 254);
         const int width = std::max(heading, fieldWidth);
@@ -214,10 +215,11 @@ Outcome CKzDoc::BuildInstantReport() {
         p.width = displayWidthOf(e);
         p.alignment = alignment;
         if (e.isMemo()) {
-            // A memo keeps its width in the report's unit whatever the pitch.
+            // A memo keeps its width in the report's unit whatever the pitch
+            // (its characters taken at ten to the inch).
             const bool inches = measuringSystem == 1;
-            p.fixedWidth = convertHorzMeasure(static_cast<std::uint16_t>(std::clamp(p.width, 0, 65535)), inches ? 1 : 2,
-                                              0, 10, false);
+            e.measuredWidth = convertHorzMeasure(static_cast<std::uint16_t>(std::clamp(p.width, 0, 65535)),
+                                                 inches ? 1 : 2, 0, 10, false);
             e.useFlags |= inches ? kWidthInInches : kWidthInCentimetres;
         }
         fieldPlacements.push_back(p);

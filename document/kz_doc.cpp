@@ -6,6 +6,9 @@
 #include <random>
 
 #include "document/doc_eval_services.h"
+#include "document/doc_strings.h"
+#include "model/composite.h"
+#include "model/field_entry.h"
 #include "expr/run/interpreter.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
@@ -181,6 +184,13 @@ int CKzDoc::MessageDialog(int type, std::string_view text) {
     return kz::showMessage(type, text);
 }
 
+std::string CKzDoc::GetFilterText(unsigned id) const {
+    if ((id == kz::kFilterTextTables || id == kz::kFilterTextTablesAlt) && !databasesFilter.empty())
+        return databasesFilter.substr(0, 255);
+    if (id == kz::kFilterTextIndexes && !indexesFilter.empty()) return indexesFilter.substr(0, 255);
+    return kz::messageText(id);
+}
+
 void CKzDoc::SetFunctionFolder(const std::filesystem::path& folder, Edition edition) {
     functions_->setFolder(folder, edition);
 }
@@ -350,6 +360,21 @@ void CKzDoc::UpdatePageLayout() {
     const auto heightHundredths = hundredths(settings[kz::kRsRecordHeight]);
     UpdateLineColumns();
     recordHeight720 = static_cast<std::int32_t>(heightHundredths * 720 / 100);
+    // Fields whose width is fixed in inches or centimetres take their width
+    // in characters at this pitch; a logical field is at most 15 wide.
+    if (!recordModel_) return;
+    for (const auto& e : recordModel_->fields) {
+        const std::uint32_t unitBits = e->useFlags & 0x05u;
+        if (!unitBits) continue;
+        const int unit = (unitBits & 0x01u) ? 1 : 2;
+        if (e->measuredWidth == 0)
+            e->measuredWidth = convertHorzMeasure(clamp16(std::max(e->displayWidth, 1)), unit, 0, 10, false);
+        e->displayWidth = std::max<int>(convertHorzMeasure(clamp16(e->measuredWidth), 0, unit, pitch, false), 1);
+        if ((e->fieldFlags & kz::kFfLogical) && e->displayWidth > 15) {
+            e->displayWidth = 15;
+            e->measuredWidth = convertHorzMeasure(15, unit, 0, pitch, false);
+        }
+    }
 }
 
 void CKzDoc::InitReportDefaults() {

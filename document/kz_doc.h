@@ -227,6 +227,15 @@ public:
     // Works out the margins, record height and width in the layout's units
     // from the page settings (the results below), and lineColumns.
     void UpdatePageLayout();
+    // A change of measuring system (1 inches, else centimetres): the page
+    // settings, the default margins, pictures' sizes and band lines' fixed
+    // heights are converted to the new unit; nothing happens when it is the
+    // same.
+    void ChangeMeasuringSystem(std::uint8_t system);
+    // A character or memo field's width: in characters (keepFree), or also
+    // measured in the report's unit with that unit's bit set. Other types
+    // are left alone. The data engine calls it when a table opens.
+    void setCharFieldWidth(FieldEntry& entry, int chars, bool reportUnit) override;
     // The report's pitch, 10 when not set.
     int CharsPerInch() const { return charsPerInch == 0 ? 10 : charsPerInch; }
     // Deletes the file of sorted records and forgets its path.
@@ -384,6 +393,7 @@ public:
     bool inUseCopySaved = false;     // the user saved into the in-use copy: keep it
     std::string dataDirectory;       // [Defaults] DataDir: where moved tables are looked for
     std::string libraryDirectory;    // [Defaults] LibDir: where Save As starts
+    std::string imageDirectory;      // [Defaults] ImgDir: where moved pictures are looked for
     doc::NewReportDefaults newReportDefaults;
     // The program's international settings (the settings file's intl
     // section, else the user's locale): a new report takes them as its
@@ -400,6 +410,16 @@ public:
     // library was named on the command line (LIBNAME() names it).
     std::string udfFolder;
     bool libraryInUse = false;
+    // The edition whose files the document writes (.KQD reports in the SQL
+    // edition).
+    Edition edition = Edition::Xbase;
+    // /X: fields gone from their tables are dropped without a message.
+    bool quietData = false;
+    // [Defaults] "Databases" and "Indexes": the table and index filters of
+    // the file dialogs in place of the program's own (empty: the program's).
+    std::string databasesFilter, indexesFilter;
+    // The filter text of a file dialog, by its text id.
+    std::string GetFilterText(unsigned id) const;
     // Asks the user for a table, index or text file found nowhere the
     // search looks (the designers' file dialog; nobody in the viewers).
     doc::FileLocator* fileLocator = &doc::noFileLocator();

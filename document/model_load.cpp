@@ -173,6 +173,7 @@ public:
         // The second and third flag words; bit 0x80 of the second is only a
         // mark while the file is read.
         e->useFlags = p.field.flags2 & ~0x80u;
+        if (e->useFlags & 0x05u) e->measuredWidth = static_cast<std::int32_t>(p.layout.hinCm);
         e->optionFlags = p.field.flags3;
         e->displayWidth = static_cast<std::int32_t>(p.field.length);
         e->decimals = p.field.decimals;
@@ -219,11 +220,14 @@ public:
             e.displayWidth = static_cast<std::int32_t>(f.entry.field.length);
             e.decimals = f.entry.field.decimals;
             e.optionFlags = f.entry.field.flags3;
+            // The width the report fixed in its unit, or none.
+            e.useFlags = (e.useFlags & ~0x05u) | (f.entry.field.flags2 & 0x05u);
+            e.measuredWidth = (e.useFlags & 0x05u) ? static_cast<std::int32_t>(f.entry.layout.hinCm) : 0;
             doc.entryLayouts.emplace_back(&e, f.entry);
             remember(f.entry.field.number, static_cast<int>(i));
             return true;
         }
-        if (!usedByLayout(f.entry.field)) return true;
+        if (!usedByLayout(f.entry.field) || doc.quietData) return true;
         const std::string table = tableName(currentTable);
         const int text =
             currentTable == kz::kClassTextFile && (type & kz::kFfMemo) ? kStrFieldMissingInFile : kStrFieldMissing;
@@ -240,6 +244,27 @@ public:
         std::vector<std::string> out;
         for (auto& c : kz::searchCandidates(stored, !index, pathContext())) out.push_back(std::move(c.path));
         return out;
+    }
+
+    // Pictures kept as files: found where they moved like the tables (and in
+    // the picture folder); one found nowhere keeps its stored path, so that
+    // the run names it when it is drawn.
+    void findPictures() {
+        for (auto& picture : doc.pictures) {
+            if (picture.path.empty() || picture.field) continue;
+            std::vector<std::string> candidates = candidatesOf(picture.path, false);
+            if (!doc.imageDirectory.empty())
+                candidates.push_back(kz::candidatePath(kz::kPathDataDir, picture.path, [&] {
+                    kz::PathContext ctx = pathContext();
+                    ctx.dataDirectory = doc.imageDirectory;
+                    return ctx;
+                }()));
+            for (const auto& candidate : candidates)
+                if (auto found = existingFile(candidate)) {
+                    picture.path = *found;
+                    break;
+                }
+        }
     }
 
     // An index file the report names: the first candidate that is there,
@@ -605,6 +630,7 @@ public:
         }
         for (auto& picture : doc.pictures)
             if (picture.field && *picture.field >= 0) picture.field = current(*picture.field);
+        findPictures();
         auto& mail = doc.content.mail;
         if (mail.addressField >= 0) mail.addressField = current(mail.addressField);
         if (mail.burstField >= 0) mail.burstField = current(mail.burstField);
@@ -774,10 +800,10 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
                             : placed->alignment == 1 ? std::max(at - width / 2, 0)
                                                      : at;
             p.layout.width = width;
-            p.layout.hinCm = static_cast<std::uint32_t>(std::max(placed->fixedWidth, 0));
             p.hrow = static_cast<std::uint8_t>(std::clamp(placed->column, 0, 255));
             p.layout.hatt = placed->style;
         }
+        if (e.useFlags & 0x05u) p.layout.hinCm = static_cast<std::uint32_t>(std::max(e.measuredWidth, 0));
         p.field.number = static_cast<std::uint32_t>(i);
         p.field.flags =
             fieldFlagsToStored((e.fieldFlags & ~kz::kFfUsed) | (used ? static_cast<std::uint32_t>(kz::kFfUsed) : 0u));

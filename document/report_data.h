@@ -265,7 +265,6 @@ struct FieldPlacement {
     bool trim = false;
     int pointSize = 0;             // tenths of a point, 0 the default font
     std::uint32_t extraFlags = 0;  // object flag bits added to the entry's
-    std::int32_t fixedWidth = 0;   // in the report's unit, 0 none
 };
 
 struct ReportContent {

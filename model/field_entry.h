@@ -128,6 +128,10 @@ struct FieldEntry : ObjectHead {
     std::int32_t varLengthBit = 0;  // 'V'/'Q': 1-based bit telling a shorter length, 0 none
 
     std::int32_t displayWidth = 0;
+    // A character or memo field's width in the report's unit (hundredths of
+    // an inch with useFlags 0x01, of a centimetre with 0x04); 0 when its
+    // width counts characters.
+    std::int32_t measuredWidth = 0;
     std::uint8_t decimals = 0;
     std::uint32_t picture = 0;
     std::uint32_t format2 = 0;

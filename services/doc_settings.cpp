@@ -17,6 +17,8 @@ namespace kz {
 
 namespace {
 
+constexpr unsigned kStrUnusableDateFormat = 62110;
+
 int (*g_handleGrant)(int) = nullptr;
 
 // Raises the process's file limit towards the wanted number; answers what
@@ -124,7 +126,14 @@ void DocSettings::ReadDefaultSettings() {
     for (unsigned id : problems.messages) showMessage(kMsgError, messageText(id));
 }
 
-void DocSettings::ApplyIntlSettings() { intl = readIntlSettings(); }
+void DocSettings::ApplyIntlSettings() {
+    std::string unusable;
+    intl = readIntlSettings(&unusable);
+    if (!unusable.empty() && unusable != unusableDateFormat_)
+        intlNotice =
+            messageText(kStrUnusableDateFormat, {std::string_view(unusable), std::string_view(intl.shortDate)});
+    unusableDateFormat_ = unusable;
+}
 
 void DocSettings::InitPdfDriver() {
     if (ini_.getInt("Defaults", "PDFDriver", 1) == 0) return;
@@ -177,7 +186,27 @@ void DocSettings::SaveSettingsAndFree() {
     settingsLoaded_ = false;
 }
 
-IntlSettings readIntlSettings() {
+std::optional<std::string> datePictureFromLocaleFormat(std::string_view format) {
+    std::string pic;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            pic += format[i];
+            continue;
+        }
+        switch (format[++i]) {
+        case 'd': pic += "dd"; break;
+        case 'e': pic += "d"; break;
+        case 'm': pic += "MM"; break;
+        case 'y': pic += "yy"; break;
+        case 'Y': pic += "yyyy"; break;
+        default: return std::nullopt;  // a name of a day or month, an era...
+        }
+    }
+    if (pic.empty()) return std::nullopt;
+    return pic;
+}
+
+IntlSettings readIntlSettings(std::string* unusable) {
     // The user's locale, read without changing the process locale.
     std::map<std::string, std::string, std::less<>> fromLocale;
     if (locale_t loc = ::newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr))) {
@@ -200,31 +229,12 @@ IntlSettings readIntlSettings() {
             fromLocale["sCurrency"] = crncy.substr(1);
             fromLocale["iCurrency"] = crncy[0] == '-' ? "0" : "1";
         }
-        std::string dfmt = item(D_FMT);
+        const std::string dfmt = item(D_FMT);
         if (!dfmt.empty()) {
-            std::string pic;
-            for (std::size_t i = 0; i < dfmt.size(); ++i) {
-                if (dfmt[i] == '%' && i + 1 < dfmt.size()) {
-                    char c = dfmt[++i];
-                    if (c == 'd')
-                        pic += "dd";
-                    else if (c == 'e')
-                        pic += "d";
-                    else if (c == 'm')
-                        pic += "MM";
-                    else if (c == 'y')
-                        pic += "yy";
-                    else if (c == 'Y')
-                        pic += "yyyy";
-                    else {
-                        pic.clear();
-                        break;
-                    }
-                } else {
-                    pic += dfmt[i];
-                }
-            }
-            if (!pic.empty()) fromLocale["sShortDate"] = pic;
+            if (const auto pic = datePictureFromLocaleFormat(dfmt))
+                fromLocale["sShortDate"] = *pic;
+            else if (unusable)
+                *unusable = dfmt;
         }
 #ifdef _NL_MEASUREMENT_MEASUREMENT
         const char* m = ::nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, loc);
@@ -235,8 +245,10 @@ IntlSettings readIntlSettings() {
         const char* name = ::getenv("LC_ALL");
         if (!name || !*name) name = ::getenv("LANG");
         if (!name || !*name || std::string_view(name) == "C" || std::string_view(name) == "POSIX" ||
-            std::string_view(name).rfind("C.", 0) == 0)
+            std::string_view(name).rfind("C.", 0) == 0) {
             fromLocale.clear();
+            if (unusable) unusable->clear();
+        }
     }
     const std::string winIni = profile::winIniPath().string();
     return intlSettingsFrom([&](std::string_view key) -> std::optional<std::string> {

@@ -4,6 +4,8 @@
 // the PDF driver interface; at the end the user-interface keys written back
 // and the blocks freed. Plain C++; the report document holds one.
 #include <memory>
+#include <string_view>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,9 @@ public:
     DefaultSettings defaults;
     UiSettings ui;
     IntlSettings intl;
+    // Set when the locale's date format cannot be used: the message to show
+    // once (the program takes and clears it); not set again for the same format.
+    std::string intlNotice;
     std::unique_ptr<ReportSettings> reportSettings;
     std::unique_ptr<ReportPaths> reportPaths;
     std::unique_ptr<LabelStockName> labelStock;  // designers only
@@ -69,12 +74,19 @@ private:
     const CExplicitLibraryManager& manager_;
     SettingsFile ini_;
     bool settingsLoaded_ = false;
+    std::string unusableDateFormat_;  // the one already told about
 };
 
 // The international settings: [intl] of the WIN.INI profile when a key is
 // there, else the user's locale (LC_NUMERIC, LC_MONETARY, LC_TIME,
 // LC_MEASUREMENT), else the defaults.
-IntlSettings readIntlSettings();
+// A locale's date format (nl_langinfo D_FMT) as a short date picture: day,
+// month and year numbers only; nothing for a format this system cannot
+// write (names of days or months, eras).
+std::optional<std::string> datePictureFromLocaleFormat(std::string_view format);
+// unusable: the locale's date format when it cannot be turned into a
+// picture (the default picture stands then).
+IntlSettings readIntlSettings(std::string* unusable = nullptr);
 
 // A temporary file name for the extension: made exclusively in the user's
 // private work folder on the first call, the same name on later calls with

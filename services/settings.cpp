@@ -78,6 +78,8 @@ DefaultSettings readDefaultSettings(const SettingsFile& ini, Edition edition, in
     d.imgExt = cut(ini.getString("Defaults", "ImgExt", "", 260), 3);
     d.libDir = folderKey(ini, "LibDir", d.dataDir, 3597, problems);
     d.memExt = cut(ini.getString("Defaults", "MemExt", "", 260), 3);
+    d.databases = ini.getString("Defaults", "Databases", "", 255);
+    d.indexes = ini.getString("Defaults", "Indexes", "", 255);
     d.dictionary = ini.getInt("Defaults", "Dictionary", 1);
     if (!sql) {
         d.charFldWidthSize = ini.getInt("Defaults", "CharFldWidthSize", 1);

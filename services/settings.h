@@ -45,6 +45,8 @@ struct DefaultSettings {
     std::string imgExt;
     std::string libDir;
     std::string memExt;
+    // The table and index filters of the file dialogs, empty: the program's.
+    std::string databases, indexes;
     int dictionary = 1;
     int charFldWidthSize = 1;
     int softenDBFields = 1;

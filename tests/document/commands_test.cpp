@@ -22,13 +22,15 @@ struct CommandFixture : ::testing::Test {
     std::deque<int> answers;
     std::deque<std::optional<fs::path>> chosen;
     int dialogs = 0;
+    kz::FileDialogRequest lastRequest;
     kz::MessageHandler old;
     // The file-save dialog answered from `chosen` (empty: Cancel).
     struct Scripted : kz::FileDialogs {
         CommandFixture* f;
         explicit Scripted(CommandFixture* fixture) : f(fixture) {}
-        kz::FileDialogAnswer ask(const kz::FileDialogRequest&) override {
+        kz::FileDialogAnswer ask(const kz::FileDialogRequest& request) override {
             ++f->dialogs;
+            f->lastRequest = request;
             kz::FileDialogAnswer a{true, std::nullopt};
             if (f->chosen.empty()) return a;
             if (f->chosen.front()) a.path = f->chosen.front()->string();
@@ -128,4 +130,26 @@ TEST_F(CommandFixture, SaveModifiedAsksOnlyWhenItShould) {
     messages.clear();
     EXPECT_EQ(doc.SaveModified(), kz::Outcome::Done);  // nothing changed: no question
     EXPECT_TRUE(messages.empty());
+}
+
+// The SQL edition's reports are .KQD files; the table and index filters of
+// the file dialogs may come from the settings.
+TEST_F(CommandFixture, SaveAsOffersTheEditionsReportFilesAndSettingsFilters) {
+    doc.edition = kz::Edition::Sql;
+    chosen.push_back(std::nullopt);  // Cancel
+    EXPECT_EQ(doc.OnSaveReportAs(), kz::Outcome::Declined);
+    EXPECT_EQ(lastRequest.defaultExtension, "KQD");
+    EXPECT_NE(lastRequest.filter.find("*.KQD"), std::string::npos) << lastRequest.filter;
+    doc.edition = kz::Edition::Xbase;
+    chosen.push_back(std::nullopt);
+    doc.OnSaveReportAs();
+    EXPECT_EQ(lastRequest.defaultExtension, "KZD");
+
+    EXPECT_NE(doc.GetFilterText(206).find("*.DBF"), std::string::npos);
+    doc.databasesFilter = "Tables (*.TAB)|*.TAB|";
+    doc.indexesFilter = "Keys (*.KEY)|*.KEY|";
+    EXPECT_EQ(doc.GetFilterText(206), "Tables (*.TAB)|*.TAB|");
+    EXPECT_EQ(doc.GetFilterText(1192), "Tables (*.TAB)|*.TAB|");
+    EXPECT_EQ(doc.GetFilterText(207), "Keys (*.KEY)|*.KEY|");
+    EXPECT_NE(doc.GetFilterText(208).find("*.TXT"), std::string::npos);
 }

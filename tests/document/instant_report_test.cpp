@@ -234,7 +234,7 @@ TEST_F(InstantFixture, FieldFormatsLeaveOutFlagAndMemoWidth) {
     EXPECT_EQ(code->column, std::max(doc.MeasureTextWidth("CODE"), doc.MeasureFieldWidth(0)) + 1);
     EXPECT_EQ(placementOf("HIDDEN"), nullptr);
     EXPECT_EQ(notes->alignment, 0);
-    EXPECT_EQ(notes->fixedWidth, 100);  // ten characters at pitch 10, in hundredths of an inch
+    EXPECT_EQ(model.fields[2]->measuredWidth, 100);  // ten characters at pitch 10, in hundredths of an inch
     EXPECT_EQ(model.fields[2]->useFlags & 0x05u, 0x01u);
     EXPECT_EQ(model.fields[0]->useFlags & 0x05u, 0u);
 }

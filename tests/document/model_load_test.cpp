@@ -422,3 +422,37 @@ TEST_F(ModelLoad, TotalWhoseSourceIsGoneIsDeleted) {
     EXPECT_EQ(doc.groups[0].field, -1);
     EXPECT_TRUE(doc.modified);
 }
+
+// /X: a placed field gone from its table is dropped without a word.
+TEST_F(ModelLoad, QuietDataDropsGoneFieldsSilently) {
+    c.items.push_back({DataFieldItem{stored(1, 0), "NAME"}});
+    c.items.push_back({DataFieldItem{stored(2, 0), "GONE"}});
+    doc.quietData = true;
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
+    EXPECT_TRUE(messages.empty());
+    doc.quietData = false;
+    ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("GONE"), std::string::npos);
+}
+
+// Pictures kept as files are found where they moved, as tables are, and in
+// the picture folder; one found nowhere keeps its path.
+TEST_F(ModelLoad, PicturesAreFoundWhereTheyMoved) {
+    kz::test::writeFile(dir / "logo.bmp", "BM");
+    std::filesystem::create_directories(dir / "images");
+    kz::test::writeFile(dir / "images" / "Seal.BMP", "BM");
+    doc.pictures.resize(3);
+    doc.pictures[0].path = "C:\\OLD\\LOGO.BMP";
+    doc.pictures[1].path = "C:\\OLD\\seal.bmp";
+    doc.pictures[2].path = "C:\\OLD\\NONE.BMP";
+    doc.imageDirectory = (dir / "images").string();
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
+    EXPECT_EQ(doc.pictures[0].path, (dir / "logo.bmp").string());
+    EXPECT_EQ(doc.pictures[1].path, (dir / "images" / "Seal.BMP").string());
+    EXPECT_EQ(doc.pictures[2].path, "C:\\OLD\\NONE.BMP");
+}

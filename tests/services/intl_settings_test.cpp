@@ -1,5 +1,7 @@
 #include "services/intl_settings.h"
 
+#include "services/doc_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -75,3 +77,13 @@ TEST(IntlSettings, ReadsAndNormalisesValues) {
 
 }  // namespace
 }  // namespace kz
+
+// The locale's date formats this system can write, and those it cannot.
+TEST(IntlSettings, DatePictureFromLocaleFormat) {
+    EXPECT_EQ(kz::datePictureFromLocaleFormat("%m/%d/%y"), "MM/dd/yy");
+    EXPECT_EQ(kz::datePictureFromLocaleFormat("%d.%m.%Y"), "dd.MM.yyyy");
+    EXPECT_EQ(kz::datePictureFromLocaleFormat("%Y-%m-%e"), "yyyy-MM-d");
+    EXPECT_EQ(kz::datePictureFromLocaleFormat("%A %d %B %Y"), std::nullopt);
+    EXPECT_EQ(kz::datePictureFromLocaleFormat("%Ey"), std::nullopt);
+    EXPECT_EQ(kz::datePictureFromLocaleFormat(""), std::nullopt);
+}
