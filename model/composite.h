@@ -506,6 +506,23 @@ public:
     // level of the outermost breaking group.
     int GetTotalsReloadLevel();
 
+    // ================= group-level evaluation at breaks (group_level.cpp)
+    // EvaluateGroupLevelFields: brings a level (a group 0 to 7, the page
+    // 254, the report 255) up to date on the previous record's values
+    // before its footer prints: the previous values swapped in, the level's
+    // chain evaluated (totals accumulated while a run is fed, look-ups of
+    // the level sought again), the buffers swapped back. Ok, the pending
+    // engine code, or LookupFailure with the failing table kept.
+    EngineError EvaluateGroupLevelFields(int level);
+    // Exchanges the value and previous-value buffers of the entries a break
+    // at group outermostBreak (0 to 7; 8 none) shows from the previous
+    // record; a second call puts them back.
+    void SwapInPreviousValues(int outermostBreak);
+    // The first group whose break bit is set, 8 when none breaks.
+    int OutermostBreakingGroup() const;
+    // The current value into the previous-value buffer (a memo its header).
+    void CopyValueToPrevious(FieldEntry& entry);
+
     // ================= model reset
     void ClearTableState();
     void ResetModel();
