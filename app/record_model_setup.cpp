@@ -7,6 +7,7 @@
 #include "services/doc_settings.h"
 #include "document/kz_doc.h"
 #include "document/measure.h"
+#include "expr/definitions/text_file_reader.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "xbase/xbase_tables.h"
@@ -68,6 +69,7 @@ void applyEngineSettings(CKzComposite& model, const DocSettings& s) {
 
 void connectRecordModel(CKzDoc& doc, CKzComposite& model) {
     XbaseTables::attach(model);
+    expr::useModelTextFileReader(model);
     model.host = &doc;
 }
 

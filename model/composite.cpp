@@ -53,6 +53,8 @@ void CKzComposite::ClearTableState() {
     engine.readUndeleted = true;
     scopeLowField = scopeHighField = -1;
     firstNewField = nullptr;
+    textFile.firstTextField = nullptr;
+    textFile.baseName.clear();
     expressions().freeScopeTexts(*this);
 }
 
@@ -66,6 +68,7 @@ void CKzComposite::ResetModel() {
     DeleteComponentsFile();
     for (int i = 0; i < kMaxTables; ++i)
         if (tables[i]) FreeTableSlot(i);
+    CloseTextFile();
     ClearTableState();
     engine.lastError = EngineError::Ok;
     engine.errorTable = nullptr;

@@ -28,6 +28,7 @@
 #include "model/run_hooks.h"
 #include "model/table_slot.h"
 #include "model/table_source.h"
+#include "model/text_file.h"
 #include "platform/files/xb_file.h"
 
 namespace kz {
@@ -522,6 +523,59 @@ public:
     int OutermostBreakingGroup() const;
     // The current value into the previous-value buffer (a memo its header).
     void CopyValueToPrevious(FieldEntry& entry);
+
+    // ================= memo text (memo_text.cpp, activate_field.cpp)
+    // mfgetmch: fills a memo value's window (its value or previous buffer)
+    // with the next characters of the memo: consumed 255 starts again at
+    // the memo's beginning, 1 to 254 drops that many from the front, -1
+    // reads the whole memo storing nothing (the fields it names get the
+    // buffers they need). Styled asks for character-and-style pairs and
+    // the attribute words, for a styled memo field. 0, 1 when a field named
+    // in the text could not be made readable, or 3169 (lastError and the
+    // failing table set) when the memo could not be read.
+    int mfgetmch(FieldEntry& entry, std::uint8_t* valueText, int consumed, bool styled);
+    // Reads, count-only, every memo with a previous-value buffer whose text
+    // is still unread; 1 when a read failed.
+    int PrescanMemoValues();
+    // The attribute words of a memo value (null when it has none).
+    static std::uint32_t* GetMemoAttributeArray(std::uint8_t* valueText);
+    // A memo's text from a character offset for the expression language:
+    // the characters copied (at most max), 0 at the end, or minus the
+    // engine code on failure.
+    long ReadMemoText(FieldEntry& memo, bool previous, std::size_t offset, char* buffer, std::size_t max);
+    // Where ReadMemoText's window stands in the text it read last.
+    struct {
+        const std::uint8_t* text = nullptr;
+        std::size_t start = 0;
+    } memoCursor;
+    // Set while a memo is read for a query test: references to
+    // calculations and totals insert nothing.
+    bool memoReadForQuery = false;
+    // An entry by name: "ALIAS::NAME" for a table's field, else the first
+    // entry of that name (letter case ignored); null when none.
+    FieldEntry* FindFieldByName(std::string_view name) const;
+    // Makes a field the report does not use readable during a pass (its
+    // value buffer, the current records decoded for it, its calculations
+    // evaluated); Ok or NoMemory with the marks put back.
+    EngineError ActivateField(FieldEntry& entry);
+
+    // ================= text file as a data source (text_file.cpp)
+    TextFileState textFile;
+    // Opens a text file and makes a field of each of its blocks (a file
+    // without blocks: one field named baseName): Ok, CannotOpenText, or the
+    // parse's code (MemoReadError for a format error after a block,
+    // NoMemory) with the file closed again.
+    EngineError OpenTextFile(const std::string& path, const std::string& baseName);
+    // Closes the text file; its fields stay.
+    void CloseTextFile();
+    // Makes the block fields: 0, 1 a format error after a block (lastError
+    // 3169), 2 no memory (3121); on 1 and 2 no block field is left.
+    int ParseTextFile();
+    // Appends the field of one block (its text from start to end, end -1:
+    // to the end of the file); 1 when memory is short.
+    int AddTextBlockField(const std::string& name, std::int32_t start, std::int32_t end);
+    // Deletes the first text-file field and every entry after it.
+    void DeleteTextBlockFields();
 
     // ================= model reset
     void ClearTableState();

@@ -84,7 +84,10 @@ EngineError CKzComposite::mfrdnext(RecordCallback* callback, EngineError previou
     recordQuery->resetConditionTree();
 
     // 2. The values of the record delivered last become the previous ones.
+    // A memo keeps only its header: its text is read first, so that the
+    // fields it names have the buffers they need.
     if (!continuing) {
+        if (engine.recordsRead > 0 && PrescanMemoValues() != 0) return EngineError::NoMemory;
         SaveCurrentValues();
         LatchTableFlags();
     }

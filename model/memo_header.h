@@ -22,6 +22,7 @@ struct MemoValueHeader {
     std::int32_t mergePos = 0;
     std::uint8_t memoFlags = 0;
     std::uint8_t parseState = 0;
+    std::uint8_t literal = 0;  // the next code character is printed as it stands
     std::uint8_t styleBits = 0;
     std::int32_t fontNumber = 0;
     std::int32_t pointSize = 0;

@@ -9,11 +9,12 @@
 
 namespace kz {
 
-// One chunk of memo bytes a reader holds.
+// One chunk of memo bytes a reader holds (512 bytes: one read of the file
+// serves a window and more of a typical memo).
 struct MemoChunk {
     std::int64_t start = -1;  // position of the first byte in the memo, -1 free
     std::int32_t count = 0;
-    std::array<std::uint8_t, 20> bytes{};
+    std::array<std::uint8_t, 512> bytes{};
 };
 
 // What the cache keeps of one memo.
@@ -24,6 +25,7 @@ struct MemoReader {
     std::uint8_t flags = 0;
     std::array<std::int32_t, 7> blockChain{};  // chained blocks: current, previous, next
     std::array<MemoChunk, 2> chunks;
+    bool ready = false;  // length, flags and chain are known
     void clear() { *this = MemoReader{}; }
 };
 

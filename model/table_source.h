@@ -6,6 +6,7 @@
 // value buffers. The xBase data engine is one source (xbase/xbase_tables.h);
 // the SQL edition brings another. The base class is the source of a model
 // without tables: nothing opens, every record reads as no record.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -93,6 +94,22 @@ public:
     virtual MatchStatus readDeletionFlag(int /*slotIndex*/) { return MatchStatus::Found; }
     // lmfrdata: the current record's bytes into the model's record text.
     virtual EngineError readRecordText(int /*slotIndex*/) { return EngineError::Ok; }
+
+    // The used marks of fields changed during a pass (a field was made
+    // readable for a memo text): what the source planned to decode goes.
+    virtual void fieldUseChanged() {}
+
+    // ---- memo text
+    // Up to count bytes of a slot's memo file from offset into buffer (the
+    // file opened again when the budget closed it): the bytes read, fewer
+    // at the end of the file, -1 when the file cannot be read.
+    virtual std::int64_t readMemoBytes(int /*slotIndex*/, std::int64_t /*offset*/, std::uint8_t* /*buffer*/,
+                                       std::size_t /*count*/) {
+        return -1;
+    }
+    // The size of a block of the slot's memo file: a chained block's number
+    // times it is the block's offset.
+    virtual int memoBlockSize(int /*slotIndex*/) const { return 512; }
 };
 
 }  // namespace kz

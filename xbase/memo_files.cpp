@@ -156,3 +156,23 @@ void XbaseTables::decodeMemoPointer(TableSlot& slot, XbaseTableFiles& f, FieldEn
 }
 
 }  // namespace kz
+
+namespace kz {
+
+std::int64_t XbaseTables::readMemoBytes(int slotIndex, std::int64_t offset, std::uint8_t* buffer, std::size_t count) {
+    TableSlot* slot = model_.Slot(slotIndex);
+    if (!slot || offset < 0) return -1;
+    XbaseTableFiles& f = files(slotIndex);
+    if (!f.memoFile.isOpen() && ReopenMemoFile(*slot) != EngineError::Ok) return -1;
+    f.memoUseStamp = useCounter_++;
+    if (!f.memoFile.seek(offset)) return -1;
+    return zread(f.memoFile, buffer, count);
+}
+
+int XbaseTables::memoBlockSize(int slotIndex) const {
+    if (slotIndex < 0 || slotIndex >= kMaxTables) return 512;
+    const int size = files(slotIndex).memoBlockSize;
+    return size > 0 ? size : 512;
+}
+
+}  // namespace kz

@@ -61,6 +61,11 @@ public:
     MatchStatus skipToNextRecord(int slotIndex, bool matchKey) override;
     MatchStatus readDeletionFlag(int slotIndex) override;
     EngineError readRecordText(int slotIndex) override { return lmfrdata(slotIndex); }
+    std::int64_t readMemoBytes(int slotIndex, std::int64_t offset, std::uint8_t* buffer, std::size_t count) override;
+    int memoBlockSize(int slotIndex) const override;
+    void fieldUseChanged() override {
+        for (XbaseTableFiles& f : files_) f.plan.made = false;
+    }
 
     // ---- relations (relation_index.cpp)
     // SetTableIndex: installs a related table's relation: opens its index

@@ -370,7 +370,10 @@ FieldEntry* findTextFileField(CKzComposite& model, const FieldEntry& entry) {
 void applyTextFileChange(CKzComposite& model, TextFileRequest& req) {
     ExprState& es = exprState(model);
     TextFileState& ts = textState(model);
-    if (ts.pending != 2) es.textFileAnsi = req.ansi;
+    if (ts.pending != 2) {
+        es.textFileAnsi = req.ansi;
+        model.textFile.ansi = req.ansi != 0;  // how the memo reader takes the file's text
+    }
     if (ts.pending == 1 && ts.aliasOnly) {
         std::string old = es.textFileAlias;
         es.textFileAlias = req.alias;

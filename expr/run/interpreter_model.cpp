@@ -97,6 +97,10 @@ TableSlot* ModelEvalServices::tableSlot(std::uint32_t number) {
     return number < std::uint32_t(kMaxTables) ? model_.Slot(int(number)) : nullptr;
 }
 
+long ModelEvalServices::readMemo(FieldEntry& memo, bool previous, std::size_t offset, char* buf, std::size_t max) {
+    return model_.ReadMemoText(memo, previous, offset, buf, max);
+}
+
 void ModelEvalServices::copyMemoHeader(const FieldEntry& memo, bool previous, std::uint8_t* dest) {
     const std::uint8_t* from = previous && memo.previous ? memo.previous : memo.value;
     if (from && dest && from != dest) CKzComposite::CopyMemoHeader(from, dest);

@@ -39,6 +39,8 @@ public:
     ModelEvalServices& operator=(const ModelEvalServices&) = delete;
 
     TableSlot* tableSlot(std::uint32_t number) override;
+    // A memo's text through the record model's memo reader.
+    long readMemo(FieldEntry& memo, bool previous, std::size_t offset, char* buf, std::size_t max) override;
     void copyMemoHeader(const FieldEntry& memo, bool previous, std::uint8_t* dest) override;
     void resetMemoValues() override;
     void showEngineError(EngineError code) override;

@@ -9,6 +9,7 @@
 
 #include "document/kz_doc.h"
 #include "document/selected_records_sort.h"
+#include "expr/definitions/text_file_reader.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 #include "model/run_hooks.h"
@@ -50,6 +51,7 @@ int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostr
     auto* model = new CKzComposite();
     doc.SetRecordModel(model, [](CKzComposite* m) { delete m; });
     XbaseTables::attach(*model);
+    expr::useModelTextFileReader(*model);
     model->host = &doc;
     expr::exprState(*model);
     // Questions are answered No and messages go to the error stream.
