@@ -9,12 +9,12 @@
 
 namespace kz {
 
-// One chunk of memo bytes a reader holds (512 bytes: one read of the file
-// serves a window and more of a typical memo).
+// One chunk of memo bytes a reader holds (4 KB: one read of the file
+// serves many windows of a typical memo).
 struct MemoChunk {
     std::int64_t start = -1;  // position of the first byte in the memo, -1 free
     std::int32_t count = 0;
-    std::array<std::uint8_t, 512> bytes{};
+    std::array<std::uint8_t, 4096> bytes{};
 };
 
 // What the cache keeps of one memo.

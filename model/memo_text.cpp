@@ -114,6 +114,7 @@ private:
     bool memoEd_ = false;
     int slot_ = -1;
     MemoReader* reader_ = nullptr;
+    const MemoChunk* lastChunk_ = nullptr;
     std::int64_t pos_ = 0;  // reading position, relative to memoStart
     int n_ = 0;             // characters in the window
     std::uint8_t state_ = kNormal;
@@ -153,6 +154,7 @@ bool MemoScanner::readBlockHeader(std::int64_t offset, std::int64_t& length, std
 
 bool MemoScanner::initReader(MemoReader& r) {
     r.ready = false;
+    lastChunk_ = nullptr;
     r.flags = h_->memoFlags & kMemoBlockHeader;
     r.chunks = {};
     if (r.flags & kMemoBlockHeader) {
@@ -210,9 +212,14 @@ int MemoScanner::locate(std::int64_t pos, std::int64_t& fileOffset, std::int64_t
 
 int MemoScanner::rawByte(std::int64_t pos) {
     MemoReader& r = *reader_;
+    // Reading goes forward: the chunk that answered last most often answers again.
+    if (const MemoChunk* k = lastChunk_; k && pos >= k->start && pos < k->start + k->count)
+        return k->bytes[static_cast<std::size_t>(pos - k->start)];
     for (const MemoChunk& k : r.chunks)
-        if (k.start >= 0 && pos >= k.start && pos < k.start + k.count)
+        if (k.start >= 0 && pos >= k.start && pos < k.start + k.count) {
+            lastChunk_ = &k;
             return k.bytes[static_cast<std::size_t>(pos - k.start)];
+        }
     std::int64_t fileOffset = 0, first = 0, end = 0;
     if (const int where = locate(pos, fileOffset, first, end); where != 0) return where;
     // A free buffer, else the one farther from the position.
@@ -221,12 +228,14 @@ int MemoScanner::rawByte(std::int64_t pos) {
         k = r.chunks[1].start < 0 || std::abs(r.chunks[1].start - pos) > std::abs(r.chunks[0].start - pos)
                 ? &r.chunks[1]
                 : &r.chunks[0];
+    lastChunk_ = nullptr;
     k->start = -1;
     const std::int64_t want = end - first;
     const std::int64_t got = readBytes(fileOffset, k->bytes.data(), want);
     if (got < 0) return kFail;
     k->start = first;
     k->count = static_cast<std::int32_t>(got);
+    lastChunk_ = k;
     if (pos - first < got) return k->bytes[static_cast<std::size_t>(pos - first)];
     // Short of a known length (or of a block) is damage; the end of a text
     // of unknown length is its end.

@@ -1,7 +1,8 @@
 // Decode throughput of full scans: a table of 20 mixed fields (1,000,000
 // records; 10,000,000 too with KZ_BENCH_10M=1) through the engine against a
 // plain C decoder doing the same conversions over the same file and giving
-// the same sums, and against pgdbf; a memo-heavy table against pgdbf. The
+// the same sums, and against pgdbf; a memo-heavy table against pgdbf; the
+// text of 100,000 memos of 4 KB read window by window against pgdbf. The
 // ratios are printed at the end, with the peak resident memory of the run
 // after each scan (flat: a scan holds one read-ahead block).
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "bench/run/ratio_reporter.h"
 #include "model/composite.h"
@@ -342,6 +344,88 @@ Sums plainScan(const std::string& path, std::uint32_t& records) {
     return s;
 }
 
+// 100,000 records whose one memo holds 4 KB of words and line ends (FPT).
+constexpr std::uint32_t kMemo4kRecords = 100000;
+const std::string& memo4kTable() {
+    static const std::string path = [] {
+        static const Field fields[2] = {{"ID", 'N', 8, 0}, {"BODY", 'M', 10, 0}};
+        std::string p = (folder() / "memo4k.dbf").string();
+        std::ofstream out(p, std::ios::binary);
+        std::ofstream fpt((folder() / "memo4k.fpt").string(), std::ios::binary);
+        const std::uint32_t block = 64;
+        std::string head(512, '\0');
+        head[7] = static_cast<char>(block);
+        fpt << head;
+        std::uint32_t next = 512 / block;
+        int recLen;
+        out << header(0xF5, fields, 2, kMemo4kRecords, recLen);
+        std::string rec(static_cast<std::size_t>(recLen), ' ');
+        std::string text;
+        while (text.size() < 4096) text += text.size() % 700 < 10 ? "line end\r\n" : "some words of text ";
+        text.resize(4096);
+        const std::uint32_t len = 4096;
+        char buf[32];
+        for (std::uint32_t r = 0; r < kMemo4kRecords; ++r) {
+            std::size_t pos = 1;
+            std::snprintf(buf, sizeof buf, "%u", r + 1);
+            put(rec, pos, buf, 8, true);
+            std::snprintf(buf, sizeof buf, "%u", next);
+            put(rec, pos, buf, 10, true);
+            const unsigned char bh[8] = {0, 0, 0, 1, 0, 0, static_cast<unsigned char>(len >> 8), 0};
+            fpt.write(reinterpret_cast<const char*>(bh), 8);
+            fpt.write(text.data(), len);
+            const std::uint32_t blocks = (8 + len + block - 1) / block;
+            fpt << std::string(blocks * block - 8 - len, '\0');
+            next += blocks;
+            out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
+        }
+        out << '\x1A';
+        fpt.seekp(0);
+        const unsigned char nb[4] = {static_cast<unsigned char>(next >> 24), static_cast<unsigned char>(next >> 16),
+                                     static_cast<unsigned char>(next >> 8), static_cast<unsigned char>(next)};
+        fpt.write(reinterpret_cast<const char*>(nb), 4);
+        return p;
+    }();
+    return path;
+}
+
+// Every record decoded and the whole text of each memo read window by
+// window (consuming 254 characters at a time), as printing a memo does.
+void scanMemoText(benchmark::State& state, const std::string& path) {
+    kz::CKzComposite model;
+    kz::XbaseTables& tables = kz::XbaseTables::attach(model);
+    std::string p = path;
+    int slot = -1;
+    if (tables.mfopen(p, slot, true, nullptr) != kz::EngineError::Ok) {
+        state.SkipWithError("table did not open");
+        return;
+    }
+    kz::TableSlot& t = *model.Slot(slot);
+    std::vector<kz::FieldEntry*> memos;
+    for (auto& f : model.fields)
+        if (f->isMemo()) memos.push_back(f.get());
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        model.PrepareRecordAccess(0);
+        for (std::uint32_t n = 1; n <= t.recordCount; ++n) {
+            t.recordNumber = n;
+            tables.lmfrdflds(t);
+            for (kz::FieldEntry* m : memos) {
+                int r = model.mfgetmch(*m, m->value, 255, false);
+                for (;;) {
+                    const std::size_t length = std::strlen(m->textValue());
+                    characters += length < 254 ? length : 254;
+                    if (r != 0 || length < 255) break;
+                    r = model.mfgetmch(*m, m->value, 254, false);
+                }
+            }
+        }
+        model.EndRecordAccess();
+    }
+    benchmark::DoNotOptimize(characters);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * t.recordCount);
+}
+
 void scanBoth(benchmark::State& state, const std::string& path, bool engine) {
     std::uint32_t records = 0;
     Sums sums;
@@ -400,6 +484,10 @@ void BM_DecodeMixed10M(benchmark::State& s) { scanBoth(s, mixedTable10M(), true)
 void BM_PlainDecodeMixed10M(benchmark::State& s) { scanBoth(s, mixedTable10M(), false); }
 void BM_DecodeMemoHeavy(benchmark::State& s) { scan(s, memoTable()); }
 void BM_PgdbfMemoHeavy(benchmark::State& s) { pgdbf(s, memoTable(), (folder() / "memo.fpt").string(), kMemoRecords); }
+void BM_MemoText4k(benchmark::State& s) { scanMemoText(s, memo4kTable()); }
+void BM_PgdbfMemo4k(benchmark::State& s) {
+    pgdbf(s, memo4kTable(), (folder() / "memo4k.fpt").string(), kMemo4kRecords);
+}
 
 }  // namespace
 
@@ -435,11 +523,20 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_MemoText4k", BM_MemoText4k)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_PgdbfMemo4k", BM_PgdbfMemo4k)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
     kz::bench::RatioReporter reporter(
         {{"BM_DecodeMixed1M/iterations:3/real_time", "BM_PlainDecodeMixed1M/iterations:3/real_time"},
          {"BM_DecodeMixed1M/iterations:3/real_time", "BM_PgdbfMixed1M/iterations:3/real_time"},
          {"BM_DecodeMixed10M/iterations:1/real_time", "BM_PlainDecodeMixed10M/iterations:1/real_time"},
-         {"BM_DecodeMemoHeavy/iterations:3/real_time", "BM_PgdbfMemoHeavy/iterations:3/real_time"}});
+         {"BM_DecodeMemoHeavy/iterations:3/real_time", "BM_PgdbfMemoHeavy/iterations:3/real_time"},
+         {"BM_MemoText4k/iterations:3/real_time", "BM_PgdbfMemo4k/iterations:3/real_time"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
