@@ -15,6 +15,7 @@
 #include "expr/definitions/field_dictionary.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "model/query_code.h"
 #include "model/engine_errors.h"
 #include "model/table_slot.h"
 #include "platform/files/file_ops.h"
@@ -685,9 +686,19 @@ public:
         // Names that several tables share are qualified in the expressions.
         for (int i = 1; i < kz::kMaxTables; ++i)
             if (model.Slot(i)) model.QualifyDuplicateFieldNames(i);
-        auto& query = doc.content.queryCode;
-        if (!query.empty() && queryService().remapFields && !queryService().remapFields(query, res.storedToCurrent))
-            doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrQueryEdit));
+        // The query: texts written with the report's own space-dot
+        // character, field numbers of the save made current positions; the
+        // record model keeps it.
+        std::vector<std::uint8_t> query = doc.content.queryCode;
+        if (!query.empty()) {
+            kz::ConvertQuerySpaceDots(query, static_cast<unsigned char>(doc.content.spaceDot));
+            const auto& remap = queryService().remapFields;
+            const bool found =
+                remap ? remap(query, res.storedToCurrent) : kz::RemapQueryFields(query, res.storedToCurrent);
+            if (!found) doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrQueryEdit));
+        }
+        if (!model.query.code.assign(std::move(query))) model.query.code.clear();
+        model.query.usesComputedFields = kz::QueryUsesComputedFields(model, model.query.code.bytes());
         if (missingLinkField) {
             doc.MessageDialog(doc.viewerMode ? kz::kMsgError : kz::kMsgWarning, kz::messageText(kStrRelationEdit));
             if (doc.viewerMode) res.outcome = kz::Outcome::Failed;
@@ -713,6 +724,7 @@ void clearRecordModel(kz::CKzComposite& model) {
 
 void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     auto& c = doc.content;
+    c.queryCode.assign(model.query.code.bytes().begin(), model.query.code.bytes().end());
     // Relations are not edited in the record model: each one read goes back
     // with the fields placed from its table, before the evaluation chains
     // (a duplicate or total needs its source read first).

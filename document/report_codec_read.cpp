@@ -8,6 +8,7 @@
 #include "services/work_blocks.h"
 #include "document/doc_strings.h"
 #include "document/report_codec_internal.h"
+#include "model/query_code.h"
 
 namespace kz::doc {
 
@@ -596,8 +597,16 @@ public:
             c->measurementSystem = r.u8();
             c->unitCode = type == 135 ? r.u32() : r.u16();
             break;
-        case 136:
-        case 18: c->queryCode = data; break;
+        case 136: c->queryCode = data; break;
+        case 18: {
+            // The library form keeps field numbers in 16 bits: widened here
+            // to the record model's form; code that does not read is no query.
+            Bytes widened;
+            if (kz::ConvertQueryCode(data, kz::QueryForm::File, widened) != kz::QueryConvertError::None)
+                widened.clear();
+            c->queryCode = std::move(widened);
+            break;
+        }
         case 126:
         case 65:
         case 19: {

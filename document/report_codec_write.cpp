@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "document/report_codec_internal.h"
+#include "model/query_code.h"
 
 namespace kz::doc {
 
@@ -77,6 +78,20 @@ public:
     };
 
     Rec rec() { return Rec(*this); }
+
+    // The query: the library form keeps field numbers in 16 bits; a query
+    // on a field beyond them cannot be kept there (an overflow, never a cut
+    // number). Code that does not convert is left out.
+    void queryRecord(const Bytes& code) {
+        if (!lib()) {
+            put(136, code);
+            return;
+        }
+        Bytes narrow;
+        const kz::QueryConvertError e = kz::ConvertQueryCode(code, kz::QueryForm::Memory, narrow);
+        if (e == kz::QueryConvertError::FieldTooHigh) res->overflow = true;
+        if (e == kz::QueryConvertError::None) put(18, narrow);
+    }
 
     bool put(std::uint16_t type, const Bytes& d) {
         if (!res->ok) return false;
@@ -352,7 +367,7 @@ public:
         else
             rec().u8(c.measurementSystem).u32(c.unitCode).put(135);
         rec().u32(c.page.firstPage).u32(c.page.lastPage).put(63);
-        if (!c.queryCode.empty()) put(lib() ? 18 : 136, c.queryCode);
+        if (!c.queryCode.empty()) queryRecord(c.queryCode);
         for (const auto& t : c.texts) textObject(t);
         for (const auto& b : c.boxes) box(b);
         for (const auto& p : c.pictures) picture(p);

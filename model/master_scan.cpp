@@ -101,9 +101,9 @@ EngineError CKzComposite::mfrdnext(RecordCallback* callback, EngineError previou
         MarkAllTablesSkipKeep();
         return EngineError::RecordRejected;
     };
-    auto earlyFails = [&]() {
+    auto earlyFails = [&](const TableSlot* slot, const FieldEntry* calculation) {
         if (!queryOpen) return false;
-        const int r = recordQuery->earlyCheck();
+        const int r = recordQuery->earlyCheck(slot, calculation);
         if (r > 0) queryOpen = false;
         return r < 0;
     };
@@ -122,7 +122,7 @@ EngineError CKzComposite::mfrdnext(RecordCallback* callback, EngineError previou
                 continue;
             }
             EvaluateCalculation(*e);
-            if ((e->useFlags & kUseQueryTestable) && earlyFails()) return rejectEarly();
+            if ((e->useFlags & kUseQueryTestable) && earlyFails(nullptr, e)) return rejectEarly();
         }
     }
 
@@ -221,7 +221,7 @@ EngineError CKzComposite::mfrdnext(RecordCallback* callback, EngineError previou
         // The record's fields, then what can be known once it is read.
         source_->readRecord(*cursor);
         if (engine.lastError != EngineError::Ok) return engine.lastError;
-        if ((cursor->fileFlags & kSfQueryEarly) && earlyFails()) return rejectEarly();
+        if ((cursor->fileFlags & kSfQueryEarly) && earlyFails(cursor, nullptr)) return rejectEarly();
 
         TableSlot* first = FirstSibling(cursor);
         FieldEntry* chainHead = first->fieldChain >= 0 ? GetFieldEntry(first->fieldChain) : nullptr;
@@ -263,12 +263,12 @@ EngineError CKzComposite::mfrdnext(RecordCallback* callback, EngineError previou
                         }
                     }
                     if (engine.lastError != EngineError::Ok) return engine.lastError;
-                    if ((lookup->fileFlags & kSfQueryEarly) && earlyFails()) return rejectEarly();
+                    if ((lookup->fileFlags & kSfQueryEarly) && earlyFails(lookup, nullptr)) return rejectEarly();
                     continue;
                 }
                 if ((e->fieldFlags & kFfCalculation) && InEvaluationMask(*e)) {
                     EvaluateCalculation(*e);
-                    if ((e->useFlags & kUseQueryTestable) && earlyFails()) return rejectEarly();
+                    if ((e->useFlags & kUseQueryTestable) && earlyFails(nullptr, e)) return rejectEarly();
                 }
             }
         }

@@ -267,4 +267,102 @@ std::size_t EmptyQueryValueSize(std::uint32_t valueType) {
     return w.size();
 }
 
+// ---- the report-file form and the walks
+
+namespace {
+
+// The length of an item of code in the given form (field references are 3
+// bytes in the file form); 0 when it is cut short.
+std::size_t itemLength(std::span<const std::uint8_t> rest, QueryForm form) {
+    if (form == QueryForm::File && !rest.empty() && rest[0] == kQueryField) return rest.size() >= 3 ? 3 : 0;
+    return QueryOpLength(rest);
+}
+
+}  // namespace
+
+std::size_t QueryCodeFileSize(std::span<const std::uint8_t> code, QueryForm from) {
+    std::size_t size = 0;
+    for (std::size_t pos = 0; pos < code.size();) {
+        const std::size_t n = itemLength(code.subspan(pos), from);
+        if (n == 0) return 0;
+        size += code[pos] == kQueryField ? (from == QueryForm::File ? 5 : 3) : n;
+        pos += n;
+    }
+    return size;
+}
+
+QueryConvertError ConvertQueryCode(std::span<const std::uint8_t> code, QueryForm from, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (code.empty()) return QueryConvertError::Malformed;
+    out.reserve(QueryCodeFileSize(code, from));
+    for (std::size_t pos = 0; pos < code.size();) {
+        const std::size_t n = itemLength(code.subspan(pos), from);
+        if (n == 0) {
+            out.clear();
+            return QueryConvertError::Malformed;
+        }
+        if (code[pos] != kQueryField) {
+            out.insert(out.end(), code.begin() + static_cast<std::ptrdiff_t>(pos),
+                       code.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        } else if (from == QueryForm::File) {
+            const std::uint32_t number = code[pos + 1] | (static_cast<std::uint32_t>(code[pos + 2]) << 8);
+            out.push_back(kQueryField);
+            for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(number >> (8 * i)));
+        } else {
+            const std::uint32_t id = readAt<std::uint32_t>(code, pos + 1);
+            // Field positions above 16 bits have no file form: refused, not cut.
+            if (id > 0xFFFFu && id < kFirstSpecialFieldId) {
+                out.clear();
+                return QueryConvertError::FieldTooHigh;
+            }
+            out.push_back(kQueryField);
+            out.push_back(static_cast<std::uint8_t>(id));
+            out.push_back(static_cast<std::uint8_t>(id >> 8));
+        }
+        pos += n;
+    }
+    return QueryConvertError::None;
+}
+
+std::size_t ReadCodeLength(const std::uint8_t*& cursor) {
+    const std::uint8_t first = *cursor++;
+    if (first < 128) return first;
+    return static_cast<std::size_t>(first & 0x7F) * 256 + *cursor++;
+}
+
+bool RemapQueryFields(std::span<std::uint8_t> code, const std::vector<int>& storedToCurrent) {
+    const bool lost = WalkQueryFields(code, [&](std::int32_t id) -> std::int32_t {
+        if (static_cast<std::uint32_t>(id) >= kFirstSpecialFieldId) return id;
+        if (id < 0 || static_cast<std::size_t>(id) >= storedToCurrent.size()) return -1;
+        return storedToCurrent[static_cast<std::size_t>(id)];
+    });
+    return !lost;
+}
+
+void RenumberQueryFields(std::span<std::uint8_t> code, std::int32_t deleted) {
+    WalkQueryFields(code, [&](std::int32_t id) -> std::int32_t {
+        if (static_cast<std::uint32_t>(id) >= kFirstSpecialFieldId) return id;
+        if (id == deleted) return -1;
+        return id > deleted ? id - 1 : id;
+    });
+}
+
+void ConvertQuerySpaceDots(std::span<std::uint8_t> code, unsigned char spaceDot) {
+    if (spaceDot == 0 || spaceDot == ' ') return;
+    for (std::size_t pos = 0; pos < code.size();) {
+        const std::size_t n = QueryOpLength(code.subspan(pos));
+        if (n == 0) return;
+        if (code[pos] == kQueryText || code[pos] == kQueryMemo)
+            for (std::size_t i = pos + 1; i + 1 < pos + n; ++i)
+                if (code[i] == spaceDot) code[i] = ' ';
+        pos += n;
+    }
+}
+
+bool CodeRefersToField(std::span<const std::uint8_t> code, std::int32_t fieldIndex) {
+    bool found = false;
+    VisitQueryFields(code, [&](std::int32_t id) { found |= id == fieldIndex; });
+    return found;
+}
+
 }  // namespace kz

@@ -10,6 +10,7 @@
 // makes the code malformed, never read past.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -180,5 +181,93 @@ private:
 void WriteEmptyQueryValue(QueryCodeWriter& w, std::uint32_t valueType);
 // EmptyQueryValueSize: the bytes WriteEmptyQueryValue writes.
 std::size_t EmptyQueryValueSize(std::uint32_t valueType);
+
+}  // namespace kz
+
+namespace kz {
+
+// ---- the report-file form and the walks over field references
+
+// Which way a conversion reads: the file form keeps field references in 3
+// bytes (0x20 and a 16-bit number), the record model's form in 5.
+enum class QueryForm { Memory, File };
+
+// QueryCodeFileSize: the size the code has after conversion from `from`
+// into the other form; 0 for no code (or code cut short).
+std::size_t QueryCodeFileSize(std::span<const std::uint8_t> code, QueryForm from);
+
+// Why a conversion gave no code.
+enum class QueryConvertError { None, Malformed, FieldTooHigh };
+
+// ConvertQueryCode: the code in the other form, item by item. From the file
+// form each 16-bit number is widened (zero-extended); into it each id is
+// kept in 16 bits - an id above 65,535 that is a field of the list cannot
+// be, and the conversion is refused (FieldTooHigh) rather than cut.
+QueryConvertError ConvertQueryCode(std::span<const std::uint8_t> code, QueryForm from, std::vector<std::uint8_t>& out);
+
+// ReadCodeLength: the length prefix of the evaluation form (one byte below
+// 128, else two: (first & 0x7F) * 256 + second); moves the cursor past it.
+std::size_t ReadCodeLength(const std::uint8_t*& cursor);
+
+// WalkQueryFields: calls `routine` with every field id of the code (subject
+// and values alike) in order and writes its answer back. Answers true when
+// some new id is -1.
+template <typename Routine>
+bool WalkQueryFields(std::span<std::uint8_t> code, Routine&& routine);
+// The same, reading only.
+template <typename Visit>
+void VisitQueryFields(std::span<const std::uint8_t> code, Visit&& visit);
+
+// RemapQueryFields: stored field numbers (as written at the save) become
+// current positions: storedToCurrent[number], or -1 for a field gone (or a
+// number outside the map). Ids of the record model's own (from 0xFFFFFF00)
+// are left alone. True when every reference was found.
+bool RemapQueryFields(std::span<std::uint8_t> code, const std::vector<int>& storedToCurrent);
+
+// RenumberQueryFields: field entry `deleted` went away: its references
+// become -1 and the ones above it go down by one.
+void RenumberQueryFields(std::span<std::uint8_t> code, std::int32_t deleted);
+
+// ConvertQuerySpaceDots: in every text and memo constant of the code, the
+// report's stored space-dot character becomes a blank.
+void ConvertQuerySpaceDots(std::span<std::uint8_t> code, unsigned char spaceDot);
+
+// CodeRefersToField: whether some field reference of the code (subject or
+// value) is the index.
+bool CodeRefersToField(std::span<const std::uint8_t> code, std::int32_t fieldIndex);
+
+// ---- inline bodies
+
+template <typename Visit>
+void VisitQueryFields(std::span<const std::uint8_t> code, Visit&& visit) {
+    for (std::size_t pos = 0; pos < code.size();) {
+        const std::size_t n = QueryOpLength(code.subspan(pos));
+        if (n == 0) return;
+        if (code[pos] == kQueryField) {
+            std::int32_t id;
+            std::memcpy(&id, code.data() + pos + 1, 4);
+            visit(id);
+        }
+        pos += n;
+    }
+}
+
+template <typename Routine>
+bool WalkQueryFields(std::span<std::uint8_t> code, Routine&& routine) {
+    bool lost = false;
+    for (std::size_t pos = 0; pos < code.size();) {
+        const std::size_t n = QueryOpLength(code.subspan(pos));
+        if (n == 0) break;
+        if (code[pos] == kQueryField) {
+            std::int32_t id;
+            std::memcpy(&id, code.data() + pos + 1, 4);
+            id = routine(id);
+            std::memcpy(code.data() + pos + 1, &id, 4);
+            lost |= id == -1;
+        }
+        pos += n;
+    }
+    return lost;
+}
 
 }  // namespace kz

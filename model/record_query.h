@@ -6,6 +6,9 @@
 // a model without a query (noRecordQuery()) accepts every record.
 namespace kz {
 
+struct TableSlot;
+struct FieldEntry;
+
 class RecordQuery {
 public:
     virtual ~RecordQuery() = default;
@@ -19,9 +22,11 @@ public:
     virtual bool usesComputed() const { return false; }
     // A new combination is tried: every condition is undecided again.
     virtual void resetConditionTree() {}
-    // Tests the query with what has been read so far: -1 the record fails
-    // for certain, 1 it passes for certain, 0 not yet decided.
-    virtual int earlyCheck() { return 0; }
+    // Tests the query with what has been read so far, at the point just
+    // reached (the table slot just read, or the calculation just evaluated;
+    // the other null): -1 the record fails for certain, 1 it passes for
+    // certain, 0 not yet decided.
+    virtual int earlyCheck(const TableSlot* /*slot*/, const FieldEntry* /*calculation*/) { return 0; }
     // Tests the complete record: true when the query rejects it. With
     // defer, conditions on totals count as true (their values are not
     // known in this pass).

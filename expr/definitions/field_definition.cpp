@@ -17,6 +17,7 @@
 #include "expr/definitions/udf_compile.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
+#include "model/query_code.h"
 
 namespace kz::expr {
 
@@ -33,7 +34,8 @@ bool isTotaled(CKzComposite& model, int index) {
 bool usedByQuery(CKzComposite& model, int index) {
     DefinitionState& ds = definitionState(model);
     if (exprState(model).queryEntry == index) return true;
-    return ds.uses.isUsedByQuery && ds.uses.isUsedByQuery(index);
+    if (ds.uses.isUsedByQuery) return ds.uses.isUsedByQuery(index);
+    return CodeRefersToField(model.query.code.bytes(), index);
 }
 
 bool sortedOrGrouped(CKzComposite& model, int index) {

@@ -14,6 +14,7 @@
 #include "expr/compile/compile.h"
 #include "expr/run/interpreter.h"
 #include "expr/definitions/udf.h"
+#include "expr/query/query_text.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
@@ -114,6 +115,16 @@ std::size_t ModelEvalServices::tableName(const TableSlot* slot, char* buf, std::
     if (!slot) slot = model_.Slot(0);
     if (!slot) return detail::copyText(buf, cap, {});
     return detail::copyText(buf, cap, slot->containerName.empty() ? slot->path : slot->containerName);
+}
+
+bool ModelEvalServices::queryText(char* buf, std::size_t cap) {
+    if (cap == 0) return false;
+    QueryEnvironment env;
+    env.intl = exprState(model_).reportIntl;
+    std::string text;
+    if (!GetQueryText(model_, env, cap - 1, text)) return false;
+    std::memcpy(buf, text.c_str(), text.size() + 1);
+    return true;
 }
 
 bool ModelEvalServices::lastUpdate(const TableSlot* slot, std::int32_t& day) {

@@ -41,6 +41,9 @@ public:
     TableSlot* tableSlot(std::uint32_t number) override;
     // A memo's text through the record model's memo reader.
     long readMemo(FieldEntry& memo, bool previous, std::size_t offset, char* buf, std::size_t max) override;
+    // The report's query in plain words (the model's stored code and the
+    // report's date texts); false without a query or when it does not fit.
+    bool queryText(char* buf, std::size_t cap) override;
     void copyMemoHeader(const FieldEntry& memo, bool previous, std::uint8_t* dest) override;
     void resetMemoValues() override;
     void showEngineError(EngineError code) override;

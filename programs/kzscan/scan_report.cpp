@@ -3,13 +3,19 @@
 #include "programs/kzscan/scan_report.h"
 
 #include <array>
+#include <cctype>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "document/kz_doc.h"
 #include "document/selected_records_sort.h"
 #include "expr/definitions/text_file_reader.h"
+#include "expr/query/query_lines.h"
+#include "model/query/query_analysis.h"
+#include "model/query/query_evaluator.h"
+#include "platform/strings/message_text.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 #include "model/run_hooks.h"
@@ -44,9 +50,111 @@ int sortRecords(CKzComposite& model, std::string& sortedFile, std::ostream& erro
     return doc::SortSelectedRecords(model, sortKeys, ascending, sortedFile);
 }
 
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A field by NAME or ALIAS->NAME; -1 none.
+int findField(const CKzComposite& model, const std::string& text) {
+    const std::size_t arrow = text.find("->");
+    const std::string alias = arrow == std::string::npos ? std::string() : text.substr(0, arrow);
+    const std::string name = arrow == std::string::npos ? text : text.substr(arrow + 2);
+    for (std::size_t i = 0; i < model.fields.size(); ++i) {
+        const FieldEntry& e = *model.fields[i];
+        if (e.isDuplicate() || !sameName(e.name, name)) continue;
+        if (!alias.empty()) {
+            const TableSlot* t = model.Slot(e.tableSlot);
+            if (!t || !sameName(t->alias, alias)) continue;
+        }
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// One query line from its text; false (and why) when it does not read.
+bool readWhere(const CKzComposite& model, const std::string& text, bool first, expr::QueryLine& line,
+               std::string& why) {
+    static const char* const kOps[] = {"=", "<>", ">", ">=", "<", "<=", "range", "!range", "in", "!in"};
+    std::istringstream in(text);
+    std::string word;
+    in >> word;
+    if (!first && (word == "and" || word == "or")) {
+        line.connective = word == "and" ? 1 : 2;
+        in >> word;
+    } else if (!first) {
+        line.connective = 1;
+    }
+    while (word == "(") {
+        ++line.openBrackets;
+        in >> word;
+    }
+    line.fieldId = findField(model, word);
+    if (line.fieldId < 0) {
+        why = "no field " + word;
+        return false;
+    }
+    std::string op;
+    in >> op;
+    line.op = 0;
+    for (int i = 0; i < 10; ++i)
+        if (op == kOps[i]) line.op = static_cast<std::uint8_t>(i + 1);
+    if (!line.op) {
+        why = "no operator " + op;
+        return false;
+    }
+    std::string rest;
+    std::getline(in, rest);
+    while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    while (rest.size() >= 1 &&
+           (rest.back() == ' ' || (rest.back() == ')' && (rest.size() == 1 || rest[rest.size() - 2] == ' ')))) {
+        if (rest.back() == ')') ++line.closeBrackets;
+        rest.pop_back();
+    }
+    line.valueText = rest;
+    return true;
+}
+
+// Replaces the model's query with the lines; false (message on errors)
+// when one is wrong.
+bool installWhere(CKzComposite& model, const std::vector<std::string>& where, std::ostream& errors) {
+    expr::QueryEnvironment env;
+    std::vector<expr::QueryLine> lines(where.size());
+    for (std::size_t i = 0; i < where.size(); ++i) {
+        std::string why;
+        if (!readWhere(model, where[i], i == 0, lines[i], why)) {
+            errors << where[i] << ": " << why << '\n';
+            return false;
+        }
+    }
+    expr::QueryStatus status{};
+    int line = 0;
+    if (!expr::ValidateQuery(model, env, lines, status, line) && !expr::isQueryWarning(status)) {
+        errors << where[static_cast<std::size_t>(line)] << ": " << messageText(expr::queryStatusTextId(status)) << '\n';
+        return false;
+    }
+    expr::QueryEncodeError error{};
+    bool changed = false;
+    if (!expr::EncodeQuery(model, env, lines, error, changed)) {
+        errors << "the query is too long\n";
+        return false;
+    }
+    return true;
+}
+
+bool isTablePath(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return ext == ".dbf";
+}
+
 }  // namespace
 
-int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostream& errors, bool sorted) {
+int scanReport(const std::filesystem::path& report, const ScanOptions& options, std::ostream& out,
+               std::ostream& errors) {
     CKzDoc doc;
     auto* model = new CKzComposite();
     doc.SetRecordModel(model, [](CKzComposite* m) { delete m; });
@@ -59,7 +167,11 @@ int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostr
         errors << text << '\n';
         return kIdNo;
     });
-    if (doc.OpenReportFile(report) != Outcome::Done) return 1;
+    if (isTablePath(report) ? doc.NewReport(doc::NewReportMode::Blank, report.string()) != Outcome::Done
+                            : doc.OpenReportFile(report) != Outcome::Done)
+        return 1;
+    if (!options.where.empty() && !installWhere(*model, options.where, errors)) return 1;
+    MarkQueryFields(*model, model->query.code.bytes());
 
     // Every field of every table, in slot order.
     std::vector<FieldEntry*> columns;
@@ -71,21 +183,39 @@ int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostr
             }
     model->MarkLinkFieldsUsed();
     model->BuildEvaluationOrder();
+    // The report's query selects the records (the sort's too), tested early
+    // as the tables are read unless that is switched off.
+    CompiledQuery query(*model);
+    query.setEarlyCheck(options.earlyCheck);
+    if (const QueryCompileError e = query.compile(); e != QueryCompileError::None) {
+        errors << "the query does not compile (" << static_cast<int>(e) << ")\n";
+        return 1;
+    }
+    model->recordQuery = &query;
     std::string sortedFile;
-    if (sorted && sortRecords(*model, sortedFile, errors) != 0) return 1;
+    if (options.sorted && sortRecords(*model, sortedFile, errors) != 0) {
+        model->recordQuery = &noRecordQuery();
+        return 1;
+    }
     if (model->PrepareRecordAccess(1) != EngineError::Ok || model->RewindToScopeStart() != 0) {
         errors << model->GetEngineErrorText(EngineError::NoMemory) << '\n';
+        model->recordQuery = &noRecordQuery();
         return 1;
     }
     model->run.passNumber = 3;
-    if (sorted && model->OpenComponentsFile(sortedFile) != EngineError::Ok) {
+    if (options.sorted && model->OpenComponentsFile(sortedFile) != EngineError::Ok) {
         errors << model->GetEngineErrorText(EngineError::PassFileMissing) << '\n';
+        model->recordQuery = &noRecordQuery();
         return 1;
     }
     EngineError r;
     while ((r = model->GetNextRecord(nullptr)) == EngineError::Ok) {
+        if (options.recordNumbers && !options.sorted) {
+            out << model->Slot(0)->recordNumber << '\n';
+            continue;
+        }
         std::string line;
-        if (sorted) {
+        if (options.sorted) {
             for (const auto& t : model->tables)
                 if (t) line += (line.empty() ? "" : " ") + std::to_string(t->recordNumber);
             out << line << '\n';
@@ -98,6 +228,7 @@ int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostr
         }
         out << line << '\n';
     }
+    model->recordQuery = &noRecordQuery();
     const TableSlot* failing = model->engine.errorTable;
     model->CloseRunFiles(true);
     model->DeleteComponentsFile();

@@ -1,15 +1,32 @@
 #pragma once
-// Prints the composite records of a report file, one line each: the
-// report's tables read as a run reads them (scope, relations, query), every
-// field of every table in slot order, separated by '|', blank values empty.
+// Prints the composite records of a report file (or of a table opened as
+// the master table of a blank report), one line each: the tables read as a
+// run reads them (scope, relations, query), every field of every table in
+// slot order, separated by '|', blank values empty; or only the selected
+// master record numbers.
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace kz {
 
-// 0 after the last record; 1 when the report cannot be opened or a read
-// fails (the message on errors). Sorted: the selected records in the
-// report's sort order, each line the record numbers of its tables.
-int scanReport(const std::filesystem::path& report, std::ostream& out, std::ostream& errors, bool sorted = false);
+struct ScanOptions {
+    // Query lines that replace the report's query, each
+    //   [and|or] [( ...] FIELD OP VALUES [) ...]
+    // with OP one of = <> > >= < <= range !range in !in and VALUES as the
+    // query editor takes them ("SM*", 10,20, {01/31/1999}...).
+    std::vector<std::string> where;
+    bool earlyCheck = true;
+    bool recordNumbers = false;  // print the master record number of each record
+    // The selected records in the report's sort order, each line the record
+    // numbers of its tables.
+    bool sorted = false;
+};
+
+// 0 after the last record; 1 when the report cannot be opened, a query line
+// is wrong or a read fails (the message on errors).
+int scanReport(const std::filesystem::path& report, const ScanOptions& options, std::ostream& out,
+               std::ostream& errors);
 
 }  // namespace kz

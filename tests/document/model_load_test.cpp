@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
 #include "expr/definitions/field_dictionary.h"
 #include "model/table_slot.h"
 #include "model/composite.h"
+#include "model/query_code.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 #include "model/field_entry.h"
@@ -285,28 +288,35 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     }
 }
 
-TEST_F(ModelLoad, QueryFieldNumbersGoThroughTheQueryService) {
+TEST_F(ModelLoad, QueryFieldNumbersBecomeCurrentPositionsInTheRecordModel) {
     c.items.push_back({DataFieldItem{stored(5, kz::kFfNumeric), "AMOUNT"}});
-    // A stand-in code: one byte per field reference.
-    queryService().remapFields = [](std::vector<std::uint8_t>& code, const std::vector<int>& map) {
-        for (auto& b : code) {
-            const int to = b < map.size() ? map[b] : -1;
-            if (to < 0) return false;
-            b = static_cast<std::uint8_t>(to);
-        }
-        return true;
+    auto code = [](std::int32_t field) {
+        kz::QueryCodeWriter w;
+        w.field(field);
+        w.op(1);
+        w.text(
+            "A\xB7"
+            "B",
+            false);  // written with the report's space-dot character
+        w.end();
+        w.finish();
+        return w.take();
     };
     kz::CKzComposite model;
     kz::XbaseTables::attach(model);
-    c.queryCode = {5};
+    c.spaceDot = 0xB7;
+    c.queryCode = code(5);
     ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
-    EXPECT_EQ(c.queryCode, Bytes{1});  // AMOUNT is the table's second field
+    std::vector<std::uint8_t> expected = code(1);  // AMOUNT is the table's second field
+    std::replace(expected.begin(), expected.end(), std::uint8_t{0xB7}, std::uint8_t{' '});
+    EXPECT_EQ(std::vector<std::uint8_t>(model.query.code.bytes().begin(), model.query.code.bytes().end()), expected);
     EXPECT_TRUE(messages.empty());
-    c.queryCode = {6};
+    // A field gone: the reference is -1 and the user is told to edit the query.
+    c.queryCode = code(6);
     ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Query must be edited: fields deleted");
-    queryService().remapFields = nullptr;
+    EXPECT_TRUE(kz::CodeRefersToField(model.query.code.bytes(), -1));
 }
 
 TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {

@@ -234,7 +234,7 @@ struct ListQuery : RecordQuery {
     bool failEarly = false;
     CKzComposite* model = nullptr;
     bool compiled() const override { return true; }
-    int earlyCheck() override { return failEarly ? -1 : 0; }
+    int earlyCheck(const TableSlot*, const FieldEntry*) override { return failEarly ? -1 : 0; }
     bool recordFails(bool) override {
         const FieldEntry* e = model->GetFieldEntry(0);
         return reject.find(e->textValue()) != std::string::npos;

@@ -1,0 +1,501 @@
+#include "model/query/query_evaluator.h"
+
+#include <cstring>
+
+#include "model/composite.h"
+#include "model/query_code.h"
+#include "model/value_compare.h"
+#include "services/collation.h"
+#include "services/space_dot.h"
+
+namespace kz {
+
+namespace {
+
+constexpr std::uint32_t kUseQueryTestable = 0x400;
+constexpr std::uint8_t kNotPlain = 0x07;  // value state bits 0-2 (bit 0 blank)
+
+std::int32_t idAt(const std::uint8_t* item) {
+    std::int32_t id;
+    std::memcpy(&id, item + 1, 4);
+    return id;
+}
+
+// The values a condition carries, by operator (lists carry a length).
+int valueCount(std::uint8_t op) {
+    switch (op) {
+    case 7:
+    case 8: return 2;
+    case 13:
+    case 14: return 0;
+    default: return 1;
+    }
+}
+
+std::size_t itemLength(const std::uint8_t* item, const std::uint8_t* end) {
+    if (item >= end) return 0;
+    return QueryOpLength({item, static_cast<std::size_t>(end - item)});
+}
+
+bool isComputedTotal(const FieldEntry& e) {
+    return (e.fieldFlags & (kFfPrevDepend | kFfTotalDerived)) || (e.kindFlags & kKfTotal);
+}
+
+}  // namespace
+
+long QueryMemoReader::readText(CKzComposite&, FieldEntry& memo, std::size_t offset, char* buf, std::size_t max) {
+    if (!memo.value) return 0;
+    const char* text = reinterpret_cast<const char*>(memo.value);
+    const std::size_t n = std::strlen(text);
+    if (offset >= n) return 0;
+    const std::size_t take = std::min(max, n - offset);
+    std::memcpy(buf, text + offset, take);
+    return static_cast<long>(take);
+}
+
+QueryMemoReader& defaultQueryMemoReader() {
+    static QueryMemoReader reader;
+    return reader;
+}
+
+// ---- compiling and releasing
+
+QueryCompileError CompiledQuery::compile(const QueryCompileOptions& options) {
+    std::vector<std::uint8_t> form;
+    const QueryCompileError e = CompileQuery(model_.query.code.bytes(), options, form);
+    if (e != QueryCompileError::None) return e;
+    release();
+    form_ = std::move(form);
+    BuildEarlyQueryTree();
+    AssignConditionLevels();
+    return e;
+}
+
+void CompiledQuery::release() {
+    form_.clear();
+    nodes_.clear();
+    dependencies_.clear();
+    root_ = -1;
+    treeBuilt_ = false;
+}
+
+bool CompiledQuery::refersToField(int fieldIndex) const {
+    return CodeRefersToField(model_.query.code.bytes(), fieldIndex);
+}
+
+bool CompiledQuery::usesComputed() const { return QueryUsesComputedFields(model_, model_.query.code.bytes()); }
+
+// ---- full evaluation
+
+bool CompiledQuery::recordFails(bool defer) {
+    if (form_.empty() || form_[0] == 0) return false;
+    return !evaluate(defer);
+}
+
+bool CompiledQuery::evaluate(bool defer) {
+    if (form_.empty() || form_[0] == 0) return true;
+    defer_ = defer;
+    const std::uint8_t* cursor = form_.data();
+    bool undecided = false;
+    return evaluateNode(cursor, false, undecided);
+}
+
+bool CompiledQuery::deferrable(const FieldEntry& e) const { return defer_ && isComputedTotal(e); }
+
+bool CompiledQuery::wildcardMatches(const char* pattern, const char* text) {
+    const auto dot = static_cast<unsigned char>(model_.compare.spaceDotChar);
+    pattern_.assign(pattern);
+    spacedot::replaceSpaceDots(pattern_, dot);
+    spacedot::trimRight(pattern_, dot);
+    value_.assign(text);
+    spacedot::replaceSpaceDots(value_, dot);
+    spacedot::trimRight(value_, dot);
+    return wildcardMatch(pattern_.c_str(), value_.c_str());
+}
+
+bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& undecided) {
+    const std::uint8_t* formEnd = form_.data() + form_.size();
+    const std::uint8_t op = *cursor++;
+    const std::uint8_t* end = nullptr;
+    if (op == kQueryAnd || op == kQueryOr || op == 9 || op == 10) {
+        const std::size_t len = ReadCodeLength(cursor);
+        end = std::min(cursor + len, formEnd);
+    }
+    if (op == kQueryAnd || op == kQueryOr) {
+        bool result = op == kQueryAnd;
+        while (cursor < end) {
+            result = evaluateNode(cursor, early, undecided);
+            if (op == kQueryAnd ? !result : result) break;
+        }
+        cursor = end;
+        return result;
+    }
+
+    // A condition: the subject field, then its values.
+    FieldEntry* subject =
+        itemLength(cursor, formEnd) == 5 && *cursor == kQueryField ? model_.GetFieldEntry(idAt(cursor)) : nullptr;
+    cursor += itemLength(cursor, formEnd);
+    const std::uint8_t* values = cursor;
+    if (!end) {
+        end = values;
+        for (int i = valueCount(op); i > 0; --i) end += itemLength(end, formEnd);
+    }
+    cursor = end;
+    if (!subject || !subject->value) return false;
+    if (early && (subject->valueState & kNotPlain)) {
+        undecided = true;
+        return false;
+    }
+    const bool deferred = !early && deferrable(*subject);
+    const ComparisonRules& rules = model_.compare;
+    const std::size_t firstLength = itemLength(values, end);
+
+    // Compares the subject with a value item (a constant or another field).
+    auto compareWith = [&](const std::uint8_t* item, std::size_t length) -> int {
+        if (*item == kQueryField) {
+            const FieldEntry* other = model_.GetFieldEntry(idAt(item));
+            if (!other || !other->value) return 1;
+            return CompareValues(rules, subject->value, other->value, subject->valueType());
+        }
+        return CompareWithQueryValue(rules, *subject, {item, length});
+    };
+    auto itemText = [](const std::uint8_t* item) { return reinterpret_cast<const char*>(item + 1); };
+
+    switch (op) {
+    case 7:
+    case 8: {
+        if (deferred) return true;
+        if (firstLength == 0) return false;
+        const int c1 = compareWith(values, firstLength);
+        if (c1 < 0) return op == 8;
+        const std::uint8_t* high = values + firstLength;
+        const std::size_t highLength = itemLength(high, end);
+        if (highLength == 0) return false;
+        const int c2 = compareWith(high, highLength);
+        return op == 7 ? c2 <= 0 : c2 > 0;
+    }
+    case 9:
+    case 10: {
+        if (deferred) return true;
+        bool matched = false;
+        for (const std::uint8_t* item = values; item < end && !matched;) {
+            const std::size_t n = itemLength(item, end);
+            if (n == 0) break;
+            const bool text = *item == kQueryText || *item == kQueryMemo;
+            if (subject->isMemo() && text)
+                matched = MatchMemo(itemText(item), *subject);
+            else if (subject->valueType() == 0 && text)
+                matched = wildcardMatches(itemText(item), subject->textValue());
+            else
+                matched = compareWith(item, n) == 0;
+            item += n;
+        }
+        return op == 9 ? matched : !matched;
+    }
+    case kQueryMatches:
+    case kQueryNotMatches: {
+        if (deferred) return true;
+        if (firstLength == 0) return false;
+        const char* pattern = itemText(values);
+        const bool m =
+            subject->isMemo() ? MatchMemo(pattern, *subject) : wildcardMatches(pattern, subject->textValue());
+        return op == kQueryMatches ? m : !m;
+    }
+    default: break;
+    }
+    if (op < 1 || op > 6 || firstLength == 0) return false;
+
+    int c;
+    if (*values == kQueryField) {
+        FieldEntry* other = model_.GetFieldEntry(idAt(values));
+        if (!other || !other->value) return false;
+        if (early && (other->valueState & kNotPlain)) {
+            undecided = true;
+            return false;
+        }
+        if (!early && defer_ && (isComputedTotal(*subject) || isComputedTotal(*other))) return true;
+        if ((op == 1 || op == 2) && subject->valueType() == 0 && other->valueType() == 0)
+            c = wildcardMatches(other->textValue(), subject->textValue()) ? 0 : 1;
+        else if ((op == 1 || op == 2) && subject->isMemo() && other->valueType() == 0)
+            c = MatchMemo(other->textValue(), *subject) ? 0 : 1;
+        else
+            c = CompareValues(rules, subject->value, other->value, subject->valueType());
+    } else {
+        if (deferred) return true;
+        c = CompareWithQueryValue(rules, *subject, {values, firstLength});
+    }
+    switch (op) {
+    case 1: return c == 0;
+    case 2: return c != 0;
+    case 3: return c > 0;
+    case 4: return c >= 0;
+    case 5: return c < 0;
+    default: return c <= 0;
+    }
+}
+
+// ---- memo patterns
+
+bool CompiledQuery::matchWindow(const char* text, std::size_t textLength, const std::string& pattern,
+                                bool mayGoOn) const {
+    const ComparisonSettings& cs = comparisonSettings();
+    const char escape = cs.escapeChar;
+    const char* t = text;
+    const char* tEnd = text + textLength;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char p = pattern[i];
+        if (p == '?' || (cs.singleWildcard && p == cs.singleWildcard)) {
+            if (t >= tEnd) return false;
+            ++t;
+            continue;
+        }
+        if (escape && p == escape && i + 1 < pattern.size()) p = pattern[++i];
+        if (t >= tEnd) return false;
+        const auto a = static_cast<unsigned char>(*t), b = static_cast<unsigned char>(p);
+        bool equal = a == b;
+        if (!equal && model_.compare.caseCombined) {
+            const char la[2] = {static_cast<char>(a), 0}, lb[2] = {static_cast<char>(b), 0};
+            equal = strCompareNoCase(la, lb) == 0;
+        }
+        if (!equal && !model_.compare.identicalComparisons) {
+            // The collation's character compare may take two characters of
+            // the text for one of the pattern (an expansion).
+            const char cb[2] = {p, 0};
+            std::string ta(t, static_cast<std::size_t>(std::min<std::ptrdiff_t>(tEnd - t, 2)));
+            const char* pa = ta.c_str();
+            const char* pb = cb;
+            if (charCompare(pa, pb) == 0) {
+                equal = true;
+                t += pa - ta.c_str();
+            }
+        }
+        if (!equal) return false;
+        ++t;
+    }
+    return t >= tEnd || mayGoOn;
+}
+
+bool CompiledQuery::MatchMemo(const char* patternText, FieldEntry& memo) {
+    const ComparisonSettings& cs = comparisonSettings();
+    char window[kMemoWindow + 1];
+    auto finish = [&](bool r) {
+        model_.ResetMemoValues();
+        return r;
+    };
+    long got = memoReader->readText(model_, memo, 0, window, kMemoWindow);
+    if (got < 0) {
+        model_.ShowEngineError(model_.engine.lastError);
+        return finish(false);
+    }
+    std::string pattern(patternText, std::min(std::strlen(patternText), kMaxMemoPattern));
+    if (pattern.empty()) return finish(got == 0);
+    spacedot::replaceSpaceDots(pattern, static_cast<unsigned char>(model_.compare.spaceDotChar));
+    auto isMulti = [&](char c) { return c == '*' || (cs.multiWildcard && c == cs.multiWildcard); };
+    bool anywhere = false, mayGoOn = false;
+    if (isMulti(pattern.front())) {
+        anywhere = true;
+        pattern.erase(0, 1);
+    }
+    if (!pattern.empty() && isMulti(pattern.back())) {
+        std::size_t escapes = 0;
+        for (std::size_t i = pattern.size() - 1; i > 0 && pattern[i - 1] == cs.escapeChar; --i) ++escapes;
+        if (escapes % 2 == 0) {
+            mayGoOn = true;
+            pattern.pop_back();
+        }
+    }
+    if (!anywhere) return finish(matchWindow(window, static_cast<std::size_t>(got), pattern, mayGoOn));
+    for (std::size_t offset = 0; got > 0;) {
+        if (matchWindow(window, static_cast<std::size_t>(got), pattern, mayGoOn)) return finish(true);
+        ++offset;
+        got = memoReader->readText(model_, memo, offset, window, kMemoWindow);
+        if (got < 0) {
+            model_.ShowEngineError(model_.engine.lastError);
+            return finish(false);
+        }
+    }
+    return finish(false);
+}
+
+// ---- the early check
+
+std::int32_t CompiledQuery::EarlyFieldId(std::int32_t id) const {
+    const FieldEntry* e = model_.GetFieldEntry(id);
+    if (!e) return -2;
+    if ((e->fieldFlags & (kFfPrevDepend | kFfTotalDerived | kFfPageDepend)) || e->isTotal()) return -2;
+    if (hasRelatedTables_ && e->tableSlot != 0 && e->tableSlot != kClassReport) return -2;
+    return id;
+}
+
+int CompiledQuery::buildNode(const std::uint8_t*& cursor) {
+    const std::uint8_t* formEnd = form_.data() + form_.size();
+    const std::size_t at = static_cast<std::size_t>(cursor - form_.data());
+    const std::uint8_t op = *cursor++;
+    const int index = static_cast<int>(nodes_.size());
+    nodes_.emplace_back();
+    nodes_[static_cast<std::size_t>(index)].offset = at;
+    const std::uint8_t* end = nullptr;
+    if (op == kQueryAnd || op == kQueryOr || op == 9 || op == 10) {
+        const std::size_t len = ReadCodeLength(cursor);
+        end = std::min(cursor + len, formEnd);
+    }
+    if (op == kQueryAnd || op == kQueryOr) {
+        nodes_[static_cast<std::size_t>(index)].kind = op == kQueryAnd ? 1 : 2;
+        int last = -1;
+        while (cursor < end) {
+            const int child = buildNode(cursor);
+            if (last < 0)
+                nodes_[static_cast<std::size_t>(index)].child = child;
+            else
+                nodes_[static_cast<std::size_t>(last)].next = child;
+            last = child;
+        }
+        cursor = end;
+        return index;
+    }
+    Dependency d;
+    d.node = index;
+    d.field1 = *cursor == kQueryField ? EarlyFieldId(idAt(cursor)) : -2;
+    cursor += itemLength(cursor, formEnd);
+    const std::uint8_t* values = cursor;
+    d.field2 = itemLength(values, formEnd) == 5 && *values == kQueryField ? EarlyFieldId(idAt(values)) : -1;
+    d.missing = d.field2 == -1 ? 1 : 2;
+    if (!end) {
+        end = values;
+        for (int i = valueCount(op); i > 0; --i) end += itemLength(end, formEnd);
+    }
+    cursor = end;
+    nodes_[static_cast<std::size_t>(index)].dependency = static_cast<int>(dependencies_.size());
+    dependencies_.push_back(d);
+    return index;
+}
+
+void CompiledQuery::BuildEarlyQueryTree() {
+    nodes_.clear();
+    dependencies_.clear();
+    root_ = -1;
+    treeBuilt_ = false;
+    if (form_.empty() || form_[0] == 0) return;
+    hasRelatedTables_ = false;
+    for (int i = 0; i < kMaxTables; ++i)
+        if (const TableSlot* t = model_.Slot(i); t && (t->parent || t->firstChild)) hasRelatedTables_ = true;
+    const std::uint8_t* cursor = form_.data();
+    root_ = buildNode(cursor);
+    treeBuilt_ = true;
+}
+
+bool CompiledQuery::markFieldReady(std::int32_t index, const void* point) {
+    bool some = false;
+    for (Dependency& d : dependencies_) {
+        if (d.missing <= 0) continue;
+        if (d.field1 == index) {
+            d.field1 = -1;
+            --d.missing;
+        }
+        if (d.field2 == index) {
+            d.field2 = -1;
+            --d.missing;
+        }
+        if (d.missing == 0) {
+            nodes_[static_cast<std::size_t>(d.node)].level = conditionLevel_;
+            d.readyAt = point;
+            some = true;
+        }
+    }
+    return some;
+}
+
+void CompiledQuery::markTableFieldsReady(int slot) {
+    TableSlot* t = model_.Slot(slot);
+    if (!t) return;
+    bool some = false;
+    for (std::size_t i = 0; i < model_.fields.size(); ++i) {
+        const FieldEntry& e = *model_.fields[i];
+        if (e.tableSlot != slot || e.isTotal()) continue;
+        if (e.fieldFlags & (kFfPrevDepend | kFfCalculation | kFfTotalDerived | kFfPageDepend)) continue;
+        some |= markFieldReady(static_cast<std::int32_t>(i), t);
+    }
+    if (some && !(t->fileFlags & kSfQueryEarly)) {
+        t->fileFlags |= kSfQueryEarly;
+        ++conditionLevel_;
+    }
+}
+
+void CompiledQuery::markChainFieldsReady(FieldEntry* chain) {
+    for (FieldEntry* e = chain; e; e = e->evalNext) {
+        if ((e->fieldFlags & (kFfPrevDepend | kFfTotalDerived | kFfPageDepend)) || e->isTotal()) continue;
+        if (e->fieldFlags & (kFfDuplicate | kFfCalculation)) {
+            if (markFieldReady(model_.GetFieldIndex(e), e)) {
+                e->useFlags |= kUseQueryTestable;
+                ++conditionLevel_;
+            }
+        } else if (e->tableSlot < kMaxTables) {
+            markTableFieldsReady(e->tableSlot);
+        }
+    }
+}
+
+void CompiledQuery::AssignConditionLevels() {
+    for (int i = 0; i < kMaxTables; ++i)
+        if (TableSlot* t = model_.Slot(i)) t->fileFlags &= ~static_cast<std::uint32_t>(kSfQueryEarly);
+    for (auto& f : model_.fields) f->useFlags &= ~kUseQueryTestable;
+    conditionLevel_ = 0;
+    if (!treeBuilt_ || !earlyOn_) return;
+    markChainFieldsReady(model_.chains.tableFreeChain);
+    model_.ResetRelationTreeWalk();
+    for (TableSlot* t = model_.NextTableInRelationTree(); t; t = model_.NextTableInRelationTree()) {
+        markTableFieldsReady(model_.SlotIndex(t));
+        if (t->fieldChain >= 0) markChainFieldsReady(model_.GetFieldEntry(t->fieldChain));
+    }
+    markChainFieldsReady(model_.chains.afterTablesChain);
+    conditionLevel_ = 0;
+}
+
+void CompiledQuery::resetConditionTree() {
+    for (Node& n : nodes_) n.state = 0;
+}
+
+int CompiledQuery::evaluateTree(int index) {
+    Node& n = nodes_[static_cast<std::size_t>(index)];
+    if (n.state != 0) return n.state;
+    if (n.kind == 0) {
+        if (n.level > conditionLevel_) return 0;
+        const std::uint8_t* cursor = form_.data() + n.offset;
+        bool undecided = false;
+        const bool r = evaluateNode(cursor, true, undecided);
+        // A value that is not plain (blank, not read...) decides nothing
+        // early: the full evaluation compares it.
+        if (undecided) return 0;
+        n.state = r ? 1 : -1;
+        return n.state;
+    }
+    const int decisive = n.kind == 1 ? -1 : 1;
+    bool open = false;
+    for (int c = n.child; c >= 0; c = nodes_[static_cast<std::size_t>(c)].next) {
+        const int r = evaluateTree(c);
+        if (r == decisive) {
+            n.state = decisive;
+            return decisive;
+        }
+        open |= r == 0;
+    }
+    if (open) return 0;
+    n.state = -decisive;
+    return n.state;
+}
+
+int CompiledQuery::earlyCheck(const TableSlot* slot, const FieldEntry* calculation) {
+    if (!treeBuilt_ || !earlyOn_ || root_ < 0) return 0;
+    const void* point = slot ? static_cast<const void*>(slot) : static_cast<const void*>(calculation);
+    conditionLevel_ = 0;
+    for (const Dependency& d : dependencies_)
+        if (d.readyAt == point && d.missing == 0) {
+            conditionLevel_ = nodes_[static_cast<std::size_t>(d.node)].level;
+            break;
+        }
+    const int r = evaluateTree(root_);
+    if (r < 0) ++earlyRejections_;
+    return r;
+}
+
+}  // namespace kz

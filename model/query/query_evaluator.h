@@ -1,0 +1,112 @@
+#pragma once
+// The report's query during a pass: compiled from the record model's stored
+// code, tested early while the master scan is still reading a record's
+// related tables (a record that certainly fails is dropped before the rest
+// is read), and in full once the composite record is complete. Conditions
+// on totals can be deferred (they count as true) in the passes where the
+// totals are not yet known.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/query/query_compiler.h"
+#include "model/record_query.h"
+
+namespace kz {
+
+class CKzComposite;
+struct FieldEntry;
+struct TableSlot;
+
+// Where a memo's text is read for a pattern match: `max` characters from
+// `offset` into buf (not NUL-terminated); answers the count (0 at the end)
+// or -1 and the engine code in `error`. The default reads the text in the
+// entry's value buffer.
+class QueryMemoReader {
+public:
+    virtual ~QueryMemoReader() = default;
+    virtual long readText(CKzComposite& model, FieldEntry& memo, std::size_t offset, char* buf, std::size_t max);
+};
+QueryMemoReader& defaultQueryMemoReader();
+
+// Memo patterns longer than this are cut (a memo pattern comes from the
+// query editor, which keeps it shorter).
+inline constexpr std::size_t kMaxMemoPattern = 63;
+// The memo text window a pattern is matched in.
+inline constexpr std::size_t kMemoWindow = 255;
+
+class CompiledQuery : public RecordQuery {
+public:
+    explicit CompiledQuery(CKzComposite& model) : model_(model) {}
+
+    // CompileQuery, then the early check's tree and its levels (after the
+    // pass's evaluation order is built). On an error nothing changes.
+    QueryCompileError compile(const QueryCompileOptions& options = {});
+    // FreeCompiledQuery and the early tree.
+    void release();
+    std::span<const std::uint8_t> evaluationForm() const { return form_; }
+    // Early checks can be switched off: the full evaluation decides alone.
+    void setEarlyCheck(bool on) { earlyOn_ = on; }
+    QueryMemoReader* memoReader = &defaultQueryMemoReader();
+
+    // ---- the scan's seam
+    bool refersToField(int fieldIndex) const override;
+    bool compiled() const override { return !form_.empty() && form_[0] != 0; }
+    bool usesComputed() const override;
+    void resetConditionTree() override;
+    int earlyCheck(const TableSlot* slot, const FieldEntry* calculation) override;
+    bool recordFails(bool defer) override;
+
+    // ---- the pieces, for the run's preparation and for tests
+    // EvaluateQueryNode over the whole form: true when the record is selected.
+    bool evaluate(bool defer);
+    void BuildEarlyQueryTree();
+    void AssignConditionLevels();
+    // MatchMemo: whether the memo's text matches the pattern.
+    bool MatchMemo(const char* pattern, FieldEntry& memo);
+    // Counts of the early check (how often it dropped a record).
+    std::uint64_t earlyRejections() const { return earlyRejections_; }
+
+private:
+    struct Node {
+        int kind = 0;   // 0 condition, 1 AND, 2 OR
+        int state = 0;  // 0 not decided, 1 true, -1 false
+        int child = -1, next = -1;
+        std::size_t offset = 0;  // of the node's operator byte in the form
+        int level = 0xFFFF;
+        int dependency = -1;
+    };
+    struct Dependency {
+        int missing = 0;
+        std::int32_t field1 = -1, field2 = -1;
+        int node = -1;
+        const void* readyAt = nullptr;  // the slot or entry whose reading made it ready
+    };
+
+    bool evaluateNode(const std::uint8_t*& cursor, bool early, bool& undecided);
+    int buildNode(const std::uint8_t*& cursor);
+    std::int32_t EarlyFieldId(std::int32_t id) const;
+    bool markFieldReady(std::int32_t index, const void* point);
+    void markTableFieldsReady(int slot);
+    void markChainFieldsReady(FieldEntry* chain);
+    int evaluateTree(int node);
+    bool deferrable(const FieldEntry& e) const;
+    bool wildcardMatches(const char* pattern, const char* text);
+    bool matchWindow(const char* text, std::size_t textLength, const std::string& pattern, bool mayGoOn) const;
+
+    CKzComposite& model_;
+    std::vector<std::uint8_t> form_;
+    bool defer_ = false;
+    bool earlyOn_ = true;
+    bool treeBuilt_ = false;
+    bool hasRelatedTables_ = false;
+    int conditionLevel_ = 0;
+    int root_ = -1;
+    std::vector<Node> nodes_;
+    std::vector<Dependency> dependencies_;
+    std::string pattern_, value_;  // text work buffers of pattern matches
+    std::uint64_t earlyRejections_ = 0;
+};
+
+}  // namespace kz
