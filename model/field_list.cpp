@@ -162,6 +162,11 @@ std::uint32_t CKzComposite::DeleteFieldEntry(FieldEntry* entry, int options) {
         fieldDeletionHandler->fieldDeleted(i);
         scopeLowField = RenumberFieldIndex(scopeLowField, i);
         scopeHighField = RenumberFieldIndex(scopeHighField, i);
+        if (!query.code.empty()) {
+            std::vector<std::uint8_t> code(query.code.bytes().begin(), query.code.bytes().end());
+            RenumberQueryFields(code, i);
+            query.code.assign(std::move(code));
+        }
     }
     FreeFieldSaveArea(*entry);
     if (firstNewField == entry) firstNewField = entry->next;

@@ -66,6 +66,7 @@ QueryCompileError CompiledQuery::compile(const QueryCompileOptions& options) {
     if (e != QueryCompileError::None) return e;
     release();
     form_ = std::move(form);
+    usesComputed_ = QueryUsesComputedFields(model_, model_.query.code.bytes());
     BuildEarlyQueryTree();
     AssignConditionLevels();
     return e;
@@ -83,7 +84,7 @@ bool CompiledQuery::refersToField(int fieldIndex) const {
     return CodeRefersToField(model_.query.code.bytes(), fieldIndex);
 }
 
-bool CompiledQuery::usesComputed() const { return QueryUsesComputedFields(model_, model_.query.code.bytes()); }
+bool CompiledQuery::usesComputed() const { return compiled() && usesComputed_; }
 
 // ---- full evaluation
 

@@ -100,6 +100,7 @@ private:
     bool defer_ = false;
     bool earlyOn_ = true;
     bool treeBuilt_ = false;
+    bool usesComputed_ = false;  // the compiled query names a calculation or a total
     bool hasRelatedTables_ = false;
     int conditionLevel_ = 0;
     int root_ = -1;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/composite.h"
 #include "model/query/query_compiler.h"
 #include "model/query_code.h"
 
@@ -124,6 +125,19 @@ TEST(QueryCode, DeletingFieldFiveAndRemapping) {
     ids.clear();
     VisitQueryFields(stored, [&](std::int32_t id) { ids.push_back(id); });
     EXPECT_EQ(ids, (std::vector<std::int32_t>{15, 16, -1, 14}));
+}
+
+TEST(QueryCode, DeletingAFieldEntryRenumbersTheModelsQuery) {
+    CKzComposite model;
+    for (int i = 0; i < 7; ++i) model.AddFieldEntry()->name = "F" + std::to_string(i);
+    QueryCodeWriter w;
+    condition(w, 5, 1, [](QueryCodeWriter& v) { v.fieldOperand(6); });
+    w.finish();
+    ASSERT_TRUE(model.query.code.assign(w.take()));
+    model.DeleteFieldEntry(model.GetFieldEntry(5), 1);
+    std::vector<std::int32_t> ids;
+    VisitQueryFields(model.query.code.bytes(), [&](std::int32_t id) { ids.push_back(id); });
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{-1, 5}));
 }
 
 TEST(QueryCode, SpaceDotsOfEveryTextConstantBecomeBlanks) {
