@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/run/ratio_reporter.h"
 #include "model/composite.h"
@@ -187,10 +189,17 @@ void BM_PlainScan1M(benchmark::State& s) { scan(s, false); }
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    for (auto [name, fn] : {std::pair{"BM_PlainScan1M", BM_PlainScan1M}, std::pair{"BM_QueryScan1M", BM_QueryScan1M}})
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-    kz::bench::RatioReporter reporter(
-        {{"BM_QueryScan1M/iterations:3/real_time", "BM_PlainScan1M/iterations:3/real_time"}});
+    benchmark::RegisterBenchmark("BM_PlainScan1M", BM_PlainScan1M)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_QueryScan1M", BM_QueryScan1M)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"BM_QueryScan1M/iterations:3/real_time", "BM_PlainScan1M/iterations:3/real_time"}};
+    kz::bench::RatioReporter reporter(pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

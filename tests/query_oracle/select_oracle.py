@@ -18,7 +18,9 @@ import sys
 
 TABLES = {
     "test": "xbase/harbour-core/tests/test.dbf",
-    "test3": "xbase/openminigui/BASIC/Hmg_Error_2/TEST3.dbf",
+    # (TEST3.dbf beside it names a memo file that is not there: the engine
+    # refuses to open it, so its neighbour of large numbers stands in.)
+    "test2": "xbase/openminigui/BASIC/Hmg_Error_2/test2.dbf",
     "enroll": "xbase/codebase/DATA/ENROLL.DBF",
 }
 
@@ -38,9 +40,9 @@ QUERIES = [
               'and LAST = "*a*"', "and SALARY range 50000,150000", "and MARRIED = false"],
      "STATE COLLATE NOCASE IN ('CA','NY','TX','FL','WA','OR','IL','MA','AZ','NM') AND AGE >= 30 "
      "AND LAST LIKE '%a%' AND SALARY BETWEEN 50000 AND 150000 AND MARRIED = 0"),
-    ("test3", ['STATE in "Ca","Ny"', "or AGE > 80"], "STATE COLLATE NOCASE IN ('CA','NY') OR AGE > 80"),
-    ("test3", ["SALARY > 100000.5", "and HIREDATE >= {01/01/1988}"],
-     "SALARY > 100000.5 AND HIREDATE >= '1988-01-01'"),
+    ("test2", ["BIRMATRAH >= 12623567995"], "BIRMATRAH >= 12623567995"),
+    ("test2", ["DRESMI range 2001300,2468799", "or ODETUT < 331548701"],
+     "DRESMI BETWEEN 2001300 AND 2468799 OR ODETUT < 331548701"),
     ("enroll", ["MARK = 0"], "coalesce(MARK, 0) = 0"),
     ("enroll", ["MARK > 80"], "coalesce(MARK, 0) > 80"),
     ("enroll", ['C_CODE_TAG = "M*"', "or MARK range 60,70"],
