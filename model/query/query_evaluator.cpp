@@ -67,6 +67,8 @@ QueryCompileError CompiledQuery::compile(const QueryCompileOptions& options) {
     release();
     form_ = std::move(form);
     usesComputed_ = QueryUsesComputedFields(model_, model_.query.code.bytes());
+    texts_.clear();
+    textAt_.assign(form_.size(), -1);
     BuildEarlyQueryTree();
     AssignConditionLevels();
     return e;
@@ -74,6 +76,8 @@ QueryCompileError CompiledQuery::compile(const QueryCompileOptions& options) {
 
 void CompiledQuery::release() {
     form_.clear();
+    texts_.clear();
+    textAt_.clear();
     nodes_.clear();
     dependencies_.clear();
     root_ = -1;
@@ -103,14 +107,44 @@ bool CompiledQuery::evaluate(bool defer) {
 
 bool CompiledQuery::deferrable(const FieldEntry& e) const { return defer_ && isComputedTotal(e); }
 
-bool CompiledQuery::wildcardMatches(const char* pattern, const char* text) {
+void CompiledQuery::prepareText(const char* text, std::string& out) const {
     const auto dot = static_cast<unsigned char>(model_.compare.spaceDotChar);
-    pattern_.assign(pattern);
-    spacedot::replaceSpaceDots(pattern_, dot);
-    spacedot::trimRight(pattern_, dot);
-    value_.assign(text);
-    spacedot::replaceSpaceDots(value_, dot);
-    spacedot::trimRight(value_, dot);
+    out.assign(text);
+    spacedot::replaceSpaceDots(out, dot);
+    spacedot::trimRight(out, dot);
+}
+
+const CompiledQuery::PreparedText& CompiledQuery::preparedConstant(const std::uint8_t* item) {
+    // Text constants are prepared once per compile, by their place in the form.
+    const auto at = static_cast<std::size_t>(item - form_.data());
+    if (textAt_[at] < 0) {
+        textAt_[at] = static_cast<std::int32_t>(texts_.size());
+        PreparedText& p = texts_.emplace_back();
+        p.itemLength = itemLength(item, form_.data() + form_.size());
+        prepareText(reinterpret_cast<const char*>(item + 1), p.text);
+        const ComparisonSettings& cs = comparisonSettings();
+        p.literal = p.text.find_first_of("*?") == std::string::npos &&
+                    (!cs.multiWildcard || p.text.find(cs.multiWildcard) == std::string::npos) &&
+                    (!cs.singleWildcard || p.text.find(cs.singleWildcard) == std::string::npos) &&
+                    (!cs.escapeChar || p.text.find(cs.escapeChar) == std::string::npos);
+    }
+    return texts_[static_cast<std::size_t>(textAt_[at])];
+}
+
+bool CompiledQuery::matchesConstant(const PreparedText& pattern, const std::string& text) const {
+    // A pattern without wildcards under the plain character compare is an
+    // equality of the whole texts (the matcher would say the same, slower).
+    if (pattern.literal && currentComparisonHooks().charCompare == &defaultCharCompare) {
+        if (pattern.text.size() != text.size()) return false;
+        return comparisonSettings().caseInsensitive ? strCompareNoCase(pattern.text.c_str(), text.c_str()) == 0
+                                                    : pattern.text == text;
+    }
+    return wildcardMatch(pattern.text.c_str(), text.c_str());
+}
+
+bool CompiledQuery::wildcardMatches(const char* pattern, const char* text) {
+    prepareText(pattern, pattern_);
+    prepareText(text, value_);
     return wildcardMatch(pattern_.c_str(), value_.c_str());
 }
 
@@ -179,15 +213,18 @@ bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& 
     case 10: {
         if (deferred) return true;
         bool matched = false;
+        bool subjectReady = false;
         for (const std::uint8_t* item = values; item < end && !matched;) {
-            const std::size_t n = itemLength(item, end);
-            if (n == 0) break;
             const bool text = *item == kQueryText || *item == kQueryMemo;
+            const std::size_t n = text ? preparedConstant(item).itemLength : itemLength(item, end);
+            if (n == 0 || item + n > end) break;
             if (subject->isMemo() && text)
                 matched = MatchMemo(itemText(item), *subject);
-            else if (subject->valueType() == 0 && text)
-                matched = wildcardMatches(itemText(item), subject->textValue());
-            else
+            else if (subject->valueType() == 0 && text) {
+                if (!subjectReady) prepareText(subject->textValue(), value_);
+                subjectReady = true;
+                matched = matchesConstant(preparedConstant(item), value_);
+            } else
                 matched = compareWith(item, n) == 0;
             item += n;
         }
@@ -198,8 +235,13 @@ bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& 
         if (deferred) return true;
         if (firstLength == 0) return false;
         const char* pattern = itemText(values);
-        const bool m =
-            subject->isMemo() ? MatchMemo(pattern, *subject) : wildcardMatches(pattern, subject->textValue());
+        bool m;
+        if (subject->isMemo()) {
+            m = MatchMemo(pattern, *subject);
+        } else {
+            prepareText(subject->textValue(), value_);
+            m = matchesConstant(preparedConstant(values), value_);
+        }
         return op == kQueryMatches ? m : !m;
     }
     default: break;

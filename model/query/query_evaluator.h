@@ -93,6 +93,15 @@ private:
     int evaluateTree(int node);
     bool deferrable(const FieldEntry& e) const;
     bool wildcardMatches(const char* pattern, const char* text);
+    // A text as it matches: space dots become blanks, trailing blanks go.
+    void prepareText(const char* text, std::string& out) const;
+    struct PreparedText {
+        std::string text;
+        bool literal = false;        // no wildcard or escape character in it
+        std::size_t itemLength = 0;  // of the constant's item in the form
+    };
+    const PreparedText& preparedConstant(const std::uint8_t* item);
+    bool matchesConstant(const PreparedText& pattern, const std::string& text) const;
     bool matchWindow(const char* text, std::size_t textLength, const std::string& pattern, bool mayGoOn) const;
 
     CKzComposite& model_;
@@ -106,7 +115,9 @@ private:
     int root_ = -1;
     std::vector<Node> nodes_;
     std::vector<Dependency> dependencies_;
-    std::string pattern_, value_;  // text work buffers of pattern matches
+    std::string pattern_, value_;       // text work buffers of pattern matches
+    std::vector<PreparedText> texts_;   // prepared text constants
+    std::vector<std::int32_t> textAt_;  // by offset in the form: index in texts_, -1 not yet
     std::uint64_t earlyRejections_ = 0;
 };
 
