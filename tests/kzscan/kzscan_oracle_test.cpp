@@ -170,7 +170,7 @@ TEST_F(Oracle, StudentsTheirEnrolmentsAndClasses) {
             for (auto& row : expected) row.erase(row.rfind('|'));
         }
         std::ostringstream out, errors;
-        const int code = scanReport(report, out, errors);
+        const int code = scanReport(report, ScanOptions{}, out, errors);
         EXPECT_EQ(code, fails ? 1 : 0) << errors.str();
         if (fails) {
             EXPECT_NE(errors.str().find(std::string("(") + c.failing + ")"), std::string::npos) << errors.str();
