@@ -66,7 +66,7 @@ std::uint32_t hsv(double h, double s, double v) {
         r = x, b = c;
     else
         r = c, b = x;
-    auto to = [m](double u) { return static_cast<int>((u + m) * 255 + 0.5); };
+    auto to = [m](double u) { return static_cast<int>(std::lround((u + m) * 255)); };
     return rgb(to(r), to(g), to(b));
 }
 

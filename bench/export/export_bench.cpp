@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/run/ratio_reporter.h"
+#include "bench/run/scratch_folder.h"
 #include "export/export_output.h"
 #include "export/record_driver_host.h"
 #include "export/record_export_pass.h"
@@ -27,11 +28,7 @@ constexpr int kRows = 1000000;
 const char* const kCities[] = {"Ashby", "Kettering", "Marlow", "Portsmouth", "Oslo", "Rome", "Lima", "Bergen"};
 
 std::filesystem::path workDir() {
-    static const std::filesystem::path dir = [] {
-        char name[] = "/tmp/kzbench-export-XXXXXX";
-        const char* made = ::mkdtemp(name);
-        return std::filesystem::path(made ? made : "/tmp");
-    }();
+    static const std::filesystem::path dir = kz::bench::makeScratchFolder("export");
     return dir;
 }
 

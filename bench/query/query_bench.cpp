@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/run/ratio_reporter.h"
+#include "bench/run/scratch_folder.h"
 #include "model/composite.h"
 #include "model/query/query_evaluator.h"
 #include "model/query_code.h"
@@ -42,16 +43,7 @@ const char* const kStates[] = {"AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "
                                "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY"};
 
 const fs::path& folder() {
-    static const fs::path dir = [] {
-        std::string d = (fs::temp_directory_path() / "kzbench-query-XXXXXX").string();
-        if (!::mkdtemp(d.data())) std::abort();
-        static std::string keep = d;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(keep, ec);
-        });
-        return fs::path(d);
-    }();
+    static const fs::path dir = kz::bench::makeScratchFolder("query");
     return dir;
 }
 

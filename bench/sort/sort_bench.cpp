@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/run/ratio_reporter.h"
+#include "bench/run/scratch_folder.h"
 #include "document/selected_records_sort.h"
 #include "model/composite.h"
 #include "xbase/xbase_tables.h"
@@ -29,16 +30,7 @@ constexpr int kKeyLength = 30;
 std::uint32_t recordCount() { return std::getenv("KZ_BENCH_1M") ? 1000000u : 10000000u; }
 
 const fs::path& folder() {
-    static const fs::path dir = [] {
-        std::string d = (fs::temp_directory_path() / "kzbench-sort-XXXXXX").string();
-        if (!::mkdtemp(d.data())) std::abort();
-        static std::string keep = d;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(keep, ec);
-        });
-        return fs::path(d);
-    }();
+    static const fs::path dir = kz::bench::makeScratchFolder("sort");
     return dir;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/run/ratio_reporter.h"
+#include "bench/run/scratch_folder.h"
 #include "model/composite.h"
 #include "platform/codepage/codepage.h"
 #include "services/calendar.h"
@@ -77,17 +78,7 @@ void put(std::string& rec, std::size_t& pos, const char* text, int length, bool 
 }
 
 const fs::path& folder() {
-    static const fs::path dir = [] {
-        std::string d = (fs::temp_directory_path() / "kzbench-xbase-XXXXXX").string();
-        if (!::mkdtemp(d.data())) std::abort();
-        static std::string keep = d;
-        if (!std::getenv("KZ_BENCH_KEEP"))
-            std::atexit([] {
-                std::error_code ec;
-                fs::remove_all(keep, ec);
-            });
-        return fs::path(d);
-    }();
+    static const fs::path dir = kz::bench::makeScratchFolder("xbase");
     return dir;
 }
 

@@ -38,7 +38,7 @@ public:
 private:
     QFont font(const ChartFontSpec& spec) const {
         QFont f(QString::fromStdString(spec.face));
-        f.setPixelSize(std::max(1, static_cast<int>(normal_ * spec.percent / 100.0 + 0.5)));
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(normal_ * spec.percent / 100.0))));
         return f;
     }
     QColor elementColour(std::size_t i) const {
