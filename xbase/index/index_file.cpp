@@ -13,8 +13,7 @@ bool IndexFile::close() {
 }
 
 void IndexFile::dropReadAhead() {
-    ahead_.clear();
-    aheadAt_ = lastEnd_ = -1;
+    for (Stream& s : streams_) s = Stream{};
     locks_ = Locks::Unknown;
     kept_.clear();
     kept_.shrink_to_fit();
@@ -94,31 +93,61 @@ std::int64_t IndexFile::readDirect(std::int64_t offset, void* buffer, std::size_
     return zread(file_, buffer, count);
 }
 
+IndexFile::Stream* IndexFile::streamHolding(std::int64_t offset, long count) {
+    for (Stream& s : streams_)
+        if (s.at >= 0 && offset >= s.at && offset + count <= s.at + static_cast<std::int64_t>(s.block.size())) return &s;
+    return nullptr;
+}
+
+IndexFile::Stream* IndexFile::streamFollowedBy(std::int64_t offset, long count) {
+    if (count > 4096) return nullptr;
+    for (Stream& s : streams_)
+        if (s.end >= 0 && offset >= s.end && offset - s.end <= 4096) return &s;
+    return nullptr;
+}
+
+IndexFile::Stream& IndexFile::oldestStream() {
+    Stream* oldest = &streams_[0];
+    for (Stream& s : streams_)
+        if (s.used < oldest->used) oldest = &s;
+    return *oldest;
+}
+
 long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
     if (!file_.isOpen() || offset < 0 || count < 0) return -1;
     // Outside a pass every read asks for the locks again.
     if (!pass_) locks_ = Locks::Unknown;
-    if (aheadAt_ >= 0 && offset >= aheadAt_ && offset + count <= aheadAt_ + static_cast<std::int64_t>(ahead_.size())) {
-        std::memcpy(buffer, ahead_.data() + (offset - aheadAt_), static_cast<std::size_t>(count));
-        lastEnd_ = offset + count;
+    ++reads_;
+    if (Stream* s = streamHolding(offset, count)) {
+        std::memcpy(buffer, s->block.data() + (offset - s->at), static_cast<std::size_t>(count));
+        s->end = offset + count;
+        s->used = reads_;
         return count;
     }
     // Reading ahead must not meet a range another program locks when the
     // page asked for is free: that would wait or ask for nothing.
-    const bool sequential = lastEnd_ >= 0 && offset >= lastEnd_ && offset - lastEnd_ <= 4096 && count <= 4096 &&
-                            (locks_ == Locks::None || !file_.rangeLocked(offset, static_cast<std::size_t>(kReadAhead)));
-    lastEnd_ = offset + count;
-    if (sequential) {
-        ahead_.resize(kReadAhead);
-        const auto got = readDirect(offset, ahead_.data(), ahead_.size());
+    Stream* s = streamFollowedBy(offset, count);
+    if (s && locks_ != Locks::None && file_.rangeLocked(offset, static_cast<std::size_t>(kReadAhead))) s = nullptr;
+    if (s) {
+        s->end = offset + count;
+        s->used = reads_;
+        s->block.resize(kReadAhead);
+        const auto got = readDirect(offset, s->block.data(), s->block.size());
         if (got >= count) {
-            ahead_.resize(static_cast<std::size_t>(got));
-            aheadAt_ = offset;
+            s->block.resize(static_cast<std::size_t>(got));
+            s->at = offset;
             noteHeld();
-            std::memcpy(buffer, ahead_.data(), static_cast<std::size_t>(count));
+            std::memcpy(buffer, s->block.data(), static_cast<std::size_t>(count));
             return count;
         }
-        aheadAt_ = -1;
+        s->at = -1;
+    } else {
+        // A read at random may be the first of a new run: it takes the place
+        // of the run read longest ago.
+        Stream& fresh = oldestStream();
+        fresh.at = -1;
+        fresh.end = offset + count;
+        fresh.used = reads_;
     }
     if (keptPage(offset, buffer, count)) return count;
     const auto got = readDirect(offset, buffer, static_cast<std::size_t>(count));

@@ -47,9 +47,24 @@ private:
     };
     Stamp stamp() const;
 
-    // Pages read one after another (a walk along the leaves) come from one
-    // read of a larger block; any other read goes to the file as asked.
+    // Pages read one after another come from one read of a larger block.
+    // A walk reads several such runs at once: the leaves, and each level
+    // above them, which a builder writes in runs of its own elsewhere in the
+    // file. Each run keeps its own block, so going up a level does not cost
+    // the leaves theirs; any other read goes to the file as asked.
     static constexpr long kReadAhead = 65536;
+    static constexpr std::size_t kStreams = 4;
+    struct Stream {
+        std::string block;       // what was read ahead
+        std::int64_t at = -1;    // its offset, -1 none
+        std::int64_t end = -1;   // end of the last read of this run, -1 none
+        std::uint64_t used = 0;  // when last read, for giving up the oldest
+    };
+    Stream streams_[kStreams];
+    std::uint64_t reads_ = 0;
+    Stream* streamHolding(std::int64_t offset, long count);
+    Stream* streamFollowedBy(std::int64_t offset, long count);
+    Stream& oldestStream();
     enum class Locks { Unknown, None, Some };
     Locks locks_ = Locks::Unknown;
     // Reads [offset, offset+count) straight when no lock was seen, else
@@ -68,9 +83,6 @@ private:
     std::vector<long> keptCount_;       // and its length
     std::unordered_map<std::int64_t, std::size_t> keptIndex_;
     std::size_t nextKept_ = 0;
-    std::string ahead_;
-    std::int64_t aheadAt_ = -1;
-    std::int64_t lastEnd_ = -1;
     // The file's stamp when the first of what is held was read.
     bool held_ = false;
     Stamp heldStamp_;
