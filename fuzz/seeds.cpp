@@ -19,6 +19,7 @@
 #include "fuzz/fuzz_support.h"
 #include "run/page_record.h"
 #include "services/library_engine.h"
+#include "tests/document/sample_report.h"
 
 namespace fs = std::filesystem;
 
@@ -33,31 +34,9 @@ void putAll(const fs::path& folder, const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) put(folder, "seed-" + std::to_string(i), texts[i]);
 }
 
-// A report with a few objects of each kind, as the tests fill one.
-void fillReport(kz::CKzDoc& doc) {
-    using namespace kz::doc;
-    doc.NewEmptyReport();
-    doc.content.masterPath = "ORDERS.DBF";
-    doc.content.fontFaces = {"Arial"};
-    PlacedEntry e;
-    e.layout.line = 1;
-    e.field.number = 0;
-    doc.content.items.push_back({DataFieldItem{e, "NAME"}});
-    doc.content.items.push_back({CalculationItem{e, 253, "TAX", "the tax", "AMOUNT*0.2", std::nullopt}});
-    doc.bandLines[0].band = kBandPageHeader;
-    doc.bandLines[1].band = kBandRecord;
-    doc.bandLines[2].band = kBandPageFooter;
-    doc.UpdateLastBandLine();
-    doc.settings[kz::kRsRecordOptions] = 1;
-    doc.settings[kz::kRsRecordCopies] = 1;
-    doc.settings[kz::kRsColumnsAcross] = 1;
-    doc.RepIO()->summary.title = "Orders";
-    doc.RepIO()->summary.comments = "All orders";
-}
-
 void reportSeeds(const fs::path& out) {
     kz::CKzDoc doc;
-    fillReport(doc);
+    kz::doctest::fillSampleReport(doc);
     doc.SaveReportFile(out / "report_file" / "orders.kzd");
     const auto lib = kz::doc::encodeReport(doc.content, kz::doc::Encoding::Library, nullptr);
     put(out / "report_file", "orders.records", std::string(lib.begin(), lib.end()));

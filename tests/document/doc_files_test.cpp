@@ -6,6 +6,7 @@
 #include "document/repio.h"
 #include "platform/storage/compound_file.h"
 #include "tests/document/doc_test_support.h"
+#include "tests/document/sample_report.h"
 #include "tests/support/test_support.h"
 
 using kz::CKzDoc;
@@ -16,27 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using kz::doctest::MessageRecorder;
-
-void fillReport(CKzDoc& doc) {
-    doc.NewEmptyReport();
-    doc.content.masterPath = "ORDERS.DBF";
-    doc.content.fontFaces = {"Arial"};
-    PlacedEntry e;
-    e.layout.line = 1;
-    e.field.number = 0;
-    doc.content.items.push_back({DataFieldItem{e, "ORDERNO"}});
-    doc.content.items.push_back({CalculationItem{e, 253, "TAX", "the tax", "AMOUNT*0.2", std::nullopt}});
-    doc.bandLines[0].band = kBandPageHeader;
-    doc.bandLines[1].band = kBandRecord;
-    doc.bandLines[2].band = kBandPageFooter;
-    doc.UpdateLastBandLine();
-    // Settings a report always has (zero reads back as one).
-    doc.settings[kz::kRsRecordOptions] = 1;
-    doc.settings[kz::kRsRecordCopies] = 1;
-    doc.settings[kz::kRsColumnsAcross] = 1;
-    doc.RepIO()->summary.title = "Orders";
-    doc.RepIO()->summary.comments = "All orders";
-}
+using kz::doctest::fillSampleReport;
 
 Bytes contentBytes(const CKzDoc& doc, Encoding enc) { return encodeReport(doc.content, enc, nullptr); }
 
@@ -55,7 +36,7 @@ struct ReportFiles : ::testing::Test {
     kz::test::TempDir dir;
     MessageRecorder messages;
     CKzDoc doc;
-    void SetUp() override { fillReport(doc); }
+    void SetUp() override { fillSampleReport(doc); }
 };
 
 }  // namespace
@@ -162,7 +143,7 @@ TEST_F(ReportFiles, InUseReportOpensAsAUniqueCopy) {
     const auto path = dir / "r.kzd";
     {
         CKzDoc first;
-        fillReport(first);
+        fillSampleReport(first);
         ASSERT_EQ(first.SaveReportFile(path), kz::Outcome::Done);
     }
     kz::test::writeFile(dir / "Copy of r.kzd", "the user's own file");
