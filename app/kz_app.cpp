@@ -22,6 +22,7 @@
 #include "platform/strings/message_text.h"
 #include "services/settings.h"
 #include "platform/files/file_ops.h"
+#include "platform/gdi/image_store.h"
 #include "platform/gdi/screen_metrics.h"
 #include "platform/profile/registry.h"
 #include "platform/ui/file_dialog.h"
@@ -221,6 +222,9 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
                                                        {std::string_view(libraryManager_.GetOutputDriverPath())}));
         return false;
     }
+    // The driver draws pictures from the process's image store.
+    if (auto imageFuncs = reinterpret_cast<KzImageFuncsFn>(kz::moduleSymbol(outputDriver, "pwImgFuncs")))
+        imageFuncs(&kz::gdi::ImageStore::driverFuncs());
 
     bool fileNamed = false;
     if (kind.viewer() && kind.sql()) {

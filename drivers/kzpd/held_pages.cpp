@@ -34,6 +34,11 @@ void PageRecordWriter::graphic(HeldItem kind, const KzLineBoxRecord& record) {
     bytes_.append(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
+void PageRecordWriter::picture(const HeldPicture& picture) {
+    header(HeldItem::Picture, sizeof picture);
+    bytes_.append(reinterpret_cast<const char*>(&picture), sizeof picture);
+}
+
 std::optional<PageRecordItems::Item> PageRecordItems::next() {
     if (bytes_.size() < 5) return std::nullopt;
     const auto kind = static_cast<HeldItem>(bytes_[0]);
@@ -53,6 +58,10 @@ std::optional<PageRecordItems::Item> PageRecordItems::next() {
     case HeldItem::Line:
         if (payload.size() != sizeof item.graphic) return std::nullopt;
         std::memcpy(&item.graphic, payload.data(), sizeof item.graphic);
+        return item;
+    case HeldItem::Picture:
+        if (payload.size() != sizeof item.picture) return std::nullopt;
+        std::memcpy(&item.picture, payload.data(), sizeof item.picture);
         return item;
     }
     return std::nullopt;

@@ -17,9 +17,17 @@ namespace kz::kzpd {
 
 // What a page record holds, item by item.
 enum class HeldItem : std::uint8_t {
-    Text = 1,  // int32 baseline (1/720 inch) then the line's data
-    Box = 2,   // a KzLineBoxRecord
-    Line = 3,  // a KzLineBoxRecord
+    Text = 1,     // int32 baseline (1/720 inch) then the line's data
+    Box = 2,      // a KzLineBoxRecord
+    Line = 3,     // a KzLineBoxRecord
+    Picture = 4,  // a HeldPicture
+};
+
+// A picture on a held page: the picture record without its file name.
+struct HeldPicture {
+    std::int32_t image = -1;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    std::int32_t cropWidth = 0, cropHeight = 0;
 };
 
 // Builds one page's record.
@@ -27,6 +35,7 @@ class PageRecordWriter {
 public:
     void text(int baseline720, std::string_view lineData);
     void graphic(HeldItem kind, const KzLineBoxRecord& record);
+    void picture(const HeldPicture& picture);
     std::string take() { return std::move(bytes_); }
     bool empty() const { return bytes_.empty(); }
 
@@ -44,6 +53,7 @@ public:
         int baseline720 = 0;
         std::string_view lineData;
         KzLineBoxRecord graphic{};
+        HeldPicture picture{};
     };
     std::optional<Item> next();
 

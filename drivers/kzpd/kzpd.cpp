@@ -25,16 +25,17 @@ const kz::gdi::QtFontProvider& fontProvider() {
 
 void freeState(KzDriverState* state) { delete static_cast<OutputState*>(state); }
 
+KzImageFuncs g_imageFuncs{};
+
 KzDriverState* makeState(KzPageContext* ctx) {
     auto* state = new OutputState;
-    state->owned = std::make_unique<kz::kzpd::QtPageOutput>(*ctx, fontProvider());
+    state->owned = std::make_unique<kz::kzpd::QtPageOutput>(*ctx, fontProvider(), &g_imageFuncs);
     state->output = state->owned.get();
     ctx->freeDriverState = freeState;
     return state;
 }
 
 const kz::run::PageOutputTable g_table(kz::kzpd::QtPageOutput::supported());
-KzImageFuncs g_imageFuncs{};
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "drivers/kzpd/fill_patterns.h"
+#include "platform/gdi/image_store.h"
 #include "platform/gdi/paint_device.h"
 #include "run/page_record.h"
 
@@ -57,8 +59,8 @@ struct QtPageOutput::Segment {
     double width = 0;  // device pixels
 };
 
-QtPageOutput::QtPageOutput(KzPageContext& ctx, const fonts::FontProvider& provider)
-    : ctx_(&ctx), fonts_(ctx.fonts, ctx.fontCount, provider) {}
+QtPageOutput::QtPageOutput(KzPageContext& ctx, const fonts::FontProvider& provider, const KzImageFuncs* images)
+    : ctx_(&ctx), fonts_(ctx.fonts, ctx.fontCount, provider), images_(images) {}
 
 QtPageOutput::~QtPageOutput() { endJob(false); }
 
@@ -68,7 +70,8 @@ run::OrdinalSet QtPageOutput::supported() {
             Ordinal::OpenLine,    Ordinal::CloseLine,  Ordinal::EndPage,        Ordinal::MeasureLine,
             Ordinal::StartJob,    Ordinal::SpaceLeft,  Ordinal::EndOutput,      Ordinal::StartPage,
             Ordinal::Advance,     Ordinal::CopyCell,   Ordinal::RealizePalette, Ordinal::BandDone,
-            Ordinal::Box,         Ordinal::Position,   Ordinal::Line,           Ordinal::PaintPage};
+            Ordinal::Box,         Ordinal::Picture,    Ordinal::Position,       Ordinal::Line,
+            Ordinal::PaintPage};
 }
 
 // ---- measuring ------------------------------------------------------------
@@ -463,8 +466,14 @@ void QtPageOutput::drawBox(const KzLineBoxRecord& r) {
     const double right = leftMargin_ + std::max(r.x1, r.x2) * kPerLayoutPixel;
     const double top = std::min(r.y1, r.y2) * kPer720, bottom = std::max(r.y1, r.y2) * kPer720;
     const QRectF rect(QPointF(left, top), QPointF(right, bottom));
-    if (r.backColour != kKzNoColour) p.fillRect(rect, colourOf(r.backColour));
-    if (r.fillPattern != 0 && r.fillColour != kKzNoColour) p.fillRect(rect, colourOf(r.fillColour));
+    const std::optional<QColor> back =
+        r.backColour != kKzNoColour ? std::optional<QColor>(colourOf(r.backColour)) : std::nullopt;
+    // A pattern in the fill colour over the background (or see-through);
+    // no pattern: the background alone.
+    if (isFillPattern(r.fillPattern))
+        p.fillRect(rect, fillPatternBrush(r.fillPattern, colourOf(r.fillColour), back, kPerLayoutPixel, left, top));
+    else if (back)
+        p.fillRect(rect, *back);
     QPen pen(colourOf(r.lineColour), std::max(1, r.penWidth) * kPerLayoutPixel, penStyleOf(r.penStyle), Qt::SquareCap);
     p.setPen(pen);
     if (r.edges & 1) p.drawLine(QPointF(left, top), QPointF(left, bottom));
@@ -482,6 +491,54 @@ void QtPageOutput::drawRule(const KzLineBoxRecord& r) {
         p.drawLine(QPointF(x1, r.y1 * kPer720), QPointF(x1, r.y2 * kPer720));
     else
         p.drawLine(QPointF(x1, r.y1 * kPer720), QPointF(leftMargin_ + r.x2 * kPerLayoutPixel, r.y1 * kPer720));
+}
+
+// ---- pictures --------------------------------------------------------------
+
+bool QtPageOutput::picture(const KzPictureRecord& r) {
+    const auto in = [](int v) { return v >= 0 && v <= kMaxCoordinate; };
+    if (!pageOpen_ || !in(r.x) || !in(r.y) || !in(r.width) || !in(r.height) || !in(r.cropWidth) || !in(r.cropHeight))
+        return false;
+    if (!drawing()) return true;
+    const HeldPicture held{r.image, r.x, r.y, r.width, r.height, r.cropWidth, r.cropHeight};
+    // A picture the store does not have (none, freed, no image library)
+    // is left out; the page goes on.
+    const QImage* image = pictureImage(held);
+    if (!image) return true;
+    if (preview_) {
+        current_.picture(held);
+        return true;
+    }
+    drawPicture(held);
+    return !deviceFailed();
+}
+
+const QImage* QtPageOutput::pictureImage(const HeldPicture& p) {
+    const auto key = std::make_tuple(p.image, p.cropWidth, p.cropHeight);
+    if (const auto it = pictures_.find(key); it != pictures_.end()) return &it->second;
+    if (p.image < 0 || !images_ || !images_->imageOf) return nullptr;
+    const KzImage* stored = images_->imageOf(p.image);
+    if (!stored || stored->image.isNull()) return nullptr;
+    QRect shown = stored->crop.intersected(stored->image.rect());
+    if (shown.isEmpty()) shown = stored->image.rect();
+    // Crop mode: the top-left part of the crop rectangle at its own size.
+    if (p.cropWidth > 0 && p.cropHeight > 0)
+        shown.setSize(QSize(std::min(p.cropWidth, shown.width()), std::min(p.cropHeight, shown.height())));
+    // The whole image is shared, not copied; a part is copied once.
+    QImage kept = shown == stored->image.rect() ? stored->image : stored->image.copy(shown);
+    return &pictures_.emplace(key, std::move(kept)).first->second;
+}
+
+void QtPageOutput::drawPicture(const HeldPicture& p) {
+    const QImage* image = pictureImage(p);
+    if (!image || p.width == 0 || p.height == 0) return;
+    // x is the left edge, y the bottom edge.
+    const QRectF frame(leftMargin_ + p.x * kPerLayoutPixel, (p.y - p.height) * kPer720, p.width * kPerLayoutPixel,
+                       p.height * kPer720);
+    target_->save();
+    target_->setRenderHint(QPainter::SmoothPixmapTransform);
+    target_->drawImage(frame, *image);
+    target_->restore();
 }
 
 // ---- the preview's pages ---------------------------------------------------
@@ -502,6 +559,7 @@ bool QtPageOutput::paintPage(const KzRect* clip) {
         case HeldItem::Text: drawLine(item->lineData, item->baseline720 * kPer720); break;
         case HeldItem::Box: drawBox(item->graphic); break;
         case HeldItem::Line: drawRule(item->graphic); break;
+        case HeldItem::Picture: drawPicture(item->picture); break;
         }
     }
     target_ = &painter_;

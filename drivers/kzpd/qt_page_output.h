@@ -5,12 +5,17 @@
 // lines and boxes - on a PDF written by QPdfWriter at 1200 dpi into an
 // exclusive temporary file that replaces the target only when the job
 // ends well. A preview job holds its pages as compact page records instead
-// and paints the current one on the host's painter (ordinal 23). Every page-record and graphic argument is checked before it
-// is drawn: a font number below the table's count, sizes, positions.
+// and paints the current one on the host's painter (ordinal 23). Pictures
+// come from the host's image store by handle (the table pwImgFuncs took).
+// Every page-record and graphic argument is checked before it is drawn: a
+// font number below the table's count, sizes, positions.
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "drivers/kzpd/driver_fonts.h"
 #include "drivers/kzpd/held_pages.h"
@@ -31,7 +36,9 @@ inline constexpr int kEndPageAborted = -3;
 
 class QtPageOutput : public run::PageOutput {
 public:
-    QtPageOutput(KzPageContext& ctx, const fonts::FontProvider& provider);
+    // images: the table of the host's image store; it may be filled later
+    // (null entries: pictures are skipped).
+    QtPageOutput(KzPageContext& ctx, const fonts::FontProvider& provider, const KzImageFuncs* images = nullptr);
     ~QtPageOutput() override;
 
     // The ordinals this output has.
@@ -58,6 +65,7 @@ public:
     bool realizePalette(int /*image*/) override { return true; }
     bool box(const KzLineBoxRecord& record) override;
     bool line(const KzLineBoxRecord& record) override;
+    bool picture(const KzPictureRecord& record) override;
     bool paintPage(const KzRect* clip) override;
 
     // The preview's held pages (null outside a preview job).
@@ -76,12 +84,19 @@ private:
     void drawSegments(const std::vector<Segment>& segments, double x, double baseline);
     void drawBox(const KzLineBoxRecord& r);
     void drawRule(const KzLineBoxRecord& r);
+    void drawPicture(const HeldPicture& p);
+    const QImage* pictureImage(const HeldPicture& p);
     bool deviceFailed() const;
     void endJob(bool keep);
     bool beginPainting();
 
     KzPageContext* ctx_;
     DriverFonts fonts_;
+    const KzImageFuncs* images_;
+    // The pictures of the job as drawn (their shown part), by handle and
+    // crop: one copy per picture however often it is drawn, and the held
+    // preview pages still paint after the run freed its images.
+    std::map<std::tuple<int, int, int>, QImage> pictures_;
     std::unique_ptr<OutputFile> file_;
     std::unique_ptr<QPdfWriter> writer_;
     QPagedPaintDevice* paged_ = nullptr;  // what the pages are drawn on: the writer or the host's printer

@@ -106,6 +106,8 @@ struct RunObject {
     int edges = 0x0F;  // 1 left, 2 right, 4 top, 8 bottom
     std::uint32_t lineColour = 0;
     std::uint32_t fillColour = 0;
+    int fillPattern = 255;                  // boxes: 255 none, 0-5 hatches, 100-105 shadings
+    std::uint32_t backColour = 0xFF000000;  // boxes: none
     // Pictures.
     int image = -1;
     std::string fileName;

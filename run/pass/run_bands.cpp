@@ -234,10 +234,11 @@ bool ReportRun::drawLineBox(RunObject& o, int top, int bottom, int edges) {
     r.edges = o.kind == ObjectKind::Line ? 0x80 : edges;
     r.lineColour = o.lineColour;
     r.fillColour = o.fillColour;
-    r.backColour = kKzNoColour;
+    r.fillPattern = o.fillPattern;
+    r.backColour = o.backColour;
     r.lineColourShown = o.lineColour;
     r.fillColourShown = o.fillColour;
-    r.backColourShown = kKzNoColour;
+    r.backColourShown = o.backColour;
     bool ok = o.kind == ObjectKind::Box ? out_.box(r) : out_.line(r);
     if (!ok) fail626(kStopped);
     return ok;

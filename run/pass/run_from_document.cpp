@@ -95,7 +95,9 @@ RunObject graphicOf(const doc::BoxObject& b, const RunLayout& layout) {
     else
         o.edges = b.borders & 0x0F;
     o.lineColour = colourOf(b.borderColor);
-    o.fillColour = b.shadeBg == 255 ? colourOf(b.shadeFg) : colourOf(b.shadeBg);
+    o.fillColour = colourOf(b.shadeFg);
+    o.fillPattern = b.shading;
+    o.backColour = b.shadeBg == 255 ? kKzNoColour : colourOf(b.shadeBg);
     if (isLine && o.edges == 0x80) o.bottom = o.top;
     return o;
 }

@@ -13,10 +13,14 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "drivers/kzpd/driver_fonts.h"
 #include "platform/drivers/driver_module.h"
+#include "platform/gdi/image_store.h"
 #include "platform/gdi/paint_device.h"
 #include "platform/gdi/qt_font_provider.h"
 #include "platform/print/printer_job.h"
@@ -39,6 +43,9 @@ const drivers::DriverModule& kzpd() {
         const std::string path = std::string(dir ? dir : ".") + "/kzpd.so";
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) throw std::runtime_error(::dlerror());
+        // Pictures come from the process's image store, as in the programs.
+        auto images = reinterpret_cast<KzImageFuncsFn>(::dlsym(handle, "pwImgFuncs"));
+        if (!images || !images(&gdi::ImageStore::driverFuncs())) throw std::runtime_error("image table refused");
         auto fn = reinterpret_cast<KzDriverTableFn>(::dlsym(handle, "kzDriverTable"));
         auto m = drivers::DriverModule::fromExport(fn, kKzPageDriver);
         if (!m) throw std::runtime_error("kzpd's table was refused");
@@ -264,7 +271,7 @@ TEST(KzpdPdf, PagesTextsLinesAndFontsAsComposed) {
         })));
         KzLineBoxRecord box{};
         box.x1 = 0, box.x2 = 600, box.y1 = 700, box.y2 = 1500, box.edges = 15, box.penWidth = 1;
-        box.backColour = kKzNoColour;
+        box.backColour = kKzNoColour, box.fillPattern = 255;
         EXPECT_TRUE(job.out->box(box));
         EXPECT_EQ(job.out->position(), 720 + 3 * 240);
         EXPECT_EQ(job.out->spaceLeft(720), 7920 - 720 - 1440);
@@ -464,7 +471,7 @@ TEST(KzpdPreview, HoldsPagesAndPaintsTheCurrentOne) {
         for (int l = 0; l < 20; ++l) ASSERT_TRUE(job.put(text));
         KzLineBoxRecord box{};
         box.x1 = 10, box.x2 = 300, box.y1 = 8 * 720, box.y2 = 9 * 720, box.edges = 15, box.penWidth = 2;
-        box.lineColour = 0, box.backColour = kKzNoColour, box.fillColour = kKzNoColour;
+        box.lineColour = 0, box.backColour = kKzNoColour, box.fillColour = kKzNoColour, box.fillPattern = 255;
         ASSERT_TRUE(job.out->box(box));
         ASSERT_EQ(job.out->endPage(true), p + 1);
     }
@@ -574,7 +581,7 @@ TEST(KzpdPdf, BoxesAndRulesWhereTheyBelong) {
         KzLineBoxRecord frame{};
         // Layout pixels from the half-inch margin (96 an inch), 1/720 inch down.
         frame.x1 = 96, frame.x2 = 288, frame.y1 = 1440, frame.y2 = 2880, frame.edges = 15, frame.penWidth = 2;
-        frame.lineColour = 0, frame.backColour = kKzNoColour, frame.fillColour = kKzNoColour;
+        frame.lineColour = 0, frame.backColour = kKzNoColour, frame.fillColour = kKzNoColour, frame.fillPattern = 255;
         ASSERT_TRUE(job.out->box(frame));
         KzLineBoxRecord filled = frame;
         filled.x1 = 384, filled.x2 = 480, filled.edges = 0;
@@ -609,6 +616,199 @@ TEST(KzpdPdf, BoxesAndRulesWhereTheyBelong) {
     EXPECT_TRUE(dark(640, 500));
     EXPECT_FALSE(dark(700, 500));
     EXPECT_FALSE(dark(300, 510));
+}
+
+}  // namespace
+}  // namespace kz
+
+namespace kz {
+namespace {
+
+// A 40 x 20 picture: red on the left half, blue on the right.
+int twoColourPicture() {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, 20, 20, Qt::red);
+    return gdi::ImageStore::instance().add(image);
+}
+
+KzPictureRecord pictureAt(int image, int x, int bottom, int width, int height) {
+    KzPictureRecord r{};
+    r.image = image, r.x = x, r.y = bottom, r.width = width, r.height = height;
+    r.fileName = "two.png";
+    return r;
+}
+
+std::string renderPage(const std::string& pdf, const test::TempDir& dir, int dpi = 100) {
+    const std::string png = (dir / "page").string();
+    if (std::system(("pdftoppm -r " + std::to_string(dpi) + " -png -singlefile '" + pdf + "' '" + png + "'").c_str()) !=
+        0)
+        return {};
+    return png + ".png";
+}
+
+bool reddish(const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+bool bluish(const QColor& c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; }
+
+// Pictures land in their frames on the PDF - x the left edge, y the bottom
+// - scaled to the frame, in crop mode only their top-left part; one image
+// drawn twice is one image in the file. A handle the store does not have
+// draws nothing and the page goes on; a frame out of range is refused.
+TEST(KzpdPictures, DrawnInTheirFramesOnThePdf) {
+    test::TempDir dir;
+    const std::string pdf = (dir / "pictures.pdf").string();
+    const int picture = twoColourPicture();
+    {
+        Job job(pdf);
+        ASSERT_TRUE(job.start());
+        ASSERT_TRUE(job.out->startPage(720, true));
+        // 1 inch right of the half-inch margin, 2 by 1 inch, bottom 4 inches down.
+        ASSERT_TRUE(job.out->picture(pictureAt(picture, 96, 2880, 192, 720)));
+        ASSERT_TRUE(job.out->picture(pictureAt(picture, 384, 2880, 192, 720)));
+        KzPictureRecord cropped = pictureAt(picture, 96, 4320, 96, 720);
+        cropped.cropWidth = 20, cropped.cropHeight = 20;
+        ASSERT_TRUE(job.out->picture(cropped));
+        EXPECT_TRUE(job.out->picture(pictureAt(picture + 1000, 96, 5760, 96, 720)));
+        EXPECT_TRUE(job.out->picture(pictureAt(-1, 96, 5760, 96, 720)));
+        EXPECT_FALSE(job.out->picture(pictureAt(picture, -1, 2880, 96, 720)));
+        EXPECT_FALSE(job.out->picture(pictureAt(picture, 0, 2880, 96, 40000)));
+        ASSERT_EQ(job.out->endPage(true), 1);
+        job.out->endOutput(0);
+    }
+    // pdfimages: the whole picture (used twice, one object) and its part.
+    std::map<std::string, std::set<std::string>> objects;  // size -> object ids
+    int uses = 0;
+    std::istringstream list(command("pdfimages -list '" + pdf + "'"));
+    std::string row;
+    while (std::getline(list, row)) {
+        std::istringstream cols(row);
+        std::string page, num, type, width, height, color, comp, bpc, enc, interp, object;
+        if (!(cols >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object) ||
+            type != "image")
+            continue;
+        ++uses;
+        objects[width + "x" + height].insert(object);
+    }
+    EXPECT_EQ(uses, 3);
+    EXPECT_EQ(objects["40x20"].size(), 1u);
+    EXPECT_EQ(objects["20x20"].size(), 1u);
+
+    const QImage page(QString::fromStdString(renderPage(pdf, dir)));
+    ASSERT_EQ(page.width(), 850);
+    // First frame: 1.5 to 3.5 inches across, 3 to 4 inches down.
+    EXPECT_TRUE(reddish(page.pixelColor(200, 350)));
+    EXPECT_TRUE(bluish(page.pixelColor(300, 350)));
+    EXPECT_EQ(page.pixelColor(140, 350).lightness(), 255);
+    EXPECT_EQ(page.pixelColor(200, 290).lightness(), 255);
+    EXPECT_EQ(page.pixelColor(200, 410).lightness(), 255);
+    // The second, 3 inches further right.
+    EXPECT_TRUE(reddish(page.pixelColor(500, 350)));
+    EXPECT_TRUE(bluish(page.pixelColor(600, 350)));
+    // The cropped one: only the red square, over the whole 1 by 1 inch frame.
+    EXPECT_TRUE(reddish(page.pixelColor(160, 510)));
+    EXPECT_TRUE(reddish(page.pixelColor(240, 590)));
+    EXPECT_EQ(page.pixelColor(260, 550).lightness(), 255);
+}
+
+// A held preview page paints its pictures even after the run freed their
+// images in the store (picture fields are freed at the end of the run).
+TEST(KzpdPictures, PreviewPaintsHeldPicturesAfterTheStoreFreedThem) {
+    const int picture = twoColourPicture();
+    Job job("");
+    job.ctx.outputName = nullptr;
+    job.ctx.outputToPreview = 1;
+    job.ctx.minMemoryKb = 16;
+    ASSERT_TRUE(job.start());
+    ASSERT_TRUE(job.out->startPage(720, true));
+    ASSERT_TRUE(job.out->picture(pictureAt(picture, 96, 2880, 192, 720)));
+    ASSERT_EQ(job.out->endPage(true), 1);
+    job.out->endOutput(0);
+    ASSERT_EQ(gdi::ImageStore::instance().deleteBitmap(picture), 0);
+
+    QImage image(850, 1100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(100.0 / 1200, 100.0 / 1200);
+    KzPaintDevice device{&painter};
+    job.ctx.paintDevice = &device;
+    job.ctx.currentPage = 0;
+    ASSERT_TRUE(job.out->paintPage(nullptr));
+    painter.end();
+    job.ctx.paintDevice = nullptr;
+    EXPECT_TRUE(reddish(image.pixelColor(200, 350)));
+    EXPECT_TRUE(bluish(image.pixelColor(300, 350)));
+    EXPECT_EQ(image.pixelColor(140, 350).lightness(), 255);
+}
+
+// Box fills on the PDF: hatches in the fill colour (a horizontal hatch
+// darkens whole rows, a vertical one whole columns), a shading pattern over
+// its background, no pattern (255) only the background.
+TEST(KzpdFills, HatchesAndShadingsOnThePdf) {
+    test::TempDir dir;
+    const std::string pdf = (dir / "fills.pdf").string();
+    struct Fill {
+        int pattern;
+        std::uint32_t back;
+    };
+    const Fill fills[] = {{0, kKzNoColour}, {1, kKzNoColour}, {102, 0xFFFFFF}, {255, 0x00FF00}, {255, kKzNoColour}};
+    {
+        Job job(pdf);
+        ASSERT_TRUE(job.start());
+        ASSERT_TRUE(job.out->startPage(720, true));
+        int x = 0;
+        for (const Fill& f : fills) {
+            // 1.5 inches square each, side by side from the margin, 1 inch down.
+            KzLineBoxRecord box{};
+            box.x1 = x, box.x2 = x + 144, box.y1 = 720, box.y2 = 720 + 1080, box.edges = 0;
+            box.fillPattern = f.pattern, box.fillColour = 0, box.backColour = f.back;
+            ASSERT_TRUE(job.out->box(box));
+            x += 144;
+        }
+        ASSERT_EQ(job.out->endPage(true), 1);
+        job.out->endOutput(0);
+    }
+    const QImage page(QString::fromStdString(renderPage(pdf, dir, 300)));
+    ASSERT_EQ(page.width(), 2550);
+    // Inside box i (300 dpi): x from 150 + 450 i, y from 300, 450 px square;
+    // 100 px in its middle are scanned.
+    auto scan = [&](int box) {
+        struct {
+            int darkRows = 0, darkColumns = 0, dark = 0, green = 0;
+            double lightness = 0;
+        } s;
+        const int x0 = 325 + 450 * box, y0 = 475;
+        for (int y = y0; y < y0 + 100; ++y) {
+            int inRow = 0;
+            for (int x = x0; x < x0 + 100; ++x) {
+                const QColor c = page.pixelColor(x, y);
+                inRow += c.lightness() < 128;
+                s.green += c.green() > 200 && c.red() < 60;
+                s.lightness += c.lightness();
+            }
+            s.darkRows += inRow > 90;
+            s.dark += inRow;
+        }
+        for (int x = x0; x < x0 + 100; ++x) {
+            int inColumn = 0;
+            for (int y = y0; y < y0 + 100; ++y) inColumn += page.pixelColor(x, y).lightness() < 128;
+            s.darkColumns += inColumn > 90;
+        }
+        s.lightness /= 10000;
+        return s;
+    };
+    const auto horizontal = scan(0), vertical = scan(1), shading = scan(2), solid = scan(3), none = scan(4);
+    // Eight layout pixels (25 px here) a hatch step: four lines in 100 px.
+    EXPECT_GE(horizontal.darkRows, 4);
+    EXPECT_EQ(horizontal.darkColumns, 0);
+    EXPECT_LT(horizontal.dark, 10000 / 3);
+    EXPECT_GE(vertical.darkColumns, 4);
+    EXPECT_EQ(vertical.darkRows, 0);
+    // The half-tone: about half ink.
+    EXPECT_GT(shading.lightness, 60);
+    EXPECT_LT(shading.lightness, 200);
+    EXPECT_EQ(solid.green, 10000);
+    EXPECT_EQ(none.dark, 0);
+    EXPECT_EQ(none.lightness, 255);
 }
 
 }  // namespace

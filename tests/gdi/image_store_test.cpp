@@ -1,0 +1,130 @@
+// The image store: picture files of the common formats decode to handles
+// that stay 32-bit and are never reused; anything that is not a regular
+// picture file within the limits is refused with the library's code before
+// a pixel is made. And the placing of a picture in its frame.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "platform/gdi/image_store.h"
+#include "tests/support/test_support.h"
+
+namespace kz::gdi {
+namespace {
+
+using imaging::CropRect;
+
+// A 40 x 20 image: red on the left half, blue on the right.
+QImage twoColours() {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, 20, 20, Qt::red);
+    return image;
+}
+
+TEST(ImageStore, DecodesTheCommonFormats) {
+    test::TempDir dir;
+    ImageStore store;
+    std::vector<int> handles;
+    for (const char* format : {"PNG", "BMP", "JPG"}) {
+        const std::string path = (dir / (std::string("picture.") + format)).string();
+        ASSERT_TRUE(twoColours().save(QString::fromStdString(path), format)) << format;
+        const int handle = store.decompressFile(path);
+        ASSERT_GE(handle, 0) << format;
+        const auto info = store.bitmapInfo(handle);
+        ASSERT_TRUE(info) << format;
+        EXPECT_EQ(info->width, 40) << format;
+        EXPECT_EQ(info->height, 20) << format;
+        // The pixels are the file's (JPEG within its loss).
+        const KzImage* image = store.imageOf(handle);
+        ASSERT_NE(image, nullptr);
+        EXPECT_GT(image->image.pixelColor(5, 10).red(), 200) << format;
+        EXPECT_GT(image->image.pixelColor(35, 10).blue(), 200) << format;
+        EXPECT_EQ(image->crop, QRect(0, 0, 40, 20)) << format;
+        handles.push_back(handle);
+    }
+    // A freed handle is gone and never handed out again.
+    EXPECT_EQ(store.deleteBitmap(handles[0]), 0);
+    EXPECT_EQ(store.imageOf(handles[0]), nullptr);
+    EXPECT_LT(store.deleteBitmap(handles[0]), 0);
+    const int next = store.add(twoColours());
+    for (int h : handles) EXPECT_NE(next, h);
+    EXPECT_EQ(store.count(), 3);
+}
+
+TEST(ImageStore, RefusesWhatIsNoPictureFile) {
+    test::TempDir dir;
+    const std::string png = (dir / "good.png").string();
+    ASSERT_TRUE(twoColours().save(QString::fromStdString(png)));
+    const std::string whole = test::readFile(png);
+    test::writeFile(dir / "text.png", "this is no picture at all\n");
+    test::writeFile(dir / "cut.png", whole.substr(0, whole.size() / 2));
+    test::writeFile(dir / "empty.png", "");
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.png");
+
+    struct Row {
+        const char* name;
+        int code;
+    };
+    const Row rows[] = {
+        {"missing.png", imaging::kImgCannotRead}, {"folder.png", imaging::kImgCannotRead},
+        {"fifo.png", imaging::kImgCannotRead},  // refused, never waited on
+        {"text.png", imaging::kImgBadFormat},     {"empty.png", imaging::kImgBadFormat},
+    };
+    ImageStore store;
+    for (const Row& r : rows) EXPECT_EQ(store.decompressFile((dir / r.name).string()), r.code) << r.name;
+    // A cut file decodes to nothing usable, whichever code says so.
+    EXPECT_LT(store.decompressFile((dir / "cut.png").string()), 0);
+    EXPECT_EQ(store.count(), 0);
+
+    // Past the limits: too many pixels, too large a file.
+    ImageStore fewPixels(ImageLimits{1 << 20, 799});
+    EXPECT_EQ(fewPixels.decompressFile(png), imaging::kImgNoMemory);
+    ImageStore smallFiles(ImageLimits{static_cast<std::int64_t>(whole.size()) - 1, 1 << 20});
+    EXPECT_EQ(smallFiles.decompressFile(png), imaging::kImgNoMemory);
+    ImageStore enough(ImageLimits{static_cast<std::int64_t>(whole.size()), 800});
+    EXPECT_GE(enough.decompressFile(png), 0);
+}
+
+TEST(ImageStore, CropRectangleStaysWithinTheImage) {
+    ImageStore store;
+    const int h = store.add(twoColours());
+    EXPECT_EQ(store.setCropRect(h, CropRect{0, 0, 20, 10}), 0);
+    EXPECT_EQ(store.imageOf(h)->crop, QRect(0, 0, 20, 10));
+    EXPECT_EQ(store.setCropRect(h, CropRect{30, 5, 100, 100}), 0);
+    EXPECT_EQ(store.imageOf(h)->crop, QRect(30, 5, 10, 15));
+    EXPECT_LT(store.setCropRect(h + 1, CropRect{0, 0, 1, 1}), 0);
+    EXPECT_LT(store.add(QImage()), 0);
+    // The shared library without images answers "not available".
+    EXPECT_EQ(imaging::noImageLibrary().decompressFile("any.png"), imaging::kImgNoLibrary);
+}
+
+TEST(PlaceImage, ByDisplayMode) {
+    struct Row {
+        int mode, w, h, bw, bh;
+        int width, height;
+        std::optional<CropRect> crop;
+    };
+    const Row rows[] = {
+        {0, 200, 100, 100, 100, 100, 50, CropRect{0, 0, 200, 100}},   // the width fills
+        {0, 200, 100, 300, 100, 200, 100, CropRect{0, 0, 200, 100}},  // the height fills
+        {0, 100, 100, 50, 50, 50, 50, CropRect{0, 0, 100, 100}},      // equal shapes: the height fills
+        {0, 3, 2, 100, 100, 100, 67, CropRect{0, 0, 3, 2}},           // 66.67 rounds up
+        {1, 50, 40, 100, 100, 50, 40, CropRect{0, 0, 50, 40}},
+        {1, 500, 400, 100, 100, 100, 100, CropRect{0, 0, 100, 100}},
+        {2, 50, 40, 100, 100, 100, 100, CropRect{0, 0, 50, 40}},
+        {7, 50, 40, 100, 100, 25, 25, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        const imaging::Placement p = imaging::placeImage(r.mode, r.w, r.h, r.bw, r.bh);
+        EXPECT_EQ(p.width, r.width) << r.mode << " " << r.w << "x" << r.h;
+        EXPECT_EQ(p.height, r.height) << r.mode << " " << r.w << "x" << r.h;
+        EXPECT_EQ(p.crop, r.crop) << r.mode << " " << r.w << "x" << r.h;
+    }
+}
+
+}  // namespace
+}  // namespace kz::gdi
