@@ -6,6 +6,7 @@
 
 #include "app/kz_app.h"
 #include "app/main_frame.h"
+#include "app/printing_dialog.h"
 #include "app/viewer_previewer.h"
 #include "app/viewer_services.h"
 #include "app/viewer_window.h"
@@ -106,8 +107,11 @@ void CKzApp::RunViewer() {
     const std::unique_ptr<viewer::PrinterCatalog> printers = provider.makePrinterCatalog();
     const std::unique_ptr<viewer::ReportService> reports = provider.makeReportService(*doc_, *settings_);
     ViewerPreviewer previewer(previewScreenshot);
-    if (auto* documentReports = dynamic_cast<viewer::DocumentReportService*>(reports.get()))
+    PrintingDialog printing(nullptr, true);
+    if (auto* documentReports = dynamic_cast<viewer::DocumentReportService*>(reports.get())) {
         documentReports->setPreviewer(&previewer), documentReports->setPrinterJobs(&previewer);
+        documentReports->setPrintingProgress(&printing);
+    }
     ViewerWindow window(*frame_, *printers);
     viewer::ViewerServices services;
     services.reports = reports.get();

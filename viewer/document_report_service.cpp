@@ -238,7 +238,10 @@ namespace {
 
 // The run's messages go to the viewer's message family.
 struct JobHost : run::RunHost {
+    PrintingProgress* printing = nullptr;
     void message(unsigned, const std::string& text) override { runError(text); }
+    // Cancel in the "Printing" dialog stops the run at its next test.
+    int checkCancel() override { return printing && printing->cancelled() ? run::kCancelled : run::kRunning; }
 };
 
 // Output pages reach the run status; a preview's pages the previewer.
@@ -247,7 +250,12 @@ struct JobEvents : run::PageJobEvents {
     Previewer* previewer = nullptr;
     const OutputRequest* request = nullptr;
     explicit JobEvents(PageEvents& e) : events(e) {}
-    bool pageEnded(int pages) override { return events.pageOutput(pages); }
+    PrintingProgress* printing = nullptr;
+    bool pageEnded(int pages) override {
+        // Pages before the first page to output are made silently.
+        if (printing && pages > 0) printing->pageNumber(static_cast<unsigned long>(pages));
+        return events.pageOutput(pages);
+    }
     run::PreviewEnd showPreview(run::PageOutput& out, KzPageContext& ctx) override {
         return previewer && request ? previewer->show(out, ctx, *request) : run::PreviewEnd::Closed;
     }
@@ -323,6 +331,28 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     }
     JobHost host;
     JobEvents pages(events);
+    // The "Printing" dialog while the job runs (not for the silent first pass).
+    struct ClosePrinting {
+        PrintingProgress* progress = nullptr;
+        ~ClosePrinting() {
+            if (progress) progress->close();
+        }
+    } closePrinting;
+    if (printing_ && !request.silent) {
+        PrintingRequest shown;
+        shown.reportName = doc_.reportName;
+        shown.printerName = reportPrinterName();
+        shown.portName = reportPrinterPort();
+        shown.toFile = !file.empty();
+        shown.canCancel = request.canCancel;
+        shown.windowTitle = request.windowTitle;
+        if (!printing_->open(printingTexts(shown))) {
+            runError(messageText(kStrCannotStartPrintJob));
+            return OutputEnd::Failed;
+        }
+        closePrinting.progress = printing_;
+        host.printing = pages.printing = printing_;
+    }
     const run::PageJobResult r = run::RunPageJob(doc_, *model, *doc_.pageDriver, job, host, pages);
     if (!r.error.empty()) runError(messageText(kStrCannotStartPrintJob) + "\n" + r.error);
     return endOf(r);

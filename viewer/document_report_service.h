@@ -17,6 +17,7 @@
 
 #include "run/job/page_job.h"
 #include "services/control_file.h"
+#include "viewer/printing_progress.h"
 #include "viewer/report_service.h"
 
 namespace kz {
@@ -90,6 +91,8 @@ public:
 
     void setPreviewer(Previewer* previewer) { previewer_ = previewer; }
     void setPrinterJobs(PrinterJobs* jobs) { printerJobs_ = jobs; }
+    // The "Printing" dialog of print jobs (none: nothing shown).
+    void setPrintingProgress(PrintingProgress* progress) { printing_ = progress; }
     // Where the export drivers are loaded from (document_export.cpp).
     void setLibraries(const CExplicitLibraryManager* libraries) { libraries_ = libraries; }
 
@@ -111,6 +114,7 @@ private:
     int paper_ = 0;
     Previewer* previewer_ = nullptr;
     PrinterJobs* printerJobs_ = nullptr;
+    PrintingProgress* printing_ = nullptr;
     const CExplicitLibraryManager* libraries_ = nullptr;
 };
 
