@@ -1,6 +1,7 @@
 #include "app/preview_window.h"
 
 #include <QAction>
+#include <cctype>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -102,7 +103,7 @@ private:
 };
 
 PreviewWindow::PreviewWindow(run::PageOutput& out, KzPageContext& ctx, const QString& title, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), view_(new PreviewPageView(out, ctx)), toolbar_(new QToolBar(this)) {
+    : QWidget(parent), out_(out), ctx_(ctx), view_(new PreviewPageView(out, ctx)), toolbar_(new QToolBar(this)) {
     setWindowTitle(title);
     setObjectName(QStringLiteral("Preview"));
     auto* layout = new QVBoxLayout(this);
@@ -117,6 +118,7 @@ PreviewWindow::PreviewWindow(run::PageOutput& out, KzPageContext& ctx, const QSt
     };
     const Command commands[] = {
         {kCmdPrintReport, "Print Report", QKeySequence(Qt::SHIFT | Qt::Key_F1)},
+        {kCmdPrintCurrentPage, "Print Current Page", QKeySequence(Qt::SHIFT | Qt::Key_F2)},
         {kCmdRestartReport, "Restart Report", QKeySequence()},
         {0, nullptr, {}},
         {kCmdZoomIn, "Zoom In", QKeySequence(Qt::SHIFT | Qt::Key_F3)},
@@ -143,6 +145,13 @@ PreviewWindow::PreviewWindow(run::PageOutput& out, KzPageContext& ctx, const QSt
             switch (id) {
             case kCmdPrintReport: end(run::PreviewEnd::PrintRequested); break;
             case kCmdRestartReport: end(run::PreviewEnd::Restart); break;
+            case kCmdPrintCurrentPage:
+                if (pagePrinter_) {
+                    setEnabled(false);
+                    pagePrinter_->printPage(out_, ctx_);
+                    setEnabled(true);
+                }
+                break;
             case kCmdClosePreview: end(run::PreviewEnd::Closed); break;
             case kCmdZoomIn: view_->zoom().zoomIn(); break;
             case kCmdZoomOut: view_->zoom().zoomOut(); break;
@@ -189,6 +198,20 @@ void PreviewWindow::updateActions() {
     action(kCmdLastPage)->setEnabled(page < last);
     action(kCmdZoomIn)->setEnabled(zoom().level() < 2);
     action(kCmdZoomOut)->setEnabled(zoom().level() > 0);
+    action(kCmdPrintCurrentPage)->setEnabled(pagePrinter_ != nullptr && page >= 0 && page <= last);
+}
+
+void PreviewWindow::setCurrentPagePrinter(CurrentPagePrinter* printer) {
+    pagePrinter_ = printer;
+    updateActions();
+}
+
+bool currentPagePrintable(bool toFile, std::string_view port) {
+    if (toFile) return false;
+    if (port.size() < 4) return true;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (std::tolower(static_cast<unsigned char>(port[i])) != "file"[i]) return true;
+    return false;
 }
 
 void PreviewWindow::end(run::PreviewEnd how) {

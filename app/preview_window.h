@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QToolBar>
 #include <QWidget>
+#include <string_view>
 
 #include "app/preview_zoom.h"
 #include "run/job/page_job.h"
@@ -17,6 +18,18 @@ class QAction;
 namespace kz {
 
 class PreviewPageView;
+
+// Prints the page the preview shows (Print Current Page) on the report's
+// printer; false when it could not (the printer said why).
+class CurrentPagePrinter {
+public:
+    virtual ~CurrentPagePrinter() = default;
+    virtual bool printPage(run::PageOutput& /*out*/, KzPageContext& /*ctx*/) { return false; }
+};
+
+// Whether Print Current Page is offered: never when the report prints to a
+// file or to a port whose name begins with "file" (any case).
+bool currentPagePrintable(bool toFile, std::string_view port);
 
 class PreviewWindow : public QWidget {
 public:
@@ -34,13 +47,17 @@ public:
     const PreviewZoom& zoom() const;
     // The commands, for the tests.
     QAction* action(int id) const;
+    // Offers Print Current Page through the printer (none: not offered).
+    void setCurrentPagePrinter(CurrentPagePrinter* printer);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void updateActions();
+    run::PageOutput& out_;
     KzPageContext& ctx_;
+    CurrentPagePrinter* pagePrinter_ = nullptr;
     PreviewPageView* view_;
     QToolBar* toolbar_;
     QEventLoop loop_;
@@ -57,6 +74,7 @@ inline constexpr int kCmdLastPage = 30045;
 inline constexpr int kCmdZoomIn = 30046;
 inline constexpr int kCmdZoomOut = 30047;
 inline constexpr int kCmdPrintReport = 30048;
+inline constexpr int kCmdPrintCurrentPage = 30050;
 inline constexpr int kCmdRestartReport = 30052;
 
 }  // namespace kz

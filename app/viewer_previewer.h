@@ -6,12 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "app/preview_window.h"
 #include "platform/print/printer_job.h"
 #include "viewer/document_report_service.h"
 
 namespace kz {
 
-class ViewerPreviewer : public viewer::Previewer, public viewer::PrinterJobs {
+class ViewerPreviewer : public viewer::Previewer, public viewer::PrinterJobs, public CurrentPagePrinter {
 public:
     explicit ViewerPreviewer(std::string screenshot = {}) : screenshot_(std::move(screenshot)) {}
     run::PreviewEnd show(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request) override;
@@ -22,9 +23,13 @@ public:
                             std::string* error) override;
     void endJob() override { job_.reset(); }
 
+    // Print Current Page: a one-page job on the report's printer.
+    bool printPage(run::PageOutput& out, KzPageContext& ctx) override;
+
 private:
     std::unique_ptr<print::PrinterJob> job_;
     std::string screenshot_;
+    std::string queue_, documentName_;  // the previewed report's printer and name
     bool saved_ = false;
 };
 

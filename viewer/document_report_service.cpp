@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
@@ -282,7 +283,11 @@ OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvent
     JobHost host;
     JobEvents pages(events);
     pages.previewer = previewer_;
-    pages.request = &request;
+    OutputRequest shown = request;
+    shown.printerName = reportPrinterName();
+    shown.printerPort = reportPrinterPort();
+    shown.reportName = doc_.reportName.empty() ? messageText(kz::kStrUntitled) : doc_.reportName;
+    pages.request = &shown;
     const run::PageJobResult r = run::RunPageJob(doc_, *model, *doc_.pageDriver, job, host, pages);
     if (!r.error.empty()) runError(messageText(kStrCannotStartPrintJob) + "\n" + r.error);
     if (r.runState != run::kRunning) return endOf(r);

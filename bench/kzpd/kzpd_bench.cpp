@@ -2,7 +2,9 @@
 // 60 lines a page written to PDF through kzpd's ordinals against
 // QPdfWriter drawing the same texts at the same places, and one held
 // preview page painted on an image against QPainter drawing it there
-// directly. Peak memory is printed at the end.
+// directly; and a 10,000-page preview paged to its end and back. Peak
+// memory is taken after kzpd's runs, before the peers run, and printed
+// at the end.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -107,6 +109,12 @@ void writePages(kz::run::DriverPageOutput& out, int pages) {
     }
 }
 
+double peakRssMb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
 std::string benchFile(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
 void BM_KzpdPdfPages(benchmark::State& state) {
@@ -123,6 +131,35 @@ void BM_KzpdPdfPages(benchmark::State& state) {
     std::filesystem::remove(file);
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["peakMB"] = peakRssMb();
+}
+
+// A preview job of that many pages held within the [Memory] MinMem budget
+// the jobs use, each page painted from the first to the last and back.
+void BM_KzpdPreviewPaging(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Context c("", true);
+        kz::run::DriverPageOutput out(kzpd(), c.ctx);
+        KzJobStart job{};
+        if (!out.startJob(job)) state.SkipWithError("the job did not start");
+        writePages(out, pages);
+        out.endOutput(0);
+        QImage image(170, 220, QImage::Format_RGB32);
+        auto paint = [&](int page) {
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.scale(20.0 / 1200, 20.0 / 1200);
+            KzPaintDevice device{&p};
+            c.ctx.paintDevice = &device;
+            c.ctx.currentPage = page;
+            if (!out.paintPage(nullptr)) state.SkipWithError("a held page did not paint");
+            c.ctx.paintDevice = nullptr;
+        };
+        for (int i = 0; i < pages; ++i) paint(i);
+        for (int i = pages - 1; i >= 0; --i) paint(i);
+    }
+    state.counters["peakMB"] = peakRssMb();
 }
 
 // The same page drawn with QPainter on a target of 1200 dpi.
@@ -190,8 +227,10 @@ void BM_QImagePlainPaint(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_KzpdPdfPages)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_QPdfWriterPages)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// kzpd's runs first: the peak memory they leave is read before the peers run.
+BENCHMARK(BM_KzpdPdfPages)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KzpdPreviewPaging)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_QPdfWriterPages)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_KzpdPreviewPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QImagePlainPaint)->Unit(benchmark::kMicrosecond);
 
@@ -202,13 +241,11 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     benchmark::Initialize(&argc, argv);
-    kz::bench::RatioReporter reporter({{"BM_KzpdPdfPages/2000/iterations:1", "BM_QPdfWriterPages/2000/iterations:1"},
+    kz::bench::RatioReporter reporter({{"BM_KzpdPdfPages/10000/iterations:1", "BM_QPdfWriterPages/10000/iterations:1"},
                                        {"BM_KzpdPreviewPaint", "BM_QImagePlainPaint"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak RSS %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::printf("peak RSS of the whole run %.1f MB (kzpd's own: the peakMB counters)\n", peakRssMb());
     benchmark::Shutdown();
     return 0;
 }
