@@ -9,20 +9,23 @@
 #include <QPainter>
 
 #include "platform/gdi/image_store.h"
+#include "platform/imaging/field_images.h"
 #include "tests/support/test_support.h"
 
 namespace kz::gdi {
-namespace {
 
-using imaging::CropRect;
-
-// A 40 x 20 image: red on the left half, blue on the right.
+// A 40 x 20 image: red on the left half, blue on the right (also for the
+// picture-field test below).
 QImage twoColours() {
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::blue);
     QPainter(&image).fillRect(0, 0, 20, 20, Qt::red);
     return image;
 }
+
+namespace {
+
+using imaging::CropRect;
 
 TEST(ImageStore, DecodesTheCommonFormats) {
     test::TempDir dir;
@@ -128,3 +131,61 @@ TEST(PlaceImage, ByDisplayMode) {
 
 }  // namespace
 }  // namespace kz::gdi
+
+namespace kz::imaging {
+namespace {
+
+// Picture fields: each value found as its own path or in the folders given,
+// Windows-made names and case matched; a value naming no picture prints the
+// placeholder; one image per file for the whole run, all freed at its end.
+TEST(FieldImages, FindLoadShareAndFree) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "report");
+    std::filesystem::create_directories(dir / "pictures" / "Staff");
+    const std::string anne = (dir / "pictures" / "Staff" / "anne.png").string();
+    ASSERT_TRUE(gdi::twoColours().save(QString::fromStdString(anne)));
+    ASSERT_TRUE(gdi::twoColours().save(QString::fromStdString((dir / "report" / "logo.bmp").string()), "BMP"));
+    test::writeFile(dir / "report" / "notes.png", "not a picture");
+    std::filesystem::create_directories(dir / "report" / "folder.png");
+
+    const std::vector<std::filesystem::path> folders{dir / "report", dir / "pictures"};
+    struct Row {
+        std::string value;
+        bool found;
+    };
+    const Row rows[] = {
+        {"logo.bmp", true},
+        {"logo.bmp      ", true},  // a padded field value
+        {"STAFF\\ANNE.PNG", true},
+        {anne, true},
+        {"missing.png", false},
+        {"folder.png", false},
+        {"", false},
+        {"   ", false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(resolvePicturePath(r.value, folders).has_value(), r.found) << r.value;
+
+    gdi::ImageStore store;
+    const int placeholder = store.add(gdi::twoColours());
+    {
+        FieldImages images(store, folders);
+        const int first = images.load("STAFF\\ANNE.PNG", placeholder);
+        EXPECT_GE(first, 0);
+        EXPECT_NE(first, placeholder);
+        EXPECT_EQ(images.load(anne, placeholder), first);  // the same file: the same image
+        EXPECT_EQ(images.load("missing.png", placeholder), placeholder);
+        EXPECT_EQ(images.load("notes.png", placeholder), placeholder);
+        EXPECT_GE(images.load("logo.bmp", placeholder), 0);
+        EXPECT_EQ(images.count(), 2);
+        EXPECT_EQ(store.count(), 3);
+        images.freeAll();
+        EXPECT_EQ(images.count(), 0);
+        EXPECT_EQ(store.count(), 1);  // the placeholder stays
+        EXPECT_EQ(store.imageOf(first), nullptr);
+        EXPECT_GE(images.load("logo.bmp", placeholder), 0);
+    }
+    EXPECT_EQ(store.count(), 1);  // freed with the run
+}
+
+}  // namespace
+}  // namespace kz::imaging
