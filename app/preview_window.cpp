@@ -3,6 +3,7 @@
 #include <QAction>
 #include <cctype>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -129,6 +130,8 @@ PreviewWindow::PreviewWindow(run::PageOutput& out, KzPageContext& ctx, const QSt
         {kCmdNextPage, "Next Page", QKeySequence(Qt::SHIFT | Qt::Key_F7)},
         {kCmdLastPage, "Last Page", QKeySequence(Qt::SHIFT | Qt::Key_F8)},
         {0, nullptr, {}},
+        {kCmdPause, "Pause", QKeySequence(Qt::SHIFT | Qt::Key_F9)},
+        {0, nullptr, {}},
         {kCmdClosePreview, "Close Preview Window", QKeySequence(Qt::Key_Escape)},
     };
     for (const Command& c : commands) {
@@ -157,8 +160,21 @@ PreviewWindow::PreviewWindow(run::PageOutput& out, KzPageContext& ctx, const QSt
             case kCmdZoomOut: view_->zoom().zoomOut(); break;
             case kCmdFirstPage: showPage(ctx_.firstHeldPage); break;
             case kCmdPreviousPage: showPage(currentPage() - 1); break;
-            case kCmdNextPage: showPage(currentPage() + 1); break;
-            case kCmdLastPage: showPage(pageCount() - 1); break;
+            case kCmdNextPage:
+                if (currentPage() < pageCount() - 1)
+                    showPage(currentPage() + 1);
+                else if (!finished_)
+                    resume();
+                break;
+            case kCmdLastPage:
+                if (finished_) {
+                    showPage(pageCount() - 1);
+                } else {
+                    runToLast_ = true;
+                    resume();
+                }
+                break;
+            case kCmdPause: runToLast_ = false; break;
             default: break;
             }
             view_->refresh();
@@ -194,8 +210,9 @@ void PreviewWindow::updateActions() {
     const int page = currentPage(), last = pageCount() - 1;
     action(kCmdFirstPage)->setEnabled(page >= 1);
     action(kCmdPreviousPage)->setEnabled(page >= 1);
-    action(kCmdNextPage)->setEnabled(page < last);
-    action(kCmdLastPage)->setEnabled(page < last);
+    action(kCmdNextPage)->setEnabled(page < last || !finished_);
+    action(kCmdLastPage)->setEnabled((page < last || !finished_) && !runToLast_);
+    action(kCmdPause)->setEnabled(runToLast_);
     action(kCmdZoomIn)->setEnabled(zoom().level() < 2);
     action(kCmdZoomOut)->setEnabled(zoom().level() > 0);
     action(kCmdPrintCurrentPage)->setEnabled(pagePrinter_ != nullptr && page >= 0 && page <= last);
@@ -224,6 +241,44 @@ void PreviewWindow::end(run::PreviewEnd how) {
 void PreviewWindow::closeEvent(QCloseEvent* event) {
     end(run::PreviewEnd::Closed);
     event->accept();
+}
+
+void PreviewWindow::setRunGoingOn() {
+    finished_ = false;
+    updateActions();
+}
+
+void PreviewWindow::setRunFinished() {
+    finished_ = true;
+    if (runToLast_) {
+        runToLast_ = false;
+        showPage(pageCount() - 1);
+    }
+    updateActions();
+}
+
+void PreviewWindow::resume() {
+    resume_ = true;
+    if (waiting_) loop_.quit();
+}
+
+bool PreviewWindow::waitForPage() {
+    if (ended_) return false;
+    const bool first = !isVisible();
+    if (first) show();
+    // Each page is shown as it comes: the run makes one only when asked.
+    showPage(pageCount() - 1);
+    resume_ = false;
+    if (runToLast_) {
+        // Running to the last page: each page shows as it goes by.
+        QCoreApplication::processEvents();
+        return !ended_;
+    }
+    updateActions();
+    waiting_ = true;
+    while (!ended_ && !resume_) loop_.exec();
+    waiting_ = false;
+    return !ended_;
 }
 
 run::PreviewEnd PreviewWindow::exec() {

@@ -40,6 +40,18 @@ public:
     // Shows the window and waits until it is closed; how it ended.
     run::PreviewEnd exec();
     void end(run::PreviewEnd how);
+    run::PreviewEnd how() const { return end_; }
+
+    // Paging while the run goes on: more pages may come. waitForPage, at
+    // each page the run holds, shows the window and waits until the user
+    // asks for a page not made yet (true) or ends the preview (false).
+    // Next at the last held page asks for one more page; Last Page lets the
+    // run go on without waiting until Pause; once the run has finished
+    // (setRunFinished) both stop at the last held page.
+    void setRunGoingOn();
+    bool waitForPage();
+    void setRunFinished();
+    bool runningToLastPage() const { return runToLast_; }
 
     int currentPage() const;
     int pageCount() const;
@@ -55,6 +67,7 @@ protected:
 
 private:
     void updateActions();
+    void resume();
     run::PageOutput& out_;
     KzPageContext& ctx_;
     CurrentPagePrinter* pagePrinter_ = nullptr;
@@ -63,6 +76,10 @@ private:
     QEventLoop loop_;
     run::PreviewEnd end_ = run::PreviewEnd::Closed;
     bool ended_ = false;
+    bool finished_ = true;  // no more pages come
+    bool waiting_ = false;  // waitForPage's loop runs
+    bool resume_ = false;   // the user asked for a page not made yet
+    bool runToLast_ = false;
 };
 
 // Command ids of the preview.
@@ -74,6 +91,7 @@ inline constexpr int kCmdLastPage = 30045;
 inline constexpr int kCmdZoomIn = 30046;
 inline constexpr int kCmdZoomOut = 30047;
 inline constexpr int kCmdPrintReport = 30048;
+inline constexpr int kCmdPause = 30049;
 inline constexpr int kCmdPrintCurrentPage = 30050;
 inline constexpr int kCmdRestartReport = 30052;
 

@@ -15,25 +15,46 @@ namespace {
 constexpr unsigned kStrCannotStartPrintJob = 641;  // "Unable to start print job"
 }  // namespace
 
-run::PreviewEnd ViewerPreviewer::show(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request) {
+void ViewerPreviewer::openWindow(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request) {
     const QString title = request.windowTitle.empty() ? QStringLiteral("Print Preview") : ui::toQt(request.windowTitle);
-    PreviewWindow window(out, ctx, title);
+    window_ = std::make_unique<PreviewWindow>(out, ctx, title);
     queue_ = request.printerName;
     documentName_ = request.reportName;
     if (currentPagePrintable(!request.outputFile.empty(), request.printerPort) && !queue_.empty())
-        window.setCurrentPagePrinter(this);
+        window_->setCurrentPagePrinter(this);
     // The run's window placement, else the whole screen.
     const viewer::WindowValues& w = request.window;
-    const bool placed = w.width > 0 && w.height > 0;
-    if (placed) window.setGeometry(std::max(w.left, 0), std::max(w.top, 0), w.width, w.height);
-    if (screenshot_.empty()) {
-        if (!placed) window.setWindowState(Qt::WindowMaximized);
-        return window.exec();
+    placed_ = w.width > 0 && w.height > 0;
+    if (placed_) window_->setGeometry(std::max(w.left, 0), std::max(w.top, 0), w.width, w.height);
+}
+
+bool ViewerPreviewer::pageHeld(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request,
+                               run::PreviewEnd& end) {
+    // The picture of the preview is taken of the finished run.
+    if (!screenshot_.empty()) return true;
+    if (!window_) {
+        openWindow(out, ctx, request);
+        window_->setRunGoingOn();
+        if (!placed_) window_->setWindowState(Qt::WindowMaximized);
     }
-    window.show();
-    window.showPage(0);
+    if (window_->waitForPage()) return true;
+    end = window_->how();
+    window_.reset();
+    return false;
+}
+
+run::PreviewEnd ViewerPreviewer::show(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request) {
+    if (!window_) openWindow(out, ctx, request);
+    const std::unique_ptr<PreviewWindow> window = std::move(window_);
+    if (screenshot_.empty()) {
+        if (!placed_) window->setWindowState(Qt::WindowMaximized);
+        window->setRunFinished();
+        return window->exec();
+    }
+    window->show();
+    window->showPage(0);
     QApplication::processEvents();
-    saved_ = window.grab().save(QString::fromStdString(screenshot_), "PNG");
+    saved_ = window->grab().save(QString::fromStdString(screenshot_), "PNG");
     if (!saved_) std::fprintf(stderr, "cannot write %s\n", screenshot_.c_str());
     return run::PreviewEnd::Closed;
 }

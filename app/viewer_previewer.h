@@ -16,6 +16,9 @@ class ViewerPreviewer : public viewer::Previewer, public viewer::PrinterJobs, pu
 public:
     explicit ViewerPreviewer(std::string screenshot = {}) : screenshot_(std::move(screenshot)) {}
     run::PreviewEnd show(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request) override;
+    // The preview window opens at the first page and waits at each page end.
+    bool pageHeld(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request,
+                  run::PreviewEnd& end) override;
     bool screenshotSaved() const { return saved_; }
 
     // Print jobs on the CUPS queues through QPrinter.
@@ -27,6 +30,9 @@ public:
     bool printPage(run::PageOutput& out, KzPageContext& ctx) override;
 
 private:
+    void openWindow(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request);
+    std::unique_ptr<PreviewWindow> window_;  // open while the run goes on
+    bool placed_ = false;
     std::unique_ptr<print::PrinterJob> job_;
     std::string screenshot_;
     std::string queue_, documentName_;  // the previewed report's printer and name

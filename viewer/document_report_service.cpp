@@ -260,6 +260,9 @@ struct JobEvents : run::PageJobEvents {
     run::PreviewEnd showPreview(run::PageOutput& out, KzPageContext& ctx) override {
         return previewer && request ? previewer->show(out, ctx, *request) : run::PreviewEnd::Closed;
     }
+    bool previewPageHeld(run::PageOutput& out, KzPageContext& ctx, run::PreviewEnd& end) override {
+        return previewer && request ? previewer->pageHeld(out, ctx, *request, end) : true;
+    }
 };
 
 OutputEnd endOf(const run::PageJobResult& r) {

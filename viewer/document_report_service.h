@@ -35,6 +35,12 @@ public:
     virtual run::PreviewEnd show(run::PageOutput& /*out*/, KzPageContext& /*ctx*/, const OutputRequest& /*request*/) {
         return run::PreviewEnd::Closed;
     }
+    // A page held while the run goes on (see run::PageJobEvents); the
+    // default lets the run go on to its end.
+    virtual bool pageHeld(run::PageOutput& /*out*/, KzPageContext& /*ctx*/, const OutputRequest& /*request*/,
+                          run::PreviewEnd& /*end*/) {
+        return true;
+    }
 };
 
 // Print jobs on the machine's queues: the program's, over its printers.

@@ -23,11 +23,21 @@ public:
     CountingOutput(const drivers::DriverModule& module, KzPageContext& ctx, PageJobEvents& events)
         : DriverPageOutput(module, ctx), ctx_(ctx), events_(events) {}
     int endPage(bool visible) override {
+        const int held = ctx_.heldPages;
         const int r = DriverPageOutput::endPage(visible);
         if (r >= 0 && visible && !events_.pageEnded(++pages)) ctx_.abortRequested = 1;
+        // A page held for the preview is shown at once; the user may end
+        // the preview there, which stops the run.
+        if (r >= 0 && ctx_.outputToPreview && ctx_.heldPages > held && !previewEnded &&
+            !events_.previewPageHeld(*this, ctx_, previewEnd)) {
+            previewEnded = true;
+            return -1;
+        }
         return r;
     }
     int pages = 0;
+    bool previewEnded = false;  // the user ended the preview while the run went on
+    PreviewEnd previewEnd = PreviewEnd::Closed;
 
 private:
     KzPageContext& ctx_;
@@ -160,8 +170,14 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
             ReportRun run(layout, fields, *source, out, settings, host);
             result.runState = run.RunReport();
             result.pages = run.pageNumber();
-            // The preview shows the held pages (the whole report was run).
-            if (request.preview && result.runState == kRunning) result.preview = events.showPreview(out, ctx);
+            if (out.previewEnded) {
+                // Stopped by the preview's own command: a good end.
+                result.runState = kRunning;
+                result.preview = out.previewEnd;
+            } else if (request.preview && result.runState == kRunning) {
+                // The preview shows the held pages until the user ends it.
+                result.preview = events.showPreview(out, ctx);
+            }
             // The driver keeps its output only when the run ended well.
             out.endOutput(result.runState == kRunning ? 0 : result.runState);
             result.written = !request.preview && !request.printer && result.runState == kRunning;

@@ -75,6 +75,10 @@ public:
     // driver's paint call (the context's current page and paint device)
     // until the user closes it. Without a preview window: closed at once.
     virtual PreviewEnd showPreview(PageOutput& /*out*/, KzPageContext& /*ctx*/) { return PreviewEnd::Closed; }
+    // A preview job held a new page while the run goes on: the preview may
+    // show it and wait for the user. True: the run goes on; false: the user
+    // ended the preview (end says how) and the run stops there.
+    virtual bool previewPageHeld(PageOutput& /*out*/, KzPageContext& /*ctx*/, PreviewEnd& /*end*/) { return true; }
 };
 PageJobEvents& noPageJobEvents();
 

@@ -79,5 +79,69 @@ TEST(PreviewWindow, EachCommandEndsItsWay) {
     }
 }
 
+// Paging while the run goes on: the run holds a page and waits; Next at
+// the last held page makes exactly one more page; Last Page lets the run go
+// on without waiting until Pause; Restart and Close end the preview in the
+// middle of the run; once the run has finished Next stops at the end.
+TEST(PreviewWindow, PagesAsTheRunMakesThem) {
+    Held h;
+    h.ctx.heldPages = 0;
+    PreviewWindow w(h.out, h.ctx, "Preview");
+    w.setRunGoingOn();
+    // A preview that waits where it should not ends the test instead of hanging it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &w, [&] { w.end(run::PreviewEnd::Closed); });
+    guard.start(20000);
+    int made = 0;
+    auto makePage = [&] {
+        h.ctx.heldPages = ++made;
+        return w.waitForPage();
+    };
+    auto then = [&](int command) { QTimer::singleShot(0, &w, [&w, command] { w.action(command)->trigger(); }); };
+
+    then(kCmdNextPage);
+    ASSERT_TRUE(makePage());  // page 1 shown; Next asks for page 2
+    EXPECT_EQ(w.currentPage(), 0);
+    EXPECT_TRUE(w.action(kCmdNextPage)->isEnabled());
+    then(kCmdLastPage);
+    ASSERT_TRUE(makePage());  // page 2 shown; Last Page runs on
+    EXPECT_EQ(w.currentPage(), 1);
+    EXPECT_TRUE(w.runningToLastPage());
+    EXPECT_TRUE(w.action(kCmdPause)->isEnabled());
+    ASSERT_TRUE(makePage());  // no wait while running to the last page
+    ASSERT_TRUE(makePage());
+    EXPECT_EQ(w.currentPage(), 3);
+    w.action(kCmdPause)->trigger();
+    EXPECT_FALSE(w.runningToLastPage());
+    then(kCmdPreviousPage);
+    then(kCmdNextPage);
+    then(kCmdNextPage);  // at the last held page again: one more page
+    ASSERT_TRUE(makePage());
+    EXPECT_EQ(made, 5);
+    then(kCmdRestartReport);
+    EXPECT_FALSE(makePage());
+    EXPECT_EQ(w.how(), run::PreviewEnd::Restart);
+    EXPECT_EQ(made, 6);
+    EXPECT_TRUE(guard.isActive());
+
+    // Closed in the middle of the run; and a finished run stops Next at its end.
+    Held h2;
+    h2.ctx.heldPages = 0;
+    PreviewWindow w2(h2.out, h2.ctx, "Preview");
+    w2.setRunGoingOn();
+    h2.ctx.heldPages = 1;
+    QTimer::singleShot(0, &w2, [&] { w2.action(kCmdNextPage)->trigger(); });
+    ASSERT_TRUE(w2.waitForPage());
+    h2.ctx.heldPages = 2;
+    w2.setRunFinished();
+    EXPECT_EQ(w2.currentPage(), 0);
+    w2.showPage(1);
+    EXPECT_FALSE(w2.action(kCmdNextPage)->isEnabled());
+    EXPECT_FALSE(w2.action(kCmdLastPage)->isEnabled());
+    QTimer::singleShot(0, &w2, [&] { w2.action(kCmdClosePreview)->trigger(); });
+    EXPECT_EQ(w2.exec(), run::PreviewEnd::Closed);
+}
+
 }  // namespace
 }  // namespace kz
