@@ -7,6 +7,7 @@
 #include "expr/run/interpreter_model.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "run/pass/run_from_document.h"
 
 namespace kz::run {
 
@@ -15,6 +16,10 @@ ModelRecordSource::ModelRecordSource(CKzComposite& model) : model_(model) {}
 ModelRecordSource::~ModelRecordSource() {
     if (model_.runHooks == this) model_.runHooks = &noRunHooks();
     if (&expr::modelInterpreter(model_).report() == &counters_) expr::modelInterpreter(model_).setReportState(nullptr);
+    finish();
+}
+
+void ModelRecordSource::finish() {
     if (prepared_) {
         model_.CloseRunFiles(true);
         model_.DeleteComponentsFile();
@@ -22,15 +27,24 @@ ModelRecordSource::~ModelRecordSource() {
         model_.run.recordCacheWanted = 0;
         model_.run.passNumber = 0;
         model_.run.runSwitch = 0;
+        prepared_ = false;
     }
+    if (records_) records_->closeRecords(model_);
+    records_ = nullptr;
 }
 
-int ModelRecordSource::prepare(bool lookAhead) {
+void ModelRecordSource::endRun() { finish(); }
+
+int ModelRecordSource::prepare(bool lookAhead, CKzDoc& doc, RecordSetPreparer& records, std::string& reason) {
+    finish();
     // What the layout shows may rest on any entry (conditions, totals of
     // calculations, relations' link fields): the model evaluates them all.
     for (auto& f : model_.fields) f->fieldFlags |= kFfUsed;
     model_.MarkLinkFieldsUsed();
     if (model_.BuildEvaluationOrder()) return static_cast<int>(EngineError::CalcFailed);
+    // The query and the sort read the records before the pass does.
+    records_ = &records;
+    if (int code = records.prepareRecords(doc, model_, reason)) return code;
     model_.run.recordCacheWanted = lookAhead ? 1 : 0;
     if (EngineError e = model_.PrepareRecordAccess(1); e != EngineError::Ok) return static_cast<int>(e);
     prepared_ = true;
@@ -39,6 +53,7 @@ int ModelRecordSource::prepare(bool lookAhead) {
     model_.runHooks = this;
     expr::modelInterpreter(model_).setReportState(&counters_);
     if (model_.RewindToScopeStart() != 0) return static_cast<int>(EngineError::TableReadError);
+    if (int code = records.openRecords(model_, reason)) return code;
     return kEngineOk;
 }
 
@@ -55,12 +70,38 @@ void ModelRecordSource::attach(RunFields& fields) {
     }
 }
 
-void ModelRecordSource::copyValue(const FieldEntry& entry, int field) {
+bool ModelRecordSource::copyMemoText(FieldEntry& memo, int field) {
+    // The whole text through the memo reader (line ends, format codes and
+    // field references as the model turns them into text).
+    memoText_.clear();
+    char chunk[4096];
+    for (std::size_t offset = 0;;) {
+        const long n = model_.ReadMemoText(memo, false, offset, chunk, sizeof chunk);
+        if (n < 0) {
+            fields_->setNull(field);
+            return false;
+        }
+        if (n == 0) break;
+        memoText_.append(chunk, static_cast<std::size_t>(n));
+        offset += static_cast<std::size_t>(n);
+    }
+    fields_->setText(field, memoText_);
+    return true;
+}
+
+bool ModelRecordSource::copyValue(const FieldEntry& entry, int field) {
     const FieldEntry* e = &entry;
     if (e->isDuplicate() && !e->value) e = model_.GetFieldEntry(e->sourceIndex);
-    if (!e || !e->value || (e->valueState & kVsBlank) || e->isMemo()) {
+    if (!e || !e->value || (e->valueState & kVsBlank)) {
         fields_->setNull(field);
-        return;
+        return true;
+    }
+    if (e->isMemo()) {
+        if (std::find(memos_.begin(), memos_.end(), field) == memos_.end()) {
+            fields_->setNull(field);
+            return true;
+        }
+        return copyMemoText(const_cast<FieldEntry&>(*e), field);
     }
     const std::uint32_t type = e->valueType();
     if (type & kFfNumeric)
@@ -71,17 +112,21 @@ void ModelRecordSource::copyValue(const FieldEntry& entry, int field) {
         fields_->setLogical(field, e->logicalValue());
     else
         fields_->setText(field, e->textValue());
+    return true;
 }
 
-void ModelRecordSource::copyValues(bool calculationsOnly) {
-    for (int i : calculationsOnly ? calculations_ : plain_) copyValue(*model_.fields[static_cast<std::size_t>(i)], i);
+bool ModelRecordSource::copyValues(bool calculationsOnly) {
+    bool ok = true;
+    for (int i : calculationsOnly ? calculations_ : plain_)
+        ok = copyValue(*model_.fields[static_cast<std::size_t>(i)], i) && ok;
+    return ok;
 }
 
 EngineError ModelRecordSource::onRecordRead(FieldEntry* total, RecordHookKind kind) {
     if (!fields_ || !callback_) return EngineError::Ok;
     switch (kind) {
     case RecordHookKind::RecordAccepted:
-        copyValues(false);
+        if (!copyValues(false)) return EngineError::MemoReadError;
         return static_cast<EngineError>(callback_->OnRecordRead(1, -1));
     case RecordHookKind::TotalHolds: {
         const int i = total ? model_.GetFieldIndex(total) : -1;
@@ -89,10 +134,23 @@ EngineError ModelRecordSource::onRecordRead(FieldEntry* total, RecordHookKind ki
         // A total of a calculation the model evaluated after the record
         // was taken counts its value now.
         const int from = fields_->at(i).total.source;
-        if (from >= 0 && from < static_cast<int>(model_.fields.size()) && from < fields_->count() &&
-            !fields_->at(from).isTotal)
-            copyValue(*model_.fields[static_cast<std::size_t>(from)], from);
-        if (int code = callback_->OnRecordRead(0, i)) return static_cast<EngineError>(code);
+        const bool copied = from >= 0 && from < static_cast<int>(model_.fields.size()) && from < fields_->count() &&
+                            !fields_->at(from).isTotal;
+        // At a break the model shows the closing group's last record: the
+        // record just read keeps its own value once the total has it.
+        RunField kept;
+        if (copied && evaluatingLevel_) {
+            kept.current = fields_->at(from).current;
+            kept.state = fields_->at(from).state;
+        }
+        if (copied && !copyValue(*model_.fields[static_cast<std::size_t>(from)], from))
+            return EngineError::MemoReadError;
+        const int code = callback_->OnRecordRead(0, i);
+        if (copied && evaluatingLevel_) {
+            fields_->at(from).current = std::move(kept.current);
+            fields_->at(from).state = kept.state;
+        }
+        if (code) return static_cast<EngineError>(code);
         // The model's calculations over totals read the run's value.
         if (total->value && (total->valueType() & kFfNumeric) && !fields_->isBlank(i)) {
             const double v = fields_->number(i);
@@ -102,7 +160,7 @@ EngineError ModelRecordSource::onRecordRead(FieldEntry* total, RecordHookKind ki
         return EngineError::Ok;
     }
     case RecordHookKind::PageBreakCheck:
-        copyValues(true);
+        if (!copyValues(true)) return EngineError::MemoReadError;
         return static_cast<EngineError>(callback_->OnRecordRead(2, -1));
     }
     return EngineError::Ok;
@@ -111,14 +169,14 @@ EngineError ModelRecordSource::onRecordRead(FieldEntry* total, RecordHookKind ki
 int ModelRecordSource::GetNextRecord(RecordCallback& callback) {
     if (!fields_ || !prepared_) return kEngineEndOfData;
     fields_->saveCurrentValues();
-    callback_ = &callback;
+    callback_ = lastCallback_ = &callback;
     counters_.compositeRecord = recordsRead_;
     const EngineError r = model_.GetNextRecord(nullptr);
     callback_ = nullptr;
     if (r != EngineError::Ok) return static_cast<int>(r);
     ++recordsRead_;
     // The calculations resting on totals were evaluated after the hook.
-    copyValues(true);
+    if (!copyValues(true)) return static_cast<int>(EngineError::MemoReadError);
     return kEngineOk;
 }
 
@@ -135,14 +193,55 @@ void ModelRecordSource::pageChanged(int page, int copy) {
 
 bool ModelRecordSource::SaveReadPositions() {
     savedRecordsRead_ = recordsRead_;
+    // Records replayed from the sorted-records file are not kept in the
+    // model's record cache: the file's own position is what goes back.
+    XbFile& replay = model_.delivery.componentsReader;
+    replayPosition_ = replay.isOpen() ? replay.position() : -1;
     return prepared_ && model_.run.recordCacheWanted && model_.SaveRunPosition() == EngineError::Ok;
 }
 
 bool ModelRecordSource::RestoreReadPositions() {
     recordsRead_ = savedRecordsRead_;
-    return prepared_ && model_.RestoreRunPosition() == EngineError::Ok;
+    if (!prepared_ || model_.RestoreRunPosition() != EngineError::Ok) return false;
+    XbFile& replay = model_.delivery.componentsReader;
+    if (replayPosition_ >= 0) return replay.isOpen() && replay.seek(replayPosition_);
+    return true;
 }
 
-int ModelRecordSource::EvaluateGroupLevelFields(int /*level*/) { return kEngineOk; }
+int ModelRecordSource::EvaluateGroupLevelFields(int level) {
+    if (!prepared_ || !fields_) return kEngineOk;
+    FieldEntry* first = nullptr;
+    if (level == kReportLevel)
+        first = model_.chains.reportChain;
+    else if (level == kPageLevel)
+        first = model_.chains.pageChain;
+    else if (level >= 0 && level < 8)
+        first = model_.chains.levelChains[static_cast<std::size_t>(level)];
+    if (!first) return kEngineOk;
+    // The model evaluates the level on the closing group's last record
+    // (its previous values swapped in); the totals of the level accumulate
+    // through the record hook as it goes.
+    // At the end of the data the run asks outside a read: the totals go
+    // to the run that read the records.
+    RecordCallback* const during = callback_;
+    if (!callback_) callback_ = lastCallback_;
+    evaluatingLevel_ = true;
+    const EngineError r = model_.EvaluateGroupLevelFields(level);
+    evaluatingLevel_ = false;
+    callback_ = during;
+    if (r != EngineError::Ok) return static_cast<int>(r);
+    // What the level evaluated is what its footer shows.
+    std::size_t steps = 0;
+    for (FieldEntry* e = first; e && steps <= model_.fields.size(); e = e->evalNext, ++steps) {
+        if (e->isDuplicate() || !(e->isTotal() || (e->fieldFlags & kFfCalculation))) continue;
+        const int i = model_.GetFieldIndex(e);
+        if (i < 0 || i >= fields_->count()) continue;
+        RunField& f = fields_->at(i);
+        if (!f.isTotal && !copyValue(*e, i)) return static_cast<int>(EngineError::MemoReadError);
+        f.saved = f.current;
+        f.savedState = f.state;
+    }
+    return kEngineOk;
+}
 
 }  // namespace kz::run

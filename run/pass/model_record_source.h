@@ -6,6 +6,8 @@
 // forwards the model's record hook to the run, whose totals then
 // accumulate. The totals' values go back into the model so that the
 // calculations it evaluates after them see them.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "expr/run/report_state.h"
@@ -14,9 +16,12 @@
 
 namespace kz {
 class CKzComposite;
-}
+class CKzDoc;
+}  // namespace kz
 
 namespace kz::run {
+
+class RecordSetPreparer;
 
 class ModelRecordSource : public RecordSource, private RunHooks {
 public:
@@ -27,32 +32,51 @@ public:
     ModelRecordSource& operator=(const ModelRecordSource&) = delete;
 
     // Readies the model for a report pass: every entry evaluated, the
-    // evaluation order built, the value buffers made (with the save areas
-    // a look ahead needs when lookAhead). Answers an engine code (0 ready).
-    int prepare(bool lookAhead);
+    // evaluation order built, the records prepared (query, sort), the value
+    // buffers made (with the save areas a look ahead needs when lookAhead).
+    // Answers an engine code (0 ready; else the reason, when there is more
+    // to say than the code's text).
+    int prepare(bool lookAhead, CKzDoc& doc, RecordSetPreparer& records, std::string& reason);
+    // The memo fields whose text the run prints (read whole with each
+    // record; other memos show as null).
+    void showMemoText(std::vector<int> fields) { memos_ = std::move(fields); }
+    // What LASTPAGE() answers (known after a first whole run).
+    void setLastPage(int page) { counters_.lastPageNumber = page; }
 
     void attach(RunFields& fields) override;
     int GetNextRecord(RecordCallback& callback) override;
     void RewindToScopeStart() override;
     bool SaveReadPositions() override;
     bool RestoreReadPositions() override;
-    // The calculations of a group level are the record model's to
-    // evaluate; until it offers them the values of the last record stand.
+    // The record model evaluates a level's calculations (and feeds its
+    // totals) on the closing group's last record; the results become what
+    // the footers show.
     int EvaluateGroupLevelFields(int level) override;
     void pageChanged(int page, int copy) override;
+    void endRun() override;
 
 private:
     EngineError onRecordRead(FieldEntry* total, RecordHookKind kind) override;
     // The model's current values into the run's fields: all of them, or
     // only the calculations (evaluated once the totals are in).
-    void copyValues(bool calculationsOnly);
-    void copyValue(const FieldEntry& entry, int field);
+    bool copyValues(bool calculationsOnly);
+    // False when a memo's text could not be read.
+    bool copyValue(const FieldEntry& entry, int field);
+    bool copyMemoText(FieldEntry& memo, int field);
+    void finish();
 
     CKzComposite& model_;
     RunFields* fields_ = nullptr;
-    RecordCallback* callback_ = nullptr;
-    std::vector<int> plain_;         // fields taken from the model on each record
-    std::vector<int> calculations_;  // of those, the calculations
+    RecordCallback* callback_ = nullptr;      // during a read
+    RecordCallback* lastCallback_ = nullptr;  // the run reading the records
+    std::vector<int> plain_;                  // fields taken from the model on each record
+    std::vector<int> calculations_;           // of those, the calculations
+    std::vector<int> memos_;                  // memos whose text is printed
+    std::string memoText_;                    // scratch for a memo's text
+    RecordSetPreparer* records_ = nullptr;
+    bool evaluatingLevel_ = false;
+    std::int64_t replayPosition_ =
+        -1;  // the sorted records' read position at a look ahead  // inside the model's group-level evaluation
     bool prepared_ = false;
     expr::ReportState counters_;  // what the report-state functions read
     int recordsRead_ = 0, savedRecordsRead_ = 0;

@@ -43,6 +43,8 @@ public:
     // The run's page number and copy changed (what PAGENO() and COPY()
     // evaluate to from now on).
     virtual void pageChanged(int /*page*/, int /*copy*/) {}
+    // CloseRunFiles: the run is over; its work files are closed and removed.
+    virtual void endRun() {}
 };
 
 // A source over rows of values held in memory, calling back as the record

@@ -64,6 +64,7 @@ int ReportRun::RunReport() {
         RunRecordPass();
     }
     charts_->resetAllChartData();
+    source_.endRun();
     const bool startTooLarge = runState_ == kRunning && !outputProduced_ && pageNumber_ < settings_.startPage &&
                                settings_.startPage != 999999999;
     if (recordsPrinted_ == 0 && runState_ == kRunning && !outputProduced_)

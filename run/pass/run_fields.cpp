@@ -57,6 +57,8 @@ void RunFields::setNumber(int i, double v) {
 }
 void RunFields::setText(int i, std::string_view text) {
     RunField& f = at(i);
+    // A memo holds its whole text: it wraps over as many lines as it needs.
+    if ((f.format.typeFlags & kFfMemo) && f.current.size() < text.size() + 1) f.current.resize(text.size() + 1);
     std::fill(f.current.begin(), f.current.end(), 0);
     std::size_t n = std::min(text.size(), f.current.size() - 1);
     std::memcpy(f.current.data(), text.data(), n);

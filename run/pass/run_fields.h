@@ -58,6 +58,7 @@ public:
 
     // Values set by a record source.
     void setNumber(int i, double v);
+    // A text is cut to the field's buffer, except a memo's, which grows.
     void setText(int i, std::string_view text);
     void setDate(int i, std::int32_t day);
     void setLogical(int i, bool v);

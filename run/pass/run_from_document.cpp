@@ -8,6 +8,7 @@
 #include "model/field_entry.h"
 #include "model/engine_errors.h"
 #include "platform/dialogs/color_table.h"
+#include "run/pass/report_record_set.h"
 #include "run/report_fonts.h"
 #include "services/units.h"
 #include "services/work_blocks.h"
@@ -252,23 +253,47 @@ RunSettings runSettingsOf(const CKzDoc& doc, const CKzComposite& model) {
     return s;
 }
 
+namespace {
+
+// The memo fields the layout shows: only their text is read (a memo the
+// report does not print costs no reading).
+std::vector<int> placedMemoFields(const RunLayout& layout, const CKzComposite& model) {
+    std::vector<int> memos;
+    for (const RunObject& o : layout.objects) {
+        if (o.kind != ObjectKind::Field || o.field < 0 || o.field >= static_cast<int>(model.fields.size())) continue;
+        const FieldEntry* e = model.fields[static_cast<std::size_t>(o.field)].get();
+        if (e->isDuplicate() && !e->value) e = model.GetFieldEntry(e->sourceIndex);
+        if (e && e->isMemo() && std::find(memos.begin(), memos.end(), o.field) == memos.end()) memos.push_back(o.field);
+    }
+    return memos;
+}
+
+}  // namespace
+
 RecordSetPreparer& noRecordSetPreparer() {
     static RecordSetPreparer none;
     return none;
 }
 
 bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std::string* error,
-                        RecordSetPreparer& records, const ReportFonts* fonts) {
+                        RecordSetPreparer* records, const ReportFonts* fonts) {
     run.source.reset();
+    run.records.reset();
     if (!buildRunLayout(doc, model, run.layout, run.fields, error, fonts)) return false;
     run.settings = runSettingsOf(doc, model);
+    if (!records) {
+        run.records = std::make_unique<ReportRecordSet>();
+        records = run.records.get();
+    }
     auto source = std::make_unique<ModelRecordSource>(model);
-    int code = source->prepare(true);
-    if (code == kEngineOk) code = records.prepareRecords(doc, model);
+    std::string reason;
+    int code = source->prepare(true, doc, *records, reason);
     if (code != kEngineOk) {
-        if (error) *error = model.GetEngineErrorText(static_cast<EngineError>(code));
+        if (error) *error = reason.empty() ? model.GetEngineErrorText(static_cast<EngineError>(code)) : reason;
         return false;
     }
+    source->showMemoText(placedMemoFields(run.layout, model));
+    run.needsFullPrePass = model.NeedsFullPrePass();
     run.source = std::move(source);
     return true;
 }

@@ -41,8 +41,15 @@ RunSettings runSettingsOf(const CKzDoc& doc, const CKzComposite& model);
 class RecordSetPreparer {
 public:
     virtual ~RecordSetPreparer() = default;
-    // An engine code; nonzero stops the run before its first page.
-    virtual int prepareRecords(CKzDoc& /*doc*/, CKzComposite& /*model*/) { return kEngineOk; }
+    // Before the model is readied for the pass (its fields marked and the
+    // evaluation order built). An engine code, nonzero (with the reason in
+    // error) stops the run before its first page.
+    virtual int prepareRecords(CKzDoc& /*doc*/, CKzComposite& /*model*/, std::string& /*error*/) { return kEngineOk; }
+    // Once the model is readied: what the pass replays is opened.
+    virtual int openRecords(CKzComposite& /*model*/, std::string& /*error*/) { return kEngineOk; }
+    // The run ended: what the preparation made is dropped (no work file
+    // stays behind).
+    virtual void closeRecords(CKzComposite& /*model*/) {}
 };
 RecordSetPreparer& noRecordSetPreparer();
 
@@ -51,13 +58,20 @@ struct DocumentRun {
     RunLayout layout;
     RunFields fields;
     RunSettings settings;
+    // The report's own query and sort unless the caller gave its own
+    // preparation (declared before the source, which ends with it).
+    std::unique_ptr<RecordSetPreparer> records;
     std::unique_ptr<ModelRecordSource> source;
+    // A calculation asks for the last page's number: printing a page range
+    // needs a whole run first (ModelRecordSource::setLastPage).
+    bool needsFullPrePass = false;
 };
 
 // prepareDocumentRun: the layout, fields and settings of the open report,
-// and the record model readied as the run's record source. False with the
-// reason when the report cannot run.
+// and the record model readied as the run's record source, its records
+// selected and sorted by the report's query and sort (or by `records` when
+// given). False with the reason when the report cannot run.
 bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std::string* error = nullptr,
-                        RecordSetPreparer& records = noRecordSetPreparer(), const ReportFonts* fonts = nullptr);
+                        RecordSetPreparer* records = nullptr, const ReportFonts* fonts = nullptr);
 
 }  // namespace kz::run

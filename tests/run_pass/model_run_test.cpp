@@ -144,7 +144,7 @@ struct Opened {
         kz::expr::exprState(*model);
         ASSERT_EQ(doc.OpenReportFile(file), kz::Outcome::Done);
         std::string error;
-        ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error, noRecordSetPreparer(), fonts)) << error;
+        ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error, nullptr, fonts)) << error;
         ReportRun report(run.layout, run.fields, *run.source, out, run.settings);
         ASSERT_EQ(report.RunReport(), kRunning);
         out.endOutput(kRunning);

@@ -1,0 +1,38 @@
+#pragma once
+// The records a report run prints: the report's query compiled and tested
+// as the model reads (early, while related tables are still being read, and
+// in full once the record is complete), the selected records sorted into a
+// sorted-records file that every copy of the pass replays, and the
+// pre-processed totals. Dropped again, work files and all, when the run
+// ends.
+#include <memory>
+#include <string>
+
+#include "run/pass/run_from_document.h"
+
+namespace kz {
+class CompiledQuery;
+}
+
+namespace kz::run {
+
+class ReportRecordSet : public RecordSetPreparer {
+public:
+    ReportRecordSet();
+    ~ReportRecordSet() override;
+    ReportRecordSet(const ReportRecordSet&) = delete;
+    ReportRecordSet& operator=(const ReportRecordSet&) = delete;
+
+    int prepareRecords(CKzDoc& doc, CKzComposite& model, std::string& error) override;
+    int openRecords(CKzComposite& model, std::string& error) override;
+    void closeRecords(CKzComposite& model) override;
+
+    bool sorted() const { return !sortedFile_.empty(); }
+
+private:
+    std::unique_ptr<CompiledQuery> query_;
+    CKzComposite* model_ = nullptr;  // whose recordQuery is ours
+    std::string sortedFile_;
+};
+
+}  // namespace kz::run

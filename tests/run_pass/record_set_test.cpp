@@ -1,0 +1,355 @@
+// Reports over tables written by other programs, run from their saved
+// report file through the record model: the report's query selects the
+// records, its sort orders them, the group-level evaluation feeds totals
+// of totals at the breaks, memo text wraps in its band. Record order and
+// totals are checked against SQLite over the same rows read by
+// python3-dbfread.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+#include "document/kz_doc.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/query/query_lines.h"
+#include "expr/run/work_area.h"
+#include "model/composite.h"
+#include "model/field_entry.h"
+#include "platform/dialogs/message_sink.h"
+#include "run/output/recording_output.h"
+#include "run/pass/report_run.h"
+#include "run/pass/run_from_document.h"
+#include "tests/support/test_support.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz::run::test {
+namespace {
+
+int indexOf(const CKzComposite& model, const char* name) {
+    for (std::size_t i = 0; i < model.fields.size(); ++i)
+        if (model.fields[i]->name == name && !model.fields[i]->isDuplicate()) return static_cast<int>(i);
+    return -1;
+}
+
+std::string shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// The numbers a line shows, each with two decimals, "|" after each.
+std::string numbersOf(const std::string& logLine) {
+    std::string data = logLine.substr(logLine.find('[') + 1);
+    data = data.substr(0, data.rfind(']'));
+    data = std::regex_replace(data, std::regex(R"(\{[^}]*\})"), " ");
+    std::string out;
+    static const std::regex number(R"(-?[0-9][0-9,]*(\.[0-9]+)?)");
+    for (auto it = std::sregex_iterator(data.begin(), data.end(), number); it != std::sregex_iterator(); ++it) {
+        std::string n = it->str();
+        n.erase(std::remove(n.begin(), n.end(), ','), n.end());
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.2f|", std::stod(n));
+        out += buf;
+    }
+    return out;
+}
+
+// The report's lines by band: "60 " record, "70 " first group footer and
+// so on, each with the numbers it shows.
+std::string bandNumbers(const RecordingOutput& out, std::initializer_list<int> bands) {
+    std::string got;
+    const auto& log = out.log();
+    int band = -1;
+    for (const std::string& l : log) {
+        if (l.rfind("-- band ", 0) == 0) {
+            band = std::atoi(l.c_str() + 8);
+            continue;
+        }
+        if (l.rfind("14 ", 0) != 0) continue;
+        if (std::find(bands.begin(), bands.end(), band) == bands.end()) continue;
+        const std::string n = numbersOf(l);
+        if (!n.empty()) got += std::to_string(band) + " " + n + "\n";
+    }
+    return got;
+}
+
+struct RecordSetRun : ::testing::Test {
+    kz::test::TempDir dir;
+    kz::MessageHandler old;
+    std::vector<std::string> messages;
+    std::string oldRuntime;
+    bool hadRuntime = false;
+    void SetUp() override {
+        old = kz::setMessageHandler([this](int, std::string_view text) {
+            messages.emplace_back(text);
+            return kz::kIdOk;
+        });
+        // The run's work files go to a folder of this test's own.
+        if (const char* r = std::getenv("XDG_RUNTIME_DIR")) hadRuntime = true, oldRuntime = r;
+        std::filesystem::create_directory(dir / "runtime");
+        std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    }
+    void TearDown() override {
+        kz::setMessageHandler(old);
+        if (hadRuntime)
+            ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    // The work files left in the work folder.
+    int workFilesLeft() const {
+        int n = 0;
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(dir / "runtime" / "kzreport", ec);
+             !ec && it != std::filesystem::directory_iterator(); ++it)
+            ++n;
+        return n;
+    }
+
+    // A report over the table with nothing placed but what `build` places;
+    // saved as report.kzd.
+    void writeReport(const std::string& table, const std::function<void(CKzDoc&, CKzComposite&)>& build) {
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        model.host = &doc;
+        kz::expr::exprState(model);
+        doc.NewEmptyReport();
+        int slot = -1;
+        std::string path = table;
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), kz::EngineError::Ok);
+        ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+        doc.fieldPlacements.clear();
+        doc.textObjects.clear();
+        build(doc, model);
+        if (HasFatalFailure()) return;
+        model.BuildEvaluationOrder();
+        ASSERT_EQ(doc.SaveReportFile(dir / "report.kzd"), kz::Outcome::Done);
+    }
+};
+
+// The report file opened by a new document and run into the recording
+// output.
+struct Opened {
+    CKzDoc doc;
+    kz::CKzComposite* model = new kz::CKzComposite();
+    DocumentRun run;
+    RecordingOutput out{7920};
+    int recordsPrinted = 0;
+
+    void runFile(const std::filesystem::path& file) {
+        doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+        kz::XbaseTables::attach(*model);
+        model->host = &doc;
+        kz::expr::exprState(*model);
+        ASSERT_EQ(doc.OpenReportFile(file), kz::Outcome::Done);
+        std::string error;
+        ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
+        ReportRun report(run.layout, run.fields, *run.source, out, run.settings);
+        ASSERT_EQ(report.RunReport(), kRunning);
+        out.endOutput(kRunning);
+        EXPECT_TRUE(out.breaches().empty());
+        recordsPrinted = report.recordsPrinted();
+    }
+};
+
+void place(CKzDoc& doc, CKzComposite& model, int field, int line, int column, int alignment = 0) {
+    kz::doc::FieldPlacement p;
+    p.field = field;
+    ASSERT_GE(p.field, 0);
+    p.line = line;
+    p.column = column;
+    p.width = model.fields[static_cast<std::size_t>(p.field)]->displayWidth;
+    p.alignment = alignment;
+    doc.fieldPlacements.push_back(p);
+}
+
+// A total of a field added to the report: its index.
+int addTotal(CKzDoc& doc, CKzComposite& model, int source, int kind, int resetLevel, int line, int column) {
+    // Each total its own name (the report file tells entries by name).
+    EXPECT_TRUE(doc.AddGrandTotal(source, static_cast<int>(model.fields.size())));
+    doc.textObjects.pop_back();  // its rule
+    kz::FieldEntry* t = model.fields.back().get();
+    t->totalKind = static_cast<std::uint8_t>(kind);
+    t->totalLevel = static_cast<std::uint8_t>(resetLevel);
+    doc.fieldPlacements.back().line = line;
+    doc.fieldPlacements.back().column = column;
+    doc.fieldPlacements.back().alignment = 2;
+    return model.GetFieldIndex(t);
+}
+
+void setQuery(CKzComposite& model, int field, std::uint8_t op, const std::string& value) {
+    kz::expr::QueryEnvironment env;
+    std::vector<kz::expr::QueryLine> lines(1);
+    lines[0].fieldId = field;
+    lines[0].op = op;
+    lines[0].valueText = value;
+    kz::expr::QueryStatus status{};
+    int line = 0;
+    ASSERT_TRUE(kz::expr::ValidateQuery(model, env, lines, status, line)) << static_cast<int>(status);
+    kz::expr::QueryEncodeError error{};
+    bool changed = false;
+    ASSERT_TRUE(kz::expr::EncodeQuery(model, env, lines, error, changed));
+}
+
+// The band lines of the instant report: a group footer after the record
+// line (6), the summary (7) after it.
+void addGroupFooterLine(CKzDoc& doc) {
+    doc.InsertBandLine(6);
+    doc.bandLines[6] = {};
+    doc.bandLines[6].band = kz::doc::kBandGroupFooter1;
+    doc.UpdateLastBandLine();
+}
+
+TEST_F(RecordSetRun, QuerySortAndGroupTotalsEqualSqlite) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    const std::string table = kz::test::sharedFixture("xbase/infused-dbf/dbase_31.dbf").string();
+    writeReport(table, [&](CKzDoc& doc, CKzComposite& model) {
+        const int id = indexOf(model, "PRODUCTID"), price = indexOf(model, "UNITPRICE");
+        const int category = indexOf(model, "CATEGORYID");
+        addGroupFooterLine(doc);
+        place(doc, model, id, 5, 0);
+        place(doc, model, category, 5, 10);
+        place(doc, model, price, 5, 20, 2);
+        doc.groups[0].field = category;
+        // By category, the dearest first; only products above 20.
+        doc.sortFields[0] = category;
+        doc.sortDirections[0] = 1;
+        doc.sortFields[1] = price;
+        doc.sortDirections[1] = 0;
+        setQuery(model, price, kz::expr::kQueryGreater, "20");
+        addTotal(doc, model, price, 1, 0, 6, 20);    // the category's sum
+        addTotal(doc, model, price, 0, 0, 6, 40);    // and count
+        addTotal(doc, model, price, 1, 255, 7, 20);  // the grand sum
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    Opened opened;
+    opened.runFile(dir / "report.kzd");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string got = bandNumbers(opened.out, {60, 70, 110});
+    const std::string want =
+        shell("/usr/bin/python3 " + kz::test::sourceFile("tests/run_pass/record_set_oracle.py").string() + " sorted " +
+              table);
+    if (want.empty()) GTEST_SKIP() << "python3-dbfread is not installed";
+    EXPECT_EQ(got, want) << opened.out.logText();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    // The sorted records and the pass's files are gone with the run.
+    EXPECT_EQ(workFilesLeft(), 0);
+}
+
+// Totals of totals: each supplier's subtotal is taken once, at the
+// supplier's break, by the category's largest-subtotal and subtotal-count
+// totals, which the category footer prints.
+TEST_F(RecordSetRun, GroupLevelTotalsInTheOuterFooterEqualSqlite) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    const std::string table = kz::test::sharedFixture("xbase/infused-dbf/dbase_31.dbf").string();
+    writeReport(table, [&](CKzDoc& doc, CKzComposite& model) {
+        const int price = indexOf(model, "UNITPRICE"), supplier = indexOf(model, "SUPPLIERID");
+        const int category = indexOf(model, "CATEGORYID");
+        // Record line 5, the supplier's footer 6, the category's 7, the
+        // summary 8.
+        for (int line : {6, 7}) {
+            doc.InsertBandLine(line);
+            doc.bandLines[static_cast<std::size_t>(line)] = {};
+        }
+        doc.bandLines[6].band = kz::doc::kBandGroupFooter1 + 1;
+        doc.bandLines[7].band = kz::doc::kBandGroupFooter1;
+        doc.UpdateLastBandLine();
+        place(doc, model, category, 5, 0);
+        place(doc, model, supplier, 5, 10);
+        place(doc, model, price, 5, 20, 2);
+        doc.groups[0].field = category;
+        doc.groups[1].field = supplier;
+        doc.sortFields[0] = category;
+        doc.sortFields[1] = supplier;
+        doc.sortDirections[0] = doc.sortDirections[1] = 1;
+        const int subtotal = addTotal(doc, model, price, 1, 1, 6, 20);
+        // The subtotal as a calculation, and totals over it taken at the
+        // supplier's level.
+        kz::expr::FieldDefinitionRequest calc;
+        calc.name = "SUBTOTAL";
+        calc.expression = model.fields[static_cast<std::size_t>(subtotal)]->name;
+        int affected = 0;
+        ASSERT_EQ(kz::expr::prepareFieldDefinition(model, calc, affected), 0);
+        kz::expr::applyFieldDefinition(model, calc);
+        const int derived = indexOf(model, "SUBTOTAL");
+        ASSERT_GE(derived, 0);
+        for (auto [kind, column] : {std::pair{4, 20}, std::pair{0, 40}}) {
+            const int t = addTotal(doc, model, derived, kind, 0, 7, column);
+            kz::FieldEntry& e = *model.fields[static_cast<std::size_t>(t)];
+            e.fieldFlags |= kz::kFfTotalDerived;
+            e.evalLevel = 0xFC;  // at the level of the total it rests on
+        }
+        addTotal(doc, model, price, 1, 255, 8, 20);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    Opened opened;
+    opened.runFile(dir / "report.kzd");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string got = bandNumbers(opened.out, {70, 71, 110});
+    const std::string want =
+        shell("/usr/bin/python3 " + kz::test::sourceFile("tests/run_pass/record_set_oracle.py").string() + " levels " +
+              table);
+    if (want.empty()) GTEST_SKIP() << "python3-dbfread is not installed";
+    EXPECT_EQ(got, want) << opened.out.logText();
+}
+
+// A memo field that wraps: its whole text, read through the memo reader
+// with its line ends, over as many lines as it needs.
+TEST_F(RecordSetRun, AMemoPrintsWrappedOverItsLines) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    const std::string table = kz::test::sharedFixture("xbase/infused-dbf/dbase_83.dbf").string();
+    writeReport(table, [&](CKzDoc& doc, CKzComposite& model) {
+        const int id = indexOf(model, "ID"), memo = indexOf(model, "DESC");
+        ASSERT_GE(memo, 0);
+        place(doc, model, id, 5, 0);
+        place(doc, model, memo, 5, 22);
+        doc.fieldPlacements.back().width = 30;
+        kz::FieldEntry& e = *model.fields[static_cast<std::size_t>(memo)];
+        e.picture = (e.picture & ~0xF0u) | 0x40u;  // word-wrapped
+        e.displayWidth = 30;
+        setQuery(model, id, kz::expr::kQueryEqual, "87");
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    Opened opened;
+    opened.runFile(dir / "report.kzd");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(opened.recordsPrinted, 1);
+    std::vector<std::string> rows;
+    for (const std::string& l : opened.out.log()) {
+        if (l.rfind("14 ", 0) != 0) continue;
+        std::string data = l.substr(l.find('[') + 1);
+        data = std::regex_replace(data.substr(0, data.rfind(']')), std::regex(R"(\{[^}]*\})"), "");
+        if (data.rfind("87", 0) == 0) data = data.substr(2);
+        while (!data.empty() && data.front() == ' ') data.erase(0, 1);
+        if (!data.empty()) rows.push_back(data);
+    }
+    const std::string want = shell(
+        "/usr/bin/python3 " + kz::test::sourceFile("tests/run_pass/record_set_oracle.py").string() + " memo " + table);
+    if (want.empty()) GTEST_SKIP() << "python3-dbfread is not installed";
+    // Every word in order, no row wider than the field, and the memo's own
+    // line end after "Let us" ends a row.
+    std::string joined;
+    bool hardBreak = false;
+    for (const std::string& r : rows) {
+        EXPECT_LE(r.size(), 30u) << r;
+        joined += (joined.empty() ? "" : " ") + r;
+        if (r.size() >= 6 && r.compare(r.size() - 6, 6, "Let us") == 0) hardBreak = true;
+    }
+    joined = std::regex_replace(joined, std::regex(" +"), " ");
+    EXPECT_EQ(joined + "\n", want) << opened.out.logText();
+    EXPECT_GE(rows.size(), 10u);
+    EXPECT_TRUE(hardBreak) << joined;
+}
+
+}  // namespace
+}  // namespace kz::run::test
