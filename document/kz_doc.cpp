@@ -113,6 +113,7 @@ void setActiveDocument(CKzDoc* doc) { activeSlot() = doc; }
 
 CKzDoc::CKzDoc() : bandLines(kBandLineEntries), repIO_(std::make_unique<CKzRepIO>(this)) {
     sortFields.fill(-1);
+    sortDirections.fill(1);
     if (!activeSlot()) activeSlot() = this;
 }
 
@@ -306,7 +307,7 @@ void CKzDoc::ResetReportLayout() {
     lastBandLine = 0;
     for (auto& g : groups) g = GroupLevel{};
     sortFields.fill(-1);
-    sortDirections.fill(0);
+    sortDirections.fill(1);  // a sort slot starts ascending
     textObjects.clear();
     boxes.clear();
     pictures.clear();

@@ -179,6 +179,7 @@ TEST_F(ScriptFixture, BuildsBandsFieldsTotalsSortAndGroup) {
     EXPECT_EQ(doc.groups[0].field, field("DUE"));
     EXPECT_EQ(doc.groups[1].field, -1);
     EXPECT_EQ(doc.sortDirections[0], 0);
+    EXPECT_EQ(doc.sortDirections[1], 1);  // no SortOrder2: ascending
     EXPECT_TRUE(doc.modified);
 }
 
