@@ -257,6 +257,9 @@ struct JobEvents : run::PageJobEvents {
         if (printing && pages > 0) printing->pageNumber(static_cast<unsigned long>(pages));
         return events.pageOutput(pages);
     }
+    void recordsProcessed(int records) override {
+        if (printing && records >= 0) printing->recordsProcessed(static_cast<unsigned long>(records));
+    }
     run::PreviewEnd showPreview(run::PageOutput& out, KzPageContext& ctx) override {
         return previewer && request ? previewer->show(out, ctx, *request) : run::PreviewEnd::Closed;
     }

@@ -26,6 +26,7 @@ public:
         const int held = ctx_.heldPages;
         const int r = DriverPageOutput::endPage(visible);
         if (r >= 0 && visible && !events_.pageEnded(++pages)) ctx_.abortRequested = 1;
+        if (r >= 0 && run) events_.recordsProcessed(run->recordsPrinted());
         // A page held for the preview is shown at once; the user may end
         // the preview there, which stops the run.
         if (r >= 0 && ctx_.outputToPreview && ctx_.heldPages > held && !previewEnded &&
@@ -36,6 +37,7 @@ public:
         return r;
     }
     int pages = 0;
+    const ReportRun* run = nullptr;
     bool previewEnded = false;  // the user ended the preview while the run went on
     PreviewEnd previewEnd = PreviewEnd::Closed;
 
@@ -168,8 +170,11 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
             result.error = "the page output could not start (" + request.outputFile + ")";
         } else {
             ReportRun run(layout, fields, *source, out, settings, host);
+            out.run = &run;
             result.runState = run.RunReport();
             result.pages = run.pageNumber();
+            out.run = nullptr;
+            events.recordsProcessed(run.recordsPrinted());
             if (out.previewEnded) {
                 // Stopped by the preview's own command: a good end.
                 result.runState = kRunning;

@@ -71,6 +71,9 @@ public:
     virtual ~PageJobEvents() = default;
     // A page was output (pages: output pages so far); false stops the job.
     virtual bool pageEnded(int /*pages*/) { return true; }
+    // Records the run has processed so far: at each page end and once at
+    // the end of the run.
+    virtual void recordsProcessed(int /*records*/) {}
     // A preview job's pages are held: the preview shows them through the
     // driver's paint call (the context's current page and paint device)
     // until the user closes it. Without a preview window: closed at once.
