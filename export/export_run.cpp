@@ -16,6 +16,7 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "platform/strings/message_text.h"
+#include "run/job/page_job.h"
 #include "run/pass/run_from_document.h"
 
 namespace kz {
@@ -147,6 +148,18 @@ int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModu
     s.blankChar = (x.textExportFlags & kTextAnsiCharset) ? 183 : 250;
     s.exportOptions = x.textExportFlags;
     s.title = x.document->titleName;
+    // The page as the report prints it: its fonts, length, margins, direction.
+    const run::PageJobSetup page = run::pageJobSetup(*x.document, run::PageJobRequest{});
+    s.faces = page.faces;
+    s.landscape = page.landscape;
+    s.pageLength = page.heightHundredths * 720 / 100;
+    if (s.exportType != 0) s.leftMargin = page.leftMarginHundredths;  // text starts at its first column
+    rs.topMargin = page.topMargin720;
+    rs.bottomMargin = page.bottomMargin720;
+    if (s.exportType == 8) {
+        x.htmlOptions.FillDriverBlock();
+        s.htmlOptions = &x.htmlOptions.block;
+    }
     rs.copies = 1;  // an export writes one copy
     const PageExportResult r = runPageExport(module, s, layout, fields, source, rs, host);
     report.runState = r.runState;

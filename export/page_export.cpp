@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "export/export_output.h"
 #include "export/export_strings.h"
 #include "platform/strings/message_text.h"
@@ -20,7 +22,25 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
         host.message(result.message, messageText(result.message, {std::string_view(name)}));
         return result;
     }
+    std::vector<KzFontFace> faces = s.faces;
+    if (faces.empty()) {
+        KzFontFace arial{};
+        std::snprintf(arial.face, sizeof arial.face, "%s", "Arial");
+        arial.flags = 1;
+        faces.push_back(arial);
+    }
+    const int faceCount = static_cast<int>(faces.size());
+    for (run::RunObject& o : layout.objects)
+        if (o.font < 0 || o.font >= faceCount) o.font = 0;
+    for (int f = 0; f < fields.count(); ++f) {
+        int& font = fields.at(f).format.fontIndex;
+        if (font < 0 || font >= faceCount) font = 0;
+    }
     KzPageContext ctx{};
+    ctx.fonts = faces.data();
+    ctx.fontCount = faceCount;
+    ctx.landscape = s.landscape ? 1 : 0;
+    ctx.htmlOptions = s.htmlOptions;
     ctx.size = sizeof ctx;
     ctx.keptBlank = 183;
     ctx.charsPerInch = s.charsPerInch;
@@ -33,6 +53,11 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
     ctx.outputName = name.c_str();
     ctx.title = s.title.c_str();
     ctx.courierFont = ctx.courierNewFont = -1;
+    for (int i = 0; i < faceCount; ++i) {
+        const std::string_view face(faces[static_cast<std::size_t>(i)].face);
+        if (face == "Courier" && ctx.courierFont < 0) ctx.courierFont = i;
+        if (face == "Courier New" && ctx.courierNewFont < 0) ctx.courierNewFont = i;
+    }
 
     run::DriverPageOutput page(driver, ctx);
     bool go = true;
@@ -52,7 +77,15 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
     if (go) {
         run::ReportRun report(layout, fields, source, page, runSettings, host);
         result.runState = report.RunReport();
-        if (page.ordinals().has(run::Ordinal::EndOutput)) page.endOutput(0);
+        // The end's answer says whether the driver wrote its file whole: a
+        // driver that could not is a failed export, not a good one.
+        const KzDriverEntry end = driver.entry(kKzOrdEndOutput);
+        if (end.endOutput && end.endOutput(&ctx, result.runState < 0 ? result.runState : 0) == 0 &&
+            result.runState >= 0) {
+            result.runState = run::kFailed;
+            result.message = kStrErrorWritingExport;
+            host.message(result.message, messageText(result.message, {std::string_view(name)}));
+        }
     }
     if (ctx.driverState && ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);
     if (ctx.outputFd >= 0) ::close(ctx.outputFd);   // the driver never took it

@@ -6,6 +6,7 @@
 // file whole. The result is the run's.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/drivers/driver_module.h"
 #include "run/pass/report_run.h"
@@ -22,6 +23,12 @@ struct PageExportSettings {
     int pageLength = 7920;  // 1/720 inch
     int leftMargin = 0;     // hundredths of an inch (text: 0)
     std::string title;
+    bool landscape = false;
+    // The report font table; a run's font numbers outside it draw in the
+    // first face. Empty: "Arial" alone.
+    std::vector<KzFontFace> faces;
+    // HTML: the options' driver block.
+    const KzHtmlOptions* htmlOptions = nullptr;
 };
 
 struct PageExportResult {

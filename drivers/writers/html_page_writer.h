@@ -1,0 +1,43 @@
+#pragma once
+// The HTML export: one UTF-8 page holding the report's pages, each a table
+// whose rows are the printed lines (a spacer row where the report moves
+// down), each row's texts placed where the run put them in the report's
+// fonts, sizes, styles and colours; lines and boxes drawn over the page.
+// Background colour or picture and the table border come from the HTML
+// options. Every text and attribute is escaped and links percent-encoded.
+#include <string>
+
+#include "drivers/writers/export_page_output.h"
+
+namespace kz::exportw {
+
+// Text for HTML: Windows-1252 bytes to UTF-8 with &, <, >, " and ' escaped;
+// the kept blank as a non-breaking space.
+std::string htmlText(std::string_view ansi, int keptBlank = -1);
+// A link for an attribute or a CSS url(): bytes outside the unreserved set
+// and "/", ":", "#" percent-encoded (the text is taken as UTF-8 already).
+std::string percentEncodeLink(std::string_view link);
+
+class HtmlPageOutput : public ExportPageOutput {
+public:
+    HtmlPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider);
+
+protected:
+    bool beginOutput(const KzExportPage& page) override;
+    bool beginPage(int number) override;
+    bool writeLine(const ExportLine& line) override;
+    bool writeGraphic(const KzLineBoxRecord& record, bool isBox) override;
+    bool finishPage(int number) override;
+    bool finishOutput() override;
+
+private:
+    void spacer(int height);
+    std::string pieceStyle(const TextPiece& piece);
+    int pageWidthPx() const;
+    std::string out_;
+    std::string graphics_;  // the page's lines and boxes, written after its table
+    int expectedY_ = 0;
+    bool landscape_ = false;
+};
+
+}  // namespace kz::exportw
