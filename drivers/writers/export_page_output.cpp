@@ -56,14 +56,16 @@ int ExportPageOutput::defaultFont() const {
 
 int ExportPageOutput::pageLength() const { return ctx_->pageLength > 0 ? ctx_->pageLength : kLetterLength720; }
 
-bool ExportPageOutput::checkLine(std::string_view data) const {
+bool lineDataInRange(std::string_view data, int fontCount, int pageLength) {
     run::PageRecordReader reader(data);
     while (auto item = reader.next()) {
         if (item->kind != PageItem::Kind::Record) continue;
         const run::PageRecord& r = item->record;
         switch (r.op) {
         case PageOp::Font:
-            if (!fonts_.valid(r.args[0], r.args[2]) || r.args[1] < 0) return false;
+            if (r.args[0] < 0 || r.args[0] >= fontCount || r.args[2] < kMinPointSize || r.args[2] > kMaxPointSize ||
+                r.args[1] < 0)
+                return false;
             break;
         case PageOp::Position:
         case PageOp::RightEnd:
@@ -74,7 +76,7 @@ bool ExportPageOutput::checkLine(std::string_view data) const {
             if (r.argc == 1 && r.args[0] < 0) return false;
             break;
         case PageOp::Lower:
-            if (std::abs(static_cast<int>(r.args[0])) > pageLength()) return false;
+            if (std::abs(static_cast<int>(r.args[0])) > pageLength) return false;
             break;
         case PageOp::Colour:
             for (int i = 0; i < 3; ++i)
@@ -84,6 +86,10 @@ bool ExportPageOutput::checkLine(std::string_view data) const {
         }
     }
     return reader.error() == run::PageDataError::None;
+}
+
+bool ExportPageOutput::checkLine(std::string_view data) const {
+    return lineDataInRange(data, fonts_.count(), pageLength());
 }
 
 std::optional<run::LineMetrics> ExportPageOutput::measureLine(run::LineData data, bool) {

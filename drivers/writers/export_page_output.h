@@ -25,6 +25,10 @@ struct ExportLine {
     const std::vector<LineSpan>* spans = nullptr;
 };
 
+// Whether line data reads whole with every argument in range: fonts below
+// the count, sizes, positions, colours, lowering within a page.
+bool lineDataInRange(std::string_view data, int fontCount, int pageLength);
+
 class ExportPageOutput : public run::PageOutput {
 public:
     ExportPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider);
