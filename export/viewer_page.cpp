@@ -2,7 +2,12 @@
 
 #include <cstdio>
 
+#include "document/doc_strings.h"
+#include "export/export_run.h"
+#include "export/export_strings.h"
 #include "platform/codepage/codepage.h"
+#include "platform/files/file_ops.h"
+#include "platform/strings/message_text.h"
 
 namespace kz {
 
@@ -101,6 +106,16 @@ QuickViewerPage quickViewerPage(std::string_view viewerFile) {
         " CODEBASE=\"kzprview.cab#Version=" + std::string(kViewerControlVersion) +
         "\" TYPE=\"application/oleobject\" PARAM_ReportURL=\"" + report + "\"></OBJECT></CENTER></BODY></HTML>";
     return p;
+}
+
+bool WriteQuickViewerPage(std::string_view viewerFile, ExportRunHost& host) {
+    const QuickViewerPage page = quickViewerPage(viewerFile);
+    const std::filesystem::path path = codepage::toUtf8(page.pageName);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) &&
+        !host.askYesNo(messageText(kStrFileExists, {std::string_view(page.pageName)}), messageText(kStrExportCaption)))
+        return false;
+    return files::writeFileAtomic(path, page.text);
 }
 
 }  // namespace kz

@@ -55,4 +55,12 @@ struct QuickViewerPage {
 };
 QuickViewerPage quickViewerPage(std::string_view viewerFile);
 
+class ExportRunHost;
+
+// WriteQuickViewerPage: writes the short page beside the viewer file. An
+// existing page is replaced only when the host answers yes to 824; a page
+// that cannot be written is not reported (the export runs regardless) and
+// leaves any old page whole. True when the page was written.
+bool WriteQuickViewerPage(std::string_view viewerFile, ExportRunHost& host);
+
 }  // namespace kz

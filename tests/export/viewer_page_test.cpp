@@ -2,7 +2,9 @@
 // mailed file, the address check and the percentages as stored.
 #include <gtest/gtest.h>
 
+#include "export/export_run.h"
 #include "export/viewer_page.h"
+#include "tests/support/test_support.h"
 
 namespace kz {
 namespace {
@@ -67,6 +69,33 @@ TEST(ViewerPage, ShortPageBesideTheMailedFile) {
                   " CODEBASE=\"kzprview.cab#Version=2,0,0,5\" TYPE=\"application/oleobject\" "
                   "PARAM_ReportURL=\"/srv/Out/Sales.pdi\"></OBJECT></CENTER></BODY></HTML>");
     EXPECT_EQ(quickViewerPage("report").pageName, "report.html");
+}
+
+// The short page is written beside the viewer file; an existing page is
+// replaced only on a yes, and the question names it.
+TEST(ViewerPage, ShortPageWrittenAndReplacedOnlyOnYes) {
+    struct Host : ExportRunHost {
+        bool answer = false;
+        std::vector<std::string> asked;
+        bool askYesNo(const std::string& text, const std::string&) override {
+            asked.push_back(text);
+            return answer;
+        }
+    } host;
+    test::TempDir dir;
+    const std::string viewerFile = (dir / "Sales.pdi").string();
+    ASSERT_TRUE(WriteQuickViewerPage(viewerFile, host));
+    EXPECT_TRUE(host.asked.empty());
+    EXPECT_EQ(test::readFile(dir / "Sales.html"), quickViewerPage(viewerFile).text);
+
+    test::writeFile(dir / "Sales.html", "mine");
+    EXPECT_FALSE(WriteQuickViewerPage(viewerFile, host));
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_NE(host.asked[0].find("Sales.html' already exists"), std::string::npos) << host.asked[0];
+    EXPECT_EQ(test::readFile(dir / "Sales.html"), "mine");
+    host.answer = true;
+    EXPECT_TRUE(WriteQuickViewerPage(viewerFile, host));
+    EXPECT_EQ(test::readFile(dir / "Sales.html"), quickViewerPage(viewerFile).text);
 }
 
 }  // namespace
