@@ -37,6 +37,13 @@ void LibraryExportHost::freeDriver() {
     module_ = nullptr;
 }
 
+MemoTextSource& LibraryExportHost::memos() {
+    CKzComposite* model = doc_.RecordModel();
+    if (!model) return noMemoTextSource();
+    if (!memos_) memos_ = std::make_unique<ModelMemoTextSource>(*model);
+    return *memos_;
+}
+
 std::string LibraryExportHost::workFolder() {
     auto folder = files::privateWorkFolder();
     return folder ? folder->string() : std::string();

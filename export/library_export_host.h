@@ -2,9 +2,11 @@
 // The program's export run host: export drivers loaded from the library
 // folder with their interface version checked, messages through the program's message box (the
 // viewers' handler also writes them to the run status).
+#include <memory>
 #include <string>
 
 #include "export/export_run.h"
+#include "export/model_memo_source.h"
 #include "services/library_manager.h"
 #include "services/versioned_library.h"
 
@@ -27,6 +29,7 @@ public:
     void freeDriver() override;
     DelimitedValueSettings delimitedValueSettings() override { return delimited; }
     std::string workFolder() override;
+    MemoTextSource& memos() override;
 
     DelimitedValueSettings delimited;
     // The id of the last message shown, 0 none.
@@ -37,6 +40,7 @@ private:
     const CExplicitLibraryManager& libraries_;
     bool viewer_;
     ModuleHandle module_ = nullptr;
+    std::unique_ptr<ModelMemoTextSource> memos_;
 };
 
 }  // namespace kz

@@ -237,10 +237,15 @@ bool RecordExportPass::fieldValue(const run::RunObject& o, int band, KzFieldValu
 
     if (type & kFfMemo) {
         v.kind = delimited() ? kKzValueText : kKzValueMemo;
-        if (v.nullFlag == 0) {
+        // The run keeps no memo text of its own: with the record model's
+        // memos at hand the current record's memo is read whatever state
+        // the run gave it, and an empty one is null.
+        const bool whole = memos_.hasMemos() && !saved;
+        if (v.nullFlag == 0 || whole) {
             auto memo = ReadWholeMemo(o.field, saved);
             if (!memo) return false;
             text = std::move(*memo);
+            if (whole) v.nullFlag = text.empty() ? 1 : 0;
         }
     } else if (delimited()) {
         v.kind = kKzValueText;

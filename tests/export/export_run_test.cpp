@@ -17,6 +17,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/xbase/dbf_builder.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
@@ -51,7 +52,7 @@ class ExportRun : public ::testing::Test {
 protected:
     void SetUp() override {
         old_ = setMessageHandler([](int, std::string_view) { return kIdOk; });
-        test::writeFile(dir / "CITY.DBF", cityTable());
+        writeTable();
         table = (dir / "CITY.DBF").string();
         {
             CKzComposite m;
@@ -71,6 +72,7 @@ protected:
         ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
     }
     void TearDown() override { setMessageHandler(old_); }
+    virtual void writeTable() { test::writeFile(dir / "CITY.DBF", cityTable()); }
 
     int exportAs(int type, const std::string& target, Host& host, int confirm = 1) {
         x.exportType = static_cast<std::uint8_t>(type);
@@ -188,6 +190,72 @@ TEST_F(ExportRun, ResultSetPlacesTheNeededFieldsOnce) {
         // Placing again adds nothing: every field is written once.
         EXPECT_TRUE(PlaceResultSetFields(doc, model, layout, c.type).empty());
     }
+}
+
+// The page-style exports of a report read from its file: the report's own
+// fonts and page reach the drivers, and each file reads back.
+TEST_F(ExportRun, RichTextHtmlAndViewerFile) {
+    Host host(doc, libraries, false);
+    ASSERT_EQ(exportAs(5, (dir / "page").string(), host), 1) << testing::PrintToString(host.messages);
+    const std::string rtf = test::readFile(dir / "page.RTF");
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(rtf.find("Oslo"), std::string::npos);
+    EXPECT_LT(rtf.find("Oslo"), rtf.find("Rome"));
+    EXPECT_EQ(rtf.find("Lima"), std::string::npos);  // the deleted record
+
+    x.htmlOptions.openInBrowser = 0;
+    ASSERT_EQ(exportAs(8, (dir / "page.htm").string(), host), 1) << testing::PrintToString(host.messages);
+    const std::string html = test::readFile(dir / "page.htm");
+    EXPECT_NE(html.find("<!DOCTYPE html>"), std::string::npos);
+    EXPECT_LT(html.find("Oslo"), html.find("Rome"));
+
+    ASSERT_EQ(exportAs(9, (dir / "page").string(), host), 1) << testing::PrintToString(host.messages);
+    const std::string pdi = test::readFile(dir / "page.pdi");
+    EXPECT_EQ(pdi.rfind("KZPDI", 0), 0u);
+    EXPECT_NE(pdi.find("Oslo"), std::string::npos);
+}
+
+// A table with a memo field (dBASE III memo file): one memo of 3,000
+// characters, one of 20,000.
+class ExportMemos : public ExportRun {
+protected:
+    void writeTable() override {
+        test::DbfBuilder b;
+        b.version = 0x83;
+        b.fields = {{"CITY", 'C', 8}, {"NOTE", 'M', 10}};
+        std::string memo(512, '\0');
+        for (const std::string& m : {pattern(3000), pattern(20000)}) {
+            std::string pointer = std::to_string(memo.size() / 512);
+            pointer.insert(0, 10 - pointer.size(), ' ');
+            b.records.push_back(b.record({"Oslo", pointer}));
+            memo += m + "\x1A\x1A";
+            memo.resize((memo.size() + 511) / 512 * 512, '\0');
+        }
+        test::writeFile(dir / "CITY.DBF", b.bytes());
+        test::writeFile(dir / "CITY.DBT", memo);
+    }
+    static std::string pattern(std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; s.size() < n; ++i) s += "word" + std::to_string(i % 10) + " ";
+        s.resize(n);
+        return s;
+    }
+};
+
+// Memos are written whole, past the run's own buffer, up to 9,999
+// characters; the longer one is cut there and counted.
+TEST_F(ExportMemos, WholeMemosUpToTheLimit) {
+    Host host(doc, libraries, false);
+    const std::string target = (dir / "notes.csv").string();
+    ExportRunReport report;
+    x.exportType = 6;
+    x.SetOutputFileName(target);
+    ASSERT_EQ(DoExport(x, host, 0, 1, &report), 1) << testing::PrintToString(host.messages);
+    EXPECT_EQ(report.memosCut, 1);
+    const std::string csv = test::readFile(target);
+    const std::string first = "\"Oslo\",\"" + pattern(3000) + "\"\r\n";
+    const std::string second = "\"Oslo\",\"" + pattern(9999) + "\"\r\n";
+    EXPECT_TRUE(csv == "\"CITY\",\"NOTE\"\r\n" + first + second) << csv.size() << " " << csv.substr(0, 80);
 }
 
 }  // namespace
