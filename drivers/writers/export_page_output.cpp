@@ -25,7 +25,8 @@ run::OrdinalSet ExportPageOutput::supported() {
             Ordinal::OpenLine,    Ordinal::CloseLine,  Ordinal::EndPage,     Ordinal::MeasureLine,
             Ordinal::SpaceLeft,   Ordinal::EndOutput,  Ordinal::StartPage,   Ordinal::Advance,
             Ordinal::CopyCell,    Ordinal::BandDone,   Ordinal::Box,         Ordinal::Picture,
-            Ordinal::Position,    Ordinal::Line,       Ordinal::StartExport, Ordinal::RealizePalette};
+            Ordinal::Position,    Ordinal::Line,       Ordinal::StartExport, Ordinal::RealizePalette,
+            Ordinal::Chart};
 }
 
 // ---- measuring, as the page driver measures ---------------------------------
@@ -222,5 +223,7 @@ bool ExportPageOutput::picture(const KzPictureRecord& r) {
     if (!pageOpen_) return false;
     return !pageVisible_ || (writePicture(r) && sink_.ok());
 }
+
+bool ExportPageOutput::chart(const KzChartRecord&) { return pageOpen_; }
 
 }  // namespace kz::exportw

@@ -58,6 +58,9 @@ public:
     bool box(const KzLineBoxRecord& record) override;
     bool line(const KzLineBoxRecord& record) override;
     bool picture(const KzPictureRecord& record) override;
+    // Charts show only where a format has pictures of them: true outside
+    // a page's failure.
+    bool chart(const KzChartRecord& record) override;
     bool realizePalette(int) override { return true; }
     void bandStarted(int band, int previous, int colour) override;
 

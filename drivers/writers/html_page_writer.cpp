@@ -69,8 +69,25 @@ std::string percentEncodeLink(std::string_view link) {
     return out;
 }
 
-HtmlPageOutput::HtmlPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider)
-    : ExportPageOutput(ctx, provider) {}
+HtmlChartImages& noHtmlChartImages() {
+    static HtmlChartImages none;
+    return none;
+}
+
+HtmlPageOutput::HtmlPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider, HtmlChartImages& charts)
+    : ExportPageOutput(ctx, provider), charts_(&charts) {}
+
+bool HtmlPageOutput::chart(const KzChartRecord& r) {
+    if (!ExportPageOutput::chart(r)) return false;
+    const auto link = charts_->chartImage(r, ++chartCount_);
+    if (!link) return true;
+    // y is the chart's bottom, as for pictures.
+    const int left = leftMargin() * 96 / 100;
+    graphics_ += "<img class=\"kzg\" alt=\"\" src=\"" + htmlText(percentEncodeLink(*link)) +
+                 "\" style=\"left:" + px(left + r.x) + ";top:" + px720(std::max(0, r.y - r.height)) +
+                 ";width:" + px(std::max(0, r.width)) + ";height:" + px720(std::max(0, r.height)) + "\">\n";
+    return true;
+}
 
 int HtmlPageOutput::pageWidthPx() const { return landscape_ ? 1056 : 816; }  // Letter, 96 per inch
 
@@ -85,7 +102,7 @@ bool HtmlPageOutput::beginOutput(const KzExportPage&) {
          "div.kzline{position:relative;overflow:visible;white-space:pre}\n"
          "div.kzline span.kzt{position:absolute;top:0}\n"
          "div.kzsheet{position:relative;margin-bottom:1em}\n"
-         "div.kzg{position:absolute;box-sizing:border-box}\n"
+         "div.kzg,img.kzg{position:absolute;box-sizing:border-box}\n"
          "</style>\n</head>\n<body";
     const KzHtmlOptions* o = ctx.htmlOptions;
     if (o) {

@@ -5,6 +5,7 @@
 // fonts, sizes, styles and colours; lines and boxes drawn over the page.
 // Background colour or picture and the table border come from the HTML
 // options. Every text and attribute is escaped and links percent-encoded.
+#include <optional>
 #include <string>
 
 #include "drivers/writers/export_page_output.h"
@@ -18,9 +19,24 @@ std::string htmlText(std::string_view ansi, int keptBlank = -1);
 // and "/", ":", "#" percent-encoded (the text is taken as UTF-8 already).
 std::string percentEncodeLink(std::string_view link);
 
+// Chart pictures for the HTML page: the chart of a record written as an
+// image file beside the page, and the link to it (the page's own folder is
+// where relative links start). Without images charts do not show.
+class HtmlChartImages {
+public:
+    virtual ~HtmlChartImages() = default;
+    // number: the chart's count in the export, from 1.
+    virtual std::optional<std::string> chartImage(const KzChartRecord& /*record*/, int /*number*/) {
+        return std::nullopt;
+    }
+};
+HtmlChartImages& noHtmlChartImages();
+
 class HtmlPageOutput : public ExportPageOutput {
 public:
-    HtmlPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider);
+    HtmlPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider,
+                   HtmlChartImages& charts = noHtmlChartImages());
+    bool chart(const KzChartRecord& record) override;
 
 protected:
     bool beginOutput(const KzExportPage& page) override;
@@ -38,6 +54,8 @@ private:
     std::string graphics_;  // the page's lines and boxes, written after its table
     int expectedY_ = 0;
     bool landscape_ = false;
+    HtmlChartImages* charts_;
+    int chartCount_ = 0;
 };
 
 }  // namespace kz::exportw

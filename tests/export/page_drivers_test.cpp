@@ -2,12 +2,14 @@
 // consume those formats (unrtf, xmllint, Python's HTML parser) and by a
 // small reader of rich-text control words.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <map>
 
+#include "drivers/writers/html_page_writer.h"
 #include "export/page_export.h"
 #include "platform/dynlib/dynlib.h"
 #include "tests/run_pass/run_fixture.h"
@@ -268,6 +270,45 @@ TEST(HtmlExport, EveryPageASheet) {
     int status = -1;
     capture("xmllint --html --noout '" + (dir / "long.htm").string() + "' 2>&1", &status);
     EXPECT_EQ(status, 0);
+}
+
+// The charts' hook: each chart's image is linked where the chart stands;
+// without images nothing is written for it.
+TEST(HtmlExport, ChartImagesThroughTheirHook) {
+    struct Charts : exportw::HtmlChartImages {
+        std::optional<std::string> chartImage(const KzChartRecord&, int number) override {
+            if (number == 2) return std::nullopt;
+            return "charts/chart " + std::to_string(number) + ".png";
+        }
+    } charts;
+    test::TempDir dir;
+    const auto path = dir / "c.htm";
+    KzFontFace arial{};
+    std::snprintf(arial.face, sizeof arial.face, "Arial");
+    KzPageContext ctx{};
+    ctx.fonts = &arial;
+    ctx.fontCount = 1;
+    ctx.pageLength = 7920;
+    ctx.outputFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    exportw::HtmlPageOutput out(ctx, nullptr, charts);
+    ASSERT_EQ(out.startExport(KzExportPage{}, "", ""), 0);
+    ASSERT_TRUE(out.startPage(720, true));
+    KzChartRecord chart{};
+    chart.x = 10;
+    chart.y = 1440;
+    chart.width = 200;
+    chart.height = 720;
+    EXPECT_TRUE(out.chart(chart));
+    EXPECT_TRUE(out.chart(chart));
+    EXPECT_GT(out.endPage(true), 0);
+    out.endOutput(0);
+    ASSERT_TRUE(out.outputGood());
+    const std::string page = test::readFile(path);
+    EXPECT_NE(page.find("<img class=\"kzg\" alt=\"\" src=\"charts/chart%201.png\" style=\"left:10px;top:96.00px;"
+                        "width:200px;height:96.00px\">"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("chart%202"), std::string::npos);
 }
 
 }  // namespace
