@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "drivers/writers/viewer_file.h"
 #include "export/page_export.h"
@@ -102,7 +103,10 @@ TEST(ViewerFilePdf, PlayedIntoThePageDriver) {
     if (ctx.driverState && ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);
 
     const std::string info = capture("pdfinfo '" + pdf + "' 2>&1");
-    EXPECT_NE(info.find("Pages:          " + std::to_string(h.pages) + "\n"), std::string::npos) << info;
+    const std::size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + at + 6), h.pages) << info;
+    EXPECT_GT(h.pages, 1);
     const std::string text = capture("pdftotext -layout '" + pdf + "' - 2>&1");
     for (const char* want : {"Price list", "Item 0", "0.25", "Item 29", "29.25", "End of list"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
