@@ -121,6 +121,12 @@ bool RecalcBandLines(RunLayout& layout, bool keepFixed, int resizedLine) {
             distance[i] = o.top < l.bottom ? l.bottom - o.top : 0;
         }
     }
+    for (RunObject& o : layout.objects) {
+        const RunLine& l = layout.lines[static_cast<std::size_t>(o.line)];
+        if ((o.kind == ObjectKind::Line || o.kind == ObjectKind::Box) && l.heightUnit == 0 && l.height > 0 &&
+            o.bottom - o.top + 1 == l.height)
+            o.spans = true;
+    }
     bool changed = false;
     int running = -1;
     for (int i = 0; i < kLineEntries; ++i) {
@@ -141,6 +147,11 @@ bool RecalcBandLines(RunLayout& layout, bool keepFixed, int resizedLine) {
         const int height = o.bottom - o.top;
         if (isGraphic(o.kind)) {
             if (resized) continue;
+            if (o.spans && o.edges != 0x80) {
+                o.top = l.bottom - l.height + 1;
+                o.bottom = l.bottom;
+                continue;
+            }
             o.top = std::max(l.bottom - distance[i], l.bottom - l.height + 1);
             o.bottom = o.kind == ObjectKind::Line && o.edges != 0x40 ? o.top : o.top + height;
             continue;

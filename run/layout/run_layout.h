@@ -12,6 +12,8 @@
 #include "run/value_formatter.h"
 #include "run/word_wrap.h"
 
+struct KzEmbeddedItem;  // the host's embedded document, drawn by the driver
+
 namespace kz::run {
 
 // Band codes (the order on the page: title, page header, group headers
@@ -102,6 +104,7 @@ struct RunObject {
     int field = -1;
     // Lines and boxes: the band line they end on, pen and edges.
     int endLine = -1;
+    bool spans = false;  // a line or box as high as its (automatic) line
     int penWidth = 1;
     int edges = 0x0F;  // 1 left, 2 right, 4 top, 8 bottom
     std::uint32_t lineColour = 0;
@@ -112,10 +115,17 @@ struct RunObject {
     int image = -1;
     std::string fileName;
     int cropWidth = 0, cropHeight = 0;
+    // Embedded documents: the item and how it shows.
+    const KzEmbeddedItem* item = nullptr;
+    int displayMode = 0;  // 0 zoom, 1 crop, 2 stretch
+    int extentX = 0, extentY = 0;
+    int shownWidth = 0, shownHeight = 0;
+    int drawAspect = 0;
 
     // Run state.
     std::uint8_t state = 0;
     WrapField wrap;
+    int row = 0;                // a flowing field's row within its line
     int openedAt = -1;          // lines and boxes: y where the part on this page began
     bool valuePrinted = false;  // a group field printed once in its group
 };

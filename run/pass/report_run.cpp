@@ -115,6 +115,7 @@ bool ReportRun::DetectGroupBreaks() {
         g.runFlags = kGroupBreaks;
         fields_.copyToBuffer(g.field, groupValues_[static_cast<std::size_t>(level)].data());
     }
+    if (!lookingAhead_) NoteGroupPageEffects();
     return true;
 }
 
@@ -170,56 +171,6 @@ int ReportRun::GroupLevelOfField(int field) const {
 void ReportRun::ResetRepeatSuppression(int level) {
     for (RunObject& o : layout_.objects)
         if (o.kind == ObjectKind::Field && (level < 0 || GroupLevelOfField(o.field) == level)) o.valuePrinted = false;
-}
-
-bool ReportRun::OutputGroupFooters() {
-    inBreakBands_ = true;
-    for (int level = 7; level >= 0 && runState_ == kRunning; --level) {
-        if (!levelBreaks(level)) continue;
-        const int band = kGroupFooter1 + level;
-        int h = BandHeight(band);
-        if (h > 0 && WontFitOnPage(h, pageFooterHeight_) && !BreakPage()) {
-            inBreakBands_ = false;
-            return true;
-        }
-        if (OutputBand(band) != 0) {
-            inBreakBands_ = false;
-            return true;
-        }
-        ResetRepeatSuppression(level);
-        if (layout_.groups[static_cast<std::size_t>(level)].flags & kGroupFooterIsPageFooter) {
-            if (engineCode_ == kEngineOk && !BreakPage()) {
-                inBreakBands_ = false;
-                return true;
-            }
-        }
-    }
-    inBreakBands_ = false;
-    return runState_ != kRunning;
-}
-
-bool ReportRun::OutputGroupHeaders(int mode) {
-    for (int level = 0; level < groupCount_ && runState_ == kRunning; ++level) {
-        if (mode == 1 && !levelBreaks(level)) continue;
-        RunGroupLevel& g = layout_.groups[static_cast<std::size_t>(level)];
-        const int band = kGroupHeader1 + level;
-        int h = BandHeight(band);
-        if ((level > 0 || recordsPrinted_ > 0) && h > 0 && WontFitOnPage(h, pageFooterHeight_) && !BreakPage())
-            return true;
-        if (g.runFlags & kGroupHeaderInProgress) continue;
-        g.runFlags |= kGroupHeaderInProgress;
-        int r = OutputBand(band);
-        g.runFlags &= static_cast<std::uint8_t>(~kGroupHeaderInProgress);
-        g.runFlags |= kGroupHeaderOnPage;
-        if (r != 0) return true;
-    }
-    return runState_ != kRunning;
-}
-
-bool ReportRun::OutputBreakBands() {
-    if (!breakFound_) return false;
-    if (OutputGroupFooters()) return true;
-    return OutputGroupHeaders(1);
 }
 
 bool ReportRun::LookaheadPossible() const {
@@ -317,6 +268,11 @@ void ReportRun::RunRecordPass() {
         acrossRows_.clear();
         acrossCell_ = 0;
         lookahead_ = LookaheadPossible();
+        pageHeaderReplaced_ = false;
+        for (int level = 0; level < groupCount_; ++level)
+            if (layout_.groups[static_cast<std::size_t>(level)].flags & kGroupHeaderIsPageHeader)
+                pageHeaderReplaced_ = true;
+        footerAtFoot_ = false;
 
         engineCode_ = source_.GetNextRecord(*this);
         if (engineCode_ != kEngineOk) {
@@ -328,6 +284,7 @@ void ReportRun::RunRecordPass() {
             if (lastPageReached_) continue;
             break;
         }
+        ClearGroupPageEffects();
         bool first = true;
         while (runState_ == kRunning) {
             if (!first) {
@@ -379,6 +336,8 @@ void ReportRun::RunRecordPass() {
         for (int level = 0; level < groupCount_; ++level)
             layout_.groups[static_cast<std::size_t>(level)].runFlags |= kGroupBreaks;
         breakFound_ = groupCount_ > 0;
+        breakLevel_ = 0;
+        NoteGroupPageEffects();
         for (int level = groupCount_ - 1; level >= 0; --level) source_.EvaluateGroupLevelFields(level);
         source_.EvaluateGroupLevelFields(kPageLevel);
         source_.EvaluateGroupLevelFields(kReportLevel);

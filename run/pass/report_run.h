@@ -42,6 +42,7 @@ struct RunSettings {
     bool summaryKeepsPageFrame = true;  // the summary's pages have page header and footer
     bool fontsNotMapped = false;
     int recordsAcross = 1;  // records printed side by side
+    int pageColumns = 1;    // columns of records down the page, side by side (labels down, then across)
     int cellWidth = 0;      // layout pixels from one record's column to the next
     FormatSettings format;
     WrapSettings wrap;
@@ -60,6 +61,10 @@ public:
     virtual int checkCancel() { return kRunning; }
 };
 RunHost& noRunHost();
+
+// ShiftLinePositions: line data with the x of its position, right-edge and
+// centre records moved by dx (a line that moved to another page column).
+std::string ShiftLinePositions(std::string_view data, int dx);
 
 class ReportRun : public RecordCallback {
 public:
@@ -90,6 +95,11 @@ private:
     bool OutputBreakBands();
     bool OutputGroupFooters();
     bool OutputGroupHeaders(int mode);
+    // ---- groups that change the page (run_groups.cpp)
+    // What the breaking levels ask of the page: a new page, its number
+    // reset, a footer or header in place of the page's.
+    void NoteGroupPageEffects();
+    void ClearGroupPageEffects();
     void ResetLevelTotals(int level);
     void RestartPageTotals();
     bool levelBreaks(int level) const;
@@ -108,7 +118,13 @@ private:
     bool OutputTitle();
     bool StartPageWithHeader();
     bool EndPage(bool last);
-    bool BreakPage();
+    // BreakPage: footer, end of page, the next page with its header; the
+    // new page is numbered 1 when a group asks for it.
+    bool BreakPage(bool resetPageNumber = false);
+    // The page's top in place of the page header when a group header
+    // takes its place: the breaking groups' headers on a group's first
+    // page, those of the replacing groups on a continued page.
+    bool OutputReplacedPageHeader();
     bool SummaryPageBreak(int band, bool force);
     bool OutputSummary();
     bool WontFitOnPage(int height, int reserve);
@@ -123,10 +139,19 @@ private:
     const std::vector<std::uint8_t>& GetBandValue(int field, int band) const;
     bool showsSaved(int band) const;
     void OutputPendingGraphics(int band, int line, int lineHeight);
-    // A picture at the vertical position y (1/720 inch), moved right by offset.
+    // A picture or embedded document whose line ended at the vertical
+    // position y (1/720 inch), placed by its bottom, moved right by offset.
     void drawPicture(const RunObject& o, int y, int offset);
     void ClosePendingBoxesAtPageBottom();
     bool drawLineBox(RunObject& o, int top, int bottom, int edges);
+    // ---- horizontal page columns (run_columns.cpp)
+    bool pageColumnsOn() const { return settings_.pageColumns > 1; }
+    // The x offset of a band's objects in the current page column.
+    int pageColumnOffset(int band) const;
+    // The next column of the page in place of a new page; false when the run stops.
+    bool NextPageColumn();
+    // The headers of groups that repeat at the top of a continued page or column.
+    bool RepeatGroupHeaders();
     // ---- records across (run_across.cpp)
     bool acrossOn() const { return settings_.recordsAcross > 1; }
     // A record line of the current column goes to its cell.
@@ -140,11 +165,14 @@ private:
     // A field's text in the sample run: its picture or its fill letter.
     std::string SampleFieldText(const RunObject& o);
     // ---- line composition (run_compose.cpp)
-    int leftOf(const RunObject& o) const { return std::max(0, o.left) + cellOffset_; }
-    int rightOf(const RunObject& o) const { return std::max(0, o.right) + cellOffset_; }
+    int leftOf(const RunObject& o) const { return std::max(0, o.left) + cellOffset_ + columnOffset_; }
+    int rightOf(const RunObject& o) const { return std::max(0, o.right) + cellOffset_ + columnOffset_; }
     // Answers 1 no object, 0 objects but nothing printed, 2 printed; -1 failure.
     int ComposeBandLine(int line, int band, std::string& out, bool& continues);
     bool composeField(RunObject& o, int band, bool joined, std::string& out, bool& continues);
+    // VerticalOffsetRecord: record 10 placing an object within a line of
+    // fixed height.
+    void VerticalOffsetRecord(const RunObject& o, std::string& out) const;
 
     RunLayout& layout_;
     RunFields& fields_;
@@ -172,8 +200,18 @@ private:
     int breakLevel_ = -1;
     bool breakFound_ = false;
     std::array<std::array<std::uint8_t, kGroupValueSize>, 8> groupValues_{};
-    bool footerBreak_ = false;   // the page footer shows saved values
-    bool inBreakBands_ = false;  // group footers print with saved values
+    bool footerBreak_ = false;  // the page footer shows saved values
+    // Groups that change the page (reset its number, a footer or header in
+    // place of the page's): what the current break asks for.
+    bool groupPageEffect_ = false;
+    bool pageNumberResetPending_ = false;
+    bool headerReplacesPending_ = false;
+    bool pageHeaderReplaced_ = false;  // some group's header takes the page header's place
+    bool breakHeadersOut_ = false;     // the new page's top already holds the breaking headers
+    bool groupPageStarted_ = false;    // the break already started the group's page
+    bool footerAtFoot_ = false;        // a group footer holds the page footer's place on this page
+    bool groupFooterAtFoot_ = false;   // such a footer is being output: no fit test
+    bool inBreakBands_ = false;        // group footers print with saved values
     int pageFooterHeight_ = 0;
     int previousBand_ = 0;  // the band output last
     int bandLinesOut_ = 0;
@@ -193,6 +231,9 @@ private:
     int acrossCell_ = 0;                   // the column the next record goes to
     int recordLine_ = 0;                   // the record line being output
     int cellOffset_ = 0;                   // X0: the current column's offset
+    int columnOffset_ = 0;                 // the current page column's offset for the band composed
+    int pageColumn_ = 1;                   // the page column being filled (from 1)
+    int columnTop_ = 0;                    // where the columns start: below the page header
     std::deque<std::string> lineBuffers_;  // line data by band-output depth
     int bandDepth_ = 0;
     RunFields lookaheadSaved_;  // the values before a read ahead

@@ -25,8 +25,8 @@ void ReportRun::KeepColumnPictures(int line) {
     AcrossCell& cell = acrossRows_[static_cast<std::size_t>(recordLine_ - 1)][static_cast<std::size_t>(acrossCell_)];
     for (std::size_t i = 0; i < layout_.objects.size(); ++i) {
         RunObject& o = layout_.objects[i];
-        if (o.kind != ObjectKind::Picture || !(o.state & kObjWaiting) || o.line > line ||
-            layout_.lines[static_cast<std::size_t>(o.line)].band != kRecord)
+        if ((o.kind != ObjectKind::Picture && o.kind != ObjectKind::Embedded) || !(o.state & kObjWaiting) ||
+            o.line > line || layout_.lines[static_cast<std::size_t>(o.line)].band != kRecord)
             continue;
         o.state &= static_cast<std::uint8_t>(~kObjWaiting);
         cell.pictures.push_back(static_cast<int>(i));
@@ -76,7 +76,7 @@ bool ReportRun::OutputRecordColumnLines() {
         out_.closeLine(l.descent, vis);
         if (vis) outputProduced_ = true;
         // Each column's pictures, a column width further right each.
-        if (vis && has_.has(Ordinal::Picture) && has_.has(Ordinal::Position)) {
+        if (vis && has_.has(Ordinal::Position)) {
             const int y = out_.position();
             for (std::size_t c = 0; c < rows[i].size() && runState_ == kRunning; ++c)
                 for (int p : rows[i][c].pictures)

@@ -199,7 +199,9 @@ int ReportRun::OutputBand(int band) {
             } else if (r == 0 && settings_.compress && !pageLike && !isPageFrameBand(band)) {
                 // An empty line dropped.
             } else {
-                result = OutputLine(band, data, true, 0);
+                // A line of fixed height is as tall as it is set; others as
+                // their text measures.
+                result = OutputLine(band, data, true, GetLineFixedHeight(layout_, i, 0));
             }
             if (result != 0) break;
             if (band == kRecord && acrossOn())
@@ -226,8 +228,9 @@ int ReportRun::OutputBand(int band) {
 
 bool ReportRun::drawLineBox(RunObject& o, int top, int bottom, int edges) {
     KzLineBoxRecord r{};
-    r.x1 = std::max(0, o.left);
-    r.x2 = std::max(0, o.right);
+    const int dx = pageColumnOffset(layout_.lines[static_cast<std::size_t>(o.line)].band);
+    r.x1 = std::max(0, o.left) + dx;
+    r.x2 = std::max(0, o.right) + dx;
     r.y1 = o.kind == ObjectKind::Line ? bottom : top;
     r.y2 = bottom;
     r.penWidth = o.penWidth;
@@ -246,16 +249,33 @@ bool ReportRun::drawLineBox(RunObject& o, int top, int bottom, int edges) {
 
 void ReportRun::drawPicture(const RunObject& o, int y, int offset) {
     const RunLine& l = layout_.lines[static_cast<std::size_t>(o.line)];
-    KzPictureRecord r{};
-    r.image = o.image;
-    r.x = std::max(0, o.left) + offset;
-    r.y = y - pixelsTo720(layout_, l.bottom - o.bottom);
-    r.width = o.right - o.left + 1;
-    r.height = pixelsTo720(layout_, o.bottom - o.top + 1);
-    r.cropWidth = o.cropWidth;
-    r.cropHeight = o.cropHeight;
-    r.fileName = o.fileName.c_str();
-    if (!out_.picture(r)) fail626(kStopped);
+    const int x = std::max(0, o.left) + offset;
+    // Placed by its bottom: above or below its line's bottom as in the layout.
+    const int bottom = y - pixelsTo720(layout_, l.bottom - o.bottom);
+    const int width = o.right - o.left + 1;
+    const int height = pixelsTo720(layout_, o.bottom - o.top + 1);
+    bool ok = true;
+    if (o.kind == ObjectKind::Embedded) {
+        if (!has_.has(Ordinal::Embedded)) return;
+        KzEmbeddedRecord r{};
+        r.item = o.item;
+        r.x = x, r.y = bottom, r.width = width, r.height = height;
+        r.displayMode = o.displayMode;
+        r.extentX = o.extentX, r.extentY = o.extentY;
+        r.shownWidth = o.shownWidth, r.shownHeight = o.shownHeight;
+        r.drawAspect = o.drawAspect & 0xFFFF;
+        ok = out_.embedded(r);
+    } else {
+        if (!has_.has(Ordinal::Picture)) return;
+        KzPictureRecord r{};
+        r.image = o.image;
+        r.x = x, r.y = bottom, r.width = width, r.height = height;
+        r.cropWidth = o.cropWidth;
+        r.cropHeight = o.cropHeight;
+        r.fileName = o.fileName.c_str();
+        ok = out_.picture(r);
+    }
+    if (!ok) fail626(kStopped);
 }
 
 void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
@@ -265,22 +285,29 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
     for (RunObject& o : layout_.objects) {
         if (runState_ != kRunning) return;
         if (!(o.state & kObjWaiting) || layout_.lines[static_cast<std::size_t>(o.line)].band != band) continue;
-        if (o.kind == ObjectKind::Picture) {
+        if (o.kind == ObjectKind::Picture || o.kind == ObjectKind::Embedded) {
             if (o.line > line) continue;
             o.state &= static_cast<std::uint8_t>(~kObjWaiting);
-            if (has.has(Ordinal::Picture)) drawPicture(o, y, 0);
+            drawPicture(o, y, pageColumnOffset(band));
             continue;
         }
         if (o.kind == ObjectKind::Chart) {
             if (o.line > line) continue;
             o.state &= static_cast<std::uint8_t>(~kObjWaiting);
             const RunLine& at = layout_.lines[static_cast<std::size_t>(o.line)];
-            if (!charts_->drawChart(o.image, std::max(0, o.left), y - pixelsTo720(layout_, at.bottom - o.top)))
+            if (!charts_->drawChart(o.image, std::max(0, o.left) + pageColumnOffset(band),
+                                    y - pixelsTo720(layout_, at.bottom - o.top)))
                 fail626(kStopped);
             continue;
         }
         if (o.kind != ObjectKind::Line && o.kind != ObjectKind::Box) continue;
-        if (o.openedAt < 0) o.openedAt = y - lineHeight;
+        if (o.openedAt < 0) {
+            // Its top: the line's top when it fills its line, else as far
+            // above the line's bottom as in the layout.
+            const RunLine& first = layout_.lines[static_cast<std::size_t>(o.line)];
+            const bool fills = o.spans || o.top <= first.bottom - first.height + 1;
+            o.openedAt = fills ? y - lineHeight : y - pixelsTo720(layout_, first.bottom - o.top + 1);
+        }
         const int end = o.endLine >= 0 ? o.endLine : o.line;
         if (line < end) continue;
         o.state &= static_cast<std::uint8_t>(~kObjWaiting);

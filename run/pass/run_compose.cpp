@@ -30,6 +30,16 @@ void records(std::string& out, F&& write) {
 
 }  // namespace
 
+void ReportRun::VerticalOffsetRecord(const RunObject& o, std::string& out) const {
+    // In a line of fixed height an object keeps its place above the line's
+    // bottom; a flowing field's later rows go one row height further down.
+    const RunLine& l = layout_.lines[static_cast<std::size_t>(o.line)];
+    if (l.heightUnit == 0) return;
+    const int dy = l.bottom + o.descent - o.bottom - o.row * (o.bottom - o.top);
+    if (dy < 0) return;
+    records(out, [&](LineWriter& w) { w.lower(dy); });
+}
+
 bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& out, bool& continues) {
     RunField& f = fields_.at(o.field);
     FieldFormat format = f.format;
@@ -41,7 +51,9 @@ bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& o
     FieldValue value{buffer.data(), ((showsSaved(band) ? f.savedState : f.state) & 0x01) != 0};
 
     if ((format.picture & 0x00F0) == 0x40 && !value.null) {
+        if (o.wrap.state & kWrapContinues) ++o.row;
         if (!(o.wrap.state & kWrapContinues)) {
+            o.row = 0;
             o.wrap = WrapField();
             o.wrap.width = format.width;
             o.wrap.picture = format.picture;
@@ -53,6 +65,7 @@ bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& o
         std::string_view text(reinterpret_cast<const char*>(buffer.data()),
                               std::find(buffer.begin(), buffer.end(), 0) - buffer.begin());
         PlainWrapText source(text, o.font, o.style, o.pointSize);
+        VerticalOffsetRecord(o, out);
         char row[kMaxWrappedLineBytes + 16];
         int n = wrap_.WrapNextLine(o.wrap, source, row, sizeof row, (o.wrap.state & kWrapContinues) != 0);
         if (n < 0) {
@@ -74,6 +87,7 @@ bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& o
 int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& continues) {
     continues = false;
     out.clear();
+    columnOffset_ = pageColumnOffset(band);
     auto [a, b] = layout_.objectsOn(line);
     if (a == b) return 1;
     int result = 1;
@@ -129,8 +143,10 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
                 continue;
             }
             bool more = false;
+            if (!flowing) VerticalOffsetRecord(o, out);
+            const std::size_t cellStart = out.size();
             if (!composeField(o, band, joined, out, more)) return -1;
-            const bool produced = out.size() > start;
+            const bool produced = out.size() > cellStart;
             if (once && produced) o.valuePrinted = true;
             if (more)
                 continues = true;
@@ -138,8 +154,8 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
                 o.state |= kObjHandled;
             printed = produced;
             if (!joined && !flowing) {
-                const char* chunk = out.data() + start;
-                const std::size_t length = out.size() - start;
+                const char* chunk = out.data() + cellStart;
+                const std::size_t length = out.size() - cellStart;
                 if (length >= 2 && chunk[0] == kEsc && chunk[1] == 5) {
                     runKind = 5, runPos = rightOf(o);
                 } else if (length >= 2 && chunk[0] == kEsc && chunk[1] == 6) {
@@ -162,6 +178,7 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
             lastStyle = -1;
         } else {
             o.state |= kObjHandled;
+            VerticalOffsetRecord(o, out);
             if (!joined) {
                 switch (o.alignment) {
                 case Alignment::Left: records(out, [&](LineWriter& w) { w.position(leftOf(o)); }); break;

@@ -7,7 +7,7 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/engine_errors.h"
-#include "platform/dialogs/color_table.h"
+#include "run/layout/document_graphics.h"
 #include "run/pass/report_record_set.h"
 #include "run/report_fonts.h"
 #include "services/units.h"
@@ -69,38 +69,6 @@ void markJoinedObjects(RunLayout& layout) {
             o.placed = true;
         previous = &o;
     }
-}
-
-std::uint32_t colourOf(int index) { return index >= 0 && index < 16 ? kColorTable[index].rgb : 0; }
-
-// A line or box of the report, placed on the computed band lines: its top
-// is an offset within its band line, its height may reach lines below.
-RunObject graphicOf(const doc::BoxObject& b, const RunLayout& layout) {
-    RunObject o;
-    const bool isLine = (b.flags & 0x40u) != 0 || (b.borders & 0x80u) != 0;
-    o.kind = isLine ? ObjectKind::Line : ObjectKind::Box;
-    o.line = std::min<int>(b.line, kLineEntries - 1);
-    const RunLine& l = layout.lines[static_cast<std::size_t>(o.line)];
-    o.left = std::max(b.left, 0);
-    o.right = o.left + std::max(b.width, 1) - 1;
-    o.top = l.bottom - l.height + 1 + std::max(b.top, 0);
-    // A height of -1 is stored for an object that does not end on its own
-    // line; without the design view's geometry it ends with that line.
-    o.bottom = b.height > 0 ? o.top + b.height - 1 : l.bottom;
-    o.endLine = o.line;
-    while (o.endLine < layout.lastLine && layout.lines[static_cast<std::size_t>(o.endLine)].bottom < o.bottom)
-        ++o.endLine;
-    o.penWidth = std::max(b.thickStyle & 0x0F, 1);
-    if (isLine)
-        o.edges = (b.borders & 0x40u) ? 0x40 : 0x80;
-    else
-        o.edges = b.borders & 0x0F;
-    o.lineColour = colourOf(b.borderColor);
-    o.fillColour = colourOf(b.shadeFg);
-    o.fillPattern = b.shading;
-    o.backColour = b.shadeBg == 255 ? kKzNoColour : colourOf(b.shadeBg);
-    if (isLine && o.edges == 0x80) o.bottom = o.top;
-    return o;
 }
 
 // The report's font for an object: its stored face (by the index into the
@@ -221,11 +189,10 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
     layout.finish();
     markJoinedObjects(layout);
     RecalcBandLines(layout, true, -1);
-    // Lines and boxes take no part in line heights: placed once the lines
-    // are. (Charts are the charts' to place: ObjectKind::Chart objects with
-    // their chart's index, added before the run.)
-    for (const doc::BoxObject& b : doc.boxes) layout.objects.push_back(graphicOf(b, layout));
-    if (!doc.boxes.empty()) layout.finish();
+    // Lines, boxes and pictures take no part in line heights: placed once
+    // the lines are. (Charts are the charts' to place: ObjectKind::Chart
+    // objects with their chart's index, added before the run.)
+    addDocumentGraphics(doc, layout);
     return true;
 }
 
@@ -238,6 +205,8 @@ RunSettings runSettingsOf(const CKzDoc& doc, const CKzComposite& model) {
     s.compress = w[kRsCompressLines] == 0;
     s.summaryKeepsPageFrame = w[kRsSummaryHeadersFooters] == 0;
     s.recordsAcross = std::clamp(w[kRsRecordsAcrossMinus1] + 1, 1, 100);
+    // Label columns: records run down each column of the page, then across.
+    if (s.recordsAcross == 1) s.pageColumns = std::clamp(w[kRsColumnsAcross], 1, 99);
     s.cellWidth = doc.recordWidthPixels > 0
                       ? doc.recordWidthPixels
                       : std::max(1, w[kRsRecordWidth]) * (doc.content.screen.x > 0 ? doc.content.screen.x : 96) / 100;

@@ -37,7 +37,15 @@ bool ReportRun::StartPageWithHeader() {
     }
     pageOpen_ = true;
     pageEmpty_ = true;
-    if (OutputBand(kPageHeader) != 0) return false;
+    footerAtFoot_ = false;
+    pageColumn_ = 1;
+    if (pageHeaderReplaced_) {
+        if (OutputReplacedPageHeader()) return false;
+    } else if (OutputBand(kPageHeader) != 0) {
+        return false;
+    }
+    // Later page columns start where the first one started.
+    if (pageColumnsOn() && has_.has(Ordinal::Position)) columnTop_ = out_.position();
     return runState_ == kRunning;
 }
 
@@ -45,7 +53,9 @@ bool ReportRun::EndPage(bool last) {
     if (runState_ != kRunning || !pageOpen_) return runState_ != kRunning;
     // The page footer at the foot of the page; after a break it shows the
     // values of the page's last record.
-    if ((pageFooterHeight_ > 0 || FindBandLine(layout_, kPageFooter) != 0) && !(last && summaryOmitsFooter_)) {
+    // A group footer at the foot stands in for the page footer.
+    if ((pageFooterHeight_ > 0 || FindBandLine(layout_, kPageFooter) != 0) && !(last && summaryOmitsFooter_) &&
+        !footerAtFoot_) {
         int s = SpaceLeftAbove(pageFooterHeight_);
         if (s > 0 && has_.has(Ordinal::Advance) && !out_.advance(s, visible())) {
             runState_ = kFailed;
@@ -65,20 +75,25 @@ bool ReportRun::EndPage(bool last) {
     return runState_ != kRunning;
 }
 
-bool ReportRun::BreakPage() {
+bool ReportRun::BreakPage(bool resetPageNumber) {
     if (runState_ != kRunning) return false;
     if (pageEmpty_) return true;
+    if (pageColumnsOn() && pageColumn_ < settings_.pageColumns && !resetPageNumber) return NextPageColumn();
     if (EndPage(false)) return false;
     if (pageNumber_ >= settings_.endPage) {
         lastPageReached_ = true;
         return false;
     }
-    ++pageNumber_;
+    pageNumber_ = resetPageNumber ? 1 : pageNumber_ + 1;
     source_.pageChanged(pageNumber_, copy_);
     // A new page shows the group fields again.
     ResetRepeatSuppression(-1);
     if (!StartPageWithHeader()) return false;
     RestartPageTotals();
+    return RepeatGroupHeaders();
+}
+
+bool ReportRun::RepeatGroupHeaders() {
     // Repeated group headers on a continued page.
     for (int level = 0; level < groupCount_; ++level) {
         RunGroupLevel& g = layout_.groups[static_cast<std::size_t>(level)];
@@ -95,6 +110,7 @@ bool ReportRun::BreakPage() {
 }
 
 bool ReportRun::SummaryPageBreak(int band, bool force) {
+    pageColumn_ = std::max(1, settings_.pageColumns);
     const bool frame = band == kSummary && (settings_.summaryKeepsPageFrame || force);
     if (band == kSummary && frame) {
         if (EndPage(false)) return true;
@@ -120,6 +136,8 @@ bool ReportRun::SummaryPageBreak(int band, bool force) {
     }
     pageOpen_ = true;
     pageEmpty_ = true;
+    footerAtFoot_ = false;
+    pageColumn_ = 1;
     return false;
 }
 
@@ -141,7 +159,7 @@ int ReportRun::OutputLine(int band, const std::string& data, bool text, int heig
         !has.has(Ordinal::Advance))
         return runState_;
     int descent = 0;
-    if (text) {
+    if (text && height <= 0) {
         auto m = out_.measureLine(data, settings_.fontsNotMapped);
         if (m) {
             height = m->height;
@@ -158,12 +176,16 @@ int ReportRun::OutputLine(int band, const std::string& data, bool text, int heig
     }
     // A line that does not fit above the page footer: a blank one is
     // dropped, else the page breaks (on an empty page it prints anyway).
-    if (!isPageFrameBand(band) && has.has(Ordinal::SpaceLeft) &&
+    if (!isPageFrameBand(band) && !groupFooterAtFoot_ && has.has(Ordinal::SpaceLeft) &&
         out_.spaceLeft(settings_.bottomMargin) - pageFooterHeight_ < height + descent) {
         if (!text) return runState_;
         if (!pageEmpty_) {
             ClosePendingBoxesAtPageBottom();
+            const int before = pageColumnOffset(band);
             if (!BreakPage()) return runState_ != kRunning ? runState_ : 1;
+            // The line moved to another page column: its positions follow.
+            if (const int dx = pageColumnOffset(band) - before; dx != 0 && text)
+                return OutputLine(band, ShiftLinePositions(data, dx), text, height);
         }
     }
     const bool vis = visible();

@@ -65,6 +65,44 @@ TEST(Geometry, AFixedLineKeepsItsHeightUnlessItsTextNeedsMore) {
     EXPECT_EQ(tall.lines[0].fixedHeight, 188);
 }
 
+TEST(Geometry, ABoxAsHighAsItsAutomaticLineSpansItWhenTheLineGrows) {
+    RunLayout layout;
+    layout.lines[0].band = kRecord;
+    layout.lines[1].band = kRecord;
+    RunObject text, box, flat, shortBox;
+    text.kind = ObjectKind::Text;
+    text.line = 1, text.top = 0, text.bottom = 16, text.descent = 3;
+    box.kind = ObjectKind::Box;
+    box.line = 1;
+    flat.kind = ObjectKind::Line;
+    flat.edges = 0x80;
+    flat.line = 1;
+    shortBox = box;
+    shortBox.left = 50;
+    layout.objects = {text, box, flat, shortBox};
+    layout.finish();
+    RecalcBandLines(layout, false, -1);
+    const RunLine& l = layout.lines[1];
+    // Placed as high as the line: the first box and the line span it.
+    for (RunObject& o : layout.objects)
+        if (o.kind != ObjectKind::Text) o.top = l.bottom - l.height + 1, o.bottom = l.bottom;
+    layout.objects[3].top += 4;  // four pixels short of the line's top
+    RecalcBandLines(layout, false, -1);
+    // The text grows: the spanning box follows, the short one keeps its height.
+    layout.objects[0].top = 0, layout.objects[0].bottom = 40;
+    RecalcBandLines(layout, false, -1);
+    EXPECT_EQ(l.height, 40);
+    const RunObject& spanning = layout.objects[1];
+    EXPECT_TRUE(spanning.spans);
+    EXPECT_EQ(spanning.bottom, l.bottom);
+    EXPECT_EQ(spanning.top, l.bottom - l.height + 1);
+    const RunObject& line = layout.objects[2];
+    EXPECT_EQ(line.top, line.bottom) << "a horizontal line stays flat";
+    const RunObject& shortOne = layout.objects[3];
+    EXPECT_FALSE(shortOne.spans);
+    EXPECT_EQ(shortOne.bottom - shortOne.top + 1, 12);
+}
+
 TEST(OldReports, PaperSizes) {
     struct Case {
         int oldCode;

@@ -105,7 +105,21 @@ public:
     // Runs over the rows (columns: field indexes) into the recording output.
     int run(std::vector<int> columns, std::vector<RowsRecordSource::Row> rows) {
         layout.finish();
-        RowsRecordSource source(std::move(columns), std::move(rows));
+        // The page number, when a field shows it, as the record model's
+        // page-number function would give it.
+        struct Source : RowsRecordSource {
+            using RowsRecordSource::RowsRecordSource;
+            RunFields* shown = nullptr;
+            int field = -1;
+            void attach(RunFields& f) override {
+                RowsRecordSource::attach(f);
+                shown = &f;
+            }
+            void pageChanged(int page, int) override {
+                if (field >= 0) shown->setNumber(field, page);
+            }
+        } source(std::move(columns), std::move(rows));
+        source.field = pageField;
         struct Host : RunHost {
             std::vector<std::string>* messages;
             void message(unsigned, const std::string& text) override { messages->push_back(text); }
@@ -120,6 +134,7 @@ public:
     }
 
     RecordingOutput out{2400};
+    int pageField = -1;  // a field that shows the page number
     std::vector<std::string> messages;
     int pages = 0;
 

@@ -1,0 +1,100 @@
+#include "run/layout/document_graphics.h"
+
+#include <algorithm>
+
+#include "document/kz_doc.h"
+#include "platform/dialogs/color_table.h"
+#include "platform/drivers/kz_driver_abi.h"
+#include "services/text_helpers.h"
+
+namespace kz::run {
+namespace {
+
+std::uint32_t colourOf(int index) { return index >= 0 && index < 16 ? kColorTable[index].rgb : 0; }
+
+int lineTop(const RunLine& l) { return l.bottom - l.height + 1; }
+
+// The band line an object of the given bottom ends on: its own or one below.
+int endLineOf(const RunLayout& layout, int line, int bottom) {
+    int end = line;
+    while (end < layout.lastLine && layout.lines[static_cast<std::size_t>(end)].bottom < bottom) ++end;
+    return end;
+}
+
+RunObject lineBoxOf(const doc::BoxObject& b, const RunLayout& layout) {
+    RunObject o;
+    const bool isLine = (b.flags & 0x40u) != 0 || (b.borders & 0x80u) != 0;
+    o.kind = isLine ? ObjectKind::Line : ObjectKind::Box;
+    o.line = std::min<int>(b.line, kLineEntries - 1);
+    const RunLine& l = layout.lines[static_cast<std::size_t>(o.line)];
+    o.left = std::max(b.left, 0);
+    o.right = o.left + std::max(b.width, 1) - 1;
+    if (isLine)
+        o.edges = (b.borders & 0x40u) ? 0x40 : 0x80;
+    else
+        o.edges = b.borders & 0x0F;
+    if (b.height < 0 && o.edges != 0x80) {
+        // Stored for an object as high as its (automatic) line, whatever
+        // the fonts make of that line.
+        o.spans = true;
+        o.top = lineTop(l);
+        o.bottom = l.bottom;
+    } else {
+        o.top = lineTop(l) + std::max(b.top, 0);
+        o.bottom = o.edges == 0x80 ? o.top : o.top + std::max(b.height, 1) - 1;
+    }
+    o.endLine = endLineOf(layout, o.line, o.bottom);
+    o.penWidth = std::max(b.thickStyle & 0x0F, 1);
+    o.lineColour = colourOf(b.borderColor);
+    o.fillColour = colourOf(b.shadeFg);
+    o.fillPattern = b.shading;
+    o.backColour = b.shadeBg == 255 ? kKzNoColour : colourOf(b.shadeBg);
+    return o;
+}
+
+// Stored sizes are hundredths of an inch, or of a centimetre in metric reports.
+int sizeToPixels(std::uint32_t size, int dpi, bool metric) {
+    const long long v = static_cast<long long>(size & 0xFFFF) * dpi;
+    return static_cast<int>(metric ? (v + 127) / 254 : (v + 50) / 100);
+}
+
+RunObject pictureOf(const doc::PictureObject& p, const RunLayout& layout, int image) {
+    RunObject o;
+    o.kind = ObjectKind::Picture;
+    o.line = std::min<int>(p.line, kLineEntries - 1);
+    const RunLine& l = layout.lines[static_cast<std::size_t>(o.line)];
+    o.left = std::max(p.left, 0);
+    o.right = o.left + std::max(sizeToPixels(p.xinch, layout.screenDpiX, layout.metric), 1) - 1;
+    o.top = lineTop(l) + std::max(p.top, 0);
+    o.bottom = o.top + std::max(sizeToPixels(p.yinch, layout.screenDpiY, layout.metric), 1) - 1;
+    o.endLine = endLineOf(layout, o.line, o.bottom);
+    o.image = image;
+    o.fileName = std::string(fileNameOf(p.path));
+    if ((p.option & 0xFF) == 1) {  // crop: the crop rectangle's size passes
+        o.cropWidth = p.source[2] - p.source[0];
+        o.cropHeight = p.source[3] - p.source[1];
+    }
+    return o;
+}
+
+}  // namespace
+
+void addDocumentGraphics(const CKzDoc& doc, RunLayout& layout) {
+    for (const doc::BoxObject& b : doc.boxes) layout.objects.push_back(lineBoxOf(b, layout));
+    for (std::size_t i = 0; i < doc.pictures.size(); ++i) {
+        const doc::PictureObject& p = doc.pictures[i];
+        // Pictures of one file shown alike pass one image: the first's.
+        std::size_t first = 0;
+        while (first < i) {
+            const doc::PictureObject& q = doc.pictures[first];
+            if (!q.field && !p.field && q.path == p.path && q.option == p.option && q.xinch == p.xinch &&
+                q.yinch == p.yinch)
+                break;
+            ++first;
+        }
+        layout.objects.push_back(pictureOf(p, layout, static_cast<int>(first)));
+    }
+    layout.finish();
+}
+
+}  // namespace kz::run
