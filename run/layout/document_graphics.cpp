@@ -5,6 +5,7 @@
 #include "document/kz_doc.h"
 #include "platform/dialogs/color_table.h"
 #include "platform/drivers/kz_driver_abi.h"
+#include "platform/files/path_names.h"
 #include "services/text_helpers.h"
 
 namespace kz::run {
@@ -69,7 +70,8 @@ RunObject pictureOf(const doc::PictureObject& p, const RunLayout& layout, int im
     o.bottom = o.top + std::max(sizeToPixels(p.yinch, layout.screenDpiY, layout.metric), 1) - 1;
     o.endLine = endLineOf(layout, o.line, o.bottom);
     o.image = image;
-    o.fileName = std::string(fileNameOf(p.path));
+    // Stored paths may use either separator.
+    o.fileName = std::string(files::fileNamePart(fileNameOf(p.path)));
     if ((p.option & 0xFF) == 1) {  // crop: the crop rectangle's size passes
         o.cropWidth = p.source[2] - p.source[0];
         o.cropHeight = p.source[3] - p.source[1];

@@ -319,7 +319,7 @@ void ReportRun::RunRecordPass() {
                 cellOffset_ = acrossOn() ? acrossCell_ * settings_.cellWidth : 0;
                 const int r = OutputBand(kRecord);
                 cellOffset_ = 0;
-                if (r != 0) break;
+                if (r != 0 || (!acrossOn() && !PadToRecordHeight())) break;
                 if (acrossOn() && ++acrossCell_ >= settings_.recordsAcross && !OutputRecordColumnLines()) break;
             }
             if (runState_ != kRunning || lastPageReached_) break;

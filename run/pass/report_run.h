@@ -42,6 +42,7 @@ struct RunSettings {
     bool summaryKeepsPageFrame = true;  // the summary's pages have page header and footer
     bool fontsNotMapped = false;
     int recordsAcross = 1;  // records printed side by side
+    int recordHeight = 0;   // labels: each record (or row across) this high, 1/720 inch; 0 none
     int pageColumns = 1;    // columns of records down the page, side by side (labels down, then across)
     int cellWidth = 0;      // layout pixels from one record's column to the next
     FormatSettings format;
@@ -129,6 +130,9 @@ private:
     bool OutputSummary();
     bool WontFitOnPage(int height, int reserve);
     int SpaceLeftAbove(int reserve);
+    // PadToRecordHeight: the rest of a label's fixed height advanced over;
+    // false when the run stops.
+    bool PadToRecordHeight();
     int OutputLine(int band, const std::string& data, bool text, int height);
     bool visible() const { return sample_ || pageNumber_ >= settings_.startPage; }
     // ---- bands (run_bands.cpp)
@@ -234,6 +238,7 @@ private:
     int columnOffset_ = 0;                 // the current page column's offset for the band composed
     int pageColumn_ = 1;                   // the page column being filled (from 1)
     int columnTop_ = 0;                    // where the columns start: below the page header
+    int recordHeightUsed_ = 0;             // height the current record (or row across) took
     std::deque<std::string> lineBuffers_;  // line data by band-output depth
     int bandDepth_ = 0;
     RunFields lookaheadSaved_;  // the values before a read ahead

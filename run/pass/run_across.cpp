@@ -74,6 +74,7 @@ bool ReportRun::OutputRecordColumnLines() {
                 break;
             }
         out_.closeLine(l.descent, vis);
+        recordHeightUsed_ += l.height + l.descent;
         if (vis) outputProduced_ = true;
         // Each column's pictures, a column width further right each.
         if (vis && has_.has(Ordinal::Position)) {
@@ -85,6 +86,7 @@ bool ReportRun::OutputRecordColumnLines() {
         }
     }
     pageEmpty_ = false;
+    if (runState_ == kRunning) PadToRecordHeight();
     return runState_ == kRunning;
 }
 

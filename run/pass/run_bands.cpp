@@ -213,7 +213,9 @@ int ReportRun::OutputBand(int band) {
         for (auto [a, b] = layout_.objectsOn(i); a < b; ++a)
             layout_.objects[static_cast<std::size_t>(a)].state |= kObjFinished;
     }
-    if (result == 0 && runState_ == kRunning && trailingHeight > 0 && has_.has(Ordinal::Advance)) {
+    // A label's padding takes the place of the trailing blank lines.
+    if (result == 0 && runState_ == kRunning && trailingHeight > 0 && has_.has(Ordinal::Advance) &&
+        !(band == kRecord && settings_.recordHeight > 0)) {
         int s = isPageFrameBand(band) ? trailingHeight : SpaceLeftAbove(pageFooterHeight_);
         if (s > 0 && !out_.advance(std::min(s, trailingHeight), visible())) runState_ = kFailed;
     }
@@ -231,10 +233,12 @@ bool ReportRun::drawLineBox(RunObject& o, int top, int bottom, int edges) {
     const int dx = pageColumnOffset(layout_.lines[static_cast<std::size_t>(o.line)].band);
     r.x1 = std::max(0, o.left) + dx;
     r.x2 = std::max(0, o.right) + dx;
-    r.y1 = o.kind == ObjectKind::Line ? bottom : top;
+    // A horizontal line is flat at its bottom; a vertical one runs from top to bottom.
+    const bool vertical = o.kind == ObjectKind::Line && (o.edges & 0x40) != 0;
+    r.y1 = o.kind == ObjectKind::Line && !vertical ? bottom : top;
     r.y2 = bottom;
     r.penWidth = o.penWidth;
-    r.edges = o.kind == ObjectKind::Line ? 0x80 : edges;
+    r.edges = o.kind == ObjectKind::Line ? (vertical ? 0x40 : 0x80) : edges;
     r.lineColour = o.lineColour;
     r.fillColour = o.fillColour;
     r.fillPattern = o.fillPattern;
@@ -301,11 +305,12 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
             continue;
         }
         if (o.kind != ObjectKind::Line && o.kind != ObjectKind::Box) continue;
-        if (o.openedAt < 0) {
+        const RunLine& first = layout_.lines[static_cast<std::size_t>(o.line)];
+        const bool continued = o.openedAt >= 0;  // opened on an earlier line or page
+        if (!continued) {
             // Its top: the line's top when it fills its line, else as far
             // above the line's bottom as in the layout.
-            const RunLine& first = layout_.lines[static_cast<std::size_t>(o.line)];
-            const bool fills = o.spans || o.top <= first.bottom - first.height + 1;
+            const bool fills = o.spans || first.height == 0 || o.top <= first.bottom - first.height + 1;
             o.openedAt = fills ? y - lineHeight : y - pixelsTo720(layout_, first.bottom - o.top + 1);
         }
         const int end = o.endLine >= 0 ? o.endLine : o.line;
@@ -313,8 +318,25 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
         o.state &= static_cast<std::uint8_t>(~kObjWaiting);
         if (!has.has(Ordinal::Box) || !has.has(Ordinal::Line)) continue;
         const RunLine& last = layout_.lines[static_cast<std::size_t>(end)];
-        int bottom = y - pixelsTo720(layout_, std::max(0, last.bottom - o.bottom));
-        drawLineBox(o, o.openedAt, bottom, (o.state & kObjContinued) ? o.edges & ~0x04 : o.edges);
+        // On an automatic line the layout's distances scale with the height
+        // the line took on the page; a fixed line keeps them.
+        const bool automatic = first.heightUnit == 0;
+        auto above = [&](int edge) {
+            const int distance = std::max(0, last.bottom - edge);
+            if (!automatic) return pixelsTo720(layout_, distance);
+            const int designHeight = last.height > 0 ? last.height : std::max(1, layout_.screenDpiY / 6);
+            return static_cast<int>(static_cast<long long>(distance) * (lineHeight > 0 ? lineHeight : 120) /
+                                    designHeight);
+        };
+        const int bottom = y - above(o.bottom);
+        int top = o.openedAt;
+        if (!continued && end == o.line) {
+            // On one line: a box as high as its line reaches its top; a
+            // shorter one stands as high as in the layout.
+            const bool fills = o.spans || last.height == 0 || last.height == o.bottom - o.top + 1;
+            top = fills ? bottom - lineHeight : y - above(o.top);
+        }
+        drawLineBox(o, top, bottom, (o.state & kObjContinued) ? o.edges & ~0x04 : o.edges);
         o.openedAt = -1;
         o.state &= static_cast<std::uint8_t>(~kObjContinued);
     }
@@ -324,11 +346,13 @@ void ReportRun::ClosePendingBoxesAtPageBottom() {
     const OrdinalSet& has = has_;
     if (!has.has(Ordinal::Position)) return;
     for (RunObject& o : layout_.objects) {
-        if (!(o.state & kObjWaiting) || o.kind != ObjectKind::Box || o.openedAt < 0) continue;
+        const bool tall = o.kind == ObjectKind::Box || (o.kind == ObjectKind::Line && (o.edges & 0x40));
+        if (!(o.state & kObjWaiting) || !tall || o.openedAt < 0) continue;
         if (!has.has(Ordinal::Box) || !has.has(Ordinal::Line)) continue;
-        // The part on this page has no bottom edge; the rest has no top edge.
+        // Down to the bottom of the page's body. The part on this page has
+        // no bottom edge; the rest has no top edge.
         int edges = (o.state & kObjContinued) ? o.edges & ~0x04 : o.edges;
-        drawLineBox(o, o.openedAt, out_.position(), edges & ~0x08);
+        drawLineBox(o, o.openedAt, out_.position() + SpaceLeftAbove(pageFooterHeight_), edges & ~0x08);
         o.state |= kObjContinued;
         o.openedAt = -1;
     }

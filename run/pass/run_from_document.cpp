@@ -207,6 +207,9 @@ RunSettings runSettingsOf(const CKzDoc& doc, const CKzComposite& model) {
     s.recordsAcross = std::clamp(w[kRsRecordsAcrossMinus1] + 1, 1, 100);
     // Label columns: records run down each column of the page, then across.
     if (s.recordsAcross == 1) s.pageColumns = std::clamp(w[kRsColumnsAcross], 1, 99);
+    // Labels: a record height moves each record (or row across) to the next label.
+    if (const int h = std::clamp(w[kRsRecordHeight], 0, 9999); h > 0)
+        s.recordHeight = doc.measuringSystem != 1 ? (h * 720 + 127) / 254 : h * 720 / 100;
     s.cellWidth = doc.recordWidthPixels > 0
                       ? doc.recordWidthPixels
                       : std::max(1, w[kRsRecordWidth]) * (doc.content.screen.x > 0 ? doc.content.screen.x : 96) / 100;

@@ -11,6 +11,23 @@ int ReportRun::SpaceLeftAbove(int reserve) {
     return std::max(0, out_.spaceLeft(settings_.bottomMargin) - reserve);
 }
 
+bool ReportRun::PadToRecordHeight() {
+    const int fixed = settings_.recordHeight;
+    const int used = recordHeightUsed_;
+    recordHeightUsed_ = 0;
+    if (fixed <= 0 || used == fixed) return true;
+    // A record taller than a label ends on a label boundary; one exactly
+    // some labels tall needs nothing more.
+    int rest = used < fixed ? fixed - used : (used % fixed == 0 ? 0 : fixed - used % fixed);
+    rest = std::min(rest, SpaceLeftAbove(pageFooterHeight_));
+    if (rest <= 0 || !has_.has(Ordinal::Advance)) return true;
+    if (!out_.advance(rest, visible())) {
+        runState_ = kFailed;
+        return false;
+    }
+    return true;
+}
+
 bool ReportRun::WontFitOnPage(int height, int reserve) {
     if (pageEmpty_ || !has_.has(Ordinal::SpaceLeft)) return false;
     return out_.spaceLeft(settings_.bottomMargin) < height + reserve;
@@ -206,6 +223,7 @@ int ReportRun::OutputLine(int band, const std::string& data, bool text, int heig
         return runState_;
     }
     lastLineHeight_ = height + descent;
+    if (band == kRecord) recordHeightUsed_ += height + descent;
     if (vis) outputProduced_ = true;
     if (band != kPageHeader) pageEmpty_ = false;
     ++bandLinesOut_;

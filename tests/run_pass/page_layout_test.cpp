@@ -83,6 +83,30 @@ TEST(PageLayout, PageColumnsFillDownThenAcross) {
     EXPECT_EQ(f.out.calls(Ordinal::StartPage), 2);
 }
 
+TEST(PageLayout, LabelsOfAFixedHeightDownThenAcrossAndAcrossThenDown) {
+    // Labels three lines high holding one line each: the rest of each
+    // label (or row of labels) advanced over; two labels to a column.
+    struct Case {
+        const char* golden;
+        int columns, across;
+    };
+    for (const Case& c : {Case{"labels_down", 2, 1}, Case{"labels_across", 1, 2}}) {
+        RunFixture f;
+        int n = f.numberField("N", 4, 0);
+        f.place(f.line(kRecord), n, 0, 39);
+        f.settings.recordHeight = 3 * 144;
+        f.settings.pageColumns = c.columns;
+        f.settings.recordsAcross = c.across;
+        f.settings.cellWidth = 200;
+        f.out = RecordingOutput(720 + 6 * 144 + 720);
+        f.out.logOnly(kPageCalls);
+        std::vector<Row> rows;
+        for (int i = 1; i <= 5; ++i) rows.push_back(Row{num(i)});
+        EXPECT_EQ(f.run({n}, rows), kRunning) << c.golden;
+        expectGolden(f.out, c.golden);
+    }
+}
+
 TEST(PageLayout, ObjectsInAFixedHeightLineKeepTheirPlace) {
     // A line half an inch high: opened at that height, its text lowered to
     // where it sits above the line's bottom (record 10), in layout pixels.
@@ -104,6 +128,29 @@ TEST(PageLayout, ObjectsInAFixedHeightLineKeepTheirPlace) {
     EXPECT_NE(log.find("height=360"), std::string::npos) << log;
     EXPECT_NE(log.find("{10 0}{1 0}"), std::string::npos) << log;
     EXPECT_NE(log.find("{10 20}{5}"), std::string::npos) << log;
+}
+
+TEST(PageLayout, LinesAndBoxesOnOneLineTakeTheirHeightFromTheLine) {
+    // A vertical line as high as its line, and a box four design pixels
+    // shorter at its top: the line's 144 units on the page scale the box's
+    // distances (11 of the line's 16 pixels).
+    RunFixture f;
+    int n = f.numberField("N", 4, 0);
+    int a = f.line(kRecord);
+    RunObject& v = f.place(a, n, 0, 39);
+    v.bottom = 16, v.descent = 3;
+    RunObject& rule = f.graphic(ObjectKind::Line, a, a, 50, 50);
+    rule.edges = 0x40, rule.spans = true;
+    f.graphic(ObjectKind::Box, a, a, 60, 99);
+    f.layout.finish();
+    RecalcBandLines(f.layout, false, -1);
+    for (RunObject& o : f.layout.objects)
+        if (o.kind == ObjectKind::Box) o.top = 4, o.bottom = 15;
+    f.out.logOnly({Ordinal::Box, Ordinal::Line});
+    EXPECT_EQ(f.run({n}, {Row{num(1)}}), kRunning);
+    EXPECT_EQ(f.out.logText(),
+              "23 line x=50..50 y=720..864 pen=1 edges=0x40 colour=000000 -> 1\n"
+              "19 box x=60..99 y=765..864 pen=1 edges=0xf colour=000000 -> 1\n");
 }
 
 TEST(PageLayout, PicturesAndEmbeddedDocumentsAreDrawnByTheirBottom) {

@@ -20,6 +20,22 @@ namespace kz::run::test {
 
 inline constexpr std::uint32_t kRightNumber = 0x3000 | 5;  // fixed, right-aligned
 
+// Rows that also show the page number in a field, when one is named, as the
+// record model's page-number function would give it.
+struct PagedRowsSource : RowsRecordSource {
+    PagedRowsSource(std::vector<int> columns, std::vector<Row> rows, int pageField)
+        : RowsRecordSource(std::move(columns), std::move(rows)), field(pageField) {}
+    RunFields* shown = nullptr;
+    int field = -1;
+    void attach(RunFields& f) override {
+        RowsRecordSource::attach(f);
+        shown = &f;
+    }
+    void pageChanged(int page, int) override {
+        if (field >= 0 && shown) shown->setNumber(field, page);
+    }
+};
+
 class RunFixture {
 public:
     RunLayout layout;
@@ -105,21 +121,7 @@ public:
     // Runs over the rows (columns: field indexes) into the recording output.
     int run(std::vector<int> columns, std::vector<RowsRecordSource::Row> rows) {
         layout.finish();
-        // The page number, when a field shows it, as the record model's
-        // page-number function would give it.
-        struct Source : RowsRecordSource {
-            using RowsRecordSource::RowsRecordSource;
-            RunFields* shown = nullptr;
-            int field = -1;
-            void attach(RunFields& f) override {
-                RowsRecordSource::attach(f);
-                shown = &f;
-            }
-            void pageChanged(int page, int) override {
-                if (field >= 0) shown->setNumber(field, page);
-            }
-        } source(std::move(columns), std::move(rows));
-        source.field = pageField;
+        PagedRowsSource source(std::move(columns), std::move(rows), pageField);
         struct Host : RunHost {
             std::vector<std::string>* messages;
             void message(unsigned, const std::string& text) override { messages->push_back(text); }
