@@ -94,14 +94,14 @@ TEST(PageLayoutPdf, RecordsFillTwoPageColumnsDownThenAcross) {
     f.settings.pageColumns = 2;
     f.settings.cellWidth = 300;  // layout pixels: 225 points
     std::vector<run::test::Row> rows;
-    for (int i = 1; i <= 80; ++i) rows.push_back({run::test::str("N" + std::to_string(i))});
+    for (int i = 1; i <= 120; ++i) rows.push_back({run::test::str("N" + std::to_string(i))});
     ASSERT_EQ(runToPdf(f, {name}, rows, pdf), 2);
     const auto page1 = wordsOf(pdf, 1);
     ASSERT_TRUE(page1.count("N1") && page1.count("Names")) << shell("pdftotext '" + pdf + "' -");
     // The first record of the second column stands level with the first
     // record of the first, one column width (225 points) to its right.
     std::string second;
-    for (int i = 2; i <= 80 && second.empty(); ++i)
+    for (int i = 2; i <= 120 && second.empty(); ++i)
         if (auto it = page1.find("N" + std::to_string(i)); it != page1.end() && it->second.first > 200)
             second = it->first;
     ASSERT_FALSE(second.empty());
@@ -109,7 +109,7 @@ TEST(PageLayoutPdf, RecordsFillTwoPageColumnsDownThenAcross) {
     EXPECT_NEAR(page1.at(second).second, page1.at("N1").second, 1.0);
     EXPECT_EQ(page1.count("Names"), 1u);
     const auto page2 = wordsOf(pdf, 2);
-    EXPECT_TRUE(page2.count("N80"));
+    EXPECT_TRUE(page2.count("N120"));
 }
 
 TEST(PageLayoutPdf, EachGroupOnPagesNumberedFromOne) {
