@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "chart/report_charts.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
@@ -284,6 +285,7 @@ OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvent
     if (!model || !doc_.pageDriver || !previewer_) return notBuilt("preview");
     run::PageJobRequest job;
     job.preview = true;
+    job.charts = &chart::reportChartsMaker();
     job.zoomLevel = 1;  // the viewer's preview opens fitting the page's width
     job.paperCode = paper_;
     JobHost host;
@@ -314,6 +316,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     if (!model || !doc_.pageDriver) return notBuilt("print");
     run::PageJobRequest job;
     job.outputFile = file;
+    job.charts = &chart::reportChartsMaker();
     job.copies = request.copies > 0 ? request.copies : 1;
     job.firstPage = request.firstPage > 0 ? request.firstPage : 1;
     job.lastPage = request.lastPage > 0 ? request.lastPage : 999999999;

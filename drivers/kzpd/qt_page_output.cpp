@@ -71,7 +71,7 @@ run::OrdinalSet QtPageOutput::supported() {
             Ordinal::StartJob,    Ordinal::SpaceLeft,  Ordinal::EndOutput,      Ordinal::StartPage,
             Ordinal::Advance,     Ordinal::CopyCell,   Ordinal::RealizePalette, Ordinal::BandDone,
             Ordinal::Box,         Ordinal::Picture,    Ordinal::Position,       Ordinal::Line,
-            Ordinal::PaintPage};
+            Ordinal::PaintPage,   Ordinal::Chart};
 }
 
 // ---- measuring ------------------------------------------------------------
@@ -562,6 +562,7 @@ bool QtPageOutput::paintPage(const KzRect* clip) {
         case HeldItem::Picture: drawPicture(item->picture); break;
         }
     }
+    heldCharts_.paint(*painter, ctx_->currentPage);
     target_ = &painter_;
     painter->restore();
     return true;

@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 
+#include "drivers/kzpd/chart_output.h"
 #include "drivers/kzpd/driver_fonts.h"
 #include "drivers/kzpd/held_pages.h"
 #include "drivers/kzpd/output_file.h"
@@ -66,6 +67,7 @@ public:
     bool box(const KzLineBoxRecord& record) override;
     bool line(const KzLineBoxRecord& record) override;
     bool picture(const KzPictureRecord& record) override;
+    bool chart(const KzChartRecord& record) override;  // in chart_output_page.cpp
     bool paintPage(const KzRect* clip) override;
 
     // The preview's held pages (null outside a preview job).
@@ -105,6 +107,7 @@ private:
     QPainter* target_ = &painter_;  // what drawing paints on
     bool preview_ = false;
     std::unique_ptr<HeldPages> held_;
+    HeldCharts heldCharts_;  // the charts of the held pages
     PageRecordWriter current_;
     bool jobOpen_ = false;
     bool ended_ = false;

@@ -171,6 +171,9 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
         } else {
             ReportRun run(layout, fields, *source, out, settings, host);
             out.run = &run;
+            std::unique_ptr<RunCharts> charts =
+                request.charts ? request.charts->make(doc, model, layout, fields, *source, out) : nullptr;
+            if (charts) run.setCharts(*charts);
             result.runState = run.RunReport();
             result.pages = run.pageNumber();
             out.run = nullptr;

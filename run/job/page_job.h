@@ -35,6 +35,7 @@ struct PageJobRequest {
     KzPaintDevice* printer = nullptr;  // a print job's printer (else the PDF file is written)
     bool preview = false;              // the pages are held for the preview, not written
     int zoomLevel = 1;                 // the preview's zoom: 0 whole page, 1 page width, 2 twice
+    RunChartsMaker* charts = nullptr;  // makes the report's charts (none without)
 };
 
 // How it ended.

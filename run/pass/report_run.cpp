@@ -150,6 +150,9 @@ int ReportRun::OnRecordRead(int type, int field) {
             for (int level = 7; level >= 0; --level)
                 if (levelBreaks(level))
                     if (int code = source_.EvaluateGroupLevelFields(level)) return code;
+        }
+        if (recordsPrinted_ > 0) charts_->accumulateChartValues(false);
+        if (breakFound_ && recordsPrinted_ > 0) {
             for (int level = 0; level < 8; ++level)
                 if (levelBreaks(level)) ResetLevelTotals(level);
         }
@@ -341,6 +344,7 @@ void ReportRun::RunRecordPass() {
         for (int level = groupCount_ - 1; level >= 0; --level) source_.EvaluateGroupLevelFields(level);
         source_.EvaluateGroupLevelFields(kPageLevel);
         source_.EvaluateGroupLevelFields(kReportLevel);
+        charts_->accumulateChartValues(true);
         if (OutputGroupFooters() || OutputSummary()) {
             if (lastPageReached_) continue;
             break;

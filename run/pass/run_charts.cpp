@@ -7,4 +7,9 @@ RunCharts& noRunCharts() {
     return none;
 }
 
+RunChartsMaker& noRunChartsMaker() {
+    static RunChartsMaker none;
+    return none;
+}
+
 }  // namespace kz::run

@@ -1,12 +1,23 @@
 #pragma once
 // What the run asks of the report's charts: whether they let the run start,
-// their pass over the records before the report pass, and drawing a chart
-// anchored on a band line once that line is on the page. The charts live
-// above the run (chart/); they implement this over the document's charts.
-// The default has no charts.
+// their pass over the records before the report pass, the values they
+// collect as the records pass, and drawing a chart anchored on a band line
+// once that line is on the page. The charts live above the run (chart/);
+// they implement this over the document's charts. The default has no charts.
+#include <memory>
 #include <string>
 
+namespace kz {
+class CKzDoc;
+class CKzComposite;
+}  // namespace kz
+
 namespace kz::run {
+
+struct RunLayout;
+class RunFields;
+class RecordSource;
+class PageOutput;
 
 class RunCharts {
 public:
@@ -20,6 +31,11 @@ public:
     // A chart's data gathered from the values of a field (a total or
     // calculation read at its level).
     virtual void addRecordData(int /*field*/) {}
+    // A record was selected after others, or the report ended (every
+    // level breaks): the chart fields of the record level, and those of the
+    // levels that break, pass on the values the records before reached
+    // (before totals restart).
+    virtual void accumulateChartValues(bool /*endOfReport*/) {}
     // Draws chart chartIndex with its top at y (1/720 inch) and its left at
     // x (layout pixels); false when it could not be drawn (which stops the
     // run). Without charts there is nothing to draw.
@@ -30,5 +46,18 @@ public:
 
 // The charts of a report without charts.
 RunCharts& noRunCharts();
+
+// Makes the charts of one run of an open report: adds the charts' objects
+// to the run's layout and draws them on the run's output. The programs
+// install the charts' own maker; the default makes none.
+class RunChartsMaker {
+public:
+    virtual ~RunChartsMaker() = default;
+    virtual std::unique_ptr<RunCharts> make(CKzDoc& /*doc*/, CKzComposite& /*model*/, RunLayout& /*layout*/,
+                                            RunFields& /*fields*/, RecordSource& /*source*/, PageOutput& /*output*/) {
+        return nullptr;
+    }
+};
+RunChartsMaker& noRunChartsMaker();
 
 }  // namespace kz::run

@@ -1,0 +1,60 @@
+#pragma once
+// The charts of one run of a report: checked before it starts, their
+// pre-pass over the records for title and header charts, the values they
+// collect as the records pass, and each drawn at its band line onto the
+// run's page output (ordinal 29) with its own data.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/document_charts.h"
+#include "chart/report_chart_services.h"
+#include "chart/run_chart_values.h"
+#include "platform/gdi/chart_record_picture.h"
+#include "run/output/page_output.h"
+#include "run/pass/record_source.h"
+#include "run/pass/run_charts.h"
+
+namespace kz::chart {
+
+class ReportCharts : public run::RunCharts {
+public:
+    // Checks every chart against the run's layout and adds a chart object
+    // to it for each chart that passed.
+    ReportCharts(const CKzComposite& model, DocumentCharts charts, run::RunLayout& layout, run::RunFields& fields,
+                 run::RecordSource& source, run::PageOutput& output);
+    ~ReportCharts() override;
+
+    std::string refusal() override { return refusal_; }
+    int prePass() override;
+    void addRecordData(int field) override;
+    void accumulateChartValues(bool endOfReport) override;
+    bool drawChart(int chartIndex, int x, int y) override;
+    void resetAllChartData() override;
+
+    const DocumentCharts& charts() const { return charts_; }
+    // The newest picture drawn of a chart (null before its first drawing).
+    const KzChartPicture* newestPicture(int chartIndex) const;
+
+private:
+    class PrePassHost;
+    void feed(int field);
+
+    DocumentCharts charts_;
+    ReportChartServices services_;
+    run::RunLayout& layout_;
+    run::RunFields& fields_;
+    run::RecordSource& source_;
+    run::PageOutput& out_;
+    RunChartValues values_;
+    std::string refusal_;
+    std::vector<int> recordFields_;  // chart value fields of the record level: passed on at every record
+    std::vector<int> totalFields_;   // chart value fields passed on when their level breaks
+    std::vector<std::unique_ptr<KzChartPicture>> pictures_;
+};
+
+// The charts' maker the programs install: the document's charts read and
+// checked for each run.
+run::RunChartsMaker& reportChartsMaker();
+
+}  // namespace kz::chart

@@ -1,0 +1,54 @@
+#pragma once
+// The running report's values as the charts read them: the run's fields
+// (current values, or the saved ones of the record before a group break),
+// its group levels and their breaks, the totals' kinds and parts.
+#include <array>
+#include <vector>
+
+#include "chart/chart_values.h"
+#include "run/layout/run_layout.h"
+#include "run/pass/run_fields.h"
+
+namespace kz::chart {
+
+class RunChartValues : public ChartRunValues {
+public:
+    // calculations: per field, whether it is a calculation.
+    RunChartValues(const run::RunLayout& layout, const run::RunFields& fields, std::vector<bool> calculations)
+        : layout_(layout), fields_(fields), calculations_(std::move(calculations)) {}
+
+    void setCollecting(bool on) { collecting_ = on; }
+    void setPassNumber(int pass) { pass_ = pass; }
+    // Labels and plain values read from the saved values (a group just
+    // ended: its footer shows the record before the break).
+    void setReadSaved(bool saved) { saved_ = saved; }
+    // The group breaks the charts see; by default the layout's run flags.
+    void setBreaks(const std::array<bool, 8>* breaks) { breaks_ = breaks; }
+
+    bool collecting() const override { return collecting_; }
+    int passNumber() const override { return pass_; }
+    bool groupBroke(int g) const override;
+    bool groupDefined(int g) const override;
+    int outermostBreak() const override;
+    std::optional<double> number(int field) const override;
+    std::optional<ChartKey> key(int field, int keyType) const override;
+    int totalKind(int field) const override;
+    TotalParts totalParts(int field) const override;
+    int totalResetGroup(int field) const override;
+    bool isCalculation(int field) const override;
+    std::string fieldName(int field) const override;
+
+private:
+    bool valid(int field) const { return field >= 0 && field < fields_.count(); }
+    bool readSaved(int field) const { return saved_ && !fields_.at(field).isTotal; }
+
+    const run::RunLayout& layout_;
+    const run::RunFields& fields_;
+    std::vector<bool> calculations_;
+    const std::array<bool, 8>* breaks_ = nullptr;
+    bool collecting_ = false;
+    int pass_ = 3;
+    bool saved_ = false;
+};
+
+}  // namespace kz::chart
