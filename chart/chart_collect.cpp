@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <unordered_map>
 
 #include "chart/chart_check.h"
 #include "chart/chart_series.h"
@@ -110,28 +114,114 @@ double combinedValue(const Point* first, const Point* last, int kind, TotalParts
     }
 }
 
+// A key's identity where equal keys are equal bits: numbers, times, dates,
+// date-times and logical values (text keys compare by the report's
+// collation and are left to the sort). Nothing for a key that compares
+// oddly (not a number).
+std::optional<std::pair<std::uint64_t, std::int64_t>> keyBits(int keyType, const ChartKey& k) {
+    double n = 0;
+    std::int64_t day = 0;
+    switch (keyType) {
+    case kKeyText: return std::nullopt;
+    case kKeyNumber:
+    case kKeyTime: n = k.number; break;
+    case kKeyDateTime:
+        n = k.number;
+        day = k.day;
+        break;
+    default: day = k.day; break;
+    }
+    if (std::isnan(n)) return std::nullopt;
+    if (n == 0) n = 0;  // -0 and 0 are one key
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &n, sizeof bits);
+    return std::make_pair(bits, day);
+}
+
+struct KeyBitsHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::int64_t>& k) const {
+        return std::hash<std::uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(k.second));
+    }
+};
+
+// A run of points with equal keys as its first point.
+void combineRun(const BlockRules& rules, Point* first, Point* last) {
+    TotalParts parts;
+    const double value = combinedValue(first, last, rules.kind, parts);
+    first->value = value;
+    first->parts = parts;
+    for (Point* p = first + 1; p != last; ++p)
+        for (auto& sub : p->subs) first->subs.push_back(std::move(sub));
+}
+
+void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const BlockRules* subRules,
+                    std::vector<Point>& block);
+
+// Equal keys gathered by hashing before the sort, in order of first
+// appearance, so that the sort moves one point per key: the same points,
+// values and order of sub-points as sorting first and combining the runs of
+// equal keys.
+void gatherEqualKeys(const ChartRunValues& run, const BlockRules& rules, const BlockRules* subRules,
+                     std::vector<Point>& block) {
+    std::unordered_map<std::pair<std::uint64_t, std::int64_t>, std::uint32_t, KeyBitsHash> groupOf;
+    groupOf.reserve(block.size());
+    std::vector<std::uint32_t> group(block.size());
+    std::vector<std::uint32_t> sizes;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const auto bits = keyBits(rules.keyType, block[i].key);
+        if (!bits) return;
+        auto [it, added] = groupOf.try_emplace(*bits, static_cast<std::uint32_t>(sizes.size()));
+        if (added) sizes.push_back(0);
+        group[i] = it->second;
+        ++sizes[it->second];
+    }
+    if (sizes.size() == block.size()) return;
+    // Each group's points side by side, in their order, then one point each.
+    std::vector<std::uint32_t> start(sizes.size() + 1, 0);
+    for (std::size_t g = 0; g < sizes.size(); ++g) start[g + 1] = start[g] + sizes[g];
+    std::vector<Point> ordered(block.size());
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < block.size(); ++i) ordered[next[group[i]]++] = std::move(block[i]);
+    block.clear();
+    block.reserve(sizes.size());
+    for (std::size_t g = 0; g < sizes.size(); ++g) {
+        Point* first = ordered.data() + start[g];
+        Point* last = ordered.data() + start[g + 1];
+        if (last - first > 1) {
+            combineRun(rules, first, last);
+            if (subRules) sortAndCombine(run, *subRules, nullptr, first->subs);
+        }
+        block.push_back(std::move(*first));
+    }
+}
+
 // SortBlock and CombineDuplicates: the block in key order; runs of equal
 // keys become one point with the first one's key and label. The sub-points
-// of combined points are joined, then sorted and combined again.
+// of combined points are joined, then sorted and combined again. The sort
+// orders indices and moves each point once.
 void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const BlockRules* subRules,
                     std::vector<Point>& block) {
     if (block.size() < 2) return;
-    std::stable_sort(block.begin(), block.end(), [&](const Point& a, const Point& b) {
-        const int c = compareKeys(run, rules.keyType, a.key, b.key);
+    if (rules.combine) gatherEqualKeys(run, rules, subRules, block);
+    std::vector<std::uint32_t> order(block.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = compareKeys(run, rules.keyType, block[a].key, block[b].key);
         return rules.ascending ? c < 0 : c > 0;
     });
+    {
+        std::vector<Point> sorted;
+        sorted.reserve(block.size());
+        for (std::uint32_t i : order) sorted.push_back(std::move(block[i]));
+        block = std::move(sorted);
+    }
     if (!rules.combine) return;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < block.size();) {
         std::size_t j = i + 1;
         while (j < block.size() && compareKeys(run, rules.keyType, block[i].key, block[j].key) == 0) ++j;
         if (j > i + 1) {
-            TotalParts parts;
-            const double value = combinedValue(&block[i], &block[0] + j, rules.kind, parts);
-            block[i].value = value;
-            block[i].parts = parts;
-            for (std::size_t k = i + 1; k < j; ++k)
-                for (auto& sub : block[k].subs) block[i].subs.push_back(std::move(sub));
+            combineRun(rules, &block[i], &block[0] + j);
             if (subRules) sortAndCombine(run, *subRules, nullptr, block[i].subs);
         }
         if (kept != i) block[kept] = std::move(block[i]);
