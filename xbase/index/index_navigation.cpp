@@ -294,6 +294,16 @@ int IndexEngine::FindAncestorWithNext(const IndexHandle& h) const {
 
 int IndexEngine::StepIndexForward(std::string& key, std::uint32_t& recno) {
     IndexHandle& h = *current_;
+    // Most steps go to the next entry of a leaf the level holds in its own
+    // buffer: the page is at hand and known to be a leaf.
+    {
+        IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
+        if (level.hasPage && level.leaf && level.ownHoldsPage && level.current >= 0 &&
+            level.current < level.keyCount && !level.ownBuffer.empty()) {
+            ++level.current;
+            return readValueKey(h, level.ownBuffer.data(), true, key, recno);
+        }
+    }
     for (int guard = 0; guard < 4 * kIndexMaxLevels; ++guard) {
         IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
         if (level.hasPage) {

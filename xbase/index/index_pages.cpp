@@ -174,6 +174,7 @@ int IndexEngine::LoadIndexPage(std::uint32_t page, bool resetPosition, bool mayS
     level.keyCount = NodeKeyCount(h, data);
     // A key count that cannot fit in the page is a damaged page.
     const bool leaf = IsLeafNode(h, data);
+    level.leaf = leaf;
     int most = 0;
     switch (h.kind) {
     case NdxIndex:
@@ -333,8 +334,10 @@ bool IndexEngine::NodeKeyAt(const IndexHandle& h, const std::uint8_t* page, int 
     }
     if (h.kind == Sig8410Index) recno += 1;
     if (convert && h.keyType == 'C') {
-        const auto nul = key.find('\0');
-        if (nul != std::string::npos) key.resize(nul);
+        // Keys are short: a plain loop finds the end sooner than a call.
+        std::size_t used = 0;
+        while (used < key.size() && key[used] != '\0') ++used;
+        key.resize(used);
         toAnsi(key, 0, key.size());
         key.resize(static_cast<std::size_t>(kl), ' ');
     }

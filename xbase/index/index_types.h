@@ -61,6 +61,7 @@ struct IndexLevel {
     int current = 0;                      // 1-based position, 0 before the first key
     std::vector<std::uint8_t> ownBuffer;  // empty: the level uses the shared buffer
     bool ownHoldsPage = false;
+    bool leaf = false;  // whether the page held is a leaf
     // The key last decoded from a compressed leaf, in the file's character
     // set, with the cursors to go on from it.
     std::string lastKey;
