@@ -577,6 +577,30 @@ public:
     // Deletes the first text-file field and every entry after it.
     void DeleteTextBlockFields();
 
+    // ================= the totals file written (totals_file.cpp)
+    // A field's value size when it has a value buffer, else 0.
+    std::uint32_t GetBufferedValueSize(const FieldEntry* entry) const;
+    // Closes the totals file and empties every level's list of totals.
+    void CloseTotalsFile();
+    // The nine levels' sort and group keys from the sort order (sorted by
+    // totals) and each group's totals level; SortGroupSync when the
+    // groups' levels decrease.
+    EngineError SetupTotalsLevels(bool sortedByTotals);
+    // The value sizes, the innermost level (totals.topLevel) and every
+    // level's block size.
+    void ComputeTotalsBlockSizes();
+    // Reserves a level's block at the current position; writes a level's
+    // block there; after a record, writes the blocks of the groups that
+    // ended and reserves those that start. Ok or TotalsWrite.
+    EngineError ReserveTotalsBlock(int level);
+    EngineError WriteTotalsBlock(int level);
+    EngineError WriteBreakTotals();
+    // The open tables' paths, sizes, modification times and record counts.
+    std::vector<TableStamp> TableStamps() const;
+    // Whether the totals file may be reused: nothing changed that the
+    // totals rest on, the file is there and the tables are as they were.
+    bool TotalsFileIsCurrent() const;
+
     // ================= model reset
     void ClearTableState();
     void ResetModel();

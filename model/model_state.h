@@ -174,6 +174,15 @@ struct TotalsLevel {
     std::int64_t blockPosition = 0;  // -1 for the innermost level
 };
 
+// What a table was when a totals file was written from it.
+struct TableStamp {
+    std::string path;
+    std::int64_t size = -1;
+    std::int64_t modified = 0;  // nanoseconds
+    std::uint32_t recordCount = 0;
+    bool operator==(const TableStamp&) const = default;
+};
+
 // The pre-processed totals: the levels (nine once a totals pass made
 // them), the innermost level, the totals file and its sorted index.
 struct TotalsState {
@@ -187,7 +196,9 @@ struct TotalsState {
     bool fileMade = false;
     bool sortedFileMade = false;
     std::array<std::int32_t, 8> groupLevel{-1, -1, -1, -1, -1, -1, -1, -1};
-    std::int32_t reloadCount = 0;  // calls of GetTotalsReloadLevel in this pass
+    std::int32_t reloadCount = 0;    // calls of GetTotalsReloadLevel in this pass
+    bool passComplete = false;       // the last totals pass reached the end of the records
+    std::vector<TableStamp> stamps;  // the tables the totals file was written from
 };
 
 // The walk over the relation tree: the depth reached (-1 before the first

@@ -1,0 +1,213 @@
+// Writing the pre-processed totals file: the levels' sort and group keys
+// and block sizes, a block per group at each break (the outer levels'
+// blocks reserved before their records and filled in when they end, the
+// innermost level's appended), and the tables' stamps that tell whether
+// the file still holds the totals of the tables as they are.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/composite.h"
+#include "platform/files/file_ops.h"
+
+namespace kz {
+
+namespace {
+
+bool isCharacter(const FieldEntry* e) { return e && e->valueType() == 0 && !e->isMemo(); }
+bool isPreprocessed(const FieldEntry& e) { return (e.kindFlags & kKfPreTotal) != 0; }
+
+// Writes one value of a block: the previous record's value and its state
+// bits (innermost level: a character value with its 16-bit length).
+bool writeValue(XbFile& file, const FieldEntry* e, std::int32_t size, bool innermost) {
+    if (size == 0) return true;
+    const std::uint8_t* v = e->previous ? e->previous : e->value;
+    const std::uint8_t state = (e->previous ? e->previousState : e->valueState) & 0x07;
+    if (innermost && isCharacter(e)) {
+        const std::size_t n =
+            std::min<std::size_t>(std::strlen(reinterpret_cast<const char*>(v)) + 1, static_cast<std::size_t>(size));
+        const std::uint16_t length = static_cast<std::uint16_t>(n);
+        const std::uint8_t zero = 0;
+        return file.write(&length, 2) && file.write(v, n - 1) && file.write(&zero, 1) && file.write(&state, 1);
+    }
+    return file.write(v, static_cast<std::size_t>(size)) && file.write(&state, 1);
+}
+
+}  // namespace
+
+std::uint32_t CKzComposite::GetBufferedValueSize(const FieldEntry* entry) const {
+    return entry && entry->value ? GetFieldValueSize(*entry) : 0;
+}
+
+void CKzComposite::CloseTotalsFile() {
+    totals.file.close();
+    for (TotalsLevel& l : totals.levels) l.totals.clear();
+}
+
+EngineError CKzComposite::SetupTotalsLevels(bool sortedByTotals) {
+    const ReportOrder order = Order();
+    if (totals.levels.size() != 9) totals.levels.assign(9, TotalsLevel{});
+    int lastSorted = 0;
+    for (int s = 0; s <= 8; ++s) {
+        TotalsLevel& l = totals.levels[static_cast<std::size_t>(s)];
+        l.sortField = l.groupKeyField = nullptr;
+        l.sortDirection = l.groupDirection = 1;
+        l.levelFlags = 0;
+        l.totals.clear();
+        l.firstRecord = 0;
+        if (!sortedByTotals || s == 0) continue;
+        FieldEntry* sortField = GetFieldEntry(order.sortFields[static_cast<std::size_t>(s - 1)]);
+        if (!sortField) continue;
+        l.sortField = sortField;
+        l.sortDirection = order.sortDirections[static_cast<std::size_t>(s - 1)];
+        lastSorted = s;
+        const bool derived = (sortField->fieldFlags & kFfTotalDerived) && !(sortField->useFlags & 0x2);
+        if (!sortField->isTotal() && !derived) continue;
+        const FieldEntry* total = sortField->isTotal() ? sortField : FollowToTotal(sortField);
+        const int g = total ? total->totalLevel : 255;
+        if (g > 7 || order.groups[static_cast<std::size_t>(g)].field < 0) continue;
+        l.groupKeyField = GetFieldEntry(order.groups[static_cast<std::size_t>(g)].field);
+        l.groupDirection = 1;
+        // The group key is added here unless the next sort field is the
+        // group field itself (then with that field's direction).
+        const FieldEntry* next = s < 8 ? GetFieldEntry(order.sortFields[static_cast<std::size_t>(s)]) : nullptr;
+        if (next && next == l.groupKeyField)
+            l.groupDirection = order.sortDirections[static_cast<std::size_t>(s)];
+        else
+            l.levelFlags |= 1;
+    }
+    // A group key shared by consecutive levels is added once, at the last.
+    if (lastSorted > 0) {
+        for (int s = 1; s < lastSorted; ++s)
+            if (totals.levels[static_cast<std::size_t>(s + 1)].groupKeyField !=
+                totals.levels[static_cast<std::size_t>(s)].groupKeyField)
+                totals.levels[static_cast<std::size_t>(s)].levelFlags &= ~1;
+        totals.levels[static_cast<std::size_t>(lastSorted)].levelFlags &= ~1;
+    }
+    // Each group's totals level.
+    totals.groupLevel.fill(-1);
+    int counter = lastSorted;
+    const int groups = order.groupCount();
+    for (int g = 0; g < groups; ++g) {
+        const std::int32_t field = order.groups[static_cast<std::size_t>(g)].field;
+        if (!sortedByTotals) {
+            totals.groupLevel[static_cast<std::size_t>(g)] = g + 1;
+            continue;
+        }
+        for (int s = 1; s <= 8; ++s) {
+            const TotalsLevel& l = totals.levels[static_cast<std::size_t>(s)];
+            const FieldEntry* key = l.groupKeyField ? l.groupKeyField : l.sortField;
+            if (key && GetFieldIndex(key) == field) {
+                totals.groupLevel[static_cast<std::size_t>(g)] = s;
+                break;
+            }
+            if (!l.sortField) {
+                const FieldEntry* e = GetFieldEntry(field);
+                totals.groupLevel[static_cast<std::size_t>(g)] = e && isPreprocessed(*e) ? -1 : ++counter;
+                break;
+            }
+        }
+    }
+    int previous = -1;
+    for (int g = 0; g < groups; ++g) {
+        const int level = totals.groupLevel[static_cast<std::size_t>(g)];
+        if (level < 0) continue;
+        if (level < previous) return EngineError::SortGroupSync;
+        previous = level;
+    }
+    return EngineError::Ok;
+}
+
+void CKzComposite::ComputeTotalsBlockSizes() {
+    totals.topLevel = 0;
+    for (int s = 0; s <= 8; ++s) {
+        TotalsLevel& l = totals.levels[static_cast<std::size_t>(s)];
+        l.sortFieldSize = static_cast<std::uint16_t>(GetBufferedValueSize(l.sortField));
+        l.groupFieldSize = static_cast<std::uint16_t>(GetBufferedValueSize(l.groupKeyField));
+        for (TotalsListItem& item : l.totals) item.size = static_cast<std::int32_t>(GetBufferedValueSize(item.entry));
+        if (!l.totals.empty() || l.groupKeyField) totals.topLevel = s;
+    }
+    for (int s = 0; s <= 8; ++s) {
+        TotalsLevel& l = totals.levels[static_cast<std::size_t>(s)];
+        std::int32_t size = 1;
+        if (l.sortFieldSize) size += l.sortFieldSize + 1;
+        if (l.groupFieldSize) size += l.groupFieldSize + 1;
+        for (const TotalsListItem& item : l.totals) size += item.size + 1;
+        if (s == totals.topLevel) size += 8;
+        l.blockSize = size;
+    }
+}
+
+EngineError CKzComposite::ReserveTotalsBlock(int level) {
+    TotalsLevel& l = totals.levels[static_cast<std::size_t>(level)];
+    l.blockPosition = totals.file.position();
+    if (l.blockSize == 0) return EngineError::Ok;
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(l.blockSize), 0);
+    return totals.file.write(zeros.data(), zeros.size()) ? EngineError::Ok : EngineError::TotalsWrite;
+}
+
+EngineError CKzComposite::WriteTotalsBlock(int level) {
+    TotalsLevel& l = totals.levels[static_cast<std::size_t>(level)];
+    XbFile& file = totals.file;
+    const bool innermost = level == totals.topLevel;
+    const std::uint8_t byte = static_cast<std::uint8_t>(level);
+    bool ok = file.write(&byte, 1) && writeValue(file, l.sortField, l.sortFieldSize, innermost) &&
+              writeValue(file, l.groupKeyField, l.groupFieldSize, innermost);
+    for (const TotalsListItem& item : l.totals) ok = ok && writeValue(file, item.entry, item.size, innermost);
+    if (ok && innermost && (sortByTotals || totals.filterUsesTotals)) {
+        const std::int32_t delivered = static_cast<std::int32_t>(run.deliveredRecords);
+        const std::int32_t range[2] = {l.firstRecord, delivered - l.firstRecord - (totals.passComplete ? 0 : 1)};
+        ok = file.write(range, sizeof range);
+        l.firstRecord = delivered - 1;
+    }
+    return ok ? EngineError::Ok : EngineError::TotalsWrite;
+}
+
+EngineError CKzComposite::WriteBreakTotals() {
+    const int first = totals.passComplete ? 0 : GetTotalsReloadLevel();
+    if (first < 0) return EngineError::Ok;
+    std::int64_t after = totals.file.position();
+    for (int s = totals.topLevel; s >= first; --s) {
+        TotalsLevel& l = totals.levels[static_cast<std::size_t>(s)];
+        if (l.blockPosition == -1) {
+            if (WriteTotalsBlock(s) != EngineError::Ok) return EngineError::TotalsWrite;
+            after = totals.file.position();
+        } else if (l.blockSize != 0) {
+            if (!totals.file.seek(l.blockPosition) || totals.file.position() != l.blockPosition)
+                return EngineError::TotalsWrite;
+            if (WriteTotalsBlock(s) != EngineError::Ok) return EngineError::TotalsWrite;
+        }
+    }
+    if (totals.passComplete) return EngineError::Ok;
+    if (!totals.file.seek(after)) return EngineError::TotalsWrite;
+    for (int s = first; s < totals.topLevel; ++s)
+        if (ReserveTotalsBlock(s) != EngineError::Ok) return EngineError::TotalsWrite;
+    return EngineError::Ok;
+}
+
+std::vector<TableStamp> CKzComposite::TableStamps() const {
+    std::vector<TableStamp> out;
+    for (const auto& t : tables) {
+        if (!t) continue;
+        TableStamp s;
+        s.path = t->path;
+        s.recordCount = t->recordCount;
+        struct stat st {};
+        if (!t->path.empty() && ::stat(t->path.c_str(), &st) == 0) {
+            s.size = static_cast<std::int64_t>(st.st_size);
+            s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        }
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+bool CKzComposite::TotalsFileIsCurrent() const {
+    // Totals are reused only from a file that is still there, made from
+    // tables of the same size, modification time and record count.
+    return !engine.preTotalsChanged && !totals.fileName.empty() && files::isRegularFile(totals.fileName) &&
+           totals.stamps == TableStamps();
+}
+
+}  // namespace kz
