@@ -133,7 +133,8 @@ TEST_F(Totals, GroupsSortedByTheirTotalsThroughTheIndex) {
 
     ASSERT_EQ(doc::SortTotalsFile(model, doc::noTotalsPassHooks()), EngineError::Ok);
     ASSERT_FALSE(model.totals.indexPath.empty());
-    // The largest total first; equal totals by the group field.
+    // The largest total first; equal totals by the group field. The first
+    // entry starts with the report block, which no later group changes.
     const std::string index = test::readFile(model.totals.indexPath);
     std::vector<std::int64_t> order;
     for (std::size_t i = 0; i + 4 <= index.size(); i += 4) {
@@ -141,7 +142,7 @@ TEST_F(Totals, GroupsSortedByTheirTotalsThroughTheIndex) {
         std::memcpy(&p, index.data() + i, 4);
         order.push_back(p);
     }
-    EXPECT_EQ(order, (std::vector<std::int64_t>{positions[1], positions[0], positions[2], positions[3]}));
+    EXPECT_EQ(order, (std::vector<std::int64_t>{0, positions[1], positions[0], positions[2], positions[3]}));
 
     // The reader follows the index: each group's record range.
     buffers(regsm);
