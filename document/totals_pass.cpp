@@ -306,6 +306,9 @@ EngineError RunTotalsPass(CKzComposite& model, TotalsPassHooks& hooks, bool& mus
     model.totals.reloadCount = 0;
     hooks.setRecordReadState(0);
     model.totals.passComplete = false;
+    // The records feed the totals (the run's hooks) while the pass reads.
+    const std::int32_t runSwitch = model.run.runSwitch;
+    model.run.runSwitch = 1;
     EngineError r = model.OpenComponentsFile(model.delivery.componentsName);
     // 14.
     if (r == EngineError::Ok) {
@@ -337,6 +340,7 @@ EngineError RunTotalsPass(CKzComposite& model, TotalsPassHooks& hooks, bool& mus
         if (result == EngineError::Ok) model.totals.stamps = model.TableStamps();
     }
     hooks.setRecordReadState(readState);
+    model.run.runSwitch = runSwitch;
     model.RewindToScopeStart();
     model.EndRecordAccess();
     mustSort = complete && sorted;

@@ -18,15 +18,27 @@ namespace {
 bool isCharacter(const FieldEntry* e) { return e && e->valueType() == 0 && !e->isMemo(); }
 bool isPreprocessed(const FieldEntry& e) { return (e.kindFlags & kKfPreTotal) != 0; }
 
+// The previous record's value of an entry and its state bits: the kept
+// half of a keep-previous buffer, else the saved values, else the value.
+// Once the records have ended the last record's values are current: no
+// record came after it to move them into the kept half.
+std::pair<const std::uint8_t*, std::uint8_t> previousValue(const CKzComposite& m, const FieldEntry* e) {
+    if (m.totals.passComplete) return {e->value, static_cast<std::uint8_t>(e->valueState & 0x07)};
+    if ((e->fieldFlags & kFfKeepPrevious) && !e->isMemo())
+        return {e->value + m.GetFieldValueSize(*e), static_cast<std::uint8_t>((e->valueState >> 4) & 0x07)};
+    if (e->previous) return {e->previous, static_cast<std::uint8_t>(e->previousState & 0x07)};
+    return {e->value, static_cast<std::uint8_t>(e->valueState & 0x07)};
+}
+
 // Writes one value of a block: the previous record's value and its state
 // bits (innermost level: a character value with its 16-bit length).
-bool writeValue(XbFile& file, const FieldEntry* e, std::int32_t size, bool innermost) {
+bool writeValue(const CKzComposite& m, XbFile& file, const FieldEntry* e, std::int32_t size, bool innermost) {
     if (size == 0) return true;
-    const std::uint8_t* v = e->previous ? e->previous : e->value;
-    const std::uint8_t state = (e->previous ? e->previousState : e->valueState) & 0x07;
+    const auto [v, state] = previousValue(m, e);
     if (innermost && isCharacter(e)) {
         const std::size_t n =
-            std::min<std::size_t>(std::strlen(reinterpret_cast<const char*>(v)) + 1, static_cast<std::size_t>(size));
+            std::min<std::size_t>(::strnlen(reinterpret_cast<const char*>(v), static_cast<std::size_t>(size)) + 1,
+                                  static_cast<std::size_t>(size));
         const std::uint16_t length = static_cast<std::uint16_t>(n);
         const std::uint8_t zero = 0;
         return file.write(&length, 2) && file.write(v, n - 1) && file.write(&zero, 1) && file.write(&state, 1);
@@ -152,9 +164,9 @@ EngineError CKzComposite::WriteTotalsBlock(int level) {
     XbFile& file = totals.file;
     const bool innermost = level == totals.topLevel;
     const std::uint8_t byte = static_cast<std::uint8_t>(level);
-    bool ok = file.write(&byte, 1) && writeValue(file, l.sortField, l.sortFieldSize, innermost) &&
-              writeValue(file, l.groupKeyField, l.groupFieldSize, innermost);
-    for (const TotalsListItem& item : l.totals) ok = ok && writeValue(file, item.entry, item.size, innermost);
+    bool ok = file.write(&byte, 1) && writeValue(*this, file, l.sortField, l.sortFieldSize, innermost) &&
+              writeValue(*this, file, l.groupKeyField, l.groupFieldSize, innermost);
+    for (const TotalsListItem& item : l.totals) ok = ok && writeValue(*this, file, item.entry, item.size, innermost);
     if (ok && innermost && (sortByTotals || totals.filterUsesTotals)) {
         const std::int32_t delivered = static_cast<std::int32_t>(run.deliveredRecords);
         const std::int32_t range[2] = {l.firstRecord, delivered - l.firstRecord - (totals.passComplete ? 0 : 1)};
