@@ -69,8 +69,11 @@ QueryCompileError CompiledQuery::compile(const QueryCompileOptions& options) {
     usesComputed_ = QueryUsesComputedFields(model_, model_.query.code.bytes());
     texts_.clear();
     textAt_.assign(form_.size(), -1);
-    BuildEarlyQueryTree();
-    AssignConditionLevels();
+    sqlEdition_ = options.sqlEdition;
+    if (!sqlEdition_) {
+        BuildEarlyQueryTree();
+        AssignConditionLevels();
+    }
     return e;
 }
 
@@ -150,7 +153,9 @@ bool CompiledQuery::wildcardMatches(const char* pattern, const char* text) {
 
 bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& undecided) {
     const std::uint8_t* formEnd = form_.data() + form_.size();
-    const std::uint8_t op = *cursor++;
+    // The SQL edition's operator and connective bytes may carry a top bit
+    // of their own, which evaluation ignores.
+    const std::uint8_t op = sqlEdition_ ? static_cast<std::uint8_t>(*cursor++ & 0x7F) : *cursor++;
     const std::uint8_t* end = nullptr;
     if (op == kQueryAnd || op == kQueryOr || op == 9 || op == 10) {
         const std::size_t len = ReadCodeLength(cursor);
@@ -176,6 +181,7 @@ bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& 
         for (int i = valueCount(op); i > 0; --i) end += itemLength(end, formEnd);
     }
     cursor = end;
+    if (sqlEdition_) return evaluateSqlCondition(op, subject, values, end);
     if (!subject || !subject->value) return false;
     if (early && (subject->valueState & kNotPlain)) {
         undecided = true;

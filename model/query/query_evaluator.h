@@ -49,6 +49,12 @@ public:
     // Early checks can be switched off: the full evaluation decides alone.
     void setEarlyCheck(bool on) { earlyOn_ = on; }
     QueryMemoReader* memoReader = &defaultQueryMemoReader();
+    // The SQL edition's current data source's option word: with the bit
+    // kSqlNullsCompare set and kSqlNullsNeverCompare clear, a NULL value is
+    // compared like any other; otherwise a comparison with NULL is false.
+    std::uint32_t sqlSourceOptions = 0;
+    static constexpr std::uint32_t kSqlNullsCompare = 0x2;
+    static constexpr std::uint32_t kSqlNullsNeverCompare = 0x100000;
 
     // ---- the scan's seam
     bool refersToField(int fieldIndex) const override;
@@ -85,6 +91,14 @@ private:
     };
 
     bool evaluateNode(const std::uint8_t*& cursor, bool early, bool& undecided);
+    // The SQL edition's rules for one condition (query_evaluator_sql.cpp):
+    // lists compare without wildcards, like and not like take a field's
+    // text as the pattern too, NULL fails comparisons, is null and is not
+    // null test it.
+    bool evaluateSqlCondition(std::uint8_t op, FieldEntry* subject, const std::uint8_t* values,
+                              const std::uint8_t* end);
+    bool sqlComparesNull() const;
+    bool memoEqualsText(FieldEntry& memo, const char* text);
     int buildNode(const std::uint8_t*& cursor);
     std::int32_t EarlyFieldId(std::int32_t id) const;
     bool markFieldReady(std::int32_t index, const void* point);
@@ -108,6 +122,7 @@ private:
     std::vector<std::uint8_t> form_;
     bool defer_ = false;
     bool earlyOn_ = true;
+    bool sqlEdition_ = false;  // the SQL edition's rules, and no early check
     bool treeBuilt_ = false;
     bool usesComputed_ = false;  // the compiled query names a calculation or a total
     bool hasRelatedTables_ = false;
