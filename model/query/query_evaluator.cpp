@@ -43,18 +43,43 @@ bool isComputedTotal(const FieldEntry& e) {
 
 }  // namespace
 
-long QueryMemoReader::readText(CKzComposite&, FieldEntry& memo, std::size_t offset, char* buf, std::size_t max) {
-    if (!memo.value) return 0;
-    const char* text = reinterpret_cast<const char*>(memo.value);
-    const std::size_t n = std::strlen(text);
-    if (offset >= n) return 0;
-    const std::size_t take = std::min(max, n - offset);
-    std::memcpy(buf, text + offset, take);
-    return static_cast<long>(take);
+namespace {
+
+class ValueBufferMemoReader : public QueryMemoReader {
+public:
+    long readText(CKzComposite&, FieldEntry& memo, std::size_t offset, char* buf, std::size_t max) override {
+        if (!memo.value) return 0;
+        const char* text = reinterpret_cast<const char*>(memo.value);
+        const std::size_t n = std::strlen(text);
+        if (offset >= n) return 0;
+        const std::size_t take = std::min(max, n - offset);
+        std::memcpy(buf, text + offset, take);
+        return static_cast<long>(take);
+    }
+};
+
+}  // namespace
+
+long QueryMemoReader::readText(CKzComposite& model, FieldEntry& memo, std::size_t offset, char* buf, std::size_t max) {
+    // References to calculations and totals in a memo's text insert
+    // nothing while a query reads it.
+    model.memoReadForQuery = true;
+    const long got = model.ReadMemoText(memo, false, offset, buf, max);
+    model.memoReadForQuery = false;
+    if (got < 0) {
+        model.engine.lastError = static_cast<EngineError>(-got);
+        return -1;
+    }
+    return got;
 }
 
 QueryMemoReader& defaultQueryMemoReader() {
     static QueryMemoReader reader;
+    return reader;
+}
+
+QueryMemoReader& valueBufferMemoReader() {
+    static ValueBufferMemoReader reader;
     return reader;
 }
 

@@ -21,14 +21,18 @@ struct TableSlot;
 
 // Where a memo's text is read for a pattern match: `max` characters from
 // `offset` into buf (not NUL-terminated); answers the count (0 at the end)
-// or -1 and the engine code in `error`. The default reads the text in the
-// entry's value buffer.
+// or -1 with the engine code in the model's lastError. The default reads
+// the memo's whole text from its table through the model's memo reader
+// (mfgetmch), so that a pattern sees past the first window.
 class QueryMemoReader {
 public:
     virtual ~QueryMemoReader() = default;
     virtual long readText(CKzComposite& model, FieldEntry& memo, std::size_t offset, char* buf, std::size_t max);
 };
 QueryMemoReader& defaultQueryMemoReader();
+// Reads only the text already in the entry's value buffer (a memo value
+// made without a table, as tests make them).
+QueryMemoReader& valueBufferMemoReader();
 
 // Memo patterns longer than this are cut (a memo pattern comes from the
 // query editor, which keeps it shorter).

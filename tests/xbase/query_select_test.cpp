@@ -4,6 +4,7 @@
 // memo patterns.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -270,6 +271,7 @@ TEST_F(Select, DeferredTotalsCountAsTrue) {
 }
 
 TEST_F(Select, MemoPatterns) {
+    query.memoReader = &valueBufferMemoReader();
     FieldEntry memo;
     memo.fieldFlags = kFfMemo;
     std::string text = "Letters to John Smith, posted *";
@@ -289,6 +291,67 @@ TEST_F(Select, MemoPatterns) {
     // A pattern longer than the editor allows is cut, never overrun.
     const std::string longPattern = "*" + std::string(200, 'x') + "*";
     EXPECT_FALSE(query.MatchMemo(longPattern.c_str(), memo));
+}
+
+// A memo pattern sees the whole memo, read from its memo file: the word is
+// in four descriptions, each time past the first 255 characters.
+TEST(SelectFixture, MemoPatternsReadTheWholeMemo) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    CKzComposite model;
+    std::string path = test::sharedFixture("xbase/infused-dbf/dbase_83.dbf").string();
+    int slot = -1;
+    ASSERT_EQ(test::xbase(model).mfopen(path, slot, true, "P"), EngineError::Ok);
+    std::int32_t desc = -1, id = -1;
+    for (std::size_t i = 0; i < model.fields.size(); ++i) {
+        if (model.fields[i]->name == "DESC") desc = static_cast<std::int32_t>(i);
+        if (model.fields[i]->name == "ID") id = static_cast<std::int32_t>(i);
+    }
+    ASSERT_GE(desc, 0);
+    const char* const patterns[] = {"*temperature*", "*confections*"};
+    // The records whose description holds the word, as dbfread reads them.
+    auto oracle = [&](const char* word) {
+        const std::string cmd =
+            "/usr/bin/python3 -c \"import sys\nfrom dbfread import DBF\n"
+            "for r in DBF(sys.argv[1], char_decode_errors='replace'):\n"
+            "    if sys.argv[2] in (r['DESC'] or ''): print(r['ID'])\" '" +
+            path + "' '" + word + "'";
+        std::vector<double> out;
+        if (FILE* p = ::popen(cmd.c_str(), "r")) {
+            double v = 0;
+            while (std::fscanf(p, "%lf", &v) == 1) out.push_back(v);
+            ::pclose(p);
+        }
+        return out;
+    };
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        std::string word(pattern + 1);
+        word.pop_back();
+        const std::vector<double> want = oracle(word.c_str());
+        ASSERT_FALSE(want.empty()) << "dbfread found no record";
+        QueryCodeWriter w;
+        w.field(desc);
+        w.op(1);
+        w.text(pattern, true);
+        w.end();
+        w.finish();
+        ASSERT_TRUE(model.query.code.assign(w.bytes()));
+        for (auto& f : model.fields) f->fieldFlags |= kFfUsed;
+        ASSERT_EQ(model.BuildEvaluationOrder(), nullptr);
+        ASSERT_EQ(model.PrepareRecordAccess(0), EngineError::Ok);
+        ASSERT_EQ(model.RewindToScopeStart(), 0);
+        CompiledQuery query(model);
+        ASSERT_EQ(query.compile(), QueryCompileError::None);
+        model.recordQuery = &query;
+        std::vector<double> got;
+        EngineError r = EngineError::Ok;
+        while ((r = model.mfrdnext(nullptr, r)) == EngineError::Ok || r == EngineError::RecordRejected)
+            if (r == EngineError::Ok) got.push_back(model.GetFieldEntry(id)->numberValue());
+        EXPECT_EQ(r, EngineError::NoMoreRecords);
+        EXPECT_EQ(got, want);
+        model.recordQuery = &noRecordQuery();
+        model.EndRecordAccess();
+    }
 }
 
 }  // namespace
