@@ -502,6 +502,12 @@ public:
         if (!src) return true;  // a duplicate of a field that was not read is dropped
         kz::FieldEntry* e = model.DuplicateFieldEntry(*src);
         if (!e) return false;
+        // A copy keeps its own width and formats: its field block holds them.
+        e->picture = fixCharacterPicture(e->fieldFlags, d.entry.field.pic);
+        e->format2 = d.entry.field.pic2;
+        e->displayWidth = static_cast<std::int32_t>(d.entry.field.length);
+        e->decimals = d.entry.field.decimals;
+        e->pointSize = static_cast<std::int32_t>(d.entry.layout.hpoints);
         doc.entryLayouts.emplace_back(e, d.entry);
         remember(d.entry.field.number, model.GetFieldIndex(e));
         return true;
@@ -814,6 +820,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
             p.layout.width = width;
             p.hrow = static_cast<std::uint8_t>(std::clamp(placed->column, 0, 255));
             p.layout.hatt = placed->style;
+            if (placed->pointSize > 0) p.layout.hpoints = static_cast<std::uint32_t>(placed->pointSize);
         }
         if (e.useFlags & 0x05u) p.layout.hinCm = static_cast<std::uint32_t>(std::max(e.measuredWidth, 0));
         p.field.number = static_cast<std::uint32_t>(i);

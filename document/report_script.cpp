@@ -15,6 +15,7 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "platform/codepage/codepage.h"
+#include "services/units.h"
 
 namespace kz::doc {
 
@@ -231,6 +232,8 @@ public:
             }
             // Objects on the lines from there on move down with them.
             for (auto& p : res.placements)
+                if (p.line >= at) ++p.line;
+            for (auto& p : doc.fieldPlacements)
                 if (p.line >= at) ++p.line;
             for (auto& t : doc.textObjects)
                 if (t.layout.line >= at) ++t.layout.line;
@@ -462,11 +465,25 @@ public:
         return true;
     }
 
-    void place(ScriptPlacement p, const Common& c, std::string_view sample) {
+    // The column at the report's pitch of a position in tenths of an inch.
+    int leftColumn(int tenths) const {
+        const int pitch = doc.CharsPerInch();
+        return pitch == 10 ? tenths : tenths * pitch / 10;
+    }
+
+    // The document places an object by its anchor column: the left edge of
+    // a left-aligned object, the middle of a centred one, the right edge of
+    // a right-aligned one.
+    static int anchorColumn(int left, int width, int alignment) {
+        return alignment == 2 ? left + width : alignment == 1 ? left + width / 2 : left;
+    }
+
+    // Places the object at the position of the key; answers its measured
+    // width in tenths of an inch. Fields go to the document's placements.
+    int place(ScriptPlacement p, const Common& c, std::string_view sample) {
         p.line = bandLine;
         p.left = c.position;
         const int pitch = doc.CharsPerInch();
-        p.column = pitch == 10 ? c.position : c.position * pitch / 10;
         p.alignment = c.alignment > 2 ? 0 : c.alignment;
         p.style = c.style;
         p.trim = c.trim;
@@ -476,9 +493,13 @@ public:
         position = c.position + w;
         placedInSection = true;
         if (p.field >= 0) {
-            host.placed(p.field);
+            const int columns = p.width > 0 ? p.width : (w * pitch + 5) / 10;
+            p.column = anchorColumn(leftColumn(c.position), columns, p.alignment);
+            host.placed(p);
             res.placements.push_back(p);
+            doc.fieldPlacements.push_back(p);
         }
+        return w;
     }
 
     static bool isNumeric(std::uint32_t t) { return t & kz::kFfNumeric; }
@@ -588,14 +609,26 @@ public:
             TextObject t;
             t.text = c.name.substr(1, c.name.size() - 2);
             t.layout.line = static_cast<std::uint8_t>(bandLine);
-            t.layout.left = c.position;
-            t.layout.hatt =
-                static_cast<std::uint8_t>(((c.alignment > 2 ? 2 : c.alignment) + 1) << 4 | (c.style & 0x0F));
+            const int alignment = c.alignment > 2 ? 2 : c.alignment;
+            t.layout.hatt = static_cast<std::uint8_t>((alignment + 1) << 4 | (c.style & 0x0F));
+            t.layout.hlen = static_cast<std::uint8_t>(std::min<std::size_t>(t.text.size(), 255));
+            t.layout.hpoints = static_cast<std::uint32_t>(pointSize);
             t.txflags = c.trim ? 0 : 0x02;
-            doc.textObjects.push_back(t);
             ScriptPlacement none;  // text objects are kept in the document's list
             none.field = -1;
-            place(none, c, t.text);
+            const int tenths = place(none, c, t.text);
+            // The layout keeps a text's left edge and width in pixels on
+            // the column grid, as it does a field's, and its anchor column
+            // (left edge, middle or right edge).
+            kz::UnitMetrics m;
+            m.pixelsPerInchX = doc.screenDpiX;
+            m.charsPerInch = doc.CharsPerInch();
+            const int left = leftColumn(c.position);
+            const int columns = std::max((tenths * doc.CharsPerInch() + 5) / 10, 1);
+            t.layout.left = kz::columnsToPixels(m, left);
+            t.layout.width = std::max(kz::columnsToPixels(m, columns), 1);
+            t.hrow = static_cast<std::uint8_t>(std::clamp(anchorColumn(left, columns, alignment), 0, 255));
+            doc.textObjects.push_back(t);
             return true;
         }
         case kKeyCharField: {
@@ -810,7 +843,19 @@ std::optional<ScriptHost::FieldInfo> ModelScriptHost::findField(std::string_view
     return std::nullopt;
 }
 
-void ModelScriptHost::placed(int index) { placed_.push_back(index); }
+// The placed object's width, decimals, format words and point size are the
+// entry's: each placement of a field is an entry of its own (a second one
+// is a duplicate), and the report file keeps them with the entry.
+void ModelScriptHost::placed(const ScriptPlacement& p) {
+    placed_.push_back(p.field);
+    kz::FieldEntry* e = model_.GetFieldEntry(p.field);
+    if (!e) return;
+    if (p.width > 0) e->displayWidth = p.width;
+    if (p.decimals >= 0) e->decimals = static_cast<std::uint8_t>(p.decimals);
+    if (p.picture) e->picture = p.picture;
+    if (p.timePicture) e->format2 = p.timePicture;
+    if (p.pointSize > 0) e->pointSize = p.pointSize;
+}
 
 std::optional<ScriptHost::FieldInfo> ModelScriptHost::duplicateField(int index) {
     kz::FieldEntry* e = model_.GetFieldEntry(index);
@@ -820,6 +865,13 @@ std::optional<ScriptHost::FieldInfo> ModelScriptHost::duplicateField(int index) 
         doc_.MessageDialog(kz::kMsgError, kz::messageText(kStrNoMemoryField));
         return std::nullopt;
     }
+    // The copy shows as its field does until its placement says otherwise.
+    e = model_.GetFieldEntry(index);
+    copy->width = e->width;
+    copy->displayWidth = e->displayWidth;
+    copy->decimals = e->decimals;
+    copy->picture = e->picture;
+    copy->format2 = e->format2;
     return infoOf(model_.GetFieldIndex(copy));
 }
 

@@ -61,9 +61,9 @@ public:
     // Width in tenths of an inch of a sample text in a point size (0: the
     // report's default font).
     virtual int measureTenths(std::string_view text, int pointSize) = 0;
-    // A field was placed on the layout (a later key placing it again makes
-    // a duplicate).
-    virtual void placed(int index) = 0;
+    // A field was placed on the layout with its width and formats (a later
+    // key placing it again makes a duplicate).
+    virtual void placed(const ScriptPlacement& placement) = 0;
     // Called once at the end: the evaluation order, object order and widths.
     virtual void finish() = 0;
 };
@@ -84,7 +84,7 @@ public:
     bool setTextFile(const std::string& path) override;
     bool applyLabelStock(const std::string& name) override;
     int measureTenths(std::string_view text, int pointSize) override;
-    void placed(int index) override;
+    void placed(const ScriptPlacement& placement) override;
     void finish() override;
 
 private:

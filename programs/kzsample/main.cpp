@@ -13,7 +13,6 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/profile/profile.h"
-#include "services/units.h"
 #include "xbase/xbase_tables.h"
 
 namespace {
@@ -57,23 +56,6 @@ int main(int argc, char** argv) {
     if (kz::doc::ReadReportScript(doc, script, host, &result) != kz::Outcome::Done)
         return fail("the definition could not be read: " + script.string());
 
-    // The definition places objects in tenths of an inch from the left
-    // margin: fields take the nearest character column at the report's
-    // pitch, texts their position and width in layout pixels.
-    kz::UnitMetrics metrics;
-    metrics.pixelsPerInchX = doc.screenDpiX;
-    metrics.charsPerInch = doc.CharsPerInch();
-    for (kz::doc::FieldPlacement p : result.placements) {
-        if (p.field < 0) continue;
-        p.column = (p.left * doc.CharsPerInch() + 5) / 10;
-        doc.fieldPlacements.push_back(p);
-    }
-    for (kz::doc::TextObject& t : doc.textObjects) {
-        const int tenths = t.layout.left;
-        t.layout.left = tenths * doc.screenDpiX / 10;
-        t.layout.width = kz::columnsToPixels(metrics, static_cast<int>(t.text.size()) + 1);
-        t.hrow = static_cast<std::uint8_t>(std::min(255, (tenths * doc.CharsPerInch() + 5) / 10));
-    }
     doc.UpdateLastBandLine();
     doc.reportOpen = true;
     if (doc.SaveReportFile(report) != kz::Outcome::Done) return fail("cannot write " + report.string());

@@ -139,7 +139,10 @@ TEST_F(ScriptFixture, BuildsBandsFieldsTotalsSortAndGroup) {
     // Texts.
     ASSERT_EQ(doc.textObjects.size(), 2u);
     EXPECT_EQ(doc.textObjects[1].text, "Amount, total");
-    EXPECT_EQ(doc.textObjects[1].layout.left, 30);
+    // Its left edge at three inches, in layout pixels; right-aligned, so its
+    // anchor column is its right edge.
+    EXPECT_EQ(doc.textObjects[1].layout.left, 30 * 10);  // ten-pixel columns at 96 pixels to the inch
+    EXPECT_EQ(doc.textObjects[1].hrow, 30 + 13);
     // Fields: NAME, AMOUNT one tenth after NAME's end, DUE, a duplicate of NAME.
     ASSERT_EQ(res.placements.size(), 7u);
     const auto& name = res.placements[0];
