@@ -383,7 +383,9 @@ bool CKzApp::OpenCommandLineReport() {
     std::string name;
     if (t.lIndex && !t.rIndex) {
         // A library alone: the report is its only entry, when it has one.
-        const std::string path(d.paths.get(kz::kPathReportFile));
+        // Found where it moved, as the libraries a report names are.
+        const std::string path = d.FindLibraryFile(std::string(d.paths.get(kz::kPathReportFile)));
+        d.paths.set(kz::kPathReportFile, path);
         std::uint16_t format = sql ? 8 : 5;
         kz::LibraryEngine& engine = d.Library();
         kz::LibraryFile* lib = path.empty() ? nullptr

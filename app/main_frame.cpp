@@ -41,6 +41,19 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
     // The viewers' frame has the status bar only.
     if (!app.kind.viewer()) {
         QMenu* file = menuBar()->addMenu(tr("&File"));
+        // Open, Save and Save As run the document's commands; what they say
+        // (a failed read or write) they say themselves.
+        auto command = [this, file](const char* text, const char* name, Outcome (CKzDoc::*run)()) {
+            QAction* a = file->addAction(tr(text));
+            a->setObjectName(name);
+            connect(a, &QAction::triggered, this, [this, run] {
+                if (CKzDoc* doc = app_.document()) (doc->*run)();
+            });
+        };
+        command("&Open...", "fileOpen", &CKzDoc::OpenReportDialog);
+        command("&Save", "fileSave", &CKzDoc::OnSaveReport);
+        command("Save &As...", "fileSaveAs", &CKzDoc::OnSaveReportAs);
+        file->addSeparator();
         QAction* exit = file->addAction(tr("E&xit"));
         connect(exit, &QAction::triggered, this, &QWidget::close);
         QMenu* help = menuBar()->addMenu(tr("&Help"));

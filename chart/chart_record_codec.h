@@ -9,6 +9,7 @@ namespace kz::chart {
 class ChartRecordReading : public doc::ChartRecordCodec {
 public:
     std::string unreadable(std::span<const std::uint8_t> record) const override;
+    bool convertMeasures(std::vector<std::uint8_t>& record, const doc::MeasureConversion& conversion) const override;
 };
 
 // The codec the programs install in their document.

@@ -7,8 +7,18 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kz::doc {
+
+// A change of the report's measuring system: a width and a height from the
+// old unit into the new one.
+class MeasureConversion {
+public:
+    virtual ~MeasureConversion() = default;
+    virtual std::int32_t horizontal(std::int32_t value) const = 0;
+    virtual std::int32_t vertical(std::int32_t value) const = 0;
+};
 
 class ChartRecordCodec {
 public:
@@ -16,6 +26,11 @@ public:
     // Empty when the record's data holds a chart this program reads, else
     // why it does not ("damaged chart record", "chart of a newer format").
     virtual std::string unreadable(std::span<const std::uint8_t> /*record*/) const { return {}; }
+    // The chart's stored width and height converted in the record's data;
+    // false when the record was left as it was (the default).
+    virtual bool convertMeasures(std::vector<std::uint8_t>& /*record*/, const MeasureConversion& /*conversion*/) const {
+        return false;
+    }
 };
 
 ChartRecordCodec& noChartRecordCodec();

@@ -1,5 +1,5 @@
-// The File menu commands of the document: Save, Save As and the question
-// before a changed report is closed.
+// The File menu commands of the document: Open, Save, Save As and the
+// question before a changed report is closed.
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
@@ -67,6 +67,50 @@ Outcome CKzDoc::OnSaveReportAs() {
         titleLocked = false;
         return Outcome::Done;
     }
+}
+
+Outcome CKzDoc::OpenReportDialog() {
+    kz::FileDialogRequest request;
+    request.mode = kz::FileDialogRequest::Mode::Open;
+    request.title = kz::messageText(kStrOpenReport);
+    request.filter = kz::messageText(kStrOpenReportFilter);
+    request.defaultExtension = "KZD";
+    request.initialDirectory = libraryDirectory;
+    request.initialName = std::string(paths.get(kz::kPathReportFile));
+    request.helpContext = 1055;
+    const kz::FileDialogAnswer answer = kz::fileDialogs().ask(request);
+    if (!answer.shown) return Outcome::Failed;
+    if (!answer.path || answer.path->empty()) return Outcome::Declined;
+    if (SaveModified() != Outcome::Done) return Outcome::Declined;
+    const std::string path = kz::files::fromNativePath(kz::files::resolvePath(*answer.path));
+    if (kz::doc::isCompoundFile(path)) {
+        paths.set(kz::kPathReportFile, path);
+        return OpenReportFile(path);
+    }
+    // Not a report file: a library, whose only report opens.
+    const bool sql = edition == kz::Edition::Sql;
+    std::uint16_t format = sql ? 8 : 5;
+    kz::LibraryFile* lib =
+        library_.OpenLibraryFile(path, kz::LibraryShare::DenyWrite, kz::LibraryAccess::Read, &format, 512);
+    if (!lib) {
+        const unsigned id =
+            library_.lastError() == kz::LibraryError::CannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;
+        MessageDialog(kz::kMsgError, kz::messageText(id) + "\n" + path);
+        return Outcome::Failed;
+    }
+    const bool accepted = sql ? (format == 8 || format == 2) : (format == 5 || format == 0);
+    kz::LibraryDirNode* dir = accepted ? library_.ReadLibraryDirectory(lib) : nullptr;
+    std::string name;
+    const bool several = dir && dir->next;
+    if (dir && !dir->next) name = dir->name;
+    kz::LibraryEngine::FreeLibraryDirectory(dir);
+    library_.CloseLibraryFile(lib);
+    if (name.empty()) {
+        MessageDialog(kz::kMsgError, several ? kz::messageText(kStrLibraryHoldsSeveral, {std::string_view(path)})
+                                             : kz::messageText(kStrCannotOpenLibrary) + "\n" + path);
+        return Outcome::Failed;
+    }
+    return OpenLibraryReport(path, name);
 }
 
 Outcome CKzDoc::SaveModified() {

@@ -16,6 +16,8 @@
 #include "document/repio.h"
 #include "model/composite.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
+#include "services/file_locations.h"
 
 using namespace kz::doc;
 namespace fs = std::filesystem;
@@ -222,8 +224,35 @@ Outcome CKzDoc::SaveReportFile(const fs::path& path) {
     return Outcome::Done;
 }
 
-Outcome CKzDoc::OpenLibraryReport(const fs::path& library, std::string_view name) {
+std::string CKzDoc::FindLibraryFile(const std::string& stored) {
+    if (stored.empty()) return stored;
+    // A name without an extension is opened under the library's own.
+    const bool bare = fs::path(kz::copyFileName(stored)).extension().empty();
+    auto existing = [&](const std::string& candidate) -> std::optional<std::string> {
+        for (const std::string& name :
+             {candidate, bare ? candidate + "." + library_.defaultExtension() : std::string()}) {
+            if (name.empty()) continue;
+            auto found = kz::files::findExisting(name);
+            if (found && kz::files::isRegularFile(*found)) return kz::files::fromNativePath(*found);
+        }
+        return std::nullopt;
+    };
+    if (auto found = existing(stored)) return *found;
+    for (const std::string& folder : {libraryDirectory, dataDirectory}) {
+        if (folder.empty()) continue;
+        if (auto found = existing(kz::joinDirAndName(stored, folder))) return *found;
+    }
+    kz::LocateSettings settings;
+    settings.dataDirectory = dataDirectory;
+    settings.libraryDir = libraryDirectory;
+    const auto chosen = fileLocator->locate(kz::libraryFileRequest(stored, settings));
+    if (chosen && !chosen->empty()) return *chosen;
+    return stored;
+}
+
+Outcome CKzDoc::OpenLibraryReport(const fs::path& storedLibrary, std::string_view name) {
     if (!RefreshUdfs()) return Outcome::Failed;
+    const fs::path library = FindLibraryFile(storedLibrary.string());
     const ReadResult result = repIO_->LoadFromLibrary(library.string(), std::string(name));
     if (result != ReadResult::Ok) {
         std::string text;

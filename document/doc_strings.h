@@ -13,8 +13,11 @@ enum DocumentStringId : unsigned {
     kStrEntryId = 226,
     kStrLastSavedUnknown = 227,
     kStrSaveReport = 231,
-    kStrSaveAs = 237,           // the Save As dialog's title
-    kStrReportFileFilter = 85,  // the Save As dialog's filter
+    kStrSaveAs = 237,            // the Save As dialog's title
+    kStrReportFileFilter = 85,   // the Save As dialog's filter
+    kStrOpenReportFilter = 228,  // the Open dialog's filter
+    kStrOpenReport = 229,        // the Open dialog's title
+    kStrLibraryHoldsSeveral = 62040,
     kStrCopyReportTo = 316,
     kStrNoMemoryField = 650,
     kStrNoMemoryInstant = 651,

@@ -259,6 +259,11 @@ public:
     // library; an existing file is replaced only when the user says so.
     // Failed when no dialog can be shown.
     Outcome OnSaveReportAs();
+    // Open: asks with the installed file-open dialog for a report file or
+    // a report library (a library opens its only report), after asking to
+    // save a changed report. Failed when no dialog can be shown or the open
+    // failed (message shown); Declined when the user cancelled.
+    Outcome OpenReportDialog();
     // Before the report is closed or replaced: asks to save a changed
     // report. Done: go on (saved, unchanged or not to be saved); Declined:
     // keep it (cancelled, or a run or the preview holds it); Failed: the
@@ -291,6 +296,12 @@ public:
     // Loads the entry `name` of a report library (Failed: message shown, no
     // report open).
     Outcome OpenLibraryReport(const std::filesystem::path& library, std::string_view name);
+    // The report library a stored path names, found where it moved: the
+    // path itself (drive letters, backslashes, shares and case mapped), then
+    // its file name in the library folder and in the data directory, then
+    // the user through the file locator. Nowhere: the path unchanged, so
+    // that the open names it in its message.
+    std::string FindLibraryFile(const std::string& stored);
     // Saves the report into a library entry (Failed: message shown; the
     // library keeps its old entry).
     Outcome SaveLibraryReport(const std::filesystem::path& library, std::string_view name);

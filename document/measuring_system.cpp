@@ -53,6 +53,21 @@ void CKzDoc::ChangeMeasuringSystem(std::uint8_t system) {
         p.xinch = static_cast<std::uint32_t>(w);
         p.yinch = static_cast<std::uint32_t>(h);
     }
+    // Charts' sizes, in the charts' own record form.
+    struct Conversion : doc::MeasureConversion {
+        const decltype(horz)& h;
+        const decltype(vert)& v;
+        Conversion(const decltype(horz)& hh, const decltype(vert)& vv) : h(hh), v(vv) {}
+        std::int32_t horizontal(std::int32_t value) const override {
+            h(value);
+            return value;
+        }
+        std::int32_t vertical(std::int32_t value) const override {
+            v(value);
+            return value;
+        }
+    } conversion(horz, vert);
+    for (auto& c : charts) chartRecords->convertMeasures(c.record, conversion);
     // Band lines of a fixed height in the report's unit (1 is 1/720 inch).
     for (auto& line : bandLines)
         if (line.band != doc::kBandFree && line.heightUnit > 1) vert(line.fixedHeight);

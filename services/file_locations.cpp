@@ -26,6 +26,8 @@ enum : unsigned {
     kFilterIndexes = 207,
     kFilterTextFiles = 208,
     kFilterPictures = 209,
+    kFilterReports = 228,
+    kTitleOpenReport = 229,
     kTextAnyIndexExt = 1151,
 };
 
@@ -260,6 +262,18 @@ LocateRequest pictureFileRequest(std::string_view path, const LocateSettings& se
     r.defaultExtension = settings.imageExt;
     r.titleTextId = kTitlePictureFile;
     r.helpContext = 0;
+    return r;
+}
+
+LocateRequest libraryFileRequest(std::string_view path, const LocateSettings& settings) {
+    LocateRequest r;
+    r.kind = LocateRequest::Library;
+    r.path = std::string(path);
+    r.initialDirectory = settings.libraryDir;
+    r.initialName = copyFileName(path);
+    r.filterTextId = kFilterReports;
+    r.titleTextId = kTitleOpenReport;
+    r.helpContext = 1055;
     return r;
 }
 

@@ -94,7 +94,7 @@ std::string candidatePath(int code, std::string_view storedPath, const PathConte
 
 // The locate step: what the file dialog asks the user for.
 struct LocateRequest {
-    enum Kind { Table, Index, TextFile, Picture } kind = Table;
+    enum Kind { Table, Index, TextFile, Picture, Library } kind = Table;
     bool master = false;
     std::string path;   // the path that was not found
     int errorCode = 0;  // the record model's error code for the failure
@@ -114,12 +114,14 @@ struct LocateSettings {
     std::string memoExt;        // [Defaults] MemExt
     std::string imageDir;       // [Defaults] ImgDir
     std::string imageExt;       // [Defaults] ImgExt
+    std::string libraryDir;     // [Defaults] LibDir
 };
 LocateRequest tableOrIndexRequest(std::string_view path, bool table, bool master, int errorCode,
                                   const LocateSettings& settings);
 LocateRequest missingTextFileRequest(std::string_view path, int errorCode, std::string_view masterTablePath,
                                      const LocateSettings& settings);
 LocateRequest pictureFileRequest(std::string_view path, const LocateSettings& settings);
+LocateRequest libraryFileRequest(std::string_view path, const LocateSettings& settings);
 
 // The whole search for a stored table or index file: the qualified path,
 // then each code's candidate in turn, then the report's own directory, and

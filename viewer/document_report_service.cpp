@@ -76,8 +76,9 @@ OpenResult DocumentReportService::openWithRun(RunValues& run, Open open) {
     return o == Outcome::Done ? OpenResult::Opened : OpenResult::Failed;
 }
 
-OpenResult DocumentReportService::openLibraryReport(const std::string& library, const std::string& name, RunValues& run,
-                                                    std::string* libraryError) {
+OpenResult DocumentReportService::openLibraryReport(const std::string& storedLibrary, const std::string& name,
+                                                    RunValues& run, std::string* libraryError) {
+    const std::string library = doc_.FindLibraryFile(storedLibrary);
     std::uint16_t format = 5;
     LibraryEngine& engine = doc_.Library();
     LibraryFile* lib = engine.OpenLibraryFile(library, LibraryShare::DenyWrite, LibraryAccess::Read, &format, 512);

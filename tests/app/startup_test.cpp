@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
@@ -503,4 +504,57 @@ TEST(MainFrame, ClosingAChangedReportAsksToSaveItTheViewerNever) {
         EXPECT_TRUE(app.mainFrame()->close());
         EXPECT_TRUE(hook.shown().empty());
     }
+}
+
+TEST(MainFrame, FileMenuOpensAndSavesThroughTheFileDialog) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    const auto first = folder.root / "first.kzd";
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    CKzDoc* doc = app.document();
+    CMainFrame* frame = app.mainFrame();
+    auto trigger = [&](const char* name) {
+        QAction* a = frame->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    };
+    doc->NewEmptyReport();
+    doc->reportOpen = true;
+    doc->modified = true;
+    hook.clear();
+
+    // Save of a report without a file goes on as Save As.
+    hook.answerFile(first.string());
+    trigger("fileSave");
+    ASSERT_TRUE(kz::doc::isCompoundFile(first));
+    EXPECT_FALSE(doc->modified);
+    ASSERT_FALSE(hook.shown().empty());
+    EXPECT_EQ(hook.shown().back().caption, "Save As");
+
+    // Save As to a new name.
+    const auto second = folder.root / "second.kzd";
+    hook.answerFile(second.string());
+    trigger("fileSaveAs");
+    EXPECT_TRUE(kz::doc::isCompoundFile(second));
+
+    // Open, cancelled: the report stays; then the first file opens, the
+    // changed report asked about first.
+    doc->modified = true;
+    hook.clear();
+    hook.answerFile(std::nullopt);
+    trigger("fileOpen");
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "FileOpen");
+    EXPECT_EQ(hook.shown()[0].caption, "Open Report");
+    EXPECT_TRUE(doc->modified);
+    hook.clear();
+    hook.answerFile(first.string());
+    hook.answerMessage(kz::kIdNo);
+    trigger("fileOpen");
+    ASSERT_EQ(hook.shown().size(), 2u);
+    EXPECT_EQ(hook.shown()[1].text, "Save changes to report 'second.kzd'?");
+    EXPECT_TRUE(doc->reportOpen);
+    EXPECT_FALSE(doc->modified);
+    EXPECT_EQ(std::filesystem::path(std::string(doc->paths.get(kz::kPathReportFile))), first);
 }

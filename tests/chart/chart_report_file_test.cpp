@@ -3,6 +3,8 @@
 // the report's read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "chart/chart_record.h"
 #include "chart/chart_record_codec.h"
 #include "document/kz_doc.h"
@@ -75,4 +77,32 @@ TEST_F(ChartReports, AChartThisProgramCannotReadFailsTheRead) {
         EXPECT_FALSE(messages.texts.empty()) << k.what;
         messages.texts.clear();
     }
+}
+
+TEST_F(ChartReports, MeasuringSystemChangeConvertsTheChartsSize) {
+    doc.chartRecords = &chartRecordCodec();
+    ChartEntry e;
+    e.frame = {10, 20, 310, 219};
+    e.height = 200;
+    e.measure1 = 150;  // hundredths of an inch
+    e.measure2 = 99;
+    e.chart->chartTitle = "Sizes";
+    doc.charts.push_back(doc::ChartObject{writeChartRecord(e)});
+    const std::vector<std::uint8_t> damaged = {6, 0, 0};
+    doc.charts.push_back(doc::ChartObject{damaged});
+    doc.measuringSystem = 1;
+
+    doc.ChangeMeasuringSystem(0);
+    ChartEntry cm;
+    ASSERT_EQ(readChartRecord(doc.charts[0].record, cm).error, ChartReadError::None);
+    EXPECT_EQ(cm.measure1, 381);  // hundredths of a centimetre
+    EXPECT_EQ(cm.measure2, 251);
+    EXPECT_EQ(cm.chart->chartTitle, "Sizes");
+    EXPECT_EQ(doc.charts[1].record, damaged);  // what does not read stays as it was
+
+    doc.ChangeMeasuringSystem(1);
+    ChartEntry back;
+    ASSERT_EQ(readChartRecord(doc.charts[0].record, back).error, ChartReadError::None);
+    EXPECT_LE(std::abs(back.measure1 - 150), 1);
+    EXPECT_LE(std::abs(back.measure2 - 99), 1);
 }

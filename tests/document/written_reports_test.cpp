@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <vector>
 #include <filesystem>
 
 #include "document/kz_doc.h"
@@ -165,4 +167,60 @@ TEST(WrittenReports, WriterKeepsTheirBytes) {
     ASSERT_TRUE(er.ok) << er.error;
     const Bytes stored(contents->data.begin(), contents->data.begin() + static_cast<long>(src.offset()));
     EXPECT_TRUE(again == stored) << "differ from " << kz::doctest::firstRecordDifference(again, stored);
+}
+
+// A library named as another machine spelt it, or found where it moved: the
+// stored name goes through the same search as a report's tables.
+TEST(WrittenReports, LibraryFoundWhereItMoved) {
+    kz::doctest::MessageRecorder recorder;
+    kz::test::TempDir dir;
+    fs::create_directories(dir / "Libs");
+    fs::copy_file(dataFolder() / "ORDERS.DBF", dir / "Libs" / "ORDERS.DBF");
+    fs::copy_file(dataFolder() / "orders.qv5", dir / "Libs" / "Orders.QV5");
+    struct Locator : FileLocator {
+        std::optional<std::string> answer;
+        std::vector<kz::LocateRequest> asked;
+        std::optional<std::string> locate(const kz::LocateRequest& r) override {
+            asked.push_back(r);
+            return answer;
+        }
+    };
+    const std::string win = kz::test::windowsSpelling(dir.path());
+    const std::string chosen = (dir / "Libs" / "Orders.QV5").string();
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::string libraryFolder;
+        std::optional<std::string> answer;
+        bool opens, asked;
+    } const cases[] = {
+        {"drive, backslashes, other case", win + "\\LIBS\\ORDERS.QV5", "", std::nullopt, true, false},
+        {"no extension", (dir / "libs" / "orders").string(), "", std::nullopt, true, false},
+        {"moved to the library folder", "E:\\OLD\\ORDERS.QV5", (dir / "Libs").string(), std::nullopt, true, false},
+        {"nowhere: the user finds it", "E:\\OLD\\GONE.QV5", "", chosen, true, true},
+        {"nowhere: nobody to ask", "E:\\OLD\\GONE.QV5", "", std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.texts.clear();
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        Locator locator;
+        locator.answer = c.answer;
+        doc.fileLocator = &locator;
+        doc.libraryDirectory = c.libraryFolder;
+        EXPECT_EQ(doc.OpenLibraryReport(c.stored, "Orders"), c.opens ? kz::Outcome::Done : kz::Outcome::Failed)
+            << (recorder.texts.empty() ? "" : recorder.texts.back());
+        ASSERT_EQ(locator.asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(locator.asked[0].kind, kz::LocateRequest::Library);
+        }
+        // A library that cannot be found says so; one found opens quietly.
+        EXPECT_EQ(recorder.texts.empty(), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(fs::path(std::string(doc.paths.get(kz::kPathReportFile))), fs::path(chosen));
+        }
+    }
 }
