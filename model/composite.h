@@ -451,6 +451,37 @@ public:
     // the totals file too). Answers 0.
     int CloseRunFiles(bool withTotals);
     int CloseRunFilesAndTotals() { return CloseRunFiles(true); }
+    // PrepareSortKeys: the run's sort keys before a sort (BuildSortKeys);
+    // when they call for the plain record sort its switch is set and the
+    // first sort status shown (phase 0 with the two status arguments).
+    // Answers BuildSortKeys's code.
+    int PrepareSortKeys(std::array<FieldEntry*, kMaxSortFields + 1>& keys,
+                        std::array<std::uint16_t, kMaxSortFields>& directions, bool hasSortField,
+                        const std::function<void(std::string_view)>& setTitle);
+
+    // ================= the viewer's control-file filter (control_filter.cpp)
+    // Compiles the filter of a viewer control file into a new entry of the
+    // field list (a logical calculation used by the run), then rebuilds the
+    // evaluation order and the relation tree. Ok (also for no filter),
+    // QueryCompile when it does not compile, InvalidFilter when it is not
+    // logical or reads a total that is not a pre-processed one of the
+    // lowest pre-processed level, NoMemory.
+    EngineError CompileControlFileFilter(const std::string& text);
+    int controlFilterField = -1;  // the filter's entry, -1 none
+    bool controlFilterUsesTotals = false;
+
+    // ================= the sample read (sample_read.cpp)
+    // A plain pass over the report's records for the sample rows of the
+    // wizard's input file: every field used and without a previous value,
+    // the records from the tables (no components file, no record hook).
+    // Begin: Ok or NoMemory (the sample read not started).
+    EngineError BeginSampleRead();
+    // The next record: Ok, NoMoreRecords at the end, or an engine code.
+    EngineError ReadSampleRecord();
+    // Ends it: run files closed (1 when that fails, else 0), the master
+    // table back at its scope start, the record access ended.
+    int EndSampleRead();
+    bool IsSampleReading() const { return sampleReading_; }
     // Closes and deletes the components file of the run.
     void DeleteComponentsFile();
     // Whether printing needs a whole pass first (a used calculation asks for
@@ -606,6 +637,7 @@ public:
     void ResetModel();
 
 private:
+    bool sampleReading_ = false;  // between BeginSampleRead and EndSampleRead
     std::unique_ptr<TableSource> source_;
     std::unique_ptr<ExpressionServices> expressions_;
 };

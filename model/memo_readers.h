@@ -26,7 +26,20 @@ struct MemoReader {
     std::array<std::int32_t, 7> blockChain{};  // chained blocks: current, previous, next
     std::array<MemoChunk, 2> chunks;
     bool ready = false;  // length, flags and chain are known
-    void clear() { *this = MemoReader{}; }
+    // Free again; the chunks' bytes are left as they are (a free chunk is
+    // never read).
+    void clear() {
+        fileHandle = -1;
+        memoStart = 0;
+        length = -1;
+        flags = 0;
+        blockChain = {};
+        for (MemoChunk& c : chunks) {
+            c.start = -1;
+            c.count = 0;
+        }
+        ready = false;
+    }
 };
 
 class MemoReaders {

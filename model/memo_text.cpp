@@ -5,6 +5,7 @@
 // name insert the formatted value of that field. Callers consume from the
 // front of the window and call again to refill it.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,25 @@ bool isDataField(const FieldEntry& e) {
 // offset (-1 none).
 enum ChainWord { kCurOffset, kCurLength, kCurPos, kPrevOffset, kPrevLength, kPrevPos, kNextOffset };
 
+// What the plain-text copy makes of a byte: copied as it is, a blank (which
+// may begin a soft line end), or left to the scanner (line ends, control
+// characters, code and field-name starts, the soft return, and in OEM text
+// every character above 127, which is converted).
+enum ByteClass : std::uint8_t { kOrdinary, kBlank, kScanned };
+using ByteClasses = std::array<ByteClass, 256>;
+ByteClasses byteClasses(bool ansi) {
+    ByteClasses c{};
+    for (int b = 0; b < 256; ++b) {
+        if (b < 32 || b == '<' || b == '\\' || (b >= 128 && (!ansi || b == 0x8D)))
+            c[static_cast<std::size_t>(b)] = kScanned;
+        else if (b == ' ')
+            c[static_cast<std::size_t>(b)] = kBlank;
+    }
+    return c;
+}
+const ByteClasses kAnsiClasses = byteClasses(true);
+const ByteClasses kOemClasses = byteClasses(false);
+
 // One call of mfgetmch over one memo value.
 class MemoScanner {
 public:
@@ -80,6 +100,7 @@ private:
     int locate(std::int64_t pos, std::int64_t& fileOffset, std::int64_t& chunkFirst, std::int64_t& chunkEnd);
     int rawByte(std::int64_t pos);
     int nextChar();
+    int plainRun();
 
     // ---- the window
     int windowLength() const;
@@ -282,12 +303,48 @@ int MemoScanner::nextChar() {
     }
 }
 
+// Ordinary text straight from the chunk in hand: in the plain window, with
+// no code or merge under way, a run of bytes that the scanner would emit as
+// they are (no line end, code start, control character, soft return or OEM
+// character; not a blank that may start a soft line end) is copied at once.
+// Answers the bytes taken; 0 leaves the byte to the scanner.
+int MemoScanner::plainRun() {
+    if (styled_ || countOnly_ || state_ != kNormal) return 0;
+    const MemoChunk* k = lastChunk_;
+    if (!k || pos_ < k->start || pos_ >= k->start + k->count) return 0;
+    const std::uint8_t* p = k->bytes.data() + (pos_ - k->start);
+    const std::uint8_t* end = k->bytes.data() + k->count;
+    // A text of known length ends there even when its chunk holds more.
+    if (!(reader_->flags & kMemoBlockHeader) && reader_->length >= 0)
+        end = std::min(end, k->bytes.data() + (reader_->length - k->start));
+    const int limit = static_cast<int>(std::min<std::ptrdiff_t>(kWindow - n_, end - p));
+    const ByteClass* classes = ansi_ ? kAnsiClasses.data() : kOemClasses.data();
+    int taken = 0;
+    while (taken < limit) {
+        const ByteClass c = classes[p[taken]];
+        if (c == kOrdinary) {
+            ++taken;
+            continue;
+        }
+        // A blank may begin a soft line end (blank, 0x8D, line feed).
+        if (c == kBlank && (!memoEd_ || (p + taken + 1 < end && p[taken + 1] != 0x8D))) {
+            ++taken;
+            continue;
+        }
+        break;
+    }
+    if (taken == 0) return 0;
+    std::memcpy(text_ + n_, p, static_cast<std::size_t>(taken));
+    n_ += taken;
+    pos_ += taken;
+    h_->literal = 0;
+    return taken;
+}
+
 int MemoScanner::windowLength() const {
+    if (!styled_) return static_cast<int>(strnlen(reinterpret_cast<const char*>(text_), kWindow));
     int n = 0;
-    if (styled_)
-        while (n < kWindow && text_[2 * n] != 0) ++n;
-    else
-        while (n < kWindow && text_[n] != 0) ++n;
+    while (n < kWindow && text_[2 * n] != 0) ++n;
     return n;
 }
 
@@ -630,6 +687,7 @@ int MemoScanner::run(int consumed) {
             h_->mergePos = 0;
             continue;
         }
+        if (const int taken = plainRun(); taken > 0) continue;
         const std::int64_t before = pos_;
         const int c = nextChar();
         if (c == kFail) return fail();

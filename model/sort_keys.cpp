@@ -127,4 +127,16 @@ bool CKzComposite::HasDuplicateOfField(int fieldIndex) const {
                        [&](const auto& f) { return f->isDuplicate() && f->sourceIndex == fieldIndex; });
 }
 
+int CKzComposite::PrepareSortKeys(std::array<FieldEntry*, kMaxSortFields + 1>& keys,
+                                  std::array<std::uint16_t, kMaxSortFields>& directions, bool hasSortField,
+                                  const std::function<void(std::string_view)>& setTitle) {
+    delivery.plainSort = false;
+    const int code = BuildSortKeys(keys, directions);
+    if (code == -1) {
+        delivery.plainSort = true;
+        ShowSortStatus(0, hasSortField, setTitle);
+    }
+    return code;
+}
+
 }  // namespace kz

@@ -459,12 +459,21 @@ void pgdbf(benchmark::State& state, const std::string& path, const std::string& 
     std::string cmd = "pgdbf -P '" + path + "'";
     if (!memo.empty()) cmd += " -m '" + memo + "'";
     cmd += " > /dev/null 2>&1";
+    // The peer's own processor time: the benchmark's clock sees only ours.
+    auto childCpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = childCpu();
     for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) {
             state.SkipWithError("pgdbf failed");
             return;
         }
     }
+    state.counters["peer_cpu_s"] = benchmark::Counter(childCpu() - before, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * records);
 }
 

@@ -186,5 +186,41 @@ TEST_F(Oracle, StudentsTheirEnrolmentsAndClasses) {
     }
 }
 
+// A scan group: two scan relations under one parent take their turns under
+// each master record, each member's records with the other member blank
+// (a member without a match gives one blank row, or none when it skips).
+TEST_F(Oracle, AScanGroupTakesItsMembersInTurn) {
+    for (const int action : {kRelNoMatchBlank, kRelNoMatchSkip}) {
+        SCOPED_TRACE(action == kRelNoMatchBlank ? "blank" : "skip");
+        const std::vector<Relation> relations{
+            {"EMPLOYEE", "OFFICE", "OFFICE_NO", "EMPLOYEE.CDX", "EMP_OFFC", 2, action},
+            {"BUILDING", "OFFICE", "BUILD_NO", "BUILDING.CDX", "BUILD_NO", 2, action}};
+        const auto report = dir / "group.kzd";
+        const std::string select = writeReport("OFFICE", relations, report);
+        const char* join = action == kRelNoMatchSkip ? " JOIN " : " LEFT JOIN ";
+        const std::string turns =
+            std::string("(SELECT OFFICE.RN AS ORN, 1 AS TURN, EMPLOYEE.RN AS ERN, NULL AS BRN FROM OFFICE") + join +
+            "EMPLOYEE ON EMPLOYEE.OFFICE_NO = OFFICE.OFFICE_NO UNION ALL SELECT OFFICE.RN, 2, NULL, BUILDING.RN "
+            "FROM OFFICE" +
+            join + "BUILDING ON BUILDING.BUILD_NO = OFFICE.BUILD_NO) G";
+        const auto expected =
+            oracle("SELECT " + select + " FROM " + turns +
+                       " JOIN OFFICE ON OFFICE.RN = G.ORN LEFT JOIN EMPLOYEE ON EMPLOYEE.RN = G.ERN"
+                       " LEFT JOIN BUILDING ON BUILDING.RN = G.BRN ORDER BY G.ORN, G.TURN, G.ERN, G.BRN",
+                   {"OFFICE", "EMPLOYEE", "BUILDING"});
+        ASSERT_FALSE(expected.empty());
+        std::ostringstream out, errors;
+        EXPECT_EQ(scanReport(report, ScanOptions{}, out, errors), 0) << errors.str();
+        const auto ours = lines(out.str());
+        ASSERT_EQ(ours.size(), expected.size()) << out.str();
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const auto a = cells(ours[i]), b = cells(expected[i]);
+            ASSERT_EQ(a.size(), b.size()) << ours[i] << "\n" << expected[i];
+            for (std::size_t k = 0; k < a.size(); ++k)
+                EXPECT_TRUE(sameCell(a[k], b[k])) << "row " << i << ": " << ours[i] << "\n       " << expected[i];
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kz

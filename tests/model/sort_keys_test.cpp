@@ -46,6 +46,33 @@ TEST(SortKeys, PlainSortFieldsAreTheKeys) {
     EXPECT_TRUE(k.entry("CITY")->fieldFlags & kFfUsed);
 }
 
+// Before a sort: the plain record sort's switch and the first status, or
+// neither when the keys are not ready.
+TEST(SortKeys, PrepareSortKeysSetsThePlainSortAndSaysSo) {
+    Keys k;
+    k.sorts({{"CITY", 1}});
+    std::vector<std::string> titles;
+    auto title = [&](std::string_view t) { titles.emplace_back(t); };
+    k.model.delivery.plainSort = false;
+    EXPECT_EQ(k.model.PrepareSortKeys(k.keys, k.directions, true, title), -1);
+    EXPECT_TRUE(k.model.delivery.plainSort);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_FALSE(titles[0].empty());
+
+    // A running total as the sort field: refused, no status, switch cleared.
+    Keys r;
+    FieldEntry* total = r.model.AddFieldEntry();
+    total->name = "T";
+    total->kindFlags = kKfTotal;
+    r.host.order.sortFields[0] = r.model.GetFieldIndex(total);
+    r.model.delivery.plainSort = true;
+    titles.clear();
+    EXPECT_EQ(r.model.PrepareSortKeys(r.keys, r.directions, true, title), 1);
+    EXPECT_EQ(r.model.engine.lastError, EngineError::SortRunningTotal);
+    EXPECT_FALSE(r.model.delivery.plainSort);
+    EXPECT_TRUE(titles.empty());
+}
+
 TEST(SortKeys, TotalsStandForTheirGroupField) {
     struct Case {
         const char* what;

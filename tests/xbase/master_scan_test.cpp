@@ -227,6 +227,30 @@ TEST_F(Scan, RecordOrderScopeDeletedRecordsAndTheCallback) {
     EXPECT_EQ(model.mfrdnext(&stop, EngineError::Ok), EngineError::Stopped);
 }
 
+// The wizard's sample rows: every record of the pass from the tables, and
+// the same again after the read ended and began anew.
+TEST_F(Scan, TheSampleReadDeliversThePassAndRewinds) {
+    relate(kRelNoMatchBlank);
+    ASSERT_EQ(model.BuildEvaluationOrder(), nullptr);
+    auto sample = [&] {
+        std::vector<std::string> rows;
+        EXPECT_EQ(model.BeginSampleRead(), EngineError::Ok);
+        EXPECT_TRUE(model.IsSampleReading());
+        EXPECT_FALSE(model.delivery.componentsWriter.isOpen());
+        EngineError r = EngineError::Ok;
+        for (int guard = 0; guard < 100 && (r = model.ReadSampleRecord()) == EngineError::Ok; ++guard)
+            rows.push_back(text("M", "ID") + " " + number("S", "N"));
+        EXPECT_EQ(r, EngineError::NoMoreRecords);
+        EXPECT_EQ(model.EndSampleRead(), 0);
+        EXPECT_FALSE(model.IsSampleReading());
+        return rows;
+    };
+    const std::vector<std::string> expected = {"A 1", "A 2", "A 3", "B -", "C 4", "D -"};
+    EXPECT_EQ(sample(), expected);
+    for (const auto& f : model.fields) EXPECT_TRUE(f->fieldFlags & kFfUsed) << f->name;
+    EXPECT_EQ(sample(), expected);
+}
+
 // A query that rejects the records it is told to, and fails everything
 // early when told so.
 struct ListQuery : RecordQuery {
