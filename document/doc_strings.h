@@ -59,6 +59,7 @@ enum DocumentStringId : unsigned {
     kStrFieldMissingInFile = 62016,
     kStrQueryEdit = 62017,
     kStrIndexDiscrepancy = 62018,
+    kStrSavedTagMissing = 688,  // "Saved tag name is missing: '%s' of '%s'"
     // Export entries: the total name suffixes "xCT" to "xVR" (4150 + kind)
     // and the failure to find a free name.
     kStrExportTotalSuffix = 4150,

@@ -17,6 +17,13 @@ public:
     // The path the user chose for the request, or nothing when the user
     // cancelled (the default: nobody is asked).
     virtual std::optional<std::string> locate(const kz::LocateRequest& request);
+    // Another tag of an index file whose saved tag is gone (status: the
+    // text that says so); nothing when the user chose none (the default).
+    virtual std::optional<std::string> chooseIndexTag(const std::string& /*indexPath*/,
+                                                      const std::string& /*missingTag*/,
+                                                      const std::string& /*status*/) {
+        return std::nullopt;
+    }
 };
 
 // The locator that asks nobody.

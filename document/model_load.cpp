@@ -410,9 +410,29 @@ public:
         // The data engine's index set-up records the relation and puts the
         // table in its level and in the relation tree.
         const int kind = (t.flags & kz::kRelScan) ? 2 : (t.flags & kz::kRelApproximate) ? 1 : 0;
-        const kz::EngineError code = model.source().setTableIndex(linkSlot, slot, linkField, s->indexPath, kind,
-                                                                  t.flags & kz::kRelNoMatchMask, s->tagName);
+        kz::EngineError code = model.source().setTableIndex(linkSlot, slot, linkField, s->indexPath, kind,
+                                                            t.flags & kz::kRelNoMatchMask, s->tagName);
+        if (code == kz::EngineError::IndexTagMissing) {
+            // The saved tag is gone from the index: the user may pick another
+            // one, once; without one the read ends quietly.
+            const std::string status = kz::messageText(
+                kStrSavedTagMissing, {std::string_view(s->tagName), std::string_view(storedFileName(s->indexPath))});
+            const auto chosen = doc.fileLocator->chooseIndexTag(s->indexPath, s->tagName, status);
+            if (!chosen || chosen->empty()) return false;
+            s->tagName = *chosen;
+            code = model.source().setTableIndex(linkSlot, slot, linkField, s->indexPath, kind,
+                                                t.flags & kz::kRelNoMatchMask, s->tagName);
+            if (code == kz::EngineError::Ok) doc.modified = true;
+        }
         if (code != kz::EngineError::Ok) return tableMessage(t.indexPath, code);
+        // Without a stored partial length, a character link shorter than the
+        // key matches the key's first characters.
+        if (!t.partialLength) {
+            const kz::FieldEntry* link = model.GetFieldEntry(linkField);
+            constexpr std::uint32_t kNotCharacter = 0x30304;
+            if (link && !(link->fieldFlags & kNotCharacter) && link->width > 0 && link->width < s->keyLength - 1)
+                s->partialMatchLength = link->width;
+        }
         if (t.table < storedTables.size() && storedTables[t.table] < 0) storedTables[t.table] = slot;
         currentTable = slot;
         return true;

@@ -18,6 +18,7 @@
 #include "model/engine_settings.h"
 #include "model/expression_services.h"
 #include "model/field_entry.h"
+#include "model/master_change.h"
 #include "model/memo_header.h"
 #include "model/memo_readers.h"
 #include "model/model_callbacks.h"
@@ -26,12 +27,16 @@
 #include "model/record_query.h"
 #include "model/report_order.h"
 #include "model/run_hooks.h"
+#include "model/table_change.h"
 #include "model/table_slot.h"
 #include "model/table_source.h"
 #include "model/text_file.h"
 #include "platform/files/xb_file.h"
 
 namespace kz {
+
+struct MasterTableRequest;  // model/master_request.h
+struct DateTimeTextSettings;
 
 inline constexpr int kMaxTables = 100;
 
@@ -631,6 +636,103 @@ public:
     // Whether the totals file may be reused: nothing changed that the
     // totals rest on, the file is there and the tables are as they were.
     bool TotalsFileIsCurrent() const;
+    // ================= replacing and closing tables (table_change.cpp)
+    // An edit gives a slot another file: begin, replace (any number of
+    // times), a tentative match, then either a committing match or a cancel
+    // followed by a committing match. The slot under replacement is
+    // replacingSlot.
+    TableEditState tableEdit;
+    // Opens an edit: the used marks set, work marks cleared. Ok.
+    EngineError BeginTableEdit();
+    // Opens path in the slot with the alias, detaching the slot's own
+    // fields (slot 0 with an empty path detaches the master table). Ok,
+    // also for the same path, or the open's code with the old file open
+    // again under its old alias and its fields back.
+    EngineError ReplaceTable(int slot, const std::string& path, const std::string& alias);
+    // Attaches the detached fields to the file now in the slot by name and
+    // type: tentatively (marks the fields that would go, 3126 when one of
+    // them links a related table) or for good (commit: deletes them, renames
+    // the alias in expressions, ends the edit).
+    EngineError MatchFieldsToNewTable(bool commit);
+    // Reopens the old file and alias in the slot; a committing match follows.
+    void CancelTableReplacement();
+    // The first field of the file in the slot under replacement that can
+    // stand for a detached field: same type and name (letter case ignored).
+    FieldEntry* FindReplacementField(const FieldEntry& detached) const;
+    // After a commit: the widths of the calculations resting on the slot's
+    // fields are checked again.
+    void RecheckReplacedTableFields();
+    // Closes a slot's files and removes its fields (all of them and the
+    // slot itself with freeSlot, else its plain data fields).
+    void CloseTable(int slot, bool freeSlot);
+    // Deletes the fields of a table (all, or its plain data fields) and
+    // everything that depends on them, through related tables too.
+    void PurgeTableFields(int table, bool all);
+    // Whether changing the field breaks the report's sort, groups, query
+    // or pre-processed totals (then the totals are marked out of date).
+    bool IsFieldInUse(FieldEntry& entry);
+
+    // ================= master table change and scope texts (master_change.cpp)
+    MasterChangeState masterChange;
+    // The request as the master slot and the scope stand now.
+    void GetMasterTableSettings(MasterTableRequest& request);
+    // Whether applying the request would change the report's records.
+    bool MasterSettingsChanged(const MasterTableRequest& request) const;
+    // The key types an index and tag allow: Ok (tagNeeded when the file
+    // has tags and none was named) or the index's engine code.
+    EngineError GetIndexKeyTypes(const std::string& indexPath, const std::string& tag, std::uint32_t& allowed,
+                                 bool& tagNeeded);
+    // Validates the request, replacing the master table tentatively when
+    // its path or alias changed: Ok (locus 1: fields would be lost) or the
+    // refusal with its locus, the model as it was.
+    EngineError CheckMasterTableChange(MasterTableRequest& request);
+    // Makes an accepted check's change: answers whether the records changed.
+    bool ApplyMasterTableChange(MasterTableRequest& request);
+    // Undoes an accepted check.
+    void CancelMasterTableChange();
+    // Whether a name holds a character that makes it no alias.
+    static bool NameHasOperatorChar(std::string_view name);
+    // Scope texts (leading blanks skipped): a record number (bad set when
+    // more than blanks follows it; never cleared), a number (bad cleared
+    // first; empty: the open default of the bound), a date and time
+    // (false when invalid; a date alone is 00:00:00 low, 23:59:59 high).
+    static std::int32_t ParseRecordNumberScope(std::string_view text, bool& bad);
+    static double ParseNumericScope(std::string_view text, bool& bad, bool high);
+    static bool ParseDateTimeScope(std::string_view text, const DateTimeTextSettings& settings, std::int32_t& day,
+                                   double& time, bool low);
+    // The bound keys of a date or date-time scope from a day (and time).
+    void SetDateScopeKey(bool high, std::int32_t day);
+    void SetDateTimeScopeKey(bool high, std::int32_t day, double time);
+    // The master slot's relation fields back from the check's copy.
+    void RestoreSlotLinks();
+
+    // ================= relation numbers and texts (relation_text.cpp)
+    // Relations are numbered in the order the run reads the tables: the
+    // relation tree depth first (the look-ups met along each table's
+    // evaluation chain after it), then the level chains. 0 is the master.
+    TableSlot* GetRelationSlot(int number);
+    int FindRelationByAlias(std::string_view alias);
+    TableSlot* FindTableByAlias(std::string_view alias) const;
+    bool IsInScanGroup(int number);
+    // The one-line form of relation n (the Relations list): 0, or 1 when
+    // there is no relation n (out untouched).
+    int FormatRelation(int number, std::string& out);
+    // The relation as a sentence: 0, or 1 when there is no relation n.
+    int DescribeRelation(int number, std::string& out);
+    // The scan group of relation n: its tables' aliases in scan order
+    // (empty for a table alone) and whether an empty group ends the report.
+    struct ScanGroupList {
+        bool terminate = false;
+        std::vector<std::string> aliases;
+    };
+    int GetScanGroup(int number, ScanGroupList& list);
+    // Puts the group's tables in the list's order with its terminate
+    // setting; number becomes the relation's new number. 0, or 1 when
+    // there is no relation n. changed tells whether anything moved.
+    int SetScanGroup(int& number, const ScanGroupList& list, bool* changed = nullptr);
+    // The related table's index as the texts name it: the first 8
+    // characters of the tag, or the index file's base name.
+    std::string RelationIndexName(const TableSlot& slot, bool wholeTag) const;
 
     // ================= model reset
     void ClearTableState();

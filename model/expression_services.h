@@ -97,6 +97,19 @@ public:
     virtual std::vector<std::string> markedFunctionNames(CKzComposite& /*model*/, int /*excludedFunction*/) {
         return {};
     }
+    // Compiles a calculation again from its stored text, storing the new
+    // code: 0, or nonzero when it no longer compiles (the code is empty).
+    virtual int recompileCalculation(CKzComposite& /*model*/, FieldEntry& /*entry*/) { return 0; }
+    // A table's alias changed (the slot holds the new one): every
+    // expression naming the table through the old alias is rewritten.
+    virtual void renameTableAlias(CKzComposite& /*model*/, int /*table*/, const std::string& /*oldAlias*/,
+                                  const std::string& /*newAlias*/) {}
+    // Checks a calculation's result width again after its fields changed.
+    virtual void validateExpressionWidth(CKzComposite& /*model*/, FieldEntry& /*entry*/) {}
+    // The master scope's texts as the report stores and shows them (0 low,
+    // 1 high; empty: none).
+    virtual std::string storedScopeText(CKzComposite& /*model*/, int /*which*/) { return {}; }
+    virtual void setStoredScopeText(CKzComposite& /*model*/, int /*which*/, const std::string& /*text*/) {}
     // Clears the work marks (0x10, 0x20) of every user-defined function.
     virtual void clearFunctionMarks(CKzComposite& /*model*/) {}
 };

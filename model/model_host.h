@@ -51,6 +51,10 @@ public:
     // layout order's position keys).
     virtual std::int32_t rowStride() const { return 254 * 8; }
 
+    // Sets the used mark (fieldFlags 0x8000) of every field the report's
+    // objects, groups, sorts and query use (withSecondPass: also through
+    // the calculations that use them).
+    virtual void markUsedFields(bool /*withSecondPass*/) {}
     // The dependants dialog (template DDELCON).
     virtual void showDependents(const DependentsList& /*list*/) {}
     // Lets every chart of the document check itself (CKzChart::Validate).

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "model/engine_errors.h"
+#include "model/master_change.h"
 
 namespace kz {
 
@@ -73,6 +74,13 @@ public:
     // scope type (the key's type letter). Ok or the open's engine code.
     virtual EngineError openScopeIndex(const std::string& /*path*/, const std::string& /*tagName*/) {
         return EngineError::CannotOpenIndex;
+    }
+    // Opens an index and tag for a moment and tells its key: Ok, or the
+    // code of the failure by the index's state (3111, 3112, 3115, 3107,
+    // else 3110). A file with tags opened without a tag answers Ok with
+    // tagNeeded.
+    virtual EngineError examineIndex(const std::string& /*path*/, const std::string& /*tagName*/, IndexFacts& /*out*/) {
+        return EngineError::CannotReadIndex;
     }
     // Sets the key type letter of a slot's open index.
     virtual void setIndexKeyType(int /*slotIndex*/, char /*letter*/) {}

@@ -56,6 +56,65 @@ EngineError XbaseTables::openScopeIndex(const std::string& path, const std::stri
     return EngineError::Ok;
 }
 
+EngineError XbaseTables::examineIndex(const std::string& path, const std::string& tagName, IndexFacts& out) {
+    out = IndexFacts{};
+    IndexHandle* h = nullptr;
+    if (indexEngine_.OpenIndexFile(path, h, tagName) != 0 || !h) {
+        switch (indexEngine_.indexError) {
+        case kIndexNoTag:
+            if (tagName.empty()) {
+                out.tagNeeded = true;
+                return EngineError::Ok;
+            }
+            return EngineError::CannotReadIndex;
+        case 5: return EngineError::IndexKind5;
+        case 8: return EngineError::IndexKind8;
+        case kIndexBlockSize: return EngineError::IndexBlockSize;
+        case kIndexInvalid: return EngineError::InvalidIndex;
+        default: return EngineError::CannotReadIndex;
+        }
+    }
+    IndexKeyInfo info;
+    const bool read = indexEngine_.ReadIndexKeyInfo(h, info) == 0;
+    out.nullableKey = h->nullableKey;
+    out.textKeys = h->kind == NtxIndex;
+    out.foxKeys = isFoxPro(h->kind);
+    out.typeLetter = info.typeLetter;
+    out.keyLength = info.keyLength;
+    out.decimals = h->kind == NtxIndex ? h->keyInfo : 0;
+    const char letter = info.typeLetter;
+    const int length = info.keyLength;
+    // The key types the index allows by its kind, key letter and length.
+    auto when = [](bool condition, std::uint32_t bits) { return condition ? bits : 0u; };
+    const std::uint32_t dateOrNumber = std::uint32_t{kKeyDate} | kKeyNumeric;
+    std::uint32_t allowed = 0;
+    switch (h->kind) {
+    case NtxIndex: allowed = kKeyCharacter | kKeyNumeric | when(length == 8, kKeyDate); break;
+    case IdxIndex:
+    case CompactIdxIndex:
+    case CdxIndex:
+        allowed = kKeyCharacter | when(length == 8, std::uint32_t{kKeyDate} | kKeyDateTime) |
+                  when(length == 8 || length == 4, kKeyNumeric);
+        break;
+    case MdxIndex:
+    case Sig8410Index:
+        allowed = when(letter == 'C', kKeyCharacter) | when(letter == 'D', kKeyDate) |
+                  when(letter == 'N' || letter == 'F', kKeyNumeric);
+        break;
+    case NsxIndex:
+        allowed = when(letter == 'C', kKeyCharacter) | when(letter == 'D', kKeyDate) |
+                  when(letter == 'N' || letter == 'L', kKeyNumeric);
+        break;
+    default:  // NDX, WDX
+        allowed = letter == 'C' ? std::uint32_t{kKeyCharacter} : dateOrNumber;
+        break;
+    }
+    if (h->descending) allowed |= kKeyDescending;
+    out.allowedKeyTypes = allowed;
+    indexEngine_.CloseIndexFile(h);
+    return read ? EngineError::Ok : EngineError::InvalidIndex;
+}
+
 void XbaseTables::setIndexKeyType(int slotIndex, char letter) {
     if (slotIndex < 0 || slotIndex >= kMaxTables) return;
     IndexEngine::SetKeyTypeLetter(files(slotIndex).index, letter);

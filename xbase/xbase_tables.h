@@ -55,6 +55,7 @@ public:
         return SetTableIndex(linkSlot, slot, linkField, indexPath, kind, failureBits, tagName);
     }
     EngineError openScopeIndex(const std::string& path, const std::string& tagName) override;
+    EngineError examineIndex(const std::string& path, const std::string& tagName, IndexFacts& out) override;
     void setIndexKeyType(int slotIndex, char letter) override;
     bool positionAtScopeStart() override;
     MatchStatus seekRelatedRecord(int slotIndex) override;

@@ -3,7 +3,11 @@
 // tables a code names, the used-field propagation and compiling a filter.
 #include "expr/compile/code_analysis.h"
 #include "expr/compile/compile.h"
+#include "expr/compile/sizing.h"
 #include "expr/compile/used_fields.h"
+#include "expr/definitions/expr_text_rename.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/definitions/field_dictionary.h"
 #include "expr/run/code_format.h"
 #include "expr/run/interpreter_model.h"
 #include "expr/run/work_area.h"
@@ -65,6 +69,55 @@ int ExprState::compileFilter(CKzComposite& model, const std::string& text, std::
     code.assign(area, area + out.codeLength);
     typeFlags = out.typeFlags;
     return 0;
+}
+
+FieldEntry* ExprState::findFieldUser(CKzComposite& model, int fieldIndex) {
+    return expr::findFieldUser(model, fieldIndex);
+}
+
+FieldEntry* ExprState::findTableUser(CKzComposite& model, int tableSlot) {
+    auto refersToTable = [&](const std::vector<std::uint8_t>& code) {
+        bool found = false;
+        walkCode(code.data(), code.size(), [&](const std::uint8_t* ip) {
+            if (*ip == OpPushTable) {
+                found = readI32(ip + 1) == tableSlot;
+            } else if (*ip == OpPushField || *ip == OpPushPreviousField) {
+                const FieldEntry* f = model.GetFieldEntry(readI32(ip + 1));
+                found = f && !f->isUserDefined() && f->tableSlot == tableSlot;
+            }
+            return !found;
+        });
+        return found;
+    };
+    for (auto& up : model.fields) {
+        FieldEntry* e = up.get();
+        if (e->isDuplicate() || (e->fieldFlags & (kFfWorkMark | kFfMarked))) continue;
+        if ((e->fieldFlags & kFfCalculation) && !e->code.empty() && refersToTable(e->code)) return e;
+        if (e->isTotal() && !e->totalCondCode.empty() && refersToTable(e->totalCondCode)) return e;
+    }
+    return nullptr;
+}
+
+int ExprState::recompileCalculation(CKzComposite& model, FieldEntry& entry) {
+    const int rc = recompileField(model, entry, true);
+    if (rc != 0) entry.code.clear();
+    return rc;
+}
+
+void ExprState::renameTableAlias(CKzComposite& model, int table, const std::string& oldAlias,
+                                 const std::string& newAlias) {
+    expr::renameInExpressions(model, RenameAlias, -1, table, oldAlias, newAlias);
+}
+
+void ExprState::validateExpressionWidth(CKzComposite& model, FieldEntry& entry) {
+    if (entry.code.empty()) return;
+    expr::validateExpressionWidth(model, entry.code.data(), entry.code.size(), entry);
+}
+
+std::string ExprState::storedScopeText(CKzComposite& model, int which) { return expr::getScopeText(model, which); }
+
+void ExprState::setStoredScopeText(CKzComposite& model, int which, const std::string& text) {
+    expr::setScopeText(model, text, which);
 }
 
 }  // namespace kz::expr

@@ -50,6 +50,16 @@ struct ExprState final : ExpressionServices {
     void propagateUsedFields(CKzComposite& model) override;
     int compileFilter(CKzComposite& model, const std::string& text, std::vector<std::uint8_t>& code,
                       std::uint32_t& typeFlags) override;
+    // Finding users, renaming and recompiling for the record model's table
+    // changes (expression_seams.cpp).
+    FieldEntry* findFieldUser(CKzComposite& model, int fieldIndex) override;
+    FieldEntry* findTableUser(CKzComposite& model, int tableSlot) override;
+    int recompileCalculation(CKzComposite& model, FieldEntry& entry) override;
+    void renameTableAlias(CKzComposite& model, int table, const std::string& oldAlias,
+                          const std::string& newAlias) override;
+    void validateExpressionWidth(CKzComposite& model, FieldEntry& entry) override;
+    std::string storedScopeText(CKzComposite& model, int which) override;
+    void setStoredScopeText(CKzComposite& model, int which, const std::string& text) override;
 
     // The work block and the block of CDLL calls, allocated once.
     std::unique_ptr<std::uint8_t[]> workBlock;

@@ -183,6 +183,15 @@ int scanReport(const std::filesystem::path& report, const ScanOptions& options, 
             }
     model->MarkLinkFieldsUsed();
     model->BuildEvaluationOrder();
+    if (options.relations) {
+        model->BuildRelationTree();
+        std::string line, sentence;
+        for (int n = 1; model->FormatRelation(n, line) == 0; ++n) {
+            model->DescribeRelation(n, sentence);
+            out << n << ' ' << line << '\n' << "  " << sentence << '\n';
+        }
+        return 0;
+    }
     // The report's query selects the records (the sort's too), tested early
     // as the tables are read unless that is switched off.
     CompiledQuery query(*model);

@@ -22,6 +22,9 @@ struct ScanOptions {
     // The selected records in the report's sort order, each line the record
     // numbers of its tables.
     bool sorted = false;
+    // Instead of the records: each relation by number, its list line and
+    // under it its sentence.
+    bool relations = false;
 };
 
 // 0 after the last record; 1 when the report cannot be opened, a query line

@@ -1,0 +1,98 @@
+// Relations read back from a report over tables written by another
+// program: a saved tag gone from its index file is chosen again, once.
+#include <gtest/gtest.h>
+
+#include "document/file_locator.h"
+#include "document/kz_doc.h"
+#include "document/model_load.h"
+#include "model/composite.h"
+#include "model/table_slot.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/support/test_support.h"
+#include "xbase/xbase_tables.h"
+
+using namespace kz::doc;
+
+namespace {
+
+// Answers the tag question from a script and records the status texts.
+struct TagScript : FileLocator {
+    std::vector<std::optional<std::string>> answers;
+    std::vector<std::string> statuses;
+    std::optional<std::string> chooseIndexTag(const std::string&, const std::string&,
+                                              const std::string& status) override {
+        statuses.push_back(status);
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+};
+
+PlacedEntry stored(std::uint32_t number, std::uint32_t type) {
+    PlacedEntry e;
+    e.field.number = number;
+    e.field.flags = fieldFlagsToStored(type | kz::kFfUsed);
+    return e;
+}
+
+struct RelationRecords : ::testing::Test {
+    kz::doctest::MessageRecorder recorder;
+    kz::CKzDoc doc;
+    ReportContent& c = doc.content;
+    TagScript script;
+
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+        const auto data = kz::test::sharedFixture("xbase/codebase/DATA");
+        doc.NewEmptyReport();
+        doc.fileLocator = &script;
+        c.masterPath = (data / "STUDENT.DBF").string();
+        c.masterInReportDir = false;
+        RelatedTableItem rel;
+        rel.table = 1;
+        rel.flags = 0x80 | 0x20;  // scan, blank on no match
+        rel.linkTable = 0;
+        rel.linkType = kz::kFfNumeric;
+        rel.linkField = "ID";
+        rel.path = (data / "ENROLL.DBF").string();
+        rel.indexPath = (data / "ENROLL.CDX").string();
+        rel.tag = "GONE_TAG";
+        rel.alias = "ENROLL";
+        c.items.push_back({DataFieldItem{stored(0, kz::kFfNumeric), "ID"}});
+        c.items.push_back({rel});
+    }
+};
+
+}  // namespace
+
+TEST_F(RelationRecords, AMissingTagIsChosenAgainOnce) {
+    script.answers = {std::string("ENR_ID")};
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    const auto res = loadContentIntoModel(doc, model);
+    ASSERT_EQ(res.outcome, kz::Outcome::Done) << (recorder.texts.empty() ? "" : recorder.texts.back());
+    ASSERT_EQ(script.statuses.size(), 1u);
+    EXPECT_EQ(script.statuses[0], "Saved tag name is missing: 'GONE_TAG' of 'ENROLL.CDX'");
+    const kz::TableSlot* enroll = model.Slot(1);
+    ASSERT_NE(enroll, nullptr);
+    EXPECT_EQ(enroll->tagName, "ENR_ID");
+    EXPECT_TRUE(model.source().hasIndex(1));
+    EXPECT_TRUE(doc.modified);
+}
+
+TEST_F(RelationRecords, NoTagChosenEndsTheReadQuietly) {
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    EXPECT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Failed);
+    EXPECT_EQ(script.statuses.size(), 1u);
+    // A second wrong answer is not asked again: the read fails with the message.
+    script.answers = {std::string("NOSUCH")};
+    script.statuses.clear();
+    recorder.texts.clear();
+    kz::CKzComposite again;
+    kz::XbaseTables::attach(again);
+    EXPECT_EQ(loadContentIntoModel(doc, again).outcome, kz::Outcome::Failed);
+    EXPECT_EQ(script.statuses.size(), 1u);
+    EXPECT_EQ(recorder.texts.size(), 1u);
+}
