@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/composite.h"
+#include "model/tandem.h"
 #include "platform/codepage/codepage.h"
 
 namespace kz {
@@ -253,6 +254,8 @@ void CKzComposite::CloseTable(int slotIndex, bool freeSlot) {
     if (!slot) return;
     if (slotIndex == 0) ResetScope();
     source().closeTable(slotIndex);
+    // The viewer's own Tandem index goes with its slot.
+    if (freeSlot) DeleteViewerTandemIndex(*slot);
     slot->indexPath.clear();
     slot->tagName.clear();
     slot->path.clear();

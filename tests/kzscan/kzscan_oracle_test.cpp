@@ -234,14 +234,13 @@ TEST_F(Oracle, RelationsAreListedWithTheirSentences) {
     ASSERT_EQ(scanReport(report, options, out, errors), 0) << errors.str();
     const auto got = lines(out.str());
     ASSERT_EQ(got.size(), 4u) << out.str();
-    EXPECT_EQ(got[0].rfind("1 scan(STUDENT-->ID, ENROLL : ENR_ID, ", 0), 0u) << got[0];
-    EXPECT_EQ(got[0].substr(got[0].size() - 6), "skip)") << got[0];
+    EXPECT_EQ(got[0], "1 scan(STUDENT-->ID, ENROLL : ENR_ID, skip)");
     EXPECT_EQ(got[1].rfind("  For each STUDENT record, use the ID field to scan the matching ENROLL table records "
                            "using the ENR_ID index tag. If no record is found,\tskip the STUDENT table record. ",
                            0),
               0u)
         << got[1];
-    EXPECT_EQ(got[2].rfind("2 lookup(ENROLL-->C_CODE_TAG, CLASSES : CODE_TAG, ", 0), 0u) << got[2];
+    EXPECT_EQ(got[2], "2 lookup(ENROLL-->C_CODE_TAG, CLASSES : CODE_TAG, full,\tblank)");
     EXPECT_EQ(got[3],
               "  For each ENROLL record, use the C_CODE_TAG field to look up the matching CLASSES table record using "
               "the CODE_TAG index tag. If no record is found,\tuse one blank CLASSES table record. ");
