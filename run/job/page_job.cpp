@@ -82,11 +82,16 @@ PageJobSetup pageJobSetup(const CKzDoc& doc, const PageJobRequest& request) {
     const doc::ReportSettings& words = doc.settings;
     s.landscape = words[kRsLandscape] != 0;
     // The page: the paper the run asks for, else the report's own size,
-    // else Letter; held portrait and turned for landscape.
+    // else Letter; held portrait and turned for landscape. The report keeps
+    // its paper in tenths of a millimetre whatever its measuring system.
     PaperSize paper = paperSizeOf(request.paperCode);
-    if (paper.width == 0 && words[kRsPageWidth] > 0 && words[kRsPageLength] > 0)
-        paper = {std::min(words[kRsPageWidth], words[kRsPageLength]),
-                 std::max(words[kRsPageWidth], words[kRsPageLength])};
+    if (paper.width == 0 && words[kRsPageWidth] > 0 && words[kRsPageLength] > 0) {
+        const auto hundredths = [](std::int32_t tenthsMm) {
+            return static_cast<int>((static_cast<std::int64_t>(tenthsMm) * 100 + 127) / 254);
+        };
+        paper = {hundredths(std::min(words[kRsPageWidth], words[kRsPageLength])),
+                 hundredths(std::max(words[kRsPageWidth], words[kRsPageLength]))};
+    }
     if (paper.width == 0) paper = {850, 1100};
     s.widthHundredths = s.landscape ? paper.height : paper.width;
     s.heightHundredths = s.landscape ? paper.width : paper.height;

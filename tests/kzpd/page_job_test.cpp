@@ -82,6 +82,30 @@ struct Events : PageJobEvents {
     }
 };
 
+// The report's own paper is kept in tenths of a millimetre in either
+// measuring system; the page is measured in hundredths of an inch.
+TEST(PageJob, TheReportsOwnPaperSize) {
+    struct Case {
+        std::int32_t width, length;
+        bool landscape;
+        int wantWidth, wantHeight;
+    } const cases[] = {{2159, 2794, false, 850, 1100},  // Letter
+                       {2100, 2970, false, 827, 1169},  // A4
+                       {2970, 2100, false, 827, 1169},  // stored the other way round
+                       {2100, 2970, true, 1169, 827}};
+    for (const Case& c : cases)
+        for (const int system : {1, 2}) {
+            CKzDoc doc;
+            doc.measuringSystem = static_cast<std::uint8_t>(system);
+            doc.settings[kRsPageWidth] = c.width;
+            doc.settings[kRsPageLength] = c.length;
+            doc.settings[kRsLandscape] = c.landscape ? 1 : 0;
+            const PageJobSetup s = pageJobSetup(doc, PageJobRequest{});
+            EXPECT_EQ(s.widthHundredths, c.wantWidth) << c.width << "x" << c.length << " system " << system;
+            EXPECT_EQ(s.heightHundredths, c.wantHeight) << c.width << "x" << c.length << " system " << system;
+        }
+}
+
 TEST(PageJob, EventsAndThePreviewsPageWait) {
     test::TempDir dir;
     MessageHandler old = setMessageHandler([](int, std::string_view) { return kIdOk; });
