@@ -820,6 +820,27 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
             if (key == e) return &layout;
         return nullptr;
     };
+    // Data fields the report names by number without placing them (a sort
+    // or group on a field not printed, a band-line condition, the copies,
+    // picture, mail and scope fields) are kept as unplaced entries, so that
+    // the reopened report still finds them by name.
+    std::vector<bool> referenced(model.fields.size(), false);
+    auto reference = [&](std::int32_t f) {
+        if (f >= 0 && static_cast<std::size_t>(f) < referenced.size()) referenced[static_cast<std::size_t>(f)] = true;
+    };
+    for (int i = 0; i < 8; ++i) {
+        reference(doc.sortFields[i]);
+        reference(doc.groups[i].field);
+    }
+    for (int i = 0; i <= doc.lastBandLine && i < kMaxBandLinesInUse; ++i)
+        if (doc.bandLines[i].band != kBandFree) reference(doc.bandLines[i].conditionField);
+    if (c.page.recordCopiesField != 0xFFFF) reference(c.page.recordCopiesField);
+    for (const auto& picture : doc.pictures)
+        if (picture.field) reference(*picture.field);
+    reference(c.mail.addressField);
+    reference(c.mail.burstField);
+    reference(model.scopeLowField);
+    reference(model.scopeHighField);
     for (std::size_t i = 0; i < model.fields.size(); ++i) {
         const kz::FieldEntry& e = *model.fields[i];
         const FieldPlacement* placed = placementOf(static_cast<int>(i));
@@ -877,11 +898,13 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
                     if (key == &e) parameter = data;
             }
             entryRecords.push_back({CalculationItem{p, table, e.name, e.description, expression, parameter}});
-        } else if (used && e.tableSlot == 0) {
-            masterFields.push_back({DataFieldItem{p, e.name}});  // only placed data fields are stored
-        } else if (used && e.tableSlot == kz::kClassTextFile) {
+        } else if (!used && !referenced[i]) {
+            // A data field neither placed nor named by the report is not stored.
+        } else if (e.tableSlot == 0) {
+            masterFields.push_back({DataFieldItem{p, e.name}});
+        } else if (e.tableSlot == kz::kClassTextFile) {
             textFileFields.push_back(DataFieldItem{p, e.name});
-        } else if (used && e.tableSlot < kz::kMaxTables && (e.kindFlags & 0x1) == 0) {
+        } else if (e.tableSlot < kz::kMaxTables && (e.kindFlags & 0x1) == 0) {
             tableFields.emplace_back(e.tableSlot, DataFieldItem{p, e.name});
         }
         if (e.isDuplicate() || e.isTotal() || (e.fieldFlags & kz::kFfCalculation))

@@ -5,6 +5,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
+#include "document/report_codec.h"
 #include "expr/definitions/field_dictionary.h"
 #include "model/table_slot.h"
 #include "model/composite.h"
@@ -465,4 +466,55 @@ TEST_F(ModelLoad, PicturesAreFoundWhereTheyMoved) {
     EXPECT_EQ(doc.pictures[0].path, (dir / "logo.bmp").string());
     EXPECT_EQ(doc.pictures[1].path, (dir / "images" / "Seal.BMP").string());
     EXPECT_EQ(doc.pictures[2].path, "C:\\OLD\\NONE.BMP");
+}
+
+TEST_F(ModelLoad, SortAndGroupOnUnplacedFieldsSurviveSaveAndReopen) {
+    // Only NAME is printed; the report sorts on AMOUNT and groups on DUE.
+    c.items.push_back({DataFieldItem{stored(0, 0), "NAME"}});
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
+    auto index = [](const kz::CKzComposite& m, const char* name) {
+        for (std::size_t i = 0; i < m.fields.size(); ++i)
+            if (m.fields[i]->name == name && !m.fields[i]->isDuplicate()) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(index(model, "AMOUNT"), 0);
+    ASSERT_GE(index(model, "DUE"), 0);
+    doc.fieldPlacements.push_back(FieldPlacement{.field = index(model, "NAME"), .width = 20});
+    doc.sortFields[0] = index(model, "AMOUNT");
+    doc.sortDirections[0] = 1;
+    doc.groups[0].field = index(model, "DUE");
+    storeModelIntoContent(doc, model);
+
+    // Through the file's record stream and into a fresh record model.
+    const Bytes bytes = encodeReport(c, Encoding::Storage, nullptr);
+    MemoryRecordSource src(bytes.data(), bytes.size());
+    CKzDoc reopened;
+    reopened.NewEmptyReport();
+    ASSERT_EQ(decodeReport(src, Encoding::Storage, &reopened.content).status, DecodeStatus::Ok);
+    int unplaced = 0;
+    for (const auto& s : reopened.content.items)
+        if (const auto* f = std::get_if<DataFieldItem>(&s.item))
+            unplaced +=
+                (f->name == "AMOUNT" || f->name == "DUE") && (f->entry.field.flags & 0x8000u) != 0  // stored inverted
+                    ? 1
+                    : 0;
+    EXPECT_EQ(unplaced, 2);  // kept, and not put on the layout
+    kz::CKzComposite model2;
+    kz::XbaseTables::attach(model2);
+    ASSERT_EQ(loadContentIntoModel(reopened, model2).outcome, kz::Outcome::Done);
+    ASSERT_GE(reopened.sortFields[0], 0);
+    ASSERT_GE(reopened.groups[0].field, 0);
+    EXPECT_EQ(model2.GetFieldEntry(reopened.sortFields[0])->name, "AMOUNT");
+    EXPECT_EQ(reopened.sortDirections[0], 1);
+    EXPECT_EQ(model2.GetFieldEntry(reopened.groups[0].field)->name, "DUE");
+    EXPECT_TRUE(messages.empty());
+
+    // A field neither placed nor named is still left out.
+    doc.groups[0].field = -1;
+    storeModelIntoContent(doc, model);
+    int stored = 0;
+    for (const auto& s : c.items) stored += std::holds_alternative<DataFieldItem>(s.item) ? 1 : 0;
+    EXPECT_EQ(stored, 2);
 }
