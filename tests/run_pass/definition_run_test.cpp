@@ -151,5 +151,73 @@ TEST(DefinitionRun, ObjectsStandWhereTheDefinitionPutThem) {
     EXPECT_NE(cells.find("Oslo"), std::string::npos);
 }
 
+// A report grouped on a field it does not print, saved and opened again:
+// the group still breaks, and its footer prints once per group.
+TEST(DefinitionRun, GroupOnAnUnplacedFieldBreaksAfterReopening) {
+    kz::test::TempDir dir;
+    kz::doctest::MessageRecorder messages;
+    std::string b = kz::doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
+    b.pop_back();
+    b[4] = 3;
+    b += " Rome        1.00";
+    b += " Oslo        2.00";
+    b += " Rome        3.00";
+    kz::test::writeFile(dir / "CITY.DBF", b + "\x1A");
+    kz::test::writeFile(dir / "city.spt",
+                        "[Report]\n"
+                        "MasterTable=CITY.DBF\n"
+                        "[Sort]\n"
+                        "SortField1=CITY\n"
+                        "[Record]\n"
+                        "NumField=AMOUNT,F,1.0\n"
+                        "[GroupFooter1]\n"
+                        "TextField=\"GROUPEND\",F,1.0\n");
+    {
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        doc.NewEmptyReport();
+        int slot = -1;
+        std::string table = (dir / "CITY.DBF").string();
+        ASSERT_EQ(model.source().openTable(table, slot, true, nullptr), kz::EngineError::Ok);
+        doc.paths.set(kz::kPathMasterTable, table);
+        doc.paths.set(kz::kPathWizardScript, (dir / "city.spt").string());
+        kz::doc::ModelScriptHost host(doc, model);
+        ASSERT_EQ(doc.ReadReportScript(host, nullptr), kz::Outcome::Done)
+            << (messages.texts.empty() ? "" : messages.texts.back());
+        doc.UpdateLastBandLine();
+        doc.reportOpen = true;
+        ASSERT_EQ(doc.SaveReportFile(dir / "city.kzd"), kz::Outcome::Done);
+    }
+
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    model.host = &doc;  // the run sorts by the report's order
+    ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), kz::Outcome::Done)
+        << (messages.texts.empty() ? "" : messages.texts.back());
+    ASSERT_GE(doc.groups[0].field, 0);
+    EXPECT_EQ(model.GetFieldEntry(doc.groups[0].field)->name, "CITY");
+    EXPECT_EQ(doc.sortFields[0], doc.groups[0].field);
+    kz::expr::exprState(model);
+    DocumentRun prepared;
+    std::string error;
+    ASSERT_TRUE(prepareDocumentRun(doc, model, prepared, &error)) << error;
+    RecordingOutput out(7920);
+    struct Host : RunHost {
+    } host;
+    ReportRun run(prepared.layout, prepared.fields, *prepared.source, out, prepared.settings, host);
+    ASSERT_EQ(run.RunReport(), kRunning);
+    out.endOutput(kRunning);
+    // The cells in print order: the records sorted by CITY, a footer after
+    // each city.
+    std::string cells;
+    for (const std::string& l : out.log())
+        if (l.rfind("14 ", 0) == 0) cells += l.substr(l.rfind('}') + 1, l.find(" ->") - l.rfind('}') - 2) + " ";
+    EXPECT_EQ(cells, "2.00 GROUPEND 1.00 3.00 GROUPEND ");
+}
+
 }  // namespace
 }  // namespace kz::run::test
