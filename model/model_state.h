@@ -83,6 +83,9 @@ struct RunPosition {
     struct SavedCounters {
         std::uint32_t delivered = 0, replay = 0;
         std::int64_t readOffset = 0;
+        // The read positions of the pass files (components, totals, totals
+        // index); -1 where the file was not open.
+        std::int64_t passFiles[3] = {-1, -1, -1};
     } savedCounters;
 
     RunPosition() = default;

@@ -3,6 +3,7 @@
 // work blocks.
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 
 #include "model/composite.h"
@@ -122,9 +123,24 @@ void RunPosition::removeRecordCache() {
     cacheReplay = 0;
 }
 
+namespace {
+
+// The pass files a look-ahead reads on: the sorted records' components,
+// the totals and the totals index.
+std::array<XbFile*, 3> passFilesOf(DeliveryState& delivery, TotalsState& totals) {
+    return {&delivery.componentsReader, &totals.file, &totals.indexFile};
+}
+
+}  // namespace
+
 EngineError CKzComposite::SaveRunPosition() {
     if (run.positionSaved) return EngineError::CacheSaveTwice;
-    bool components = host->passFilePositions(true);
+    // Records replayed from the components file come back by its own read
+    // position: they need no record cache.
+    const bool components = host->passFilePositions(true) || delivery.componentsReader.isOpen();
+    const auto files = passFilesOf(delivery, totals);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        run.savedCounters.passFiles[i] = files[i]->isOpen() ? files[i]->position() : -1;
     if (!components && !run.recordCacheFile.isOpen()) {
         // A work file of our own, made exclusively in the private work folder
         // and removed at the end of the pass.
@@ -138,7 +154,9 @@ EngineError CKzComposite::SaveRunPosition() {
             return EngineError::CacheCreate;
         }
     }
-    run.savedCounters = {run.deliveredRecords, run.replayCount, run.cacheReadOffset};
+    run.savedCounters.delivered = run.deliveredRecords;
+    run.savedCounters.replay = run.replayCount;
+    run.savedCounters.readOffset = run.cacheReadOffset;
     for (auto& t : tables) {
         if (!t || !t->workBlock) continue;
         *t->workBlock = {t->state, t->fileFlags, t->recordNumber};
@@ -154,8 +172,18 @@ EngineError CKzComposite::SaveRunPosition() {
 
 EngineError CKzComposite::RestoreRunPosition() {
     if (!run.positionSaved) return EngineError::CacheRestore;
-    bool components = host->passFilePositions(false);
-    if (!components && run.recordCacheFile.isOpen()) run.recordCacheFile.seek(0);
+    const bool components = host->passFilePositions(false) || delivery.componentsReader.isOpen();
+    const auto files = passFilesOf(delivery, totals);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::int64_t at = run.savedCounters.passFiles[i];
+        if (at >= 0 && files[i]->isOpen() && !files[i]->seek(at))
+            return i == 0 ? EngineError::ComponentsRead : EngineError::TotalsRead;
+    }
+    // The cache keeps every record read ahead since the run began: replay
+    // goes on from where it stood when the position was saved, not from
+    // the cache's first record.
+    if (!components && run.recordCacheFile.isOpen() && !run.recordCacheFile.seek(run.savedCounters.readOffset))
+        return EngineError::CacheRead;
     for (auto& t : tables) {
         if (!t || !t->workBlock) continue;
         SlotWorkBlock& w = *t->workBlock;

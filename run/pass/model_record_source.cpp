@@ -193,19 +193,12 @@ void ModelRecordSource::pageChanged(int page, int copy) {
 
 bool ModelRecordSource::SaveReadPositions() {
     savedRecordsRead_ = recordsRead_;
-    // Records replayed from the sorted-records file are not kept in the
-    // model's record cache: the file's own position is what goes back.
-    XbFile& replay = model_.delivery.componentsReader;
-    replayPosition_ = replay.isOpen() ? replay.position() : -1;
     return prepared_ && model_.run.recordCacheWanted && model_.SaveRunPosition() == EngineError::Ok;
 }
 
 bool ModelRecordSource::RestoreReadPositions() {
     recordsRead_ = savedRecordsRead_;
-    if (!prepared_ || model_.RestoreRunPosition() != EngineError::Ok) return false;
-    XbFile& replay = model_.delivery.componentsReader;
-    if (replayPosition_ >= 0) return replay.isOpen() && replay.seek(replayPosition_);
-    return true;
+    return prepared_ && model_.RestoreRunPosition() == EngineError::Ok;
 }
 
 int ModelRecordSource::EvaluateGroupLevelFields(int level) {

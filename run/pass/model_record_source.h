@@ -74,9 +74,7 @@ private:
     std::vector<int> memos_;                  // memos whose text is printed
     std::string memoText_;                    // scratch for a memo's text
     RecordSetPreparer* records_ = nullptr;
-    bool evaluatingLevel_ = false;
-    std::int64_t replayPosition_ =
-        -1;  // the sorted records' read position at a look ahead  // inside the model's group-level evaluation
+    bool evaluatingLevel_ = false;  // inside the model's group-level evaluation
     bool prepared_ = false;
     expr::ReportState counters_;  // what the report-state functions read
     int recordsRead_ = 0, savedRecordsRead_ = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -301,6 +302,90 @@ TEST_F(RecordSetRun, GroupLevelTotalsInTheOuterFooterEqualSqlite) {
               table);
     if (want.empty()) GTEST_SKIP() << "python3-dbfread is not installed";
     EXPECT_EQ(got, want) << opened.out.logText();
+}
+
+// The lines a report grouped by CATEGORYID in the table's own order prints
+// over dbase_31, read straight from the table's bytes: "60 id|category|
+// price|" per record, "70 sum|count|" after each run of one category,
+// "110 sum|" at the end.
+std::string groupedInTableOrder(const std::string& table) {
+    FILE* f = std::fopen(table.c_str(), "rb");
+    if (!f) return {};
+    std::vector<unsigned char> d;
+    unsigned char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) d.insert(d.end(), buf, buf + n);
+    std::fclose(f);
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, &d[at], 4);
+        return v;
+    };
+    const std::uint32_t records = u32(4);
+    const std::size_t header = d[8] | d[9] << 8, length = d[10] | d[11] << 8;
+    // Integers at 1 (PRODUCTID) and 49 (CATEGORYID), the currency UNITPRICE at 73.
+    std::string out;
+    double groupSum = 0, grandSum = 0;
+    int groupCount = 0;
+    std::int32_t last = 0;
+    auto footer = [&] {
+        char line[128];
+        std::snprintf(line, sizeof line, "70 %.2f|%.2f|\n", groupSum, static_cast<double>(groupCount));
+        out += line;
+        groupSum = 0;
+        groupCount = 0;
+    };
+    for (std::uint32_t i = 0; i < records; ++i) {
+        const std::size_t at = header + i * length;
+        if (at + length > d.size()) return {};
+        if (d[at] == '*') continue;
+        const auto id = static_cast<std::int32_t>(u32(at + 1)), category = static_cast<std::int32_t>(u32(at + 49));
+        std::int64_t money = 0;
+        std::memcpy(&money, &d[at + 73], 8);
+        const double price = static_cast<double>(money) / 10000.0;
+        if (groupCount && category != last) footer();
+        last = category;
+        groupSum += price;
+        grandSum += price;
+        ++groupCount;
+        char line[128];
+        std::snprintf(line, sizeof line, "60 %.2f|%.2f|%.2f|\n", static_cast<double>(id), static_cast<double>(category),
+                      price);
+        out += line;
+    }
+    if (groupCount) footer();
+    char line[64];
+    std::snprintf(line, sizeof line, "110 %.2f|\n", grandSum);
+    return out + line;
+}
+
+// Grouped by a field in the table's own order, with a group footer: the
+// footer's look-ahead reads past each record and goes back, so every
+// record prints once and each run of a category gets its own total.
+TEST_F(RecordSetRun, GroupFooterLookAheadPrintsEveryRecordOnce) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    const std::string table = kz::test::sharedFixture("xbase/infused-dbf/dbase_31.dbf").string();
+    writeReport(table, [&](CKzDoc& doc, CKzComposite& model) {
+        const int id = indexOf(model, "PRODUCTID"), price = indexOf(model, "UNITPRICE");
+        const int category = indexOf(model, "CATEGORYID");
+        addGroupFooterLine(doc);
+        place(doc, model, id, 5, 0);
+        place(doc, model, category, 5, 10);
+        place(doc, model, price, 5, 20, 2);
+        doc.groups[0].field = category;
+        addTotal(doc, model, price, 1, 0, 6, 20);    // the category's sum
+        addTotal(doc, model, price, 0, 0, 6, 40);    // and count
+        addTotal(doc, model, price, 1, 255, 7, 20);  // the grand sum
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    Opened opened;
+    opened.runFile(dir / "report.kzd");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string want = groupedInTableOrder(table);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(bandNumbers(opened.out, {60, 70, 110}), want) << opened.out.logText();
+    EXPECT_EQ(opened.recordsPrinted, 77);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(workFilesLeft(), 0);
 }
 
 // A memo field that wraps: its whole text, read through the memo reader
