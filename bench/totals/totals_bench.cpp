@@ -240,8 +240,8 @@ void BM_SqliteGroupBy1M(benchmark::State& state) {
     const char* const queries[] = {
         "select region, sum(amount) s from t group by region order by s desc, region",
         "select region, state, sum(amount) s from t group by region, state order by region, s desc, state",
-        "select region, state, city, sum(amount) s from t group by region, state, city "
-        "order by region, state, s desc, city",
+        ("select region, state, city, sum(amount) s from t group by region, state, city "
+         "order by region, state, s desc, city"),
     };
     for (auto _ : state) {
         std::uint64_t n = 0;
