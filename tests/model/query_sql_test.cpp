@@ -66,7 +66,7 @@ struct Editions : ::testing::Test {
 };
 
 TEST_F(Editions, RulesOfEachEdition) {
-    auto list = [](int field, std::initializer_list<const char*> items, bool memoItems = false) {
+    auto list = [](int field, std::vector<const char*> items, bool memoItems = false) {
         return [=](QueryCodeWriter& w) {
             w.field(field);
             w.op(9);

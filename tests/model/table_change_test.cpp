@@ -13,6 +13,14 @@ namespace {
 using test::table;
 using test::TableModel;
 
+// Whether the entry is in the model's list, compared by address only: it
+// may have been deleted.
+bool listed(const CKzComposite& m, const FieldEntry* e) {
+    for (const auto& f : m.fields)
+        if (f.get() == e) return true;
+    return false;
+}
+
 // The master ORDERS (NAME, AMOUNT, CITY) with a calculation on each of its
 // fields, and a second file NEW.DBF: NAME kept, AMOUNT now text, City
 // spelled otherwise, a field of its own.
@@ -52,7 +60,7 @@ struct Replacing : ::testing::Test {
         m.EndRecordAccess();
         return out;
     }
-    bool hasEntry(const FieldEntry* e) const { return m.GetFieldIndex(e) >= 0; }
+    bool hasEntry(const FieldEntry* e) const { return listed(m, e); }
 };
 
 TEST_F(Replacing, TheSamePathInOtherLetterCaseChangesNothing) {
@@ -227,8 +235,8 @@ TEST(ClosingTables, FreeingASlotRemovesAllItsFieldsAndTheirUsers) {
     m.CloseTable(c, true);
     EXPECT_EQ(m.Slot(c), nullptr);
     EXPECT_EQ(t.entry("NICK"), nullptr);
-    EXPECT_LT(m.GetFieldIndex(onNick), 0);
-    EXPECT_GE(m.GetFieldIndex(onMaster), 0);
+    EXPECT_FALSE(listed(m, onNick));
+    EXPECT_TRUE(listed(m, onMaster));
     EXPECT_NE(t.entry("CUST"), nullptr);
 }
 
