@@ -95,7 +95,8 @@ std::int64_t IndexFile::readDirect(std::int64_t offset, void* buffer, std::size_
 
 IndexFile::Stream* IndexFile::streamHolding(std::int64_t offset, long count) {
     for (Stream& s : streams_)
-        if (s.at >= 0 && offset >= s.at && offset + count <= s.at + static_cast<std::int64_t>(s.block.size())) return &s;
+        if (s.at >= 0 && offset >= s.at && offset + count <= s.at + static_cast<std::int64_t>(s.block.size()))
+            return &s;
     return nullptr;
 }
 

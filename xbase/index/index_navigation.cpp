@@ -298,8 +298,8 @@ int IndexEngine::StepIndexForward(std::string& key, std::uint32_t& recno) {
     // buffer: the page is at hand and known to be a leaf.
     {
         IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
-        if (level.hasPage && level.leaf && level.ownHoldsPage && level.current >= 0 &&
-            level.current < level.keyCount && !level.ownBuffer.empty()) {
+        if (level.hasPage && level.leaf && level.ownHoldsPage && level.current >= 0 && level.current < level.keyCount &&
+            !level.ownBuffer.empty()) {
             ++level.current;
             return readValueKey(h, level.ownBuffer.data(), true, key, recno);
         }
