@@ -7,22 +7,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <xbase64/xbase64.h>
 
 namespace kz::exportw {
 
 struct DbfWriter::Library {
-    // The table library leaves some of its members unset until a table is
-    // read (a header length among them, which it then seeks to): fresh
-    // memory is zeroed so that they start as zero whatever the allocator.
-    static void* operator new(std::size_t size) {
-        void* p = ::operator new(size);
-        std::memset(p, 0, size);
-        return p;
-    }
-    static void operator delete(void* p) { ::operator delete(p); }
     xbXBase base;
     xbDbf table{&base};
     bool open = false;
