@@ -1,36 +1,38 @@
 #include "drivers/writers/dbf_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <limits>
 #include <set>
-#include <xbase64/xbase64.h>
 
 namespace kz::exportw {
-
-struct DbfWriter::Library {
-    xbXBase base;
-    xbDbf table{&base};
-    bool open = false;
-};
 
 namespace {
 
 constexpr std::size_t kMaxNameLength = 10;
 constexpr std::size_t kFieldDescriptorSize = 32;
 constexpr std::size_t kHeaderSize = 32;
+constexpr unsigned char kDbase3 = 0x03;
+constexpr char kHeaderEnd = 0x0D;
+constexpr char kFileEnd = 0x1A;
+// A record's length is a 16-bit count, its deletion flag included.
+constexpr std::size_t kMaxRecordLength = 65535;
+// Records are written in blocks of about this size.
+constexpr std::size_t kWriteBlock = 64 * 1024;
 
-char fieldType(char t) {
-    switch (t) {
-    case 'N': return XB_NUMERIC_FLD;
-    case 'D': return XB_DATE_FLD;
-    case 'L': return XB_LOGICAL_FLD;
-    default: return XB_CHAR_FLD;
-    }
+void putLittle(std::string& out, std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::string countBytes(std::uint32_t count) {
+    std::string out(4, '\0');
+    putLittle(out, 0, count, 4);
+    return out;
 }
 
 }  // namespace
@@ -58,119 +60,140 @@ std::vector<std::string> dbfFieldNames(const std::vector<std::string>& names) {
 
 DbfWriter::DbfWriter() = default;
 
-DbfWriter::~DbfWriter() {
-    if (lib_ && lib_->open) lib_->table.CloseDatabase();
-}
+// An unclosed table never takes the target's place: the temporary file goes.
+DbfWriter::~DbfWriter() = default;
 
 bool DbfWriter::create(const std::string& path, std::vector<DbfColumn> columns, std::string* error) {
     columns_ = std::move(columns);
-    path_ = path;
-    // The library adds ".dbf" to a name without it: such a name would write
-    // another file than the one asked for.
+    failed_ = true;
+    // A name without the extension is refused rather than given one: the
+    // caller names the file it reports to the user.
     const std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
     if (ext != ".dbf" && ext != ".DBF") {
         if (error) *error = "the table's name must end in .dbf";
-        failed_ = true;
+        return false;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        if (error) *error = path + " is a folder";
         return false;
     }
     std::vector<std::string> names;
     for (const auto& c : columns_) names.push_back(c.name);
     names = dbfFieldNames(names);
-    std::vector<xbSchema> schema(columns_.size() + 1);
+    offsets_.clear();
+    std::size_t recordLength = 1;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         DbfColumn& c = columns_[i];
         c.name = names[i];
+        if (c.type != 'N' && c.type != 'D' && c.type != 'L') c.type = 'C';
         if (c.type == 'D') c.width = 8;
         if (c.type == 'L') c.width = 1;
         if (c.type == 'N') c.width = std::clamp(c.width, 1, 19);
         if (c.type == 'C') c.width = std::clamp(c.width, 1, 254);
         c.decimals = c.type == 'N' ? std::clamp(c.decimals, 0, std::max(0, c.width - 2)) : 0;
-        std::snprintf(schema[i].FieldName, sizeof schema[i].FieldName, "%s", c.name.c_str());
-        schema[i].Type = fieldType(c.type);
-        schema[i].FieldLen = static_cast<unsigned char>(c.width);
-        schema[i].NoOfDecs = static_cast<unsigned char>(c.decimals);
+        offsets_.push_back(recordLength);
+        recordLength += static_cast<std::size_t>(c.width);
     }
-    schema.back() = xbSchema{};
-    lib_ = std::make_unique<Library>();
-    lib_->table.SetVersion(3);
-    const xbShort rc = lib_->table.CreateDatabase(path.c_str(), schema.data(), XB_OVERLAY);
-    if (rc != XB_NO_ERROR) {
-        if (error) *error = "the table cannot be created (" + std::to_string(rc) + ")";
-        failed_ = true;
+    if (columns_.empty() || recordLength > kMaxRecordLength) {
+        if (error) *error = columns_.empty() ? "a table needs at least one column" : "the table's records are too long";
         return false;
     }
-    lib_->open = true;
-    lib_->table.BlankRecord();
+    const std::size_t headerLength = kHeaderSize + kFieldDescriptorSize * columns_.size() + 1;
+    std::string header(headerLength, '\0');
+    header[0] = static_cast<char>(kDbase3);
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    header[1] = static_cast<char>(today.tm_year % 256);
+    header[2] = static_cast<char>(today.tm_mon + 1);
+    header[3] = static_cast<char>(today.tm_mday);
+    putLittle(header, 8, static_cast<std::uint32_t>(headerLength), 2);
+    putLittle(header, 10, static_cast<std::uint32_t>(recordLength), 2);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const std::size_t at = kHeaderSize + kFieldDescriptorSize * i;
+        header.replace(at, columns_[i].name.size(), columns_[i].name);
+        header[at + 11] = columns_[i].type;
+        header[at + 16] = static_cast<char>(columns_[i].width);
+        header[at + 17] = static_cast<char>(columns_[i].decimals);
+    }
+    header[headerLength - 1] = kHeaderEnd;
+
+    file_ = std::make_unique<files::AtomicFile>(path);
+    if (!file_->open(error) || !file_->write(header)) {
+        if (error && error->empty()) *error = "the table cannot be written: " + path;
+        file_.reset();
+        return false;
+    }
+    record_.assign(recordLength, ' ');
+    pending_.clear();
+    count_ = 0;
+    failed_ = false;
     return true;
 }
 
 void DbfWriter::setText(std::size_t column, std::string_view text) {
-    if (!lib_ || column >= columns_.size()) return;
-    const std::string value(text.substr(0, static_cast<std::size_t>(columns_[column].width)));
-    lib_->table.PutField(static_cast<xbShort>(column), value.c_str());
+    if (!file_ || column >= columns_.size()) return;
+    const auto width = static_cast<std::size_t>(columns_[column].width);
+    const std::string_view value = text.substr(0, width);
+    record_.replace(offsets_[column], width, std::string(value) + std::string(width - value.size(), ' '));
 }
 
 void DbfWriter::setNumber(std::size_t column, double value) {
-    if (!lib_ || column >= columns_.size()) return;
+    if (!file_ || column >= columns_.size()) return;
     const DbfColumn& c = columns_[column];
+    const auto width = static_cast<std::size_t>(c.width);
     char buf[64];
-    int n = std::isfinite(value) ? std::snprintf(buf, sizeof buf, "%.*f", c.decimals, value) : c.width + 1;
-    if (n > c.width) {
-        // Too wide for its column: asterisks, as dBASE shows an overflow.
-        std::string stars(static_cast<std::size_t>(c.width), '*');
-        lib_->table.PutField(static_cast<xbShort>(column), stars.c_str());
-        return;
-    }
-    lib_->table.PutField(static_cast<xbShort>(column), buf);
+    const int n = std::isfinite(value) ? std::snprintf(buf, sizeof buf, "%.*f", c.decimals, value) : c.width + 1;
+    // Too wide for its column: asterisks, as dBASE shows an overflow.
+    const std::string text = n > c.width ? std::string(width, '*') : std::string(buf, static_cast<std::size_t>(n));
+    record_.replace(offsets_[column], width, std::string(width - text.size(), ' ') + text);
 }
 
 void DbfWriter::setDate(std::size_t column, int year, int month, int day) {
-    if (!lib_ || column >= columns_.size()) return;
+    if (!file_ || column >= columns_.size()) return;
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d", std::clamp(year, 0, 9999), std::clamp(month, 1, 12),
                   std::clamp(day, 1, 31));
-    lib_->table.PutField(static_cast<xbShort>(column), buf);
+    record_.replace(offsets_[column], 8, buf, 8);
 }
 
 void DbfWriter::setLogical(std::size_t column, bool value) {
-    if (!lib_ || column >= columns_.size()) return;
-    lib_->table.PutField(static_cast<xbShort>(column), value ? "T" : "F");
+    if (!file_ || column >= columns_.size()) return;
+    record_[offsets_[column]] = value ? 'T' : 'F';
+}
+
+bool DbfWriter::flushRecords() {
+    if (pending_.empty()) return true;
+    const bool ok = file_->write(pending_);
+    pending_.clear();
+    return ok;
 }
 
 bool DbfWriter::appendRecord() {
-    if (!lib_ || !lib_->open || failed_) return false;
-    if (lib_->table.AppendRecord() != XB_NO_ERROR) {
+    if (!file_ || failed_) return false;
+    if (count_ == std::numeric_limits<std::uint32_t>::max()) {
         failed_ = true;
         return false;
     }
-    lib_->table.BlankRecord();
-    return true;
+    pending_ += record_;
+    ++count_;
+    record_.assign(record_.size(), ' ');
+    if (pending_.size() >= kWriteBlock && !flushRecords()) failed_ = true;
+    return !failed_;
 }
 
 bool DbfWriter::close(std::string* error) {
-    if (!lib_ || !lib_->open) return false;
-    lib_->table.CloseDatabase();
-    lib_->open = false;
-    if (failed_) {
+    if (!file_) return false;
+    const bool written =
+        !failed_ && flushRecords() && file_->write(std::string(1, kFileEnd)) && file_->writeAt(4, countBytes(count_));
+    if (!written) {
         if (error) *error = "a record could not be written";
+        file_.reset();
         return false;
     }
-    // The descriptors' length and decimals bytes (offsets 16 and 17).
-    const int fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = "the table cannot be reopened";
-        return false;
-    }
-    bool ok = true;
-    for (std::size_t i = 0; i < columns_.size() && ok; ++i) {
-        const unsigned char bytes[2] = {static_cast<unsigned char>(columns_[i].width),
-                                        static_cast<unsigned char>(columns_[i].decimals)};
-        const off_t at = static_cast<off_t>(kHeaderSize + kFieldDescriptorSize * i + 16);
-        ok = ::pwrite(fd, bytes, 2, at) == 2;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok && error) *error = "the table's field descriptors cannot be written";
+    const bool ok = file_->commit(error);
+    file_.reset();
     return ok;
 }
 

@@ -1,14 +1,17 @@
 #pragma once
-// The dBASE table writer of the Xbase and result-set exports, over the
-// Xbase DBMS library: character, numeric, date and logical columns (a
-// date-time column is a date: the time is lost). Column names are cut to 10
-// characters and made unique. The library's 64-bit build leaves the length
-// and decimals bytes of the field descriptors zero; close() puts them in.
+// The dBASE table writer of the Xbase and result-set exports: a dBASE III
+// table with character, numeric, date and logical columns (a date-time
+// column is a date: the time is lost). Column names are cut to 10 characters
+// and made unique. The table is written beside its target under a temporary
+// name and takes the target's place only when closed whole, so a failed
+// export leaves the old table as it was.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/files/file_ops.h"
 
 namespace kz::exportw {
 
@@ -43,14 +46,18 @@ public:
     void setLogical(std::size_t column, bool value);
     // Appends the current record and starts a blank one.
     bool appendRecord();
-    // Closes the table and mends its field descriptors.
+    // Writes the record count, ends the table and puts it in place.
     bool close(std::string* error = nullptr);
 
 private:
-    struct Library;
-    std::unique_ptr<Library> lib_;
+    bool flushRecords();
+
+    std::unique_ptr<files::AtomicFile> file_;
     std::vector<DbfColumn> columns_;
-    std::string path_;
+    std::vector<std::size_t> offsets_;  // of each column within a record
+    std::string record_;                // the current record, deletion flag first
+    std::string pending_;               // records not yet written
+    std::uint32_t count_ = 0;
     bool failed_ = false;
 };
 

@@ -232,6 +232,15 @@ bool AtomicFile::write(std::string_view bytes) {
     return true;
 }
 
+bool AtomicFile::writeAt(std::uint64_t offset, std::string_view bytes) {
+    if (fd_ < 0 || failed_) return false;
+    if (!writeAllAt(fd_, bytes.data(), bytes.size(), static_cast<std::int64_t>(offset))) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
 bool AtomicFile::commit(std::string* error) {
     if (fd_ < 0 || failed_) {
         setError(error, "cannot write " + target_.string());

@@ -92,6 +92,9 @@ public:
 
     bool open(std::string* error = nullptr);
     bool write(std::string_view bytes);
+    // Rewrites bytes already written (a header whose counts are known only
+    // at the end); the next write still goes to the end.
+    bool writeAt(std::uint64_t offset, std::string_view bytes);
     // Flushes, renames over the target and flushes the folder.
     bool commit(std::string* error = nullptr);
     // A file rewritten many times a second (a run status) may skip the

@@ -52,7 +52,7 @@ TEST(DbfWriter, TableReadsBackInDbfreadAndOurEngine) {
     EXPECT_DOUBLE_EQ(m.GetFieldEntry(1)->numberValue(), -12.35);
 }
 
-TEST(DbfWriter, RefusesAFolderAndANameTheLibraryWouldChange) {
+TEST(DbfWriter, RefusesAFolderAndANameWithoutTheExtension) {
     test::TempDir dir;
     std::filesystem::create_directory(dir / "x.dbf");
     for (const char* name : {"x.dbf", "out.tmp"}) {
@@ -62,6 +62,20 @@ TEST(DbfWriter, RefusesAFolderAndANameTheLibraryWouldChange) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out.tmp.dbf"));
+}
+
+TEST(DbfWriter, AnUnfinishedTableLeavesTheOldOneInPlace) {
+    test::TempDir dir;
+    const auto path = dir / "keep.dbf";
+    test::writeFile(path, "the old table");
+    {
+        DbfWriter w;
+        ASSERT_TRUE(w.create(path.string(), {{"A", 'C', 3, 0}}));
+        w.setText(0, "abc");
+        ASSERT_TRUE(w.appendRecord());
+    }  // never closed, as when the export fails half way
+    EXPECT_EQ(test::readFile(path), "the old table");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

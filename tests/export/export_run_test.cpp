@@ -100,11 +100,6 @@ TEST_F(ExportRun, CommaSeparatedFileOfTheRecordBand) {
 }
 
 TEST_F(ExportRun, DbaseTableAndTextPage) {
-#ifdef __SANITIZE_ADDRESS__
-    // The table library's record append leaves the upper half of a 64-bit
-    // file position unset (stack garbage under the address sanitizer).
-    GTEST_SKIP() << "the dBASE writer's table library under the address sanitizer";
-#endif
     Host host(doc, libraries, false);
     ASSERT_EQ(exportAs(1, (dir / "copy").string(), host), 1) << testing::PrintToString(host.messages);
     // The default extension was added, and the table reads back.

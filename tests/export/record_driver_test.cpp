@@ -134,15 +134,10 @@ TEST(RecordExport, EachDriverWritesWhatItsConsumerReadsBack) {
     EXPECT_EQ(runConsumer("read_csv.py", (dir / "out.csv").string(), "','"),
               "['NAME', 'AMOUNT', 'WHEN']\n['Café, \"x\"', '1.50', '02/29/2024']\n['row1', '1.50', '02/29/2024']\n");
 
-#ifndef __SANITIZE_ADDRESS__
-    // The dBASE writer goes through the table library, whose record append
-    // leaves the upper half of a 64-bit file position unset: zero in plain
-    // builds, stack garbage under the address sanitizer.
     ASSERT_TRUE(exportRows("kzdbfx", 1, dir / "out.dbf", 2, true));
     EXPECT_EQ(runConsumer("read_dbf.py", (dir / "out.dbf").string()),
               "NAME C 10 0\nAMOUNT N 8 2\nWHEN D 8 0\n"
               "['Café, \"x\"', 1.5, datetime.date(2024, 2, 29)]\n['row1', 2.5, None]\n");
-#endif
 
     ASSERT_TRUE(exportRows("kzwksx", 2, dir / "out.xlsx", 2, true));
     EXPECT_EQ(runConsumer("read_xlsx.py", (dir / "out.xlsx").string()),
