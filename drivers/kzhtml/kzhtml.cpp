@@ -2,24 +2,16 @@
 // (positioned texts in the report's fonts and colours, lines and boxes,
 // the HTML options' background and border). Measures with the machine's fonts when
 // the program has its graphical application, else with a fixed model.
-#include <QGuiApplication>
-
 #include "drivers/writers/export_driver_table.h"
+#include "drivers/writers/module_fonts.h"
 #include "drivers/writers/html_page_writer.h"
-#include "platform/gdi/qt_font_provider.h"
 
 #define KZ_DRIVER_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-const kz::fonts::FontProvider* fontProvider() {
-    if (!QGuiApplication::instance()) return nullptr;
-    static const kz::gdi::QtFontProvider provider;
-    return &provider;
-}
-
 std::unique_ptr<kz::exportw::ExportPageOutput> makeOutput(KzPageContext& ctx) {
-    return std::make_unique<kz::exportw::HtmlPageOutput>(ctx, fontProvider());
+    return std::make_unique<kz::exportw::HtmlPageOutput>(ctx, kz::exportw::moduleFontProvider());
 }
 
 }  // namespace

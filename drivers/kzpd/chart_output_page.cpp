@@ -8,7 +8,7 @@ namespace kz::kzpd {
 bool QtPageOutput::chart(const KzChartRecord& record) {
     constexpr double kPerLayoutPixel = kPdfDpi / 96.0;
     constexpr double kPer720 = kPdfDpi / 720.0;
-    if (!pageOpen_) return false;
+    if (!pageOpen()) return false;
     const std::optional<QRectF> place = chartPlace(record, leftMargin_, kPerLayoutPixel, kPer720);
     if (!place) return false;
     if (!drawing()) return true;

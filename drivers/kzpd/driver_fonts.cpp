@@ -1,14 +1,9 @@
 #include "drivers/kzpd/driver_fonts.h"
 
-#include <algorithm>
-
 #include "platform/codepage/codepage.h"
 
 namespace kz::kzpd {
 namespace {
-
-constexpr std::uint32_t kWidthStyles = fonts::kStyleBold | fonts::kStyleItalic;
-constexpr std::uint32_t kStyleBits = kWidthStyles | fonts::kStyleUnderline | fonts::kStyleStrikeOut;
 
 // Code page 437's box drawing, bytes 176 to 223.
 constexpr char16_t kBoxDrawing[48] = {
@@ -20,62 +15,8 @@ constexpr char16_t kBoxDrawing[48] = {
 
 }  // namespace
 
-DriverFonts::DriverFonts(const KzFontFace* faces, int count, const fonts::FontProvider& provider)
-    : provider_(&provider) {
-    const std::vector<fonts::FontFamily> installed = provider.families();
-    for (int i = 0; faces && i < count; ++i) {
-        const KzFontFace& f = faces[i];
-        const std::string face(f.face, strnlen(f.face, sizeof f.face));
-        auto it = std::find_if(installed.begin(), installed.end(),
-                               [&](const fonts::FontFamily& fam) { return codepage::equalNoCase(fam.face, face); });
-        fonts::FontFamily family;
-        if (it != installed.end()) {
-            family = *it;
-        } else {
-            // A face the machine lacks is drawn by whatever fontconfig
-            // gives for the name, as the run measured it.
-            family.face = face;
-            family.drawFamily = codepage::toUtf8(face);
-        }
-        lineDraw_.push_back(f.lineDraw != 0 || family.charset == fonts::kOemCharset);
-        families_.push_back(std::move(family));
-    }
-}
-
-bool DriverFonts::lineDraw(int font) const { return font >= 0 && font < count() && lineDraw_[font]; }
-
-int DriverFonts::charWidth(unsigned char c, int font, std::uint32_t style, int size) {
-    if (!valid(font, size)) return 0;
-    const auto key = std::make_tuple(font, style & kWidthStyles, size);
-    auto it = widths_.find(key);
-    if (it == widths_.end()) {
-        std::array<int, 256> w{};
-        provider_->charWidths(families_[font], std::get<1>(key), size, w);
-        it = widths_.emplace(key, w).first;
-    }
-    return it->second[c];
-}
-
-long long DriverFonts::textWidth(std::string_view bytes, int font, std::uint32_t style, int size) {
-    long long sum = 0;
-    for (char c : bytes) sum += charWidth(static_cast<unsigned char>(c), font, style, size);
-    return sum;
-}
-
-fonts::FontLineMetrics DriverFonts::metrics(int font, std::uint32_t style, int size) {
-    if (!valid(font, size)) return {};
-    const auto key = std::make_tuple(font, style & kStyleBits, size);
-    auto it = metrics_.find(key);
-    if (it == metrics_.end()) {
-        // A size in tenths of a point is that many 1/720 inch: metrics at
-        // that pixel height come out in 1/720 inch.
-        it = metrics_.emplace(key, provider_->lineMetrics(families_[font], std::get<1>(key), size)).first;
-    }
-    return it->second;
-}
-
-QFont DriverFonts::qtFont(int font, std::uint32_t style, int size) const {
-    const fonts::FontFamily& family = families_[font];
+QFont qtFont(const compose::PageFonts& table, int font, std::uint32_t style, int size) {
+    const fonts::FontFamily& family = table.family(font);
     QFont q(QString::fromStdString(family.drawFamily));
     q.setPointSizeF(size / 10.0);
     q.setHintingPreference(QFont::PreferNoHinting);
@@ -89,8 +30,8 @@ QFont DriverFonts::qtFont(int font, std::uint32_t style, int size) const {
     return q;
 }
 
-QString DriverFonts::text(std::string_view bytes, int font) const {
-    const bool box = lineDraw(font);
+QString fontText(const compose::PageFonts& table, std::string_view bytes, int font) {
+    const bool box = table.lineDraw(font);
     QString s;
     s.reserve(static_cast<qsizetype>(bytes.size()));
     for (char ch : bytes) {

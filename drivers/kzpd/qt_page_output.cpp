@@ -15,7 +15,6 @@
 namespace kz::kzpd {
 namespace {
 
-using run::PageDataError;
 using run::PageItem;
 using run::PageOp;
 using run::PageRecordReader;
@@ -60,7 +59,7 @@ struct QtPageOutput::Segment {
 };
 
 QtPageOutput::QtPageOutput(KzPageContext& ctx, const fonts::FontProvider& provider, const KzImageFuncs* images)
-    : ctx_(&ctx), fonts_(ctx.fonts, ctx.fontCount, provider), images_(images) {}
+    : ComposingOutput(ctx, provider), ctx_(&ctx), images_(images) {}
 
 QtPageOutput::~QtPageOutput() { endJob(false); }
 
@@ -74,95 +73,10 @@ run::OrdinalSet QtPageOutput::supported() {
             Ordinal::PaintPage,   Ordinal::Chart};
 }
 
-// ---- measuring ------------------------------------------------------------
-
-void QtPageOutput::adjustStyle(int /*font*/, std::uint32_t& style) {
-    style &= fonts::kStyleBold | fonts::kStyleItalic | fonts::kStyleUnderline | fonts::kStyleStrikeOut;
-}
-
-int QtPageOutput::lineHeight(int font, int style, int pointSize, bool /*notMapped*/) {
-    const fonts::FontLineMetrics m = fonts_.metrics(font, static_cast<std::uint32_t>(style), pointSize);
-    return m.height + m.externalLeading;
-}
-
-int QtPageOutput::charWidth(int ch, int font, int style, int pointSize) {
-    if (ch < 0 || ch > 255) return 0;
-    return fonts_.charWidth(static_cast<unsigned char>(ch), font, static_cast<std::uint32_t>(style), pointSize);
-}
-
-int QtPageOutput::widthToUnits(int hundredthsOfInch) {
-    const long long units = (static_cast<long long>(hundredthsOfInch) * fonts::kDriverUnitsPerInch + 50) / 100;
-    return static_cast<int>(std::clamp<long long>(units, -0x7FFFFFFF, 0x7FFFFFFF));
-}
-
-int QtPageOutput::defaultFont() const {
-    if (ctx_->courierFont >= 0 && ctx_->courierFont < fonts_.count()) return ctx_->courierFont;
-    return 0;
-}
-
-bool QtPageOutput::checkLine(std::string_view data) const {
-    PageRecordReader reader(data);
-    while (auto item = reader.next()) {
-        if (item->kind != PageItem::Kind::Record) continue;
-        const run::PageRecord& r = item->record;
-        switch (r.op) {
-        case PageOp::Font:
-            if (!fonts_.valid(r.args[0], r.args[2]) || r.args[1] < 0) return false;
-            break;
-        case PageOp::Position:
-        case PageOp::RightEnd:
-        case PageOp::CentreEnd:
-            if (r.args[0] < 0) return false;
-            break;
-        case PageOp::CentreIn:
-            if (r.argc == 1 && r.args[0] < 0) return false;
-            break;
-        case PageOp::Lower:
-            if (std::abs(static_cast<int>(r.args[0])) > pageLength()) return false;
-            break;
-        case PageOp::Colour:
-            for (int i = 0; i < 3; ++i)
-                if (r.args[i] < 0 || r.args[i] > 255) return false;
-            break;
-        default: break;
-        }
-    }
-    return reader.error() == PageDataError::None;
-}
-
-std::optional<run::LineMetrics> QtPageOutput::measureLine(run::LineData data, bool /*notMapped*/) {
-    if (fonts_.count() == 0 || !checkLine(data)) return std::nullopt;
-    run::LineMetrics result;
-    bool anyFont = false;
-    auto take = [&](int font, std::uint32_t style, int size) {
-        const fonts::FontLineMetrics m = fonts_.metrics(font, style, size);
-        result.height = std::max(result.height, m.height + m.externalLeading - m.descent);
-        result.descent = std::max(result.descent, m.descent);
-        anyFont = true;
-    };
-    PageRecordReader reader(data);
-    bool textBeforeFont = false;
-    while (auto item = reader.next()) {
-        if (item->kind == PageItem::Kind::Text && !anyFont)
-            textBeforeFont = true;
-        else if (item->kind == PageItem::Kind::Record && item->record.op == PageOp::Font)
-            take(item->record.args[0], static_cast<std::uint16_t>(item->record.args[1]), item->record.args[2]);
-    }
-    if (textBeforeFont || !anyFont) take(defaultFont(), 0, 120);
-    return result;
-}
-
 // ---- the job and its pages -------------------------------------------------
 
-int QtPageOutput::pageLength() const {
-    if (ctx_->pageLength > 0) return ctx_->pageLength;
-    if (ctx_->physicalHeight > 0 && ctx_->deviceDpiY > 0)
-        return static_cast<int>(static_cast<long long>(ctx_->physicalHeight) * 720 / ctx_->deviceDpiY);
-    return static_cast<int>(kLetterHeightInch * 720);
-}
-
 bool QtPageOutput::startJob(KzJobStart& /*job*/) {
-    if (jobOpen_ || fonts_.count() == 0) return false;
+    if (jobOpen_ || fonts().count() == 0) return false;
     leftMargin_ = ctx_->deviceDpiX > 0
                       ? static_cast<double>(std::max(0, ctx_->leftMarginDevice)) * kPdfDpi / ctx_->deviceDpiX
                       : 0;
@@ -174,7 +88,7 @@ bool QtPageOutput::startJob(KzJobStart& /*job*/) {
         jobOpen_ = true;
         ended_ = false;
         pagesDrawn_ = pagesEnded_ = 0;
-        pageOpen_ = lineOpen_ = false;
+        forgetPage();
         return true;
     }
     double widthInch = kLetterWidthInch, heightInch = kLetterHeightInch;
@@ -208,16 +122,14 @@ bool QtPageOutput::startJob(KzJobStart& /*job*/) {
     jobOpen_ = true;
     ended_ = false;
     pagesDrawn_ = pagesEnded_ = 0;
-    pageOpen_ = lineOpen_ = false;
+    forgetPage();
     return true;
 }
 
 bool QtPageOutput::startPage(int topMargin, bool visible) {
     if (!jobOpen_ || ended_) return false;
-    if (pageOpen_) return true;  // a page already started keeps its position
-    y_ = topMargin;
-    pageOpen_ = true;
-    pageVisible_ = visible;
+    if (pageOpen()) return true;  // a page already started keeps its position
+    placePage(topMargin, visible);
     if (!visible) return true;
     if (preview_) {
         ++pagesDrawn_;
@@ -232,44 +144,14 @@ bool QtPageOutput::startPage(int topMargin, bool visible) {
     return !deviceFailed();
 }
 
-bool QtPageOutput::openLine(int height, bool /*visible*/) {
-    if (!pageOpen_ || lineOpen_ || height < 0 || height > pageLength()) return false;
-    lineOpen_ = true;
-    lineTop_ = y_;
-    lineHeight_ = height;
-    lineData_.clear();
+bool QtPageOutput::lineClosed(int top, int height, int /*descent*/, std::string_view data) {
+    if (!drawing()) return true;
+    if (preview_)
+        current_.text(top + height, data);
+    else
+        drawLine(data, (top + height) * kPer720);
     return true;
 }
-
-bool QtPageOutput::copyCell(run::LineData data) {
-    if (!lineOpen_) return false;
-    const std::size_t before = lineData_.size();
-    lineData_.append(data);
-    if (checkLine(lineData_)) return true;
-    lineData_.resize(before);
-    return false;
-}
-
-bool QtPageOutput::closeLine(int descent, bool visible) {
-    if (!lineOpen_ || descent < 0 || descent > pageLength()) return false;
-    if (visible && drawing()) {
-        if (preview_)
-            current_.text(lineTop_ + lineHeight_, lineData_);
-        else
-            drawLine(lineData_, (lineTop_ + lineHeight_) * kPer720);
-    }
-    y_ = lineTop_ + lineHeight_ + descent;
-    lineOpen_ = false;
-    return true;
-}
-
-bool QtPageOutput::advance(int amount, bool /*visible*/) {
-    if (!pageOpen_ || std::abs(amount) > pageLength()) return false;
-    y_ = std::max(0, y_ + amount);
-    return true;
-}
-
-int QtPageOutput::spaceLeft(int bottomMargin) { return pageLength() - bottomMargin - y_; }
 
 bool QtPageOutput::deviceFailed() const {
     return file_ && file_->device() && file_->device()->error() != QFileDevice::NoError;
@@ -277,10 +159,9 @@ bool QtPageOutput::deviceFailed() const {
 
 int QtPageOutput::endPage(bool /*visible*/) {
     if (ctx_->abortRequested) return kEndPageAborted;
-    if (!pageOpen_ || lineOpen_) return kEndPageError;
-    pageOpen_ = false;
+    if (!closePage()) return kEndPageError;
     if (preview_) {
-        if (pageVisible_ && !held_->append(current_.take())) return kEndPageNoMemory;
+        if (pageVisible() && !held_->append(current_.take())) return kEndPageNoMemory;
         ctx_->heldPages = held_->count();
         return ++pagesEnded_;
     }
@@ -334,14 +215,14 @@ void QtPageOutput::drawSegments(const std::vector<Segment>& segments, double x, 
         const FontKey key{s.font, s.style, s.size, host};
         if (!(key == fontKey_)) {
             fontKey_ = key;
-            currentFont_ = fonts_.qtFont(s.font, s.style, s.size);
+            currentFont_ = qtFont(fonts(), s.font, s.style, s.size);
             // A host's painter has its own resolution: the size goes in page
             // pixels, which its transform maps.
             if (host) currentFont_.setPixelSize(std::max(1, static_cast<int>(std::lround(s.size * kPdfDpi / 720.0))));
         }
         if (target_->font() != currentFont_) target_->setFont(currentFont_);
         target_->setPen(s.colour);
-        target_->drawText(QPointF(x, baseline + s.lower), fonts_.text(s.bytes, s.font));
+        target_->drawText(QPointF(x, baseline + s.lower), fontText(fonts(), s.bytes, s.font));
         x += s.width;
     }
 }
@@ -378,7 +259,7 @@ void QtPageOutput::drawLine(std::string_view data, double baseline) {
                       size,
                       colour,
                       lower,
-                      fonts_.textWidth(item->text, font, style, size) * kPerDriverUnit};
+                      fonts().textWidth(item->text, font, style, size) * kPerDriverUnit};
             if (span == Span::None) {
                 drawSegments({s}, x, baseline);
                 x += s.width;
@@ -439,7 +320,7 @@ bool QtPageOutput::checkGraphic(const KzLineBoxRecord& r) const {
 }
 
 bool QtPageOutput::box(const KzLineBoxRecord& r) {
-    if (!pageOpen_ || !checkGraphic(r)) return false;
+    if (!pageOpen() || !checkGraphic(r)) return false;
     if (!drawing()) return true;
     if (preview_) {
         current_.graphic(HeldItem::Box, r);
@@ -450,7 +331,7 @@ bool QtPageOutput::box(const KzLineBoxRecord& r) {
 }
 
 bool QtPageOutput::line(const KzLineBoxRecord& r) {
-    if (!pageOpen_ || !checkGraphic(r)) return false;
+    if (!pageOpen() || !checkGraphic(r)) return false;
     if (!drawing()) return true;
     if (preview_) {
         current_.graphic(HeldItem::Line, r);
@@ -497,7 +378,7 @@ void QtPageOutput::drawRule(const KzLineBoxRecord& r) {
 
 bool QtPageOutput::picture(const KzPictureRecord& r) {
     const auto in = [](int v) { return v >= 0 && v <= kMaxCoordinate; };
-    if (!pageOpen_ || !in(r.x) || !in(r.y) || !in(r.width) || !in(r.height) || !in(r.cropWidth) || !in(r.cropHeight))
+    if (!pageOpen() || !in(r.x) || !in(r.y) || !in(r.width) || !in(r.height) || !in(r.cropWidth) || !in(r.cropHeight))
         return false;
     if (!drawing()) return true;
     const HeldPicture held{r.image, r.x, r.y, r.width, r.height, r.cropWidth, r.cropHeight};

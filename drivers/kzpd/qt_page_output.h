@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 
+#include "drivers/compose/composing_output.h"
 #include "drivers/kzpd/chart_output.h"
 #include "drivers/kzpd/driver_fonts.h"
 #include "drivers/kzpd/held_pages.h"
@@ -35,7 +36,7 @@ inline constexpr int kEndPageNoMemory = -5;
 inline constexpr int kEndPageError = -1;
 inline constexpr int kEndPageAborted = -3;
 
-class QtPageOutput : public run::PageOutput {
+class QtPageOutput : public compose::ComposingOutput {
 public:
     // images: the table of the host's image store; it may be filled later
     // (null entries: pictures are skipped).
@@ -46,20 +47,8 @@ public:
     static run::OrdinalSet supported();
     run::OrdinalSet ordinals() const override { return supported(); }
 
-    void adjustStyle(int font, std::uint32_t& style) override;
-    int lineHeight(int font, int style, int pointSize, bool notMapped) override;
-    int charWidth(int ch, int font, int style, int pointSize) override;
-    int widthToUnits(int hundredthsOfInch) override;
-    std::optional<run::LineMetrics> measureLine(run::LineData data, bool notMapped) override;
-
     bool startJob(KzJobStart& job) override;
     bool startPage(int topMargin, bool visible) override;
-    bool openLine(int height, bool visible) override;
-    bool copyCell(run::LineData data) override;
-    bool closeLine(int descent, bool visible) override;
-    bool advance(int amount, bool visible) override;
-    int spaceLeft(int bottomMargin) override;
-    int position() override { return y_; }
     bool bandDone(int /*band*/, bool /*visible*/) override { return true; }
     int endPage(bool visible) override;
     void endOutput(int status) override;
@@ -73,14 +62,10 @@ public:
     // The preview's held pages (null outside a preview job).
     const HeldPages* heldPages() const { return held_.get(); }
 
-    // Whether line data reads whole with every argument in range.
-    bool checkLine(std::string_view data) const;
-
 private:
     struct Segment;
-    int defaultFont() const;
-    int pageLength() const;
-    bool drawing() const { return pageOpen_ && pageVisible_ && (preview_ || painter_.isActive()); }
+    bool lineClosed(int top, int height, int descent, std::string_view data) override;
+    bool drawing() const { return pageOpen() && pageVisible() && (preview_ || painter_.isActive()); }
     bool checkGraphic(const KzLineBoxRecord& r) const;
     void drawLine(std::string_view data, double baseline);
     void drawSegments(const std::vector<Segment>& segments, double x, double baseline);
@@ -93,7 +78,6 @@ private:
     bool beginPainting();
 
     KzPageContext* ctx_;
-    DriverFonts fonts_;
     const KzImageFuncs* images_;
     // The pictures of the job as drawn (their shown part), by handle and
     // crop: one copy per picture however often it is drawn, and the held
@@ -111,16 +95,9 @@ private:
     PageRecordWriter current_;
     bool jobOpen_ = false;
     bool ended_ = false;
-    bool pageOpen_ = false;
-    bool pageVisible_ = false;
-    bool lineOpen_ = false;
-    int y_ = 0;
-    int lineTop_ = 0;
-    int lineHeight_ = 0;
     int pagesDrawn_ = 0;
     int pagesEnded_ = 0;
     double leftMargin_ = 0;  // device pixels
-    std::string lineData_;
     struct FontKey {
         int font = -1;
         std::uint32_t style = 0;
