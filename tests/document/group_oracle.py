@@ -22,8 +22,8 @@ def column(v):
     return v
 
 
-def main():
-    path, select = sys.argv[1], sys.argv[2]
+def load_table(path):
+    """The table at path as table t of an in-memory SQLite database."""
     table = DBF(path, ignore_missing_memofile=True, char_decode_errors='replace')
     with open(path, 'rb') as f:
         data = f.read()
@@ -35,8 +35,14 @@ def main():
     insert = 'insert into t values (%s)' % ', '.join('?' * (len(names) + 1))
     for recno, rec in zip(recnos, table.records):
         db.execute(insert, [recno] + [column(rec[n]) for n in names])
-    for row in db.execute(select):
+    return db
+
+
+def main():
+    path, select = sys.argv[1], sys.argv[2]
+    for row in load_table(path).execute(select):
         print('\t'.join(str(v) for v in row))
 
 
-main()
+if __name__ == '__main__':
+    main()
