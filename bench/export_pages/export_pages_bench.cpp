@@ -137,6 +137,9 @@ BENCHMARK(BM_NullExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The rows are made before any timing: whichever output ran first
+    // would otherwise pay for them.
+    report();
     std::vector<std::pair<std::string, std::string>> pairs;
     pairs.emplace_back("BM_HtmlExport/iterations:3/real_time", "BM_NullExport/iterations:3/real_time");
     pairs.emplace_back("BM_RtfExport/iterations:3/real_time", "BM_NullExport/iterations:3/real_time");

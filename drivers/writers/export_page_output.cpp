@@ -60,8 +60,10 @@ int ExportPageOutput::endPage(bool) {
     if (context().abortRequested) return -3;
     if (!closePage()) return -1;
     if (pageVisible() && !finishPage(pages_)) return -1;
-    // The page reaches the file here, so that a write that fails stops the run.
-    if (!sink_.flush()) return -4;
+    // A write that failed (the buffer goes out whenever it fills) stops the
+    // run at the page's end; flushing every page would cost a system call
+    // for each.
+    if (!sink_.ok()) return -4;
     return pages_;
 }
 

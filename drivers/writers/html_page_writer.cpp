@@ -1,6 +1,8 @@
 #include "drivers/writers/html_page_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -9,25 +11,83 @@
 namespace kz::exportw {
 namespace {
 
-// 1/720 inch in CSS pixels (96 per inch).
+void appendInt(std::string& out, long long v) {
+    char b[24];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    out.append(b, r.ptr);
+}
+
+// 1/720 inch in CSS pixels (96 per inch) to two decimals: v * 2 / 15.
+void appendPx720(std::string& out, long long v) {
+    const bool negative = v < 0;
+    const long long n = (negative ? -v : v) * 40;  // hundredths of a pixel, times three
+    const long long hundredths = (n + 1) / 3;      // thirds never fall on a half
+    if (negative && hundredths != 0) out += '-';
+    appendInt(out, hundredths / 100);
+    out += '.';
+    out += static_cast<char>('0' + hundredths % 100 / 10);
+    out += static_cast<char>('0' + hundredths % 10);
+    out += "px";
+}
+
+void appendPx(std::string& out, long long v) {
+    appendInt(out, v);
+    out += "px";
+}
+
 std::string px720(long long v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2fpx", static_cast<double>(v) * 96.0 / 720.0);
-    return b;
+    std::string s;
+    appendPx720(s, v);
+    return s;
 }
 std::string px(long long v) { return std::to_string(v) + "px"; }
 
+// A colour (0x00BBGGRR) as #RRGGBB.
+void appendColour(std::string& out, std::uint32_t c) {
+    static const char hex[] = "0123456789ABCDEF";
+    out += '#';
+    for (int shift = 0; shift < 24; shift += 8) {
+        out += hex[(c >> (shift + 4)) & 15];
+        out += hex[(c >> shift) & 15];
+    }
+}
+
 std::string colourText(std::uint32_t c) {
-    char b[8];
-    std::snprintf(b, sizeof b, "#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    return b;
+    std::string s;
+    appendColour(s, c);
+    return s;
+}
+
+// A face name for a quoted CSS string inside the style element: nothing
+// may end the string or the element.
+std::string cssFaceName(const std::string& face) {
+    std::string kept;
+    for (char c : face)
+        if (c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' && c != '\'' &&
+            static_cast<unsigned char>(c) >= 32)
+            kept += c;
+    return codepage::toUtf8(kept);
+}
+
+// The UTF-8 form of each Windows-1252 byte, made once.
+struct Utf8Table {
+    std::array<std::string, 256> bytes;
+    Utf8Table() {
+        for (int c = 0; c < 256; ++c) {
+            const char ch = static_cast<char>(c);
+            bytes[static_cast<std::size_t>(c)] = codepage::toUtf8(std::string_view(&ch, 1));
+        }
+    }
+};
+const Utf8Table& utf8Table() {
+    static const Utf8Table table;
+    return table;
 }
 
 }  // namespace
 
-std::string htmlText(std::string_view ansi, int keptBlank) {
-    std::string out;
-    out.reserve(ansi.size() + 8);
+void appendHtmlText(std::string& out, std::string_view ansi, int keptBlank) {
+    const Utf8Table& utf8 = utf8Table();
     for (char ch : ansi) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -44,10 +104,16 @@ std::string htmlText(std::string_view ansi, int keptBlank) {
             } else if (c < 128) {
                 out += static_cast<char>(c);
             } else {
-                out += codepage::toUtf8(std::string_view(&ch, 1));
+                out += utf8.bytes[c];
             }
         }
     }
+}
+
+std::string htmlText(std::string_view ansi, int keptBlank) {
+    std::string out;
+    out.reserve(ansi.size() + 8);
+    appendHtmlText(out, ansi, keptBlank);
     return out;
 }
 
@@ -99,11 +165,22 @@ bool HtmlPageOutput::beginOutput(const KzExportPage&) {
     h += "</title>\n<style>\n"
          "table.kzpage{border-collapse:collapse;table-layout:fixed}\n"
          "table.kzpage td{padding:0;vertical-align:top}\n"
-         "div.kzline{position:relative;overflow:visible;white-space:pre}\n"
-         "div.kzline span.kzt{position:absolute;top:0}\n"
+         "div.kzline{position:relative;overflow:visible;white-space:pre;font-size:12.0pt}\n"
+         "div.kzline>span{position:absolute;top:0}\n"
          "div.kzsheet{position:relative;margin-bottom:1em}\n"
          "div.kzg,img.kzg{position:absolute;box-sizing:border-box}\n"
-         "</style>\n</head>\n<body";
+         ".kzb{font-weight:bold}\n.kzi{font-style:italic}\n.kzu{text-decoration:underline}\n"
+         ".kzs{text-decoration:line-through}\n.kzus{text-decoration:underline line-through}\n";
+    // A class per face of the report's font table: the pieces of text name
+    // theirs instead of repeating it.
+    for (int f = 0; f < fonts().count(); ++f) {
+        h += ".kzf";
+        appendInt(h, f);
+        h += "{font-family:\"";
+        h += cssFaceName(fonts().face(f));
+        h += "\"}\n";
+    }
+    h += "</style>\n</head>\n<body";
     const KzHtmlOptions* o = ctx.htmlOptions;
     if (o) {
         std::string style;
@@ -135,27 +212,50 @@ bool HtmlPageOutput::beginPage(int number) {
     return true;
 }
 
-void HtmlPageOutput::spacer(int height) { out_ += "<tr style=\"height:" + px720(height) + "\"><td></td></tr>\n"; }
+void HtmlPageOutput::spacer(int height) {
+    out_ += "<tr style=\"height:";
+    appendPx720(out_, height);
+    out_ += "\"><td></td></tr>\n";
+}
 
-std::string HtmlPageOutput::pieceStyle(const TextPiece& p) {
-    std::string s = "font-family:&quot;";
-    const std::string face = fonts().valid(p.font, p.size) ? fonts().face(p.font) : std::string("Arial");
-    // A face name goes inside a quoted CSS string: nothing may end it.
-    for (char c : face)
-        if (c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' && c != '\'' &&
-            static_cast<unsigned char>(c) >= 32)
-            s += c;
-    char size[32];
-    std::snprintf(size, sizeof size, "&quot;;font-size:%.1fpt", p.size / 10.0);
-    s += size;
-    if (p.style & fonts::kStyleBold) s += ";font-weight:bold";
-    if (p.style & fonts::kStyleItalic) s += ";font-style:italic";
+const std::string& HtmlPageOutput::pieceStyle(const TextPiece& p) {
+    // The style text of a font, style, size, colour and lowering is made
+    // once: a page repeats a handful of them on every line.
+    const StyleKey key{p.font, p.style, p.size, p.colour, p.lower};
+    if (lastStyle_ && lastStyle_->first == key) return lastStyle_->second;
+    auto it = styles_.find(key);
+    if (it == styles_.end()) it = styles_.emplace(key, makePieceStyle(p)).first;
+    lastStyle_ = &*it;
+    return it->second;
+}
+
+std::string HtmlPageOutput::makePieceStyle(const TextPiece& p) const {
+    // The attributes of a piece: its face's class and the style bits'
+    // classes, then what differs from the line's 12 points in black.
+    std::string s = " class=\"kzf";
+    appendInt(s, fonts().valid(p.font, p.size) ? p.font : 0);
+    if (p.style & fonts::kStyleBold) s += " kzb";
+    if (p.style & fonts::kStyleItalic) s += " kzi";
     const bool under = p.style & fonts::kStyleUnderline, strike = p.style & fonts::kStyleStrikeOut;
-    if (under || strike)
-        s += std::string(";text-decoration:") + (under ? "underline" : "") + (under && strike ? " " : "") +
-             (strike ? "line-through" : "");
-    if (p.colour != 0) s += ";color:" + colourText(p.colour);
-    if (p.lower != 0) s += ";position:relative;top:" + px720(p.lower);
+    if (under || strike) s += under && strike ? " kzus" : under ? " kzu" : " kzs";
+    s += '"';
+    std::string style;
+    if (p.size != 120) {
+        char size[32];
+        std::snprintf(size, sizeof size, "font-size:%.1fpt", p.size / 10.0);
+        style += size;
+    }
+    if (p.colour != 0) {
+        if (!style.empty()) style += ';';
+        style += "color:";
+        appendColour(style, p.colour);
+    }
+    if (p.lower != 0) {
+        if (!style.empty()) style += ';';
+        style += "position:relative;top:";
+        appendPx720(style, p.lower);
+    }
+    if (!style.empty()) s += " style=\"" + style + "\"";
     return s;
 }
 
@@ -163,29 +263,49 @@ bool HtmlPageOutput::writeLine(const ExportLine& line) {
     out_.clear();
     if (line.top > expectedY_) spacer(line.top - expectedY_);
     const int height = std::max(1, line.height + line.descent);
-    out_ +=
-        "<tr style=\"height:" + px720(height) + "\"><td><div class=\"kzline\" style=\"height:" + px720(height) + "\">";
+    out_ += "<tr style=\"height:";
+    appendPx720(out_, height);
+    out_ += "\"><td><div class=\"kzline\">";
     const int kept = context().keptBlank;
+    const int left = leftMargin() * 96 / 100;
     bool inSpan = false;
     for (const LineSpan& s : *line.spans) {
         if (s.x >= 0 || !inSpan) {
             if (inSpan) out_ += "</span>";
             const int x = std::max(0, s.x);
-            const int left = leftMargin() * 96 / 100;
-            std::string pos;
+            out_ += "<span style=\"";
             switch (s.align) {
-            case SpanAlign::Left: pos = "left:" + px(left + x); break;
-            case SpanAlign::Right: pos = "right:" + px(pageWidthPx() - left - x); break;
-            case SpanAlign::Centre: pos = "left:" + px(left + x) + ";transform:translateX(-50%)"; break;
+            case SpanAlign::Left:
+                out_ += "left:";
+                appendPx(out_, left + x);
+                break;
+            case SpanAlign::Right:
+                out_ += "right:";
+                appendPx(out_, pageWidthPx() - left - x);
+                break;
+            case SpanAlign::Centre:
+                out_ += "left:";
+                appendPx(out_, left + x);
+                out_ += ";transform:translateX(-50%)";
+                break;
             case SpanAlign::CentreIn:
-                pos = "left:" + px(left + x) + ";width:" + px(std::max(0, s.width)) + ";text-align:center";
+                out_ += "left:";
+                appendPx(out_, left + x);
+                out_ += ";width:";
+                appendPx(out_, std::max(0, s.width));
+                out_ += ";text-align:center";
                 break;
             }
-            out_ += "<span class=\"kzt\" style=\"" + pos + "\">";
+            out_ += "\">";
             inSpan = true;
         }
-        for (const TextPiece& p : s.pieces)
-            out_ += "<span style=\"" + pieceStyle(p) + "\">" + htmlText(p.text, kept) + "</span>";
+        for (const TextPiece& p : s.pieces) {
+            out_ += "<span";
+            out_ += pieceStyle(p);
+            out_ += '>';
+            appendHtmlText(out_, p.text, kept);
+            out_ += "</span>";
+        }
     }
     if (inSpan) out_ += "</span>";
     out_ += "</div></td></tr>\n";
@@ -199,27 +319,45 @@ bool HtmlPageOutput::writeGraphic(const KzLineBoxRecord& r, bool isBox) {
     const int x1 = std::min(r.x1, r.x2), x2 = std::max(r.x1, r.x2);
     const int y1 = std::min(r.y1, r.y2), y2 = std::max(r.y1, r.y2);
     const int pen = std::max(1, r.penWidth);
-    const std::string colour = colourText(r.lineColour & 0xFFFFFF);
-    std::string style = "left:" + px(left + x1) + ";top:" + px720(y1) + ";width:" + px(std::max(pen, x2 - x1)) +
-                        ";height:" + (y2 > y1 ? px720(y2 - y1) : px(pen));
+    std::string& g = graphics_;
+    g += "<div class=\"kzg\" style=\"left:";
+    appendPx(g, left + x1);
+    g += ";top:";
+    appendPx720(g, y1);
+    g += ";width:";
+    appendPx(g, std::max(pen, x2 - x1));
+    g += ";height:";
+    if (y2 > y1)
+        appendPx720(g, y2 - y1);
+    else
+        appendPx(g, pen);
     if (!isBox) {
-        style += ";background-color:" + colour;
+        g += ";background-color:";
+        appendColour(g, r.lineColour);
     } else {
         const int edges = r.edges & 15;
-        const std::string edge = px(pen) + " solid " + colour;
+        auto edge = [&](const char* side) {
+            g += side;
+            appendPx(g, pen);
+            g += " solid ";
+            appendColour(g, r.lineColour);
+        };
         if (r.penStyle != 5) {
-            if (edges == 0 || edges == 15) {
-                if (edges == 15) style += ";border:" + edge;
-            } else {
-                if (edges & 1) style += ";border-left:" + edge;
-                if (edges & 2) style += ";border-right:" + edge;
-                if (edges & 4) style += ";border-top:" + edge;
-                if (edges & 8) style += ";border-bottom:" + edge;
+            if (edges == 15) {
+                edge(";border:");
+            } else if (edges != 0) {
+                if (edges & 1) edge(";border-left:");
+                if (edges & 2) edge(";border-right:");
+                if (edges & 4) edge(";border-top:");
+                if (edges & 8) edge(";border-bottom:");
             }
         }
-        if (r.backColour != kKzNoColour) style += ";background-color:" + colourText(r.backColour & 0xFFFFFF);
+        if (r.backColour != kKzNoColour) {
+            g += ";background-color:";
+            appendColour(g, r.backColour);
+        }
     }
-    graphics_ += "<div class=\"kzg\" style=\"" + style + "\"></div>\n";
+    g += "\"></div>\n";
     return true;
 }
 

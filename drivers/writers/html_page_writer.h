@@ -5,6 +5,8 @@
 // fonts, sizes, styles and colours; lines and boxes drawn over the page.
 // Background colour or picture and the table border come from the HTML
 // options. Every text and attribute is escaped and links percent-encoded.
+#include <compare>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,7 @@ namespace kz::exportw {
 // Text for HTML: Windows-1252 bytes to UTF-8 with &, <, >, " and ' escaped;
 // the kept blank as a non-breaking space.
 std::string htmlText(std::string_view ansi, int keptBlank = -1);
+void appendHtmlText(std::string& out, std::string_view ansi, int keptBlank = -1);
 // A link for an attribute or a CSS url(): bytes outside the unreserved set
 // and "/", ":", "#" percent-encoded (the text is taken as UTF-8 already).
 std::string percentEncodeLink(std::string_view link);
@@ -48,8 +51,19 @@ protected:
 
 private:
     void spacer(int height);
-    std::string pieceStyle(const TextPiece& piece);
+    struct StyleKey {
+        int font = 0;
+        std::uint32_t style = 0;
+        int size = 0;
+        std::uint32_t colour = 0;
+        int lower = 0;
+        auto operator<=>(const StyleKey&) const = default;
+    };
+    const std::string& pieceStyle(const TextPiece& piece);
+    std::string makePieceStyle(const TextPiece& piece) const;
     int pageWidthPx() const;
+    std::map<StyleKey, std::string> styles_;
+    const std::pair<const StyleKey, std::string>* lastStyle_ = nullptr;
     std::string out_;
     std::string graphics_;  // the page's lines and boxes, written after its table
     int expectedY_ = 0;

@@ -238,6 +238,12 @@ TEST(HtmlExport, ValidPageWithEscapedTextsAndTheOptions) {
     ASSERT_TRUE(result.done) << result.runState;
     const std::string page = test::readFile(target);
     EXPECT_EQ(page.find("<b>"), std::string::npos) << "a value's markup is text, never markup";
+    // The bold title names its face's class and the bold class, which the
+    // page's style sheet defines.
+    EXPECT_NE(page.find(".kzb{font-weight:bold}"), std::string::npos);
+    EXPECT_NE(page.find(".kzf0{font-family:\"Arial\"}"), std::string::npos);
+    EXPECT_NE(page.find("<span class=\"kzf0 kzb\" style=\"font-size:20.0pt\">Price list</span>"), std::string::npos)
+        << page;
 
     int status = -1;
     const std::string lint = capture("xmllint --html --noout '" + target.string() + "' 2>&1", &status);
