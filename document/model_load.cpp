@@ -822,7 +822,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     };
     // Data fields the report names by number without placing them (a sort
     // or group on a field not printed, a band-line condition, the copies,
-    // picture, mail and scope fields) are kept as unplaced entries, so that
+    // picture, mail and scope fields, the query's fields) are kept as unplaced entries, so that
     // the reopened report still finds them by name.
     std::vector<bool> referenced(model.fields.size(), false);
     auto reference = [&](std::int32_t f) {
@@ -841,6 +841,8 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     reference(c.mail.burstField);
     reference(model.scopeLowField);
     reference(model.scopeHighField);
+    // The query names its fields by number too (subject and compared fields).
+    kz::VisitQueryFields(model.query.code.bytes(), reference);
     for (std::size_t i = 0; i < model.fields.size(); ++i) {
         const kz::FieldEntry& e = *model.fields[i];
         const FieldPlacement* placed = placementOf(static_cast<int>(i));

@@ -7,6 +7,7 @@
 #include "document/model_load.h"
 #include "document/report_codec.h"
 #include "expr/definitions/field_dictionary.h"
+#include "expr/query/query_lines.h"
 #include "model/table_slot.h"
 #include "model/composite.h"
 #include "model/query_code.h"
@@ -517,4 +518,47 @@ TEST_F(ModelLoad, SortAndGroupOnUnplacedFieldsSurviveSaveAndReopen) {
     int stored = 0;
     for (const auto& s : c.items) stored += std::holds_alternative<DataFieldItem>(s.item) ? 1 : 0;
     EXPECT_EQ(stored, 2);
+}
+
+// A query on a field the layout does not print: the field is kept with the
+// report, and the reopened query still compares it.
+TEST_F(ModelLoad, AQueryOnAnUnplacedFieldSurvivesSaveAndReopen) {
+    c.items.push_back({DataFieldItem{stored(0, 0), "NAME"}});
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
+    auto index = [](const kz::CKzComposite& m, const char* name) {
+        for (std::size_t i = 0; i < m.fields.size(); ++i)
+            if (m.fields[i]->name == name && !m.fields[i]->isDuplicate()) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(index(model, "AMOUNT"), 0);
+    doc.fieldPlacements.push_back(FieldPlacement{.field = index(model, "NAME"), .width = 20});
+    kz::expr::QueryEnvironment env;
+    std::vector<kz::expr::QueryLine> lines(1);
+    lines[0].fieldId = index(model, "AMOUNT");
+    lines[0].op = kz::expr::kQueryGreater;
+    lines[0].valueText = "20";
+    kz::expr::QueryStatus status{};
+    int line = 0;
+    ASSERT_TRUE(kz::expr::ValidateQuery(model, env, lines, status, line));
+    kz::expr::QueryEncodeError error{};
+    bool changed = false;
+    ASSERT_TRUE(kz::expr::EncodeQuery(model, env, lines, error, changed));
+    storeModelIntoContent(doc, model);
+
+    const Bytes bytes = encodeReport(c, Encoding::Storage, nullptr);
+    MemoryRecordSource src(bytes.data(), bytes.size());
+    CKzDoc reopened;
+    reopened.NewEmptyReport();
+    ASSERT_EQ(decodeReport(src, Encoding::Storage, &reopened.content).status, DecodeStatus::Ok);
+    kz::CKzComposite model2;
+    kz::XbaseTables::attach(model2);
+    ASSERT_EQ(loadContentIntoModel(reopened, model2).outcome, kz::Outcome::Done);
+    EXPECT_TRUE(messages.empty()) << messages.front();  // no "edit the query" warning
+    std::vector<std::string> compared;
+    kz::VisitQueryFields(model2.query.code.bytes(), [&](std::int32_t id) {
+        if (const kz::FieldEntry* e = model2.GetFieldEntry(id)) compared.push_back(e->name);
+    });
+    EXPECT_EQ(compared, std::vector<std::string>{"AMOUNT"});
 }
