@@ -14,6 +14,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
+#include "platform/gdi/image_store.h"
 #include "platform/strings/message_text.h"
 #include "platform/ui/template_dialog.h"
 #include "services/settings_file.h"
@@ -111,6 +112,7 @@ void CKzApp::RunViewer() {
     if (auto* documentReports = dynamic_cast<viewer::DocumentReportService*>(reports.get())) {
         documentReports->setPreviewer(&previewer), documentReports->setPrinterJobs(&previewer);
         documentReports->setPrintingProgress(&printing);
+        documentReports->setImageLibrary(&gdi::ImageStore::instance());
     }
     ViewerWindow window(*frame_, *printers);
     viewer::ViewerServices services;

@@ -23,6 +23,9 @@
 namespace kz {
 class CKzDoc;
 class CExplicitLibraryManager;
+namespace imaging {
+class ImageLibrary;
+}
 }  // namespace kz
 
 namespace kz::viewer {
@@ -96,6 +99,9 @@ public:
     OutputEnd runExportEntry(const std::string& name, int mode, const std::string& file) override;
 
     void setPreviewer(Previewer* previewer) { previewer_ = previewer; }
+    // The image library the report's pictures are decoded with (none: no
+    // picture is drawn).
+    void setImageLibrary(imaging::ImageLibrary* images) { images_ = images; }
     void setPrinterJobs(PrinterJobs* jobs) { printerJobs_ = jobs; }
     // The "Printing" dialog of print jobs (none: nothing shown).
     void setPrintingProgress(PrintingProgress* progress) { printing_ = progress; }
@@ -119,6 +125,7 @@ private:
     std::vector<ControlEntry> entries_;
     int paper_ = 0;
     Previewer* previewer_ = nullptr;
+    imaging::ImageLibrary* images_ = nullptr;
     PrinterJobs* printerJobs_ = nullptr;
     PrintingProgress* printing_ = nullptr;
     const CExplicitLibraryManager* libraries_ = nullptr;

@@ -8,6 +8,7 @@
 #include "model/composite.h"
 #include "run/output/driver_page_output.h"
 #include "run/pass/run_from_document.h"
+#include "run/pass/run_strings.h"
 #include "run/report_fonts.h"
 #include "services/work_blocks.h"
 
@@ -52,6 +53,56 @@ KzFontFace faceOf(const std::string& name) {
     f.flags = 1;
     f.lineDraw = name == kLineDrawFace ? 1 : 0;
     return f;
+}
+
+// A font number the face list does not have draws in the first face.
+void fitFontNumbers(DocumentRun& prepared, const PageJobSetup& setup) {
+    const int faces = static_cast<int>(setup.faces.size());
+    for (RunObject& o : prepared.layout.objects)
+        if (o.font < 0 || o.font >= faces) o.font = 0;
+    for (int f = 0; f < prepared.fields.count(); ++f) {
+        int& font = prepared.fields.at(f).format.fontIndex;
+        if (font < 0 || font >= faces) font = 0;
+    }
+}
+
+// The counting run's host: the job's, except that "no records" is left to
+// the run that prints (it would say so a second time).
+class CountingHost : public RunHost {
+public:
+    explicit CountingHost(RunHost& job) : job_(job) {}
+    void message(unsigned id, const std::string& text) override {
+        if (id != kStrNoRecords) job_.message(id, text);
+    }
+    void status(const std::string& text) override { job_.status(text); }
+    int checkCancel() override { return job_.checkCancel(); }
+
+private:
+    RunHost& job_;
+};
+
+// countPages: the whole report once with no page shown, through the job's
+// own driver so that its lines measure as they will when printed; then the
+// spent run is prepared again, its LASTPAGE() answering the count. One
+// copy is enough: every copy has the same pages. Answers the run state.
+int countPages(CKzDoc& doc, CKzComposite& model, DocumentRun& prepared, const drivers::DriverModule& driver,
+               KzPageContext& ctx, RunSettings settings, const PageJobSetup& setup, RunHost& host, std::string& error) {
+    DriverPageOutput unseen(driver, ctx);
+    settings.startPage = settings.endPage = kNoPageLimit;
+    settings.copies = 1;
+    settings.copiesField = -1;
+    int pages = 0;
+    {
+        CountingHost counting(host);
+        ReportRun run(prepared.layout, prepared.fields, *prepared.source, unseen, settings, counting);
+        const int state = run.RunReport();
+        if (state != kRunning) return state;
+        pages = run.pageNumber();
+    }
+    if (!prepareDocumentRun(doc, model, prepared, &error)) return kFailed;
+    fitFontNumbers(prepared, setup);
+    prepared.source->setLastPage(pages);
+    return kRunning;
 }
 
 }  // namespace
@@ -114,18 +165,9 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     // calculations and totals.
     DocumentRun prepared;
     if (!prepareDocumentRun(doc, model, prepared, &result.error)) return result;
-    RunLayout& layout = prepared.layout;
-    RunFields& fields = prepared.fields;
-    RecordSource* source = prepared.source.get();
 
     const PageJobSetup setup = pageJobSetup(doc, request);
-    // A font number the face list does not have draws in the first face.
-    for (RunObject& o : layout.objects)
-        if (o.font < 0 || o.font >= static_cast<int>(setup.faces.size())) o.font = 0;
-    for (int f = 0; f < fields.count(); ++f) {
-        int& font = fields.at(f).format.fontIndex;
-        if (font < 0 || font >= static_cast<int>(setup.faces.size())) font = 0;
-    }
+    fitFontNumbers(prepared, setup);
 
     KzPageContext ctx{};
     ctx.size = sizeof ctx;
@@ -165,7 +207,7 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     settings.topMargin = setup.topMargin720;
     settings.bottomMargin = setup.bottomMargin720;
     settings.startPage = std::max(1, request.firstPage);
-    settings.endPage = request.lastPage > 0 ? request.lastPage : 999999999;
+    settings.endPage = request.lastPage > 0 ? request.lastPage : kNoPageLimit;
     settings.copies = std::max(1, request.copies);
 
     {
@@ -174,26 +216,42 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
         if (!out.startJob(job)) {
             result.error = "the page output could not start (" + request.outputFile + ")";
         } else {
-            ReportRun run(layout, fields, *source, out, settings, host);
-            out.run = &run;
-            std::unique_ptr<RunCharts> charts =
-                request.charts ? request.charts->make(doc, model, layout, fields, *source, out) : nullptr;
-            if (charts) run.setCharts(*charts);
-            result.runState = run.RunReport();
-            result.pages = run.pageNumber();
-            out.run = nullptr;
-            events.recordsProcessed(run.recordsPrinted());
-            if (out.previewEnded) {
-                // Stopped by the preview's own command: a good end.
-                result.runState = kRunning;
-                result.preview = out.previewEnd;
-            } else if (request.preview && result.runState == kRunning) {
-                // The preview shows the held pages until the user ends it.
-                result.preview = events.showPreview(out, ctx);
+            // A report that prints the last page's number runs whole once
+            // first, unseen, to count its pages.
+            const int counted = prepared.needsFullPrePass
+                                    ? countPages(doc, model, prepared, driver, ctx, settings, setup, host, result.error)
+                                    : kRunning;
+            if (counted != kRunning) {
+                // Cancelled or failed while counting: nothing is kept.
+                result.runState = counted;
+                out.endOutput(counted);
+            } else {
+                ReportRun run(prepared.layout, prepared.fields, *prepared.source, out, settings, host);
+                out.run = &run;
+                std::unique_ptr<RunCharts> charts =
+                    request.charts
+                        ? request.charts->make(doc, model, prepared.layout, prepared.fields, *prepared.source, out)
+                        : nullptr;
+                if (charts) run.setCharts(*charts);
+                const std::unique_ptr<PictureImages> images =
+                    request.images ? makePictureImages(doc, *request.images) : nullptr;
+                if (images) run.setImages(*images);
+                result.runState = run.RunReport();
+                result.pages = run.pageNumber();
+                out.run = nullptr;
+                events.recordsProcessed(run.recordsPrinted());
+                if (out.previewEnded) {
+                    // Stopped by the preview's own command: a good end.
+                    result.runState = kRunning;
+                    result.preview = out.previewEnd;
+                } else if (request.preview && result.runState == kRunning) {
+                    // The preview shows the held pages until the user ends it.
+                    result.preview = events.showPreview(out, ctx);
+                }
+                // The driver keeps its output only when the run ended well.
+                out.endOutput(result.runState == kRunning ? 0 : result.runState);
+                result.written = !request.preview && !request.printer && result.runState == kRunning;
             }
-            // The driver keeps its output only when the run ended well.
-            out.endOutput(result.runState == kRunning ? 0 : result.runState);
-            result.written = !request.preview && !request.printer && result.runState == kRunning;
         }
     }
     if (ctx.driverState && ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);

@@ -14,6 +14,9 @@
 namespace kz {
 class CKzDoc;
 class CKzComposite;
+namespace imaging {
+class ImageLibrary;
+}
 }  // namespace kz
 
 namespace kz::run {
@@ -30,12 +33,13 @@ struct PageJobRequest {
     std::string outputFile;  // the PDF written (the PDF pseudo-printer, print to file)
     int firstPage = 1;       // pages before it are run but not output
     int lastPage = 999999999;
-    int copies = 1;                    // copies the run itself makes
-    int paperCode = 0;                 // a Windows paper code; 0 the report's page size
-    KzPaintDevice* printer = nullptr;  // a print job's printer (else the PDF file is written)
-    bool preview = false;              // the pages are held for the preview, not written
-    int zoomLevel = 1;                 // the preview's zoom: 0 whole page, 1 page width, 2 twice
-    RunChartsMaker* charts = nullptr;  // makes the report's charts (none without)
+    int copies = 1;                           // copies the run itself makes
+    int paperCode = 0;                        // a Windows paper code; 0 the report's page size
+    KzPaintDevice* printer = nullptr;         // a print job's printer (else the PDF file is written)
+    bool preview = false;                     // the pages are held for the preview, not written
+    int zoomLevel = 1;                        // the preview's zoom: 0 whole page, 1 page width, 2 twice
+    RunChartsMaker* charts = nullptr;         // makes the report's charts (none without)
+    imaging::ImageLibrary* images = nullptr;  // decodes the report's pictures (none: pictures pass their numbers)
 };
 
 // How it ended.

@@ -70,6 +70,8 @@ RunObject pictureOf(const doc::PictureObject& p, const RunLayout& layout, int im
     o.bottom = o.top + std::max(sizeToPixels(p.yinch, layout.screenDpiY, layout.metric), 1) - 1;
     o.endLine = endLineOf(layout, o.line, o.bottom);
     o.image = image;
+    // A picture field: each record's image is the one its value names.
+    o.field = p.field ? *p.field : -1;
     // Stored paths may use either separator.
     o.fileName = std::string(files::fileNamePart(fileNameOf(p.path)));
     if ((p.option & 0xFF) == 1) {  // crop: the crop rectangle's size passes

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/kz_doc.h"
 #include "expr/run/interpreter.h"
 #include "expr/run/interpreter_model.h"
 #include "model/composite.h"
@@ -35,6 +36,15 @@ void ModelRecordSource::finish() {
 
 void ModelRecordSource::endRun() { finish(); }
 
+void ModelRecordSource::groupBreaksChanged(std::uint8_t breaking) {
+    // The document's group table carries them: the record model reads them there.
+    if (!doc_) return;
+    for (std::size_t level = 0; level < doc_->groups.size(); ++level) {
+        std::uint8_t& bits = doc_->groups[level].flags2;
+        bits = static_cast<std::uint8_t>((breaking >> level) & 1 ? bits | 1u : bits & ~1u);
+    }
+}
+
 int ModelRecordSource::prepare(bool lookAhead, CKzDoc& doc, RecordSetPreparer& records, std::string& reason) {
     finish();
     // What the layout shows may rest on any entry (conditions, totals of
@@ -42,6 +52,7 @@ int ModelRecordSource::prepare(bool lookAhead, CKzDoc& doc, RecordSetPreparer& r
     for (auto& f : model_.fields) f->fieldFlags |= kFfUsed;
     model_.MarkLinkFieldsUsed();
     if (model_.BuildEvaluationOrder()) return static_cast<int>(EngineError::CalcFailed);
+    doc_ = &doc;
     // The query and the sort read the records before the pass does.
     records_ = &records;
     if (int code = records.prepareRecords(doc, model_, reason)) return code;

@@ -52,6 +52,9 @@ public:
     // totals) on the closing group's last record; the results become what
     // the footers show.
     int EvaluateGroupLevelFields(int level) override;
+    // The breaking levels go into the document's group table, where the
+    // model's group-level evaluation looks for the outermost one.
+    void groupBreaksChanged(std::uint8_t breaking) override;
     void pageChanged(int page, int copy) override;
     void endRun() override;
 
@@ -74,6 +77,7 @@ private:
     std::vector<int> memos_;                  // memos whose text is printed
     std::string memoText_;                    // scratch for a memo's text
     RecordSetPreparer* records_ = nullptr;
+    CKzDoc* doc_ = nullptr;         // the report whose group table carries the breaks
     bool evaluatingLevel_ = false;  // inside the model's group-level evaluation
     bool prepared_ = false;
     expr::ReportState counters_;  // what the report-state functions read

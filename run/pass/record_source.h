@@ -5,6 +5,7 @@
 // accumulates it, type 2 after its first evaluation round. Before it reads
 // the next record it keeps the current values as the saved ones; at the end
 // of the data too, so that the closing footers show the last record.
+#include <cstdint>
 #include <vector>
 
 #include "run/pass/run_fields.h"
@@ -40,6 +41,10 @@ public:
     virtual bool RestoreReadPositions() { return true; }
     // EvaluateGroupLevelFields: the calculations of a level (0-7, 254, 255).
     virtual int EvaluateGroupLevelFields(int /*level*/) { return kEngineOk; }
+    // The group levels breaking at the current record changed (bit n: level
+    // n breaks), as the run found them; the group-level evaluation reads
+    // them (which values are swapped in).
+    virtual void groupBreaksChanged(std::uint8_t /*breaking*/) {}
     // The run's page number and copy changed (what PAGENO() and COPY()
     // evaluate to from now on).
     virtual void pageChanged(int /*page*/, int /*copy*/) {}

@@ -21,8 +21,9 @@ ReportRun::ReportRun(RunLayout& layout, RunFields& fields, RecordSource& source,
       out_(output),
       settings_(std::move(settings)),
       host_(host),
+      measure_(output),
       formatter_(settings_.format),
-      wrap_(noTextMeasure(), settings_.wrap) {}
+      wrap_(measure_, settings_.wrap) {}
 
 void ReportRun::fail626(int state) {
     if (runState_ == kRunning && !told626_) {
@@ -64,6 +65,10 @@ int ReportRun::RunReport() {
         RunRecordPass();
     }
     charts_->resetAllChartData();
+    images_->endRun();
+    // No level breaks once the run is over.
+    for (RunGroupLevel& g : layout_.groups) g.runFlags = 0;
+    TellGroupBreaks();
     source_.endRun();
     const bool startTooLarge = runState_ == kRunning && !outputProduced_ && pageNumber_ < settings_.startPage &&
                                settings_.startPage != 999999999;
@@ -94,6 +99,16 @@ void ReportRun::InitRunGroups() {
     for (int i = 0; i < fields_.count(); ++i)
         if (fields_.at(i).isTotal) fields_.resetTotal(i);
     recordsPrinted_ = 0;
+    TellGroupBreaks();
+}
+
+void ReportRun::TellGroupBreaks() {
+    int breaking = 0;
+    for (int level = 0; level < groupCount_; ++level)
+        if (levelBreaks(level)) breaking |= 1 << level;
+    if (breaking == toldBreaks_) return;
+    toldBreaks_ = breaking;
+    source_.groupBreaksChanged(static_cast<std::uint8_t>(breaking));
 }
 
 bool ReportRun::levelBreaks(int level) const {
@@ -146,6 +161,7 @@ int ReportRun::OnRecordRead(int type, int field) {
     }
     if (type == 1) {
         breakFound_ = DetectGroupBreaks();
+        TellGroupBreaks();
         if (breakFound_ && recordsPrinted_ > 0) {
             for (int level = 7; level >= 0; --level)
                 if (levelBreaks(level))
@@ -328,6 +344,7 @@ void ReportRun::RunRecordPass() {
             if (runState_ != kRunning || lastPageReached_) break;
             ++recordsPrinted_;
             for (RunGroupLevel& g : layout_.groups) g.runFlags &= static_cast<std::uint8_t>(~0x07);
+            TellGroupBreaks();
         }
         if (runState_ != kRunning || lastPageReached_) {
             if (lastPageReached_ && runState_ == kRunning) continue;
@@ -341,6 +358,7 @@ void ReportRun::RunRecordPass() {
         breakFound_ = groupCount_ > 0;
         breakLevel_ = 0;
         NoteGroupPageEffects();
+        TellGroupBreaks();
         for (int level = groupCount_ - 1; level >= 0; --level) source_.EvaluateGroupLevelFields(level);
         source_.EvaluateGroupLevelFields(kPageLevel);
         source_.EvaluateGroupLevelFields(kReportLevel);

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "run/layout/run_layout.h"
+#include "run/output/output_text_measure.h"
 #include "run/output/page_output.h"
 #include "run/pass/record_source.h"
 #include "run/pass/run_charts.h"
 #include "run/pass/run_fields.h"
+#include "run/pass/run_images.h"
 #include "run/value_formatter.h"
 #include "run/word_wrap.h"
 
@@ -30,11 +32,15 @@ inline constexpr int kStopped = -1;
 inline constexpr int kFailed = -2;
 inline constexpr int kCancelled = -3;
 
+// A page number no report reaches: no end page, or (as the start page) no
+// page shown.
+inline constexpr int kNoPageLimit = 999999999;
+
 struct RunSettings {
     int topMargin = 720;  // 1/720 inch
     int bottomMargin = 720;
     int startPage = 1;
-    int endPage = 999999999;
+    int endPage = kNoPageLimit;
     int copies = 1;                     // report copies (the print job's collated count)
     int copiesField = -1;               // field whose value gives each record's copies
     int copiesCap = 1000;               // the most copies a data value may ask for
@@ -79,6 +85,8 @@ public:
     int RunSampleReport();
     // The report's charts (none by default).
     void setCharts(RunCharts& charts) { charts_ = &charts; }
+    // The images its pictures draw (by default each its picture number).
+    void setImages(RunImages& images) { images_ = &images; }
 
     int runState() const { return runState_; }
     int pageNumber() const { return pageNumber_; }
@@ -104,6 +112,9 @@ private:
     void ResetLevelTotals(int level);
     void RestartPageTotals();
     bool levelBreaks(int level) const;
+    // TellGroupBreaks: the record source hears the breaking levels when
+    // they changed.
+    void TellGroupBreaks();
     bool LookaheadPossible() const;
     bool LookAheadForFooters();
     int ReadAheadRecord();
@@ -145,7 +156,10 @@ private:
     void OutputPendingGraphics(int band, int line, int lineHeight);
     // A picture or embedded document whose line ended at the vertical
     // position y (1/720 inch), placed by its bottom, moved right by offset.
-    void drawPicture(const RunObject& o, int y, int offset);
+    void drawPicture(const RunObject& o, int y, int offset, int image);
+    // PictureImage: the image a picture draws for the current record (a
+    // picture field's is the one its value names).
+    int PictureImage(const RunObject& o) const;
     void ClosePendingBoxesAtPageBottom();
     bool drawLineBox(RunObject& o, int top, int bottom, int edges);
     // ---- horizontal page columns (run_columns.cpp)
@@ -177,6 +191,9 @@ private:
     // VerticalOffsetRecord: record 10 placing an object within a line of
     // fixed height.
     void VerticalOffsetRecord(const RunObject& o, std::string& out) const;
+    // WrapRowFits: another row of a wrapped field still fits in its line of
+    // fixed height.
+    bool WrapRowFits(const RunObject& o) const;
 
     RunLayout& layout_;
     RunFields& fields_;
@@ -184,6 +201,7 @@ private:
     PageOutput& out_;
     RunSettings settings_;
     RunHost& host_;
+    OutputTextMeasure measure_;  // wrapped lines of measured width through the driver
     ValueFormatter formatter_;
     WordWrap wrap_;
 
@@ -202,6 +220,7 @@ private:
     int engineCode_ = 0;
     int groupCount_ = 0;
     int breakLevel_ = -1;
+    int toldBreaks_ = -1;  // the breaking levels the source last heard, -1 none yet
     bool breakFound_ = false;
     std::array<std::array<std::uint8_t, kGroupValueSize>, 8> groupValues_{};
     bool footerBreak_ = false;  // the page footer shows saved values
@@ -229,7 +248,7 @@ private:
         std::string data;
         int height = 0, descent = 0;
         bool text = false;
-        std::vector<int> pictures;  // objects drawn once the row's line is out
+        std::vector<std::pair<int, int>> pictures;  // objects (and their images) drawn once the row's line is out
     };
     std::vector<std::vector<AcrossCell>> acrossRows_;
     int acrossCell_ = 0;                   // the column the next record goes to
@@ -244,7 +263,8 @@ private:
     RunFields lookaheadSaved_;  // the values before a read ahead
     unsigned cancelCalls_ = 0;
     bool sample_ = false;
-    RunCharts* charts_ = &noRunCharts();  // the sample run: every line prints, fields show samples
+    RunCharts* charts_ = &noRunCharts();
+    RunImages* images_ = &noRunImages();  // the sample run: every line prints, fields show samples
     static constexpr int kHeightUnknown = -2;
     std::array<int, 256> bandHeights_{};  // heights of bands that never change, by band code
     int recordHeight_ = kHeightUnknown;   // the current record's band height

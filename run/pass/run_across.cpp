@@ -29,7 +29,8 @@ void ReportRun::KeepColumnPictures(int line) {
             o.line > line || layout_.lines[static_cast<std::size_t>(o.line)].band != kRecord)
             continue;
         o.state &= static_cast<std::uint8_t>(~kObjWaiting);
-        cell.pictures.push_back(static_cast<int>(i));
+        // The record's own image: the row is drawn after later records are read.
+        cell.pictures.emplace_back(static_cast<int>(i), PictureImage(o));
     }
 }
 
@@ -80,9 +81,9 @@ bool ReportRun::OutputRecordColumnLines() {
         if (vis && has_.has(Ordinal::Position)) {
             const int y = out_.position();
             for (std::size_t c = 0; c < rows[i].size() && runState_ == kRunning; ++c)
-                for (int p : rows[i][c].pictures)
+                for (const auto& [p, image] : rows[i][c].pictures)
                     drawPicture(layout_.objects[static_cast<std::size_t>(p)], y,
-                                static_cast<int>(c) * settings_.cellWidth);
+                                static_cast<int>(c) * settings_.cellWidth, image);
         }
     }
     pageEmpty_ = false;

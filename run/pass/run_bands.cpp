@@ -251,7 +251,19 @@ bool ReportRun::drawLineBox(RunObject& o, int top, int bottom, int edges) {
     return ok;
 }
 
-void ReportRun::drawPicture(const RunObject& o, int y, int offset) {
+int ReportRun::PictureImage(const RunObject& o) const {
+    if (o.kind != ObjectKind::Picture) return o.image;
+    std::string_view value;
+    if (o.field >= 0 && o.field < fields_.count()) {
+        const int band = layout_.lines[static_cast<std::size_t>(o.line)].band;
+        const auto& bytes = GetBandValue(o.field, band);
+        value = std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                 std::find(bytes.begin(), bytes.end(), 0) - bytes.begin());
+    }
+    return images_->pictureImage(o, value);
+}
+
+void ReportRun::drawPicture(const RunObject& o, int y, int offset, int image) {
     const RunLine& l = layout_.lines[static_cast<std::size_t>(o.line)];
     const int x = std::max(0, o.left) + offset;
     // Placed by its bottom: above or below its line's bottom as in the layout.
@@ -272,7 +284,7 @@ void ReportRun::drawPicture(const RunObject& o, int y, int offset) {
     } else {
         if (!has_.has(Ordinal::Picture)) return;
         KzPictureRecord r{};
-        r.image = o.image;
+        r.image = image;
         r.x = x, r.y = bottom, r.width = width, r.height = height;
         r.cropWidth = o.cropWidth;
         r.cropHeight = o.cropHeight;
@@ -292,7 +304,7 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
         if (o.kind == ObjectKind::Picture || o.kind == ObjectKind::Embedded) {
             if (o.line > line) continue;
             o.state &= static_cast<std::uint8_t>(~kObjWaiting);
-            drawPicture(o, y, pageColumnOffset(band));
+            drawPicture(o, y, pageColumnOffset(band), PictureImage(o));
             continue;
         }
         if (o.kind == ObjectKind::Chart) {

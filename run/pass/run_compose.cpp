@@ -5,6 +5,7 @@
 // them once the line is on the page.
 #include <algorithm>
 
+#include "model/field_entry.h"
 #include "run/page_record.h"
 #include "run/pass/report_run.h"
 
@@ -40,6 +41,12 @@ void ReportRun::VerticalOffsetRecord(const RunObject& o, std::string& out) const
     records(out, [&](LineWriter& w) { w.lower(dy); });
 }
 
+bool ReportRun::WrapRowFits(const RunObject& o) const {
+    const RunLine& l = layout_.lines[static_cast<std::size_t>(o.line)];
+    const int rowHeight = o.bottom - o.top;
+    return rowHeight > 0 && l.bottom + o.descent - o.bottom - (o.row + 1) * rowHeight >= 0;
+}
+
 bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& out, bool& continues) {
     RunField& f = fields_.at(o.field);
     FieldFormat format = f.format;
@@ -56,6 +63,11 @@ bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& o
             o.row = 0;
             o.wrap = WrapField();
             o.wrap.width = format.width;
+            o.wrap.memo = (format.typeFlags & kFfMemo) != 0;
+            o.wrap.widthFlags = format.widthFlags;
+            o.wrap.fixedWidth = format.fixedWidth;
+            o.wrap.lineDrawFont = format.lineDrawFont;
+            o.wrap.tableText = format.tableText;
             o.wrap.picture = format.picture;
             o.wrap.colour = o.colour;
             o.wrap.left = leftOf(o);
@@ -146,6 +158,16 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
             if (!flowing) VerticalOffsetRecord(o, out);
             const std::size_t cellStart = out.size();
             if (!composeField(o, band, joined, out, more)) return -1;
+            // In a line of fixed height a wrapped field's rows go one under
+            // another within the line, as many as it holds; the rest of the
+            // text is cut.
+            while (more && flowing && fixedLine) {
+                if (!WrapRowFits(o)) {
+                    more = false;
+                    break;
+                }
+                if (!composeField(o, band, joined, out, more)) return -1;
+            }
             const bool produced = out.size() > cellStart;
             if (once && produced) o.valuePrinted = true;
             if (more)

@@ -44,7 +44,11 @@ RunField runFieldOf(const FieldEntry& e) {
     f.format.decimals = e.decimals;
     f.format.picture = e.picture;
     f.format.picture2 = e.format2;
-    f.format.widthFlags = e.useFlags & 0x05u;
+    // A width fixed as a measure: the driver measures what fits it.
+    if (e.measuredWidth > 0) {
+        f.format.widthFlags = e.useFlags & (kWidthInInches | kWidthInMillimetres);
+        f.format.fixedWidth = static_cast<std::uint32_t>(e.measuredWidth);
+    }
     f.format.fontIndex = e.fontNumber;
     f.format.style = e.styleByte & 0x0Fu;
     if (e.pointSize > 0) f.format.pointSize = e.pointSize;
@@ -203,6 +207,7 @@ RunSettings runSettingsOf(const CKzDoc& doc, const CKzComposite& model) {
     if (doc.bottomMargin720 > 0) s.bottomMargin = doc.bottomMargin720;
     s.copies = std::max(1, w[kRsReportCopies]);
     s.compress = w[kRsCompressLines] == 0;
+    s.wrap.semicolonBreaksLine = w[kRsSemicolonNewLine] == 0;
     s.summaryKeepsPageFrame = w[kRsSummaryHeadersFooters] == 0;
     s.recordsAcross = std::clamp(w[kRsRecordsAcrossMinus1] + 1, 1, 100);
     // Label columns: records run down each column of the page, then across.

@@ -78,5 +78,27 @@ TEST(Compose, GraphicsNeedTheirOrdinals) {
     }
 }
 
+// A semicolon begins a new row of a flowing character field when the
+// report asks for it; never in a memo, whose semicolons are text.
+TEST(Compose, ASemicolonBreaksAFlowingFieldButNotAMemo) {
+    struct Case {
+        bool setting, memo;
+        std::size_t rows;
+    } const cases[] = {{true, false, 2}, {false, false, 1}, {true, true, 1}};
+    for (const Case& c : cases) {
+        RunFixture f;
+        f.settings.wrap.semicolonBreaksLine = c.setting;
+        const int note = f.textField("NOTE", 30, 0x40);  // flowing
+        if (c.memo) f.fields.at(note).format.typeFlags = kFfMemo;
+        f.fields.at(note).current.assign(64, 0);
+        f.fields.at(note).saved.assign(64, 0);
+        f.fields.at(note).format.valueSize = 64;
+        f.place(f.line(kRecord), note, 0, 239);
+        f.out.logOnly({Ordinal::CopyCell});
+        ASSERT_EQ(f.run({note}, {Row{str("red;green")}}), kRunning);
+        EXPECT_EQ(f.out.log().size(), c.rows) << c.setting << c.memo << "\n" << f.out.logText();
+    }
+}
+
 }  // namespace
 }  // namespace kz::run::test

@@ -1,4 +1,6 @@
 // The page's layout beyond plain bands: groups that change the page.
+#include <regex>
+
 #include "tests/run_pass/run_fixture.h"
 
 namespace kz::run::test {
@@ -128,6 +130,70 @@ TEST(PageLayout, ObjectsInAFixedHeightLineKeepTheirPlace) {
     EXPECT_NE(log.find("height=360"), std::string::npos) << log;
     EXPECT_NE(log.find("{10 0}{1 0}"), std::string::npos) << log;
     EXPECT_NE(log.find("{10 20}{5}"), std::string::npos) << log;
+}
+
+// A wrapped field on a line of fixed height: its rows stack within the
+// line, each lowered one row less (record 10), as many as the line holds;
+// the rest of the text is cut, and the line is output once. On a line of
+// automatic height the same text takes a line per row.
+TEST(PageLayout, AWrappedFieldInAFixedHeightLineStacksItsRowsWithinTheLine) {
+    auto rowsOf = [](const std::string& copyCell) {
+        std::vector<std::string> rows;
+        std::string data = copyCell.substr(copyCell.find('[') + 1);
+        data = data.substr(0, data.rfind(']'));
+        static const std::regex record(R"(\{[^}]*\})");
+        std::string text;
+        for (auto it = std::sregex_token_iterator(data.begin(), data.end(), record, {-1, 0});
+             it != std::sregex_token_iterator(); ++it) {
+            const std::string piece = it->str();
+            if (piece.rfind("{1 ", 0) == 0 && !text.empty()) rows.push_back(text), text.clear();
+            if (!piece.empty() && piece[0] != '{') text += piece;
+        }
+        if (!text.empty()) rows.push_back(text);
+        return rows;
+    };
+    std::vector<std::string> automatic;
+    for (const bool fixed : {false, true}) {
+        RunFixture f;
+        const int note = f.textField("NOTE", 10, 0x40);  // flowing, ten characters wide
+        f.fields.at(note).current.assign(64, 0);
+        f.fields.at(note).saved.assign(64, 0);
+        f.fields.at(note).format.valueSize = 64;
+        const int l = f.line(kRecord);
+        RunLine& line = f.layout.lines[static_cast<std::size_t>(l)];
+        if (fixed) line.heightUnit = 1, line.fixedHeight = 360;
+        f.place(l, note, 0, 79);
+        f.layout.finish();
+        RecalcBandLines(f.layout, false, -1);
+        // Rows 16 pixels high, the first 32 above the line's bottom: three fit.
+        RunObject& o = f.layout.objects[0];
+        o.descent = 0;
+        o.bottom = line.bottom - 32;
+        o.top = o.bottom - 16;
+        f.out.logOnly({Ordinal::OpenLine, Ordinal::CopyCell});
+        ASSERT_EQ(f.run({note}, {Row{str("one two three four five six seven")}}), kRunning);
+        std::vector<std::string> opened, rows;
+        std::string cells;
+        for (const std::string& entry : f.out.log()) {
+            if (entry.rfind("5 ", 0) == 0) opened.push_back(entry);
+            if (entry.rfind("14 ", 0) != 0) continue;
+            cells += entry;
+            for (const std::string& r : rowsOf(entry)) rows.push_back(r);
+        }
+        if (!fixed) {
+            automatic = rows;
+            ASSERT_GE(automatic.size(), 4u);
+            EXPECT_EQ(opened.size(), automatic.size());
+            continue;
+        }
+        ASSERT_EQ(opened.size(), 1u) << f.out.logText();
+        EXPECT_NE(opened[0].find("height=360"), std::string::npos) << opened[0];
+        EXPECT_EQ(rows, std::vector<std::string>(automatic.begin(), automatic.begin() + 3)) << cells;
+        EXPECT_NE(cells.find("{10 32}"), std::string::npos) << cells;
+        EXPECT_NE(cells.find("{10 16}"), std::string::npos) << cells;
+        EXPECT_NE(cells.find("{10 0}"), std::string::npos) << cells;
+        EXPECT_TRUE(f.out.breaches().empty());
+    }
 }
 
 TEST(PageLayout, LinesAndBoxesOnOneLineTakeTheirHeightFromTheLine) {

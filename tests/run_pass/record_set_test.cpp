@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <set>
 
 #include "document/kz_doc.h"
 #include "expr/definitions/field_definition.h"
@@ -21,6 +22,7 @@
 #include "model/field_entry.h"
 #include "platform/dialogs/message_sink.h"
 #include "run/output/recording_output.h"
+#include "run/pass/report_record_set.h"
 #include "run/pass/report_run.h"
 #include "run/pass/run_from_document.h"
 #include "tests/support/test_support.h"
@@ -434,6 +436,68 @@ TEST_F(RecordSetRun, AMemoPrintsWrappedOverItsLines) {
     EXPECT_EQ(joined + "\n", want) << opened.out.logText();
     EXPECT_GE(rows.size(), 10u);
     EXPECT_TRUE(hardBreak) << joined;
+}
+
+// The model's source as the run uses it, noting at each group-level
+// evaluation which group the model sees as the outermost breaking one.
+struct BreakSeeingSource : ModelRecordSource {
+    using ModelRecordSource::ModelRecordSource;
+    kz::CKzComposite* model = nullptr;
+    std::vector<std::pair<int, int>> seen;  // level evaluated, outermost breaking group
+    int EvaluateGroupLevelFields(int level) override {
+        if (level < 8) seen.emplace_back(level, model->OutermostBreakingGroup());
+        return ModelRecordSource::EvaluateGroupLevelFields(level);
+    }
+};
+
+// The run's group breaks reach the document's group table, where the
+// model's group-level evaluation finds the outermost breaking level (which
+// previous values it swaps in); none is left set after the run.
+TEST_F(RecordSetRun, TheModelSeesTheBreakingGroups) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    const std::string table = kz::test::sharedFixture("xbase/infused-dbf/dbase_31.dbf").string();
+    writeReport(table, [&](CKzDoc& doc, CKzComposite& model) {
+        const int price = indexOf(model, "UNITPRICE"), supplier = indexOf(model, "SUPPLIERID");
+        const int category = indexOf(model, "CATEGORYID");
+        addGroupFooterLine(doc);
+        place(doc, model, category, 5, 0);
+        place(doc, model, supplier, 5, 10);
+        doc.groups[0].field = category;
+        doc.groups[1].field = supplier;
+        doc.sortFields[0] = category;
+        doc.sortFields[1] = supplier;
+        doc.sortDirections[0] = doc.sortDirections[1] = 1;
+        addTotal(doc, model, price, 1, 1, 6, 20);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    CKzDoc doc;
+    kz::CKzComposite model;
+    doc.SetRecordModel(&model, nullptr);
+    kz::XbaseTables::attach(model);
+    model.host = &doc;
+    kz::expr::exprState(model);
+    ASSERT_EQ(doc.OpenReportFile(dir / "report.kzd"), kz::Outcome::Done);
+    RunLayout layout;
+    RunFields fields;
+    std::string error;
+    ASSERT_TRUE(buildRunLayout(doc, model, layout, fields, &error)) << error;
+    ReportRecordSet records;
+    {
+        BreakSeeingSource source(model);
+        source.model = &model;
+        ASSERT_EQ(source.prepare(true, doc, records, error), kEngineOk) << error;
+        RecordingOutput out(7920);
+        ReportRun run(layout, fields, source, out, runSettingsOf(doc, model));
+        ASSERT_EQ(run.RunReport(), kRunning);
+        std::set<int> outermost;
+        for (auto [level, outer] : source.seen) {
+            EXPECT_LE(outer, level);
+            outermost.insert(outer);
+        }
+        // A supplier alone breaks within a category, and categories break.
+        EXPECT_EQ(outermost, (std::set<int>{0, 1}));
+    }
+    for (const auto& g : doc.groups) EXPECT_EQ(g.flags2 & 1, 0);
 }
 
 }  // namespace

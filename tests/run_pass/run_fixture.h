@@ -129,6 +129,7 @@ public:
         } host;
         host.messages = &messages;
         ReportRun run(layout, fields, source, out, settings, host);
+        if (images) run.setImages(*images);
         int state = run.RunReport();
         out.endOutput(state);
         pages = run.pageNumber();
@@ -136,7 +137,8 @@ public:
     }
 
     RecordingOutput out{2400};
-    int pageField = -1;  // a field that shows the page number
+    int pageField = -1;           // a field that shows the page number
+    RunImages* images = nullptr;  // the pictures' images (none: their numbers)
     std::vector<std::string> messages;
     int pages = 0;
 
