@@ -2,6 +2,8 @@
 #include "chart/chart_record_codec.h"
 
 #include "chart/chart_record.h"
+#include "chart/report_chart_services.h"
+#include "model/composite.h"
 
 namespace kz::chart {
 
@@ -25,6 +27,55 @@ bool ChartRecordReading::convertMeasures(std::vector<std::uint8_t>& record,
     entry.measure2 = conversion.vertical(entry.measure2);
     record = writeChartRecord(entry);
     return true;
+}
+
+std::vector<std::int32_t> ChartRecordReading::fieldNumbers(std::span<const std::uint8_t> record) const {
+    std::vector<std::int32_t> numbers;
+    ChartEntry entry;
+    if (readChartRecord(record, entry).error != ChartReadError::None) return numbers;
+    for (const ChartList& s : entry.chart->series)
+        for (int f : {s.valueField, s.labelField, s.sortField, s.subValueField, s.subLabelField, s.subSortField})
+            if (f != -1) numbers.push_back(f);
+    return numbers;
+}
+
+namespace {
+
+// The model's entries found through a renumbering: an entry marked as gone
+// from its table (a placeholder kept for a relation) is no field of a chart.
+class MappedFields : public ReportChartServices {
+public:
+    MappedFields(const CKzComposite& model, const std::vector<int>& map)
+        : ReportChartServices(model, nullptr), model_(model), map_(map) {}
+    std::optional<int> fieldOfStoredNumber(int number) const override {
+        if (number < 0 || static_cast<std::size_t>(number) >= map_.size()) return std::nullopt;
+        const int at = map_[static_cast<std::size_t>(number)];
+        const FieldEntry* e = at >= 0 ? model_.GetFieldEntry(at) : nullptr;
+        if (!e || (e->useFlags & 0x100u)) return std::nullopt;
+        return at;
+    }
+
+private:
+    const CKzComposite& model_;
+    const std::vector<int>& map_;
+};
+
+}  // namespace
+
+// The record is written again only when a number changed, so that a chart
+// whose fields stay where they were keeps its bytes.
+std::string ChartRecordReading::renumberFields(std::vector<std::uint8_t>& record, const std::vector<int>& fieldMap,
+                                               const CKzComposite& model) const {
+    ChartEntry entry;
+    if (readChartRecord(record, entry).error != ChartReadError::None) return {};
+    const std::vector<std::int32_t> before = fieldNumbers(record);
+    const bool all = entry.chart->ResolveSeriesFields(MappedFields(model, fieldMap));
+    std::vector<std::int32_t> after;
+    for (const ChartList& s : entry.chart->series)
+        for (int f : {s.valueField, s.labelField, s.sortField, s.subValueField, s.subLabelField, s.subSortField})
+            if (f != -1) after.push_back(f);
+    if (after != before) record = writeChartRecord(entry);
+    return all ? std::string() : chartRefusalMessage(ChartCheck::FieldsMissing, entry.chart->chartTitle);
 }
 
 doc::ChartRecordCodec& chartRecordCodec() {

@@ -10,6 +10,9 @@ class ChartRecordReading : public doc::ChartRecordCodec {
 public:
     std::string unreadable(std::span<const std::uint8_t> record) const override;
     bool convertMeasures(std::vector<std::uint8_t>& record, const doc::MeasureConversion& conversion) const override;
+    std::vector<std::int32_t> fieldNumbers(std::span<const std::uint8_t> record) const override;
+    std::string renumberFields(std::vector<std::uint8_t>& record, const std::vector<int>& fieldMap,
+                               const CKzComposite& model) const override;
 };
 
 // The codec the programs install in their document.

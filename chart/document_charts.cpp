@@ -10,7 +10,9 @@ DocumentCharts loadDocumentCharts(const CKzDoc& doc, const ChartReportServices& 
     for (const doc::ChartObject& c : doc.charts) {
         ChartEntry entry;
         if (readChartRecord(c.record, entry).error != ChartReadError::None) continue;
-        const bool resolved = entry.chart->ResolveSeriesFields(report);
+        // A chart that lost a field when the report was read keeps -1 in
+        // its place: it stays marked until it is edited.
+        const bool resolved = entry.chart->ResolveSeriesFields(report) && !c.needsCorrection;
         out.needCorrection.push_back(!resolved);
         if (!resolved && out.message.empty()) out.message = loadResText(chartCheckText(ChartCheck::FieldsMissing), 0);
         out.entries.push_back(std::move(entry));

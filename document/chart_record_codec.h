@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace kz {
+class CKzComposite;
+}
+
 namespace kz::doc {
 
 // A change of the report's measuring system: a width and a height from the
@@ -30,6 +34,17 @@ public:
     // false when the record was left as it was (the default).
     virtual bool convertMeasures(std::vector<std::uint8_t>& /*record*/, const MeasureConversion& /*conversion*/) const {
         return false;
+    }
+    // The field numbers the chart's series name (a report's save keeps
+    // those fields, placed or not).
+    virtual std::vector<std::int32_t> fieldNumbers(std::span<const std::uint8_t> /*record*/) const { return {}; }
+    // The chart's field numbers renumbered: each becomes fieldMap[number]
+    // (-1 when the field is gone) in the record's data, their key types
+    // taken from the model. Empty when every field the chart names is
+    // still there, else the message that the chart must be edited.
+    virtual std::string renumberFields(std::vector<std::uint8_t>& /*record*/, const std::vector<int>& /*fieldMap*/,
+                                       const CKzComposite& /*model*/) const {
+        return {};
     }
 };
 

@@ -69,8 +69,34 @@ Outcome CKzDoc::LoadIntoModel() {
         return Outcome::Failed;
     }
     if (onReportLoaded) return onReportLoaded(*this);
-    if (recordModel_) return loadContentIntoModel(*this, *recordModel_).outcome;
+    if (!recordModel_) return Outcome::Done;
+    const ModelLoadResult loaded = loadContentIntoModel(*this, *recordModel_);
+    if (loaded.outcome != Outcome::Done) return loaded.outcome;
+    // The charts name fields by their numbers in the file too.
+    const std::string charts = RenumberChartFields(loaded.storedToCurrent);
+    if (!charts.empty()) MessageDialog(kz::kMsgWarning, charts);
     return Outcome::Done;
+}
+
+std::string CKzDoc::RenumberChartFields(const std::vector<int>& fieldMap) {
+    std::string first;
+    if (!recordModel_) return first;
+    for (auto& chart : charts) {
+        std::string message = chartRecords->renumberFields(chart.record, fieldMap, *recordModel_);
+        if (message.empty() || chart.needsCorrection) continue;
+        chart.needsCorrection = true;
+        if (first.empty()) first = std::move(message);
+    }
+    return first;
+}
+
+std::vector<std::int32_t> CKzDoc::ChartFieldNumbers() const {
+    std::vector<std::int32_t> numbers;
+    for (const auto& chart : charts) {
+        const auto some = chartRecords->fieldNumbers(chart.record);
+        numbers.insert(numbers.end(), some.begin(), some.end());
+    }
+    return numbers;
 }
 
 void CKzDoc::StoreFromModel() {

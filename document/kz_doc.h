@@ -436,6 +436,13 @@ public:
     doc::FileLocator* fileLocator = &doc::noFileLocator();
     // Reads the chart records of a report being read (the charts install it).
     doc::ChartRecordCodec* chartRecords = &doc::noChartRecordCodec();
+    // The charts' field numbers follow the record model's entries:
+    // fieldMap[old] is a field's new position, -1 when it is gone. A chart
+    // that lost a field is marked to be edited; answers the message of the
+    // first chart newly marked (empty when none was).
+    std::string RenumberChartFields(const std::vector<int>& fieldMap);
+    // The field numbers the report's charts name.
+    std::vector<std::int32_t> ChartFieldNumbers() const;
     // The viewers read reports as the designers do, except that unknown
     // record types are not reported and a relation whose link field is gone
     // fails the load instead of asking to be edited.

@@ -843,6 +843,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     reference(model.scopeHighField);
     // The query names its fields by number too (subject and compared fields).
     kz::VisitQueryFields(model.query.code.bytes(), reference);
+    for (std::int32_t f : doc.ChartFieldNumbers()) reference(f);
     for (std::size_t i = 0; i < model.fields.size(); ++i) {
         const kz::FieldEntry& e = *model.fields[i];
         const FieldPlacement* placed = placementOf(static_cast<int>(i));

@@ -221,6 +221,9 @@ struct ChartObject {  // 146
     // chart itself, in the charts' own stored form (read by the charts
     // through the document's ChartRecordCodec).
     Bytes record;
+    // A field the chart names is gone from the report: the chart must be
+    // edited before it runs (not stored).
+    bool needsCorrection = false;
 };
 
 struct ExportFile {          // 89 100 101 119 142 120 121

@@ -67,6 +67,7 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
     for (const auto& b : doc.bandLines)
         if (b.band != doc::kBandFree) keep(b.conditionField);
     for (const auto& p : doc.fieldPlacements) keep(p.field);
+    for (std::int32_t f : doc.ChartFieldNumbers()) keep(f);
     for (const auto& f : model.fields)
         if (f->isTotal() || (f->isDuplicate() && (f->fieldFlags & kFfUsed))) keep(f->sourceIndex);
     for (bool changed = true; changed;) {
@@ -76,7 +77,10 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
     // The document's references follow the entries that move up.
     struct Renumber : FieldDeletionHandler {
         CKzDoc& d;
-        explicit Renumber(CKzDoc& doc) : d(doc) {}
+        std::vector<int> charts;  // old position -> new, for the charts' field numbers
+        Renumber(CKzDoc& doc, std::size_t fields) : d(doc), charts(fields) {
+            for (std::size_t i = 0; i < fields; ++i) charts[i] = static_cast<int>(i);
+        }
         static void shift(std::int32_t& ref, int i) {
             if (ref > i) --ref;
         }
@@ -85,8 +89,9 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
             for (auto& g : d.groups) shift(g.field, i);
             for (auto& b : d.bandLines) shift(b.conditionField, i);
             for (auto& p : d.fieldPlacements) shift(p.field, i);
+            for (int& at : charts) at = at == i ? -1 : at > i ? at - 1 : at;
         }
-    } renumber(doc);
+    } renumber(doc, model.fields.size());
     FieldDeletionHandler* previous = model.fieldDeletionHandler;
     model.fieldDeletionHandler = &renumber;
     int dropped = 0;
@@ -101,6 +106,7 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
         ++dropped;
     }
     model.fieldDeletionHandler = previous;
+    if (dropped) doc.RenumberChartFields(renumber.charts);
     return dropped;
 }
 
