@@ -161,6 +161,9 @@ int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModu
         s.htmlOptions = &x.htmlOptions.block;
     }
     rs.copies = 1;  // an export writes one copy
+    s.charts = host.charts;
+    s.document = x.document;
+    s.model = x.document->RecordModel();
     const PageExportResult r = runPageExport(module, s, layout, fields, source, rs, host);
     report.runState = r.runState;
     report.fileWritten = r.done;

@@ -15,6 +15,7 @@
 
 #include "export/record_export_pass.h"
 #include "platform/drivers/driver_module.h"
+#include "run/pass/run_charts.h"
 #include "run/pass/record_source.h"
 #include "run/pass/report_run.h"
 
@@ -56,6 +57,9 @@ public:
     // open (designers), the window minimised (viewers).
     virtual void runStarting() {}
     virtual void runEnded() {}
+    // Makes the report's charts for a page-style export (the programs
+    // install the charts' maker; the default makes none).
+    run::RunChartsMaker* charts = &run::noRunChartsMaker();
 };
 
 // What an export run did, beyond its result.

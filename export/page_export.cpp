@@ -76,6 +76,10 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
     }
     if (go) {
         run::ReportRun report(layout, fields, source, page, runSettings, host);
+        std::unique_ptr<run::RunCharts> charts;
+        if (s.charts && s.document && s.model)
+            charts = s.charts->make(*s.document, *s.model, layout, fields, source, page);
+        if (charts) report.setCharts(*charts);
         result.runState = report.RunReport();
         // The end's answer says whether the driver wrote its file whole: a
         // driver that could not is a failed export, not a good one.

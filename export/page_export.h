@@ -10,6 +10,7 @@
 
 #include "platform/drivers/driver_module.h"
 #include "run/pass/report_run.h"
+#include "run/pass/run_charts.h"
 
 namespace kz {
 
@@ -29,6 +30,11 @@ struct PageExportSettings {
     std::vector<KzFontFace> faces;
     // HTML: the options' driver block.
     const KzHtmlOptions* htmlOptions = nullptr;
+    // The report's charts, drawn into the export as on paper (none without
+    // a maker or a document).
+    run::RunChartsMaker* charts = nullptr;
+    CKzDoc* document = nullptr;
+    CKzComposite* model = nullptr;
 };
 
 struct PageExportResult {

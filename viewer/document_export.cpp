@@ -5,6 +5,7 @@
 // file stays whole.
 #include <exception>
 
+#include "chart/report_charts.h"
 #include "document/kz_doc.h"
 #include "export/export_strings.h"
 #include "export/export_types.h"
@@ -27,6 +28,7 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
     }
     if (!request.outputFile.empty()) x->SetOutputFileName(request.outputFile);
     LibraryExportHost host(doc_, *libraries_, true);
+    host.charts = &chart::reportChartsMaker();
     ExportRunReport report;
     int result = 0;
     try {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -213,25 +214,72 @@ std::vector<WordAt> wordsNamed(const std::string& pdf, const std::string& word) 
     return out;
 }
 
-TEST(ChartPdfRun, FooterBarsAndSummaryPieFollowTheGroupSums) {
-    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
-    TempDir dir;
+// SQLite's sums over the table sorted into dir: per category, and per
+// supplier within each category (in supplier order).
+struct Sums {
+    std::map<int, double> categories;
+    std::map<int, std::vector<double>> suppliers;
+};
+std::optional<Sums> tableSums(const TempDir& dir) {
     const std::string oracle = command("/usr/bin/python3 '" + sourceFile("tests/chart_run/sorted_table.py").string() +
                                        "' '" + sharedFixture("xbase/infused-dbf/dbase_31.dbf").string() + "' '" +
                                        (dir / "sorted.dbf").string() + "' CATEGORYID SUPPLIERID UNITPRICE");
-    if (oracle.empty()) GTEST_SKIP() << "python3-dbfread is not installed";
-    std::map<int, double> categorySums;
-    std::map<int, std::vector<double>> supplierSums;
-    {
-        std::istringstream in(oracle);
-        std::string line;
-        while (std::getline(in, line)) {
-            int k = 0, s = 0;
-            double v = 0;
-            if (std::sscanf(line.c_str(), "C|%d|%lf", &k, &v) == 2) categorySums[k] = v;
-            if (std::sscanf(line.c_str(), "M|%d|%d|%lf", &k, &s, &v) == 3) supplierSums[k].push_back(v);
-        }
+    if (oracle.empty()) return std::nullopt;
+    Sums sums;
+    std::istringstream in(oracle);
+    std::string line;
+    while (std::getline(in, line)) {
+        int k = 0, s = 0;
+        double v = 0;
+        if (std::sscanf(line.c_str(), "C|%d|%lf", &k, &v) == 2) sums.categories[k] = v;
+        if (std::sscanf(line.c_str(), "M|%d|%d|%lf", &k, &s, &v) == 3) sums.suppliers[k].push_back(v);
     }
+    return sums;
+}
+
+// One category's bar chart within an area of an image: one bar per
+// supplier, in supplier order, as high as its sum relative to the highest.
+void expectBars(const QImage& page, const QRect& area, const std::vector<double>& sums, int key) {
+    const double highest = *std::max_element(sums.begin(), sums.end());
+    int tallest = 0;
+    std::vector<int> heights;
+    int lastLeft = -1;
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        const QRgb colour = colourOf(static_cast<int>(i), static_cast<int>(sums.size()));
+        const Patch p = patchOf(page, area, colour);
+        ASSERT_GT(p.count, 0) << "category " << key << " bar " << i;
+        EXPECT_GT(p.left, lastLeft) << "bars in supplier order";
+        lastLeft = p.left;
+        heights.push_back(columnHeight(page, area, (p.left + p.right) / 2, colour));
+        tallest = std::max(tallest, heights.back());
+    }
+    for (std::size_t i = 0; i < sums.size(); ++i)
+        EXPECT_NEAR(heights[i], sums[i] / highest * tallest, 2.0)
+            << "category " << key << " supplier bar " << i << " of " << sums.size();
+}
+
+// The pie: each category's slice as large as its share.
+void expectSlices(const QImage& page, const QRect& area, const std::map<int, double>& categories) {
+    double total = 0, pixels = 0;
+    std::vector<int> areas;
+    for (const auto& [key, sum] : categories) {
+        total += sum;
+        areas.push_back(patchOf(page, area, colourOf(static_cast<int>(areas.size()), 8)).count);
+        pixels += areas.back();
+    }
+    ASSERT_GT(pixels, 0);
+    int i = 0;
+    for (const auto& [key, sum] : categories)
+        EXPECT_NEAR(areas[static_cast<std::size_t>(i++)] / pixels, sum / total, 0.01) << "category " << key;
+}
+
+TEST(ChartPdfRun, FooterBarsAndSummaryPieFollowTheGroupSums) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    TempDir dir;
+    const auto sums = tableSums(dir);
+    if (!sums) GTEST_SKIP() << "python3-dbfread is not installed";
+    const auto& categorySums = sums->categories;
+    const auto& supplierSums = sums->suppliers;
     ASSERT_EQ(categorySums.size(), 8u);
     makeReport(dir.path());
     if (HasFatalFailure()) return;
@@ -259,29 +307,14 @@ TEST(ChartPdfRun, FooterBarsAndSummaryPieFollowTheGroupSums) {
     // Each category's footer chart: one bar per supplier, in supplier order,
     // as high as its sum relative to the highest.
     int category = 0;
-    for (const auto& [key, sums] : supplierSums) {
+    for (const auto& [key, bars] : supplierSums) {
         const WordAt w = footers[static_cast<std::size_t>(category++)];
         const QImage& page = pageImage(w.page);
         ASSERT_FALSE(page.isNull());
         // Below the footer's first line, the chart's 14 lines (6 per inch).
         const QRect area(0, static_cast<int>(w.y * kScale) + 10, page.width(),
                          static_cast<int>(kChartLines * 100 / 6.0));
-        const double highest = *std::max_element(sums.begin(), sums.end());
-        int tallest = 0;
-        std::vector<int> heights;
-        int lastLeft = -1;
-        for (std::size_t i = 0; i < sums.size(); ++i) {
-            const QRgb colour = colourOf(static_cast<int>(i), static_cast<int>(sums.size()));
-            const Patch p = patchOf(page, area, colour);
-            ASSERT_GT(p.count, 0) << "category " << key << " bar " << i;
-            EXPECT_GT(p.left, lastLeft) << "bars in supplier order";
-            lastLeft = p.left;
-            heights.push_back(columnHeight(page, area, (p.left + p.right) / 2, colour));
-            tallest = std::max(tallest, heights.back());
-        }
-        for (std::size_t i = 0; i < sums.size(); ++i)
-            EXPECT_NEAR(heights[i], sums[i] / highest * tallest, 2.0)
-                << "category " << key << " supplier bar " << i << " of " << sums.size();
+        expectBars(page, area, bars, key);
     }
 
     // The summary pie: each category's slice as large as its share.
@@ -290,17 +323,48 @@ TEST(ChartPdfRun, FooterBarsAndSummaryPieFollowTheGroupSums) {
     const QImage& page = pageImage(summary[0].page);
     const QRect area(0, static_cast<int>(summary[0].y * kScale) + 10, page.width(),
                      static_cast<int>(kChartLines * 100 / 6.0));
-    double total = 0, pixels = 0;
-    std::vector<int> areas;
-    for (const auto& [key, sum] : categorySums) {
-        total += sum;
-        areas.push_back(patchOf(page, area, colourOf(static_cast<int>(areas.size()), 8)).count);
-        pixels += areas.back();
+    expectSlices(page, area, categorySums);
+}
+
+// The HTML export of the same report: one image file per chart drawn,
+// linked from the page in output order; each footer's image shows its
+// category's supplier sums, the summary's its category shares.
+TEST(ChartPdfRun, HtmlExportWritesOneImagePerChart) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    TempDir dir;
+    const auto sums = tableSums(dir);
+    if (!sums) GTEST_SKIP() << "python3-dbfread is not installed";
+    ASSERT_EQ(sums->categories.size(), 8u);
+    makeReport(dir.path());
+    if (HasFatalFailure()) return;
+    const std::filesystem::path page = dir / "prices.htm";
+    const int rc = runViewer(dir, "RI_REPORT=" + (dir / "prices.kzd").string() +
+                                      "\nRI_PRINTER=H\nRI_OUTFILE=" + page.string() + "\nRI_DISPERR=N\n");
+    ASSERT_EQ(rc, 0) << readFile(dir / "log.txt");
+    const std::string html = readFile(page);
+    std::vector<std::string> links;
+    for (std::size_t at = html.find("<img class=\"kzg\""); at != std::string::npos;
+         at = html.find("<img class=\"kzg\"", at + 1)) {
+        const std::size_t src = html.find("src=\"", at) + 5;
+        std::string link = html.substr(src, html.find('"', src) - src);
+        for (std::size_t p; (p = link.find("%20")) != std::string::npos;) link.replace(p, 3, " ");
+        links.push_back(link);
     }
-    ASSERT_GT(pixels, 0);
-    int i = 0;
-    for (const auto& [key, sum] : categorySums)
-        EXPECT_NEAR(areas[static_cast<std::size_t>(i++)] / pixels, sum / total, 0.01) << "category " << key;
+    ASSERT_EQ(links.size(), 9u) << "eight footer charts and the summary chart";
+    int images = 0;
+    for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+        if (f.path().extension() == ".png") ++images;
+    EXPECT_EQ(images, 9);
+    std::size_t n = 0;
+    for (const auto& [key, supplierSums] : sums->suppliers) {
+        const QImage image =
+            QImage(QString::fromStdString((dir / links[n++]).string())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull()) << links[n - 1];
+        expectBars(image, image.rect(), supplierSums, key);
+    }
+    const QImage pie = QImage(QString::fromStdString((dir / links[8]).string())).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(pie.isNull());
+    expectSlices(pie, pie.rect(), sums->categories);
 }
 
 }  // namespace
