@@ -1,6 +1,7 @@
 #include "chart/report_charts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <list>
 
 #include "chart/chart_picture.h"
@@ -25,7 +26,7 @@ bool drawnAfterData(int band) { return isGroupFooterBand(band) || band == kBandS
 // and group-header charts have their data before the report pass.
 class ReportCharts::PrePassHost : public ChartPassHost, private run::RecordCallback {
 public:
-    explicit PrePassHost(ReportCharts& charts) : c_(charts) {}
+    PrePassHost(ReportCharts& charts, run::RunHost& host) : c_(charts), host_(host) {}
 
     void setCollecting(bool on) override { c_.values_.setCollecting(on); }
     void setPassNumber(int pass) override { c_.values_.setPassNumber(pass); }
@@ -40,6 +41,7 @@ public:
         c_.source_.RewindToScopeStart();
     }
     int nextRecord() override {
+        if (cancelled()) return run::kEngineCancelled;
         const int code = c_.source_.GetNextRecord(*this);
         return code == run::kEngineOk ? 0 : code;
     }
@@ -83,6 +85,15 @@ private:
         }
         return run::kEngineOk;
     }
+    // The user's cancel, asked as the run asks it: not for every record,
+    // at most every 20 ms.
+    bool cancelled() {
+        if (calls_++ % 16 != 0) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastCheck_ < std::chrono::milliseconds(20)) return false;
+        lastCheck_ = now;
+        return host_.checkCancel() != run::kRunning;
+    }
     int groupField(int g) const { return c_.layout_.groups[static_cast<std::size_t>(g)].field; }
     // The totals that restart with group g (every total when g is -1).
     void resetTotals(int g) {
@@ -91,6 +102,9 @@ private:
     }
 
     ReportCharts& c_;
+    run::RunHost& host_;
+    unsigned calls_ = 0;
+    std::chrono::steady_clock::time_point lastCheck_{};
     int groups_ = 0;
     int records_ = 0;
     std::array<bool, 8> breaks_{};
@@ -153,11 +167,11 @@ const KzChartPicture* ReportCharts::newestPicture(int chartIndex) const {
     return pictures_[static_cast<std::size_t>(chartIndex)].get();
 }
 
-int ReportCharts::prePass() {
+int ReportCharts::prePass(run::RunHost& runHost) {
     std::list<const CKzChart*> list;
     for (std::size_t i = 0; i < charts_.entries.size(); ++i)
         if (!charts_.needCorrection[i]) list.push_back(charts_.entries[i].chart.get());
-    PrePassHost host(*this);
+    PrePassHost host(*this, runHost);
     const int code = chartPrePass(host, list);
     // The report pass collects for footer and summary charts.
     values_.setCollecting(code == 0);

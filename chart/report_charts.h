@@ -13,6 +13,7 @@
 #include "platform/gdi/chart_record_picture.h"
 #include "run/output/page_output.h"
 #include "run/pass/record_source.h"
+#include "run/pass/report_run.h"
 #include "run/pass/run_charts.h"
 
 namespace kz::chart {
@@ -26,7 +27,7 @@ public:
     ~ReportCharts() override;
 
     std::string refusal() override { return refusal_; }
-    int prePass() override;
+    int prePass(run::RunHost& host) override;
     void addRecordData(int field) override;
     void accumulateChartValues(bool endOfReport) override;
     bool drawChart(int chartIndex, int x, int y) override;

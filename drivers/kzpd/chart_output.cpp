@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include <cstring>
+
+#include "platform/gdi/chart_drawing_bytes.h"
 #include "platform/gdi/chart_painter.h"
 #include "platform/gdi/chart_record_picture.h"
 
@@ -21,10 +24,6 @@ std::optional<QRectF> chartPlace(const KzChartRecord& r, double leftMargin, doub
                   r.height * per720);
 }
 
-std::shared_ptr<const gdi::ChartDrawing> chartOfRecord(const KzChartRecord& r) {
-    return std::make_shared<const gdi::ChartDrawing>(r.picture->drawing);
-}
-
 void paintChartAt(QPainter& painter, const QRectF& place, const gdi::ChartDrawing& chart) {
     painter.save();
     painter.setClipRect(place, Qt::IntersectClip);
@@ -32,20 +31,28 @@ void paintChartAt(QPainter& painter, const QRectF& place, const gdi::ChartDrawin
     painter.restore();
 }
 
-void HeldCharts::add(int page, const QRectF& place, std::shared_ptr<const gdi::ChartDrawing> chart) {
-    pages_[page].push_back(Held{place, std::move(chart)});
+bool HeldCharts::add(int page, const QRectF& place, const gdi::ChartDrawing& chart) {
+    std::string bytes;
+    for (double v : {place.x(), place.y(), place.width(), place.height()})
+        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+    bytes += gdi::chartDrawingBytes(chart);
+    if (!store_.append(std::move(bytes))) return false;
+    pages_[page].push_back(store_.count() - 1);
+    return true;
 }
 
 void HeldCharts::paint(QPainter& painter, int page) const {
     const auto it = pages_.find(page);
     if (it == pages_.end()) return;
-    for (const Held& h : it->second) paintChartAt(painter, h.place, *h.chart);
-}
-
-std::size_t HeldCharts::count() const {
-    std::size_t n = 0;
-    for (const auto& [page, charts] : pages_) n += charts.size();
-    return n;
+    constexpr std::size_t kPlace = 4 * sizeof(double);
+    for (int index : it->second) {
+        const std::optional<std::string> bytes = store_.page(index);
+        if (!bytes || bytes->size() < kPlace) continue;
+        double at[4];
+        std::memcpy(at, bytes->data(), kPlace);
+        const auto chart = gdi::chartDrawingFromBytes(std::string_view(*bytes).substr(kPlace));
+        if (chart) paintChartAt(painter, QRectF(at[0], at[1], at[2], at[3]), *chart);
+    }
 }
 
 }  // namespace kz::kzpd

@@ -14,8 +14,7 @@ bool QtPageOutput::chart(const KzChartRecord& record) {
     if (!drawing()) return true;
     if (preview_) {
         // The page being held is the next one.
-        heldCharts_.add(held_ ? held_->count() : 0, *place, chartOfRecord(record));
-        return true;
+        return heldCharts_.add(held_ ? held_->count() : 0, *place, record.picture->drawing);
     }
     paintChartAt(*target_, *place, record.picture->drawing);
     return !deviceFailed();

@@ -55,8 +55,8 @@ int ReportRun::RunReport() {
         runState_ = kStopped;
         return runState_;
     }
-    if (charts_->prePass() != 0) {
-        runState_ = kStopped;
+    if (const int pass = charts_->prePass(host_); pass != 0) {
+        runState_ = pass == kEngineCancelled ? kCancelled : kStopped;
         return runState_;
     }
     RunRecordPass();

@@ -18,6 +18,7 @@ struct RunLayout;
 class RunFields;
 class RecordSource;
 class PageOutput;
+class RunHost;
 
 class RunCharts {
 public:
@@ -26,8 +27,9 @@ public:
     // refuses the run.
     virtual std::string refusal() { return {}; }
     // The charts' pass over the records before the report pass; nonzero
-    // refuses the run.
-    virtual int prePass() { return 0; }
+    // refuses the run: kEngineCancelled when the user cancelled it (the
+    // host's checkCancel is asked as the records pass).
+    virtual int prePass(RunHost& /*host*/) { return 0; }
     // A chart's data gathered from the values of a field (a total or
     // calculation read at its level).
     virtual void addRecordData(int /*field*/) {}

@@ -63,14 +63,17 @@ struct ChartRun : run::test::RunFixture {
         return {Row{num(1), num(10)}, Row{num(1), num(5)}, Row{num(2), num(7)}, Row{num(3), num(1)},
                 Row{num(3), num(2)}};
     }
-    int runWith(DocumentCharts charts, std::unique_ptr<ReportCharts>& made) {
+    int runWith(DocumentCharts charts, std::unique_ptr<ReportCharts>& made, int cancel = run::kRunning) {
         run::RowsRecordSource source({category, amount}, rows());
         made = std::make_unique<ReportCharts>(model, std::move(charts), layout, fields, source, out);
         struct Host : run::RunHost {
             std::vector<std::string>* messages;
+            int cancel = run::kRunning;
             void status(const std::string& text) override { messages->push_back(text); }
+            int checkCancel() override { return cancel; }
         } host;
         host.messages = &messages;
+        host.cancel = cancel;
         run::ReportRun r(layout, fields, source, out, settings, host);
         r.setCharts(*made);
         const int state = r.RunReport();
@@ -129,6 +132,33 @@ TEST(ReportCharts, ChartsWhoseFieldsAreGoneMustBeEdited) {
     EXPECT_EQ(f.messages[0], chartRefusalMessage(ChartCheck::FieldsMissing, "Totals"));
     deleteAllCharts(doc, charts);
     EXPECT_TRUE(doc.charts.empty());
+}
+
+// A chart marked when the report was read stays refused, though its
+// fields (-1 in the lost one's place) would pass the check otherwise.
+TEST(ReportCharts, AChartMarkedAtTheReadStaysRefused) {
+    ChartRun f;
+    CKzDoc doc;
+    doc.charts.push_back(kz::doc::ChartObject{writeChartRecord(f.chartAt(f.summaryLine)), true});
+    DocumentCharts charts = loadDocumentCharts(doc, ReportChartServices(f.model, &f.layout));
+    ASSERT_EQ(charts.needCorrection, std::vector<bool>{true});
+    std::unique_ptr<ReportCharts> made;
+    EXPECT_EQ(f.runWith(std::move(charts), made), run::kStopped);
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_EQ(f.messages[0], chartRefusalMessage(ChartCheck::FieldsMissing, "Totals"));
+}
+
+// Cancelling during the chart pre-pass cancels the run before its first
+// page: nothing printed, no chart drawn.
+TEST(ReportCharts, CancelDuringThePrePassCancelsTheRun) {
+    ChartRun f;
+    DocumentCharts charts;
+    charts.entries.push_back(f.chartAt(f.titleLine));
+    std::unique_ptr<ReportCharts> made;
+    EXPECT_EQ(f.runWith(std::move(charts), made, run::kCancelled), run::kCancelled);
+    EXPECT_EQ(f.out.logText().find("29 chart"), std::string::npos) << f.out.logText();
+    EXPECT_EQ(f.out.logText().find("copyCell"), std::string::npos);
+    EXPECT_EQ(made->newestPicture(0), nullptr);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST(Charts, RefusedPassFailedAndDrawnPerRecord) {
         std::vector<std::string> drawn;
         int resets = 0;
         std::string refusal() override { return refused; }
-        int prePass() override { return pass; }
+        int prePass(RunHost&) override { return pass; }
         bool drawChart(int chart, int x, int y) override {
             drawn.push_back(std::to_string(chart) + "@" + std::to_string(x) + "," + std::to_string(y));
             return draws;
@@ -156,6 +156,7 @@ TEST(Charts, RefusedPassFailedAndDrawnPerRecord) {
     const std::vector<Case> cases = {
         {"chart 1 cannot be drawn", 0, true, kStopped, 0},
         {"", 5, true, kStopped, 0},
+        {"", kEngineCancelled, true, kCancelled, 0},
         {"", 0, true, kRunning, 2},
         {"", 0, false, kStopped, 1},
     };
