@@ -1,4 +1,5 @@
-// The charts' benchmarks, each beside its peer measured in the same run:
+// The charts' benchmarks, each beside its peer measured in the same run
+// (report runs with and without charts in chart_run_bench.cpp):
 // collecting 100,000 records into a summary chart of 1,000 categories by 50
 // sub-categories against a plain grouping loop over the same records, and
 // 10,000 footer charts drawn into a PDF through our renderer against
@@ -176,7 +177,9 @@ int main(int argc, char** argv) {
     QGuiApplication app(qtArgc, argv);
     benchmark::Initialize(&argc, argv);
     kz::bench::RatioReporter reporter({{"BM_ChartSummaryCollect", "BM_PlainGroupBy"},
-                                       {"BM_FooterChartsPdf/iterations:1", "BM_DirectBarsPdf/iterations:1"}});
+                                       {"BM_FooterChartsPdf/iterations:1", "BM_DirectBarsPdf/iterations:1"},
+                                       {"BM_RunSummaryChart", "BM_RunWithoutSummaryChart"},
+                                       {"BM_RunHeaderCharts", "BM_RunWithoutHeaderCharts"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
