@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ struct RunSettings {
     int cellWidth = 0;      // layout pixels from one record's column to the next
     FormatSettings format;
     WrapSettings wrap;
+    // A burst export (mailed in parts): the field whose value each record
+    // band output makes the part's send-to address; none when not bursting.
+    std::optional<int> burstSendToField;
 };
 
 // What the run tells its surroundings.
@@ -66,6 +70,9 @@ public:
     // Pumps events; answers the run state they set (0 to go on). The run
     // asks at most every 20 ms.
     virtual int checkCancel() { return kRunning; }
+    // A burst export's send-to list, as the record band output last left
+    // it: one address.
+    virtual void burstSendTo(const std::string& /*address*/) {}
 };
 RunHost& noRunHost();
 
@@ -152,6 +159,8 @@ private:
     int LineOutputHeight(int line, int band);
     bool ShouldPrintLine(int line, int band);
     const std::vector<std::uint8_t>& GetBandValue(int field, int band) const;
+    // BurstSendTo: the send-to address of the record being output.
+    void BurstSendTo();
     bool showsSaved(int band) const;
     void OutputPendingGraphics(int band, int line, int lineHeight);
     // A picture or embedded document whose line ended at the vertical

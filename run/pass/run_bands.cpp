@@ -9,7 +9,11 @@
 #include "run/pass/line_condition.h"
 
 namespace kz::run {
+
 namespace {
+
+// The longest send-to address a burst part keeps.
+constexpr std::size_t kMaxSendToLength = 511;
 
 int firstLineOf(const RunLayout& layout, int band) {
     for (int i = 0; i <= layout.lastLine; ++i)
@@ -114,10 +118,28 @@ int ReportRun::BandHeight(int band) {
     return height;
 }
 
+void ReportRun::BurstSendTo() {
+    const int field = *settings_.burstSendToField;
+    // A field the report no longer has sends to a single blank.
+    if (field < 0 || field >= fields_.count()) {
+        host_.burstSendTo(" ");
+        return;
+    }
+    const auto& bytes = GetBandValue(field, kRecord);
+    std::string address(reinterpret_cast<const char*>(bytes.data()),
+                        std::find(bytes.begin(), bytes.end(), 0) - bytes.begin());
+    if (fields_.at(field).state & 0x01) address.clear();  // no value
+    if (address.size() > kMaxSendToLength) address.resize(kMaxSendToLength);
+    // A table's character value comes padded with blanks: they are no part of an address.
+    while (!address.empty() && address.back() == ' ') address.pop_back();
+    host_.burstSendTo(address);
+}
+
 int ReportRun::OutputBand(int band) {
     if (runState_ != kRunning) return runState_;
     const int first = firstLineOf(layout_, band);
     if (first < 0) return 0;
+    if (band == kRecord && settings_.burstSendToField && !sample_) BurstSendTo();
     const bool pageLike =
         band == kPageHeader || band == kPageFooter ||
         TestGroupBandFlag(layout_, band, isGroupHeader(band) ? kGroupHeaderIsPageHeader : kGroupFooterIsPageFooter);

@@ -100,5 +100,34 @@ TEST(Compose, ASemicolonBreaksAFlowingFieldButNotAMemo) {
     }
 }
 
+// A burst export's send-to address: each record band output leaves its
+// record's value (blanks cut, at most 511 characters; empty without a
+// value); a send-to field the report lacks gives a single blank. Without
+// the burst setting nothing is sent.
+TEST(Compose, EachRecordBandLeavesItsBurstAddress) {
+    const std::string longAddress(600, 'a');
+    struct Case {
+        std::optional<int> field;  // 0: MAIL; 9: a field the report does not have
+        std::vector<std::string> want;
+    } const cases[] = {
+        {std::nullopt, {}},
+        {0, {"send to: ann@example.org", "send to: ", "send to: " + std::string(511, 'a')}},
+        {9, {"send to:  ", "send to:  ", "send to:  "}},
+    };
+    for (const Case& c : cases) {
+        RunFixture f;
+        const int mail = f.textField("MAIL", 40);
+        f.fields.at(mail).current.assign(700, 0);
+        f.fields.at(mail).saved.assign(700, 0);
+        f.fields.at(mail).format.valueSize = 700;
+        f.place(f.line(kRecord), mail, 0, 319);
+        f.settings.burstSendToField = c.field;
+        ASSERT_EQ(
+            f.run({mail}, {Row{str("ann@example.org   ")}, Row{RowsRecordSource::Value{}}, Row{str(longAddress)}}),
+            kRunning);
+        EXPECT_EQ(f.messages, c.want) << (c.field ? *c.field : -1);
+    }
+}
+
 }  // namespace
 }  // namespace kz::run::test

@@ -126,6 +126,7 @@ public:
             std::vector<std::string>* messages;
             void message(unsigned, const std::string& text) override { messages->push_back(text); }
             void status(const std::string& text) override { messages->push_back("status: " + text); }
+            void burstSendTo(const std::string& address) override { messages->push_back("send to: " + address); }
         } host;
         host.messages = &messages;
         ReportRun run(layout, fields, source, out, settings, host);
