@@ -25,6 +25,7 @@
 #include "model/model_host.h"
 #include "model/model_state.h"
 #include "model/record_query.h"
+#include "model/relation_change.h"
 #include "model/report_order.h"
 #include "model/run_hooks.h"
 #include "model/table_change.h"
@@ -733,6 +734,40 @@ public:
     // The related table's index as the texts name it: the first 8
     // characters of the tag, or the index file's base name.
     std::string RelationIndexName(const TableSlot& slot, bool wholeTag) const;
+
+    // ================= adding, changing and deleting relations (relation_change.cpp)
+    // A new relation: add. An edited one: get when the dialog opens, then
+    // check, and apply or (the user keeps the fields) cancel. A deletion:
+    // check, then delete once the user confirmed. Refusals answer the engine
+    // code with the request's locus set.
+    RelationChangeState relationChange;
+    // The alias is no name (3124) or another table has it (3113).
+    EngineError CheckRelationAlias(RelationRequest& request) const;
+    // Opens the table into a new slot (request.newSlot) and relates it;
+    // a refusal leaves no new slot.
+    EngineError AddRelation(RelationRequest& request);
+    // Relation n into the request, its table's fields and their dependants
+    // marked: 0, or 1 when there is no relation n.
+    int GetRelation(RelationRequest& request, int number);
+    // Whether the request differs from relation n (the Tandem key aside).
+    bool RelationChanged(const RelationRequest& request, int number);
+    // Validates a change of relation n, replacing its table tentatively
+    // when the file changed: Ok with fieldsLost (the fields that would go).
+    EngineError CheckRelationChange(RelationRequest& request, int number, std::uint32_t& fieldsLost);
+    // Makes an accepted change: Ok with changed telling whether the records
+    // changed. When the index cannot be set after all, the change is undone
+    // (old table and relation back) and the code answered with locus 2.
+    EngineError ApplyRelationChange(RelationRequest& request, bool& changed);
+    // Undoes an accepted check; answers the re-marking's code.
+    EngineError CancelRelationChange();
+    // Marks what deleting relation n removes: Ok with fieldsLost, 3126 when
+    // a field that goes links another table (engine.blockingLinkField).
+    EngineError CheckRelationDelete(int number, std::uint32_t& fieldsLost);
+    // Deletes the relation the delete check found, its table and the marked fields.
+    void DeleteRelation();
+    // Gives every member of a slot's scan group the group's terminate bit;
+    // answers a member (the last when the bit is set, else the first).
+    TableSlot* MarkScanGroup(TableSlot* slot);
 
     // ================= model reset
     void ClearTableState();

@@ -104,6 +104,8 @@ public:
     // expression naming the table through the old alias is rewritten.
     virtual void renameTableAlias(CKzComposite& /*model*/, int /*table*/, const std::string& /*oldAlias*/,
                                   const std::string& /*newAlias*/) {}
+    // The alias of the report's text file; empty when none is attached.
+    virtual std::string attachedTextFileAlias(CKzComposite& /*model*/) { return {}; }
     // Checks a calculation's result width again after its fields changed.
     virtual void validateExpressionWidth(CKzComposite& /*model*/, FieldEntry& /*entry*/) {}
     // The master scope's texts as the report stores and shows them (0 low,

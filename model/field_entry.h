@@ -87,6 +87,9 @@ struct FieldEntry : ObjectHead {
     std::uint8_t* value = nullptr;  // value buffer (memo: text behind its header)
     std::string description;        // empty when none
     std::int32_t promptOrder = 0;
+    // Set on the fields a table open or a relation read made, until the
+    // document has given them their layout defaults.
+    bool newFieldMark = false;
 
     // Report dictionary settings.
     std::uint8_t dictExtended = 0;

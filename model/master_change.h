@@ -39,6 +39,8 @@ struct IndexFacts {
     int decimals = 0;       // the decimals of a text-key (NTX) numeric index
     bool textKeys = false;  // keys held as text (NTX)
     bool foxKeys = false;   // a FoxPro index kind
+    bool mdxKeys = false;   // a multi-tag dBASE IV index (typed keys)
+    int indexState = 0;     // the index layer's state after a failed open (0 none)
     bool nullableKey = false;
     bool tagNeeded = false;  // the file has tags and none was named
 };

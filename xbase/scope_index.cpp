@@ -60,6 +60,7 @@ EngineError XbaseTables::examineIndex(const std::string& path, const std::string
     out = IndexFacts{};
     IndexHandle* h = nullptr;
     if (indexEngine_.OpenIndexFile(path, h, tagName) != 0 || !h) {
+        out.indexState = indexEngine_.indexError;
         switch (indexEngine_.indexError) {
         case kIndexNoTag:
             if (tagName.empty()) {
@@ -79,6 +80,7 @@ EngineError XbaseTables::examineIndex(const std::string& path, const std::string
     out.nullableKey = h->nullableKey;
     out.textKeys = h->kind == NtxIndex;
     out.foxKeys = isFoxPro(h->kind);
+    out.mdxKeys = h->kind == MdxIndex;
     out.typeLetter = info.typeLetter;
     out.keyLength = info.keyLength;
     out.decimals = h->kind == NtxIndex ? h->keyInfo : 0;

@@ -58,6 +58,9 @@ struct ExprState final : ExpressionServices {
     void renameTableAlias(CKzComposite& model, int table, const std::string& oldAlias,
                           const std::string& newAlias) override;
     void validateExpressionWidth(CKzComposite& model, FieldEntry& entry) override;
+    std::string attachedTextFileAlias(CKzComposite& /*model*/) override {
+        return hasTextFile ? textFileAlias : std::string();
+    }
     std::string storedScopeText(CKzComposite& model, int which) override;
     void setStoredScopeText(CKzComposite& model, int which, const std::string& text) override;
 
