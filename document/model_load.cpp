@@ -1,6 +1,7 @@
 #include "document/model_load.h"
 
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 
 #include "platform/dialogs/message_sink.h"
@@ -18,6 +19,7 @@
 #include "model/query_code.h"
 #include "model/engine_errors.h"
 #include "model/table_slot.h"
+#include "model/tandem.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 #include "services/file_locations.h"
@@ -53,6 +55,8 @@ constexpr std::uint32_t kMaxStoredFieldNumber = 1u << 20;
 // The user's turn is repeated while the chosen file fails; a bound keeps a
 // locator that always answers the same path from asking for ever.
 constexpr int kMaxLocateTries = 32;
+// Shown when a Tandem relation's index cannot be made: its path and key.
+constexpr std::string_view kTandemCreateFailed = "Unable to create Tandem file %s, Key Expression: %s";
 
 bool usedByLayout(const FieldBlock& f) { return (f.flags & 0x8000u) == 0; }  // stored inverted
 
@@ -401,7 +405,8 @@ public:
         if (t.containerName) s->containerName = *t.containerName;
         s->tagName = t.tag.value_or(std::string());
         s->indexPath = t.indexPath;
-        if (!t.indexPath.empty() && static_cast<unsigned char>(t.indexPath[0]) != 0xFF) {
+        if (s->tandem && !tandemIndexFor(*s)) return false;
+        if (!s->tandem && !t.indexPath.empty() && static_cast<unsigned char>(t.indexPath[0]) != 0xFF) {
             bool cancelled = false;
             const auto found = findIndexFile(t.indexPath, false, cancelled);
             if (cancelled) return false;
@@ -410,8 +415,17 @@ public:
         // The data engine's index set-up records the relation and puts the
         // table in its level and in the relation tree.
         const int kind = (t.flags & kz::kRelScan) ? 2 : (t.flags & kz::kRelApproximate) ? 1 : 0;
+        // The viewer builds its own Tandem index before the relation is set.
+        if (s->tandem == kz::kTandemViewerIndex && !buildTandem(slot)) return false;
         kz::EngineError code = model.source().setTableIndex(linkSlot, slot, linkField, s->indexPath, kind,
                                                             t.flags & kz::kRelNoMatchMask, s->tagName);
+        if (code == kz::EngineError::RelatedIndexOpen && s->tandem == kz::kTandemIndex) {
+            // The designer's Tandem index was deleted above: made again on
+            // the key expression, then the relation is set once more.
+            if (!buildTandem(slot)) return false;
+            code = model.source().setTableIndex(linkSlot, slot, linkField, s->indexPath, kind,
+                                                t.flags & kz::kRelNoMatchMask, s->tagName);
+        }
         if (code == kz::EngineError::IndexTagMissing) {
             // The saved tag is gone from the index: the user may pick another
             // one, once; without one the read ends quietly.
@@ -435,7 +449,42 @@ public:
         }
         if (t.table < storedTables.size() && storedTables[t.table] < 0) storedTables[t.table] = slot;
         currentTable = slot;
+        // The table's fields still want their layout defaults.
+        for (auto& f : model.fields)
+            if (f->tableSlot == slot) f->newFieldMark = true;
         return true;
+    }
+
+    // A Tandem relation's index is made anew in the private work folder
+    // under the relation's alias (in the viewer with a suffix of its own):
+    // the old file goes. An alias that is no plain name names no file.
+    bool tandemIndexFor(kz::TableSlot& s) {
+        const std::string suffix =
+            doc.viewerMode ? kz::MakeTandemSuffix(static_cast<std::uint32_t>(std::time(nullptr))) : std::string();
+        const auto path = kz::TandemIndexPath(std::string_view(s.alias), std::string_view(suffix));
+        if (!path) {
+            s.indexPath.clear();
+            doc.MessageDialog(kz::kMsgError, tandemFailureText(s));
+            return false;
+        }
+        s.indexPath = path->string();
+        s.tagName.clear();
+        s.tandem = doc.viewerMode ? kz::kTandemViewerIndex : kz::kTandemIndex;
+        std::error_code ec;
+        std::filesystem::remove(*path, ec);
+        return true;
+    }
+
+    bool buildTandem(int slot) {
+        kz::TableSlot* s = model.Slot(slot);
+        if (s && model.source().buildTandemIndex(slot)) return true;
+        if (s) doc.MessageDialog(kz::kMsgError, tandemFailureText(*s));
+        return false;
+    }
+
+    static std::string tandemFailureText(const kz::TableSlot& s) {
+        return kz::formatMessage(kTandemCreateFailed, {std::string_view(s.indexPath.empty() ? s.alias : s.indexPath),
+                                                       std::string_view(s.tandemKey)});
     }
 
     // The text file: attached through the record model's text-file change

@@ -68,6 +68,10 @@ public:
         return EngineError::Ok;
     }
 
+    // Makes a Tandem slot's index file (its indexPath) on its key
+    // expression; false when it cannot be made.
+    virtual bool buildTandemIndex(int /*slotIndex*/) { return false; }
+
     // ---- the master table's scope index
     // Opens an index and tag as the master table's scope index: the slot's
     // indexPath, tagName, keyLength and key-kind bits, and the model's

@@ -7,6 +7,7 @@
 #include "document/model_load.h"
 #include "model/composite.h"
 #include "model/table_slot.h"
+#include "model/tandem.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 #include "xbase/xbase_tables.h"
@@ -95,4 +96,55 @@ TEST_F(RelationRecords, NoTagChosenEndsTheReadQuietly) {
     EXPECT_EQ(loadContentIntoModel(doc, again).outcome, kz::Outcome::Failed);
     EXPECT_EQ(script.statuses.size(), 1u);
     EXPECT_EQ(recorder.texts.size(), 1u);
+}
+
+// A Tandem relation: its index is made anew in the private work folder
+// under the alias, the file left there by an earlier read deleted first.
+struct TandemRecords : RelationRecords {
+    void SetUp() override {
+        RelationRecords::SetUp();
+        if (IsSkipped()) return;
+        auto& rel = std::get<RelatedTableItem>(c.items.back().item);
+        rel.tag.reset();
+        rel.tandemKey = "NOSUCHFIELD+1";
+    }
+    RelatedTableItem& relation() { return std::get<RelatedTableItem>(c.items.back().item); }
+};
+
+TEST_F(TandemRecords, AnIndexThatCannotBeMadeEndsTheReadNamingFileAndKey) {
+    const auto path = kz::TandemIndexPath(std::string_view("ENROLL"));
+    ASSERT_TRUE(path);
+    kz::test::writeFile(*path, "left by an earlier read");
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    EXPECT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Failed);
+    ASSERT_FALSE(recorder.texts.empty());
+    EXPECT_EQ(recorder.texts.back(),
+              "Unable to create Tandem file " + path->string() + ", Key Expression: NOSUCHFIELD+1");
+    EXPECT_FALSE(std::filesystem::exists(*path));
+}
+
+TEST_F(TandemRecords, AnAliasThatIsNoPlainNameNamesNoFile) {
+    relation().alias = "../x";
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    EXPECT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Failed);
+    ASSERT_FALSE(recorder.texts.empty());
+    EXPECT_NE(recorder.texts.back().find("Unable to create Tandem file ../x"), std::string::npos)
+        << recorder.texts.back();
+}
+
+TEST_F(RelationRecords, TheTablesFieldsCarryTheNewFieldMark) {
+    script.answers = {std::string("ENR_ID")};
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
+    int marked = 0;
+    for (const auto& f : model.fields) {
+        if (f->tableSlot == 1) {
+            EXPECT_TRUE(f->newFieldMark) << f->name;
+        }
+        if (f->newFieldMark) ++marked;
+    }
+    EXPECT_GT(marked, 0);
 }
