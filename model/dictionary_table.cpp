@@ -1,0 +1,381 @@
+// Reading the report dictionary's tables: header checks, the columns found
+// by name, records, FORMULA memo texts and the index keys.
+#include "model/dictionary_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/field_entry.h"
+#include "platform/codepage/codepage.h"
+
+namespace kz {
+
+namespace {
+
+constexpr const char* kColumnNames[] = {"TABLE_NAME", "FIELD_NAME", "COMMENT",   "EXTENDED",   "FIELD_HIDE",
+                                        "FILTR_HIDE", "INST_HIDE",  "FORMULA",   "OWNER",      "DATASRC",
+                                        "FLD_TYPE",   "FLD_SIZE",   "FLD_DEC",   "FLD_ALIAS",  "APPINFO",
+                                        "SIZE_DISP",  "DEC_DISP",   "FORM_DISP", "ALIGN_DISP", "SECURITY"};
+static_assert(std::size(kColumnNames) == static_cast<std::size_t>(DictColumn::Count));
+
+constexpr std::uint32_t kMaxBlockSize = 1u << 20;
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint32_t be32(const std::uint8_t* p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+std::string trimRight(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+bool flagOf(const std::string& s) {
+    if (s.empty()) return false;
+    const char c = static_cast<char>(codepage::toUpper(static_cast<unsigned char>(s[0])));
+    return c == 'T' || c == 'Y';
+}
+
+// A descriptor's name up to its first blank or NUL.
+std::string descriptorName(const std::uint8_t* p) {
+    std::string name;
+    for (int i = 0; i < 11 && p[i] != 0 && p[i] != ' '; ++i) name += static_cast<char>(p[i]);
+    return name;
+}
+
+std::string withExtension(const std::string& path, std::string_view extension) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.find_last_of('.');
+    const std::string stem =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+    return stem + std::string(extension);
+}
+
+// Opens a memo file beside the table in the extension's letter case as
+// given or in lower case.
+bool openBeside(XbFile& file, const std::string& tablePath, std::string_view extension) {
+    if (file.openRead(withExtension(tablePath, extension))) return true;
+    return file.openRead(withExtension(tablePath, codepage::lower(extension)));
+}
+
+}  // namespace
+
+bool DictionaryTable::readAt(XbFile& file, std::int64_t offset, void* buffer, std::size_t count) {
+    if (!file.seek(offset)) return false;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        int error = 0;
+        const std::int64_t n = file.rawRead(out + done, count - done, &error);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+DictionaryError DictionaryTable::open(const std::string& path, bool ansiData) {
+    close();
+    ansi_ = ansiData;
+    if (path.empty() || !table_.openRead(path)) return DictionaryError::Open;
+    std::uint8_t header[32];
+    if (!readAt(table_, 0, header, sizeof header) || header[14] != 0 || header[15] != 0) {
+        close();
+        return DictionaryError::Read;
+    }
+    recordCount_ = le32(header + 4);
+    headerLength_ = le16(header + 8);
+    recordLength_ = le16(header + 10);
+    const std::int64_t length = table_.length();
+    if (headerLength_ < 33 || recordLength_ < 1 || (length >= 0 && static_cast<std::int64_t>(headerLength_) > length)) {
+        close();
+        return DictionaryError::Read;
+    }
+    // Records past the end of the file are not there.
+    if (length >= 0) {
+        const std::int64_t room = (length - headerLength_) / recordLength_;
+        recordCount_ =
+            static_cast<std::uint32_t>(std::min<std::int64_t>(recordCount_, std::max<std::int64_t>(room, 0)));
+    }
+
+    // The columns, by name, at most 19 of them.
+    for (auto& c : columns_) c = Column{};
+    int found = 0;
+    int offset = 1;
+    for (std::uint32_t at = 32; at + 32 <= headerLength_ && found < kMaxColumns; at += 32) {
+        std::uint8_t d[32];
+        if (!readAt(table_, at, d, sizeof d)) {
+            close();
+            return DictionaryError::Read;
+        }
+        if (d[0] == 0x0D) break;
+        const int width = d[16];
+        const std::string name = descriptorName(d);
+        for (std::size_t k = 0; k < std::size(kColumnNames); ++k) {
+            if (columns_[k].width == 0 && width > 0 && codepage::equalNoCase(name, kColumnNames[k])) {
+                columns_[k] = {offset, width};
+                ++found;
+                break;
+            }
+        }
+        offset += width;
+    }
+    for (DictColumn required : {DictColumn::TableName, DictColumn::FieldName, DictColumn::Comment}) {
+        if (!has(required) ||
+            columns_[static_cast<std::size_t>(required)].offset + columns_[static_cast<std::size_t>(required)].width >
+                static_cast<int>(recordLength_)) {
+            close();
+            return DictionaryError::Format;
+        }
+    }
+
+    // The memo file: its kind from the version byte, then what opens.
+    const std::uint8_t version = header[0];
+    DictMemoKind kind = DictMemoKind::None;
+    if (version == 0xF5)
+        kind = DictMemoKind::FoxPro;
+    else if ((version & 0x80) && (version & 0x8F) == 0x8B)
+        kind = DictMemoKind::DbaseIV;
+    else if (version & 0x80)
+        kind = DictMemoKind::DbaseIII;
+    if (kind != DictMemoKind::None) {
+        if (!openBeside(memo_, path, kind == DictMemoKind::FoxPro ? ".FPT" : ".DBT")) {
+            if (kind != DictMemoKind::FoxPro && openBeside(memo_, path, ".FPT"))
+                kind = DictMemoKind::FoxPro;
+            else
+                kind = DictMemoKind::None;
+        }
+    }
+    memoKind_ = kind;
+    if (kind == DictMemoKind::FoxPro || kind == DictMemoKind::DbaseIV) {
+        std::uint8_t word[2];
+        const bool read = readAt(memo_, kind == DictMemoKind::FoxPro ? 6 : 20, word, 2);
+        blockSize_ = !read ? 0 : kind == DictMemoKind::FoxPro ? (word[0] << 8) | word[1] : le16(word);
+    } else if (kind == DictMemoKind::DbaseIII) {
+        blockSize_ = 512;
+    }
+    if (memoKind_ != DictMemoKind::None && (blockSize_ == 0 || blockSize_ > kMaxBlockSize)) {
+        memo_.close();
+        memoKind_ = DictMemoKind::None;
+        blockSize_ = 0;
+    }
+    return DictionaryError::None;
+}
+
+void DictionaryTable::close() {
+    table_.close();
+    memo_.close();
+    memoKind_ = DictMemoKind::None;
+    blockSize_ = 0;
+    recordCount_ = 0;
+}
+
+std::string DictionaryTable::text(const std::vector<std::uint8_t>& record, DictColumn column) const {
+    const Column& c = columns_[static_cast<std::size_t>(column)];
+    if (c.width == 0 || static_cast<std::size_t>(c.offset + c.width) > record.size()) return {};
+    std::string s(reinterpret_cast<const char*>(record.data()) + c.offset, static_cast<std::size_t>(c.width));
+    if (!ansi_) s = codepage::oemToAnsi(0, s);
+    return trimRight(std::move(s));
+}
+
+std::optional<DictionaryRecord> DictionaryTable::readRecord(std::uint32_t number) {
+    if (!table_.isOpen() || number == 0 || number > recordCount_) return std::nullopt;
+    std::vector<std::uint8_t> bytes(recordLength_);
+    const std::int64_t at = static_cast<std::int64_t>(headerLength_) +
+                            static_cast<std::int64_t>(recordLength_) * static_cast<std::int64_t>(number - 1);
+    if (!readAt(table_, at, bytes.data(), bytes.size())) return std::nullopt;
+    DictionaryRecord r;
+    r.deleted = bytes[0] == '*';
+    r.tableName = text(bytes, DictColumn::TableName);
+    r.fieldName = text(bytes, DictColumn::FieldName).substr(0, 11);
+    r.comment = text(bytes, DictColumn::Comment);
+    r.owner = text(bytes, DictColumn::Owner);
+    r.dataSource = text(bytes, DictColumn::DataSource);
+    r.extended = flagOf(text(bytes, DictColumn::Extended));
+    r.fieldHide = flagOf(text(bytes, DictColumn::FieldHide));
+    r.filterHide = flagOf(text(bytes, DictColumn::FilterHide));
+    r.instHide = flagOf(text(bytes, DictColumn::InstHide));
+    auto letter = [&](DictColumn c) {
+        const std::string s = text(bytes, c);
+        return s.empty() ? '\0' : static_cast<char>(codepage::toUpper(static_cast<unsigned char>(s[0])));
+    };
+    r.fieldType = letter(DictColumn::FieldType);
+    r.formDisplay = letter(DictColumn::FormDisplay);
+    r.alignDisplay = letter(DictColumn::AlignDisplay);
+    r.sizeDisplay = ParseNumber(text(bytes, DictColumn::SizeDisplay));
+    r.decimalsDisplay = ParseNumber(text(bytes, DictColumn::DecimalsDisplay));
+    r.security = ParseNumber(text(bytes, DictColumn::Security));
+    const Column& formula = columns_[static_cast<std::size_t>(DictColumn::Formula)];
+    if (memoKind_ != DictMemoKind::None && formula.width > 0 &&
+        static_cast<std::size_t>(formula.offset + formula.width) <= bytes.size()) {
+        const std::uint8_t* p = bytes.data() + formula.offset;
+        // A four-byte column holds the block number in binary; the wider
+        // dBASE memo column holds it as digits.
+        if (formula.width == 4) {
+            r.formulaBlock = le32(p);
+        } else {
+            std::uint64_t n = 0;
+            for (int i = 0; i < formula.width; ++i)
+                if (p[i] >= '0' && p[i] <= '9') n = std::min<std::uint64_t>(n * 10 + (p[i] - '0'), 0xFFFFFFFFu);
+            r.formulaBlock = static_cast<std::uint32_t>(n);
+        }
+    }
+    return r;
+}
+
+std::string DictionaryTable::readFormula(std::uint32_t block) {
+    std::string out;
+    if (memoKind_ == DictMemoKind::None || block == 0 || blockSize_ == 0) return out;
+    std::int64_t at = static_cast<std::int64_t>(block) * blockSize_;
+    const std::int64_t fileLength = memo_.length();
+    // Headed blocks begin with 0 or 0xFFFF; others are read plainly to 0x1A.
+    std::uint8_t head[8];
+    if (!readAt(memo_, at, head, sizeof head)) return out;
+    std::int64_t end = fileLength;
+    std::int64_t next = -1;
+    const std::uint16_t first = le16(head);
+    if (first == 0 || first == 0xFFFF) {
+        if (memoKind_ == DictMemoKind::FoxPro) {
+            end = at + 8 + be32(head + 4);
+        } else {
+            end = at + le32(head + 4);
+            next = first == 0xFFFF ? -1 : first;
+        }
+        at += 8;
+    }
+    if (fileLength >= 0) end = std::min(end, fileLength);
+    std::vector<std::uint8_t> chunk(512);
+    const unsigned char* oem = ansi_ ? nullptr : codepage::oemToAnsiTable(0);
+    for (int guard = 0; out.size() < kMaxFormula && guard < 4096; ++guard) {
+        if (at >= end) {
+            // dBASE IV text may go on in its linked block.
+            if (next <= 0) break;
+            at = next * static_cast<std::int64_t>(blockSize_) + 8;
+            end = fileLength >= 0 ? std::min(at - 8 + static_cast<std::int64_t>(blockSize_), fileLength)
+                                  : at - 8 + static_cast<std::int64_t>(blockSize_);
+            next = -1;
+            continue;
+        }
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(end - at, 512));
+        if (!readAt(memo_, at, chunk.data(), want)) break;
+        at += static_cast<std::int64_t>(want);
+        for (std::size_t i = 0; i < want && out.size() < kMaxFormula; ++i) {
+            const std::uint8_t c = chunk[i];
+            if (c == 0x1A) return out;
+            if (c < 32 || c == 141) continue;
+            out += static_cast<char>(oem ? oem[c] : c);
+        }
+    }
+    return out;
+}
+
+std::int32_t DictionaryTable::ParseNumber(std::string_view text) {
+    std::int64_t value = 0;
+    bool negative = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            value = std::min<std::int64_t>(value * 10 + (c - '0'), 0x7FFFFFFF);
+        else if (c == '-')
+            negative = true;
+        else if (c == '+')
+            negative = false;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::string DictionaryTable::part(std::string_view value, DictColumn column, bool upper) const {
+    const std::size_t w = static_cast<std::size_t>(width(column));
+    std::string s(value.substr(0, w));
+    if (upper) s = codepage::upper(s);
+    s.resize(w, ' ');
+    return s;
+}
+
+std::string DictionaryTable::fieldKey(std::string_view owner, std::string_view tableName,
+                                      std::string_view fieldName) const {
+    return part(owner, DictColumn::Owner, false) + part(tableName, DictColumn::TableName, true) +
+           part(fieldName, DictColumn::FieldName, true) + part({}, DictColumn::DataSource, true);
+}
+
+std::string DictionaryTable::calcKey(std::string_view owner, std::string_view tableName) const {
+    return "C" + part(owner, DictColumn::Owner, false) + part(tableName, DictColumn::TableName, true) +
+           part({}, DictColumn::DataSource, true);
+}
+
+std::string DictionaryTable::aliasKey(std::string_view tableName, std::string_view owner) const {
+    return part(tableName, DictColumn::TableName, true) + part(owner, DictColumn::Owner, false) +
+           part({}, DictColumn::DataSource, true);
+}
+
+int DictionaryTable::fieldKeyLength() const {
+    return width(DictColumn::Owner) + width(DictColumn::TableName) + width(DictColumn::FieldName) +
+           width(DictColumn::DataSource);
+}
+
+std::string DictionaryTableName(std::string_view path) {
+    std::size_t cut = path.find_last_of("\\/");
+    if (cut == std::string_view::npos) cut = path.find_last_of(':');
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::uint32_t DictionaryPicture(std::uint32_t picture, char fieldType, char letter) {
+    if (fieldType == 'N') {
+        std::uint32_t low = picture & 0xF;
+        switch (letter) {
+        case 'C': low = 7; break;
+        case 'D': low = 6; break;
+        case 'F': low = 5; break;
+        case 'G': low = 2; break;
+        case 'P': low = 4; break;
+        case 'S': low = 1; break;
+        default: break;
+        }
+        return (picture & ~0xFu) | low;
+    }
+    if (fieldType == 'D') {
+        std::uint32_t code = 0;
+        switch (letter) {
+        case 'A': code = 0xA000; break;
+        case 'B': code = 0x9000; break;
+        case 'C': code = 0x1010; break;
+        case 'D': code = 0x1000; break;
+        case 'E': code = 0x2010; break;
+        case 'F': code = 0x2000; break;
+        case 'G': code = 0x116; break;
+        case 'H':
+        case 'R': code = 0x1; break;
+        case 'I':
+        case 'S': code = 0x11; break;
+        case 'J': code = 0x117; break;
+        case 'K': code = 0x118; break;
+        case 'L': code = 0x109; break;
+        case 'M': code = 0x10A; break;
+        case 'N': code = 0x8000; break;
+        case 'O': code = 0x6000; break;
+        case 'P': code = 0x7000; break;
+        case 'Q': code = 0x5000; break;
+        case 'T': code = 0x4; break;
+        default: return picture;
+        }
+        return (picture & ~0xF0FFu) | code;
+    }
+    return picture;
+}
+
+void ApplyDictionaryDisplay(FieldEntry& entry, const DictionaryRecord& record) {
+    entry.dictDisplayWidth = record.sizeDisplay;
+    if (record.alignDisplay == 'C' || record.alignDisplay == 'L' || record.alignDisplay == 'R')
+        entry.dictAlignment = record.alignDisplay;
+    if (record.fieldType == 'D') {
+        entry.dictPicture = DictionaryPicture(entry.picture, 'D', record.formDisplay);
+    } else if (record.fieldType == 'N') {
+        entry.dictDecimals = static_cast<std::uint8_t>(std::clamp(record.decimalsDisplay + 1, 0, 255));
+        entry.dictPicture = DictionaryPicture(entry.picture, 'N', record.formDisplay);
+    }
+}
+
+}  // namespace kz

@@ -1,0 +1,152 @@
+#pragma once
+// The tables of the report dictionary, read with a small reader of our own:
+// the dBASE header and field descriptors, the columns the dictionary uses
+// (found by name, in any order and width), records, and the FORMULA memo
+// texts in FoxPro, dBASE IV or dBASE III memo files. The dictionary is only
+// read here; other tools write it. Its index keys are built here too.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/xb_file.h"
+
+namespace kz {
+
+struct FieldEntry;
+
+// Why a dictionary table could not be used (the message each gives).
+enum class DictionaryError {
+    None,
+    Open,    // 3570: the table cannot be opened
+    Read,    // 3571: header or descriptors unreadable, or marked in a transaction or encrypted
+    Format,  // 3572: TABLE_NAME, FIELD_NAME or COMMENT missing
+    Index,   // 3574: the index cannot be opened on its tag
+};
+
+// The columns the dictionary reads, in the order they are searched for.
+enum class DictColumn {
+    TableName,
+    FieldName,
+    Comment,
+    Extended,
+    FieldHide,
+    FilterHide,
+    InstHide,
+    Formula,
+    Owner,
+    DataSource,
+    FieldType,
+    FieldSize,
+    FieldDecimals,
+    FieldAlias,
+    AppInfo,
+    SizeDisplay,
+    DecimalsDisplay,
+    FormDisplay,
+    AlignDisplay,
+    Security,
+    Count
+};
+
+// One record of the field dictionary as the reader takes it.
+struct DictionaryRecord {
+    bool deleted = false;
+    std::string tableName;  // as stored, trailing blanks removed
+    std::string fieldName;  // trailing blanks removed, at most 11 characters
+    std::string comment;    // trailing blanks removed
+    std::string owner;
+    std::string dataSource;
+    bool extended = false;
+    bool fieldHide = false;
+    bool filterHide = false;
+    bool instHide = false;
+    std::uint32_t formulaBlock = 0;  // 0: no formula
+    char fieldType = 0;
+    std::int32_t sizeDisplay = 0;
+    std::int32_t decimalsDisplay = 0;
+    char formDisplay = 0;
+    char alignDisplay = 0;
+    // The stored SECURITY number. How the tools that write the dictionary
+    // fold a check value of the field name into it is not known here, so
+    // the number is kept as stored; the level is advisory, not access control.
+    std::int32_t security = 0;
+};
+
+// The memo file kinds of a dictionary table.
+enum class DictMemoKind { None, FoxPro, DbaseIV, DbaseIII };
+
+class DictionaryTable {
+public:
+    static constexpr std::size_t kMaxFormula = 1023;
+    static constexpr int kMaxColumns = 19;
+
+    // Opens the table read-only and its memo file (when there is one).
+    // ansiData: the texts are in the ANSI page already (else OEM, converted).
+    DictionaryError open(const std::string& path, bool ansiData = false);
+    void close();
+    bool isOpen() const { return table_.isOpen(); }
+
+    std::uint32_t recordCount() const { return recordCount_; }
+    DictMemoKind memoKind() const { return memoKind_; }
+    std::uint32_t memoBlockSize() const { return blockSize_; }
+    // Whether the column was found, and its width (0 when not).
+    bool has(DictColumn column) const { return width(column) > 0; }
+    int width(DictColumn column) const { return columns_[static_cast<std::size_t>(column)].width; }
+
+    // Record n (1-based); nothing when it cannot be read.
+    std::optional<DictionaryRecord> readRecord(std::uint32_t number);
+    // The text of a FORMULA memo block: line ends, 141 and control
+    // characters dropped, 0x1A ends it, at most 1,023 characters (a longer
+    // text is cut). Empty without a memo file or when it cannot be read.
+    std::string readFormula(std::uint32_t block);
+
+    // Digits build the number, '+' and '-' set the sign (the last one
+    // wins), other characters are ignored.
+    static std::int32_t ParseNumber(std::string_view text);
+
+    // The key of a field's record ("dictfld": OWNER + TABLE_NAME +
+    // FIELD_NAME + DATASRC), of a table's calculations ("dictcalc": 'C' +
+    // OWNER + TABLE_NAME + DATASRC) and of a table's alias ("TBLSRC":
+    // TABLE_NAME + OWNER + DATASRC); each part blank-padded or cut to its
+    // column's width, the table and field names and the source upper-cased.
+    std::string fieldKey(std::string_view owner, std::string_view tableName, std::string_view fieldName) const;
+    std::string calcKey(std::string_view owner, std::string_view tableName) const;
+    std::string aliasKey(std::string_view tableName, std::string_view owner) const;
+    // The widths the "dictfld" key must add up to.
+    int fieldKeyLength() const;
+
+private:
+    struct Column {
+        int offset = 0;
+        int width = 0;
+    };
+    std::string text(const std::vector<std::uint8_t>& record, DictColumn column) const;
+    std::string part(std::string_view value, DictColumn column, bool upper) const;
+    bool readAt(XbFile& file, std::int64_t offset, void* buffer, std::size_t count);
+
+    XbFile table_;
+    XbFile memo_;
+    DictMemoKind memoKind_ = DictMemoKind::None;
+    std::uint32_t blockSize_ = 0;
+    std::uint32_t recordCount_ = 0;
+    std::uint32_t headerLength_ = 0;
+    std::uint32_t recordLength_ = 0;
+    bool ansi_ = false;
+    Column columns_[static_cast<std::size_t>(DictColumn::Count)];
+};
+
+// The file name of a table path without its folder (after the last '\' or
+// '/', or else after the last ':').
+std::string DictionaryTableName(std::string_view path);
+
+// The display picture a FORM_DISP letter gives a numeric field ('N') or a
+// date field ('D'); other types keep the picture.
+std::uint32_t DictionaryPicture(std::uint32_t picture, char fieldType, char letter);
+
+// CKzDictionary::ApplyDisplayAttributes: a record's display width, alignment,
+// picture and decimals into the entry's dictionary members.
+void ApplyDictionaryDisplay(FieldEntry& entry, const DictionaryRecord& record);
+
+}  // namespace kz

@@ -1,0 +1,237 @@
+// The report dictionary's tables read by our own small reader: columns by
+// name in any order, records, FORMULA memos of the three memo kinds, the
+// refusals and the index keys and display pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "model/dictionary_table.h"
+#include "model/field_entry.h"
+#include "tests/support/test_support.h"
+#include "tests/xbase/dbf_builder.h"
+
+namespace kz {
+namespace {
+
+using test::DbfBuilder;
+
+std::string le32(std::uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+std::string be32(std::uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+    return s;
+}
+
+// A FoxPro memo file of 64-byte blocks holding the texts from block 8 on;
+// answers each text's block.
+std::string fptFile(const std::vector<std::string>& texts, std::vector<std::uint32_t>& blocks) {
+    std::string file(512, '\0');
+    file[6] = 0;
+    file[7] = 64;
+    for (const std::string& t : texts) {
+        blocks.push_back(static_cast<std::uint32_t>(file.size() / 64));
+        std::string block = be32(1) + be32(static_cast<std::uint32_t>(t.size())) + t;
+        block.resize((block.size() + 63) / 64 * 64, '\0');
+        file += block;
+    }
+    const std::string next = be32(static_cast<std::uint32_t>(file.size() / 64));
+    file.replace(0, 4, next);
+    return file;
+}
+
+// The field dictionary with its columns in an order of its own.
+DbfBuilder dictionary(std::uint8_t version, int formulaWidth) {
+    DbfBuilder b;
+    b.version = version;
+    b.fields = {{"COMMENT", 'C', 20},    {"TABLE_NAME", 'C', 12}, {"OWNER", 'C', 4},
+                {"FIELD_NAME", 'C', 11}, {"DATASRC", 'C', 2},     {"FORMULA", 'M', formulaWidth},
+                {"EXTENDED", 'L', 1},    {"FIELD_HIDE", 'C', 1},  {"FLD_TYPE", 'C', 1},
+                {"SIZE_DISP", 'C', 4},   {"DEC_DISP", 'C', 3},    {"FORM_DISP", 'C', 1},
+                {"ALIGN_DISP", 'C', 1},  {"SECURITY", 'C', 6}};
+    return b;
+}
+
+struct DictionaryFiles : ::testing::Test {
+    test::TempDir dir;
+    std::string path(const char* name) const { return (dir / name).string(); }
+};
+
+TEST_F(DictionaryFiles, AFoxProDictionaryGivesItsColumnsAndFormulas) {
+    std::vector<std::uint32_t> blocks;
+    const std::string longText(1100, 'x');
+    test::writeFile(dir / "DICT.FPT", fptFile({"QTY *\r\n PRICE\x8D", longText, "A+B\x1A+C"}, blocks));
+    DbfBuilder b = dictionary(0xF5, 4);
+    b.records.push_back(
+        b.record({"Quantity  ", "ORDERS.DBF", "bob", "QTY", "", le32(0), "T", "n", "N", "+-12", "2", "C", "R", "42"}));
+    b.records.push_back(b.record({"", "", "bob", "TOTAL", "", le32(blocks[0]), "y", "Y", "D"}, true));
+    b.records.push_back(b.record({"", "", "", "LONG", "", le32(blocks[1])}));
+    b.records.push_back(b.record({"", "", "", "ENDS", "", le32(blocks[2])}));
+    test::writeFile(dir / "DICT.DBF", b.bytes());
+
+    DictionaryTable t;
+    ASSERT_EQ(t.open(path("DICT.DBF"), true), DictionaryError::None);
+    EXPECT_EQ(t.memoKind(), DictMemoKind::FoxPro);
+    EXPECT_EQ(t.memoBlockSize(), 64u);
+    EXPECT_EQ(t.recordCount(), 4u);
+    auto r = t.readRecord(1);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->deleted);
+    EXPECT_EQ(r->comment, "Quantity");
+    EXPECT_EQ(r->tableName, "ORDERS.DBF");
+    EXPECT_EQ(r->fieldName, "QTY");
+    EXPECT_EQ(r->owner, "bob");
+    EXPECT_TRUE(r->extended);
+    EXPECT_FALSE(r->fieldHide);
+    EXPECT_EQ(r->fieldType, 'N');
+    EXPECT_EQ(r->sizeDisplay, -12);
+    EXPECT_EQ(r->decimalsDisplay, 2);
+    EXPECT_EQ(r->formDisplay, 'C');
+    EXPECT_EQ(r->alignDisplay, 'R');
+    EXPECT_EQ(r->security, 42);
+    EXPECT_EQ(r->formulaBlock, 0u);
+    auto calc = t.readRecord(2);
+    ASSERT_TRUE(calc);
+    EXPECT_TRUE(calc->deleted);
+    EXPECT_TRUE(calc->fieldHide);
+    // Line ends and 141 go: the formula reads as one line.
+    EXPECT_EQ(t.readFormula(calc->formulaBlock), "QTY * PRICE");
+    EXPECT_EQ(t.readFormula(t.readRecord(3)->formulaBlock), std::string(1023, 'x'));
+    EXPECT_EQ(t.readFormula(t.readRecord(4)->formulaBlock), "A+B");
+    EXPECT_FALSE(t.readRecord(5));
+    EXPECT_EQ(t.readFormula(999), "");  // past the end of the memo file
+}
+
+TEST_F(DictionaryFiles, DbaseMemoKindsAndTheFoxProFallback) {
+    // dBASE III: plain 512-byte blocks, the number as digits, 0x1A ends.
+    {
+        std::string dbt(1024, '\0');
+        dbt.replace(512, 8, "N1+N2\x1A\x1A");
+        test::writeFile(dir / "D3.DBT", dbt);
+        DbfBuilder b = dictionary(0x83, 10);
+        b.records.push_back(b.record({"", "", "", "C3", "", "         1"}));
+        test::writeFile(dir / "D3.DBF", b.bytes());
+        DictionaryTable t;
+        ASSERT_EQ(t.open(path("D3.DBF"), true), DictionaryError::None);
+        EXPECT_EQ(t.memoKind(), DictMemoKind::DbaseIII);
+        EXPECT_EQ(t.readFormula(t.readRecord(1)->formulaBlock), "N1+N2");
+    }
+    // dBASE IV: a headed block whose length counts its header.
+    {
+        std::string dbt(512, '\0');
+        dbt[20] = 0;
+        dbt[21] = 2;  // 512-byte blocks
+        std::string block = std::string("\xFF\xFF\x08\x00", 4) + le32(8 + 7) + "N1*2\r\nX";
+        block.resize(512, '\0');
+        test::writeFile(dir / "D4.DBT", dbt + block);
+        DbfBuilder b = dictionary(0x8B, 10);
+        b.records.push_back(b.record({"", "", "", "C4", "", "1"}));
+        test::writeFile(dir / "D4.DBF", b.bytes());
+        DictionaryTable t;
+        ASSERT_EQ(t.open(path("D4.DBF"), true), DictionaryError::None);
+        EXPECT_EQ(t.memoKind(), DictMemoKind::DbaseIV);
+        EXPECT_EQ(t.readFormula(t.readRecord(1)->formulaBlock), "N1*2X");
+    }
+    // A dBASE table whose memo file is an .FPT reads it as FoxPro's.
+    {
+        std::vector<std::uint32_t> blocks;
+        test::writeFile(dir / "DF.FPT", fptFile({"F+1"}, blocks));
+        DbfBuilder b = dictionary(0x83, 10);
+        b.records.push_back(b.record({"", "", "", "CF", "", std::to_string(blocks[0])}));
+        test::writeFile(dir / "DF.DBF", b.bytes());
+        DictionaryTable t;
+        ASSERT_EQ(t.open(path("DF.DBF"), true), DictionaryError::None);
+        EXPECT_EQ(t.memoKind(), DictMemoKind::FoxPro);
+        EXPECT_EQ(t.readFormula(t.readRecord(1)->formulaBlock), "F+1");
+    }
+    // No memo file: the table is usable, its formulas empty.
+    {
+        DbfBuilder b = dictionary(0xF5, 4);
+        b.records.push_back(b.record({"", "", "", "CN", "", le32(8)}));
+        test::writeFile(dir / "DN.DBF", b.bytes());
+        DictionaryTable t;
+        ASSERT_EQ(t.open(path("DN.DBF"), true), DictionaryError::None);
+        EXPECT_EQ(t.memoKind(), DictMemoKind::None);
+        EXPECT_EQ(t.readFormula(t.readRecord(1)->formulaBlock), "");
+    }
+}
+
+TEST_F(DictionaryFiles, UnusableTablesAreRefusedWithTheirReason) {
+    struct Case {
+        const char* name;
+        void (*edit)(DbfBuilder&);
+        DictionaryError error;
+    } cases[] = {
+        {"no COMMENT column", [](DbfBuilder& b) { b.fields.erase(b.fields.begin()); }, DictionaryError::Format},
+        {"no FIELD_NAME column", [](DbfBuilder& b) { b.fields[3].name = "FIELDNAME"; }, DictionaryError::Format},
+        {"encrypted", [](DbfBuilder& b) { b.encrypted = 1; }, DictionaryError::Read},
+        {"header shorter than a descriptor", [](DbfBuilder& b) { b.headerLengthOverride = 20; }, DictionaryError::Read},
+    };
+    for (const Case& c : cases) {
+        DbfBuilder b = dictionary(0x03, 10);
+        c.edit(b);
+        test::writeFile(dir / "BAD.DBF", b.bytes());
+        DictionaryTable t;
+        EXPECT_EQ(t.open(path("BAD.DBF"), true), c.error) << c.name;
+        EXPECT_FALSE(t.isOpen()) << c.name;
+    }
+    test::writeFile(dir / "SHORT.DBF", std::string(20, '\0'));
+    DictionaryTable t;
+    EXPECT_EQ(t.open(path("SHORT.DBF"), true), DictionaryError::Read);
+    EXPECT_EQ(t.open(path("NONE.DBF"), true), DictionaryError::Open);
+    EXPECT_EQ(t.open("", true), DictionaryError::Open);
+}
+
+TEST_F(DictionaryFiles, KeysPadTheirPartsAndUpperCaseAllButTheOwner) {
+    DbfBuilder b = dictionary(0x03, 10);
+    test::writeFile(dir / "K.DBF", b.bytes());
+    DictionaryTable t;
+    ASSERT_EQ(t.open(path("K.DBF"), true), DictionaryError::None);
+    EXPECT_EQ(t.fieldKey("bob", "orders.dbf", "qty"), "bob ORDERS.DBF  QTY          ");
+    EXPECT_EQ(t.fieldKeyLength(), 4 + 12 + 11 + 2);
+    EXPECT_EQ(t.calcKey("bob", "orders.dbf"), "Cbob ORDERS.DBF    ");
+    EXPECT_EQ(t.aliasKey("a_very_long_table.dbf", "bobby"), "A_VERY_LONG_bobb  ");
+    EXPECT_EQ(DictionaryTableName("C:\\DATA\\orders.dbf"), "orders.dbf");
+    EXPECT_EQ(DictionaryTableName("/data/orders.dbf"), "orders.dbf");
+    EXPECT_EQ(DictionaryTableName("C:orders.dbf"), "orders.dbf");
+}
+
+TEST(DictionaryNumbers, SignsAndDigitsWhateverStandsBetween) {
+    const std::pair<const char*, int> cases[] = {{"12", 12},  {"-12", -12}, {" 1 2 ", 12}, {"-5+", 5},
+                                                 {"+-3", -3}, {"", 0},      {"a7b", 7},    {"99999999999", 0x7FFFFFFF}};
+    for (const auto& [text, value] : cases) EXPECT_EQ(DictionaryTable::ParseNumber(text), value) << text;
+}
+
+TEST(DictionaryPictures, FormLettersOfNumbersAndDates) {
+    struct Case {
+        std::uint32_t picture;
+        char type;
+        char letter;
+        std::uint32_t expected;
+    } cases[] = {
+        {0x123, 'N', 'C', 0x127},   {0x123, 'N', 'S', 0x121}, {0x123, 'N', 'X', 0x123},   {0xFFFF, 'D', 'A', 0xAF00},
+        {0xFFFF, 'D', 'J', 0x0F17}, {0x0, 'D', 'R', 0x1},     {0x1234, 'D', 'Z', 0x1234}, {0x1234, 'C', 'C', 0x1234},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DictionaryPicture(c.picture, c.type, c.letter), c.expected) << c.type << c.letter;
+
+    FieldEntry e;
+    e.picture = 0x10;
+    DictionaryRecord r;
+    r.fieldType = 'N';
+    r.decimalsDisplay = 2;
+    r.sizeDisplay = 9;
+    r.formDisplay = 'P';
+    r.alignDisplay = 'X';
+    ApplyDictionaryDisplay(e, r);
+    EXPECT_EQ(e.dictDisplayWidth, 9);
+    EXPECT_EQ(e.dictDecimals, 3);
+    EXPECT_EQ(e.dictPicture, 0x14u);
+    EXPECT_EQ(e.dictAlignment, 0);
+}
+
+}  // namespace
+}  // namespace kz
