@@ -411,6 +411,21 @@ public:
     // Whether a total's condition holds for the current record (no
     // condition: true); an evaluation error answers false with 3081 kept.
     bool TotalConditionHolds(FieldEntry& total);
+    // Re-evaluates the calculations that rest on the page number for both
+    // value sets, the current record's and the previous one's (swapped in
+    // for the second round), when the page number changed; every buffer
+    // and the delivered counter end where they were.
+    void EvaluateWithSavedValues();
+    // Gives a saved-value buffer (auxWord) to every entry that a
+    // calculation of a group or the report level, or one that keeps a saved
+    // value itself, reads directly or through other calculations: such a
+    // calculation is evaluated again on the closing group's last record
+    // (at a break, or on a new page), which only saved values still hold.
+    void MarkLevelChainReads();
+    // Evaluates the page-number calculations of the free, table and
+    // after-tables chains; true when there is none. With savedSet (the
+    // saved values swapped in) only those that keep a saved value.
+    bool EvaluatePreviousCalculations(bool savedSet = false);
 
     // ================= master record scan (master_scan.cpp)
     // mfrdnext: reads the next composite record of the pass: the master

@@ -4,6 +4,8 @@
 // whether a total's condition holds for the current record.
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "model/composite.h"
 #include "services/calendar.h"
@@ -71,6 +73,79 @@ void CKzComposite::UpdatePartialMatchFlags() {
         if (!t) continue;
         t->state &= ~static_cast<std::uint32_t>(kStPartialKey);
         if (i > 0 && t->partialMatchLength != 0) t->state |= kStPartialKey;
+    }
+}
+
+bool CKzComposite::EvaluatePreviousCalculations(bool savedSet) {
+    bool none = true;
+    auto evaluateChain = [&](FieldEntry* first, bool calculationsOnly) {
+        std::size_t steps = 0;
+        for (FieldEntry* e = first; e && steps <= fields.size(); e = e->evalNext, ++steps) {
+            if (!(e->fieldFlags & kFfPageDepend) || e->isDuplicate()) continue;
+            if (calculationsOnly && !(e->fieldFlags & kFfCalculation)) continue;
+            none = false;
+            if (!(e->fieldFlags & engine.evalMask) || !e->value) continue;
+            // With the saved values swapped in, an entry without a saved
+            // buffer holds the current record's value: it stays.
+            if (savedSet && !e->previous) continue;
+            KeepPreviousValue(*e);
+            EvaluateCalculation(*e);
+        }
+    };
+    evaluateChain(chains.tableFreeChain, true);
+    ResetRelationTreeWalk();
+    while (TableSlot* t = NextTableInRelationTree())
+        if (t->fieldChain >= 0) evaluateChain(GetFieldEntry(t->fieldChain), false);
+    evaluateChain(chains.afterTablesChain, false);
+    return none;
+}
+
+void CKzComposite::EvaluateWithSavedValues() {
+    // The current record is the one delivered last; the previous one the
+    // one before it.
+    --run.deliveredRecords;
+    if (EvaluatePreviousCalculations()) {
+        ++run.deliveredRecords;
+        return;
+    }
+    auto swapAll = [&] {
+        for (auto& fp : fields) {
+            FieldEntry& e = *fp;
+            if (!e.value || !e.previous) continue;
+            std::swap(e.value, e.previous);
+            std::swap(e.valueState, e.previousState);
+        }
+    };
+    swapAll();
+    --run.deliveredRecords;
+    EvaluatePreviousCalculations(true);
+    run.deliveredRecords += 2;
+    swapAll();
+}
+
+void CKzComposite::MarkLevelChainReads() {
+    std::vector<FieldEntry*> pending;
+    auto take = [&](FieldEntry* first) {
+        std::size_t steps = 0;
+        for (FieldEntry* e = first; e && steps <= fields.size(); e = e->evalNext, ++steps)
+            if ((e->fieldFlags & kFfCalculation) && !e->isDuplicate()) pending.push_back(e);
+    };
+    for (FieldEntry* first : chains.levelChains) take(first);
+    take(chains.reportChain);
+    for (auto& f : fields)
+        if (f->auxWord != 0 && (f->fieldFlags & kFfCalculation) && !f->isDuplicate()) pending.push_back(f.get());
+    std::vector<bool> seen(fields.size(), false);
+    while (!pending.empty()) {
+        FieldEntry* e = pending.back();
+        pending.pop_back();
+        for (int i : expressions().codeReferences(e->code).fields) {
+            FieldEntry* f = GetFieldEntry(i);
+            if (!f || seen[static_cast<std::size_t>(i)]) continue;
+            seen[static_cast<std::size_t>(i)] = true;
+            if (f->isTotal()) continue;
+            if (f->auxWord == 0) f->auxWord = 1;
+            if (f->fieldFlags & kFfCalculation) pending.push_back(f);
+        }
     }
 }
 

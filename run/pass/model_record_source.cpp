@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "document/kz_doc.h"
 #include "expr/run/interpreter.h"
@@ -53,6 +54,7 @@ int ModelRecordSource::prepare(bool lookAhead, CKzDoc& doc, RecordSetPreparer& r
     model_.MarkLinkFieldsUsed();
     if (model_.BuildEvaluationOrder()) return static_cast<int>(EngineError::CalcFailed);
     doc_ = &doc;
+    markSavedValues(doc);
     // The query and the sort read the records before the pass does.
     records_ = &records;
     if (int code = records.prepareRecords(doc, model_, reason)) return code;
@@ -66,6 +68,27 @@ int ModelRecordSource::prepare(bool lookAhead, CKzDoc& doc, RecordSetPreparer& r
     if (model_.RewindToScopeStart() != 0) return static_cast<int>(EngineError::TableReadError);
     if (int code = records.openRecords(model_, reason)) return code;
     return kEngineOk;
+}
+
+void ModelRecordSource::markSavedValues(const CKzDoc& doc) {
+    // What a band other than the title and the record band shows, and the
+    // conditions of its lines, is the closing group's when a break swaps
+    // the saved values in: those entries keep a saved value.
+    auto mark = [&](int field) {
+        FieldEntry* e = model_.GetFieldEntry(field);
+        if (e && e->auxWord == 0) e->auxWord = 1;
+    };
+    auto outside = [&](int line) {
+        if (line < 0 || static_cast<std::size_t>(line) >= doc.bandLines.size()) return false;
+        const int band = doc.bandLines[static_cast<std::size_t>(line)].band;
+        return band != doc::kBandRecord && band != doc::kBandTitle;
+    };
+    for (const doc::FieldPlacement& p : doc.fieldPlacements)
+        if (outside(p.line)) mark(p.field);
+    for (std::size_t line = 0; line < doc.bandLines.size(); ++line)
+        if (outside(static_cast<int>(line)) && doc.bandLines[line].conditionField >= 0)
+            mark(doc.bandLines[line].conditionField);
+    model_.MarkLevelChainReads();
 }
 
 void ModelRecordSource::attach(RunFields& fields) {
@@ -200,6 +223,26 @@ void ModelRecordSource::pageChanged(int page, int copy) {
     counters_.pageNumber = page;
     counters_.reportPageNumber = page;
     counters_.copyNumber = copy;
+    if (!prepared_ || !fields_ || recordsRead_ == 0) return;
+    // What rests on the page number is evaluated again for the record that
+    // prints next and for the saved record a footer shows.
+    model_.EvaluateWithSavedValues();
+    for (int i : calculations_) {
+        FieldEntry& e = *model_.fields[static_cast<std::size_t>(i)];
+        if (!(e.fieldFlags & kFfPageDepend) || e.isDuplicate()) continue;
+        RunField& f = fields_->at(i);
+        if (e.previous) {
+            std::swap(e.value, e.previous);
+            std::swap(e.valueState, e.previousState);
+            const bool ok = copyValue(e, i);
+            std::swap(e.value, e.previous);
+            std::swap(e.valueState, e.previousState);
+            if (!ok) continue;
+            f.saved = f.current;
+            f.savedState = f.state;
+        }
+        copyValue(e, i);
+    }
 }
 
 bool ModelRecordSource::SaveReadPositions() {

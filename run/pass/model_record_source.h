@@ -62,6 +62,8 @@ private:
     EngineError onRecordRead(FieldEntry* total, RecordHookKind kind) override;
     // The model's current values into the run's fields: all of them, or
     // only the calculations (evaluated once the totals are in).
+    // The run's marks of the entries that keep a saved value.
+    void markSavedValues(const CKzDoc& doc);
     bool copyValues(bool calculationsOnly);
     // False when a memo's text could not be read.
     bool copyValue(const FieldEntry& entry, int field);

@@ -173,5 +173,35 @@ TEST(GroupQueries, EmptyListsAnswerNothing) {
     EXPECT_TRUE(t.model.IsGroupField(0));
 }
 
+// A new page: what rests on the page number is evaluated again for the
+// current record and, swapped in, for the saved one; the buffers and the
+// delivered counter end where they were, the other calculations stay.
+TEST_F(GroupLevel, SavedValuesEvaluatedAgainOnANewPage) {
+    FieldEntry* onPage = t.calc("ONPAGE", "V*10");
+    FieldEntry* plain = t.calc("PLAIN", "V*100");
+    readThree();
+    model.chains.afterTablesChain = onPage;
+    onPage->evalNext = plain;
+    onPage->fieldFlags |= kFfPageDepend;
+    std::memset(onPage->value, 0, 8);
+    std::memset(onPage->previous, 0, 8);
+    std::memset(plain->previous, 0, 8);
+    const std::uint8_t* current = onPage->value;
+    const std::uint32_t delivered = model.run.deliveredRecords;
+
+    model.EvaluateWithSavedValues();
+    EXPECT_EQ(number("ONPAGE"), 20);        // the current record: V 2
+    EXPECT_EQ(number("ONPAGE", true), 90);  // the saved one: V 9
+    EXPECT_EQ(number("PLAIN", true), 0);    // not resting on the page
+    EXPECT_EQ(onPage->value, current);
+    EXPECT_EQ(model.run.deliveredRecords, delivered);
+
+    // Nothing rests on the page number: nothing moves.
+    onPage->fieldFlags &= ~static_cast<std::uint32_t>(kFfPageDepend);
+    EXPECT_TRUE(model.EvaluatePreviousCalculations());
+    model.EvaluateWithSavedValues();
+    EXPECT_EQ(model.run.deliveredRecords, delivered);
+}
+
 }  // namespace
 }  // namespace kz
