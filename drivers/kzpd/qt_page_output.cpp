@@ -280,7 +280,9 @@ void QtPageOutput::drawLine(std::string_view data, double baseline) {
             size = r.args[2];
             break;
         case PageOp::Colour: colour = QColor(r.args[0], r.args[1], r.args[2]); break;
-        case PageOp::Lower: lower = r.args[0] * kPer720; break;
+        // The run lowers a text by a distance of the layout, in true screen
+        // pixels like the horizontal positions (not in 1/720 inch).
+        case PageOp::Lower: lower = r.args[0] * kPerLayoutPixel; break;
         case PageOp::RightAligned:
             if (span != Span::None) flush(x);
             span = Span::Right;

@@ -324,6 +324,31 @@ TEST(KzpdPdf, PagesTextsLinesAndFontsAsComposed) {
     EXPECT_NE(fonts.find("Liberation"), std::string::npos) << fonts;
 }
 
+// Record 10 lowers a text within a tall line by a distance of the layout,
+// in layout pixels as the run writes it: 48 pixels are half an inch.
+TEST(KzpdPdf, ALoweredTextMovesDownByLayoutPixels) {
+    test::TempDir dir;
+    const std::string pdf = (dir / "lowered.pdf").string();
+    {
+        Job job(pdf);
+        ASSERT_TRUE(job.start());
+        ASSERT_TRUE(job.out->startPage(720, true));
+        EXPECT_TRUE(job.put(lineOf([](run::LineWriter& w) {
+                                w.position(0), w.font(kArial, 0, 120), w.text("Level");
+                                w.position(200), w.lower(48), w.text("Lowered");
+                            }),
+                            720, 40));
+        EXPECT_EQ(job.out->endPage(true), 1);
+        job.out->endOutput(0);
+    }
+    const auto page = words(pdf, 1);
+    const Word level = wordOf(page, "Level"), lowered = wordOf(page, "Lowered");
+    ASSERT_GT(level.yMax, 0);
+    ASSERT_GT(lowered.yMax, 0);
+    EXPECT_NEAR(lowered.yMax - level.yMax, 48 * kPerPixel, kTolerance);
+    EXPECT_NEAR(lowered.xMin, kMargin + 200 * kPerPixel, kTolerance);
+}
+
 TEST(KzpdPdf, PageSizeAndOrientationFromThePhysicalPage) {
     test::TempDir dir;
     struct Case {
