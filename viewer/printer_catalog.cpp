@@ -32,8 +32,9 @@ std::optional<PrinterInfo> matchPrinter(const std::vector<PrinterInfo>& printers
 
 std::vector<PrinterInfo> CupsPrinterCatalog::printers() {
     std::vector<PrinterInfo> out;
-    for (const printers::Destination& d : printers::cupsDestinations()) out.push_back({d.name, d.deviceUri});
-    out.push_back({messageText(kStrPdfPrinterName), kPdfPrinterPort});
+    for (const printers::Destination& d : printers::cupsDestinations())
+        out.push_back({d.name, d.deviceUri, d.state, d.model, d.location, d.info});
+    out.push_back({messageText(kStrPdfPrinterName), kPdfPrinterPort, "Ready", "PDF", "", ""});
     return out;
 }
 

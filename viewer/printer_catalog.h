@@ -5,13 +5,25 @@
 // there.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kz::viewer {
 
 struct PrinterInfo {
+    PrinterInfo() = default;
+    PrinterInfo(std::string name_, std::string port_, std::string status_ = {}, std::string type_ = {},
+                std::string location_ = {}, std::string comment_ = {})
+        : name(std::move(name_)),
+          port(std::move(port_)),
+          status(std::move(status_)),
+          type(std::move(type_)),
+          location(std::move(location_)),
+          comment(std::move(comment_)) {}
     std::string name;
     std::string port;
+    // What the print dialog tells of the printer.
+    std::string status, type, location, comment;
 };
 
 class PrinterCatalog {

@@ -15,6 +15,16 @@ std::vector<Destination> cupsDestinations() {
         if (d.instance) x.name += std::string("/") + d.instance;
         if (const char* uri = cupsGetOption("device-uri", d.num_options, d.options)) x.deviceUri = uri;
         x.isDefault = d.is_default != 0;
+        auto option = [&d](const char* key) {
+            const char* v = cupsGetOption(key, d.num_options, d.options);
+            return std::string(v ? v : "");
+        };
+        // IPP printer states: 3 idle, 4 processing, 5 stopped.
+        const std::string state = option("printer-state");
+        x.state = state == "3" ? "Ready" : state == "4" ? "Printing" : state == "5" ? "Stopped" : "";
+        x.model = option("printer-make-and-model");
+        x.location = option("printer-location");
+        x.info = option("printer-info");
         out.push_back(std::move(x));
     }
     cupsFreeDests(n, dests);

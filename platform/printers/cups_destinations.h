@@ -11,6 +11,10 @@ struct Destination {
     std::string name;       // "queue" or "queue/instance"
     std::string deviceUri;  // the device it prints to; empty when not told
     bool isDefault = false;
+    std::string state;     // "Ready", "Printing" or "Stopped"; empty when not told
+    std::string model;     // the printer's make and model
+    std::string location;  // where it stands
+    std::string info;      // its description
 };
 
 std::vector<Destination> cupsDestinations();

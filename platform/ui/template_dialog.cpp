@@ -175,6 +175,15 @@ int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& p
         QObject::connect(c, &QComboBox::currentIndexChanged, d,
                          [&host, &proc, id](int index) { proc(host, DialogEvent::Command, id, index); });
     }
+    // Edits marked "notifyChanges" in their template tell each change of
+    // their text, as the print dialog's range and copies do.
+    for (QLineEdit* e : d->findChildren<QLineEdit*>()) {
+        bool ok = false;
+        const int id = e->objectName().mid(2).toInt(&ok);
+        if (!ok || !e->objectName().startsWith("id") || !e->property("notifyChanges").toBool()) continue;
+        QObject::connect(e, &QLineEdit::textChanged, d,
+                         [&host, &proc, id] { proc(host, DialogEvent::Command, id, 0); });
+    }
     d->adjustSize();
     if (g_centredOnScreen)
         placeOnScreen(d);

@@ -1,0 +1,168 @@
+// The print dialog on Qt's offscreen platform, worked by scripts through
+// the test hook: what it offers, what OK, Preview, Cancel and "Clos&e"
+// answer and keep, and the entries it refuses.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <filesystem>
+
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "tests/support/test_support.h"
+#include "viewer/print_dialog.h"
+
+namespace kz::viewer {
+namespace {
+
+class Printers : public PrinterCatalog {
+public:
+    std::vector<PrinterInfo> printers() override {
+        return {{"laser", "ipp://laser", "Ready", "Laser 5000", "Room 2", "Shared"},
+                {"K&Z PDF Export", "FILE:", "Ready", "PDF", "", ""}};
+    }
+};
+
+class PrintDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::addTemplateFolder((std::filesystem::path(KZ_TEST_SOURCE_DIR) / "resources" / "ui").string());
+        previous_ = setDialogHandler(nullptr);
+        ui::installDialogHandler([] { return nullptr; });
+        ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+        choices.device = "laser";
+        choices.copies = 2;
+    }
+    void TearDown() override { setDialogHandler(previous_); }
+    int show(PrintDialogKind kind = PrintDialogKind::Designer) {
+        return showPrintDialog(kind, choices, printers, &modified);
+    }
+    DialogHandler previous_;
+    Printers printers;
+    PrintChoices choices;
+    bool modified = false;
+    ui::TestHook hook;
+};
+
+QWidget* item(DialogHost& h, int id) { return ui::dialogItem(dynamic_cast<ui::QtDialogHost&>(h).dialog(), id); }
+bool visible(DialogHost& h) { return dynamic_cast<ui::QtDialogHost&>(h).dialog()->isVisible(); }
+int click(DialogHost& h, int id) {
+    if (auto* b = qobject_cast<QAbstractButton*>(item(h, id))) b->click();
+    return id;
+}
+void type(DialogHost& h, int id, const std::string& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(item(h, id))) e->setText(QString::fromStdString(text));
+}
+
+TEST_F(PrintDialog, OffersTheReportsSettingsAndPrintsOnOk) {
+    choices.firstPage = 3, choices.lastPage = 70000;
+    hook.answerDialog([](DialogHost& h) {
+        EXPECT_EQ(h.itemText(kPdStatus), "Ready");
+        EXPECT_EQ(h.itemText(kPdType), "Laser 5000");
+        EXPECT_EQ(h.itemText(kPdWhere), "Room 2");
+        EXPECT_TRUE(h.isChecked(kPdRangePages));
+        EXPECT_EQ(h.itemText(kPdFromPage), "3");
+        EXPECT_EQ(h.itemText(kPdToPage), "65535");  // a larger page is offered as 65535
+        EXPECT_EQ(h.itemText(kPdCopies), "2");
+        EXPECT_EQ(h.itemText(kIdDlgCancel), "Cancel");
+        h.setCurrentIndex(kPdRunKind, 1);
+        type(h, kPdToPage, "65534");  // the largest page taken
+        return click(h, kIdDlgOk);
+    });
+    EXPECT_EQ(show(), kPrintDialogPrint);
+    EXPECT_EQ(choices.firstPage, 3u);
+    EXPECT_EQ(choices.lastPage, 65534u);
+    EXPECT_EQ(choices.runKind, 1);
+    EXPECT_EQ(hook.shown().back().name, "CommonPrintDlg");
+}
+
+TEST_F(PrintDialog, AllKeepsNoLastPageAndPreviewAnswersThree) {
+    choices.firstPage = 1, choices.lastPage = 65535;
+    hook.answerDialog([](DialogHost& h) {
+        EXPECT_TRUE(h.isChecked(kPdRangeAll));  // 1 to 65535 or more opens as "All"
+        h.setCurrentIndex(kPdPrinterList, 1);
+        return click(h, kPdPreview);
+    });
+    EXPECT_EQ(show(), kPrintDialogPreview);
+    EXPECT_EQ(choices.lastPage, kPdNoLastPage);  // not 65535: longer reports are not cut
+    EXPECT_EQ(choices.device, "K&Z PDF Export");
+    EXPECT_EQ(choices.port, "FILE:");
+    EXPECT_TRUE(modified);
+}
+
+TEST_F(PrintDialog, CancelKeepsEverythingCloseKeepsTheChanges) {
+    hook.answerDialog([](DialogHost& h) { return click(h, kIdDlgCancel); });
+    const PrintChoices before = choices;
+    EXPECT_EQ(show(), kPrintDialogCancelled);
+    EXPECT_EQ(choices.copies, before.copies);
+    EXPECT_FALSE(modified);
+
+    hook.answerDialog([](DialogHost& h) {
+        type(h, kPdCopies, "5");
+        click(h, kPdCollate);
+        EXPECT_EQ(h.itemText(kIdDlgCancel), "Clos&e");
+        return click(h, kIdDlgCancel);
+    });
+    EXPECT_EQ(show(), kPrintDialogCancelled);
+    EXPECT_EQ(choices.copies, 5u);
+    EXPECT_TRUE(choices.collate);
+    EXPECT_TRUE(modified);
+}
+
+TEST_F(PrintDialog, RefusedEntriesKeepTheDialogOpen) {
+    test::TempDir dir;
+    const std::string file = (dir / "out.pdf").string();
+    hook.answerDialog([file](DialogHost& h) {
+        click(h, kPdRangePages);
+        type(h, kPdToPage, "65535");
+        click(h, kIdDlgOk);
+        EXPECT_TRUE(visible(h)) << "page 65535 refused";
+        type(h, kPdToPage, "9");
+        click(h, kPdPrintToFile);
+        type(h, kPdFileName, "");
+        click(h, kIdDlgOk);
+        EXPECT_TRUE(visible(h)) << "no file name";
+        type(h, kPdFileName, "/no/such/folder/x.pdf");
+        click(h, kIdDlgOk);
+        EXPECT_TRUE(visible(h)) << "file cannot be made";
+        type(h, kPdFileName, file);
+        return click(h, kIdDlgOk);
+    });
+    hook.answerMessage(kIdDlgOk);
+    hook.answerMessage(kIdDlgOk);
+    hook.answerMessage(kIdDlgOk);
+    EXPECT_EQ(show(), kPrintDialogPrint);
+    ASSERT_EQ(hook.shown().size(), 4u);
+    EXPECT_NE(hook.shown()[0].text.find("65534"), std::string::npos) << hook.shown()[0].text;
+    EXPECT_EQ(hook.shown()[1].text, "Please enter a print-to-file name");
+    EXPECT_EQ(hook.shown()[2].text, "Cannot open file: /no/such/folder/x.pdf");
+    EXPECT_TRUE(choices.toFile);
+    EXPECT_EQ(choices.fileName, file);
+    EXPECT_EQ(choices.lastPage, 9u);
+    EXPECT_FALSE(std::filesystem::exists(file));  // proved creatable, not left behind
+}
+
+TEST_F(PrintDialog, TheViewersDialogHasNoRunKindAndCancelAlwaysCancels) {
+    hook.answerDialog([](DialogHost& h) {
+        EXPECT_FALSE(h.hasItem(kPdRunKind));
+        EXPECT_FALSE(h.hasItem(kPdPreview));
+        type(h, kPdCopies, "4");
+        EXPECT_EQ(h.itemText(kIdDlgCancel), "Cancel");
+        return click(h, kIdDlgCancel);
+    });
+    EXPECT_EQ(show(PrintDialogKind::Viewer), kPrintDialogCancelled);
+    EXPECT_EQ(choices.copies, 2u);
+    EXPECT_EQ(hook.shown().back().name, "RuntimePrintDlg");
+}
+
+TEST_F(PrintDialog, NoPrinterToOfferIsAnError) {
+    PrinterCatalog none;
+    hook.answerMessage(kIdDlgOk);
+    EXPECT_EQ(showPrintDialog(PrintDialogKind::Designer, choices, none, &modified), kPrintDialogCancelled);
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].text, "Error retrieving printer information");
+}
+
+}  // namespace
+}  // namespace kz::viewer
