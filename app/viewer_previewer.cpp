@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/current_page_dialog.h"
 #include "app/current_page_print.h"
 #include "app/preview_window.h"
 #include "platform/dialogs/message_sink.h"
@@ -19,6 +20,7 @@ void ViewerPreviewer::openWindow(run::PageOutput& out, KzPageContext& ctx, const
     const QString title = request.windowTitle.empty() ? QStringLiteral("Print Preview") : ui::toQt(request.windowTitle);
     window_ = std::make_unique<PreviewWindow>(out, ctx, title);
     queue_ = request.printerName;
+    port_ = request.printerPort;
     documentName_ = request.reportName;
     if (currentPagePrintable(!request.outputFile.empty(), request.printerPort) && !queue_.empty())
         window_->setCurrentPagePrinter(this);
@@ -70,9 +72,22 @@ bool ViewerPreviewer::printPage(run::PageOutput& out, KzPageContext& ctx) {
         showMessage(kMsgError, messageText(kStrCannotStartPrintJob) + "\n" + error);
         return false;
     }
-    if (printHeldPage(out, ctx, job->printer())) return true;
-    job->printer().abort();
-    return false;
+    // "Printing current page..." over the disabled preview while the page
+    // prints; its Cancel aborts the job.
+    QWidget* preview = QApplication::activeWindow();
+    CurrentPageDialog printing;
+    printing.open(preview, queue_, port_);
+    if (preview) preview->setEnabled(false);
+    bool printed = !printing.cancelled() && printHeldPage(out, ctx, job->printer());
+    if (printing.cancelled()) printed = false;
+    if (!printed) job->printer().abort();
+    printing.close();
+    ctx.abortRequested = 0;
+    if (preview) {
+        preview->setEnabled(true);
+        preview->setFocus();
+    }
+    return printed;
 }
 
 KzPaintDevice* ViewerPreviewer::startJob(const std::string& queue, const std::string& documentName, int copies,

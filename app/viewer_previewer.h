@@ -35,7 +35,7 @@ private:
     bool placed_ = false;
     std::unique_ptr<print::PrinterJob> job_;
     std::string screenshot_;
-    std::string queue_, documentName_;  // the previewed report's printer and name
+    std::string queue_, port_, documentName_;  // the previewed report's printer, its port and the report's name
     bool saved_ = false;
 };
 

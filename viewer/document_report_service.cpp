@@ -245,6 +245,9 @@ struct JobHost : run::RunHost {
     void message(unsigned, const std::string& text) override { runError(text); }
     // Cancel in the "Printing" dialog stops the run at its next test.
     int checkCancel() override { return printing && printing->cancelled() ? run::kCancelled : run::kRunning; }
+    void copyStarted(int copy, int /*copies*/) override {
+        if (printing) printing->copyNumber(copy);
+    }
 };
 
 // Output pages reach the run status; a preview's pages the previewer.

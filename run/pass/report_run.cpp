@@ -279,6 +279,7 @@ void ReportRun::RunRecordPass() {
         for (RunObject& o : layout_.objects) o.state = 0, o.wrap.state = 0, o.openedAt = -1, o.valuePrinted = false;
         pageNumber_ = 1;
         source_.pageChanged(pageNumber_, copy_);
+        if (copies > 1) host_.copyStarted(copy_, copies);
         lastPageReached_ = false;
         summaryOmitsFooter_ = false;
         pageOpen_ = false;

@@ -73,6 +73,9 @@ public:
     // A burst export's send-to list, as the record band output last left
     // it: one address.
     virtual void burstSendTo(const std::string& /*address*/) {}
+    // A copy the run makes itself begins (copy from 1); told only when the
+    // run makes two or more, for the "Printing" dialog's copy line.
+    virtual void copyStarted(int /*copy*/, int /*copies*/) {}
 };
 RunHost& noRunHost();
 

@@ -122,14 +122,14 @@ TEST(PageJob, EventsAndThePreviewsPageWait) {
         ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
         ASSERT_EQ(doc.SaveReportFile(dir / "city.kzd"), Outcome::Done);
     }
-    auto runJob = [&](const PageJobRequest& request, Events& events) {
+    auto runJob = [&](const PageJobRequest& request, Events& events, RunHost& host = noRunHost()) {
         CKzComposite model;
         XbaseTables::attach(model);
         CKzDoc doc;
         doc.SetRecordModel(&model, nullptr);
         EXPECT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
         expr::exprState(model);
-        return RunPageJob(doc, model, pageDriver(), request, noRunHost(), events);
+        return RunPageJob(doc, model, pageDriver(), request, host, events);
     };
 
     PageJobRequest pdf;
@@ -166,6 +166,24 @@ TEST(PageJob, EventsAndThePreviewsPageWait) {
     EXPECT_EQ(stopped.held, 2);
     EXPECT_EQ(stopped.shown, 0);
     EXPECT_LT(stopped.records.back(), 600);
+
+    // Copies the run makes itself: each one's start is told (the
+    // "Printing" dialog's copy line), and the PDF holds them all.
+    struct Copies : RunHost {
+        std::vector<std::pair<int, int>> started;
+        void copyStarted(int copy, int copies) override { started.emplace_back(copy, copies); }
+    } copies;
+    PageJobRequest three = pdf;
+    three.copies = 3;
+    Events toPdf3;
+    const PageJobResult thrice = runJob(three, toPdf3, copies);
+    ASSERT_EQ(thrice.runState, kRunning) << thrice.error;
+    EXPECT_EQ(copies.started, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(command("pdfinfo '" + pdf.outputFile + "' | sed -n 's/^Pages: *//p'"),
+              std::to_string(3 * printed.pages) + "\n");
+    Copies one;
+    EXPECT_EQ(runJob(pdf, toPdf3, one).runState, kRunning);
+    EXPECT_TRUE(one.started.empty());  // a single copy has no copy line
     setMessageHandler(old);
 }
 
