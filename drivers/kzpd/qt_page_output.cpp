@@ -70,7 +70,7 @@ run::OrdinalSet QtPageOutput::supported() {
             Ordinal::StartJob,    Ordinal::SpaceLeft,  Ordinal::EndOutput,      Ordinal::StartPage,
             Ordinal::Advance,     Ordinal::CopyCell,   Ordinal::RealizePalette, Ordinal::BandDone,
             Ordinal::Box,         Ordinal::Picture,    Ordinal::Position,       Ordinal::Line,
-            Ordinal::PaintPage,   Ordinal::Chart};
+            Ordinal::PaintPage,   Ordinal::Chart,      Ordinal::Embedded};
 }
 
 // ---- the job and its pages -------------------------------------------------

@@ -56,7 +56,8 @@ public:
     bool box(const KzLineBoxRecord& record) override;
     bool line(const KzLineBoxRecord& record) override;
     bool picture(const KzPictureRecord& record) override;
-    bool chart(const KzChartRecord& record) override;  // in chart_output_page.cpp
+    bool chart(const KzChartRecord& record) override;        // in chart_output_page.cpp
+    bool embedded(const KzEmbeddedRecord& record) override;  // in embedded_output.cpp
     bool paintPage(const KzRect* clip) override;
 
     // The preview's held pages (null outside a preview job).
@@ -73,6 +74,7 @@ private:
     void drawRule(const KzLineBoxRecord& r);
     void drawPicture(const HeldPicture& p);
     const QImage* pictureImage(const HeldPicture& p);
+    int embeddedImage(const KzEmbeddedRecord& r);
     bool deviceFailed() const;
     void endJob(bool keep);
     bool beginPainting();
@@ -83,6 +85,9 @@ private:
     // crop: one copy per picture however often it is drawn, and the held
     // preview pages still paint after the run freed its images.
     std::map<std::tuple<int, int, int>, QImage> pictures_;
+    // Embedded documents drawn as pictures of their frames, under handles
+    // of their own (below -1) among the pictures, by item and how it shows.
+    std::map<std::tuple<const KzEmbeddedItem*, int, int, int, int, int, int, int>, int> embeddedImages_;
     std::unique_ptr<OutputFile> file_;
     std::unique_ptr<QPdfWriter> writer_;
     QPagedPaintDevice* paged_ = nullptr;  // what the pages are drawn on: the writer or the host's printer

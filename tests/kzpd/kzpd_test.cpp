@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -20,6 +21,7 @@
 
 #include "drivers/kzpd/driver_fonts.h"
 #include "platform/drivers/driver_module.h"
+#include "platform/gdi/embedded_item.h"
 #include "platform/gdi/image_store.h"
 #include "platform/gdi/paint_device.h"
 #include "platform/gdi/qt_font_provider.h"
@@ -834,6 +836,149 @@ TEST(KzpdFills, HatchesAndShadingsOnThePdf) {
     EXPECT_EQ(solid.green, 10000);
     EXPECT_EQ(none.dark, 0);
     EXPECT_EQ(none.lightness, 255);
+}
+
+// ---- embedded documents ------------------------------------------------------
+
+void put32(storage::Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A cached-presentation stream of the format given, holding the bitmap of
+// the two-colour picture (its bitmap file without the file header).
+storage::Bytes presentationStream(std::uint32_t format = 8, int sizeSlack = 0) {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, 20, 20, Qt::red);
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    const QByteArray dib = file.mid(14);
+    storage::Bytes b;
+    put32(b, 0xFFFFFFFFu), put32(b, format), put32(b, 4);  // no target device
+    put32(b, 1), put32(b, 0xFFFFFFFFu), put32(b, 0), put32(b, 0), put32(b, 1058), put32(b, 529);
+    put32(b, static_cast<std::uint32_t>(dib.size() + sizeSlack));
+    b.insert(b.end(), dib.begin(), dib.end());
+    return b;
+}
+
+storage::Element embeddedStorage(const std::string& name, storage::Bytes presentation) {
+    storage::Element object;
+    object.isStorage = true;
+    storage::Bytes compObj(28, 0);
+    put32(compObj, static_cast<std::uint32_t>(name.size() + 1));
+    compObj.insert(compObj.end(), name.begin(), name.end());
+    compObj.push_back(0);
+    object
+        .stream(
+            "\x01"
+            "CompObj")
+        .data = compObj;
+    if (!presentation.empty())
+        object
+            .stream(
+                "\x02"
+                "OlePres000")
+            .data = std::move(presentation);
+    return object;
+}
+
+KzEmbeddedRecord embeddedAt(const KzEmbeddedItem& item, int x, int bottom, int width, int height, int mode) {
+    KzEmbeddedRecord r{};
+    r.item = &item, r.x = x, r.y = bottom, r.width = width, r.height = height, r.displayMode = mode;
+    return r;
+}
+
+// The name and cached picture of an object's storage; damaged or foreign
+// presentations give no picture and never a read past the stream.
+TEST(KzpdEmbedded, TheItemOfAnObjectsStorage) {
+    const KzEmbeddedItem item = gdi::embeddedItemOf(embeddedStorage("Paintbrush Picture", presentationStream()));
+    EXPECT_EQ(item.name, "Paintbrush Picture");
+    ASSERT_EQ(item.presentation.size(), QSize(40, 20));
+    EXPECT_TRUE(reddish(item.presentation.pixelColor(5, 5)));
+    EXPECT_TRUE(bluish(item.presentation.pixelColor(35, 5)));
+
+    storage::Bytes cut = presentationStream();
+    cut.resize(60);
+    storage::Bytes huge = presentationStream();
+    huge[40 + 4] = 0xFF, huge[40 + 5] = 0xFF, huge[40 + 6] = 0xFF, huge[40 + 7] = 0x0F;  // width of the bitmap
+    const struct {
+        const char* what;
+        storage::Bytes stream;
+    } damaged[] = {
+        {"a metafile, not a bitmap", presentationStream(3)},
+        {"data past the stream's end", presentationStream(8, 1)},
+        {"cut in the bitmap header", cut},
+        {"a bitmap too large", huge},
+        {"empty", storage::Bytes{0, 0, 0, 0}},
+    };
+    for (const auto& d : damaged) EXPECT_TRUE(gdi::presentationBitmap(d.stream).isNull()) << d.what;
+}
+
+// On the page: stretched over its frame, cropped to the part the container
+// shows, or as a frame with its name when it has no picture to show.
+TEST(KzpdEmbedded, DrawnInTheirFramesOnThePdfAndThePreview) {
+    test::TempDir dir;
+    const std::string pdf = (dir / "embedded.pdf").string();
+    const KzEmbeddedItem picture = gdi::embeddedItemOf(embeddedStorage("Paintbrush Picture", presentationStream()));
+    const KzEmbeddedItem bare = gdi::embeddedItemOf(embeddedStorage("Sound", {}));
+    ASSERT_TRUE(bare.presentation.isNull());
+    auto draw = [&](run::DriverPageOutput& out) {
+        EXPECT_TRUE(out.startPage(720, true));
+        EXPECT_TRUE(out.embedded(embeddedAt(picture, 96, 2880, 192, 720, 2)));
+        KzEmbeddedRecord cropped = embeddedAt(picture, 96, 4320, 96, 720, 1);
+        cropped.extentX = 400, cropped.extentY = 200, cropped.shownWidth = 200, cropped.shownHeight = 200;
+        EXPECT_TRUE(out.embedded(cropped));
+        EXPECT_TRUE(out.embedded(embeddedAt(bare, 384, 4320, 192, 720, 0)));
+        EXPECT_FALSE(out.embedded(embeddedAt(picture, -1, 2880, 96, 720, 0)));
+        EXPECT_EQ(out.endPage(true), 1);
+    };
+    {
+        Job job(pdf);
+        ASSERT_TRUE(job.start());
+        draw(*job.out);
+        job.out->endOutput(0);
+    }
+    const QImage page(QString::fromStdString(renderPage(pdf, dir)));
+    ASSERT_EQ(page.width(), 850);
+    EXPECT_TRUE(reddish(page.pixelColor(200, 350)));
+    EXPECT_TRUE(bluish(page.pixelColor(300, 350)));
+    EXPECT_EQ(page.pixelColor(140, 350).lightness(), 255);
+    EXPECT_TRUE(reddish(page.pixelColor(240, 590)));  // only the red half was shown
+    // The bare item: a frame (4.5 to 6.5 inches across, 5 to 6 down), its name inside.
+    const auto darkest = [](const QImage& img, QRect area) {
+        int least = 255;
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y) least = std::min(least, img.pixelColor(x, y).lightness());
+        return least;
+    };
+    EXPECT_LT(darkest(page, QRect(447, 550, 7, 1)), 200);  // left edge
+    EXPECT_LT(darkest(page, QRect(550, 497, 1, 7)), 200);  // top edge
+    EXPECT_EQ(darkest(page, QRect(430, 550, 10, 1)), 255);
+    int dark = 0;
+    for (int x = 460; x < 640; ++x)
+        for (int y = 510; y < 590; ++y) dark += page.pixelColor(x, y).lightness() < 128;
+    EXPECT_GT(dark, 20) << "the name is written in the frame";
+
+    Job preview("");
+    preview.ctx.outputName = nullptr;
+    preview.ctx.outputToPreview = 1;
+    ASSERT_TRUE(preview.start());
+    draw(*preview.out);
+    QImage image(850, 1100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(100.0 / 1200, 100.0 / 1200);
+    KzPaintDevice device{&painter};
+    preview.ctx.paintDevice = &device;
+    preview.ctx.currentPage = 0;
+    ASSERT_TRUE(preview.out->paintPage(nullptr));
+    painter.end();
+    preview.ctx.paintDevice = nullptr;
+    EXPECT_TRUE(reddish(image.pixelColor(200, 350)));
+    EXPECT_TRUE(bluish(image.pixelColor(300, 350)));
+    EXPECT_LT(darkest(image, QRect(447, 550, 7, 1)), 200);
 }
 
 }  // namespace

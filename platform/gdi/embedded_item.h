@@ -1,0 +1,33 @@
+#pragma once
+// An embedded document as the page driver draws it: the name of its kind
+// and the picture its container cached when it was last shown. The
+// documents' own programs are not on this system, so the cached picture is
+// what prints; an item without one readable here prints as a frame with
+// its name.
+#include <QImage>
+#include <string>
+
+#include "platform/drivers/kz_driver_abi.h"
+#include "platform/storage/compound_file.h"
+
+struct KzEmbeddedItem {
+    std::string name;     // the kind's user name ("Paintbrush Picture"); Windows-1252
+    QImage presentation;  // the cached picture; null when none could be read
+};
+
+namespace kz::gdi {
+
+// The most pixels a cached picture may have.
+inline constexpr std::int64_t kMaxPresentationPixels = 64'000'000;
+
+// The item of an embedded object's storage: the user type of its
+// "\1CompObj" stream and the first "\2OlePres" stream holding a
+// device-independent bitmap. Damaged or foreign streams leave the name
+// empty or the picture null; nothing is read past a stream's end.
+KzEmbeddedItem embeddedItemOf(const storage::Element& object);
+
+// A cached-presentation stream's bitmap; null when the stream holds another
+// format or is damaged.
+QImage presentationBitmap(const storage::Bytes& stream);
+
+}  // namespace kz::gdi
