@@ -66,6 +66,7 @@ OpenResult DocumentReportService::openWithRun(RunValues& run, Open open) {
         if (loaded != Outcome::Done) return loaded;
         CKzComposite* model = d.RecordModel();
         if (!model) return Outcome::Done;
+        applyRunDateScope(*model, run);
         dropUnusedEntries(d, run, *model);
         if (run.queryLetter == 'O' && !run.filter.empty() && compileRunFilter(*model, run.filter) != 0)
             return Outcome::Failed;
@@ -213,7 +214,13 @@ MasterTableSettings DocumentReportService::masterTableSettings() {
     return m;
 }
 
-bool DocumentReportService::applyRunScope(RunValues& run) { return viewer::applyRunScope(doc_.content, run); }
+bool DocumentReportService::applyRunScope(RunValues& run) {
+    if (!viewer::applyRunScope(doc_.content, run)) return false;
+    // The scope prompt comes after the report went into the model.
+    if (CKzComposite* model = doc_.reportOpen ? doc_.RecordModel() : nullptr)
+        applyContentScopeToModel(*model, doc_.content.scope, run);
+    return true;
+}
 
 void DocumentReportService::setReportPrinter(const std::string& name, const std::string& port) {
     doc::Printer p;

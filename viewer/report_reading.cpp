@@ -362,6 +362,57 @@ bool applyRunScope(doc::ReportContent& c, RunValues& run) {
     }
 }
 
+void applyRunDateScope(CKzComposite& model, const RunValues& run) {
+    if (run.scopeLetter != 'O' || model.scope.type != 'D' || model.ScopeHasTextKeys()) return;
+    for (const bool high : {false, true}) {
+        const std::string& text = high ? run.highScope : run.lowScope;
+        if (blank(text)) continue;  // open: the model's default bound stays
+        const auto ymd = scopeDate(text.substr(0, std::min<std::size_t>(text.size(), 10)));
+        if (!ymd) continue;  // refused when the content took the scope
+        model.SetDateScopeKey(high,
+                              dayFromYmd(std::atoi(ymd->substr(0, 4).c_str()), std::atoi(ymd->substr(4, 2).c_str()),
+                                         std::atoi(ymd->substr(6, 2).c_str())));
+    }
+}
+
+void applyContentScopeToModel(CKzComposite& model, const doc::Scope& s, const RunValues& run) {
+    ScopeState& scope = model.scope;
+    if (scope.type == 0) {
+        scope.lowRecord = static_cast<std::int32_t>(std::min<std::uint32_t>(s.lowRecord, 0x7FFFFFFF));
+        scope.highRecord = static_cast<std::int32_t>(std::min<std::uint32_t>(s.highRecord, 0x7FFFFFFF));
+        return;
+    }
+    const bool text = model.ScopeHasTextKeys();
+    // A bound the content leaves open goes back to the model's own default.
+    auto put = [](std::vector<std::uint8_t>& to, const doc::Bytes& from, std::size_t at, std::uint8_t openMark,
+                  std::optional<double> openNumber) {
+        if (to.size() <= at) return;
+        std::fill(to.begin(), to.end(), 0);
+        if (from.empty()) {
+            if (openNumber && to.size() >= sizeof(double)) std::memcpy(to.data(), &*openNumber, sizeof(double));
+            if (!openNumber) to[0] = openMark;
+            return;
+        }
+        const std::size_t n = std::min(from.size(), to.size() - at);
+        std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n),
+                  to.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    const std::optional<double> low =
+        text || scope.type == 'C' ? std::nullopt : std::optional<double>(CKzComposite::GetScopeLowDefault());
+    const std::optional<double> high =
+        text || scope.type == 'C' ? std::nullopt : std::optional<double>(CKzComposite::GetScopeHighDefault());
+    if (scope.type == 'N') {
+        const std::size_t at = text ? 0 : 8;
+        put(scope.lowKey, doc::Bytes(s.lowText.begin(), s.lowText.end()), at, 0, std::nullopt);
+        put(scope.highKey, doc::Bytes(s.highText.begin(), s.highText.end()), at, text ? 0xFF : 0, std::nullopt);
+        model.ConvertNumericScopeTexts();
+        return;
+    }
+    put(scope.lowKey, s.lowKey, 0, 0, low);
+    put(scope.highKey, s.highKey, 0, scope.type == 'C' ? 0 : 0xFF, high);
+    applyRunDateScope(model, run);
+}
+
 // ---- filter ---------------------------------------------------------------
 
 unsigned filterErrorTextId(int errorIndex) {

@@ -56,6 +56,17 @@ void applyRunPaths(doc::ReportContent& content, RunValues& run, std::string_view
 // false); S and ? keep the stored scope.
 bool applyRunScope(doc::ReportContent& content, RunValues& run);
 
+// The run's date scope in the record model that holds the report: on a
+// date index whose keys are numbers (not the "yyyymmdd" text of a
+// character index) each given end becomes the day number the index holds.
+// Nothing for other scopes.
+void applyRunDateScope(CKzComposite& model, const RunValues& run);
+
+// A scope the run changed after the report went into the model (the scope
+// prompt): the content's bounds into the model's, as the report's reading
+// puts them there, then applyRunDateScope.
+void applyContentScopeToModel(CKzComposite& model, const doc::Scope& scope, const RunValues& run);
+
 // ---- filter
 
 // Compiles RI_FILTER (RI_QUERY O) into a temporary field entry of the model

@@ -2,6 +2,7 @@
 // drops, the overrides of its paths, the run's scope and the run's filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "document/kz_doc.h"
@@ -228,6 +229,47 @@ TEST(ReportReading, TheRunsScopeForEachKeyType) {
     keep.scopeLetter = 'E';
     EXPECT_TRUE(applyRunScope(stored, keep));
     EXPECT_EQ(stored.scope.lowRecord, 1u);
+}
+
+// A date scope on a real dBASE date index, whose keys are day numbers (a
+// character index would hold the "yyyymmdd" text the content keeps): the
+// records of the days inside the scope, each day three times in the table.
+TEST(ReportReading, ADateScopeOnANumericDateIndex) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    CKzComposite model;
+    XbaseTables& tables = XbaseTables::attach(model);
+    std::string table = sharedFixture("xbase/dbd-xbase/ndx-date.dbf").string();
+    int slot = -1;
+    ASSERT_EQ(tables.mfopen(table, slot, true, nullptr), EngineError::Ok);
+    ASSERT_EQ(model.OpenScopeIndex(sharedFixture("xbase/dbd-xbase/ndx-date.ndx").string(), ""), EngineError::Ok);
+    // The index file says only "numeric"; the report's stored key type
+    // (a date) stands, as the report's reading keeps it.
+    model.scope.type = 'D';
+    ASSERT_FALSE(model.ScopeHasTextKeys());
+    ASSERT_EQ(model.AllocScopeValues(), EngineError::Ok);
+    auto pass = [&](const std::string& low, const std::string& high) {
+        doc::ReportContent content;
+        content.index.keyType = 'D';
+        RunValues run;
+        run.scopeLetter = 'O';
+        run.lowScope = low;
+        run.highScope = high;
+        EXPECT_TRUE(applyRunScope(content, run));
+        applyContentScopeToModel(model, content.scope, run);
+        EXPECT_EQ(model.PrepareRecordAccess(0), EngineError::Ok);
+        EXPECT_EQ(model.RewindToScopeStart(), 0);
+        std::vector<std::uint32_t> records;
+        while (tables.skipToNextRecord(0, false) == MatchStatus::Found && records.size() < 400)
+            records.push_back(model.Slot(0)->recordNumber);
+        model.EndRecordAccess();
+        std::sort(records.begin(), records.end());
+        return records;
+    };
+    // 9/9/1997 is record 1 (and 100, 199): 10/1 to 10/3 are records 23 to 25.
+    EXPECT_EQ(pass("10/1/1997", "10/03/1997"), (std::vector<std::uint32_t>{23, 24, 25, 122, 123, 124, 221, 222, 223}));
+    EXPECT_EQ(pass("12/16/1997", "").size(), 3u);
+    EXPECT_EQ(pass("", "9/9/1997").size(), 3u);
+    EXPECT_EQ(pass("", "").size(), 297u);
 }
 
 TEST(ReportReading, TheRunsFilter) {
