@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/designer_print.h"
 #include <sys/wait.h>
 
 #include <QApplication>
@@ -53,6 +54,18 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
         command("&Open...", "fileOpen", &CKzDoc::OpenReportDialog);
         command("&Save", "fileSave", &CKzDoc::OnSaveReport);
         command("Save &As...", "fileSaveAs", &CKzDoc::OnSaveReportAs);
+        file->addSeparator();
+        // Print (with the print dialog) and Print Preview of the open report.
+        QAction* print = file->addAction(tr("&Print..."));
+        print->setObjectName("cmd30030");
+        connect(print, &QAction::triggered, this, [this] {
+            if (CKzDoc* doc = app_.document()) kz::designerPrintReport(*doc, true);
+        });
+        QAction* preview = file->addAction(tr("Print Pre&view"));
+        preview->setObjectName("cmd30040");
+        connect(preview, &QAction::triggered, this, [this] {
+            if (CKzDoc* doc = app_.document()) kz::designerPreviewReport(*doc);
+        });
         file->addSeparator();
         QAction* exit = file->addAction(tr("E&xit"));
         connect(exit, &QAction::triggered, this, &QWidget::close);

@@ -8,6 +8,7 @@
 #include "platform/dialogs/message_helpers.h"
 #include "platform/strings/message_text.h"
 #include "services/file_locations.h"
+#include "services/work_blocks.h"
 
 namespace kz::viewer {
 
@@ -143,6 +144,36 @@ void markChanged(DialogHost& h, PrintDialogState& s) {
 }
 
 }  // namespace
+
+PrintChoices printChoicesOf(const doc::ReportContent& content) {
+    PrintChoices c;
+    if (content.printer) {
+        c.device = content.printer->device;
+        c.driver = content.printer->driver;
+        c.port = content.printer->port;
+    }
+    c.firstPage = std::max<std::uint32_t>(1, content.page.firstPage);
+    c.lastPage = content.page.lastPage;
+    c.copies = static_cast<unsigned>(std::clamp(content.page.words[kRsReportCopies], 1, 65535));
+    c.toFile = content.page.words[kRsOutputKind] == 2;
+    c.fileName = content.page.outputFile;
+    c.landscape = content.page.words[kRsLandscape] != 0;
+    return c;
+}
+
+void storePrintChoices(const PrintChoices& c, doc::ReportContent& content) {
+    doc::Printer printer = content.printer.value_or(doc::Printer{});
+    printer.device = c.device;
+    printer.port = c.port;
+    if (!c.driver.empty()) printer.driver = c.driver;
+    content.printer = printer;
+    content.page.firstPage = c.firstPage;
+    content.page.lastPage = c.lastPage;
+    content.page.words[kRsReportCopies] = static_cast<std::int32_t>(std::max(1u, c.copies));
+    content.page.words[kRsOutputKind] = c.toFile ? 2 : 0;
+    if (c.toFile) content.page.outputFile = c.fileName;
+    content.page.words[kRsLandscape] = c.landscape ? 1 : 0;
+}
 
 DialogProc printDialogProc(PrintDialogState& state) {
     return [&state](DialogHost& h, DialogEvent e, int id, std::intptr_t) {

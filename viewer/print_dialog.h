@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/report_data.h"
 #include "platform/dialogs/dialog_runner.h"
 #include "viewer/printer_catalog.h"
 
@@ -81,6 +82,10 @@ enum class PrintDialogKind {
 inline constexpr int kPrintDialogCancelled = 0;  // also "Clos&e" and failure
 inline constexpr int kPrintDialogPrint = 1;
 inline constexpr int kPrintDialogPreview = 3;
+
+// The report's print settings as the dialog shows them, and back.
+PrintChoices printChoicesOf(const doc::ReportContent& content);
+void storePrintChoices(const PrintChoices& choices, doc::ReportContent& content);
 
 // One showing of the dialog.
 struct PrintDialogState {

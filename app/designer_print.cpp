@@ -1,0 +1,102 @@
+#include "app/designer_print.h"
+
+#include <QDialog>
+
+#include "app/printing_dialog.h"
+#include "app/viewer_previewer.h"
+#include "document/kz_doc.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/files/path_names.h"
+#include "platform/strings/message_text.h"
+#include "services/file_locations.h"
+#include "viewer/document_report_service.h"
+#include "viewer/print_dialog.h"
+
+namespace kz {
+
+namespace {
+
+constexpr unsigned kStrOverwriteFile = 181;       // "Overwrite file %s?"
+constexpr unsigned kStrPrintToFile = 194;         // "Print To File"
+constexpr unsigned kStrNoPrinters = 635;          // "No printers installed or no default printer"
+constexpr const char* kDefaultIndexExt = ".NDX";  // the service only opens reports it is given
+
+// The report service over the designer's document, with the viewers'
+// preview window, printer jobs and "Printing" dialog.
+struct DesignerJobs {
+    explicit DesignerJobs(CKzDoc& doc) : service(doc, kDefaultIndexExt), printing(nullptr, false) {
+        service.setPreviewer(&previewer);
+        service.setPrinterJobs(&previewer);
+        service.setPrintingProgress(&printing);
+    }
+    viewer::DocumentReportService service;
+    ViewerPreviewer previewer;
+    PrintingDialog printing;
+};
+
+viewer::OutputRequest requestOf(const viewer::PrintChoices& c) {
+    viewer::OutputRequest r;
+    r.copies = static_cast<int>(c.copies);
+    r.firstPage = static_cast<int>(std::min<std::uint32_t>(c.firstPage, 999999999));
+    r.lastPage = static_cast<int>(std::min<std::uint32_t>(c.lastPage, 999999999));
+    if (c.toFile) r.outputFile = c.fileName;
+    return r;
+}
+
+// Printing to a file that is there asks first; No ends the job.
+bool fileMayBeWritten(const viewer::PrintChoices& c) {
+    if (!c.toFile || c.fileName.empty() || !fileStatus(c.fileName)) return true;
+    const std::string text = messageText(kStrOverwriteFile, {std::string_view(files::fileNamePart(c.fileName))});
+    return showMessageCaptioned(kMsgQuestionNo, text, messageText(kStrPrintToFile)) == kIdYes;
+}
+
+bool printJob(CKzDoc& doc, const viewer::PrintChoices& c) {
+    if (!fileMayBeWritten(c)) return false;
+    DesignerJobs jobs(doc);
+    return jobs.service.print(requestOf(c), viewer::noPageEvents()) == viewer::OutputEnd::Done;
+}
+
+bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c) {
+    DesignerJobs jobs(doc);
+    viewer::OutputRequest r = requestOf(c);
+    r.outputFile.clear();
+    switch (jobs.service.preview(r, viewer::noPageEvents())) {
+    case viewer::OutputEnd::PrintRequested: return printJob(doc, c);
+    case viewer::OutputEnd::Done: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool designerPrintReport(CKzDoc& doc, bool showDialog) {
+    if (!doc.reportOpen || !doc.RecordModel()) return false;
+    viewer::CupsPrinterCatalog catalog;
+    viewer::PrintChoices choices = viewer::printChoicesOf(doc.content);
+    if (choices.device.empty()) {
+        const auto fallback = catalog.defaultPrinter();
+        if (!fallback) {
+            showMessage(kMsgError, messageText(kStrNoPrinters));
+            return false;
+        }
+        choices.device = fallback->name;
+        choices.port = fallback->port;
+    }
+    int how = viewer::kPrintDialogPrint;
+    if (showDialog) {
+        bool modified = false;
+        how = viewer::showPrintDialog(viewer::PrintDialogKind::Designer, choices, catalog, &modified);
+        if (modified || how != viewer::kPrintDialogCancelled) viewer::storePrintChoices(choices, doc.content);
+        if (modified) doc.modified = true;
+    }
+    if (how == viewer::kPrintDialogPreview) return previewJob(doc, choices);
+    if (how != viewer::kPrintDialogPrint) return false;
+    return printJob(doc, choices);
+}
+
+bool designerPreviewReport(CKzDoc& doc) {
+    if (!doc.reportOpen || !doc.RecordModel()) return false;
+    return previewJob(doc, viewer::printChoicesOf(doc.content));
+}
+
+}  // namespace kz

@@ -1,0 +1,18 @@
+#pragma once
+// File > Print and File > Print Preview of the designers: the print dialog
+// over the report's print settings, then the job through the report service
+// the viewers use - a PDF (the PDF pseudo-printer or print to file), a CUPS
+// queue, or the preview, whose Print Report prints without the dialog.
+class QWidget;
+
+namespace kz {
+
+class CKzDoc;
+
+// PrintReport: with the dialog (File > Print) or without (the toolbar's
+// Print). Answers whether a job ran to its end.
+bool designerPrintReport(CKzDoc& doc, bool showDialog);
+// PreviewReport: the preview of the open report.
+bool designerPreviewReport(CKzDoc& doc);
+
+}  // namespace kz

@@ -1,0 +1,132 @@
+// File > Print of the designers: the print dialog over the report's
+// settings (answered by script), the settings kept in the report, and the
+// job through the page driver to a PDF when the report prints to a file;
+// an existing file is only replaced after Yes.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/designer_print.h"
+#include "document/kz_doc.h"
+#include "expr/run/work_area.h"
+#include "model/composite.h"
+#include "platform/drivers/driver_module.h"
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "services/work_blocks.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/support/test_support.h"
+#include "viewer/print_dialog.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz {
+namespace {
+
+drivers::DriverModule pageDriver() {
+    const std::string path = std::string(KZ_TEST_MODULE_DIR) + "/kzpd.so";
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) throw std::runtime_error(::dlerror());
+    auto m = drivers::DriverModule::fromExport(reinterpret_cast<KzDriverTableFn>(::dlsym(handle, "kzDriverTable")),
+                                               kKzPageDriver);
+    if (!m) throw std::runtime_error("kzpd's table was refused");
+    return *m;
+}
+
+std::string command(const std::string& cmd) {
+    std::string text;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+        ::pclose(p);
+    }
+    return text;
+}
+
+QWidget* item(DialogHost& h, int id) { return ui::dialogItem(dynamic_cast<ui::QtDialogHost&>(h).dialog(), id); }
+void click(DialogHost& h, int id) {
+    if (auto* b = qobject_cast<QAbstractButton*>(item(h, id))) b->click();
+}
+void type(DialogHost& h, int id, const std::string& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(item(h, id))) e->setText(QString::fromStdString(text));
+}
+
+TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
+    test::TempDir dir;
+    ui::addTemplateFolder((std::filesystem::path(KZ_TEST_SOURCE_DIR) / "resources" / "ui").string());
+    const DialogHandler previous = setDialogHandler(nullptr);
+    ui::installDialogHandler([] { return nullptr; });
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+
+    std::string table = doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
+    table.pop_back();
+    table[4] = static_cast<char>(600 & 0xFF);
+    table[5] = static_cast<char>(600 >> 8);
+    for (int i = 0; i < 600; ++i) {
+        char row[32];
+        std::snprintf(row, sizeof row, " City%-4d%8.2f", i, i * 1.5);
+        table += row;
+    }
+    test::writeFile(dir / "CITY.DBF", table + "\x1A");
+
+    {
+        CKzComposite model;
+        XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        doc.NewEmptyReport();
+        int slot = -1;
+        std::string path = (dir / "CITY.DBF").string();
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), EngineError::Ok);
+        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
+        ASSERT_EQ(doc.SaveReportFile(dir / "city.kzd"), Outcome::Done);
+    }
+    CKzComposite model;
+    XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
+    expr::exprState(model);
+    doc.reportOpen = true;
+    doc.pageDriver = pageDriver();
+    doc.content.printer = doc::Printer{"K&Z PDF Export", "", "FILE:"};
+
+    const std::string pdf = (dir / "out.pdf").string();
+    ui::TestHook hook;
+    hook.answerDialog([pdf](DialogHost& h) {
+        click(h, viewer::kPdPrintToFile);
+        type(h, viewer::kPdFileName, pdf);
+        click(h, viewer::kPdRangePages);
+        type(h, viewer::kPdFromPage, "2");
+        type(h, viewer::kPdToPage, "3");
+        click(h, kIdDlgOk);
+        return kIdDlgOk;
+    });
+    ASSERT_TRUE(designerPrintReport(doc, true));
+    EXPECT_EQ(doc.content.page.words[kRsOutputKind], 2);  // kept in the report
+    EXPECT_EQ(doc.content.page.outputFile, pdf);
+    EXPECT_EQ(doc.content.page.firstPage, 2u);
+    EXPECT_EQ(doc.content.page.lastPage, 3u);
+    const std::string pages = command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
+    EXPECT_EQ(pages, "2\n");  // pages 2 and 3 of the report
+
+    // Printed again without the dialog: the file is there, and No keeps it.
+    std::filesystem::resize_file(pdf, 10);
+    hook.answerMessage(kIdNo);
+    EXPECT_FALSE(designerPrintReport(doc, false));
+    EXPECT_EQ(std::filesystem::file_size(pdf), 10u);
+    ASSERT_FALSE(hook.shown().empty());
+    EXPECT_EQ(hook.shown().back().text, "Overwrite file out.pdf?");
+    EXPECT_EQ(hook.shown().back().caption, "Print To File");
+    hook.answerMessage(kIdYes);
+    EXPECT_TRUE(designerPrintReport(doc, false));
+    EXPECT_EQ(command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), pages);
+    setDialogHandler(previous);
+}
+
+}  // namespace
+}  // namespace kz
