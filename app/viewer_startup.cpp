@@ -37,6 +37,10 @@ std::string withSlash(std::string folder) {
 std::unique_ptr<viewer::ReportService> ViewerServiceProvider::makeReportService(CKzDoc& doc,
                                                                                 const DocSettings& settings) {
     auto service = std::make_unique<viewer::DocumentReportService>(doc, settings.defaults.indExt);
+    TandemBuildOptions tandem;
+    tandem.fastBuilder = settings.defaults.tandemBuilder;
+    tandem.fastBuilderTimeout = std::chrono::seconds(settings.defaults.tandemBuilderTimeout);
+    service->setTandemOptions(std::move(tandem));
     service->setLibraries(&settings.libraries());
     return service;
 }

@@ -76,6 +76,11 @@ bool IsTandemIndexFile(const std::filesystem::path& workFolder, const std::files
     return !ec && parent == folder;
 }
 
+TandemProgress& noTandemProgress() {
+    static TandemProgress none;
+    return none;
+}
+
 bool DeleteViewerTandemIndex(const TableSlot& slot) {
     if (slot.tandem != kTandemViewerIndex || slot.indexPath.empty()) return false;
     const auto folder = files::privateWorkFolder();

@@ -41,4 +41,19 @@ bool IsTandemIndexFile(const std::filesystem::path& workFolder, const std::files
 // file of the private work folder); answers whether a file went.
 bool DeleteViewerTandemIndex(const TableSlot& slot);
 
+// What a Tandem build tells the user, and how the user stops it: the
+// designer's progress dialog, or the run's cancel check. The default shows
+// nothing and never cancels (the viewer).
+class TandemProgress {
+public:
+    virtual ~TandemProgress() = default;
+    // A build of the table's index (the table's file name) under the alias starts.
+    virtual void begin(std::string_view /*tableName*/, std::string_view /*alias*/) {}
+    // Before record `current` of `count` is read; true cancels the build
+    // (which then fails).
+    virtual bool recordRead(std::uint32_t /*current*/, std::uint32_t /*count*/) { return false; }
+    virtual void end() {}
+};
+TandemProgress& noTandemProgress();
+
 }  // namespace kz

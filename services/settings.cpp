@@ -103,6 +103,11 @@ DefaultSettings readDefaultSettings(const SettingsFile& ini, Edition edition, in
     d.handles = fileHandlesWanted(ini.getInt("Special", sql ? "KQDHANDLES" : "KZDHANDLES", 0));
     d.oemCodePage = ini.getInt("Special", "OEMCodePage", 0);
     d.pdfDriver = ini.getInt("Defaults", "PDFDriver", 1);
+    if (!sql) {
+        d.tandemBuilder = ini.getString("Special", "TandemBuilder", "", 260);
+        const int seconds = ini.getInt("Special", "TandemBuilderTimeout", 0);
+        d.tandemBuilderTimeout = seconds > 0 ? seconds : 600;
+    }
 
     if (sql) {
         d.useQeConnect = ini.getInt("Database", stringTableString(1156), 0);

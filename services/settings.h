@@ -67,6 +67,10 @@ struct DefaultSettings {
     int oemCodePage = 0;
     // [Defaults] PDFDriver
     int pdfDriver = 1;
+    // [Special] TandemBuilder: the outside fast index builder, used only when
+    // an absolute path; TandemBuilderTimeout: seconds it may run (0: 600).
+    std::string tandemBuilder;
+    int tandemBuilderTimeout = 600;
     // SQL edition.
     int useQeConnect = 0, alwaysKZ = 0, datetimeCompatibility = 1, alwaysSelect = 0, alwaysLocalLog = 0, testJoin = 0,
         useDefaultDatabase = 0;

@@ -198,6 +198,11 @@ void DocumentReportService::setGroupLevel(int level, int field) {
     doc_.groups[static_cast<std::size_t>(level)].field = field;
 }
 
+bool DocumentReportService::buildTandemIndexes() {
+    CKzComposite* model = doc_.RecordModel();
+    return !model || BuildTandemIndexes(*model, noTandemProgress(), tandem_);
+}
+
 MasterTableSettings DocumentReportService::masterTableSettings() {
     MasterTableSettings m;
     const doc::ReportContent& c = doc_.content;

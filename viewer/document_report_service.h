@@ -19,6 +19,7 @@
 #include "services/control_file.h"
 #include "viewer/printing_progress.h"
 #include "viewer/report_service.h"
+#include "xbase/tandem_build.h"
 
 namespace kz {
 class CKzDoc;
@@ -85,6 +86,9 @@ public:
     void setSortLevel(int level, int field, bool descending) override;
     void setGroupLevel(int level, int field) override;
     MasterTableSettings masterTableSettings() override;
+    // The viewer shows no progress and never cancels a build.
+    bool buildTandemIndexes() override;
+    void setTandemOptions(TandemBuildOptions options) { tandem_ = std::move(options); }
     bool applyRunScope(RunValues& run) override;
     void setPaperSize(int code) override { paper_ = code; }
     void setReportPrinter(const std::string& name, const std::string& port) override;
@@ -129,6 +133,7 @@ private:
     PrinterJobs* printerJobs_ = nullptr;
     PrintingProgress* printing_ = nullptr;
     const CExplicitLibraryManager* libraries_ = nullptr;
+    TandemBuildOptions tandem_;
 };
 
 }  // namespace kz::viewer
