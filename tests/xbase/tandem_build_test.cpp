@@ -449,7 +449,7 @@ TEST_F(TandemModel, TheFastBuilderRunsOnlyFromAConfiguredPathAndOtherwiseTheLibr
         script("good.sh", "idx=$(sed -n 2p \"$1\" | tr -d '\\r')\ncp \"" + (dir / "prepared.idx").string() +
                               "\" \"$idx\"\nprintf '0\\r\\n' >> \"$1\"\n");
     const fs::path failing = script("failing.sh", "printf '1\\r\\n' >> \"$1\"\n");
-    const fs::path hanging = script("hanging.sh", "sleep 20\n");
+    const fs::path hanging = script("hanging.sh", "exec sleep 20\n");
     struct Case {
         const char* what;
         fs::path builder;
@@ -468,7 +468,8 @@ TEST_F(TandemModel, TheFastBuilderRunsOnlyFromAConfiguredPathAndOtherwiseTheLibr
         model.Slot(slot)->indexPath = (work / "ORDERS.kzx").string();
         TandemBuildOptions options;
         options.fastBuilder = c.builder;
-        options.fastBuilderTimeout = std::chrono::milliseconds(300);
+        // Only the hanging builder is meant to run out of time.
+        options.fastBuilderTimeout = c.builder == hanging ? std::chrono::milliseconds(300) : std::chrono::seconds(60);
         ASSERT_TRUE(BuildTandemIndexes(model, noTandemProgress(), options));
         EXPECT_EQ(model.Slot(slot)->indexPath, (work / (c.usesIdx ? "ORDERS.idx" : "ORDERS.kzx")).string());
         EXPECT_EQ(walk(slot).size(), c.usesIdx ? 5u : 60u);
