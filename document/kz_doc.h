@@ -330,6 +330,7 @@ public:
     // ---- field display -------------------------------------------------
     // Puts alignment 0 left, 1 centre, 2 right into a field's format word.
     void SetObjectAlignment(int fieldIndex, int alignment);
+    void setObjectAlignment(int fieldIndex, int alignment) override { SetObjectAlignment(fieldIndex, alignment); }
     // A text object on a band line: the new object's index.
     int AddTextObject(std::string_view text, int line, int column, std::uint8_t justification, std::uint8_t alignment,
                       bool plain);

@@ -55,6 +55,8 @@ public:
     // objects, groups, sorts and query use (withSecondPass: also through
     // the calculations that use them).
     virtual void markUsedFields(bool /*withSecondPass*/) {}
+    // Puts alignment 0 left, 1 centre, 2 right into a field's format word.
+    virtual void setObjectAlignment(int /*fieldIndex*/, int /*alignment*/) {}
     // The dependants dialog (template DDELCON).
     virtual void showDependents(const DependentsList& /*list*/) {}
     // Lets every chart of the document check itself (CKzChart::Validate).

@@ -107,6 +107,7 @@ DefaultSettings readDefaultSettings(const SettingsFile& ini, Edition edition, in
         d.tandemBuilder = ini.getString("Special", "TandemBuilder", "", 260);
         const int seconds = ini.getInt("Special", "TandemBuilderTimeout", 0);
         d.tandemBuilderTimeout = seconds > 0 ? seconds : 600;
+        d.dictionaryCommands = ini.getInt("Special", "DictionaryCommands", 0);
     }
 
     if (sql) {

@@ -71,6 +71,9 @@ struct DefaultSettings {
     // an absolute path; TandemBuilderTimeout: seconds it may run (0: 600).
     std::string tandemBuilder;
     int tandemBuilderTimeout = 600;
+    // [Special] DictionaryCommands: 1 starts the outside data-dictionary
+    // programs of the dictionary folder (the Dictionary option on too).
+    int dictionaryCommands = 0;
     // SQL edition.
     int useQeConnect = 0, alwaysKZ = 0, datetimeCompatibility = 1, alwaysSelect = 0, alwaysLocalLog = 0, testJoin = 0,
         useDefaultDatabase = 0;
