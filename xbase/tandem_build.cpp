@@ -194,4 +194,6 @@ bool BuildTandemIndex(CKzComposite& model, int slotIndex, std::string* reason) {
     return WriteNdxFile(slot->indexPath, keys.layout, NdxKeys(keys.layout.keyLength), reason) == NdxWriteResult::Ok;
 }
 
+bool XbaseTables::buildTandemIndex(int slotIndex) { return BuildTandemIndex(model_, slotIndex); }
+
 }  // namespace kz

@@ -49,6 +49,8 @@ public:
     int indexKeyLength(int slotIndex) const override;
     char indexKeyType(int slotIndex) const override;
     void reopenIndexes() override { ReopenIndexes(); }
+    // Makes a Tandem slot's index, empty until the next build fills it.
+    bool buildTandemIndex(int slotIndex) override;
     void closeIndex(int slotIndex) override;
     EngineError setTableIndex(int linkSlot, int slot, int linkField, const std::string& indexPath, int kind,
                               int failureBits, const std::string& tagName) override {

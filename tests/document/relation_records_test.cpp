@@ -10,6 +10,7 @@
 #include "model/tandem.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
+#include "xbase/tandem_build.h"
 #include "xbase/xbase_tables.h"
 
 using namespace kz::doc;
@@ -122,6 +123,22 @@ TEST_F(TandemRecords, AnIndexThatCannotBeMadeEndsTheReadNamingFileAndKey) {
     EXPECT_EQ(recorder.texts.back(),
               "Unable to create Tandem file " + path->string() + ", Key Expression: NOSUCHFIELD+1");
     EXPECT_FALSE(std::filesystem::exists(*path));
+}
+
+TEST_F(TandemRecords, AMissingIndexIsMadeAndThenFilledByTheBuild) {
+    relation().tandemKey = "STU_ID_TAG";
+    const auto path = kz::TandemIndexPath(std::string_view("ENROLL"));
+    ASSERT_TRUE(path);
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    const auto res = loadContentIntoModel(doc, model);
+    ASSERT_EQ(res.outcome, kz::Outcome::Done) << (recorder.texts.empty() ? "" : recorder.texts.back());
+    EXPECT_EQ(model.Slot(1)->indexPath, path->string());
+    EXPECT_TRUE(std::filesystem::exists(*path));
+    EXPECT_TRUE(kz::BuildTandemIndexes(model));
+    EXPECT_TRUE(model.source().hasIndex(1));
+    std::error_code ec;
+    std::filesystem::remove(*path, ec);
 }
 
 TEST_F(TandemRecords, AnAliasThatIsNoPlainNameNamesNoFile) {
