@@ -95,9 +95,12 @@ void ModelRecordSource::attach(RunFields& fields) {
     fields_ = &fields;
     plain_.clear();
     calculations_.clear();
+    preTotals_.clear();
     const int count = std::min<int>(fields.count(), static_cast<int>(model_.fields.size()));
     for (int i = 0; i < count; ++i) {
         const FieldEntry& e = *model_.fields[static_cast<std::size_t>(i)];
+        if (e.isTotal() && (e.kindFlags & kKfPreTotal) && fields.at(i).isTotal && model_.totals.file.isOpen())
+            preTotals_.push_back(i);
         if (e.isTotal() || fields.at(i).isTotal) continue;
         plain_.push_back(i);
         if (e.fieldFlags & (kFfCalculation | kFfUserDefined)) calculations_.push_back(i);
@@ -159,10 +162,17 @@ bool ModelRecordSource::copyValues(bool calculationsOnly) {
 EngineError ModelRecordSource::onRecordRead(FieldEntry* total, RecordHookKind kind) {
     if (!fields_ || !callback_) return EngineError::Ok;
     switch (kind) {
-    case RecordHookKind::RecordAccepted:
+    case RecordHookKind::RecordAccepted: {
         if (!copyValues(false)) return EngineError::MemoReadError;
-        return static_cast<EngineError>(callback_->OnRecordRead(1, -1));
+        if (const int code = callback_->OnRecordRead(1, -1)) return static_cast<EngineError>(code);
+        // The group totals counted before printing, from the block of each
+        // group that starts here.
+        if (!preTotals_.empty()) return model_.LoadPreprocessedTotals();
+        return EngineError::Ok;
+    }
     case RecordHookKind::TotalHolds: {
+        // A pre-processed total comes whole from the totals file.
+        if (total && (total->kindFlags & kKfPreTotal) && !preTotals_.empty()) return EngineError::Ok;
         const int i = total ? model_.GetFieldIndex(total) : -1;
         if (i < 0 || i >= fields_->count() || !fields_->at(i).isTotal) return EngineError::Ok;
         // A total of a calculation the model evaluated after the record
@@ -211,7 +221,18 @@ int ModelRecordSource::GetNextRecord(RecordCallback& callback) {
     ++recordsRead_;
     // The calculations resting on totals were evaluated after the hook.
     if (!copyValues(true)) return static_cast<int>(EngineError::MemoReadError);
+    copyPreprocessedTotals();
     return kEngineOk;
+}
+
+void ModelRecordSource::copyPreprocessedTotals() {
+    for (int i : preTotals_) copyValue(*model_.fields[static_cast<std::size_t>(i)], i);
+}
+
+int ModelRecordSource::totalsReloadLevel() {
+    const int group = callback_ ? callback_->breakingLevel() : -1;
+    if (group < 0 || group >= kMaxGroups) return -1;
+    return model_.totals.groupLevel[static_cast<std::size_t>(group)];
 }
 
 void ModelRecordSource::RewindToScopeStart() {
@@ -247,11 +268,27 @@ void ModelRecordSource::pageChanged(int page, int copy) {
 
 bool ModelRecordSource::SaveReadPositions() {
     savedRecordsRead_ = recordsRead_;
+    // The records read ahead load their groups' totals: the current ones
+    // come back with the positions.
+    keptPreTotals_.clear();
+    for (int i : preTotals_) {
+        const FieldEntry& e = *model_.fields[static_cast<std::size_t>(i)];
+        std::vector<std::uint8_t> kept;
+        if (e.value) kept.assign(e.value, e.value + model_.GetFieldBufferSize(e));
+        kept.push_back(e.valueState);
+        keptPreTotals_.push_back(std::move(kept));
+    }
     return prepared_ && model_.run.recordCacheWanted && model_.SaveRunPosition() == EngineError::Ok;
 }
 
 bool ModelRecordSource::RestoreReadPositions() {
     recordsRead_ = savedRecordsRead_;
+    for (std::size_t k = 0; k < keptPreTotals_.size() && k < preTotals_.size(); ++k) {
+        FieldEntry& e = *model_.fields[static_cast<std::size_t>(preTotals_[k])];
+        const std::vector<std::uint8_t>& kept = keptPreTotals_[k];
+        if (e.value && kept.size() > 1) std::memcpy(e.value, kept.data(), kept.size() - 1);
+        e.valueState = kept.back();
+    }
     return prepared_ && model_.RestoreRunPosition() == EngineError::Ok;
 }
 

@@ -60,6 +60,12 @@ public:
 
 private:
     EngineError onRecordRead(FieldEntry* total, RecordHookKind kind) override;
+    // The totals level from which the pre-processed totals are read again:
+    // that of the outermost group breaking at this record.
+    int totalsReloadLevel() override;
+    // The pre-processed totals the model read from the totals file into
+    // their run fields (they accumulate nothing in the run).
+    void copyPreprocessedTotals();
     // The model's current values into the run's fields: all of them, or
     // only the calculations (evaluated once the totals are in).
     // The run's marks of the entries that keep a saved value.
@@ -77,7 +83,10 @@ private:
     std::vector<int> plain_;                  // fields taken from the model on each record
     std::vector<int> calculations_;           // of those, the calculations
     std::vector<int> memos_;                  // memos whose text is printed
-    std::string memoText_;                    // scratch for a memo's text
+    std::vector<int> preTotals_;              // pre-processed totals the run shows
+    // The model's pre-processed totals kept over a look ahead.
+    std::vector<std::vector<std::uint8_t>> keptPreTotals_;
+    std::string memoText_;  // scratch for a memo's text
     RecordSetPreparer* records_ = nullptr;
     CKzDoc* doc_ = nullptr;         // the report whose group table carries the breaks
     bool evaluatingLevel_ = false;  // inside the model's group-level evaluation

@@ -24,6 +24,9 @@ public:
     // OnRecordRead: type 1 selected, 0 accumulate the total `field`, 2 the
     // page decision. A nonzero answer is an engine code that stops the read.
     virtual int OnRecordRead(int /*type*/, int /*field*/) { return 0; }
+    // The outermost group level breaking at the record just selected, -1
+    // when none breaks (pre-processed totals are read again from there).
+    virtual int breakingLevel() const { return -1; }
 };
 
 class RecordSource {

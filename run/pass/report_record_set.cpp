@@ -11,6 +11,7 @@
 #include "model/query/query_evaluator.h"
 #include "platform/strings/message_text.h"
 #include "run/pass/run_strings.h"
+#include "run/pass/totals_prepass.h"
 
 namespace kz::run {
 
@@ -18,17 +19,32 @@ namespace {
 
 std::string engineText(CKzComposite& model, EngineError code) { return model.GetEngineErrorText(code); }
 
-// The pre-processed totals (a pass over every record writing each group's
-// totals before the printing pass reads them back). Their pass is not part
-// of the engine yet: a report that asks for them is refused rather than
-// printed with totals that were never computed.
-int preprocessTotals(CKzComposite& model, std::string& error) {
-    if (!model.HasPreprocessedTotals()) return kEngineOk;
-    error = messageText(kStrNoPreTotals);
-    return 1;
-}
-
 }  // namespace
+
+// The pre-processed totals: a pass over every selected record (in their
+// sorted order) writing each group's totals to the totals file, and the
+// groups sorted by their totals, before the printing pass reads them back.
+int ReportRecordSet::preprocessTotals(CKzDoc& doc, CKzComposite& model, std::string& error) {
+    if (!model.HasPreprocessedTotals()) return kEngineOk;
+    // The pass reads the sorted records (none: the tables).
+    model.delivery.componentsName = sortedFile_;
+    TotalsPrepass pass(doc, model);
+    if (const EngineError e = pass.run(); e != EngineError::Ok) {
+        error = engineText(model, e);
+        return static_cast<int>(e);
+    }
+    // Without a record sort the pass kept the records it read: the
+    // printing pass replays them (the groups' record ranges point into it).
+    if (sortedFile_.empty()) replayFile_ = model.delivery.componentsName;
+    // The printing pass reads every entry again.
+    for (auto& f : model.fields) f->fieldFlags |= kFfUsed;
+    model.MarkLinkFieldsUsed();
+    if (model.BuildEvaluationOrder()) {
+        error = engineText(model, EngineError::CalcFailed);
+        return static_cast<int>(EngineError::CalcFailed);
+    }
+    return kEngineOk;
+}
 
 ReportRecordSet::ReportRecordSet() = default;
 
@@ -36,7 +52,7 @@ ReportRecordSet::~ReportRecordSet() {
     if (model_) closeRecords(*model_);
 }
 
-int ReportRecordSet::prepareRecords(CKzDoc& /*doc*/, CKzComposite& model, std::string& error) {
+int ReportRecordSet::prepareRecords(CKzDoc& doc, CKzComposite& model, std::string& error) {
     closeRecords(model);
     // The query: its fields are read and evaluated with every record.
     MarkQueryFields(model, model.query.code.bytes());
@@ -53,7 +69,7 @@ int ReportRecordSet::prepareRecords(CKzDoc& /*doc*/, CKzComposite& model, std::s
 
     // The sort: when the report has sort fields, the selected records in
     // their order (group fields appended) into the sorted-records file.
-    if (model.Order().sortCount() == 0) return preprocessTotals(model, error);
+    if (model.Order().sortCount() == 0) return preprocessTotals(doc, model, error);
     std::array<FieldEntry*, kMaxSortFields + 1> keys{};
     std::array<std::uint16_t, kMaxSortFields> directions{};
     const int built = model.BuildSortKeys(keys, directions);
@@ -77,12 +93,13 @@ int ReportRecordSet::prepareRecords(CKzDoc& /*doc*/, CKzComposite& model, std::s
             return 1;
         }
     }
-    return preprocessTotals(model, error);
+    return preprocessTotals(doc, model, error);
 }
 
 int ReportRecordSet::openRecords(CKzComposite& model, std::string& error) {
-    if (sortedFile_.empty()) return kEngineOk;
-    if (const EngineError e = model.OpenComponentsFile(sortedFile_); e != EngineError::Ok) {
+    const std::string& replay = sortedFile_.empty() ? replayFile_ : sortedFile_;
+    if (replay.empty()) return kEngineOk;
+    if (const EngineError e = model.OpenComponentsFile(replay); e != EngineError::Ok) {
         error = engineText(model, e);
         return static_cast<int>(e);
     }
@@ -94,6 +111,11 @@ void ReportRecordSet::closeRecords(CKzComposite& model) {
     if (query_) query_->release();
     query_.reset();
     model_ = nullptr;
+    if (!replayFile_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(replayFile_, ec);
+        replayFile_.clear();
+    }
     if (!sortedFile_.empty()) {
         std::error_code ec;
         std::filesystem::remove(sortedFile_, ec);

@@ -30,9 +30,12 @@ public:
     bool sorted() const { return !sortedFile_.empty(); }
 
 private:
+    int preprocessTotals(CKzDoc& doc, CKzComposite& model, std::string& error);
+
     std::unique_ptr<CompiledQuery> query_;
     CKzComposite* model_ = nullptr;  // whose recordQuery is ours
     std::string sortedFile_;
+    std::string replayFile_;  // the records the totals pass read, without a sort
 };
 
 }  // namespace kz::run

@@ -104,6 +104,7 @@ public:
     bool outputProduced() const { return outputProduced_; }
 
     int OnRecordRead(int type, int field) override;
+    int breakingLevel() const override { return breakFound_ ? breakLevel_ : -1; }
 
 private:
     // ---- the pass (report_run.cpp)

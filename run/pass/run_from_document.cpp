@@ -35,34 +35,6 @@ Alignment alignmentOf(const FieldEntry& e) {
 // object continues the one before it on the line).
 constexpr std::uint32_t kPlacedMark = 0x0002;
 
-RunField runFieldOf(const FieldEntry& e) {
-    RunField f;
-    f.name = e.name;
-    f.format.typeFlags = e.valueType();
-    const std::int32_t width = e.displayWidth > 0 ? e.displayWidth : e.width;
-    f.format.width = static_cast<std::uint32_t>(std::max(width, 1));
-    f.format.decimals = e.decimals;
-    f.format.picture = e.picture;
-    f.format.picture2 = e.format2;
-    // A width fixed as a measure: the driver measures what fits it.
-    if (e.measuredWidth > 0) {
-        f.format.widthFlags = e.useFlags & (kWidthInInches | kWidthInMillimetres);
-        f.format.fixedWidth = static_cast<std::uint32_t>(e.measuredWidth);
-    }
-    f.format.fontIndex = e.fontNumber;
-    f.format.style = e.styleByte & 0x0Fu;
-    if (e.pointSize > 0) f.format.pointSize = e.pointSize;
-    f.zeroIsBlank = (e.picture & 0x200u) != 0;
-    if (e.isTotal()) {
-        f.isTotal = true;
-        f.total.source = e.sourceIndex;
-        f.total.kind = static_cast<TotalKind>(std::min<int>(e.totalKind, static_cast<int>(TotalKind::Variance)));
-        f.total.level = e.totalLevel;
-        f.total.frequency = e.evalLevel;
-    }
-    return f;
-}
-
 // An object without the placed mark continues the text of the one before
 // it only when it starts where that one ends on the same line (as the
 // report reader marks chained texts); anywhere else it starts its own.
@@ -91,6 +63,34 @@ void applyFont(RunObject& o, const CKzDoc& doc, const ReportFonts& fonts) {
 }
 
 }  // namespace
+
+RunField runFieldOf(const FieldEntry& e) {
+    RunField f;
+    f.name = e.name;
+    f.format.typeFlags = e.valueType();
+    const std::int32_t width = e.displayWidth > 0 ? e.displayWidth : e.width;
+    f.format.width = static_cast<std::uint32_t>(std::max(width, 1));
+    f.format.decimals = e.decimals;
+    f.format.picture = e.picture;
+    f.format.picture2 = e.format2;
+    // A width fixed as a measure: the driver measures what fits it.
+    if (e.measuredWidth > 0) {
+        f.format.widthFlags = e.useFlags & (kWidthInInches | kWidthInMillimetres);
+        f.format.fixedWidth = static_cast<std::uint32_t>(e.measuredWidth);
+    }
+    f.format.fontIndex = e.fontNumber;
+    f.format.style = e.styleByte & 0x0Fu;
+    if (e.pointSize > 0) f.format.pointSize = e.pointSize;
+    f.zeroIsBlank = (e.picture & 0x200u) != 0;
+    if (e.isTotal()) {
+        f.isTotal = true;
+        f.total.source = e.sourceIndex;
+        f.total.kind = static_cast<TotalKind>(std::min<int>(e.totalKind, static_cast<int>(TotalKind::Variance)));
+        f.total.level = e.totalLevel;
+        f.total.frequency = e.evalLevel;
+    }
+    return f;
+}
 
 bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
                     std::string* error, const ReportFonts* fonts) {

@@ -14,11 +14,16 @@
 namespace kz {
 class CKzDoc;
 class CKzComposite;
+struct FieldEntry;
 }  // namespace kz
 
 namespace kz::run {
 
 class ReportFonts;
+
+// The run field of a field entry: its format and, for a total, what it
+// totals, how and when it resets.
+RunField runFieldOf(const FieldEntry& e);
 
 // buildRunLayout: fills layout and fields from the document's working
 // tables (band lines, groups, text objects) and the record model's field

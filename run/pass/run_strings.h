@@ -13,7 +13,6 @@ enum RunStringId : unsigned {
     kStrCopiesCapped = 61040,   // "Copies limited to %d"
     kStrRunError = 61041,       // "Error %d while reading the report's records"
     kStrSortFailed = 61042,     // "The report's records could not be sorted"
-    kStrNoPreTotals = 61043,    // "Totals read before printing are not available ..."
 };
 
 }  // namespace kz::run

@@ -1,0 +1,63 @@
+#pragma once
+// The run's side of the pass that counts the pre-processed totals before
+// the printing pass: the report's totals accumulate by their kind exactly
+// as the printing pass accumulates its running totals, reset where their
+// group breaks, and their values go into the record model, which writes one
+// block per group to the totals file (and sorts the groups by them).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/totals_pass.h"
+#include "model/run_hooks.h"
+#include "run/pass/run_fields.h"
+
+namespace kz {
+class CKzDoc;
+class CKzComposite;
+}  // namespace kz
+
+namespace kz::run {
+
+class TotalsPrepass : public doc::TotalsPassHooks, private RunHooks {
+public:
+    TotalsPrepass(CKzDoc& doc, CKzComposite& model);
+    TotalsPrepass(const TotalsPrepass&) = delete;
+    TotalsPrepass& operator=(const TotalsPrepass&) = delete;
+
+    // The pass (and the sort of the groups by their totals): Ok or the
+    // engine code. The model's own hooks and use marks come back after it.
+    EngineError run();
+
+    void markUsedFields() override;
+    void propagateUsedMarks() override;
+    void resetTotals() override;
+    void markGroupsBreaking() override;
+    EngineError evaluateLevel(int level) override;
+    std::int32_t recordReadState() override { return readState_; }
+    void setRecordReadState(std::int32_t state) override { readState_ = state; }
+    bool filterUsesTotals() override;
+
+private:
+    EngineError onRecordRead(FieldEntry* total, RecordHookKind kind) override;
+    // Once a record: the totals' values become their previous ones, the
+    // groups whose field changed break, the levels that close are evaluated
+    // and their totals start again.
+    EngineError startRecord();
+    bool levelBreaks(int level) const;
+    // The model's value of an entry into its run field, and a total's run
+    // value back into the model.
+    void takeValue(int i);
+    void giveValue(int i);
+
+    CKzDoc& doc_;
+    CKzComposite& model_;
+    RunFields fields_;
+    std::vector<int> totals_;               // the pre-processed totals
+    std::vector<std::string> groupValues_;  // each group field's value at the last record
+    std::uint32_t stamp_ = ~0u;             // the record whose start was handled
+    bool seen_ = false;                     // a record was read in this pass
+    std::int32_t readState_ = 0;
+};
+
+}  // namespace kz::run

@@ -1,0 +1,195 @@
+// Totals counted before printing: each category's total shows in its
+// header, above its records, and each record shows its share of it; the
+// groups come in the order of their totals, of their field, or of the
+// table. What the run prints equals SQLite's GROUP BY over the same rows
+// read by python3-dbfread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "document/kz_doc.h"
+#include "document/report_script.h"
+#include "expr/run/work_area.h"
+#include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
+#include "run/output/recording_output.h"
+#include "run/pass/report_run.h"
+#include "run/pass/run_from_document.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/support/test_support.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz::run::test {
+namespace {
+
+std::string shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// The report: the category and its total (counted before printing) in the
+// group header, each product with its price and percent of that total, a
+// running count in the footer, the grand sum in the summary.
+std::string definition(const std::string& table, const std::string& sort) {
+    return "[Report]\nMasterTable=" + table +
+           "\n[GroupHeader1]\n"
+           "NumField=CATEGORYID,F,0.5\n"
+           "CalcNum=CatSum,F,3.0,0,,,,0,1,UNITPRICE,1,E,F\n"
+           "[Record]\n"
+           "NumField=PRODUCTID,F,0.5\n"
+           "NumField=UNITPRICE,F,3.0\n"
+           "CalcNum=Share,F,5.0,0,,8,2,0,\"UNITPRICE / CatSum * 100\"\n"
+           "[GroupFooter1]\n"
+           "CalcNum=CatCount,F,3.0,0,,,,0,0,PRODUCTID,1,E,T\n"
+           "[Summary]\n"
+           "CalcNum=GrandSum,F,3.0,0,,,,0,1,UNITPRICE,G,E,T\n"
+           "[Sort]\n" +
+           sort;
+}
+
+// Each printed line of the bands as "band n|n|...|", numbers with two
+// decimals.
+std::string bandNumbers(const RecordingOutput& out) {
+    std::string got;
+    int band = -1;
+    static const std::regex number(R"(-?[0-9][0-9,]*(\.[0-9]+)?)");
+    for (const std::string& l : out.log()) {
+        if (l.rfind("-- band ", 0) == 0) {
+            band = std::atoi(l.c_str() + 8);
+            continue;
+        }
+        if (l.rfind("14 ", 0) != 0 || band < 0) continue;
+        std::string data = l.substr(l.find('[') + 1);
+        data = std::regex_replace(data.substr(0, data.rfind(']')), std::regex(R"(\{[^}]*\})"), " ");
+        std::string line;
+        for (auto it = std::sregex_iterator(data.begin(), data.end(), number); it != std::sregex_iterator(); ++it) {
+            std::string n = it->str();
+            n.erase(std::remove(n.begin(), n.end(), ','), n.end());
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.2f|", std::stod(n));
+            line += buf;
+        }
+        if (!line.empty()) got += std::to_string(band) + " " + line + "\n";
+    }
+    return got;
+}
+
+// Lines equal, numbers within a cent (the report rounds, the oracle too,
+// from binary values either side of a half): the first difference.
+std::string firstDifference(const std::string& got, const std::string& want) {
+    std::istringstream g(got), w(want);
+    std::string a, b;
+    int line = 0;
+    while (std::getline(w, b)) {
+        ++line;
+        const std::string where = "line " + std::to_string(line) + ": got ";
+        if (!std::getline(g, a)) return where + "nothing, want " + b;
+        std::istringstream x(a), y(b);
+        std::string ba, bb;
+        x >> ba;
+        y >> bb;
+        std::string na, nb;
+        bool same = ba == bb;
+        while (same && std::getline(y, nb, '|'))
+            same = std::getline(x, na, '|') && std::fabs(std::stod(na) - std::stod(nb)) <= 0.0101;
+        if (!same || std::getline(x, na, '|')) return where + a + ", want " + b;
+    }
+    if (std::getline(g, a)) return "more lines than expected from: " + a;
+    return {};
+}
+
+// The run's work files go to a folder of the test's own.
+struct RuntimeFolder {
+    std::string old;
+    bool had = false;
+    explicit RuntimeFolder(const std::filesystem::path& folder) {
+        if (const char* r = std::getenv("XDG_RUNTIME_DIR")) had = true, old = r;
+        std::filesystem::create_directory(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        if (had)
+            ::setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+};
+
+struct PreprocessedTotals : ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(PreprocessedTotals, HeadersAndSharesEqualSqlite) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    const auto [mode, sort] = GetParam();
+    kz::test::TempDir dir;
+    kz::doctest::MessageRecorder messages;
+    RuntimeFolder runtime(dir / "runtime");
+    const std::filesystem::path table = dir / "dbase_31.dbf";
+    std::filesystem::copy_file(kz::test::sharedFixture("xbase/infused-dbf/dbase_31.dbf"), table);
+    kz::test::writeFile(dir / "report.spt", definition("dbase_31.dbf", sort));
+    {
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        doc.NewEmptyReport();
+        int slot = -1;
+        std::string path = table.string();
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), kz::EngineError::Ok);
+        doc.paths.set(kz::kPathMasterTable, path);
+        doc.paths.set(kz::kPathWizardScript, (dir / "report.spt").string());
+        kz::doc::ModelScriptHost host(doc, model);
+        ASSERT_EQ(doc.ReadReportScript(host, nullptr), kz::Outcome::Done)
+            << (messages.texts.empty() ? "" : messages.texts.back());
+        doc.UpdateLastBandLine();
+        doc.reportOpen = true;
+        ASSERT_EQ(doc.SaveReportFile(dir / "report.kzd"), kz::Outcome::Done);
+    }
+    const std::string want =
+        shell("/usr/bin/python3 " + kz::test::sourceFile("tests/run_pass/pretotals_oracle.py").string() + " " + mode +
+              " " + table.string());
+    if (want.empty()) GTEST_SKIP() << "python3-dbfread is not installed";
+
+    // Two runs of one opened report: the second uses the totals file again.
+    CKzDoc doc;
+    auto* model = new kz::CKzComposite();
+    doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+    kz::XbaseTables::attach(*model);
+    model->host = &doc;
+    kz::expr::exprState(*model);
+    ASSERT_EQ(doc.OpenReportFile(dir / "report.kzd"), kz::Outcome::Done);
+    for (int pass = 0; pass < 2; ++pass) {
+        DocumentRun run;
+        RecordingOutput out{7920};
+        std::string error;
+        ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
+        ReportRun report(run.layout, run.fields, *run.source, out, run.settings);
+        ASSERT_EQ(report.RunReport(), kRunning);
+        out.endOutput(kRunning);
+        EXPECT_EQ(report.recordsPrinted(), 77);
+        SCOPED_TRACE(std::string(mode) + " run " + std::to_string(pass + 1));
+        const std::string got = bandNumbers(out);
+        EXPECT_EQ(firstDifference(got, want), "") << got;
+    }
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupOrders, PreprocessedTotals,
+                         ::testing::Values(std::pair{"bytotal",
+                                                     "SortField1=CatSum\nSortOrder1=F\nGroupField1=CATEGORYID\n"},
+                                           std::pair{"bycategory", "SortField1=CATEGORYID\nGroupField1=CATEGORYID\n"},
+                                           std::pair{"table", "GroupField1=CATEGORYID\n"}),
+                         [](const auto& info) { return std::string(info.param.first); });
+
+}  // namespace
+}  // namespace kz::run::test
