@@ -871,8 +871,9 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     };
     // Data fields the report names by number without placing them (a sort
     // or group on a field not printed, a band-line condition, the copies,
-    // picture, mail and scope fields, the query's fields) are kept as unplaced entries, so that
-    // the reopened report still finds them by name.
+    // picture, mail and scope fields, the query's fields, what a total
+    // totals) are kept as unplaced entries, so that the reopened report
+    // still finds them by name.
     std::vector<bool> referenced(model.fields.size(), false);
     auto reference = [&](std::int32_t f) {
         if (f >= 0 && static_cast<std::size_t>(f) < referenced.size()) referenced[static_cast<std::size_t>(f)] = true;
@@ -893,6 +894,8 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     // The query names its fields by number too (subject and compared fields).
     kz::VisitQueryFields(model.query.code.bytes(), reference);
     for (std::int32_t f : doc.ChartFieldNumbers()) reference(f);
+    for (const auto& f : model.fields)
+        if (f->isTotal()) reference(f->sourceIndex);
     for (std::size_t i = 0; i < model.fields.size(); ++i) {
         const kz::FieldEntry& e = *model.fields[i];
         const FieldPlacement* placed = placementOf(static_cast<int>(i));

@@ -1,5 +1,5 @@
 // kzscan: prints the composite records of a report file, one line each.
-//   kzscan [--where LINE]... [--no-early] [--records] [--sort] [--relations] REPORT-OR-TABLE
+//   kzscan [--where LINE]... [--no-early] [--records] [--sort] [--totals] [--relations] REPORT-OR-TABLE
 #include <cstring>
 #include <iostream>
 
@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
             options.earlyCheck = false;
         } else if (std::strcmp(argv[i], "--sort") == 0) {
             options.sorted = true;
+        } else if (std::strcmp(argv[i], "--totals") == 0) {
+            options.totals = true;
         } else if (std::strcmp(argv[i], "--relations") == 0) {
             options.relations = true;
         } else if (std::strcmp(argv[i], "--records") == 0) {
@@ -27,8 +29,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!path) {
-        std::cerr
-            << "usage: kzscan [--where LINE]... [--no-early] [--records] [--sort] [--relations] REPORT-OR-TABLE\n";
+        std::cerr << "usage: kzscan [--where LINE]... [--no-early] [--records] [--sort] [--totals] [--relations] "
+                     "REPORT-OR-TABLE\n";
         return 2;
     }
     return kz::scanReport(path, options, std::cout, std::cerr);

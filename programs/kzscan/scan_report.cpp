@@ -20,6 +20,7 @@
 #include "model/composite.h"
 #include "model/run_hooks.h"
 #include "platform/dialogs/message_sink.h"
+#include "run/pass/totals_prepass.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
@@ -145,6 +146,55 @@ bool installWhere(CKzComposite& model, const std::vector<std::string>& where, st
     return true;
 }
 
+// The groups' totals as the printing pass reads them back: at each record
+// that starts a group the blocks from the breaking level inward are read
+// (or, groups sorted by totals, were read with the group), and the group
+// fields and the totals are printed.
+class GroupTotalsPrinter : public RunHooks {
+public:
+    GroupTotalsPrinter(CKzComposite& model, std::ostream& out) : model_(model), out_(out) {
+        const ReportOrder order = model.Order();
+        for (int g = 0; g < order.groupCount(); ++g)
+            groups_.push_back(model.GetFieldEntry(order.groups[static_cast<std::size_t>(g)].field));
+        for (auto& f : model.fields)
+            if (f->isTotal() && (f->kindFlags & kKfPreTotal) && !f->isDuplicate()) totals_.push_back(f.get());
+        last_.resize(groups_.size());
+    }
+    EngineError onRecordRead(FieldEntry*, RecordHookKind kind) override {
+        if (kind != RecordHookKind::RecordAccepted) return EngineError::Ok;
+        breaking_ = first_ ? 0 : -1;
+        for (std::size_t g = 0; g < groups_.size(); ++g) {
+            std::string now = text(groups_[g]);
+            if (breaking_ < 0 && now != last_[g]) breaking_ = static_cast<int>(g);
+            last_[g] = std::move(now);
+        }
+        if (first_ && groups_.empty()) breaking_ = 0;
+        first_ = false;
+        if (const EngineError r = model_.LoadPreprocessedTotals(); r != EngineError::Ok) return r;
+        if (breaking_ < 0) return EngineError::Ok;
+        std::string line;
+        for (const std::string& v : last_) line += v + '|';
+        for (std::size_t i = 0; i < totals_.size(); ++i) line += (i ? "|" : "") + text(totals_[i]);
+        out_ << line << '\n';
+        return EngineError::Ok;
+    }
+    int totalsReloadLevel() override {
+        return breaking_ >= 0 && breaking_ < kMaxGroups ? model_.totals.groupLevel[static_cast<std::size_t>(breaking_)]
+                                                        : -1;
+    }
+
+private:
+    static std::string text(const FieldEntry* e) {
+        return e && e->value && !(e->valueState & kVsBlank) ? formatPlainValue(*e, e->value, -1) : std::string();
+    }
+    CKzComposite& model_;
+    std::ostream& out_;
+    std::vector<FieldEntry*> groups_, totals_;
+    std::vector<std::string> last_;
+    int breaking_ = -1;
+    bool first_ = true;
+};
+
 bool isTablePath(const std::filesystem::path& p) {
     std::string ext = p.extension().string();
     for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -202,9 +252,38 @@ int scanReport(const std::filesystem::path& report, const ScanOptions& options, 
     }
     model->recordQuery = &query;
     std::string sortedFile;
-    if (options.sorted && sortRecords(*model, sortedFile, errors) != 0) {
+    if ((options.sorted || (options.totals && model->Order().sortCount() > 0)) &&
+        sortRecords(*model, sortedFile, errors) != 0) {
         model->recordQuery = &noRecordQuery();
         return 1;
+    }
+    // The totals pass reads the sorted records (or the tables, keeping
+    // what it read for the pass that follows).
+    std::string replayFile = sortedFile;
+    if (options.totals) {
+        if (!model->HasPreprocessedTotals()) {
+            errors << "the report has no totals computed before printing\n";
+            model->recordQuery = &noRecordQuery();
+            return 1;
+        }
+        for (auto& f : model->fields) f->fieldFlags |= kFfUsed;
+        model->BuildEvaluationOrder();
+        model->delivery.componentsName = sortedFile;
+        if (const EngineError e = run::TotalsPrepass(doc, *model).run(); e != EngineError::Ok) {
+            errors << model->GetEngineErrorText(e) << '\n';
+            model->recordQuery = &noRecordQuery();
+            model->CloseRunFiles(true);
+            model->DeleteComponentsFile();
+            std::error_code ec;
+            if (!sortedFile.empty()) std::filesystem::remove(sortedFile, ec);
+            return 1;
+        }
+        replayFile = model->delivery.componentsName;
+        if (model->BuildEvaluationOrder()) {
+            errors << model->GetEngineErrorText(EngineError::CalcFailed) << '\n';
+            model->recordQuery = &noRecordQuery();
+            return 1;
+        }
     }
     if (model->PrepareRecordAccess(1) != EngineError::Ok || model->RewindToScopeStart() != 0) {
         errors << model->GetEngineErrorText(EngineError::NoMemory) << '\n';
@@ -212,13 +291,20 @@ int scanReport(const std::filesystem::path& report, const ScanOptions& options, 
         return 1;
     }
     model->run.passNumber = 3;
-    if (options.sorted && model->OpenComponentsFile(sortedFile) != EngineError::Ok) {
+    GroupTotalsPrinter printer(*model, out);
+    if (options.totals) {
+        model->run.runSwitch = 1;
+        model->runHooks = &printer;
+    }
+    if ((options.sorted || options.totals) && !replayFile.empty() &&
+        model->OpenComponentsFile(replayFile) != EngineError::Ok) {
         errors << model->GetEngineErrorText(EngineError::PassFileMissing) << '\n';
         model->recordQuery = &noRecordQuery();
         return 1;
     }
     EngineError r;
     while ((r = model->GetNextRecord(nullptr)) == EngineError::Ok) {
+        if (options.totals) continue;
         if (options.recordNumbers && !options.sorted) {
             out << model->Slot(0)->recordNumber << '\n';
             continue;
@@ -238,10 +324,16 @@ int scanReport(const std::filesystem::path& report, const ScanOptions& options, 
         out << line << '\n';
     }
     model->recordQuery = &noRecordQuery();
+    model->runHooks = &noRunHooks();
+    model->run.runSwitch = 0;
     const TableSlot* failing = model->engine.errorTable;
     model->CloseRunFiles(true);
     model->DeleteComponentsFile();
     if (!sortedFile.empty()) std::filesystem::remove(sortedFile);
+    // The totals file and its index are the run's work files too.
+    std::error_code ec;
+    if (!model->totals.fileName.empty()) std::filesystem::remove(model->totals.fileName, ec);
+    if (!model->totals.indexPath.empty()) std::filesystem::remove(model->totals.indexPath, ec);
     model->EndRecordAccess();
     if (r == EngineError::NoMoreRecords) return 0;
     errors << model->GetEngineErrorText(r);

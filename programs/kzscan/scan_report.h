@@ -25,6 +25,11 @@ struct ScanOptions {
     // Instead of the records: each relation by number, its list line and
     // under it its sentence.
     bool relations = false;
+    // Instead of the records: after the pass that counts the totals
+    // computed before printing, one line per group as the report prints
+    // them (groups sorted by totals in that order): the group fields, then
+    // those totals, in field order.
+    bool totals = false;
 };
 
 // 0 after the last record; 1 when the report cannot be opened, a query line

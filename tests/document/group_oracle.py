@@ -8,6 +8,7 @@ record number; deleted records left out; dates ISO texts, logicals 0/1,
 memo fields left out). Values of a row are separated by tabs.
 """
 import datetime
+import decimal
 import sqlite3
 import sys
 
@@ -17,6 +18,8 @@ from dbfread import DBF
 def column(v):
     if isinstance(v, bool):
         return int(v)
+    if isinstance(v, decimal.Decimal):
+        return float(v)
     if isinstance(v, (datetime.date, datetime.datetime)):
         return v.isoformat()
     return v
