@@ -28,6 +28,11 @@ int ReportRecordSet::preprocessTotals(CKzDoc& doc, CKzComposite& model, std::str
     if (!model.HasPreprocessedTotals()) return kEngineOk;
     // The pass reads the sorted records (none: the tables).
     model.delivery.componentsName = sortedFile_;
+    // Groups followed by their record ranges point into the records the
+    // pass reads; without a record sort those are the pass's own, gone
+    // with the last run: the totals are counted again.
+    if (sortedFile_.empty() && (model.sortByTotals || QueryUsesRunningTotals(model, model.query.code.bytes())))
+        model.engine.preTotalsChanged = 1;
     TotalsPrepass pass(doc, model);
     if (const EngineError e = pass.run(); e != EngineError::Ok) {
         error = engineText(model, e);
