@@ -160,11 +160,13 @@ int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModu
         x.htmlOptions.FillDriverBlock();
         s.htmlOptions = &x.htmlOptions.block;
     }
+    if (s.exportType == 9) s.imageListFile = x.imageListFile;
     rs.copies = 1;  // an export writes one copy
     s.charts = host.charts;
     s.document = x.document;
     s.model = x.document->RecordModel();
     const PageExportResult r = runPageExport(module, s, layout, fields, source, rs, host);
+    if (s.exportType == 9) x.imageListCount = r.imagesListed;
     report.runState = r.runState;
     report.fileWritten = r.done;
     return r.done ? 1 : 0;

@@ -90,6 +90,10 @@ bool HtmlExportOptions::IsDifferent(const HtmlExportOptions& o) const {
 
 void HtmlExportOptions::FillDriverBlock() {
     copyCut(block.backgroundPath, sizeof block.backgroundPath, backgroundImage);
+    // No folder: the pictures go beside the page.
+    copyCut(block.imageFolder, sizeof block.imageFolder, sameFolder ? std::string() : imageFolder);
+    copyCut(block.imageFormat, sizeof block.imageFormat, imageFormat);
+    block.copyImages = copyImages;
     block.borderWidth = block.borderOn ? block.borderSetting : 0;
     block.red = static_cast<std::int32_t>(backgroundColour & 0xFF);
     block.green = static_cast<std::int32_t>((backgroundColour >> 8) & 0xFF);

@@ -6,8 +6,9 @@
 
 namespace kz {
 
-LibraryExportHost::LibraryExportHost(CKzDoc& doc, const CExplicitLibraryManager& libraries, bool viewer)
-    : doc_(doc), libraries_(libraries), viewer_(viewer) {}
+LibraryExportHost::LibraryExportHost(CKzDoc& doc, const CExplicitLibraryManager& libraries, bool viewer,
+                                     const KzImageFuncs* images)
+    : images_(images), doc_(doc), libraries_(libraries), viewer_(viewer) {}
 
 LibraryExportHost::~LibraryExportHost() { freeDriver(); }
 
@@ -28,7 +29,13 @@ std::optional<drivers::DriverModule> LibraryExportHost::loadDriver(std::string_v
     if (!module_) return std::nullopt;
     auto table = drivers::DriverModule::fromExport(
         reinterpret_cast<KzDriverTableFn>(moduleSymbol(module_, "kzDriverTable")), kind);
-    if (!table) freeDriver();
+    if (!table) {
+        freeDriver();
+        return table;
+    }
+    // A driver that draws pictures takes the image routines (the HTML one).
+    if (auto take = reinterpret_cast<KzImageFuncsFn>(moduleSymbol(module_, "pwImgFuncs")); take && images_)
+        take(images_);
     return table;
 }
 

@@ -16,7 +16,10 @@ class CKzDoc;
 
 class LibraryExportHost : public ExportRunHost {
 public:
-    LibraryExportHost(CKzDoc& doc, const CExplicitLibraryManager& libraries, bool viewer);
+    // images: the image store's routines a driver reads pictures with
+    // (HTML); null: pictures are left out.
+    LibraryExportHost(CKzDoc& doc, const CExplicitLibraryManager& libraries, bool viewer,
+                      const KzImageFuncs* images = nullptr);
     ~LibraryExportHost() override;
     LibraryExportHost(const LibraryExportHost&) = delete;
     LibraryExportHost& operator=(const LibraryExportHost&) = delete;
@@ -36,6 +39,7 @@ public:
     unsigned lastMessage = 0;
 
 private:
+    const KzImageFuncs* images_;
     CKzDoc& doc_;
     const CExplicitLibraryManager& libraries_;
     bool viewer_;

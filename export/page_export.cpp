@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "export/image_list.h"
 #include "export/export_output.h"
 #include "export/export_strings.h"
 #include "platform/strings/message_text.h"
@@ -15,6 +16,7 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
                                run::RunFields& fields, run::RecordSource& source, run::RunSettings runSettings,
                                run::RunHost& host) {
     PageExportResult result;
+    std::error_code ignored;
     const std::string name = s.target.string();
     auto out = ExportOutputFile::create(s.target);
     if (!out) {
@@ -41,6 +43,7 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
     ctx.fontCount = faceCount;
     ctx.landscape = s.landscape ? 1 : 0;
     ctx.htmlOptions = s.htmlOptions;
+    ctx.imageListFile = s.imageListFile.empty() ? nullptr : s.imageListFile.c_str();
     ctx.size = sizeof ctx;
     ctx.keptBlank = 183;
     ctx.charsPerInch = s.charsPerInch;
@@ -92,10 +95,19 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
         }
     }
     if (ctx.driverState && ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);
-    if (ctx.outputFd >= 0) ::close(ctx.outputFd);   // the driver never took it
-    if (!go || result.runState < 0) return result;  // the target stays as it was
+    if (ctx.outputFd >= 0) ::close(ctx.outputFd);  // the driver never took it
+    if (!s.imageListFile.empty()) result.imagesListed = ImageList(s.imageListFile).count();
+    const auto dropImageList = [&] {
+        // A failed export leaves no list of pictures for a file it did not write.
+        if (result.imagesListed > 0) std::filesystem::remove(s.imageListFile, ignored);
+    };
+    if (!go || result.runState < 0) {
+        dropImageList();
+        return result;  // the target stays as it was
+    }
     std::string error;
     if (!out->commit(&error)) {
+        dropImageList();
         result.message = kStrErrorWritingExport;
         host.message(result.message, messageText(result.message, {std::string_view(name)}));
         return result;

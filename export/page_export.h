@@ -35,12 +35,15 @@ struct PageExportSettings {
     run::RunChartsMaker* charts = nullptr;
     CKzDoc* document = nullptr;
     CKzComposite* model = nullptr;
+    // Viewer file: the list of the pictures it refers to; empty none.
+    std::string imageListFile;
 };
 
 struct PageExportResult {
     bool done = false;     // the file was written and replaced the target
     int runState = 0;      // the run's state (-3 cancelled)
     unsigned message = 0;  // the id of the message shown, 0 none
+    int imagesListed = 0;  // viewer file: the pictures in its image list
 };
 
 // Runs the report into the driver. Messages go to the run's host.

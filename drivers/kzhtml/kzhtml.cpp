@@ -1,8 +1,10 @@
 // The HTML export driver: the report's pages as one HTML page
 // (positioned texts in the report's fonts and colours, lines and boxes,
-// the HTML options' background and border). Measures with the machine's fonts when
-// the program has its graphical application, else with a fixed model.
+// pictures and charts as image files beside it, the HTML options'
+// background and border). Measures with the machine's fonts when the
+// program has its graphical application, else with a fixed model.
 #include "drivers/kzhtml/chart_image_files.h"
+#include "drivers/kzhtml/picture_files.h"
 #include "drivers/writers/export_driver_table.h"
 #include "drivers/writers/html_page_writer.h"
 #include "drivers/writers/module_fonts.h"
@@ -11,16 +13,21 @@
 
 namespace {
 
-// The charts' images go beside the page.
-struct ChartImagesOf {
-    kz::exportw::ChartImageFiles images;
-    explicit ChartImagesOf(const KzPageContext& ctx) : images(ctx.outputName ? ctx.outputName : "", {}) {}
+KzImageFuncs g_imageFuncs{};
+
+// The charts' images and the picture files are made before the output
+// that links them; both go beside the page.
+struct ImageFilesFirst {
+    kz::exportw::ChartImageFiles charts;
+    kz::kzhtml::PictureFiles pictures;
+    explicit ImageFilesFirst(const KzPageContext& ctx)
+        : charts(ctx.outputName ? ctx.outputName : "", {}), pictures(ctx, &g_imageFuncs) {}
 };
 
-class HtmlOutput : private ChartImagesOf, public kz::exportw::HtmlPageOutput {
+class HtmlOutput : private ImageFilesFirst, public kz::exportw::HtmlPageOutput {
 public:
     explicit HtmlOutput(KzPageContext& ctx)
-        : ChartImagesOf(ctx), HtmlPageOutput(ctx, kz::exportw::moduleFontProvider(), images) {}
+        : ImageFilesFirst(ctx), HtmlPageOutput(ctx, kz::exportw::moduleFontProvider(), charts, pictures) {}
 };
 
 std::unique_ptr<kz::exportw::ExportPageOutput> makeOutput(KzPageContext& ctx) {
@@ -30,4 +37,12 @@ std::unique_ptr<kz::exportw::ExportPageOutput> makeOutput(KzPageContext& ctx) {
 }  // namespace
 
 KZ_DRIVER_EXPORT int getAPIVersion() { return 2; }
+
+// The image routines the pictures are read with; nonzero when taken.
+KZ_DRIVER_EXPORT int pwImgFuncs(const KzImageFuncs* funcs) {
+    if (!funcs || !funcs->imageOf) return 0;
+    g_imageFuncs = *funcs;
+    return 1;
+}
+
 KZ_DRIVER_EXPORT const KzDriverTable* kzDriverTable() { return kz::exportw::exportDriverTable(makeOutput); }

@@ -140,18 +140,33 @@ HtmlChartImages& noHtmlChartImages() {
     return none;
 }
 
-HtmlPageOutput::HtmlPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider, HtmlChartImages& charts)
-    : ExportPageOutput(ctx, provider), charts_(&charts) {}
+HtmlPictureFiles& noHtmlPictureFiles() {
+    static HtmlPictureFiles none;
+    return none;
+}
+
+HtmlPageOutput::HtmlPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider, HtmlChartImages& charts,
+                               HtmlPictureFiles& pictures)
+    : ExportPageOutput(ctx, provider), charts_(&charts), pictures_(&pictures) {}
+
+// An image over the page: x its left (layout pixels), bottom its lower edge
+// (1/720 inch), as for pictures and charts.
+void HtmlPageOutput::image(const std::string& link, int x, int bottom, int width, int height) {
+    const int left = leftMargin() * 96 / 100;
+    graphics_ += "<img class=\"kzg\" alt=\"\" src=\"" + htmlText(percentEncodeLink(link)) +
+                 "\" style=\"left:" + px(left + x) + ";top:" + px720(std::max(0, bottom - height)) +
+                 ";width:" + px(std::max(0, width)) + ";height:" + px720(std::max(0, height)) + "\">\n";
+}
+
+bool HtmlPageOutput::writePicture(const KzPictureRecord& r) {
+    if (const auto link = pictures_->pictureFile(r)) image(*link, r.x, r.y, r.width, r.height);
+    return true;
+}
 
 bool HtmlPageOutput::chart(const KzChartRecord& r) {
     if (!ExportPageOutput::chart(r)) return false;
     const auto link = charts_->chartImage(r, ++chartCount_);
-    if (!link) return true;
-    // y is the chart's bottom, as for pictures.
-    const int left = leftMargin() * 96 / 100;
-    graphics_ += "<img class=\"kzg\" alt=\"\" src=\"" + htmlText(percentEncodeLink(*link)) +
-                 "\" style=\"left:" + px(left + r.x) + ";top:" + px720(std::max(0, r.y - r.height)) +
-                 ";width:" + px(std::max(0, r.width)) + ";height:" + px720(std::max(0, r.height)) + "\">\n";
+    if (link) image(*link, r.x, r.y, r.width, r.height);
     return true;
 }
 

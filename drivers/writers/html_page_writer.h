@@ -35,10 +35,20 @@ public:
 };
 HtmlChartImages& noHtmlChartImages();
 
+// Pictures for the HTML page: a picture of the run written as an image
+// file (into the options' image folder, in their format) and the link to
+// it from the page. Without files pictures do not show.
+class HtmlPictureFiles {
+public:
+    virtual ~HtmlPictureFiles() = default;
+    virtual std::optional<std::string> pictureFile(const KzPictureRecord& /*record*/) { return std::nullopt; }
+};
+HtmlPictureFiles& noHtmlPictureFiles();
+
 class HtmlPageOutput : public ExportPageOutput {
 public:
     HtmlPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider,
-                   HtmlChartImages& charts = noHtmlChartImages());
+                   HtmlChartImages& charts = noHtmlChartImages(), HtmlPictureFiles& pictures = noHtmlPictureFiles());
     bool chart(const KzChartRecord& record) override;
 
 protected:
@@ -46,6 +56,7 @@ protected:
     bool beginPage(int number) override;
     bool writeLine(const ExportLine& line) override;
     bool writeGraphic(const KzLineBoxRecord& record, bool isBox) override;
+    bool writePicture(const KzPictureRecord& record) override;
     bool finishPage(int number) override;
     bool finishOutput() override;
 
@@ -68,7 +79,9 @@ private:
     std::string graphics_;  // the page's lines and boxes, written after its table
     int expectedY_ = 0;
     bool landscape_ = false;
+    void image(const std::string& link, int x, int bottom, int width, int height);
     HtmlChartImages* charts_;
+    HtmlPictureFiles* pictures_;
     int chartCount_ = 0;
 };
 

@@ -88,6 +88,7 @@ void ViewerFileOutput::record(ViewerFileOp op, std::string_view payload) {
 
 bool ViewerFileOutput::beginOutput(const KzExportPage&) {
     const KzPageContext& ctx = context();
+    if (ctx.imageListFile && *ctx.imageListFile) images_.emplace(ctx.imageListFile);
     std::string h(kViewerFileMagic, sizeof kViewerFileMagic);
     putU32(h, kViewerFileVersion);
     putI32(h, pageLength());
@@ -140,7 +141,9 @@ bool ViewerFileOutput::writePicture(const KzPictureRecord& r) {
     for (std::int32_t v : {r.x, r.y, r.width, r.height, r.cropWidth, r.cropHeight}) putI32(p, v);
     if (r.fileName) p += std::string(r.fileName).substr(0, 260);
     record(ViewerFileOp::Picture, p);
-    return true;
+    // A picture the list could not take fails the export: the file would
+    // go out without what it shows.
+    return !images_ || !r.fileName || images_->record(std::string(r.fileName).substr(0, 260));
 }
 
 bool ViewerFileOutput::finishPage(int) {

@@ -16,10 +16,12 @@
 // and a damaged file is an error, never a crash.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "drivers/writers/export_page_output.h"
+#include "export/image_list.h"
 
 namespace kz::exportw {
 
@@ -55,6 +57,7 @@ protected:
 private:
     void record(ViewerFileOp op, std::string_view payload);
     std::string buf_;
+    std::optional<ImageList> images_;  // the context's image list, when it names one
 };
 
 enum class ViewerFileError {

@@ -242,6 +242,7 @@ typedef struct KzPageContext {
     const struct KzHtmlPageObject* pageObjects;
     int32_t pageObjectCount;
     const struct KzHtmlOptions* htmlOptions;
+    const char* imageListFile;   /* viewer file: the list of its pictures, null none */
 
     /* -- the driver's own ----------------------------------------------- */
     struct KzDriverState* driverState;
@@ -314,6 +315,9 @@ struct KzHtmlOptions {
     int32_t red, green, blue;    /* the background colour, 0 to 255 each */
     int32_t borderOn;            /* 1: a border of borderSetting */
     int32_t borderSetting;       /* 1 to 100 */
+    char imageFolder[261];       /* where the page's pictures are written */
+    char imageFormat[4];         /* "GIF", "JPG" or "BMP" */
+    int32_t copyImages;          /* 1: every picture copied, also one in the format */
 };
 
 /* ---- record drivers ---------------------------------------------------- */

@@ -2,9 +2,13 @@
 // back by the reader; damaged files refused whole, never a crash.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "drivers/writers/viewer_file.h"
+#include "export/image_list.h"
 #include "export/page_export.h"
 #include "platform/dynlib/dynlib.h"
 #include "tests/run_pass/run_fixture.h"
@@ -179,6 +183,43 @@ TEST(ViewerFile, CutsAndFlippedBytesNeverCrash) {
             EXPECT_TRUE(out.breaches().empty()) << i;
         }
     }
+}
+
+// The image list names each picture once, whatever its case; a list that
+// cannot be written fails the picture, so the export is not taken as good.
+TEST(ViewerFile, ImageListNamesEachPictureOnce) {
+    test::TempDir dir;
+    const std::string list = (dir / "images.ini").string();
+    for (const bool writable : {true, false}) {
+        const std::string listPath = writable ? list : (dir / "no such folder" / "images.ini").string();
+        KzFontFace arial{};
+        std::snprintf(arial.face, sizeof arial.face, "Arial");
+        KzPageContext ctx{};
+        ctx.fonts = &arial;
+        ctx.fontCount = 1;
+        ctx.pageLength = 7920;
+        ctx.imageListFile = listPath.c_str();
+        const auto target = dir / "p.pdi";
+        ctx.outputFd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        exportw::ViewerFileOutput out(ctx, nullptr);
+        ASSERT_EQ(out.startExport(KzExportPage{}, "", ""), 0);
+        ASSERT_TRUE(out.startPage(720, true));
+        bool all = true;
+        for (const char* name : {"logo.bmp", "chart one.png", "LOGO.BMP"}) {
+            KzPictureRecord p{};
+            p.image = 1;
+            p.width = 10;
+            p.height = 720;
+            p.y = 1440;
+            p.fileName = name;
+            all = out.picture(p) && all;
+        }
+        EXPECT_EQ(all, writable);
+        out.endPage(true);
+        out.endOutput(0);
+    }
+    EXPECT_EQ(test::readFile(list), "[Images]\nFile1=logo.bmp\nFileCount=2\nFile2=chart one.png\n");
+    EXPECT_EQ(ImageList(list).count(), 2);
 }
 
 }  // namespace

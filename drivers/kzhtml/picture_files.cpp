@@ -1,0 +1,136 @@
+#include "drivers/kzhtml/picture_files.h"
+
+#include <gif_lib.h>
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "export/html_options.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
+#include "platform/gdi/image_store.h"
+
+namespace kz::kzhtml {
+namespace {
+
+int gifWrite(GifFileType* gif, const GifByteType* bytes, int length) {
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    return length;
+}
+
+// A GIF of at most 256 colours (median cut), through the GIF library.
+std::string encodeGif(const QImage& source) {
+    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width(), h = rgb.height();
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::vector<GifByteType> red(n), green(n), blue(n), indexes(n);
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = rgb.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            red[i] = line[x * 3];
+            green[i] = line[x * 3 + 1];
+            blue[i] = line[x * 3 + 2];
+        }
+    }
+    int colours = 256;
+    std::vector<GifColorType> palette(256);
+    if (GifQuantizeBuffer(static_cast<unsigned>(w), static_cast<unsigned>(h), &colours, red.data(), green.data(),
+                          blue.data(), indexes.data(), palette.data()) != GIF_OK)
+        return {};
+    std::string out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, gifWrite, &error);
+    if (!gif) return {};
+    ColorMapObject* map = GifMakeMapObject(256, palette.data());
+    bool ok = map && EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < h; ++y)
+        ok = EGifPutLine(gif, indexes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w) == GIF_OK;
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
+    return ok ? out : std::string();
+}
+
+std::string encodeWithQt(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image)) return {};
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool trueColour(const QImage& image) { return image.depth() >= 24; }
+
+}  // namespace
+
+std::string encodeExportImage(const KzImage& stored, int width, int height, const std::string& format) {
+    QImage image = stored.image;
+    if (image.isNull()) return {};
+    if (width > 0 && height > 0 && (width != image.width() || height != image.height()))
+        image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (format == "JPG") {
+        // Neither 8 nor 24 bits: promoted to 24 bits.
+        if (image.depth() != 8 && image.depth() != 24) image = image.convertToFormat(QImage::Format_RGB888);
+        return encodeWithQt(image, "JPG");
+    }
+    if (format == "GIF") return encodeGif(image);
+    if (format == "BMP") {
+        if (trueColour(image)) image = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+        return encodeWithQt(image, "BMP");
+    }
+    return encodeWithQt(image, "PNG");
+}
+
+std::optional<std::string> PictureFiles::pictureFile(const KzPictureRecord& r) {
+    if (!images_ || !images_->imageOf || r.image < 0 || !ctx_->outputName) return std::nullopt;
+    const bool crop = r.cropWidth > 0 && r.cropHeight > 0;
+    const int width = r.width;
+    const int height = static_cast<int>((static_cast<long long>(r.height) * 96 + 360) / 720);
+    const auto key = std::make_tuple(static_cast<int>(r.image), width, height, crop);
+    if (const auto it = written_.find(key); it != written_.end()) return it->second;
+    std::optional<std::string>& link = written_[key];
+    const KzImage* stored = images_->imageOf(r.image);
+    if (!stored || stored->image.isNull() || width <= 0 || height <= 0) return link;
+
+    // The shown part: crop mode shows the top-left part of the crop rectangle.
+    KzImage shown{stored->image, stored->crop};
+    QRect part = stored->crop.intersected(stored->image.rect());
+    if (part.isEmpty()) part = stored->image.rect();
+    if (crop) part.setSize(QSize(std::min(r.cropWidth, part.width()), std::min(r.cropHeight, part.height())));
+    if (part != stored->image.rect()) shown.image = stored->image.copy(part);
+
+    const KzHtmlOptions* o = ctx_->htmlOptions;
+    std::string format = o ? std::string(o->imageFormat, strnlen(o->imageFormat, sizeof o->imageFormat)) : "";
+    for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (format.empty()) format = "JPG";
+    const std::string page = ctx_->outputName;
+    std::string folder = o ? std::string(o->imageFolder, strnlen(o->imageFolder, sizeof o->imageFolder)) : "";
+    if (folder.empty()) folder = std::string(files::directoryPart(page));
+    std::error_code ec;
+    const std::filesystem::path folderPath = folder.empty() ? std::filesystem::path(".") : files::toNativePath(folder);
+    std::filesystem::create_directory(folderPath, ec);  // the last level only, as the options make it
+
+    std::string stem(files::fileNamePart(r.fileName ? r.fileName : ""));
+    if (const auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
+    if (stem.empty()) stem = "picture " + std::to_string(r.image);
+    const std::string name =
+        stem + (crop ? " Crop " : " Zoom ") + std::to_string(width) + " x " + std::to_string(height) + "." + format;
+    const std::string bytes = encodeExportImage(shown, width, height, format);
+    if (bytes.empty()) return link;
+    const std::filesystem::path target = folderPath / files::toNativePath(name);
+    if (!files::writeFileAtomic(target, bytes)) return link;
+    std::string relative;
+    makeRelativeLink(page, target.string(), &relative);
+    link = relative;  // a Linux path: UTF-8 already
+    return link;
+}
+
+}  // namespace kz::kzhtml

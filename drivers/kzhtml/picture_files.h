@@ -1,0 +1,36 @@
+#pragma once
+// The pictures of an HTML export as image files: each picture the run
+// draws is written once per shown size into the options' image folder
+// (beside the page without one) in the options' format, named after its
+// file with " Zoom " or " Crop " and its size ("logo Zoom 120 x 60.JPG"),
+// and linked from the page. JPG promotes an image of another depth to 24
+// bits; GIF and BMP reduce a true-colour image to 256 colours.
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "drivers/writers/html_page_writer.h"
+
+namespace kz::kzhtml {
+
+class PictureFiles : public exportw::HtmlPictureFiles {
+public:
+    // images: the host's image store (may be filled later; null entries:
+    // pictures are left out).
+    PictureFiles(const KzPageContext& ctx, const KzImageFuncs* images) : ctx_(&ctx), images_(images) {}
+    std::optional<std::string> pictureFile(const KzPictureRecord& record) override;
+
+private:
+    const KzPageContext* ctx_;
+    const KzImageFuncs* images_;
+    // Links of the pictures written, by image, size and crop.
+    std::map<std::tuple<int, int, int, bool>, std::optional<std::string>> written_;
+};
+
+// The image file's bytes in a format ("GIF", "JPG", "BMP"; another is
+// written as PNG), converted by the export's rules; empty when it cannot be
+// encoded.
+std::string encodeExportImage(const struct KzImage& image, int width, int height, const std::string& format);
+
+}  // namespace kz::kzhtml
