@@ -52,9 +52,11 @@ bool drawsBeforeData(int band) { return band == kBandTitle || isGroupHeaderBand(
 
 // One point of a block being built: its key, label, value and what its
 // total accumulated, with its own sub-category points.
+// Its keys are those of the collected node it came from (which outlives
+// the block), so that a block of many points moves no key text.
 struct Point {
-    ChartKey key;
-    ChartKey labelKey;  // its label text is made only when the point is drawn
+    const ChartKey* key = nullptr;
+    const ChartKey* labelKey = nullptr;  // its label text is made only when the point is drawn
     bool labelMade = false;
     std::string label;
     double value = 0;
@@ -72,8 +74,8 @@ struct BlockRules {
 
 Point pointOf(const ValueNode& node) {
     Point p;
-    p.key = node.sort;
-    p.labelKey = node.label;
+    p.key = &node.sort;
+    p.labelKey = &node.label;
     p.value = node.value;
     p.parts = node.parts;
     return p;
@@ -82,7 +84,7 @@ Point pointOf(const ValueNode& node) {
 // The label text of a point, made once.
 const std::string& labelOf(const ChartRunValues& run, int field, int keyType, Point& p) {
     if (!p.labelMade) {
-        p.label = makeLabel(run, field, keyType, p.labelKey);
+        p.label = makeLabel(run, field, keyType, *p.labelKey);
         p.labelMade = true;
     }
     return p.label;
@@ -118,7 +120,7 @@ double combinedValue(const Point* first, const Point* last, int kind, TotalParts
 // date-times and logical values (text keys compare by the report's
 // collation and are left to the sort). Nothing for a key that compares
 // oddly (not a number).
-std::optional<std::pair<std::uint64_t, std::int64_t>> keyBits(int keyType, const ChartKey& k) {
+std::optional<KeyBits> keyBits(int keyType, const ChartKey& k) {
     double n = 0;
     std::int64_t day = 0;
     switch (keyType) {
@@ -133,16 +135,11 @@ std::optional<std::pair<std::uint64_t, std::int64_t>> keyBits(int keyType, const
     }
     if (std::isnan(n)) return std::nullopt;
     if (n == 0) n = 0;  // -0 and 0 are one key
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &n, sizeof bits);
-    return std::make_pair(bits, day);
+    KeyBits bits;
+    std::memcpy(&bits.number, &n, sizeof bits.number);
+    bits.day = day;
+    return bits;
 }
-
-struct KeyBitsHash {
-    std::size_t operator()(const std::pair<std::uint64_t, std::int64_t>& k) const {
-        return std::hash<std::uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(k.second));
-    }
-};
 
 // A run of points with equal keys as its first point.
 void combineRun(const BlockRules& rules, Point* first, Point* last) {
@@ -155,7 +152,7 @@ void combineRun(const BlockRules& rules, Point* first, Point* last) {
 }
 
 void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const BlockRules* subRules,
-                    std::vector<Point>& block);
+                    std::vector<Point>& block, bool gather = true);
 
 // Equal keys gathered by hashing before the sort, in order of first
 // appearance, so that the sort moves one point per key: the same points,
@@ -163,12 +160,12 @@ void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const Bl
 // equal keys.
 void gatherEqualKeys(const ChartRunValues& run, const BlockRules& rules, const BlockRules* subRules,
                      std::vector<Point>& block) {
-    std::unordered_map<std::pair<std::uint64_t, std::int64_t>, std::uint32_t, KeyBitsHash> groupOf;
+    std::unordered_map<KeyBits, std::uint32_t, KeyBitsHash> groupOf;
     groupOf.reserve(block.size());
     std::vector<std::uint32_t> group(block.size());
     std::vector<std::uint32_t> sizes;
     for (std::size_t i = 0; i < block.size(); ++i) {
-        const auto bits = keyBits(rules.keyType, block[i].key);
+        const auto bits = keyBits(rules.keyType, *block[i].key);
         if (!bits) return;
         auto [it, added] = groupOf.try_emplace(*bits, static_cast<std::uint32_t>(sizes.size()));
         if (added) sizes.push_back(0);
@@ -200,13 +197,13 @@ void gatherEqualKeys(const ChartRunValues& run, const BlockRules& rules, const B
 // of combined points are joined, then sorted and combined again. The sort
 // orders indices and moves each point once.
 void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const BlockRules* subRules,
-                    std::vector<Point>& block) {
+                    std::vector<Point>& block, bool gather) {
     if (block.size() < 2) return;
-    if (rules.combine) gatherEqualKeys(run, rules, subRules, block);
+    if (rules.combine && gather) gatherEqualKeys(run, rules, subRules, block);
     std::vector<std::uint32_t> order(block.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = compareKeys(run, rules.keyType, block[a].key, block[b].key);
+        const int c = compareKeys(run, rules.keyType, *block[a].key, *block[b].key);
         return rules.ascending ? c < 0 : c > 0;
     });
     {
@@ -219,7 +216,7 @@ void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const Bl
     std::size_t kept = 0;
     for (std::size_t i = 0; i < block.size();) {
         std::size_t j = i + 1;
-        while (j < block.size() && compareKeys(run, rules.keyType, block[i].key, block[j].key) == 0) ++j;
+        while (j < block.size() && compareKeys(run, rules.keyType, *block[i].key, *block[j].key) == 0) ++j;
         if (j > i + 1) {
             combineRun(rules, &block[i], &block[0] + j);
             if (subRules) sortAndCombine(run, *subRules, nullptr, block[i].subs);
@@ -231,22 +228,44 @@ void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const Bl
     block.resize(kept);
 }
 
-// The current values of the label, sort and value fields as one point.
+// The current values of the label, sort and value fields as one point;
+// its sort key kept in key.
 Point currentPoint(const ChartRunValues& run, int valueField, int labelField, int labelType, int sortField,
-                   int sortType) {
+                   int sortType, ChartKey& key) {
     Point p;
     if (auto v = run.number(valueField)) p.value = *v;
     if (auto k = run.key(labelField, labelType)) p.label = makeLabel(run, labelField, labelType, *k);
     p.labelMade = true;
-    if (auto k = run.key(sortField, sortType)) p.key = *k;
+    key = run.key(sortField, sortType).value_or(ChartKey{});
+    p.key = &key;
     p.parts = run.totalParts(valueField);
     return p;
 }
 
-std::vector<Point> subPoints(const ChartRunValues& run, const ChartList& s, const std::vector<ValueNode>& nodes) {
+// A sub-category node as a point: one node as it came, several combined as
+// the drawing combines points of equal keys.
+Point pointOf(const SubNode& node, int kind) {
+    Point p;
+    p.key = &node.sort;
+    p.labelKey = &node.label;
+    p.parts = node.parts;
+    if (node.count == 1) {
+        p.value = node.first;
+        return p;
+    }
+    switch (kind) {
+    case kTotalAverage: p.value = node.parts.count > 0 ? node.parts.mean : node.first; break;
+    case kTotalStdDeviation: p.value = node.parts.deviation(); break;
+    case kTotalVariance: p.value = node.parts.variance(); break;
+    default: p.value = node.running; break;
+    }
+    return p;
+}
+
+std::vector<Point> subPoints(const std::vector<SubNode>& nodes, int kind) {
     std::vector<Point> subs;
     subs.reserve(nodes.size());
-    for (const auto& n : nodes) subs.push_back(pointOf(n));
+    for (const auto& n : nodes) subs.push_back(pointOf(n, kind));
     return subs;
 }
 
@@ -267,7 +286,7 @@ void layOutLegend(const ChartRunValues& run, const ChartList& series, std::vecto
             break;
         }
         for (std::size_t k = 0; uniform && k < first.size(); ++k)
-            uniform = compareKeys(run, keyType, p.subs[k].key, first[k].key) == 0;
+            uniform = compareKeys(run, keyType, *p.subs[k].key, *first[k].key) == 0;
         if (!uniform) break;
     }
     const std::size_t points = block.size();
@@ -286,7 +305,7 @@ void layOutLegend(const ChartRunValues& run, const ChartList& series, std::vecto
     std::vector<const Point*> subs;
     for (std::size_t i = 0; i < points; ++i) {
         for (auto& s : block[i].subs) {
-            auto [it, added] = column.try_emplace(s.key, out.legendLabels.size());
+            auto [it, added] = column.try_emplace(*s.key, out.legendLabels.size());
             if (added) out.legendLabels.push_back(legendText(subLabel(s)));
             cells.emplace_back(i, it->second);
             subs.push_back(&s);
@@ -319,6 +338,95 @@ int compareKeys(const ChartRunValues& run, int keyType, const ChartKey& a, const
     }
 }
 
+bool KeyOrder::operator()(const ChartKey& a, const ChartKey& b) const {
+    return compareKeys(run ? *run : noChartRunValues(), keyType, a, b) < 0;
+}
+
+std::size_t KeyBitsHash::operator()(const KeyBits& k) const {
+    // The bits of small whole numbers and days differ in a few high or low
+    // bits: mixed through (a 64-bit finalizer) so that every bit moves the bucket.
+    std::uint64_t h = k.number ^ (static_cast<std::uint64_t>(k.day) * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
+
+void SubCategories::add(const ChartRunValues& run, int keyType, bool combine, int kind, ChartKey sort, ChartKey label,
+                        double value, const TotalParts& parts) {
+    if (nodes_.empty()) nodes_.reserve(lastCount_);
+    if (combine && !std::isnan(sort.number)) {
+        if (&run != run_ || keyType != keyType_) reindex(run, keyType);
+        const auto [at, found] = find(sort);
+        if (found) {
+            join(nodes_[at], kind, value, parts);
+            return;
+        }
+    }
+    SubNode n;
+    n.sort = std::move(sort);
+    n.label = std::move(label);
+    n.first = value;
+    n.parts = parts;
+    nodes_.push_back(std::move(n));
+}
+
+std::pair<std::uint32_t, bool> SubCategories::find(const ChartKey& key) {
+    const auto next = static_cast<std::uint32_t>(nodes_.size());
+    if (const auto bits = keyBits(keyType_, key)) {
+        const auto [it, added] = bits_.try_emplace(*bits, next);
+        return {it->second, !added};
+    }
+    const auto [it, added] = texts_.try_emplace(key, next);
+    return {it->second, !added};
+}
+
+std::vector<SubNode> SubCategories::take() {
+    texts_.clear();
+    bits_.clear();
+    lastCount_ = nodes_.size();
+    std::vector<SubNode> taken = std::move(nodes_);
+    nodes_.clear();
+    return taken;
+}
+
+// As the drawing combines a run of equal keys: the sum from 0 in the order
+// they came, the minimum or maximum, and the parts pooled from none.
+void SubCategories::join(SubNode& n, int kind, double value, const TotalParts& parts) {
+    if (n.count == 1) {
+        n.running = kind == kTotalMinimum || kind == kTotalMaximum ? n.first : 0.0 + n.first;
+        n.parts = TotalParts{}.pooled(n.parts);
+    }
+    ++n.count;
+    n.parts = n.parts.pooled(parts);
+    switch (kind) {
+    case kTotalMinimum: n.running = std::min(n.running, value); break;
+    case kTotalMaximum: n.running = std::max(n.running, value); break;
+    default: n.running += value; break;
+    }
+}
+
+// The index anew for another run or key type; nodes already here stay as
+// they are (the first of equal keys takes the later ones, the drawing's
+// sort combines the rest).
+void SubCategories::reindex(const ChartRunValues& run, int keyType) {
+    run_ = &run;
+    keyType_ = keyType;
+    texts_ = std::map<ChartKey, std::uint32_t, KeyOrder>(KeyOrder{&run, keyType});
+    bits_.clear();
+    const auto count = static_cast<std::uint32_t>(nodes_.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const ChartKey& key = nodes_[i].sort;
+        if (std::isnan(key.number)) continue;
+        if (const auto bits = keyBits(keyType, key))
+            bits_.try_emplace(*bits, i);
+        else
+            texts_.try_emplace(key, i);
+    }
+}
+
 std::string makeLabel(const ChartRunValues& run, int field, int keyType, const ChartKey& key) {
     switch (keyType) {
     case kKeyText: return key.text;
@@ -347,25 +455,30 @@ bool addSeriesRecordData(ChartList& s, const ChartPlace& place, const ChartRunVa
     const int sortField = isValue ? s.sortField : s.subSortField;
     const int sortType = isValue ? s.sortType : s.subSortType;
     auto value = run.number(field);
+    if (!value) return false;
+    const int kind = run.totalKind(field);
+    TotalParts parts;
+    if (kind == kTotalAverage || kind == kTotalStdDeviation || kind == kTotalVariance) parts = run.totalParts(field);
+    auto& data = s.data;
+    if (!isValue) {
+        auto label = run.key(labelField, labelType);
+        if (!label) return false;
+        ChartKey sort;
+        if (auto k = run.key(sortField, sortType)) sort = std::move(*k);
+        data.pending.add(run, sortType, place.subCombine, kind, std::move(sort), std::move(*label), *value, parts);
+        return true;
+    }
     auto label = run.key(labelField, labelType);
-    if (!value || !label) return false;
+    if (!label) return false;
     ValueNode node;
     node.breakLevel = breakLevel;
     node.breakIndex = run.outermostBreak();
     node.value = *value;
-    const int kind = run.totalKind(field);
-    if (kind == kTotalAverage || kind == kTotalStdDeviation || kind == kTotalVariance)
-        node.parts = run.totalParts(field);
+    node.parts = parts;
     node.label = std::move(*label);
     if (auto sort = run.key(sortField, sortType)) node.sort = std::move(*sort);
-    auto& data = s.data;
-    if (isValue) {
-        node.children = std::move(data.pending);
-        data.pending.clear();
-        data.nodes.push_back(std::move(node));
-    } else {
-        data.pending.push_back(std::move(node));
-    }
+    node.children = data.pending.take();
+    data.nodes.push_back(std::move(node));
     return true;
 }
 
@@ -402,9 +515,12 @@ bool buildDrawArrays(ChartList& s, const ChartPlace& place, const ChartRunValues
     const BlockRules rules{s.sortType, s.sortAscending != 0, place.combine, run.totalKind(s.valueField)};
     std::vector<Point> block;
     block.reserve(static_cast<std::size_t>(std::max(1, n)));
+    ChartKey currentKey;               // the current point's sort key
+    std::vector<SubNode> pendingSubs;  // and its sub-category nodes
     if (!s.hasSubCategory()) {
         if (available == 0) {
-            block.push_back(currentPoint(run, s.valueField, s.labelField, s.labelType, s.sortField, s.sortType));
+            block.push_back(
+                currentPoint(run, s.valueField, s.labelField, s.labelType, s.sortField, s.sortType, currentKey));
         } else {
             const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), available);
             for (std::size_t k = 0; k < take; ++k) block.push_back(pointOf(data.nodes[data.cursor + k]));
@@ -424,14 +540,15 @@ bool buildDrawArrays(ChartList& s, const ChartPlace& place, const ChartRunValues
         Point p;
         if (at < data.nodes.size()) {
             p = pointOf(data.nodes[at]);
-            p.subs = subPoints(run, s, data.nodes[at].children);
+            p.subs = subPoints(data.nodes[at].children, subRules.kind);
         } else {
             if (n > 1) return false;
-            p = currentPoint(run, s.valueField, s.labelField, s.labelType, s.sortField, s.sortType);
-            p.subs = subPoints(run, s, data.pending);
-            data.pending.clear();
+            p = currentPoint(run, s.valueField, s.labelField, s.labelType, s.sortField, s.sortType, currentKey);
+            pendingSubs = data.pending.take();
+            p.subs = subPoints(pendingSubs, subRules.kind);
         }
-        sortAndCombine(run, subRules, nullptr, p.subs);
+        // Equal keys were combined as they came: no gathering before the sort.
+        sortAndCombine(run, subRules, nullptr, p.subs, false);
         block.push_back(std::move(p));
     }
     data.cursor = std::min(data.nodes.size(), data.cursor + static_cast<std::size_t>(n));

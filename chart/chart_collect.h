@@ -4,7 +4,11 @@
 // by their keys, equal keys combined by the value field's total kind, and
 // sub-categories laid out in legend columns.
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "chart/chart_values.h"
@@ -13,14 +17,72 @@ namespace kz::chart {
 
 class ChartList;
 
-// One collected data point.
+// One sub-category of a category: the first key and label that came, and
+// the values of every node whose key equals it, combined as they came.
+struct SubNode {
+    ChartKey label, sort;
+    double first = 0;    // the first value
+    double running = 0;  // with more than one: their sum, minimum or maximum
+    TotalParts parts;    // the first node's parts; with more than one, all of them pooled
+    int count = 1;       // how many nodes it combines
+};
+
+// A non-text key's identity: equal keys (as the drawn chart compares
+// them) have equal bits.
+struct KeyBits {
+    std::uint64_t number = 0;
+    std::int64_t day = 0;
+    bool operator==(const KeyBits&) const = default;
+};
+struct KeyBitsHash {
+    std::size_t operator()(const KeyBits& k) const;
+};
+
+// Orders sort keys of one key type as the drawn chart orders them.
+struct KeyOrder {
+    const ChartRunValues* run = nullptr;
+    int keyType = 0;
+    bool operator()(const ChartKey& a, const ChartKey& b) const;
+};
+
+// The sub-category nodes received since the last category node. With
+// combining on, a node whose key equals one already here joins it, so a
+// category holds one node per distinct key (in order of first appearance)
+// however many records it spans; keys that order oddly (not a number) are
+// kept apart for the sort at drawing.
+class SubCategories {
+public:
+    // Takes a node: its sort key, label key, value, parts (when its total
+    // keeps them) and the total kind of its value field.
+    void add(const ChartRunValues& run, int keyType, bool combine, int kind, ChartKey sort, ChartKey label,
+             double value, const TotalParts& parts);
+    // The nodes, leaving this empty.
+    std::vector<SubNode> take();
+    bool empty() const { return nodes_.empty(); }
+
+private:
+    static void join(SubNode& n, int kind, double value, const TotalParts& parts);
+    void reindex(const ChartRunValues& run, int keyType);
+    // The node of a key, or a new one at the end (second false).
+    std::pair<std::uint32_t, bool> find(const ChartKey& key);
+
+    std::vector<SubNode> nodes_;
+    std::size_t lastCount_ = 0;  // the last category's node count: the next one likely has as many
+    // Key -> its node, while combining: text keys by the report's collation, others by their bits.
+    const ChartRunValues* run_ = nullptr;
+    int keyType_ = -1;
+    std::map<ChartKey, std::uint32_t, KeyOrder> texts_;
+    std::unordered_map<KeyBits, std::uint32_t, KeyBitsHash> bits_;
+};
+
+// One collected category data point.
 struct ValueNode {
     int breakLevel = 8;  // the chart's break level when the node was added
     int breakIndex = 9;  // the outermost group whose value changed at that record
     double value = 0;
     TotalParts parts;  // average, deviation and variance totals: what they accumulated
     ChartKey label, sort;
-    std::vector<ValueNode> children;  // a category node's sub-category nodes
+    std::vector<SubNode> children;  // a category node's sub-category nodes
 };
 
 // What a series collected: category nodes, the sub-category nodes received
@@ -28,7 +90,7 @@ struct ValueNode {
 // A copy of a series starts with nothing collected.
 struct SeriesData {
     std::vector<ValueNode> nodes;
-    std::vector<ValueNode> pending;
+    SubCategories pending;
     std::size_t cursor = 0;
 
     SeriesData() = default;

@@ -232,6 +232,65 @@ TEST(ChartCollect, EqualKeysCombineByTotalKind) {
     EXPECT_EQ(arrays(c, run).points, 2);
 }
 
+TEST(ChartCollect, EqualSubCategoryKeysCombineAsTheyArrive) {
+    // Within one category: X {1,2,3}, Y {7}, X again {10,20}, under text
+    // keys (collation order) and number keys (0 and -0 are one key); the
+    // second X's label is not the one shown.
+    auto partsOf = [](std::vector<double> v) {
+        TotalParts p;
+        p.count = static_cast<double>(v.size());
+        p.mean = std::accumulate(v.begin(), v.end(), 0.0) / p.count;
+        for (double x : v) p.m2 += (x - p.mean) * (x - p.mean);
+        return p;
+    };
+    const double mean = 36.0 / 5;
+    double var = 0;
+    for (double x : {1.0, 2.0, 3.0, 10.0, 20.0}) var += (x - mean) * (x - mean) / 5;
+    struct Case {
+        int kind;
+        double first, second, expected;
+    };
+    const Case cases[] = {
+        {kTotalSum, 6, 30, 36},     {kTotalAverage, 2, 15, mean},       {kTotalMinimum, 1, 10, 1},
+        {kTotalMaximum, 3, 20, 20}, {kTotalVariance, 2.0 / 3, 25, var}, {kTotalStdDeviation, 0, 0, std::sqrt(var)},
+    };
+    constexpr int kSubSort = 6;
+    for (const int keyType : {kKeyText, kKeyNumber}) {
+        for (const auto& k : cases) {
+            FakeRun run;
+            run.kinds[kSubValue] = k.kind;
+            ChartList s = subSeries();
+            if (keyType == kKeyNumber) {
+                s.subSortField = kSubSort;
+                s.subSortType = kKeyNumber;
+            }
+            CKzChart c = chartIn(kBandSummary, 0, {s});
+            auto sub = [&](const std::string& label, double key, double value, std::vector<double> parts) {
+                run.keys[kSubSort] = ChartKey{"", key, 0};
+                run.parts[kSubValue] = partsOf(std::move(parts));
+                feedSub(c, run, label, value);
+            };
+            sub("X", 0.0, k.first, {1, 2, 3});
+            sub("Y", 1, 7, {7});
+            sub(keyType == kKeyText ? "X" : "X again", -0.0, k.second, {10, 20});
+            feed(c, run, "cat", 1);
+            ChartArrays a = arrays(c, run);
+            ASSERT_EQ(a.series, 2) << keyType << " " << k.kind;
+            EXPECT_EQ(a.seriesLabels, (std::vector<std::string>{"X", "Y"}));
+            EXPECT_NEAR(a.values[0], k.expected, 1e-9) << keyType << " " << k.kind;
+            EXPECT_EQ(a.values[1], 7);  // a single node keeps the value it came with
+        }
+    }
+    // Without combining both X nodes stay.
+    FakeRun run;
+    CKzChart c = chartIn(kBandSummary, 0, {subSeries()});
+    c.subCombineDuplicates = 0;
+    feedSub(c, run, "X", 1);
+    feedSub(c, run, "X", 2);
+    feed(c, run, "cat", 1);
+    EXPECT_EQ(arrays(c, run).values, (std::vector<double>{1, 2}));
+}
+
 TEST(ChartCollect, PooledVarianceKeepsItsDigitsOnLargeValues) {
     // Values near 1e9 differing by units: a difference of sums of squares
     // loses them all; pooling means and M2 does not.
