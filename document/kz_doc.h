@@ -151,6 +151,8 @@ public:
     void SetRecordModel(CKzComposite* model, std::function<void(CKzComposite*)> deleter);
     // The record model opened its master table: path slot 0 takes it.
     void setMasterTablePath(const std::string& path) override;
+    std::string masterTablePath() const override { return content.masterPath; }
+    bool quietDataOpen() const override { return quietData; }
     // The group and sort order as the record model reads them, and the
     // groups' break bits cleared.
     ReportOrder reportOrder() const override;

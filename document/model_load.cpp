@@ -122,10 +122,15 @@ public:
     bool openTableSearching(const std::string& stored, const std::vector<std::string>& candidates, bool master,
                             const std::string& alias, int& slot) {
         const char* aliasText = alias.empty() ? nullptr : alias.c_str();
+        // The master goes to slot 0 through the model's own opening.
+        auto open = [&](std::string& path) {
+            slot = master ? 0 : -1;
+            return master ? model.OpenMasterTable(true, false, &path)
+                          : model.source().openTable(path, slot, true, aliasText);
+        };
         kz::EngineError code = kz::EngineError::CannotOpenTable;
         for (std::string path : candidates) {  // the opener may rewrite the path
-            slot = -1;
-            code = model.source().openTable(path, slot, true, aliasText);
+            code = open(path);
             if (code == kz::EngineError::Ok) return true;
             if (kz::CKzComposite::IsUnrecoverableOpenError(code)) return tableMessage(stored, code);
         }
@@ -135,9 +140,8 @@ public:
             const auto chosen = doc.fileLocator->locate(
                 kz::tableOrIndexRequest(asked, true, master, static_cast<int>(code), locateSettings()));
             if (!chosen || chosen->empty()) return false;
-            slot = -1;
             std::string path = *chosen;
-            code = model.source().openTable(path, slot, true, aliasText);
+            code = open(path);
             if (code == kz::EngineError::Ok) {
                 doc.modified = true;  // the report now names the chosen file
                 return true;

@@ -380,6 +380,15 @@ public:
     // Whether the scope index keeps its keys as text (an NTX index).
     bool ScopeHasTextKeys() const { return Slot(0) && (Slot(0)->state & kStTextKeys); }
 
+    // ================= opening the master table (master_open.cpp)
+    // Opens the document's master table (the host's path, or `path` when
+    // given; written back as opened) into slot 0: without keep a fresh
+    // table state first. With no master table the report dictionary is read
+    // again. A failure is shown unless quiet or under /X, and leaves no slot
+    // 0; under /X a success answers at once, else the relation tree and the
+    // read positions are made and, unless quiet, the dictionary updated.
+    EngineError OpenMasterTable(bool quiet, bool keep, std::string* path = nullptr);
+
     // ================= pass set-up and teardown (model_reset.cpp)
     // Starts a pass with every table unread: the scan's counters zero, each
     // table's read state cleared (its index kind and record-cache bits

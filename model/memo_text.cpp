@@ -5,6 +5,7 @@
 // name insert the formatted value of that field. Callers consume from the
 // front of the window and call again to refill it.
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -164,13 +165,15 @@ bool MemoScanner::readBlockHeader(std::int64_t offset, std::int64_t& length, std
         // FoxPro: the length counts the text only; one block per memo.
         length = be32(b + 4);
         next = -1;
-        return true;
+    } else {
+        const std::uint32_t total = le32(b + 4);
+        length = total >= 8 ? total - 8 : 0;
+        const int word = b[0] | (b[1] << 8);
+        next = (word == 0xFFFF || word == 0) ? -1 : static_cast<std::int64_t>(word) * m_.source().memoBlockSize(slot_);
     }
-    const std::uint32_t total = le32(b + 4);
-    length = total >= 8 ? total - 8 : 0;
-    const int word = b[0] | (b[1] << 8);
-    next = (word == 0xFFFF || word == 0) ? -1 : static_cast<std::int64_t>(word) * m_.source().memoBlockSize(slot_);
-    return true;
+    // The chain keeps 32-bit signed lengths: a larger one is damage, not a
+    // memo (kept, it would turn negative and read as an empty text).
+    return length <= std::numeric_limits<std::int32_t>::max();
 }
 
 bool MemoScanner::initReader(MemoReader& r) {

@@ -32,6 +32,13 @@ public:
     virtual void setCharFieldWidth(FieldEntry& entry, int chars, bool reportUnit);
     // The master table (slot 0) was opened from this path.
     virtual void setMasterTablePath(const std::string& /*path*/) {}
+    // The master table the report names (empty: none); whether the program
+    // opens data quietly (/X); the report dictionary read again, and
+    // brought up to date with an opened table.
+    virtual std::string masterTablePath() const { return {}; }
+    virtual bool quietDataOpen() const { return false; }
+    virtual void reloadReportDictionary() {}
+    virtual void updateDataDictionary(int /*slot*/) {}
 
     // The main frame's error box (text in Windows-1252); answers the box's
     // result. Default: the message box with the error type.
