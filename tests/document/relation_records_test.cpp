@@ -126,8 +126,11 @@ TEST_F(TandemRecords, AnIndexThatCannotBeMadeEndsTheReadNamingFileAndKey) {
 }
 
 TEST_F(TandemRecords, AMissingIndexIsMadeAndThenFilledByTheBuild) {
+    // Its own alias: the test beside it expects ENROLL's file gone, and
+    // tests run at once share the work folder.
+    relation().alias = "ENROLLED";
     relation().tandemKey = "STU_ID_TAG";
-    const auto path = kz::TandemIndexPath(std::string_view("ENROLL"));
+    const auto path = kz::TandemIndexPath(std::string_view("ENROLLED"));
     ASSERT_TRUE(path);
     kz::CKzComposite model;
     kz::XbaseTables::attach(model);
