@@ -345,7 +345,7 @@ TEST_F(TandemModel, AMillionKeysAreAllHeldInOrderAndTheLibrarySeeksEach) {
     bytes[5] = static_cast<char>((kRecords >> 8) & 0xFF);
     bytes[6] = static_cast<char>((kRecords >> 16) & 0xFF);
     std::vector<std::uint32_t> recordOf(kRecords);
-    char rec[16];
+    char rec[32];  // room for any long, so the compiler sees no cut
     for (long i = 0; i < kRecords; ++i) {
         const long v = static_cast<long>((static_cast<long long>(i) * 7919) % kRecords);
         std::snprintf(rec, sizeof rec, " K%09ld", v);
