@@ -474,6 +474,8 @@ TEST_F(TandemModel, TheFastBuilderRunsOnlyFromAConfiguredPathAndOtherwiseTheLibr
         EXPECT_EQ(model.Slot(slot)->indexPath, (work / (c.usesIdx ? "ORDERS.idx" : "ORDERS.kzx")).string());
         EXPECT_EQ(walk(slot).size(), c.usesIdx ? 5u : 60u);
         EXPECT_TRUE(workFiles("fst").empty());  // the command file goes whatever happened
+        // A loaded machine may stop the hanging builder before its first line runs.
+        if (c.builder == hanging) continue;
         if (c.builder.is_absolute()) {
             EXPECT_EQ(test::readFile(dir / "command.txt").substr(0, 1 + (dir / "ORDERS.DBF").string().size()),
                       (dir / "ORDERS.DBF").string() + "\r");
