@@ -572,8 +572,35 @@ TEST(IndexNavigation, AccentedKeysFoundInTheStoredOrder) {
         ASSERT_EQ(engine.GetCurrentIndexKey(h, key, recno), kNavFound) << k.file;
         EXPECT_EQ(key, k.ansi ? "M\xF6" : "M\xE4") << k.file;
         EXPECT_EQ(engine.SeekIndexKey(h, "M\xFF", recno), kNavEmpty) << k.file;
+        // A walk hands every key back in ANSI, in the file's order, across
+        // leaves and the separators between them.
+        std::vector<std::string> walked;
+        int rc = engine.SeekIndex(h, "", recno, 0);
+        for (rc = engine.GetCurrentIndexKey(h, key, recno); rc == kNavFound; rc = engine.NextIndexKey(h, key, recno))
+            walked.push_back(key);
+        EXPECT_EQ(walked, order) << k.file;
         engine.CloseIndexFile(h);
     }
+}
+
+// A character key ends at its first zero byte and comes back blank-padded,
+// whether its bytes are ASCII or not.
+TEST(IndexNavigation, KeysCutAtAZeroByte) {
+    test::TempDir dir;
+    const std::string path = (dir / "zero.ntx").string();
+    test::writeFile(path, test::buildNtx({{std::string("AB\0D", 4), 1}, {"ABCD", 2}, {std::string("A\x84\0D", 4), 3}},
+                                         4, 2, false));
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(path, h, ""), 0);
+    std::uint32_t recno = 0;
+    std::string key;
+    std::vector<std::string> walked;
+    engine.SeekIndex(h, "", recno, 0);
+    for (int rc = engine.GetCurrentIndexKey(h, key, recno); rc == kNavFound; rc = engine.NextIndexKey(h, key, recno))
+        walked.push_back(key);
+    EXPECT_EQ(walked, (std::vector<std::string>{"AB  ", "ABCD", "A\xE4  "}));
+    engine.CloseIndexFile(h);
 }
 
 }  // namespace

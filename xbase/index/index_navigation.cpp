@@ -106,6 +106,8 @@ int IndexEngine::readValueKey(IndexHandle& h, const std::uint8_t* page, bool lea
         return kNavFound;
     }
     if (h.kind == NdxIndex || h.kind == WdxIndex || (h.kind == MdxIndex && !h.integerKeys)) return kNavFound;
+    // Character keys of an NTX are stored in value form.
+    if (h.kind == NtxIndex && h.typeLetter() != 'N') return kNavFound;
     return valueFromKey(key, h) ? kNavFound : kNavError;
 }
 

@@ -82,7 +82,11 @@ int IndexEngine::openSlotCount() const {
 
 void IndexEngine::toAnsi(std::string& key, std::size_t from, std::size_t count) const {
     if (rules_->dbCharsAnsi || storedFormKeys_ || from >= key.size()) return;
-    codepage::oemToAnsi(rules_->oemCodePage, key.data() + from, std::min(count, key.size() - from));
+    const std::size_t n = std::min(count, key.size() - from);
+    // Most keys are plain ASCII, which every code page keeps: only others
+    // look their page's table up.
+    if (codepage::isAscii(key.data() + from, n)) return;
+    codepage::oemToAnsi(rules_->oemCodePage, key.data() + from, n);
 }
 
 void IndexEngine::SetKeyTypeLetter(IndexHandle* handle, char letter) {

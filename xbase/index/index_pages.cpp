@@ -3,6 +3,7 @@
 // leaf forms. Every offset taken from a page is checked against the page
 // before it is used: a damaged page is an index error, never a read outside.
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "xbase/index/index_bytes.h"
@@ -231,6 +232,25 @@ int IndexEngine::NodeKeyCount(const IndexHandle& h, const std::uint8_t* page) co
 
 namespace {
 
+// Whether a key holds neither a zero byte nor a byte above 0x7F, tested a
+// word at a time: such a key is the same in every code page and needs no
+// cutting, as most keys of a walk are.
+bool plainText(const std::string& key) {
+    constexpr std::uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const char* p = key.data();
+    const std::size_t n = key.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        // A high bit, or a zero byte (which borrows into its own high bit).
+        if ((w | ((w - kLow) & ~w)) & kHigh) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\0' || (static_cast<unsigned char>(p[i]) & 0x80)) return false;
+    return true;
+}
+
 // Size of the record numbers in an interior NSX page.
 int nsxInteriorRecSize(const std::uint8_t* page) {
     if (page[0] == 1) return 4;
@@ -333,13 +353,12 @@ bool IndexEngine::NodeKeyAt(const IndexHandle& h, const std::uint8_t* page, int 
         for (int i = recSize - 1; i >= 0; --i) recno = (recno << 8) | page[recAt + i];
     }
     if (h.kind == Sig8410Index) recno += 1;
-    if (convert && h.keyType == 'C') {
-        // Keys are short: a plain loop finds the end sooner than a call.
+    if (convert && h.keyType == 'C' && !plainText(key)) {
+        // A key ends at its first zero byte and is blank-padded from there.
         std::size_t used = 0;
         while (used < key.size() && key[used] != '\0') ++used;
-        key.resize(used);
-        toAnsi(key, 0, key.size());
-        key.resize(static_cast<std::size_t>(kl), ' ');
+        toAnsi(key, 0, used);
+        for (std::size_t i = used; i < key.size(); ++i) key[i] = ' ';
     }
     return true;
 }
