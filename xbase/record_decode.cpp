@@ -413,7 +413,10 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
             n = withoutTrailingBlanks(bytes, n);
             copyField(v, bytes, n);
             v[n] = 0;
-            if (toAnsi && n) codepage::convertWithTable(toAnsi, reinterpret_cast<char*>(v), n);
+            // Most text is ASCII, the same in every code page: tested here,
+            // without a call, before the table is applied.
+            if (toAnsi && n && !codepage::isAscii(reinterpret_cast<const char*>(v), n))
+                codepage::convertWithTable(toAnsi, reinterpret_cast<char*>(v), n);
             break;
         }
         }

@@ -8,6 +8,7 @@
 // short numbers are computed exactly here, the rest handed to from_chars.
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "model/number_text.h"
 
@@ -19,7 +20,15 @@ inline StoredNumber readStoredNumber(const char* text, std::uint32_t n, double& 
     const char* p = text;
     const char* const end = text + n;
     // Leading blanks: only ' ' (and the end) make a blank field; other
-    // white space before nothing reads as 0.
+    // white space before nothing reads as 0. Numbers stand right-aligned,
+    // so whole words of blanks go first.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word != kBlanks) break;
+        p += 8;
+    }
     bool otherSpace = false;
     while (p < end && *p != '\0' && isNumberTextSpace(*p)) {
         if (*p != ' ') otherSpace = true;
@@ -29,49 +38,45 @@ inline StoredNumber readStoredNumber(const char* text, std::uint32_t n, double& 
         value = 0;
         return otherSpace ? StoredNumber::Value : StoredNumber::Blank;
     }
-    const char* const first = p;  // where the window of 30 characters starts, '+' skipped below
-    bool negative = false, dot = false;
+    bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';
         ++p;
     }
-    const char* const start = (*first == '+') ? first + 1 : first;
+    // The window of 30 characters starts after a '+', at a '-'.
+    const char* const start = negative ? p - 1 : p;
+    // The digits, with at most one point among them. Up to 19 digits fit
+    // the mantissa whatever they are; more go to from_chars below.
     std::uint64_t mantissa = 0;
-    int significant = 0, fraction = 0, digits = 0;
-    const char* last = p;  // one past the last character of the number
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            ++digits;
-            if (mantissa != 0 || c != '0') ++significant;
-            if (significant <= 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-            if (dot) ++fraction;
-            last = p + 1;
-        } else if (c == '.' && !dot) {
-            dot = true;
-            last = p + 1;
-        } else if (c == ' ' || c == '\0') {
-            // Trailing blanks end the number; anything after a blank but
-            // before the NUL or the end breaks the rule.
-            const char* q = p;
-            while (q < end && *q == ' ') ++q;
-            if (q < end && *q != '\0') return StoredNumber::Invalid;
-            break;
-        } else {
-            // Another character, or a sign not at the start (the one sign
-            // allowed was taken above).
-            return StoredNumber::Invalid;
-        }
+    const char* const digitsStart = p;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    long digits = p - digitsStart;
+    int fraction = 0;
+    if (p < end && *p == '.') {
+        const char* const fractionStart = ++p;
+        while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = static_cast<int>(p - fractionStart);
+        digits += fraction;
     }
-    if (last - start > 30 || significant > 19 || mantissa > (std::uint64_t{1} << 53) || fraction > 22) {
+    const char* const last = p;  // one past the last character of the number
+    // Trailing blanks end the number, up to a NUL or the end; anything
+    // else (another character, a second sign or point) breaks the rule.
+    if (p < end && *p != '\0') {
+        if (*p != ' ') return StoredNumber::Invalid;
+        while (p < end && *p == ' ') ++p;
+        if (p < end && *p != '\0') return StoredNumber::Invalid;
+    }
+    if (digits == 0) {
+        value = 0;  // a sign or a point alone
+        return StoredNumber::Value;
+    }
+    if (last - start > 30 || digits > 19 || mantissa > (std::uint64_t{1} << 53) || fraction > 22) {
         const char* windowEnd = last - start > 30 ? start + 30 : last;
         double d = 0;
         const auto r = std::from_chars(start, windowEnd, d, std::chars_format::general);
         value = r.ec == std::errc() ? d : 0;
-        return StoredNumber::Value;
-    }
-    if (digits == 0) {
-        value = 0;  // a sign or a point alone
         return StoredNumber::Value;
     }
     static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,

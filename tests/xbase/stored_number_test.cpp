@@ -97,11 +97,16 @@ TEST(StoredNumbers, AgreeWithTheRuleAndFromChars) {
         "0.00000000000000000000001",
         "2.2250738585072014",
         "4503599627370497.5",
+        "                ",
+        "        \t",
+        "        \t 7",
+        "                -12.5",
     };
     for (const char* c : cases) expectSame(c);
     expectSame(std::string("12\0xy", 5));
     expectSame(std::string("  \0 9", 5));
     expectSame(std::string("7 \0\0", 4));
+    expectSame(std::string("        \0       9", 17));
 }
 
 TEST(StoredNumbers, RandomTextsOfNumberCharacters) {
