@@ -414,8 +414,10 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
             copyField(v, bytes, n);
             v[n] = 0;
             // Most text is ASCII, the same in every code page: tested here,
-            // without a call, before the table is applied.
-            if (toAnsi && n && !codepage::isAscii(reinterpret_cast<const char*>(v), n))
+            // without a call, before the table is applied. The test reads
+            // the record, not the copy just written (reading that back a
+            // word at a time would wait for the stores to land).
+            if (toAnsi && n && !codepage::isAscii(reinterpret_cast<const char*>(bytes), n))
                 codepage::convertWithTable(toAnsi, reinterpret_cast<char*>(v), n);
             break;
         }
