@@ -24,7 +24,10 @@ bool keyMismatch(const IndexHandle& h, char letter, int keyLength, std::uint32_t
         if (letter == 'D') return !date;
         if (letter == 'C') return notText;
         if (letter == 'N' || letter == 'F') return !numeric;
-        return false;
+        // Other stored forms (level-7 timestamps and doubles, logicals) have
+        // no value form a link could seek by: refused here rather than a
+        // relation that never finds a record.
+        return true;
     }
     if (state & kStFoxIndex) return (numeric || date || dateTime) && keyLength != 9 && keyLength != 5;
     if (state & kStTextKeys) return date && keyLength != 9;

@@ -2,6 +2,9 @@
 // link field, levels, link marks and what a failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
 #include "tests/xbase/xbase_model.h"
@@ -96,6 +99,61 @@ TEST_F(Relations, KeyTypesMustFitTheLinkField) {
             EXPECT_EQ(s->keyLength, 9) << c.what;
             EXPECT_TRUE(s->state & kStTextKeys) << c.what;
         }
+        model.FreeTableSlot(slot);
+    }
+}
+
+// An MDX file of one tag "K" over one key: the tag header's type letter,
+// key length and the key's stored bytes as given.
+std::string oneTagMdx(char letter, int keyLength, const std::string& key) {
+    std::string file(6 * 512, '\0');
+    auto le16 = [&](std::size_t at, unsigned v) {
+        file[at] = static_cast<char>(v & 0xFF);
+        file[at + 1] = static_cast<char>(v >> 8);
+    };
+    file[0] = 2;
+    le16(22, 1024);
+    file[25] = 32;
+    file[28] = 1;
+    file[544] = 4;  // the tag header's block
+    file[548] = 'K';
+    const std::size_t h = 4 * 512, leaf = 5 * 512;
+    file[h] = 5;  // the root block
+    file[h + 9] = letter;
+    le16(h + 12, static_cast<unsigned>(keyLength));
+    le16(h + 18, static_cast<unsigned>(keyLength + 4));
+    file[h + 24] = 'K';
+    file[leaf] = 1;
+    file[leaf + 8] = 1;
+    std::memcpy(file.data() + leaf + 12, key.data(), key.size());
+    return file;
+}
+
+// Level-7 MDX tags link by number where their keys have a numeric form
+// (4-byte integers); a timestamp or double tag, whose keys a number cannot
+// seek, is refused instead of never matching.
+TEST_F(Relations, LevelSevenMdxTagsLinkOnlyByKeysANumberSeeks) {
+    DbfBuilder b;
+    b.fields = {{"V", 'C', 4}};
+    test::writeFile(dir / "R.DBF", b.bytes());
+    const struct {
+        char letter;
+        int keyLength;
+        EngineError expected;
+    } cases[] = {{'I', 4, EngineError::Ok},
+                 {'+', 4, EngineError::Ok},
+                 {'@', 8, EngineError::KeyTypeMismatch},
+                 {'O', 8, EngineError::KeyTypeMismatch}};
+    for (const auto& c : cases) {
+        test::writeFile(dir / "LINK.MDX", oneTagMdx(c.letter, c.keyLength, std::string("\x80\0\0\x2A", 4)));
+        const int slot = openRelated((dir / "R.DBF").string(), "R");
+        const int before = tables->openFileCount();
+        EXPECT_EQ(tables->SetTableIndex(0, slot, field("NUM"), (dir / "LINK.MDX").string(), 0, 0x20, "K"), c.expected)
+            << c.letter;
+        if (c.expected == EngineError::Ok)
+            EXPECT_EQ(tables->indexKeyType(slot), 'N') << c.letter;
+        else
+            EXPECT_EQ(tables->openFileCount(), before) << c.letter;
         model.FreeTableSlot(slot);
     }
 }
