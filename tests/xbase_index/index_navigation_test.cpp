@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/support/test_support.h"
+#include "tests/xbase/ndx_builder.h"
 #include "tests/xbase_index/index_test_support.h"
 #include "xbase/index/index_bytes.h"
 #include "xbase/index/index_engine.h"
@@ -537,7 +538,8 @@ TEST(IndexNavigation, AccentedKeysFoundInTheStoredOrder) {
     struct Kind {
         const char* file;
         bool ansi;
-    } kinds[] = {{"oem.ntx", false}, {"ansi.ntx", true}, {"oem.idx", false}, {"ansi.idx", true}};
+    } kinds[] = {{"oem.ntx", false}, {"ansi.ntx", true}, {"oem.idx", false},
+                 {"ansi.idx", true}, {"oem.ndx", false}, {"ansi.ndx", true}};
     // ANSI texts of the keys, in OEM byte order; absent "Mé" (OEM 82) comes
     // between ü and ä there, and before ä in ANSI order too (E9 > E4: after ä).
     const std::vector<std::string> oemOrder = {"MA", "MZ", "M\xFC", "M\xE4", "M\xF6"};
@@ -551,8 +553,12 @@ TEST(IndexNavigation, AccentedKeysFoundInTheStoredOrder) {
             keys.push_back({stored, static_cast<std::uint32_t>(i + 1)});
         }
         const std::string path = (dir / k.file).string();
-        const bool ntx = std::string(k.file).ends_with(".ntx");
-        test::writeFile(path, ntx ? test::buildNtx(keys, 2, 2, false) : test::buildPlainIdx(keys, 2, 2));
+        const bool ntx = std::string(k.file).ends_with(".ntx"), ndx = std::string(k.file).ends_with(".ndx");
+        std::vector<test::NdxKey> ndxKeys;
+        for (const auto& key : keys) ndxKeys.push_back({key.stored, 0, key.recno});
+        test::writeFile(path, ntx   ? test::buildNtx(keys, 2, 2, false)
+                              : ndx ? test::buildNdx(ndxKeys, 2, false)
+                                    : test::buildPlainIdx(keys, 2, 2));
         IndexEngine engine;
         ComparisonRules rules;
         rules.oemCodePage = 437;
@@ -560,7 +566,7 @@ TEST(IndexNavigation, AccentedKeysFoundInTheStoredOrder) {
         engine.useSettings(rules);
         IndexHandle* h = nullptr;
         ASSERT_EQ(engine.OpenIndexFile(path, h, ""), 0) << k.file;
-        if (!ntx) IndexEngine::SetKeyTypeLetter(h, 'C');
+        if (!ntx && !ndx) IndexEngine::SetKeyTypeLetter(h, 'C');
         for (std::size_t i = 0; i < order.size(); ++i) {
             std::uint32_t recno = 0;
             EXPECT_EQ(engine.SeekIndexKey(h, order[i], recno), kNavFound) << k.file << " key " << i;
