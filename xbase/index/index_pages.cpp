@@ -235,10 +235,10 @@ namespace {
 // Whether a key holds neither a zero byte nor a byte above 0x7F, tested a
 // word at a time: such a key is the same in every code page and needs no
 // cutting, as most keys of a walk are.
-bool plainText(const std::string& key) {
+// The page's bytes are tested, not the key's fresh copy: reading that back
+// a word at a time would wait for its stores to land.
+bool plainText(const std::uint8_t* p, std::size_t n) {
     constexpr std::uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    const char* p = key.data();
-    const std::size_t n = key.size();
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
@@ -247,7 +247,7 @@ bool plainText(const std::string& key) {
         if ((w | ((w - kLow) & ~w)) & kHigh) return false;
     }
     for (; i < n; ++i)
-        if (p[i] == '\0' || (static_cast<unsigned char>(p[i]) & 0x80)) return false;
+        if (p[i] == 0 || (p[i] & 0x80)) return false;
     return true;
 }
 
@@ -353,7 +353,7 @@ bool IndexEngine::NodeKeyAt(const IndexHandle& h, const std::uint8_t* page, int 
         for (int i = recSize - 1; i >= 0; --i) recno = (recno << 8) | page[recAt + i];
     }
     if (h.kind == Sig8410Index) recno += 1;
-    if (convert && h.keyType == 'C' && !plainText(key)) {
+    if (convert && h.keyType == 'C' && !plainText(page + keyAt, static_cast<std::size_t>(kl))) {
         // A key ends at its first zero byte and is blank-padded from there.
         std::size_t used = 0;
         while (used < key.size() && key[used] != '\0') ++used;
