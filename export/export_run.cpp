@@ -165,6 +165,7 @@ int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModu
     s.charts = host.charts;
     s.document = x.document;
     s.model = x.document->RecordModel();
+    s.images = &host.imageLibrary();
     const PageExportResult r = runPageExport(module, s, layout, fields, source, rs, host);
     if (s.exportType == 9) x.imageListCount = r.imagesListed;
     report.runState = r.runState;

@@ -15,6 +15,7 @@
 
 #include "export/record_export_pass.h"
 #include "platform/drivers/driver_module.h"
+#include "platform/imaging/image_library.h"
 #include "run/pass/run_charts.h"
 #include "run/pass/record_source.h"
 #include "run/pass/report_run.h"
@@ -57,6 +58,10 @@ public:
     // open (designers), the window minimised (viewers).
     virtual void runStarting() {}
     virtual void runEnded() {}
+    // Decodes the report's pictures for a page-style export, as the print
+    // job's library does (the default decodes none: pictures pass their
+    // numbers).
+    virtual imaging::ImageLibrary& imageLibrary() { return imaging::noImageLibrary(); }
     // Makes the report's charts for a page-style export (the programs
     // install the charts' maker; the default makes none).
     run::RunChartsMaker* charts = &run::noRunChartsMaker();

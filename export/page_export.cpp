@@ -9,6 +9,7 @@
 #include "export/export_strings.h"
 #include "platform/strings/message_text.h"
 #include "run/output/driver_page_output.h"
+#include "run/pass/run_images.h"
 
 namespace kz {
 
@@ -83,6 +84,9 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
         if (s.charts && s.document && s.model)
             charts = s.charts->make(*s.document, *s.model, layout, fields, source, page);
         if (charts) report.setCharts(*charts);
+        const std::unique_ptr<run::PictureImages> images =
+            s.images && s.document ? run::makePictureImages(*s.document, *s.images) : nullptr;
+        if (images) report.setImages(*images);
         result.runState = report.RunReport();
         // The end's answer says whether the driver wrote its file whole: a
         // driver that could not is a failed export, not a good one.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/drivers/driver_module.h"
+#include "platform/imaging/image_library.h"
 #include "run/pass/report_run.h"
 #include "run/pass/run_charts.h"
 
@@ -35,6 +36,9 @@ struct PageExportSettings {
     run::RunChartsMaker* charts = nullptr;
     CKzDoc* document = nullptr;
     CKzComposite* model = nullptr;
+    // Decodes the report's pictures (with a document): each picture object
+    // passes its image's handle. None: pictures pass their numbers.
+    imaging::ImageLibrary* images = nullptr;
     // Viewer file: the list of the pictures it refers to; empty none.
     std::string imageListFile;
 };

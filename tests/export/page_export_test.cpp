@@ -2,9 +2,11 @@
 // file replacing the target only when the run ended well.
 #include <gtest/gtest.h>
 
+#include "document/kz_doc.h"
 #include "export/export_strings.h"
 #include "export/page_export.h"
 #include "platform/dynlib/dynlib.h"
+#include "run/output/page_output_table.h"
 #include "tests/run_pass/run_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -117,6 +119,53 @@ TEST(PageExport, ATargetThatIsAFolderIsRefused) {
         runPageExport(driver->module, settingsFor(dir / "list.txt"), r.layout, r.fields, source, r.settings, host);
     EXPECT_FALSE(result.done);
     EXPECT_EQ(host.messages, std::vector<unsigned>{kStrCannotCreateOutput});
+}
+
+// Pictures reach the export driver as the print job gives them to the page
+// driver: decoded once through the program's image library, each picture
+// passing its image's handle; without a library, its picture number.
+TEST(PageExport, PicturesPassTheImagesOfTheProgramsLibrary) {
+    struct Library : imaging::ImageLibrary {
+        std::vector<std::string> decoded;
+        int held = 0;
+        int decompressFile(const std::string& path) override {
+            decoded.push_back(std::filesystem::path(path).filename().string());
+            ++held;
+            return 70;
+        }
+        int deleteBitmap(int handle) override { return handle == 70 && held-- > 0 ? 0 : -1; }
+    };
+    test::TempDir dir;
+    test::writeFile(dir / "logo.png", "x");
+    CKzDoc doc;
+    doc.pictures.push_back(doc::PictureObject{});
+    doc.pictures[0].path = (dir / "logo.png").string();
+    for (const bool withLibrary : {true, false}) {
+        SmallReport r;
+        run::RunObject& logo = r.graphic(run::ObjectKind::Picture, 0, 0, 200, 231);
+        logo.image = 0;
+        r.layout.finish();
+        run::RowsRecordSource source({r.name, r.amount}, {{str("Apples"), num(1.5)}});
+        run::RecordingOutput rec(7920);
+        rec.logOnly(run::OrdinalSet{run::Ordinal::Picture});
+        run::PageOutputTable table(rec.ordinals());
+        run::PageOutputTable::setDefaultOutput(&rec);
+        auto driver = drivers::DriverModule::fromTable(table.table(), kKzPageDriver);
+        ASSERT_TRUE(driver);
+        Library library;
+        PageExportSettings s = settingsFor(dir / "list.htm");
+        s.document = &doc;
+        if (withLibrary) s.images = &library;
+        Host host;
+        const auto result = runPageExport(*driver, s, r.layout, r.fields, source, r.settings, host);
+        run::PageOutputTable::setDefaultOutput(nullptr);
+        EXPECT_EQ(result.runState, run::kRunning);
+        ASSERT_EQ(rec.log().size(), 1u) << withLibrary;
+        EXPECT_EQ(rec.log()[0].rfind(withLibrary ? "20 picture image=70 " : "20 picture image=0 ", 0), 0u)
+            << rec.log()[0];
+        EXPECT_EQ(library.decoded, withLibrary ? std::vector<std::string>{"logo.png"} : std::vector<std::string>{});
+        EXPECT_EQ(library.held, 0);  // freed when the run ended
+    }
 }
 
 }  // namespace
