@@ -14,6 +14,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
+#include "platform/gdi/embedded_item.h"
 #include "platform/gdi/image_store.h"
 #include "platform/strings/message_text.h"
 #include "platform/ui/template_dialog.h"
@@ -113,10 +114,12 @@ void CKzApp::RunViewer() {
     const std::unique_ptr<viewer::ReportService> reports = provider.makeReportService(*doc_, *settings_);
     ViewerPreviewer previewer(previewScreenshot);
     PrintingDialog printing(nullptr, true);
+    gdi::EmbeddedItemCache embeddedItems;
     if (auto* documentReports = dynamic_cast<viewer::DocumentReportService*>(reports.get())) {
         documentReports->setPreviewer(&previewer), documentReports->setPrinterJobs(&previewer);
         documentReports->setPrintingProgress(&printing);
         documentReports->setImageLibrary(&gdi::ImageStore::instance());
+        documentReports->setEmbeddedItems(&embeddedItems);
     }
     ViewerWindow window(*frame_, *printers);
     viewer::ViewerServices services;

@@ -145,6 +145,29 @@ fs::path CKzDoc::MakeInUseCopy(const fs::path& path) {
     return {};
 }
 
+bool CKzDoc::ReadEmbeddedObjects(const kz::storage::Element& root) {
+    embedded.clear();
+    const doc::ItemScreen screen{screenDpiX, screenDpiX, measuringSystem != 1};
+    for (const auto& child : root.children) {
+        if (!child.isStorage) continue;
+        EmbeddedObject object{child, std::nullopt};
+        if (const auto* stream = child.find(doc::kItemRecordStream); stream && !stream->isStorage) {
+            std::string why;
+            object.record = doc::decodeItemRecord(stream->data, &why);
+            if (!object.record) {
+                // A damaged object record fails the whole read, as a damaged report record does.
+                MessageDialog(kz::kMsgError, kz::messageText(kStrErrorReadingReport) + ": " + why);
+                embedded.clear();
+                CloseReport(true);
+                return false;
+            }
+            doc::fitItemToScreen(*object.record, screen);
+        }
+        embedded.push_back(std::move(object));
+    }
+    return true;
+}
+
 Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
     fs::path path = requested;
     if (!isCompoundFile(path)) {
@@ -188,9 +211,7 @@ Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
         return Outcome::Failed;
     }
     AfterContentRead();
-    embedded.clear();
-    for (const auto& child : root->children)
-        if (child.isStorage) embedded.push_back(EmbeddedObject{child});
+    if (!ReadEmbeddedObjects(*root)) return Outcome::Failed;
     repIO_->sameAsLoaded = true;
     paths.set(kz::kPathReportFile, path.string());
     // Any failure of the model's part fails the open as a whole.
@@ -224,7 +245,20 @@ Outcome CKzDoc::SaveReportFile(const fs::path& path) {
     kz::storage::Element root;
     root.name = "Root Entry";
     root.isStorage = true;
-    for (const auto& e : embedded) root.children.push_back(e.storage);
+    for (const auto& e : embedded) {
+        root.children.push_back(e.storage);
+        if (!e.record) continue;
+        doc::EmbeddedItemRecord stored = *e.record;
+        if (stored.bottom < stored.top) {
+            // Not placed since it was read: its frame keeps its size, its
+            // place stays the stored distance from its line.
+            stored.bottom = stored.top + std::max(stored.height - 1, 0);
+        } else if (stored.line < bandLines.size() && bandLines[stored.line].height > 0) {
+            // Placed on the layout: its distance from its line's bottom.
+            stored.topOffset = std::max(0, bandLines[stored.line].bottom - stored.top);
+        }
+        root.children.back().stream(doc::kItemRecordStream).data = doc::encodeItemRecord(stored);
+    }
     // The summary is stored first; nothing reaches the disk unless the
     // whole file was built.
     const auto savedSummary = repIO_->summary;

@@ -14,6 +14,7 @@
 
 #include "document/export_settings_store.h"
 #include "document/chart_record_codec.h"
+#include "document/embedded_item_record.h"
 #include "document/file_locator.h"
 #include "document/function_libraries.h"
 #include "document/outcome.h"
@@ -78,9 +79,12 @@ struct GroupLevel {
     std::uint8_t flags2 = 0;
 };
 
-// An embedded object of the report: its sub-storage kept whole.
+// An embedded object of the report: its sub-storage kept whole, and the
+// report-object record kept in it (a storage without one is carried through
+// but not on the layout).
 struct EmbeddedObject {
     kz::storage::Element storage;
+    std::optional<EmbeddedItemRecord> record;
 };
 
 // What a new report starts with: the margins in the report's unit, the
@@ -476,6 +480,10 @@ public:
     doc::ReportContent content;
 
 private:
+    // The embedded objects of a read report file and their records, sized
+    // for this screen; a damaged record fails the read (message shown,
+    // report closed).
+    bool ReadEmbeddedObjects(const kz::storage::Element& root);
     CKzComposite* recordModel_ = nullptr;
     std::function<void(CKzComposite*)> recordModelDeleter_;
     CKzExport* export_ = nullptr;

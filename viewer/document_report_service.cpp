@@ -303,6 +303,7 @@ OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvent
     job.preview = true;
     job.charts = &chart::reportChartsMaker();
     job.images = images_;
+    job.embedded = embedded_;
     job.zoomLevel = 1;  // the viewer's preview opens fitting the page's width
     job.paperCode = paper_;
     JobHost host;
@@ -335,6 +336,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     job.outputFile = file;
     job.charts = &chart::reportChartsMaker();
     job.images = images_;
+    job.embedded = embedded_;
     job.copies = request.copies > 0 ? request.copies : 1;
     job.firstPage = request.firstPage > 0 ? request.firstPage : 1;
     job.lastPage = request.lastPage > 0 ? request.lastPage : 999999999;

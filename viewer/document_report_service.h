@@ -106,6 +106,8 @@ public:
     // The image library the report's pictures are decoded with (none: no
     // picture is drawn).
     void setImageLibrary(imaging::ImageLibrary* images) { images_ = images; }
+    // What draws the report's embedded documents (none: they are not drawn).
+    void setEmbeddedItems(drivers::EmbeddedItems* items) { embedded_ = items; }
     void setPrinterJobs(PrinterJobs* jobs) { printerJobs_ = jobs; }
     // The "Printing" dialog of print jobs (none: nothing shown).
     void setPrintingProgress(PrintingProgress* progress) { printing_ = progress; }
@@ -130,6 +132,7 @@ private:
     int paper_ = 0;
     Previewer* previewer_ = nullptr;
     imaging::ImageLibrary* images_ = nullptr;
+    drivers::EmbeddedItems* embedded_ = nullptr;
     PrinterJobs* printerJobs_ = nullptr;
     PrintingProgress* printing_ = nullptr;
     const CExplicitLibraryManager* libraries_ = nullptr;

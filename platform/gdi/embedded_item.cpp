@@ -115,4 +115,10 @@ KzEmbeddedItem embeddedItemOf(const storage::Element& object) {
     return item;
 }
 
+const KzEmbeddedItem* EmbeddedItemCache::itemOf(const storage::Element& object) {
+    std::unique_ptr<KzEmbeddedItem>& item = items_[&object];
+    if (!item) item = std::make_unique<KzEmbeddedItem>(embeddedItemOf(object));
+    return item.get();
+}
+
 }  // namespace kz::gdi

@@ -5,8 +5,11 @@
 // what prints; an item without one readable here prints as a frame with
 // its name.
 #include <QImage>
+#include <map>
+#include <memory>
 #include <string>
 
+#include "platform/drivers/embedded_items.h"
 #include "platform/drivers/kz_driver_abi.h"
 #include "platform/storage/compound_file.h"
 
@@ -29,5 +32,16 @@ KzEmbeddedItem embeddedItemOf(const storage::Element& object);
 // A cached-presentation stream's bitmap; null when the stream holds another
 // format or is damaged.
 QImage presentationBitmap(const storage::Bytes& stream);
+
+// The items of a print job or preview: each object's item made once, at
+// its first use, and kept until the job ends.
+class EmbeddedItemCache : public drivers::EmbeddedItems {
+public:
+    const KzEmbeddedItem* itemOf(const storage::Element& object) override;
+    void release() override { items_.clear(); }
+
+private:
+    std::map<const storage::Element*, std::unique_ptr<KzEmbeddedItem>> items_;
+};
 
 }  // namespace kz::gdi

@@ -86,7 +86,8 @@ private:
 // spent run is prepared again, its LASTPAGE() answering the count. One
 // copy is enough: every copy has the same pages. Answers the run state.
 int countPages(CKzDoc& doc, CKzComposite& model, DocumentRun& prepared, const drivers::DriverModule& driver,
-               KzPageContext& ctx, RunSettings settings, const PageJobSetup& setup, RunHost& host, std::string& error) {
+               KzPageContext& ctx, RunSettings settings, const PageJobSetup& setup, RunHost& host, std::string& error,
+               drivers::EmbeddedItems& items) {
     DriverPageOutput unseen(driver, ctx);
     settings.startPage = settings.endPage = kNoPageLimit;
     settings.copies = 1;
@@ -99,7 +100,7 @@ int countPages(CKzDoc& doc, CKzComposite& model, DocumentRun& prepared, const dr
         if (state != kRunning) return state;
         pages = run.pageNumber();
     }
-    if (!prepareDocumentRun(doc, model, prepared, &error)) return kFailed;
+    if (!prepareDocumentRun(doc, model, prepared, &error, nullptr, nullptr, items)) return kFailed;
     fitFontNumbers(prepared, setup);
     prepared.source->setLastPage(pages);
     return kRunning;
@@ -163,8 +164,14 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     PageJobResult result;
     // The records: the record model's own reader, with its relations,
     // calculations and totals.
+    drivers::EmbeddedItems& items = request.embedded ? *request.embedded : drivers::noEmbeddedItems();
+    // The items go when the job's pages have gone (the driver's state last).
+    struct ReleaseItems {
+        drivers::EmbeddedItems& items;
+        ~ReleaseItems() { items.release(); }
+    } releaseItems{items};
     DocumentRun prepared;
-    if (!prepareDocumentRun(doc, model, prepared, &result.error)) return result;
+    if (!prepareDocumentRun(doc, model, prepared, &result.error, nullptr, nullptr, items)) return result;
 
     const PageJobSetup setup = pageJobSetup(doc, request);
     fitFontNumbers(prepared, setup);
@@ -218,9 +225,9 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
         } else {
             // A report that prints the last page's number runs whole once
             // first, unseen, to count its pages.
-            const int counted = prepared.needsFullPrePass
-                                    ? countPages(doc, model, prepared, driver, ctx, settings, setup, host, result.error)
-                                    : kRunning;
+            const int counted = prepared.needsFullPrePass ? countPages(doc, model, prepared, driver, ctx, settings,
+                                                                       setup, host, result.error, items)
+                                                          : kRunning;
             if (counted != kRunning) {
                 // Cancelled or failed while counting: nothing is kept.
                 result.runState = counted;

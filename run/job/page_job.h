@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/drivers/driver_module.h"
+#include "platform/drivers/embedded_items.h"
 #include "run/pass/report_run.h"
 
 namespace kz {
@@ -33,13 +34,14 @@ struct PageJobRequest {
     std::string outputFile;  // the PDF written (the PDF pseudo-printer, print to file)
     int firstPage = 1;       // pages before it are run but not output
     int lastPage = 999999999;
-    int copies = 1;                           // copies the run itself makes
-    int paperCode = 0;                        // a Windows paper code; 0 the report's page size
-    KzPaintDevice* printer = nullptr;         // a print job's printer (else the PDF file is written)
-    bool preview = false;                     // the pages are held for the preview, not written
-    int zoomLevel = 1;                        // the preview's zoom: 0 whole page, 1 page width, 2 twice
-    RunChartsMaker* charts = nullptr;         // makes the report's charts (none without)
-    imaging::ImageLibrary* images = nullptr;  // decodes the report's pictures (none: pictures pass their numbers)
+    int copies = 1;                              // copies the run itself makes
+    int paperCode = 0;                           // a Windows paper code; 0 the report's page size
+    KzPaintDevice* printer = nullptr;            // a print job's printer (else the PDF file is written)
+    bool preview = false;                        // the pages are held for the preview, not written
+    int zoomLevel = 1;                           // the preview's zoom: 0 whole page, 1 page width, 2 twice
+    RunChartsMaker* charts = nullptr;            // makes the report's charts (none without)
+    imaging::ImageLibrary* images = nullptr;     // decodes the report's pictures (none: pictures pass their numbers)
+    drivers::EmbeddedItems* embedded = nullptr;  // the embedded documents' items (none: not drawn)
 };
 
 // How it ended.

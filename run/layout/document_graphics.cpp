@@ -11,6 +11,8 @@
 namespace kz::run {
 namespace {
 
+constexpr std::uint32_t kObjectHeldForUndo = 0x0004, kObjectCut = 0x0020;
+
 std::uint32_t colourOf(int index) { return index >= 0 && index < 16 ? kColorTable[index].rgb : 0; }
 
 int lineTop(const RunLine& l) { return l.bottom - l.height + 1; }
@@ -81,9 +83,31 @@ RunObject pictureOf(const doc::PictureObject& p, const RunLayout& layout, int im
     return o;
 }
 
+// An embedded document's frame hangs from its line's bottom by the stored
+// offset, within the line when the line came out lower than designed.
+RunObject embeddedOf(const doc::EmbeddedItemRecord& r, const RunLayout& layout, const KzEmbeddedItem* item) {
+    RunObject o;
+    o.kind = ObjectKind::Embedded;
+    o.line = std::min<int>(r.line, kLineEntries - 1);
+    const RunLine& l = layout.lines[static_cast<std::size_t>(o.line)];
+    const int width = std::max(r.right - r.left, 1);
+    const int height = std::max(r.bottom >= r.top ? r.bottom - r.top : r.height - 1, 1);
+    o.left = std::max(r.left, 0);
+    o.right = o.left + width - 1;
+    o.top = std::max(lineTop(l), l.bottom - std::max(r.topOffset, 0));
+    o.bottom = o.top + height - 1;
+    o.endLine = endLineOf(layout, o.line, o.bottom);
+    o.item = item;
+    o.displayMode = r.displayMode;
+    o.extentX = r.extentX, o.extentY = r.extentY;
+    o.shownWidth = r.shownWidth, o.shownHeight = r.shownHeight;
+    o.drawAspect = static_cast<int>(r.drawAspect);
+    return o;
+}
+
 }  // namespace
 
-void addDocumentGraphics(const CKzDoc& doc, RunLayout& layout) {
+void addDocumentGraphics(const CKzDoc& doc, RunLayout& layout, drivers::EmbeddedItems& items) {
     for (const doc::BoxObject& b : doc.boxes) layout.objects.push_back(lineBoxOf(b, layout));
     for (std::size_t i = 0; i < doc.pictures.size(); ++i) {
         const doc::PictureObject& p = doc.pictures[i];
@@ -97,6 +121,12 @@ void addDocumentGraphics(const CKzDoc& doc, RunLayout& layout) {
             ++first;
         }
         layout.objects.push_back(pictureOf(p, layout, static_cast<int>(first)));
+    }
+    for (const doc::EmbeddedObject& e : doc.embedded) {
+        // Objects held for undo or cut to the clipboard are off the layout.
+        if (!e.record || (e.record->flags & (kObjectHeldForUndo | kObjectCut))) continue;
+        if (const KzEmbeddedItem* item = items.itemOf(e.storage))
+            layout.objects.push_back(embeddedOf(*e.record, layout, item));
     }
     layout.finish();
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The report's lines, boxes and pictures as run objects, placed on the band
-// lines once their geometry is computed (RecalcBandLines): a stored top is
-// an offset within the object's band line; a line or box stored with height
+// The report's lines, boxes, pictures and embedded documents as run objects,
+// placed on the band lines once their geometry is computed (RecalcBandLines):
+// a stored top is an offset within the object's band line (an embedded
+// document's, up from the line's bottom); a line or box stored with height
 // -1 spans the whole height of its line.
+#include "platform/drivers/embedded_items.h"
 #include "run/layout/run_layout.h"
 
 namespace kz {
@@ -11,9 +13,10 @@ class CKzDoc;
 
 namespace kz::run {
 
-// addDocumentGraphics: appends the document's lines, boxes and pictures to
-// the layout (after its band-line geometry) and puts the objects in layout
-// order again.
-void addDocumentGraphics(const CKzDoc& doc, RunLayout& layout);
+// addDocumentGraphics: appends the document's lines, boxes, pictures and
+// embedded documents (those `items` has an item for) to the layout (after
+// its band-line geometry) and puts the objects in layout order again.
+void addDocumentGraphics(const CKzDoc& doc, RunLayout& layout,
+                         drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
 
 }  // namespace kz::run

@@ -93,7 +93,7 @@ RunField runFieldOf(const FieldEntry& e) {
 }
 
 bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
-                    std::string* error, const ReportFonts* fonts) {
+                    std::string* error, const ReportFonts* fonts, drivers::EmbeddedItems& items) {
     layout = RunLayout{};
     fields = RunFields{};
     layout.screenDpiX = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
@@ -193,10 +193,10 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
     layout.finish();
     markJoinedObjects(layout);
     RecalcBandLines(layout, true, -1);
-    // Lines, boxes and pictures take no part in line heights: placed once
+    // Lines, boxes, pictures and embedded documents take no part in line heights: placed once
     // the lines are. (Charts are the charts' to place: ObjectKind::Chart
     // objects with their chart's index, added before the run.)
-    addDocumentGraphics(doc, layout);
+    addDocumentGraphics(doc, layout, items);
     return true;
 }
 
@@ -253,10 +253,10 @@ RecordSetPreparer& noRecordSetPreparer() {
 }
 
 bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std::string* error,
-                        RecordSetPreparer* records, const ReportFonts* fonts) {
+                        RecordSetPreparer* records, const ReportFonts* fonts, drivers::EmbeddedItems& items) {
     run.source.reset();
     run.records.reset();
-    if (!buildRunLayout(doc, model, run.layout, run.fields, error, fonts)) return false;
+    if (!buildRunLayout(doc, model, run.layout, run.fields, error, fonts, items)) return false;
     run.settings = runSettingsOf(doc, model);
     if (!records) {
         run.records = std::make_unique<ReportRecordSet>();

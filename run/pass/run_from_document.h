@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/drivers/embedded_items.h"
 #include "run/layout/run_layout.h"
 #include "run/pass/model_record_source.h"
 #include "run/pass/report_run.h"
@@ -32,8 +33,10 @@ RunField runFieldOf(const FieldEntry& e);
 // (face, size, style resolved). False with the reason when the report
 // cannot be run (no band line in use). Geometry is computed here: it is
 // never stored in report files.
+// Embedded documents are drawn with the items `items` makes.
 bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
-                    std::string* error = nullptr, const ReportFonts* fonts = nullptr);
+                    std::string* error = nullptr, const ReportFonts* fonts = nullptr,
+                    drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
 
 // The run's settings from the report's: margins, report copies, the
 // record-copies field, the starting and ending page, compression and the
@@ -77,6 +80,7 @@ struct DocumentRun {
 // selected and sorted by the report's query and sort (or by `records` when
 // given). False with the reason when the report cannot run.
 bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std::string* error = nullptr,
-                        RecordSetPreparer* records = nullptr, const ReportFonts* fonts = nullptr);
+                        RecordSetPreparer* records = nullptr, const ReportFonts* fonts = nullptr,
+                        drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
 
 }  // namespace kz::run

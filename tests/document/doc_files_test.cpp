@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using kz::doctest::MessageRecorder;
 using kz::doctest::fillSampleReport;
+using kz::doctest::MessageRecorder;
 
 Bytes contentBytes(const CKzDoc& doc, Encoding enc) { return encodeReport(doc.content, enc, nullptr); }
 
@@ -124,7 +124,7 @@ TEST_F(ReportFiles, EmbeddedStoragesAreCarriedThrough) {
     item.isStorage = true;
     item.stream("\001Ole").data = {1, 2, 3};
     item.stream("CONTENTS").data = Bytes(5000, 7);
-    doc.embedded.push_back({item});
+    doc.embedded.push_back({item, std::nullopt});
     doc.RepIO()->contentsTrailer = {0xAA, 0xBB};
     ASSERT_EQ(doc.SaveReportFile(dir / "e.kzd"), kz::Outcome::Done);
     CKzDoc other;
@@ -137,6 +137,92 @@ TEST_F(ReportFiles, EmbeddedStoragesAreCarriedThrough) {
     ASSERT_TRUE(root);
     ASSERT_NE(root->find("Embedding 1"), nullptr);
     EXPECT_EQ(root->find("Embedding 1")->find("\001Ole")->data, (Bytes{1, 2, 3}));
+}
+
+// An embedded object's record rides in its storage: read back sized for
+// this screen (its frame from the size kept in hundredths, its top left to
+// the run's placing), written again with the object's own streams whole.
+TEST_F(ReportFiles, EmbeddedObjectRecordsRoundTripAndFitTheScreen) {
+    EmbeddedItemRecord saved;
+    saved.drawAspect = 1;
+    saved.line = 1;
+    saved.topOffset = 30;
+    saved.flags = kItemEmbeddedKind | kItemPlaced | kItemSelected;
+    saved.left = 20, saved.top = 100, saved.right = 20 + 192, saved.bottom = 100 + 96, saved.height = 97;
+    saved.widthHundredths = 100, saved.heightHundredths = 50;  // saved on a 192-pixel-per-inch screen
+    saved.extentX = 400, saved.extentY = 200, saved.shownWidth = 192, saved.shownHeight = 96;
+    saved.displayMode = 1;
+    saved.naturalX = 5000, saved.naturalY = 2500;
+    const Bytes bytes = encodeItemRecord(saved);
+    const auto back = decodeItemRecord(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->flags, kItemEmbeddedKind | kItemPlaced);  // the selection is not kept
+    EXPECT_EQ(encodeItemRecord(*back), bytes);
+
+    kz::storage::Element item;
+    item.name = "Embedding 1";
+    item.isStorage = true;
+    item.stream("CONTENTS").data = Bytes(300, 7);
+    item.stream(kItemRecordStream).data = bytes;
+    doc.embedded.push_back({item, std::nullopt});
+    ASSERT_EQ(doc.SaveReportFile(dir / "e.kzd"), kz::Outcome::Done);
+    CKzDoc other;
+    ASSERT_EQ(other.OpenReportFile(dir / "e.kzd"), kz::Outcome::Done);
+    ASSERT_EQ(other.embedded.size(), 1u);
+    ASSERT_TRUE(other.embedded[0].record);
+    const EmbeddedItemRecord& r = *other.embedded[0].record;
+    // At 96 pixels an inch the frame is half as big, and so are the extent,
+    // the part shown and the offset from the line.
+    EXPECT_EQ(r.right - r.left, 96);
+    EXPECT_EQ(r.height, 49);
+    EXPECT_EQ(std::make_tuple(r.top, r.bottom), std::make_tuple(0, -1));
+    EXPECT_EQ(std::make_tuple(r.extentX, r.extentY, r.shownWidth, r.shownHeight), std::make_tuple(200, 100, 96, 48));
+    EXPECT_EQ(r.topOffset, 15);
+    EXPECT_EQ(std::make_tuple(r.line, r.displayMode, r.naturalX), std::make_tuple(1, 1, 5000));
+
+    // Saved again it keeps its place and size, and the object's own data.
+    ASSERT_EQ(other.SaveReportFile(dir / "f.kzd"), kz::Outcome::Done);
+    CKzDoc third;
+    ASSERT_EQ(third.OpenReportFile(dir / "f.kzd"), kz::Outcome::Done);
+    ASSERT_TRUE(third.embedded.size() == 1 && third.embedded[0].record);
+    EXPECT_EQ(encodeItemRecord(*third.embedded[0].record), encodeItemRecord(r));
+    EXPECT_EQ(third.embedded[0].storage.find("CONTENTS")->data, Bytes(300, 7));
+}
+
+// A damaged object record fails the read with a clear message; a report of
+// an unknown version of the record, too. Nothing stays open.
+TEST_F(ReportFiles, ADamagedEmbeddedObjectRecordFailsTheRead) {
+    const Bytes good = encodeItemRecord(EmbeddedItemRecord{});
+    Bytes wrongMagic = good, wrongVersion = good, cut = good;
+    wrongMagic[4] ^= 0xFF;
+    wrongVersion[8] = 111;
+    cut.resize(good.size() - 1);
+    const struct {
+        const char* what;
+        Bytes stream;
+        const char* reason;
+    } cases[] = {
+        {"not a record", wrongMagic, "is not one"},
+        {"another version", wrongVersion, "unknown version"},
+        {"cut short", cut, "cut short"},
+        {"empty", Bytes{}, "cut short"},
+    };
+    for (const auto& c : cases) {
+        kz::storage::Element item;
+        item.name = "Embedding 1";
+        item.isStorage = true;
+        item.stream(kItemRecordStream).data = c.stream;
+        doc.embedded = {EmbeddedObject{item, std::nullopt}};
+        ASSERT_EQ(doc.SaveReportFile(dir / "bad.kzd"), kz::Outcome::Done);
+        CKzDoc other;
+        messages.texts.clear();
+        EXPECT_EQ(other.OpenReportFile(dir / "bad.kzd"), kz::Outcome::Failed) << c.what;
+        EXPECT_FALSE(other.reportOpen);
+        EXPECT_TRUE(other.embedded.empty());
+        ASSERT_EQ(messages.texts.size(), 1u) << c.what;
+        EXPECT_NE(messages.texts[0].find("Error reading report"), std::string::npos) << messages.texts[0];
+        EXPECT_NE(messages.texts[0].find(c.reason), std::string::npos) << messages.texts[0];
+    }
 }
 
 TEST_F(ReportFiles, InUseReportOpensAsAUniqueCopy) {

@@ -1,0 +1,190 @@
+// An embedded document in a report file and on paper: its record saved in
+// its storage and read back, the run placing it by its line, the page
+// driver drawing the picture the storage caches. Checked in the PDF with
+// poppler's pdfimages and pdftoppm.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "document/kz_doc.h"
+#include "expr/run/work_area.h"
+#include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/gdi/embedded_item.h"
+#include "run/job/page_job.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/support/test_support.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz::run {
+namespace {
+
+const drivers::DriverModule& pageDriver() {
+    static const drivers::DriverModule module = [] {
+        const char* dir = std::getenv("KZ_MODULE_DIR");
+        const std::string path = std::string(dir ? dir : ".") + "/kzpd.so";
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) throw std::runtime_error(::dlerror());
+        auto m = drivers::DriverModule::fromExport(reinterpret_cast<KzDriverTableFn>(::dlsym(handle, "kzDriverTable")),
+                                                   kKzPageDriver);
+        if (!m) throw std::runtime_error("kzpd's table was refused");
+        return *m;
+    }();
+    return module;
+}
+
+std::string command(const std::string& cmd) {
+    std::string text;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+        ::pclose(p);
+    }
+    return text;
+}
+
+void put32(storage::Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// The storage of an object whose cached picture is a 40 x 20 bitmap, its
+// left half red and its right half blue.
+storage::Element objectStorage() {
+    storage::Bytes dib;
+    put32(dib, 40), put32(dib, 40), put32(dib, 20);
+    dib.push_back(1), dib.push_back(0), dib.push_back(24), dib.push_back(0);
+    for (int i = 0; i < 6; ++i) put32(dib, 0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool red = x < 20;
+            dib.push_back(red ? 0 : 255), dib.push_back(0), dib.push_back(red ? 255 : 0);  // blue, green, red
+        }
+    storage::Bytes presentation;
+    put32(presentation, 0xFFFFFFFFu);
+    put32(presentation, 8);  // a device-independent bitmap
+    put32(presentation, 4);  // no target device
+    for (int i = 0; i < 6; ++i) put32(presentation, 0);
+    put32(presentation, static_cast<std::uint32_t>(dib.size()));
+    presentation.insert(presentation.end(), dib.begin(), dib.end());
+    storage::Bytes compObj(28, 0);
+    const std::string name = "Paintbrush Picture";
+    put32(compObj, static_cast<std::uint32_t>(name.size() + 1));
+    compObj.insert(compObj.end(), name.begin(), name.end());
+    compObj.push_back(0);
+
+    storage::Element object;
+    object.name = "Embedding 1";
+    object.isStorage = true;
+    object
+        .stream(
+            "\x01"
+            "CompObj")
+        .data = compObj;
+    object
+        .stream(
+            "\x02"
+            "OlePres000")
+        .data = presentation;
+    return object;
+}
+
+// NAME C8: two records.
+std::string namesTable() {
+    std::string b = doctest::dbfTable({{"NAME", 'C', 8, 0}});
+    b.pop_back();
+    b[4] = 2;
+    b += " one     ";
+    b += " two     ";
+    return b + "\x1A";
+}
+
+TEST(EmbeddedJob, AnEmbeddedDocumentSavedWithItsReportPrintsItsPicture) {
+    kz::test::TempDir dir;
+    MessageHandler old = setMessageHandler([](int, std::string_view) { return kIdOk; });
+    kz::test::writeFile(dir / "NAMES.DBF", namesTable());
+    {
+        CKzComposite model;
+        XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        doc.NewEmptyReport();
+        int slot = -1;
+        std::string table = (dir / "NAMES.DBF").string();
+        ASSERT_EQ(model.source().openTable(table, slot, true, nullptr), EngineError::Ok);
+        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
+        doc::EmbeddedItemRecord record;
+        record.line = 5;  // the record line
+        record.left = 400;
+        record.right = 400 + 96, record.bottom = record.top + 48, record.height = 49;
+        record.widthHundredths = 100, record.heightHundredths = 50;  // an inch by half an inch
+        record.displayMode = 2;                                      // stretched over its frame
+        doc.embedded.push_back({objectStorage(), record});
+        ASSERT_EQ(doc.SaveReportFile(dir / "object.kzd"), Outcome::Done);
+    }
+    CKzComposite model;
+    XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    ASSERT_EQ(doc.OpenReportFile(dir / "object.kzd"), Outcome::Done);
+    ASSERT_EQ(doc.embedded.size(), 1u);
+    ASSERT_TRUE(doc.embedded[0].record);
+    expr::exprState(model);
+
+    gdi::EmbeddedItemCache items;
+    PageJobRequest request;
+    request.outputFile = (dir / "object.pdf").string();
+    request.embedded = &items;
+    const PageJobResult r = RunPageJob(doc, model, pageDriver(), request);
+    ASSERT_EQ(r.runState, kRunning) << r.error;
+    ASSERT_TRUE(r.written);
+
+    // One picture of the frame's size at twice the layout's resolution per
+    // record (pdfimages -list: "page num type width height ...").
+    const std::string list = command("pdfimages -list '" + request.outputFile + "'");
+    static const std::regex row(R"(^\s*1\s+\d+\s+\w+\s+(\d+)\s+(\d+))");
+    std::istringstream lines(list);
+    int frames = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row)) continue;
+        EXPECT_EQ(m[1].str() + "x" + m[2].str(), "192x96") << line;
+        ++frames;
+    }
+    EXPECT_EQ(frames, 2) << list;
+
+    // On the page (72 pixels an inch): the red half left of the blue one,
+    // an inch wide, starting about four inches in past the left margin.
+    const std::string png = (dir / "page").string();
+    command("pdftoppm -r 72 -png -singlefile '" + request.outputFile + "' '" + png + "'");
+    const QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    int redLeft = page.width(), redRight = -1, blueLeft = page.width(), blueRight = -1, redRows = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        bool redRow = false;
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                redLeft = std::min(redLeft, x), redRight = std::max(redRight, x), redRow = true;
+            if (c.blue() > 200 && c.green() < 60 && c.red() < 60)
+                blueLeft = std::min(blueLeft, x), blueRight = std::max(blueRight, x);
+        }
+        redRows += redRow ? 1 : 0;
+    }
+    ASSERT_GE(redRight, 0);
+    ASSERT_GE(blueRight, 0);
+    EXPECT_LT(redRight, blueLeft);
+    EXPECT_NEAR(blueRight - redLeft + 1, 72, 3);  // an inch
+    // Half an inch high for each of the two records; a record line is
+    // lower than that, so the second frame overlaps the first one's foot.
+    EXPECT_GT(redRows, 36 + 6);
+    EXPECT_LT(redRows, 2 * 36);
+    setMessageHandler(old);
+}
+
+}  // namespace
+}  // namespace kz::run
