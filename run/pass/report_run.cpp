@@ -22,7 +22,7 @@ ReportRun::ReportRun(RunLayout& layout, RunFields& fields, RecordSource& source,
       settings_(std::move(settings)),
       host_(host),
       measure_(output),
-      formatter_(settings_.format),
+      formatter_(settings_.format, measure_),
       wrap_(measure_, settings_.wrap) {}
 
 void ReportRun::fail626(int state) {

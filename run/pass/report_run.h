@@ -214,7 +214,9 @@ private:
     PageOutput& out_;
     RunSettings settings_;
     RunHost& host_;
-    OutputTextMeasure measure_;  // wrapped lines of measured width through the driver
+    // The driver's measure: fonts' styles as they show, measured fields cut
+    // to their width, wrapped lines of measured width.
+    OutputTextMeasure measure_;
     ValueFormatter formatter_;
     WordWrap wrap_;
 

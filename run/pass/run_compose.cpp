@@ -220,7 +220,10 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
                 runWidth = rightOf(o) - runPos + 1;
             }
             if (o.font != lastFont || static_cast<std::int64_t>(o.style) != lastStyle || o.pointSize != lastSize) {
-                records(out, [&](LineWriter& w) { w.font(o.font, static_cast<int>(o.style), o.pointSize); });
+                // The style the driver can show in the object's font.
+                std::uint32_t style = o.style;
+                measure_.adjustStyle(o.font, style);
+                records(out, [&](LineWriter& w) { w.font(o.font, static_cast<int>(style), o.pointSize); });
                 lastFont = o.font, lastStyle = o.style, lastSize = o.pointSize;
             }
             if (o.colourIndex != lastColour) {

@@ -20,6 +20,33 @@ TEST(Compose, NegativeCurrencyAndSharedFontRecords) {
               "14 copyCell [{1 0}{3 0,0,120}{12 0,0,0}Unit{1 40}price{5}{3 0,0,120}{12 0,0,0}($1.50{8 179})] -> 1");
 }
 
+// Each cell's font goes through the driver, which keeps the style bits the
+// font can show; a field of measured width keeps what fits that width in
+// the driver's measure (a character 72 units wide, half an inch 360 units),
+// while one counted in characters keeps its width's worth.
+TEST(Compose, CellsTakeTheDriversStyleAndMeasuredFieldsItsWidth) {
+    RunFixture f;
+    const int measured = f.textField("MEASURED", 20);
+    f.fields.at(measured).format.widthFlags = kWidthInInches;
+    f.fields.at(measured).format.fixedWidth = 50;
+    const int counted = f.textField("COUNTED", 8);
+    const int l = f.line(kRecord);
+    f.place(l, measured, 0, 47).style = 1;  // bold
+    f.place(l, counted, 60, 140);
+    RunObject& heading = f.text(f.line(kPageHeader), 0, "Names");
+    heading.style = 2;                        // italic
+    f.out.force(Ordinal::AdjustStyle, 0, 3);  // the measured field's font shows no bold
+    f.out.logOnly({Ordinal::AdjustStyle, Ordinal::CopyCell});
+    f.run({measured, counted}, {Row{str("abcdefghij"), str("klmnopqrstu")}});
+    EXPECT_EQ(f.out.logText(),
+              "1 adjustStyle font=0 style=2 -> 2\n"
+              "14 copyCell [{1 0}{3 0,2,120}{12 0,0,0}Names] -> 1\n"
+              "1 adjustStyle font=0 style=1 -> 1\n"  // measuring the text
+              "1 adjustStyle font=0 style=1 -> 0\n"  // the cell's font record
+              "1 adjustStyle font=0 style=0 -> 0\n"
+              "14 copyCell [{1 0}{3 0,0,120}{12 0,0,0}abcde{1 60}{3 0,0,120}{12 0,0,0}klmnopqr] -> 1\n");
+}
+
 TEST(Compose, AWrappedFieldDelaysTheFieldBelowIt) {
     RunFixture f;
     int note = f.textField("NOTE", 10, 0x40);  // flowing, ten characters wide
