@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "chart/chart_check.h"
@@ -50,6 +52,16 @@ int sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
 bool collectsAtOutput(int band) { return isGroupFooterBand(band) || band == kBandSummary; }
 bool drawsBeforeData(int band) { return band == kBandTitle || isGroupHeaderBand(band); }
 
+// One sub-category point of a block: its keys (those of the series' key
+// tables), value and what its total accumulated. Its label text is made
+// only for the legend column it heads.
+struct SubPoint {
+    const ChartKey* key = nullptr;
+    const ChartKey* labelKey = nullptr;
+    double value = 0;
+    TotalParts parts;
+};
+
 // One point of a block being built: its key, label, value and what its
 // total accumulated, with its own sub-category points.
 // Its keys are those of the collected node it came from (which outlives
@@ -61,7 +73,7 @@ struct Point {
     std::string label;
     double value = 0;
     TotalParts parts;
-    std::vector<Point> subs;
+    std::vector<SubPoint> subs;
 };
 
 // How the points of one block are ordered and combined.
@@ -91,26 +103,27 @@ const std::string& labelOf(const ChartRunValues& run, int field, int keyType, Po
 }
 
 // The value of a run of points with equal keys, and their pooled parts.
-double combinedValue(const Point* first, const Point* last, int kind, TotalParts& parts) {
+template <class P>
+double combinedValue(const P* first, const P* last, int kind, TotalParts& parts) {
     parts = TotalParts{};
-    for (const Point* p = first; p != last; ++p) parts = parts.pooled(p->parts);
+    for (const P* p = first; p != last; ++p) parts = parts.pooled(p->parts);
     switch (kind) {
     case kTotalAverage: return parts.count > 0 ? parts.mean : first->value;
     case kTotalMinimum: {
         double v = first->value;
-        for (const Point* p = first; p != last; ++p) v = std::min(v, p->value);
+        for (const P* p = first; p != last; ++p) v = std::min(v, p->value);
         return v;
     }
     case kTotalMaximum: {
         double v = first->value;
-        for (const Point* p = first; p != last; ++p) v = std::max(v, p->value);
+        for (const P* p = first; p != last; ++p) v = std::max(v, p->value);
         return v;
     }
     case kTotalStdDeviation: return parts.deviation();
     case kTotalVariance: return parts.variance();
     default: {
         double v = 0;
-        for (const Point* p = first; p != last; ++p) v += p->value;
+        for (const P* p = first; p != last; ++p) v += p->value;
         return v;
     }
     }
@@ -142,24 +155,35 @@ std::optional<KeyBits> keyBits(int keyType, const ChartKey& k) {
 }
 
 // A run of points with equal keys as its first point.
-void combineRun(const BlockRules& rules, Point* first, Point* last) {
+template <class P>
+void combineRun(const BlockRules& rules, P* first, P* last) {
     TotalParts parts;
     const double value = combinedValue(first, last, rules.kind, parts);
     first->value = value;
     first->parts = parts;
-    for (Point* p = first + 1; p != last; ++p)
-        for (auto& sub : p->subs) first->subs.push_back(std::move(sub));
+    if constexpr (std::is_same_v<P, Point>)
+        for (P* p = first + 1; p != last; ++p)
+            for (auto& sub : p->subs) first->subs.push_back(sub);
 }
 
+template <class P>
 void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const BlockRules* subRules,
-                    std::vector<Point>& block, bool gather = true);
+                    std::vector<P>& block, bool gather = true);
+
+// The sub-points of combined points: sorted and combined again.
+template <class P>
+void recombineSubs(const ChartRunValues& run, const BlockRules* subRules, P& p) {
+    if constexpr (std::is_same_v<P, Point>)
+        if (subRules) sortAndCombine(run, *subRules, nullptr, p.subs);
+}
 
 // Equal keys gathered by hashing before the sort, in order of first
 // appearance, so that the sort moves one point per key: the same points,
 // values and order of sub-points as sorting first and combining the runs of
 // equal keys.
+template <class P>
 void gatherEqualKeys(const ChartRunValues& run, const BlockRules& rules, const BlockRules* subRules,
-                     std::vector<Point>& block) {
+                     std::vector<P>& block) {
     std::unordered_map<KeyBits, std::uint32_t, KeyBitsHash> groupOf;
     groupOf.reserve(block.size());
     std::vector<std::uint32_t> group(block.size());
@@ -176,17 +200,17 @@ void gatherEqualKeys(const ChartRunValues& run, const BlockRules& rules, const B
     // Each group's points side by side, in their order, then one point each.
     std::vector<std::uint32_t> start(sizes.size() + 1, 0);
     for (std::size_t g = 0; g < sizes.size(); ++g) start[g + 1] = start[g] + sizes[g];
-    std::vector<Point> ordered(block.size());
+    std::vector<P> ordered(block.size());
     std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
     for (std::size_t i = 0; i < block.size(); ++i) ordered[next[group[i]]++] = std::move(block[i]);
     block.clear();
     block.reserve(sizes.size());
     for (std::size_t g = 0; g < sizes.size(); ++g) {
-        Point* first = ordered.data() + start[g];
-        Point* last = ordered.data() + start[g + 1];
+        P* first = ordered.data() + start[g];
+        P* last = ordered.data() + start[g + 1];
         if (last - first > 1) {
             combineRun(rules, first, last);
-            if (subRules) sortAndCombine(run, *subRules, nullptr, first->subs);
+            recombineSubs(run, subRules, *first);
         }
         block.push_back(std::move(*first));
     }
@@ -196,8 +220,9 @@ void gatherEqualKeys(const ChartRunValues& run, const BlockRules& rules, const B
 // keys become one point with the first one's key and label. The sub-points
 // of combined points are joined, then sorted and combined again. The sort
 // orders indices and moves each point once.
+template <class P>
 void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const BlockRules* subRules,
-                    std::vector<Point>& block, bool gather) {
+                    std::vector<P>& block, bool gather) {
     if (block.size() < 2) return;
     if (rules.combine && gather) gatherEqualKeys(run, rules, subRules, block);
     std::vector<std::uint32_t> order(block.size());
@@ -207,7 +232,7 @@ void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const Bl
         return rules.ascending ? c < 0 : c > 0;
     });
     {
-        std::vector<Point> sorted;
+        std::vector<P> sorted;
         sorted.reserve(block.size());
         for (std::uint32_t i : order) sorted.push_back(std::move(block[i]));
         block = std::move(sorted);
@@ -219,7 +244,7 @@ void sortAndCombine(const ChartRunValues& run, const BlockRules& rules, const Bl
         while (j < block.size() && compareKeys(run, rules.keyType, *block[i].key, *block[j].key) == 0) ++j;
         if (j > i + 1) {
             combineRun(rules, &block[i], &block[0] + j);
-            if (subRules) sortAndCombine(run, *subRules, nullptr, block[i].subs);
+            recombineSubs(run, subRules, block[i]);
         }
         if (kept != i) block[kept] = std::move(block[i]);
         ++kept;
@@ -244,10 +269,10 @@ Point currentPoint(const ChartRunValues& run, int valueField, int labelField, in
 
 // A sub-category node as a point: one node as it came, several combined as
 // the drawing combines points of equal keys.
-Point pointOf(const SubNode& node, int kind) {
-    Point p;
-    p.key = &node.sort;
-    p.labelKey = &node.label;
+SubPoint pointOf(const SubNode& node, int kind, const SubCategories& keys) {
+    SubPoint p;
+    p.key = &keys.sortKey(node);
+    p.labelKey = &keys.labelKey(node);
     p.parts = node.parts;
     if (node.count == 1) {
         p.value = node.first;
@@ -262,10 +287,10 @@ Point pointOf(const SubNode& node, int kind) {
     return p;
 }
 
-std::vector<Point> subPoints(const std::vector<SubNode>& nodes, int kind) {
-    std::vector<Point> subs;
+std::vector<SubPoint> subPoints(const std::vector<SubNode>& nodes, int kind, const SubCategories& keys) {
+    std::vector<SubPoint> subs;
     subs.reserve(nodes.size());
-    for (const auto& n : nodes) subs.push_back(pointOf(n, kind));
+    for (const auto& n : nodes) subs.push_back(pointOf(n, kind, keys));
     return subs;
 }
 
@@ -274,8 +299,8 @@ std::vector<Point> subPoints(const std::vector<SubNode>& nodes, int kind) {
 // key in order of first appearance.
 void layOutLegend(const ChartRunValues& run, const ChartList& series, std::vector<Point>& block, SeriesArrays& out) {
     const int keyType = series.subSortType;
-    auto subLabel = [&](Point& p) -> const std::string& {
-        return labelOf(run, series.subLabelField, series.subLabelType, p);
+    auto subLabel = [&](const SubPoint& p) {
+        return makeLabel(run, series.subLabelField, series.subLabelType, *p.labelKey);
     };
     auto legendText = [](const std::string& s) { return s.empty() ? std::string(" ") : s; };
     auto& first = block.front().subs;
@@ -302,7 +327,7 @@ void layOutLegend(const ChartRunValues& run, const ChartList& series, std::vecto
     auto less = [&](const ChartKey& a, const ChartKey& b) { return compareKeys(run, keyType, a, b) < 0; };
     std::map<ChartKey, std::size_t, decltype(less)> column(less);
     std::vector<std::pair<std::size_t, std::size_t>> cells;  // (point, column) per sub-point
-    std::vector<const Point*> subs;
+    std::vector<const SubPoint*> subs;
     for (std::size_t i = 0; i < points; ++i) {
         for (auto& s : block[i].subs) {
             auto [it, added] = column.try_emplace(*s.key, out.legendLabels.size());
@@ -354,38 +379,97 @@ std::size_t KeyBitsHash::operator()(const KeyBits& k) const {
     return static_cast<std::size_t>(h);
 }
 
-void SubCategories::add(const ChartRunValues& run, int keyType, bool combine, int kind, ChartKey sort, ChartKey label,
-                        double value, const TotalParts& parts) {
+namespace {
+
+std::uint64_t numberBits(double d) {
+    std::uint64_t u = 0;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+bool sameKey(const ChartKey& a, const ChartKey& b) {
+    return a.day == b.day && numberBits(a.number) == numberBits(b.number) && a.text == b.text;
+}
+
+std::size_t exactHash(const ChartKey& k) {
+    std::size_t h = KeyBitsHash{}(KeyBits{numberBits(k.number), k.day});
+    if (!k.text.empty()) h ^= std::hash<std::string_view>{}(k.text) * 0x9E3779B97F4A7C15ull;
+    return h;
+}
+
+constexpr std::uint32_t kUnknownClass = 0xFFFFFFFFu;
+constexpr std::uint32_t kNoClass = 0xFFFFFFFEu;
+
+}  // namespace
+
+std::uint32_t KeyTable::find(const ChartKey& key) {
+    if (keys_.size() * 2 >= slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = exactHash(key) & mask;; i = (i + 1) & mask) {
+        const std::uint32_t at = slots_[i];
+        if (at == 0) {
+            keys_.push_back(key);
+            slots_[i] = static_cast<std::uint32_t>(keys_.size());
+            return static_cast<std::uint32_t>(keys_.size() - 1);
+        }
+        if (sameKey(keys_[at - 1], key)) return at - 1;
+    }
+}
+
+void KeyTable::grow() {
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        std::size_t i = exactHash(keys_[k]) & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = static_cast<std::uint32_t>(k + 1);
+    }
+}
+
+void SubCategories::add(const ChartRunValues& run, int keyType, bool combine, int kind, const ChartKey& sort,
+                        const ChartKey* label, double value, const TotalParts& parts) {
     if (nodes_.empty()) nodes_.reserve(lastCount_);
-    if (combine && !std::isnan(sort.number)) {
-        if (&run != run_ || keyType != keyType_) reindex(run, keyType);
-        const auto [at, found] = find(sort);
-        if (found) {
-            join(nodes_[at], kind, value, parts);
-            return;
+    if (&run != run_ || keyType != keyType_) reindex(run, keyType);
+    const std::uint32_t entry = sorts_.find(sort);
+    if (combine) {
+        const std::uint32_t c = classOf(entry);
+        if (c != kNoClass) {
+            if (nodeOfClass_.size() <= c) nodeOfClass_.resize(classCount_, 0);
+            if (const std::uint32_t at = nodeOfClass_[c]) {
+                join(nodes_[at - 1], kind, value, parts);
+                return;
+            }
+            nodeOfClass_[c] = static_cast<std::uint32_t>(nodes_.size() + 1);
         }
     }
     SubNode n;
-    n.sort = std::move(sort);
-    n.label = std::move(label);
+    n.sort = entry;
+    n.label = label ? labels_.find(*label) : (entry | kSortTableLabel);
     n.first = value;
     n.parts = parts;
-    nodes_.push_back(std::move(n));
+    nodes_.push_back(n);
 }
 
-std::pair<std::uint32_t, bool> SubCategories::find(const ChartKey& key) {
-    const auto next = static_cast<std::uint32_t>(nodes_.size());
-    if (const auto bits = keyBits(keyType_, key)) {
-        const auto [it, added] = bits_.try_emplace(*bits, next);
-        return {it->second, !added};
-    }
-    const auto [it, added] = texts_.try_emplace(key, next);
-    return {it->second, !added};
+std::uint32_t SubCategories::classOf(std::uint32_t entry) {
+    if (classes_.size() <= entry) classes_.resize(sorts_.size(), kUnknownClass);
+    std::uint32_t& c = classes_[entry];
+    if (c != kUnknownClass) return c;
+    const ChartKey& key = sorts_[entry];
+    std::uint32_t found = kNoClass;
+    if (keyType_ == kKeyText)
+        found = textClasses_.try_emplace(key, classCount_).first->second;
+    else if (const auto bits = keyBits(keyType_, key))
+        found = bitClasses_.try_emplace(*bits, classCount_).first->second;
+    if (found == classCount_) ++classCount_;
+    c = found;
+    return c;
 }
 
 std::vector<SubNode> SubCategories::take() {
-    texts_.clear();
-    bits_.clear();
+    for (const SubNode& n : nodes_) {
+        const std::uint32_t c = n.sort < classes_.size() ? classes_[n.sort] : kNoClass;
+        if (c < nodeOfClass_.size()) nodeOfClass_[c] = 0;
+    }
     lastCount_ = nodes_.size();
     std::vector<SubNode> taken = std::move(nodes_);
     nodes_.clear();
@@ -408,22 +492,22 @@ void SubCategories::join(SubNode& n, int kind, double value, const TotalParts& p
     }
 }
 
-// The index anew for another run or key type; nodes already here stay as
+// The classes anew for another run or key type; nodes already here stay as
 // they are (the first of equal keys takes the later ones, the drawing's
 // sort combines the rest).
 void SubCategories::reindex(const ChartRunValues& run, int keyType) {
     run_ = &run;
     keyType_ = keyType;
-    texts_ = std::map<ChartKey, std::uint32_t, KeyOrder>(KeyOrder{&run, keyType});
-    bits_.clear();
-    const auto count = static_cast<std::uint32_t>(nodes_.size());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const ChartKey& key = nodes_[i].sort;
-        if (std::isnan(key.number)) continue;
-        if (const auto bits = keyBits(keyType, key))
-            bits_.try_emplace(*bits, i);
-        else
-            texts_.try_emplace(key, i);
+    classes_.clear();
+    textClasses_ = std::map<ChartKey, std::uint32_t, KeyOrder>(KeyOrder{&run, keyType});
+    bitClasses_.clear();
+    classCount_ = 0;
+    nodeOfClass_.clear();
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(nodes_.size()); ++i) {
+        const std::uint32_t c = classOf(nodes_[i].sort);
+        if (c == kNoClass) continue;
+        if (nodeOfClass_.size() <= c) nodeOfClass_.resize(classCount_, 0);
+        if (nodeOfClass_[c] == 0) nodeOfClass_[c] = i + 1;
     }
 }
 
@@ -461,11 +545,17 @@ bool addSeriesRecordData(ChartList& s, const ChartPlace& place, const ChartRunVa
     if (kind == kTotalAverage || kind == kTotalStdDeviation || kind == kTotalVariance) parts = run.totalParts(field);
     auto& data = s.data;
     if (!isValue) {
-        auto label = run.key(labelField, labelType);
+        // Most sub-categories are labelled by their sort field: one key read.
+        if (labelField == sortField && labelType == sortType) {
+            const auto key = run.key(sortField, sortType);
+            if (!key) return false;
+            data.pending.add(run, sortType, place.subCombine, kind, *key, nullptr, *value, parts);
+            return true;
+        }
+        const auto label = run.key(labelField, labelType);
         if (!label) return false;
-        ChartKey sort;
-        if (auto k = run.key(sortField, sortType)) sort = std::move(*k);
-        data.pending.add(run, sortType, place.subCombine, kind, std::move(sort), std::move(*label), *value, parts);
+        const auto sort = run.key(sortField, sortType);
+        data.pending.add(run, sortType, place.subCombine, kind, sort ? *sort : ChartKey{}, &*label, *value, parts);
         return true;
     }
     auto label = run.key(labelField, labelType);
@@ -540,12 +630,12 @@ bool buildDrawArrays(ChartList& s, const ChartPlace& place, const ChartRunValues
         Point p;
         if (at < data.nodes.size()) {
             p = pointOf(data.nodes[at]);
-            p.subs = subPoints(data.nodes[at].children, subRules.kind);
+            p.subs = subPoints(data.nodes[at].children, subRules.kind, data.pending);
         } else {
             if (n > 1) return false;
             p = currentPoint(run, s.valueField, s.labelField, s.labelType, s.sortField, s.sortType, currentKey);
             pendingSubs = data.pending.take();
-            p.subs = subPoints(pendingSubs, subRules.kind);
+            p.subs = subPoints(pendingSubs, subRules.kind, data.pending);
         }
         // Equal keys were combined as they came: no gathering before the sort.
         sortAndCombine(run, subRules, nullptr, p.subs, false);

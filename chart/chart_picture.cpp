@@ -2,6 +2,7 @@
 #include "chart/chart_picture.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -136,10 +137,12 @@ namespace {
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
+// As printf's "%g" writes it (six significant digits), without its cost
+// for each of many thousand points.
 std::string valueText(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
 // The 52 sample series names: A to Z, then AA, BB ... ZZ.
@@ -149,9 +152,8 @@ std::vector<std::string> sampleSeriesLabels(int n) {
     return out;
 }
 
-}  // namespace
-
-gdi::ChartDrawing describeChart(const CKzChart& chart, const ChartArrays* data) {
+// describeChart, taking the values and labels of data.
+gdi::ChartDrawing describeWith(const CKzChart& chart, ChartArrays* data) {
     using gdi::ChartShape;
     using gdi::ChartStacking;
     gdi::ChartDrawing d;
@@ -225,9 +227,9 @@ gdi::ChartDrawing describeChart(const CKzChart& chart, const ChartArrays* data) 
     if (data) {
         d.points = data->points;
         d.series = std::max(1, data->series);
-        d.values = data->values;
-        d.pointLabels = data->labels;
-        d.seriesLabels = data->seriesLabels;
+        d.values = std::move(data->values);
+        d.pointLabels = std::move(data->labels);
+        d.seriesLabels = std::move(data->seriesLabels);
     } else {
         const int count = static_cast<int>(chart.series.size());
         const int several = std::min(52, count <= 1 ? 4 : count);
@@ -265,6 +267,7 @@ gdi::ChartDrawing describeChart(const CKzChart& chart, const ChartArrays* data) 
     // Value texts at the points: the chart's own for real data with a
     // sub-category (zero values unlabelled), every value's otherwise.
     if (chart.labelPoints) {
+        d.dataLabels.reserve(d.values.size());
         for (double v : d.values)
             d.dataLabels.push_back((data && subCategory && v == 0) ? std::string() : valueText(v));
     }
@@ -292,5 +295,15 @@ gdi::ChartDrawing describeChart(const CKzChart& chart, const ChartArrays* data) 
     }
     return d;
 }
+
+}  // namespace
+
+gdi::ChartDrawing describeChart(const CKzChart& chart, const ChartArrays* data) {
+    if (!data) return describeWith(chart, nullptr);
+    ChartArrays copy = *data;
+    return describeWith(chart, &copy);
+}
+
+gdi::ChartDrawing describeChart(const CKzChart& chart, ChartArrays&& data) { return describeWith(chart, &data); }
 
 }  // namespace kz::chart

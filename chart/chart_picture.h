@@ -30,5 +30,7 @@ int valueAxisDivisions(double minimum, double maximum);
 // RenderChartPicture's decisions for a chart: with data (the chart's
 // drawing arrays) or, without, its sample data.
 gdi::ChartDrawing describeChart(const CKzChart& chart, const ChartArrays* data);
+// The same, the drawing taking over the arrays' values and labels.
+gdi::ChartDrawing describeChart(const CKzChart& chart, ChartArrays&& data);
 
 }  // namespace kz::chart

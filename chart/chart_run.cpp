@@ -28,11 +28,18 @@ void CKzChart::AddRecordData(const ChartRunValues& run, int field) {
     const int pass = run.passNumber();
     const bool beforeData = bandCode == kBandTitle || isGroupHeaderBand(bandCode);
     if (!((pass == 2 && beforeData) || (pass == 3 && drawnAfterData(bandCode)))) return;
-    const int breakLevel = DataGroupLevel(run);
+    // The break level only matters to category nodes: sub-category records,
+    // the most frequent, do not look for it.
+    int breakLevel = -1;
     const ChartPlace where = place();
-    for (auto& s : series)
-        if (s.valueField == field || (s.hasSubCategory() && s.subValueField == field))
+    for (auto& s : series) {
+        if (s.valueField == field) {
+            if (breakLevel < 0) breakLevel = DataGroupLevel(run);
             addSeriesRecordData(s, where, run, field, breakLevel);
+        } else if (s.hasSubCategory() && s.subValueField == field) {
+            addSeriesRecordData(s, where, run, field, 9);
+        }
+    }
 }
 
 bool CKzChart::BuildSeriesArrays(const ChartRunValues& run, ChartArrays& out) {

@@ -207,7 +207,7 @@ bool ReportCharts::drawChart(int chartIndex, int x, int y) {
     // run goes on.
     if (!chart.BuildSeriesArrays(values_, arrays)) return true;
     auto picture = std::make_unique<KzChartPicture>();
-    picture->drawing = describeChart(chart, &arrays);
+    picture->drawing = describeChart(chart, std::move(arrays));
     // Only the newest picture is kept: the driver copies what it holds.
     pictures_[static_cast<std::size_t>(chartIndex)] = std::move(picture);
     if (drawnAfterData(chart.bandCode))
