@@ -58,6 +58,7 @@ bool drawsBeforeData(int band) { return band == kBandTitle || isGroupHeaderBand(
 struct SubPoint {
     const ChartKey* key = nullptr;
     const ChartKey* labelKey = nullptr;
+    std::uint32_t rank = 0;  // its key's place in the drawing's order
     double value = 0;
     TotalParts parts;
 };
@@ -287,10 +288,30 @@ SubPoint pointOf(const SubNode& node, int kind, const SubCategories& keys) {
     return p;
 }
 
-std::vector<SubPoint> subPoints(const std::vector<SubNode>& nodes, int kind, const SubCategories& keys) {
+// A category's sub-category points in key order, equal keys combined (as
+// sorting and combining them would): ordered by their keys' ranks, equal
+// ranks in the order they came.
+std::vector<SubPoint> subPoints(const std::vector<SubNode>& nodes, const BlockRules& rules, const SubCategories& keys,
+                                const std::vector<std::uint32_t>& ranks) {
+    std::vector<std::uint64_t> order(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) order[i] = (std::uint64_t{ranks[nodes[i].sort]} << 32) | i;
+    std::sort(order.begin(), order.end());
     std::vector<SubPoint> subs;
     subs.reserve(nodes.size());
-    for (const auto& n : nodes) subs.push_back(pointOf(n, kind, keys));
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i + 1;
+        const auto rank = static_cast<std::uint32_t>(order[i] >> 32);
+        while (rules.combine && j < order.size() && static_cast<std::uint32_t>(order[j] >> 32) == rank) ++j;
+        SubPoint p = pointOf(nodes[order[i] & 0xFFFFFFFFu], rules.kind, keys);
+        p.rank = rank;
+        if (j > i + 1) {
+            std::vector<SubPoint> run;
+            for (std::size_t k = i; k < j; ++k) run.push_back(pointOf(nodes[order[k] & 0xFFFFFFFFu], rules.kind, keys));
+            p.value = combinedValue(run.data(), run.data() + run.size(), rules.kind, p.parts);
+        }
+        subs.push_back(p);
+        i = j;
+    }
     return subs;
 }
 
@@ -298,7 +319,6 @@ std::vector<SubPoint> subPoints(const std::vector<SubNode>& nodes, int kind, con
 // the keys of the first in the same order, else one column per distinct
 // key in order of first appearance.
 void layOutLegend(const ChartRunValues& run, const ChartList& series, std::vector<Point>& block, SeriesArrays& out) {
-    const int keyType = series.subSortType;
     auto subLabel = [&](const SubPoint& p) {
         return makeLabel(run, series.subLabelField, series.subLabelType, *p.labelKey);
     };
@@ -310,8 +330,7 @@ void layOutLegend(const ChartRunValues& run, const ChartList& series, std::vecto
             uniform = false;
             break;
         }
-        for (std::size_t k = 0; uniform && k < first.size(); ++k)
-            uniform = compareKeys(run, keyType, *p.subs[k].key, *first[k].key) == 0;
+        for (std::size_t k = 0; uniform && k < first.size(); ++k) uniform = p.subs[k].rank == first[k].rank;
         if (!uniform) break;
     }
     const std::size_t points = block.size();
@@ -324,13 +343,13 @@ void layOutLegend(const ChartRunValues& run, const ChartList& series, std::vecto
             for (std::size_t k = 0; k < block[i].subs.size(); ++k) out.values[i * cols + k] = block[i].subs[k].value;
         return;
     }
-    auto less = [&](const ChartKey& a, const ChartKey& b) { return compareKeys(run, keyType, a, b) < 0; };
-    std::map<ChartKey, std::size_t, decltype(less)> column(less);
+    // One column per rank (equal keys).
+    std::unordered_map<std::uint32_t, std::size_t> column;
     std::vector<std::pair<std::size_t, std::size_t>> cells;  // (point, column) per sub-point
     std::vector<const SubPoint*> subs;
     for (std::size_t i = 0; i < points; ++i) {
         for (auto& s : block[i].subs) {
-            auto [it, added] = column.try_emplace(*s.key, out.legendLabels.size());
+            auto [it, added] = column.try_emplace(s.rank, out.legendLabels.size());
             if (added) out.legendLabels.push_back(legendText(subLabel(s)));
             cells.emplace_back(i, it->second);
             subs.push_back(&s);
@@ -387,8 +406,10 @@ std::uint64_t numberBits(double d) {
     return u;
 }
 
+// Equal to the last bit; a number that is not a number equals nothing, so
+// that each such key keeps a place of its own.
 bool sameKey(const ChartKey& a, const ChartKey& b) {
-    return a.day == b.day && numberBits(a.number) == numberBits(b.number) && a.text == b.text;
+    return a.day == b.day && numberBits(a.number) == numberBits(b.number) && !std::isnan(a.number) && a.text == b.text;
 }
 
 std::size_t exactHash(const ChartKey& k) {
@@ -465,6 +486,32 @@ std::uint32_t SubCategories::classOf(std::uint32_t entry) {
     return c;
 }
 
+const std::vector<std::uint32_t>& SubCategories::ranks(const ChartRunValues& run, int keyType, bool ascending) {
+    if (&run != run_ || keyType != keyType_) reindex(run, keyType);
+    const std::uint32_t entries = sorts_.size();
+    if (ranks_.size() == entries && ranksAscending_ == ascending) return ranks_;
+    for (std::uint32_t e = 0; e < entries; ++e) classOf(e);
+    // One entry standing for each class, the classes ordered by it.
+    std::vector<std::uint32_t> first(classCount_, kNoClass);
+    for (std::uint32_t e = 0; e < entries; ++e)
+        if (const std::uint32_t c = classes_[e]; c != kNoClass && first[c] == kNoClass) first[c] = e;
+    std::vector<std::uint32_t> order(classCount_);
+    for (std::uint32_t c = 0; c < classCount_; ++c) order[c] = c;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int k = compareKeys(run, keyType, sorts_[first[a]], sorts_[first[b]]);
+        return ascending ? k < 0 : k > 0;
+    });
+    std::vector<std::uint32_t> rankOfClass(classCount_);
+    for (std::uint32_t r = 0; r < classCount_; ++r) rankOfClass[order[r]] = r;
+    ranks_.assign(entries, 0);
+    for (std::uint32_t e = 0; e < entries; ++e) {
+        const std::uint32_t c = classes_[e];
+        ranks_[e] = c == kNoClass ? classCount_ + e : rankOfClass[c];
+    }
+    ranksAscending_ = ascending;
+    return ranks_;
+}
+
 std::vector<SubNode> SubCategories::take() {
     for (const SubNode& n : nodes_) {
         const std::uint32_t c = n.sort < classes_.size() ? classes_[n.sort] : kNoClass;
@@ -503,6 +550,7 @@ void SubCategories::reindex(const ChartRunValues& run, int keyType) {
     bitClasses_.clear();
     classCount_ = 0;
     nodeOfClass_.clear();
+    ranks_.clear();
     for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(nodes_.size()); ++i) {
         const std::uint32_t c = classOf(nodes_[i].sort);
         if (c == kNoClass) continue;
@@ -625,20 +673,19 @@ bool buildDrawArrays(ChartList& s, const ChartPlace& place, const ChartRunValues
         return true;
     }
     const BlockRules subRules{s.subSortType, s.subSortAscending != 0, place.subCombine, run.totalKind(s.subValueField)};
+    const auto& ranks = data.pending.ranks(run, subRules.keyType, subRules.ascending);
     for (int k = 0; k < n; ++k) {
         const std::size_t at = data.cursor + static_cast<std::size_t>(k);
         Point p;
         if (at < data.nodes.size()) {
             p = pointOf(data.nodes[at]);
-            p.subs = subPoints(data.nodes[at].children, subRules.kind, data.pending);
+            p.subs = subPoints(data.nodes[at].children, subRules, data.pending, ranks);
         } else {
             if (n > 1) return false;
             p = currentPoint(run, s.valueField, s.labelField, s.labelType, s.sortField, s.sortType, currentKey);
             pendingSubs = data.pending.take();
-            p.subs = subPoints(pendingSubs, subRules.kind, data.pending);
+            p.subs = subPoints(pendingSubs, subRules, data.pending, ranks);
         }
-        // Equal keys were combined as they came: no gathering before the sort.
-        sortAndCombine(run, subRules, nullptr, p.subs, false);
         block.push_back(std::move(p));
     }
     data.cursor = std::min(data.nodes.size(), data.cursor + static_cast<std::size_t>(n));

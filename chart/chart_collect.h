@@ -87,6 +87,11 @@ public:
         return n.label & kSortTableLabel ? sorts_[n.label & ~kSortTableLabel] : labels_[n.label];
     }
 
+    // Per sort key entry its place in the drawing's order (ascending or
+    // not): equal keys share one, a key that is not a number has its own
+    // after all others. Made again only when keys came since.
+    const std::vector<std::uint32_t>& ranks(const ChartRunValues& run, int keyType, bool ascending);
+
 private:
     static void join(SubNode& n, int kind, double value, const TotalParts& parts);
     // The combining class of a sort key entry: equal keys, one class.
@@ -107,6 +112,8 @@ private:
     std::unordered_map<KeyBits, std::uint32_t, KeyBitsHash> bitClasses_;
     std::uint32_t classCount_ = 0;
     std::vector<std::uint32_t> nodeOfClass_;
+    std::vector<std::uint32_t> ranks_;
+    bool ranksAscending_ = true;
 };
 
 // One collected category data point.

@@ -2,9 +2,7 @@
 #include "chart/chart_picture.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "services/calendar.h"
 
@@ -137,14 +135,6 @@ namespace {
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
-// As printf's "%g" writes it (six significant digits), without its cost
-// for each of many thousand points.
-std::string valueText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
-    return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
-}
-
 // The 52 sample series names: A to Z, then AA, BB ... ZZ.
 std::vector<std::string> sampleSeriesLabels(int n) {
     std::vector<std::string> out;
@@ -266,11 +256,8 @@ gdi::ChartDrawing describeWith(const CKzChart& chart, ChartArrays* data) {
 
     // Value texts at the points: the chart's own for real data with a
     // sub-category (zero values unlabelled), every value's otherwise.
-    if (chart.labelPoints) {
-        d.dataLabels.reserve(d.values.size());
-        for (double v : d.values)
-            d.dataLabels.push_back((data && subCategory && v == 0) ? std::string() : valueText(v));
-    }
+    if (chart.labelPoints)
+        d.dataLabels = data && subCategory ? gdi::ChartDataLabels::ValuesButZeros : gdi::ChartDataLabels::Values;
 
     // Colours per element: series when several, else points.
     const int elements = d.series > 1 ? d.series : d.points;

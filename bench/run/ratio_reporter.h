@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,11 +17,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs) : pairs_(std::move(pairs)) {}
 
+    // With repetitions, the median of each stands for it.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-            const double n = static_cast<double>(r.iterations);
-            times_[r.benchmark_name()] = {r.cpu_accumulated_time / n, r.real_accumulated_time / n};
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                const double unit = benchmark::GetTimeUnitMultiplier(r.time_unit);
+                times_[name] = {r.GetAdjustedCPUTime() / unit, r.GetAdjustedRealTime() / unit};
+                medians_.insert(name);
+            } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians_.count(name)) {
+                const double n = static_cast<double>(r.iterations);
+                times_[name] = {r.cpu_accumulated_time / n, r.real_accumulated_time / n};
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -37,6 +45,7 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> pairs_;
     std::map<std::string, std::pair<double, double>> times_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace kz::bench

@@ -18,6 +18,10 @@ enum class ChartStacking { None, Stacked, Percent, Floating };
 // The high-low styles: high-low-close, open-high-low-close, candlestick, high-low.
 enum class HighLowStyle { HighLowClose, OpenHighLowClose, Candlestick, HighLow };
 
+// Value texts drawn at the points: none, each value (as printf's "%g"
+// writes it), or each but the zero values (left unlabelled).
+enum class ChartDataLabels { None, Values, ValuesButZeros };
+
 struct ChartFontSpec {
     std::string face = "Arial";
     int percent = 100;  // of the chart's normal size
@@ -40,8 +44,8 @@ struct ChartDrawing {
     // colour, percent values.
     bool pieLabels = true, pieLines = true, pieLabelsColoured = false, piePercent = false;
 
-    // Value texts drawn at the points (empty: none); one per value.
-    std::vector<std::string> dataLabels;
+    // Value texts drawn at the points, made from the values when drawn.
+    ChartDataLabels dataLabels = ChartDataLabels::None;
     // Fill colours as 0xRRGGBB, one per element: per series when there are
     // several, else per point; cycled when shorter.
     std::vector<std::uint32_t> colours;
@@ -59,5 +63,8 @@ struct ChartDrawing {
     // A pie's slices are its points (one series), labelled by pointLabels.
     std::vector<std::string> pointLabels, seriesLabels;
 };
+
+// The value text drawn at values[at] (empty: none).
+std::string chartDataLabel(const ChartDrawing& d, std::size_t at);
 
 }  // namespace kz::gdi

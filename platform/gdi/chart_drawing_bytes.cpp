@@ -7,7 +7,7 @@ namespace kz::gdi {
 
 namespace {
 
-constexpr std::uint32_t kFormat = 1;
+constexpr std::uint32_t kFormat = 2;
 
 class Out {
 public:
@@ -119,7 +119,7 @@ std::string chartDrawingBytes(const ChartDrawing& c) {
     for (const std::string* s : {&c.title, &c.categoryTitle, &c.valueTitle, &c.depthTitle}) o.text(*s);
     o.i32(c.valueTitleDirection);
     for (const ChartFontSpec* f : {&c.titleFont, &c.axisFont, &c.labelFont, &c.legendFont}) o.font(*f);
-    o.texts(c.dataLabels);
+    o.i32(static_cast<int>(c.dataLabels));
     o.u32(static_cast<std::uint32_t>(c.colours.size()));
     for (std::uint32_t colour : c.colours) o.u32(colour);
     o.real(c.axisMin);
@@ -151,7 +151,9 @@ std::optional<ChartDrawing> chartDrawingFromBytes(std::string_view bytes) {
     for (std::string* s : {&c.title, &c.categoryTitle, &c.valueTitle, &c.depthTitle}) *s = in.text();
     c.valueTitleDirection = in.i32();
     for (ChartFontSpec* f : {&c.titleFont, &c.axisFont, &c.labelFont, &c.legendFont}) *f = in.font();
-    c.dataLabels = in.texts();
+    const int labels = in.i32();
+    if (!enumIn(labels, ChartDataLabels::ValuesButZeros)) return std::nullopt;
+    c.dataLabels = static_cast<ChartDataLabels>(labels);
     c.colours.resize(in.count(4));
     for (auto& colour : c.colours) colour = in.u32();
     c.axisMin = in.real();

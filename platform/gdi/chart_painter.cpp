@@ -57,7 +57,7 @@ private:
     std::string dataLabel(int point, int series) const {
         const std::size_t at =
             static_cast<std::size_t>(point) * static_cast<std::size_t>(d_.series) + static_cast<std::size_t>(series);
-        return at < d_.dataLabels.size() ? d_.dataLabels[at] : std::string();
+        return chartDataLabel(d_, at);
     }
     std::string pointLabel(int i) const {
         return i >= 0 && static_cast<std::size_t>(i) < d_.pointLabels.size()
@@ -348,7 +348,8 @@ void Painter::axisChart() {
     r.setBottom(r.bottom() - fm.height() * 1.2);
     depth_ = d_.threeD ? std::min(r.width(), r.height()) * 0.06 : 0;
     r.setRight(r.right() - depth_);
-    r.setTop(r.top() + depth_ + (d_.dataLabels.empty() ? 0 : QFontMetricsF(font(d_.labelFont)).height()));
+    r.setTop(r.top() + depth_ +
+             (d_.dataLabels == ChartDataLabels::None ? 0 : QFontMetricsF(font(d_.labelFont)).height()));
     if (r.width() < 4 || r.height() < 4) return;
     plot_ = r;
 
@@ -488,7 +489,7 @@ void Painter::pie() {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.0f%%", value(i, 0) / total * 100);
             text += text.empty() ? buf : std::string(" ") + buf;
-        } else if (!d_.dataLabels.empty()) {
+        } else if (d_.dataLabels != ChartDataLabels::None) {
             const std::string v = dataLabel(i, 0);
             if (!v.empty()) text += text.empty() ? v : " (" + v + ")";
         }

@@ -3,6 +3,8 @@
 // by key type and total kind, the legend matrix of sub-categories, labels.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <cmath>
 #include <limits>
 #include <map>
@@ -345,6 +347,42 @@ TEST(ChartCollect, SubCategoriesFillALegendMatrix) {
     EXPECT_EQ(a.series, 3);
     EXPECT_EQ(a.seriesLabels, (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(a.values, (std::vector<double>{1, 2, 0, 0, 5, 4}));
+}
+
+TEST(ChartCollect, SubCategoryOrderHoldsAcrossCategories) {
+    // Descending, under a collation that ignores case: "a" and "A" are one
+    // key and one legend column, labelled as it first came.
+    struct NoCaseRun : FakeRun {
+        int compareText(const std::string& a, const std::string& b) const override {
+            return strcasecmp(a.c_str(), b.c_str());
+        }
+    } run;
+    ChartList s = subSeries();
+    s.subSortAscending = 0;
+    CKzChart c = chartIn(kBandSummary, 0, {s});
+    feedSub(c, run, "b", 1);
+    feedSub(c, run, "A", 2);
+    feed(c, run, "one", 0);
+    feedSub(c, run, "a", 3);
+    feedSub(c, run, "C", 4);
+    feedSub(c, run, "B", 5);
+    feed(c, run, "two", 0);
+    ChartArrays a = arrays(c, run);
+    EXPECT_EQ(a.seriesLabels, (std::vector<std::string>{"b", "A", "C"}));
+    EXPECT_EQ(a.values, (std::vector<double>{1, 2, 0, 5, 3, 4}));
+
+    // Sub-category keys that are not numbers stay apart, each its own column.
+    FakeRun plain;
+    ChartList n = subSeries();
+    n.subSortField = 6;
+    n.subSortType = kKeyNumber;
+    CKzChart d = chartIn(kBandSummary, 0, {n});
+    for (double v : {1.0, 2.0}) {
+        plain.keys[6] = ChartKey{"", std::numeric_limits<double>::quiet_NaN(), 0};
+        feedSub(d, plain, "x", v);
+    }
+    feed(d, plain, "cat", 0);
+    EXPECT_EQ(arrays(d, plain).values, (std::vector<double>{1, 2}));
 }
 
 TEST(ChartCollect, CombinedCategoriesCombineTheirSubPointsAgain) {

@@ -128,9 +128,17 @@ TEST(ChartPicture, ValueLabelsAndColours) {
     c.labelPoints = 1;
     c.series.front().subValueField = 3;
     const ChartArrays a = data(1, 3, {0, 1.5, 2});
-    EXPECT_EQ(describeChart(c, &a).dataLabels, (std::vector<std::string>{"", "1.5", "2"}));
+    auto labels = [&] {
+        const gdi::ChartDrawing d = describeChart(c, &a);
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i <= d.values.size(); ++i) out.push_back(gdi::chartDataLabel(d, i));
+        return out;
+    };
+    EXPECT_EQ(labels(), (std::vector<std::string>{"", "1.5", "2", ""}));
     c.series.front().subValueField = -1;
-    EXPECT_EQ(describeChart(c, &a).dataLabels, (std::vector<std::string>{"0", "1.5", "2"}));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"0", "1.5", "2", ""}));
+    c.labelPoints = 0;
+    EXPECT_EQ(labels(), (std::vector<std::string>{"", "", "", ""}));
 
     EXPECT_EQ(makeChartColorPattern(1, 3, 1), (std::vector<int>{32, 48, 64}));
     EXPECT_EQ(makeChartColorPattern(4, 1, 9)[8], 1 + 2 * 8 + 32);

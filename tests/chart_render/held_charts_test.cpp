@@ -27,7 +27,7 @@ gdi::ChartDrawing everyField() {
     d.valueTitleDirection = 10;
     d.titleFont = {"Liberation Serif", 150};
     d.legendFont = {"DejaVu Sans", 80};
-    d.dataLabels = {"1", "2.5", ""};
+    d.dataLabels = gdi::ChartDataLabels::ValuesButZeros;
     d.colours = {0xFF0000, 0x00FF00, 0x0000FF};
     d.axisMin = -5;
     d.axisMax = 80;
@@ -66,7 +66,7 @@ TEST(ChartDrawingBytes, DamagedBytesGiveNothing) {
     };
     // Offsets: format 0, shape 4, flags from 16, title length at 26.
     for (const Case& c :
-         {Case{"format", 0, 2}, Case{"shape", 4, 9}, Case{"flag", 16, 7}, Case{"text length", 29, 0x7F}}) {
+         {Case{"format", 0, 1}, Case{"shape", 4, 9}, Case{"flag", 16, 7}, Case{"text length", 29, 0x7F}}) {
         std::string bad = bytes;
         bad[c.at] = c.byte;
         EXPECT_FALSE(gdi::chartDrawingFromBytes(bad)) << c.what;
