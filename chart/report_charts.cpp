@@ -157,6 +157,7 @@ ReportCharts::ReportCharts(const CKzComposite& model, DocumentCharts charts, run
             }
         }
     }
+    for (int f : totalFields_) totalLevels_.push_back(services_.fieldLevel(f));
     if (added) layout_.finish();
 }
 
@@ -191,9 +192,9 @@ void ReportCharts::accumulateChartValues(bool endOfReport) {
     // break levels found at this record tell which groups it ended.
     values_.setReadSaved(true);
     for (int f : recordFields_) feed(f);
-    for (int f : totalFields_) {
-        const int level = services_.fieldLevel(f);
-        if (level == 0 ? endOfReport : values_.groupBroke(level - 1)) feed(f);
+    for (std::size_t i = 0; i < totalFields_.size(); ++i) {
+        const int level = totalLevels_[i];
+        if (level == 0 ? endOfReport : values_.groupBroke(level - 1)) feed(totalFields_[i]);
     }
     values_.setReadSaved(false);
 }

@@ -51,6 +51,7 @@ private:
     std::string refusal_;
     std::vector<int> recordFields_;  // chart value fields of the record level: passed on at every record
     std::vector<int> totalFields_;   // chart value fields passed on when their level breaks
+    std::vector<int> totalLevels_;   // and their levels (0 the report, g + 1 group g)
     std::vector<std::unique_ptr<KzChartPicture>> pictures_;
 };
 
