@@ -6,8 +6,6 @@
 // into a PDF as the page driver draws them, and held as a preview holds
 // them.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QPainter>
@@ -15,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/run/run_bench_support.h"
 #include "chart/report_charts.h"
 #include "drivers/kzpd/chart_output.h"
 #include "model/composite.h"
@@ -26,39 +25,10 @@ namespace {
 using namespace kz;
 using namespace kz::run;
 
-// Every ordinal, each doing nothing but keep the position on the page.
-class NullOutput : public PageOutput {
+// Every ordinal, each doing nothing but keep the position on the page;
+// the charts counted, the last one's points and series kept.
+class NullOutput : public bench::NullPageOutput {
 public:
-    OrdinalSet ordinals() const override { return OrdinalSet::all(); }
-    int lineHeight(int, int, int pointSize, bool) override { return pointSize * 6 / 5; }
-    bool openLine(int h, bool) override {
-        h_ = h;
-        return true;
-    }
-    bool closeLine(int d, bool) override {
-        y_ += h_ + d;
-        return true;
-    }
-    int endPage(bool) override {
-        ++pages_;
-        return 1;
-    }
-    std::optional<LineMetrics> measureLine(LineData, bool) override { return LineMetrics{120, 24}; }
-    int spaceLeft(int bottom) override { return 7920 - bottom - y_; }
-    bool startPage(int top, bool) override {
-        y_ = top;
-        return true;
-    }
-    bool advance(int a, bool) override {
-        y_ += a;
-        return true;
-    }
-    bool copyCell(LineData d) override {
-        bytes_ += d.size();
-        return true;
-    }
-    bool bandDone(int, bool) override { return true; }
-    int position() override { return y_; }
     bool chart(const KzChartRecord& r) override {
         if (r.picture) {
             ++charts_;
@@ -72,12 +42,8 @@ public:
     int points() const { return points_; }
     int series() const { return series_; }
 
-protected:
-    int pages_ = 0;
-
 private:
-    int y_ = 0, h_ = 0, charts_ = 0, points_ = 0, series_ = 0;
-    std::size_t bytes_ = 0;
+    int charts_ = 0, points_ = 0, series_ = 0;
 };
 
 // The page driver's chart drawing onto a PDF page (1200 dots an inch).
@@ -216,13 +182,7 @@ public:
 
 private:
     int number(const std::string& name, int decimals) {
-        RunField f;
-        f.name = name;
-        f.format.typeFlags = kFfNumeric;
-        f.format.width = 10;
-        f.format.decimals = static_cast<std::uint8_t>(decimals);
-        f.format.picture = 0x3000 | 5;
-        const int at = fields_.add(std::move(f));
+        const int at = bench::addNumberField(fields_, name, decimals);
         mirror(at, -1);
         return at;
     }
@@ -299,8 +259,7 @@ BENCHMARK(BM_RunWithoutHeaderCharts)->Unit(benchmark::kMillisecond);
 // Peak resident memory (kB) of a child process running a report with one
 // footer chart per group of ten records, into a PDF or held as a preview.
 long childPeakKb(int groups, bool preview) {
-    const pid_t pid = fork();
-    if (pid == 0) {
+    return bench::childPeakKb([&] {
         ChartReport report(Charts::GroupFooter, true);
         const auto pdf =
             std::filesystem::temp_directory_path() / ("kz_chart_bench_" + std::to_string(getpid()) + ".pdf");
@@ -315,12 +274,8 @@ long childPeakKb(int groups, bool preview) {
             drawn = out.charts();
         }
         std::filesystem::remove(pdf);
-        _exit(state == kRunning && drawn == groups ? 0 : 1);
-    }
-    int status = 0;
-    struct rusage ru {};
-    if (pid < 0 || wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return ru.ru_maxrss;
+        return state == kRunning && drawn == groups;
+    });
 }
 
 void peak(benchmark::State& state, bool preview) {

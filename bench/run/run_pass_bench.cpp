@@ -4,52 +4,13 @@
 // record lines switched off, in the same run. And the peak memory of a run
 // of 100,000 records against one of 1,000,000 (each in a child process).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "model/field_entry.h"
-#include "run/pass/report_run.h"
+#include "bench/run/run_bench_support.h"
 
 namespace {
 
 using namespace kz::run;
-
-// Every ordinal, each doing nothing but keep the position on the page.
-class NullOutput : public PageOutput {
-public:
-    OrdinalSet ordinals() const override { return OrdinalSet::all(); }
-    int lineHeight(int, int, int pointSize, bool) override { return pointSize * 6 / 5; }
-    bool openLine(int h, bool) override {
-        h_ = h;
-        return true;
-    }
-    bool closeLine(int d, bool) override {
-        y_ += h_ + d;
-        return true;
-    }
-    int endPage(bool) override { return 1; }
-    std::optional<LineMetrics> measureLine(LineData, bool) override { return LineMetrics{120, 24}; }
-    int spaceLeft(int bottom) override { return 7920 - bottom - y_; }
-    bool startPage(int top, bool) override {
-        y_ = top;
-        return true;
-    }
-    bool advance(int a, bool) override {
-        y_ += a;
-        return true;
-    }
-    bool copyCell(LineData d) override {
-        bytes_ += d.size();
-        return true;
-    }
-    bool bandDone(int, bool) override { return true; }
-    int position() override { return y_; }
-
-private:
-    int y_ = 0, h_ = 0;
-    std::size_t bytes_ = 0;
-};
+using kz::bench::addNumberField;
 
 // Records made as they are read: three group keys, ten numbers, the switch.
 class GeneratedSource : public RecordSource {
@@ -84,24 +45,14 @@ private:
     int next_ = 0;
 };
 
-int numberField(RunFields& fields, std::string name, int decimals) {
-    RunField f;
-    f.name = std::move(name);
-    f.format.typeFlags = kz::kFfNumeric;
-    f.format.width = 10;
-    f.format.decimals = static_cast<std::uint8_t>(decimals);
-    f.format.picture = 0x3000 | 5;
-    return fields.add(std::move(f));
-}
-
 // Runs the report over `count` records; band output of the record lines on
 // or off.
 int runReport(int count, bool recordLines) {
     RunLayout layout;
     RunFields fields;
     std::vector<int> columns;
-    for (int g = 0; g < 3; ++g) columns.push_back(numberField(fields, "G" + std::to_string(g), 0));
-    for (int c = 0; c < 10; ++c) columns.push_back(numberField(fields, "F" + std::to_string(c), 2));
+    for (int g = 0; g < 3; ++g) columns.push_back(addNumberField(fields, "G" + std::to_string(g), 0));
+    for (int c = 0; c < 10; ++c) columns.push_back(addNumberField(fields, "F" + std::to_string(c), 2));
     RunField show;
     show.format.typeFlags = kz::kFfLogical;
     int showField = fields.add(std::move(show));
@@ -139,7 +90,7 @@ int runReport(int count, bool recordLines) {
     place(line(kPageFooter), columns[1], 0);
     layout.finish();
     GeneratedSource source(count, columns, showField, recordLines);
-    NullOutput out;
+    kz::bench::NullPageOutput out;
     ReportRun run(layout, fields, source, out);
     return run.RunReport();
 }
@@ -158,12 +109,7 @@ BENCHMARK(BM_RunBandsOff)->Unit(benchmark::kMillisecond);
 
 // Peak resident memory (kB) of a child process running the report.
 long childPeakKb(int count) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(runReport(count, true) == kRunning ? 0 : 1);
-    int status = 0;
-    struct rusage ru {};
-    if (pid < 0 || wait4(pid, &status, 0, &ru) < 0) return -1;
-    return ru.ru_maxrss;
+    return kz::bench::childPeakKb([count] { return runReport(count, true) == kRunning; });
 }
 
 void BM_RunPeakMemory(benchmark::State& state) {
