@@ -85,10 +85,10 @@ struct BlockRules {
     int kind = kNotTotal;
 };
 
-Point pointOf(const ValueNode& node) {
+Point pointOf(const ValueNode& node, const CategoryKeys& keys) {
     Point p;
-    p.key = &node.sort;
-    p.labelKey = &node.label;
+    p.key = &keys.sortKey(node);
+    p.labelKey = &keys.labelKey(node);
     p.value = node.value;
     p.parts = node.parts;
     return p;
@@ -606,15 +606,21 @@ bool addSeriesRecordData(ChartList& s, const ChartPlace& place, const ChartRunVa
         data.pending.add(run, sortType, place.subCombine, kind, sort ? *sort : ChartKey{}, &*label, *value, parts);
         return true;
     }
-    auto label = run.key(labelField, labelType);
+    const auto label = run.key(labelField, labelType);
     if (!label) return false;
     ValueNode node;
     node.breakLevel = breakLevel;
     node.breakIndex = run.outermostBreak();
     node.value = *value;
     node.parts = parts;
-    node.label = std::move(*label);
-    if (auto sort = run.key(sortField, sortType)) node.sort = std::move(*sort);
+    if (labelField == sortField && labelType == sortType) {
+        node.sort = data.keys.sorts.find(*label);
+        node.label = node.sort | kSortTableLabel;
+    } else {
+        const auto sort = run.key(sortField, sortType);
+        node.sort = data.keys.sorts.find(sort ? *sort : ChartKey{});
+        node.label = data.keys.labels.find(*label);
+    }
     node.children = data.pending.take();
     data.nodes.push_back(std::move(node));
     return true;
@@ -661,7 +667,7 @@ bool buildDrawArrays(ChartList& s, const ChartPlace& place, const ChartRunValues
                 currentPoint(run, s.valueField, s.labelField, s.labelType, s.sortField, s.sortType, currentKey));
         } else {
             const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), available);
-            for (std::size_t k = 0; k < take; ++k) block.push_back(pointOf(data.nodes[data.cursor + k]));
+            for (std::size_t k = 0; k < take; ++k) block.push_back(pointOf(data.nodes[data.cursor + k], data.keys));
             data.cursor += take;
         }
         sortAndCombine(run, rules, nullptr, block);
@@ -678,7 +684,7 @@ bool buildDrawArrays(ChartList& s, const ChartPlace& place, const ChartRunValues
         const std::size_t at = data.cursor + static_cast<std::size_t>(k);
         Point p;
         if (at < data.nodes.size()) {
-            p = pointOf(data.nodes[at]);
+            p = pointOf(data.nodes[at], data.keys);
             p.subs = subPoints(data.nodes[at].children, subRules, data.pending, ranks);
         } else {
             if (n > 1) return false;

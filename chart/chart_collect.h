@@ -5,6 +5,7 @@
 // sub-categories laid out in legend columns.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -122,15 +123,28 @@ struct ValueNode {
     int breakIndex = 9;  // the outermost group whose value changed at that record
     double value = 0;
     TotalParts parts;  // average, deviation and variance totals: what they accumulated
-    ChartKey label, sort;
+    // Its sort and label keys, entries of the series' category key tables
+    // (kSortTableLabel set: the label is an entry of the sort keys).
+    std::uint32_t sort = 0, label = 0;
     std::vector<SubNode> children;  // its sub-category nodes (their keys in the series' pending key tables)
 };
 
-// What a series collected: category nodes, the sub-category nodes received
-// since the last category node, and the first category node not yet drawn.
-// A copy of a series starts with nothing collected.
+// The keys of a series' category nodes, each distinct key kept once.
+struct CategoryKeys {
+    KeyTable sorts, labels;
+    const ChartKey& sortKey(const ValueNode& n) const { return sorts[n.sort]; }
+    const ChartKey& labelKey(const ValueNode& n) const {
+        return n.label & kSortTableLabel ? sorts[n.label & ~kSortTableLabel] : labels[n.label];
+    }
+};
+
+// What a series collected: category nodes (in a deque: a node per record
+// of a record-level value, never moved as they grow), the sub-category
+// nodes received since the last category node, and the first category
+// node not yet drawn. A copy of a series starts with nothing collected.
 struct SeriesData {
-    std::vector<ValueNode> nodes;
+    std::deque<ValueNode> nodes;
+    CategoryKeys keys;
     SubCategories pending;
     std::size_t cursor = 0;
 

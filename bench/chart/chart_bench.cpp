@@ -85,7 +85,7 @@ void BM_ChartSummaryAddOnly(benchmark::State& state) {
             c.AddRecordData(run, 2);
             c.AddRecordData(run, 0);
         }
-        benchmark::DoNotOptimize(c.series.front().data.nodes.data());
+        benchmark::DoNotOptimize(c.series.front().data.nodes.size());
     }
 }
 BENCHMARK(BM_ChartSummaryAddOnly)->Unit(benchmark::kMillisecond);
