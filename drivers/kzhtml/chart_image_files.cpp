@@ -1,17 +1,25 @@
 #include "drivers/kzhtml/chart_image_files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
+#include "drivers/kzhtml/picture_files.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
 #include "platform/gdi/chart_image.h"
 #include "platform/gdi/chart_record_picture.h"
+#include "platform/gdi/image_store.h"
 
 namespace kz::exportw {
 
 namespace {
 
-// FNV-1a over the bytes of the page's file name.
+// FNV-1a over the bytes of the page's file name: pages exported into one
+// image folder keep their charts apart.
 std::uint32_t nameHash(const std::string& name) {
     std::uint32_t h = 2166136261u;
     for (unsigned char c : name) {
@@ -21,30 +29,57 @@ std::uint32_t nameHash(const std::string& name) {
     return h;
 }
 
-}  // namespace
+std::string optionText(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
-ChartImageFiles::ChartImageFiles(std::filesystem::path page, std::filesystem::path imageFolder)
-    : page_(std::move(page)), folder_(std::move(imageFolder)) {
-    if (folder_.empty()) folder_ = page_.parent_path();
-    if (folder_.empty()) folder_ = ".";
+// Where the images go and in which format, as the HTML options say: their
+// folder (a relative one from the page's folder; none: the page's folder)
+// and their format in capitals ("JPG" when none is set).
+struct ImageTarget {
+    std::filesystem::path folder;
+    std::string format = "JPG";
+};
+
+ImageTarget imageTarget(const KzHtmlOptions* o, const std::filesystem::path& page) {
+    ImageTarget t;
+    const std::filesystem::path pageFolder = page.has_parent_path() ? page.parent_path() : std::filesystem::path(".");
+    t.folder = pageFolder;
+    if (!o) return t;
+    std::string format = optionText(o->imageFormat, sizeof o->imageFormat);
+    for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!format.empty()) t.format = format;
+    const std::string folder = optionText(o->imageFolder, sizeof o->imageFolder);
+    if (!folder.empty()) {
+        const std::filesystem::path native = files::toNativePath(folder);
+        t.folder = native.is_absolute() ? native : pageFolder / native;
+    }
+    return t;
 }
 
-std::string ChartImageFiles::imageName(const std::filesystem::path& page, int number) {
+}  // namespace
+
+std::string ChartImageFiles::imageName(const std::filesystem::path& page, int number, const std::string& format) {
     char name[64];
-    std::snprintf(name, sizeof name, "Chart %08x %d.png", nameHash(page.filename().string()), number);
-    return name;
+    std::snprintf(name, sizeof name, "Chart %08x %d.", nameHash(page.filename().string()), number);
+    return name + format;
 }
 
 std::optional<std::string> ChartImageFiles::chartImage(const KzChartRecord& r, int number) {
-    if (!r.picture || r.width <= 0 || r.height <= 0) return std::nullopt;
-    const int width = r.width;                       // layout pixels, 96 an inch
-    const int height = (r.height * 96 + 360) / 720;  // 1/720 inch
+    if (!r.picture || r.width <= 0 || r.height <= 0 || !ctx_->outputName) return std::nullopt;
+    const int width = r.width;                                    // layout pixels, 96 an inch
+    const int height = std::max(1, (r.height * 96 + 360) / 720);  // 1/720 inch
+    const std::filesystem::path page = files::toNativePath(ctx_->outputName);
+    const ImageTarget target = imageTarget(ctx_->htmlOptions, page);
+    const QImage image = gdi::drawChartImage(r.picture->drawing, width, height);
+    if (image.isNull()) return std::nullopt;
+    // Encoded by the export's rules for its pictures (JPG, GIF, BMP; PNG otherwise).
+    const std::string bytes = kzhtml::encodeExportImage(KzImage{image, image.rect()}, width, height, target.format);
+    if (bytes.empty()) return std::nullopt;
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    const std::filesystem::path file = folder_ / imageName(page_, number);
-    if (!gdi::writeChartImage(r.picture->drawing, width, std::max(height, 1), file)) return std::nullopt;
+    std::filesystem::create_directories(target.folder, ec);
+    const std::filesystem::path file = target.folder / imageName(page, number, target.format);
+    if (!files::writeFileAtomic(file, bytes)) return std::nullopt;
     // Relative to the page's folder when the image lies within reach of it.
-    std::filesystem::path from = page_.parent_path();
+    std::filesystem::path from = page.parent_path();
     if (from.empty()) from = ".";
     const std::filesystem::path relative = std::filesystem::relative(file, from, ec);
     if (!ec && !relative.empty()) return relative.generic_string();

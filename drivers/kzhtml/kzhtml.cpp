@@ -1,6 +1,6 @@
 // The HTML export driver: the report's pages as one HTML page
 // (positioned texts in the report's fonts and colours, lines and boxes,
-// pictures and charts as image files beside it, the HTML options'
+// pictures and charts as image files in the options' image folder, the HTML options'
 // background and border). Measures with the machine's fonts when the
 // program has its graphical application, else with a fixed model.
 #include "drivers/kzhtml/chart_image_files.h"
@@ -16,12 +16,11 @@ namespace {
 KzImageFuncs g_imageFuncs{};
 
 // The charts' images and the picture files are made before the output
-// that links them; both go beside the page.
+// that links them; both go into the options' image folder.
 struct ImageFilesFirst {
     kz::exportw::ChartImageFiles charts;
     kz::kzhtml::PictureFiles pictures;
-    explicit ImageFilesFirst(const KzPageContext& ctx)
-        : charts(ctx.outputName ? ctx.outputName : "", {}), pictures(ctx, &g_imageFuncs) {}
+    explicit ImageFilesFirst(const KzPageContext& ctx) : charts(ctx), pictures(ctx, &g_imageFuncs) {}
 };
 
 class HtmlOutput : private ImageFilesFirst, public kz::exportw::HtmlPageOutput {

@@ -10,18 +10,22 @@
 
 namespace kz::gdi {
 
-bool writeChartImage(const ChartDrawing& chart, int width, int height, const std::filesystem::path& file,
-                     std::string* error) {
-    if (width < 1 || height < 1 || width > kMaxChartImageSide || height > kMaxChartImageSide) {
-        if (error) *error = "chart image size out of range";
-        return false;
-    }
+QImage drawChartImage(const ChartDrawing& chart, int width, int height) {
+    if (width < 1 || height < 1 || width > kMaxChartImageSide || height > kMaxChartImageSide) return {};
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        paintChart(painter, QRectF(0, 0, width, height), chart);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintChart(painter, QRectF(0, 0, width, height), chart);
+    return image;
+}
+
+bool writeChartImage(const ChartDrawing& chart, int width, int height, const std::filesystem::path& file,
+                     std::string* error) {
+    const QImage image = drawChartImage(chart, width, height);
+    if (image.isNull()) {
+        if (error) *error = "chart image size out of range";
+        return false;
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -173,11 +173,40 @@ QRgb colourOf(int element, int elements) {
 struct Patch {
     int count = 0, left = 1 << 30, right = -1;
 };
+// A pixel of a colour: exactly, or, in a lossy image (the HTML export's
+// JPG charts), nearer to it than to any other colour of the chart and near.
+struct ColourMatch {
+    std::vector<QRgb> others;  // the chart's other colours; empty: exact matching
+    bool operator()(QRgb pixel, QRgb colour) const {
+        if (others.empty()) return (pixel & 0xFFFFFF) == (colour & 0xFFFFFF);
+        auto distance = [pixel](QRgb c) {
+            const int r = qRed(pixel) - qRed(c), g = qGreen(pixel) - qGreen(c), b = qBlue(pixel) - qBlue(c);
+            return r * r + g * g + b * b;
+        };
+        const int d = distance(colour);
+        if (d > 40 * 40) return false;
+        for (QRgb o : others)
+            if (o != colour && distance(o) <= d) return false;
+        return true;
+    }
+};
+ColourMatch g_match;
+
+// In a lossy image a pixel counts when its four neighbours match too:
+// stray pixels at the edges of texts and swatches do not.
+bool matchesAt(const QImage& page, int x, int y, QRgb colour) {
+    if (!g_match(page.pixel(x, y), colour)) return false;
+    if (g_match.others.empty()) return true;
+    if (x < 1 || y < 1 || x + 1 >= page.width() || y + 1 >= page.height()) return false;
+    return g_match(page.pixel(x - 1, y), colour) && g_match(page.pixel(x + 1, y), colour) &&
+           g_match(page.pixel(x, y - 1), colour) && g_match(page.pixel(x, y + 1), colour);
+}
+
 Patch patchOf(const QImage& page, const QRect& area, QRgb colour) {
     Patch p;
     for (int y = std::max(0, area.top()); y <= std::min(page.height() - 1, area.bottom()); ++y)
         for (int x = std::max(0, area.left()); x <= std::min(page.width() - 1, area.right()); ++x)
-            if ((page.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+            if (matchesAt(page, x, y, colour)) {
                 ++p.count;
                 p.left = std::min(p.left, x);
                 p.right = std::max(p.right, x);
@@ -187,7 +216,7 @@ Patch patchOf(const QImage& page, const QRect& area, QRgb colour) {
 int columnHeight(const QImage& page, const QRect& area, int x, QRgb colour) {
     int n = 0;
     for (int y = std::max(0, area.top()); y <= std::min(page.height() - 1, area.bottom()); ++y)
-        if ((page.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) ++n;
+        if (g_match(page.pixel(x, y), colour)) ++n;
     return n;
 }
 
@@ -244,9 +273,15 @@ void expectBars(const QImage& page, const QRect& area, const std::vector<double>
     int tallest = 0;
     std::vector<int> heights;
     int lastLeft = -1;
+    const bool lossy = !g_match.others.empty();
     for (std::size_t i = 0; i < sums.size(); ++i) {
         const QRgb colour = colourOf(static_cast<int>(i), static_cast<int>(sums.size()));
         const Patch p = patchOf(page, area, colour);
+        // A bar of a few pixels does not survive a lossy image's edges.
+        if (lossy && sums[i] < highest / 20) {
+            heights.push_back(-1);
+            continue;
+        }
         ASSERT_GT(p.count, 0) << "category " << key << " bar " << i;
         EXPECT_GT(p.left, lastLeft) << "bars in supplier order";
         lastLeft = p.left;
@@ -254,8 +289,10 @@ void expectBars(const QImage& page, const QRect& area, const std::vector<double>
         tallest = std::max(tallest, heights.back());
     }
     for (std::size_t i = 0; i < sums.size(); ++i)
-        EXPECT_NEAR(heights[i], sums[i] / highest * tallest, 2.0)
-            << "category " << key << " supplier bar " << i << " of " << sums.size();
+        if (heights[i] >= 0) {
+            EXPECT_NEAR(heights[i], sums[i] / highest * tallest, lossy ? 3.0 : 2.0)
+                << "category " << key << " supplier bar " << i << " of " << sums.size();
+        }
 }
 
 // The pie: each category's slice as large as its share.
@@ -270,7 +307,8 @@ void expectSlices(const QImage& page, const QRect& area, const std::map<int, dou
     ASSERT_GT(pixels, 0);
     int i = 0;
     for (const auto& [key, sum] : categories)
-        EXPECT_NEAR(areas[static_cast<std::size_t>(i++)] / pixels, sum / total, 0.01) << "category " << key;
+        EXPECT_NEAR(areas[static_cast<std::size_t>(i++)] / pixels, sum / total, g_match.others.empty() ? 0.01 : 0.02)
+            << "category " << key;
 }
 
 TEST(ChartPdfRun, FooterBarsAndSummaryPieFollowTheGroupSums) {
@@ -353,8 +391,12 @@ TEST(ChartPdfRun, HtmlExportWritesOneImagePerChart) {
     ASSERT_EQ(links.size(), 9u) << "eight footer charts and the summary chart";
     int images = 0;
     for (const auto& f : std::filesystem::directory_iterator(dir.path()))
-        if (f.path().extension() == ".png") ++images;
-    EXPECT_EQ(images, 9);
+        if (f.path().extension() == ".JPG" && f.path().filename().string().rfind("Chart ", 0) == 0) ++images;
+    EXPECT_EQ(images, 9) << "in the options' format (JPG when none is set), beside the page";
+    // JPG: colours matched to the nearest of the chart's, white, black and the grid's.
+    g_match.others = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(192, 192, 192)};
+    for (int n : {8, 3, 4, 5, 6, 7})
+        for (int i = 0; i < n; ++i) g_match.others.push_back(colourOf(i, n));
     std::size_t n = 0;
     for (const auto& [key, supplierSums] : sums->suppliers) {
         const QImage image =
