@@ -2,7 +2,9 @@
 
 #include <QPainter>
 
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "platform/gdi/chart_drawing_bytes.h"
 #include "platform/gdi/chart_painter.h"
@@ -31,28 +33,55 @@ void paintChartAt(QPainter& painter, const QRectF& place, const gdi::ChartDrawin
     painter.restore();
 }
 
+namespace {
+
+constexpr std::size_t kPlaceBytes = 4 * sizeof(double);
+
+// Paints the charts of a page record; a damaged one ends it.
+void paintRecord(QPainter& painter, std::string_view record) {
+    while (record.size() >= sizeof(std::uint32_t)) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, record.data(), sizeof size);
+        record.remove_prefix(sizeof size);
+        if (size < kPlaceBytes || size > record.size()) return;
+        double at[4];
+        std::memcpy(at, record.data(), kPlaceBytes);
+        const auto chart = gdi::chartDrawingFromBytes(record.substr(kPlaceBytes, size - kPlaceBytes));
+        if (chart) paintChartAt(painter, QRectF(at[0], at[1], at[2], at[3]), *chart);
+        record.remove_prefix(size);
+    }
+}
+
+}  // namespace
+
 bool HeldCharts::add(int page, const QRectF& place, const gdi::ChartDrawing& chart) {
-    std::string bytes;
+    if (page != openPage_ && !close()) return false;
+    openPage_ = page;
+    const std::string drawing = gdi::chartDrawingBytes(chart);
+    const auto size = static_cast<std::uint32_t>(kPlaceBytes + drawing.size());
+    open_.append(reinterpret_cast<const char*>(&size), sizeof size);
     for (double v : {place.x(), place.y(), place.width(), place.height()})
-        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
-    bytes += gdi::chartDrawingBytes(chart);
-    if (!store_.append(std::move(bytes))) return false;
-    pages_[page].push_back(store_.count() - 1);
+        open_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    open_ += drawing;
+    ++charts_;
+    return true;
+}
+
+bool HeldCharts::close() {
+    if (openPage_ < 0 || open_.empty()) return true;
+    if (!store_.append(std::move(open_))) return false;
+    open_.clear();
+    pages_.emplace_back(openPage_, store_.count() - 1);
+    openPage_ = -1;
     return true;
 }
 
 void HeldCharts::paint(QPainter& painter, int page) const {
-    const auto it = pages_.find(page);
-    if (it == pages_.end()) return;
-    constexpr std::size_t kPlace = 4 * sizeof(double);
-    for (int index : it->second) {
-        const std::optional<std::string> bytes = store_.page(index);
-        if (!bytes || bytes->size() < kPlace) continue;
-        double at[4];
-        std::memcpy(at, bytes->data(), kPlace);
-        const auto chart = gdi::chartDrawingFromBytes(std::string_view(*bytes).substr(kPlace));
-        if (chart) paintChartAt(painter, QRectF(at[0], at[1], at[2], at[3]), *chart);
+    for (const auto& [held, record] : pages_) {
+        if (held != page) continue;
+        if (const std::optional<std::string> bytes = store_.page(record)) paintRecord(painter, *bytes);
     }
+    if (page == openPage_) paintRecord(painter, open_);
 }
 
 }  // namespace kz::kzpd

@@ -6,8 +6,9 @@
 // only their newest one. The chart is painted, not replayed from a
 // recorded picture, so that its fonts keep their size on every device.
 #include <QRectF>
-#include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/kzpd/held_pages.h"
@@ -39,13 +40,22 @@ public:
     // Paints a held page's charts on the painter (page pixels); a chart
     // that cannot be read back is left out.
     void paint(QPainter& painter, int page) const;
-    std::size_t count() const { return static_cast<std::size_t>(store_.count()); }
+    std::size_t count() const { return charts_; }
     // Bytes of charts held in memory.
-    std::size_t memoryBytes() const { return store_.memoryBytes(); }
+    std::size_t memoryBytes() const { return store_.memoryBytes() + open_.size(); }
 
 private:
-    HeldPages store_;                        // one record per chart
-    std::map<int, std::vector<int>> pages_;  // page -> its charts' records
+    // Stores the open page's charts as one record.
+    bool close();
+
+    // One record per page with charts: its charts one after another, each
+    // its size, place and drawing. The index grows with the pages, as the
+    // held pages' own does, not with the charts.
+    HeldPages store_;
+    std::vector<std::pair<int, int>> pages_;  // (page, its record), in the order stored
+    int openPage_ = -1;                       // the page whose charts are still coming
+    std::string open_;                        // and its charts
+    std::size_t charts_ = 0;
 };
 
 }  // namespace kz::kzpd

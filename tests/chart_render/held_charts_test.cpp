@@ -109,8 +109,11 @@ TEST(HeldCharts, PastTheBudgetChartsSpillAndPaintAsDrawn) {
     kzpd::HeldCharts held(kBudget);
     const QRectF place(20, 20, 300, 200);
     for (int i = 0; i < 3000; ++i) ASSERT_TRUE(held.add(i, place, barChart(i)));
-    EXPECT_EQ(held.count(), 3000u);
-    EXPECT_LE(held.memoryBytes(), kBudget);
+    // The last page holds two charts, one below the other.
+    const QRectF below(20, 230, 300, 150);
+    ASSERT_TRUE(held.add(2999, below, barChart(7)));
+    EXPECT_EQ(held.count(), 3001u);
+    EXPECT_LE(held.memoryBytes(), kBudget + 2048);  // the budget and the last page's charts, still open
     // A page held early (in memory) and one held late (in the spill file)
     // paint their own chart.
     for (int page : {0, 2987}) {
@@ -118,6 +121,12 @@ TEST(HeldCharts, PastTheBudgetChartsSpillAndPaintAsDrawn) {
         EXPECT_EQ(img, paintedDirectly(barChart(page), place)) << "page " << page;
         EXPECT_NE(img, paintedDirectly(barChart(page + 1), place)) << "page " << page;
     }
+    QImage both = paintedDirectly(barChart(2999), place);
+    {
+        QPainter p(&both);
+        kzpd::paintChartAt(p, below, barChart(7));
+    }
+    EXPECT_EQ(paintedPage(held, 2999), both);
     QImage blank(400, 400, QImage::Format_RGB32);
     blank.fill(Qt::white);
     EXPECT_EQ(paintedPage(held, 3000), blank);  // no charts there
