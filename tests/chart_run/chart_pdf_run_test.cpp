@@ -48,15 +48,17 @@ constexpr int kChartLines = 14;
 
 // The definition: categories (suppliers within) and a category total; the
 // records themselves print nothing (the charts show them), so the run never
-// reads ahead for its footers; the category footer and the
-// summary get extra lines the charts stand on (a dot at their right end
+// reads ahead for its footers; the category header, the category footer and
+// the summary get extra lines the charts stand on (a dot at their right end
 // keeps each line from being compressed away).
 std::string definition() {
     std::string s =
         "[Report]\nMasterTable=sorted.dbf\nReportName=Prices\n\n[PageFormat]\nTopMargin=0.5\nBottomMargin=0.5\n"
         "LeftMargin=0.5\n\n[Title]\nTextField=\"Prices by category\",F,0,0,B\n\n[GroupHeader1]\n"
-        "NumField=CATEGORYID,F,0.3\nNumField=SUPPLIERID,F,3.0\nNumField=UNITPRICE,F,4.0\n\n"
-        "[GroupFooter1]\nTextField=\"Category chart\",F,0.3,0,B\nCalcNum=CATSUM,F,4.0,0,,,,1,1,UNITPRICE,1,E,T\n";
+        "TextField=\"Header chart\",F,0.3,0,B\nNumField=CATEGORYID,F,2.0\nNumField=SUPPLIERID,F,3.0\n"
+        "NumField=UNITPRICE,F,4.0\n";
+    for (int i = 0; i < kChartLines; ++i) s += "\n[GroupHeader1]\nTextField=\".\",F,7.5\n";
+    s += "\n[GroupFooter1]\nTextField=\"Category chart\",F,0.3,0,B\nCalcNum=CATSUM,F,4.0,0,,,,1,1,UNITPRICE,1,E,T\n";
     for (int i = 0; i < kChartLines; ++i) s += "\n[GroupFooter1]\nTextField=\".\",F,7.5\n";
     s += "\n[Summary]\nTextField=\"Summary chart\",F,0.3,0,B\n";
     for (int i = 0; i < kChartLines; ++i) s += "\n[Summary]\nTextField=\".\",F,7.5\n";
@@ -100,7 +102,7 @@ chart::ChartEntry chartOver(const run::RunLayout& layout, int band, int type) {
 }
 
 // Writes the report file: the definition read as kzsample reads it, then
-// the two charts.
+// the charts: the category header's and footer's bars, the summary's pie.
 void makeReport(const std::filesystem::path& dir) {
     writeFile(dir / "prices.spt", definition());
     CKzComposite model;
@@ -147,6 +149,11 @@ void makeReport(const std::filesystem::path& dir) {
     ASSERT_TRUE(bars.chart->AddSeries(services, supplier, price, supplier, 1, -1, -1, -1, 1));
     chart::ChartEntry pie = chartOver(layout, 110, chart::kGraphPie);
     ASSERT_TRUE(pie.chart->AddSeries(services, category, catSum, category, 1, -1, -1, -1, 1));
+    // The header's the same bars, from the chart pre-pass.
+    chart::ChartEntry ahead = chartOver(layout, 20, chart::kGraphBar);
+    ahead.chart->chartTitle = "Ahead";
+    ASSERT_TRUE(ahead.chart->AddSeries(services, supplier, price, supplier, 1, -1, -1, -1, 1));
+    doc.charts.push_back({chart::writeChartRecord(ahead)});
     doc.charts.push_back({chart::writeChartRecord(bars)});
     doc.charts.push_back({chart::writeChartRecord(pie)});
     ASSERT_EQ(doc.SaveReportFile(dir / "prices.kzd"), Outcome::Done);
@@ -331,6 +338,8 @@ TEST(ChartPdfRun, FooterBarsAndSummaryPieFollowTheGroupSums) {
     constexpr double kScale = 100.0 / 72.0;
     const auto footers = wordsNamed(pdf, "Category");
     ASSERT_EQ(footers.size(), 8u) << "one footer per category";
+    const auto headers = wordsNamed(pdf, "Header");
+    ASSERT_EQ(headers.size(), 8u) << "one header per category";
     std::map<int, QImage> pages;
     auto pageImage = [&](int n) -> const QImage& {
         if (!pages.count(n)) {
@@ -344,15 +353,19 @@ TEST(ChartPdfRun, FooterBarsAndSummaryPieFollowTheGroupSums) {
 
     // Each category's footer chart: one bar per supplier, in supplier order,
     // as high as its sum relative to the highest.
+    // So does each category's header chart, from the chart pre-pass.
     int category = 0;
     for (const auto& [key, bars] : supplierSums) {
-        const WordAt w = footers[static_cast<std::size_t>(category++)];
-        const QImage& page = pageImage(w.page);
-        ASSERT_FALSE(page.isNull());
-        // Below the footer's first line, the chart's 14 lines (6 per inch).
-        const QRect area(0, static_cast<int>(w.y * kScale) + 10, page.width(),
-                         static_cast<int>(kChartLines * 100 / 6.0));
-        expectBars(page, area, bars, key);
+        for (const auto* band : {&headers, &footers}) {
+            const WordAt w = (*band)[static_cast<std::size_t>(category)];
+            const QImage& page = pageImage(w.page);
+            ASSERT_FALSE(page.isNull());
+            // Below the band's first line, the chart's 14 lines (6 per inch).
+            const QRect area(0, static_cast<int>(w.y * kScale) + 10, page.width(),
+                             static_cast<int>(kChartLines * 100 / 6.0));
+            expectBars(page, area, bars, key);
+        }
+        ++category;
     }
 
     // The summary pie: each category's slice as large as its share.
@@ -365,8 +378,8 @@ TEST(ChartPdfRun, FooterBarsAndSummaryPieFollowTheGroupSums) {
 }
 
 // The HTML export of the same report: one image file per chart drawn,
-// linked from the page in output order; each footer's image shows its
-// category's supplier sums, the summary's its category shares.
+// linked from the page in output order; each header's and footer's image
+// shows its category's supplier sums, the summary's its category shares.
 TEST(ChartPdfRun, HtmlExportWritesOneImagePerChart) {
     KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     TempDir dir;
@@ -388,23 +401,26 @@ TEST(ChartPdfRun, HtmlExportWritesOneImagePerChart) {
         for (std::size_t p; (p = link.find("%20")) != std::string::npos;) link.replace(p, 3, " ");
         links.push_back(link);
     }
-    ASSERT_EQ(links.size(), 9u) << "eight footer charts and the summary chart";
+    ASSERT_EQ(links.size(), 17u) << "eight header and eight footer charts, and the summary chart";
     int images = 0;
     for (const auto& f : std::filesystem::directory_iterator(dir.path()))
         if (f.path().extension() == ".JPG" && f.path().filename().string().rfind("Chart ", 0) == 0) ++images;
-    EXPECT_EQ(images, 9) << "in the options' format (JPG when none is set), beside the page";
+    EXPECT_EQ(images, 17) << "in the options' format (JPG when none is set), beside the page";
     // JPG: colours matched to the nearest of the chart's, white, black and the grid's.
     g_match.others = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(192, 192, 192)};
     for (int n : {8, 3, 4, 5, 6, 7})
         for (int i = 0; i < n; ++i) g_match.others.push_back(colourOf(i, n));
+    // Each category's header chart, then its footer chart, both its bars.
     std::size_t n = 0;
     for (const auto& [key, supplierSums] : sums->suppliers) {
-        const QImage image =
-            QImage(QString::fromStdString((dir / links[n++]).string())).convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(image.isNull()) << links[n - 1];
-        expectBars(image, image.rect(), supplierSums, key);
+        for (int band = 0; band < 2; ++band) {
+            const QImage image =
+                QImage(QString::fromStdString((dir / links[n++]).string())).convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(image.isNull()) << links[n - 1];
+            expectBars(image, image.rect(), supplierSums, key);
+        }
     }
-    const QImage pie = QImage(QString::fromStdString((dir / links[8]).string())).convertToFormat(QImage::Format_RGB32);
+    const QImage pie = QImage(QString::fromStdString((dir / links[16]).string())).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(pie.isNull());
     expectSlices(pie, pie.rect(), sums->categories);
 }
