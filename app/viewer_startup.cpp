@@ -118,7 +118,7 @@ void CKzApp::RunViewer() {
     if (auto* documentReports = dynamic_cast<viewer::DocumentReportService*>(reports.get())) {
         documentReports->setPreviewer(&previewer), documentReports->setPrinterJobs(&previewer);
         documentReports->setPrintingProgress(&printing);
-        documentReports->setImageLibrary(&gdi::ImageStore::instance());
+        documentReports->setImageLibrary(&gdi::ImageStore::instance(), &gdi::ImageStore::driverFuncs());
         documentReports->setEmbeddedItems(&embeddedItems);
     }
     ViewerWindow window(*frame_, *printers);

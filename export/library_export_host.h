@@ -34,6 +34,11 @@ public:
     std::string workFolder() override;
     MemoTextSource& memos() override;
 
+    // The report's pictures are decoded with it in page-style exports
+    // (none: pictures pass their numbers and the drivers draw none).
+    imaging::ImageLibrary& imageLibrary() override { return pictures ? *pictures : imaging::noImageLibrary(); }
+    imaging::ImageLibrary* pictures = nullptr;
+
     DelimitedValueSettings delimited;
     // The id of the last message shown, 0 none.
     unsigned lastMessage = 0;

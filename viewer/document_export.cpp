@@ -27,8 +27,9 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
         x->exportType = static_cast<std::uint8_t>(exportType);
     }
     if (!request.outputFile.empty()) x->SetOutputFileName(request.outputFile);
-    LibraryExportHost host(doc_, *libraries_, true);
+    LibraryExportHost host(doc_, *libraries_, true, driverImages_);
     host.charts = &chart::reportChartsMaker();
+    host.pictures = images_;
     ExportRunReport report;
     int result = 0;
     try {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drivers/kz_driver_abi.h"
 #include "run/job/page_job.h"
 #include "services/control_file.h"
 #include "viewer/printing_progress.h"
@@ -103,9 +104,13 @@ public:
     OutputEnd runExportEntry(const std::string& name, int mode, const std::string& file) override;
 
     void setPreviewer(Previewer* previewer) { previewer_ = previewer; }
-    // The image library the report's pictures are decoded with (none: no
-    // picture is drawn).
-    void setImageLibrary(imaging::ImageLibrary* images) { images_ = images; }
+    // The image library the report's pictures are decoded with, and the
+    // routines drivers look its images up with (none: no picture is drawn;
+    // no routines: exports write no picture files).
+    void setImageLibrary(imaging::ImageLibrary* images, const KzImageFuncs* driverImages = nullptr) {
+        images_ = images;
+        driverImages_ = driverImages;
+    }
     // What draws the report's embedded documents (none: they are not drawn).
     void setEmbeddedItems(drivers::EmbeddedItems* items) { embedded_ = items; }
     void setPrinterJobs(PrinterJobs* jobs) { printerJobs_ = jobs; }
@@ -133,6 +138,7 @@ private:
     Previewer* previewer_ = nullptr;
     imaging::ImageLibrary* images_ = nullptr;
     drivers::EmbeddedItems* embedded_ = nullptr;
+    const KzImageFuncs* driverImages_ = nullptr;
     PrinterJobs* printerJobs_ = nullptr;
     PrintingProgress* printing_ = nullptr;
     const CExplicitLibraryManager* libraries_ = nullptr;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <QImage>
 #include <cstdlib>
+#include <regex>
 
 #include "document/kz_doc.h"
 #include "model/composite.h"
@@ -100,6 +102,56 @@ TEST(ViewerExport, TheSampleReportBecomesOneCsvRowPerRecord) {
     test::writeFile(dir / "count.py", script);
     EXPECT_EQ(runIn(dir, "/usr/bin/python3 count.py", &out), 0);
     EXPECT_EQ(out, "True CUSTOMER True\n");
+}
+
+// The HTML export of a report with a picture in its title: the picture is
+// decoded by the program's image store, written beside the page at its
+// shown size and linked from the page.
+TEST(ViewerExport, HtmlExportWritesThePicturesItShows) {
+    TempDir dir;
+    test::writeFile(dir / "CITY.DBF", cityTable());
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(QString::fromStdString((dir / "logo.png").string()), "PNG"));
+    {
+        MessageHandler old = setMessageHandler([](int, std::string_view) { return kIdOk; });
+        CKzComposite m;
+        XbaseTables::attach(m);
+        CKzDoc d;
+        d.SetRecordModel(&m, nullptr);
+        d.NewEmptyReport();
+        int slot = -1;
+        std::string path = (dir / "CITY.DBF").string();
+        ASSERT_EQ(m.source().openTable(path, slot, true, nullptr), EngineError::Ok);
+        ASSERT_EQ(d.BuildInstantReport(), Outcome::Done);
+        doc::PictureObject p;
+        p.line = 5;  // a record line
+        p.left = 300;
+        p.xinch = 50;  // half an inch by a quarter
+        p.yinch = 25;
+        p.option = 0;  // zoomed
+        p.path = (dir / "logo.png").string();
+        d.pictures.push_back(p);
+        ASSERT_EQ(d.SaveReportFile(dir / "city.kzd"), Outcome::Done);
+        setMessageHandler(old);
+    }
+    const std::filesystem::path page = dir / "city.htm";
+    test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "city.kzd").string() +
+                                          "\nRI_PRINTER=H\nRI_OUTFILE=" + page.string() + "\nRI_DISPERR=N\n");
+    std::string out;
+    ASSERT_EQ(runIn(dir, program("kzdrun") + " /Tjobs.txt", &out), 0) << out << test::readFile(dir / "kzdrun.out");
+    const std::string html = test::readFile(page);
+    static const std::regex image(R"re(<img[^>]* src="([^"]+)")re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, image)) << html;
+    std::string link = m[1].str();
+    for (std::size_t at; (at = link.find("%20")) != std::string::npos;) link.replace(at, 3, " ");
+    EXPECT_EQ(link.find("logo Zoom "), 0u) << link;
+    const QImage written(QString::fromStdString((dir / link).string()));
+    ASSERT_FALSE(written.isNull()) << link;
+    const QColor centre = written.pixelColor(written.width() / 2, written.height() / 2);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 60);
 }
 
 TEST(ViewerExport, AFolderAsOutputFileFailsTheRun) {
