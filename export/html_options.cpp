@@ -203,4 +203,33 @@ bool makeRelativeLink(std::string_view baseFile, std::string_view targetFile, st
     return relative;
 }
 
+HtmlImageTarget htmlImageTarget(const KzHtmlOptions* o, std::string_view pageFile) {
+    HtmlImageTarget t;
+    if (o) {
+        std::string format(o->imageFormat, strnlen(o->imageFormat, sizeof o->imageFormat));
+        for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!format.empty()) t.format = format;
+        t.copyAll = o->copyImages != 0;
+    }
+    const std::filesystem::path page = nativeOf(pageFile);
+    const std::string folder = o ? std::string(o->imageFolder, strnlen(o->imageFolder, sizeof o->imageFolder)) : "";
+    const std::filesystem::path pageFolder = page.has_parent_path() ? page.parent_path() : std::filesystem::path(".");
+    if (folder.empty()) {
+        t.folder = pageFolder;
+    } else {
+        const std::filesystem::path native = nativeOf(folder);
+        t.folder = native.is_absolute() ? native : pageFolder / native;
+    }
+    return t;
+}
+
+std::string exportPictureName(std::string_view fileName, bool crop, int width, int height, std::string_view format,
+                              std::string_view fallback) {
+    std::string stem(files::fileNamePart(fileName));
+    if (const auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
+    if (stem.empty()) stem = fallback;
+    return stem + (crop ? " Crop " : " Zoom ") + std::to_string(width) + " x " + std::to_string(height) + "." +
+           std::string(format);
+}
+
 }  // namespace kz

@@ -4,6 +4,7 @@
 // which format, whether the page opens in the browser), with the block the
 // HTML driver reads and the links from the exported page to its files.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,5 +68,22 @@ bool makeRelativeFolderLink(std::string_view baseFolder, std::string_view target
 // The link from the folder of the base file to the target file: the folder
 // link followed by the target's file name.
 bool makeRelativeLink(std::string_view baseFile, std::string_view targetFile, std::string* link);
+
+// Where an HTML export writes its pictures, chart images and background,
+// and in which format, as the driver block says: the image folder (a
+// relative one taken from the page's folder; none: the page's folder), the
+// format in capitals ("JPG" when none is set) and whether a picture already
+// in the format is copied too.
+struct HtmlImageTarget {
+    std::filesystem::path folder;
+    std::string format = "JPG";
+    bool copyAll = true;
+};
+HtmlImageTarget htmlImageTarget(const KzHtmlOptions* options, std::string_view pageFile);
+// The name of a picture's image file at its shown size: its file name
+// without extension, " Zoom " or " Crop ", "W x H" and the format as
+// extension ("logo Zoom 120 x 60.JPG"); fallback stands for an empty name.
+std::string exportPictureName(std::string_view fileName, bool crop, int width, int height, std::string_view format,
+                              std::string_view fallback);
 
 }  // namespace kz

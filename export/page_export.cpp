@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "export/html_page_objects.h"
 #include "export/image_list.h"
 #include "export/export_output.h"
 #include "export/export_strings.h"
@@ -69,7 +71,24 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
         KzExportPage p{};
         p.pageLength = s.pageLength;
         p.leftMargin = s.leftMargin;
+        // The HTML driver reads the report's objects during its start call
+        // only: they end with it.
+        HtmlPageObjects objects;
+        if (s.exportType == 8) {
+            HtmlPageObjectSettings o;
+            for (const KzFontFace& f : faces) o.faces.emplace_back(f.face, strnlen(f.face, sizeof f.face));
+            o.defaultFace = defaultEntryFaceName(Edition::Xbase);
+            o.recordColumns = runSettings.recordsAcross;
+            o.columnWidth = runSettings.cellWidth;
+            o.pageFile = name;
+            o.options = s.htmlOptions;
+            objects = buildHtmlPageObjects(layout, fields, o);
+            ctx.pageObjects = objects.data();
+            ctx.pageObjectCount = objects.count();
+        }
         const int answer = page.startExport(p, "", s.driverName.c_str());
+        ctx.pageObjects = nullptr;
+        ctx.pageObjectCount = 0;
         if (answer != 0) {
             // A driver's answer is a text to show; a negative one stops the export.
             const unsigned id = static_cast<unsigned>(answer < 0 ? -answer : answer);

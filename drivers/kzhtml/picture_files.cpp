@@ -107,28 +107,18 @@ std::optional<std::string> PictureFiles::pictureFile(const KzPictureRecord& r) {
     if (crop) part.setSize(QSize(std::min(r.cropWidth, part.width()), std::min(r.cropHeight, part.height())));
     if (part != stored->image.rect()) shown.image = stored->image.copy(part);
 
-    const KzHtmlOptions* o = ctx_->htmlOptions;
-    std::string format = o ? std::string(o->imageFormat, strnlen(o->imageFormat, sizeof o->imageFormat)) : "";
-    for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (format.empty()) format = "JPG";
     const std::string page = ctx_->outputName;
-    std::string folder = o ? std::string(o->imageFolder, strnlen(o->imageFolder, sizeof o->imageFolder)) : "";
-    if (folder.empty()) folder = std::string(files::directoryPart(page));
+    const HtmlImageTarget target = htmlImageTarget(ctx_->htmlOptions, page);
     std::error_code ec;
-    const std::filesystem::path folderPath = folder.empty() ? std::filesystem::path(".") : files::toNativePath(folder);
-    std::filesystem::create_directory(folderPath, ec);  // the last level only, as the options make it
-
-    std::string stem(files::fileNamePart(r.fileName ? r.fileName : ""));
-    if (const auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
-    if (stem.empty()) stem = "picture " + std::to_string(r.image);
-    const std::string name =
-        stem + (crop ? " Crop " : " Zoom ") + std::to_string(width) + " x " + std::to_string(height) + "." + format;
-    const std::string bytes = encodeExportImage(shown, width, height, format);
+    std::filesystem::create_directory(target.folder, ec);  // the last level only, as the options make it
+    const std::string name = exportPictureName(r.fileName ? r.fileName : "", crop, width, height, target.format,
+                                               "picture " + std::to_string(r.image));
+    const std::string bytes = encodeExportImage(shown, width, height, target.format);
     if (bytes.empty()) return link;
-    const std::filesystem::path target = folderPath / files::toNativePath(name);
-    if (!files::writeFileAtomic(target, bytes)) return link;
+    const std::filesystem::path file = target.folder / files::toNativePath(name);
+    if (!files::writeFileAtomic(file, bytes)) return link;
     std::string relative;
-    makeRelativeLink(page, target.string(), &relative);
+    makeRelativeLink(page, file.string(), &relative);
     link = relative;  // a Linux path: UTF-8 already
     return link;
 }

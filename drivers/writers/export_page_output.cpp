@@ -46,7 +46,7 @@ bool ExportPageOutput::lineClosed(int top, int height, int descent, std::string_
     l.top = top;
     l.height = height;
     l.descent = descent;
-    l.band = band_;
+    l.band = context().bandCode;
     l.data = data;
     l.spans = &spans_;
     return writeLine(l) && sink_.ok();
@@ -54,7 +54,9 @@ bool ExportPageOutput::lineClosed(int top, int height, int descent, std::string_
 
 bool ExportPageOutput::bandDone(int, bool) { return started_ && sink_.ok(); }
 
-void ExportPageOutput::bandStarted(int band, int, int) { band_ = band; }
+// Through the module the host sets the band in the context; a caller in
+// the same program tells the output, which keeps it there alike.
+void ExportPageOutput::bandStarted(int band, int, int) { context().bandCode = band; }
 
 int ExportPageOutput::endPage(bool) {
     if (context().abortRequested) return -3;

@@ -77,7 +77,6 @@ private:
     bool ended_ = false;
     bool good_ = false;
     int pages_ = 0;
-    int band_ = 0;
     int leftMargin_ = 0;
     std::vector<LineSpan> spans_;
 };

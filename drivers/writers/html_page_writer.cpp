@@ -86,8 +86,23 @@ const Utf8Table& utf8Table() {
 
 }  // namespace
 
-void appendHtmlText(std::string& out, std::string_view ansi, int keptBlank) {
+void appendHtmlText(std::string& out, std::string_view ansi, int keptBlank, bool markup) {
     const Utf8Table& utf8 = utf8Table();
+    if (markup) {
+        // HTML already: only the character set changes.
+        for (char ch : ansi) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (keptBlank >= 0 && c == static_cast<unsigned>(keptBlank))
+                out += ' ';
+            else if (c < 32)
+                out += ' ';
+            else if (c < 128)
+                out += static_cast<char>(c);
+            else
+                out += utf8.bytes[c];
+        }
+        return;
+    }
     for (char ch : ansi) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -113,7 +128,7 @@ void appendHtmlText(std::string& out, std::string_view ansi, int keptBlank) {
 std::string htmlText(std::string_view ansi, int keptBlank) {
     std::string out;
     out.reserve(ansi.size() + 8);
-    appendHtmlText(out, ansi, keptBlank);
+    appendHtmlText(out, ansi, keptBlank, false);
     return out;
 }
 
@@ -175,6 +190,20 @@ int HtmlPageOutput::pageWidthPx() const { return landscape_ ? 1056 : 816; }  // 
 bool HtmlPageOutput::beginOutput(const KzExportPage&) {
     const KzPageContext& ctx = context();
     landscape_ = ctx.landscape != 0;
+    // The page objects live only during this call: what the lines need of
+    // them, the places of the texts that are HTML already, is kept.
+    markup_.clear();
+    plain_.clear();
+    for (int i = 0; ctx.pageObjects && i < ctx.pageObjectCount; ++i) {
+        const KzHtmlPageObject& o = ctx.pageObjects[i];
+        if (!o.entry) continue;
+        auto& places = o.entry->IsRawHtml() ? markup_ : plain_;
+        // A text starts at its left edge, centre or right edge (a number's
+        // format may right-align a field placed left).
+        places.insert({o.band, o.entry->GetLeft()});
+        places.insert({o.band, o.entry->GetAnchor()});
+        places.insert({o.band, o.entry->GetLeft() + o.entry->GetWidth() - 1});
+    }
     std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
     h += htmlText(ctx.title ? ctx.title : "");
     h += "</title>\n<style>\n"
@@ -284,7 +313,11 @@ bool HtmlPageOutput::writeLine(const ExportLine& line) {
     const int kept = context().keptBlank;
     const int left = leftMargin() * 96 / 100;
     bool inSpan = false;
+    bool markup = false;
     for (const LineSpan& s : *line.spans) {
+        // A text placed where only objects that are HTML already start is
+        // written as it stands; text that follows keeps its span's choice.
+        if (s.x >= 0) markup = isMarkupAt(line.band, s.x);
         if (s.x >= 0 || !inSpan) {
             if (inSpan) out_ += "</span>";
             const int x = std::max(0, s.x);
@@ -318,7 +351,7 @@ bool HtmlPageOutput::writeLine(const ExportLine& line) {
             out_ += "<span";
             out_ += pieceStyle(p);
             out_ += '>';
-            appendHtmlText(out_, p.text, kept);
+            appendHtmlText(out_, p.text, kept, markup);
             out_ += "</span>";
         }
     }
@@ -327,6 +360,12 @@ bool HtmlPageOutput::writeLine(const ExportLine& line) {
     sink().write(out_);
     expectedY_ = line.top + height;
     return true;
+}
+
+bool HtmlPageOutput::isMarkupAt(int band, int x) const {
+    if (markup_.empty()) return false;
+    const std::pair<int, int> place{band, x};
+    return markup_.count(place) != 0 && plain_.count(place) == 0;
 }
 
 bool HtmlPageOutput::writeGraphic(const KzLineBoxRecord& r, bool isBox) {

@@ -8,16 +8,21 @@
 #include <compare>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "drivers/writers/export_page_output.h"
+#include "export/html_page_objects.h"
 
 namespace kz::exportw {
 
 // Text for HTML: Windows-1252 bytes to UTF-8 with &, <, >, " and ' escaped;
-// the kept blank as a non-breaking space.
+// the kept blank as a non-breaking space. markup: the text is HTML already
+// (an object marked to keep its angle brackets) and only changes its
+// character set.
 std::string htmlText(std::string_view ansi, int keptBlank = -1);
-void appendHtmlText(std::string& out, std::string_view ansi, int keptBlank = -1);
+void appendHtmlText(std::string& out, std::string_view ansi, int keptBlank = -1, bool markup = false);
 // A link for an attribute or a CSS url(): bytes outside the unreserved set
 // and "/", ":", "#" percent-encoded (the text is taken as UTF-8 already).
 std::string percentEncodeLink(std::string_view link);
@@ -62,6 +67,10 @@ protected:
 
 private:
     void spacer(int height);
+    // Whether a text of a line of the band placed at x is an object's that
+    // is HTML already (and no other object's starts there).
+    bool isMarkupAt(int band, int x) const;
+    std::set<std::pair<int, int>> markup_, plain_;  // band and x of the page objects' texts
     struct StyleKey {
         int font = 0;
         std::uint32_t style = 0;

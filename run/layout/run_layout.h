@@ -102,6 +102,9 @@ struct RunObject {
     Alignment alignment = Alignment::Left;
     // Field objects: the index of their field in the run's field table.
     int field = -1;
+    // Object flag 0x800: the text or value is HTML already (an HTML export
+    // writes it with its angle brackets).
+    bool keepsMarkup = false;
     // Lines and boxes: the band line they end on, pen and edges.
     int endLine = -1;
     bool spans = false;  // a line or box as high as its (automatic) line

@@ -34,6 +34,7 @@ Alignment alignmentOf(const FieldEntry& e) {
 // Status bit of a placed object that starts its own text (without it the
 // object continues the one before it on the line).
 constexpr std::uint32_t kPlacedMark = 0x0002;
+constexpr std::uint32_t kKeepsMarkup = 0x0800;
 
 // An object without the placed mark continues the text of the one before
 // it only when it starts where that one ends on the same line (as the
@@ -153,6 +154,7 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
         o.colourIndex = placed.layout.colorInd;
         o.alignment = alignmentOf(e);
         o.placed = (placed.layout.status & kPlacedMark) != 0;
+        o.keepsMarkup = (placed.layout.status & kKeepsMarkup) != 0;
         layout.objects.push_back(std::move(o));
     }
     UnitMetrics metrics;
@@ -186,6 +188,7 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
         o.colourIndex = t.layout.colorInd;
         o.text = t.text;
         o.placed = (t.layout.status & kPlacedMark) != 0;
+        o.keepsMarkup = (t.layout.status & kKeepsMarkup) != 0;
         layout.objects.push_back(std::move(o));
     }
     if (fonts && !fonts->empty())

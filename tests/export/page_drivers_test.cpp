@@ -278,6 +278,48 @@ TEST(HtmlExport, EveryPageASheet) {
     EXPECT_EQ(status, 0);
 }
 
+// A field marked to keep its angle brackets is written as the HTML it
+// holds, in every record column; the other field's value stays text. The
+// page is still well formed.
+TEST(HtmlExport, AFieldThatIsHtmlKeepsItsMarkup) {
+    auto driver = loadDriver("kzhtml");
+    ASSERT_TRUE(driver);
+    for (const int across : {1, 2}) {
+        test::TempDir dir;
+        const auto target = dir / "marked.htm";
+        run::test::RunFixture r;
+        const int html = r.textField("NOTE", 20);
+        const int plain = r.textField("NAME", 12);
+        const int rec = r.line(60);
+        r.place(rec, html, 0, 159).keepsMarkup = true;
+        r.place(rec, plain, 170, 269);
+        r.layout.finish();
+        r.settings.recordsAcross = across;
+        r.settings.cellWidth = 300;
+        run::RowsRecordSource source(
+            {html, plain}, {{str("<b>bold</b> &amp; co"), str("<i>no</i>")}, {str("<b>more</b>"), str("x<y")}});
+        PageExportSettings s;
+        s.exportType = 8;
+        s.target = target;
+        s.driverName = "kzhtml";
+        Host host;
+        const auto result = runPageExport(driver->module, s, r.layout, r.fields, source, r.settings, host);
+        ASSERT_TRUE(result.done) << result.runState;
+        const std::string page = test::readFile(target);
+        EXPECT_NE(page.find("<b>bold</b> &amp; co"), std::string::npos) << page;
+        EXPECT_NE(page.find("<b>more</b>"), std::string::npos) << page;
+        EXPECT_NE(page.find("&lt;i&gt;no&lt;/i&gt;"), std::string::npos) << page;
+        EXPECT_NE(page.find("x&lt;y"), std::string::npos) << page;
+        int status = -1;
+        const std::string lint = capture("xmllint --html --noout '" + target.string() + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << lint;
+        test::writeFile(dir / "reader.py", kHtmlReader);
+        const std::string read =
+            capture("LC_ALL=C.UTF-8 python3 '" + (dir / "reader.py").string() + "' '" + target.string() + "'");
+        EXPECT_NE(read.find(" b=2\n"), std::string::npos) << across << "\n" << read;
+    }
+}
+
 // The charts' hook: each chart's image is linked where the chart stands;
 // without images nothing is written for it.
 TEST(HtmlExport, ChartImagesThroughTheirHook) {
