@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/html_options.h"
+#include "platform/codepage/codepage.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 #include "platform/gdi/image_store.h"
@@ -111,8 +112,16 @@ std::optional<std::string> PictureFiles::pictureFile(const KzPictureRecord& r) {
     const HtmlImageTarget target = htmlImageTarget(ctx_->htmlOptions, page);
     std::error_code ec;
     std::filesystem::create_directory(target.folder, ec);  // the last level only, as the options make it
-    const std::string name = exportPictureName(r.fileName ? r.fileName : "", crop, width, height, target.format,
-                                               "picture " + std::to_string(r.image));
+    std::string name = exportPictureName(r.fileName ? r.fileName : "", crop, width, height, target.format,
+                                         "picture " + std::to_string(r.image));
+    // Another image under the same name (a picture field's records pass
+    // their placeholder's name) gets a name of its own, not the other's file.
+    for (int n = 2; !names_.emplace(name, key).second && names_[name] != key; ++n) {
+        std::string stem(files::fileNamePart(r.fileName ? r.fileName : ""));
+        if (const auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
+        name = exportPictureName(stem + " (" + std::to_string(n) + ")", crop, width, height, target.format,
+                                 "picture " + std::to_string(r.image));
+    }
     const std::string bytes = encodeExportImage(shown, width, height, target.format);
     if (bytes.empty()) return link;
     const std::filesystem::path file = target.folder / files::toNativePath(name);
@@ -120,6 +129,30 @@ std::optional<std::string> PictureFiles::pictureFile(const KzPictureRecord& r) {
     std::string relative;
     makeRelativeLink(page, file.string(), &relative);
     link = relative;  // a Linux path: UTF-8 already
+    return link;
+}
+
+std::optional<std::string> PictureFiles::backgroundFile(const std::string& path) {
+    if (!ctx_->outputName) return std::nullopt;
+    const std::string page = ctx_->outputName;
+    const HtmlImageTarget target = htmlImageTarget(ctx_->htmlOptions, page);
+    const std::string_view name = files::fileNamePart(path);
+    const auto dot = name.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (!target.copyAll && codepage::equalNoCase(extension, target.format)) return std::nullopt;
+    gdi::ImageStore store;
+    const int handle = store.decompressFile(files::toNativePath(path).string());
+    const KzImage* image = handle >= 0 ? store.imageOf(handle) : nullptr;
+    if (!image) return std::nullopt;
+    const std::string bytes = encodeExportImage(*image, 0, 0, target.format);
+    if (bytes.empty()) return std::nullopt;
+    std::error_code ec;
+    std::filesystem::create_directory(target.folder, ec);
+    const std::string stem(dot == std::string_view::npos ? name : name.substr(0, dot));
+    const std::filesystem::path file = target.folder / files::toNativePath(stem + "." + target.format);
+    if (!files::writeFileAtomic(file, bytes)) return std::nullopt;
+    std::string link;
+    makeRelativeLink(page, file.string(), &link);
     return link;
 }
 

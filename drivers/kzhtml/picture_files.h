@@ -20,12 +20,17 @@ public:
     // pictures are left out).
     PictureFiles(const KzPageContext& ctx, const KzImageFuncs* images) : ctx_(&ctx), images_(images) {}
     std::optional<std::string> pictureFile(const KzPictureRecord& record) override;
+    // Converted when every picture is copied or its extension is not the
+    // format's; a picture that does not decode keeps its own file.
+    std::optional<std::string> backgroundFile(const std::string& path) override;
 
 private:
     const KzPageContext* ctx_;
     const KzImageFuncs* images_;
     // Links of the pictures written, by image, size and crop.
     std::map<std::tuple<int, int, int, bool>, std::optional<std::string>> written_;
+    // The file names given, by the image they hold.
+    std::map<std::string, std::tuple<int, int, int, bool>> names_;
 };
 
 // The image file's bytes in a format ("GIF", "JPG", "BMP"; another is

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "export/html_options.h"
 #include "platform/codepage/codepage.h"
 
 namespace kz::exportw {
@@ -235,7 +236,12 @@ bool HtmlPageOutput::beginOutput(const KzExportPage&) {
             style = "background-color:" + colourText(c);
         } else if (o->backgroundPath[0]) {
             const std::string path(o->backgroundPath, strnlen(o->backgroundPath, sizeof o->backgroundPath));
-            style = "background-image:url(&quot;" + percentEncodeLink(codepage::toUtf8(path)) + "&quot;)";
+            std::optional<std::string> link = pictures_->backgroundFile(path);
+            if (!link) {
+                link.emplace();
+                makeRelativeLink(ctx.outputName ? ctx.outputName : "", path, &*link);
+            }
+            style = "background-image:url(&quot;" + percentEncodeLink(codepage::toUtf8(*link)) + "&quot;)";
         }
         if (!style.empty()) h += " style=\"" + style + "\"";
     }

@@ -47,6 +47,10 @@ class HtmlPictureFiles {
 public:
     virtual ~HtmlPictureFiles() = default;
     virtual std::optional<std::string> pictureFile(const KzPictureRecord& /*record*/) { return std::nullopt; }
+    // The page's background picture copied or converted into the image
+    // folder, and the link to the copy; none: the picture's own file is
+    // linked.
+    virtual std::optional<std::string> backgroundFile(const std::string& /*path*/) { return std::nullopt; }
 };
 HtmlPictureFiles& noHtmlPictureFiles();
 

@@ -17,7 +17,7 @@
 namespace kz {
 namespace {
 
-KzImage g_picture;
+KzImage g_picture, g_other;
 
 std::size_t distinctColours(const QImage& image) {
     std::set<QRgb> seen;
@@ -25,10 +25,13 @@ std::size_t distinctColours(const QImage& image) {
         for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y));
     return seen.size();
 }
-const KzImage* imageOf(std::int32_t handle) { return handle == 7 ? &g_picture : nullptr; }
+const KzImage* imageOf(std::int32_t handle) { return handle == 7 ? &g_picture : handle == 9 ? &g_other : nullptr; }
 
 // Exports one page holding the picture at 120 x 60 pixels; the page's text.
-std::string exportPicture(const std::filesystem::path& page, const char* format) {
+// background: the page's background picture (none: a colour).
+// second: the image of a second picture of the same name and size.
+std::string exportPicture(const std::filesystem::path& page, const char* format, const std::string& background = {},
+                          int copyAll = 1, int second = 8) {
     auto lib = dynlib::Library::openByName("kzhtml.so");
     EXPECT_TRUE(lib);
     if (!lib) return {};
@@ -42,6 +45,9 @@ std::string exportPicture(const std::filesystem::path& page, const char* format)
     KzHtmlOptions options{};
     std::snprintf(options.imageFolder, sizeof options.imageFolder, "%s", (page.parent_path() / "images").c_str());
     std::snprintf(options.imageFormat, sizeof options.imageFormat, "%s", format);
+    options.backgroundKind = background.empty() ? 1 : 0;
+    std::snprintf(options.backgroundPath, sizeof options.backgroundPath, "%s", background.c_str());
+    options.copyImages = copyAll;
     const std::string name = page.string();
     KzPageContext ctx{};
     ctx.size = sizeof ctx;
@@ -63,7 +69,7 @@ std::string exportPicture(const std::filesystem::path& page, const char* format)
         p.height = 450;  // 60 pixels
         p.fileName = "logo.bmp";
         EXPECT_TRUE(out.picture(p));
-        p.image = 8;  // not in the store: left out
+        p.image = second;  // 8: not in the store, left out
         EXPECT_TRUE(out.picture(p));
         EXPECT_GT(out.endPage(true), 0);
         const KzDriverEntry end = module->entry(kKzOrdEndOutput);
@@ -112,6 +118,62 @@ TEST(HtmlPictures, WrittenBesideThePageByTheConversionRules) {
             EXPECT_LE(distinctColours(back), 256u) << c.format;
         }
     }
+}
+
+// The background picture: converted into the image folder when its
+// extension is not the format's or every picture is copied, else linked
+// where it is; one that does not decode keeps its own file.
+TEST(HtmlPictures, TheBackgroundPictureByTheSameRules) {
+    struct Case {
+        const char* file;
+        const char* format;
+        int copyAll;
+        const char* link;  // the body's background link
+    };
+    const Case cases[] = {{"back.png", "GIF", 0, "images/back.GIF"},
+                          {"back.jpg", "JPG", 1, "images/back.JPG"},
+                          {"back.jpg", "JPG", 0, "back.jpg"},
+                          {"broken.png", "BMP", 1, "broken.png"}};
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        QImage back(16, 16, QImage::Format_RGB32);
+        back.fill(Qt::green);
+        if (std::string(c.file) == "broken.png")
+            test::writeFile(dir / c.file, "not a picture");
+        else
+            ASSERT_TRUE(back.save(QString::fromStdString((dir / c.file).string())));
+        g_picture.image = back;
+        g_picture.crop = back.rect();
+        const std::string page = exportPicture(dir / "back.htm", c.format, (dir / c.file).string(), c.copyAll);
+        EXPECT_NE(page.find("background-image:url(&quot;" + std::string(c.link) + "&quot;)"), std::string::npos)
+            << c.file << " " << c.format << "\n"
+            << page.substr(0, page.find("<div"));
+        const QImage linked(QString::fromStdString((dir / c.link).string()));
+        if (std::string(c.file) != "broken.png") {
+            const QColor centre = linked.pixelColor(8, 8);  // green, within the formats' loss
+            EXPECT_TRUE(centre.green() > 200 && centre.red() < 60 && centre.blue() < 60) << c.link;
+        }
+    }
+}
+
+// Two images under one name (a picture field's records name their
+// placeholder): each its own file.
+TEST(HtmlPictures, TwoImagesOfOneNameGetTwoFiles) {
+    test::TempDir dir;
+    g_picture.image = QImage(10, 10, QImage::Format_RGB32);
+    g_picture.image.fill(Qt::red);
+    g_picture.crop = g_picture.image.rect();
+    g_other.image = QImage(10, 10, QImage::Format_RGB32);
+    g_other.image.fill(Qt::blue);
+    g_other.crop = g_other.image.rect();
+    const std::string page = exportPicture(dir / "two.htm", "BMP", {}, 1, 9);
+    const QImage first(QString::fromStdString((dir / "images" / "logo Zoom 120 x 60.BMP").string()));
+    const QImage second(QString::fromStdString((dir / "images" / "logo (2) Zoom 120 x 60.BMP").string()));
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(first.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(second.pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_NE(page.find("logo%20%282%29%20Zoom"), std::string::npos);
 }
 
 }  // namespace
