@@ -20,8 +20,13 @@ struct TabStop {
 
 }  // namespace
 
-RtfPageOutput::RtfPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider)
-    : ExportPageOutput(ctx, provider) {}
+RtfPictures& noRtfPictures() {
+    static RtfPictures none;
+    return none;
+}
+
+RtfPageOutput::RtfPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider, RtfPictures& pictures)
+    : ExportPageOutput(ctx, provider), pictures_(&pictures) {}
 
 RtfPageOutput::~RtfPageOutput() {
     if (body_) std::fclose(body_);
@@ -181,6 +186,38 @@ bool RtfPageOutput::writeGraphic(const KzLineBoxRecord& r, bool isBox) {
     if (edges & 2) shape(kLine, x2, y1, x2, y2, r, false);
     if (edges & 4) shape(kLine, x1, y1, x2, y1, r, false);
     if (edges & 8) shape(kLine, x1, y2, x2, y2, r, false);
+    return true;
+}
+
+bool RtfPageOutput::writePicture(const KzPictureRecord& r) {
+    const std::optional<std::string> png = pictures_->pngOf(r);
+    if (!png || png->empty() || r.width <= 0 || r.height <= 0) return true;
+    const int margin = leftMargin() * 1440 / 100;
+    const long long left = margin + static_cast<long long>(r.x) * kTwipsPerLayoutPixel;
+    const long long right = left + static_cast<long long>(r.width) * kTwipsPerLayoutPixel;
+    const long long bottom = static_cast<long long>(r.y) * kTwipsPer720;
+    const long long top = bottom - static_cast<long long>(r.height) * kTwipsPer720;
+    const int heightPx = static_cast<int>((static_cast<long long>(r.height) * 96 + 360) / 720);
+    std::string s = "{\\shp{\\*\\shpinst\\shpleft" + num(left) + "\\shptop" + num(top) + "\\shpright" + num(right) +
+                    "\\shpbottom" + num(bottom) +
+                    "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpfblwtxt0\\shpz0"
+                    "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw" +
+                    num(r.width) + "\\pich" + num(heightPx) + "\\picwgoal" + num(right - left) + "\\pichgoal" +
+                    num(bottom - top) + "\n";
+    static const char hex[] = "0123456789abcdef";
+    s.reserve(s.size() + png->size() * 2 + png->size() / 64 + 8);
+    std::size_t column = 0;
+    for (char ch : *png) {
+        const auto c = static_cast<unsigned char>(ch);
+        s += hex[c >> 4];
+        s += hex[c & 15];
+        if (++column == 64) {
+            s += '\n';
+            column = 0;
+        }
+    }
+    s += "}}}}}";
+    pendingShapes_ += s;
     return true;
 }
 

@@ -6,6 +6,7 @@
 // placed on the page. The colour table is known only at the end, so the
 // body goes to a scratch file and follows the header when the output ends.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,18 @@
 
 namespace kz::exportw {
 
+// Pictures for the rich-text page: a picture of the run as PNG bytes of its
+// shown part at its shown size. Without them pictures do not show.
+class RtfPictures {
+public:
+    virtual ~RtfPictures() = default;
+    virtual std::optional<std::string> pngOf(const KzPictureRecord& /*record*/) { return std::nullopt; }
+};
+RtfPictures& noRtfPictures();
+
 class RtfPageOutput : public ExportPageOutput {
 public:
-    RtfPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider);
+    RtfPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider, RtfPictures& pictures = noRtfPictures());
     ~RtfPageOutput() override;
 
 protected:
@@ -23,6 +33,8 @@ protected:
     bool beginPage(int number) override;
     bool writeLine(const ExportLine& line) override;
     bool writeGraphic(const KzLineBoxRecord& record, bool isBox) override;
+    // A picture: a picture frame shape placed on the page holding its PNG.
+    bool writePicture(const KzPictureRecord& record) override;
     bool finishPage(int number) override;
     bool finishOutput() override;
 
@@ -33,6 +45,7 @@ private:
     void text(std::string_view bytes);
     std::string header();
 
+    RtfPictures* pictures_;
     std::FILE* body_ = nullptr;
     bool bodyFailed_ = false;
     std::vector<std::uint32_t> colours_;
