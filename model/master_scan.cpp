@@ -291,7 +291,10 @@ EngineError CKzComposite::mfrdnext(RecordCallback* callback, EngineError previou
     if (!errorPending) {
         ++engine.recordsRead;
         if (recordCallback->stopAfterRecord()) return EngineError::Stopped;
-        if (recordQuery->compiled() && recordQuery->recordFails(run.passNumber == 1 || !run.runSwitch)) {
+        // A record the early check already selected is not evaluated again:
+        // what it decided compares the same values, and what it left open
+        // cannot undo an AND or an OR that holds.
+        if (queryOpen && recordQuery->recordFails(run.passNumber == 1 || !run.runSwitch)) {
             MarkAllTablesSkipKeep();
             return EngineError::RecordRejected;
         }

@@ -5,6 +5,7 @@
 #include "model/composite.h"
 #include "model/query_code.h"
 #include "model/value_compare.h"
+#include "platform/codepage/codepage.h"
 #include "services/collation.h"
 #include "services/space_dot.h"
 
@@ -94,6 +95,8 @@ QueryCompileError CompiledQuery::compile(const QueryCompileOptions& options) {
     usesComputed_ = QueryUsesComputedFields(model_, model_.query.code.bytes());
     texts_.clear();
     textAt_.assign(form_.size(), -1);
+    lists_.clear();
+    listAt_.assign(form_.size(), -1);
     sqlEdition_ = options.sqlEdition;
     if (!sqlEdition_) {
         BuildEarlyQueryTree();
@@ -106,6 +109,8 @@ void CompiledQuery::release() {
     form_.clear();
     texts_.clear();
     textAt_.clear();
+    lists_.clear();
+    listAt_.clear();
     nodes_.clear();
     dependencies_.clear();
     root_ = -1;
@@ -157,6 +162,40 @@ const CompiledQuery::PreparedText& CompiledQuery::preparedConstant(const std::ui
                     (!cs.escapeChar || p.text.find(cs.escapeChar) == std::string::npos);
     }
     return texts_[static_cast<std::size_t>(textAt_[at])];
+}
+
+const CompiledQuery::PreparedList* CompiledQuery::preparedList(const std::uint8_t* values, const std::uint8_t* end) {
+    const auto at = static_cast<std::size_t>(values - form_.data());
+    if (listAt_[at] == -1) {
+        PreparedList list;
+        list.folded = comparisonSettings().caseInsensitive;
+        bool usable = true;
+        for (const std::uint8_t* item = values; item < end && usable;) {
+            usable = *item == kQueryText;
+            if (!usable) break;
+            const PreparedText& p = preparedConstant(item);
+            usable = p.literal && p.itemLength > 0 && item + p.itemLength <= end;
+            std::string text = p.text;
+            if (list.folded)
+                for (char& c : text) c = static_cast<char>(codepage::toLower(static_cast<unsigned char>(c)));
+            list.texts.insert(std::move(text));
+            item += p.itemLength;
+        }
+        if (usable) {
+            listAt_[at] = static_cast<std::int32_t>(lists_.size());
+            lists_.push_back(std::move(list));
+        } else {
+            listAt_[at] = -2;
+        }
+    }
+    return listAt_[at] >= 0 ? &lists_[static_cast<std::size_t>(listAt_[at])] : nullptr;
+}
+
+bool CompiledQuery::listHasText(const PreparedList& list, const std::string& text) const {
+    if (!list.folded) return list.texts.count(text) != 0;
+    std::string lowered = text;
+    for (char& c : lowered) c = static_cast<char>(codepage::toLower(static_cast<unsigned char>(c)));
+    return list.texts.count(lowered) != 0;
 }
 
 bool CompiledQuery::matchesConstant(const PreparedText& pattern, const std::string& text) const {
@@ -243,6 +282,17 @@ bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& 
     case 9:
     case 10: {
         if (deferred) return true;
+        // Whole texts without wildcards under the plain character compare:
+        // one look-up in the list's set instead of a compare per item.
+        if (subject->valueType() == 0 && !subject->isMemo() &&
+            currentComparisonHooks().charCompare == &defaultCharCompare) {
+            if (const PreparedList* list = preparedList(values, end);
+                list && list->folded == comparisonSettings().caseInsensitive) {
+                prepareText(subject->textValue(), value_);
+                const bool found = listHasText(*list, value_);
+                return op == 9 ? found : !found;
+            }
+        }
         bool matched = false;
         bool subjectReady = false;
         for (const std::uint8_t* item = values; item < end && !matched;) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/query/query_compiler.h"
@@ -119,6 +120,15 @@ private:
         std::size_t itemLength = 0;  // of the constant's item in the form
     };
     const PreparedText& preparedConstant(const std::uint8_t* item);
+    // A list of text constants without wildcards, as one set of whole texts
+    // (lowered when built under case-insensitive comparisons); null when
+    // some item is not such a constant.
+    struct PreparedList {
+        bool folded = false;
+        std::unordered_set<std::string> texts;
+    };
+    const PreparedList* preparedList(const std::uint8_t* values, const std::uint8_t* end);
+    bool listHasText(const PreparedList& list, const std::string& text) const;
     bool matchesConstant(const PreparedText& pattern, const std::string& text) const;
     bool matchWindow(const char* text, std::size_t textLength, const std::string& pattern, bool mayGoOn) const;
 
@@ -137,6 +147,8 @@ private:
     std::string pattern_, value_;       // text work buffers of pattern matches
     std::vector<PreparedText> texts_;   // prepared text constants
     std::vector<std::int32_t> textAt_;  // by offset in the form: index in texts_, -1 not yet
+    std::vector<PreparedList> lists_;
+    std::vector<std::int32_t> listAt_;  // by offset in the form: index in lists_, -1 not yet, -2 none
     std::uint64_t earlyRejections_ = 0;
 };
 
