@@ -38,9 +38,12 @@ bool usedByQuery(CKzComposite& model, int index) {
     return CodeRefersToField(model.query.code.bytes(), index);
 }
 
+// Unless the report installed its own answer, the model's sort and group
+// order (the document's, through the model's host) decides.
 bool sortedOrGrouped(CKzComposite& model, int index) {
     DefinitionState& ds = definitionState(model);
-    return ds.uses.isSortOrGroupField && ds.uses.isSortOrGroupField(index);
+    if (ds.uses.isSortOrGroupField) return ds.uses.isSortOrGroupField(index);
+    return model.IsSortField(index) || model.IsGroupField(index);
 }
 
 // A single constant operand (a negated number counts as one).

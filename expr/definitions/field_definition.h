@@ -56,7 +56,9 @@ struct FieldDefinitionRequest {
 };
 
 // The report's uses of a field that the definition checks ask about; the
-// sort, group, query and band-line code fills them. Unset: not used.
+// sort, group, query and band-line code fills them. Unset: not used, except
+// isSortOrGroupField (the model's sort and group order) and isUsedByQuery
+// (the model's stored query code).
 struct FieldUseQueries {
     std::function<bool(int fieldIndex)> isSortOrGroupField;
     std::function<bool(int fieldIndex)> isUsedByQuery;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "document/kz_doc.h"
+#include "expr/definitions/definition_errors.h"
+#include "expr/definitions/field_definition.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/support/test_support.h"
+#include "xbase/xbase_tables.h"
 
 using kz::CKzDoc;
 
@@ -93,4 +98,68 @@ TEST(FieldChecks, ConditionSortAndGroupRules) {
     m.GetFieldEntry(text)->picture = 0x0041;  // word-wrapped: left alone
     doc.SetObjectAlignment(text, 0);
     EXPECT_EQ(m.GetFieldEntry(text)->picture, 0x0041u);
+}
+
+// A calculation the report sorts or groups on cannot become one the sort
+// refuses, with nothing installed but the document as the model's host.
+TEST(FieldChecks, DefinitionsKnowTheReportsSortAndGroupFields) {
+    kz::test::TempDir dir;
+    std::string table = kz::doctest::dbfTable({{"AMOUNT", 'N', 8, 2}});
+    table.pop_back();
+    table[4] = 1;
+    kz::test::writeFile(dir / "ORDERS.DBF", table + "    10.00\x1A");
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    model.host = &doc;
+    doc.NewEmptyReport();
+    int slot = -1;
+    std::string path = (dir / "ORDERS.DBF").string();
+    ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), kz::EngineError::Ok);
+    ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+
+    kz::FieldEntry* calc = nullptr;
+    auto define = [&](const char* text) {
+        kz::expr::FieldDefinitionRequest req;
+        req.name = "CALC";
+        req.expression = text;
+        req.entry = calc;
+        int affected = 0;
+        const int code = kz::expr::prepareFieldDefinition(model, req, affected);
+        if (code == 0) {
+            kz::expr::applyFieldDefinition(model, req);
+            calc = req.entry;
+        }
+        return code;
+    };
+    ASSERT_EQ(define("AMOUNT * 2"), 0);
+    const int index = model.GetFieldIndex(calc);
+
+    struct Case {
+        const char* text;
+        int unused, sorted;
+    };
+    const Case cases[] = {
+        {"RECNO()", 0, kz::kErrSortRecordNumber},
+        {"PAGENO() + AMOUNT", 0, kz::kErrSortPageNumber},
+        {"PREVIOUS(AMOUNT)", 0, kz::kErrSortPrevious},
+        {"AMOUNT + 1", 0, 0},
+    };
+    for (const Case& c : cases) {
+        doc.sortFields[0] = -1;
+        doc.groups[0].field = -1;
+        EXPECT_EQ(define(c.text), c.unused) << c.text;
+        ASSERT_EQ(define("AMOUNT * 2"), 0);
+        doc.sortFields[0] = index;
+        EXPECT_EQ(define(c.text), c.sorted) << "sorted: " << c.text;
+        doc.sortFields[0] = -1;
+        doc.groups[0].field = index;
+        EXPECT_EQ(define(c.text), c.sorted) << "grouped: " << c.text;
+        doc.groups[0].field = -1;
+        ASSERT_EQ(define("AMOUNT * 2"), 0);
+    }
+    // A field the sort no longer names is free again.
+    EXPECT_EQ(define("RECNO()"), 0);
+    EXPECT_EQ(calc->name, "CALC");
 }
