@@ -1,6 +1,8 @@
 #include "model/query/query_evaluator.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "model/composite.h"
 #include "model/query_code.h"
@@ -36,6 +38,16 @@ int valueCount(std::uint8_t op) {
 std::size_t itemLength(const std::uint8_t* item, const std::uint8_t* end) {
     if (item >= end) return 0;
     return QueryOpLength({item, static_cast<std::size_t>(end - item)});
+}
+
+// Wildcard literals compare one character with one, equal when the same
+// byte (lowered under case-insensitive settings).
+bool plainCharacters() {
+    return comparisonSettings().plainMatching || currentComparisonHooks().charCompare == &defaultCharCompare;
+}
+
+void lowerInPlace(std::string& text) {
+    for (char& c : text) c = static_cast<char>(codepage::toLower(static_cast<unsigned char>(c)));
 }
 
 bool isComputedTotal(const FieldEntry& e) {
@@ -97,6 +109,8 @@ QueryCompileError CompiledQuery::compile(const QueryCompileOptions& options) {
     textAt_.assign(form_.size(), -1);
     lists_.clear();
     listAt_.assign(form_.size(), -1);
+    shapes_.clear();
+    shapeAt_.assign(form_.size(), -1);
     sqlEdition_ = options.sqlEdition;
     if (!sqlEdition_) {
         BuildEarlyQueryTree();
@@ -111,6 +125,8 @@ void CompiledQuery::release() {
     textAt_.clear();
     lists_.clear();
     listAt_.clear();
+    shapes_.clear();
+    shapeAt_.clear();
     nodes_.clear();
     dependencies_.clear();
     root_ = -1;
@@ -156,10 +172,28 @@ const CompiledQuery::PreparedText& CompiledQuery::preparedConstant(const std::ui
         p.itemLength = itemLength(item, form_.data() + form_.size());
         prepareText(reinterpret_cast<const char*>(item + 1), p.text);
         const ComparisonSettings& cs = comparisonSettings();
-        p.literal = p.text.find_first_of("*?") == std::string::npos &&
-                    (!cs.multiWildcard || p.text.find(cs.multiWildcard) == std::string::npos) &&
-                    (!cs.singleWildcard || p.text.find(cs.singleWildcard) == std::string::npos) &&
-                    (!cs.escapeChar || p.text.find(cs.escapeChar) == std::string::npos);
+        const auto isMulti = [&](char c) { return c == '*' || (cs.multiWildcard && c == cs.multiWildcard); };
+        p.starsOnly = p.text.find('?') == std::string::npos &&
+                      (!cs.singleWildcard || p.text.find(cs.singleWildcard) == std::string::npos) &&
+                      (!cs.escapeChar || p.text.find(cs.escapeChar) == std::string::npos);
+        p.literal = p.starsOnly && std::none_of(p.text.begin(), p.text.end(), isMulti);
+        if (p.starsOnly && !p.literal) {
+            p.folded = cs.caseInsensitive;
+            p.leadingStar = isMulti(p.text.front());
+            p.trailingStar = isMulti(p.text.back());
+            std::string run;
+            for (char c : p.text) {
+                if (!isMulti(c)) {
+                    run += c;
+                } else if (!run.empty()) {
+                    p.runs.push_back(std::move(run));
+                    run.clear();
+                }
+            }
+            if (!run.empty()) p.runs.push_back(std::move(run));
+            if (p.folded)
+                for (std::string& r : p.runs) lowerInPlace(r);
+        }
     }
     return texts_[static_cast<std::size_t>(textAt_[at])];
 }
@@ -191,20 +225,44 @@ const CompiledQuery::PreparedList* CompiledQuery::preparedList(const std::uint8_
     return listAt_[at] >= 0 ? &lists_[static_cast<std::size_t>(listAt_[at])] : nullptr;
 }
 
-bool CompiledQuery::listHasText(const PreparedList& list, const std::string& text) const {
-    if (!list.folded) return list.texts.count(text) != 0;
-    std::string lowered = text;
-    for (char& c : lowered) c = static_cast<char>(codepage::toLower(static_cast<unsigned char>(c)));
-    return list.texts.count(lowered) != 0;
+bool CompiledQuery::listHasText(const PreparedList& list, std::string& text) const {
+    if (list.folded) lowerInPlace(text);
+    return list.texts.count(text) != 0;
 }
 
-bool CompiledQuery::matchesConstant(const PreparedText& pattern, const std::string& text) const {
-    // A pattern without wildcards under the plain character compare is an
-    // equality of the whole texts (the matcher would say the same, slower).
-    if (pattern.literal && currentComparisonHooks().charCompare == &defaultCharCompare) {
-        if (pattern.text.size() != text.size()) return false;
-        return comparisonSettings().caseInsensitive ? strCompareNoCase(pattern.text.c_str(), text.c_str()) == 0
-                                                    : pattern.text == text;
+bool CompiledQuery::matchesConstant(const PreparedText& pattern, std::string& text) const {
+    // Under one-to-one character compares a pattern without wildcards is an
+    // equality of the whole texts, and one whose only wildcards are stars
+    // holds when its literal runs are found in turn (the first at the start
+    // unless a star leads, the last at the end unless one trails): the
+    // matcher would say the same, slower.
+    if ((pattern.literal || pattern.starsOnly) && plainCharacters()) {
+        const bool noCase = comparisonSettings().caseInsensitive;
+        if (pattern.literal) {
+            if (pattern.text.size() != text.size()) return false;
+            return noCase ? strCompareNoCase(pattern.text.c_str(), text.c_str()) == 0 : pattern.text == text;
+        }
+        if (pattern.folded == noCase) {
+            if (noCase) lowerInPlace(text);
+            const std::string_view t(text);
+            const std::vector<std::string>& runs = pattern.runs;
+            std::size_t from = 0, to = t.size(), first = 0, last = runs.size();
+            if (!pattern.leadingStar && first < last) {
+                if (!t.starts_with(runs[first])) return false;
+                from = runs[first++].size();
+            }
+            if (!pattern.trailingStar && first < last) {
+                const std::string& tail = runs[--last];
+                if (to - from < tail.size() || !t.ends_with(tail)) return false;
+                to -= tail.size();
+            }
+            for (; first < last; ++first) {
+                const std::size_t at = t.substr(0, to).find(runs[first], from);
+                if (at == std::string_view::npos) return false;
+                from = at + runs[first].size();
+            }
+            return true;
+        }
     }
     return wildcardMatch(pattern.text.c_str(), text.c_str());
 }
@@ -215,17 +273,44 @@ bool CompiledQuery::wildcardMatches(const char* pattern, const char* text) {
     return wildcardMatch(pattern_.c_str(), value_.c_str());
 }
 
+const CompiledQuery::ConditionShape& CompiledQuery::conditionShape(std::size_t at) {
+    if (shapeAt_[at] < 0) {
+        const std::uint8_t* formEnd = form_.data() + form_.size();
+        const std::uint8_t* cursor = form_.data() + at;
+        const std::uint8_t op = sqlEdition_ ? static_cast<std::uint8_t>(*cursor++ & 0x7F) : *cursor++;
+        const std::uint8_t* end = nullptr;
+        if (op == 9 || op == 10) {
+            const std::size_t len = ReadCodeLength(cursor);
+            end = std::min(cursor + len, formEnd);
+        }
+        ConditionShape shape;
+        shape.hasSubject = itemLength(cursor, formEnd) == 5 && *cursor == kQueryField;
+        if (shape.hasSubject) shape.subject = idAt(cursor);
+        cursor += itemLength(cursor, formEnd);
+        const std::uint8_t* values = cursor;
+        if (!end) {
+            end = values;
+            for (int i = valueCount(op); i > 0; --i) end += itemLength(end, formEnd);
+        }
+        shape.values = static_cast<std::uint32_t>(values - form_.data());
+        shape.end = static_cast<std::uint32_t>(end - form_.data());
+        shape.firstLength = static_cast<std::uint32_t>(itemLength(values, end));
+        shapeAt_[at] = static_cast<std::int32_t>(shapes_.size());
+        shapes_.push_back(shape);
+    }
+    return shapes_[static_cast<std::size_t>(shapeAt_[at])];
+}
+
 bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& undecided) {
-    const std::uint8_t* formEnd = form_.data() + form_.size();
+    const std::size_t at = static_cast<std::size_t>(cursor - form_.data());
     // The SQL edition's operator and connective bytes may carry a top bit
     // of their own, which evaluation ignores.
-    const std::uint8_t op = sqlEdition_ ? static_cast<std::uint8_t>(*cursor++ & 0x7F) : *cursor++;
-    const std::uint8_t* end = nullptr;
-    if (op == kQueryAnd || op == kQueryOr || op == 9 || op == 10) {
-        const std::size_t len = ReadCodeLength(cursor);
-        end = std::min(cursor + len, formEnd);
-    }
+    const std::uint8_t op = sqlEdition_ ? static_cast<std::uint8_t>(*cursor & 0x7F) : *cursor;
     if (op == kQueryAnd || op == kQueryOr) {
+        ++cursor;
+        const std::size_t len = ReadCodeLength(cursor);
+        const std::uint8_t* formEnd = form_.data() + form_.size();
+        const std::uint8_t* end = std::min(cursor + len, formEnd);
         bool result = op == kQueryAnd;
         while (cursor < end) {
             result = evaluateNode(cursor, early, undecided);
@@ -236,14 +321,10 @@ bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& 
     }
 
     // A condition: the subject field, then its values.
-    FieldEntry* subject =
-        itemLength(cursor, formEnd) == 5 && *cursor == kQueryField ? model_.GetFieldEntry(idAt(cursor)) : nullptr;
-    cursor += itemLength(cursor, formEnd);
-    const std::uint8_t* values = cursor;
-    if (!end) {
-        end = values;
-        for (int i = valueCount(op); i > 0; --i) end += itemLength(end, formEnd);
-    }
+    const ConditionShape& shape = conditionShape(at);
+    FieldEntry* subject = shape.hasSubject ? model_.GetFieldEntry(shape.subject) : nullptr;
+    const std::uint8_t* values = form_.data() + shape.values;
+    const std::uint8_t* end = form_.data() + shape.end;
     cursor = end;
     if (sqlEdition_) return evaluateSqlCondition(op, subject, values, end);
     if (!subject || !subject->value) return false;
@@ -253,7 +334,7 @@ bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& 
     }
     const bool deferred = !early && deferrable(*subject);
     const ComparisonRules& rules = model_.compare;
-    const std::size_t firstLength = itemLength(values, end);
+    const std::size_t firstLength = shape.firstLength;
 
     // Compares the subject with a value item (a constant or another field).
     auto compareWith = [&](const std::uint8_t* item, std::size_t length) -> int {

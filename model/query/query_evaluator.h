@@ -96,6 +96,13 @@ private:
     };
 
     bool evaluateNode(const std::uint8_t*& cursor, bool early, bool& undecided);
+    // Where a condition's parts lie in the form, found once per compile.
+    struct ConditionShape {
+        bool hasSubject = false;  // the subject is a field reference
+        std::int32_t subject = 0;
+        std::uint32_t values = 0, end = 0, firstLength = 0;  // offsets in the form
+    };
+    const ConditionShape& conditionShape(std::size_t at);
     // The SQL edition's rules for one condition (query_evaluator_sql.cpp):
     // lists compare without wildcards, like and not like take a field's
     // text as the pattern too, NULL fails comparisons, is null and is not
@@ -118,6 +125,12 @@ private:
         std::string text;
         bool literal = false;        // no wildcard or escape character in it
         std::size_t itemLength = 0;  // of the constant's item in the form
+        // Stars the only wildcards, no escape: the literal runs between
+        // them (lowered when folded), found in turn in the text.
+        bool starsOnly = false;
+        bool folded = false;
+        bool leadingStar = false, trailingStar = false;
+        std::vector<std::string> runs;
     };
     const PreparedText& preparedConstant(const std::uint8_t* item);
     // A list of text constants without wildcards, as one set of whole texts
@@ -128,8 +141,10 @@ private:
         std::unordered_set<std::string> texts;
     };
     const PreparedList* preparedList(const std::uint8_t* values, const std::uint8_t* end);
-    bool listHasText(const PreparedList& list, const std::string& text) const;
-    bool matchesConstant(const PreparedText& pattern, const std::string& text) const;
+    bool listHasText(const PreparedList& list, std::string& text) const;
+    // Whether text, prepared, matches the constant; text may be lowered in
+    // place.
+    bool matchesConstant(const PreparedText& pattern, std::string& text) const;
     bool matchWindow(const char* text, std::size_t textLength, const std::string& pattern, bool mayGoOn) const;
 
     CKzComposite& model_;
@@ -147,6 +162,8 @@ private:
     std::string pattern_, value_;       // text work buffers of pattern matches
     std::vector<PreparedText> texts_;   // prepared text constants
     std::vector<std::int32_t> textAt_;  // by offset in the form: index in texts_, -1 not yet
+    std::vector<ConditionShape> shapes_;
+    std::vector<std::int32_t> shapeAt_;  // by offset in the form: index in shapes_, -1 not yet
     std::vector<PreparedList> lists_;
     std::vector<std::int32_t> listAt_;  // by offset in the form: index in lists_, -1 not yet, -2 none
     std::uint64_t earlyRejections_ = 0;

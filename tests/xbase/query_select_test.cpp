@@ -13,6 +13,7 @@
 #include "model/query/query_evaluator.h"
 #include "model/query_code.h"
 #include "model/value_compare.h"
+#include "services/collation.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
 #include "tests/xbase/ndx_builder.h"
@@ -212,6 +213,44 @@ TEST_F(Select, ConditionsOnTheMasterTable) {
     };
     for (const Case& c : cases)
         for (bool early : {true, false}) EXPECT_EQ(run(c.code, early), c.rows) << c.what << (early ? " early" : "");
+}
+
+// Patterns whose only wildcards are stars, and lists of plain texts, take
+// shortcuts past the general matcher: they select what it selects, under
+// both case settings.
+TEST_F(Select, StarPatternsAndPlainListsSelectWhatTheMatcherSelects) {
+    const std::int32_t name = field("M", "NAME");
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"A", "Smith"}, {"B", "smithers"}, {"C", "Brown"}, {"D", "Adams"}, {"E", "Jones"}};
+    const char* const patterns[] = {"*mith*", "S*h",  "s*s", "*s",    "Sm*th*s", "*i*h*", "*",   "**",
+                                    "A*s",    "*ams", "a*a", "*o*n*", "B*n*",    "Sm*",   "*mi", "*MITH"};
+    const bool saved = comparisonSettings().caseInsensitive;
+    for (bool noCase : {true, false}) {
+        comparisonSettings().caseInsensitive = noCase;
+        for (const char* p : patterns) {
+            std::vector<std::string> want;
+            for (const auto& [id, text] : rows)
+                if (wildcardMatch(p, text.c_str())) want.push_back(id);
+            const auto c = code(*this, [&](auto& w, auto&) { cond(w, name, 1, [&](auto& v) { v.text(p, false); }); });
+            for (bool early : {true, false}) EXPECT_EQ(run(c, early), want) << p << (noCase ? "" : " distinct");
+        }
+        const auto list = [&](std::uint8_t op) {
+            return code(*this, [&](auto& w, auto&) {
+                cond(w, name, op, [](auto& v) {
+                    v.text("smith", false);
+                    v.text("JONES", false);
+                    v.text("Brown", false);
+                });
+            });
+        };
+        const std::vector<std::string> in =
+            noCase ? std::vector<std::string>{"A", "C", "E"} : std::vector<std::string>{"C"};
+        const std::vector<std::string> out =
+            noCase ? std::vector<std::string>{"B", "D"} : std::vector<std::string>{"A", "B", "D", "E"};
+        EXPECT_EQ(run(list(9), true), in) << noCase;
+        EXPECT_EQ(run(list(10), false), out) << noCase;
+    }
+    comparisonSettings().caseInsensitive = saved;
 }
 
 TEST_F(Select, EarlyCheckDropsRecordsBeforeTheRelatedTableAndDecidesNothingOnBlanks) {
