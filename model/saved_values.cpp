@@ -54,17 +54,32 @@ void CKzComposite::SavePreprocessedValues() {
     }
 }
 
-void CKzComposite::LatchTableFlags() {
-    for (auto& t : tables) {
-        if (!t) continue;
-        t->state &= ~static_cast<std::uint32_t>(kStRecordChangedLatch);
-        if (t->state & kStRecordChanged) t->state |= kStRecordChangedLatch;
+namespace {
+
+// Calls f on every open table slot. These run for every record read: the
+// walk stops once it has met as many slots as AddTableSlot counted (all
+// of them when the count is not kept, as where slots are set directly).
+template <class F>
+void forEachOpenSlot(const std::array<std::unique_ptr<TableSlot>, kMaxTables>& tables, std::int32_t count, F f) {
+    std::int32_t left = count > 0 ? count : kMaxTables;
+    for (std::size_t i = 0; i < tables.size() && left > 0; ++i) {
+        if (!tables[i]) continue;
+        --left;
+        f(*tables[i]);
     }
 }
 
+}  // namespace
+
+void CKzComposite::LatchTableFlags() {
+    forEachOpenSlot(tables, tableCount, [](TableSlot& t) {
+        t.state &= ~static_cast<std::uint32_t>(kStRecordChangedLatch);
+        if (t.state & kStRecordChanged) t.state |= kStRecordChangedLatch;
+    });
+}
+
 void CKzComposite::MarkAllTablesSkipKeep() {
-    for (auto& t : tables)
-        if (t) t->state |= kStNoKeepPrevious;
+    forEachOpenSlot(tables, tableCount, [](TableSlot& t) { t.state |= kStNoKeepPrevious; });
 }
 
 void CKzComposite::UpdatePartialMatchFlags() {

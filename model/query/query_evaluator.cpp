@@ -158,9 +158,10 @@ bool CompiledQuery::deferrable(const FieldEntry& e) const { return defer_ && isC
 
 void CompiledQuery::prepareText(const char* text, std::string& out) const {
     const auto dot = static_cast<unsigned char>(model_.compare.spaceDotChar);
-    out.assign(text);
-    spacedot::replaceSpaceDots(out, dot);
-    spacedot::trimRight(out, dot);
+    // The space dot is trimmed like a blank, so the length is known first.
+    const std::string_view raw(text);
+    out.assign(raw.substr(0, spacedot::trimmedLength(raw, dot)));
+    if (dot != 0 && dot != ' ') spacedot::replaceSpaceDots(out, dot);
 }
 
 const CompiledQuery::PreparedText& CompiledQuery::preparedConstant(const std::uint8_t* item) {
@@ -227,7 +228,7 @@ const CompiledQuery::PreparedList* CompiledQuery::preparedList(const std::uint8_
 
 bool CompiledQuery::listHasText(const PreparedList& list, std::string& text) const {
     if (list.folded) lowerInPlace(text);
-    return list.texts.count(text) != 0;
+    return list.texts.contains(text);
 }
 
 bool CompiledQuery::matchesConstant(const PreparedText& pattern, std::string& text) const {
@@ -321,7 +322,8 @@ bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& 
     }
 
     // A condition: the subject field, then its values.
-    const ConditionShape& shape = conditionShape(at);
+    const ConditionShape& shape =
+        shapeAt_[at] >= 0 ? shapes_[static_cast<std::size_t>(shapeAt_[at])] : conditionShape(at);
     FieldEntry* subject = shape.hasSubject ? model_.GetFieldEntry(shape.subject) : nullptr;
     const std::uint8_t* values = form_.data() + shape.values;
     const std::uint8_t* end = form_.data() + shape.end;

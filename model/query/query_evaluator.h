@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "model/query/query_compiler.h"
+#include "model/query/text_set.h"
 #include "model/record_query.h"
 
 namespace kz {
@@ -138,7 +138,7 @@ private:
     // some item is not such a constant.
     struct PreparedList {
         bool folded = false;
-        std::unordered_set<std::string> texts;
+        TextSet texts;
     };
     const PreparedList* preparedList(const std::uint8_t* values, const std::uint8_t* end);
     bool listHasText(const PreparedList& list, std::string& text) const;
