@@ -288,20 +288,25 @@ std::size_t sortKeyValueSize(int keyType, const std::uint8_t* value) {
 bool SortRecordLess(const SortState& s, const std::uint8_t* a, const std::uint8_t* b) {
     const std::uint8_t* pa = a + s.headerSize;
     const std::uint8_t* pb = b + s.headerSize;
-    for (std::size_t k = 0; k < s.keyTypes.size(); ++k) {
+    const std::size_t keys = s.keyTypes.size();
+    for (std::size_t k = 0; k < keys; ++k) {
         const int type = s.keyTypes[k];
         const std::uint8_t da = *pa++, db = *pb++;
         const std::uint8_t* va = pa;
         const std::uint8_t* vb = pb;
-        pa += sortKeyValueSize(type, va);
-        pb += sortKeyValueSize(type, vb);
         const bool currentA = da & kSortKeyCurrent, currentB = db & kSortKeyCurrent;
         // A value that is current comes before one that is not.
         if (currentA != currentB) return currentA;
-        if (!currentA) continue;
-        const int r =
-            ((da | db) & kSortKeyStateMask) ? stateRank(da) - stateRank(db) : compareKey(s, type, da, va, db, vb);
-        if (r != 0) return s.ascending[k] ? r < 0 : r > 0;
+        if (currentA) {
+            const int r =
+                ((da | db) & kSortKeyStateMask) ? stateRank(da) - stateRank(db) : compareKey(s, type, da, va, db, vb);
+            if (r != 0) return s.ascending[k] ? r < 0 : r > 0;
+        }
+        // Only a key that follows needs this one's length.
+        if (k + 1 < keys) {
+            pa += sortKeyValueSize(type, va);
+            pb += sortKeyValueSize(type, vb);
+        }
     }
     return sortRecordWord(a + 4) < sortRecordWord(b + 4);
 }

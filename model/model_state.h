@@ -150,6 +150,11 @@ struct DeliveryState {
     XbFile componentsReader;
     XbFile componentsWriter;
     std::string componentsName;
+    // What the replay read ahead of the components reader: the bytes from
+    // readAheadStart on (none when negative). The file does not change
+    // while it is replayed; opening or closing it drops them.
+    std::vector<std::uint8_t> readAhead;
+    std::int64_t readAheadStart = -1;
     EngineError lastDelivery = EngineError::Ok;
     bool plainSort = false;  // the run's sort is the plain record sort
 };

@@ -5,6 +5,7 @@
 // the record number in 29 bits, then the visited, changed and deleted bits.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,46 @@ std::int64_t readFully(XbFile& file, void* buffer, std::size_t count) {
         got += static_cast<std::size_t>(n);
     }
     return static_cast<std::int64_t>(got);
+}
+
+// One component record from the replayed components file at the reader's
+// position, through a block read ahead: one read per block instead of one
+// per record.
+std::int64_t readComponents(DeliveryState& d, void* buffer, std::size_t count) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    XbFile& file = d.componentsReader;
+    const std::int64_t at = file.position();
+    auto held = [&] {
+        return d.readAheadStart >= 0 && at >= d.readAheadStart &&
+               at + static_cast<std::int64_t>(count) <=
+                   d.readAheadStart + static_cast<std::int64_t>(d.readAhead.size());
+    };
+    if (!held()) {
+        d.readAhead.resize(std::max(kBlock, count));
+        const std::int64_t got = readFully(file, d.readAhead.data(), d.readAhead.size());
+        if (got < 0) {
+            d.readAheadStart = -1;
+            d.readAhead.clear();
+            return -1;
+        }
+        d.readAhead.resize(static_cast<std::size_t>(got));
+        d.readAheadStart = at;
+        if (!held()) {
+            // The end of the file: what is left, as a plain read gives it.
+            const std::size_t left = d.readAhead.size();
+            std::memcpy(buffer, d.readAhead.data(), left);
+            file.seek(at + static_cast<std::int64_t>(left));
+            return static_cast<std::int64_t>(left);
+        }
+    }
+    std::memcpy(buffer, d.readAhead.data() + (at - d.readAheadStart), count);
+    file.seek(at + static_cast<std::int64_t>(count));
+    return static_cast<std::int64_t>(count);
+}
+
+void dropReadAhead(DeliveryState& d) {
+    d.readAheadStart = -1;
+    d.readAhead.clear();
 }
 
 // A new work file of the run in the private work folder, made exclusively
@@ -82,6 +123,7 @@ EngineError CKzComposite::OpenComponentsFile(const std::string& name) {
     run.replayCount = 0;
     delivery.componentsName = name;
     delivery.componentsWriter.close();
+    dropReadAhead(delivery);
     if (!name.empty()) {
         if (!delivery.componentsReader.isOpen()) delivery.componentsReader.openRead(name);
         ResetTablePositions();
@@ -116,6 +158,7 @@ int CKzComposite::CloseRunFiles(bool withTotals) {
     run.recordCacheName.clear();
     run.cacheFileMade = 0;
     delivery.componentsReader.close();
+    dropReadAhead(delivery);
     totals.indexFile.close();
     if (withTotals) totals.file.close();
     return 0;
@@ -124,6 +167,7 @@ int CKzComposite::CloseRunFiles(bool withTotals) {
 void CKzComposite::DeleteComponentsFile() {
     delivery.componentsWriter.close();
     delivery.componentsReader.close();
+    dropReadAhead(delivery);
     if (!delivery.componentsName.empty()) files::removeFile(delivery.componentsName);
     delivery.componentsName.clear();
 }
@@ -171,7 +215,8 @@ EngineError CKzComposite::GetNextRecord(RecordCallback* callback) {
                 }
                 --run.replayCount;
             }
-            const std::int64_t got = readFully(*from, words.data(), size);
+            const std::int64_t got =
+                fromCache ? readFully(*from, words.data(), size) : readComponents(delivery, words.data(), size);
             if (got != static_cast<std::int64_t>(size)) {
                 if (fromCache) return delivery.lastDelivery = EngineError::CacheRead;
                 if (got < 0) return delivery.lastDelivery = EngineError::ComponentsRead;
