@@ -46,6 +46,8 @@ public:
                                     const std::string& /*alias*/, int /*slotIndex*/) {
         return 0;
     }
+    // Loads the report-wide calculations alone (a report without a master table).
+    virtual void reload(CKzComposite& /*model*/) {}
 };
 
 // The shared do-nothing instances.

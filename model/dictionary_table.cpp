@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "model/field_entry.h"
 #include "platform/codepage/codepage.h"
@@ -12,10 +13,10 @@ namespace kz {
 
 namespace {
 
-constexpr const char* kColumnNames[] = {"TABLE_NAME", "FIELD_NAME", "COMMENT",   "EXTENDED",   "FIELD_HIDE",
-                                        "FILTR_HIDE", "INST_HIDE",  "FORMULA",   "OWNER",      "DATASRC",
-                                        "FLD_TYPE",   "FLD_SIZE",   "FLD_DEC",   "FLD_ALIAS",  "APPINFO",
-                                        "SIZE_DISP",  "DEC_DISP",   "FORM_DISP", "ALIGN_DISP", "SECURITY"};
+constexpr const char* kColumnNames[] = {
+    "TABLE_NAME", "FIELD_NAME", "COMMENT",  "EXTENDED",  "FIELD_HIDE", "FILTR_HIDE", "INST_HIDE",
+    "FORMULA",    "OWNER",      "DATASRC",  "FLD_TYPE",  "FLD_SIZE",   "FLD_DEC",    "FLD_ALIAS",
+    "APPINFO",    "SIZE_DISP",  "DEC_DISP", "FORM_DISP", "ALIGN_DISP", "SECURITY",   "TABL_ALIAS"};
 static_assert(std::size(kColumnNames) == static_cast<std::size_t>(DictColumn::Count));
 
 constexpr std::uint32_t kMaxBlockSize = 1u << 20;
@@ -78,7 +79,7 @@ bool DictionaryTable::readAt(XbFile& file, std::int64_t offset, void* buffer, st
     return true;
 }
 
-DictionaryError DictionaryTable::open(const std::string& path, bool ansiData) {
+DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, DictTableKind kind) {
     close();
     ansi_ = ansiData;
     if (path.empty() || !table_.openRead(path)) return DictionaryError::Open;
@@ -124,7 +125,12 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData) {
         }
         offset += width;
     }
-    for (DictColumn required : {DictColumn::TableName, DictColumn::FieldName, DictColumn::Comment}) {
+    static constexpr DictColumn kFieldColumns[] = {DictColumn::TableName, DictColumn::FieldName, DictColumn::Comment};
+    static constexpr DictColumn kAliasColumns[] = {DictColumn::TableAlias, DictColumn::Owner, DictColumn::DataSource,
+                                                   DictColumn::TableName};
+    const auto needed = kind == DictTableKind::Aliases ? std::span<const DictColumn>(kAliasColumns)
+                                                       : std::span<const DictColumn>(kFieldColumns);
+    for (DictColumn required : needed) {
         if (!has(required) ||
             columns_[static_cast<std::size_t>(required)].offset + columns_[static_cast<std::size_t>(required)].width >
                 static_cast<int>(recordLength_)) {
@@ -135,27 +141,29 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData) {
 
     // The memo file: its kind from the version byte, then what opens.
     const std::uint8_t version = header[0];
-    DictMemoKind kind = DictMemoKind::None;
-    if (version == 0xF5)
-        kind = DictMemoKind::FoxPro;
+    DictMemoKind memo = DictMemoKind::None;
+    if (kind == DictTableKind::Aliases)
+        memo = DictMemoKind::None;  // the alias table has no memo column
+    else if (version == 0xF5)
+        memo = DictMemoKind::FoxPro;
     else if ((version & 0x80) && (version & 0x8F) == 0x8B)
-        kind = DictMemoKind::DbaseIV;
+        memo = DictMemoKind::DbaseIV;
     else if (version & 0x80)
-        kind = DictMemoKind::DbaseIII;
-    if (kind != DictMemoKind::None) {
-        if (!openBeside(memo_, path, kind == DictMemoKind::FoxPro ? ".FPT" : ".DBT")) {
-            if (kind != DictMemoKind::FoxPro && openBeside(memo_, path, ".FPT"))
-                kind = DictMemoKind::FoxPro;
+        memo = DictMemoKind::DbaseIII;
+    if (memo != DictMemoKind::None) {
+        if (!openBeside(memo_, path, memo == DictMemoKind::FoxPro ? ".FPT" : ".DBT")) {
+            if (memo != DictMemoKind::FoxPro && openBeside(memo_, path, ".FPT"))
+                memo = DictMemoKind::FoxPro;
             else
-                kind = DictMemoKind::None;
+                memo = DictMemoKind::None;
         }
     }
-    memoKind_ = kind;
-    if (kind == DictMemoKind::FoxPro || kind == DictMemoKind::DbaseIV) {
+    memoKind_ = memo;
+    if (memo == DictMemoKind::FoxPro || memo == DictMemoKind::DbaseIV) {
         std::uint8_t word[2];
-        const bool read = readAt(memo_, kind == DictMemoKind::FoxPro ? 6 : 20, word, 2);
-        blockSize_ = !read ? 0 : kind == DictMemoKind::FoxPro ? (word[0] << 8) | word[1] : le16(word);
-    } else if (kind == DictMemoKind::DbaseIII) {
+        const bool read = readAt(memo_, memo == DictMemoKind::FoxPro ? 6 : 20, word, 2);
+        blockSize_ = !read ? 0 : memo == DictMemoKind::FoxPro ? (word[0] << 8) | word[1] : le16(word);
+    } else if (memo == DictMemoKind::DbaseIII) {
         blockSize_ = 512;
     }
     if (memoKind_ != DictMemoKind::None && (blockSize_ == 0 || blockSize_ > kMaxBlockSize)) {
@@ -209,6 +217,8 @@ std::optional<DictionaryRecord> DictionaryTable::readRecord(std::uint32_t number
     r.sizeDisplay = ParseNumber(text(bytes, DictColumn::SizeDisplay));
     r.decimalsDisplay = ParseNumber(text(bytes, DictColumn::DecimalsDisplay));
     r.security = ParseNumber(text(bytes, DictColumn::Security));
+    r.alias = text(bytes, DictColumn::TableAlias);
+    r.alias.resize(std::min(r.alias.size(), r.alias.find(' ')));
     const Column& formula = columns_[static_cast<std::size_t>(DictColumn::Formula)];
     if (memoKind_ != DictMemoKind::None && formula.width > 0 &&
         static_cast<std::size_t>(formula.offset + formula.width) <= bytes.size()) {

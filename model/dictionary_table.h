@@ -47,8 +47,14 @@ enum class DictColumn {
     FormDisplay,
     AlignDisplay,
     Security,
+    TableAlias,  // the table-alias table's own column
     Count
 };
+
+// Which dictionary table is read: the field dictionary (TABLE_NAME,
+// FIELD_NAME and COMMENT required) or the table-alias table (TABL_ALIAS,
+// OWNER, DATASRC and TABLE_NAME required).
+enum class DictTableKind { Fields, Aliases };
 
 // One record of the field dictionary as the reader takes it.
 struct DictionaryRecord {
@@ -72,6 +78,7 @@ struct DictionaryRecord {
     // fold a check value of the field name into it is not known here, so
     // the number is kept as stored; the level is advisory, not access control.
     std::int32_t security = 0;
+    std::string alias;  // TABL_ALIAS up to its first blank (alias table)
 };
 
 // The memo file kinds of a dictionary table.
@@ -84,7 +91,7 @@ public:
 
     // Opens the table read-only and its memo file (when there is one).
     // ansiData: the texts are in the ANSI page already (else OEM, converted).
-    DictionaryError open(const std::string& path, bool ansiData = false);
+    DictionaryError open(const std::string& path, bool ansiData = false, DictTableKind kind = DictTableKind::Fields);
     void close();
     bool isOpen() const { return table_.isOpen(); }
 

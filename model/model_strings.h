@@ -156,6 +156,11 @@ enum ModelStringId : unsigned {
     // ---- the record scan
     kStrSkipAfterAccept = 63001,  // a skipping look-up found no record after its record was accepted
 
+    // ---- the report dictionary
+    kStrDictOpen = 3570,
+    kStrDictRead = 3571,
+    kStrDictFormat = 3572,
+    kStrDictIndex = 3574,  // "Invalid report dictionary index file %s"
     // ---- names
     kStrDefaultAlias = 594,  // the alias of a table whose name has no letter
 };

@@ -1,0 +1,78 @@
+#pragma once
+// The report dictionary applied to a table just opened: each field's
+// description, hide marks, security level and display attributes from the
+// field dictionary, the fields it hides taken out of the field list, and
+// its ready-made calculations (the table's own and the report-wide ones)
+// added; and the alias the table-alias table gives a table file. The
+// dictionary's tables are open only during one call.
+#include <optional>
+#include <string>
+
+#include "model/data_services.h"
+#include "model/dictionary_table.h"
+
+namespace kz {
+
+class CKzComposite;
+class IndexEngine;
+struct IndexHandle;
+struct FieldEntry;
+
+struct ReportDictionarySettings {
+    bool enabled = true;             // [Defaults] Dictionary: off, nothing is read
+    std::string folder;              // holds dicttabl.dbf and dicttabl.cdx (ends with a separator)
+    std::string fieldTable;          // the field dictionary table
+    std::string fieldIndex;          // its index, tags "dictfld" and "dictcalc" (empty: not read)
+    std::string userName = "ADMIN";  // the OWNER part of every key
+    // The viewers take descriptions, hide marks and security levels but no
+    // display attributes, and show no dictionary error (they note it).
+    bool viewer = false;
+    bool ansiData = false;  // the dictionary's texts are ANSI already (else OEM)
+};
+
+class ReportDictionary final : public ReportDictionaryService {
+public:
+    explicit ReportDictionary(ReportDictionarySettings settings);
+
+    // CKzDictionary::LookupTableAlias: the TABL_ALIAS of the table file for
+    // the user, up to its first blank; nothing on any failure (no message).
+    std::optional<std::string> lookupTableAlias(const std::string& fileName) const override;
+    // CKzDictionary::LoadTableDictionary for the table just opened into the
+    // slot; a related table (slot above 0) loads its own calculations only.
+    int loadTableDictionary(CKzComposite& model, FieldEntry*& firstNewField, const std::string& alias,
+                            int slotIndex) override;
+    // CKzDictionary::Reload: the report-wide calculations alone.
+    void reload(CKzComposite& model) override;
+
+    // Whether a dictionary error occurred in this program run.
+    bool errorOccurred() const { return errorOccurred_; }
+    const ReportDictionarySettings& settings() const { return settings_; }
+
+private:
+    int load(CKzComposite& model, FieldEntry*& first, const std::string& alias, int slot, bool ownOnly);
+    // CKzDictionary::ShowError: the first error of a program run is shown.
+    void showError(CKzComposite& model, const std::string& text);
+    void loadCalcs(CKzComposite& model, IndexEngine& engine, IndexHandle* handle, FieldEntry* first,
+                   const std::string& alias, bool ownOnly, int slot);
+    // The records whose "dictcalc" key begins with the key, each made a
+    // calculation; answers the first entry made (null none).
+    FieldEntry* addCalcs(CKzComposite& model, IndexEngine& engine, IndexHandle* handle, const std::string& key,
+                         FieldEntry* context, const std::string& alias, bool reportWide, bool seekBetween);
+    FieldEntry* addCalc(CKzComposite& model, const DictionaryRecord& record, FieldEntry* context,
+                        const std::string& alias, bool reportWide);
+    // CKzDictionary::CompileCalcs: the dictionary calculations from the
+    // entry on that have no code yet; one that does not compile goes.
+    void compileCalcs(CKzComposite& model, FieldEntry* first);
+    void applyDisplay(CKzComposite& model, FieldEntry& entry, const DictionaryRecord& record, bool calculation);
+    // The record of a key: the first record along equal keys that is not
+    // deleted.
+    std::optional<DictionaryRecord> readKeyed(IndexEngine& engine, IndexHandle* handle, std::uint32_t recno,
+                                              const std::string& key);
+
+    ReportDictionarySettings settings_;
+    DictionaryTable table_;
+    bool errorOccurred_ = false;
+    bool calcsAdded_ = false;
+};
+
+}  // namespace kz
