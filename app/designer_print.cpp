@@ -20,14 +20,24 @@ constexpr unsigned kStrOverwriteFile = 181;       // "Overwrite file %s?"
 constexpr unsigned kStrPrintToFile = 194;         // "Print To File"
 constexpr unsigned kStrNoPrinters = 635;          // "No printers installed or no default printer"
 constexpr const char* kDefaultIndexExt = ".NDX";  // the service only opens reports it is given
+constexpr unsigned kStrReportCanceled = 1023;     // "Report canceled"
 
 // The report service over the designer's document, with the viewers'
 // preview window, printer jobs and "Printing" dialog.
 struct DesignerJobs {
-    explicit DesignerJobs(CKzDoc& doc) : service(doc, kDefaultIndexExt), printing(nullptr, false) {
+    DesignerJobs(CKzDoc& doc, const TandemBuildOptions& tandem)
+        : service(doc, kDefaultIndexExt), printing(nullptr, false) {
         service.setPreviewer(&previewer);
         service.setPrinterJobs(&previewer);
         service.setPrintingProgress(&printing);
+        service.setTandemOptions(tandem);
+    }
+    // The Tandem indexes built again before the output; a failure is told
+    // and ends the job.
+    bool tandemIndexesBuilt() {
+        if (service.buildTandemIndexes()) return true;
+        showMessage(kMsgError, messageText(kStrReportCanceled));
+        return false;
     }
     viewer::DocumentReportService service;
     ViewerPreviewer previewer;
@@ -50,18 +60,20 @@ bool fileMayBeWritten(const viewer::PrintChoices& c) {
     return showMessageCaptioned(kMsgQuestionNo, text, messageText(kStrPrintToFile)) == kIdYes;
 }
 
-bool printJob(CKzDoc& doc, const viewer::PrintChoices& c) {
+bool printJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptions& tandem) {
     if (!fileMayBeWritten(c)) return false;
-    DesignerJobs jobs(doc);
+    DesignerJobs jobs(doc, tandem);
+    if (!jobs.tandemIndexesBuilt()) return false;
     return jobs.service.print(requestOf(c), viewer::noPageEvents()) == viewer::OutputEnd::Done;
 }
 
-bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c) {
-    DesignerJobs jobs(doc);
+bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptions& tandem) {
+    DesignerJobs jobs(doc, tandem);
+    if (!jobs.tandemIndexesBuilt()) return false;
     viewer::OutputRequest r = requestOf(c);
     r.outputFile.clear();
     switch (jobs.service.preview(r, viewer::noPageEvents())) {
-    case viewer::OutputEnd::PrintRequested: return printJob(doc, c);
+    case viewer::OutputEnd::PrintRequested: return printJob(doc, c, tandem);
     case viewer::OutputEnd::Done: return true;
     default: return false;
     }
@@ -69,7 +81,7 @@ bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c) {
 
 }  // namespace
 
-bool designerPrintReport(CKzDoc& doc, bool showDialog) {
+bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions& tandem) {
     if (!doc.reportOpen || !doc.RecordModel()) return false;
     viewer::CupsPrinterCatalog catalog;
     viewer::PrintChoices choices = viewer::printChoicesOf(doc.content);
@@ -89,14 +101,14 @@ bool designerPrintReport(CKzDoc& doc, bool showDialog) {
         if (modified || how != viewer::kPrintDialogCancelled) viewer::storePrintChoices(choices, doc.content);
         if (modified) doc.modified = true;
     }
-    if (how == viewer::kPrintDialogPreview) return previewJob(doc, choices);
+    if (how == viewer::kPrintDialogPreview) return previewJob(doc, choices, tandem);
     if (how != viewer::kPrintDialogPrint) return false;
-    return printJob(doc, choices);
+    return printJob(doc, choices, tandem);
 }
 
-bool designerPreviewReport(CKzDoc& doc) {
+bool designerPreviewReport(CKzDoc& doc, const TandemBuildOptions& tandem) {
     if (!doc.reportOpen || !doc.RecordModel()) return false;
-    return previewJob(doc, viewer::printChoicesOf(doc.content));
+    return previewJob(doc, viewer::printChoicesOf(doc.content), tandem);
 }
 
 }  // namespace kz

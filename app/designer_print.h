@@ -3,6 +3,10 @@
 // over the report's print settings, then the job through the report service
 // the viewers use - a PDF (the PDF pseudo-printer or print to file), a CUPS
 // queue, or the preview, whose Print Report prints without the dialog.
+// Before every output the report's Tandem indexes are built again, as the
+// viewers do before every run; a failed build ends the job.
+#include "xbase/tandem_build.h"
+
 class QWidget;
 
 namespace kz {
@@ -11,8 +15,8 @@ class CKzDoc;
 
 // PrintReport: with the dialog (File > Print) or without (the toolbar's
 // Print). Answers whether a job ran to its end.
-bool designerPrintReport(CKzDoc& doc, bool showDialog);
+bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions& tandem = {});
 // PreviewReport: the preview of the open report.
-bool designerPreviewReport(CKzDoc& doc);
+bool designerPreviewReport(CKzDoc& doc, const TandemBuildOptions& tandem = {});
 
 }  // namespace kz

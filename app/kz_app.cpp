@@ -193,7 +193,11 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.RefreshUdfs();
     doc.screenDpiX = pixelsPerInchX;
     // The data engine reads its settings from the record model.
-    if (kz::CKzComposite* model = doc.RecordModel()) kz::applyEngineSettings(*model, *settings_);
+    if (kz::CKzComposite* model = doc.RecordModel()) {
+        kz::applyEngineSettings(*model, *settings_);
+        kz::attachDictionaries(doc, *model, *settings_, kind.viewer() ? settings_->userId : userName, kind.viewer(),
+                               dictionaries_);
+    }
     // The sort-order file of the program's folders: comparison flags,
     // collation tables and the space-dot character.
     if (kz::CKzComposite* model = doc.RecordModel()) {

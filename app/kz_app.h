@@ -14,6 +14,7 @@
 #include "services/versioned_library.h"
 #include "document/file_locator.h"
 #include "document/outcome.h"
+#include "app/record_model_setup.h"
 
 namespace kz {
 
@@ -156,6 +157,8 @@ private:
     // asking for a file a report names that moved (both outlive the document).
     std::unique_ptr<FileDialogs> fileDialogs_;
     doc::DialogFileLocator fileLocator_;
+    // The dictionaries the document's record model reads (they outlive it).
+    ModelDictionaries dictionaries_;
     std::unique_ptr<CKzDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     int showCommand_ = 1;

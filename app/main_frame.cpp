@@ -59,12 +59,13 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
         QAction* print = file->addAction(tr("&Print..."));
         print->setObjectName("cmd30030");
         connect(print, &QAction::triggered, this, [this] {
-            if (CKzDoc* doc = app_.document()) kz::designerPrintReport(*doc, true);
+            if (CKzDoc* doc = app_.document())
+                kz::designerPrintReport(*doc, true, kz::tandemOptionsFrom(app_.settings()));
         });
         QAction* preview = file->addAction(tr("Print Pre&view"));
         preview->setObjectName("cmd30040");
         connect(preview, &QAction::triggered, this, [this] {
-            if (CKzDoc* doc = app_.document()) kz::designerPreviewReport(*doc);
+            if (CKzDoc* doc = app_.document()) kz::designerPreviewReport(*doc, kz::tandemOptionsFrom(app_.settings()));
         });
         file->addSeparator();
         QAction* exit = file->addAction(tr("E&xit"));

@@ -67,6 +67,43 @@ void applyEngineSettings(CKzComposite& model, const DocSettings& s) {
         model.compare.floatRelTolerance = s.defaults.floatCompRelative;
 }
 
+ReportDictionarySettings reportDictionarySettingsFrom(const DocSettings& s, const std::string& userName, bool viewer) {
+    ReportDictionarySettings r;
+    r.enabled = s.defaults.dictionary != 0;
+    r.viewer = viewer;
+    r.userName = userName.empty() ? std::string("ADMIN") : userName;
+    if (s.programPaths) {
+        const ProgramPaths& pp = *s.programPaths;
+        r.folder = std::string(pp.get(kProgDictFolder));
+        r.fieldTable = s.ini().getString("Data Dictionary", "DataDict", std::string(pp.get(kProgDictTable)), 261);
+        r.fieldIndex = s.ini().getString("Data Dictionary", "DataDictIndex", std::string(pp.get(kProgDictIndex)), 261);
+    }
+    return r;
+}
+
+TandemBuildOptions tandemOptionsFrom(const DocSettings& s) {
+    TandemBuildOptions tandem;
+    tandem.fastBuilder = s.defaults.tandemBuilder;
+    tandem.fastBuilderTimeout = std::chrono::seconds(s.defaults.tandemBuilderTimeout);
+    return tandem;
+}
+
+void attachDictionaries(CKzDoc& doc, CKzComposite& model, const DocSettings& s, const std::string& userName,
+                        bool viewer, ModelDictionaries& out) {
+    out.report = std::make_unique<ReportDictionary>(reportDictionarySettingsFrom(s, userName, viewer));
+    model.dictionary = out.report.get();
+    doc.dataDictionary = nullptr;
+    out.data.reset();
+    if (viewer) return;
+    DataDictionarySettings d;
+    d.enabled = s.defaults.dictionaryCommands != 0;
+    d.dictionaryOption = s.defaults.dictionary != 0;
+    if (s.programPaths) d.folder = std::string(s.programPaths->get(kProgDictFolder));
+    d.userName = out.report->settings().userName;
+    out.data = std::make_unique<DataDictionaryUpkeep>(model, std::move(d));
+    doc.dataDictionary = out.data.get();
+}
+
 void connectRecordModel(CKzDoc& doc, CKzComposite& model) {
     XbaseTables::attach(model);
     expr::useModelTextFileReader(model);

@@ -32,6 +32,7 @@ namespace kz {
 class CKzComposite;
 class CKzExport;  // the export settings (export/)
 class CKzRepIO;
+class DataDictionaryUpkeep;
 namespace expr {
 class ModelEvalServices;
 }
@@ -337,6 +338,16 @@ public:
     // Puts alignment 0 left, 1 centre, 2 right into a field's format word.
     void SetObjectAlignment(int fieldIndex, int alignment);
     void setObjectAlignment(int fieldIndex, int alignment) override { SetObjectAlignment(fieldIndex, alignment); }
+
+    // ---- the dictionaries -------------------------------------------------
+    // The report dictionary's report-wide calculations (a report without a
+    // master table), and the data dictionary told of an opened table.
+    void reloadReportDictionary() override;
+    void updateDataDictionary(int slot) override;
+    void updateDataDictionaryCalc(const FieldEntry& calc) override;
+    // The designers' data-dictionary upkeep (null: none; the viewers never
+    // update the data dictionary).
+    DataDictionaryUpkeep* dataDictionary = nullptr;
     // A text object on a band line: the new object's index.
     int AddTextObject(std::string_view text, int line, int column, std::uint8_t justification, std::uint8_t alignment,
                       bool plain);

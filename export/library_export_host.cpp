@@ -1,6 +1,7 @@
 #include "export/library_export_host.h"
 
 #include "document/kz_doc.h"
+#include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
 
@@ -15,6 +16,11 @@ LibraryExportHost::~LibraryExportHost() { freeDriver(); }
 void LibraryExportHost::message(unsigned id, const std::string& text) {
     lastMessage = id;
     showMessage(kMsgError, text);
+}
+
+bool LibraryExportHost::buildTandemIndexes() {
+    CKzComposite* model = doc_.RecordModel();
+    return !model || BuildTandemIndexes(*model, noTandemProgress(), tandem);
 }
 
 bool LibraryExportHost::askYesNo(const std::string& text, const std::string& caption) {

@@ -9,6 +9,7 @@
 #include "export/model_memo_source.h"
 #include "services/library_manager.h"
 #include "services/versioned_library.h"
+#include "xbase/tandem_build.h"
 
 namespace kz {
 
@@ -26,6 +27,9 @@ public:
 
     void message(unsigned id, const std::string& text) override;
     bool viewer() const override { return viewer_; }
+    // The report's Tandem indexes built again (a designer's export; the
+    // viewers build them before every run).
+    bool buildTandemIndexes() override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
     std::optional<drivers::DriverModule> loadDriver(std::string_view name, int requiredVersion,
                                                     KzDriverKind kind) override;
@@ -40,6 +44,7 @@ public:
     imaging::ImageLibrary* pictures = nullptr;
 
     DelimitedValueSettings delimited;
+    TandemBuildOptions tandem;
     // The id of the last message shown, 0 none.
     unsigned lastMessage = 0;
 

@@ -48,6 +48,9 @@ public:
     }
     // Loads the report-wide calculations alone (a report without a master table).
     virtual void reload(CKzComposite& /*model*/) {}
+    // The viewers read the dictionary only for a run that shows the user
+    // the query dialog; they say so before the report's tables open.
+    virtual void enableForRun(bool /*on*/) {}
 };
 
 // The shared do-nothing instances.

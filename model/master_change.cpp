@@ -421,6 +421,8 @@ bool CKzComposite::ApplyMasterTableChange(MasterTableRequest& request) {
     BuildRelationTree();
     if (FieldEntry* circular = BuildEvaluationOrder()) ShowEvaluationOrderError(*circular);
     UpdatePartialMatchFlags();
+    // The data dictionary hears of a changed master table or index.
+    if (masterChange.changed) host->updateDataDictionary(0);
     return masterChange.changed;
 }
 

@@ -39,6 +39,8 @@ public:
     virtual bool quietDataOpen() const { return false; }
     virtual void reloadReportDictionary() {}
     virtual void updateDataDictionary(int /*slot*/) {}
+    // A calculated field was defined or changed: the data dictionary hears of it.
+    virtual void updateDataDictionaryCalc(const FieldEntry& /*calc*/) {}
 
     // The main frame's error box (text in Windows-1252); answers the box's
     // result. Default: the message box with the error type.

@@ -147,6 +147,9 @@ EngineError CKzComposite::AddRelation(RelationRequest& request) {
     UpdatePartialMatchFlags();
     QualifyDuplicateFieldNames(slotIndex);
     relationChange.refreshRecords = true;
+    // The data dictionary hears of the related table (by its slot: a
+    // relation's number would name another table once relations move).
+    host->updateDataDictionary(slotIndex);
     return EngineError::Ok;
 }
 
@@ -363,6 +366,7 @@ EngineError CKzComposite::ApplyRelationChange(RelationRequest& request, bool& ch
     changed = relationChange.changed;
     relationChange.refreshRecords = relationChange.refreshRecords || changed;
     relationChange.checked = false;
+    if (changed) host->updateDataDictionary(s);
     return EngineError::Ok;
 }
 

@@ -62,6 +62,9 @@ OpenResult DocumentReportService::openWithRun(RunValues& run, Open open) {
         applyRunPaths(d.content, run, defaultIndexExt_);
         viewer::applyRunScope(d.content, run);
         d.onReportLoaded = nullptr;
+        // The report dictionary is read for a run that shows the query dialog.
+        if (CKzComposite* m = d.RecordModel())
+            m->dictionary->enableForRun(run.queryLetter == 'I' || run.queryLetter == '?');
         const Outcome loaded = d.LoadIntoModel();
         if (loaded != Outcome::Done) return loaded;
         CKzComposite* model = d.RecordModel();

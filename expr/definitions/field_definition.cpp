@@ -506,6 +506,7 @@ void applyFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req) {
         clearWorkMarks(model);
     }
     req.entry = e;
+    if (p.kind == DefCalculation) model.host->updateDataDictionaryCalc(*e);
 }
 
 void cancelFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req) {

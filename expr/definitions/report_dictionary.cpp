@@ -93,7 +93,7 @@ void ReportDictionary::showError(CKzComposite& model, const std::string& text) {
 }
 
 std::optional<std::string> ReportDictionary::lookupTableAlias(const std::string& fileName) const {
-    if (!settings_.enabled || settings_.folder.empty()) return std::nullopt;
+    if (!reading() || settings_.folder.empty()) return std::nullopt;
     const std::string tablePath = settings_.folder + "dicttabl.dbf";
     if (!fileIsThere(tablePath)) return std::nullopt;
     DictionaryTable table;
@@ -143,7 +143,7 @@ void ReportDictionary::reload(CKzComposite& model) {
 }
 
 int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::string& alias, int slot, bool ownOnly) {
-    if (!settings_.enabled || settings_.fieldIndex.empty()) return 0;
+    if (!reading() || settings_.fieldIndex.empty()) return 0;
     if (!first && ownOnly) return 0;
     if (!fileIsThere(settings_.fieldTable)) return 0;
     switch (table_.open(resolveFileCase(settings_.fieldTable), settings_.ansiData)) {

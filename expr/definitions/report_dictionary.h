@@ -43,9 +43,14 @@ public:
                             int slotIndex) override;
     // CKzDictionary::Reload: the report-wide calculations alone.
     void reload(CKzComposite& model) override;
+    // The viewers: whether this run reads the dictionary (off until said).
+    void enableForRun(bool on) override { runEnabled_ = on; }
 
     // Whether a dictionary error occurred in this program run.
     bool errorOccurred() const { return errorOccurred_; }
+    // Whether the dictionary is read at all (the setting; in the viewers,
+    // also the run).
+    bool reading() const { return settings_.enabled && (!settings_.viewer || runEnabled_); }
     const ReportDictionarySettings& settings() const { return settings_; }
 
 private:
@@ -73,6 +78,7 @@ private:
     DictionaryTable table_;
     bool errorOccurred_ = false;
     bool calcsAdded_ = false;
+    bool runEnabled_ = false;  // the viewers' switch for one run
 };
 
 }  // namespace kz

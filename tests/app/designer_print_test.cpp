@@ -14,6 +14,7 @@
 #include "document/kz_doc.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
+#include "model/tandem.h"
 #include "platform/drivers/driver_module.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
@@ -126,6 +127,71 @@ TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
     EXPECT_TRUE(designerPrintReport(doc, false));
     EXPECT_EQ(command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), pages);
     setDialogHandler(previous);
+}
+
+// The report's Tandem indexes are built before the job, as the viewers do
+// before every run; a build that fails ends the job before its file.
+TEST(DesignerPrint, TandemIndexesAreBuiltBeforePrinting) {
+    test::TempDir dir;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    std::filesystem::create_directories(dir / "run");
+    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+
+    std::string table = doctest::dbfTable({{"CITY", 'C', 8, 0}});
+    table.pop_back();
+    table[4] = 2;
+    table += " Oslo     Rome    \x1A";
+    test::writeFile(dir / "CITY.DBF", table);
+    test::writeFile(dir / "REL.DBF", doctest::dbfTable({{"CITY", 'C', 8, 0}}));
+    {
+        CKzComposite model;
+        XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        doc.NewEmptyReport();
+        int slot = -1;
+        std::string path = (dir / "CITY.DBF").string();
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), EngineError::Ok);
+        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
+        ASSERT_EQ(doc.SaveReportFile(dir / "city.kzd"), Outcome::Done);
+    }
+    CKzComposite model;
+    XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
+    expr::exprState(model);
+    doc.reportOpen = true;
+    doc.pageDriver = pageDriver();
+    doc.content.printer = doc::Printer{"K&Z PDF Export", "", "FILE:"};
+    const std::string pdf = (dir / "out.pdf").string();
+    doc.content.page.words[kRsOutputKind] = 2;
+    doc.content.page.outputFile = pdf;
+
+    std::string rel = (dir / "REL.DBF").string();
+    int slot = -1;
+    ASSERT_EQ(model.source().openTable(rel, slot, true, "CITYREL"), EngineError::Ok);
+    TableSlot& s = *model.Slot(slot);
+    s.tandem = kTandemIndex;
+    s.tandemKey = "NOSUCH";
+    s.indexPath = TandemIndexPath("CITYREL")->string();
+
+    ui::TestHook hook;
+    EXPECT_FALSE(designerPrintReport(doc, false));
+    ASSERT_FALSE(hook.shown().empty());
+    EXPECT_EQ(hook.shown().back().text, "Report canceled");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_FALSE(std::filesystem::exists(s.indexPath));
+
+    s.tandemKey = "UPPER(CITY)";
+    designerPrintReport(doc, false);  // the related table is not linked: only the build is looked at
+    EXPECT_TRUE(std::filesystem::exists(s.indexPath));
+    if (runtime)
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
+#include "model/tandem.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
@@ -256,6 +257,51 @@ TEST_F(ExportMemos, WholeMemosUpToTheLimit) {
     const std::string first = "\"Oslo\",\"" + pattern(3000) + "\"\r\n";
     const std::string second = "\"Oslo\",\"" + pattern(9999) + "\"\r\n";
     EXPECT_TRUE(csv == "\"CITY\",\"NOTE\"\r\n" + first + second) << csv.size() << " " << csv.substr(0, 80);
+}
+
+// A designer's export builds the report's Tandem indexes first, as the
+// viewers do before every run; a build that fails ends the export before
+// its file is made. The viewers' export leaves that to their run.
+TEST_F(ExportRun, TandemIndexesAreBuiltBeforeADesignersExport) {
+    constexpr unsigned kReportCanceled = 1023;  // "Report canceled"
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    std::filesystem::create_directories(dir / "run");
+    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    test::writeFile(dir / "REL.DBF", doctest::dbfTable({{"CITY", 'C', 8, 0}}));
+    std::string rel = (dir / "REL.DBF").string();
+    int slot = -1;
+    ASSERT_EQ(model.source().openTable(rel, slot, true, "CITYREL"), EngineError::Ok);
+    TableSlot& s = *model.Slot(slot);
+    s.tandem = kTandemIndex;
+    s.indexPath = TandemIndexPath("CITYREL")->string();
+    std::filesystem::remove(s.indexPath);
+
+    // The related table is not linked: only what happens before the run is
+    // looked at here.
+    struct Case {
+        bool viewer;
+        const char* key;
+        bool built;
+    } cases[] = {{true, "NOSUCH", false}, {false, "NOSUCH", false}, {false, "UPPER(CITY)", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "viewer " << c.viewer << " key " << c.key);
+        s.tandemKey = c.key;
+        const std::string target = (dir / "tandem.csv").string();
+        Host host(doc, libraries, c.viewer);
+        const int result = exportAs(6, target, host);
+        EXPECT_EQ(std::filesystem::exists(s.indexPath), c.built);
+        const bool cancelled = host.messages == std::vector<unsigned>{kReportCanceled};
+        EXPECT_EQ(cancelled, !c.viewer && !c.built) << testing::PrintToString(host.messages);
+        if (cancelled) {
+            EXPECT_EQ(result, 0);
+            EXPECT_FALSE(std::filesystem::exists(target));
+        }
+    }
+    if (runtime)
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -199,6 +199,9 @@ TEST_F(ReportDictionaryUse, SwitchedOffOrViewerReadsLess) {
     viewer.viewer = true;
     ReportDictionary viewerDictionary(viewer);
     viewerModel.model.dictionary = &viewerDictionary;
+    // A run that shows no query dialog reads nothing.
+    EXPECT_FALSE(viewerDictionary.reading());
+    viewerDictionary.enableForRun(true);
     test::writeFile(viewerModel.dir / "ORDERS.DBF", test::table({{"QTY", 'N', 5}}).bytes());
     std::string path = (viewerModel.dir / "ORDERS.DBF").string();
     int slot = -1;
@@ -258,6 +261,16 @@ TEST_F(ReportDictionaryUse, EachErrorIsShownOncePerRunAndTheTableStillOpens) {
             EXPECT_TRUE(d.errorOccurred());
         }
     }
+}
+
+TEST_F(ReportDictionaryUse, AReportWithoutAMasterTableLoadsTheReportWideCalculations) {
+    writeDictionary(t.dir.path(), kOrdersDictionary);
+    dictionary->reload(t.model);
+    ASSERT_NE(t.entry("WIDE"), nullptr);
+    EXPECT_EQ(t.entry("WIDE")->tableSlot, kClassReport);
+    EXPECT_EQ(t.entry("WIDE")->description, "Report-wide");
+    EXPECT_EQ(t.index("WIDEBAD"), -1);
+    EXPECT_EQ(t.index("LINE"), -1);
 }
 
 TEST_F(ReportDictionaryUse, NoDictionaryInstalledOpensQuietly) {
