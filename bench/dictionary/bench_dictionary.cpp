@@ -50,9 +50,9 @@ void makeFiles() {
 
     kz::test::DbfBuilder dict;
     dict.version = 0x03;
-    dict.fields = {{"TABLE_NAME", 'C', 12}, {"FIELD_NAME", 'C', 11}, {"OWNER", 'C', 8},  {"DATASRC", 'C', 2},
-                   {"COMMENT", 'C', 40},    {"EXTENDED", 'L', 1},    {"FLD_TYPE", 'C', 1}, {"SIZE_DISP", 'C', 4},
-                   {"ALIGN_DISP", 'C', 1}};
+    dict.fields = {{"TABLE_NAME", 'C', 12}, {"FIELD_NAME", 'C', 11}, {"OWNER", 'C', 8},
+                   {"DATASRC", 'C', 2},     {"COMMENT", 'C', 40},    {"EXTENDED", 'L', 1},
+                   {"FLD_TYPE", 'C', 1},    {"SIZE_DISP", 'C', 4},   {"ALIGN_DISP", 'C', 1}};
     kz::test::CdxTagSpec fields{"DICTFLD", "OWNER+TABLE_NAME+FIELD_NAME+DATASRC", 8 + 12 + 11 + 2, {}};
     kz::test::CdxTagSpec calcs{"DICTCALC", "'C'+OWNER+TABLE_NAME+DATASRC", 1 + 8 + 12 + 2, {}};
     auto pad = [](std::string s, std::size_t n) {
@@ -63,8 +63,8 @@ void makeFiles() {
         // The wide table's fields, the rest of other tables.
         const std::string table = i < kFields ? "WIDE.DBF" : "T" + std::to_string(i / 50) + ".DBF";
         const std::string field = i < kFields ? fieldName(i + 1) : fieldName(i % 50 + 1);
-        dict.records.push_back(dict.record({table, field, "ADMIN", "", "Description of " + table + " " + field, "T",
-                                            "C", "12", "L"}));
+        dict.records.push_back(
+            dict.record({table, field, "ADMIN", "", "Description of " + table + " " + field, "T", "C", "12", "L"}));
         fields.keys.emplace_back(pad("ADMIN", 8) + pad(table, 12) + pad(field, 11) + "  ",
                                  static_cast<std::uint32_t>(i + 1));
     }

@@ -33,6 +33,8 @@ struct OpenIndex {
         }
         // The compound index kinds take their key type from the caller.
         IndexEngine::SetKeyTypeLetter(handle, 'C');
+        // One seek a field: the pages near the root are read once a call.
+        engine.ShareIndexCachePages({handle});
         return true;
     }
     int keyLength() {
