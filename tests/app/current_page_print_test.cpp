@@ -20,15 +20,7 @@
 namespace kz {
 namespace {
 
-std::string command(const std::string& cmd) {
-    std::string text;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
-}
+using test::commandOutput;
 
 TEST(CurrentPagePrint, OfferedUnlessPrintingToAFile) {
     struct Row {
@@ -115,8 +107,8 @@ TEST(CurrentPagePrint, HeldPageBecomesTheJobsOnePage) {
             ctx.currentPage = 3;  // no such page: nothing is printed
             EXPECT_FALSE(printHeldPage(out, ctx, printer));
         }
-        EXPECT_EQ(command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), "1\n");
-        const std::string text = command("pdftotext '" + pdf + "' -");
+        EXPECT_EQ(commandOutput("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), "1\n");
+        const std::string text = commandOutput("pdftotext '" + pdf + "' -");
         EXPECT_NE(text.find("Secondpage"), std::string::npos) << text;
         EXPECT_EQ(text.find("Firstpage"), std::string::npos);
     }

@@ -38,15 +38,7 @@ drivers::DriverModule pageDriver() {
     return *m;
 }
 
-std::string command(const std::string& cmd) {
-    std::string text;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
-}
+using test::commandOutput;
 
 QWidget* item(DialogHost& h, int id) { return ui::dialogItem(dynamic_cast<ui::QtDialogHost&>(h).dialog(), id); }
 void click(DialogHost& h, int id) {
@@ -112,7 +104,7 @@ TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
     EXPECT_EQ(doc.content.page.outputFile, pdf);
     EXPECT_EQ(doc.content.page.firstPage, 2u);
     EXPECT_EQ(doc.content.page.lastPage, 3u);
-    const std::string pages = command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
+    const std::string pages = commandOutput("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
     EXPECT_EQ(pages, "2\n");  // pages 2 and 3 of the report
 
     // Printed again without the dialog: the file is there, and No keeps it.
@@ -125,7 +117,7 @@ TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
     EXPECT_EQ(hook.shown().back().caption, "Print To File");
     hook.answerMessage(kIdYes);
     EXPECT_TRUE(designerPrintReport(doc, false));
-    EXPECT_EQ(command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), pages);
+    EXPECT_EQ(commandOutput("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), pages);
     setDialogHandler(previous);
 }
 

@@ -30,6 +30,7 @@
 #include "run/output/driver_page_output.h"
 #include "run/page_record.h"
 #include "run/report_fonts.h"
+#include "tests/kzpd/kzpd_support.h"
 #include "tests/run_pass/run_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -38,23 +39,8 @@ namespace {
 
 using run::Ordinal;
 
-// The loaded module's checked table (loaded once, never unloaded).
-const drivers::DriverModule& kzpd() {
-    static const drivers::DriverModule module = [] {
-        const char* dir = std::getenv("KZ_MODULE_DIR");
-        const std::string path = std::string(dir ? dir : ".") + "/kzpd.so";
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw std::runtime_error(::dlerror());
-        // Pictures come from the process's image store, as in the programs.
-        auto images = reinterpret_cast<KzImageFuncsFn>(::dlsym(handle, "pwImgFuncs"));
-        if (!images || !images(&gdi::ImageStore::driverFuncs())) throw std::runtime_error("image table refused");
-        auto fn = reinterpret_cast<KzDriverTableFn>(::dlsym(handle, "kzDriverTable"));
-        auto m = drivers::DriverModule::fromExport(fn, kKzPageDriver);
-        if (!m) throw std::runtime_error("kzpd's table was refused");
-        return *m;
-    }();
-    return module;
-}
+using kzpdtest::command;
+const drivers::DriverModule& kzpd() { return kzpdtest::kzpdModule(); }
 
 KzFontFace face(const char* name, int lineDraw = 0) {
     KzFontFace f{};
@@ -107,16 +93,6 @@ std::string lineOf(const std::function<void(run::LineWriter&)>& write) {
     run::LineWriter w(buf, sizeof buf);
     write(w);
     return std::string(buf, w.size());
-}
-
-std::string command(const std::string& cmd) {
-    std::string text;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
 }
 
 // A word of pdftotext -bbox: its box in points.
@@ -569,7 +545,7 @@ TEST(KzpdPrint, DrawsOnTheHostsPrinter) {
         }
         job.out->endOutput(0);
     }
-    EXPECT_EQ(command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), "2\n");
+    EXPECT_EQ(kzpdtest::pdfPages(pdf), 2);
     const Word w = wordOf(words(pdf, 2), "2");
     // At the half-inch margin, on the baseline of a line an inch down and
     // 200/720 inch high (92 pt), as on the PDF device.

@@ -3,107 +3,54 @@
 // count. Checked in the page driver's log (the counting run's pages are all
 // unseen, every printed footer shows the count) and in a PDF (every page's
 // footer, and a page range still shows the whole report's count).
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <regex>
-#include <stdexcept>
 
-#include "document/kz_doc.h"
-#include "expr/run/work_area.h"
-#include "model/composite.h"
-#include "platform/dialogs/message_sink.h"
-#include "platform/drivers/driver_module.h"
 #include "run/job/page_job.h"
 #include "run/output/page_output_table.h"
 #include "run/output/recording_output.h"
-#include "tests/document/doc_test_support.h"
+#include "tests/kzpd/kzpd_support.h"
 #include "tests/support/test_support.h"
-#include "xbase/xbase_tables.h"
 
 namespace kz::run {
 namespace {
 
-const drivers::DriverModule& pdfDriver() {
-    static const drivers::DriverModule module = [] {
-        const char* dir = std::getenv("KZ_MODULE_DIR");
-        const std::string path = std::string(dir ? dir : ".") + "/kzpd.so";
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw std::runtime_error(::dlerror());
-        auto m = drivers::DriverModule::fromExport(reinterpret_cast<KzDriverTableFn>(::dlsym(handle, "kzDriverTable")),
-                                                   kKzPageDriver);
-        if (!m) throw std::runtime_error("kzpd's table was refused");
-        return *m;
-    }();
-    return module;
-}
-
-std::string command(const std::string& cmd) {
-    std::string text;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
-}
-
 // NAME C8, AMOUNT N8.2: 300 records.
 std::string amountsTable() {
-    constexpr int kRows = 300;
-    std::string b = doctest::dbfTable({{"NAME", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
-    b.pop_back();
-    b[4] = static_cast<char>(kRows & 0xFF);
-    b[5] = static_cast<char>(kRows >> 8);
-    for (int i = 0; i < kRows; ++i) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < 300; ++i) {
         char row[32];
-        std::snprintf(row, sizeof row, " Name%-4d%8.2f", i, i * 0.5);
-        b += row;
+        std::snprintf(row, sizeof row, "Name%-4d%8.2f", i, i * 0.5);
+        rows.emplace_back(row);
     }
-    return b + "\x1A";
+    return kzpdtest::tableOf({{"NAME", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}}, rows);
 }
 
 struct LastPageJob : ::testing::Test {
     kz::test::TempDir dir;
-    MessageHandler old;
-    void SetUp() override {
-        old = setMessageHandler([](int, std::string_view) { return kIdOk; });
-        kz::test::writeFile(dir / "AMOUNTS.DBF", amountsTable());
-    }
-    void TearDown() override { setMessageHandler(old); }
+    kzpdtest::QuietMessages quiet;
+    void SetUp() override { kz::test::writeFile(dir / "AMOUNTS.DBF", amountsTable()); }
 
     // The instant report with LASTPAGE() after PAGENO() on the page
     // footer's line; lastPage false leaves it out.
     void writeReport(bool lastPage) {
-        CKzComposite model;
-        XbaseTables::attach(model);
-        CKzDoc doc;
-        doc.SetRecordModel(&model, nullptr);
-        doc.NewEmptyReport();
-        int slot = -1;
-        std::string table = (dir / "AMOUNTS.DBF").string();
-        ASSERT_EQ(model.source().openTable(table, slot, true, nullptr), EngineError::Ok);
-        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
-        int footer = -1;
-        for (const doc::FieldPlacement& p : doc.fieldPlacements)
-            if (model.fields[static_cast<std::size_t>(p.field)]->name == "Page_kz") footer = p.line;
-        ASSERT_GE(footer, 0);
-        if (lastPage) {
-            ASSERT_GE(doc.AddSystemField("Last_kz", "LASTPAGE()", 4, footer, 30, 0, 0), 0);
-        }
-        model.BuildEvaluationOrder();
-        ASSERT_EQ(doc.SaveReportFile(dir / "report.kzd"), Outcome::Done);
+        kzpdtest::saveInstantReport(dir / "AMOUNTS.DBF", dir / "report.kzd", [&](CKzDoc& doc, CKzComposite& model) {
+            int footer = -1;
+            for (const doc::FieldPlacement& p : doc.fieldPlacements)
+                if (model.fields[static_cast<std::size_t>(p.field)]->name == "Page_kz") footer = p.line;
+            ASSERT_GE(footer, 0);
+            if (lastPage) {
+                ASSERT_GE(doc.AddSystemField("Last_kz", "LASTPAGE()", 4, footer, 30, 0, 0), 0);
+            }
+            model.BuildEvaluationOrder();
+        });
     }
 
     PageJobResult runJob(const drivers::DriverModule& driver, const PageJobRequest& request) {
-        CKzComposite model;
-        XbaseTables::attach(model);
-        CKzDoc doc;
-        doc.SetRecordModel(&model, nullptr);
-        EXPECT_EQ(doc.OpenReportFile(dir / "report.kzd"), Outcome::Done);
-        expr::exprState(model);
-        return RunPageJob(doc, model, driver, request);
+        const auto r = kzpdtest::openReport(dir / "report.kzd");
+        return RunPageJob(r->doc, r->model, driver, request);
     }
 };
 
@@ -151,16 +98,17 @@ TEST_F(LastPageJob, EveryPdfPageShowsTheCountAlsoInAPageRange) {
     if (HasFatalFailure()) return;
     PageJobRequest whole;
     whole.outputFile = (dir / "whole.pdf").string();
-    const PageJobResult all = runJob(pdfDriver(), whole);
+    const PageJobResult all = runJob(kzpdtest::kzpdModule(), whole);
     ASSERT_EQ(all.runState, kRunning) << all.error;
     ASSERT_TRUE(all.written);
     ASSERT_GE(all.pages, 3);
     const std::string n = std::to_string(all.pages);
-    EXPECT_EQ(command("pdfinfo '" + whole.outputFile + "' | sed -n 's/^Pages: *//p'"), n + "\n");
+    EXPECT_EQ(kzpdtest::pdfPages(whole.outputFile), all.pages);
     const std::regex footer(R"(Page\s+([0-9]+)\s+([0-9]+)\s*$)");
     for (int page = 1; page <= all.pages; ++page) {
-        const std::string text = command("pdftotext -layout -f " + std::to_string(page) + " -l " +
-                                         std::to_string(page) + " '" + whole.outputFile + "' - | grep 'Page'");
+        const std::string text =
+            kzpdtest::command("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                              whole.outputFile + "' - | grep 'Page'");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(text, m, footer)) << page << ": " << text;
         EXPECT_EQ(m[1].str(), std::to_string(page));
@@ -171,10 +119,10 @@ TEST_F(LastPageJob, EveryPdfPageShowsTheCountAlsoInAPageRange) {
     PageJobRequest second;
     second.outputFile = (dir / "second.pdf").string();
     second.firstPage = second.lastPage = 2;
-    const PageJobResult one = runJob(pdfDriver(), second);
+    const PageJobResult one = runJob(kzpdtest::kzpdModule(), second);
     ASSERT_EQ(one.runState, kRunning) << one.error;
-    EXPECT_EQ(command("pdfinfo '" + second.outputFile + "' | sed -n 's/^Pages: *//p'"), "1\n");
-    EXPECT_TRUE(std::regex_search(command("pdftotext -layout '" + second.outputFile + "' - | grep Page"),
+    EXPECT_EQ(kzpdtest::pdfPages(second.outputFile), 1);
+    EXPECT_TRUE(std::regex_search(kzpdtest::command("pdftotext -layout '" + second.outputFile + "' - | grep Page"),
                                   std::regex("Page\\s+2\\s+" + n + "\\s*$")));
 }
 

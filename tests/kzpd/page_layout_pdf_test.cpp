@@ -1,7 +1,6 @@
 // The run's page layouts drawn by the page driver into a PDF that poppler
 // reads back: records down two page columns, then across; groups each on
 // pages of their own.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,40 +8,19 @@
 
 #include "platform/drivers/driver_module.h"
 #include "run/output/driver_page_output.h"
+#include "tests/kzpd/kzpd_support.h"
 #include "tests/run_pass/run_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace kz {
 namespace {
 
-const drivers::DriverModule& pageDriver() {
-    static const drivers::DriverModule module = [] {
-        const char* dir = std::getenv("KZ_MODULE_DIR");
-        const std::string path = std::string(dir ? dir : ".") + "/kzpd.so";
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw std::runtime_error(::dlerror());
-        auto fn = reinterpret_cast<KzDriverTableFn>(::dlsym(handle, "kzDriverTable"));
-        auto m = drivers::DriverModule::fromExport(fn, kKzPageDriver);
-        if (!m) throw std::runtime_error("kzpd's table was refused");
-        return *m;
-    }();
-    return module;
-}
-
-std::string shell(const std::string& cmd) {
-    std::string text;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
-}
+using kzpdtest::command;
 
 // The words of a page with their left edges in points.
 std::map<std::string, std::pair<double, double>> wordsOf(const std::string& pdf, int page) {
     const std::string html =
-        shell("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
+        command("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
     std::map<std::string, std::pair<double, double>> out;
     const std::regex re(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
     for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator(); ++it)
@@ -71,7 +49,7 @@ int runToPdf(run::test::RunFixture& f, std::vector<int> columns, std::vector<run
     ctx.pageLength = 11 * 720;
     ctx.leftMarginDevice = 600;
     ctx.outputName = pdf.c_str();
-    run::DriverPageOutput out(pageDriver(), ctx);
+    run::DriverPageOutput out(kzpdtest::kzpdModule(), ctx);
     KzJobStart job{};
     EXPECT_TRUE(out.startJob(job));
     f.layout.finish();
@@ -80,8 +58,7 @@ int runToPdf(run::test::RunFixture& f, std::vector<int> columns, std::vector<run
     EXPECT_EQ(r.RunReport(), run::kRunning);
     out.endOutput(r.runState());
     if (ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);
-    const std::string pages = shell("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'");
-    return pages.empty() ? 0 : std::stoi(pages);
+    return std::max(kzpdtest::pdfPages(pdf), 0);
 }
 
 TEST(PageLayoutPdf, RecordsFillTwoPageColumnsDownThenAcross) {
@@ -97,7 +74,7 @@ TEST(PageLayoutPdf, RecordsFillTwoPageColumnsDownThenAcross) {
     for (int i = 1; i <= 120; ++i) rows.push_back({run::test::str("N" + std::to_string(i))});
     ASSERT_EQ(runToPdf(f, {name}, rows, pdf), 2);
     const auto page1 = wordsOf(pdf, 1);
-    ASSERT_TRUE(page1.count("N1") && page1.count("Names")) << shell("pdftotext '" + pdf + "' -");
+    ASSERT_TRUE(page1.count("N1") && page1.count("Names")) << command("pdftotext '" + pdf + "' -");
     // The first record of the second column stands level with the first
     // record of the first, one column width (225 points) to its right.
     std::string second;
@@ -129,7 +106,7 @@ TEST(PageLayoutPdf, EachGroupOnPagesNumberedFromOne) {
     ASSERT_EQ(runToPdf(f, {city}, rows, pdf), 3);
     for (int p = 1; p <= 3; ++p) {
         const std::string text =
-            shell("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " -layout '" + pdf + "' -");
+            command("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " -layout '" + pdf + "' -");
         EXPECT_NE(text.find("Page"), std::string::npos) << text;
         EXPECT_NE(text.find(" 1\n"), std::string::npos) << "page " << p << " numbered 1:\n" << text;
     }

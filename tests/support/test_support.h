@@ -47,6 +47,10 @@ private:
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// What a shell command writes on its standard output (poppler's tools and
+// the like); empty when it cannot be run.
+std::string commandOutput(const std::string& command);
+
 // The Windows-style spelling of a Linux folder (C:\tmp\kztest-x), as a
 // report written on Windows would hold it.
 std::string windowsSpelling(const std::filesystem::path& p);
