@@ -344,7 +344,7 @@ int CKzDoc::UpdateLineColumns() {
     return margins;
 }
 
-void CKzDoc::UpdatePageLayout() {
+void CKzDoc::UpdatePageMeasures() {
     const bool landscape = settings[kz::kRsLandscape] != 0;
     const bool metric = measuringSystem != 1;
     auto clamp16 = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, 65535)); };
@@ -361,6 +361,12 @@ void CKzDoc::UpdatePageLayout() {
     const auto heightHundredths = hundredths(settings[kz::kRsRecordHeight]);
     UpdateLineColumns();
     recordHeight720 = static_cast<std::int32_t>(heightHundredths * 720 / 100);
+}
+
+void CKzDoc::UpdatePageLayout() {
+    UpdatePageMeasures();
+    const int pitch = CharsPerInch();
+    auto clamp16 = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, 65535)); };
     // Fields whose width is fixed in inches or centimetres take their width
     // in characters at this pitch; a logical field is at most 15 wide.
     if (!recordModel_) return;
@@ -431,6 +437,7 @@ void CKzDoc::StoreTablesToContent() {
     }
     content.page.words = settings.word;
     content.page.pitch = static_cast<std::uint16_t>(charsPerInch);
+    content.measurementSystem = measuringSystem;
     content.texts = textObjects;
     content.boxes = boxes;
     content.pictures = pictures;
@@ -458,6 +465,9 @@ void CKzDoc::LoadTablesFromContent() {
     }
     settings.word = content.page.words;
     charsPerInch = content.page.pitch == 0 ? 10 : content.page.pitch;
+    measuringSystem = content.measurementSystem;
+    // The margins and record sizes the run reads follow the settings read.
+    UpdatePageMeasures();
     textObjects = content.texts;
     boxes = content.boxes;
     pictures = content.pictures;

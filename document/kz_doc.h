@@ -232,8 +232,12 @@ public:
     // margins: answers the margins' width in characters.
     int UpdateLineColumns();
     // Works out the margins, record height and width in the layout's units
-    // from the page settings (the results below), and lineColumns.
+    // from the page settings (the results below), and lineColumns; then the
+    // widths of fields fixed in the report's unit.
     void UpdatePageLayout();
+    // The measures part of UpdatePageLayout alone (a report just read: its
+    // fields are not in the record model yet).
+    void UpdatePageMeasures();
     // A change of measuring system (1 inches, else centimetres): the page
     // settings, the default margins, pictures' sizes and band lines' fixed
     // heights are converted to the new unit; nothing happens when it is the

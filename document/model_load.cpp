@@ -325,7 +325,17 @@ public:
             return tableMessage(c.index.path, kz::EngineError::CannotOpenIndex);
         }
         char open = model.scope.type;
-        if ((master->state & kz::kStFoxIndex) && c.index.keyType != 0) open = static_cast<char>(c.index.keyType);
+        const char stored = static_cast<char>(c.index.keyType);
+        if ((master->state & kz::kStFoxIndex) && stored != 0) open = stored;
+        // A dBASE numeric index holds dates as day numbers too: a stored
+        // type the index's kind allows stands.
+        std::uint32_t allowed = 0;
+        bool tagNeeded = false;
+        if (stored != 0 && open != stored &&
+            model.GetIndexKeyTypes(*path, c.index.tag.value_or(std::string()), allowed, tagNeeded) ==
+                kz::EngineError::Ok &&
+            (allowed & kz::keyTypeOfLetter(stored)) != 0)
+            open = stored;
         if (c.index.keyType != 0 && open != static_cast<char>(c.index.keyType)) {
             doc.MessageDialog(kz::kMsgWarning, kz::messageText(kStrIndexDiscrepancy));
             c.scope = Scope{};
@@ -801,6 +811,48 @@ void clearRecordModel(kz::CKzComposite& model) {
     while (!model.fields.empty()) model.DeleteFieldEntry(model.fields.back().get(), 2);
 }
 
+namespace {
+
+kz::UnitMetrics layoutMetrics(const CKzDoc& doc) {
+    kz::UnitMetrics m;
+    m.pixelsPerInchX = doc.screenDpiX;
+    m.charsPerInch = doc.CharsPerInch();
+    return m;
+}
+
+// A field's placement as the layout keeps it. The column is the anchor: the
+// left edge of a left-aligned field, the middle of a centred one, the right
+// edge of a right-aligned one; the layout keeps the left edge in pixels.
+void placeEntryLayout(const FieldPlacement& placed, const kz::UnitMetrics& metrics, PlacedEntry& p) {
+    p.layout.line = static_cast<std::uint8_t>(placed.line);
+    const int at = kz::columnsToPixels(metrics, placed.column);
+    const int width = kz::columnsToPixels(metrics, std::max(placed.width, 1));
+    p.layout.left = placed.alignment == 2   ? std::max(at - width, 0)
+                    : placed.alignment == 1 ? std::max(at - width / 2, 0)
+                                            : at;
+    p.layout.width = width;
+    p.hrow = static_cast<std::uint8_t>(std::clamp(placed.column, 0, 255));
+    p.layout.hatt = placed.style;
+    if (placed.pointSize > 0) p.layout.hpoints = static_cast<std::uint32_t>(placed.pointSize);
+}
+
+}  // namespace
+
+std::vector<std::pair<const void*, PlacedEntry>> currentEntryLayouts(const CKzDoc& doc, const kz::CKzComposite& model) {
+    std::vector<std::pair<const void*, PlacedEntry>> layouts = doc.entryLayouts;
+    if (doc.fieldPlacements.empty()) return layouts;
+    const kz::UnitMetrics metrics = layoutMetrics(doc);
+    for (const FieldPlacement& placed : doc.fieldPlacements) {
+        if (placed.field < 0 || static_cast<std::size_t>(placed.field) >= model.fields.size()) continue;
+        const void* key = model.fields[static_cast<std::size_t>(placed.field)].get();
+        auto it = std::find_if(layouts.begin(), layouts.end(), [key](const auto& l) { return l.first == key; });
+        if (it == layouts.end()) it = layouts.insert(layouts.end(), {key, PlacedEntry{}});
+        it->second.field.flags &= ~0x8000u;  // used by the layout
+        placeEntryLayout(placed, metrics, it->second);
+    }
+    return layouts;
+}
+
 void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     auto& c = doc.content;
     c.queryCode.assign(model.query.code.bytes().begin(), model.query.code.bytes().end());
@@ -857,12 +909,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         c.masterInReportDir = !reportPath.empty() && std::filesystem::path(reportPath).parent_path() ==
                                                          std::filesystem::path(master->path).parent_path();
     }
-    const kz::UnitMetrics metrics = [&] {
-        kz::UnitMetrics m;
-        m.pixelsPerInchX = doc.screenDpiX;
-        m.charsPerInch = doc.CharsPerInch();
-        return m;
-    }();
+    const kz::UnitMetrics metrics = layoutMetrics(doc);
     auto placementOf = [&](int index) -> const FieldPlacement* {
         for (const auto& p : doc.fieldPlacements)
             if (p.field == index) return &p;
@@ -908,19 +955,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         bool used = old ? (old->field.flags & 0x8000u) == 0 : false;
         if (placed) {
             used = true;
-            p.layout.line = static_cast<std::uint8_t>(placed->line);
-            // The column is the anchor: the left edge of a left-aligned
-            // field, the middle of a centred one, the right edge of a
-            // right-aligned one; the file keeps the left edge.
-            const int at = kz::columnsToPixels(metrics, placed->column);
-            const int width = kz::columnsToPixels(metrics, std::max(placed->width, 1));
-            p.layout.left = placed->alignment == 2   ? std::max(at - width, 0)
-                            : placed->alignment == 1 ? std::max(at - width / 2, 0)
-                                                     : at;
-            p.layout.width = width;
-            p.hrow = static_cast<std::uint8_t>(std::clamp(placed->column, 0, 255));
-            p.layout.hatt = placed->style;
-            if (placed->pointSize > 0) p.layout.hpoints = static_cast<std::uint32_t>(placed->pointSize);
+            placeEntryLayout(*placed, metrics, p);
         }
         if (e.useFlags & 0x05u) p.layout.hinCm = static_cast<std::uint32_t>(std::max(e.measuredWidth, 0));
         p.field.number = static_cast<std::uint32_t>(i);

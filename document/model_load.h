@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/outcome.h"
+#include "document/report_data.h"
 
 namespace kz {
 class CKzDoc;
@@ -54,5 +56,11 @@ ModelLoadResult loadContentIntoModel(CKzDoc& doc, kz::CKzComposite& model);
 // duplicates with the field numbers of their current positions) and the
 // placements; sort, group and band-line references are current positions.
 void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model);
+
+// The layout of each field entry as the report stands now, by entry: the
+// stored layout of a report read from a file, with the placements of fields
+// placed since (a new or instant report not saved yet) laid over it as a
+// save would store them.
+std::vector<std::pair<const void*, PlacedEntry>> currentEntryLayouts(const CKzDoc& doc, const kz::CKzComposite& model);
 
 }  // namespace kz::doc

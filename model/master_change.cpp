@@ -41,16 +41,6 @@ char scopeLetterOf(std::uint32_t keyType) {
     return 0;
 }
 
-std::uint32_t keyTypeOfLetter(char letter) {
-    switch (letter) {
-    case 'C': return kKeyCharacter;
-    case 'A': return kKeyDateTime;
-    case 'D': return kKeyDate;
-    case 'N': return kKeyNumeric;
-    default: return 0;
-    }
-}
-
 void setDouble(std::vector<std::uint8_t>& bound, double v) {
     if (bound.size() >= 8) std::memcpy(bound.data(), &v, 8);
 }
@@ -70,6 +60,16 @@ std::string dateKeyText(std::int32_t day) {
 }
 
 }  // namespace
+
+std::uint32_t keyTypeOfLetter(char letter) {
+    switch (letter) {
+    case 'C': return kKeyCharacter;
+    case 'A': return kKeyDateTime;
+    case 'D': return kKeyDate;
+    case 'N': return kKeyNumeric;
+    default: return 0;
+    }
+}
 
 bool CKzComposite::NameHasOperatorChar(std::string_view name) {
     static constexpr std::string_view kOperators = " +-/*^%(),=#<>$!\"'[{:";

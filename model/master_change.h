@@ -21,6 +21,9 @@ enum MasterKeyType : std::uint32_t {
     kKeyDescending = 0x10,
 };
 
+// The key type bit of a scope letter ('C', 'D', 'N', 'A'); 0 for none.
+std::uint32_t keyTypeOfLetter(char letter);
+
 // Which input a refusal concerns.
 enum MasterLocus : int {
     kLocusNone = 0,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "document/kz_doc.h"
+#include "document/model_load.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/engine_errors.h"
@@ -135,7 +136,9 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
         if (!fields.at(i).isTotal) fields.setNull(i);
     }
 
-    for (const auto& [key, placed] : doc.entryLayouts) {
+    // Fields placed since the report was read (an instant report not
+    // saved yet) come in as a save would store them.
+    for (const auto& [key, placed] : doc::currentEntryLayouts(doc, model)) {
         if (placed.field.flags & 0x8000u) continue;  // not used by the layout
         int index = -1;
         for (std::size_t i = 0; i < model.fields.size(); ++i)

@@ -99,3 +99,37 @@ TEST(MeasuringSystem, FixedWidthFieldsFollowThePitch) {
     doc.UpdatePageLayout();
     EXPECT_EQ(ok.displayWidth, 15);
 }
+
+// A report read back has its own measuring system and the margins the run
+// reads: a centimetre report with an inch at the top and half an inch at
+// the bottom.
+TEST(MeasuringSystem, AReopenedReportKeepsItsSystemAndMargins) {
+    kz::doctest::MessageRecorder recorder;
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "T.DBF", kz::doctest::dbfTable({{"NAME", 'C', 20, 0}}));
+    {
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        doc.NewEmptyReport();
+        std::string path = (dir / "T.DBF").string();
+        int slot = -1;
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), kz::EngineError::Ok);
+        ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+        doc.ChangeMeasuringSystem(0);
+        doc.settings[kz::kRsTopMargin] = 254;
+        doc.settings[kz::kRsBottomMargin] = 127;
+        doc.UpdatePageLayout();
+        EXPECT_EQ(doc.topMargin720, 720);
+        ASSERT_EQ(doc.SaveReportFile(dir / "cm.kzd"), kz::Outcome::Done);
+    }
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    ASSERT_EQ(doc.OpenReportFile(dir / "cm.kzd"), kz::Outcome::Done);
+    EXPECT_EQ(doc.measuringSystem, 0);
+    EXPECT_EQ(doc.topMargin720, 720);
+    EXPECT_EQ(doc.bottomMargin720, 360);
+}

@@ -321,24 +321,33 @@ TEST_F(ModelLoad, QueryFieldNumbersBecomeCurrentPositionsInTheRecordModel) {
     EXPECT_TRUE(kz::CodeRefersToField(model.query.code.bytes(), -1));
 }
 
+// The stored key type stands when the index's kind allows it: a dBASE
+// numeric index also holds dates (as day numbers), so a date scope on one
+// is kept; a type the index cannot hold warns and resets the scope.
 TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {
     KZ_SKIP_WITHOUT_SHARED_FIXTURES();
-    c.masterPath = kz::test::sharedFixture("xbase/dbd-xbase/ndx-char.dbf").string();
     struct Case {
         const char* what;
+        const char* table;
         std::string path;
         std::uint8_t keyType;
         kz::Outcome outcome;
         std::size_t messages;
+        char opened;
     };
     const Case cases[] = {
-        {"same key type", "ndx-char.ndx", 'C', kz::Outcome::Done, 0},
-        {"other key type", "ndx-char.ndx", 'N', kz::Outcome::Done, 1},
-        {"missing index", "gone.ndx", 'C', kz::Outcome::Failed, 1},
+        {"same key type", "ndx-char", "ndx-char.ndx", 'C', kz::Outcome::Done, 0, 'C'},
+        {"other key type", "ndx-char", "ndx-char.ndx", 'N', kz::Outcome::Done, 1, 'C'},
+        {"missing index", "ndx-char", "gone.ndx", 'C', kz::Outcome::Failed, 1, 0},
+        {"date on a numeric index of dates", "ndx-date", "ndx-date.ndx", 'D', kz::Outcome::Done, 0, 'D'},
+        {"number on a numeric index of dates", "ndx-date", "ndx-date.ndx", 'N', kz::Outcome::Done, 0, 'N'},
+        {"text on a numeric index", "ndx-date", "ndx-date.ndx", 'C', kz::Outcome::Done, 1, 'N'},
     };
     for (const auto& k : cases) {
         messages.clear();
+        c.masterPath = kz::test::sharedFixture(std::string("xbase/dbd-xbase/") + k.table + ".dbf").string();
         c.index = MasterIndex{k.keyType, 10, k.path, std::nullopt};
+        c.scope = Scope{};
         c.scope.lowRecord = 5;
         kz::CKzComposite model;
         kz::XbaseTables::attach(model);
@@ -346,7 +355,8 @@ TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {
         EXPECT_EQ(messages.size(), k.messages) << k.what;
         if (k.outcome != kz::Outcome::Done) continue;
         ASSERT_TRUE(model.source().hasIndex(0)) << k.what;
-        EXPECT_EQ(c.index.keyType, 'C') << k.what;
+        EXPECT_EQ(c.index.keyType, k.opened) << k.what;
+        EXPECT_EQ(model.scope.type, k.opened) << k.what;
         EXPECT_EQ(c.scope.lowRecord, k.messages ? 1u : 5u) << k.what;  // a discrepancy resets the scope
         if (k.messages) {
             EXPECT_EQ(messages[0], "Master index discrepancy");

@@ -3,62 +3,29 @@
 // and the records processed; in a preview each held page goes to the
 // preview, whose user may end it in the middle of the run - a good end that
 // stops the run there.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
-#include "document/kz_doc.h"
-#include "expr/run/work_area.h"
-#include "model/composite.h"
-#include "platform/dialogs/message_sink.h"
-#include "platform/drivers/driver_module.h"
 #include "run/job/page_job.h"
-#include "tests/document/doc_test_support.h"
+#include "tests/kzpd/kzpd_support.h"
 #include "tests/support/test_support.h"
-#include "xbase/xbase_tables.h"
 
 namespace kz::run {
 namespace {
 
-const drivers::DriverModule& pageDriver() {
-    static const drivers::DriverModule module = [] {
-        const char* dir = std::getenv("KZ_MODULE_DIR");
-        const std::string path = std::string(dir ? dir : ".") + "/kzpd.so";
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw std::runtime_error(::dlerror());
-        auto m = drivers::DriverModule::fromExport(reinterpret_cast<KzDriverTableFn>(::dlsym(handle, "kzDriverTable")),
-                                                   kKzPageDriver);
-        if (!m) throw std::runtime_error("kzpd's table was refused");
-        return *m;
-    }();
-    return module;
-}
-
-std::string command(const std::string& cmd) {
-    std::string text;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
-}
+using kzpdtest::pdfPages;
 
 // CITY C8, AMOUNT N8.2: 600 records.
 std::string cityTable() {
-    std::string b = doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
-    b.pop_back();
-    b[4] = static_cast<char>(600 & 0xFF);
-    b[5] = static_cast<char>(600 >> 8);
+    std::vector<std::string> rows;
     for (int i = 0; i < 600; ++i) {
         char row[32];
-        std::snprintf(row, sizeof row, " City%-4d%8.2f", i, i * 1.25);
-        b += row;
+        std::snprintf(row, sizeof row, "City%-4d%8.2f", i, i * 1.25);
+        rows.emplace_back(row);
     }
-    return b + "\x1A";
+    return kzpdtest::tableOf({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}}, rows);
 }
 
 struct Events : PageJobEvents {
@@ -108,28 +75,12 @@ TEST(PageJob, TheReportsOwnPaperSize) {
 
 TEST(PageJob, EventsAndThePreviewsPageWait) {
     test::TempDir dir;
-    MessageHandler old = setMessageHandler([](int, std::string_view) { return kIdOk; });
+    kzpdtest::QuietMessages quiet;
     test::writeFile(dir / "CITY.DBF", cityTable());
-    {
-        CKzComposite model;
-        XbaseTables::attach(model);
-        CKzDoc doc;
-        doc.SetRecordModel(&model, nullptr);
-        doc.NewEmptyReport();
-        int slot = -1;
-        std::string table = (dir / "CITY.DBF").string();
-        ASSERT_EQ(model.source().openTable(table, slot, true, nullptr), EngineError::Ok);
-        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
-        ASSERT_EQ(doc.SaveReportFile(dir / "city.kzd"), Outcome::Done);
-    }
+    ASSERT_NO_FATAL_FAILURE(kzpdtest::saveInstantReport(dir / "CITY.DBF", dir / "city.kzd"));
     auto runJob = [&](const PageJobRequest& request, Events& events, RunHost& host = noRunHost()) {
-        CKzComposite model;
-        XbaseTables::attach(model);
-        CKzDoc doc;
-        doc.SetRecordModel(&model, nullptr);
-        EXPECT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
-        expr::exprState(model);
-        return RunPageJob(doc, model, pageDriver(), request, host, events);
+        const auto r = kzpdtest::openReport(dir / "city.kzd");
+        return RunPageJob(r->doc, r->model, kzpdtest::kzpdModule(), request, host, events);
     };
 
     PageJobRequest pdf;
@@ -139,8 +90,7 @@ TEST(PageJob, EventsAndThePreviewsPageWait) {
     ASSERT_EQ(printed.runState, kRunning) << printed.error;
     EXPECT_TRUE(printed.written);
     ASSERT_GE(printed.pages, 3);
-    EXPECT_EQ(command("pdfinfo '" + pdf.outputFile + "' | sed -n 's/^Pages: *//p'"),
-              std::to_string(printed.pages) + "\n");
+    EXPECT_EQ(pdfPages(pdf.outputFile), printed.pages);
     EXPECT_EQ(static_cast<int>(toPdf.pages.size()), printed.pages);
     ASSERT_FALSE(toPdf.records.empty());
     EXPECT_EQ(toPdf.records.back(), 600);
@@ -179,12 +129,43 @@ TEST(PageJob, EventsAndThePreviewsPageWait) {
     const PageJobResult thrice = runJob(three, toPdf3, copies);
     ASSERT_EQ(thrice.runState, kRunning) << thrice.error;
     EXPECT_EQ(copies.started, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
-    EXPECT_EQ(command("pdfinfo '" + pdf.outputFile + "' | sed -n 's/^Pages: *//p'"),
-              std::to_string(3 * printed.pages) + "\n");
+    EXPECT_EQ(pdfPages(pdf.outputFile), 3 * printed.pages);
     Copies one;
     EXPECT_EQ(runJob(pdf, toPdf3, one).runState, kRunning);
     EXPECT_TRUE(one.started.empty());  // a single copy has no copy line
-    setMessageHandler(old);
+}
+
+// A report built in this session and printed before it is ever saved
+// prints its fields over all the table's records, on as many pages as the
+// same report saved and opened again (which keeps its margins).
+TEST(PageJob, AnUnsavedReportPrintsAllItsRecords) {
+    test::TempDir dir;
+    kzpdtest::QuietMessages quiet;
+    test::writeFile(dir / "CITY.DBF", cityTable());
+    ASSERT_NO_FATAL_FAILURE(kzpdtest::saveInstantReport(dir / "CITY.DBF", dir / "city.kzd"));
+    PageJobRequest pdf;
+    pdf.outputFile = (dir / "saved.pdf").string();
+    Events saved;
+    const PageJobResult reopened = [&] {
+        const auto r = kzpdtest::openReport(dir / "city.kzd");
+        return RunPageJob(r->doc, r->model, kzpdtest::kzpdModule(), pdf, noRunHost(), saved);
+    }();
+    ASSERT_EQ(reopened.runState, kRunning) << reopened.error;
+
+    kzpdtest::ReportOnModel fresh;
+    ASSERT_NO_FATAL_FAILURE(kzpdtest::buildInstantReport(fresh, dir / "CITY.DBF"));
+    pdf.outputFile = (dir / "unsaved.pdf").string();
+    Events unsaved;
+    const PageJobResult r = RunPageJob(fresh.doc, fresh.model, kzpdtest::kzpdModule(), pdf, noRunHost(), unsaved);
+    ASSERT_EQ(r.runState, kRunning) << r.error;
+    EXPECT_EQ(r.pages, reopened.pages);
+    EXPECT_EQ(pdfPages(pdf.outputFile), reopened.pages);
+    // The records' values are printed, not only the lines they take.
+    const std::string last = kzpdtest::command("pdftotext -layout -f " + std::to_string(r.pages) + " -l " +
+                                               std::to_string(r.pages) + " '" + pdf.outputFile + "' -");
+    EXPECT_NE(last.find("City599"), std::string::npos) << last;
+    ASSERT_FALSE(unsaved.records.empty());
+    EXPECT_EQ(unsaved.records.back(), 600);
 }
 
 }  // namespace
