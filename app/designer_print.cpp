@@ -7,6 +7,7 @@
 #include "document/kz_doc.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
+#include "platform/print/page_setup_properties.h"
 #include "platform/strings/message_text.h"
 #include "services/file_locations.h"
 #include "viewer/document_report_service.h"
@@ -84,7 +85,7 @@ bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOpt
 bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions& tandem) {
     if (!doc.reportOpen || !doc.RecordModel()) return false;
     viewer::CupsPrinterCatalog catalog;
-    viewer::PrintChoices choices = viewer::printChoicesOf(doc.content);
+    viewer::PrintChoices choices = viewer::printChoicesOf(doc.content, doc.settings);
     if (choices.device.empty()) {
         const auto fallback = catalog.defaultPrinter();
         if (!fallback) {
@@ -97,8 +98,10 @@ bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions&
     int how = viewer::kPrintDialogPrint;
     if (showDialog) {
         bool modified = false;
-        how = viewer::showPrintDialog(viewer::PrintDialogKind::Designer, choices, catalog, &modified);
-        if (modified || how != viewer::kPrintDialogCancelled) viewer::storePrintChoices(choices, doc.content);
+        print::PageSetupProperties properties;
+        how = viewer::showPrintDialog(viewer::PrintDialogKind::Designer, choices, catalog, &modified, properties);
+        if (modified || how != viewer::kPrintDialogCancelled)
+            viewer::storePrintChoices(choices, doc.content, doc.settings);
         if (modified) doc.modified = true;
     }
     if (how == viewer::kPrintDialogPreview) return previewJob(doc, choices, tandem);
@@ -108,7 +111,7 @@ bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions&
 
 bool designerPreviewReport(CKzDoc& doc, const TandemBuildOptions& tandem) {
     if (!doc.reportOpen || !doc.RecordModel()) return false;
-    return previewJob(doc, viewer::printChoicesOf(doc.content), tandem);
+    return previewJob(doc, viewer::printChoicesOf(doc.content, doc.settings), tandem);
 }
 
 }  // namespace kz

@@ -83,6 +83,7 @@ enum ReportSettingsWord : std::size_t {
     kRsLandscape = 11,
     kRsOldDestination = 12,
     kRsPageOption = 13,
+    kRsCollateCopies = 13,  // the page option flag: the printer collates the copies (new reports 1)
     kRsRecordsAcrossMinus1 = 14,
     kRsOutputKind = 15,        // 0 printer or screen, 2 the output file of slot 2
     kRsDeletedSelection = 16,  // 0 non-deleted, 1 deleted, 2 all

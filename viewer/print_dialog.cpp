@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "platform/codepage/codepage.h"
+#include "platform/dialogs/help_topics.h"
 #include "platform/dialogs/message_helpers.h"
+#include "platform/printers/paper_sizes.h"
 #include "platform/strings/message_text.h"
 #include "services/file_locations.h"
 #include "services/work_blocks.h"
@@ -145,7 +147,7 @@ void markChanged(DialogHost& h, PrintDialogState& s) {
 
 }  // namespace
 
-PrintChoices printChoicesOf(const doc::ReportContent& content) {
+PrintChoices printChoicesOf(const doc::ReportContent& content, const ReportSettings& words) {
     PrintChoices c;
     if (content.printer) {
         c.device = content.printer->device;
@@ -154,14 +156,16 @@ PrintChoices printChoicesOf(const doc::ReportContent& content) {
     }
     c.firstPage = std::max<std::uint32_t>(1, content.page.firstPage);
     c.lastPage = content.page.lastPage;
-    c.copies = static_cast<unsigned>(std::clamp(content.page.words[kRsReportCopies], 1, 65535));
-    c.toFile = content.page.words[kRsOutputKind] == 2;
+    c.copies = static_cast<unsigned>(std::clamp(words[kRsReportCopies], 1, 65535));
+    c.collate = words[kRsCollateCopies] != 0;
+    c.toFile = words[kRsOutputKind] == 2;
     c.fileName = content.page.outputFile;
-    c.landscape = content.page.words[kRsLandscape] != 0;
+    c.landscape = words[kRsLandscape] != 0;
+    c.paperCode = printers::paperCodeOfSize(words[kRsPageWidth], words[kRsPageLength]);
     return c;
 }
 
-void storePrintChoices(const PrintChoices& c, doc::ReportContent& content) {
+void storePrintChoices(const PrintChoices& c, doc::ReportContent& content, ReportSettings& words) {
     doc::Printer printer = content.printer.value_or(doc::Printer{});
     printer.device = c.device;
     printer.port = c.port;
@@ -169,10 +173,17 @@ void storePrintChoices(const PrintChoices& c, doc::ReportContent& content) {
     content.printer = printer;
     content.page.firstPage = c.firstPage;
     content.page.lastPage = c.lastPage;
-    content.page.words[kRsReportCopies] = static_cast<std::int32_t>(std::max(1u, c.copies));
-    content.page.words[kRsOutputKind] = c.toFile ? 2 : 0;
+    words[kRsReportCopies] = static_cast<std::int32_t>(std::max(1u, c.copies));
+    words[kRsCollateCopies] = c.collate ? 1 : 0;
+    words[kRsOutputKind] = c.toFile ? 2 : 0;
     if (c.toFile) content.page.outputFile = c.fileName;
-    content.page.words[kRsLandscape] = c.landscape ? 1 : 0;
+    words[kRsLandscape] = c.landscape ? 1 : 0;
+    // The paper is kept portrait in tenths of a millimetre; a paper of no
+    // known code leaves the report's own size.
+    if (const auto paper = printers::paperOfCode(c.paperCode)) {
+        words[kRsPageWidth] = std::min(paper->widthTenthsMm, paper->lengthTenthsMm);
+        words[kRsPageLength] = std::max(paper->widthTenthsMm, paper->lengthTenthsMm);
+    }
 }
 
 DialogProc printDialogProc(PrintDialogState& state) {
@@ -223,15 +234,30 @@ DialogProc printDialogProc(PrintDialogState& state) {
             // "Clos&e": the settings are kept, nothing is printed.
             if (takeOver(h, s)) h.endDialog(kIdDlgCancel);
             return true;
-        case kPdHelp: return true;
+        case kPdProperties: {
+            // The chosen printer's properties: paper, orientation, source.
+            const int i = h.currentIndex(kPdPrinterList);
+            if (i < 0 || static_cast<std::size_t>(i) >= s.printers.size()) return true;
+            printers::PageChoice page{s.choices.paperCode, s.choices.landscape, s.choices.paperSource};
+            if (s.properties->edit(s.printers[static_cast<std::size_t>(i)].name, page)) {
+                s.choices.paperCode = page.paperCode;
+                s.choices.landscape = page.landscape;
+                s.choices.paperSource = page.paperSource;
+                markChanged(h, s);
+            }
+            return true;
+        }
+        case kPdHelp: helpTopics().showTopic(kPrintDialogHelpContext); return true;
         default: return false;
         }
     };
 }
 
-int showPrintDialog(PrintDialogKind kind, PrintChoices& choices, PrinterCatalog& catalog, bool* modified) {
+int showPrintDialog(PrintDialogKind kind, PrintChoices& choices, PrinterCatalog& catalog, bool* modified,
+                    printers::PrinterProperties& properties) {
     PrintDialogState state;
     state.kind = kind;
+    state.properties = &properties;
     state.choices = choices;
     state.printers = catalog.printers();
     if (state.printers.empty()) {

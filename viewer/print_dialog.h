@@ -13,6 +13,8 @@
 
 #include "document/report_data.h"
 #include "platform/dialogs/dialog_runner.h"
+#include "platform/printers/printer_properties.h"
+#include "services/work_blocks.h"
 #include "viewer/printer_catalog.h"
 
 namespace kz::viewer {
@@ -53,13 +55,16 @@ enum PrintDialogStringId : unsigned {
     kStrPdPageTooLarge = 1141,
 };
 
+// The help topic of the dialog's Help button.
+inline constexpr int kPrintDialogHelpContext = 1023;
+
 // The largest page number the range takes; "All" ends at no page at all.
 inline constexpr std::uint32_t kPdLargestPage = 65534;
 inline constexpr std::uint32_t kPdNoLastPage = 999999999;
 
 // What the dialog shows and changes: the report's printer and print
-// settings. Properties (paper, source, orientation) ride along unchanged
-// unless the printer's properties change them.
+// settings. The paper, source and orientation ride along unchanged unless
+// the printer's Properties change them.
 struct PrintChoices {
     std::string device, driver, port;
     std::uint32_t firstPage = 1, lastPage = kPdNoLastPage;
@@ -83,9 +88,13 @@ inline constexpr int kPrintDialogCancelled = 0;  // also "Clos&e" and failure
 inline constexpr int kPrintDialogPrint = 1;
 inline constexpr int kPrintDialogPreview = 3;
 
-// The report's print settings as the dialog shows them, and back.
-PrintChoices printChoicesOf(const doc::ReportContent& content);
-void storePrintChoices(const PrintChoices& choices, doc::ReportContent& content);
+// The report's print settings as the dialog shows them, and back: the
+// printer, page range and print-to-file name of the content, the copies,
+// collation, destination, orientation and paper size of the report's
+// settings words. (The paper source has no place in the report: it lasts
+// while the report is open.)
+PrintChoices printChoicesOf(const doc::ReportContent& content, const ReportSettings& words);
+void storePrintChoices(const PrintChoices& choices, doc::ReportContent& content, ReportSettings& words);
 
 // One showing of the dialog.
 struct PrintDialogState {
@@ -97,6 +106,7 @@ struct PrintDialogState {
     bool changed = false;
     int result = -1;     // -1 until OK, then 1; Cancel 0
     bool taken = false;  // the settings were taken over
+    printers::PrinterProperties* properties = &printers::noPrinterProperties();
 };
 
 // The dialog procedure of either template.
@@ -104,7 +114,9 @@ DialogProc printDialogProc(PrintDialogState& state);
 
 // Shows the dialog over the report's choices: 0 cancelled (or closed with
 // "Clos&e": the choices are then changed and *modified is set), 1 print,
-// 3 preview. Without any printer to offer: message 628, 0.
-int showPrintDialog(PrintDialogKind kind, PrintChoices& choices, PrinterCatalog& catalog, bool* modified);
+// 3 preview. Without any printer to offer: message 628, 0. Properties
+// edits the chosen printer's paper, orientation and source.
+int showPrintDialog(PrintDialogKind kind, PrintChoices& choices, PrinterCatalog& catalog, bool* modified,
+                    printers::PrinterProperties& properties = printers::noPrinterProperties());
 
 }  // namespace kz::viewer

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/dialogs/help_topics.h"
 #include "platform/dialogs/dialog_runner.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/test_hook.h"
@@ -71,7 +72,10 @@ int messageDefaultButton(int type) { return info(type).defaultButton; }
 
 void setHelpHandler(std::function<void(int)> handler) { helpSlot() = std::move(handler); }
 void showHelp(int helpContext) {
-    if (helpSlot()) helpSlot()(helpContext);
+    if (helpSlot())
+        helpSlot()(helpContext);
+    else
+        helpTopics().showTopic(helpContext);
 }
 
 int messageDialog(QWidget* owner, int type, std::string_view text, std::string_view caption) {

@@ -168,5 +168,35 @@ TEST(PageJob, AnUnsavedReportPrintsAllItsRecords) {
     EXPECT_EQ(unsaved.records.back(), 600);
 }
 
+// A table written by another program, printed from page 3: the PDF holds
+// pages 3 to the end, each footer numbered as in the whole report.
+TEST(PageJob, AFixtureTablePrintedFromPageThree) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    test::TempDir dir;
+    kzpdtest::QuietMessages quiet;
+    ASSERT_NO_FATAL_FAILURE(
+        kzpdtest::saveInstantReport(test::sharedFixture("xbase/dbd-xbase/ndx-date.dbf"), dir / "dates.kzd"));
+    auto run = [&](int firstPage, const std::string& name) {
+        PageJobRequest pdf;
+        pdf.outputFile = (dir / name).string();
+        pdf.firstPage = firstPage;
+        const auto r = kzpdtest::openReport(dir / "dates.kzd");
+        return RunPageJob(r->doc, r->model, kzpdtest::kzpdModule(), pdf);
+    };
+    const PageJobResult whole = run(1, "whole.pdf");
+    ASSERT_EQ(whole.runState, kRunning) << whole.error;
+    ASSERT_GE(whole.pages, 4);
+    EXPECT_EQ(pdfPages((dir / "whole.pdf").string()), whole.pages);
+    const PageJobResult fromThree = run(3, "from3.pdf");
+    ASSERT_EQ(fromThree.runState, kRunning) << fromThree.error;
+    const std::string pdf = (dir / "from3.pdf").string();
+    ASSERT_EQ(pdfPages(pdf), whole.pages - 2);
+    for (int page = 1; page <= whole.pages - 2; ++page) {
+        const std::string text = kzpdtest::command("pdftotext -layout -f " + std::to_string(page) + " -l " +
+                                                   std::to_string(page) + " '" + pdf + "' - | grep Page");
+        EXPECT_NE(text.find("Page " + std::to_string(page + 2)), std::string::npos) << page << ": " << text;
+    }
+}
+
 }  // namespace
 }  // namespace kz::run

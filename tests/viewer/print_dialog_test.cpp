@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPageSetupDialog>
+#include <QRadioButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <filesystem>
 
+#include "platform/dialogs/help_topics.h"
+#include "platform/print/page_setup_properties.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
@@ -154,6 +160,118 @@ TEST_F(PrintDialog, TheViewersDialogHasNoRunKindAndCancelAlwaysCancels) {
     EXPECT_EQ(show(PrintDialogKind::Viewer), kPrintDialogCancelled);
     EXPECT_EQ(choices.copies, 2u);
     EXPECT_EQ(hook.shown().back().name, "RuntimePrintDlg");
+}
+
+// Properties edits the chosen printer's paper, orientation and source (a
+// change like any other); Help opens the dialog's topic and leaves it open.
+TEST_F(PrintDialog, PropertiesAndHelp) {
+    struct Properties : printers::PrinterProperties {
+        std::vector<std::string> asked;
+        bool accept = true;
+        bool edit(const std::string& printer, printers::PageChoice& c) override {
+            asked.push_back(printer);
+            if (!accept) return false;
+            c = {9, true, 2};
+            return true;
+        }
+    } properties;
+    struct Topics : HelpTopics {
+        std::vector<int> shown;
+        void showTopic(int context) override { shown.push_back(context); }
+    } topics;
+    setHelpTopics(&topics);
+    properties.accept = false;
+    hook.answerDialog([](DialogHost& h) {
+        click(h, kPdProperties);  // declined: nothing changes
+        EXPECT_EQ(h.itemText(kIdDlgCancel), "Cancel");
+        click(h, kPdHelp);
+        EXPECT_TRUE(visible(h));
+        return click(h, kIdDlgCancel);
+    });
+    EXPECT_EQ(showPrintDialog(PrintDialogKind::Designer, choices, printers, &modified, properties),
+              kPrintDialogCancelled);
+    EXPECT_FALSE(choices.landscape);
+    EXPECT_FALSE(modified);
+    EXPECT_EQ(topics.shown, std::vector<int>{kPrintDialogHelpContext});
+
+    properties.accept = true;
+    hook.answerDialog([](DialogHost& h) {
+        h.setCurrentIndex(kPdPrinterList, 1);
+        click(h, kPdProperties);
+        EXPECT_EQ(h.itemText(kIdDlgCancel), "Clos&e");
+        return click(h, kIdDlgCancel);
+    });
+    EXPECT_EQ(showPrintDialog(PrintDialogKind::Designer, choices, printers, &modified, properties),
+              kPrintDialogCancelled);
+    EXPECT_EQ(properties.asked, (std::vector<std::string>{"laser", "K&Z PDF Export"}));
+    EXPECT_EQ(choices.paperCode, 9);
+    EXPECT_TRUE(choices.landscape);
+    EXPECT_EQ(choices.paperSource, 2);
+    EXPECT_TRUE(modified);
+    setHelpTopics(nullptr);
+}
+
+// The report keeps what the dialog chose in its settings words: copies,
+// collation, destination, orientation and the paper's size.
+TEST(PrintChoicesOfTheReport, StoredInTheSettingsWordsAndReadBack) {
+    doc::ReportContent content;
+    ReportSettings words;
+    words[kRsPageWidth] = 2159;
+    words[kRsPageLength] = 2794;
+    PrintChoices c = printChoicesOf(content, words);
+    EXPECT_EQ(c.paperCode, 1);  // Letter
+    EXPECT_FALSE(c.collate);
+    c.device = "laser";
+    c.copies = 3;
+    c.collate = true;
+    c.landscape = true;
+    c.paperCode = 9;
+    c.toFile = true;
+    c.fileName = "/tmp/x.pdf";
+    storePrintChoices(c, content, words);
+    EXPECT_EQ(words[kRsReportCopies], 3);
+    EXPECT_EQ(words[kRsCollateCopies], 1);
+    EXPECT_EQ(words[kRsOutputKind], 2);
+    EXPECT_EQ(words[kRsLandscape], 1);
+    EXPECT_EQ(words[kRsPageWidth], 2100);  // A4, kept portrait
+    EXPECT_EQ(words[kRsPageLength], 2970);
+    const PrintChoices back = printChoicesOf(content, words);
+    EXPECT_EQ(back.device, "laser");
+    EXPECT_EQ(back.copies, 3u);
+    EXPECT_TRUE(back.collate);
+    EXPECT_TRUE(back.landscape);
+    EXPECT_EQ(back.paperCode, 9);
+    EXPECT_EQ(back.fileName, "/tmp/x.pdf");
+    c.paperCode = 0;  // no known paper: the report's own size stays
+    storePrintChoices(c, content, words);
+    EXPECT_EQ(words[kRsPageWidth], 2100);
+}
+
+// The print system's page set-up over the PDF pseudo-printer: the paper
+// and orientation offered are the report's, and what the user turns comes
+// back as a Windows paper code and orientation.
+TEST(PageSetupProperties, OffersTheChoiceAndGivesBackWhatWasChosen) {
+    printers::PageChoice choice{9, false, 1};
+    bool offeredA4 = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        offeredA4 = dialog->printer()->pageLayout().pageSize().windowsId() == 9;
+        if (auto* landscape = dialog->findChild<QRadioButton*>("landscape")) landscape->click();
+        dialog->accept();
+    });
+    print::PageSetupProperties properties;
+    ASSERT_TRUE(properties.edit("K&Z PDF Export", choice));
+    EXPECT_TRUE(offeredA4);
+    EXPECT_EQ(choice.paperCode, 9);
+    EXPECT_TRUE(choice.landscape);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    print::applyPageChoice({5, true, 1}, printer);
+    const printers::PageChoice legal = print::pageChoiceOf(printer);
+    EXPECT_EQ(legal.paperCode, 5);
+    EXPECT_TRUE(legal.landscape);
 }
 
 TEST_F(PrintDialog, NoPrinterToOfferIsAnError) {
