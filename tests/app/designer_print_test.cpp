@@ -100,7 +100,7 @@ TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
         return kIdDlgOk;
     });
     ASSERT_TRUE(designerPrintReport(doc, true));
-    EXPECT_EQ(doc.content.page.words[kRsOutputKind], 2);  // kept in the report
+    EXPECT_EQ(doc.settings[kRsOutputKind], 2);  // kept in the report's settings
     EXPECT_EQ(doc.content.page.outputFile, pdf);
     EXPECT_EQ(doc.content.page.firstPage, 2u);
     EXPECT_EQ(doc.content.page.lastPage, 3u);
