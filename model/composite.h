@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/data_services.h"
@@ -801,6 +802,16 @@ private:
     bool sampleReading_ = false;  // between BeginSampleRead and EndSampleRead
     std::unique_ptr<TableSource> source_;
     std::unique_ptr<ExpressionServices> expressions_;
+    // While BuildEvaluationOrder runs: the references of each code it has
+    // looked at, decoded once (the search for the next entry asks again and
+    // again), and whether any entry takes part in the query (else the first
+    // ready entry ends the search).
+    struct OrderScratch {
+        bool active = false;
+        bool queryEntries = true;
+        std::unordered_map<const std::vector<std::uint8_t>*, CodeReferences> references;
+    } orderScratch_;
+    const CodeReferences& orderReferences(const std::vector<std::uint8_t>& code, CodeReferences& own);
 };
 
 }  // namespace kz

@@ -76,10 +76,21 @@ int CKzComposite::EvaluationClass(const FieldEntry& e) const {
     return (e.fieldFlags & kFfTotalDerived) ? afterTables : e.tableSlot;
 }
 
+const CodeReferences& CKzComposite::orderReferences(const std::vector<std::uint8_t>& code, CodeReferences& own) {
+    if (!orderScratch_.active) {
+        own = expressions().codeReferences(code);
+        return own;
+    }
+    auto [it, added] = orderScratch_.references.try_emplace(&code);
+    if (added) it->second = expressions().codeReferences(code);
+    return it->second;
+}
+
 bool CKzComposite::DependenciesMarked(const FieldEntry& entry) {
     const std::vector<std::uint8_t>& code = entry.isTotal() ? entry.totalCondCode : entry.code;
     if (code.empty()) return true;
-    const CodeReferences refs = expressions().codeReferences(code);
+    CodeReferences own;
+    const CodeReferences& refs = orderReferences(code, own);
     for (int index : refs.fields) {
         const FieldEntry* ref = GetFieldEntry(index);
         if (ref && ref != &entry && !isMarked(ref)) return false;
@@ -151,6 +162,8 @@ FieldEntry* CKzComposite::FindNextEvaluable(int classWanted, bool anyClass, int 
             if (!preferred) preferred = &e;
         }
         if (!first) first = &e;
+        // No entry of the query to prefer: the first ready one is the answer.
+        if (!orderScratch_.queryEntries) return first;
     }
     return preferred ? preferred : first;
 }
@@ -168,7 +181,8 @@ void CKzComposite::PropagateUseBit(std::uint32_t mask) {
         for (const auto& fp : fields) {
             FieldEntry& e = *fp;
             if (isCalculation(e) && (e.useFlags & mask) && !e.code.empty()) {
-                const CodeReferences refs = expressions().codeReferences(e.code);
+                CodeReferences own;
+                const CodeReferences& refs = orderReferences(e.code, own);
                 for (int i : refs.fields) give(GetFieldEntry(i));
                 for (int i : refs.previousFields) give(GetFieldEntry(i));
             }
@@ -195,6 +209,16 @@ void CKzComposite::BuildLevelEvaluationList(int level) {
 }
 
 FieldEntry* CKzComposite::BuildEvaluationOrder() {
+    // The code of the entries does not change while the order is built.
+    struct Scratch {
+        OrderScratch& s;
+        explicit Scratch(OrderScratch& scratch) : s(scratch) { s.active = true; }
+        ~Scratch() {
+            s.active = false;
+            s.queryEntries = true;
+            s.references.clear();
+        }
+    } scratch(orderScratch_);
     // 1. Tables below the first level at which the tree branches.
     int branchLevel = -1;
     for (auto& t : tables) {
@@ -307,6 +331,9 @@ FieldEntry* CKzComposite::BuildEvaluationOrder() {
     }
     // 5.
     PropagateUseBit(0x800);
+    orderScratch_.queryEntries = false;
+    for (const auto& f : fields)
+        if (f->useFlags & 0x800) orderScratch_.queryEntries = true;
 
     auto markSelected = [&](FieldEntry* e) {
         if (isCalculation(*e) || e->isTotal() || e->isDuplicate() || e->isUserDefined()) {

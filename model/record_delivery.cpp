@@ -237,6 +237,7 @@ EngineError CKzComposite::GetNextRecord(RecordCallback* callback) {
                     if (!createRunFile(delivery.componentsWriter, name, "TMP"))
                         return delivery.lastDelivery = EngineError::ComponentsCreate;
                     delivery.componentsName = name;
+                    delivery.readAheadStart = -1;
                 }
                 if (SaveTablePositions(words) != EngineError::Ok ||
                     !delivery.componentsWriter.write(words.data(), size))
