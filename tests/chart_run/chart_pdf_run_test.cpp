@@ -33,15 +33,7 @@ namespace {
 
 std::string program(const char* name) { return (std::filesystem::path(KZ_TEST_BUILD_DIR) / "bin" / name).string(); }
 
-std::string command(const std::string& cmd) {
-    std::string text;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
-}
+std::string command(const std::string& cmd) { return test::commandOutput(cmd); }
 
 constexpr int kPalette = 5;  // eight distinct colours
 constexpr int kChartLines = 14;

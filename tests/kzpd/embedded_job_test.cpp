@@ -38,15 +38,7 @@ const drivers::DriverModule& pageDriver() {
     return module;
 }
 
-std::string command(const std::string& cmd) {
-    std::string text;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
-}
+std::string command(const std::string& cmd) { return test::commandOutput(cmd); }
 
 void put32(storage::Bytes& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

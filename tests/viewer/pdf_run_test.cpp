@@ -28,15 +28,7 @@ int runViewer(const TempDir& dir, const std::string& keys, const std::string& op
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string command(const std::string& cmd) {
-    std::string text;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
-}
+std::string command(const std::string& cmd) { return test::commandOutput(cmd); }
 
 struct SampleRun : ::testing::Test {
     TempDir dir;
