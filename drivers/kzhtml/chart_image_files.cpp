@@ -1,13 +1,12 @@
 #include "drivers/kzhtml/chart_image_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 #include "drivers/kzhtml/picture_files.h"
+#include "export/html_options.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 #include "platform/gdi/chart_image.h"
@@ -29,32 +28,6 @@ std::uint32_t nameHash(const std::string& name) {
     return h;
 }
 
-std::string optionText(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
-
-// Where the images go and in which format, as the HTML options say: their
-// folder (a relative one from the page's folder; none: the page's folder)
-// and their format in capitals ("JPG" when none is set).
-struct ImageTarget {
-    std::filesystem::path folder;
-    std::string format = "JPG";
-};
-
-ImageTarget imageTarget(const KzHtmlOptions* o, const std::filesystem::path& page) {
-    ImageTarget t;
-    const std::filesystem::path pageFolder = page.has_parent_path() ? page.parent_path() : std::filesystem::path(".");
-    t.folder = pageFolder;
-    if (!o) return t;
-    std::string format = optionText(o->imageFormat, sizeof o->imageFormat);
-    for (char& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!format.empty()) t.format = format;
-    const std::string folder = optionText(o->imageFolder, sizeof o->imageFolder);
-    if (!folder.empty()) {
-        const std::filesystem::path native = files::toNativePath(folder);
-        t.folder = native.is_absolute() ? native : pageFolder / native;
-    }
-    return t;
-}
-
 }  // namespace
 
 std::string ChartImageFiles::imageName(const std::filesystem::path& page, int number, const std::string& format) {
@@ -68,7 +41,7 @@ std::optional<std::string> ChartImageFiles::chartImage(const KzChartRecord& r, i
     const int width = r.width;                                    // layout pixels, 96 an inch
     const int height = std::max(1, (r.height * 96 + 360) / 720);  // 1/720 inch
     const std::filesystem::path page = files::toNativePath(ctx_->outputName);
-    const ImageTarget target = imageTarget(ctx_->htmlOptions, page);
+    const HtmlImageTarget target = htmlImageTarget(ctx_->htmlOptions, ctx_->outputName);
     const QImage image = gdi::drawChartImage(r.picture->drawing, width, height);
     if (image.isNull()) return std::nullopt;
     // Encoded by the export's rules for its pictures (JPG, GIF, BMP; PNG otherwise).
