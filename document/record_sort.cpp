@@ -12,6 +12,7 @@
 
 #include "model/field_entry.h"
 #include "model/model_strings.h"
+#include "platform/codepage/codepage.h"
 #include "platform/files/file_ops.h"
 #include "platform/strings/message_text.h"
 #include "services/calendar.h"
@@ -140,6 +141,53 @@ int compareKey(const SortState& s, int type, std::uint8_t da, const std::uint8_t
         return std::strcmp(ta, tb);
     }
     }
+}
+
+// A pooled record's place with the first eight bytes of its first key,
+// when that key compares byte for byte (a text without collation tables,
+// case kept or folded): most compares then touch no record.
+struct PrefixedRecord {
+    std::uint64_t prefix;
+    std::uint32_t offset;
+    std::uint32_t plain;  // the key's value is current and plain: the prefix orders it
+};
+
+bool prefixesApply(const SortState& s) {
+    return !s.keyTypes.empty() && s.keyTypes[0] == kSortKeyText && !s.useSortOrder;
+}
+
+PrefixedRecord prefixOf(const SortState& s, const std::uint8_t* area, std::uint32_t offset) {
+    const std::uint8_t* key = area + offset + s.headerSize;
+    PrefixedRecord p{0, offset, *key == kSortKeyCurrent};
+    if (!p.plain) return p;
+    // Big-endian, so that the numbers order as the bytes do; the text's end
+    // counts as zeros.
+    const std::uint8_t* text = key + 1;
+    for (int i = 0; i < 8; ++i) {
+        std::uint8_t c = 0;
+        if (*text) c = *text++;
+        if (s.caseCombined) c = codepage::toLower(c);
+        p.prefix = p.prefix << 8 | c;
+    }
+    return p;
+}
+
+// Sorts the pooled records' offsets.
+void sortOffsets(const SortState& s, const std::uint8_t* area, std::vector<std::uint32_t>& order,
+                 std::vector<PrefixedRecord>& prefixed) {
+    if (!prefixesApply(s)) {
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t x, std::uint32_t y) { return SortRecordLess(s, area + x, area + y); });
+        return;
+    }
+    prefixed.clear();
+    for (std::uint32_t offset : order) prefixed.push_back(prefixOf(s, area, offset));
+    const bool ascending = s.ascending[0] != 0;
+    std::sort(prefixed.begin(), prefixed.end(), [&](const PrefixedRecord& x, const PrefixedRecord& y) {
+        if (x.plain && y.plain && x.prefix != y.prefix) return ascending ? x.prefix < y.prefix : x.prefix > y.prefix;
+        return SortRecordLess(s, area + x.offset, area + y.offset);
+    });
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = prefixed[i].offset;
 }
 
 std::string runExtension(int run) {
@@ -347,10 +395,9 @@ int SortPhases::makeRuns(SortState& s, int& lastRun) {
     s.lastRun = -1;
     s.runNames.clear();
     std::size_t used = 0;
-    auto sortPool = [&] {
-        std::sort(order.begin(), order.end(),
-                  [&](std::uint32_t x, std::uint32_t y) { return SortRecordLess(s, area.get() + x, area.get() + y); });
-    };
+    // Beside the pool: the key prefixes of its records while they are sorted.
+    std::vector<PrefixedRecord> prefixed;
+    auto sortPool = [&] { sortOffsets(s, area.get(), order, prefixed); };
     auto build = [&]() -> std::size_t {
         if (order.size() >= maxRecords) return 0;
         return in.buildRecord(s, area.get() + used, std::min(areaSize - used, kMaxSortRecord));

@@ -3,7 +3,11 @@
 // 64 MiB pool (the default pool, which the settings' default gives), against
 // LC_ALL=C sort -S 64M --parallel=1 over the same keys as a text file. The
 // sort's result is checked against the keys once after the timed runs.
+// GNU sort runs as a child process, so its CPU time is read from the
+// children's resource usage; the engine's from the process's own. Both
+// ratios (CPU and wall) are printed at the end.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "bench/run/ratio_reporter.h"
 #include "bench/run/scratch_folder.h"
 #include "document/selected_records_sort.h"
 #include "model/composite.h"
@@ -26,6 +30,44 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kKeyLength = 30;
+
+// CPU and wall seconds of each benchmark's last run, by name.
+struct Figure {
+    double cpu = 0, wall = 0;
+};
+std::map<std::string, Figure>& figures() {
+    static std::map<std::string, Figure> all;
+    return all;
+}
+
+double cpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double wallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Measures the timed loop's CPU (of this process, or of its children) and wall.
+class Clock {
+public:
+    explicit Clock(int who) : who_(who), cpu_(cpuSeconds(who)), wall_(wallSeconds()) {}
+    void stop(benchmark::State& state, const std::string& name) {
+        const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        Figure f{(cpuSeconds(who_) - cpu_) / n, (wallSeconds() - wall_) / n};
+        figures()[name] = f;
+        state.counters["cpu_ms"] = f.cpu * 1000;
+    }
+
+private:
+    int who_;
+    double cpu_, wall_;
+};
 
 std::uint32_t recordCount() { return std::getenv("KZ_BENCH_1M") ? 1000000u : 10000000u; }
 
@@ -95,10 +137,12 @@ std::string engineSort(int poolSetting) {
 void BM_EngineSort(benchmark::State& state) {
     writeInputs(recordCount());
     std::string result;
+    Clock clock(RUSAGE_SELF);
     for (auto _ : state) {
         if (!result.empty()) fs::remove(result);
         result = engineSort(static_cast<int>(state.range(0)));
     }
+    clock.stop(state, "engine pool " + std::to_string(state.range(0)));
     // The result lists the records in key order.
     std::vector<std::string> keys;
     {
@@ -126,8 +170,11 @@ void BM_GnuSort(benchmark::State& state) {
     writeInputs(recordCount());
     const std::string cmd = "LC_ALL=C sort -S 64M --parallel=1 -T '" + folder().string() + "' '" +
                             (folder() / "keys.txt").string() + "' -o '" + (folder() / "sorted.txt").string() + "'";
+    Clock clock(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("sort failed");
+    clock.stop(state, "gnu sort");
+    fs::remove(folder() / "sorted.txt");
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * recordCount());
 }
 
@@ -143,10 +190,13 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_GnuSort", BM_GnuSort)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-    kz::bench::RatioReporter reporter(
-        {{"BM_EngineSort/67108864/iterations:1/real_time", "BM_GnuSort/iterations:1/real_time"},
-         {"BM_EngineSort/524288/iterations:1/real_time", "BM_GnuSort/iterations:1/real_time"}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    benchmark::RunSpecifiedBenchmarks();
+    const auto peer = figures().find("gnu sort");
+    for (const auto& [name, f] : figures()) {
+        if (name == "gnu sort" || peer == figures().end() || peer->second.cpu <= 0) continue;
+        std::printf("ratio %s / gnu sort: cpu %.2f (%.0f / %.0f ms)  wall %.2f (%.0f / %.0f ms)\n", name.c_str(),
+                    f.cpu / peer->second.cpu, f.cpu * 1000, peer->second.cpu * 1000, f.wall / peer->second.wall,
+                    f.wall * 1000, peer->second.wall * 1000);
+    }
     return 0;
 }

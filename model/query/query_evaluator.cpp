@@ -115,6 +115,7 @@ QueryCompileError CompiledQuery::compile(const QueryCompileOptions& options) {
     if (!sqlEdition_) {
         BuildEarlyQueryTree();
         AssignConditionLevels();
+        compileTypedConditions();
     }
     return e;
 }
@@ -129,6 +130,7 @@ void CompiledQuery::release() {
     shapeAt_.clear();
     nodes_.clear();
     dependencies_.clear();
+    typed_.clear();
     root_ = -1;
     treeBuilt_ = false;
 }
@@ -245,27 +247,54 @@ bool CompiledQuery::matchesConstant(const PreparedText& pattern, std::string& te
         }
         if (pattern.folded == noCase) {
             if (noCase) lowerInPlace(text);
-            const std::string_view t(text);
-            const std::vector<std::string>& runs = pattern.runs;
-            std::size_t from = 0, to = t.size(), first = 0, last = runs.size();
-            if (!pattern.leadingStar && first < last) {
-                if (!t.starts_with(runs[first])) return false;
-                from = runs[first++].size();
-            }
-            if (!pattern.trailingStar && first < last) {
-                const std::string& tail = runs[--last];
-                if (to - from < tail.size() || !t.ends_with(tail)) return false;
-                to -= tail.size();
-            }
-            for (; first < last; ++first) {
-                const std::size_t at = t.substr(0, to).find(runs[first], from);
-                if (at == std::string_view::npos) return false;
-                from = at + runs[first].size();
-            }
-            return true;
+            return runsMatch(pattern, text);
         }
     }
     return wildcardMatch(pattern.text.c_str(), text.c_str());
+}
+
+namespace {
+
+// Where run first occurs in t[from, to), its characters compared after map.
+template <class Map>
+std::size_t findMapped(std::string_view t, std::size_t from, std::size_t to, std::string_view run, Map map) {
+    const std::size_t m = run.size();
+    for (std::size_t i = from; i + m <= to; ++i) {
+        std::size_t k = 0;
+        while (k < m && map(t[i + k]) == run[k]) ++k;
+        if (k == m) return i;
+    }
+    return std::string_view::npos;
+}
+
+// A text against a stars-only pattern's literal runs, each character of
+// the text compared after map (prepared and folded as the runs were).
+template <class Map>
+bool runsMatchMapped(const std::vector<std::string>& runs, bool leadingStar, bool trailingStar, std::string_view t,
+                     Map map) {
+    std::size_t from = 0, to = t.size(), first = 0, last = runs.size();
+    if (!leadingStar && first < last) {
+        const std::string& head = runs[first++];
+        if (to < head.size() || findMapped(t, 0, head.size(), head, map) != 0) return false;
+        from = head.size();
+    }
+    if (!trailingStar && first < last) {
+        const std::string& tail = runs[--last];
+        if (to - from < tail.size() || findMapped(t, to - tail.size(), to, tail, map) != to - tail.size()) return false;
+        to -= tail.size();
+    }
+    for (; first < last; ++first) {
+        const std::size_t at = findMapped(t, from, to, runs[first], map);
+        if (at == std::string_view::npos) return false;
+        from = at + runs[first].size();
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CompiledQuery::runsMatch(const PreparedText& pattern, std::string_view t) {
+    return runsMatchMapped(pattern.runs, pattern.leadingStar, pattern.trailingStar, t, [](char c) { return c; });
 }
 
 bool CompiledQuery::wildcardMatches(const char* pattern, const char* text) {
@@ -667,9 +696,8 @@ int CompiledQuery::evaluateTree(int index) {
     if (n.state != 0) return n.state;
     if (n.kind == 0) {
         if (n.level > conditionLevel_) return 0;
-        const std::uint8_t* cursor = form_.data() + n.offset;
         bool undecided = false;
-        const bool r = evaluateNode(cursor, true, undecided);
+        const bool r = evaluateEarly(index, undecided);
         // A value that is not plain (blank, not read...) decides nothing
         // early: the full evaluation compares it.
         if (undecided) return 0;
@@ -703,6 +731,155 @@ int CompiledQuery::earlyCheck(const TableSlot* slot, const FieldEntry* calculati
     const int r = evaluateTree(root_);
     if (r < 0) ++earlyRejections_;
     return r;
+}
+
+// ---- the early check's typed conditions
+
+namespace {
+
+template <class T>
+T loadAt(const std::uint8_t* at) {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+bool holds(std::uint8_t op, int c) {
+    switch (op) {
+    case 1: return c == 0;
+    case 2: return c != 0;
+    case 3: return c > 0;
+    case 4: return c >= 0;
+    case 5: return c < 0;
+    default: return c <= 0;
+    }
+}
+
+// A condition against one or two constants (7 and 8: a range).
+template <class Compare>
+bool holdsAgainst(std::uint8_t op, Compare compare) {
+    if (op == 7 || op == 8) {
+        if (compare(0) < 0) return op == 8;
+        const int high = compare(1);
+        return op == 7 ? high <= 0 : high > 0;
+    }
+    return holds(op, compare(0));
+}
+
+}  // namespace
+
+CompiledQuery::TypedCondition CompiledQuery::typedCondition(const Node& node) {
+    TypedCondition t;
+    const ConditionShape& shape = conditionShape(node.offset);
+    const std::uint8_t op = form_[node.offset];
+    if (!shape.hasSubject) return t;
+    const FieldEntry* subject = model_.GetFieldEntry(shape.subject);
+    if (!subject || subject->isMemo()) return t;
+    const std::uint8_t* values = form_.data() + shape.values;
+    const std::uint8_t* end = form_.data() + shape.end;
+    const int constants = op == 7 || op == 8 ? 2 : 1;
+    // Constants of one kind and size, in their operators' places.
+    auto constantsOf = [&](std::uint8_t tag, std::size_t size) {
+        if (op < 1 || op > 8) return false;
+        const std::uint8_t* item = values;
+        for (int i = 0; i < constants; ++i, item += size)
+            if (item + size > end || *item != tag || itemLength(item, end) != size) return false;
+        return true;
+    };
+    t.op = op;
+    t.subject = subject;
+    if (subject->valueType() == kFfNumeric && constantsOf(kQueryNumber, 9)) {
+        for (int i = 0; i < constants; ++i) t.number[i] = loadAt<double>(values + 9 * i + 1);
+        t.kind = TypedCondition::Kind::Number;
+    } else if (subject->valueType() == kFfDate && constantsOf(kQueryDate, 5)) {
+        t.kind = TypedCondition::Kind::Date;
+        for (int i = 0; i < constants; ++i) {
+            t.day[i] = loadAt<std::int32_t>(values + 5 * i + 1);
+            // Blank constants and date patterns take the general compare.
+            if (t.day[i] == kBlankDate || isDatePattern(t.day[i])) t.kind = TypedCondition::Kind::Form;
+        }
+    } else if (subject->valueType() == 0 && (op == 9 || op == 10)) {
+        if (preparedList(values, end)) {
+            t.index = listAt_[shape.values];
+            t.kind = TypedCondition::Kind::TextList;
+        }
+    } else if (subject->valueType() == 0 && (op == kQueryMatches || op == kQueryNotMatches) && shape.firstLength > 0 &&
+               *values == kQueryText) {
+        const PreparedText& p = preparedConstant(values);
+        if (p.literal || p.starsOnly) {
+            t.index = textAt_[shape.values];
+            t.kind = TypedCondition::Kind::TextPattern;
+        }
+    }
+    return t;
+}
+
+void CompiledQuery::compileTypedConditions() {
+    typed_.clear();
+    for (const Node& n : nodes_) typed_.push_back(n.kind == 0 ? typedCondition(n) : TypedCondition{});
+}
+
+bool CompiledQuery::evaluateEarly(int n, bool& undecided) {
+    static const TypedCondition kForm;
+    const TypedCondition& t = static_cast<std::size_t>(n) < typed_.size() ? typed_[static_cast<std::size_t>(n)] : kForm;
+    const FieldEntry* subject = t.subject;
+    if (t.kind != TypedCondition::Kind::Form && subject->value) {
+        if (subject->valueState & kNotPlain) {
+            undecided = true;
+            return false;
+        }
+        const std::uint8_t* value = subject->value;
+        switch (t.kind) {
+        case TypedCondition::Kind::Number: {
+            const double v = loadAt<double>(value);
+            return holdsAgainst(t.op, [&](int i) { return CompareNumbers(model_.compare, v, t.number[i]); });
+        }
+        case TypedCondition::Kind::Date: {
+            const std::int32_t day = loadAt<std::int32_t>(value);
+            // A blank date sorts before every date.
+            return holdsAgainst(t.op, [&](int i) {
+                if (day == kBlankDate) return -1;
+                return day == t.day[i] ? 0 : (day < t.day[i] ? -1 : 1);
+            });
+        }
+        default: break;
+        }
+        // Texts: the value without trailing blanks, each character mapped
+        // as it is read (space dots to blanks, the case folded) instead of
+        // being copied first.
+        const ComparisonSettings& cs = comparisonSettings();
+        const auto dot = static_cast<char>(model_.compare.spaceDotChar);
+        const std::string_view raw(subject->textValue());
+        const std::string_view text = raw.substr(0, spacedot::trimmedLength(raw, static_cast<unsigned char>(dot)));
+        const bool folded = cs.caseInsensitive;
+        if (textMapDot_ != static_cast<int>(static_cast<unsigned char>(dot)) ||
+            textMapFolded_ != static_cast<int>(folded)) {
+            textMapDot_ = static_cast<unsigned char>(dot);
+            textMapFolded_ = folded;
+            for (int c = 0; c < 256; ++c) {
+                unsigned char m = c == textMapDot_ && c != 0 ? ' ' : static_cast<unsigned char>(c);
+                if (folded) m = codepage::toLower(m);
+                textMap_[static_cast<std::size_t>(c)] = static_cast<char>(m);
+            }
+        }
+        const char* table = textMap_.data();
+        auto map = [table](char c) { return table[static_cast<unsigned char>(c)]; };
+        if (currentComparisonHooks().charCompare == &defaultCharCompare) {
+            if (t.kind == TypedCondition::Kind::TextList) {
+                const PreparedList& list = lists_[static_cast<std::size_t>(t.index)];
+                if (list.folded == folded) {
+                    const bool found = list.texts.containsMapped(text, map);
+                    return t.op == 9 ? found : !found;
+                }
+            } else if (const PreparedText& p = texts_[static_cast<std::size_t>(t.index)];
+                       p.starsOnly && !p.literal && p.folded == folded && plainCharacters()) {
+                const bool m = runsMatchMapped(p.runs, p.leadingStar, p.trailingStar, text, map);
+                return t.op == kQueryMatches ? m : !m;
+            }
+        }
+    }
+    const std::uint8_t* cursor = form_.data() + nodes_[static_cast<std::size_t>(n)].offset;
+    return evaluateNode(cursor, true, undecided);
 }
 
 }  // namespace kz

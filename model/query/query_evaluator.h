@@ -5,8 +5,10 @@
 // is read), and in full once the composite record is complete. Conditions
 // on totals can be deferred (they count as true) in the passes where the
 // totals are not yet known.
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,9 @@ private:
     // Whether text, prepared, matches the constant; text may be lowered in
     // place.
     bool matchesConstant(const PreparedText& pattern, std::string& text) const;
+    // A text, prepared and folded as the pattern is, against a stars-only
+    // pattern's literal runs.
+    static bool runsMatch(const PreparedText& pattern, std::string_view text);
     bool matchWindow(const char* text, std::size_t textLength, const std::string& pattern, bool mayGoOn) const;
 
     CKzComposite& model_;
@@ -166,6 +171,29 @@ private:
     std::vector<std::int32_t> shapeAt_;  // by offset in the form: index in shapes_, -1 not yet
     std::vector<PreparedList> lists_;
     std::vector<std::int32_t> listAt_;  // by offset in the form: index in lists_, -1 not yet, -2 none
+    // The early check's conditions compiled for their field's type, by
+    // node: a number or a date against constants, a text in a list of
+    // plain texts, a text against a pattern. They read the field's decoded
+    // value in place; any other condition walks the form.
+    struct TypedCondition {
+        enum class Kind : std::uint8_t { Form, Number, Date, TextList, TextPattern };
+        Kind kind = Kind::Form;
+        std::uint8_t op = 0;
+        const FieldEntry* subject = nullptr;
+        double number[2] = {0, 0};
+        std::int32_t day[2] = {0, 0};
+        std::int32_t index = -1;  // in lists_ (a list) or texts_ (a pattern)
+    };
+    std::vector<TypedCondition> typed_;
+    // Each character as texts compare: the space dot a blank, the case
+    // folded when comparisons ignore it (built for the dot and case below).
+    std::array<char, 256> textMap_{};
+    int textMapDot_ = -1, textMapFolded_ = -1;
+    void compileTypedConditions();
+    TypedCondition typedCondition(const Node& node);
+    // The early result of node n's condition (undecided set when the
+    // value is not plain).
+    bool evaluateEarly(int n, bool& undecided);
     std::uint64_t earlyRejections_ = 0;
 };
 

@@ -25,6 +25,23 @@ public:
             if (s.text == text) return true;
         }
     }
+    // Whether the text, each character mapped as the set's texts were
+    // when they were put in (space dots to blanks, the case folded), is in
+    // the set: no mapped copy is made.
+    template <class Map>
+    bool containsMapped(std::string_view text, Map map) const {
+        if (slots_.empty()) return false;
+        std::uint64_t h = kHashStart;
+        for (char c : text) h = (h ^ static_cast<unsigned char>(map(c))) * kHashPrime;
+        for (std::size_t i = finish(h) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (!s.used) return false;
+            if (s.text.size() != text.size()) continue;
+            std::size_t k = 0;
+            while (k < text.size() && s.text[k] == map(text[k])) ++k;
+            if (k == text.size()) return true;
+        }
+    }
     std::size_t size() const { return count_; }
 
 private:
@@ -32,10 +49,14 @@ private:
         bool used = false;
         std::string text;
     };
+    // FNV-1a.
+    static constexpr std::uint64_t kHashStart = 1469598103934665603ull;
+    static constexpr std::uint64_t kHashPrime = 1099511628211ull;
+    static std::size_t finish(std::uint64_t h) { return static_cast<std::size_t>(h ^ (h >> 29)); }
     static std::size_t hash(std::string_view text) {
-        std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        return static_cast<std::size_t>(h ^ (h >> 29));
+        std::uint64_t h = kHashStart;
+        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * kHashPrime;
+        return finish(h);
     }
     void place(std::string text) {
         std::size_t i = hash(text) & mask_;

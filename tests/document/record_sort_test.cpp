@@ -19,6 +19,7 @@ struct Item {
     std::string text;  // the text key
     std::int32_t day = 0;
     std::uint32_t id = 0;  // the record number the result holds
+    std::uint8_t textDescriptor = kSortKeyCurrent;
 };
 
 // Items with a text key and a date key (blank: kBlankDate).
@@ -37,7 +38,7 @@ public:
         const std::size_t need = at + 2 + it.text.size() + 1 + 4;
         if (need > capacity) return 0;
         putSortRecordWord(buffer + 8, it.id);
-        buffer[at++] = kSortKeyCurrent;
+        buffer[at++] = it.textDescriptor;
         std::memcpy(buffer + at, it.text.c_str(), it.text.size() + 1);
         at += it.text.size() + 1;
         buffer[at++] = kSortKeyCurrent | (it.day == kBlankDate ? kSortKeyBlank : 0);
@@ -272,6 +273,52 @@ TEST(RecordSort, CaseOfCharacterKeys) {
                   combined ? (std::vector<std::uint32_t>{3, 4, 1, 2}) : (std::vector<std::uint32_t>{4, 2, 3, 1}));
         std::filesystem::remove(s.resultName);
     }
+}
+
+// Texts sharing their first eight bytes, differing in case, values not
+// current or with a state: the sort orders them as the full compare does,
+// in one pool and across runs, both directions, case kept or combined.
+TEST(RecordSort, KeyPrefixesOrderAsTheFullCompare) {
+    FakeInput in;
+    std::uint32_t seed = 777;
+    const char* const stems[] = {"", "PREFIXab", "prefixAB", "PREFIX"};
+    const std::uint8_t descriptors[] = {kSortKeyCurrent,     kSortKeyCurrent,     kSortKeyCurrent,
+                                        kSortKeyCurrent | 1, kSortKeyCurrent | 2, 0};
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        Item it;
+        it.text = stems[(seed >> 8) % 4];
+        for (std::uint32_t k = 0, n = (seed >> 12) % 5; k < n; ++k) it.text += "aAbB"[(seed >> (14 + 2 * k)) % 4];
+        it.textDescriptor = descriptors[(seed >> 26) % 6];
+        it.day = 700000 + static_cast<std::int32_t>((seed >> 4) % 3);
+        it.id = i + 1;
+        in.items.push_back(it);
+    }
+    FieldEntry t = textField(), d = dateField();
+    for (bool combined : {false, true})
+        for (std::uint8_t textAscending : {1, 0})
+            for (std::size_t pool : {std::size_t{1} << 20, std::size_t{12000}}) {
+                SortState s;
+                s.caseCombined = combined;
+                in.next = 0;
+                ASSERT_EQ(SortRecords(s, {&t, &d}, {textAscending, 1}, "SOR", in, 1, SortKind::Records, pool), 0);
+                // The oracle: every record built again, ordered by the full compare.
+                std::vector<std::vector<std::uint8_t>> records;
+                in.next = 0;
+                for (std::uint32_t seq = 0; in.read(s) == EngineError::Ok; ++seq) {
+                    std::vector<std::uint8_t> r(256);
+                    r.resize(in.buildRecord(s, r.data(), r.size()));
+                    putSortRecordWord(r.data() + 4, seq);
+                    records.push_back(std::move(r));
+                }
+                std::stable_sort(records.begin(), records.end(),
+                                 [&](const auto& a, const auto& b) { return SortRecordLess(s, a.data(), b.data()); });
+                std::vector<std::uint32_t> want;
+                for (const auto& r : records) want.push_back(sortRecordWord(r.data() + 8));
+                EXPECT_EQ(readResult(s.resultName), want) << combined << int{textAscending} << " pool " << pool;
+                EXPECT_GT(s.lastRun, pool < 100000 ? 0 : -2);
+                std::filesystem::remove(s.resultName);
+            }
 }
 
 TEST(RecordSort, RefusedOpenRunsNothing) {

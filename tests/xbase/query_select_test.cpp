@@ -13,6 +13,7 @@
 #include "model/query/query_evaluator.h"
 #include "model/query_code.h"
 #include "model/value_compare.h"
+#include "services/calendar.h"
 #include "services/collation.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
@@ -249,6 +250,85 @@ TEST_F(Select, StarPatternsAndPlainListsSelectWhatTheMatcherSelects) {
             noCase ? std::vector<std::string>{"B", "D"} : std::vector<std::string>{"A", "B", "D", "E"};
         EXPECT_EQ(run(list(9), true), in) << noCase;
         EXPECT_EQ(run(list(10), false), out) << noCase;
+    }
+    comparisonSettings().caseInsensitive = saved;
+}
+
+// The early check compares numbers, dates and texts on the decoded values
+// in place: blank dates stay undecided until the full evaluation, space
+// dots stand for blanks, case follows the setting.
+struct TypedSelect : Select {
+    void SetUp() override {
+        tables = &test::xbase(model);
+        write("M.DBF", {{"ID", 'C', 2}, {"DAY", 'D', 8}, {"TAG", 'C', 6}},
+              {{"A", "19950101", "N~Y"}, {"B", "", "NY"}, {"C", "20100615", "n y"}, {"D", "20200101", "x~y~"}});
+        open("M.DBF", "M");
+        model.compare.spaceDotChar = '~';
+    }
+};
+
+TEST_F(TypedSelect, DatesBlanksAndSpaceDots) {
+    const std::int32_t day = field("M", "DAY"), tag = field("M", "TAG");
+    const auto d = [](int y, int m, int dd) { return static_cast<std::int32_t>(dayFromYmd(y, m, dd)); };
+    struct Case {
+        const char* what;
+        bool noCase;
+        std::vector<std::uint8_t> code;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"date range",
+         true,
+         code(*this,
+              [&](auto& w, auto&) {
+                  cond(w, day, 7, [&](auto& v) {
+                      v.date(d(1995, 1, 1));
+                      v.date(d(2015, 12, 31));
+                  });
+              }),
+         {"A", "C"}},
+        // A blank date is below every date.
+        {"before a date",
+         true,
+         code(*this, [&](auto& w, auto&) { cond(w, day, 5, [&](auto& v) { v.date(d(2000, 1, 1)); }); }),
+         {"A", "B"}},
+        {"not after a date",
+         true,
+         code(*this, [&](auto& w, auto&) { cond(w, day, 6, [&](auto& v) { v.date(d(2010, 6, 15)); }); }),
+         {"A", "B", "C"}},
+        {"list, space dots and case",
+         true,
+         code(*this,
+              [&](auto& w, auto&) {
+                  cond(w, tag, 9, [](auto& v) {
+                      v.text("N Y", false);
+                      v.text("X Y", false);
+                  });
+              }),
+         {"A", "C", "D"}},
+        {"list, case kept",
+         false,
+         code(*this,
+              [&](auto& w, auto&) {
+                  cond(w, tag, 10, [](auto& v) {
+                      v.text("N Y", false);
+                      v.text("x y", false);
+                  });
+              }),
+         {"B", "C"}},
+        {"pattern over space dots",
+         true,
+         code(*this, [&](auto& w, auto&) { cond(w, tag, 1, [](auto& v) { v.text("*N Y", false); }); }),
+         {"A", "C"}},
+        {"pattern, case kept",
+         false,
+         code(*this, [&](auto& w, auto&) { cond(w, tag, 2, [](auto& v) { v.text("n*y*", false); }); }),
+         {"A", "B", "D"}},
+    };
+    const bool saved = comparisonSettings().caseInsensitive;
+    for (const Case& c : cases) {
+        comparisonSettings().caseInsensitive = c.noCase;
+        for (bool early : {true, false}) EXPECT_EQ(run(c.code, early), c.rows) << c.what << (early ? " early" : "");
     }
     comparisonSettings().caseInsensitive = saved;
 }
