@@ -184,13 +184,18 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_PlainScan1M", BM_PlainScan1M)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Iterations(3);
+        ->Iterations(3)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("BM_QueryScan1M", BM_QueryScan1M)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Iterations(3);
+        ->Iterations(3)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    // Medians of five repetitions each: the machine is shared.
     std::vector<std::pair<std::string, std::string>> pairs = {
-        {"BM_QueryScan1M/iterations:3/real_time", "BM_PlainScan1M/iterations:3/real_time"}};
+        {"BM_QueryScan1M/iterations:3/repeats:5/real_time", "BM_PlainScan1M/iterations:3/repeats:5/real_time"}};
     kz::bench::RatioReporter reporter(pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

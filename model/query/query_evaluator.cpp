@@ -849,8 +849,6 @@ bool CompiledQuery::evaluateEarly(int n, bool& undecided) {
         // being copied first.
         const ComparisonSettings& cs = comparisonSettings();
         const auto dot = static_cast<char>(model_.compare.spaceDotChar);
-        const std::string_view raw(subject->textValue());
-        const std::string_view text = raw.substr(0, spacedot::trimmedLength(raw, static_cast<unsigned char>(dot)));
         const bool folded = cs.caseInsensitive;
         if (textMapDot_ != static_cast<int>(static_cast<unsigned char>(dot)) ||
             textMapFolded_ != static_cast<int>(folded)) {
@@ -860,8 +858,15 @@ bool CompiledQuery::evaluateEarly(int n, bool& undecided) {
                 unsigned char m = c == textMapDot_ && c != 0 ? ' ' : static_cast<unsigned char>(c);
                 if (folded) m = codepage::toLower(m);
                 textMap_[static_cast<std::size_t>(c)] = static_cast<char>(m);
+                const char one = static_cast<char>(c);
+                trailing_[static_cast<std::size_t>(c)] =
+                    c != 0 && spacedot::trimmedLength(std::string_view(&one, 1), textMapDot_) == 0;
             }
         }
+        const std::string_view raw(subject->textValue());
+        std::size_t length = raw.size();
+        while (length > 0 && trailing_[static_cast<unsigned char>(raw[length - 1])]) --length;
+        const std::string_view text = raw.substr(0, length);
         const char* table = textMap_.data();
         auto map = [table](char c) { return table[static_cast<unsigned char>(c)]; };
         if (currentComparisonHooks().charCompare == &defaultCharCompare) {

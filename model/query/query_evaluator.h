@@ -188,6 +188,7 @@ private:
     // Each character as texts compare: the space dot a blank, the case
     // folded when comparisons ignore it (built for the dot and case below).
     std::array<char, 256> textMap_{};
+    std::array<bool, 256> trailing_{};  // blank-like: cut from a text's end
     int textMapDot_ = -1, textMapFolded_ = -1;
     void compileTypedConditions();
     TypedCondition typedCondition(const Node& node);
