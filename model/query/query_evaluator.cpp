@@ -259,8 +259,12 @@ namespace {
 template <class Map>
 std::size_t findMapped(std::string_view t, std::size_t from, std::size_t to, std::string_view run, Map map) {
     const std::size_t m = run.size();
-    for (std::size_t i = from; i + m <= to; ++i) {
-        std::size_t k = 0;
+    if (m == 0) return from <= to ? from : std::string_view::npos;
+    if (to < m) return std::string_view::npos;
+    const char first = run[0];
+    for (std::size_t i = from, last = to - m; i <= last; ++i) {
+        if (map(t[i]) != first) continue;
+        std::size_t k = 1;
         while (k < m && map(t[i + k]) == run[k]) ++k;
         if (k == m) return i;
     }
@@ -692,27 +696,32 @@ void CompiledQuery::resetConditionTree() {
 }
 
 int CompiledQuery::evaluateTree(int index) {
-    Node& n = nodes_[static_cast<std::size_t>(index)];
-    if (n.state != 0) return n.state;
-    if (n.kind == 0) {
+    // A condition: decided once a record, when its values are read.
+    auto condition = [this](Node& n, int at) {
         if (n.level > conditionLevel_) return 0;
         bool undecided = false;
-        const bool r = evaluateEarly(index, undecided);
+        const bool r = evaluateEarly(at, undecided);
         // A value that is not plain (blank, not read...) decides nothing
         // early: the full evaluation compares it.
         if (undecided) return 0;
         n.state = r ? 1 : -1;
         return n.state;
-    }
+    };
+    Node& n = nodes_[static_cast<std::size_t>(index)];
+    if (n.state != 0) return n.state;
+    if (n.kind == 0) return condition(n, index);
     const int decisive = n.kind == 1 ? -1 : 1;
     bool open = false;
-    for (int c = n.child; c >= 0; c = nodes_[static_cast<std::size_t>(c)].next) {
-        const int r = evaluateTree(c);
+    for (int c = n.child; c >= 0;) {
+        Node& child = nodes_[static_cast<std::size_t>(c)];
+        int r = child.state;
+        if (r == 0) r = child.kind == 0 ? condition(child, c) : evaluateTree(c);
         if (r == decisive) {
             n.state = decisive;
             return decisive;
         }
         open |= r == 0;
+        c = child.next;
     }
     if (open) return 0;
     n.state = -decisive;
@@ -865,10 +874,14 @@ bool CompiledQuery::evaluateEarly(int n, bool& undecided) {
         }
         const std::string_view raw(subject->textValue());
         std::size_t length = raw.size();
+        // Fixed-width fields end in runs of blanks: eight at a time first.
+        static constexpr char kEightBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        while (length >= 8 && std::memcmp(raw.data() + length - 8, kEightBlanks, 8) == 0) length -= 8;
         while (length > 0 && trailing_[static_cast<unsigned char>(raw[length - 1])]) --length;
         const std::string_view text = raw.substr(0, length);
         const char* table = textMap_.data();
         auto map = [table](char c) { return table[static_cast<unsigned char>(c)]; };
+        // The default character compare is one to one: the shortcuts hold.
         if (currentComparisonHooks().charCompare == &defaultCharCompare) {
             if (t.kind == TypedCondition::Kind::TextList) {
                 const PreparedList& list = lists_[static_cast<std::size_t>(t.index)];
@@ -877,7 +890,7 @@ bool CompiledQuery::evaluateEarly(int n, bool& undecided) {
                     return t.op == 9 ? found : !found;
                 }
             } else if (const PreparedText& p = texts_[static_cast<std::size_t>(t.index)];
-                       p.starsOnly && !p.literal && p.folded == folded && plainCharacters()) {
+                       p.starsOnly && !p.literal && p.folded == folded) {
                 const bool m = runsMatchMapped(p.runs, p.leadingStar, p.trailingStar, text, map);
                 return t.op == kQueryMatches ? m : !m;
             }
