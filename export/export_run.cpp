@@ -253,7 +253,16 @@ int DoExport(CKzExport& x, ExportRunHost& host, int /*showDialog*/, int confirm,
     // run's record source (relations, calculations, totals).
     run::DocumentRun prepared;
     std::string error;
-    if (!run::prepareDocumentRun(*doc, *model, prepared, &error)) {
+    // Page-style exports draw the embedded documents (a viewer file only
+    // when its option asks for them); their items go when the run ends.
+    const bool embeddedShown =
+        !recordStyle && (type != static_cast<int>(ExportType::ViewerFile) || (x.viewerExportFlags & 1) != 0);
+    drivers::EmbeddedItems& items = embeddedShown ? host.embeddedItems() : drivers::noEmbeddedItems();
+    struct ReleaseItems {
+        drivers::EmbeddedItems& items;
+        ~ReleaseItems() { items.release(); }
+    } releaseItems{items};
+    if (!run::prepareDocumentRun(*doc, *model, prepared, &error, nullptr, nullptr, items)) {
         host.message(kStrCannotStartJob, messageText(kStrCannotStartJob) + (error.empty() ? "" : ": " + error));
         return 0;
     }

@@ -15,6 +15,7 @@
 
 #include "export/record_export_pass.h"
 #include "platform/drivers/driver_module.h"
+#include "platform/drivers/embedded_items.h"
 #include "platform/imaging/image_library.h"
 #include "run/pass/run_charts.h"
 #include "run/pass/record_source.h"
@@ -62,6 +63,9 @@ public:
     // job's library does (the default decodes none: pictures pass their
     // numbers).
     virtual imaging::ImageLibrary& imageLibrary() { return imaging::noImageLibrary(); }
+    // The report's embedded documents as a page-style export draws them
+    // (the default has none: they are left out). Released when the run ends.
+    virtual drivers::EmbeddedItems& embeddedItems() { return drivers::noEmbeddedItems(); }
     // Makes the report's charts for a page-style export (the programs
     // install the charts' maker; the default makes none).
     run::RunChartsMaker* charts = &run::noRunChartsMaker();

@@ -42,6 +42,9 @@ public:
     // (none: pictures pass their numbers and the drivers draw none).
     imaging::ImageLibrary& imageLibrary() override { return pictures ? *pictures : imaging::noImageLibrary(); }
     imaging::ImageLibrary* pictures = nullptr;
+    // The report's embedded documents in page-style exports (none: left out).
+    drivers::EmbeddedItems& embeddedItems() override { return embedded ? *embedded : drivers::noEmbeddedItems(); }
+    drivers::EmbeddedItems* embedded = nullptr;
 
     DelimitedValueSettings delimited;
     TandemBuildOptions tandem;

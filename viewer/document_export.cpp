@@ -30,6 +30,7 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
     LibraryExportHost host(doc_, *libraries_, true, driverImages_);
     host.charts = &chart::reportChartsMaker();
     host.pictures = images_;
+    host.embedded = embedded_;
     ExportRunReport report;
     int result = 0;
     try {

@@ -13,6 +13,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
+#include "platform/gdi/embedded_item.h"
 #include "platform/gdi/image_store.h"
 
 namespace kz::kzhtml {
@@ -123,6 +124,38 @@ std::optional<std::string> PictureFiles::pictureFile(const KzPictureRecord& r) {
                                  "picture " + std::to_string(r.image));
     }
     const std::string bytes = encodeExportImage(shown, width, height, target.format);
+    if (bytes.empty()) return link;
+    const std::filesystem::path file = target.folder / files::toNativePath(name);
+    if (!files::writeFileAtomic(file, bytes)) return link;
+    std::string relative;
+    makeRelativeLink(page, file.string(), &relative);
+    link = relative;  // a Linux path: UTF-8 already
+    return link;
+}
+
+std::optional<std::string> PictureFiles::embeddedFile(const KzEmbeddedRecord& r) {
+    if (!r.item || !ctx_->outputName) return std::nullopt;
+    const int width = r.width;
+    const int height = static_cast<int>((static_cast<long long>(r.height) * 96 + 360) / 720);
+    const EmbeddedKey key{r.item, width, height};
+    if (const auto it = embeddedWritten_.find(key); it != embeddedWritten_.end()) return it->second;
+    std::optional<std::string>& link = embeddedWritten_[key];
+    if (width <= 0 || height <= 0) return link;
+    const std::string page = ctx_->outputName;
+    const HtmlImageTarget target = htmlImageTarget(ctx_->htmlOptions, page);
+    std::error_code ec;
+    std::filesystem::create_directory(target.folder, ec);
+    // The item's name; another item of that name (or the same at another
+    // size) gets one of its own.
+    std::string stem = r.item->itemName.substr(0, 260);
+    for (char& c : stem)
+        if (c == '/' || c == '\\') c = '_';
+    if (stem.empty() || stem == "." || stem == "..") stem = "Object";
+    std::string name = stem + "." + target.format;
+    for (int n = 2; !embeddedNames_.emplace(name, key).second && embeddedNames_[name] != key; ++n)
+        name = stem + " (" + std::to_string(n) + ")." + target.format;
+    const QImage image = gdi::embeddedFramePicture(r, QSize(width, height), Qt::white);
+    const std::string bytes = encodeExportImage(KzImage{image, image.rect()}, width, height, target.format);
     if (bytes.empty()) return link;
     const std::filesystem::path file = target.folder / files::toNativePath(name);
     if (!files::writeFileAtomic(file, bytes)) return link;

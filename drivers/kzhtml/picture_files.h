@@ -4,7 +4,8 @@
 // (beside the page without one) in the options' format, named after its
 // file with " Zoom " or " Crop " and its size ("logo Zoom 120 x 60.JPG"),
 // and linked from the page. JPG promotes an image of another depth to 24
-// bits; GIF and BMP reduce a true-colour image to 256 colours.
+// bits; GIF and BMP reduce a true-colour image to 256 colours. Embedded
+// documents are written alike as their pictures, named after the item.
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ public:
     // Converted when every picture is copied or its extension is not the
     // format's; a picture that does not decode keeps its own file.
     std::optional<std::string> backgroundFile(const std::string& path) override;
+    // The item's picture at its frame's size, named after the item
+    // ("Embedding 1.JPG"), once per item and size.
+    std::optional<std::string> embeddedFile(const KzEmbeddedRecord& record) override;
 
 private:
     const KzPageContext* ctx_;
@@ -31,6 +35,11 @@ private:
     std::map<std::tuple<int, int, int, bool>, std::optional<std::string>> written_;
     // The file names given, by the image they hold.
     std::map<std::string, std::tuple<int, int, int, bool>> names_;
+    // Links of the embedded documents' pictures, by item and size; the
+    // names given to them, by item and size.
+    using EmbeddedKey = std::tuple<const KzEmbeddedItem*, int, int>;
+    std::map<EmbeddedKey, std::optional<std::string>> embeddedWritten_;
+    std::map<std::string, EmbeddedKey> embeddedNames_;
 };
 
 // The image file's bytes in a format ("GIF", "JPG", "BMP"; another is

@@ -3,7 +3,6 @@
 // with its proportions kept, cropped to the part the container shows, or
 // stretched over the frame. An item without a picture readable here (its
 // program is not on this system) prints as a frame with its name.
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +18,6 @@ constexpr int kMaxCoordinate = 32767;
 // pixel budget.
 constexpr double kFramePixelsPerInch = 192;
 constexpr double kMaxFramePixels = 16'000'000;
-constexpr int kDisplayCrop = 1, kDisplayStretch = 2;
 
 QImage framePicture(const KzEmbeddedRecord& r, double screenDpi) {
     double w = r.width * kFramePixelsPerInch / screenDpi, h = r.height * kFramePixelsPerInch / 720.0;
@@ -27,40 +25,7 @@ QImage framePicture(const KzEmbeddedRecord& r, double screenDpi) {
         const double f = std::sqrt(kMaxFramePixels / (w * h));
         w *= f, h *= f;
     }
-    QImage image(std::max(1, static_cast<int>(std::lround(w))), std::max(1, static_cast<int>(std::lround(h))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF frame(0, 0, image.width(), image.height());
-    const QImage& shown = r.item->presentation;
-    if (!shown.isNull()) {
-        if (r.displayMode == kDisplayStretch) {
-            p.drawImage(frame, shown);
-        } else if (r.displayMode == kDisplayCrop) {
-            // The part the container shows: its shown size of its extent,
-            // from the top-left corner.
-            const double fx = r.extentX > 0 && r.shownWidth > 0 ? std::min(1.0, double(r.shownWidth) / r.extentX) : 1;
-            const double fy = r.extentY > 0 && r.shownHeight > 0 ? std::min(1.0, double(r.shownHeight) / r.extentY) : 1;
-            p.drawImage(frame, shown, QRectF(0, 0, shown.width() * fx, shown.height() * fy));
-        } else {
-            const QSizeF fit = QSizeF(shown.size()).scaled(frame.size(), Qt::KeepAspectRatio);
-            p.drawImage(QRectF(QPointF((frame.width() - fit.width()) / 2, (frame.height() - fit.height()) / 2), fit),
-                        shown);
-        }
-        return image;
-    }
-    p.setPen(QPen(Qt::darkGray, 4));
-    p.drawRect(frame.adjusted(2, 2, -2, -2));
-    if (!r.item->name.empty()) {
-        QFont font = p.font();
-        font.setPixelSize(std::clamp(image.height() / 4, 6, 36));
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(frame.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
-                   QString::fromLatin1(r.item->name.c_str()));
-    }
-    return image;
+    return gdi::embeddedFramePicture(r, QSize(static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))));
 }
 
 }  // namespace

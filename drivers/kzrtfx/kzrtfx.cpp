@@ -1,8 +1,8 @@
 // The rich-text export driver: the report's pages as a rich-text document
 // (positioned texts in the report's fonts and colours, lines and boxes as
-// shapes, pictures as PNG pictures placed on the page, a page break per
-// page). Measures with the machine's fonts when the program has its
-// graphical application, else with a fixed model.
+// shapes, pictures and embedded documents as PNG pictures placed on the
+// page, a page break per page). Measures with the machine's fonts when the
+// program has its graphical application, else with a fixed model.
 #include <QBuffer>
 #include <QImageWriter>
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "drivers/writers/export_driver_table.h"
 #include "drivers/writers/module_fonts.h"
 #include "drivers/writers/rtf_page_writer.h"
+#include "platform/gdi/embedded_item.h"
 #include "platform/gdi/image_store.h"
 
 #define KZ_DRIVER_EXPORT extern "C" __attribute__((visibility("default")))
@@ -35,10 +36,21 @@ public:
         QImage shown = part == stored->image.rect() ? stored->image : stored->image.copy(part);
         if (shown.size() != QSize(width, height))
             shown = shown.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return png(shown);
+    }
+    // The item as its frame shows it, on white.
+    std::optional<std::string> pngOf(const KzEmbeddedRecord& r) override {
+        const int height = static_cast<int>((static_cast<long long>(r.height) * 96 + 360) / 720);
+        if (!r.item || r.width <= 0 || height <= 0) return std::nullopt;
+        return png(kz::gdi::embeddedFramePicture(r, QSize(r.width, height), Qt::white));
+    }
+
+private:
+    static std::optional<std::string> png(const QImage& image) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!QImageWriter(&buffer, "PNG").write(shown)) return std::nullopt;
+        if (!QImageWriter(&buffer, "PNG").write(image)) return std::nullopt;
         return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     }
 };

@@ -16,7 +16,7 @@ run::OrdinalSet ExportPageOutput::supported() {
             Ordinal::SpaceLeft,   Ordinal::EndOutput,  Ordinal::StartPage,   Ordinal::Advance,
             Ordinal::CopyCell,    Ordinal::BandDone,   Ordinal::Box,         Ordinal::Picture,
             Ordinal::Position,    Ordinal::Line,       Ordinal::StartExport, Ordinal::RealizePalette,
-            Ordinal::Chart};
+            Ordinal::Chart,       Ordinal::Embedded};
 }
 
 // ---- the output ---------------------------------------------------------------
@@ -94,6 +94,11 @@ bool ExportPageOutput::line(const KzLineBoxRecord& r) {
 bool ExportPageOutput::picture(const KzPictureRecord& r) {
     if (!pageOpen()) return false;
     return !pageVisible() || (writePicture(r) && sink_.ok());
+}
+
+bool ExportPageOutput::embedded(const KzEmbeddedRecord& r) {
+    if (!pageOpen()) return false;
+    return !pageVisible() || (writeEmbedded(r) && sink_.ok());
 }
 
 bool ExportPageOutput::chart(const KzChartRecord&) { return pageOpen(); }

@@ -2,8 +2,8 @@
 // What the page-style export drivers share: composing as the page driver
 // does (its measuring, page model and lines) and the output the host made.
 // A format writes its file in the hooks: the start of the output, each
-// closed line with its spans, lines and boxes, pictures, the end of each
-// page and of the output.
+// closed line with its spans, lines and boxes, pictures and embedded
+// documents, the end of each page and of the output.
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +45,9 @@ public:
     bool box(const KzLineBoxRecord& record) override;
     bool line(const KzLineBoxRecord& record) override;
     bool picture(const KzPictureRecord& record) override;
+    // An embedded document shows as a picture of it where a format has
+    // pictures.
+    bool embedded(const KzEmbeddedRecord& record) override;
     // Charts show only where a format has pictures of them: true outside
     // a page's failure.
     bool chart(const KzChartRecord& record) override;
@@ -62,6 +65,7 @@ protected:
     virtual bool writeLine(const ExportLine& line) = 0;
     virtual bool writeGraphic(const KzLineBoxRecord& /*record*/, bool /*isBox*/) { return true; }
     virtual bool writePicture(const KzPictureRecord& /*record*/) { return true; }
+    virtual bool writeEmbedded(const KzEmbeddedRecord& /*record*/) { return true; }
     virtual bool finishPage(int /*number*/) { return true; }
     // The end of a good output: the file's tail. Not called after a failure.
     virtual bool finishOutput() { return true; }

@@ -104,8 +104,21 @@ void appendHtmlText(std::string& out, std::string_view ansi, int keptBlank, bool
         }
         return;
     }
-    for (char ch : ansi) {
-        const auto c = static_cast<unsigned char>(ch);
+    // Runs of bytes that stand as they are go in one piece.
+    const std::size_t n = ansi.size();
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t run = i;
+        while (run < n) {
+            const auto c = static_cast<unsigned char>(ansi[run]);
+            if (c < 32 || c >= 128 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' ||
+                static_cast<int>(c) == keptBlank)
+                break;
+            ++run;
+        }
+        if (run > i) out.append(ansi.data() + i, run - i);
+        if (run == n) break;
+        const auto c = static_cast<unsigned char>(ansi[run]);
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -117,12 +130,11 @@ void appendHtmlText(std::string& out, std::string_view ansi, int keptBlank, bool
                 out += "&nbsp;";
             } else if (c < 32) {
                 out += ' ';  // no control characters in a page
-            } else if (c < 128) {
-                out += static_cast<char>(c);
             } else {
                 out += utf8.bytes[c];
             }
         }
+        i = run + 1;
     }
 }
 
@@ -176,6 +188,11 @@ void HtmlPageOutput::image(const std::string& link, int x, int bottom, int width
 
 bool HtmlPageOutput::writePicture(const KzPictureRecord& r) {
     if (const auto link = pictures_->pictureFile(r)) image(*link, r.x, r.y, r.width, r.height);
+    return true;
+}
+
+bool HtmlPageOutput::writeEmbedded(const KzEmbeddedRecord& r) {
+    if (const auto link = pictures_->embeddedFile(r)) image(*link, r.x, r.y, r.width, r.height);
     return true;
 }
 

@@ -42,7 +42,8 @@ HtmlChartImages& noHtmlChartImages();
 
 // Pictures for the HTML page: a picture of the run written as an image
 // file (into the options' image folder, in their format) and the link to
-// it from the page. Without files pictures do not show.
+// it from the page; embedded documents alike. Without files pictures do
+// not show.
 class HtmlPictureFiles {
 public:
     virtual ~HtmlPictureFiles() = default;
@@ -51,6 +52,9 @@ public:
     // folder, and the link to the copy; none: the picture's own file is
     // linked.
     virtual std::optional<std::string> backgroundFile(const std::string& /*path*/) { return std::nullopt; }
+    // An embedded document's picture as an image file in the image folder,
+    // and the link to it.
+    virtual std::optional<std::string> embeddedFile(const KzEmbeddedRecord& /*record*/) { return std::nullopt; }
 };
 HtmlPictureFiles& noHtmlPictureFiles();
 
@@ -66,6 +70,7 @@ protected:
     bool writeLine(const ExportLine& line) override;
     bool writeGraphic(const KzLineBoxRecord& record, bool isBox) override;
     bool writePicture(const KzPictureRecord& record) override;
+    bool writeEmbedded(const KzEmbeddedRecord& record) override;
     bool finishPage(int number) override;
     bool finishOutput() override;
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -59,6 +60,32 @@ void OutputSink::write(std::string_view bytes) {
     if (used_ + bytes.size() > sizeof buffer_) flushBuffer();
     std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
+}
+
+bool OutputSink::append(OutputSink& other) {
+    if (!other.flush()) return false;
+    flushBuffer();
+    const std::size_t length = other.written();
+    std::size_t done = 0;
+    off_t from = 0;
+    // In the kernel first; a file system that cannot copy so is read.
+    while (!failed_ && done < length) {
+        const ssize_t n = ::copy_file_range(other.fd_, &from, fd_, nullptr, length - done, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    total_ += done;  // the rest counts as it goes through the buffer
+    while (!failed_ && done < length) {
+        const ssize_t n = ::pread(other.fd_, buffer_, std::min(sizeof buffer_, length - done), from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        from += n;
+        done += static_cast<std::size_t>(n);
+        used_ = static_cast<std::size_t>(n);
+        flushBuffer();
+    }
+    return ok() && done == length;
 }
 
 bool OutputSink::close() {

@@ -33,6 +33,10 @@ public:
     }
     // Writes what is buffered and closes the file: false when any write failed.
     bool close();
+    // Appends the whole of what another sink wrote to its file (flushed,
+    // and open for reading), copied by the kernel where it can: false when
+    // a read or write failed.
+    bool append(OutputSink& other);
     bool ok() const { return fd_ >= 0 && !failed_; }
     std::size_t written() const { return total_ + used_; }
 

@@ -1,6 +1,10 @@
 #include "drivers/writers/rtf_page_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace kz::exportw {
@@ -12,11 +16,11 @@ constexpr int kEmuPerLayoutPixel = 9525;
 
 std::string num(long long v) { return std::to_string(v); }
 
-struct TabStop {
-    int twips;
-    const char* kind;  // "" left, "\\tqr", "\\tqc"
-    bool operator<(const TabStop& o) const { return twips < o.twips; }
-};
+void appendInt(std::string& out, long long v) {
+    char b[24];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    out.append(b, r.ptr);
+}
 
 }  // namespace
 
@@ -28,14 +32,9 @@ RtfPictures& noRtfPictures() {
 RtfPageOutput::RtfPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider, RtfPictures& pictures)
     : ExportPageOutput(ctx, provider), pictures_(&pictures) {}
 
-RtfPageOutput::~RtfPageOutput() {
-    if (body_) std::fclose(body_);
-}
+RtfPageOutput::~RtfPageOutput() = default;
 
-void RtfPageOutput::body(std::string_view text) {
-    if (!body_ || bodyFailed_) return;
-    if (std::fwrite(text.data(), 1, text.size(), body_) != text.size()) bodyFailed_ = true;
-}
+void RtfPageOutput::body(std::string_view text) { body_.write(text); }
 
 int RtfPageOutput::colourIndex(std::uint32_t colour) {
     colour &= 0xFFFFFF;
@@ -46,8 +45,12 @@ int RtfPageOutput::colourIndex(std::uint32_t colour) {
 }
 
 bool RtfPageOutput::beginOutput(const KzExportPage&) {
-    body_ = std::tmpfile();
-    if (!body_) return false;
+    // The scratch file has no name: it goes with its descriptor.
+    std::FILE* scratch = std::tmpfile();
+    if (!scratch) return false;
+    body_.adopt(::dup(::fileno(scratch)));
+    std::fclose(scratch);
+    if (!body_.ok()) return false;
     paperHeight_ = pageLength() * kTwipsPer720;
     paperWidth_ = context().landscape ? 15840 : 12240;  // Letter
     colourIndex(0);                                     // black is colour 1
@@ -57,13 +60,25 @@ bool RtfPageOutput::beginOutput(const KzExportPage&) {
 bool RtfPageOutput::beginPage(int number) {
     pageBreak_ = number > 1;
     expectedY_ = 0;
-    return !bodyFailed_;
+    return body_.ok();
 }
 
 void RtfPageOutput::text(std::string_view bytes) {
     const int kept = context().keptBlank;
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Runs of bytes that stand as they are go in one piece.
+        std::size_t run = i;
+        while (run < n) {
+            const auto c = static_cast<unsigned char>(bytes[run]);
+            if (c < 32 || c >= 128 || c == '\\' || c == '{' || c == '}' || (kept > 0 && static_cast<int>(c) == kept))
+                break;
+            ++run;
+        }
+        if (run > i) out_.append(bytes.data() + i, run - i);
+        if (run == n) break;
+        const auto c = static_cast<unsigned char>(bytes[run]);
         if (c == '\\' || c == '{' || c == '}') {
             out_ += '\\';
             out_ += static_cast<char>(c);
@@ -73,20 +88,20 @@ void RtfPageOutput::text(std::string_view bytes) {
             out_ += ' ';
         } else if (c < 32) {
             // control characters do not belong in a printed line
-        } else if (c >= 128) {
+        } else {
             static const char hex[] = "0123456789abcdef";
             out_ += "\\'";
             out_ += hex[c >> 4];
             out_ += hex[c & 15];
-        } else {
-            out_ += static_cast<char>(c);
         }
+        i = run + 1;
     }
 }
 
 bool RtfPageOutput::writeLine(const ExportLine& line) {
     out_.clear();
-    std::vector<TabStop> tabs;
+    std::vector<TabStop>& tabs = tabs_;
+    tabs.clear();
     for (const LineSpan& s : *line.spans) {
         if (s.x < 0) continue;
         switch (s.align) {
@@ -106,9 +121,18 @@ bool RtfPageOutput::writeLine(const ExportLine& line) {
     if (pageBreak_) out_ += "\\pagebb";
     pageBreak_ = false;
     const int gap = line.top - expectedY_;
-    if (gap > 0) out_ += "\\sb" + num(static_cast<long long>(gap) * kTwipsPer720);
-    out_ += "\\sl-" + num(static_cast<long long>(std::max(1, line.height + line.descent)) * kTwipsPer720) + "\\slmult0";
-    for (const TabStop& t : tabs) out_ += std::string(t.kind) + "\\tx" + num(t.twips);
+    if (gap > 0) {
+        out_ += "\\sb";
+        appendInt(out_, static_cast<long long>(gap) * kTwipsPer720);
+    }
+    out_ += "\\sl-";
+    appendInt(out_, static_cast<long long>(std::max(1, line.height + line.descent)) * kTwipsPer720);
+    out_ += "\\slmult0";
+    for (const TabStop& t : tabs) {
+        out_ += t.kind;
+        out_ += "\\tx";
+        appendInt(out_, t.twips);
+    }
     out_ += ' ';
     out_ += pendingShapes_;
     pendingShapes_.clear();
@@ -118,14 +142,24 @@ bool RtfPageOutput::writeLine(const ExportLine& line) {
         if (tab) out_ += "\\tab ";
         first = false;
         for (const TextPiece& p : s.pieces) {
-            out_ += "{\\f" + num(fonts().valid(p.font, p.size) ? p.font : 0) + "\\fs" + num((p.size + 2) / 5);
+            out_ += "{\\f";
+            appendInt(out_, fonts().valid(p.font, p.size) ? p.font : 0);
+            out_ += "\\fs";
+            appendInt(out_, (p.size + 2) / 5);
             if (p.style & fonts::kStyleBold) out_ += "\\b";
             if (p.style & fonts::kStyleItalic) out_ += "\\i";
             if (p.style & fonts::kStyleUnderline) out_ += "\\ul";
             if (p.style & fonts::kStyleStrikeOut) out_ += "\\strike";
-            out_ += "\\cf" + num(colourIndex(p.colour));
-            if (p.lower > 0) out_ += "\\dn" + num(p.lower / 5);
-            if (p.lower < 0) out_ += "\\up" + num(-p.lower / 5);
+            out_ += "\\cf";
+            appendInt(out_, colourIndex(p.colour));
+            if (p.lower > 0) {
+                out_ += "\\dn";
+                appendInt(out_, p.lower / 5);
+            }
+            if (p.lower < 0) {
+                out_ += "\\up";
+                appendInt(out_, -p.lower / 5);
+            }
             out_ += ' ';
             text(p.text);
             out_ += '}';
@@ -134,21 +168,28 @@ bool RtfPageOutput::writeLine(const ExportLine& line) {
     out_ += "\\par\n";
     body(out_);
     expectedY_ = line.top + line.height + line.descent;
-    return !bodyFailed_;
+    return body_.ok();
 }
 
 void RtfPageOutput::shape(int shapeType, int left, int top, int right, int bottom, const KzLineBoxRecord& r,
                           bool filled) {
     const int margin = leftMargin() * 1440 / 100;
-    std::string s = "{\\shp{\\*\\shpinst\\shpleft" + num(margin + left * kTwipsPerLayoutPixel) + "\\shptop" +
-                    num(static_cast<long long>(top) * kTwipsPer720) + "\\shpright" +
-                    num(margin + right * kTwipsPerLayoutPixel) + "\\shpbottom" +
-                    num(static_cast<long long>(bottom) * kTwipsPer720) +
-                    "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpfblwtxt1\\shpz0";
+    std::string& s = pendingShapes_;
+    s += "{\\shp{\\*\\shpinst\\shpleft";
+    appendInt(s, margin + static_cast<long long>(left) * kTwipsPerLayoutPixel);
+    s += "\\shptop";
+    appendInt(s, static_cast<long long>(top) * kTwipsPer720);
+    s += "\\shpright";
+    appendInt(s, margin + static_cast<long long>(right) * kTwipsPerLayoutPixel);
+    s += "\\shpbottom";
+    appendInt(s, static_cast<long long>(bottom) * kTwipsPer720);
+    s += "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpfblwtxt1\\shpz0";
     auto prop = [&](const char* name, long long value) {
         s += "{\\sp{\\sn ";
         s += name;
-        s += "}{\\sv " + num(value) + "}}";
+        s += "}{\\sv ";
+        appendInt(s, value);
+        s += "}}";
     };
     prop("shapeType", shapeType);
     prop("lineColor", r.lineColour & 0xFFFFFF);
@@ -157,7 +198,6 @@ void RtfPageOutput::shape(int shapeType, int left, int top, int right, int botto
     prop("fFilled", filled ? 1 : 0);
     if (filled) prop("fillColor", r.backColour & 0xFFFFFF);
     s += "}}";
-    pendingShapes_ += s;
 }
 
 bool RtfPageOutput::writeGraphic(const KzLineBoxRecord& r, bool isBox) {
@@ -191,23 +231,34 @@ bool RtfPageOutput::writeGraphic(const KzLineBoxRecord& r, bool isBox) {
 
 bool RtfPageOutput::writePicture(const KzPictureRecord& r) {
     const std::optional<std::string> png = pictures_->pngOf(r);
-    if (!png || png->empty() || r.width <= 0 || r.height <= 0) return true;
+    if (png && !png->empty()) pictureFrame(*png, r.x, r.y, r.width, r.height);
+    return true;
+}
+
+bool RtfPageOutput::writeEmbedded(const KzEmbeddedRecord& r) {
+    const std::optional<std::string> png = pictures_->pngOf(r);
+    if (png && !png->empty()) pictureFrame(*png, r.x, r.y, r.width, r.height);
+    return true;
+}
+
+void RtfPageOutput::pictureFrame(const std::string& png, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return;
     const int margin = leftMargin() * 1440 / 100;
-    const long long left = margin + static_cast<long long>(r.x) * kTwipsPerLayoutPixel;
-    const long long right = left + static_cast<long long>(r.width) * kTwipsPerLayoutPixel;
-    const long long bottom = static_cast<long long>(r.y) * kTwipsPer720;
-    const long long top = bottom - static_cast<long long>(r.height) * kTwipsPer720;
-    const int heightPx = static_cast<int>((static_cast<long long>(r.height) * 96 + 360) / 720);
+    const long long left = margin + static_cast<long long>(x) * kTwipsPerLayoutPixel;
+    const long long right = left + static_cast<long long>(width) * kTwipsPerLayoutPixel;
+    const long long bottom = static_cast<long long>(y) * kTwipsPer720;
+    const long long top = bottom - static_cast<long long>(height) * kTwipsPer720;
+    const int heightPx = static_cast<int>((static_cast<long long>(height) * 96 + 360) / 720);
     std::string s = "{\\shp{\\*\\shpinst\\shpleft" + num(left) + "\\shptop" + num(top) + "\\shpright" + num(right) +
                     "\\shpbottom" + num(bottom) +
                     "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpfblwtxt0\\shpz0"
                     "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw" +
-                    num(r.width) + "\\pich" + num(heightPx) + "\\picwgoal" + num(right - left) + "\\pichgoal" +
+                    num(width) + "\\pich" + num(heightPx) + "\\picwgoal" + num(right - left) + "\\pichgoal" +
                     num(bottom - top) + "\n";
     static const char hex[] = "0123456789abcdef";
-    s.reserve(s.size() + png->size() * 2 + png->size() / 64 + 8);
+    s.reserve(s.size() + png.size() * 2 + png.size() / 64 + 8);
     std::size_t column = 0;
-    for (char ch : *png) {
+    for (char ch : png) {
         const auto c = static_cast<unsigned char>(ch);
         s += hex[c >> 4];
         s += hex[c & 15];
@@ -218,7 +269,6 @@ bool RtfPageOutput::writePicture(const KzPictureRecord& r) {
     }
     s += "}}}}}";
     pendingShapes_ += s;
-    return true;
 }
 
 bool RtfPageOutput::finishPage(int) {
@@ -228,7 +278,7 @@ bool RtfPageOutput::finishPage(int) {
         body("\\pard\\plain\\sl-1\\slmult0 " + pendingShapes_ + "{\\fs2 }\\par\n");
         pendingShapes_.clear();
     }
-    return !bodyFailed_;
+    return body_.ok();
 }
 
 std::string RtfPageOutput::header() {
@@ -259,13 +309,9 @@ std::string RtfPageOutput::header() {
 }
 
 bool RtfPageOutput::finishOutput() {
-    if (!body_ || bodyFailed_ || std::fflush(body_) != 0) return false;
+    if (!body_.flush()) return false;
     sink().write(header());
-    std::rewind(body_);
-    char buffer[64 * 1024];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, body_)) > 0) sink().write(std::string_view(buffer, n));
-    if (std::ferror(body_)) return false;
+    if (!sink().append(body_)) return false;
     sink().write("}\n");
     return sink().ok();
 }

@@ -4,8 +4,8 @@
 // centre tabs for aligned texts), fonts and colours from the report, a page
 // break where the report's pages end, and lines and boxes as drawing shapes
 // placed on the page. The colour table is known only at the end, so the
-// body goes to a scratch file and follows the header when the output ends.
-#include <cstdio>
+// body goes to an unnamed scratch file and is copied after the header when
+// the output ends.
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +20,8 @@ class RtfPictures {
 public:
     virtual ~RtfPictures() = default;
     virtual std::optional<std::string> pngOf(const KzPictureRecord& /*record*/) { return std::nullopt; }
+    // An embedded document's picture at its frame's size.
+    virtual std::optional<std::string> pngOf(const KzEmbeddedRecord& /*record*/) { return std::nullopt; }
 };
 RtfPictures& noRtfPictures();
 
@@ -35,19 +37,30 @@ protected:
     bool writeGraphic(const KzLineBoxRecord& record, bool isBox) override;
     // A picture: a picture frame shape placed on the page holding its PNG.
     bool writePicture(const KzPictureRecord& record) override;
+    // An embedded document: its picture in a frame alike.
+    bool writeEmbedded(const KzEmbeddedRecord& record) override;
     bool finishPage(int number) override;
     bool finishOutput() override;
 
 private:
     int colourIndex(std::uint32_t colour);
     void body(std::string_view text);
+    // A picture frame of PNG bytes: x, width in layout pixels, bottom and
+    // height in 1/720 inch.
+    void pictureFrame(const std::string& png, int x, int bottom, int width, int height);
     void shape(int shapeType, int left, int top, int right, int bottom, const KzLineBoxRecord& r, bool filled);
     void text(std::string_view bytes);
     std::string header();
 
+    struct TabStop {
+        int twips;
+        const char* kind;  // "" left, "\\tqr", "\\tqc"
+        bool operator<(const TabStop& o) const { return twips < o.twips; }
+    };
+
     RtfPictures* pictures_;
-    std::FILE* body_ = nullptr;
-    bool bodyFailed_ = false;
+    OutputSink body_;  // an unnamed scratch file
+    std::vector<TabStop> tabs_;
     std::vector<std::uint32_t> colours_;
     std::string pendingShapes_;
     std::string out_;

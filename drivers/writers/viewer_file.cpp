@@ -75,8 +75,14 @@ private:
 
 // ---- writing -------------------------------------------------------------------
 
-ViewerFileOutput::ViewerFileOutput(KzPageContext& ctx, const fonts::FontProvider* provider)
-    : ExportPageOutput(ctx, provider) {}
+ViewerFilePictures& noViewerFilePictures() {
+    static ViewerFilePictures none;
+    return none;
+}
+
+ViewerFileOutput::ViewerFileOutput(KzPageContext& ctx, const fonts::FontProvider* provider,
+                                   ViewerFilePictures& pictures)
+    : ExportPageOutput(ctx, provider), pictures_(&pictures) {}
 
 void ViewerFileOutput::record(ViewerFileOp op, std::string_view payload) {
     buf_.clear();
@@ -144,6 +150,15 @@ bool ViewerFileOutput::writePicture(const KzPictureRecord& r) {
     // A picture the list could not take fails the export: the file would
     // go out without what it shows.
     return !images_ || !r.fileName || images_->record(std::string(r.fileName).substr(0, 260));
+}
+
+bool ViewerFileOutput::writeEmbedded(const KzEmbeddedRecord& r) {
+    const std::optional<std::string> name = pictures_->embeddedFile(r);
+    if (!name || name->empty()) return true;
+    KzPictureRecord p{};
+    p.x = r.x, p.y = r.y, p.width = r.width, p.height = r.height;
+    p.fileName = name->c_str();
+    return writePicture(p);
 }
 
 bool ViewerFileOutput::finishPage(int) {

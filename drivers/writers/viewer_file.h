@@ -40,10 +40,21 @@ enum class ViewerFileOp : std::uint8_t {
     End = 7
 };
 
+// Pictures of embedded documents for a viewer file: the item's picture
+// written as an image file beside the viewer file, and the file's name
+// (shown by name as pictures are). Without them such objects do not show.
+class ViewerFilePictures {
+public:
+    virtual ~ViewerFilePictures() = default;
+    virtual std::optional<std::string> embeddedFile(const KzEmbeddedRecord& /*record*/) { return std::nullopt; }
+};
+ViewerFilePictures& noViewerFilePictures();
+
 // The viewer-file export.
 class ViewerFileOutput : public ExportPageOutput {
 public:
-    ViewerFileOutput(KzPageContext& ctx, const fonts::FontProvider* provider);
+    ViewerFileOutput(KzPageContext& ctx, const fonts::FontProvider* provider,
+                     ViewerFilePictures& pictures = noViewerFilePictures());
 
 protected:
     bool beginOutput(const KzExportPage& page) override;
@@ -51,11 +62,14 @@ protected:
     bool writeLine(const ExportLine& line) override;
     bool writeGraphic(const KzLineBoxRecord& record, bool isBox) override;
     bool writePicture(const KzPictureRecord& record) override;
+    // An embedded document: a picture record of its image file.
+    bool writeEmbedded(const KzEmbeddedRecord& record) override;
     bool finishPage(int number) override;
     bool finishOutput() override;
 
 private:
     void record(ViewerFileOp op, std::string_view payload);
+    ViewerFilePictures* pictures_;
     std::string buf_;
     std::optional<ImageList> images_;  // the context's image list, when it names one
 };

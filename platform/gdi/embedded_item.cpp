@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
+#include <algorithm>
 #include <cstring>
 
 namespace kz::gdi {
@@ -100,6 +102,7 @@ QImage presentationBitmap(const storage::Bytes& stream) {
 
 KzEmbeddedItem embeddedItemOf(const storage::Element& object) {
     KzEmbeddedItem item;
+    item.itemName = object.name;
     if (const storage::Element* c = object.find("\x01"
                                                 "CompObj");
         c && !c->isStorage)
@@ -113,6 +116,44 @@ KzEmbeddedItem embeddedItemOf(const storage::Element& object) {
         if (!item.presentation.isNull()) break;
     }
     return item;
+}
+
+QImage embeddedFramePicture(const KzEmbeddedRecord& r, QSize size, QColor background) {
+    constexpr int kDisplayCrop = 1, kDisplayStretch = 2;
+    QImage image(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    if (!r.item) return image;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF frame(0, 0, image.width(), image.height());
+    const QImage& shown = r.item->presentation;
+    if (!shown.isNull()) {
+        if (r.displayMode == kDisplayStretch) {
+            p.drawImage(frame, shown);
+        } else if (r.displayMode == kDisplayCrop) {
+            // The part the container shows: its shown size of its extent,
+            // from the top-left corner.
+            const double fx = r.extentX > 0 && r.shownWidth > 0 ? std::min(1.0, double(r.shownWidth) / r.extentX) : 1;
+            const double fy = r.extentY > 0 && r.shownHeight > 0 ? std::min(1.0, double(r.shownHeight) / r.extentY) : 1;
+            p.drawImage(frame, shown, QRectF(0, 0, shown.width() * fx, shown.height() * fy));
+        } else {
+            const QSizeF fit = QSizeF(shown.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+            p.drawImage(QRectF(QPointF((frame.width() - fit.width()) / 2, (frame.height() - fit.height()) / 2), fit),
+                        shown);
+        }
+        return image;
+    }
+    p.setPen(QPen(Qt::darkGray, 4));
+    p.drawRect(frame.adjusted(2, 2, -2, -2));
+    if (!r.item->name.empty()) {
+        QFont font = p.font();
+        font.setPixelSize(std::clamp(image.height() / 4, 6, 36));
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(frame.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
+                   QString::fromLatin1(r.item->name.c_str()));
+    }
+    return image;
 }
 
 const KzEmbeddedItem* EmbeddedItemCache::itemOf(const storage::Element& object) {

@@ -14,8 +14,9 @@
 #include "platform/storage/compound_file.h"
 
 struct KzEmbeddedItem {
-    std::string name;     // the kind's user name ("Paintbrush Picture"); Windows-1252
-    QImage presentation;  // the cached picture; null when none could be read
+    std::string name;      // the kind's user name ("Paintbrush Picture"); Windows-1252
+    QImage presentation;   // the cached picture; null when none could be read
+    std::string itemName;  // the object's storage name in the report ("Embedding 1"); Windows-1252
 };
 
 namespace kz::gdi {
@@ -28,6 +29,13 @@ inline constexpr std::int64_t kMaxPresentationPixels = 64'000'000;
 // device-independent bitmap. Damaged or foreign streams leave the name
 // empty or the picture null; nothing is read past a stream's end.
 KzEmbeddedItem embeddedItemOf(const storage::Element& object);
+
+// The item drawn into a frame of `size` pixels as a record shows it: its
+// cached picture zoomed to fit with its proportions kept, cropped to the
+// part the container shows, or stretched over the frame; an item without a
+// picture readable here as a frame with its kind's name. The background
+// shows around what is drawn (a file written for an export: white).
+QImage embeddedFramePicture(const KzEmbeddedRecord& record, QSize size, QColor background = Qt::transparent);
 
 // A cached-presentation stream's bitmap; null when the stream holds another
 // format or is damaged.

@@ -1,52 +1,29 @@
 // The HTML export's chart images follow the HTML options: written into
 // their image folder (a relative one from the page's folder, made when
 // missing) in their image format, and linked from the page.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QImageReader>
 #include <cstring>
 
-#include "platform/dynlib/dynlib.h"
 #include "platform/gdi/chart_record_picture.h"
-#include "run/output/driver_page_output.h"
-#include "tests/support/test_support.h"
+#include "tests/support/module_page_export.h"
 
 namespace kz {
 namespace {
 
 // Exports one page holding a bar chart of 200 x 100 pixels; the page's text.
 std::string exportChart(const std::filesystem::path& page, const char* folder, const char* format) {
-    auto lib = dynlib::Library::openByName("kzhtml.so");
-    EXPECT_TRUE(lib);
-    if (!lib) return {};
-    auto module = drivers::DriverModule::fromExport(lib->function<KzDriverTableFn>("kzDriverTable"), kKzPageDriver);
-    EXPECT_TRUE(module);
-    if (!module) return {};
-    KzFontFace arial{};
-    std::snprintf(arial.face, sizeof arial.face, "Arial");
     KzHtmlOptions options{};
     std::snprintf(options.imageFolder, sizeof options.imageFolder, "%s", folder);
     std::snprintf(options.imageFormat, sizeof options.imageFormat, "%s", format);
-    const std::string name = page.string();
-    KzPageContext ctx{};
-    ctx.size = sizeof ctx;
-    ctx.fonts = &arial;
-    ctx.fontCount = 1;
-    ctx.pageLength = 7920;
-    ctx.htmlOptions = &options;
-    ctx.outputName = name.c_str();
-    ctx.outputFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     KzChartPicture picture;
     picture.drawing.shape = gdi::ChartShape::Bar;
     picture.drawing.points = 2;
     picture.drawing.values = {1, 2};
     picture.drawing.colours = {0xFF0000};
-    {
-        run::DriverPageOutput out(*module, ctx);
-        EXPECT_EQ(out.startExport(KzExportPage{}, "", "kzhtml"), 0);
-        EXPECT_TRUE(out.startPage(720, true));
+    return test::exportModulePage("kzhtml.so", page, &options, [&](run::DriverPageOutput& out) {
         KzChartRecord r{};
         r.picture = &picture;
         r.x = 10;
@@ -54,12 +31,7 @@ std::string exportChart(const std::filesystem::path& page, const char* folder, c
         r.height = 750;  // 100 pixels
         r.y = 1440 + r.height;
         EXPECT_TRUE(out.chart(r));
-        EXPECT_GT(out.endPage(true), 0);
-        const KzDriverEntry end = module->entry(kKzOrdEndOutput);
-        EXPECT_EQ(end.endOutput(&ctx, 0), 1);
-    }
-    if (ctx.driverState && ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);
-    return test::readFile(page);
+    });
 }
 
 TEST(HtmlChartImages, InTheOptionsFolderAndFormat) {

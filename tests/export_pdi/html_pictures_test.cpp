@@ -1,7 +1,6 @@
 // Pictures of an HTML export: written as image files by the driver module,
 // converted by the export's rules, named by their shown size and linked
 // from the page.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -9,10 +8,8 @@
 #include <cstring>
 #include <set>
 
-#include "platform/dynlib/dynlib.h"
 #include "platform/gdi/image_store.h"
-#include "run/output/driver_page_output.h"
-#include "tests/support/test_support.h"
+#include "tests/support/module_page_export.h"
 
 namespace kz {
 namespace {
@@ -32,51 +29,28 @@ const KzImage* imageOf(std::int32_t handle) { return handle == 7 ? &g_picture : 
 // second: the image of a second picture of the same name and size.
 std::string exportPicture(const std::filesystem::path& page, const char* format, const std::string& background = {},
                           int copyAll = 1, int second = 8) {
-    auto lib = dynlib::Library::openByName("kzhtml.so");
-    EXPECT_TRUE(lib);
-    if (!lib) return {};
-    const KzImageFuncs funcs{imageOf};
-    EXPECT_EQ(lib->function<KzImageFuncsFn>("pwImgFuncs")(&funcs), 1);
-    auto module = drivers::DriverModule::fromExport(lib->function<KzDriverTableFn>("kzDriverTable"), kKzPageDriver);
-    EXPECT_TRUE(module);
-    if (!module) return {};
-    KzFontFace arial{};
-    std::snprintf(arial.face, sizeof arial.face, "Arial");
     KzHtmlOptions options{};
     std::snprintf(options.imageFolder, sizeof options.imageFolder, "%s", (page.parent_path() / "images").c_str());
     std::snprintf(options.imageFormat, sizeof options.imageFormat, "%s", format);
     options.backgroundKind = background.empty() ? 1 : 0;
     std::snprintf(options.backgroundPath, sizeof options.backgroundPath, "%s", background.c_str());
     options.copyImages = copyAll;
-    const std::string name = page.string();
-    KzPageContext ctx{};
-    ctx.size = sizeof ctx;
-    ctx.fonts = &arial;
-    ctx.fontCount = 1;
-    ctx.pageLength = 7920;
-    ctx.htmlOptions = &options;
-    ctx.outputName = name.c_str();
-    ctx.outputFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    {
-        run::DriverPageOutput out(*module, ctx);
-        EXPECT_EQ(out.startExport(KzExportPage{}, "", "kzhtml"), 0);
-        EXPECT_TRUE(out.startPage(720, true));
-        KzPictureRecord p{};
-        p.image = 7;
-        p.x = 10;
-        p.y = 1440;
-        p.width = 120;
-        p.height = 450;  // 60 pixels
-        p.fileName = "logo.bmp";
-        EXPECT_TRUE(out.picture(p));
-        p.image = second;  // 8: not in the store, left out
-        EXPECT_TRUE(out.picture(p));
-        EXPECT_GT(out.endPage(true), 0);
-        const KzDriverEntry end = module->entry(kKzOrdEndOutput);
-        EXPECT_EQ(end.endOutput(&ctx, 0), 1);
-    }
-    if (ctx.driverState && ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);
-    return test::readFile(page);
+    const KzImageFuncs funcs{imageOf};
+    return test::exportModulePage(
+        "kzhtml.so", page, &options,
+        [&](run::DriverPageOutput& out) {
+            KzPictureRecord p{};
+            p.image = 7;
+            p.x = 10;
+            p.y = 1440;
+            p.width = 120;
+            p.height = 450;  // 60 pixels
+            p.fileName = "logo.bmp";
+            EXPECT_TRUE(out.picture(p));
+            p.image = second;  // 8: not in the store, left out
+            EXPECT_TRUE(out.picture(p));
+        },
+        &funcs);
 }
 
 TEST(HtmlPictures, WrittenBesideThePageByTheConversionRules) {
