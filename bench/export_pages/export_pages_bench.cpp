@@ -1,14 +1,16 @@
-// The page-style exports of 10,000 pages (80,000 records of a name and a
+// The page-style exports of 10,000 pages (90,000 records of a name and a
 // right-aligned amount, a framed box on each record line): the same run
 // into the HTML and rich-text writers and into a null export output that
 // measures and composes alike but writes nothing. The ratio is the cost of
-// the format over the run itself (CPU and wall, in one program).
+// the format over the run itself (CPU and wall, in one program); the copy
+// of the records each run consumes is made outside the timing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,8 @@ namespace {
 
 using namespace kz;
 
-constexpr int kRecords = 80000;
-constexpr int kPageLength = 1440;  // two-inch pages: eight records a page
+constexpr int kRecords = 90000;
+constexpr int kPageLength = 1440;  // two-inch pages: nine records a page
 
 std::filesystem::path workDir() {
     static const std::filesystem::path dir = bench::makeScratchFolder("export-pages");
@@ -87,7 +89,7 @@ struct Report {
     }
 };
 
-const Report& report() {
+const Report& reportTemplate() {
     static const Report r;
     return r;
 }
@@ -97,10 +99,20 @@ void exportPages(benchmark::State& state, const char* file) {
     KzFontFace arial{};
     std::snprintf(arial.face, sizeof arial.face, "Arial");
     int pages = 0;
+    const std::string path = (workDir() / file).string();
+    std::optional<Report> report;
+    std::optional<run::RowsRecordSource> rows;
     for (auto _ : state) {
-        Report r = report();
-        run::RowsRecordSource source({r.name, r.amount}, r.rows);
-        const std::string path = (workDir() / file).string();
+        // The records' copy, its release and the last run's file go
+        // outside the timing: an export writes a new file.
+        state.PauseTiming();
+        rows.reset();
+        report = reportTemplate();
+        rows.emplace(std::vector<int>{report->name, report->amount}, std::move(report->rows));
+        ::unlink(path.c_str());
+        state.ResumeTiming();
+        Report& r = *report;
+        run::RowsRecordSource& source = *rows;
         KzPageContext ctx{};
         ctx.size = sizeof ctx;
         ctx.keptBlank = 183;
@@ -109,7 +121,7 @@ void exportPages(benchmark::State& state, const char* file) {
         ctx.courierFont = ctx.courierNewFont = -1;
         ctx.screenDpiX = ctx.screenDpiY = 96;
         ctx.pageLength = kPageLength;
-        ctx.outputFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ctx.outputFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         ctx.title = "Bench";
         Output out(ctx, nullptr);
         KzExportPage page{};
@@ -139,7 +151,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     // The rows are made before any timing: whichever output ran first
     // would otherwise pay for them.
-    report();
+    reportTemplate();
     std::vector<std::pair<std::string, std::string>> pairs;
     pairs.emplace_back("BM_HtmlExport/iterations:3/real_time", "BM_NullExport/iterations:3/real_time");
     pairs.emplace_back("BM_RtfExport/iterations:3/real_time", "BM_NullExport/iterations:3/real_time");
