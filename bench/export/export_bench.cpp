@@ -3,10 +3,14 @@
 // sqlite3 program writing the same rows as CSV, in the same run. Both write
 // a file; the times are wall times (the peer is another process). And the
 // dBASE export of 200,000 of them through kzdbfx against libxbase64
-// appending the same records itself.
+// appending the same records itself. And worksheets of 1,000,002 cells
+// (333,334 records) through kzwksx: ".xlsx" against libxlsxwriter writing
+// the same cells directly (constant memory, a sheet every 65,536 rows as
+// ours), BIFF8 against the CSV export of the same records.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <xbase64/xbase64.h>
+#include <xlsxwriter.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,7 +128,8 @@ private:
     kz::RecordDriverSettings settings_;
 };
 
-void exportRows(benchmark::State& state, const char* driver, int type, const char* file, std::size_t rows) {
+void exportRows(benchmark::State& state, const char* driver, int type, const char* file, std::size_t rows,
+                bool xlsx = false) {
     static Report report;
     std::string error;
     auto lib = kz::dynlib::Library::openByPath(std::filesystem::path(KZ_BENCH_MODULE_DIR) / driver, &error);
@@ -145,6 +150,7 @@ void exportRows(benchmark::State& state, const char* driver, int type, const cha
         s.outputName = out->tempPath().string();
         s.workFolder = workDir().string();
         s.separator = ",";
+        s.xlsx = xlsx;
         Sink sink(*module, static_cast<int>(report.layout.objects.size()), s);
         kz::RecordPassSettings ps;
         ps.exportType = type;
@@ -190,10 +196,56 @@ void BM_Xbase64Append(benchmark::State& state) {
     }
 }
 
+constexpr std::size_t kSheetRows = 333334;  // three cells each
+
+void BM_XlsxExportPass(benchmark::State& state) { exportRows(state, "kzwksx.so", 2, "ours.xlsx", kSheetRows, true); }
+void BM_Biff8ExportPass(benchmark::State& state) { exportRows(state, "kzwksx.so", 2, "ours.xls", kSheetRows); }
+void BM_CsvSheetRows(benchmark::State& state) { exportRows(state, "kzcsvx.so", 6, "sheet.csv", kSheetRows); }
+
+// libxlsxwriter on its own: the same cells, names in the first row of each
+// sheet, the amount with two decimals.
+void BM_LibxlsxwriterDirect(benchmark::State& state) {
+    const std::string path = (workDir() / "peer.xlsx").string();
+    const std::string tmp = workDir().string();
+    for (auto _ : state) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char*>(tmp.c_str());
+        options.use_zip64 = LXW_TRUE;
+        lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+        lxw_format* qty = workbook_add_format(book);
+        format_set_num_format(qty, "0");
+        lxw_format* amount = workbook_add_format(book);
+        format_set_num_format(amount, "0.00");
+        lxw_worksheet* sheet = nullptr;
+        lxw_row_t row = 0;
+        int sheets = 0;
+        for (std::size_t i = 0; i < kSheetRows; ++i) {
+            if (!sheet || row >= 65536) {
+                sheet = workbook_add_worksheet(book, ("Sheet" + std::to_string(++sheets)).c_str());
+                worksheet_write_string(sheet, 0, 0, "CITY", nullptr);
+                worksheet_write_string(sheet, 0, 1, "QTY", nullptr);
+                worksheet_write_string(sheet, 0, 2, "AMOUNT", nullptr);
+                row = 1;
+            }
+            const int n = static_cast<int>(i);
+            worksheet_write_string(sheet, row, 0, kCities[i % 8], nullptr);
+            worksheet_write_number(sheet, row, 1, n % 50, qty);
+            worksheet_write_number(sheet, row, 2, amountOf(n), amount);
+            ++row;
+        }
+        if (workbook_close(book) != LXW_NO_ERROR) state.SkipWithError("workbook_close failed");
+    }
+}
+
 BENCHMARK(BM_CsvExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SqliteCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DbfExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Xbase64Append)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_XlsxExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LibxlsxwriterDirect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Biff8ExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CsvSheetRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -202,6 +254,8 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> pairs;
     pairs.emplace_back("BM_CsvExportPass/iterations:3/real_time", "BM_SqliteCsv/iterations:3/real_time");
     pairs.emplace_back("BM_DbfExportPass/iterations:3/real_time", "BM_Xbase64Append/iterations:3/real_time");
+    pairs.emplace_back("BM_XlsxExportPass/iterations:3/real_time", "BM_LibxlsxwriterDirect/iterations:3/real_time");
+    pairs.emplace_back("BM_Biff8ExportPass/iterations:3/real_time", "BM_CsvSheetRows/iterations:3/real_time");
     kz::bench::RatioReporter reporter(pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

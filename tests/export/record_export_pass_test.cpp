@@ -5,6 +5,7 @@
 
 #include "export/export_strings.h"
 #include "export/record_export_pass.h"
+#include "services/number_format.h"
 #include "tests/run_pass/run_fixture.h"
 
 namespace kz {
@@ -122,6 +123,38 @@ TEST(RecordExportPass, RawValuesForTheOtherTypes) {
     Host host;
     EXPECT_TRUE(f.exportBand(run::kRecord, sink, host, 1));
     EXPECT_EQ(sink.lines, (std::vector<std::string>{"Bev|4.50", "Bev|3.00", "Food|10.00"}));
+}
+
+// The delimited types write numbers in the plain fixed style unless their
+// own style is kept ([Export] CSVKeepNumFormats); other types take raw
+// values either way.
+TEST(RecordExportPass, DelimitedNumbersKeepTheirStyleOnlyWhenAsked) {
+    struct Case {
+        std::uint32_t style;
+        bool keep;
+        const char* line;
+    } cases[] = {
+        {kNumCurrency, false, "1234.50"},
+        {kNumCurrency, true, "$1,234.50"},
+        {kNumComma, false, "1234.50"},
+        {kNumComma, true, "1,234.50"},
+    };
+    for (const Case& c : cases) {
+        run::test::RunFixture f;
+        const int amount = f.numberField("AMOUNT", 10, 2, c.style | kNumAlignLeft);
+        f.place(f.line(run::kRecord), amount, 0, 99);
+        f.layout.finish();
+        ExportFieldFactsTable facts{ExportFieldFacts{"AMOUNT"}};
+        run::RowsRecordSource source({amount}, {Row{num(1234.5)}});
+        RecordPassSettings s;
+        s.exportType = 6;
+        s.delimited.keepNumFormats = c.keep;
+        Sink sink;
+        Host host;
+        RecordExportPass pass(f.layout, f.fields, facts, source, sink, s, host);
+        EXPECT_TRUE(pass.RunRecordExport());
+        EXPECT_EQ(sink.lines, std::vector<std::string>{c.line}) << c.style << " keep " << c.keep;
+    }
 }
 
 TEST(RecordExportPass, NoRecordsWriteNothing) {
