@@ -17,7 +17,7 @@
 #include "bench/run/ratio_reporter.h"
 #include "chart/chart_picture.h"
 #include "chart/kz_chart.h"
-#include "platform/gdi/chart_painter.h"
+#include "drivers/kzpd/chart_output.h"
 
 using namespace kz::chart;
 
@@ -140,9 +140,9 @@ void BM_FooterChartsPdf(benchmark::State& state) {
             a.values.push_back(barValue(i, b));
             a.labels.push_back(std::string(1, static_cast<char>('A' + b)));
         }
-        // Each chart a picture of its own, as the page output keeps it.
-        const QPicture picture = kz::gdi::chartPicture(describeChart(chart, &a), kChartW, kChartH);
-        p.drawPicture(r.topLeft(), picture);
+        // Settled and painted at its place, clipped to it, as the page
+        // driver paints a chart record on a PDF page.
+        kz::kzpd::paintChartAt(p, r, describeChart(chart, std::move(a)));
     });
 }
 BENCHMARK(BM_FooterChartsPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
