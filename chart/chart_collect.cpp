@@ -40,6 +40,14 @@ std::string ChartRunValues::formatKey(int /*field*/, int keyType, const ChartKey
     return buf;
 }
 
+bool ChartRunValues::numberKey(int field, int keyType, double& number, std::int32_t& day) const {
+    const auto k = key(field, keyType);
+    if (!k) return false;
+    number = k->number;
+    day = k->day;
+    return true;
+}
+
 ChartRunValues& noChartRunValues() {
     static ChartRunValues none;
     return none;
@@ -386,10 +394,12 @@ bool KeyOrder::operator()(const ChartKey& a, const ChartKey& b) const {
     return compareKeys(run ? *run : noChartRunValues(), keyType, a, b) < 0;
 }
 
-std::size_t KeyBitsHash::operator()(const KeyBits& k) const {
-    // The bits of small whole numbers and days differ in a few high or low
-    // bits: mixed through (a 64-bit finalizer) so that every bit moves the bucket.
-    std::uint64_t h = k.number ^ (static_cast<std::uint64_t>(k.day) * 0x9E3779B97F4A7C15ull);
+namespace {
+
+// The bits of small whole numbers and days differ in a few high or low
+// bits: mixed through (a 64-bit finalizer) so that every bit moves the bucket.
+inline std::size_t mixBits(std::uint64_t number, std::int64_t day) {
+    std::uint64_t h = number ^ (static_cast<std::uint64_t>(day) * 0x9E3779B97F4A7C15ull);
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
@@ -397,6 +407,10 @@ std::size_t KeyBitsHash::operator()(const KeyBits& k) const {
     h ^= h >> 33;
     return static_cast<std::size_t>(h);
 }
+
+}  // namespace
+
+std::size_t KeyBitsHash::operator()(const KeyBits& k) const { return mixBits(k.number, k.day); }
 
 namespace {
 
@@ -413,7 +427,7 @@ bool sameKey(const ChartKey& a, const ChartKey& b) {
 }
 
 std::size_t exactHash(const ChartKey& k) {
-    std::size_t h = KeyBitsHash{}(KeyBits{numberBits(k.number), k.day});
+    std::size_t h = mixBits(numberBits(k.number), k.day);
     if (!k.text.empty()) h ^= std::hash<std::string_view>{}(k.text) * 0x9E3779B97F4A7C15ull;
     return h;
 }
@@ -437,6 +451,26 @@ std::uint32_t KeyTable::find(const ChartKey& key) {
     }
 }
 
+std::uint32_t KeyTable::findNumber(double number, std::int32_t day) {
+    if (keys_.size() * 2 >= slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t bits = numberBits(number);
+    // As find() with a key of no text: hashed and compared the same way.
+    for (std::size_t i = mixBits(bits, day) & mask;; i = (i + 1) & mask) {
+        const std::uint32_t at = slots_[i];
+        if (at == 0) {
+            ChartKey key;
+            key.number = number;
+            key.day = day;
+            keys_.push_back(std::move(key));
+            slots_[i] = static_cast<std::uint32_t>(keys_.size());
+            return static_cast<std::uint32_t>(keys_.size() - 1);
+        }
+        const ChartKey& k = keys_[at - 1];
+        if (k.day == day && numberBits(k.number) == bits && !std::isnan(number) && k.text.empty()) return at - 1;
+    }
+}
+
 void KeyTable::grow() {
     slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
     const std::size_t mask = slots_.size() - 1;
@@ -449,9 +483,19 @@ void KeyTable::grow() {
 
 void SubCategories::add(const ChartRunValues& run, int keyType, bool combine, int kind, const ChartKey& sort,
                         const ChartKey* label, double value, const TotalParts& parts) {
-    if (nodes_.empty()) nodes_.reserve(lastCount_);
     if (&run != run_ || keyType != keyType_) reindex(run, keyType);
-    const std::uint32_t entry = sorts_.find(sort);
+    addEntry(sorts_.find(sort), combine, kind, label, value, parts);
+}
+
+void SubCategories::addNumber(const ChartRunValues& run, int keyType, bool combine, int kind, double number,
+                              std::int32_t day, double value, const TotalParts& parts) {
+    if (&run != run_ || keyType != keyType_) reindex(run, keyType);
+    addEntry(sorts_.findNumber(number, day), combine, kind, nullptr, value, parts);
+}
+
+void SubCategories::addEntry(std::uint32_t entry, bool combine, int kind, const ChartKey* label, double value,
+                             const TotalParts& parts) {
+    if (nodes_.empty()) nodes_.reserve(lastCount_);
     if (combine) {
         const std::uint32_t c = classOf(entry);
         if (c != kNoClass) {
@@ -531,7 +575,11 @@ void SubCategories::join(SubNode& n, int kind, double value, const TotalParts& p
         n.parts = TotalParts{}.pooled(n.parts);
     }
     ++n.count;
-    n.parts = n.parts.pooled(parts);
+    // Totals that keep no parts (sums, counts, minimums, maximums) pool none.
+    if (parts.count > 0 || n.parts.count > 0)
+        n.parts = n.parts.pooled(parts);
+    else
+        n.parts = TotalParts{};
     switch (kind) {
     case kTotalMinimum: n.running = std::min(n.running, value); break;
     case kTotalMaximum: n.running = std::max(n.running, value); break;
@@ -593,7 +641,15 @@ bool addSeriesRecordData(ChartList& s, const ChartPlace& place, const ChartRunVa
     if (kind == kTotalAverage || kind == kTotalStdDeviation || kind == kTotalVariance) parts = run.totalParts(field);
     auto& data = s.data;
     if (!isValue) {
-        // Most sub-categories are labelled by their sort field: one key read.
+        // Most sub-categories are labelled by their sort field: one key read,
+        // a number or a day read without making a key.
+        if (labelField == sortField && labelType == sortType && isNumberKeyType(sortType)) {
+            double number = 0;
+            std::int32_t day = 0;
+            if (!run.numberKey(sortField, sortType, number, day)) return false;
+            data.pending.addNumber(run, sortType, place.subCombine, kind, number, day, *value, parts);
+            return true;
+        }
         if (labelField == sortField && labelType == sortType) {
             const auto key = run.key(sortField, sortType);
             if (!key) return false;

@@ -57,6 +57,9 @@ class KeyTable {
 public:
     // The entry of a key, added when new.
     std::uint32_t find(const ChartKey& key);
+    // The same for the key without text of this number and day, made only
+    // when new.
+    std::uint32_t findNumber(double number, std::int32_t day);
     const ChartKey& operator[](std::uint32_t entry) const { return keys_[entry]; }
     std::uint32_t size() const { return static_cast<std::uint32_t>(keys_.size()); }
 
@@ -80,6 +83,10 @@ public:
     // of its value field.
     void add(const ChartRunValues& run, int keyType, bool combine, int kind, const ChartKey& sort,
              const ChartKey* label, double value, const TotalParts& parts);
+    // The same for a node labelled by its sort key, a key that is not text
+    // given by its number and day.
+    void addNumber(const ChartRunValues& run, int keyType, bool combine, int kind, double number, std::int32_t day,
+                   double value, const TotalParts& parts);
     // The nodes, leaving this empty (the keys stay).
     std::vector<SubNode> take();
     bool empty() const { return nodes_.empty(); }
@@ -94,6 +101,9 @@ public:
     const std::vector<std::uint32_t>& ranks(const ChartRunValues& run, int keyType, bool ascending);
 
 private:
+    // The node of a sort key entry: joined to the one of its class, or new.
+    void addEntry(std::uint32_t entry, bool combine, int kind, const ChartKey* label, double value,
+                  const TotalParts& parts);
     static void join(SubNode& n, int kind, double value, const TotalParts& parts);
     // The combining class of a sort key entry: equal keys, one class.
     std::uint32_t classOf(std::uint32_t entry);

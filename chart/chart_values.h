@@ -13,6 +13,9 @@ namespace kz::chart {
 
 // Key type codes of label and sort fields.
 enum KeyType : int { kKeyText = 0, kKeyNumber = 1, kKeyDate = 2, kKeyDateTime = 3, kKeyTime = 4, kKeyLogical = 5 };
+// Whether keys of a type are numbers and days (every type but text; an
+// unknown type reads as text).
+inline bool isNumberKeyType(int keyType) { return keyType >= kKeyNumber && keyType <= kKeyLogical; }
 
 // A label or sort value in the form of its key type: text for character
 // keys; number for numeric and time keys, and the time of a date-time key;
@@ -65,6 +68,10 @@ public:
     // its key type, as the chart's band shows them; nothing when there is none.
     virtual std::optional<double> number(int /*field*/) const { return std::nullopt; }
     virtual std::optional<ChartKey> key(int /*field*/, int /*keyType*/) const { return std::nullopt; }
+    // A key that is not text (number, time, date, date-time, logical): its
+    // number and day as key() gives them, read without making a key; false
+    // when there is none. By default through key().
+    virtual bool numberKey(int field, int keyType, double& number, std::int32_t& day) const;
     // A value field's total kind and parts; its reset group (0 to 7, 254
     // page, 255 report, -1 when not a total); whether it is a calculation.
     virtual int totalKind(int /*field*/) const { return kNotTotal; }

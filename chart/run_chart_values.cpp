@@ -29,33 +29,43 @@ std::optional<double> RunChartValues::number(int field) const {
     return fields_.number(field, saved);
 }
 
-std::optional<ChartKey> RunChartValues::key(int field, int keyType) const {
-    if (!valid(field)) return std::nullopt;
+bool RunChartValues::numberKey(int field, int keyType, double& number, std::int32_t& day) const {
+    if (!valid(field)) return false;
     const run::RunField& f = fields_.at(field);
     const bool saved = readSaved(field);
     const std::vector<std::uint8_t>& bytes = saved ? f.saved : f.current;
-    ChartKey k;
+    number = 0;
+    day = 0;
     switch (keyType) {
     case kKeyNumber:
     case kKeyTime:
-        if (!(f.format.typeFlags & kFfNumeric)) return std::nullopt;
-        k.number = fields_.number(field, saved);
-        break;
+        if (!(f.format.typeFlags & kFfNumeric)) return false;
+        number = fields_.number(field, saved);
+        return true;
     case kKeyDate:
     case kKeyDateTime:
-        if (bytes.size() < sizeof k.day) return std::nullopt;
-        std::memcpy(&k.day, bytes.data(), sizeof k.day);
-        break;
-    case kKeyLogical: k.day = !bytes.empty() && bytes[0] ? 1 : 0; break;
-    default: {
-        // A text key: up to its end, trailing blanks dropped.
-        std::size_t n = 0;
-        while (n < bytes.size() && bytes[n] != 0) ++n;
-        while (n > 0 && bytes[n - 1] == ' ') --n;
-        k.text.assign(reinterpret_cast<const char*>(bytes.data()), n);
-        break;
+        if (bytes.size() < sizeof day) return false;
+        std::memcpy(&day, bytes.data(), sizeof day);
+        return true;
+    case kKeyLogical: day = !bytes.empty() && bytes[0] ? 1 : 0; return true;
+    default: return false;
     }
+}
+
+std::optional<ChartKey> RunChartValues::key(int field, int keyType) const {
+    if (!valid(field)) return std::nullopt;
+    ChartKey k;
+    if (isNumberKeyType(keyType)) {
+        if (!numberKey(field, keyType, k.number, k.day)) return std::nullopt;
+        return k;
     }
+    // A text key: up to its end, trailing blanks dropped.
+    const run::RunField& f = fields_.at(field);
+    const std::vector<std::uint8_t>& bytes = readSaved(field) ? f.saved : f.current;
+    std::size_t n = 0;
+    while (n < bytes.size() && bytes[n] != 0) ++n;
+    while (n > 0 && bytes[n - 1] == ' ') --n;
+    k.text.assign(reinterpret_cast<const char*>(bytes.data()), n);
     return k;
 }
 

@@ -32,6 +32,7 @@ public:
     int outermostBreak() const override;
     std::optional<double> number(int field) const override;
     std::optional<ChartKey> key(int field, int keyType) const override;
+    bool numberKey(int field, int keyType, double& number, std::int32_t& day) const override;
     int totalKind(int field) const override;
     TotalParts totalParts(int field) const override;
     int totalResetGroup(int field) const override;

@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 
 namespace kz::gdi {
 
@@ -36,11 +38,35 @@ public:
     void paint();
 
 private:
-    QFont font(const ChartFontSpec& spec) const {
-        QFont f(QString::fromStdString(spec.face));
-        f.setPixelSize(std::max(1, static_cast<int>(std::lround(normal_ * spec.percent / 100.0))));
-        return f;
+    // One of the chart's fonts, made the first time it is asked for, with
+    // its metrics on the painter's device.
+    struct FontSlot {
+        const ChartFontSpec* spec = nullptr;
+        QFont font;
+        std::optional<QFontMetricsF> metrics;
+    };
+    FontSlot& slot(const ChartFontSpec& spec) {
+        for (FontSlot& s : fonts_) {
+            if (s.spec == &spec) return s;
+            if (s.spec) continue;
+            s.spec = &spec;
+            s.font = QFont(QString::fromStdString(spec.face));
+            s.font.setPixelSize(std::max(1, static_cast<int>(std::lround(normal_ * spec.percent / 100.0))));
+            s.metrics.emplace(s.font, p_.device());
+            return s;
+        }
+        return fonts_.front();  // not reached: a chart has four fonts
     }
+    // Makes a font the painter's (when it is not already) and gives its metrics.
+    const QFontMetricsF& useFont(const ChartFontSpec& spec) {
+        FontSlot& s = slot(spec);
+        if (current_ != &s) {
+            p_.setFont(s.font);
+            current_ = &s;
+        }
+        return *s.metrics;
+    }
+    const QFontMetricsF& metrics(const ChartFontSpec& spec) { return *slot(spec).metrics; }
     QColor elementColour(std::size_t i) const {
         if (d_.colours.empty()) return QColor(0x80, 0x80, 0x80);
         return colourOf(d_.colours[i % d_.colours.size()]);
@@ -93,6 +119,8 @@ private:
     QRectF area_, rest_, plot_;
     const ChartDrawing& d_;
     double normal_ = 10;
+    std::array<FontSlot, 4> fonts_;
+    const FontSlot* current_ = nullptr;
     double depth_ = 0;
     bool horizontal_ = false;
     double axisLo_ = 0, axisHi_ = 1;
@@ -125,9 +153,8 @@ void Painter::paint() {
 
 void Painter::title() {
     if (d_.title.empty()) return;
-    p_.setFont(font(d_.titleFont));
+    const double h = useFont(d_.titleFont).height() * 1.3;
     p_.setPen(Qt::black);
-    const double h = QFontMetricsF(p_.font()).height() * 1.3;
     drawText(QRectF(rest_.left(), rest_.top(), rest_.width(), h), Qt::AlignCenter, d_.title);
     rest_.setTop(rest_.top() + h);
 }
@@ -137,8 +164,7 @@ void Painter::legend() {
     const bool pie = d_.shape == ChartShape::Pie;
     const auto& labels = pie ? d_.pointLabels : d_.seriesLabels;
     if (labels.empty()) return;
-    p_.setFont(font(d_.legendFont));
-    const QFontMetricsF fm(p_.font());
+    const QFontMetricsF& fm = useFont(d_.legendFont);
     const double line = fm.height() * 1.2, box = fm.height() * 0.7;
     double wide = 0;
     for (const auto& s : labels) wide = std::max(wide, fm.horizontalAdvance(QString::fromStdString(s)));
@@ -183,8 +209,7 @@ void Painter::valueRange(double lo, double hi) {
 }
 
 void Painter::drawValueAxis() {
-    p_.setFont(font(d_.axisFont));
-    const QFontMetricsF fm(p_.font());
+    const QFontMetricsF& fm = useFont(d_.axisFont);
     // Only as many tick labels as fit: every k-th.
     const double length = horizontal_ ? plot_.width() : plot_.height();
     const double room = horizontal_ ? fm.horizontalAdvance(QStringLiteral("-000000")) : fm.height() * 1.5;
@@ -212,8 +237,7 @@ void Painter::drawValueAxis() {
 }
 
 void Painter::drawCategoryAxis() {
-    p_.setFont(font(d_.axisFont));
-    const QFontMetricsF fm(p_.font());
+    const QFontMetricsF& fm = useFont(d_.axisFont);
     const int n = d_.points;
     const double length = horizontal_ ? plot_.height() : plot_.width();
     const double band = length / n;
@@ -244,9 +268,8 @@ void Painter::drawCategoryAxis() {
 
 void Painter::valueLabelAt(const QPointF& at, const std::string& text) {
     if (text.empty()) return;
-    p_.setFont(font(d_.labelFont));
+    const QFontMetricsF& fm = useFont(d_.labelFont);
     p_.setPen(Qt::black);
-    const QFontMetricsF fm(p_.font());
     const double w = fm.horizontalAdvance(QString::fromStdString(text)) + 2;
     drawText(QRectF(at.x() - w / 2, at.y() - fm.height(), w, fm.height()), Qt::AlignCenter, text);
 }
@@ -311,8 +334,7 @@ void Painter::axisChart() {
     valueRange(lo, hi);
 
     // Room for the axis titles and labels.
-    p_.setFont(font(d_.axisFont));
-    const QFontMetricsF fm(p_.font());
+    const QFontMetricsF& fm = useFont(d_.axisFont);
     const std::string& alongValues = horizontal_ ? d_.categoryTitle : d_.valueTitle;
     const std::string& alongCategories = horizontal_ ? d_.valueTitle : d_.categoryTitle;
     QRectF r = rest_;
@@ -348,8 +370,7 @@ void Painter::axisChart() {
     r.setBottom(r.bottom() - fm.height() * 1.2);
     depth_ = d_.threeD ? std::min(r.width(), r.height()) * 0.06 : 0;
     r.setRight(r.right() - depth_);
-    r.setTop(r.top() + depth_ +
-             (d_.dataLabels == ChartDataLabels::None ? 0 : QFontMetricsF(font(d_.labelFont)).height()));
+    r.setTop(r.top() + depth_ + (d_.dataLabels == ChartDataLabels::None ? 0 : metrics(d_.labelFont).height()));
     if (r.width() < 4 || r.height() < 4) return;
     plot_ = r;
 
@@ -441,8 +462,7 @@ void Painter::pie() {
     for (int i = 0; i < n; ++i)
         if (!gap(value(i, 0)) && value(i, 0) > 0) total += value(i, 0);
     if (total <= 0) return;
-    p_.setFont(font(d_.labelFont));
-    const QFontMetricsF fm(p_.font());
+    const QFontMetricsF& fm = useFont(d_.labelFont);
     const double margin = d_.pieLabels ? fm.height() * 1.6 + fm.averageCharWidth() * 4 : normal_ * 0.5;
     QRectF r = rest_.adjusted(margin, fm.height(), -margin, -fm.height());
     const double side = std::min(r.width(), r.height() * (d_.threeD ? 1.6 : 1.0));
@@ -533,8 +553,7 @@ void Painter::xyChart() {
     valueRange(xlo, xhi);
     const double xLo = axisLo_, xHi = axisHi_;
     const int xTicks = ticks_;
-    p_.setFont(font(d_.axisFont));
-    const QFontMetricsF fm(p_.font());
+    const QFontMetricsF& fm = useFont(d_.axisFont);
     QRectF r = rest_;
     r.setLeft(r.left() + fm.horizontalAdvance(QStringLiteral("-00000")));
     r.setBottom(r.bottom() - fm.height() * 1.3);
@@ -544,7 +563,7 @@ void Painter::xyChart() {
     drawValueAxis();
     auto xPos = [&](double x) { return plot_.left() + (x - xLo) / (xHi - xLo) * plot_.width(); };
     p_.setPen(QPen(Qt::black, 0));
-    p_.setFont(font(d_.axisFont));
+    useFont(d_.axisFont);
     for (int i = 0; i <= xTicks; ++i) {
         const double x = xLo + (xHi - xLo) * i / xTicks;
         drawText(QRectF(xPos(x) - 40, plot_.bottom() + 2, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
@@ -593,8 +612,7 @@ void Painter::highLow() {
     if (!any || s < 2) return;
     horizontal_ = false;
     valueRange(vlo, vhi);
-    p_.setFont(font(d_.axisFont));
-    const QFontMetricsF fm(p_.font());
+    const QFontMetricsF& fm = useFont(d_.axisFont);
     QRectF r = rest_;
     r.setLeft(r.left() + fm.horizontalAdvance(QStringLiteral("-00000")));
     r.setBottom(r.bottom() - fm.height() * 1.3);
