@@ -21,9 +21,6 @@ std::string chartRefusalMessage(ChartCheck code, const std::string& title) {
     return m;
 }
 
-bool isGroupHeaderBand(int band) { return band >= 20 && band <= 27; }
-bool isGroupFooterBand(int band) { return band >= 70 && band <= 77; }
-
 int chartBandLevel(int band) {
     if (isGroupFooterBand(band)) return band - 70 + 1;
     if (isGroupHeaderBand(band)) return band - 20 + 1;

@@ -39,8 +39,8 @@ inline constexpr int kBandPageHeader = 10;
 inline constexpr int kBandRecord = 60;
 inline constexpr int kBandSummary = 110;
 inline constexpr int kBandPageFooter = 120;
-bool isGroupHeaderBand(int band);  // 20 to 27
-bool isGroupFooterBand(int band);  // 70 to 77
+inline bool isGroupHeaderBand(int band) { return band >= 20 && band <= 27; }
+inline bool isGroupFooterBand(int band) { return band >= 70 && band <= 77; }
 // The group level a band stands for: group headers and footers 1 to 8, title
 // and summary 0, any other band 9.
 int chartBandLevel(int band);

@@ -490,7 +490,18 @@ void SubCategories::add(const ChartRunValues& run, int keyType, bool combine, in
 void SubCategories::addNumber(const ChartRunValues& run, int keyType, bool combine, int kind, double number,
                               std::int32_t day, double value, const TotalParts& parts) {
     if (&run != run_ || keyType != keyType_) reindex(run, keyType);
-    addEntry(sorts_.findNumber(number, day), combine, kind, nullptr, value, parts);
+    const std::uint32_t entry = sorts_.findNumber(number, day);
+    // Most records bring a key whose class is known and has its node here.
+    if (combine && entry < classes_.size()) {
+        const std::uint32_t c = classes_[entry];
+        if (c < nodeOfClass_.size()) {
+            if (const std::uint32_t at = nodeOfClass_[c]) {
+                join(nodes_[at - 1], kind, value, parts);
+                return;
+            }
+        }
+    }
+    addEntry(entry, combine, kind, nullptr, value, parts);
 }
 
 void SubCategories::addEntry(std::uint32_t entry, bool combine, int kind, const ChartKey* label, double value,

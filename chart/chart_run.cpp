@@ -31,7 +31,7 @@ void CKzChart::AddRecordData(const ChartRunValues& run, int field) {
     // The break level only matters to category nodes: sub-category records,
     // the most frequent, do not look for it.
     int breakLevel = -1;
-    const ChartPlace where = place();
+    const ChartPlace where{bandCode, level, combineDuplicates != 0, subCombineDuplicates != 0};
     for (auto& s : series) {
         if (s.valueField == field) {
             if (breakLevel < 0) breakLevel = DataGroupLevel(run);
