@@ -2,7 +2,10 @@
 
 #include <QDialog>
 
+#include "app/app_strings.h"
 #include "app/printing_dialog.h"
+#include "app/run_status_window.h"
+#include "app/tandem_progress_dialog.h"
 #include "app/viewer_previewer.h"
 #include "document/kz_doc.h"
 #include "platform/dialogs/message_sink.h"
@@ -24,14 +27,17 @@ constexpr const char* kDefaultIndexExt = ".NDX";  // the service only opens repo
 constexpr unsigned kStrReportCanceled = 1023;     // "Report canceled"
 
 // The report service over the designer's document, with the viewers'
-// preview window, printer jobs and "Printing" dialog.
+// preview window, printer jobs and "Printing" dialog, the run status dialog
+// of the record sort and the Tandem build's progress dialog.
 struct DesignerJobs {
     DesignerJobs(CKzDoc& doc, const TandemBuildOptions& tandem)
-        : service(doc, kDefaultIndexExt), printing(nullptr, false) {
+        : service(doc, kDefaultIndexExt), printing(nullptr, false), status(statusWindow) {
         service.setPreviewer(&previewer);
         service.setPrinterJobs(&previewer);
         service.setPrintingProgress(&printing);
+        service.setRunStatus(&status);
         service.setTandemOptions(tandem);
+        service.setTandemProgress(&tandemProgress);
     }
     // The Tandem indexes built again before the output; a failure is told
     // and ends the job.
@@ -43,6 +49,9 @@ struct DesignerJobs {
     viewer::DocumentReportService service;
     ViewerPreviewer previewer;
     PrintingDialog printing;
+    QtRunStatusWindow statusWindow;
+    viewer::RunStatusDialog status;
+    TandemProgressDialog tandemProgress;
 };
 
 viewer::OutputRequest requestOf(const viewer::PrintChoices& c) {
@@ -51,6 +60,8 @@ viewer::OutputRequest requestOf(const viewer::PrintChoices& c) {
     r.firstPage = static_cast<int>(std::min<std::uint32_t>(c.firstPage, 999999999));
     r.lastPage = static_cast<int>(std::min<std::uint32_t>(c.lastPage, 999999999));
     if (c.toFile) r.outputFile = c.fileName;
+    r.statusWindow = true;  // the designer always shows the run's status
+    r.testPattern = c.runKind == 1;
     return r;
 }
 
@@ -61,16 +72,17 @@ bool fileMayBeWritten(const viewer::PrintChoices& c) {
     return showMessageCaptioned(kMsgQuestionNo, text, messageText(kStrPrintToFile)) == kIdYes;
 }
 
+// The test pattern reads no record: no index is built for it.
 bool printJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptions& tandem) {
     if (!fileMayBeWritten(c)) return false;
     DesignerJobs jobs(doc, tandem);
-    if (!jobs.tandemIndexesBuilt()) return false;
+    if (c.runKind == 0 && !jobs.tandemIndexesBuilt()) return false;
     return jobs.service.print(requestOf(c), viewer::noPageEvents()) == viewer::OutputEnd::Done;
 }
 
 bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptions& tandem) {
     DesignerJobs jobs(doc, tandem);
-    if (!jobs.tandemIndexesBuilt()) return false;
+    if (c.runKind == 0 && !jobs.tandemIndexesBuilt()) return false;
     viewer::OutputRequest r = requestOf(c);
     r.outputFile.clear();
     switch (jobs.service.preview(r, viewer::noPageEvents())) {
@@ -103,6 +115,12 @@ bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions&
         if (modified || how != viewer::kPrintDialogCancelled)
             viewer::storePrintChoices(choices, doc.content, doc.settings);
         if (modified) doc.modified = true;
+    }
+    // The specification listing is not built: say so rather than print the
+    // report in its place.
+    if (how != viewer::kPrintDialogCancelled && choices.runKind == 2) {
+        showMessage(kMsgInformation, messageText(kStrNoSpecificationListing));
+        return false;
     }
     if (how == viewer::kPrintDialogPreview) return previewJob(doc, choices, tandem);
     if (how != viewer::kPrintDialogPrint) return false;

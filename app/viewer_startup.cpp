@@ -7,6 +7,7 @@
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "app/printing_dialog.h"
+#include "app/run_status_window.h"
 #include "app/viewer_previewer.h"
 #include "app/viewer_services.h"
 #include "app/viewer_window.h"
@@ -114,10 +115,14 @@ void CKzApp::RunViewer() {
     const std::unique_ptr<viewer::ReportService> reports = provider.makeReportService(*doc_, *settings_);
     ViewerPreviewer previewer(previewScreenshot);
     PrintingDialog printing(nullptr, true);
+    // The run status dialog, shown when the run asks for it (RI_STATUS).
+    QtRunStatusWindow statusWindow;
+    viewer::RunStatusDialog runStatus(statusWindow);
     gdi::EmbeddedItemCache embeddedItems;
     if (auto* documentReports = dynamic_cast<viewer::DocumentReportService*>(reports.get())) {
         documentReports->setPreviewer(&previewer), documentReports->setPrinterJobs(&previewer);
         documentReports->setPrintingProgress(&printing);
+        documentReports->setRunStatus(&runStatus);
         documentReports->setImageLibrary(&gdi::ImageStore::instance(), &gdi::ImageStore::driverFuncs());
         documentReports->setEmbeddedItems(&embeddedItems);
     }

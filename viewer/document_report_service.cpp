@@ -203,7 +203,7 @@ void DocumentReportService::setGroupLevel(int level, int field) {
 
 bool DocumentReportService::buildTandemIndexes() {
     CKzComposite* model = doc_.RecordModel();
-    return !model || BuildTandemIndexes(*model, noTandemProgress(), tandem_);
+    return !model || BuildTandemIndexes(*model, tandemProgress_ ? *tandemProgress_ : noTandemProgress(), tandem_);
 }
 
 MasterTableSettings DocumentReportService::masterTableSettings() {
@@ -254,10 +254,33 @@ OutputEnd DocumentReportService::notBuilt(const char* what) {
 
 namespace {
 
-// The run's messages go to the viewer's message family.
+// The run's messages go to the viewer's message family; the preparation's
+// status lines to the run status dialog.
 struct JobHost : run::RunHost {
     PrintingProgress* printing = nullptr;
+    RunStatusDialog* status = nullptr;
+    bool cancelled = false;
+    JobHost(RunStatusDialog* s, const OutputRequest& request) : status(s) {
+        if (status) status->setWanted(request.statusWindow && !request.silent);
+    }
+    ~JobHost() override {
+        if (status) status->CloseStatusDialog();
+    }
+    JobHost(const JobHost&) = delete;
+    JobHost& operator=(const JobHost&) = delete;
     void message(unsigned, const std::string& text) override { runError(text); }
+    void showStatus(const RunStatusLines& lines) override {
+        if (status) status->UpdateStatusDialog(cancelled ? run::kCancelled : run::kRunning, lines);
+    }
+    // Cancel in either dialog stops the preparation at its next test.
+    bool cancelRequested() override {
+        if (!cancelled && status) cancelled = status->checkCancel(run::kRunning) != run::kRunning;
+        if (!cancelled && printing) cancelled = printing->cancelled();
+        return cancelled;
+    }
+    void endStatus() override {
+        if (status) status->CloseStatusDialog();
+    }
     // Cancel in the "Printing" dialog stops the run at its next test.
     int checkCancel() override { return printing && printing->cancelled() ? run::kCancelled : run::kRunning; }
     void copyStarted(int copy, int /*copies*/) override {
@@ -309,7 +332,8 @@ OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvent
     job.embedded = embedded_;
     job.zoomLevel = 1;  // the viewer's preview opens fitting the page's width
     job.paperCode = paper_;
-    JobHost host;
+    job.testPattern = request.testPattern;
+    JobHost host(runStatus_, request);
     JobEvents pages(events);
     pages.previewer = previewer_;
     OutputRequest shown = request;
@@ -344,6 +368,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     job.firstPage = request.firstPage > 0 ? request.firstPage : 1;
     job.lastPage = request.lastPage > 0 ? request.lastPage : 999999999;
     job.paperCode = paper_;
+    job.testPattern = request.testPattern;
     // Not to a file: a job on the report's printer (the printer makes the copies).
     struct EndJob {
         PrinterJobs* jobs = nullptr;
@@ -366,7 +391,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
         endJob.jobs = printerJobs_;
         job.copies = 1;
     }
-    JobHost host;
+    JobHost host(runStatus_, request);
     JobEvents pages(events);
     // The "Printing" dialog while the job runs (not for the silent first pass).
     struct ClosePrinting {
@@ -381,6 +406,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
         shown.printerName = reportPrinterName();
         shown.portName = reportPrinterPort();
         shown.toFile = !file.empty();
+        shown.runKind = request.testPattern ? 1 : 0;
         shown.canCancel = request.canCancel;
         shown.windowTitle = request.windowTitle;
         if (!printing_->open(printingTexts(shown))) {

@@ -20,6 +20,7 @@
 #include "services/control_file.h"
 #include "viewer/printing_progress.h"
 #include "viewer/report_service.h"
+#include "viewer/run_status_dialog.h"
 #include "xbase/tandem_build.h"
 
 namespace kz {
@@ -87,8 +88,10 @@ public:
     void setSortLevel(int level, int field, bool descending) override;
     void setGroupLevel(int level, int field) override;
     MasterTableSettings masterTableSettings() override;
-    // The viewer shows no progress and never cancels a build.
+    // The build's progress and cancel (none: the viewer's, which shows
+    // nothing and never cancels).
     bool buildTandemIndexes() override;
+    void setTandemProgress(TandemProgress* progress) { tandemProgress_ = progress; }
     void setTandemOptions(TandemBuildOptions options) { tandem_ = std::move(options); }
     bool applyRunScope(RunValues& run) override;
     void setPaperSize(int code) override { paper_ = code; }
@@ -116,6 +119,9 @@ public:
     void setPrinterJobs(PrinterJobs* jobs) { printerJobs_ = jobs; }
     // The "Printing" dialog of print jobs (none: nothing shown).
     void setPrintingProgress(PrintingProgress* progress) { printing_ = progress; }
+    // The run status dialog of the run's preparation (the record sort),
+    // shown when the request asks for a status window (none: nothing shown).
+    void setRunStatus(RunStatusDialog* status) { runStatus_ = status; }
     // Where the export drivers are loaded from (document_export.cpp).
     void setLibraries(const CExplicitLibraryManager* libraries) { libraries_ = libraries; }
 
@@ -141,6 +147,8 @@ private:
     const KzImageFuncs* driverImages_ = nullptr;
     PrinterJobs* printerJobs_ = nullptr;
     PrintingProgress* printing_ = nullptr;
+    RunStatusDialog* runStatus_ = nullptr;
+    TandemProgress* tandemProgress_ = nullptr;
     const CExplicitLibraryManager* libraries_ = nullptr;
     TandemBuildOptions tandem_;
 };

@@ -47,6 +47,7 @@ struct OutputRequest {
     std::string windowTitle;    // RI_WTITLE
     WindowValues window;        // the preview window's placement and frame
     bool silent = false;        // the first pass: run silently, pages unlimited
+    bool testPattern = false;   // the layout without data (placeholders) in place of the report
     // Filled by the report service for the preview: the report's printer
     // (Print Current Page) and name.
     std::string printerName, printerPort, reportName;

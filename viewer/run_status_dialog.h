@@ -4,9 +4,9 @@
 // sorting, building indexes, group totals - and a Cancel that cancels the
 // run. The rules of an update are plain C++ here; the window is the user
 // interface's, behind the RunStatusWindow seam.
-#include <array>
-#include <optional>
 #include <string>
+
+#include "model/run_progress.h"
 
 namespace kz::viewer {
 
@@ -20,13 +20,8 @@ enum RunStatusItem : int {
     kRsValue3 = 205,
 };
 
-// One update: string-table ids for the title and labels (0 leaves the line
-// as it is, a negative id blanks it) and value texts (none leaves them).
-struct RunStatusLines {
-    int title = 0;
-    std::array<int, 3> labels{};
-    std::array<std::optional<std::string>, 3> values;
-};
+// One update (the record model's lines: ids, 0 leaves, negative blanks).
+using RunStatusLines = kz::RunStatusLines;
 
 // The window. Without one (the do-nothing default) updates show nothing.
 class RunStatusWindow {

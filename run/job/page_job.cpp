@@ -7,6 +7,7 @@
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "run/output/driver_page_output.h"
+#include "run/pass/report_record_set.h"
 #include "run/pass/run_from_document.h"
 #include "run/pass/run_strings.h"
 #include "run/report_fonts.h"
@@ -76,6 +77,9 @@ public:
     }
     void status(const std::string& text) override { job_.status(text); }
     int checkCancel() override { return job_.checkCancel(); }
+    void showStatus(const RunStatusLines& lines) override { job_.showStatus(lines); }
+    bool cancelRequested() override { return job_.cancelRequested(); }
+    void endStatus() override { job_.endStatus(); }
 
 private:
     RunHost& job_;
@@ -87,7 +91,7 @@ private:
 // copy is enough: every copy has the same pages. Answers the run state.
 int countPages(CKzDoc& doc, CKzComposite& model, DocumentRun& prepared, const drivers::DriverModule& driver,
                KzPageContext& ctx, RunSettings settings, const PageJobSetup& setup, RunHost& host, std::string& error,
-               drivers::EmbeddedItems& items) {
+               ReportRecordSet& records, drivers::EmbeddedItems& items) {
     DriverPageOutput unseen(driver, ctx);
     settings.startPage = settings.endPage = kNoPageLimit;
     settings.copies = 1;
@@ -100,7 +104,9 @@ int countPages(CKzDoc& doc, CKzComposite& model, DocumentRun& prepared, const dr
         if (state != kRunning) return state;
         pages = run.pageNumber();
     }
-    if (!prepareDocumentRun(doc, model, prepared, &error, nullptr, nullptr, items)) return kFailed;
+    if (!prepareDocumentRun(doc, model, prepared, &error, &records, nullptr, items))
+        return records.cancelled() ? kCancelled : kFailed;
+    host.endStatus();
     fitFontNumbers(prepared, setup);
     prepared.source->setLastPage(pages);
     return kRunning;
@@ -170,8 +176,23 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
         drivers::EmbeddedItems& items;
         ~ReleaseItems() { items.release(); }
     } releaseItems{items};
+    // The report's query and sort, their status lines and cancel the host's
+    // (kept past the prepared run, whose source ends with it).
+    ReportRecordSet records(host);
     DocumentRun prepared;
-    if (!prepareDocumentRun(doc, model, prepared, &result.error, nullptr, nullptr, items)) return result;
+    // The test pattern reads no record: the layout alone.
+    const bool ready = request.testPattern
+                           ? buildRunLayout(doc, model, prepared.layout, prepared.fields, &result.error, nullptr, items)
+                           : prepareDocumentRun(doc, model, prepared, &result.error, &records, nullptr, items);
+    if (request.testPattern) prepared.settings = runSettingsOf(doc, model);
+    host.endStatus();
+    if (!ready) {
+        if (records.cancelled()) {
+            result.runState = kCancelled;
+            result.error.clear();
+        }
+        return result;
+    }
 
     const PageJobSetup setup = pageJobSetup(doc, request);
     fitFontNumbers(prepared, setup);
@@ -216,6 +237,7 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     settings.startPage = std::max(1, request.firstPage);
     settings.endPage = request.lastPage > 0 ? request.lastPage : kNoPageLimit;
     settings.copies = std::max(1, request.copies);
+    if (request.testPattern) settings.startPage = 1, settings.endPage = kNoPageLimit, settings.copies = 1;
 
     {
         CountingOutput out(driver, ctx, events);
@@ -226,24 +248,26 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
             // A report that prints the last page's number runs whole once
             // first, unseen, to count its pages.
             const int counted = prepared.needsFullPrePass ? countPages(doc, model, prepared, driver, ctx, settings,
-                                                                       setup, host, result.error, items)
+                                                                       setup, host, result.error, records, items)
                                                           : kRunning;
             if (counted != kRunning) {
                 // Cancelled or failed while counting: nothing is kept.
                 result.runState = counted;
                 out.endOutput(counted);
             } else {
-                ReportRun run(prepared.layout, prepared.fields, *prepared.source, out, settings, host);
+                RecordSource noRecords;
+                RecordSource& source = prepared.source ? *prepared.source : noRecords;
+                ReportRun run(prepared.layout, prepared.fields, source, out, settings, host);
                 out.run = &run;
                 std::unique_ptr<RunCharts> charts =
-                    request.charts
-                        ? request.charts->make(doc, model, prepared.layout, prepared.fields, *prepared.source, out)
+                    request.charts && !request.testPattern
+                        ? request.charts->make(doc, model, prepared.layout, prepared.fields, source, out)
                         : nullptr;
                 if (charts) run.setCharts(*charts);
                 const std::unique_ptr<PictureImages> images =
                     request.images ? makePictureImages(doc, *request.images) : nullptr;
                 if (images) run.setImages(*images);
-                result.runState = run.RunReport();
+                result.runState = request.testPattern ? run.RunSampleReport() : run.RunReport();
                 result.pages = run.pageNumber();
                 out.run = nullptr;
                 events.recordsProcessed(run.recordsPrinted());

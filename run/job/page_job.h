@@ -38,6 +38,7 @@ struct PageJobRequest {
     int paperCode = 0;                           // a Windows paper code; 0 the report's page size
     KzPaintDevice* printer = nullptr;            // a print job's printer (else the PDF file is written)
     bool preview = false;                        // the pages are held for the preview, not written
+    bool testPattern = false;                    // one page of the layout with placeholders, no records read
     int zoomLevel = 1;                           // the preview's zoom: 0 whole page, 1 page width, 2 twice
     RunChartsMaker* charts = nullptr;            // makes the report's charts (none without)
     imaging::ImageLibrary* images = nullptr;     // decodes the report's pictures (none: pictures pass their numbers)

@@ -11,6 +11,7 @@
 #include "model/query/query_evaluator.h"
 #include "platform/strings/message_text.h"
 #include "run/pass/run_strings.h"
+#include "run/pass/sort_progress.h"
 #include "run/pass/totals_prepass.h"
 
 namespace kz::run {
@@ -51,7 +52,7 @@ int ReportRecordSet::preprocessTotals(CKzDoc& doc, CKzComposite& model, std::str
     return kEngineOk;
 }
 
-ReportRecordSet::ReportRecordSet() = default;
+ReportRecordSet::ReportRecordSet(RunProgress& progress) : progress_(progress) {}
 
 ReportRecordSet::~ReportRecordSet() {
     if (model_) closeRecords(*model_);
@@ -59,6 +60,7 @@ ReportRecordSet::~ReportRecordSet() {
 
 int ReportRecordSet::prepareRecords(CKzDoc& doc, CKzComposite& model, std::string& error) {
     closeRecords(model);
+    cancelled_ = false;
     // The query: its fields are read and evaluated with every record.
     MarkQueryFields(model, model.query.code.bytes());
     auto query = std::make_unique<CompiledQuery>(model);
@@ -91,8 +93,12 @@ int ReportRecordSet::prepareRecords(CKzDoc& doc, CKzComposite& model, std::strin
     }
     if (!sortKeys.empty()) {
         model.BuildEvaluationOrder();
-        if (doc::SortSelectedRecords(model, sortKeys, ascending, sortedFile_) != 0) {
+        SortProgress shown(model, progress_);
+        if (doc::SortSelectedRecords(model, sortKeys, ascending, sortedFile_, shown) != 0) {
             sortedFile_.clear();
+            // A cancel is the user's: nothing to tell.
+            cancelled_ = shown.cancelled();
+            if (cancelled_) return static_cast<int>(EngineError::Stopped);
             error = model.engine.lastError != EngineError::Ok ? engineText(model, model.engine.lastError)
                                                               : messageText(kStrSortFailed);
             return 1;

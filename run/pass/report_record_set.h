@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "model/run_progress.h"
 #include "run/pass/run_from_document.h"
 
 namespace kz {
@@ -18,7 +19,8 @@ namespace kz::run {
 
 class ReportRecordSet : public RecordSetPreparer {
 public:
-    ReportRecordSet();
+    // progress: the sort's status lines and the user's cancel.
+    explicit ReportRecordSet(RunProgress& progress = noRunProgress());
     ~ReportRecordSet() override;
     ReportRecordSet(const ReportRecordSet&) = delete;
     ReportRecordSet& operator=(const ReportRecordSet&) = delete;
@@ -28,10 +30,14 @@ public:
     void closeRecords(CKzComposite& model) override;
 
     bool sorted() const { return !sortedFile_.empty(); }
+    // The user cancelled the preparation (the sort).
+    bool cancelled() const { return cancelled_; }
 
 private:
     int preprocessTotals(CKzDoc& doc, CKzComposite& model, std::string& error);
 
+    RunProgress& progress_;
+    bool cancelled_ = false;
     std::unique_ptr<CompiledQuery> query_;
     CKzComposite* model_ = nullptr;  // whose recordQuery is ours
     std::string sortedFile_;

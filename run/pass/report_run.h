@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "model/run_progress.h"
 #include "run/layout/run_layout.h"
 #include "run/output/output_text_measure.h"
 #include "run/output/page_output.h"
@@ -59,8 +60,9 @@ struct RunSettings {
     std::optional<int> burstSendToField;
 };
 
-// What the run tells its surroundings.
-class RunHost {
+// What the run tells its surroundings; the status lines and cancel of its
+// preparation (the record sort) come through the RunProgress side.
+class RunHost : public RunProgress {
 public:
     virtual ~RunHost() = default;
     // A message box by string-table id, its text filled.

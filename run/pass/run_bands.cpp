@@ -44,7 +44,8 @@ bool ReportRun::ShouldPrintLine(int line, int band) {
 int ReportRun::LineOutputHeight(int line, int band) {
     auto [a, b] = layout_.objectsOn(line);
     if (a == b) return GetLineFixedHeight(layout_, line, layout_.defaultLineHeight());
-    const bool compress = settings_.compress && !isPageFrameBand(band);
+    // The sample run's fields are never blank: nothing compresses.
+    const bool compress = settings_.compress && !isPageFrameBand(band) && !sample_;
     // Without compression a line's height depends on its fonts alone.
     int& cached = heightCache_[static_cast<std::size_t>(line)];
     if (!compress && cached >= 0) return cached;

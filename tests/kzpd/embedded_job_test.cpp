@@ -2,43 +2,22 @@
 // its storage and read back, the run placing it by its line, the page
 // driver drawing the picture the storage caches. Checked in the PDF with
 // poppler's pdfimages and pdftoppm.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <cstdio>
 #include <regex>
 #include <sstream>
-#include <stdexcept>
 
-#include "document/kz_doc.h"
-#include "expr/run/work_area.h"
-#include "model/composite.h"
-#include "platform/dialogs/message_sink.h"
 #include "platform/gdi/embedded_item.h"
 #include "run/job/page_job.h"
-#include "tests/document/doc_test_support.h"
-#include "tests/support/test_support.h"
-#include "xbase/xbase_tables.h"
+#include "tests/kzpd/kzpd_support.h"
 
 namespace kz::run {
 namespace {
 
-const drivers::DriverModule& pageDriver() {
-    static const drivers::DriverModule module = [] {
-        const char* dir = std::getenv("KZ_MODULE_DIR");
-        const std::string path = std::string(dir ? dir : ".") + "/kzpd.so";
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw std::runtime_error(::dlerror());
-        auto m = drivers::DriverModule::fromExport(reinterpret_cast<KzDriverTableFn>(::dlsym(handle, "kzDriverTable")),
-                                                   kKzPageDriver);
-        if (!m) throw std::runtime_error("kzpd's table was refused");
-        return *m;
-    }();
-    return module;
-}
-
-std::string command(const std::string& cmd) { return test::commandOutput(cmd); }
+using kzpdtest::command;
+using kzpdtest::kzpdModule;
 
 void put32(storage::Bytes& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -85,30 +64,11 @@ storage::Element objectStorage() {
     return object;
 }
 
-// NAME C8: two records.
-std::string namesTable() {
-    std::string b = doctest::dbfTable({{"NAME", 'C', 8, 0}});
-    b.pop_back();
-    b[4] = 2;
-    b += " one     ";
-    b += " two     ";
-    return b + "\x1A";
-}
-
 TEST(EmbeddedJob, AnEmbeddedDocumentSavedWithItsReportPrintsItsPicture) {
     kz::test::TempDir dir;
-    MessageHandler old = setMessageHandler([](int, std::string_view) { return kIdOk; });
-    kz::test::writeFile(dir / "NAMES.DBF", namesTable());
-    {
-        CKzComposite model;
-        XbaseTables::attach(model);
-        CKzDoc doc;
-        doc.SetRecordModel(&model, nullptr);
-        doc.NewEmptyReport();
-        int slot = -1;
-        std::string table = (dir / "NAMES.DBF").string();
-        ASSERT_EQ(model.source().openTable(table, slot, true, nullptr), EngineError::Ok);
-        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
+    kzpdtest::QuietMessages quiet;
+    kz::test::writeFile(dir / "NAMES.DBF", kzpdtest::tableOf({{"NAME", 'C', 8, 0}}, {"one     ", "two     "}));
+    kzpdtest::saveInstantReport(dir / "NAMES.DBF", dir / "object.kzd", [](CKzDoc& doc, CKzComposite&) {
         doc::EmbeddedItemRecord record;
         record.line = 5;  // the record line
         record.left = 400;
@@ -116,22 +76,17 @@ TEST(EmbeddedJob, AnEmbeddedDocumentSavedWithItsReportPrintsItsPicture) {
         record.widthHundredths = 100, record.heightHundredths = 50;  // an inch by half an inch
         record.displayMode = 2;                                      // stretched over its frame
         doc.embedded.push_back({objectStorage(), record});
-        ASSERT_EQ(doc.SaveReportFile(dir / "object.kzd"), Outcome::Done);
-    }
-    CKzComposite model;
-    XbaseTables::attach(model);
-    CKzDoc doc;
-    doc.SetRecordModel(&model, nullptr);
-    ASSERT_EQ(doc.OpenReportFile(dir / "object.kzd"), Outcome::Done);
+    });
+    const auto report = kzpdtest::openReport(dir / "object.kzd");
+    CKzDoc& doc = report->doc;
     ASSERT_EQ(doc.embedded.size(), 1u);
     ASSERT_TRUE(doc.embedded[0].record);
-    expr::exprState(model);
 
     gdi::EmbeddedItemCache items;
     PageJobRequest request;
     request.outputFile = (dir / "object.pdf").string();
     request.embedded = &items;
-    const PageJobResult r = RunPageJob(doc, model, pageDriver(), request);
+    const PageJobResult r = RunPageJob(doc, report->model, kzpdModule(), request);
     ASSERT_EQ(r.runState, kRunning) << r.error;
     ASSERT_TRUE(r.written);
 
@@ -175,7 +130,6 @@ TEST(EmbeddedJob, AnEmbeddedDocumentSavedWithItsReportPrintsItsPicture) {
     // lower than that, so the second frame overlaps the first one's foot.
     EXPECT_GT(redRows, 36 + 6);
     EXPECT_LT(redRows, 2 * 36);
-    setMessageHandler(old);
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+#include "model/run_progress.h"
+
+namespace kz {
+
+RunProgress& noRunProgress() {
+    static RunProgress none;
+    return none;
+}
+
+}  // namespace kz
