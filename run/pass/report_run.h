@@ -64,7 +64,7 @@ struct RunSettings {
 // preparation (the record sort) come through the RunProgress side.
 class RunHost : public RunProgress {
 public:
-    virtual ~RunHost() = default;
+    ~RunHost() override = default;
     // A message box by string-table id, its text filled.
     virtual void message(unsigned /*id*/, const std::string& /*text*/) {}
     // A line of the run status (capped copies and the like).
