@@ -64,6 +64,9 @@ bool openBeside(XbFile& file, const std::string& tablePath, std::string_view ext
     return file.openRead(withExtension(tablePath, codepage::lower(extension)));
 }
 
+// Records further apart than this are read in blocks of their own.
+constexpr std::int64_t kRecordBlock = 64 * 1024;
+
 }  // namespace
 
 bool DictionaryTable::readAt(XbFile& file, std::int64_t offset, void* buffer, std::size_t count) {
@@ -103,16 +106,18 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
             static_cast<std::uint32_t>(std::min<std::int64_t>(recordCount_, std::max<std::int64_t>(room, 0)));
     }
 
-    // The columns, by name, at most 19 of them.
+    // The columns, by name, at most 19 of them; the descriptors are read
+    // in one piece.
     for (auto& c : columns_) c = Column{};
+    std::vector<std::uint8_t> descriptors(headerLength_ - 32);
+    if (!readAt(table_, 32, descriptors.data(), descriptors.size())) {
+        close();
+        return DictionaryError::Read;
+    }
     int found = 0;
     int offset = 1;
-    for (std::uint32_t at = 32; at + 32 <= headerLength_ && found < kMaxColumns; at += 32) {
-        std::uint8_t d[32];
-        if (!readAt(table_, at, d, sizeof d)) {
-            close();
-            return DictionaryError::Read;
-        }
+    for (std::size_t at = 0; at + 32 <= descriptors.size() && found < kMaxColumns; at += 32) {
+        const std::uint8_t* d = descriptors.data() + at;
         if (d[0] == 0x0D) break;
         const int width = d[16];
         const std::string name = descriptorName(d);
@@ -159,6 +164,7 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
         }
     }
     memoKind_ = memo;
+    if (memo != DictMemoKind::None) memoPath_ = memo_.path();
     if (memo == DictMemoKind::FoxPro || memo == DictMemoKind::DbaseIV) {
         std::uint8_t word[2];
         const bool read = readAt(memo_, memo == DictMemoKind::FoxPro ? 6 : 20, word, 2);
@@ -168,6 +174,7 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
     }
     if (memoKind_ != DictMemoKind::None && (blockSize_ == 0 || blockSize_ > kMaxBlockSize)) {
         memo_.close();
+        memoPath_.clear();
         memoKind_ = DictMemoKind::None;
         blockSize_ = 0;
     }
@@ -177,12 +184,13 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
 void DictionaryTable::close() {
     table_.close();
     memo_.close();
+    memoPath_.clear();
     memoKind_ = DictMemoKind::None;
     blockSize_ = 0;
     recordCount_ = 0;
 }
 
-std::string DictionaryTable::text(const std::vector<std::uint8_t>& record, DictColumn column) const {
+std::string DictionaryTable::text(std::span<const std::uint8_t> record, DictColumn column) const {
     const Column& c = columns_[static_cast<std::size_t>(column)];
     if (c.width == 0 || static_cast<std::size_t>(c.offset + c.width) > record.size()) return {};
     std::string s(reinterpret_cast<const char*>(record.data()) + c.offset, static_cast<std::size_t>(c.width));
@@ -196,6 +204,48 @@ std::optional<DictionaryRecord> DictionaryTable::readRecord(std::uint32_t number
     const std::int64_t at = static_cast<std::int64_t>(headerLength_) +
                             static_cast<std::int64_t>(recordLength_) * static_cast<std::int64_t>(number - 1);
     if (!readAt(table_, at, bytes.data(), bytes.size())) return std::nullopt;
+    return decode(bytes);
+}
+
+std::vector<std::optional<DictionaryRecord>> DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers) {
+    std::vector<std::optional<DictionaryRecord>> out(numbers.size());
+    if (!table_.isOpen()) return out;
+    std::vector<std::size_t> order(numbers.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
+    const auto offsetOf = [&](std::uint32_t n) {
+        return static_cast<std::int64_t>(headerLength_) +
+               static_cast<std::int64_t>(recordLength_) * static_cast<std::int64_t>(n - 1);
+    };
+    std::vector<std::uint8_t> block;
+    for (std::size_t i = 0; i < order.size();) {
+        const std::uint32_t firstNumber = numbers[order[i]];
+        if (firstNumber == 0 || firstNumber > recordCount_) {
+            ++i;
+            continue;
+        }
+        // The run of records that fit in one block from this one.
+        const std::int64_t start = offsetOf(firstNumber);
+        std::size_t j = i;
+        std::uint32_t lastNumber = firstNumber;
+        while (j < order.size() && numbers[order[j]] <= recordCount_ &&
+               offsetOf(numbers[order[j]]) + recordLength_ - start <= kRecordBlock) {
+            lastNumber = numbers[order[j]];
+            ++j;
+        }
+        block.resize(static_cast<std::size_t>(offsetOf(lastNumber) + recordLength_ - start));
+        if (readAt(table_, start, block.data(), block.size())) {
+            for (std::size_t k = i; k < j; ++k) {
+                const auto at = static_cast<std::size_t>(offsetOf(numbers[order[k]]) - start);
+                out[order[k]] = decode(std::span<const std::uint8_t>(block).subspan(at, recordLength_));
+            }
+        }
+        i = j;
+    }
+    return out;
+}
+
+DictionaryRecord DictionaryTable::decode(std::span<const std::uint8_t> bytes) const {
     DictionaryRecord r;
     r.deleted = bytes[0] == '*';
     r.tableName = text(bytes, DictColumn::TableName);
@@ -297,33 +347,38 @@ std::int32_t DictionaryTable::ParseNumber(std::string_view text) {
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-std::string DictionaryTable::part(std::string_view value, DictColumn column, bool upper) const {
-    const std::size_t w = static_cast<std::size_t>(width(column));
+namespace {
+
+std::string keyPart(std::string_view value, int width, bool upper) {
+    const auto w = static_cast<std::size_t>(width);
     std::string s(value.substr(0, w));
     if (upper) s = codepage::upper(s);
     s.resize(w, ' ');
     return s;
 }
 
-std::string DictionaryTable::fieldKey(std::string_view owner, std::string_view tableName,
-                                      std::string_view fieldName) const {
-    return part(owner, DictColumn::Owner, false) + part(tableName, DictColumn::TableName, true) +
-           part(fieldName, DictColumn::FieldName, true) + part({}, DictColumn::DataSource, true);
+}  // namespace
+
+DictionaryKeys DictionaryTable::keys() const {
+    return {width(DictColumn::Owner), width(DictColumn::TableName), width(DictColumn::FieldName),
+            width(DictColumn::DataSource)};
 }
 
-std::string DictionaryTable::calcKey(std::string_view owner, std::string_view tableName) const {
-    return "C" + part(owner, DictColumn::Owner, false) + part(tableName, DictColumn::TableName, true) +
-           part({}, DictColumn::DataSource, true);
+std::string DictionaryKeys::fieldKeyPrefix(std::string_view ownerName, std::string_view tableName) const {
+    return keyPart(ownerName, owner, false) + keyPart(tableName, table, true);
 }
 
-std::string DictionaryTable::aliasKey(std::string_view tableName, std::string_view owner) const {
-    return part(tableName, DictColumn::TableName, true) + part(owner, DictColumn::Owner, false) +
-           part({}, DictColumn::DataSource, true);
+std::string DictionaryKeys::fieldKey(std::string_view ownerName, std::string_view tableName,
+                                     std::string_view fieldName) const {
+    return fieldKeyPrefix(ownerName, tableName) + keyPart(fieldName, field, true) + keyPart({}, source, true);
 }
 
-int DictionaryTable::fieldKeyLength() const {
-    return width(DictColumn::Owner) + width(DictColumn::TableName) + width(DictColumn::FieldName) +
-           width(DictColumn::DataSource);
+std::string DictionaryKeys::calcKey(std::string_view ownerName, std::string_view tableName) const {
+    return "C" + keyPart(ownerName, owner, false) + keyPart(tableName, table, true) + keyPart({}, source, true);
+}
+
+std::string DictionaryKeys::aliasKey(std::string_view tableName, std::string_view ownerName) const {
+    return keyPart(tableName, table, true) + keyPart(ownerName, owner, false) + keyPart({}, source, true);
 }
 
 std::string DictionaryTableName(std::string_view path) {

@@ -6,6 +6,7 @@
 // read here; other tools write it. Its index keys are built here too.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,25 @@ struct DictionaryRecord {
     std::string alias;  // TABL_ALIAS up to its first blank (alias table)
 };
 
+// The index keys of the dictionary, from the widths of its columns: a
+// field's record ("dictfld": OWNER + TABLE_NAME + FIELD_NAME + DATASRC), a
+// table's calculations ("dictcalc": 'C' + OWNER + TABLE_NAME + DATASRC) and
+// a table's alias ("TBLSRC": TABLE_NAME + OWNER + DATASRC); each part
+// blank-padded or cut to its column's width, the table and field names and
+// the source upper-cased.
+struct DictionaryKeys {
+    int owner = 0, table = 0, field = 0, source = 0;
+
+    std::string fieldKey(std::string_view ownerName, std::string_view tableName, std::string_view fieldName) const;
+    // OWNER + TABLE_NAME: what the keys of one table's fields begin with.
+    std::string fieldKeyPrefix(std::string_view ownerName, std::string_view tableName) const;
+    std::string calcKey(std::string_view ownerName, std::string_view tableName) const;
+    std::string aliasKey(std::string_view tableName, std::string_view ownerName) const;
+    // The widths the "dictfld" key must add up to.
+    int fieldKeyLength() const { return owner + table + field + source; }
+    bool operator==(const DictionaryKeys&) const = default;
+};
+
 // The memo file kinds of a dictionary table.
 enum class DictMemoKind { None, FoxPro, DbaseIV, DbaseIII };
 
@@ -98,12 +118,18 @@ public:
     std::uint32_t recordCount() const { return recordCount_; }
     DictMemoKind memoKind() const { return memoKind_; }
     std::uint32_t memoBlockSize() const { return blockSize_; }
+    // The memo file opened beside the table (empty without one).
+    const std::string& memoPath() const { return memoPath_; }
     // Whether the column was found, and its width (0 when not).
     bool has(DictColumn column) const { return width(column) > 0; }
     int width(DictColumn column) const { return columns_[static_cast<std::size_t>(column)].width; }
 
     // Record n (1-based); nothing when it cannot be read.
     std::optional<DictionaryRecord> readRecord(std::uint32_t number);
+    // Several records in one pass over the file, in file order: records
+    // lying close together are read in one block. The answers stand in the
+    // order asked; nothing for a record that cannot be read.
+    std::vector<std::optional<DictionaryRecord>> readRecords(const std::vector<std::uint32_t>& numbers);
     // The text of a FORMULA memo block: line ends, 141 and control
     // characters dropped, 0x1A ends it, at most 1,023 characters (a longer
     // text is cut). Empty without a memo file or when it cannot be read.
@@ -113,28 +139,21 @@ public:
     // wins), other characters are ignored.
     static std::int32_t ParseNumber(std::string_view text);
 
-    // The key of a field's record ("dictfld": OWNER + TABLE_NAME +
-    // FIELD_NAME + DATASRC), of a table's calculations ("dictcalc": 'C' +
-    // OWNER + TABLE_NAME + DATASRC) and of a table's alias ("TBLSRC":
-    // TABLE_NAME + OWNER + DATASRC); each part blank-padded or cut to its
-    // column's width, the table and field names and the source upper-cased.
-    std::string fieldKey(std::string_view owner, std::string_view tableName, std::string_view fieldName) const;
-    std::string calcKey(std::string_view owner, std::string_view tableName) const;
-    std::string aliasKey(std::string_view tableName, std::string_view owner) const;
-    // The widths the "dictfld" key must add up to.
-    int fieldKeyLength() const;
+    // The widths of the key parts, for building keys.
+    DictionaryKeys keys() const;
 
 private:
     struct Column {
         int offset = 0;
         int width = 0;
     };
-    std::string text(const std::vector<std::uint8_t>& record, DictColumn column) const;
-    std::string part(std::string_view value, DictColumn column, bool upper) const;
+    std::string text(std::span<const std::uint8_t> record, DictColumn column) const;
+    DictionaryRecord decode(std::span<const std::uint8_t> bytes) const;
     bool readAt(XbFile& file, std::int64_t offset, void* buffer, std::size_t count);
 
     XbFile table_;
     XbFile memo_;
+    std::string memoPath_;
     DictMemoKind memoKind_ = DictMemoKind::None;
     std::uint32_t blockSize_ = 0;
     std::uint32_t recordCount_ = 0;

@@ -1,13 +1,18 @@
 // Opening a table of 255 fields into a fresh record model with the report
 // dictionary on (10,000 field entries, 255 of them the table's, read
 // through the dictionary's compound index) against opening the same table
-// without it, in the same run.
+// without it, in the same run: as the program opens a table again (the
+// dictionary's files unchanged since they were read), and the first time
+// in a program run (a new dictionary reader each time).
 //
 // The files are made under $TMPDIR/kz-bench-dictionary/ and removed at the end.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <thread>
 #include <string>
 
 #include "bench/run/ratio_reporter.h"
@@ -72,9 +77,19 @@ void makeFiles() {
     writeFile(folder() / "DICTFLD.CDX", kz::test::CdxBuilder().bytes({fields, calcs}));
 }
 
-void openWide(benchmark::State& state, kz::ReportDictionary* dictionary) {
+kz::ReportDictionarySettings dictionarySettings() {
+    kz::ReportDictionarySettings s;
+    s.folder = folder().string() + "/";
+    s.fieldTable = (folder() / "DICTFLD.DBF").string();
+    s.fieldIndex = (folder() / "DICTFLD.CDX").string();
+    return s;
+}
+
+void openWide(benchmark::State& state, kz::ReportDictionary* dictionary, bool firstTime = false) {
     const std::string path = (folder() / "WIDE.DBF").string();
     for (auto _ : state) {
+        std::optional<kz::ReportDictionary> fresh;
+        if (firstTime) dictionary = &fresh.emplace(dictionarySettings());
         kz::CKzComposite model;
         kz::XbaseTables& tables = kz::XbaseTables::attach(model);
         kz::expr::exprState(model);
@@ -94,26 +109,30 @@ void openWide(benchmark::State& state, kz::ReportDictionary* dictionary) {
 }
 
 void BM_OpenWithDictionary(benchmark::State& state) {
-    kz::ReportDictionarySettings s;
-    s.folder = folder().string() + "/";
-    s.fieldTable = (folder() / "DICTFLD.DBF").string();
-    s.fieldIndex = (folder() / "DICTFLD.CDX").string();
-    kz::ReportDictionary dictionary(s);
+    kz::ReportDictionary dictionary(dictionarySettings());
     openWide(state, &dictionary);
 }
+
+void BM_OpenWithDictionaryFirstTime(benchmark::State& state) { openWide(state, nullptr, true); }
 
 void BM_OpenWithoutDictionary(benchmark::State& state) { openWide(state, nullptr); }
 
 BENCHMARK(BM_OpenWithDictionary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenWithDictionaryFirstTime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenWithoutDictionary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     makeFiles();
+    // What is read from files modified within the last two seconds is not
+    // kept (their times are too coarse to tell a second change): the files
+    // settle first, as a dictionary in use has.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
     benchmark::Initialize(&argc, argv);
-    kz::bench::RatioReporter reporter(
-        std::vector<std::pair<std::string, std::string>>{{"BM_OpenWithDictionary", "BM_OpenWithoutDictionary"}});
+    kz::bench::RatioReporter reporter(std::vector<std::pair<std::string, std::string>>{
+        {"BM_OpenWithDictionary", "BM_OpenWithoutDictionary"},
+        {"BM_OpenWithDictionaryFirstTime", "BM_OpenWithoutDictionary"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

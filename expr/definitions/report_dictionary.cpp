@@ -1,6 +1,6 @@
 #include "expr/definitions/report_dictionary.h"
 
-#include <filesystem>
+#include <algorithm>
 
 #include "expr/compile/compile.h"
 #include "expr/compile/sizing.h"
@@ -10,6 +10,7 @@
 #include "model/model_strings.h"
 #include "model/table_change.h"
 #include "xbase/file_names.h"
+#include "platform/codepage/codepage.h"
 #include "platform/strings/message_text.h"
 #include "xbase/index/index_engine.h"
 
@@ -47,15 +48,12 @@ struct OpenIndex {
     }
 };
 
+// No table of the dictionary has more keys than this: a damaged index that
+// loops ends here.
+constexpr int kMaxKeys = 1000000;
+
 bool beginsWith(const std::string& key, const std::string& prefix) {
     return key.size() >= prefix.size() && key.compare(0, prefix.size(), prefix) == 0;
-}
-
-// A dictionary file that is not there at all means no dictionary is
-// installed: nothing is read and nothing is reported.
-bool fileIsThere(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(resolveFileCase(path), ec);
 }
 
 // The compiler's name look-up starting at an entry, put back afterwards.
@@ -84,6 +82,14 @@ void takeDictionaryDisplay(FieldEntry& entry) {
     if (entry.dictDecimals != 0) entry.decimals = static_cast<std::uint8_t>(entry.dictDecimals - 1);
 }
 
+// FIELD_NAME as the key holds a field's name (cut to the column, upper
+// case, trailing blanks removed), into a buffer kept between fields.
+void fieldPartOf(std::string_view fieldName, int width, std::string& out) {
+    out.assign(fieldName.substr(0, static_cast<std::size_t>(std::max(width, 0))));
+    codepage::upperInPlace(out.data(), out.size());
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\0')) out.pop_back();
+}
+
 }  // namespace
 
 ReportDictionary::ReportDictionary(ReportDictionarySettings settings) : settings_(std::move(settings)) {}
@@ -96,20 +102,29 @@ void ReportDictionary::showError(CKzComposite& model, const std::string& text) {
 
 std::optional<std::string> ReportDictionary::lookupTableAlias(const std::string& fileName) const {
     if (!reading() || settings_.folder.empty()) return std::nullopt;
-    const std::string tablePath = settings_.folder + "dicttabl.dbf";
-    if (!fileIsThere(tablePath)) return std::nullopt;
+    const AliasCache::Stamps stamps = aliases_.stampsNow(settings_.folder);
+    std::string name = codepage::upper(DictionaryTableName(fileName));
+    if (const std::optional<std::string>* known = aliases_.find(stamps, name)) return *known;
+    std::optional<std::string> alias = readTableAlias(name);
+    aliases_.keep(stamps, std::move(name), alias);
+    return alias;
+}
+
+std::optional<std::string> ReportDictionary::readTableAlias(const std::string& tableName) const {
+    // A table-alias table that is not there: no alias, nothing said.
+    if (aliases_.tablePath().empty()) return std::nullopt;
     DictionaryTable table;
-    if (table.open(resolveFileCase(tablePath), settings_.ansiData, DictTableKind::Aliases) != DictionaryError::None)
+    if (table.open(aliases_.tablePath(), settings_.ansiData, DictTableKind::Aliases) != DictionaryError::None)
         return std::nullopt;
     IndexEngine engine;
     OpenIndex index(engine);
-    if (!index.open(resolveFileCase(settings_.folder + "dicttabl.cdx"), "TBLSRC")) return std::nullopt;
-    const std::string key = table.aliasKey(DictionaryTableName(fileName), settings_.userName);
+    if (aliases_.indexPath().empty() || !index.open(aliases_.indexPath(), "TBLSRC")) return std::nullopt;
+    const std::string key = table.keys().aliasKey(tableName, settings_.userName);
     if (index.keyLength() != static_cast<int>(key.size())) return std::nullopt;
     std::uint32_t recno = 0;
     if (engine.SeekIndexKey(index.handle, key, recno) != kNavFound) return std::nullopt;
     std::string found = key;
-    for (int guard = 0; guard < 100000; ++guard) {
+    for (int guard = 0; guard < kMaxKeys; ++guard) {
         if (!beginsWith(found, key)) return std::nullopt;
         auto record = table.readRecord(recno);
         if (!record) return std::nullopt;
@@ -118,18 +133,6 @@ std::optional<std::string> ReportDictionary::lookupTableAlias(const std::string&
             return record->alias;
         }
         if (engine.NextIndexKey(index.handle, found, recno) != kNavFound) return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<DictionaryRecord> ReportDictionary::readKeyed(IndexEngine& engine, IndexHandle* handle,
-                                                            std::uint32_t recno, const std::string& key) {
-    std::string found = key;
-    for (int guard = 0; guard < 100000; ++guard) {
-        auto record = table_.readRecord(recno);
-        if (!record) return std::nullopt;
-        if (!record->deleted) return record;
-        if (engine.NextIndexKey(handle, found, recno) != kNavFound || !beginsWith(found, key)) return std::nullopt;
     }
     return std::nullopt;
 }
@@ -144,51 +147,197 @@ void ReportDictionary::reload(CKzComposite& model) {
     load(model, none, std::string(), -1, false);
 }
 
+// The dictionary's table and index of one call.
+struct ReportDictionary::Files {
+    IndexEngine engine;
+    OpenIndex index{engine};
+    std::string tablePath, indexPath;  // as found
+    std::string tag;                   // the tag the index is open on
+    bool open = false;
+    // Whether the character keys compare without regard to case.
+    bool caseless = false;
+    bool useTag(const char* name) {
+        if (index.handle && tag == name) return true;
+        tag = name;
+        return index.open(indexPath, name);
+    }
+    bool samePrefix(const std::string& key, const std::string& prefix) const {
+        if (key.size() < prefix.size()) return false;
+        return caseless ? codepage::equalNoCase(std::string_view(key).substr(0, prefix.size()), prefix)
+                        : key.compare(0, prefix.size(), prefix) == 0;
+    }
+};
+
+bool ReportDictionary::openFiles(CKzComposite& model, Files& files, DictionaryCache::Stamps stamps) {
+    if (files.open) return true;
+    switch (table_.open(files.tablePath, settings_.ansiData)) {
+    case DictionaryError::None: break;
+    case DictionaryError::Read: showError(model, messageText(kStrDictRead)); return false;
+    case DictionaryError::Format: showError(model, messageText(kStrDictFormat)); return false;
+    default: showError(model, messageText(kStrDictOpen)); return false;
+    }
+    files.engine.useSettings(model.compare);
+    files.caseless = model.compare.indexCaseCombined != 0;
+    if (!files.useTag("dictfld")) {
+        table_.close();
+        showError(model, messageText(kStrDictIndex, {std::string_view(settings_.fieldIndex)}));
+        return false;
+    }
+    // A key that is not made of the columns cannot be searched: the
+    // dictionary is left alone without a message.
+    if (files.index.keyLength() != table_.keys().fieldKeyLength()) {
+        files.index.close();
+        table_.close();
+        return false;
+    }
+    stamps.memo = fileStampOf(table_.memoPath());
+    cache_.readUnder(stamps, table_.keys());
+    cache_.setMemoPath(table_.memoPath());
+    files.open = true;
+    return true;
+}
+
+void ReportDictionary::readFields(Files& files, const std::string& tableName, DictionaryTableEntries& out) {
+    out.fieldsRead = true;
+    const DictionaryKeys& keys = cache_.keys();
+    if (!files.useTag("dictfld")) return;
+    // Every key of the table's fields, in key order, then their records in
+    // file order.
+    const std::string prefix = keys.fieldKeyPrefix(settings_.userName, tableName);
+    const std::string sought = prefix + std::string(static_cast<std::size_t>(keys.field + keys.source), ' ');
+    const std::string blankSource(static_cast<std::size_t>(keys.source), ' ');
+    std::uint32_t recno = 0;
+    const int seek = files.engine.SeekIndex(files.index.handle, sought, recno, static_cast<int>(prefix.size()));
+    std::string found;
+    if ((seek != kNavFound && seek != kNavNotEqual) ||
+        files.engine.GetCurrentIndexKey(files.index.handle, found, recno) != kNavFound)
+        return;
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> numbers;
+    const std::size_t fieldAt = prefix.size();
+    const auto fieldWidth = static_cast<std::size_t>(keys.field);
+    for (int guard = 0; guard < kMaxKeys && files.samePrefix(found, prefix); ++guard) {
+        // The data source part of a field's key is blank in this edition.
+        if (found.size() >= fieldAt + fieldWidth + blankSource.size() &&
+            found.compare(fieldAt + fieldWidth, blankSource.size(), blankSource) == 0) {
+            std::string name = found.substr(fieldAt, fieldWidth);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+            if (files.caseless) name = codepage::upper(name);
+            names.push_back(std::move(name));
+            numbers.push_back(recno);
+        }
+        if (files.engine.NextIndexKey(files.index.handle, found, recno) != kNavFound) break;
+    }
+    std::vector<std::optional<DictionaryRecord>> records = table_.readRecords(numbers);
+    // A deleted record is passed for the next one of the same key.
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i] && !records[i]->deleted) out.fields.try_emplace(std::move(names[i]), std::move(*records[i]));
+}
+
+void ReportDictionary::readCalcs(Files& files, const std::string& key, DictionaryTableEntries& out) {
+    out.calcsRead = true;
+    if (!files.useTag("dictcalc")) return;
+    std::uint32_t recno = 0;
+    // The keys are compared over the length of the 'C' key; a seek that
+    // ends between keys goes on from the key it stands at.
+    const int seek = files.engine.SeekIndex(files.index.handle, key, recno, static_cast<int>(key.size()));
+    std::string found;
+    if ((seek != kNavFound && seek != kNavNotEqual) ||
+        files.engine.GetCurrentIndexKey(files.index.handle, found, recno) != kNavFound)
+        return;
+    std::vector<std::uint32_t> numbers;
+    for (int guard = 0; guard < kMaxKeys && beginsWith(found, key); ++guard) {
+        numbers.push_back(recno);
+        if (files.engine.NextIndexKey(files.index.handle, found, recno) != kNavFound) break;
+    }
+    for (auto& record : table_.readRecords(numbers)) {
+        if (!record || record->deleted || record->formulaBlock == 0 || record->fieldName.empty()) continue;
+        std::string formula = table_.readFormula(record->formulaBlock);
+        if (formula.empty()) continue;
+        out.calcs.push_back({std::move(*record), std::move(formula)});
+    }
+}
+
 int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::string& alias, int slot, bool ownOnly) {
     if (!reading() || settings_.fieldIndex.empty()) return 0;
     if (!first && ownOnly) return 0;
-    if (!fileIsThere(settings_.fieldTable)) return 0;
-    switch (table_.open(resolveFileCase(settings_.fieldTable), settings_.ansiData)) {
-    case DictionaryError::None: break;
-    case DictionaryError::Read: showError(model, messageText(kStrDictRead)); return 1;
-    case DictionaryError::Format: showError(model, messageText(kStrDictFormat)); return 1;
-    default: showError(model, messageText(kStrDictOpen)); return 1;
-    }
+    Files files;
+    files.tablePath = settings_.fieldTable;
+    files.indexPath = settings_.fieldIndex;
+    DictionaryCache::Stamps stamps{fileStampResolving(files.tablePath), fileStampResolving(files.indexPath),
+                                   fileStampOf(cache_.memoPath())};
+    // A dictionary table that is not there at all: none is installed.
+    if (!stamps.table) return 0;
+    cache_.keepIfUnchanged(stamps);
     struct CloseTable {
         DictionaryTable& t;
         ~CloseTable() { t.close(); }
     } closeTable{table_};
+    // Files changed since the last read are opened (and their errors shown)
+    // whatever this call needs of them.
+    if (!cache_.valid() && !openFiles(model, files, stamps)) return 1;
 
-    IndexEngine engine;
-    engine.useSettings(model.compare);
-    OpenIndex index(engine);
-    const std::string indexPath = resolveFileCase(settings_.fieldIndex);
-    if (!index.open(indexPath, "dictfld")) {
-        showError(model, messageText(kStrDictIndex, {std::string_view(settings_.fieldIndex)}));
-        return 1;
+    // The entries of the tables whose fields follow, read where not yet.
+    const auto eligible = [&](const FieldEntry& e) {
+        return !e.isDuplicate() && !e.isTotal() && e.description.empty() &&
+               (!(e.fieldFlags & kFfCalculation) || (e.optionFlags & 0x1)) && e.tableSlot < 128 &&
+               model.Slot(e.tableSlot);
+    };
+    std::vector<std::pair<int, DictionaryTableEntries*>> tables;  // by slot
+    const auto entriesOf = [&](int s) -> DictionaryTableEntries* {
+        for (auto& [at, entries] : tables)
+            if (at == s) return entries;
+        return nullptr;
+    };
+    int lastSlot = slot;
+    for (FieldEntry* e = first; e; e = e->next) {
+        if (!eligible(*e)) continue;
+        lastSlot = e->tableSlot;
+        if (entriesOf(e->tableSlot)) continue;
+        DictionaryTableEntries& entries = cache_.entries(DictionaryTableName(model.Slot(e->tableSlot)->path));
+        if (!entries.fieldsRead) {
+            if (!openFiles(model, files, stamps)) return 1;
+            readFields(files, DictionaryTableName(model.Slot(e->tableSlot)->path), entries);
+        }
+        tables.emplace_back(e->tableSlot, &entries);
     }
-    // A key that is not made of the columns cannot be searched: the
-    // dictionary is left alone without a message.
-    if (index.keyLength() != table_.fieldKeyLength()) return 1;
+    const bool tableCalcs = !settings_.viewer && first && lastSlot >= 0 && model.Slot(lastSlot);
+    const bool reportCalcs = !settings_.viewer && !ownOnly && !model.tableEdit.tableEditing;
+    DictionaryTableEntries* ownCalcs = nullptr;
+    DictionaryTableEntries* wideCalcs = nullptr;
+    if (tableCalcs) {
+        const std::string name = DictionaryTableName(model.Slot(lastSlot)->path);
+        ownCalcs = &cache_.entries(name);
+        if (!ownCalcs->calcsRead) {
+            if (!openFiles(model, files, stamps)) return 1;
+            readCalcs(files, cache_.keys().calcKey(settings_.userName, name), *ownCalcs);
+        }
+    }
+    if (reportCalcs) {
+        wideCalcs = &cache_.entries(std::string_view());
+        if (!wideCalcs->calcsRead) {
+            if (!openFiles(model, files, stamps)) return 1;
+            readCalcs(files, cache_.keys().calcKey(settings_.userName, std::string_view()), *wideCalcs);
+        }
+    }
+    files.index.close();
+    table_.close();
 
     calcsAdded_ = false;
     bool matched = false;
-    int lastSlot = slot;
+    std::string name;
     for (FieldEntry* e = first; e;) {
         FieldEntry* next = e->next;
-        const bool dictionaryCalc = (e->optionFlags & 0x1) != 0;
-        if (e->isDuplicate() || e->isTotal() || !e->description.empty() ||
-            ((e->fieldFlags & kFfCalculation) && !dictionaryCalc) || e->tableSlot >= 128 || !model.Slot(e->tableSlot)) {
+        DictionaryTableEntries* entries = eligible(*e) ? entriesOf(e->tableSlot) : nullptr;
+        if (!entries) {
             e = next;
             continue;
         }
-        lastSlot = e->tableSlot;
-        const std::string key =
-            table_.fieldKey(settings_.userName, DictionaryTableName(model.Slot(e->tableSlot)->path), e->name);
-        std::uint32_t recno = 0;
-        std::optional<DictionaryRecord> record;
-        if (engine.SeekIndexKey(index.handle, key, recno) == kNavFound)
-            record = readKeyed(engine, index.handle, recno, key);
+        const DictionaryRecord* record = nullptr;
+        if (!entries->fields.empty()) {
+            fieldPartOf(e->name, cache_.keys().field, name);
+            if (auto it = entries->fields.find(name); it != entries->fields.end()) record = &it->second;
+        }
         if (!record) {
             e->dictExtended = 1;
             e->securityLevel = 0;
@@ -212,9 +361,8 @@ int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::s
         e = next;
     }
 
-    if (!settings_.viewer && index.open(indexPath, "dictcalc"))
-        loadCalcs(model, engine, index.handle, first, alias, ownOnly, lastSlot);
-    index.close();
+    if (ownCalcs) loadCalcs(model, ownCalcs->calcs, first, alias, false);
+    if (wideCalcs) loadCalcs(model, wideCalcs->calcs, first ? first : model.fieldList(), alias, true);
     if (!matched) first = nullptr;
 
     // The calculations added are ordered now; those that find no place (a
@@ -226,51 +374,23 @@ int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::s
     return 0;
 }
 
-void ReportDictionary::loadCalcs(CKzComposite& model, IndexEngine& engine, IndexHandle* handle, FieldEntry* first,
-                                 const std::string& alias, bool ownOnly, int slot) {
-    if (first && slot >= 0 && model.Slot(slot)) {
-        const std::string key = table_.calcKey(settings_.userName, DictionaryTableName(model.Slot(slot)->path));
-        if (FieldEntry* made = addCalcs(model, engine, handle, key, first, alias, false, false))
-            compileCalcs(model, first ? first : made);
-    }
-    if (ownOnly || model.tableEdit.tableEditing) return;
-    const std::string key = table_.calcKey(settings_.userName, std::string_view());
-    FieldEntry* context = first ? first : model.fieldList();
-    if (FieldEntry* made = addCalcs(model, engine, handle, key, context, alias, true, true))
-        compileCalcs(model, context ? context : made);
-}
-
-FieldEntry* ReportDictionary::addCalcs(CKzComposite& model, IndexEngine& engine, IndexHandle* handle,
-                                       const std::string& key, FieldEntry* context, const std::string& alias,
-                                       bool reportWide, bool seekBetween) {
-    std::uint32_t recno = 0;
-    const int sought = engine.SeekIndex(handle, key, recno, static_cast<int>(key.size()));
-    std::string found;
-    if (sought == kNavFound) {
-        found = key;
-    } else if (!(seekBetween && sought == kNavNotEqual) ||
-               engine.GetCurrentIndexKey(handle, found, recno) != kNavFound) {
-        return nullptr;
-    }
+void ReportDictionary::loadCalcs(CKzComposite& model, const std::vector<DictionaryCalc>& calcs, FieldEntry* context,
+                                 const std::string& alias, bool reportWide) {
     FieldEntry* firstMade = nullptr;
-    for (int guard = 0; guard < 1000000 && beginsWith(found, key); ++guard) {
-        if (auto record = table_.readRecord(recno); record && !record->deleted) {
-            FieldEntry* made = addCalc(model, *record, context, alias, reportWide);
-            if (!firstMade) firstMade = made;
-            // The first calculation is the context of those after it when
-            // the list had no entry to start from.
-            if (!context) context = made;
-        }
-        if (engine.NextIndexKey(handle, found, recno) != kNavFound) break;
+    for (const DictionaryCalc& calc : calcs) {
+        FieldEntry* made = addCalc(model, calc, context, alias, reportWide);
+        if (!firstMade) firstMade = made;
+        // The first calculation is the context of those after it when the
+        // list had no entry to start from.
+        if (!context) context = made;
     }
-    return firstMade;
+    if (firstMade) compileCalcs(model, context ? context : firstMade);
 }
 
-FieldEntry* ReportDictionary::addCalc(CKzComposite& model, const DictionaryRecord& record, FieldEntry* context,
+FieldEntry* ReportDictionary::addCalc(CKzComposite& model, const DictionaryCalc& calc, FieldEntry* context,
                                       const std::string& alias, bool reportWide) {
-    if (record.formulaBlock == 0 || record.fieldName.empty()) return nullptr;
-    std::string text = table_.readFormula(record.formulaBlock);
-    if (text.empty()) return nullptr;
+    const DictionaryRecord& record = calc.record;
+    std::string text = calc.formula;
     if (!reportWide && !alias.empty()) expr::setAliasInExpression(model, text, alias);
     FieldEntry* e = expr::CreateCalculatedField(model, record.fieldName, text, context);
     if (!e) return nullptr;

@@ -4,11 +4,13 @@
 // field dictionary, the fields it hides taken out of the field list, and
 // its ready-made calculations (the table's own and the report-wide ones)
 // added; and the alias the table-alias table gives a table file. The
-// dictionary's tables are open only during one call.
+// dictionary's tables are open only during one call; what a call read of a
+// table is kept while the files are unchanged.
 #include <optional>
 #include <string>
 
 #include "model/data_services.h"
+#include "expr/definitions/report_dictionary_cache.h"
 #include "model/dictionary_table.h"
 
 namespace kz {
@@ -54,28 +56,34 @@ public:
     const ReportDictionarySettings& settings() const { return settings_; }
 
 private:
+    struct Files;
+    // The TABL_ALIAS of the (upper-case) table name, read from the files.
+    std::optional<std::string> readTableAlias(const std::string& tableName) const;
     int load(CKzComposite& model, FieldEntry*& first, const std::string& alias, int slot, bool ownOnly);
     // CKzDictionary::ShowError: the first error of a program run is shown.
     void showError(CKzComposite& model, const std::string& text);
-    void loadCalcs(CKzComposite& model, IndexEngine& engine, IndexHandle* handle, FieldEntry* first,
-                   const std::string& alias, bool ownOnly, int slot);
-    // The records whose "dictcalc" key begins with the key, each made a
-    // calculation; answers the first entry made (null none).
-    FieldEntry* addCalcs(CKzComposite& model, IndexEngine& engine, IndexHandle* handle, const std::string& key,
-                         FieldEntry* context, const std::string& alias, bool reportWide, bool seekBetween);
-    FieldEntry* addCalc(CKzComposite& model, const DictionaryRecord& record, FieldEntry* context,
-                        const std::string& alias, bool reportWide);
+    // Opens the field dictionary table and its index on "dictfld" for this
+    // call; false when they cannot be used (the error shown once).
+    bool openFiles(CKzComposite& model, Files& files, DictionaryCache::Stamps stamps);
+    // The records of a table's fields, read along the table's key range.
+    void readFields(Files& files, const std::string& tableName, DictionaryTableEntries& out);
+    // The calculations whose "dictcalc" key begins with the key, with their
+    // texts, in key order.
+    void readCalcs(Files& files, const std::string& key, DictionaryTableEntries& out);
+    void loadCalcs(CKzComposite& model, const std::vector<DictionaryCalc>& calcs, FieldEntry* context,
+                   const std::string& alias, bool reportWide);
+    FieldEntry* addCalc(CKzComposite& model, const DictionaryCalc& calc, FieldEntry* context, const std::string& alias,
+                        bool reportWide);
     // CKzDictionary::CompileCalcs: the dictionary calculations from the
     // entry on that have no code yet; one that does not compile goes.
     void compileCalcs(CKzComposite& model, FieldEntry* first);
     void applyDisplay(CKzComposite& model, FieldEntry& entry, const DictionaryRecord& record, bool calculation);
-    // The record of a key: the first record along equal keys that is not
-    // deleted.
-    std::optional<DictionaryRecord> readKeyed(IndexEngine& engine, IndexHandle* handle, std::uint32_t recno,
-                                              const std::string& key);
 
     ReportDictionarySettings settings_;
     DictionaryTable table_;
+    DictionaryCache cache_;
+    // Asked at every table open, kept while its files are unchanged.
+    mutable AliasCache aliases_;
     bool errorOccurred_ = false;
     bool calcsAdded_ = false;
     bool runEnabled_ = false;  // the viewers' switch for one run

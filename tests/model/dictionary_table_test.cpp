@@ -190,10 +190,10 @@ TEST_F(DictionaryFiles, KeysPadTheirPartsAndUpperCaseAllButTheOwner) {
     test::writeFile(dir / "K.DBF", b.bytes());
     DictionaryTable t;
     ASSERT_EQ(t.open(path("K.DBF"), true), DictionaryError::None);
-    EXPECT_EQ(t.fieldKey("bob", "orders.dbf", "qty"), "bob ORDERS.DBF  QTY          ");
-    EXPECT_EQ(t.fieldKeyLength(), 4 + 12 + 11 + 2);
-    EXPECT_EQ(t.calcKey("bob", "orders.dbf"), "Cbob ORDERS.DBF    ");
-    EXPECT_EQ(t.aliasKey("a_very_long_table.dbf", "bobby"), "A_VERY_LONG_bobb  ");
+    EXPECT_EQ(t.keys().fieldKey("bob", "orders.dbf", "qty"), "bob ORDERS.DBF  QTY          ");
+    EXPECT_EQ(t.keys().fieldKeyLength(), 4 + 12 + 11 + 2);
+    EXPECT_EQ(t.keys().calcKey("bob", "orders.dbf"), "Cbob ORDERS.DBF    ");
+    EXPECT_EQ(t.keys().aliasKey("a_very_long_table.dbf", "bobby"), "A_VERY_LONG_bobb  ");
     EXPECT_EQ(DictionaryTableName("C:\\DATA\\orders.dbf"), "orders.dbf");
     EXPECT_EQ(DictionaryTableName("/data/orders.dbf"), "orders.dbf");
     EXPECT_EQ(DictionaryTableName("C:orders.dbf"), "orders.dbf");

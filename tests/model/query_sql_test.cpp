@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/composite.h"
+#include "model/memo_header.h"
 #include "model/query/query_evaluator.h"
 #include "model/query_code.h"
 
@@ -44,8 +45,11 @@ struct Editions : ::testing::Test {
         e->name = fieldName;
         e->fieldFlags = type;
         e->width = 12;
-        e->valueStore.reset(new std::uint8_t[64]());
-        e->value = e->valueStore.get();
+        // A memo value has its header in front of the text, as the engine
+        // lays memo buffers out (it resets the header between reads).
+        const std::size_t head = (type & kFfMemo) ? sizeof(MemoValueHeader) : 0;
+        e->valueStore.reset(new std::uint8_t[64 + head]());
+        e->value = e->valueStore.get() + head;
         std::strcpy(reinterpret_cast<char*>(e->value), text);
     }
     // Whether the record is selected by one condition in the edition.

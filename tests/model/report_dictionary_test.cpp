@@ -4,6 +4,9 @@
 // each error shown once, and the alias it gives a table file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "expr/definitions/report_dictionary.h"
 #include "model/model_strings.h"
 #include "platform/strings/message_text.h"
@@ -261,6 +264,59 @@ TEST_F(ReportDictionaryUse, EachErrorIsShownOncePerRunAndTheTableStillOpens) {
             EXPECT_TRUE(d.errorOccurred());
         }
     }
+}
+
+// What a table open read is kept for the next open only while the files
+// stay as they were: a dictionary rewritten (even at the same size and
+// modification time), removed, or an alias table made later is read again.
+TEST_F(ReportDictionaryUse, AChangedDictionaryIsReadAgain) {
+    // Files modified an hour ago have settled: what is read from them is
+    // kept. Each change below keeps that one time.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto settle = [&] {
+        for (const char* f : {"DICTFLD.DBF", "DICTFLD.FPT", "DICTFLD.CDX", "DICTTABL.DBF", "DICTTABL.CDX"})
+            if (std::filesystem::exists(t.dir / f)) std::filesystem::last_write_time(t.dir / f, old);
+        std::filesystem::last_write_time(t.dir.path(), old);
+    };
+    std::vector<Entry> entries = kOrdersDictionary;
+    writeDictionary(t.dir.path(), entries);
+    ASSERT_EQ(openOrders(), 0);
+    settle();
+    EXPECT_EQ(t.entry("QTY")->description, "Quantity");
+
+    const auto reopen = [&](const char* field) {
+        test::TableModel m;
+        m.model.dictionary = dictionary.get();
+        std::string path = (t.dir / "orders.dbf").string();
+        int slot = -1;
+        EXPECT_EQ(m.tables.mfopen(path, slot, true, "ORDERS"), EngineError::Ok);
+        FieldEntry* e = m.entry(field);
+        return e ? e->description : std::string("(gone)");
+    };
+    EXPECT_EQ(reopen("QTY"), "Quantity");
+    EXPECT_EQ(reopen("QTY"), "Quantity");
+    entries[1].comment = "Pieces  ";  // the same record size
+    writeDictionary(t.dir.path(), entries);
+    settle();
+    EXPECT_EQ(reopen("QTY"), "Pieces");
+    std::filesystem::remove(t.dir / "DICTFLD.DBF");
+    EXPECT_EQ(reopen("QTY"), "");
+    EXPECT_EQ(reopen("SECRET"), "");
+
+    settle();
+    EXPECT_EQ(dictionary->lookupTableAlias("ORDERS.DBF"), std::nullopt);
+    DbfBuilder b;
+    b.fields = {{"TABLE_NAME", 'C', 12}, {"OWNER", 'C', 4}, {"DATASRC", 'C', 2}, {"TABL_ALIAS", 'C', 10}};
+    b.records.push_back(b.record({"ORDERS.DBF", "bob", "", "ORD"}));
+    test::writeFile(t.dir / "DICTTABL.DBF", b.bytes());
+    test::writeFile(t.dir / "DICTTABL.CDX",
+                    CdxBuilder().bytes({{"TBLSRC", "TABLE_NAME+OWNER+DATASRC", 18, {{"ORDERS.DBF  bob   ", 1}}}}));
+    settle();
+    EXPECT_EQ(dictionary->lookupTableAlias("ORDERS.DBF"), "ORD");
+    b.records[0] = b.record({"ORDERS.DBF", "bob", "", "SAL"});
+    test::writeFile(t.dir / "DICTTABL.DBF", b.bytes());
+    settle();
+    EXPECT_EQ(dictionary->lookupTableAlias("ORDERS.DBF"), "SAL");
 }
 
 TEST_F(ReportDictionaryUse, AReportWithoutAMasterTableLoadsTheReportWideCalculations) {

@@ -1,0 +1,106 @@
+#include "expr/definitions/report_dictionary_cache.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <initializer_list>
+
+#include "xbase/file_names.h"
+
+namespace kz {
+
+std::optional<FileStamp> fileStampOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    FileStamp s;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::int64_t>(st.st_size);
+    s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+namespace {
+
+// Longer than the coarsest file time kept by the file systems in use.
+constexpr std::int64_t kSettleNs = 2'100'000'000;
+
+bool allSettled(std::initializer_list<const std::optional<FileStamp>*> files) {
+    for (const auto* f : files)
+        if (*f && !(*f)->settled()) return false;
+    return true;
+}
+
+}  // namespace
+
+bool FileStamp::settled() const {
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return now - modified >= kSettleNs;
+}
+
+std::optional<FileStamp> fileStampResolving(std::string& path) {
+    if (auto stamp = fileStampOf(path)) return stamp;
+    std::string found = resolveFileCase(path);
+    if (found == path) return std::nullopt;
+    auto stamp = fileStampOf(found);
+    if (stamp) path = std::move(found);
+    return stamp;
+}
+
+AliasCache::Stamps AliasCache::stampsNow(const std::string& folder) {
+    Stamps now;
+    now.folder = fileStampOf(folder);
+    // The names of the two files in the folder are looked for again only
+    // when the folder changed.
+    if (!folder_ || now.folder != folder_) {
+        folder_ = now.folder;
+        tablePath_ = folder + "dicttabl.dbf";
+        indexPath_ = folder + "dicttabl.cdx";
+        // Without the table its index is not looked for.
+        if (!fileStampResolving(tablePath_)) tablePath_.clear();
+        if (tablePath_.empty() || !fileStampResolving(indexPath_)) indexPath_.clear();
+    }
+    now.table = fileStampOf(tablePath_);
+    now.index = fileStampOf(indexPath_);
+    return now;
+}
+
+const std::optional<std::string>* AliasCache::find(const Stamps& stamps, std::string_view fileName) const {
+    if (!settled_ || !stamps_ || *stamps_ != stamps) return nullptr;
+    auto it = aliases_.find(fileName);
+    return it == aliases_.end() ? nullptr : &it->second;
+}
+
+void AliasCache::keep(const Stamps& stamps, std::string fileName, std::optional<std::string> alias) {
+    if (!settled_ || !stamps_ || *stamps_ != stamps || aliases_.size() >= kMaxNames) {
+        aliases_.clear();
+        stamps_ = stamps;
+        settled_ = allSettled({&stamps.folder, &stamps.table, &stamps.index});
+    }
+    aliases_.insert_or_assign(std::move(fileName), std::move(alias));
+}
+
+void DictionaryCache::keepIfUnchanged(const Stamps& now) {
+    if (settled_ && stamps_ && *stamps_ == now && tables_.size() < kMaxTables) return;
+    stamps_.reset();
+    memoPath_.clear();
+    tables_.clear();
+}
+
+void DictionaryCache::readUnder(const Stamps& stamps, const DictionaryKeys& keys) {
+    if (settled_ && stamps_ && *stamps_ == stamps && keys_ == keys) return;
+    tables_.clear();
+    stamps_ = stamps;
+    keys_ = keys;
+    settled_ = allSettled({&stamps.table, &stamps.index, &stamps.memo});
+}
+
+DictionaryTableEntries& DictionaryCache::entries(std::string_view tableName) {
+    if (auto it = tables_.find(tableName); it != tables_.end()) return it->second;
+    return tables_.emplace(std::string(tableName), DictionaryTableEntries{}).first->second;
+}
+
+}  // namespace kz

@@ -1,0 +1,126 @@
+#pragma once
+// The field dictionary's records of the tables already opened, kept while
+// the dictionary's files are unchanged: a table's records are read once, in
+// one pass along its key range of the index, and a table opened again (in
+// this report or the next) costs no dictionary read at all.
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/dictionary_table.h"
+
+namespace kz {
+
+// Hashes texts and the views of texts alike (look-ups without a copy).
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// One calculation of the dictionary with its FORMULA text.
+struct DictionaryCalc {
+    DictionaryRecord record;
+    std::string formula;
+};
+
+// What the dictionary holds for one table name.
+struct DictionaryTableEntries {
+    // "dictfld": the first record not deleted of each field, by the field
+    // part of its key (trailing blanks removed).
+    std::unordered_map<std::string, DictionaryRecord, TextHash, std::equal_to<>> fields;
+    bool fieldsRead = false;
+    // "dictcalc": the calculations in key order (the report-wide ones under
+    // the blank table name).
+    std::vector<DictionaryCalc> calcs;
+    bool calcsRead = false;
+};
+
+// What tells a file unchanged: its identity, size and change times. A
+// missing file has no stamp.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;   // nanoseconds
+    bool operator==(const FileStamp&) const = default;
+    // File times are coarse (a clock tick; two seconds on some shares): a
+    // file modified within that time of its reading may change again
+    // without its stamp changing, so what was read from it is not kept.
+    bool settled() const;
+};
+std::optional<FileStamp> fileStampOf(const std::string& path);
+// The stamp of a stored path: of the path as it stands when it names a
+// file, else of the file found without regard to case (the path is then
+// replaced by the one found).
+std::optional<FileStamp> fileStampResolving(std::string& path);
+
+// What the table-alias table gave each table file name, kept while the
+// table, its index and the folder holding them are unchanged (the folder's
+// stamp tells a file made, renamed or removed in it, so a missing table is
+// not searched for again at every table open).
+class AliasCache {
+public:
+    struct Stamps {
+        std::optional<FileStamp> folder, table, index;
+        bool operator==(const Stamps&) const = default;
+    };
+    // The stamps now: the folder, and the two files when there.
+    Stamps stampsNow(const std::string& folder);
+    const std::string& tablePath() const { return tablePath_; }
+    const std::string& indexPath() const { return indexPath_; }
+    // A name looked up under the stamps; nothing when not yet asked.
+    const std::optional<std::string>* find(const Stamps& stamps, std::string_view fileName) const;
+    void keep(const Stamps& stamps, std::string fileName, std::optional<std::string> alias);
+
+private:
+    static constexpr std::size_t kMaxNames = 1024;
+    std::optional<FileStamp> folder_;
+    std::string tablePath_, indexPath_;  // resolved in the folder as it was stamped
+    std::optional<Stamps> stamps_;
+    bool settled_ = false;
+    std::unordered_map<std::string, std::optional<std::string>, TextHash, std::equal_to<>> aliases_;
+};
+
+class DictionaryCache {
+public:
+    // The stamps of the table, its index and its memo file now; every entry
+    // read under other stamps is forgotten.
+    struct Stamps {
+        std::optional<FileStamp> table, index, memo;
+        bool operator==(const Stamps&) const = default;
+    };
+    void keepIfUnchanged(const Stamps& now);
+    // Whether entries read now may be used by the next call (the files had
+    // settled when they were read).
+    bool kept() const { return settled_; }
+    // The entries that follow are read under these stamps, taken before the
+    // files were opened (a file changed while it was read is read again at
+    // the next call), and with these key widths.
+    void readUnder(const Stamps& stamps, const DictionaryKeys& keys);
+    bool valid() const { return stamps_.has_value(); }
+    const DictionaryKeys& keys() const { return keys_; }
+    // The memo file of the table read (its stamp is part of the next check).
+    void setMemoPath(std::string path) { memoPath_ = std::move(path); }
+    const std::string& memoPath() const { return memoPath_; }
+
+    // The entries of a table name (empty and unread when new). References
+    // stay valid until the next keepIfUnchanged or readUnder.
+    DictionaryTableEntries& entries(std::string_view tableName);
+
+private:
+    // Enough for every table of the largest reports; past it all is read
+    // again (checked when a call begins).
+    static constexpr std::size_t kMaxTables = 256;
+    std::optional<Stamps> stamps_;
+    bool settled_ = false;
+    std::string memoPath_;
+    std::map<std::string, DictionaryTableEntries, std::less<>> tables_;
+    DictionaryKeys keys_;
+};
+
+}  // namespace kz
