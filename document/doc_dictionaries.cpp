@@ -11,8 +11,8 @@ void CKzDoc::reloadReportDictionary() {
     if (CKzComposite* model = RecordModel()) model->dictionary->reload(*model);
 }
 
-void CKzDoc::updateDataDictionary(int slot) {
-    if (dataDictionary) dataDictionary->UpdateDataDictionary(slot, nullptr);
+void CKzDoc::updateDataDictionary(int slot, const std::string& keyExpression) {
+    if (dataDictionary) dataDictionary->UpdateDataDictionary(slot, &keyExpression);
 }
 
 void CKzDoc::updateDataDictionaryCalc(const FieldEntry& calc) {

@@ -347,7 +347,7 @@ public:
     // The report dictionary's report-wide calculations (a report without a
     // master table), and the data dictionary told of an opened table.
     void reloadReportDictionary() override;
-    void updateDataDictionary(int slot) override;
+    void updateDataDictionary(int slot, const std::string& keyExpression) override;
     void updateDataDictionaryCalc(const FieldEntry& calc) override;
     // The designers' data-dictionary upkeep (null: none; the viewers never
     // update the data dictionary).

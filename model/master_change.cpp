@@ -422,7 +422,7 @@ bool CKzComposite::ApplyMasterTableChange(MasterTableRequest& request) {
     if (FieldEntry* circular = BuildEvaluationOrder()) ShowEvaluationOrderError(*circular);
     UpdatePartialMatchFlags();
     // The data dictionary hears of a changed master table or index.
-    if (masterChange.changed) host->updateDataDictionary(0);
+    if (masterChange.changed) host->updateDataDictionary(0, request.keyExpression);
     return masterChange.changed;
 }
 

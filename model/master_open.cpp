@@ -30,7 +30,7 @@ EngineError CKzComposite::OpenMasterTable(bool quiet, bool keep, std::string* pa
     if (quietData) return EngineError::Ok;
     BuildRelationTree();
     ResetTablePositions();
-    if (!quiet) host->updateDataDictionary(0);
+    if (!quiet) host->updateDataDictionary(0, std::string());
     return EngineError::Ok;
 }
 

@@ -19,6 +19,9 @@ struct MasterTableRequest {
     FieldEntry* startParameter = nullptr;
     FieldEntry* endParameter = nullptr;
     std::string tag;
+    // The index's key expression as the dialog shows it (lower case, at
+    // most 511 characters), passed on to the data dictionary.
+    std::string keyExpression;
     std::uint32_t keyType = 0;
     std::uint32_t allowedKeyTypes = 0;
     // How typed dates and times are read (the report's date order).

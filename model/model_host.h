@@ -38,7 +38,10 @@ public:
     virtual std::string masterTablePath() const { return {}; }
     virtual bool quietDataOpen() const { return false; }
     virtual void reloadReportDictionary() {}
-    virtual void updateDataDictionary(int /*slot*/) {}
+    // A table was opened or its relation or index changed: the data
+    // dictionary hears of it, with the key expression the data dialog
+    // showed for its index (empty: none).
+    virtual void updateDataDictionary(int /*slot*/, const std::string& /*keyExpression*/) {}
     // A calculated field was defined or changed: the data dictionary hears of it.
     virtual void updateDataDictionaryCalc(const FieldEntry& /*calc*/) {}
 

@@ -149,7 +149,7 @@ EngineError CKzComposite::AddRelation(RelationRequest& request) {
     relationChange.refreshRecords = true;
     // The data dictionary hears of the related table (by its slot: a
     // relation's number would name another table once relations move).
-    host->updateDataDictionary(slotIndex);
+    host->updateDataDictionary(slotIndex, RelationKeyExpression(request));
     return EngineError::Ok;
 }
 
@@ -366,7 +366,7 @@ EngineError CKzComposite::ApplyRelationChange(RelationRequest& request, bool& ch
     changed = relationChange.changed;
     relationChange.refreshRecords = relationChange.refreshRecords || changed;
     relationChange.checked = false;
-    if (changed) host->updateDataDictionary(s);
+    if (changed) host->updateDataDictionary(s, RelationKeyExpression(request));
     return EngineError::Ok;
 }
 

@@ -42,12 +42,24 @@ struct RelationRequest {
     std::string tag;
     std::int32_t tandem = 0;  // 1: an index the system builds on the key expression
     std::string tandemKey;
+    // The index's key expression as the dialog shows it (as stored, at most
+    // 511 characters), passed on to the data dictionary.
+    std::string keyExpression;
     std::uint8_t failure = kRelationFailBlank;
     std::string alias;
     int locus = 0;                    // out
     int newSlot = -1;                 // out: the slot AddRelation opened
     TableSlot* editedSlot = nullptr;  // left out of the duplicate-alias check
 };
+
+// The key expression the data dictionary hears of for a relation: the
+// Tandem key of a Tandem relation, else the index's as the dialog showed
+// it (empty for a record-number link).
+inline const std::string& RelationKeyExpression(const RelationRequest& request) {
+    static const std::string kNone;
+    if (request.tandem) return request.tandemKey;
+    return request.indexPath.empty() ? kNone : request.keyExpression;
+}
 
 // The record model's side of a relation edit.
 struct RelationChangeState {

@@ -10,11 +10,13 @@
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 #include "model/data_dictionary.h"
+#include "model/master_request.h"
 #include "model/relation_change.h"
 #include "platform/files/file_ops.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
 #include "tests/xbase/ndx_builder.h"
+#include "xbase/dialog_index_key.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
@@ -46,6 +48,7 @@ struct DocumentDictionary : ::testing::Test {
     CKzDoc doc;
     RecordingLauncher launcher;
     std::unique_ptr<DataDictionaryUpkeep> upkeep;
+    XbaseTables* tables = nullptr;
 
     void SetUp() override {
         const fs::path folder = dir / "zb";
@@ -56,9 +59,10 @@ struct DocumentDictionary : ::testing::Test {
         }
         test::writeFile(dir / "CUST.DBF", tableBytes({{"CUSTNO", 'N', 4}, {"NAME", 'C', 10}}, {{"1", "ada"}}));
         test::writeFile(dir / "ORDERS.DBF", tableBytes({{"CUSTNO", 'N', 4}, {"QTY", 'N', 3}}, {{"1", "5"}}));
-        test::writeFile(dir / "ORDERS.NDX", test::buildNdx({{"", 1, 1}}, 8, true, "CUSTNO"));
+        test::writeFile(dir / "ORDERS.NDX", test::buildNdx({{"", 1, 1}}, 8, true, "CustNo"));
+        test::writeFile(dir / "CUST.NDX", test::buildNdx({{"ada", 0, 1}}, 10, false, "Upper(Name)"));
 
-        XbaseTables::attach(model);
+        tables = &XbaseTables::attach(model);
         doc.SetRecordModel(&model, nullptr);
         model.host = &doc;
         expr::exprState(model);
@@ -85,9 +89,29 @@ TEST_F(DocumentDictionary, MasterTableRelationsAndCalculationsReachTheDataDictio
     for (auto& f : model.fields)
         if (f->name == "CUSTNO" && f->tableSlot == 0) r.linkField = f.get();
     r.indexPath = (dir / "ORDERS.NDX").string();
+    // The key expression the relation dialog shows for the index, as stored.
+    DialogIndexKey shown;
+    ASSERT_EQ(DialogKeyExpression(*tables, r.indexPath, "", KeyTextForm::AsStored, shown), EngineError::Ok);
+    r.keyExpression = shown.expression;
     ASSERT_EQ(model.AddRelation(r), EngineError::Ok);
     EXPECT_EQ(launcher.programs, (std::vector<std::string>{"parvel", "parvel", "parkin"}));
     EXPECT_EQ(launcher.texts[1].substr(0, 19), "ANNA\r\nORDERS.DBF\r\nX");
+    EXPECT_EQ(launcher.texts[2], "ANNA\r\nORDERS.DBF\r\nORDERS.NDX\r\nCustNo\r\nS\r\nN\r\n\r\n");
+
+    // The master table's index changed: the master-table dialog's key
+    // expression, lower-cased, goes with it.
+    MasterTableRequest m;
+    model.GetMasterTableSettings(m);
+    m.indexPath = (dir / "CUST.NDX").string();
+    m.keyType = kKeyCharacter;
+    ASSERT_EQ(DialogKeyExpression(*tables, m.indexPath, m.tag, KeyTextForm::Lowered, shown), EngineError::Ok);
+    m.keyExpression = shown.expression;
+    ASSERT_EQ(model.CheckMasterTableChange(m), EngineError::Ok);
+    ASSERT_TRUE(model.ApplyMasterTableChange(m));
+    ASSERT_EQ(launcher.programs, (std::vector<std::string>{"parvel", "parvel", "parkin", "parvel", "parkin"}));
+    EXPECT_EQ(launcher.texts[4], "ANNA\r\nCUST.DBF\r\nCUST.NDX\r\nupper(name)\r\nS\r\nC\r\n\r\n");
+    launcher.programs.resize(3);
+    launcher.texts.resize(3);
 
     // A calculation of the related table.
     expr::FieldDefinitionRequest calc;

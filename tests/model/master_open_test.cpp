@@ -16,7 +16,9 @@ struct MasterHost : test::OrderHost {
     std::string masterTablePath() const override { return master; }
     bool quietDataOpen() const override { return quietData; }
     void reloadReportDictionary() override { ++reloads; }
-    void updateDataDictionary(int slot) override { dictionaryUpdates.push_back(slot); }
+    void updateDataDictionary(int slot, const std::string& /*keyExpression*/) override {
+        dictionaryUpdates.push_back(slot);
+    }
 };
 
 struct MasterOpen : ::testing::Test {
