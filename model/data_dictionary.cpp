@@ -104,7 +104,9 @@ std::string IndexTransferText(const CKzComposite& model, int slotIndex, std::str
     line(out, upper(fileNameOf(slot->indexPath)));
     line(out, keyExpression);
     line(out, slot->tandem ? "F" : (!slot->tagName.empty() ? "M" : "S"));
-    const FieldEntry* link = model.GetFieldEntry(slot->linkField);
+    // The master table has no linking field (its slot's link number is
+    // not one): it gets the letter of a field without a type.
+    const FieldEntry* link = slotIndex > 0 ? model.GetFieldEntry(slot->linkField) : nullptr;
     line(out, std::string(1, link ? DictionaryTypeLetter(*link) : 'C'));
     line(out, slot->tagName);
     return out;

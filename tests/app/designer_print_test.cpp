@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/designer_print.h"
 #include "document/kz_doc.h"
@@ -48,6 +50,41 @@ void type(DialogHost& h, int id, const std::string& text) {
     if (auto* e = qobject_cast<QLineEdit*>(item(h, id))) e->setText(QString::fromStdString(text));
 }
 
+// CITY.DBF holding the rows (each a record's bytes after its deletion
+// mark), an instant report over it saved as city.kzd, and that report
+// opened again, ready to print through the page driver to the PDF printer.
+struct SavedCityReport {
+    CKzComposite model;
+    CKzDoc doc;
+
+    void open(const std::filesystem::path& dir, std::string table, const std::vector<std::string>& rows) {
+        table.pop_back();  // the end mark goes after the rows
+        table[4] = static_cast<char>(rows.size() & 0xFF);
+        table[5] = static_cast<char>((rows.size() >> 8) & 0xFF);
+        for (const std::string& row : rows) table += " " + row;
+        test::writeFile(dir / "CITY.DBF", table + "\x1A");
+        {
+            CKzComposite first;
+            XbaseTables::attach(first);
+            CKzDoc made;
+            made.SetRecordModel(&first, nullptr);
+            made.NewEmptyReport();
+            int slot = -1;
+            std::string path = (dir / "CITY.DBF").string();
+            ASSERT_EQ(first.source().openTable(path, slot, true, nullptr), EngineError::Ok);
+            ASSERT_EQ(made.BuildInstantReport(), Outcome::Done);
+            ASSERT_EQ(made.SaveReportFile(dir / "city.kzd"), Outcome::Done);
+        }
+        XbaseTables::attach(model);
+        doc.SetRecordModel(&model, nullptr);
+        ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
+        expr::exprState(model);
+        doc.reportOpen = true;
+        doc.pageDriver = pageDriver();
+        doc.content.printer = doc::Printer{"K&Z PDF Export", "", "FILE:"};
+    }
+};
+
 TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
     test::TempDir dir;
     ui::addTemplateFolder((std::filesystem::path(KZ_TEST_SOURCE_DIR) / "resources" / "ui").string());
@@ -55,38 +92,16 @@ TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
     ui::installDialogHandler([] { return nullptr; });
     ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
 
-    std::string table = doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
-    table.pop_back();
-    table[4] = static_cast<char>(600 & 0xFF);
-    table[5] = static_cast<char>(600 >> 8);
+    std::vector<std::string> rows;
     for (int i = 0; i < 600; ++i) {
         char row[32];
-        std::snprintf(row, sizeof row, " City%-4d%8.2f", i, i * 1.5);
-        table += row;
+        std::snprintf(row, sizeof row, "City%-4d%8.2f", i, i * 1.5);
+        rows.emplace_back(row);
     }
-    test::writeFile(dir / "CITY.DBF", table + "\x1A");
-
-    {
-        CKzComposite model;
-        XbaseTables::attach(model);
-        CKzDoc doc;
-        doc.SetRecordModel(&model, nullptr);
-        doc.NewEmptyReport();
-        int slot = -1;
-        std::string path = (dir / "CITY.DBF").string();
-        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), EngineError::Ok);
-        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
-        ASSERT_EQ(doc.SaveReportFile(dir / "city.kzd"), Outcome::Done);
-    }
-    CKzComposite model;
-    XbaseTables::attach(model);
-    CKzDoc doc;
-    doc.SetRecordModel(&model, nullptr);
-    ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
-    expr::exprState(model);
-    doc.reportOpen = true;
-    doc.pageDriver = pageDriver();
-    doc.content.printer = doc::Printer{"K&Z PDF Export", "", "FILE:"};
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}}), rows);
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
 
     const std::string pdf = (dir / "out.pdf").string();
     ui::TestHook hook;
@@ -131,33 +146,12 @@ TEST(DesignerPrint, TandemIndexesAreBuiltBeforePrinting) {
     ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
 
-    std::string table = doctest::dbfTable({{"CITY", 'C', 8, 0}});
-    table.pop_back();
-    table[4] = 2;
-    table += " Oslo     Rome    \x1A";
-    test::writeFile(dir / "CITY.DBF", table);
     test::writeFile(dir / "REL.DBF", doctest::dbfTable({{"CITY", 'C', 8, 0}}));
-    {
-        CKzComposite model;
-        XbaseTables::attach(model);
-        CKzDoc doc;
-        doc.SetRecordModel(&model, nullptr);
-        doc.NewEmptyReport();
-        int slot = -1;
-        std::string path = (dir / "CITY.DBF").string();
-        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), EngineError::Ok);
-        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
-        ASSERT_EQ(doc.SaveReportFile(dir / "city.kzd"), Outcome::Done);
-    }
-    CKzComposite model;
-    XbaseTables::attach(model);
-    CKzDoc doc;
-    doc.SetRecordModel(&model, nullptr);
-    ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
-    expr::exprState(model);
-    doc.reportOpen = true;
-    doc.pageDriver = pageDriver();
-    doc.content.printer = doc::Printer{"K&Z PDF Export", "", "FILE:"};
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), {"Oslo    ", "Rome    "});
+    if (HasFatalFailure()) return;
+    CKzComposite& model = report.model;
+    CKzDoc& doc = report.doc;
     const std::string pdf = (dir / "out.pdf").string();
     doc.content.page.words[kRsOutputKind] = 2;
     doc.content.page.outputFile = pdf;

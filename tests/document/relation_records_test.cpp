@@ -83,6 +83,21 @@ TEST_F(RelationRecords, AMissingTagIsChosenAgainOnce) {
     EXPECT_TRUE(doc.modified);
 }
 
+TEST_F(RelationRecords, AnIndexMovedFromItsSavedFolderIsFoundBesideItsTable) {
+    auto& rel = std::get<RelatedTableItem>(c.items.back().item);
+    rel.indexPath = "C:\\MOVED\\ENROLL.CDX";
+    rel.tag = "ENR_ID";
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    const auto res = loadContentIntoModel(doc, model);
+    ASSERT_EQ(res.outcome, kz::Outcome::Done) << (recorder.texts.empty() ? "" : recorder.texts.back());
+    EXPECT_TRUE(script.statuses.empty());
+    const kz::TableSlot* enroll = model.Slot(1);
+    ASSERT_NE(enroll, nullptr);
+    EXPECT_EQ(std::filesystem::path(enroll->indexPath), kz::test::sharedFixture("xbase/codebase/DATA") / "ENROLL.CDX");
+    EXPECT_TRUE(model.source().hasIndex(1));
+}
+
 TEST_F(RelationRecords, NoTagChosenEndsTheReadQuietly) {
     kz::CKzComposite model;
     kz::XbaseTables::attach(model);

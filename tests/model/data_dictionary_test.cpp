@@ -113,7 +113,9 @@ TEST_F(Dictionary, ATableGivesItsFieldFileAndWithAnIndexItsIndexFile) {
     up.UpdateDataDictionary(orders, &key);
     ASSERT_EQ(launcher.starts.size(), 2u);
     EXPECT_EQ(launcher.starts[1].program, "parkin");
-    EXPECT_EQ(launcher.starts[1].text, "ANNA\r\nORDERS.DBF\r\nORDERS.CDX\r\nCUSTNO+DTOS(DUE)\r\nM\r\nN\r\nCUSTNO\r\n");
+    // The master table links by no field: its link number names none (a
+    // related table's linking field gives its letter).
+    EXPECT_EQ(launcher.starts[1].text, "ANNA\r\nORDERS.DBF\r\nORDERS.CDX\r\nCUSTNO+DTOS(DUE)\r\nM\r\nC\r\nCUSTNO\r\n");
     slot.tandem = 1;
     slot.tagName.clear();
     EXPECT_NE(IndexTransferText(t.model, orders, "", "ANNA").find("\r\n\r\nF\r\n"), std::string::npos);
