@@ -155,6 +155,12 @@ struct DeliveryState {
     // while it is replayed; opening or closing it drops them.
     std::vector<std::uint8_t> readAhead;
     std::int64_t readAheadStart = -1;
+    // Component records the pre-pass made and has not yet written: they go
+    // to the file a block at a time, and all of them before the file is
+    // replayed or the pass ends.
+    std::vector<std::uint8_t> pendingWrite;
+    // The component record being written, kept from record to record.
+    std::vector<std::uint32_t> words;
     EngineError lastDelivery = EngineError::Ok;
     bool plainSort = false;  // the run's sort is the plain record sort
 };

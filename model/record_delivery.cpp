@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "model/composite.h"
+#include "model/open_slots.h"
 #include "platform/files/file_ops.h"
 
 namespace kz {
@@ -71,6 +73,16 @@ std::int64_t readComponents(DeliveryState& d, void* buffer, std::size_t count) {
     return static_cast<std::int64_t>(count);
 }
 
+// Writes the component records held back; false when the file did not
+// take them.
+bool flushComponents(DeliveryState& d) {
+    if (d.pendingWrite.empty()) return true;
+    const bool ok =
+        d.componentsWriter.isOpen() && d.componentsWriter.write(d.pendingWrite.data(), d.pendingWrite.size());
+    d.pendingWrite.clear();
+    return ok;
+}
+
 void dropReadAhead(DeliveryState& d) {
     d.readAheadStart = -1;
     d.readAhead.clear();
@@ -98,32 +110,35 @@ bool isDataField(const FieldEntry& e) {
 
 std::size_t CKzComposite::ComponentRecordSize() const {
     std::size_t n = 0;
-    for (const auto& t : tables)
-        if (t) n += 4;
+    forEachOpenSlot(*this, [&](int, const TableSlot&) { n += 4; });
     return n;
 }
 
 EngineError CKzComposite::SaveTablePositions(std::vector<std::uint32_t>& words) const {
     words.clear();
-    for (const auto& t : tables) {
-        if (!t) continue;
+    bool fits = true;
+    forEachOpenSlot(*this, [&](int, const TableSlot& t) {
         // A record number that does not fit the word is refused, never wrapped.
-        if (t->recordNumber > kWordRecord) return EngineError::ComponentsWrite;
-        std::uint32_t w = t->recordNumber;
-        if (t->state & kStVisited) w |= kWordVisited;
-        if (t->state & kStRecordChanged) w |= kWordChanged;
-        if (t->state & kStDeleted) w |= kWordDeleted;
+        if (t.recordNumber > kWordRecord) fits = false;
+        std::uint32_t w = t.recordNumber & kWordRecord;
+        if (t.state & kStVisited) w |= kWordVisited;
+        if (t.state & kStRecordChanged) w |= kWordChanged;
+        if (t.state & kStDeleted) w |= kWordDeleted;
         words.push_back(w);
-    }
-    return EngineError::Ok;
+    });
+    return fits ? EngineError::Ok : EngineError::ComponentsWrite;
 }
 
 EngineError CKzComposite::OpenComponentsFile(const std::string& name) {
     delivery.lastDelivery = EngineError::Ok;
     run.replayCount = 0;
     delivery.componentsName = name;
+    // The pre-pass may have stopped before its end: its records all go to
+    // the file before it is read.
+    const bool written = flushComponents(delivery);
     delivery.componentsWriter.close();
     dropReadAhead(delivery);
+    if (!written) return EngineError::ComponentsWrite;
     if (!name.empty()) {
         if (!delivery.componentsReader.isOpen()) delivery.componentsReader.openRead(name);
         ResetTablePositions();
@@ -165,6 +180,7 @@ int CKzComposite::CloseRunFiles(bool withTotals) {
 }
 
 void CKzComposite::DeleteComponentsFile() {
+    delivery.pendingWrite.clear();
     delivery.componentsWriter.close();
     delivery.componentsReader.close();
     dropReadAhead(delivery);
@@ -182,7 +198,9 @@ bool CKzComposite::NeedsFullPrePass() const {
 EngineError CKzComposite::GetNextRecord(RecordCallback* callback) {
     EngineError result = EngineError::RecordRejected;
     const std::size_t size = ComponentRecordSize();
-    std::vector<std::uint32_t> words(size / 4);
+    // One word per open slot; no allocation per record.
+    std::array<std::uint32_t, kMaxTables> replayed{};
+    std::vector<std::uint32_t>& words = delivery.words;
     while (result == EngineError::RecordRejected) {
         const EngineError previous = delivery.lastDelivery;
         if (run.cacheReplay || delivery.componentsReader.isOpen()) {
@@ -216,7 +234,7 @@ EngineError CKzComposite::GetNextRecord(RecordCallback* callback) {
                 --run.replayCount;
             }
             const std::int64_t got =
-                fromCache ? readFully(*from, words.data(), size) : readComponents(delivery, words.data(), size);
+                fromCache ? readFully(*from, replayed.data(), size) : readComponents(delivery, replayed.data(), size);
             if (got != static_cast<std::int64_t>(size)) {
                 if (fromCache) return delivery.lastDelivery = EngineError::CacheRead;
                 if (got < 0) return delivery.lastDelivery = EngineError::ComponentsRead;
@@ -227,7 +245,7 @@ EngineError CKzComposite::GetNextRecord(RecordCallback* callback) {
                 }
                 return delivery.lastDelivery = EngineError::NoMoreRecords;
             }
-            result = ReplayComponentRecord(words.data(), previous);
+            result = ReplayComponentRecord(replayed.data(), previous);
         } else {
             // 2. Read the tables.
             result = mfrdnext(callback, previous);
@@ -239,8 +257,14 @@ EngineError CKzComposite::GetNextRecord(RecordCallback* callback) {
                     delivery.componentsName = name;
                     delivery.readAheadStart = -1;
                 }
-                if (SaveTablePositions(words) != EngineError::Ok ||
-                    !delivery.componentsWriter.write(words.data(), size))
+                // Written a block at a time: one write per record was most of
+                // the pre-pass's time.
+                constexpr std::size_t kWriteBlock = 64 * 1024;
+                if (SaveTablePositions(words) != EngineError::Ok)
+                    return delivery.lastDelivery = EngineError::ComponentsWrite;
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(words.data());
+                delivery.pendingWrite.insert(delivery.pendingWrite.end(), bytes, bytes + size);
+                if (delivery.pendingWrite.size() >= kWriteBlock && !flushComponents(delivery))
                     return delivery.lastDelivery = EngineError::ComponentsWrite;
             }
             if (result == EngineError::Ok && run.positionSaved) {
@@ -256,8 +280,12 @@ EngineError CKzComposite::GetNextRecord(RecordCallback* callback) {
                     return delivery.lastDelivery = EngineError::CacheWrite;
                 run.cacheWriteOffset += static_cast<std::int64_t>(size);
             }
-            if (result != EngineError::Ok && result != EngineError::RecordRejected && run.passNumber == 1)
+            if (result != EngineError::Ok && result != EngineError::RecordRejected && run.passNumber == 1) {
+                // The pass ended: the file is whole before anyone reads it.
+                if (!flushComponents(delivery) && result == EngineError::NoMoreRecords)
+                    result = EngineError::ComponentsWrite;
                 delivery.componentsWriter.close();
+            }
         }
         delivery.lastDelivery = result;
     }
@@ -265,8 +293,12 @@ EngineError CKzComposite::GetNextRecord(RecordCallback* callback) {
 }
 
 EngineError CKzComposite::ReplayComponentRecord(const std::uint32_t* words, EngineError previous) {
-    // 1.
-    ClearFreeTableMarks();
+    // 1. The marks of the last record go: the scan relations' no-match
+    // marks and every table's visited mark, in one walk over the open slots.
+    forEachOpenSlot(*this, [](int i, TableSlot& t) {
+        t.state &= ~static_cast<std::uint32_t>(kStVisited);
+        if (i > 0 && (t.relationFlags & kRelScan)) t.state &= ~static_cast<std::uint32_t>(kStNoMatch);
+    });
     engine.lastError = EngineError::Ok;
     engine.cancelled = 0;
     recordCallback = &noRecordCallback();
@@ -275,8 +307,6 @@ EngineError CKzComposite::ReplayComponentRecord(const std::uint32_t* words, Engi
         SaveCurrentValues();
         LatchTableFlags();
     }
-    for (auto& t : tables)
-        if (t) t->state &= ~static_cast<std::uint32_t>(kStVisited);
     if (engine.recordsRead == 0) {
         for (FieldEntry* e = chains.tableFreeChain; e; e = e->evalNext) {
             if (!InEvaluationMask(*e)) continue;
@@ -290,10 +320,10 @@ EngineError CKzComposite::ReplayComponentRecord(const std::uint32_t* words, Engi
     // 2. Each table on its record.
     bool changedSeen = false;
     std::size_t w = 0;
-    for (int i = 0; i < kMaxTables && engine.lastError == EngineError::Ok; ++i) {
-        TableSlot* t = Slot(i);
-        if (!t) continue;
+    forEachOpenSlot(*this, [&](int i, TableSlot& slot) {
+        TableSlot* t = &slot;
         const std::uint32_t word = words[w++];
+        if (engine.lastError != EngineError::Ok) return;
         const std::uint32_t number = word & kWordRecord;
         t->state &= ~static_cast<std::uint32_t>(kStSameRecord | kStVisited);
         if (number == t->recordNumber && engine.recordsRead > 0) {
@@ -310,7 +340,7 @@ EngineError CKzComposite::ReplayComponentRecord(const std::uint32_t* words, Engi
         t->state &= ~static_cast<std::uint32_t>(kStSameRecord | kStDeleted | kStRecordChanged);
         if (word & kWordDeleted) t->state |= kStDeleted;
         if (word & kWordChanged) t->state |= kStRecordChanged;
-    }
+    });
     if (engine.lastError != EngineError::Ok) return engine.lastError;
 
     // 3. Three walks: the plain calculations, then the totals and what

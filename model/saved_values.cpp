@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/composite.h"
+#include "model/open_slots.h"
 #include "services/calendar.h"
 
 namespace kz {
@@ -54,32 +55,15 @@ void CKzComposite::SavePreprocessedValues() {
     }
 }
 
-namespace {
-
-// Calls f on every open table slot. These run for every record read: the
-// walk stops once it has met as many slots as AddTableSlot counted (all
-// of them when the count is not kept, as where slots are set directly).
-template <class F>
-void forEachOpenSlot(const std::array<std::unique_ptr<TableSlot>, kMaxTables>& tables, std::int32_t count, F f) {
-    std::int32_t left = count > 0 ? count : kMaxTables;
-    for (std::size_t i = 0; i < tables.size() && left > 0; ++i) {
-        if (!tables[i]) continue;
-        --left;
-        f(*tables[i]);
-    }
-}
-
-}  // namespace
-
 void CKzComposite::LatchTableFlags() {
-    forEachOpenSlot(tables, tableCount, [](TableSlot& t) {
+    forEachOpenSlot(*this, [](int, TableSlot& t) {
         t.state &= ~static_cast<std::uint32_t>(kStRecordChangedLatch);
         if (t.state & kStRecordChanged) t.state |= kStRecordChangedLatch;
     });
 }
 
 void CKzComposite::MarkAllTablesSkipKeep() {
-    forEachOpenSlot(tables, tableCount, [](TableSlot& t) { t.state |= kStNoKeepPrevious; });
+    forEachOpenSlot(*this, [](int, TableSlot& t) { t.state |= kStNoKeepPrevious; });
 }
 
 void CKzComposite::UpdatePartialMatchFlags() {
