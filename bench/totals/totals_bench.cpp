@@ -17,6 +17,7 @@
 
 #include "bench/run/ratio_reporter.h"
 #include "bench/run/scratch_folder.h"
+#include "bench/support/dbf_table.h"
 #include "document/selected_records_sort.h"
 #include "document/totals_pass.h"
 #include "model/composite.h"
@@ -56,42 +57,14 @@ std::string cityName(const Row& r) { return "C" + std::to_string(r.state) + "_" 
 const std::string& table() {
     static const std::string path = [] {
         const std::string p = (kz::bench::makeScratchFolder("totals") / "sales.dbf").string();
-        struct Field {
-            const char* name;
-            char type;
-            int length, decimals;
-        };
-        const Field fields[] = {
-            {"REGION", 'C', 2, 0}, {"STATE", 'C', 3, 0}, {"CITY", 'C', 10, 0}, {"AMOUNT", 'N', 12, 2}};
-        int recLen = 1;
-        for (const Field& f : fields) recLen += f.length;
-        std::string h(32, '\0');
-        h[0] = 0x03;
-        h[1] = 125;
-        h[2] = 1;
-        h[3] = 1;
-        std::memcpy(&h[4], &kRecords, 4);
-        const int headerLength = 32 + 32 * 4 + 1;
-        h[8] = static_cast<char>(headerLength & 0xFF);
-        h[9] = static_cast<char>(headerLength >> 8);
-        h[10] = static_cast<char>(recLen);
-        for (const Field& f : fields) {
-            std::string d(32, '\0');
-            std::memcpy(&d[0], f.name, std::strlen(f.name));
-            d[11] = f.type;
-            d[16] = static_cast<char>(f.length);
-            d[17] = static_cast<char>(f.decimals);
-            h += d;
-        }
-        h += '\x0D';
-        std::ofstream out(p, std::ios::binary);
-        out << h;
-        char rec[64];
-        for (const Row& r : rows()) {
-            std::snprintf(rec, sizeof rec, " R%-1dS%-2d%-10s%12.2f", r.region, r.state, cityName(r).c_str(), r.amount);
-            out.write(rec, recLen);
-        }
-        out << '\x1A';
+        kz::bench::writeDbfTable(
+            p, {{"REGION", 'C', 2, 0}, {"STATE", 'C', 3, 0}, {"CITY", 'C', 10, 0}, {"AMOUNT", 'N', 12, 2}}, kRecords,
+            [](std::uint32_t n, std::vector<std::string>& v) {
+                const Row& r = rows()[n - 1];
+                char amount[32];
+                std::snprintf(amount, sizeof amount, "%.2f", r.amount);
+                v = {"R" + std::to_string(r.region), "S" + std::to_string(r.state), cityName(r), amount};
+            });
         return p;
     }();
     return path;

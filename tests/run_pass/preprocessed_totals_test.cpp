@@ -6,36 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <regex>
 #include <sstream>
 
-#include "document/kz_doc.h"
 #include "document/report_script.h"
-#include "expr/run/work_area.h"
-#include "model/composite.h"
-#include "platform/dialogs/message_sink.h"
-#include "run/output/recording_output.h"
-#include "run/pass/report_run.h"
-#include "run/pass/run_from_document.h"
 #include "tests/document/doc_test_support.h"
-#include "tests/support/test_support.h"
-#include "xbase/xbase_tables.h"
+#include "tests/run_pass/oracle_run_support.h"
 
 namespace kz::run::test {
 namespace {
-
-std::string shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // The report: the category and its total (counted before printing) in the
 // group header, each product with its price and percent of that total, a
@@ -55,33 +33,6 @@ std::string definition(const std::string& table, const std::string& sort) {
            "CalcNum=GrandSum,F,3.0,0,,,,0,1,UNITPRICE,G,E,T\n"
            "[Sort]\n" +
            sort;
-}
-
-// Each printed line of the bands as "band n|n|...|", numbers with two
-// decimals.
-std::string bandNumbers(const RecordingOutput& out) {
-    std::string got;
-    int band = -1;
-    static const std::regex number(R"(-?[0-9][0-9,]*(\.[0-9]+)?)");
-    for (const std::string& l : out.log()) {
-        if (l.rfind("-- band ", 0) == 0) {
-            band = std::atoi(l.c_str() + 8);
-            continue;
-        }
-        if (l.rfind("14 ", 0) != 0 || band < 0) continue;
-        std::string data = l.substr(l.find('[') + 1);
-        data = std::regex_replace(data.substr(0, data.rfind(']')), std::regex(R"(\{[^}]*\})"), " ");
-        std::string line;
-        for (auto it = std::sregex_iterator(data.begin(), data.end(), number); it != std::sregex_iterator(); ++it) {
-            std::string n = it->str();
-            n.erase(std::remove(n.begin(), n.end(), ','), n.end());
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.2f|", std::stod(n));
-            line += buf;
-        }
-        if (!line.empty()) got += std::to_string(band) + " " + line + "\n";
-    }
-    return got;
 }
 
 // Lines equal, numbers within a cent (the report rounds, the oracle too,
@@ -107,24 +58,6 @@ std::string firstDifference(const std::string& got, const std::string& want) {
     if (std::getline(g, a)) return "more lines than expected from: " + a;
     return {};
 }
-
-// The run's work files go to a folder of the test's own.
-struct RuntimeFolder {
-    std::string old;
-    bool had = false;
-    explicit RuntimeFolder(const std::filesystem::path& folder) {
-        if (const char* r = std::getenv("XDG_RUNTIME_DIR")) had = true, old = r;
-        std::filesystem::create_directory(folder);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    }
-    ~RuntimeFolder() {
-        if (had)
-            ::setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-    }
-};
 
 struct PreprocessedTotals : ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
@@ -155,28 +88,18 @@ TEST_P(PreprocessedTotals, HeadersAndSharesEqualSqlite) {
         doc.reportOpen = true;
         ASSERT_EQ(doc.SaveReportFile(dir / "report.kzd"), kz::Outcome::Done);
     }
-    const std::string want =
-        shell("/usr/bin/python3 " + kz::test::sourceFile("tests/run_pass/pretotals_oracle.py").string() + " " + mode +
-              " " + table.string());
+    const std::string want = oracleOutput("pretotals_oracle.py", std::string(mode) + " " + table.string());
     if (want.empty()) GTEST_SKIP() << "python3-dbfread is not installed";
 
     // Two runs of one opened report: the second uses the totals file again.
-    CKzDoc doc;
-    auto* model = new kz::CKzComposite();
-    doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
-    kz::XbaseTables::attach(*model);
-    model->host = &doc;
-    kz::expr::exprState(*model);
-    ASSERT_EQ(doc.OpenReportFile(dir / "report.kzd"), kz::Outcome::Done);
+    OpenedReport opened;
+    opened.open(dir / "report.kzd");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     for (int pass = 0; pass < 2; ++pass) {
-        DocumentRun run;
         RecordingOutput out{7920};
-        std::string error;
-        ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
-        ReportRun report(run.layout, run.fields, *run.source, out, run.settings);
-        ASSERT_EQ(report.RunReport(), kRunning);
-        out.endOutput(kRunning);
-        EXPECT_EQ(report.recordsPrinted(), 77);
+        opened.run(out);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        EXPECT_EQ(opened.recordsPrinted, 77);
         SCOPED_TRACE(std::string(mode) + " run " + std::to_string(pass + 1));
         const std::string got = bandNumbers(out);
         EXPECT_EQ(firstDifference(got, want), "") << got;

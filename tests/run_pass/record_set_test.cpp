@@ -7,188 +7,41 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <regex>
 #include <set>
 
-#include "document/kz_doc.h"
-#include "expr/definitions/field_definition.h"
 #include "expr/query/query_lines.h"
-#include "expr/run/work_area.h"
-#include "model/composite.h"
-#include "model/field_entry.h"
-#include "platform/dialogs/message_sink.h"
-#include "run/output/recording_output.h"
 #include "run/pass/report_record_set.h"
-#include "run/pass/report_run.h"
-#include "run/pass/run_from_document.h"
-#include "tests/support/test_support.h"
-#include "xbase/xbase_tables.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/run_pass/oracle_run_support.h"
 
 namespace kz::run::test {
 namespace {
 
-int indexOf(const CKzComposite& model, const char* name) {
-    for (std::size_t i = 0; i < model.fields.size(); ++i)
-        if (model.fields[i]->name == name && !model.fields[i]->isDuplicate()) return static_cast<int>(i);
-    return -1;
-}
-
-std::string shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-// The numbers a line shows, each with two decimals, "|" after each.
-std::string numbersOf(const std::string& logLine) {
-    std::string data = logLine.substr(logLine.find('[') + 1);
-    data = data.substr(0, data.rfind(']'));
-    data = std::regex_replace(data, std::regex(R"(\{[^}]*\})"), " ");
-    std::string out;
-    static const std::regex number(R"(-?[0-9][0-9,]*(\.[0-9]+)?)");
-    for (auto it = std::sregex_iterator(data.begin(), data.end(), number); it != std::sregex_iterator(); ++it) {
-        std::string n = it->str();
-        n.erase(std::remove(n.begin(), n.end(), ','), n.end());
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.2f|", std::stod(n));
-        out += buf;
-    }
-    return out;
-}
-
-// The report's lines by band: "60 " record, "70 " first group footer and
-// so on, each with the numbers it shows.
-std::string bandNumbers(const RecordingOutput& out, std::initializer_list<int> bands) {
-    std::string got;
-    const auto& log = out.log();
-    int band = -1;
-    for (const std::string& l : log) {
-        if (l.rfind("-- band ", 0) == 0) {
-            band = std::atoi(l.c_str() + 8);
-            continue;
-        }
-        if (l.rfind("14 ", 0) != 0) continue;
-        if (std::find(bands.begin(), bands.end(), band) == bands.end()) continue;
-        const std::string n = numbersOf(l);
-        if (!n.empty()) got += std::to_string(band) + " " + n + "\n";
-    }
-    return got;
-}
-
 struct RecordSetRun : ::testing::Test {
     kz::test::TempDir dir;
-    kz::MessageHandler old;
-    std::vector<std::string> messages;
-    std::string oldRuntime;
-    bool hadRuntime = false;
-    void SetUp() override {
-        old = kz::setMessageHandler([this](int, std::string_view text) {
-            messages.emplace_back(text);
-            return kz::kIdOk;
-        });
-        // The run's work files go to a folder of this test's own.
-        if (const char* r = std::getenv("XDG_RUNTIME_DIR")) hadRuntime = true, oldRuntime = r;
-        std::filesystem::create_directory(dir / "runtime");
-        std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
-    }
-    void TearDown() override {
-        kz::setMessageHandler(old);
-        if (hadRuntime)
-            ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-    }
-    // The work files left in the work folder.
-    int workFilesLeft() const {
-        int n = 0;
-        std::error_code ec;
-        for (auto it = std::filesystem::directory_iterator(dir / "runtime" / "kzreport", ec);
-             !ec && it != std::filesystem::directory_iterator(); ++it)
-            ++n;
-        return n;
-    }
+    kz::doctest::MessageRecorder messages;
+    RuntimeFolder runtime{dir / "runtime"};
 
     // A report over the table with nothing placed but what `build` places;
     // saved as report.kzd.
     void writeReport(const std::string& table, const std::function<void(CKzDoc&, CKzComposite&)>& build) {
-        kz::CKzComposite model;
-        kz::XbaseTables::attach(model);
-        CKzDoc doc;
-        doc.SetRecordModel(&model, nullptr);
-        model.host = &doc;
-        kz::expr::exprState(model);
-        doc.NewEmptyReport();
-        int slot = -1;
-        std::string path = table;
-        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), kz::EngineError::Ok);
-        ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
-        doc.fieldPlacements.clear();
-        doc.textObjects.clear();
-        build(doc, model);
-        if (HasFatalFailure()) return;
-        model.BuildEvaluationOrder();
-        ASSERT_EQ(doc.SaveReportFile(dir / "report.kzd"), kz::Outcome::Done);
+        writeReportOver(table, dir / "report.kzd", build);
     }
 };
 
 // The report file opened by a new document and run into the recording
 // output.
-struct Opened {
-    CKzDoc doc;
-    kz::CKzComposite* model = new kz::CKzComposite();
-    DocumentRun run;
+struct Opened : OpenedReport {
     RecordingOutput out{7920};
-    int recordsPrinted = 0;
-
     void runFile(const std::filesystem::path& file) {
-        doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
-        kz::XbaseTables::attach(*model);
-        model->host = &doc;
-        kz::expr::exprState(*model);
-        ASSERT_EQ(doc.OpenReportFile(file), kz::Outcome::Done);
-        std::string error;
-        ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
-        ReportRun report(run.layout, run.fields, *run.source, out, run.settings);
-        ASSERT_EQ(report.RunReport(), kRunning);
-        out.endOutput(kRunning);
+        open(file);
+        if (::testing::Test::HasFatalFailure()) return;
+        run(out);
         EXPECT_TRUE(out.breaches().empty());
-        recordsPrinted = report.recordsPrinted();
     }
 };
-
-void place(CKzDoc& doc, CKzComposite& model, int field, int line, int column, int alignment = 0) {
-    kz::doc::FieldPlacement p;
-    p.field = field;
-    ASSERT_GE(p.field, 0);
-    p.line = line;
-    p.column = column;
-    p.width = model.fields[static_cast<std::size_t>(p.field)]->displayWidth;
-    p.alignment = alignment;
-    doc.fieldPlacements.push_back(p);
-}
-
-// A total of a field added to the report: its index.
-int addTotal(CKzDoc& doc, CKzComposite& model, int source, int kind, int resetLevel, int line, int column) {
-    // Each total its own name (the report file tells entries by name).
-    EXPECT_TRUE(doc.AddGrandTotal(source, static_cast<int>(model.fields.size())));
-    doc.textObjects.pop_back();  // its rule
-    kz::FieldEntry* t = model.fields.back().get();
-    t->totalKind = static_cast<std::uint8_t>(kind);
-    t->totalLevel = static_cast<std::uint8_t>(resetLevel);
-    doc.fieldPlacements.back().line = line;
-    doc.fieldPlacements.back().column = column;
-    doc.fieldPlacements.back().alignment = 2;
-    return model.GetFieldIndex(t);
-}
 
 void setQuery(CKzComposite& model, int field, std::uint8_t op, const std::string& value) {
     kz::expr::QueryEnvironment env;
@@ -202,15 +55,6 @@ void setQuery(CKzComposite& model, int field, std::uint8_t op, const std::string
     kz::expr::QueryEncodeError error{};
     bool changed = false;
     ASSERT_TRUE(kz::expr::EncodeQuery(model, env, lines, error, changed));
-}
-
-// The band lines of the instant report: a group footer after the record
-// line (6), the summary (7) after it.
-void addGroupFooterLine(CKzDoc& doc) {
-    doc.InsertBandLine(6);
-    doc.bandLines[6] = {};
-    doc.bandLines[6].band = kz::doc::kBandGroupFooter1;
-    doc.UpdateLastBandLine();
 }
 
 TEST_F(RecordSetRun, QuerySortAndGroupTotalsEqualSqlite) {
@@ -239,14 +83,12 @@ TEST_F(RecordSetRun, QuerySortAndGroupTotalsEqualSqlite) {
     opened.runFile(dir / "report.kzd");
     ASSERT_FALSE(HasFatalFailure());
     const std::string got = bandNumbers(opened.out, {60, 70, 110});
-    const std::string want =
-        shell("/usr/bin/python3 " + kz::test::sourceFile("tests/run_pass/record_set_oracle.py").string() + " sorted " +
-              table);
+    const std::string want = oracleOutput("record_set_oracle.py", "sorted " + table);
     if (want.empty()) GTEST_SKIP() << "python3-dbfread is not installed";
     EXPECT_EQ(got, want) << opened.out.logText();
-    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
     // The sorted records and the pass's files are gone with the run.
-    EXPECT_EQ(workFilesLeft(), 0);
+    EXPECT_EQ(runtime.workFilesLeft(), 0);
 }
 
 // Totals of totals: each supplier's subtotal is taken once, at the
@@ -278,13 +120,8 @@ TEST_F(RecordSetRun, GroupLevelTotalsInTheOuterFooterEqualSqlite) {
         const int subtotal = addTotal(doc, model, price, 1, 1, 6, 20);
         // The subtotal as a calculation, and totals over it taken at the
         // supplier's level.
-        kz::expr::FieldDefinitionRequest calc;
-        calc.name = "SUBTOTAL";
-        calc.expression = model.fields[static_cast<std::size_t>(subtotal)]->name;
-        int affected = 0;
-        ASSERT_EQ(kz::expr::prepareFieldDefinition(model, calc, affected), 0);
-        kz::expr::applyFieldDefinition(model, calc);
-        const int derived = indexOf(model, "SUBTOTAL");
+        const int derived =
+            defineCalculation(model, "SUBTOTAL", model.fields[static_cast<std::size_t>(subtotal)]->name);
         ASSERT_GE(derived, 0);
         for (auto [kind, column] : {std::pair{4, 20}, std::pair{0, 40}}) {
             const int t = addTotal(doc, model, derived, kind, 0, 7, column);
@@ -299,9 +136,7 @@ TEST_F(RecordSetRun, GroupLevelTotalsInTheOuterFooterEqualSqlite) {
     opened.runFile(dir / "report.kzd");
     ASSERT_FALSE(HasFatalFailure());
     const std::string got = bandNumbers(opened.out, {70, 71, 110});
-    const std::string want =
-        shell("/usr/bin/python3 " + kz::test::sourceFile("tests/run_pass/record_set_oracle.py").string() + " levels " +
-              table);
+    const std::string want = oracleOutput("record_set_oracle.py", "levels " + table);
     if (want.empty()) GTEST_SKIP() << "python3-dbfread is not installed";
     EXPECT_EQ(got, want) << opened.out.logText();
 }
@@ -386,8 +221,8 @@ TEST_F(RecordSetRun, GroupFooterLookAheadPrintsEveryRecordOnce) {
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(bandNumbers(opened.out, {60, 70, 110}), want) << opened.out.logText();
     EXPECT_EQ(opened.recordsPrinted, 77);
-    EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_EQ(workFilesLeft(), 0);
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    EXPECT_EQ(runtime.workFilesLeft(), 0);
 }
 
 // A memo field that wraps: its whole text, read through the memo reader
@@ -420,8 +255,7 @@ TEST_F(RecordSetRun, AMemoPrintsWrappedOverItsLines) {
         while (!data.empty() && data.front() == ' ') data.erase(0, 1);
         if (!data.empty()) rows.push_back(data);
     }
-    const std::string want = shell(
-        "/usr/bin/python3 " + kz::test::sourceFile("tests/run_pass/record_set_oracle.py").string() + " memo " + table);
+    const std::string want = oracleOutput("record_set_oracle.py", "memo " + table);
     if (want.empty()) GTEST_SKIP() << "python3-dbfread is not installed";
     // Every word in order, no row wider than the field, and the memo's own
     // line end after "Let us" ends a row.
