@@ -342,6 +342,28 @@ TEST_F(Scan, AComponentsFileReplaysThePrePassRecords) {
     EXPECT_EQ(model.SaveTablePositions(words), EngineError::ComponentsWrite);
 }
 
+// A pre-pass left before its end: what it delivered is in the file, whole,
+// when the file is replayed.
+TEST_F(Scan, APrePassStoppedEarlyReplaysWhatItDelivered) {
+    relate(kRelNoMatchBlank, false, 0, false, true, kRelNoMatchBlank);
+    prepare();
+    model.run.passNumber = 1;
+    std::vector<std::string> read;
+    for (int i = 0; i < 2 && model.GetNextRecord(nullptr) == EngineError::Ok; ++i)
+        read.push_back(text("M", "ID") + " " + number("S", "N") + " " + text("L", "NAME"));
+    ASSERT_EQ(read.size(), 2u);
+    const std::string name = model.delivery.componentsName;
+    ASSERT_FALSE(name.empty());
+    model.run.passNumber = 3;
+    ASSERT_EQ(model.OpenComponentsFile(name), EngineError::Ok);
+    EXPECT_EQ(std::filesystem::file_size(name), 2 * model.ComponentRecordSize());
+    EngineError end;
+    EXPECT_EQ(delivered(*this, end), read);
+    EXPECT_EQ(end, EngineError::NoMoreRecords);
+    model.CloseRunFiles(true);
+    model.DeleteComponentsFile();
+}
+
 TEST_F(Scan, APrePassWithoutRecordsLeavesNoComponentsFile) {
     model.scope.lowRecord = 9;
     prepare();
