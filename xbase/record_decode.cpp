@@ -177,7 +177,8 @@ const std::uint8_t* XbaseTables::recordBytes(TableSlot& slot, XbaseTableFiles& f
     if (c.bytes.size() < bytes) c.bytes.resize(bytes);
     c.clear();
     std::int64_t pos = static_cast<std::int64_t>(number - 1) * len + f.headerLength;
-    std::int64_t got = f.dataFile.seek(pos) ? zread(f.dataFile, c.bytes.data(), bytes) : -1;
+    std::int64_t got = sequential ? (f.dataFile.seek(pos) ? zread(f.dataFile, c.bytes.data(), bytes) : -1)
+                                  : f.randomReads.read(f.dataFile, pos, c.bytes.data(), bytes);
     f.dataUseStamp = useCounter_++;
     f.lastRecordRead = number;
     if (got < static_cast<std::int64_t>(len)) {

@@ -7,6 +7,7 @@
 
 #include "platform/files/xb_file.h"
 #include "xbase/decode_plan.h"
+#include "xbase/pass_reads.h"
 
 namespace kz {
 
@@ -43,6 +44,7 @@ struct XbaseTableFiles {
     std::int64_t memoFileLength = 0;   // taken when the memo file is opened
     std::uint32_t lastRecordRead = 0;  // tells a sequential scan from a look-up
     RecordBlockCache readAhead;
+    PassReads randomReads;        // records read at random during a pass
     char closedIndexKeyType = 0;  // key type letter of an index closed for the file budget
     DecodePlan plan;              // the fields a pass decodes from the records
 };

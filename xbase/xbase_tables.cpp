@@ -41,6 +41,7 @@ const XbaseTableFiles& XbaseTables::files(const TableSlot& slot) const {
 
 void XbaseTables::closeSlotFiles(XbaseTableFiles& f) {
     f.plan.clear();  // the next file of the slot may lay its records out otherwise
+    f.randomReads.drop();
     if (f.dataFile.isOpen()) {
         f.dataFile.close();
         --openFileCount_;
@@ -86,6 +87,7 @@ bool XbaseTables::beginPass() {
         XbaseTableFiles& f = files_[static_cast<std::size_t>(i)];
         f.nullFlags.assign(static_cast<std::size_t>(std::max(f.nullFlagsLength, 0)), 0);
         f.readAhead.clear();
+        f.randomReads.beginPass();
         f.lastRecordRead = 0;
         f.plan.clear();
     }
@@ -115,6 +117,7 @@ void XbaseTables::endPass() {
         f.readAhead.clear();
         f.readAhead.bytes.clear();
         f.readAhead.bytes.shrink_to_fit();
+        f.randomReads.endPass();
         f.plan.clear();
     }
     inPass_ = false;

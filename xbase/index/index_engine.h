@@ -140,6 +140,9 @@ private:
     // While a seek compares character keys in the file's own form (OEM
     // bytes), the page readers hand them out unconverted.
     bool storedFormKeys_ = false;
+    // While a seek compares character keys byte by byte (no sort order, no
+    // word-sort comparison, case counts), they are compared in place.
+    bool bytewiseKeys_ = false;
     IndexHandle* current_ = nullptr;
     int currentDepth_ = 0;
 };

@@ -41,16 +41,18 @@ bool IndexFile::keptPage(std::int64_t offset, void* buffer, long count) {
 void IndexFile::keepPage(std::int64_t offset, const void* bytes, long count) {
     if (!pass_ || count <= 0 || count > kKeptPageSize) return;
     noteHeld();
-    if (kept_.empty()) {
-        kept_.assign(kKeptPages * kKeptPageSize, 0);
-        keptAt_.assign(kKeptPages, -1);
-        keptCount_.assign(kKeptPages, 0);
-        keptIndex_.reserve(kKeptPages);
-    }
     if (keptIndex_.count(offset)) return;
-    const std::size_t slot = nextKept_;
-    nextKept_ = (nextKept_ + 1) % kKeptPages;
-    if (keptAt_[slot] >= 0) keptIndex_.erase(keptAt_[slot]);
+    std::size_t slot;
+    if (keptAt_.size() < kKeptPages) {
+        slot = keptAt_.size();
+        keptAt_.push_back(-1);
+        keptCount_.push_back(0);
+        kept_.resize(keptAt_.size() * kKeptPageSize);
+    } else {
+        slot = nextKept_;
+        nextKept_ = (nextKept_ + 1) % kKeptPages;
+        if (keptAt_[slot] >= 0) keptIndex_.erase(keptAt_[slot]);
+    }
     keptAt_[slot] = offset;
     keptCount_[slot] = count;
     keptIndex_[offset] = slot;
@@ -125,6 +127,8 @@ long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
         s->used = reads_;
         return count;
     }
+    // A page kept during this pass needs no read, not even one ahead.
+    if (keptPage(offset, buffer, count)) return count;
     // Reading ahead must not meet a range another program locks when the
     // page asked for is free: that would wait or ask for nothing.
     Stream* s = streamFollowedBy(offset, count);
@@ -150,7 +154,6 @@ long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
         fresh.end = offset + count;
         fresh.used = reads_;
     }
-    if (keptPage(offset, buffer, count)) return count;
     const auto got = readDirect(offset, buffer, static_cast<std::size_t>(count));
     if (got == count) keepPage(offset, buffer, count);
     return static_cast<long>(got);

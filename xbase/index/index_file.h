@@ -71,14 +71,15 @@ private:
     // through the guarded read.
     std::int64_t readDirect(std::int64_t offset, void* buffer, std::size_t count);
     bool pass_ = false;
-    // During a pass, pages read at random (the upper levels of the tree
-    // that every seek passes through) stay at hand: a few hundred of them,
-    // the oldest given up first.
-    static constexpr std::size_t kKeptPages = 256;
+    // During a pass, pages read at random (the pages that seeks pass
+    // through) stay at hand: up to 8 MiB of them, enough for the whole of a
+    // look-up table's index of a few hundred thousand keys, the oldest given
+    // up first. The room grows as pages are kept.
+    static constexpr std::size_t kKeptPages = 8192;
     static constexpr long kKeptPageSize = 1024;
     bool keptPage(std::int64_t offset, void* buffer, long count);
     void keepPage(std::int64_t offset, const void* bytes, long count);
-    std::vector<std::uint8_t> kept_;    // kKeptPages pages of kKeptPageSize bytes
+    std::vector<std::uint8_t> kept_;    // up to kKeptPages pages of kKeptPageSize bytes
     std::vector<std::int64_t> keptAt_;  // the offset each holds, -1 none
     std::vector<long> keptCount_;       // and its length
     std::unordered_map<std::int64_t, std::size_t> keptIndex_;

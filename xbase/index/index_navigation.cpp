@@ -1,6 +1,7 @@
 // Seeking a key and stepping through an index in index order. A handle's
 // position is its descent path; every descent is bounded by the 32 levels
 // of a handle, so a damaged tree whose links loop ends in an index error.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,21 @@ namespace kz {
 namespace {
 
 bool isFoxPro(IndexKind kind) { return kind == IdxIndex || kind == CompactIdxIndex || kind == CdxIndex; }
+
+// The bytewise comparison of two key prefixes as texts: each ends at its
+// first zero byte or its length, whichever comes first (-1, 0 or 1).
+int comparePrefixBytes(const char* a, std::size_t la, const char* b, std::size_t lb) {
+    const auto* pa = reinterpret_cast<const unsigned char*>(a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(b);
+    const std::size_t m = std::min(la, lb);
+    std::size_t i = 0;
+    for (; i < m; ++i) {
+        if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
+        if (pa[i] == 0) return 0;
+    }
+    const unsigned ca = i < la ? pa[i] : 0, cb = i < lb ? pb[i] : 0;
+    return ca == cb ? 0 : (ca < cb ? -1 : 1);
+}
 
 }  // namespace
 
@@ -61,8 +77,13 @@ int IndexEngine::CompareIndexKeys(const IndexHandle& h, std::string_view stored,
         // The process-wide comparison of character keys (bytes, the
         // system-style comparison or the sort order's collation).
         std::size_t n = std::min<std::size_t>(length < 0 ? 0 : static_cast<std::size_t>(length), 251);
-        char a[252], b[252];
         const std::size_t la = std::min(n, stored.size()), lb = std::min(n, sought.size());
+        if (bytewiseKeys_) {
+            result = comparePrefixBytes(stored.data(), la, sought.data(), lb);
+            if (h.descending && (h.kind == MdxIndex || h.kind == NtxIndex)) result = -result;
+            return result;
+        }
+        char a[252], b[252];
         std::memcpy(a, stored.data(), la);
         std::memcpy(b, sought.data(), lb);
         a[la] = '\0';
@@ -257,14 +278,17 @@ int IndexEngine::SeekIndex(IndexHandle* handle, std::string_view value, std::uin
     // to ANSI instead would compare in another order and miss accented keys).
     // A sort-order collation or the word-sort comparison orders characters,
     // not bytes: those compare in ANSI as before.
-    const bool storedForm = !binary && !rules_->dbCharsAnsi && h.kind != Sig8410Index && h.typeLetter() == 'C' &&
-                            currentComparisonHooks().textCompareLen == &defaultTextCompareLen;
+    const bool bytewise = currentComparisonHooks().textCompareLen == &defaultTextCompareLen;
+    const bool storedForm =
+        !binary && !rules_->dbCharsAnsi && h.kind != Sig8410Index && h.typeLetter() == 'C' && bytewise;
     if (storedForm) codepage::ansiToOem(rules_->oemCodePage, key.data(), key.size());
     struct StoredFormScope {
         bool& flag;
-        ~StoredFormScope() { flag = false; }
-    } scope{storedFormKeys_};
+        bool& bytes;
+        ~StoredFormScope() { flag = bytes = false; }
+    } scope{storedFormKeys_, bytewiseKeys_};
     storedFormKeys_ = storedForm;
+    bytewiseKeys_ = bytewise && !rules_->indexCaseCombined;
     int result = SearchIndexNode(key, recno, length, inexact);
     if (!reversed(h) || result == kNavFound || result == kNavError) return result;
     std::string found;
