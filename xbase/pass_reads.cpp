@@ -22,13 +22,15 @@ void PassReads::endPass() {
     numbers_.shrink_to_fit();
     lengths_.clear();
     lengths_.shrink_to_fit();
+    placeOf_.clear();
+    placeOf_.shrink_to_fit();
     pass_ = false;
     checked_ = false;
     locked_ = false;
 }
 
 void PassReads::drop() {
-    places_.clear();
+    std::fill(placeOf_.begin(), placeOf_.end(), -1);
     std::fill(numbers_.begin(), numbers_.end(), -1);
     next_ = 0;
 }
@@ -60,9 +62,12 @@ bool PassReads::mayKeep(const XbFile& file) {
 
 const std::uint8_t* PassReads::block(XbFile& file, std::int64_t number, std::size_t& length, bool& failed) {
     failed = false;
-    if (const auto it = places_.find(number); it != places_.end()) {
-        length = lengths_[it->second];
-        return bytes_.data() + it->second * kBlockSize;
+    // Only blocks within the file's size at the last look get here.
+    const auto index = static_cast<std::size_t>(number);
+    if (placeOf_.size() <= index) placeOf_.resize(static_cast<std::size_t>(stamp_.size / kBlockSize) + 1, -1);
+    if (const std::int32_t held = placeOf_[index]; held >= 0) {
+        length = lengths_[static_cast<std::size_t>(held)];
+        return bytes_.data() + static_cast<std::size_t>(held) * kBlockSize;
     }
     std::size_t place;
     if (numbers_.size() < kMostBlocks) {
@@ -73,7 +78,7 @@ const std::uint8_t* PassReads::block(XbFile& file, std::int64_t number, std::siz
     } else {
         place = next_;
         next_ = (next_ + 1) % kMostBlocks;
-        if (numbers_[place] >= 0) places_.erase(numbers_[place]);
+        if (numbers_[place] >= 0) placeOf_[static_cast<std::size_t>(numbers_[place])] = -1;
         numbers_[place] = -1;
     }
     std::uint8_t* at = bytes_.data() + place * kBlockSize;
@@ -89,14 +94,16 @@ const std::uint8_t* PassReads::block(XbFile& file, std::int64_t number, std::siz
     }
     numbers_[place] = number;
     lengths_[place] = static_cast<std::uint32_t>(got);
-    places_[number] = place;
+    placeOf_[index] = static_cast<std::int32_t>(place);
     length = static_cast<std::size_t>(got);
     return at;
 }
 
 std::int64_t PassReads::read(XbFile& file, std::int64_t offset, void* buffer, std::size_t count) {
     if (offset < 0) return -1;
-    if (pass_ && mayKeep(file)) {
+    // What lies past the file's size at the last look (a record another
+    // program appended since) is read from the file.
+    if (pass_ && mayKeep(file) && offset + static_cast<std::int64_t>(count) <= stamp_.size) {
         auto* out = static_cast<std::uint8_t*>(buffer);
         std::size_t got = 0;
         bool failed = false;

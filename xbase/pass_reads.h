@@ -11,7 +11,6 @@
 // read goes through the guarded read again and nothing is kept.
 #include <chrono>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/files/xb_file.h"
@@ -60,8 +59,8 @@ private:
     std::vector<std::uint8_t> bytes_;     // kMostBlocks blocks at most, grown as used
     std::vector<std::int64_t> numbers_;   // the block number each place holds
     std::vector<std::uint32_t> lengths_;  // and how many of its bytes the file had
-    std::unordered_map<std::int64_t, std::size_t> places_;
-    std::size_t next_ = 0;  // the place given up next, once all are used
+    std::vector<std::int32_t> placeOf_;   // the place of each block of the file, -1 none
+    std::size_t next_ = 0;                // the place given up next, once all are used
 };
 
 }  // namespace kz

@@ -19,7 +19,8 @@ void IndexFile::dropReadAhead() {
     kept_.shrink_to_fit();
     keptAt_.clear();
     keptCount_.clear();
-    keptIndex_.clear();
+    keptPlaceOf_.clear();
+    keptPlaceOf_.shrink_to_fit();
     nextKept_ = 0;
     held_ = false;
     pass_ = false;
@@ -32,16 +33,23 @@ void IndexFile::noteHeld() {
 }
 
 bool IndexFile::keptPage(std::int64_t offset, void* buffer, long count) {
-    const auto it = keptIndex_.find(offset);
-    if (it == keptIndex_.end() || keptCount_[it->second] != count) return false;
-    std::memcpy(buffer, kept_.data() + it->second * kKeptPageSize, static_cast<std::size_t>(count));
+    if (offset % kKeptAlign != 0) return false;
+    const auto page = static_cast<std::uint64_t>(offset / kKeptAlign);
+    if (page >= keptPlaceOf_.size() || keptPlaceOf_[page] < 0) return false;
+    const auto place = static_cast<std::size_t>(keptPlaceOf_[page]);
+    if (keptCount_[place] != count) return false;
+    std::memcpy(buffer, kept_.data() + place * kKeptPageSize, static_cast<std::size_t>(count));
     return true;
 }
 
 void IndexFile::keepPage(std::int64_t offset, const void* bytes, long count) {
     if (!pass_ || count <= 0 || count > kKeptPageSize) return;
     noteHeld();
-    if (keptIndex_.count(offset)) return;
+    if (offset % kKeptAlign != 0 || heldStamp_.size < 0 || offset >= heldStamp_.size) return;
+    const auto page = static_cast<std::size_t>(offset / kKeptAlign);
+    if (keptPlaceOf_.size() <= page)
+        keptPlaceOf_.resize(static_cast<std::size_t>(heldStamp_.size / kKeptAlign) + 1, -1);
+    if (keptPlaceOf_[page] >= 0) return;
     std::size_t slot;
     if (keptAt_.size() < kKeptPages) {
         slot = keptAt_.size();
@@ -51,11 +59,11 @@ void IndexFile::keepPage(std::int64_t offset, const void* bytes, long count) {
     } else {
         slot = nextKept_;
         nextKept_ = (nextKept_ + 1) % kKeptPages;
-        if (keptAt_[slot] >= 0) keptIndex_.erase(keptAt_[slot]);
+        if (keptAt_[slot] >= 0) keptPlaceOf_[static_cast<std::size_t>(keptAt_[slot] / kKeptAlign)] = -1;
     }
     keptAt_[slot] = offset;
     keptCount_[slot] = count;
-    keptIndex_[offset] = slot;
+    keptPlaceOf_[page] = static_cast<std::int32_t>(slot);
     std::memcpy(kept_.data() + slot * kKeptPageSize, bytes, static_cast<std::size_t>(count));
 }
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/files/xb_file.h"
@@ -82,7 +81,10 @@ private:
     std::vector<std::uint8_t> kept_;    // up to kKeptPages pages of kKeptPageSize bytes
     std::vector<std::int64_t> keptAt_;  // the offset each holds, -1 none
     std::vector<long> keptCount_;       // and its length
-    std::unordered_map<std::int64_t, std::size_t> keptIndex_;
+    // The place holding each 512-byte page of the file (offset / 512), -1
+    // none; pages at other offsets, or past the file's end, are not kept.
+    static constexpr std::int64_t kKeptAlign = 512;
+    std::vector<std::int32_t> keptPlaceOf_;
     std::size_t nextKept_ = 0;
     // The file's stamp when the first of what is held was read.
     bool held_ = false;
