@@ -5,16 +5,6 @@
 
 namespace kz::run {
 
-namespace {
-
-std::int16_t clamp16(int v) {
-    if (v < -32768) return -32768;
-    if (v > 32767) return 32767;
-    return static_cast<std::int16_t>(v);
-}
-
-}  // namespace
-
 int pageOpArity(std::uint8_t opcode, bool closesCentreIn) {
     switch (static_cast<PageOp>(opcode)) {
     case PageOp::Position:
@@ -30,24 +20,7 @@ int pageOpArity(std::uint8_t opcode, bool closesCentreIn) {
     }
 }
 
-bool LineWriter::record(PageOp op, int argc, int a, int b, int c) {
-    const std::size_t need = 2 + 2 * static_cast<std::size_t>(argc);
-    if (cap_ - size_ < need) {
-        overflowed_ = true;
-        return false;
-    }
-    buf_[size_++] = static_cast<char>(kEsc);
-    buf_[size_++] = static_cast<char>(op);
-    const int args[3] = {a, b, c};
-    for (int i = 0; i < argc; ++i) {
-        const auto v = static_cast<std::uint16_t>(clamp16(args[i]));
-        buf_[size_++] = static_cast<char>(v & 0xFF);
-        buf_[size_++] = static_cast<char>(v >> 8);
-    }
-    return true;
-}
-
-bool LineWriter::text(std::string_view bytes) {
+bool LineWriter::escapedText(std::string_view bytes) {
     std::size_t need = bytes.size();
     for (char c : bytes)
         if (static_cast<unsigned char>(c) == kEsc) ++need;

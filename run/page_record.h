@@ -7,6 +7,7 @@
 // here doubles it and the reader refuses data that breaks the form.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,9 +63,29 @@ public:
     bool lower(int dy) { return record(PageOp::Lower, 1, dy); }
     bool colour(int red, int green, int blue) { return record(PageOp::Colour, 3, red, green, blue); }
     // Text: every byte 27 goes in twice. All or nothing.
-    bool text(std::string_view bytes);
+    bool text(std::string_view bytes) {
+        // Room for every byte doubled: one pass, no count first.
+        if (cap_ - size_ < 2 * bytes.size()) return escapedText(bytes);
+        char* p = buf_ + size_;
+        for (char c : bytes) {
+            *p++ = c;
+            if (static_cast<unsigned char>(c) == kEsc) *p++ = c;
+        }
+        size_ = static_cast<std::size_t>(p - buf_);
+        return true;
+    }
     // One text character (27 doubled).
     bool character(unsigned char c);
+    // Records another writer made, as they stand. All or nothing.
+    bool records(std::string_view encoded) {
+        if (cap_ - size_ < encoded.size()) {
+            overflowed_ = true;
+            return false;
+        }
+        std::memcpy(buf_ + size_, encoded.data(), encoded.size());
+        size_ += encoded.size();
+        return true;
+    }
 
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return cap_; }
@@ -72,7 +93,32 @@ public:
     const char* data() const { return buf_; }
 
 private:
-    bool record(PageOp op, int argc, int a = 0, int b = 0, int c = 0);
+    // Inline: a cell writes three or four records, and with the opcode's
+    // argument count known at the call the writes fold to a few stores.
+    bool record(PageOp op, int argc, int a = 0, int b = 0, int c = 0) {
+        const std::size_t need = 2 + 2 * static_cast<std::size_t>(argc);
+        if (cap_ - size_ < need) {
+            overflowed_ = true;
+            return false;
+        }
+        char* p = buf_ + size_;
+        p[0] = static_cast<char>(kEsc);
+        p[1] = static_cast<char>(op);
+        if (argc > 0) put16(p + 2, a);
+        if (argc > 1) put16(p + 4, b);
+        if (argc > 2) put16(p + 6, c);
+        size_ += need;
+        return true;
+    }
+    // A 16-bit little-endian argument, held to its range.
+    static void put16(char* p, int v) {
+        const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v < -32768  ? -32768
+                                                                            : v > 32767 ? 32767
+                                                                                        : v));
+        p[0] = static_cast<char>(u & 0xFF);
+        p[1] = static_cast<char>(u >> 8);
+    }
+    bool escapedText(std::string_view bytes);
     char* buf_;
     std::size_t cap_;
     std::size_t size_;

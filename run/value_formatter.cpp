@@ -76,11 +76,25 @@ int ValueFormatter::finishCell(const FieldFormat& field, std::string_view text, 
     // The field's font as the driver can show it.
     std::uint32_t style = field.style;
     if (measure_->hasStyleAdjust()) measure_->adjustStyle(field.fontIndex, style);
-    w.font(field.fontIndex, static_cast<int>(style), field.pointSize);
-    w.colour(field.colour.red, field.colour.green, field.colour.blue);
+    w.records(cellFontRecords(field, style));
     w.text(text);
     out.setSize(w.size());
     return static_cast<int>(out.size());
+}
+
+std::string_view ValueFormatter::cellFontRecords(const FieldFormat& field, std::uint32_t style) const {
+    FontRecords& r = fontRecords_;
+    const bool same = r.size > 0 && r.font == field.fontIndex && r.style == style && r.pointSize == field.pointSize &&
+                      r.colour.red == field.colour.red && r.colour.green == field.colour.green &&
+                      r.colour.blue == field.colour.blue;
+    if (!same) {
+        LineWriter w(r.bytes, sizeof r.bytes);
+        w.font(field.fontIndex, static_cast<int>(style), field.pointSize);
+        w.colour(field.colour.red, field.colour.green, field.colour.blue);
+        r.size = w.size();
+        r.font = field.fontIndex, r.style = style, r.pointSize = field.pointSize, r.colour = field.colour;
+    }
+    return {r.bytes, r.size};
 }
 
 int ValueFormatter::formatCharacter(const FieldFormat& field, const FieldValue& value, Text& t, ValueForm form) const {

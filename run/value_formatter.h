@@ -122,9 +122,22 @@ private:
     int formatCharacter(const FieldFormat& field, const FieldValue& value, Text& text, ValueForm form) const;
     int finishCell(const FieldFormat& field, std::string_view text, CellAlign align, ValueCell& out, int column,
                    ValueForm form) const;
+    // A cell's font and colour records (the style as the driver shows it).
+    std::string_view cellFontRecords(const FieldFormat& field, std::uint32_t style) const;
 
     FormatSettings settings_;
     TextMeasure* measure_;
+    // The last cell's font and colour records: the cells of a report mostly
+    // share them, so they are encoded once and copied.
+    struct FontRecords {
+        int font = -1;
+        std::uint32_t style = 0;
+        int pointSize = 0;
+        Rgb colour;
+        char bytes[16] = {};
+        std::size_t size = 0;
+    };
+    mutable FontRecords fontRecords_;
 };
 
 }  // namespace kz::run

@@ -27,10 +27,12 @@ std::size_t printFixedFast(double value, int decimals, char* out, std::size_t ca
     if (decimals > 9) return 0;
     const double scaled = std::fabs(value) * kScale[decimals];
     if (!(scaled < 1e12)) return 0;
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
+    // Not negative and under 2^63: the conversion is the floor, without
+    // the library call.
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) < 1e-3) return 0;
-    auto digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    auto digits = whole + (fraction > 0.5 ? 1 : 0);
     char text[32];
     int n = 0;
     do {

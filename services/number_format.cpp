@@ -147,6 +147,11 @@ void FormatNumberText(double value, bool null, const NumberFormat& format, const
     if (style == kNumPercent && !null) value *= 100.0;
 
     bool tooLarge = false, overflowing = false;
+    // Where the fixed text has its point, when known without a search: the
+    // fixed forms print a positive value with exactly `decimals` digits
+    // after the point, and no sign.
+    bool pointKnown = false;
+    std::size_t knownPoint = std::string_view::npos;
     if (style == kNumScientific) {
         if (!null && inScientificRange(value)) {
             setScientific(t, value, static_cast<int>(decimals));
@@ -169,13 +174,15 @@ void FormatNumberText(double value, bool null, const NumberFormat& format, const
                 while (zeros < t.size() && t[zeros] == '0') ++zeros;
                 t.erase(0, zeros);
             }
+            pointKnown = true;
+            if (decimals > 0 && t.size() > decimals) knownPoint = t.size() - decimals - 1;
         }
     }
 
     if (!null && !tooLarge) {
-        const std::size_t point = t.find('.');
+        const std::size_t point = pointKnown ? knownPoint : t.find('.');
         const std::size_t nonDigits =
-            (point != std::string_view::npos ? 1 : 0) + (t.find('-') != std::string_view::npos);
+            (point != std::string_view::npos ? 1 : 0) + (!pointKnown && t.find('-') != std::string_view::npos);
         if (point != std::string_view::npos) t[point] = intl.decimal;
         if (style != kNumScientific && !overflowing && t.size() > width + nonDigits) overflowing = true;
     }

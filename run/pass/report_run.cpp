@@ -46,6 +46,8 @@ int ReportRun::CheckCancel() {
 int ReportRun::RunReport() {
     runState_ = kRunning;
     has_ = out_.ordinals();
+    measure_.refresh();
+    noteGraphics();
     heightCache_.fill(-1);
     bandHeights_.fill(kHeightUnknown);
     source_.attach(fields_);
@@ -94,6 +96,11 @@ int ReportRun::GetCopyCount() {
 
 void ReportRun::InitRunGroups() {
     groupCount_ = GroupCount(layout_);
+    // Composition asks of every field cell whether it is a group's field.
+    fieldGroupLevels_.clear();
+    std::vector<int> levels(static_cast<std::size_t>(fields_.count()));
+    for (int i = 0; i < fields_.count(); ++i) levels[static_cast<std::size_t>(i)] = GroupLevelOfField(i);
+    fieldGroupLevels_ = std::move(levels);
     for (auto& buffer : groupValues_) buffer.fill(0x1F);
     for (RunGroupLevel& g : layout_.groups) g.runFlags = 0;
     for (int i = 0; i < fields_.count(); ++i)
@@ -182,6 +189,8 @@ int ReportRun::OnRecordRead(int type, int field) {
 }
 
 int ReportRun::GroupLevelOfField(int field) const {
+    if (field >= 0 && static_cast<std::size_t>(field) < fieldGroupLevels_.size())
+        return fieldGroupLevels_[static_cast<std::size_t>(field)];
     for (int level = 0; level < groupCount_; ++level)
         if (layout_.groups[static_cast<std::size_t>(level)].field == field) return level;
     return -1;
@@ -239,7 +248,7 @@ bool ReportRun::LookAheadForFooters() {
     const auto groups = layout_.groups;
     const auto values = groupValues_;
     const bool found = breakFound_;
-    lookaheadSaved_ = fields_;  // kept between records: its buffers are reused
+    fields_.keepValues(lookaheadSaved_);
     if (!source_.SaveReadPositions()) return false;
     lookingAhead_ = true;
     for (RunGroupLevel& g : layout_.groups) g.runFlags = 0;
@@ -259,7 +268,7 @@ bool ReportRun::LookAheadForFooters() {
     layout_.groups = groups;
     groupValues_ = values;
     breakFound_ = found;
-    fields_ = lookaheadSaved_;
+    fields_.restoreValues(lookaheadSaved_);
     // Going on from the wrong record would print the report out of order:
     // a failed restore stops the run.
     if (!source_.RestoreReadPositions()) {

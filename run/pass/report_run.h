@@ -169,6 +169,9 @@ private:
     void BurstSendTo();
     bool showsSaved(int band) const;
     void OutputPendingGraphics(int band, int line, int lineHeight);
+    // Whether the layout has pictures, charts, lines or boxes at all: the
+    // lines of a report without them skip the search for waiting ones.
+    void noteGraphics();
     // A picture or embedded document whose line ended at the vertical
     // position y (1/720 inch), placed by its bottom, moved right by offset.
     void drawPicture(const RunObject& o, int y, int offset, int image);
@@ -236,6 +239,8 @@ private:
     bool told626_ = false;
     int engineCode_ = 0;
     int groupCount_ = 0;
+    std::vector<int> fieldGroupLevels_;  // by field: the group level it is the field of, -1 none
+    bool graphics_ = true;               // the layout has graphic objects
     int breakLevel_ = -1;
     int toldBreaks_ = -1;  // the breaking levels the source last heard, -1 none yet
     bool breakFound_ = false;
@@ -277,7 +282,7 @@ private:
     int recordHeightUsed_ = 0;             // height the current record (or row across) took
     std::deque<std::string> lineBuffers_;  // line data by band-output depth
     int bandDepth_ = 0;
-    RunFields lookaheadSaved_;  // the values before a read ahead
+    RunValues lookaheadSaved_;  // the values before a read ahead
     unsigned cancelCalls_ = 0;
     bool sample_ = false;
     RunCharts* charts_ = &noRunCharts();

@@ -317,9 +317,14 @@ void ReportRun::drawPicture(const RunObject& o, int y, int offset, int image) {
     if (!ok) fail626(kStopped);
 }
 
+void ReportRun::noteGraphics() {
+    graphics_ = std::any_of(layout_.objects.begin(), layout_.objects.end(),
+                            [](const RunObject& o) { return isGraphic(o.kind); });
+}
+
 void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
     const OrdinalSet& has = has_;
-    if (!has.has(Ordinal::Position)) return;
+    if (!graphics_ || !has.has(Ordinal::Position)) return;
     const int y = out_.position();
     for (RunObject& o : layout_.objects) {
         if (runState_ != kRunning) return;
@@ -379,7 +384,7 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
 
 void ReportRun::ClosePendingBoxesAtPageBottom() {
     const OrdinalSet& has = has_;
-    if (!has.has(Ordinal::Position)) return;
+    if (!graphics_ || !has.has(Ordinal::Position)) return;
     for (RunObject& o : layout_.objects) {
         const bool tall = o.kind == ObjectKind::Box || (o.kind == ObjectKind::Line && (o.edges & 0x40));
         if (!(o.state & kObjWaiting) || !tall || o.openedAt < 0) continue;

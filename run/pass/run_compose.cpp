@@ -99,6 +99,7 @@ bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& o
 int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& continues) {
     continues = false;
     out.clear();
+    measure_.startLine();
     columnOffset_ = pageColumnOffset(band);
     auto [a, b] = layout_.objectsOn(line);
     if (a == b) return 1;

@@ -102,6 +102,32 @@ void RunFields::clearValues() {
     }
 }
 
+void RunFields::keepValues(RunValues& into) const {
+    into.bytes_.clear();
+    into.kept_.clear();
+    for (const RunField& f : fields_) {
+        into.bytes_.insert(into.bytes_.end(), f.current.begin(), f.current.end());
+        into.bytes_.insert(into.bytes_.end(), f.saved.begin(), f.saved.end());
+        into.kept_.push_back({f.current.size(), f.saved.size(), f.state, f.savedState, f.total});
+    }
+}
+
+void RunFields::restoreValues(const RunValues& from) {
+    const std::uint8_t* p = from.bytes_.data();
+    const std::size_t n = std::min(fields_.size(), from.kept_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        RunField& f = fields_[i];
+        const RunValues::Kept& k = from.kept_[i];
+        f.current.assign(p, p + k.currentSize);
+        p += k.currentSize;
+        f.saved.assign(p, p + k.savedSize);
+        p += k.savedSize;
+        f.state = k.state;
+        f.savedState = k.savedState;
+        f.total = k.total;
+    }
+}
+
 bool RunFields::isBlank(int i, bool saved) const {
     const RunField& f = at(i);
     if ((saved ? f.savedState : f.state) & 0x07) return true;

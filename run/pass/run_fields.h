@@ -49,6 +49,20 @@ struct RunField {
 // Value buffer sizes by type.
 std::size_t valueSizeOf(const FieldFormat& format);
 
+// What reading a record changes in the fields - current and saved values,
+// their states, the totals' accumulators - kept to be put back after a
+// record was read ahead. Its buffers are reused from one keeping to the next.
+class RunValues {
+    friend class RunFields;
+    struct Kept {
+        std::size_t currentSize = 0, savedSize = 0;
+        std::uint8_t state = 0, savedState = 0;
+        RunTotal total;
+    };
+    std::vector<std::uint8_t> bytes_;
+    std::vector<Kept> kept_;
+};
+
 class RunFields {
 public:
     int add(RunField field);
@@ -69,6 +83,9 @@ public:
     void saveCurrentValues();
     // Empties every value (a new copy).
     void clearValues();
+    // Keeps the values a record read changes; puts them back.
+    void keepValues(RunValues& into) const;
+    void restoreValues(const RunValues& from);
 
     // IsBlankValue: a value that counts as blank for totals and compression.
     bool isBlank(int i, bool saved = false) const;

@@ -26,6 +26,8 @@ int ReportRun::RunSampleReport() {
     runState_ = kRunning;
     sample_ = true;
     has_ = out_.ordinals();
+    measure_.refresh();
+    noteGraphics();
     heightCache_.fill(-1);
     bandHeights_.fill(kHeightUnknown);
     pageNumber_ = 1;

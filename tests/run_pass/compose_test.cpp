@@ -35,14 +35,15 @@ TEST(Compose, CellsTakeTheDriversStyleAndMeasuredFieldsItsWidth) {
     f.place(l, counted, 60, 140);
     RunObject& heading = f.text(f.line(kPageHeader), 0, "Names");
     heading.style = 2;                        // italic
-    f.out.force(Ordinal::AdjustStyle, 0, 3);  // the measured field's font shows no bold
+    f.out.force(Ordinal::AdjustStyle, 0, 2);  // the measured field's font shows no bold
     f.out.logOnly({Ordinal::AdjustStyle, Ordinal::CopyCell});
     f.run({measured, counted}, {Row{str("abcdefghij"), str("klmnopqrstu")}});
+    // Measuring the text and writing the cell's font record ask once: the
+    // answer holds for the font and style throughout the line.
     EXPECT_EQ(f.out.logText(),
               "1 adjustStyle font=0 style=2 -> 2\n"
               "14 copyCell [{1 0}{3 0,2,120}{12 0,0,0}Names] -> 1\n"
-              "1 adjustStyle font=0 style=1 -> 1\n"  // measuring the text
-              "1 adjustStyle font=0 style=1 -> 0\n"  // the cell's font record
+              "1 adjustStyle font=0 style=1 -> 0\n"
               "1 adjustStyle font=0 style=0 -> 0\n"
               "14 copyCell [{1 0}{3 0,0,120}{12 0,0,0}abcde{1 60}{3 0,0,120}{12 0,0,0}klmnopqr] -> 1\n");
 }
