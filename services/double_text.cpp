@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace kz {
 
@@ -33,23 +34,26 @@ std::size_t printFixedFast(double value, int decimals, char* out, std::size_t ca
     const double fraction = scaled - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) < 1e-3) return 0;
     auto digits = whole + (fraction > 0.5 ? 1 : 0);
+    // Written from the right: the decimals, the point, then at least one
+    // digit before it.
     char text[32];
-    int n = 0;
+    char* const end = text + sizeof text;
+    char* p = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--p = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    if (decimals > 0) *--p = '.';
     do {
-        text[n++] = static_cast<char>('0' + digits % 10);
+        *--p = static_cast<char>('0' + digits % 10);
         digits /= 10;
     } while (digits != 0);
-    while (n <= decimals) text[n++] = '0';  // at least one digit before the point
-    const std::size_t length = (std::signbit(value) ? 1u : 0u) + static_cast<std::size_t>(n) + (decimals > 0 ? 1u : 0u);
+    if (std::signbit(value)) *--p = '-';
+    const auto length = static_cast<std::size_t>(end - p);
     if (length >= cap) return 0;
-    std::size_t at = 0;
-    if (std::signbit(value)) out[at++] = '-';
-    for (int i = n - 1; i >= 0; --i) {
-        out[at++] = text[i];
-        if (i == decimals && decimals > 0) out[at++] = '.';
-    }
-    out[at] = '\0';
-    return at;
+    std::memcpy(out, p, length);
+    out[length] = '\0';
+    return length;
 }
 
 }  // namespace

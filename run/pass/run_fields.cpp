@@ -103,14 +103,33 @@ void RunFields::clearValues() {
 }
 
 void RunFields::keepValues(RunValues& into) const {
-    into.bytes_.clear();
-    into.kept_.clear();
-    for (const RunField& f : fields_) {
-        into.bytes_.insert(into.bytes_.end(), f.current.begin(), f.current.end());
-        into.bytes_.insert(into.bytes_.end(), f.saved.begin(), f.saved.end());
-        into.kept_.push_back({f.current.size(), f.saved.size(), f.state, f.savedState, f.total});
+    std::size_t total = 0;
+    for (const RunField& f : fields_) total += f.current.size() + f.saved.size();
+    into.bytes_.resize(total);
+    into.kept_.resize(fields_.size());
+    std::uint8_t* p = into.bytes_.data();
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const RunField& f = fields_[i];
+        if (!f.current.empty()) std::memcpy(p, f.current.data(), f.current.size());
+        p += f.current.size();
+        if (!f.saved.empty()) std::memcpy(p, f.saved.data(), f.saved.size());
+        p += f.saved.size();
+        into.kept_[i] = {f.current.size(), f.saved.size(), f.state, f.savedState, f.total};
     }
 }
+
+namespace {
+
+// A value buffer as it was kept (a memo's may have grown since).
+void putBack(std::vector<std::uint8_t>& buffer, const std::uint8_t* p, std::size_t size) {
+    if (buffer.size() == size) {
+        if (size) std::memcpy(buffer.data(), p, size);
+    } else {
+        buffer.assign(p, p + size);
+    }
+}
+
+}  // namespace
 
 void RunFields::restoreValues(const RunValues& from) {
     const std::uint8_t* p = from.bytes_.data();
@@ -118,9 +137,9 @@ void RunFields::restoreValues(const RunValues& from) {
     for (std::size_t i = 0; i < n; ++i) {
         RunField& f = fields_[i];
         const RunValues::Kept& k = from.kept_[i];
-        f.current.assign(p, p + k.currentSize);
+        putBack(f.current, p, k.currentSize);
         p += k.currentSize;
-        f.saved.assign(p, p + k.savedSize);
+        putBack(f.saved, p, k.savedSize);
         p += k.savedSize;
         f.state = k.state;
         f.savedState = k.savedState;
