@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/strings/message_text.h"
 #include "run/pass/run_strings.h"
@@ -246,7 +247,9 @@ bool ReportRun::LookAheadForFooters() {
 
     // Read ahead to learn which footers follow this record.
     const auto groups = layout_.groups;
-    const auto values = groupValues_;
+    // Only the levels in use change; kept in a member, not a 2 KB local copy.
+    const auto levels = static_cast<std::size_t>(groupCount_);
+    std::memcpy(lookaheadGroupValues_.data(), groupValues_.data(), levels * sizeof groupValues_[0]);
     const bool found = breakFound_;
     fields_.keepValues(lookaheadSaved_);
     if (!source_.SaveReadPositions()) return false;
@@ -266,7 +269,7 @@ bool ReportRun::LookAheadForFooters() {
     }
     lookingAhead_ = false;
     layout_.groups = groups;
-    groupValues_ = values;
+    std::memcpy(groupValues_.data(), lookaheadGroupValues_.data(), levels * sizeof groupValues_[0]);
     breakFound_ = found;
     fields_.restoreValues(lookaheadSaved_);
     // Going on from the wrong record would print the report out of order:

@@ -283,6 +283,7 @@ private:
     std::deque<std::string> lineBuffers_;  // line data by band-output depth
     int bandDepth_ = 0;
     RunValues lookaheadSaved_;  // the values before a read ahead
+    std::array<std::array<std::uint8_t, kGroupValueSize>, 8> lookaheadGroupValues_{};
     unsigned cancelCalls_ = 0;
     bool sample_ = false;
     RunCharts* charts_ = &noRunCharts();
