@@ -12,57 +12,13 @@
 #include "platform/gdi/embedded_item.h"
 #include "run/job/page_job.h"
 #include "tests/kzpd/kzpd_support.h"
+#include "tests/support/embedded_storage.h"
 
 namespace kz::run {
 namespace {
 
 using kzpdtest::command;
 using kzpdtest::kzpdModule;
-
-void put32(storage::Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// The storage of an object whose cached picture is a 40 x 20 bitmap, its
-// left half red and its right half blue.
-storage::Element objectStorage() {
-    storage::Bytes dib;
-    put32(dib, 40), put32(dib, 40), put32(dib, 20);
-    dib.push_back(1), dib.push_back(0), dib.push_back(24), dib.push_back(0);
-    for (int i = 0; i < 6; ++i) put32(dib, 0);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 40; ++x) {
-            const bool red = x < 20;
-            dib.push_back(red ? 0 : 255), dib.push_back(0), dib.push_back(red ? 255 : 0);  // blue, green, red
-        }
-    storage::Bytes presentation;
-    put32(presentation, 0xFFFFFFFFu);
-    put32(presentation, 8);  // a device-independent bitmap
-    put32(presentation, 4);  // no target device
-    for (int i = 0; i < 6; ++i) put32(presentation, 0);
-    put32(presentation, static_cast<std::uint32_t>(dib.size()));
-    presentation.insert(presentation.end(), dib.begin(), dib.end());
-    storage::Bytes compObj(28, 0);
-    const std::string name = "Paintbrush Picture";
-    put32(compObj, static_cast<std::uint32_t>(name.size() + 1));
-    compObj.insert(compObj.end(), name.begin(), name.end());
-    compObj.push_back(0);
-
-    storage::Element object;
-    object.name = "Embedding 1";
-    object.isStorage = true;
-    object
-        .stream(
-            "\x01"
-            "CompObj")
-        .data = compObj;
-    object
-        .stream(
-            "\x02"
-            "OlePres000")
-        .data = presentation;
-    return object;
-}
 
 TEST(EmbeddedJob, AnEmbeddedDocumentSavedWithItsReportPrintsItsPicture) {
     kz::test::TempDir dir;
@@ -75,7 +31,7 @@ TEST(EmbeddedJob, AnEmbeddedDocumentSavedWithItsReportPrintsItsPicture) {
         record.right = 400 + 96, record.bottom = record.top + 48, record.height = 49;
         record.widthHundredths = 100, record.heightHundredths = 50;  // an inch by half an inch
         record.displayMode = 2;                                      // stretched over its frame
-        doc.embedded.push_back({objectStorage(), record});
+        doc.embedded.push_back({kz::test::embeddedObjectStorage(), record});
     });
     const auto report = kzpdtest::openReport(dir / "object.kzd");
     CKzDoc& doc = report->doc;
