@@ -19,6 +19,16 @@
 namespace kz::kzhtml {
 namespace {
 
+// Writes an encoded image file and answers its link relative to the page;
+// nothing when the image could not be encoded or written.
+std::optional<std::string> writeLinkedImage(const std::string& page, const std::filesystem::path& file,
+                                            const std::string& bytes) {
+    if (bytes.empty() || !files::writeFileAtomic(file, bytes)) return std::nullopt;
+    std::string relative;
+    makeRelativeLink(page, file.string(), &relative);
+    return relative;  // a Linux path: UTF-8 already
+}
+
 int gifWrite(GifFileType* gif, const GifByteType* bytes, int length) {
     static_cast<std::string*>(gif->UserData)
         ->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
@@ -123,13 +133,8 @@ std::optional<std::string> PictureFiles::pictureFile(const KzPictureRecord& r) {
         name = exportPictureName(stem + " (" + std::to_string(n) + ")", crop, width, height, target.format,
                                  "picture " + std::to_string(r.image));
     }
-    const std::string bytes = encodeExportImage(shown, width, height, target.format);
-    if (bytes.empty()) return link;
-    const std::filesystem::path file = target.folder / files::toNativePath(name);
-    if (!files::writeFileAtomic(file, bytes)) return link;
-    std::string relative;
-    makeRelativeLink(page, file.string(), &relative);
-    link = relative;  // a Linux path: UTF-8 already
+    link = writeLinkedImage(page, target.folder / files::toNativePath(name),
+                            encodeExportImage(shown, width, height, target.format));
     return link;
 }
 
@@ -155,13 +160,8 @@ std::optional<std::string> PictureFiles::embeddedFile(const KzEmbeddedRecord& r)
     for (int n = 2; !embeddedNames_.emplace(name, key).second && embeddedNames_[name] != key; ++n)
         name = stem + " (" + std::to_string(n) + ")." + target.format;
     const QImage image = gdi::embeddedFramePicture(r, QSize(width, height), Qt::white);
-    const std::string bytes = encodeExportImage(KzImage{image, image.rect()}, width, height, target.format);
-    if (bytes.empty()) return link;
-    const std::filesystem::path file = target.folder / files::toNativePath(name);
-    if (!files::writeFileAtomic(file, bytes)) return link;
-    std::string relative;
-    makeRelativeLink(page, file.string(), &relative);
-    link = relative;  // a Linux path: UTF-8 already
+    link = writeLinkedImage(page, target.folder / files::toNativePath(name),
+                            encodeExportImage(KzImage{image, image.rect()}, width, height, target.format));
     return link;
 }
 
