@@ -328,7 +328,8 @@ int RecordExportPass::ExportLineFields(int line, int band) {
 int RecordExportPass::ExportBandLines(int band) {
     const int first = run::FindBandLine(layout_, band);
     if (layout_.lines[static_cast<std::size_t>(first)].band != band) return runState_;
-    std::vector<int> printing;
+    std::vector<int>& printing = printingLines_;
+    printing.clear();
     const bool saved = showsSaved(band);
     for (int i = first; i < run::kLineEntries && layout_.lines[static_cast<std::size_t>(i)].band == band; ++i)
         if (run::LineConditionHolds(layout_, fields_, i, saved)) printing.push_back(i);

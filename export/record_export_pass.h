@@ -133,6 +133,7 @@ private:
     int linesWritten_ = 0;
     int memosCut_ = 0;
     bool outputOpen_ = false;
+    std::vector<int> printingLines_;  // the band's lines whose conditions hold, kept between records
 };
 
 }  // namespace kz

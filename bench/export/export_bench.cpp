@@ -5,15 +5,27 @@
 // dBASE export of 200,000 of them through kzdbfx against libxbase64
 // appending the same records itself. And worksheets of 1,000,002 cells
 // (333,334 records) through kzwksx: ".xlsx" against libxlsxwriter writing
-// the same cells directly (constant memory, a sheet every 65,536 rows as
-// ours), BIFF8 against the CSV export of the same records.
+// the same cells directly (constant memory, one sheet as ours), BIFF8
+// against the CSV export of the same records. The records are made from
+// their number as they are read, as the direct writers make them.
+//
+// After the timings, the peak memory (resident set) of the worksheet
+// exports, their peers and the CSV export at 100,000 and 1,000,000
+// records, each measured in a process of its own: flat memory gives a
+// ratio near 1.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <xbase64/xbase64.h>
 #include <xlsxwriter.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,12 +83,36 @@ void BM_SqliteCsv(benchmark::State& state) {
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("sqlite3 failed");
 }
 
+// The records: a city, a quantity and an amount made from the record's
+// number, through the run's field table as the record model fills it.
+class CountedRows : public kz::run::RecordSource {
+public:
+    explicit CountedRows(std::size_t rows) : rows_(rows) {}
+    void attach(kz::run::RunFields& fields) override { fields_ = &fields; }
+    int GetNextRecord(kz::run::RecordCallback& callback) override {
+        if (!fields_) return kz::run::kEngineEndOfData;
+        fields_->saveCurrentValues();
+        if (next_ >= rows_) return kz::run::kEngineEndOfData;
+        const int n = static_cast<int>(next_++);
+        fields_->setText(0, kCities[n % 8]);
+        fields_->setNumber(1, n % 50);
+        fields_->setNumber(2, amountOf(n));
+        if (int code = callback.OnRecordRead(1, -1)) return code;
+        return callback.OnRecordRead(2, -1);
+    }
+    void RewindToScopeStart() override { next_ = 0; }
+
+private:
+    std::size_t rows_;
+    kz::run::RunFields* fields_ = nullptr;
+    std::size_t next_ = 0;
+};
+
 // The report: one record line with the three fields.
 struct Report {
     kz::run::RunLayout layout;
     kz::run::RunFields fields;
     kz::ExportFieldFactsTable facts;
-    std::vector<kz::run::RowsRecordSource::Row> rows;
     Report() {
         kz::run::RunField city;
         city.name = "CITY";
@@ -104,11 +140,6 @@ struct Report {
         }
         layout.lines[0].band = kz::run::kRecord;
         layout.finish();
-        rows.reserve(kRows);
-        for (int i = 0; i < kRows; ++i)
-            rows.push_back({kz::run::RowsRecordSource::Value::str(kCities[i % 8]),
-                            kz::run::RowsRecordSource::Value::num(i % 50),
-                            kz::run::RowsRecordSource::Value::num(amountOf(i))});
     }
 };
 
@@ -128,35 +159,44 @@ private:
     kz::RecordDriverSettings settings_;
 };
 
+// One export of `rows` records through a driver module; the error, or empty.
+std::string exportOnce(const kz::drivers::DriverModule& module, int type, const char* file, std::size_t rows,
+                       bool xlsx) {
+    static Report report;
+    CountedRows source(rows);
+    auto out = kz::ExportOutputFile::create(workDir() / file);
+    kz::RecordDriverSettings s;
+    s.exportType = type;
+    s.outputName = out->tempPath().string();
+    s.workFolder = workDir().string();
+    s.separator = ",";
+    s.xlsx = xlsx;
+    Sink sink(module, static_cast<int>(report.layout.objects.size()), s);
+    kz::RecordPassSettings ps;
+    ps.exportType = type;
+    kz::RecordExportPass pass(report.layout, report.fields, report.facts, source, sink, ps, kz::run::noRunHost());
+    sink.pass = &pass;
+    if (!pass.RunRecordExport() || !sink.host.close() || !out->commit()) return "export failed";
+    return {};
+}
+
+std::optional<kz::dynlib::Library> openDriver(const char* driver, std::string& error) {
+    return kz::dynlib::Library::openByPath(std::filesystem::path(KZ_BENCH_MODULE_DIR) / driver, &error);
+}
+
 void exportRows(benchmark::State& state, const char* driver, int type, const char* file, std::size_t rows,
                 bool xlsx = false) {
-    static Report report;
     std::string error;
-    auto lib = kz::dynlib::Library::openByPath(std::filesystem::path(KZ_BENCH_MODULE_DIR) / driver, &error);
+    auto lib = openDriver(driver, error);
     if (!lib) {
         state.SkipWithError(error.c_str());
         return;
     }
     auto module =
         kz::drivers::DriverModule::fromExport(lib->function<KzDriverTableFn>("kzDriverTable"), kKzRecordDriver);
-    // The records are made once: the source rewinds for each pass.
-    kz::run::RowsRecordSource source(
-        {0, 1, 2}, std::vector<kz::run::RowsRecordSource::Row>(report.rows.begin(),
-                                                               report.rows.begin() + static_cast<long>(rows)));
     for (auto _ : state) {
-        auto out = kz::ExportOutputFile::create(workDir() / file);
-        kz::RecordDriverSettings s;
-        s.exportType = type;
-        s.outputName = out->tempPath().string();
-        s.workFolder = workDir().string();
-        s.separator = ",";
-        s.xlsx = xlsx;
-        Sink sink(*module, static_cast<int>(report.layout.objects.size()), s);
-        kz::RecordPassSettings ps;
-        ps.exportType = type;
-        kz::RecordExportPass pass(report.layout, report.fields, report.facts, source, sink, ps, kz::run::noRunHost());
-        sink.pass = &pass;
-        if (!pass.RunRecordExport() || !sink.host.close() || !out->commit()) state.SkipWithError("export failed");
+        error = exportOnce(*module, type, file, rows, xlsx);
+        if (!error.empty()) state.SkipWithError(error.c_str());
     }
 }
 
@@ -203,39 +243,42 @@ void BM_Biff8ExportPass(benchmark::State& state) { exportRows(state, "kzwksx.so"
 void BM_CsvSheetRows(benchmark::State& state) { exportRows(state, "kzcsvx.so", 6, "sheet.csv", kSheetRows); }
 
 // libxlsxwriter on its own: the same cells, names in the first row of each
-// sheet, the amount with two decimals.
-void BM_LibxlsxwriterDirect(benchmark::State& state) {
+// sheet, the amount with two decimals. False when the workbook failed.
+bool writeXlsxDirect(std::size_t rows) {
     const std::string path = (workDir() / "peer.xlsx").string();
     const std::string tmp = workDir().string();
-    for (auto _ : state) {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        options.tmpdir = const_cast<char*>(tmp.c_str());
-        options.use_zip64 = LXW_TRUE;
-        lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
-        lxw_format* qty = workbook_add_format(book);
-        format_set_num_format(qty, "0");
-        lxw_format* amount = workbook_add_format(book);
-        format_set_num_format(amount, "0.00");
-        lxw_worksheet* sheet = nullptr;
-        lxw_row_t row = 0;
-        int sheets = 0;
-        for (std::size_t i = 0; i < kSheetRows; ++i) {
-            if (!sheet || row >= 65536) {
-                sheet = workbook_add_worksheet(book, ("Sheet" + std::to_string(++sheets)).c_str());
-                worksheet_write_string(sheet, 0, 0, "CITY", nullptr);
-                worksheet_write_string(sheet, 0, 1, "QTY", nullptr);
-                worksheet_write_string(sheet, 0, 2, "AMOUNT", nullptr);
-                row = 1;
-            }
-            const int n = static_cast<int>(i);
-            worksheet_write_string(sheet, row, 0, kCities[i % 8], nullptr);
-            worksheet_write_number(sheet, row, 1, n % 50, qty);
-            worksheet_write_number(sheet, row, 2, amountOf(n), amount);
-            ++row;
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tmp.c_str());
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+    lxw_format* qty = workbook_add_format(book);
+    format_set_num_format(qty, "0");
+    lxw_format* amount = workbook_add_format(book);
+    format_set_num_format(amount, "0.00");
+    lxw_worksheet* sheet = nullptr;
+    lxw_row_t row = 0;
+    int sheets = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (!sheet || row >= 1048576) {
+            sheet = workbook_add_worksheet(book, ("Sheet" + std::to_string(++sheets)).c_str());
+            worksheet_write_string(sheet, 0, 0, "CITY", nullptr);
+            worksheet_write_string(sheet, 0, 1, "QTY", nullptr);
+            worksheet_write_string(sheet, 0, 2, "AMOUNT", nullptr);
+            row = 1;
         }
-        if (workbook_close(book) != LXW_NO_ERROR) state.SkipWithError("workbook_close failed");
+        const int n = static_cast<int>(i);
+        worksheet_write_string(sheet, row, 0, kCities[i % 8], nullptr);
+        worksheet_write_number(sheet, row, 1, n % 50, qty);
+        worksheet_write_number(sheet, row, 2, amountOf(n), amount);
+        ++row;
     }
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+void BM_LibxlsxwriterDirect(benchmark::State& state) {
+    for (auto _ : state)
+        if (!writeXlsxDirect(kSheetRows)) state.SkipWithError("workbook_close failed");
 }
 
 BENCHMARK(BM_CsvExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -247,9 +290,77 @@ BENCHMARK(BM_LibxlsxwriterDirect)->Unit(benchmark::kMillisecond)->Iterations(3)-
 BENCHMARK(BM_Biff8ExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CsvSheetRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// ---- peak memory ------------------------------------------------------------
+
+constexpr const char* kPeakRssSwitch = "--peak-rss";
+
+struct ExportKind {
+    const char* name;
+    const char* driver;
+    int type;
+    const char* file;
+    bool xlsx;
+};
+constexpr ExportKind kKinds[] = {{"xlsx", "kzwksx.so", 2, "peak.xlsx", true},
+                                 {"biff8", "kzwksx.so", 2, "peak.xls", false},
+                                 {"csv", "kzcsvx.so", 6, "peak.csv", false},
+                                 {"dbf", "kzdbfx.so", 1, "peak.dbf", false}};
+
+// In the measuring process: one export of `rows` records ("direct": the
+// libxlsxwriter peer); 0 when it worked. The file stays in the scratch
+// folder when KZ_BENCH_KEEP is set.
+int peakRssChild(const std::string& what, std::size_t rows) {
+    if (what == "direct") return writeXlsxDirect(rows) ? 0 : 1;
+    for (const ExportKind& k : kKinds) {
+        if (what != k.name) continue;
+        std::string error;
+        auto lib = openDriver(k.driver, error);
+        if (!lib) return 1;
+        auto module =
+            kz::drivers::DriverModule::fromExport(lib->function<KzDriverTableFn>("kzDriverTable"), kKzRecordDriver);
+        return exportOnce(*module, k.type, k.file, rows, k.xlsx).empty() ? 0 : 1;
+    }
+    return 2;
+}
+
+// The peak resident set of a process of this program running one export,
+// in MB; negative when it failed.
+double peakRssOf(const std::string& what, std::size_t rows) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string count = std::to_string(rows);
+    const std::string folder = workDir().string();
+    std::vector<char*> args{const_cast<char*>(self.c_str()), const_cast<char*>(kPeakRssSwitch),
+                            const_cast<char*>(what.c_str()), const_cast<char*>(count.c_str()),
+                            const_cast<char*>(folder.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+void printPeakRss() {
+    constexpr std::size_t kSmall = 100000, kLarge = 1000000;
+    for (const char* what : {"xlsx", "direct", "biff8", "csv"}) {
+        const double small = peakRssOf(what, kSmall), large = peakRssOf(what, kLarge);
+        if (small <= 0 || large <= 0) {
+            std::printf("peak RSS %s: the measuring process failed\n", what);
+            continue;
+        }
+        std::printf("peak RSS %s: %zu records %.1f MB, %zu records %.1f MB: ratio %.2f\n", what, kSmall, small,
+                    kLarge, large, large / small);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A measuring process: what, records, and the scratch folder to work in.
+    if (argc == 5 && std::strcmp(argv[1], kPeakRssSwitch) == 0) {
+        setenv("TMPDIR", argv[4], 1);
+        return peakRssChild(argv[2], std::stoul(argv[3]));
+    }
     benchmark::Initialize(&argc, argv);
     std::vector<std::pair<std::string, std::string>> pairs;
     pairs.emplace_back("BM_CsvExportPass/iterations:3/real_time", "BM_SqliteCsv/iterations:3/real_time");
@@ -259,6 +370,7 @@ int main(int argc, char** argv) {
     kz::bench::RatioReporter reporter(pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
+    printPeakRss();
     benchmark::Shutdown();
     std::filesystem::remove_all(workDir());
     return 0;

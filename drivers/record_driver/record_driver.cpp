@@ -9,8 +9,7 @@ namespace {
 
 std::unique_ptr<RecordDriver> (*g_make)(const KzRecordDriverBlock&) = nullptr;
 
-CellValue copyOf(const KzFieldValue& v) {
-    CellValue c;
+void copyInto(CellValue& c, const KzFieldValue& v) {
     c.kind = v.kind;
     c.number = v.number;
     c.year = v.year;
@@ -18,8 +17,10 @@ CellValue copyOf(const KzFieldValue& v) {
     c.day = v.day;
     c.seconds = v.seconds;
     c.logical = v.logical != 0;
-    if (v.text && v.length > 0) c.text.assign(v.text, static_cast<std::size_t>(v.length));
-    return c;
+    if (v.text && v.length > 0)
+        c.text.assign(v.text, static_cast<std::size_t>(v.length));
+    else
+        c.text.clear();
 }
 
 void freeState(KzRecordDriverState* state) { delete state; }
@@ -70,6 +71,7 @@ std::int32_t RecordDriverRun::open(KzRecordDriverBlock& block, const KzRecordObj
         c.decimals = info.decimals;
         c.formatCode = info.formatCode;
         columnOf_.emplace(*p, columns.size());
+        columnObjects_.push_back(*p);
         columns.push_back(std::move(c));
     }
     if (columns.empty()) {
@@ -104,14 +106,27 @@ std::int32_t RecordDriverRun::write(KzRecordDriverBlock& block, const KzRecordOb
         block.status = kKzRecWriteError;
         return 0;
     }
-    const auto it = columnOf_.find(field);
-    if (it == columnOf_.end()) return 1;  // not one of the columns
+    // The host gives a line's fields in column order: the column after the
+    // last one written is tried before the look-up.
+    std::size_t column = nextColumn_;
+    if (column >= columnObjects_.size() || columnObjects_[column] != field) {
+        const auto it = columnOf_.find(field);
+        if (it == columnOf_.end()) return 1;  // not one of the columns
+        column = it->second;
+    }
+    nextColumn_ = column + 1;
     if (block.status == kKzRecLineStart) {
         if (!flushLine(block)) return 0;
         block.status = 0;
     }
     lineOpen_ = true;
-    line_[it->second] = value.nullFlag ? std::nullopt : std::optional<CellValue>(copyOf(value));
+    std::optional<CellValue>& cell = line_[column];
+    if (value.nullFlag) {
+        cell.reset();
+    } else {
+        if (!cell) cell.emplace();
+        copyInto(*cell, value);
+    }
     return 1;
 }
 

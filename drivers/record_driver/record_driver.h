@@ -56,6 +56,8 @@ private:
     bool flushLine(KzRecordDriverBlock& block);
     std::unique_ptr<RecordDriver> driver_;
     std::unordered_map<const KzRecordObject*, std::size_t> columnOf_;
+    std::vector<const KzRecordObject*> columnObjects_;  // by column
+    std::size_t nextColumn_ = 0;
     std::vector<std::optional<CellValue>> line_;
     bool lineOpen_ = false;
     bool failed_ = false;

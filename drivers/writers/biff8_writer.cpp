@@ -33,31 +33,13 @@ void u32(std::string& s, std::uint32_t v) {
     u16(s, v & 0xFFFF);
     u16(s, v >> 16);
 }
-void f64(std::string& s, double v) {
-    unsigned char b[8];
-    std::memcpy(b, &v, 8);
-    s.append(reinterpret_cast<const char*>(b), 8);
-}
 
-// The characters of an ANSI text as code points.
+// The characters of an ANSI text as code points (every page's characters
+// lie in the first 65,536).
 std::u32string codePoints(std::string_view ansi) {
-    const std::string utf8 = codepage::toUtf8(ansi);
     std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = c;
-        std::size_t len = 1;
-        if (c >= 0xF0)
-            cp = c & 0x07, len = 4;
-        else if (c >= 0xE0)
-            cp = c & 0x0F, len = 3;
-        else if (c >= 0xC0)
-            cp = c & 0x1F, len = 2;
-        for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out.push_back(cp > 0xFFFF ? U'?' : cp);
-        i += len;
-    }
+    out.reserve(ansi.size());
+    for (unsigned char c : ansi) out.push_back(codepage::toUnicode(c));
     return out;
 }
 
@@ -77,6 +59,19 @@ void shortString(std::string& s, std::string_view ascii) {
 void longString(std::string& s, const std::u32string& cps) {
     u16(s, static_cast<unsigned>(cps.size()));
     characters(s, cps);
+}
+
+unsigned char* put16(unsigned char* p, unsigned v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    return p + 2;
+}
+
+// Whether an ANSI text needs two bytes a character in a string record.
+bool needsWide(std::string_view ansi) {
+    if (codepage::isAscii(ansi.data(), ansi.size())) return false;
+    return std::any_of(ansi.begin(), ansi.end(),
+                       [](char c) { return codepage::toUnicode(static_cast<unsigned char>(c)) > 0xFF; });
 }
 
 void recordTo(std::string& out, std::uint16_t type, const std::string& data) {
@@ -148,17 +143,39 @@ bool Biff8Writer::open(const std::filesystem::path& path, std::vector<SheetColum
     if (!temp) return false;
     sheetsFd_ = temp->fd;
     sheetsPath_ = temp->path;
+    buffer_.reserve(kFlushAt + 1024);
     startSheet();
     return !failed_;
 }
 
 void Biff8Writer::record(std::uint16_t type, const std::string& data) {
-    recordTo(buffer_, type, data);
-    if (buffer_.size() >= kFlushAt) {
-        if (!writeAll(sheetsFd_, buffer_.data(), buffer_.size())) failed_ = true;
-        written_ += buffer_.size();
-        buffer_.clear();
-    }
+    std::memcpy(append(type, data.size()), data.data(), data.size());
+    flushWhenFull();
+}
+
+// The cells' records are built in place at the buffer's end: one record
+// is at most a few hundred bytes, and the buffer keeps its room between
+// flushes.
+unsigned char* Biff8Writer::append(std::uint16_t type, std::size_t size) {
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + 4 + size);
+    unsigned char* p = reinterpret_cast<unsigned char*>(buffer_.data()) + at;
+    p = put16(p, type);
+    return put16(p, static_cast<unsigned>(size));
+}
+
+unsigned char* Biff8Writer::cell(std::uint16_t type, std::size_t size, std::uint16_t col, std::uint16_t xfIndex) {
+    unsigned char* p = append(type, size);
+    p = put16(p, row_);
+    p = put16(p, col);
+    return put16(p, xfIndex);
+}
+
+void Biff8Writer::flushWhenFull() {
+    if (buffer_.size() < kFlushAt) return;
+    if (!writeAll(sheetsFd_, buffer_.data(), buffer_.size())) failed_ = true;
+    written_ += buffer_.size();
+    buffer_.clear();
 }
 
 std::uint16_t Biff8Writer::xfOf(std::size_t column) const {
@@ -220,12 +237,19 @@ bool Biff8Writer::cellReady() {
 }
 
 void Biff8Writer::label(std::uint16_t col, std::string_view ansi, std::uint16_t xfIndex) {
-    std::string d;
-    u16(d, row_);
-    u16(d, col);
-    u16(d, xfIndex);
-    longString(d, codePoints(ansi.substr(0, kMaxLabel)));
-    record(kLabel, d);
+    ansi = ansi.substr(0, kMaxLabel);
+    const bool wide = needsWide(ansi);
+    unsigned char* p = cell(kLabel, 6 + 3 + ansi.size() * (wide ? 2 : 1), col, xfIndex);
+    p = put16(p, static_cast<unsigned>(ansi.size()));
+    *p++ = wide ? 1 : 0;
+    if (wide) {
+        for (char c : ansi) p = put16(p, codepage::toUnicode(static_cast<unsigned char>(c)));
+    } else if (codepage::isAscii(ansi.data(), ansi.size())) {
+        std::memcpy(p, ansi.data(), ansi.size());
+    } else {
+        for (char c : ansi) *p++ = static_cast<unsigned char>(codepage::toUnicode(static_cast<unsigned char>(c)));
+    }
+    flushWhenFull();
 }
 
 void Biff8Writer::text(std::string_view ansi) {
@@ -236,12 +260,8 @@ void Biff8Writer::text(std::string_view ansi) {
 
 void Biff8Writer::number(double value) {
     if (!cellReady()) return;
-    std::string d;
-    u16(d, row_);
-    u16(d, column_);
-    u16(d, xfOf(column_));
-    f64(d, value);
-    record(kNumber, d);
+    std::memcpy(cell(kNumber, 6 + 8, column_, xfOf(column_)), &value, 8);
+    flushWhenFull();
     ++column_;
 }
 
@@ -249,13 +269,10 @@ void Biff8Writer::serial(double value) { number(value); }
 
 void Biff8Writer::logical(bool value) {
     if (!cellReady()) return;
-    std::string d;
-    u16(d, row_);
-    u16(d, column_);
-    u16(d, xfOf(column_));
-    u8(d, value ? 1 : 0);
-    u8(d, 0);
-    record(kBoolErr, d);
+    unsigned char* p = cell(kBoolErr, 6 + 2, column_, xfOf(column_));
+    p[0] = value ? 1 : 0;
+    p[1] = 0;
+    flushWhenFull();
     ++column_;
 }
 

@@ -45,6 +45,9 @@ private:
     void startSheet();
     void endSheet();
     void record(std::uint16_t type, const std::string& data);
+    unsigned char* append(std::uint16_t type, std::size_t size);
+    unsigned char* cell(std::uint16_t type, std::size_t size, std::uint16_t col, std::uint16_t xfIndex);
+    void flushWhenFull();
     void label(std::uint16_t col, std::string_view ansi, std::uint16_t xf);
     std::uint16_t xfOf(std::size_t column) const;
     std::string globals(std::uint64_t sheetsAt) const;

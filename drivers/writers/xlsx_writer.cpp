@@ -66,8 +66,12 @@ void XlsxWriter::startSheet() {
 
 void XlsxWriter::text(std::string_view ansi) {
     if (!cellReady()) return;
-    const std::string utf8 = codepage::toUtf8(ansi);
-    check(worksheet_write_string(sheet_, row_, column_, utf8.c_str(), formatOf(column_)));
+    // ASCII is the same in UTF-8: most cells are copied, not converted.
+    if (codepage::isAscii(ansi.data(), ansi.size()))
+        utf8_.assign(ansi);
+    else
+        utf8_ = codepage::toUtf8(ansi);
+    check(worksheet_write_string(sheet_, row_, column_, utf8_.c_str(), formatOf(column_)));
     ++column_;
 }
 

@@ -50,6 +50,7 @@ private:
     std::vector<SheetColumn> columns_;
     std::vector<lxw_format*> formats_;
     std::string workFolder_;
+    std::string utf8_;  // the cell text being written
     std::uint32_t row_ = 0;
     std::uint16_t column_ = 0;
     int sheets_ = 0;

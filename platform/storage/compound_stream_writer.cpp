@@ -12,6 +12,7 @@ namespace kz::storage {
 namespace {
 
 constexpr std::size_t kSector = 512;
+constexpr std::size_t kBufferedSectors = 128;
 constexpr std::uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 constexpr std::uint64_t kMiniCutoff = 4096;
@@ -60,13 +61,17 @@ void directoryEntry(unsigned char* e, std::string_view name, std::uint8_t type, 
 
 }  // namespace
 
-CompoundStreamWriter::CompoundStreamWriter(int fd, std::string streamName) : fd_(fd), name_(std::move(streamName)) {}
+CompoundStreamWriter::CompoundStreamWriter(int fd, std::string streamName)
+    : fd_(fd), name_(std::move(streamName)), buffer_(kBufferedSectors * kSector) {}
 
-bool CompoundStreamWriter::flushSector() {
-    if (used_ < kSector) std::memset(sector_ + used_, 0, kSector - used_);
+// The buffered sectors go out in one write; the last one, when partly
+// filled, padded with zeros.
+bool CompoundStreamWriter::flushSectors() {
+    const std::size_t count = (used_ + kSector - 1) / kSector;
+    std::memset(buffer_.data() + used_, 0, count * kSector - used_);
     const off_t at = static_cast<off_t>(kSector) * (static_cast<off_t>(sectors_) + 1);
-    if (!writeAll(fd_, sector_, kSector, at)) failed_ = true;
-    ++sectors_;
+    if (!writeAll(fd_, buffer_.data(), count * kSector, at)) failed_ = true;
+    sectors_ += static_cast<std::uint32_t>(count);
     used_ = 0;
     return !failed_;
 }
@@ -74,12 +79,12 @@ bool CompoundStreamWriter::flushSector() {
 bool CompoundStreamWriter::put(const void* data, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0 && !failed_) {
-        const std::size_t n = std::min(size, kSector - used_);
-        std::memcpy(sector_ + used_, p, n);
+        const std::size_t n = std::min(size, buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, p, n);
         used_ += n;
         p += n;
         size -= n;
-        if (used_ == kSector) flushSector();
+        if (used_ == buffer_.size()) flushSectors();
     }
     return !failed_;
 }
@@ -103,7 +108,7 @@ bool CompoundStreamWriter::finish(std::string* error) {
         size_ += n;
         put(zeros, n);
     }
-    if (used_ > 0) flushSector();
+    if (used_ > 0) flushSectors();
     if (failed_) return fail("the stream could not be written");
 
     // Layout after the stream: FAT sectors, DIFAT sectors, one directory sector.
