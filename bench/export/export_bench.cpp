@@ -18,11 +18,6 @@
 #include <xbase64/xbase64.h>
 #include <xlsxwriter.h>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -281,14 +276,20 @@ void BM_LibxlsxwriterDirect(benchmark::State& state) {
         if (!writeXlsxDirect(kSheetRows)) state.SkipWithError("workbook_close failed");
 }
 
-BENCHMARK(BM_CsvExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_SqliteCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_DbfExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Xbase64Append)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_XlsxExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_LibxlsxwriterDirect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Biff8ExportPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_CsvSheetRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Medians of three runs each: the machine is shared.
+void medianOfThree(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+}
+std::string runName(const char* benchmark) { return std::string(benchmark) + "/iterations:1/repeats:3/real_time"; }
+
+BENCHMARK(BM_CsvExportPass)->Apply(medianOfThree);
+BENCHMARK(BM_SqliteCsv)->Apply(medianOfThree);
+BENCHMARK(BM_DbfExportPass)->Apply(medianOfThree);
+BENCHMARK(BM_Xbase64Append)->Apply(medianOfThree);
+BENCHMARK(BM_XlsxExportPass)->Apply(medianOfThree);
+BENCHMARK(BM_LibxlsxwriterDirect)->Apply(medianOfThree);
+BENCHMARK(BM_Biff8ExportPass)->Apply(medianOfThree);
+BENCHMARK(BM_CsvSheetRows)->Apply(medianOfThree);
 
 // ---- peak memory ------------------------------------------------------------
 
@@ -323,21 +324,30 @@ int peakRssChild(const std::string& what, std::size_t rows) {
     return 2;
 }
 
+// The peak resident set of this process so far, in kB (VmHWM: the wait
+// status of a child would count the parent's pages it was forked with).
+long peakRssKb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
 // The peak resident set of a process of this program running one export,
 // in MB; negative when it failed.
 double peakRssOf(const std::string& what, std::size_t rows) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string count = std::to_string(rows);
-    const std::string folder = workDir().string();
-    std::vector<char*> args{const_cast<char*>(self.c_str()), const_cast<char*>(kPeakRssSwitch),
-                            const_cast<char*>(what.c_str()), const_cast<char*>(count.c_str()),
-                            const_cast<char*>(folder.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    const std::string command = "'" + self + "' " + kPeakRssSwitch + " " + what + " " + std::to_string(rows) + " '" +
+                                workDir().string() + "'";
+    std::FILE* child = ::popen(command.c_str(), "r");
+    if (!child) return -1;
+    long kb = -1;
+    if (std::fscanf(child, "%ld", &kb) != 1) kb = -1;
+    return ::pclose(child) == 0 && kb > 0 ? static_cast<double>(kb) / 1024.0 : -1;
 }
 
 void printPeakRss() {
@@ -359,14 +369,17 @@ int main(int argc, char** argv) {
     // A measuring process: what, records, and the scratch folder to work in.
     if (argc == 5 && std::strcmp(argv[1], kPeakRssSwitch) == 0) {
         setenv("TMPDIR", argv[4], 1);
-        return peakRssChild(argv[2], std::stoul(argv[3]));
+        const int result = peakRssChild(argv[2], std::stoul(argv[3]));
+        std::printf("%ld\n", peakRssKb());
+        return result;
     }
     benchmark::Initialize(&argc, argv);
     std::vector<std::pair<std::string, std::string>> pairs;
-    pairs.emplace_back("BM_CsvExportPass/iterations:3/real_time", "BM_SqliteCsv/iterations:3/real_time");
-    pairs.emplace_back("BM_DbfExportPass/iterations:3/real_time", "BM_Xbase64Append/iterations:3/real_time");
-    pairs.emplace_back("BM_XlsxExportPass/iterations:3/real_time", "BM_LibxlsxwriterDirect/iterations:3/real_time");
-    pairs.emplace_back("BM_Biff8ExportPass/iterations:3/real_time", "BM_CsvSheetRows/iterations:3/real_time");
+    static const char* const kPairs[][2] = {{"BM_CsvExportPass", "BM_SqliteCsv"},
+                                            {"BM_DbfExportPass", "BM_Xbase64Append"},
+                                            {"BM_XlsxExportPass", "BM_LibxlsxwriterDirect"},
+                                            {"BM_Biff8ExportPass", "BM_CsvSheetRows"}};
+    for (const auto& pair : kPairs) pairs.emplace_back(runName(pair[0]), runName(pair[1]));
     kz::bench::RatioReporter reporter(pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
