@@ -14,6 +14,7 @@
 
 #include "chart/chart_check.h"
 #include "chart/chart_series.h"
+#include "chart/series_value.h"
 #include "services/calendar.h"
 
 namespace kz::chart {
@@ -45,6 +46,14 @@ bool ChartRunValues::numberKey(int field, int keyType, double& number, std::int3
     if (!k) return false;
     number = k->number;
     day = k->day;
+    return true;
+}
+
+bool ChartRunValues::chartValue(int field, int kind, double& value, TotalParts& parts) const {
+    const auto v = number(field);
+    if (!v) return false;
+    value = *v;
+    if (keepsParts(kind)) parts = totalParts(field);
     return true;
 }
 
@@ -296,14 +305,34 @@ SubPoint pointOf(const SubNode& node, int kind, const SubCategories& keys) {
     return p;
 }
 
+// A category's nodes as (rank << 32 | index), ordered: equal ranks in the
+// order the nodes came. Counted out by rank when the ranks in use are few
+// beside the nodes, as for most categories; sorted otherwise.
+std::vector<std::uint64_t> rankOrder(const std::vector<SubNode>& nodes, const std::vector<std::uint32_t>& ranks) {
+    std::vector<std::uint64_t> order(nodes.size());
+    std::uint32_t limit = 0;
+    for (const SubNode& n : nodes) limit = std::max(limit, ranks[n.sort] + 1);
+    if (limit > 4 * nodes.size() + 64) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) order[i] = (std::uint64_t{ranks[nodes[i].sort]} << 32) | i;
+        std::sort(order.begin(), order.end());
+        return order;
+    }
+    std::vector<std::uint32_t> next(std::size_t{limit} + 1, 0);
+    for (const SubNode& n : nodes) ++next[ranks[n.sort] + 1];
+    for (std::uint32_t r = 0; r < limit; ++r) next[r + 1] += next[r];
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::uint32_t rank = ranks[nodes[i].sort];
+        order[next[rank]++] = (std::uint64_t{rank} << 32) | i;
+    }
+    return order;
+}
+
 // A category's sub-category points in key order, equal keys combined (as
 // sorting and combining them would): ordered by their keys' ranks, equal
 // ranks in the order they came.
 std::vector<SubPoint> subPoints(const std::vector<SubNode>& nodes, const BlockRules& rules, const SubCategories& keys,
                                 const std::vector<std::uint32_t>& ranks) {
-    std::vector<std::uint64_t> order(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) order[i] = (std::uint64_t{ranks[nodes[i].sort]} << 32) | i;
-    std::sort(order.begin(), order.end());
+    const std::vector<std::uint64_t> order = rankOrder(nodes, ranks);
     std::vector<SubPoint> subs;
     subs.reserve(nodes.size());
     for (std::size_t i = 0; i < order.size();) {
@@ -581,6 +610,21 @@ std::vector<SubNode> SubCategories::take() {
 // As the drawing combines a run of equal keys: the sum from 0 in the order
 // they came, the minimum or maximum, and the parts pooled from none.
 void SubCategories::join(SubNode& n, int kind, double value, const TotalParts& parts) {
+    // Totals that keep no parts (sums, counts, minimums, maximums, plain
+    // values) pool none: the running value alone, as below.
+    if (!keepsParts(kind) && parts.count <= 0 && n.parts.count <= 0) {
+        const bool extreme = kind == kTotalMinimum || kind == kTotalMaximum;
+        if (n.count == 1) n.running = extreme ? n.first : 0.0 + n.first;
+        ++n.count;
+        n.parts = TotalParts{};
+        if (kind == kTotalMinimum)
+            n.running = std::min(n.running, value);
+        else if (kind == kTotalMaximum)
+            n.running = std::max(n.running, value);
+        else
+            n.running += value;
+        return;
+    }
     if (n.count == 1) {
         n.running = kind == kTotalMinimum || kind == kTotalMaximum ? n.first : 0.0 + n.first;
         n.parts = TotalParts{}.pooled(n.parts);
@@ -637,48 +681,49 @@ std::string makeLabel(const ChartRunValues& run, int field, int keyType, const C
     }
 }
 
-bool addSeriesRecordData(ChartList& s, const ChartPlace& place, const ChartRunValues& run, int field, int breakLevel) {
-    const bool isValue = field == s.valueField;
+bool takesValue(const ChartList& s, const ChartPlace& place, int field, bool& isValue) {
+    isValue = field == s.valueField;
     if (!isValue && !(s.hasSubCategory() && field == s.subValueField)) return false;
-    if (isValue && collectsAtOutput(place.bandCode) && place.level >= s.valueLevel) return false;
-    const int labelField = isValue ? s.labelField : s.subLabelField;
-    const int labelType = isValue ? s.labelType : s.subLabelType;
-    const int sortField = isValue ? s.sortField : s.subSortField;
-    const int sortType = isValue ? s.sortType : s.subSortType;
-    auto value = run.number(field);
-    if (!value) return false;
+    return !(isValue && collectsAtOutput(place.bandCode) && place.level >= s.valueLevel);
+}
+
+bool addSeriesRecordData(ChartList& s, const ChartPlace& place, const ChartRunValues& run, int field, int breakLevel) {
+    bool isValue = false;
+    if (!takesValue(s, place, field, isValue)) return false;
     const int kind = run.totalKind(field);
+    double value = 0;
     TotalParts parts;
-    if (kind == kTotalAverage || kind == kTotalStdDeviation || kind == kTotalVariance) parts = run.totalParts(field);
+    if (!run.chartValue(field, kind, value, parts)) return false;
+    return addSeriesValue(s, place, run, isValue, kind, value, parts, breakLevel);
+}
+
+bool addSeriesKeys(ChartList& s, const ChartPlace& place, const ChartRunValues& run, bool isValue, int kind,
+                   double value, const TotalParts& parts, int breakLevel) {
     auto& data = s.data;
     if (!isValue) {
-        // Most sub-categories are labelled by their sort field: one key read,
-        // a number or a day read without making a key.
-        if (labelField == sortField && labelType == sortType && isNumberKeyType(sortType)) {
-            double number = 0;
-            std::int32_t day = 0;
-            if (!run.numberKey(sortField, sortType, number, day)) return false;
-            data.pending.addNumber(run, sortType, place.subCombine, kind, number, day, *value, parts);
-            return true;
-        }
+        const int labelField = s.subLabelField, labelType = s.subLabelType;
+        const int sortField = s.subSortField, sortType = s.subSortType;
+        if (subKeyIsNumber(s)) return addSubNumber(s, place, run, kind, value, parts);
         if (labelField == sortField && labelType == sortType) {
             const auto key = run.key(sortField, sortType);
             if (!key) return false;
-            data.pending.add(run, sortType, place.subCombine, kind, *key, nullptr, *value, parts);
+            data.pending.add(run, sortType, place.subCombine, kind, *key, nullptr, value, parts);
             return true;
         }
         const auto label = run.key(labelField, labelType);
         if (!label) return false;
         const auto sort = run.key(sortField, sortType);
-        data.pending.add(run, sortType, place.subCombine, kind, sort ? *sort : ChartKey{}, &*label, *value, parts);
+        data.pending.add(run, sortType, place.subCombine, kind, sort ? *sort : ChartKey{}, &*label, value, parts);
         return true;
     }
+    const int labelField = s.labelField, labelType = s.labelType;
+    const int sortField = s.sortField, sortType = s.sortType;
     const auto label = run.key(labelField, labelType);
     if (!label) return false;
     ValueNode node;
     node.breakLevel = breakLevel;
     node.breakIndex = run.outermostBreak();
-    node.value = *value;
+    node.value = value;
     node.parts = parts;
     if (labelField == sortField && labelType == sortType) {
         node.sort = data.keys.sorts.find(*label);

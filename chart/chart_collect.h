@@ -189,6 +189,17 @@ struct SeriesArrays {
 // when nothing was added.
 bool addSeriesRecordData(ChartList& series, const ChartPlace& place, const ChartRunValues& run, int field,
                          int breakLevel);
+// Whether the series takes the field's values at its place: as its value
+// (isValue) or its sub-category value; a footer or summary chart takes no
+// value field of its own level or an inner one.
+bool takesValue(const ChartList& series, const ChartPlace& place, int field, bool& isValue);
+// The point of a value already read (addSeriesRecordData after its read):
+// its keys read from the run and its node added. kind is the value field's
+// total kind, parts what it accumulated when it keeps them. (The frequent
+// case, a sub-category labelled by a key that is not text, is
+// addSeriesValue in chart/series_value.h.)
+bool addSeriesKeys(ChartList& series, const ChartPlace& place, const ChartRunValues& run, bool isValue, int kind,
+                   double value, const TotalParts& parts, int breakLevel);
 
 // PointCount: how many category nodes from the cursor the next drawing takes
 // at this chart level (1 with none).

@@ -51,6 +51,12 @@ struct TotalParts {
     double deviation() const { return std::sqrt(variance()); }
 };
 
+// Total kinds whose combined values need what their parts accumulated:
+// average, standard deviation and variance.
+inline bool keepsParts(int kind) {
+    return kind == kTotalAverage || kind == kTotalStdDeviation || kind == kTotalVariance;
+}
+
 class ChartRunValues {
 public:
     virtual ~ChartRunValues() = default;
@@ -76,6 +82,11 @@ public:
     // page, 255 report, -1 when not a total); whether it is a calculation.
     virtual int totalKind(int /*field*/) const { return kNotTotal; }
     virtual TotalParts totalParts(int /*field*/) const { return {}; }
+    // A value field's value as number() gives it, and, for a total of a kind
+    // that keeps them (keepsParts), its parts, in one read; false when
+    // there is no value. kind is the field's total kind, found once by the
+    // caller. By default through number() and totalParts().
+    virtual bool chartValue(int field, int kind, double& value, TotalParts& parts) const;
     virtual int totalResetGroup(int /*field*/) const { return -1; }
     virtual bool isCalculation(int /*field*/) const { return false; }
     // The record model's text comparison (its collation), below, equal or above 0.

@@ -159,6 +159,10 @@ ReportCharts::ReportCharts(const CKzComposite& model, DocumentCharts charts, run
     }
     for (int f : totalFields_) totalLevels_.push_back(services_.fieldLevel(f));
     if (added) layout_.finish();
+    std::vector<CKzChart*> collecting;
+    for (std::size_t i = 0; i < charts_.entries.size(); ++i)
+        if (!charts_.needCorrection[i]) collecting.push_back(charts_.entries[i].chart.get());
+    feeds_.plan(collecting, values_);
 }
 
 ReportCharts::~ReportCharts() = default;
@@ -179,22 +183,17 @@ int ReportCharts::prePass(run::RunHost& runHost) {
     return code;
 }
 
-void ReportCharts::feed(int field) {
-    for (std::size_t i = 0; i < charts_.entries.size(); ++i)
-        if (!charts_.needCorrection[i]) charts_.entries[i].chart->AddRecordData(values_, field);
-}
-
-void ReportCharts::addRecordData(int field) { feed(field); }
+void ReportCharts::addRecordData(int field) { feeds_.feed(values_, field); }
 
 void ReportCharts::accumulateChartValues(bool endOfReport) {
     // The values passed on are those of the record before this one (the
     // last of its groups when they break), as its footers show them; the
     // break levels found at this record tell which groups it ended.
     values_.setReadSaved(true);
-    for (int f : recordFields_) feed(f);
+    for (int f : recordFields_) feeds_.feed(values_, f);
     for (std::size_t i = 0; i < totalFields_.size(); ++i) {
         const int level = totalLevels_[i];
-        if (level == 0 ? endOfReport : values_.groupBroke(level - 1)) feed(totalFields_[i]);
+        if (level == 0 ? endOfReport : values_.groupBroke(level - 1)) feeds_.feed(values_, totalFields_[i]);
     }
     values_.setReadSaved(false);
 }

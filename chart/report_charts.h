@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_feeds.h"
 #include "chart/document_charts.h"
 #include "chart/report_chart_services.h"
 #include "chart/run_chart_values.h"
@@ -39,7 +40,6 @@ public:
 
 private:
     class PrePassHost;
-    void feed(int field);
 
     DocumentCharts charts_;
     ReportChartServices services_;
@@ -48,6 +48,7 @@ private:
     run::RecordSource& source_;
     run::PageOutput& out_;
     RunChartValues values_;
+    ChartFeeds feeds_;  // the series each chart field's values reach
     std::string refusal_;
     std::vector<int> recordFields_;  // chart value fields of the record level: passed on at every record
     std::vector<int> totalFields_;   // chart value fields passed on when their level breaks

@@ -1,9 +1,5 @@
 #include "chart/run_chart_values.h"
 
-#include <cstring>
-
-#include "model/field_entry.h"
-
 namespace kz::chart {
 
 bool RunChartValues::groupBroke(int g) const {
@@ -23,33 +19,10 @@ int RunChartValues::outermostBreak() const {
 }
 
 std::optional<double> RunChartValues::number(int field) const {
-    if (!valid(field) || !(fields_.at(field).format.typeFlags & kFfNumeric)) return std::nullopt;
-    const bool saved = readSaved(field);
-    if (fields_.isBlank(field, saved)) return std::nullopt;
-    return fields_.number(field, saved);
-}
-
-bool RunChartValues::numberKey(int field, int keyType, double& number, std::int32_t& day) const {
-    if (!valid(field)) return false;
-    const run::RunField& f = fields_.at(field);
-    const bool saved = readSaved(field);
-    const std::vector<std::uint8_t>& bytes = saved ? f.saved : f.current;
-    number = 0;
-    day = 0;
-    switch (keyType) {
-    case kKeyNumber:
-    case kKeyTime:
-        if (!(f.format.typeFlags & kFfNumeric)) return false;
-        number = fields_.number(field, saved);
-        return true;
-    case kKeyDate:
-    case kKeyDateTime:
-        if (bytes.size() < sizeof day) return false;
-        std::memcpy(&day, bytes.data(), sizeof day);
-        return true;
-    case kKeyLogical: day = !bytes.empty() && bytes[0] ? 1 : 0; return true;
-    default: return false;
-    }
+    double value = 0;
+    TotalParts none;
+    if (!chartValue(field, kNotTotal, value, none)) return std::nullopt;
+    return value;
 }
 
 std::optional<ChartKey> RunChartValues::key(int field, int keyType) const {
