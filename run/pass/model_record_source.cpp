@@ -143,7 +143,9 @@ bool ModelRecordSource::copyValue(const FieldEntry& entry, int field) {
     const std::uint32_t type = e->valueType();
     if (type & kFfNumeric)
         fields_->setNumber(field, e->numberValue());
-    else if (type & (kFfDate | kFfDateTime | kFfTime))
+    else if (type & (kFfDateTime | kFfTime))
+        fields_->setDateTime(field, e->dayValue(), e->timeValue());
+    else if (type & kFfDate)
         fields_->setDate(field, e->dayValue());
     else if (type & kFfLogical)
         fields_->setLogical(field, e->logicalValue());

@@ -70,6 +70,11 @@ void RunFields::setDate(int i, std::int32_t day) {
     std::memcpy(f.current.data(), &day, sizeof day);
     f.state = 0;
 }
+void RunFields::setDateTime(int i, std::int32_t day, double time) {
+    setDate(i, day);
+    RunField& f = at(i);
+    if (f.current.size() >= sizeof day + sizeof time) std::memcpy(f.current.data() + sizeof day, &time, sizeof time);
+}
 void RunFields::setLogical(int i, bool v) {
     RunField& f = at(i);
     f.current[0] = v ? 1 : 0;

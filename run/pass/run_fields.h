@@ -75,6 +75,8 @@ public:
     // A text is cut to the field's buffer, except a memo's, which grows.
     void setText(int i, std::string_view text);
     void setDate(int i, std::int32_t day);
+    // A date-time or time value: its day and the microseconds since midnight.
+    void setDateTime(int i, std::int32_t day, double time);
     void setLogical(int i, bool v);
     void setNull(int i);
     double number(int i, bool saved = false) const;

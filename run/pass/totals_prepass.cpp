@@ -110,7 +110,9 @@ void TotalsPrepass::takeValue(int i) {
     const std::uint32_t type = e->valueType();
     if (type & kFfNumeric)
         fields_.setNumber(i, e->numberValue());
-    else if (type & (kFfDate | kFfDateTime | kFfTime))
+    else if (type & (kFfDateTime | kFfTime))
+        fields_.setDateTime(i, e->dayValue(), e->timeValue());
+    else if (type & kFfDate)
         fields_.setDate(i, e->dayValue());
     else if (type & kFfLogical)
         fields_.setLogical(i, e->logicalValue());

@@ -3,8 +3,13 @@
 // footers), as the driver's write entry receives them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "export/export_strings.h"
 #include "export/record_export_pass.h"
+#include "services/calendar.h"
+#include "services/date_format.h"
+#include "services/intl_settings.h"
 #include "services/number_format.h"
 #include "tests/run_pass/run_fixture.h"
 
@@ -26,10 +31,13 @@ struct Sink : RecordExportSink {
     }
     void beginLine() override { pending = true; }
     std::int32_t write(int, const KzFieldValue& v) override {
-        if (pending) lines.emplace_back();
+        if (pending) {
+            lines.emplace_back();
+            fieldsInLine = 0;
+        }
         pending = false;
         std::string& l = lines.back();
-        if (!l.empty()) l += "|";
+        if (fieldsInLine++ > 0) l += "|";
         if (v.nullFlag)
             l += "-";
         else if (v.kind == kKzValueNumber)
@@ -40,6 +48,7 @@ struct Sink : RecordExportSink {
     }
     std::string outputName() const override { return "out.csv"; }
     bool pending = false;
+    int fieldsInLine = 0;
 };
 
 struct Host : run::RunHost {
@@ -154,6 +163,91 @@ TEST(RecordExportPass, DelimitedNumbersKeepTheirStyleOnlyWhenAsked) {
         RecordExportPass pass(f.layout, f.fields, facts, source, sink, s, host);
         EXPECT_TRUE(pass.RunRecordExport());
         EXPECT_EQ(sink.lines, std::vector<std::string>{c.line}) << c.style << " keep " << c.keep;
+    }
+}
+
+// Dates and date-times of the current record, set as the record model
+// sets them: a day number and microseconds since midnight, or null.
+struct DateRowsSource : run::RecordSource {
+    struct Row {
+        DayNumber day;
+        double micros;
+        bool null;
+    };
+    std::vector<int> columns;  // fields that each row's value goes to
+    std::vector<Row> rows;
+    run::RunFields* fields = nullptr;
+    std::size_t next = 0;
+    void attach(run::RunFields& f) override { fields = &f; }
+    void RewindToScopeStart() override { next = 0; }
+    int GetNextRecord(run::RecordCallback& callback) override {
+        fields->saveCurrentValues();
+        if (next >= rows.size()) return run::kEngineEndOfData;
+        const Row& r = rows[next++];
+        for (int c : columns) {
+            run::RunField& f = fields->at(c);
+            std::fill(f.current.begin(), f.current.end(), 0);
+            std::memcpy(f.current.data(), &r.day, sizeof r.day);
+            if (f.current.size() >= 12) std::memcpy(f.current.data() + 4, &r.micros, sizeof r.micros);
+            f.state = r.null ? 1 : 0;
+        }
+        if (int code = callback.OnRecordRead(1, -1)) return code;
+        return callback.OnRecordRead(2, -1);
+    }
+};
+
+// The delimited types write dates in the regional short date and
+// date-times with the regional time as well, unless the fields' own
+// pictures are kept ([Export] CSVKeepDateFormats 1); 2 writes the regional
+// date with four-digit years. A blank date is an empty value, a null one is
+// null; the report's own picture is the same afterwards.
+TEST(RecordExportPass, DelimitedDatesByTheKeepDateSetting) {
+    constexpr double kAfternoon = (13 * 3600 + 45 * 60 + 30) * 1e6;
+    const DayNumber leapDay = dayFromYmd(2024, 2, 29);
+    struct Case {
+        int keep;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {0, {"2/29/24|2/29/24 01:45:30 pm", "|", "-|-"}},
+        {1, {"29.02.2024|2024-02-29 13:45", "|", "-|-"}},
+        {2, {"2/29/2024|2/29/2024 01:45:30 pm", "|", "-|-"}},
+        {3, {"2/29/24|2/29/24 01:45:30 pm", "|", "-|-"}},  // any other value: as 0
+    };
+    for (const Case& c : cases) {
+        run::test::RunFixture f;
+        run::RunField when;
+        when.name = "WHEN";
+        when.format.typeFlags = kFfDate;
+        when.format.picture = 0x3000 | 0x10;  // day.month.year, four digits
+        run::RunField stamp;
+        stamp.name = "STAMP";
+        stamp.format.typeFlags = kFfDateTime;
+        stamp.format.picture = 0x4000 | 0x10;                                 // year-month-day
+        stamp.format.picture2 = kShowDatePart | kShowTimePart | kTime24Hour;  // 24-hour, no seconds
+        const int whenField = f.fields.add(when);
+        const int stampField = f.fields.add(stamp);
+        const int line = f.line(run::kRecord);
+        f.place(line, whenField, 0, 99);
+        f.place(line, stampField, 100, 299);
+        f.layout.finish();
+        ExportFieldFactsTable facts{ExportFieldFacts{"WHEN", kFfDate}, ExportFieldFacts{"STAMP", kFfDateTime}};
+        DateRowsSource source;
+        source.columns = {whenField, stampField};
+        source.rows = {{leapDay, kAfternoon, false}, {kBlankDate, blankNumber(), false}, {0, 0, true}};
+        RecordPassSettings s;
+        s.exportType = c.keep == 3 ? 7 : 6;  // the word merge file too
+        s.delimited.keepDateFormats = c.keep;
+        s.format.intl.shortDate = "M/d/yy";
+        Sink sink;
+        Host host;
+        RecordExportPass pass(f.layout, f.fields, facts, source, sink, s, host);
+        EXPECT_TRUE(pass.RunRecordExport()) << testing::PrintToString(host.messages);
+        EXPECT_EQ(sink.lines, c.lines) << "keep " << c.keep;
+        // The columns are as wide as the longest text each form can give.
+        EXPECT_GE(pass.describeObject(0).width, static_cast<int>(c.lines[0].find('|')));
+        EXPECT_GE(pass.describeObject(1).width, static_cast<int>(c.lines[0].size() - c.lines[0].find('|') - 1));
+        EXPECT_EQ(f.fields.at(whenField).format.picture, 0x3010u);
+        EXPECT_EQ(f.fields.at(stampField).format.picture2, kShowDatePart | kShowTimePart | kTime24Hour);
     }
 }
 
