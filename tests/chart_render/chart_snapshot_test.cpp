@@ -28,6 +28,7 @@
 
 #include "chart/chart_picture.h"
 #include "platform/gdi/chart_painter.h"
+#include "tests/support/image_compare.h"
 #include "tests/support/test_support.h"
 
 using namespace kz;
@@ -203,19 +204,9 @@ std::vector<Snapshot> snapshots() {
     return out;
 }
 
-int channelDistance(QRgb a, QRgb b) {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
+using test::channelDistance;
 
-// The share of pixels that differ by more than kLevels; 1 when the sizes differ.
-double differentShare(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 1;
-    long different = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (channelDistance(a.pixel(x, y), b.pixel(x, y)) > kLevels) ++different;
-    return static_cast<double>(different) / (static_cast<double>(a.width()) * a.height());
-}
+double differentShare(const QImage& a, const QImage& b) { return test::differentShare(a, b, kLevels); }
 
 // Written small: indexed colours (a chart has few), best compression.
 bool saveGolden(const QImage& img, const std::filesystem::path& path) {

@@ -16,6 +16,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "tests/document/doc_test_support.h"
+#include "tests/document/saved_instant_report.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
 #include "model/tandem.h"
@@ -55,17 +56,7 @@ protected:
         old_ = setMessageHandler([](int, std::string_view) { return kIdOk; });
         writeTable();
         table = (dir / "CITY.DBF").string();
-        {
-            CKzComposite m;
-            XbaseTables::attach(m);
-            CKzDoc d;
-            d.SetRecordModel(&m, nullptr);
-            d.NewEmptyReport();
-            int slot = -1;
-            ASSERT_EQ(m.source().openTable(table, slot, true, nullptr), EngineError::Ok);
-            ASSERT_EQ(d.BuildInstantReport(), Outcome::Done);
-            ASSERT_EQ(d.SaveReportFile(dir / "city.kzd"), Outcome::Done);
-        }
+        ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(table, dir / "city.kzd"));
         XbaseTables::attach(model);
         model.host = &doc;
         doc.SetRecordModel(&model, nullptr);

@@ -22,6 +22,7 @@
 #include "services/calendar.h"
 #include "tests/export_consumers/outside_program.h"
 #include "tests/run_pass/run_fixture.h"
+#include "tests/support/image_compare.h"
 #include "tests/support/test_support.h"
 
 namespace kz {
@@ -173,18 +174,7 @@ constexpr int kShotWidth = 480, kShotHeight = 200;
 constexpr int kLevels = 24;
 constexpr double kDifferentShare = 0.005;
 
-int channelDistance(QRgb a, QRgb b) {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
-
-double differentShare(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 1;
-    long different = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (channelDistance(a.pixel(x, y), b.pixel(x, y)) > kLevels) ++different;
-    return static_cast<double>(different) / (static_cast<double>(a.width()) * a.height());
-}
+using test::channelDistance;
 
 // Pixels well away from white: text, rules and the box.
 long inkedPixels(const QImage& img) {
@@ -240,7 +230,7 @@ TEST(PageReaders, ChromiumShowsThePageAsItsSnapshot) {
     }
     const QImage want = QImage(QString::fromStdString(golden.string())).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(want.isNull()) << "no snapshot " << golden << " (KZ_UPDATE_EXPORT_SNAPSHOTS=1 writes it)";
-    const double share = differentShare(img, want);
+    const double share = test::differentShare(img, want, kLevels);
     if (share > kDifferentShare) {
         const auto failed = std::filesystem::current_path() / "export-snapshot-failures";
         std::filesystem::create_directories(failed);

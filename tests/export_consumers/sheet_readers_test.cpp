@@ -15,6 +15,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "services/calendar.h"
 #include "services/date_format.h"
+#include "tests/document/saved_instant_report.h"
 #include "tests/drivers/consumer.h"
 #include "tests/export_consumers/outside_program.h"
 #include "tests/support/test_support.h"
@@ -64,18 +65,7 @@ protected:
     void SetUp() override {
         old_ = setMessageHandler([](int, std::string_view) { return kIdOk; });
         test::writeFile(dir / "SALES.DBF", salesTable());
-        std::string table = (dir / "SALES.DBF").string();
-        {
-            CKzComposite m;
-            XbaseTables::attach(m);
-            CKzDoc d;
-            d.SetRecordModel(&m, nullptr);
-            d.NewEmptyReport();
-            int slot = -1;
-            ASSERT_EQ(m.source().openTable(table, slot, true, nullptr), EngineError::Ok);
-            ASSERT_EQ(d.BuildInstantReport(), Outcome::Done);
-            ASSERT_EQ(d.SaveReportFile(dir / "sales.kzd"), Outcome::Done);
-        }
+        ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(dir / "SALES.DBF", dir / "sales.kzd"));
         XbaseTables::attach(model);
         model.host = &doc;
         doc.SetRecordModel(&model, nullptr);

@@ -12,6 +12,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "tests/document/doc_test_support.h"
+#include "tests/document/saved_instant_report.h"
 #include "tests/support/test_support.h"
 #include "xbase/xbase_tables.h"
 
@@ -31,20 +32,7 @@ std::string cityTable() {
     return b + "\x1A";
 }
 
-void saveInstantReport(const std::filesystem::path& table, const std::filesystem::path& report) {
-    MessageHandler old = setMessageHandler([](int, std::string_view) { return kIdOk; });
-    CKzComposite m;
-    XbaseTables::attach(m);
-    CKzDoc d;
-    d.SetRecordModel(&m, nullptr);
-    d.NewEmptyReport();
-    int slot = -1;
-    std::string path = table.string();
-    ASSERT_EQ(m.source().openTable(path, slot, true, nullptr), EngineError::Ok);
-    ASSERT_EQ(d.BuildInstantReport(), Outcome::Done);
-    ASSERT_EQ(d.SaveReportFile(report), Outcome::Done);
-    setMessageHandler(old);
-}
+using doctest::saveInstantReport;
 
 // Runs a command in the folder; its exit status and standard output.
 int runIn(const TempDir& dir, const std::string& command, std::string* out) {
