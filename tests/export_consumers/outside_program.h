@@ -41,8 +41,8 @@ inline bool hasProgram(const std::string& name) {
 
 // First line of a test that runs `program`, which the Debian package
 // `package` installs.
-#define KZ_REQUIRE_PROGRAM(program, package)                                                     \
-    do {                                                                                         \
-        if (!::kz::test::hasProgram(program))                                                    \
-            GTEST_FAIL() << program << " is missing: scripts/install-deps installs " << package; \
+#define KZ_REQUIRE_PROGRAM(program, package)                                                         \
+    do {                                                                                             \
+        if (!::kz::test::hasProgram((program)))                                                      \
+            GTEST_FAIL() << (program) << " is missing: scripts/install-deps installs " << (package); \
     } while (0)
