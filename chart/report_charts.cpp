@@ -1,13 +1,13 @@
 #include "chart/report_charts.h"
 
 #include <algorithm>
-#include <chrono>
 #include <list>
 
 #include "chart/chart_picture.h"
 #include "chart/chart_pre_pass.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
+#include "run/pass/read_progress.h"
 
 namespace kz::chart {
 
@@ -19,14 +19,29 @@ int pixelsTo720(const run::RunLayout& layout, int pixels) {
 
 bool drawnAfterData(int band) { return isGroupFooterBand(band) || band == kBandSummary; }
 
+// The run's status lines for the pre-pass; a Cancel in the status window or
+// in the "Printing" dialog stops it.
+class PassStatus : public RunProgress {
+public:
+    explicit PassStatus(run::RunHost& host) : host_(host) {}
+    void showStatus(const RunStatusLines& lines) override { host_.showStatus(lines); }
+    bool cancelRequested() override { return host_.cancelRequested() || host_.checkCancel() != run::kRunning; }
+    void endStatus() override { host_.endStatus(); }
+
+private:
+    run::RunHost& host_;
+};
+
 }  // namespace
 
 // The pre-pass reads every record through the run's own record source,
 // finding group breaks and keeping totals as the run would, so that title
-// and group-header charts have their data before the report pass.
+// and group-header charts have their data before the report pass. The run
+// status shows "Charting Pass" with its counts meanwhile.
 class ReportCharts::PrePassHost : public ChartPassHost, private run::RecordCallback {
 public:
-    PrePassHost(ReportCharts& charts, run::RunHost& host) : c_(charts), host_(host) {}
+    PrePassHost(ReportCharts& charts, run::RunHost& host)
+        : c_(charts), status_(host), counts_(charts.model_, status_) {}
 
     void setCollecting(bool on) override { c_.values_.setCollecting(on); }
     void setPassNumber(int pass) override { c_.values_.setPassNumber(pass); }
@@ -39,14 +54,16 @@ public:
         resetTotals(-1);
         c_.values_.setBreaks(&breaks_);
         c_.source_.RewindToScopeStart();
+        counts_.start(run::kStrChartingPass);
     }
     int nextRecord() override {
-        if (cancelled()) return run::kEngineCancelled;
+        if (counts_.afterRecord()) return run::kEngineCancelled;
         const int code = c_.source_.GetNextRecord(*this);
         return code == run::kEngineOk ? 0 : code;
     }
     void recordDelivered() override {
         ++records_;
+        counts_.countSelected();
         breaks_.fill(false);
     }
     void finishRecords() override {
@@ -57,6 +74,7 @@ public:
         c_.values_.setBreaks(nullptr);
         resetTotals(-1);
         c_.source_.RewindToScopeStart();
+        status_.endStatus();
     }
 
 private:
@@ -85,15 +103,6 @@ private:
         }
         return run::kEngineOk;
     }
-    // The user's cancel, asked as the run asks it: not for every record,
-    // at most every 20 ms.
-    bool cancelled() {
-        if (calls_++ % 16 != 0) return false;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastCheck_ < std::chrono::milliseconds(20)) return false;
-        lastCheck_ = now;
-        return host_.checkCancel() != run::kRunning;
-    }
     int groupField(int g) const { return c_.layout_.groups[static_cast<std::size_t>(g)].field; }
     // The totals that restart with group g (every total when g is -1).
     void resetTotals(int g) {
@@ -102,9 +111,8 @@ private:
     }
 
     ReportCharts& c_;
-    run::RunHost& host_;
-    unsigned calls_ = 0;
-    std::chrono::steady_clock::time_point lastCheck_{};
+    PassStatus status_;
+    run::ReadProgress counts_;
     int groups_ = 0;
     int records_ = 0;
     std::array<bool, 8> breaks_{};
@@ -114,6 +122,7 @@ private:
 ReportCharts::ReportCharts(const CKzComposite& model, DocumentCharts charts, run::RunLayout& layout,
                            run::RunFields& fields, run::RecordSource& source, run::PageOutput& output)
     : charts_(std::move(charts)),
+      model_(model),
       services_(model, &layout),
       layout_(layout),
       fields_(fields),

@@ -42,6 +42,7 @@ private:
     class PrePassHost;
 
     DocumentCharts charts_;
+    const CKzComposite& model_;  // whose read count the pre-pass shows
     ReportChartServices services_;
     run::RunLayout& layout_;
     run::RunFields& fields_;

@@ -100,7 +100,7 @@ public:
             if (!file.seek(file.position() + 8)) return EngineError::TotalsRead;
             evaluateTotalDependents(model_);
             hooks_.groupTotalRead();
-            return EngineError::Ok;
+            return hooks_.cancelRequested() ? EngineError::Stopped : EngineError::Ok;
         }
     }
 
@@ -162,6 +162,8 @@ public:
     }
 
     void showReadError(EngineError) override {}
+    bool cancelRequested() override { return hooks_.cancelRequested(); }
+    void mergeStatus(int remaining) override { hooks_.mergeStatus(remaining); }
 
 private:
     bool readValue(FieldEntry* e, std::int32_t size, bool innermost) {

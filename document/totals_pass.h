@@ -42,6 +42,11 @@ public:
     virtual void groupTotalRead() {}
     // "Totaling" (2), "Sorting Totals" (1); -1 clears.
     virtual void sortStatus(int /*phase*/) {}
+    // Asked after each group the sort of the groups reads and while its
+    // runs merge: true stops the sort.
+    virtual bool cancelRequested() { return false; }
+    // Sorted runs of groups still to merge; -1 clears the line.
+    virtual void mergeStatus(int /*remaining*/) {}
 };
 TotalsPassHooks& noTotalsPassHooks();
 

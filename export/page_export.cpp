@@ -4,16 +4,41 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "export/html_page_objects.h"
 #include "export/image_list.h"
 #include "export/export_output.h"
 #include "export/export_strings.h"
 #include "platform/strings/message_text.h"
+#include "platform/strings/string_table.h"
 #include "run/output/driver_page_output.h"
 #include "run/pass/run_images.h"
 
 namespace kz {
+
+namespace {
+
+// The text a driver's answer names. The driver picks the text, not what
+// goes into it: a text of ours is shown when the one thing it may take is
+// the file's name; an unknown number, or a text that wants anything else,
+// shows as a plain text with the number.
+std::string driverAnswerText(unsigned id, const std::string& file) {
+    const std::optional<std::string_view> pattern = stringTableText(id);
+    bool known = pattern.has_value();
+    int texts = 0;
+    for (std::size_t i = 0; known && i < pattern->size(); ++i) {
+        if ((*pattern)[i] != '%') continue;
+        if (++i < pattern->size() && (*pattern)[i] == '%') continue;
+        while (i < pattern->size() && std::strchr("-+ #0123456789.", (*pattern)[i])) ++i;
+        known = i < pattern->size() && (*pattern)[i] == 's' && ++texts == 1;
+    }
+    if (!known) return "Message " + std::to_string(id);
+    return formatMessage(*pattern, {std::string_view(file)});
+}
+
+}  // namespace
 
 PageExportResult runPageExport(const drivers::DriverModule& driver, const PageExportSettings& s, run::RunLayout& layout,
                                run::RunFields& fields, run::RecordSource& source, run::RunSettings runSettings,
@@ -93,7 +118,7 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
             // A driver's answer is a text to show; a negative one stops the export.
             const unsigned id = static_cast<unsigned>(answer < 0 ? -answer : answer);
             result.message = id;
-            host.message(id, messageText(id));
+            host.message(id, driverAnswerText(id, name));
             go = answer > 0;
         }
     }

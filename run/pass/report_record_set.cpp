@@ -20,6 +20,23 @@ namespace {
 
 std::string engineText(CKzComposite& model, EngineError code) { return model.GetEngineErrorText(code); }
 
+void removeFile(std::string& path) {
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    path.clear();
+}
+
+// A pass that did not end leaves its totals file and the index of its
+// groups unfinished: neither may be taken for the report's totals.
+void removeTotalsFiles(CKzComposite& model) {
+    model.CloseTotalsFile();
+    model.totals.indexFile.close();
+    removeFile(model.totals.fileName);
+    removeFile(model.totals.indexPath);
+    model.engine.preTotalsChanged = 1;
+}
+
 }  // namespace
 
 // The pre-processed totals: a pass over every selected record (in their
@@ -34,8 +51,19 @@ int ReportRecordSet::preprocessTotals(CKzDoc& doc, CKzComposite& model, std::str
     // with the last run: the totals are counted again.
     if (sortedFile_.empty() && (model.sortByTotals || QueryUsesRunningTotals(model, model.query.code.bytes())))
         model.engine.preTotalsChanged = 1;
-    TotalsPrepass pass(doc, model);
+    std::optional<std::int64_t> sortedSelected;
+    if (!sortedFile_.empty()) sortedSelected = sortSelected_;
+    TotalsPrepass pass(doc, model, progress_, sortedSelected);
     if (const EngineError e = pass.run(); e != EngineError::Ok) {
+        // The records the pass kept (a pass that ended early removed them
+        // itself; one whose groups could not be sorted did not).
+        model.DeleteComponentsFile();
+        if (pass.cancelled()) {
+            // The user's: nothing to tell, and no half-made totals kept.
+            cancelled_ = true;
+            removeTotalsFiles(model);
+            return static_cast<int>(EngineError::Stopped);
+        }
         error = engineText(model, e);
         return static_cast<int>(e);
     }
@@ -94,7 +122,9 @@ int ReportRecordSet::prepareRecords(CKzDoc& doc, CKzComposite& model, std::strin
     if (!sortKeys.empty()) {
         model.BuildEvaluationOrder();
         SortProgress shown(model, progress_);
-        if (doc::SortSelectedRecords(model, sortKeys, ascending, sortedFile_, shown) != 0) {
+        const int sorted = doc::SortSelectedRecords(model, sortKeys, ascending, sortedFile_, shown);
+        sortSelected_ = shown.selected();
+        if (sorted != 0) {
             sortedFile_.clear();
             // A cancel is the user's: nothing to tell.
             cancelled_ = shown.cancelled();
@@ -122,16 +152,8 @@ void ReportRecordSet::closeRecords(CKzComposite& model) {
     if (query_) query_->release();
     query_.reset();
     model_ = nullptr;
-    if (!replayFile_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(replayFile_, ec);
-        replayFile_.clear();
-    }
-    if (!sortedFile_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(sortedFile_, ec);
-        sortedFile_.clear();
-    }
+    removeFile(replayFile_);
+    removeFile(sortedFile_);
 }
 
 }  // namespace kz::run

@@ -5,6 +5,7 @@
 // sorted-records file that every copy of the pass replays, and the
 // pre-processed totals. Dropped again, work files and all, when the run
 // ends.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,7 @@ public:
     void closeRecords(CKzComposite& model) override;
 
     bool sorted() const { return !sortedFile_.empty(); }
-    // The user cancelled the preparation (the sort).
+    // The user cancelled the preparation (the sort or the totals pass).
     bool cancelled() const { return cancelled_; }
 
 private:
@@ -41,7 +42,8 @@ private:
     std::unique_ptr<CompiledQuery> query_;
     CKzComposite* model_ = nullptr;  // whose recordQuery is ours
     std::string sortedFile_;
-    std::string replayFile_;  // the records the totals pass read, without a sort
+    std::int64_t sortSelected_ = 0;  // the records the sort selected
+    std::string replayFile_;         // the records the totals pass read, without a sort
 };
 
 }  // namespace kz::run

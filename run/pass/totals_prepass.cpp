@@ -20,7 +20,9 @@ bool isPreprocessedTotal(const FieldEntry& e) { return e.isTotal() && (e.kindFla
 
 }  // namespace
 
-TotalsPrepass::TotalsPrepass(CKzDoc& doc, CKzComposite& model) : doc_(doc), model_(model) {}
+TotalsPrepass::TotalsPrepass(CKzDoc& doc, CKzComposite& model, RunProgress& progress,
+                             std::optional<std::int64_t> sortedSelected)
+    : doc_(doc), model_(model), progress_(model, progress, sortedSelected) {}
 
 EngineError TotalsPrepass::run() {
     // The pass marks and clears the entries' use for its own reading; the

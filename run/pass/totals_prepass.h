@@ -5,12 +5,14 @@
 // group breaks, and their values go into the record model, which writes one
 // block per group to the totals file (and sorts the groups by them).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "document/totals_pass.h"
 #include "model/run_hooks.h"
 #include "run/pass/run_fields.h"
+#include "run/pass/totals_progress.h"
 
 namespace kz {
 class CKzDoc;
@@ -21,7 +23,10 @@ namespace kz::run {
 
 class TotalsPrepass : public doc::TotalsPassHooks, private RunHooks {
 public:
-    TotalsPrepass(CKzDoc& doc, CKzComposite& model);
+    // progress: the pass's status lines and the user's cancel;
+    // sortedSelected: the records the record sort selected, when there was one.
+    TotalsPrepass(CKzDoc& doc, CKzComposite& model, RunProgress& progress = noRunProgress(),
+                  std::optional<std::int64_t> sortedSelected = std::nullopt);
     TotalsPrepass(const TotalsPrepass&) = delete;
     TotalsPrepass& operator=(const TotalsPrepass&) = delete;
 
@@ -37,6 +42,15 @@ public:
     std::int32_t recordReadState() override { return readState_; }
     void setRecordReadState(std::int32_t state) override { readState_ = state; }
     bool filterUsesTotals() override;
+    kz::RecordCallback* readCallback() override { return &progress_; }
+    void recordSelected() override { progress_.recordSelected(); }
+    void groupTotalRead() override { progress_.groupTotalRead(); }
+    void sortStatus(int phase) override { progress_.sortStatus(phase); }
+    bool cancelRequested() override { return progress_.cancelRequested(); }
+    void mergeStatus(int remaining) override { progress_.mergeStatus(remaining); }
+
+    // The user cancelled the pass (or the sort of its groups).
+    bool cancelled() const { return progress_.cancelled(); }
 
 private:
     EngineError onRecordRead(FieldEntry* total, RecordHookKind kind) override;
@@ -58,6 +72,7 @@ private:
     std::uint32_t stamp_ = ~0u;             // the record whose start was handled
     bool seen_ = false;                     // a record was read in this pass
     std::int32_t readState_ = 0;
+    TotalsProgress progress_;
 };
 
 }  // namespace kz::run

@@ -46,7 +46,11 @@ struct Host : run::RunHost {
     int cancelAfter = -1;
     int calls = 0;
     std::vector<unsigned> messages;
-    void message(unsigned id, const std::string&) override { messages.push_back(id); }
+    std::vector<std::string> texts;
+    void message(unsigned id, const std::string& text) override {
+        messages.push_back(id);
+        texts.push_back(text);
+    }
     int checkCancel() override { return cancelAfter >= 0 && ++calls > cancelAfter ? run::kCancelled : run::kRunning; }
 };
 
@@ -119,6 +123,47 @@ TEST(PageExport, ATargetThatIsAFolderIsRefused) {
         runPageExport(driver->module, settingsFor(dir / "list.txt"), r.layout, r.fields, source, r.settings, host);
     EXPECT_FALSE(result.done);
     EXPECT_EQ(host.messages, std::vector<unsigned>{kStrCannotCreateOutput});
+}
+
+// The driver's answer to the start of the export picks a text to show:
+// ours, filled with the file's name when that is all it takes, else a plain
+// text with the number; a negative answer stops the export, the old file
+// whole.
+TEST(PageExport, TheDriversAnswerShowsOnlyATextTheExportCanFill) {
+    static int answer = 0;
+    KzDriverTable table{};
+    table.magic = kKzDriverMagic;
+    table.abiVersion = kKzDriverAbiVersion;
+    table.size = sizeof table;
+    table.kind = kKzPageDriver;
+    table.ord[kKzOrdStartExport].startExport = [](KzPageContext*, const KzExportPage*, const char*,
+                                                  const char*) -> int32_t { return answer; };
+    const auto module = drivers::DriverModule::fromTable(&table, kKzPageDriver);
+    ASSERT_TRUE(module);
+    test::TempDir dir;
+    const std::string target = (dir / "list.txt").string();
+    test::writeFile(target, "old");
+    const struct {
+        int answer;
+        std::string shown;
+    } cases[] = {
+        {-620, "Cannot open file: " + target},
+        {-61040, "Message 61040"},  // "Copies limited to %d": a number the export has not
+        {-59999, "Message 59999"},  // no text of ours
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        answer = c.answer;
+        SmallReport r;
+        r.layout.finish();
+        run::RowsRecordSource source({r.name, r.amount}, {});
+        Host host;
+        const auto result = runPageExport(*module, settingsFor(target), r.layout, r.fields, source, r.settings, host);
+        EXPECT_FALSE(result.done);
+        EXPECT_EQ(result.message, static_cast<unsigned>(-c.answer));
+        EXPECT_EQ(host.texts, std::vector<std::string>{c.shown});
+        EXPECT_EQ(test::readFile(target), "old");
+    }
 }
 
 // Pictures reach the export driver as the print job gives them to the page

@@ -17,7 +17,7 @@ namespace {
 struct NamingLibrary : imaging::ImageLibrary {
     std::map<int, std::string> held, named;
     std::vector<std::string> decoded;
-    int next = 40;
+    int next = 70000;  // past 16 bits: a handle reaches the driver whole
     int decompressFile(const std::string& path) override {
         const std::string name = std::filesystem::path(path).filename().string();
         if (name.find("broken") != std::string::npos) return imaging::kImgBadFormat;

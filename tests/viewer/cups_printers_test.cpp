@@ -12,6 +12,7 @@
 
 #include "platform/process/process.h"
 #include "tests/support/test_support.h"
+#include "viewer/printer_catalog.h"
 
 namespace kz::test {
 namespace {
@@ -154,6 +155,26 @@ TEST_F(CupsPrinters, FaxGoesToTheFaxQueueAndTheDefaultComesBack) {
     EXPECT_EQ(run({"/F" + (dir / "SALES.KZD").string()}, &log, "ttyS0"), 0) << readFile(dir / "err.txt");
     EXPECT_NE(log.find("printer HQ-FAX cups-pdf:/\nprint dest="), std::string::npos) << log;
     EXPECT_NE(log.find("\nprinter Warehouse socket://10.0.0.6:9100\n"), std::string::npos) << log;
+}
+
+// Without any print queue (no CUPS server to ask) the PDF pseudo-printer is
+// still offered, and is the default: preview and PDF need no queue. Asked in
+// a child of its own, whose CUPS library has not met a server yet.
+TEST(PrinterCatalog, ThePdfPrinterIsOfferedWithoutAnyQueue) {
+    TempDir dir;
+    EXPECT_EXIT(
+        {
+            ::setenv("CUPS_SERVER", (dir / "no-cupsd.sock").c_str(), 1);
+            ::setenv("HOME", dir.path().c_str(), 1);  // no queue of the user's own either
+            viewer::CupsPrinterCatalog catalog;
+            const std::vector<viewer::PrinterInfo> printers = catalog.printers();
+            const std::optional<viewer::PrinterInfo> first = catalog.defaultPrinter();
+            const bool listed =
+                !printers.empty() && printers.back().name == "K&Z PDF Export" && printers.back().port == "FILE:";
+            const bool byDefault = printers.size() > 1 || (first && first->name == "K&Z PDF Export");
+            std::exit(listed && byDefault ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
