@@ -96,6 +96,9 @@ private:
     // Page access on the current handle.
     int LoadIndexPage(std::uint32_t page, bool resetPosition, bool mayStealBuffer);
     const std::uint8_t* pageAt(IndexHandle& h, int depth);
+    // The page a level holds without reading: its own copy or the page the
+    // file keeps; null when neither has it.
+    const std::uint8_t* heldPage(const IndexHandle& h, const IndexLevel& level) const;
     std::int64_t pagePosition(const IndexHandle& h, std::uint32_t page) const;
     bool IsLeafNode(const IndexHandle& h, const std::uint8_t* page) const;
     int NodeKeyCount(const IndexHandle& h, const std::uint8_t* page) const;

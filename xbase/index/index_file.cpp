@@ -32,13 +32,19 @@ void IndexFile::noteHeld() {
     held_ = true;
 }
 
-bool IndexFile::keptPage(std::int64_t offset, void* buffer, long count) {
-    if (offset % kKeptAlign != 0) return false;
+const std::uint8_t* IndexFile::keptView(std::int64_t offset, long count) const {
+    if (offset < 0 || offset % kKeptAlign != 0) return nullptr;
     const auto page = static_cast<std::uint64_t>(offset / kKeptAlign);
-    if (page >= keptPlaceOf_.size() || keptPlaceOf_[page] < 0) return false;
+    if (page >= keptPlaceOf_.size() || keptPlaceOf_[page] < 0) return nullptr;
     const auto place = static_cast<std::size_t>(keptPlaceOf_[page]);
-    if (keptCount_[place] != count) return false;
-    std::memcpy(buffer, kept_.data() + place * kKeptPageSize, static_cast<std::size_t>(count));
+    if (keptCount_[place] != count) return nullptr;
+    return keptPlace(place);
+}
+
+bool IndexFile::keptPage(std::int64_t offset, void* buffer, long count) {
+    const std::uint8_t* kept = keptView(offset, count);
+    if (!kept) return false;
+    std::memcpy(buffer, kept, static_cast<std::size_t>(count));
     return true;
 }
 
@@ -53,9 +59,10 @@ void IndexFile::keepPage(std::int64_t offset, const void* bytes, long count) {
     std::size_t slot;
     if (keptAt_.size() < kKeptPages) {
         slot = keptAt_.size();
+        if (slot % kKeptBlockPages == 0)
+            kept_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kKeptBlockPages * kKeptPageSize));
         keptAt_.push_back(-1);
         keptCount_.push_back(0);
-        kept_.resize(keptAt_.size() * kKeptPageSize);
     } else {
         slot = nextKept_;
         nextKept_ = (nextKept_ + 1) % kKeptPages;
@@ -64,7 +71,7 @@ void IndexFile::keepPage(std::int64_t offset, const void* bytes, long count) {
     keptAt_[slot] = offset;
     keptCount_[slot] = count;
     keptPlaceOf_[page] = static_cast<std::int32_t>(slot);
-    std::memcpy(kept_.data() + slot * kKeptPageSize, bytes, static_cast<std::size_t>(count));
+    std::memcpy(keptPlace(slot), bytes, static_cast<std::size_t>(count));
 }
 
 IndexFile::Stamp IndexFile::stamp() const {

@@ -8,6 +8,7 @@
 // error.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ public:
 
     // Bytes read at the offset (fewer at the end of the file), or -1.
     long readAt(std::int64_t offset, void* buffer, long count);
+    // The bytes of a page kept during this pass, read where they are kept:
+    // null when that page is not kept (outside a pass, never read at random
+    // in it, given up or dropped since). A page stays in its place until
+    // kKeptPages later pages were kept or what is held is dropped, so a
+    // caller asks again before each use instead of keeping the pointer.
+    const std::uint8_t* keptView(std::int64_t offset, long count) const;
     // The file's length, or -1 when it cannot be measured.
     std::int64_t length() const { return file_.length(); }
     // Forgets the block read ahead and whether the file was locked: another
@@ -73,12 +80,17 @@ private:
     // During a pass, pages read at random (the pages that seeks pass
     // through) stay at hand: up to 8 MiB of them, enough for the whole of a
     // look-up table's index of a few hundred thousand keys, the oldest given
-    // up first. The room grows as pages are kept.
+    // up first. The room grows as pages are kept, a block of pages at a
+    // time: a kept page never moves while it is kept.
     static constexpr std::size_t kKeptPages = 8192;
     static constexpr long kKeptPageSize = 1024;
+    static constexpr std::size_t kKeptBlockPages = 64;
     bool keptPage(std::int64_t offset, void* buffer, long count);
     void keepPage(std::int64_t offset, const void* bytes, long count);
-    std::vector<std::uint8_t> kept_;    // up to kKeptPages pages of kKeptPageSize bytes
+    std::uint8_t* keptPlace(std::size_t place) const {
+        return kept_[place / kKeptBlockPages].get() + (place % kKeptBlockPages) * kKeptPageSize;
+    }
+    std::vector<std::unique_ptr<std::uint8_t[]>> kept_;  // blocks of kKeptBlockPages places
     std::vector<std::int64_t> keptAt_;  // the offset each holds, -1 none
     std::vector<long> keptCount_;       // and its length
     // The place holding each 512-byte page of the file (offset / 512), -1

@@ -149,7 +149,7 @@ int IndexEngine::SearchIndexNode(std::string_view sought, std::uint32_t& recno, 
         bool stopped = false;
         auto compareAt = [&](int p, int& cmp) {
             level.current = p;
-            if (!readStoredKey(h, currentDepth_, key, keyRecno)) return false;
+            if (!readStoredKey(h, currentDepth_, data, leaf, key, keyRecno)) return false;
             cmp = CompareIndexKeys(h, key, sought, length);
             if (cmp == 0 && inexact) cmp = (static_cast<unsigned char>(sought.empty() ? 0 : sought[0]) & 0x80) ? -1 : 1;
             return true;
@@ -324,10 +324,11 @@ int IndexEngine::StepIndexForward(std::string& key, std::uint32_t& recno) {
     // buffer: the page is at hand and known to be a leaf.
     {
         IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
-        if (level.hasPage && level.leaf && level.ownHoldsPage && level.current >= 0 && level.current < level.keyCount &&
-            !level.ownBuffer.empty()) {
-            ++level.current;
-            return readValueKey(h, level.ownBuffer.data(), true, key, recno);
+        if (level.hasPage && level.leaf && level.current >= 0 && level.current < level.keyCount) {
+            if (const std::uint8_t* page = heldPage(h, level)) {
+                ++level.current;
+                return readValueKey(h, page, true, key, recno);
+            }
         }
     }
     for (int guard = 0; guard < 4 * kIndexMaxLevels; ++guard) {

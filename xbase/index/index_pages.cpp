@@ -23,6 +23,7 @@ void releaseOwnPages(IndexHandle& h) {
         level.ownBuffer.clear();
         level.ownBuffer.shrink_to_fit();
         level.ownHoldsPage = false;
+        level.keptHeld = false;
         level.lastKey.clear();
         level.lastKeyIndex = -1;
     }
@@ -101,13 +102,20 @@ int IndexEngine::MakeIndexCurrent(IndexHandle* handle, bool withoutReload) {
 
 // The bytes of the page a level holds, read again when the level works
 // through the shared buffer and that buffer holds another page.
+const std::uint8_t* IndexEngine::heldPage(const IndexHandle& h, const IndexLevel& level) const {
+    if (level.ownHoldsPage && !level.ownBuffer.empty()) return level.ownBuffer.data();
+    if (level.keptHeld) return h.file.keptView(pagePosition(h, level.pageNo), h.pageSize);
+    return nullptr;
+}
+
 const std::uint8_t* IndexEngine::pageAt(IndexHandle& h, int depth) {
     IndexLevel& level = h.levels[static_cast<std::size_t>(depth)];
     if (!level.hasPage) {
         fail(kIndexInvalid);
         return nullptr;
     }
-    if (level.ownHoldsPage && !level.ownBuffer.empty()) return level.ownBuffer.data();
+    if (const std::uint8_t* held = heldPage(h, level)) return held;
+    level.keptHeld = false;
     if (!ensureSharedBuffer()) return nullptr;
     if (sharedOwner_ == h.id && sharedPage_ == level.pageNo) return sharedBuffer_.data();
     sharedOwner_ = 0;
@@ -124,9 +132,23 @@ int IndexEngine::LoadIndexPage(std::uint32_t page, bool resetPosition, bool mayS
     IndexHandle& h = *current_;
     IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
     const std::uint8_t* data = nullptr;
+    const std::uint8_t* kept = nullptr;
+    // A page that lies outside the file, or is cut short, is a read error.
+    const std::int64_t at = pagePosition(h, page);
+    const bool noPage =
+        page == 0 && h.kind != NdxIndex && h.kind != WdxIndex && h.kind != MdxIndex && h.kind != Sig8410Index;
+    const bool outside = at < 0 || at + h.pageSize > h.fileLength + 1;
     if (!level.ownBuffer.empty() && level.ownHoldsPage && level.hasPage && level.pageNo == page) {
         data = level.ownBuffer.data();
+    } else if (!noPage && !outside && (kept = h.file.keptView(at, h.pageSize)) != nullptr) {
+        // A page kept during the pass is read where it is kept: seeks at
+        // random pass through such pages, and copying each was much of
+        // their time.
+        level.ownHoldsPage = false;
+        level.keptHeld = true;
+        data = kept;
     } else {
+        level.keptHeld = false;
         if (level.ownBuffer.empty()) {
             if (h.pageAllowance > 0) {
                 --h.pageAllowance;
@@ -156,12 +178,8 @@ int IndexEngine::LoadIndexPage(std::uint32_t page, bool resetPosition, bool mayS
             target = sharedBuffer_.data();
             sharedOwner_ = 0;
         }
-        // A page that lies outside the file, or is cut short, is a read error.
-        const std::int64_t at = pagePosition(h, page);
-        if (page == 0 && h.kind != NdxIndex && h.kind != WdxIndex && h.kind != MdxIndex && h.kind != Sig8410Index)
-            return fail(kIndexInvalid);
-        if (at < 0 || at + h.pageSize > h.fileLength + 1 || h.file.readAt(at, target, h.pageSize) != h.pageSize)
-            return fail(kIndexReadError);
+        if (noPage) return fail(kIndexInvalid);
+        if (outside || h.file.readAt(at, target, h.pageSize) != h.pageSize) return fail(kIndexReadError);
         if (!level.ownBuffer.empty())
             level.ownHoldsPage = true;
         else {

@@ -61,6 +61,9 @@ struct IndexLevel {
     int current = 0;                      // 1-based position, 0 before the first key
     std::vector<std::uint8_t> ownBuffer;  // empty: the level uses the shared buffer
     bool ownHoldsPage = false;
+    // The page is read where the index file keeps it during a pass (asked
+    // for again at each use; when it was given up, it is read anew).
+    bool keptHeld = false;
     bool leaf = false;  // whether the page held is a leaf
     // The key last decoded from a compressed leaf, in the file's character
     // set, with the cursors to go on from it.
