@@ -106,7 +106,6 @@ MatchStatus XbaseTables::seekRelatedRecord(int slotIndex) {
     // 4.
     const bool parentHadRecord = !(s->state & kStParentNoRecord);
     s->state &= ~static_cast<std::uint32_t>(kStParentNoRecord);
-    const std::string previousKey(s->keyBuffer.begin(), s->keyBuffer.end());
     auto noMatch = [&] {
         s->state |= kStNoMatch;
         return MatchStatus::NoMatch;
@@ -118,7 +117,9 @@ MatchStatus XbaseTables::seekRelatedRecord(int slotIndex) {
     const bool textKeys = s->state & kStTextKeys;
     const int keyLength = h ? h->keyLength : 8;
     const std::uint32_t type = link->valueType();
-    std::string key;
+    // Built in one buffer for the whole pass: a link is sought for every record.
+    std::string& key = linkKey_;
+    key.clear();
     std::size_t compared = 0;  // character keys: the length compared
     bool character = false;
     if (!link->value) return noMatch();
@@ -158,20 +159,18 @@ MatchStatus XbaseTables::seekRelatedRecord(int slotIndex) {
         key = doubleKey(julian);
     } else {
         character = true;
-        std::string value =
-            (type & kFfLogical) ? std::string(link->logicalValue() ? "T" : "F") : std::string(link->textValue());
-        std::size_t length = value.size();
+        const char* text = (type & kFfLogical) ? (link->logicalValue() ? "T" : "F") : link->textValue();
+        std::size_t length = std::strlen(text);
         if (s->partialMatchLength > 0)
             length = std::min<std::size_t>(length, static_cast<std::size_t>(s->partialMatchLength));
         if (length >= static_cast<std::size_t>(keyLength) + 1) {
             s->state |= kStLinkLonger;
             return noMatch();
         }
-        value.resize(length);
+        key.assign(text, length);
         if (m.settings.softenDbFields || (link->fieldFlags & kFfCalculation) || link->isTotal())
-            m.ReplaceSpaceDots(value.data());
+            m.ReplaceSpaceDots(key.data());
         const bool descendingPartial = s->partialMatchLength > 0 && h && h->descending;
-        key = value;
         key.resize(static_cast<std::size_t>(keyLength), descendingPartial ? '\xFF' : ' ');
         compared = s->partialMatchLength > 0
                        ? std::min<std::size_t>(static_cast<std::size_t>(s->partialMatchLength), keyLength)
@@ -179,13 +178,21 @@ MatchStatus XbaseTables::seekRelatedRecord(int slotIndex) {
     }
     const bool noCase = m.compare.indexCaseCombined != 0;
 
-    // 6. A look-up whose key did not change keeps its record.
+    // 6. A look-up whose key did not change keeps its record. The same
+    // stored bytes are the same key under any comparison; only keys that
+    // differ in their bytes ask the comparison (case, sort order).
     if (!scan && !(s->fileFlags & kSfReplayChanged) && !wasLonger && parentHadRecord) {
+        const std::vector<std::uint8_t>& previous = s->keyBuffer;
+        const auto sameBytes = [&](std::size_t n) {
+            return previous.size() >= n && key.size() >= n && std::memcmp(previous.data(), key.data(), n) == 0;
+        };
         bool same;
         if (character && !textKeys)
-            same = previousKey.size() >= compared && compareText(previousKey, key, compared, noCase) == 0;
+            same = sameBytes(compared) ||
+                   (previous.size() >= compared &&
+                    compareText(std::string(previous.begin(), previous.end()), key, compared, noCase) == 0);
         else
-            same = previousKey == key;
+            same = previous.size() == key.size() && sameBytes(key.size());
         if (same) {
             if (s->state & kStNoMatch) return MatchStatus::NoMatch;
             s->state = (s->state | kStSameRecord) & ~static_cast<std::uint32_t>(kStNoMatch);

@@ -198,6 +198,7 @@ private:
     XbaseTableFiles noFiles_;
     std::int32_t openFileCount_ = 0;
     std::uint32_t useCounter_ = 1;  // running use stamp of files
+    std::string linkKey_;           // the key a link seeks, built anew for each record
     std::size_t fieldsBeforeOpen_ = 0;
 };
 

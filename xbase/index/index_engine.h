@@ -123,6 +123,10 @@ private:
     bool ensureSharedBuffer();
 
     int SearchIndexNode(std::string_view sought, std::uint32_t& recno, int length, bool inexact);
+    // The seek within the leaf the handle stands on at depth, when that leaf
+    // holds the first key at or after the sought one and the key before
+    // it: true with the result, false when the seek must go from the root.
+    bool SearchHeldLeaf(int depth, std::string_view sought, std::uint32_t& recno, int length, int& result);
     int StepIndexForward(std::string& key, std::uint32_t& recno);
     int StepIndexBackward(std::string& key, std::uint32_t& recno);
     int FindAncestorWithNext(const IndexHandle& h) const;

@@ -242,10 +242,61 @@ int IndexEngine::SearchIndexNode(std::string_view sought, std::uint32_t& recno, 
     }
 }
 
+bool IndexEngine::SearchHeldLeaf(int depth, std::string_view sought, std::uint32_t& recno, int length,
+                                 int& result) {
+    IndexHandle& h = *current_;
+    // Kinds whose keys all stand in the leaves, in places of fixed size.
+    if (h.kind != NdxIndex && h.kind != WdxIndex && h.kind != MdxIndex && h.kind != IdxIndex) return false;
+    if (depth < 0 || depth >= kIndexMaxLevels) return false;
+    IndexLevel& level = h.levels[static_cast<std::size_t>(depth)];
+    if (!level.hasPage || !level.leaf || level.pageNo != h.lastSeekLeaf || level.current < 1 ||
+        level.current >= level.keyCount)
+        return false;
+    const std::uint8_t* data = heldPage(h, level);
+    if (!data) return false;
+    std::string key;
+    std::uint32_t keyRecno = 0;
+    const int saved = currentDepth_;
+    currentDepth_ = depth;
+    auto compareAt = [&](int p, int& cmp) {
+        level.current = p;
+        if (!readStoredKey(h, depth, data, true, key, keyRecno)) return false;
+        cmp = CompareIndexKeys(h, key, sought, length);
+        return true;
+    };
+    auto giveUp = [&] {
+        currentDepth_ = saved;
+        return false;
+    };
+    // The key where the last seek stopped must come before the sought one,
+    // and the leaf's last key must not: the place lies between.
+    int low = level.current + 1, high = level.keyCount;
+    int cmp = 0;
+    if (!compareAt(level.current, cmp) || cmp >= 0) return giveUp();
+    if (!compareAt(low, cmp)) return giveUp();
+    if (cmp < 0) {
+        if (!compareAt(high, cmp) || cmp < 0) return giveUp();
+        ++low;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (!compareAt(mid, cmp)) return giveUp();
+            if (cmp >= 0)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        if (!compareAt(low, cmp)) return giveUp();
+    }
+    if (cmp == 0) recno = keyRecno;
+    result = cmp == 0 ? kNavFound : kNavNotEqual;
+    return true;
+}
+
 int IndexEngine::SeekIndex(IndexHandle* handle, std::string_view value, std::uint32_t& recno, int comparedLength) {
     if (!handle) return fail(kIndexNoHandle);
     IndexHandle& h = *handle;
     if (MakeIndexCurrent(handle, true) != 0) return kNavError;
+    const int standing = currentDepth_;
     currentDepth_ = 0;
     const char letter = h.typeLetter();
     const bool binary =
@@ -289,7 +340,15 @@ int IndexEngine::SeekIndex(IndexHandle* handle, std::string_view value, std::uin
     } scope{storedFormKeys_, bytewiseKeys_};
     storedFormKeys_ = storedForm;
     bytewiseKeys_ = bytewise && !rules_->indexCaseCombined;
-    int result = SearchIndexNode(key, recno, length, inexact);
+    // Seeks that come near one another (links in key order) are found in
+    // the leaf the last one ended in, without going down from the root.
+    int result = kNavError;
+    const bool near = h.seeksNear && !inexact && !reversed(h) && SearchHeldLeaf(standing, key, recno, length, result);
+    if (!near) result = SearchIndexNode(key, recno, length, inexact);
+    const IndexLevel& ended = h.levels[static_cast<std::size_t>(currentDepth_)];
+    const bool inLeaf = (result == kNavFound || result == kNavNotEqual) && ended.hasPage && ended.leaf;
+    h.seeksNear = inLeaf && (near || ended.pageNo == h.lastSeekLeaf);
+    h.lastSeekLeaf = inLeaf ? ended.pageNo : 0;
     if (!reversed(h) || result == kNavFound || result == kNavError) return result;
     std::string found;
     std::uint32_t foundRecno = 0;
