@@ -4,6 +4,7 @@
 // scope, deleted records, the callback and the query's verdicts.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -370,6 +371,117 @@ TEST_F(Scan, APrePassWithoutRecordsLeavesNoComponentsFile) {
     model.run.passNumber = 1;
     EXPECT_EQ(model.GetNextRecord(nullptr), EngineError::NoMoreRecords);
     EXPECT_TRUE(model.delivery.componentsName.empty());
+}
+
+// A replay saves the values of its last record once it meets the end of
+// the file, but not those of a combination it skipped last: the previous
+// values stay those of the last record delivered.
+TEST_F(Scan, AReplaySavesTheLastDeliveredValuesAtItsEnd) {
+    relate(kRelNoMatchBlank, false, 0, false, true, kRelNoMatchBlank);
+    prepare();
+    model.run.passNumber = 1;
+    EngineError end;
+    ASSERT_EQ(delivered(*this, end).size(), 6u);
+    const std::string name = model.delivery.componentsName;
+    FieldEntry* id = model.GetFieldEntry(field("M", "ID"));
+    std::uint8_t previous[8] = {};
+    struct RejectD : RecordQuery {
+        CKzComposite* model = nullptr;
+        FieldEntry* id = nullptr;
+        bool on = false;
+        bool compiled() const override { return on; }
+        bool usesComputed() const override { return on; }
+        bool recordFails(bool) override { return on && std::string(id->textValue()) == "D"; }
+    } query;
+    query.id = id;
+    model.recordQuery = &query;
+    model.run.runSwitch = true;
+    model.run.passNumber = 3;
+    const struct {
+        bool rejectLast;
+        const char* lastDelivered;
+        const char* previousAtEnd;
+    } cases[] = {{false, "D", "D"}, {true, "C", "C"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rejectLast ? "last record skipped" : "every record delivered");
+        query.on = c.rejectLast;
+        model.EndRecordAccess();
+        ASSERT_EQ(model.PrepareRecordAccess(0), EngineError::Ok);
+        ASSERT_EQ(model.OpenComponentsFile(name), EngineError::Ok);
+        std::memset(previous, 0, sizeof previous);
+        id->previous = previous;
+        const auto rows = delivered(*this, end);
+        EXPECT_EQ(end, EngineError::NoMoreRecords);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.back().substr(0, 1), c.lastDelivered);
+        EXPECT_STREQ(reinterpret_cast<const char*>(previous), c.previousAtEnd);
+        model.CloseRunFiles(true);
+    }
+    id->previous = nullptr;
+    model.recordQuery = &noRecordQuery();
+    model.run.runSwitch = false;
+    model.DeleteComponentsFile();
+}
+
+// Following the pre-processed totals, each totals record replays its count
+// of component records from its first one; a count of 0 replays none.
+TEST_F(Scan, ATotalsRecordReplaysItsCountOfComponentRecords) {
+    relate(kRelNoMatchBlank, false, 0, false, true, kRelNoMatchBlank);
+    prepare();
+    model.run.passNumber = 1;
+    EngineError end;
+    const auto all = delivered(*this, end);
+    ASSERT_EQ(all.size(), 6u);
+    const std::string name = model.delivery.componentsName;
+
+    // The innermost level holds no totals: each block is its level byte and
+    // its record range.
+    model.totals.levels.resize(2);
+    model.totals.topLevel = 1;
+    model.sortByTotals = true;
+    std::string bytes;
+    const std::uint8_t zero = 0, one = 1;
+    bytes.append(reinterpret_cast<const char*>(&zero), 1);
+    const std::array<std::int32_t, 2> ranges[] = {{0, 2}, {2, 0}, {4, 2}};  // first record, count
+    for (const auto& range : ranges) {
+        bytes.append(reinterpret_cast<const char*>(&one), 1);
+        bytes.append(reinterpret_cast<const char*>(range.data()), 8);
+    }
+    test::writeFile(dir / "R.TOT", bytes);
+    ASSERT_TRUE(model.totals.file.openRead((dir / "R.TOT").string()));
+    model.run.passNumber = 3;
+    ASSERT_EQ(model.OpenComponentsFile(name), EngineError::Ok);
+    EXPECT_EQ(delivered(*this, end), (std::vector<std::string>{all[0], all[1], all[4], all[5]}));
+    EXPECT_EQ(end, EngineError::NoMoreRecords);
+    model.CloseRunFiles(true);
+    model.sortByTotals = false;
+    model.DeleteComponentsFile();
+}
+
+// With deleted records left out, a master whose records are all deleted
+// ends the pass in the first call, without calling back for any of them.
+TEST_F(Scan, AMasterOfDeletedRecordsEndsInOneCall) {
+    DbfBuilder b;
+    b.fields = {{"ID", 'C', 2}};
+    for (const char* id : {"P", "Q", "R", "S"}) b.records.push_back(b.record({id}, true));
+    test::writeFile(dir / "X.DBF", b.bytes());
+    CKzComposite other;
+    XbaseTables& t = test::xbase(other);
+    std::string path = (dir / "X.DBF").string();
+    int slot = -1;
+    ASSERT_EQ(t.mfopen(path, slot, true, "X"), EngineError::Ok);
+    for (auto& f : other.fields) f->fieldFlags |= kFfUsed;
+    ASSERT_EQ(other.BuildEvaluationOrder(), nullptr);
+    ASSERT_EQ(other.PrepareRecordAccess(0), EngineError::Ok);
+    ASSERT_EQ(other.RewindToScopeStart(), 0);
+    struct Count : RecordCallback {
+        int calls = 0;
+        bool stopAfterRecord() override { return ++calls, false; }
+    } count;
+    EXPECT_EQ(other.mfrdnext(&count, EngineError::Ok), EngineError::NoMoreRecords);
+    EXPECT_EQ(count.calls, 0);
+    EXPECT_EQ(other.engine.recordsRead, 0u);
+    other.EndRecordAccess();
 }
 
 // Hand-written totals blocks: a report level with one total, then group

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,6 +90,10 @@ TEST_P(FixtureSeek, FindsEveryKeyAndPlacesAbsentOnes) {
     if (GetParam().letter) IndexEngine::SetKeyTypeLetter(h, GetParam().letter);
     const auto walked = test::walkIndex(engine, h);
     checkSeeks(engine, h, walked);
+    // The same within a pass, where seeks near the last one stay in its leaf.
+    ASSERT_EQ(engine.ShareIndexCachePages({h}), 0);
+    checkSeeks(engine, h, walked);
+    engine.FreeIndexCachePages({h});
     // Backward walks give the same keys in reverse.
     int end = 0;
     auto back = test::walkIndexBackward(engine, h, &end);
@@ -606,6 +611,83 @@ TEST(IndexNavigation, KeysCutAtAZeroByte) {
     for (int rc = engine.GetCurrentIndexKey(h, key, recno); rc == kNavFound; rc = engine.NextIndexKey(h, key, recno))
         walked.push_back(key);
     EXPECT_EQ(walked, (std::vector<std::string>{"AB  ", "ABCD", "A\xE4  "}));
+    engine.CloseIndexFile(h);
+}
+
+}  // namespace
+}  // namespace kz
+
+namespace kz {
+namespace {
+
+// During a pass, seeks whose keys rise stay in the leaf the last one ended
+// in: what they find (the first of equal keys, the key after an absent one,
+// the end) is what a seek from the root finds, across leaves, in any order.
+TEST(IndexNavigation, SeeksInAnyOrderWithinAPassFindWhatSeeksFromTheRootFind) {
+    test::TempDir dir;
+    // K000, K002, ... K398, each twice: 400 keys over thirteen leaves.
+    std::vector<test::NdxKey> keys;
+    for (std::uint32_t i = 0; i < 200; ++i) {
+        char k[8];
+        std::snprintf(k, sizeof k, "K%03u", 2 * i);
+        keys.push_back({k, 0, 2 * i + 1});
+        keys.push_back({k, 0, 2 * i + 2});
+    }
+    const std::string path = (dir / "k.ndx").string();
+    test::writeFile(path, test::buildNdx(keys, 4, false));
+    // What a seek must give for each sought value: the code, then the key and
+    // record number it stands on.
+    auto expected = [&](int v) {
+        char k[8];
+        std::snprintf(k, sizeof k, "K%03d", v);
+        const auto at = std::find_if(keys.begin(), keys.end(), [&](const test::NdxKey& e) { return e.text >= k; });
+        if (at == keys.end()) return std::string("empty");
+        return std::string(at->text == k ? "found " : "after ") + at->text + " " + std::to_string(at->recno);
+    };
+    std::vector<int> ascending(402), descending, twice, shuffled;
+    for (int v = 0; v < 402; ++v) ascending[static_cast<std::size_t>(v)] = v;
+    descending.assign(ascending.rbegin(), ascending.rend());
+    for (int v : ascending) twice.insert(twice.end(), {v, v});
+    shuffled = ascending;
+    for (std::size_t i = 0; i < shuffled.size(); ++i) std::swap(shuffled[i], shuffled[(i * 7919) % shuffled.size()]);
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(path, h, ""), 0);
+    ASSERT_EQ(engine.ShareIndexCachePages({h}), 0);
+    const struct {
+        const char* name;
+        const std::vector<int>& values;
+    } orders[] = {{"ascending", ascending}, {"descending", descending}, {"each twice", twice}, {"shuffled", shuffled}};
+    for (const auto& order : orders) {
+        int wrong = 0;
+        for (int v : order.values) {
+            char k[8];
+            std::snprintf(k, sizeof k, "K%03d", v);
+            std::uint32_t recno = 0;
+            const int r = engine.SeekIndexKey(h, k, recno);
+            std::string got = "empty";
+            std::string key;
+            if (r == kNavFound || r == kNavNotEqual) {
+                EXPECT_EQ(engine.GetCurrentIndexKey(h, key, recno), kNavFound);
+                got = std::string(r == kNavFound ? "found " : "after ") + key + " " + std::to_string(recno);
+            } else {
+                EXPECT_EQ(r, kNavEmpty);
+            }
+            if (got != expected(v)) {
+                ADD_FAILURE() << order.name << ": " << k << " gave " << got << ", wanted " << expected(v);
+                if (++wrong == 5) break;
+            }
+        }
+    }
+    // Stepping on from a seek served in the leaf crosses into the next leaf.
+    std::uint32_t recno = 0;
+    ASSERT_EQ(engine.SeekIndexKey(h, "K020", recno), kNavFound);
+    ASSERT_EQ(engine.SeekIndexKey(h, "K021", recno), kNavNotEqual);
+    std::string key;
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(engine.NextIndexKey(h, key, recno), kNavFound);
+    EXPECT_EQ(key, "K062");
+    EXPECT_EQ(recno, 63u);
+    engine.FreeIndexCachePages({h});
     engine.CloseIndexFile(h);
 }
 
