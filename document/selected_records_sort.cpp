@@ -49,9 +49,9 @@ public:
         std::memcpy(buffer + 8, words_.data(), words_.size() * 4);
         for (std::size_t k = 0; k < s.keyFields.size(); ++k) {
             const FieldEntry* e = s.keyFields[k];
-            const std::size_t need = keySize(s.keyTypes[k], e);
+            const std::size_t need = sortKeySize(s.keyTypes[k], e);
             if (at + need > capacity) return 0;
-            at += putKey(s.keyTypes[k], e, buffer + at);
+            at += putSortKey(model_, s.keyTypes[k], e, buffer + at);
         }
         return at;
     }
@@ -67,69 +67,70 @@ public:
     void mergeStatus(int remaining) override { hooks_.mergeStatus(remaining); }
 
 private:
-    static const char* text(const FieldEntry* e) { return e && e->value && !e->isMemo() ? e->textValue() : ""; }
-    static std::size_t keySize(int type, const FieldEntry* e) {
-        if (type == kSortKeyText) return 2 + std::strlen(text(e));
-        return 1 + sortKeyValueSize(type, nullptr);
-    }
-    // The key's descriptor and value at out; answers the bytes written.
-    std::size_t putKey(int type, const FieldEntry* e, std::uint8_t* out) const {
-        std::uint8_t d = 0;
-        if (e) {
-            if (model_.FieldMayHaveChanged(*e)) d |= kSortKeyCurrent;
-            d |= e->valueState & kSortKeyStateMask;
-        }
-        const bool has = e && e->value;
-        std::uint8_t* v = out + 1;
-        switch (type) {
-        case kSortKeyNumber: {
-            const double n = has ? e->numberValue() : kBlankNumber;
-            if (isBlankNumber(n)) d |= kSortKeyBlank;
-            std::memcpy(v, &n, 8);
-            break;
-        }
-        case kSortKeyDate: {
-            const std::int32_t day = has ? e->dayValue() : kBlankDate;
-            if (day == kBlankDate) d |= kSortKeyBlank;
-            std::memcpy(v, &day, 4);
-            break;
-        }
-        case kSortKeyDateTime: {
-            const std::int32_t day = has ? e->dayValue() : kBlankDate;
-            const double t = has ? e->timeValue() : kBlankNumber;
-            if (day == kBlankDate && isBlankNumber(t)) d |= kSortKeyBlank;
-            std::memcpy(v, &day, 4);
-            std::memcpy(v + 4, &t, 8);
-            break;
-        }
-        case kSortKeyTime: {
-            const double t = has ? e->timeValue() : kBlankNumber;
-            if (isBlankNumber(t)) d |= kSortKeyBlank;
-            std::memcpy(v, &t, 8);
-            break;
-        }
-        case kSortKeyLogical: *v = has ? e->value[0] : 0; break;
-        default: {
-            // Space-dots stand for blanks.
-            const char* t = text(e);
-            const char dot = static_cast<char>(model_.compare.spaceDotChar);
-            std::size_t n = 0;
-            for (; t[n]; ++n) v[n] = static_cast<std::uint8_t>(t[n] == dot && dot ? ' ' : t[n]);
-            v[n] = 0;
-            *out = d;
-            return n + 2;
-        }
-        }
-        *out = d;
-        return 1 + sortKeyValueSize(type, v);
-    }
-
     CKzComposite& model_;
     RecordSortHooks& hooks_;
     std::vector<std::uint32_t> words_;
 };
 
+const char* keyText(const FieldEntry* e) { return e && e->value && !e->isMemo() ? e->textValue() : ""; }
+
 }  // namespace
+
+std::size_t sortKeySize(int type, const FieldEntry* e) {
+    if (type == kSortKeyText) return 2 + std::strlen(keyText(e));
+    return 1 + sortKeyValueSize(type, nullptr);
+}
+
+std::size_t putSortKey(const CKzComposite& model, int type, const FieldEntry* e, std::uint8_t* out) {
+    std::uint8_t d = 0;
+    if (e) {
+        if (model.FieldMayHaveChanged(*e)) d |= kSortKeyCurrent;
+        d |= e->valueState & kSortKeyStateMask;
+    }
+    const bool has = e && e->value;
+    std::uint8_t* v = out + 1;
+    switch (type) {
+    case kSortKeyNumber: {
+        const double n = has ? e->numberValue() : kBlankNumber;
+        if (isBlankNumber(n)) d |= kSortKeyBlank;
+        std::memcpy(v, &n, 8);
+        break;
+    }
+    case kSortKeyDate: {
+        const std::int32_t day = has ? e->dayValue() : kBlankDate;
+        if (day == kBlankDate) d |= kSortKeyBlank;
+        std::memcpy(v, &day, 4);
+        break;
+    }
+    case kSortKeyDateTime: {
+        const std::int32_t day = has ? e->dayValue() : kBlankDate;
+        const double t = has ? e->timeValue() : kBlankNumber;
+        if (day == kBlankDate && isBlankNumber(t)) d |= kSortKeyBlank;
+        std::memcpy(v, &day, 4);
+        std::memcpy(v + 4, &t, 8);
+        break;
+    }
+    case kSortKeyTime: {
+        const double t = has ? e->timeValue() : kBlankNumber;
+        if (isBlankNumber(t)) d |= kSortKeyBlank;
+        std::memcpy(v, &t, 8);
+        break;
+    }
+    case kSortKeyLogical: *v = has ? e->value[0] : 0; break;
+    default: {
+        // Space-dots stand for blanks.
+        const char* t = keyText(e);
+        const char dot = static_cast<char>(model.compare.spaceDotChar);
+        std::size_t n = 0;
+        for (; t[n]; ++n) v[n] = static_cast<std::uint8_t>(t[n] == dot && dot ? ' ' : t[n]);
+        v[n] = 0;
+        *out = d;
+        return n + 2;
+    }
+    }
+    *out = d;
+    return 1 + sortKeyValueSize(type, v);
+}
 
 RecordSortHooks& noRecordSortHooks() {
     static RecordSortHooks hooks;

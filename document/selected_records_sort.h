@@ -38,6 +38,12 @@ RecordSortHooks& noRecordSortHooks();
 // gives the larger default pool; any other value is used as it is.
 std::size_t recordSortPoolSize(int setting);
 
+// One key of a sort record from its field's current value: the room it
+// takes (a text's as it stands), and the descriptor byte and value written
+// at out, answering the bytes written.
+std::size_t sortKeySize(int keyType, const FieldEntry* entry);
+std::size_t putSortKey(const CKzComposite& model, int keyType, const FieldEntry* entry, std::uint8_t* out);
+
 // SortSelectedRecords: sorts the selected records by the keys (ascending
 // flags per key) into a new temporary "SOR" file, named in resultName.
 // 0 on success, 1 on failure (the failure shown; no file left, resultName

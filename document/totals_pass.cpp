@@ -1,10 +1,12 @@
 #include "document/totals_pass.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "document/record_sort.h"
 #include "document/selected_records_sort.h"
+#include "document/totals_one_scan.h"
 #include "model/composite.h"
 #include "platform/files/file_ops.h"
 #include "services/collation.h"
@@ -192,6 +194,20 @@ private:
     std::vector<std::uint32_t> last_;
 };
 
+// Back to the state before the records were read, for reading them again
+// in group order.
+EngineError restartInGroupOrder(CKzComposite& model, TotalsPassHooks& hooks) {
+    model.EndRecordAccess();
+    if (model.PrepareRecordAccess(0) != EngineError::Ok) return EngineError::NoMemory;
+    model.BuildFieldIndexArray();
+    model.ComputeTotalsBlockSizes();
+    model.ClearGroupFlags();
+    hooks.resetTotals();
+    model.totals.reloadCount = 0;
+    hooks.setRecordReadState(0);
+    return EngineError::Ok;
+}
+
 }  // namespace
 
 TotalsPassHooks& noTotalsPassHooks() {
@@ -270,8 +286,10 @@ EngineError RunTotalsPass(CKzComposite& model, TotalsPassHooks& hooks, bool& mus
             if (FieldEntry* e = model.GetFieldEntry(c.fieldId)) e->fieldFlags |= kFfUsed;
     }
     hooks.propagateUsedMarks();
-    // 10.
-    const bool replay = !model.delivery.componentsName.empty();
+    // 10. Records in group order for their totals alone are read once from
+    // the tables instead, where the report allows it.
+    const std::optional<OneScanPlan> oneScan = PlanOneScan(model);
+    const bool replay = !model.delivery.componentsName.empty() && !oneScan;
     if (model.PrepareRecordAccess(replay ? 0 : 1) != EngineError::Ok) return EngineError::NoMemory;
     if (!replay && model.RewindToScopeStart() != 0) {
         model.EndRecordAccess();
@@ -311,9 +329,26 @@ EngineError RunTotalsPass(CKzComposite& model, TotalsPassHooks& hooks, bool& mus
     // The records feed the totals (the run's hooks) while the pass reads.
     const std::int32_t runSwitch = model.run.runSwitch;
     model.run.runSwitch = 1;
-    EngineError r = model.OpenComponentsFile(model.delivery.componentsName);
+    EngineError r = EngineError::Ok;
+    bool read = false;
+    if (oneScan) {
+        switch (AddTotalsInOneScan(model, hooks, *oneScan, r)) {
+        case OneScanResult::Written:
+            r = EngineError::NoMoreRecords;
+            read = true;
+            break;
+        case OneScanResult::Failed: read = true; break;
+        case OneScanResult::GroupOrder:
+            // Nothing was written past the reserved blocks: the pass starts
+            // again over the sorted records.
+            r = restartInGroupOrder(model, hooks);
+            read = r != EngineError::Ok;
+            break;
+        }
+    }
+    if (!read) r = model.OpenComponentsFile(model.delivery.componentsName);
     // 14.
-    if (r == EngineError::Ok) {
+    if (r == EngineError::Ok && !read) {
         while ((r = model.GetNextRecord(hooks.readCallback())) == EngineError::Ok) {
             hooks.setRecordReadState(1);
             hooks.recordSelected();

@@ -657,6 +657,9 @@ public:
     EngineError ReserveTotalsBlock(int level);
     EngineError WriteTotalsBlock(int level);
     EngineError WriteBreakTotals();
+    // The same from a given first level to close (-1 writes nothing), for
+    // a pass that knows its breaks without the group flags.
+    EngineError WriteBreakTotalsFrom(int first);
     // The open tables' paths, sizes, modification times and record counts.
     std::vector<TableStamp> TableStamps() const;
     // Whether the totals file may be reused: nothing changed that the

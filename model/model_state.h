@@ -210,8 +210,15 @@ struct TotalsState {
     bool fileMade = false;
     bool sortedFileMade = false;
     std::array<std::int32_t, 8> groupLevel{-1, -1, -1, -1, -1, -1, -1, -1};
-    std::int32_t reloadCount = 0;    // calls of GetTotalsReloadLevel in this pass
-    bool passComplete = false;       // the last totals pass reached the end of the records
+    std::int32_t reloadCount = 0;  // calls of GetTotalsReloadLevel in this pass
+    bool passComplete = false;     // the last totals pass reached the end of the records
+    // Blocks take the entries' current values, not the previous record's:
+    // a pass that puts each group's values in place before its blocks.
+    bool writesCurrentValues = false;
+    // The totals may be added per group in one scan of the tables, where
+    // the pass allows it (cleared, the records are always read in group
+    // order).
+    bool oneScanAllowed = true;
     std::vector<TableStamp> stamps;  // the tables the totals file was written from
 };
 

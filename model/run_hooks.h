@@ -53,6 +53,16 @@ public:
     // the current break (CKzComposite::GetTotalsReloadLevel of the totals
     // preparation); -1 reads none.
     virtual int totalsReloadLevel() { return -1; }
+
+    // Whether the run keeps its totals per group on request, so that the
+    // totals pass may add each record into its group's totals in one scan
+    // of the tables instead of reading the records in group order.
+    virtual bool keepsGroupTotals() const { return false; }
+    // Adds the current record into one group's value of a total: group is
+    // the number the totals pass gave that group (the run starts a new
+    // number's value as the total starts). The group's value and state are
+    // left in the total's value buffer. Answers Ok or an engine code.
+    virtual EngineError addIntoGroupTotals(FieldEntry& /*total*/, std::uint32_t /*group*/) { return EngineError::Ok; }
 };
 
 // The letter bits of a memo format code, as the driver's notice passes them.

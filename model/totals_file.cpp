@@ -23,7 +23,8 @@ bool isPreprocessed(const FieldEntry& e) { return (e.kindFlags & kKfPreTotal) !=
 // Once the records have ended the last record's values are current: no
 // record came after it to move them into the kept half.
 std::pair<const std::uint8_t*, std::uint8_t> previousValue(const CKzComposite& m, const FieldEntry* e) {
-    if (m.totals.passComplete) return {e->value, static_cast<std::uint8_t>(e->valueState & 0x07)};
+    if (m.totals.passComplete || m.totals.writesCurrentValues)
+        return {e->value, static_cast<std::uint8_t>(e->valueState & 0x07)};
     if ((e->fieldFlags & kFfKeepPrevious) && !e->isMemo())
         return {e->value + m.GetFieldValueSize(*e), static_cast<std::uint8_t>((e->valueState >> 4) & 0x07)};
     if (e->previous) return {e->previous, static_cast<std::uint8_t>(e->previousState & 0x07)};
@@ -31,19 +32,30 @@ std::pair<const std::uint8_t*, std::uint8_t> previousValue(const CKzComposite& m
 }
 
 // Writes one value of a block: the previous record's value and its state
-// bits (innermost level: a character value with its 16-bit length).
+// bits (innermost level: a character value with its 16-bit length). A
+// character value of an outer level fills its size with zeros after the
+// text: what lay behind the text in the buffer was left there by whichever
+// record was read before, and has no place in the file.
 bool writeValue(const CKzComposite& m, XbFile& file, const FieldEntry* e, std::int32_t size, bool innermost) {
     if (size == 0) return true;
     const auto [v, state] = previousValue(m, e);
-    if (innermost && isCharacter(e)) {
-        const std::size_t n =
-            std::min<std::size_t>(::strnlen(reinterpret_cast<const char*>(v), static_cast<std::size_t>(size)) + 1,
-                                  static_cast<std::size_t>(size));
+    if (!isCharacter(e)) return file.write(v, static_cast<std::size_t>(size)) && file.write(&state, 1);
+    const std::size_t n =
+        std::min<std::size_t>(::strnlen(reinterpret_cast<const char*>(v), static_cast<std::size_t>(size)) + 1,
+                              static_cast<std::size_t>(size));
+    const std::uint8_t zero = 0;
+    if (innermost) {
         const std::uint16_t length = static_cast<std::uint16_t>(n);
-        const std::uint8_t zero = 0;
         return file.write(&length, 2) && file.write(v, n - 1) && file.write(&zero, 1) && file.write(&state, 1);
     }
-    return file.write(v, static_cast<std::size_t>(size)) && file.write(&state, 1);
+    static constexpr std::uint8_t kZeros[256] = {};
+    bool ok = file.write(v, n - 1);
+    for (std::size_t rest = static_cast<std::size_t>(size) - (n - 1); ok && rest > 0;) {
+        const std::size_t chunk = std::min(rest, sizeof kZeros);
+        ok = file.write(kZeros, chunk);
+        rest -= chunk;
+    }
+    return ok && file.write(&state, 1);
 }
 
 }  // namespace
@@ -177,7 +189,10 @@ EngineError CKzComposite::WriteTotalsBlock(int level) {
 }
 
 EngineError CKzComposite::WriteBreakTotals() {
-    const int first = totals.passComplete ? 0 : GetTotalsReloadLevel();
+    return WriteBreakTotalsFrom(totals.passComplete ? 0 : GetTotalsReloadLevel());
+}
+
+EngineError CKzComposite::WriteBreakTotalsFrom(int first) {
     if (first < 0) return EngineError::Ok;
     std::int64_t after = totals.file.position();
     for (int s = totals.topLevel; s >= first; --s) {

@@ -1,10 +1,11 @@
 // The pre-processed totals pass with three group levels (region, state,
 // city) and the groups sorted by their totals at every level, over
-// 1,000,000 records already in group order, against two peers in the same
+// 1,000,000 records sorted by the group fields, against peers in the same
 // run: one plain scan of the same table, the same records replayed in
-// group order without totals, and SQLite's GROUP BY of the same
-// rows at the three levels, each ordered by its sum (rows loaded before the
-// clock starts). Ratios printed at the end.
+// group order without totals, the same pass made to read the records in
+// group order (as a report that the one scan cannot serve does), and
+// SQLite's GROUP BY of the same rows at the three levels, each ordered by
+// its sum (rows loaded before the clock starts). Ratios printed at the end.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -131,8 +132,9 @@ struct Model {
     }
 };
 
-void BM_TotalsPass1M(benchmark::State& state) {
+void totalsPass(benchmark::State& state, bool oneScan) {
     Model m(true);
+    m.run.groupTotals = oneScan;
     if (!m.ok) {
         state.SkipWithError("the model was not made");
         return;
@@ -149,6 +151,9 @@ void BM_TotalsPass1M(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords);
 }
+
+void BM_TotalsPass1M(benchmark::State& state) { totalsPass(state, true); }
+void BM_TotalsInGroupOrder1M(benchmark::State& state) { totalsPass(state, false); }
 
 void BM_PlainScan1M(benchmark::State& state) {
     Model m(false);
@@ -233,12 +238,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (auto [name, fn] :
          {std::pair{"BM_PlainScan1M", &BM_PlainScan1M}, std::pair{"BM_SortedScan1M", &BM_SortedScan1M},
-          std::pair{"BM_SqliteGroupBy1M", &BM_SqliteGroupBy1M}, std::pair{"BM_TotalsPass1M", &BM_TotalsPass1M}})
+          std::pair{"BM_SqliteGroupBy1M", &BM_SqliteGroupBy1M}, std::pair{"BM_TotalsPass1M", &BM_TotalsPass1M},
+          std::pair{"BM_TotalsInGroupOrder1M", &BM_TotalsInGroupOrder1M}})
         benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     kz::bench::RatioReporter reporter(
         {{"BM_TotalsPass1M/iterations:3/real_time", "BM_SortedScan1M/iterations:3/real_time"},
          {"BM_TotalsPass1M/iterations:3/real_time", "BM_PlainScan1M/iterations:3/real_time"},
-         {"BM_TotalsPass1M/iterations:3/real_time", "BM_SqliteGroupBy1M/iterations:3/real_time"}});
+         {"BM_TotalsPass1M/iterations:3/real_time", "BM_SqliteGroupBy1M/iterations:3/real_time"},
+         {"BM_TotalsPass1M/iterations:3/real_time", "BM_TotalsInGroupOrder1M/iterations:3/real_time"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

@@ -33,10 +33,15 @@ EngineError TotalsPrepass::run() {
 
     fields_ = RunFields{};
     totals_.clear();
+    totalPosition_.assign(model_.fields.size(), -1);
     for (const auto& f : model_.fields) {
         const int i = fields_.add(runFieldOf(*f));
-        if (isPreprocessedTotal(*f) && fields_.at(i).isTotal) totals_.push_back(i);
+        if (isPreprocessedTotal(*f) && fields_.at(i).isTotal) {
+            totalPosition_[static_cast<std::size_t>(i)] = static_cast<int>(totals_.size());
+            totals_.push_back(i);
+        }
     }
+    groupTotals_.assign(totals_.size(), {});
     groupValues_.assign(static_cast<std::size_t>(model_.Order().groupCount()), std::string(kGroupValueSize, '\0'));
 
     RunHooks* const hooks = model_.runHooks;
@@ -82,6 +87,7 @@ void TotalsPrepass::resetTotals() {
         giveValue(i);
     }
     std::fill(groupValues_.begin(), groupValues_.end(), std::string(kGroupValueSize, '\0'));
+    for (auto& groups : groupTotals_) groups.clear();
     stamp_ = ~0u;
     seen_ = false;
 }
@@ -178,6 +184,33 @@ EngineError TotalsPrepass::onRecordRead(FieldEntry* total, RecordHookKind kind) 
     takeValue(t.source);
     fields_.accumulate(i);
     giveValue(i);
+    return EngineError::Ok;
+}
+
+EngineError TotalsPrepass::addIntoGroupTotals(FieldEntry& total, std::uint32_t group) {
+    const int i = model_.GetFieldIndex(&total);
+    if (i < 0 || i >= static_cast<int>(totalPosition_.size()) || totalPosition_[static_cast<std::size_t>(i)] < 0)
+        return EngineError::Ok;
+    auto& groups = groupTotals_[static_cast<std::size_t>(totalPosition_[static_cast<std::size_t>(i)])];
+    if (groups.size() <= group) groups.resize(static_cast<std::size_t>(group) + 1);
+    GroupValue& g = groups[group];
+    RunField& f = fields_.at(i);
+    // The group's value takes the field's place while the record is added,
+    // as the running total of that group alone would add it.
+    if (!g.started) {
+        fields_.resetTotal(i);
+        g.started = true;
+    } else {
+        f.total = g.total;
+        f.current = g.current;
+        f.state = g.state;
+    }
+    takeValue(f.total.source);
+    fields_.accumulate(i);
+    giveValue(i);
+    g.total = f.total;
+    g.current = f.current;
+    g.state = f.state;
     return EngineError::Ok;
 }
 

@@ -54,6 +54,8 @@ public:
 
 private:
     EngineError onRecordRead(FieldEntry* total, RecordHookKind kind) override;
+    bool keepsGroupTotals() const override { return true; }
+    EngineError addIntoGroupTotals(FieldEntry& total, std::uint32_t group) override;
     // Once a record: the totals' values become their previous ones, the
     // groups whose field changed break, the levels that close are evaluated
     // and their totals start again.
@@ -67,7 +69,18 @@ private:
     CKzDoc& doc_;
     CKzComposite& model_;
     RunFields fields_;
-    std::vector<int> totals_;               // the pre-processed totals
+    std::vector<int> totals_;  // the pre-processed totals
+    // A total's value in one group, kept while the pass adds the records
+    // into their groups' totals in one scan: by total (as totals_), then
+    // by group number.
+    struct GroupValue {
+        RunTotal total;
+        std::vector<std::uint8_t> current;
+        std::uint8_t state = 0;
+        bool started = false;
+    };
+    std::vector<int> totalPosition_;  // by field index: the place in totals_, -1 none
+    std::vector<std::vector<GroupValue>> groupTotals_;
     std::vector<std::string> groupValues_;  // each group field's value at the last record
     std::uint32_t stamp_ = ~0u;             // the record whose start was handled
     bool seen_ = false;                     // a record was read in this pass

@@ -31,6 +31,7 @@ public:
         for (int g = 0; g < order.groupCount(); ++g) order.groups[static_cast<std::size_t>(g)].runState |= 1;
     }
     void resetTotals() override {
+        perGroup_.clear();
         seen_ = false;
         stamp_ = ~0u;
         for (auto& f : model_.fields)
@@ -54,14 +55,23 @@ public:
         if (kind == RecordHookKind::TotalHolds && total && total->value) {
             const int level = total->totalLevel;
             if (level <= 7 && (order.groups[static_cast<std::size_t>(level)].runState & 1)) setNumber(*total, 0);
-            double add = 1;
-            if (total->totalKind == 1) {
-                const FieldEntry* source = model_.GetFieldEntry(total->sourceIndex);
-                std::memcpy(&add, source->value, 8);
-                if (source->valueState & 1) add = 0;  // blank
-            }
-            setNumber(*total, number(*total) + add);
+            setNumber(*total, number(*total) + added(*total));
         }
+        return EngineError::Ok;
+    }
+
+    // Totals kept per group for the one-scan pass (cleared, the pass reads
+    // the records in group order).
+    bool groupTotals = true;
+    bool keepsGroupTotals() const override { return groupTotals; }
+    EngineError addIntoGroupTotals(FieldEntry& total, std::uint32_t group) override {
+        const auto field = static_cast<std::size_t>(model_.GetFieldIndex(&total));
+        if (perGroup_.size() <= field) perGroup_.resize(field + 1);
+        std::vector<double>& sums = perGroup_[field];
+        if (sums.size() <= group) sums.resize(static_cast<std::size_t>(group) + 1, 0.0);
+        double& sum = sums[group];
+        sum += added(total);
+        setNumber(total, sum);
         return EngineError::Ok;
     }
 
@@ -73,6 +83,17 @@ public:
     long selected = 0;
 
 private:
+    // What the current record adds to a total: 1 to a count, its source's
+    // value (0 when blank) to a sum.
+    double added(const FieldEntry& total) const {
+        double add = 1;
+        if (total.totalKind == 1) {
+            const FieldEntry* source = model_.GetFieldEntry(total.sourceIndex);
+            std::memcpy(&add, source->value, 8);
+            if (source->valueState & 1) add = 0;  // blank
+        }
+        return add;
+    }
     static void setNumber(FieldEntry& e, double v) {
         std::memcpy(e.value, &v, 8);
         e.valueState &= static_cast<std::uint8_t>(~7u);
@@ -87,7 +108,10 @@ private:
         bool breaking = false;
         for (int g = 0; g < groups; ++g) {
             const FieldEntry* e = model_.GetFieldEntry(order.groups[static_cast<std::size_t>(g)].field);
-            std::string now(reinterpret_cast<const char*>(e->value), model_.GetFieldValueSize(*e));
+            // A text up to its end, as the run compares it.
+            std::string now = e->valueType() == 0 && !e->isMemo()
+                                  ? std::string(e->textValue())
+                                  : std::string(reinterpret_cast<const char*>(e->value), model_.GetFieldValueSize(*e));
             breaking = breaking || (seen_ && now != last_[static_cast<std::size_t>(g)]);
             if (breaking) order.groups[static_cast<std::size_t>(g)].runState |= 1;
             last_[static_cast<std::size_t>(g)] = std::move(now);
@@ -97,6 +121,7 @@ private:
     CKzComposite& model_;
     std::uint32_t stamp_ = ~0u;
     std::vector<std::string> last_;
+    std::vector<std::vector<double>> perGroup_;  // by total's field index, then group
     bool seen_ = false;
 };
 
