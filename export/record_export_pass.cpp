@@ -9,6 +9,7 @@
 #include "run/pass/line_condition.h"
 #include "run/pass/run_strings.h"
 #include "services/calendar.h"
+#include "services/date_format.h"
 
 namespace kz {
 
@@ -19,7 +20,7 @@ constexpr unsigned kStrNoRecordsFound = 602;  // "No records found"
 // Date codes of the regional forms the delimited types write.
 constexpr std::uint32_t kRegionalShortDate = 0xA000;
 constexpr std::uint32_t kRegionalTime = 0x8000;
-constexpr std::uint32_t kTimeShowBits = 0x0300;  // picture2: show the date part, the time part
+constexpr std::uint32_t kShownParts = kShowDatePart | kShowTimePart;  // picture2
 
 // Every run of the letter y becomes "yyyy": the year with four digits.
 std::string widenYears(const std::string& picture) {
@@ -60,8 +61,9 @@ run::FieldFormat delimitedFormat(run::FieldFormat f, const DelimitedValueSetting
     if ((f.typeFlags & kFfNumeric) && !d.keepNumFormats) f.picture = (f.picture & ~0x0Fu) | 5u;
     if (d.keepDateFormats != 1) {
         if (f.typeFlags & (kFfDate | kFfDateTime)) f.picture = (f.picture & 0x0FF0u) | kRegionalShortDate;
-        if (f.typeFlags & kFfDateTime) f.picture2 = kTimeShowBits | kRegionalTime;
-        if (f.typeFlags & kFfTime) f.picture2 = (f.picture2 & kTimeShowBits) | kRegionalTime;
+        // Only the pictures become regional: a date-time keeps the parts
+        // it shows.
+        if (f.typeFlags & (kFfDateTime | kFfTime)) f.picture2 = (f.picture2 & kShownParts) | kRegionalTime;
     }
     return f;
 }

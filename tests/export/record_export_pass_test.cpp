@@ -251,6 +251,51 @@ TEST(RecordExportPass, DelimitedDatesByTheKeepDateSetting) {
     }
 }
 
+// A date-time shown as a date only, or as a time only, is written as that
+// part alone in its regional form, and its column is as wide as that part.
+TEST(RecordExportPass, DelimitedDateTimeKeepsThePartsItShows) {
+    constexpr double kAfternoon = (13 * 3600 + 45 * 60 + 30) * 1e6;
+    struct Case {
+        int keep;
+        const char* line;
+    } cases[] = {
+        {0, "2/29/24|01:45:30 pm|2/29/24 01:45:30 pm"},
+        {2, "2/29/2024|01:45:30 pm|2/29/2024 01:45:30 pm"},
+    };
+    for (const Case& c : cases) {
+        run::test::RunFixture f;
+        const std::uint32_t parts[] = {kShowDatePart, kShowTimePart, kShowDatePart | kShowTimePart};
+        const int line = f.line(run::kRecord);
+        ExportFieldFactsTable facts;
+        DateRowsSource source;
+        for (int i = 0; i < 3; ++i) {
+            run::RunField stamp;
+            stamp.name = "STAMP" + std::to_string(i);
+            stamp.format.typeFlags = kFfDateTime;
+            stamp.format.picture = 0x4000 | 0x10;            // year-month-day
+            stamp.format.picture2 = parts[i] | kTime24Hour;  // 24-hour, no seconds
+            const int field = f.fields.add(stamp);
+            f.place(line, field, i * 100, i * 100 + 99);
+            facts.push_back(ExportFieldFacts{stamp.name, kFfDateTime});
+            source.columns.push_back(field);
+        }
+        f.layout.finish();
+        source.rows = {{dayFromYmd(2024, 2, 29), kAfternoon, false}};
+        RecordPassSettings s;
+        s.exportType = 6;
+        s.delimited.keepDateFormats = c.keep;
+        s.format.intl.shortDate = "M/d/yy";
+        Sink sink;
+        Host host;
+        RecordExportPass pass(f.layout, f.fields, facts, source, sink, s, host);
+        EXPECT_TRUE(pass.RunRecordExport()) << testing::PrintToString(host.messages);
+        EXPECT_EQ(sink.lines, std::vector<std::string>{c.line}) << "keep " << c.keep;
+        const int both = pass.describeObject(2).width;
+        EXPECT_LT(pass.describeObject(0).width, both) << "keep " << c.keep;
+        EXPECT_LT(pass.describeObject(1).width, both) << "keep " << c.keep;
+    }
+}
+
 TEST(RecordExportPass, NoRecordsWriteNothing) {
     Sales f;
     f.rows.clear();
