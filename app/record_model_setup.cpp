@@ -21,6 +21,8 @@ doc::NewReportDefaults newReportDefaultsFrom(const DefaultSettings& d) {
     r.leftMargin = d.leftM;
     r.rightMargin = d.rightM;
     r.pitch = d.rulPit > 0 ? d.rulPit : 10;
+    r.trueText = d.logT;
+    r.falseText = d.logF;
     // The system's paper numbers of the four standard pages.
     const int code = d.pgLM == 5 ? 4 : d.pgLM == 7 ? 5 : d.pgLM == 9 ? 6 : 3;
     const doc::PageSize page = doc::pageSizeTenthsMm(code, false);

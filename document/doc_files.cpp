@@ -29,6 +29,8 @@ void CKzDoc::NewEmptyReport() {
     InitReportDefaults();
     content = ReportContent{};
     content.formats = doc::formatsFrom(programIntl);
+    content.trueText = newReportDefaults.trueText;
+    content.falseText = newReportDefaults.falseText;
     if (recordModel_) kz::expr::setReportIntl(*recordModel_, doc::intlWithFormats(programIntl, content.formats));
     exportStore_->resetToDefaults();
     repIO_->summary.Reset(repIO_->defaultAuthor);

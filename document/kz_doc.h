@@ -95,6 +95,8 @@ struct NewReportDefaults {
     std::int32_t topMargin = 50, bottomMargin = 50, leftMargin = 50, rightMargin = 50;
     std::int32_t pageLength = 2794, pageWidth = 2159;
     int pitch = 10;
+    // What logical values print as ([Defaults] LogT and LogF).
+    std::string trueText = "T", falseText = "F";
 };
 
 // The kinds of new report (NewReport).

@@ -5,6 +5,7 @@
 
 #include "document/kz_doc.h"
 #include "document/model_load.h"
+#include "document/report_formats.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/engine_errors.h"
@@ -224,6 +225,11 @@ RunSettings runSettingsOf(const CKzDoc& doc, const CKzComposite& model) {
     s.cellWidth = doc.recordWidthPixels > 0
                       ? doc.recordWidthPixels
                       : std::max(1, w[kRsRecordWidth]) * (doc.content.screen.x > 0 ? doc.content.screen.x : 96) / 100;
+    // Dates, times, numbers and logical values print by the report's own
+    // formats and texts, over the program's regional settings.
+    s.format.intl = doc::intlWithFormats(doc.programIntl, doc.content.formats);
+    s.format.trueText = doc.content.trueText;
+    s.format.falseText = doc.content.falseText;
     s.startPage = static_cast<int>(std::clamp<std::uint32_t>(doc.content.page.firstPage, 1, 999999999));
     s.endPage = static_cast<int>(std::clamp<std::uint32_t>(doc.content.page.lastPage, 1, 999999999));
     // Only a plain numeric field gives each record's copies.

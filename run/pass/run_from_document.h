@@ -39,8 +39,8 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
                     drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
 
 // The run's settings from the report's: margins, report copies, the
-// record-copies field, the starting and ending page, compression and the
-// summary's page frame.
+// record-copies field, the starting and ending page, compression, the
+// summary's page frame, and the formats and logical texts values print by.
 RunSettings runSettingsOf(const CKzDoc& doc, const CKzComposite& model);
 
 // What readies the records of a run before its pass: the query compiled,

@@ -82,6 +82,7 @@ TEST(RecordModel, EngineSettingsComeFromTheSettingsFile) {
     EXPECT_EQ(m.settings.sortPoolSize, 4096);
     EXPECT_FALSE(m.settings.memoEd);
     EXPECT_EQ(m.settings.logicalDisplayWidth, 3);
+    EXPECT_EQ(app.document()->newReportDefaults.trueText, "Yes");
     // The granted handles less 16.
     EXPECT_EQ(m.settings.kzdHandles, 40);
     EXPECT_EQ(m.engine.maxOpenFiles, 24);

@@ -47,8 +47,10 @@ TEST(NewReport, ModesOnARealTable) {
     doc.settings[kz::kRsPageWidth] = 2159;
     const std::string master = (dir / "T.DBF").string();
 
+    doc.newReportDefaults.trueText = "Yes";  // [Defaults] LogT
     ASSERT_EQ(doc.NewReport(NewReportMode::Blank, master), kz::Outcome::Done);
     EXPECT_TRUE(doc.modified);
+    EXPECT_EQ(doc.content.trueText, "Yes");
     EXPECT_TRUE(doc.fieldPlacements.empty());
     EXPECT_EQ(model.fieldCount(), 2u + 7u);  // the table's fields and the seven system fields
 

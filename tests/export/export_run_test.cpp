@@ -250,6 +250,51 @@ TEST_F(ExportMemos, WholeMemosUpToTheLimit) {
     EXPECT_TRUE(csv == "\"CITY\",\"NOTE\"\r\n" + first + second) << csv.size() << " " << csv.substr(0, 80);
 }
 
+// CITY C8, WHEN D, PAID L: two records.
+class ExportRegional : public ExportRun {
+protected:
+    void writeTable() override {
+        test::DbfBuilder b;
+        b.fields = {{"CITY", 'C', 8}, {"WHEN", 'D', 8}, {"PAID", 'L', 1}};
+        b.records = {b.record({"Oslo", "20240229", "T"}), b.record({"Rome", "19991231", "F"})};
+        test::writeFile(dir / "CITY.DBF", b.bytes());
+    }
+};
+
+// The report's own short date picture and logical texts, saved with it,
+// are what a run writes: in the data file's regional dates (four-digit
+// years by CSVKeepDateFormats 2) and on the pages of a text export.
+TEST_F(ExportRegional, TheReportsDatePictureAndLogicalTexts) {
+    doc.content.formats.shortDate = "dd.MM.yy";
+    doc.content.trueText = "Ja";
+    doc.content.falseText = "Nein";
+    for (auto& f : model.fields) {
+        if (f->name == "WHEN") f->picture = 0xA000;  // the regional short date on the page
+        if (f->name == "PAID") f->displayWidth = 4;  // as wide as its longer text
+    }
+    ASSERT_EQ(doc.SaveReportFile(dir / "city.kzd"), Outcome::Done);
+    ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
+    struct Case {
+        int keep;
+        const char* csv;
+    } cases[] = {
+        {0, "\"CITY\",\"WHEN\",\"PAID\"\r\n\"Oslo\",29.02.24,Ja\r\n\"Rome\",31.12.99,Nein\r\n"},
+        {2, "\"CITY\",\"WHEN\",\"PAID\"\r\n\"Oslo\",29.02.2024,Ja\r\n\"Rome\",31.12.1999,Nein\r\n"},
+    };
+    for (const Case& c : cases) {
+        Host host(doc, libraries, false);
+        host.delimited.keepDateFormats = c.keep;
+        const std::string target = (dir / ("out" + std::to_string(c.keep) + ".csv")).string();
+        ASSERT_EQ(exportAs(6, target, host), 1) << testing::PrintToString(host.messages);
+        EXPECT_EQ(test::readFile(target), c.csv) << "keep " << c.keep;
+    }
+    Host host(doc, libraries, false);
+    ASSERT_EQ(exportAs(0, (dir / "page").string(), host), 1) << testing::PrintToString(host.messages);
+    const std::string page = test::readFile(dir / "page.TXT");
+    for (const char* text : {"29.02.24", "Ja", "31.12.99", "Nein"})
+        EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+}
+
 // A designer's export builds the report's Tandem indexes first, as the
 // viewers do before every run; a build that fails ends the export before
 // its file is made. The viewers' export leaves that to their run.
