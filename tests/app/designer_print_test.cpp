@@ -23,6 +23,7 @@
 #include "platform/ui/test_hook.h"
 #include "services/work_blocks.h"
 #include "tests/document/doc_test_support.h"
+#include "tests/document/saved_instant_report.h"
 #include "tests/support/test_support.h"
 #include "viewer/print_dialog.h"
 #include "xbase/xbase_tables.h"
@@ -63,18 +64,7 @@ struct SavedCityReport {
         table[5] = static_cast<char>((rows.size() >> 8) & 0xFF);
         for (const std::string& row : rows) table += " " + row;
         test::writeFile(dir / "CITY.DBF", table + "\x1A");
-        {
-            CKzComposite first;
-            XbaseTables::attach(first);
-            CKzDoc made;
-            made.SetRecordModel(&first, nullptr);
-            made.NewEmptyReport();
-            int slot = -1;
-            std::string path = (dir / "CITY.DBF").string();
-            ASSERT_EQ(first.source().openTable(path, slot, true, nullptr), EngineError::Ok);
-            ASSERT_EQ(made.BuildInstantReport(), Outcome::Done);
-            ASSERT_EQ(made.SaveReportFile(dir / "city.kzd"), Outcome::Done);
-        }
+        ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(dir / "CITY.DBF", dir / "city.kzd"));
         XbaseTables::attach(model);
         doc.SetRecordModel(&model, nullptr);
         ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);

@@ -25,6 +25,7 @@
 #include "platform/profile/profile.h"
 #include "run/pass/run_from_document.h"
 #include "services/units.h"
+#include "tests/document/saved_instant_report.h"
 #include "tests/support/test_support.h"
 #include "xbase/xbase_tables.h"
 
@@ -97,58 +98,51 @@ chart::ChartEntry chartOver(const run::RunLayout& layout, int band, int type) {
 // the charts: the category header's and footer's bars, the summary's pie.
 void makeReport(const std::filesystem::path& dir) {
     writeFile(dir / "prices.spt", definition());
-    CKzComposite model;
-    XbaseTables::attach(model);
-    CKzDoc doc;
-    doc.SetRecordModel(&model, nullptr);
-    doc.NewEmptyReport();
-    int slot = -1;
-    std::string master = (dir / "sorted.dbf").string();
-    ASSERT_EQ(model.source().openTable(master, slot, true, nullptr), EngineError::Ok);
-    doc.paths.set(kPathMasterTable, (dir / "sorted.dbf").string());
-    doc::ModelScriptHost host(doc, model);
-    doc::ScriptResult result;
-    ASSERT_EQ(doc::ReadReportScript(doc, dir / "prices.spt", host, &result), Outcome::Done);
-    UnitMetrics metrics;
-    metrics.pixelsPerInchX = doc.screenDpiX;
-    metrics.charsPerInch = doc.CharsPerInch();
-    for (doc::FieldPlacement p : result.placements) {
-        if (p.field < 0) continue;
-        p.column = (p.left * doc.CharsPerInch() + 5) / 10;
-        doc.fieldPlacements.push_back(p);
-    }
-    for (doc::TextObject& t : doc.textObjects) {
-        const int tenths = t.layout.left;
-        t.layout.left = tenths * doc.screenDpiX / 10;
-        t.layout.width = columnsToPixels(metrics, static_cast<int>(t.text.size()) + 1);
-        t.hrow = static_cast<std::uint8_t>(std::min(255, (tenths * doc.CharsPerInch() + 5) / 10));
-    }
-    doc.UpdateLastBandLine();
-    doc.reportOpen = true;
+    doctest::saveNewReport(dir / "sorted.dbf", dir / "prices.kzd", [&](CKzDoc& doc, CKzComposite& model) {
+        doc.paths.set(kPathMasterTable, (dir / "sorted.dbf").string());
+        doc::ModelScriptHost host(doc, model);
+        doc::ScriptResult result;
+        ASSERT_EQ(doc::ReadReportScript(doc, dir / "prices.spt", host, &result), Outcome::Done);
+        UnitMetrics metrics;
+        metrics.pixelsPerInchX = doc.screenDpiX;
+        metrics.charsPerInch = doc.CharsPerInch();
+        for (doc::FieldPlacement p : result.placements) {
+            if (p.field < 0) continue;
+            p.column = (p.left * doc.CharsPerInch() + 5) / 10;
+            doc.fieldPlacements.push_back(p);
+        }
+        for (doc::TextObject& t : doc.textObjects) {
+            const int tenths = t.layout.left;
+            t.layout.left = tenths * doc.screenDpiX / 10;
+            t.layout.width = columnsToPixels(metrics, static_cast<int>(t.text.size()) + 1);
+            t.hrow = static_cast<std::uint8_t>(std::min(255, (tenths * doc.CharsPerInch() + 5) / 10));
+        }
+        doc.UpdateLastBandLine();
+        doc.reportOpen = true;
 
-    run::RunLayout layout;
-    run::RunFields fields;
-    std::string error;
-    ASSERT_TRUE(run::buildRunLayout(doc, model, layout, fields, &error)) << error;
-    chart::ReportChartServices services(model, &layout);
-    const int supplier = fieldNamed(model, "SUPPLIERID"), category = fieldNamed(model, "CATEGORYID");
-    const int price = fieldNamed(model, "UNITPRICE"), catSum = fieldNamed(model, "CATSUM");
-    ASSERT_TRUE(supplier >= 0 && category >= 0 && price >= 0 && catSum >= 0);
+        run::RunLayout layout;
+        run::RunFields fields;
+        std::string error;
+        ASSERT_TRUE(run::buildRunLayout(doc, model, layout, fields, &error)) << error;
+        chart::ReportChartServices services(model, &layout);
+        const int supplier = fieldNamed(model, "SUPPLIERID"), category = fieldNamed(model, "CATEGORYID");
+        const int price = fieldNamed(model, "UNITPRICE"), catSum = fieldNamed(model, "CATSUM");
+        ASSERT_TRUE(supplier >= 0 && category >= 0 && price >= 0 && catSum >= 0);
 
-    chart::ChartEntry bars = chartOver(layout, 70, chart::kGraphBar);
-    bars.chart->chartTitle = "Suppliers";
-    // Each record's price, equal suppliers combined into their sum.
-    ASSERT_TRUE(bars.chart->AddSeries(services, supplier, price, supplier, 1, -1, -1, -1, 1));
-    chart::ChartEntry pie = chartOver(layout, 110, chart::kGraphPie);
-    ASSERT_TRUE(pie.chart->AddSeries(services, category, catSum, category, 1, -1, -1, -1, 1));
-    // The header's the same bars, from the chart pre-pass.
-    chart::ChartEntry ahead = chartOver(layout, 20, chart::kGraphBar);
-    ahead.chart->chartTitle = "Ahead";
-    ASSERT_TRUE(ahead.chart->AddSeries(services, supplier, price, supplier, 1, -1, -1, -1, 1));
-    doc.charts.push_back({chart::writeChartRecord(ahead)});
-    doc.charts.push_back({chart::writeChartRecord(bars)});
-    doc.charts.push_back({chart::writeChartRecord(pie)});
-    ASSERT_EQ(doc.SaveReportFile(dir / "prices.kzd"), Outcome::Done);
+        chart::ChartEntry bars = chartOver(layout, 70, chart::kGraphBar);
+        bars.chart->chartTitle = "Suppliers";
+        // Each record's price, equal suppliers combined into their sum.
+        ASSERT_TRUE(bars.chart->AddSeries(services, supplier, price, supplier, 1, -1, -1, -1, 1));
+        chart::ChartEntry pie = chartOver(layout, 110, chart::kGraphPie);
+        ASSERT_TRUE(pie.chart->AddSeries(services, category, catSum, category, 1, -1, -1, -1, 1));
+        // The header's the same bars, from the chart pre-pass.
+        chart::ChartEntry ahead = chartOver(layout, 20, chart::kGraphBar);
+        ahead.chart->chartTitle = "Ahead";
+        ASSERT_TRUE(ahead.chart->AddSeries(services, supplier, price, supplier, 1, -1, -1, -1, 1));
+        doc.charts.push_back({chart::writeChartRecord(ahead)});
+        doc.charts.push_back({chart::writeChartRecord(bars)});
+        doc.charts.push_back({chart::writeChartRecord(pie)});
+    });
 }
 
 int runViewer(const TempDir& dir, const std::string& keys) {

@@ -1,9 +1,11 @@
 #pragma once
-// An instant report over a table file, saved as a report file, as the tests
-// of runs and exports start from a user's saved report.
+// A new report over a table file, saved as a report file, as the tests of
+// runs and exports start from a user's saved report: the instant report,
+// or one the test builds itself (from a text definition, say).
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "document/kz_doc.h"
@@ -13,9 +15,15 @@
 
 namespace kz::doctest {
 
-// Fails the test (call it through ASSERT_NO_FATAL_FAILURE) when the table
-// does not open or the report cannot be built or saved.
-inline void saveInstantReport(const std::filesystem::path& table, const std::filesystem::path& report) {
+// Builds or changes the report in the document, whose record model has the
+// table open as its master.
+using ReportMaker = std::function<void(CKzDoc&, CKzComposite&)>;
+
+// A new report over the table, made by `make` and saved as `report`. Fails
+// the test (call it through ASSERT_NO_FATAL_FAILURE) when the table does
+// not open or the report cannot be made or saved.
+inline void saveNewReport(const std::filesystem::path& table, const std::filesystem::path& report,
+                          const ReportMaker& make) {
     MessageHandler old = setMessageHandler([](int, std::string_view) { return kIdOk; });
     struct Restore {
         MessageHandler& old;
@@ -29,8 +37,20 @@ inline void saveInstantReport(const std::filesystem::path& table, const std::fil
     int slot = -1;
     std::string path = table.string();
     ASSERT_EQ(m.source().openTable(path, slot, true, nullptr), EngineError::Ok);
-    ASSERT_EQ(d.BuildInstantReport(), Outcome::Done);
+    ASSERT_NO_FATAL_FAILURE(make(d, m));
     ASSERT_EQ(d.SaveReportFile(report), Outcome::Done);
+}
+
+// The instant report over the table (a record line of its fields), changed
+// by `edit` when given, and saved.
+inline void saveInstantReport(const std::filesystem::path& table, const std::filesystem::path& report,
+                              const ReportMaker& edit = {}) {
+    saveNewReport(table, report, [&](CKzDoc& d, CKzComposite& m) {
+        ASSERT_EQ(d.BuildInstantReport(), Outcome::Done);
+        if (edit) {
+            ASSERT_NO_FATAL_FAILURE(edit(d, m));
+        }
+    });
 }
 
 }  // namespace kz::doctest

@@ -19,6 +19,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/gdi/embedded_item.h"
 #include "tests/document/doc_test_support.h"
+#include "tests/document/saved_instant_report.h"
 #include "tests/support/embedded_storage.h"
 #include "tests/support/module_page_export.h"
 #include "xbase/xbase_tables.h"
@@ -130,25 +131,16 @@ TEST(EmbeddedExports, FromTheReportFileThroughTheExportRun) {
     test::TempDir dir;
     MessageHandler old = setMessageHandler([](int, std::string_view) { return kIdOk; });
     test::writeFile(dir / "CITY.DBF", cityTable());
-    {
-        CKzComposite model;
-        XbaseTables::attach(model);
-        CKzDoc doc;
-        doc.SetRecordModel(&model, nullptr);
-        doc.NewEmptyReport();
-        int slot = -1;
-        std::string table = (dir / "CITY.DBF").string();
-        ASSERT_EQ(model.source().openTable(table, slot, true, nullptr), EngineError::Ok);
-        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
-        doc::EmbeddedItemRecord record;
-        record.line = 5;  // the record line
-        record.left = 400;
-        record.right = 400 + 95, record.bottom = record.top + 47, record.height = 48;
-        record.widthHundredths = 100, record.heightHundredths = 50;
-        record.displayMode = 2;
-        doc.embedded.push_back({test::embeddedObjectStorage("Embedding 7"), record});
-        ASSERT_EQ(doc.SaveReportFile(dir / "city.kzd"), Outcome::Done);
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        doctest::saveInstantReport(dir / "CITY.DBF", dir / "city.kzd", [](CKzDoc& doc, CKzComposite&) {
+            doc::EmbeddedItemRecord record;
+            record.line = 5;  // the record line
+            record.left = 400;
+            record.right = 400 + 95, record.bottom = record.top + 47, record.height = 48;
+            record.widthHundredths = 100, record.heightHundredths = 50;
+            record.displayMode = 2;
+            doc.embedded.push_back({test::embeddedObjectStorage("Embedding 7"), record});
+        }));
     CKzComposite model;
     XbaseTables::attach(model);
     CKzDoc doc;

@@ -21,6 +21,7 @@
 #include "platform/drivers/driver_module.h"
 #include "platform/gdi/image_store.h"
 #include "tests/document/doc_test_support.h"
+#include "tests/document/saved_instant_report.h"
 #include "tests/support/test_support.h"
 #include "xbase/xbase_tables.h"
 
@@ -96,15 +97,7 @@ inline void buildInstantReport(ReportOnModel& r, const std::filesystem::path& ta
 
 // Builds the instant report over the table, lets edit change it and saves it
 // as report.
-inline void saveInstantReport(const std::filesystem::path& table, const std::filesystem::path& report,
-                              const std::function<void(CKzDoc&, CKzComposite&)>& edit = {}) {
-    ReportOnModel r;
-    ASSERT_NO_FATAL_FAILURE(buildInstantReport(r, table));
-    if (edit) {
-        ASSERT_NO_FATAL_FAILURE(edit(r.doc, r.model));
-    }
-    ASSERT_EQ(r.doc.SaveReportFile(report), Outcome::Done);
-}
+using doctest::saveInstantReport;
 
 // A saved report opened again, ready to run.
 inline std::unique_ptr<ReportOnModel> openReport(const std::filesystem::path& report) {

@@ -14,6 +14,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "programs/kzscan/scan_report.h"
+#include "tests/document/saved_instant_report.h"
 #include "tests/support/test_support.h"
 #include "xbase/xbase_tables.h"
 
@@ -33,21 +34,14 @@ std::string shell(const std::string& command) {
 // The report file made from a text definition over the table in the folder.
 void makeReport(const test::TempDir& dir, const std::string& definition) {
     test::writeFile(dir / "report.spt", definition);
-    CKzComposite model;
-    XbaseTables::attach(model);
-    CKzDoc doc;
-    doc.SetRecordModel(&model, nullptr);
-    doc.NewEmptyReport();
-    int slot = -1;
-    std::string path = (dir / "dbase_31.dbf").string();
-    ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), EngineError::Ok);
-    doc.paths.set(kPathMasterTable, path);
-    doc.paths.set(kPathWizardScript, (dir / "report.spt").string());
-    doc::ModelScriptHost host(doc, model);
-    ASSERT_EQ(doc.ReadReportScript(host, nullptr), Outcome::Done);
-    doc.UpdateLastBandLine();
-    doc.reportOpen = true;
-    ASSERT_EQ(doc.SaveReportFile(dir / "report.kzd"), Outcome::Done);
+    doctest::saveNewReport(dir / "dbase_31.dbf", dir / "report.kzd", [&](CKzDoc& doc, CKzComposite& model) {
+        doc.paths.set(kPathMasterTable, (dir / "dbase_31.dbf").string());
+        doc.paths.set(kPathWizardScript, (dir / "report.spt").string());
+        doc::ModelScriptHost host(doc, model);
+        ASSERT_EQ(doc.ReadReportScript(host, nullptr), Outcome::Done);
+        doc.UpdateLastBandLine();
+        doc.reportOpen = true;
+    });
 }
 
 // "category|sum|count" lines, numbers compared as numbers.

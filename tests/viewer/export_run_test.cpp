@@ -101,17 +101,7 @@ TEST(ViewerExport, HtmlExportWritesThePicturesItShows) {
     QImage logo(40, 20, QImage::Format_RGB32);
     logo.fill(Qt::red);
     ASSERT_TRUE(logo.save(QString::fromStdString((dir / "logo.png").string()), "PNG"));
-    {
-        MessageHandler old = setMessageHandler([](int, std::string_view) { return kIdOk; });
-        CKzComposite m;
-        XbaseTables::attach(m);
-        CKzDoc d;
-        d.SetRecordModel(&m, nullptr);
-        d.NewEmptyReport();
-        int slot = -1;
-        std::string path = (dir / "CITY.DBF").string();
-        ASSERT_EQ(m.source().openTable(path, slot, true, nullptr), EngineError::Ok);
-        ASSERT_EQ(d.BuildInstantReport(), Outcome::Done);
+    ASSERT_NO_FATAL_FAILURE(saveInstantReport(dir / "CITY.DBF", dir / "city.kzd", [&](CKzDoc& d, CKzComposite&) {
         doc::PictureObject p;
         p.line = 5;  // a record line
         p.left = 300;
@@ -120,9 +110,7 @@ TEST(ViewerExport, HtmlExportWritesThePicturesItShows) {
         p.option = 0;  // zoomed
         p.path = (dir / "logo.png").string();
         d.pictures.push_back(p);
-        ASSERT_EQ(d.SaveReportFile(dir / "city.kzd"), Outcome::Done);
-        setMessageHandler(old);
-    }
+    }));
     const std::filesystem::path page = dir / "city.htm";
     test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "city.kzd").string() +
                                           "\nRI_PRINTER=H\nRI_OUTFILE=" + page.string() + "\nRI_DISPERR=N\n");
