@@ -196,6 +196,28 @@ struct DateRowsSource : run::RecordSource {
     }
 };
 
+// A delimited export of the fixture's record band (the text data file, or
+// `type`) with the regional short date "M/d/yy": its lines and the width
+// of each column.
+struct DelimitedRun {
+    std::vector<std::string> lines;
+    std::vector<int> widths;
+};
+DelimitedRun runDelimited(run::test::RunFixture& f, const ExportFieldFactsTable& facts, run::RecordSource& source,
+                          int keepDateFormats, int type = 6) {
+    RecordPassSettings s;
+    s.exportType = type;
+    s.delimited.keepDateFormats = keepDateFormats;
+    s.format.intl.shortDate = "M/d/yy";
+    Sink sink;
+    Host host;
+    RecordExportPass pass(f.layout, f.fields, facts, source, sink, s, host);
+    EXPECT_TRUE(pass.RunRecordExport()) << testing::PrintToString(host.messages);
+    DelimitedRun r{sink.lines, {}};
+    for (std::size_t i = 0; i < facts.size(); ++i) r.widths.push_back(pass.describeObject(static_cast<int>(i)).width);
+    return r;
+}
+
 // The delimited types write dates in the regional short date and
 // date-times with the regional time as well, unless the fields' own
 // pictures are kept ([Export] CSVKeepDateFormats 1); 2 writes the regional
@@ -234,18 +256,11 @@ TEST(RecordExportPass, DelimitedDatesByTheKeepDateSetting) {
         DateRowsSource source;
         source.columns = {whenField, stampField};
         source.rows = {{leapDay, kAfternoon, false}, {kBlankDate, blankNumber(), false}, {0, 0, true}};
-        RecordPassSettings s;
-        s.exportType = c.keep == 3 ? 7 : 6;  // the word merge file too
-        s.delimited.keepDateFormats = c.keep;
-        s.format.intl.shortDate = "M/d/yy";
-        Sink sink;
-        Host host;
-        RecordExportPass pass(f.layout, f.fields, facts, source, sink, s, host);
-        EXPECT_TRUE(pass.RunRecordExport()) << testing::PrintToString(host.messages);
-        EXPECT_EQ(sink.lines, c.lines) << "keep " << c.keep;
+        const DelimitedRun r = runDelimited(f, facts, source, c.keep, c.keep == 3 ? 7 : 6);  // the word merge file too
+        EXPECT_EQ(r.lines, c.lines) << "keep " << c.keep;
         // The columns are as wide as the longest text each form can give.
-        EXPECT_GE(pass.describeObject(0).width, static_cast<int>(c.lines[0].find('|')));
-        EXPECT_GE(pass.describeObject(1).width, static_cast<int>(c.lines[0].size() - c.lines[0].find('|') - 1));
+        EXPECT_GE(r.widths[0], static_cast<int>(c.lines[0].find('|')));
+        EXPECT_GE(r.widths[1], static_cast<int>(c.lines[0].size() - c.lines[0].find('|') - 1));
         EXPECT_EQ(f.fields.at(whenField).format.picture, 0x3010u);
         EXPECT_EQ(f.fields.at(stampField).format.picture2, kShowDatePart | kShowTimePart | kTime24Hour);
     }
@@ -281,18 +296,10 @@ TEST(RecordExportPass, DelimitedDateTimeKeepsThePartsItShows) {
         }
         f.layout.finish();
         source.rows = {{dayFromYmd(2024, 2, 29), kAfternoon, false}};
-        RecordPassSettings s;
-        s.exportType = 6;
-        s.delimited.keepDateFormats = c.keep;
-        s.format.intl.shortDate = "M/d/yy";
-        Sink sink;
-        Host host;
-        RecordExportPass pass(f.layout, f.fields, facts, source, sink, s, host);
-        EXPECT_TRUE(pass.RunRecordExport()) << testing::PrintToString(host.messages);
-        EXPECT_EQ(sink.lines, std::vector<std::string>{c.line}) << "keep " << c.keep;
-        const int both = pass.describeObject(2).width;
-        EXPECT_LT(pass.describeObject(0).width, both) << "keep " << c.keep;
-        EXPECT_LT(pass.describeObject(1).width, both) << "keep " << c.keep;
+        const DelimitedRun r = runDelimited(f, facts, source, c.keep);
+        EXPECT_EQ(r.lines, std::vector<std::string>{c.line}) << "keep " << c.keep;
+        EXPECT_LT(r.widths[0], r.widths[2]) << "keep " << c.keep;
+        EXPECT_LT(r.widths[1], r.widths[2]) << "keep " << c.keep;
     }
 }
 
