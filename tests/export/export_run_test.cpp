@@ -195,11 +195,14 @@ TEST_F(ExportRun, RichTextHtmlAndViewerFile) {
     EXPECT_LT(rtf.find("Oslo"), rtf.find("Rome"));
     EXPECT_EQ(rtf.find("Lima"), std::string::npos);  // the deleted record
 
+    // A report set to three copies: the page holds one.
+    doc.settings[kRsReportCopies] = 3;
     x.htmlOptions.openInBrowser = 0;
     ASSERT_EQ(exportAs(8, (dir / "page.htm").string(), host), 1) << testing::PrintToString(host.messages);
     const std::string html = test::readFile(dir / "page.htm");
     EXPECT_NE(html.find("<!DOCTYPE html>"), std::string::npos);
     EXPECT_LT(html.find("Oslo"), html.find("Rome"));
+    EXPECT_EQ(html.find("Oslo", html.find("Oslo") + 1), std::string::npos);
 
     ASSERT_EQ(exportAs(9, (dir / "page").string(), host), 1) << testing::PrintToString(host.messages);
     const std::string pdi = test::readFile(dir / "page.pdi");
