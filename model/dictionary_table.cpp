@@ -31,17 +31,6 @@ std::uint32_t be32(const std::uint8_t* p) {
            (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
 }
 
-std::string trimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
-bool flagOf(const std::string& s) {
-    if (s.empty()) return false;
-    const char c = static_cast<char>(codepage::toUpper(static_cast<unsigned char>(s[0])));
-    return c == 'T' || c == 'Y';
-}
-
 // A descriptor's name up to its first blank or NUL.
 std::string descriptorName(const std::uint8_t* p) {
     std::string name;
@@ -64,6 +53,10 @@ bool openBeside(XbFile& file, const std::string& tablePath, std::string_view ext
     return file.openRead(withExtension(tablePath, codepage::lower(extension)));
 }
 
+// What is read first of a table: its header and, mostly, all its field
+// descriptors.
+constexpr std::int64_t kHeadBlock = 4096;
+
 // Records further apart than this are read in blocks of their own.
 constexpr std::int64_t kRecordBlock = 64 * 1024;
 
@@ -85,16 +78,19 @@ bool DictionaryTable::readAt(XbFile& file, std::int64_t offset, void* buffer, st
 DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, DictTableKind kind) {
     close();
     ansi_ = ansiData;
+    toAnsi_ = ansiData ? nullptr : codepage::oemToAnsiTable(0);
     if (path.empty() || !table_.openRead(path)) return DictionaryError::Open;
-    std::uint8_t header[32];
-    if (!readAt(table_, 0, header, sizeof header) || header[14] != 0 || header[15] != 0) {
+    // The header with its field descriptors: most fit in the first block,
+    // read in one piece with the header.
+    const std::int64_t length = table_.lengthAtOpen();
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 32, kHeadBlock)));
+    if (!readAt(table_, 0, head.data(), head.size()) || head[14] != 0 || head[15] != 0) {
         close();
         return DictionaryError::Read;
     }
-    recordCount_ = le32(header + 4);
-    headerLength_ = le16(header + 8);
-    recordLength_ = le16(header + 10);
-    const std::int64_t length = table_.length();
+    recordCount_ = le32(head.data() + 4);
+    headerLength_ = le16(head.data() + 8);
+    recordLength_ = le16(head.data() + 10);
     if (headerLength_ < 33 || recordLength_ < 1 || (length >= 0 && static_cast<std::int64_t>(headerLength_) > length)) {
         close();
         return DictionaryError::Read;
@@ -106,14 +102,15 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
             static_cast<std::uint32_t>(std::min<std::int64_t>(recordCount_, std::max<std::int64_t>(room, 0)));
     }
 
-    // The columns, by name, at most 19 of them; the descriptors are read
-    // in one piece.
+    // The columns, by name, at most 19 of them.
     for (auto& c : columns_) c = Column{};
-    std::vector<std::uint8_t> descriptors(headerLength_ - 32);
-    if (!readAt(table_, 32, descriptors.data(), descriptors.size())) {
+    const std::size_t had = head.size();
+    head.resize(headerLength_);
+    if (had < head.size() && !readAt(table_, static_cast<std::int64_t>(had), head.data() + had, head.size() - had)) {
         close();
         return DictionaryError::Read;
     }
+    const std::span<const std::uint8_t> descriptors = std::span<const std::uint8_t>(head).subspan(32);
     int found = 0;
     int offset = 1;
     for (std::size_t at = 0; at + 32 <= descriptors.size() && found < kMaxColumns; at += 32) {
@@ -145,7 +142,7 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
     }
 
     // The memo file: its kind from the version byte, then what opens.
-    const std::uint8_t version = header[0];
+    const std::uint8_t version = head[0];
     DictMemoKind memo = DictMemoKind::None;
     if (kind == DictTableKind::Aliases)
         memo = DictMemoKind::None;  // the alias table has no memo column
@@ -190,12 +187,12 @@ void DictionaryTable::close() {
     recordCount_ = 0;
 }
 
-std::string DictionaryTable::text(std::span<const std::uint8_t> record, DictColumn column) const {
+std::string_view DictionaryTable::text(std::string_view converted, DictColumn column) const {
     const Column& c = columns_[static_cast<std::size_t>(column)];
-    if (c.width == 0 || static_cast<std::size_t>(c.offset + c.width) > record.size()) return {};
-    std::string s(reinterpret_cast<const char*>(record.data()) + c.offset, static_cast<std::size_t>(c.width));
-    if (!ansi_) s = codepage::oemToAnsi(0, s);
-    return trimRight(std::move(s));
+    if (c.width == 0 || static_cast<std::size_t>(c.offset + c.width) > converted.size()) return {};
+    std::string_view s = converted.substr(static_cast<std::size_t>(c.offset), static_cast<std::size_t>(c.width));
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
 }
 
 std::optional<DictionaryRecord> DictionaryTable::readRecord(std::uint32_t number) {
@@ -204,12 +201,14 @@ std::optional<DictionaryRecord> DictionaryTable::readRecord(std::uint32_t number
     const std::int64_t at = static_cast<std::int64_t>(headerLength_) +
                             static_cast<std::int64_t>(recordLength_) * static_cast<std::int64_t>(number - 1);
     if (!readAt(table_, at, bytes.data(), bytes.size())) return std::nullopt;
-    return decode(bytes);
+    DictionaryRecord r;
+    decode(bytes, r);
+    return r;
 }
 
-std::vector<std::optional<DictionaryRecord>> DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers) {
-    std::vector<std::optional<DictionaryRecord>> out(numbers.size());
-    if (!table_.isOpen()) return out;
+void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std::span<DictionaryRecord* const> into) {
+    for (DictionaryRecord* r : into) r->deleted = true;
+    if (!table_.isOpen()) return;
     std::vector<std::size_t> order(numbers.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
@@ -237,38 +236,45 @@ std::vector<std::optional<DictionaryRecord>> DictionaryTable::readRecords(const 
         if (readAt(table_, start, block.data(), block.size())) {
             for (std::size_t k = i; k < j; ++k) {
                 const auto at = static_cast<std::size_t>(offsetOf(numbers[order[k]]) - start);
-                out[order[k]] = decode(std::span<const std::uint8_t>(block).subspan(at, recordLength_));
+                decode(std::span<const std::uint8_t>(block).subspan(at, recordLength_), *into[order[k]]);
             }
         }
         i = j;
     }
-    return out;
 }
 
-DictionaryRecord DictionaryTable::decode(std::span<const std::uint8_t> bytes) const {
-    DictionaryRecord r;
+void DictionaryTable::decode(std::span<const std::uint8_t> bytes, DictionaryRecord& r) {
+    converted_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (toAnsi_) codepage::convertWithTable(toAnsi_, converted_.data(), converted_.size());
+    const std::string_view record = converted_;
+    // A new string moved in costs less than assign() for texts this short.
+    const auto set = [](std::string& to, std::string_view from) { to = std::string(from); };
     r.deleted = bytes[0] == '*';
-    r.tableName = text(bytes, DictColumn::TableName);
-    r.fieldName = text(bytes, DictColumn::FieldName).substr(0, 11);
-    r.comment = text(bytes, DictColumn::Comment);
-    r.owner = text(bytes, DictColumn::Owner);
-    r.dataSource = text(bytes, DictColumn::DataSource);
-    r.extended = flagOf(text(bytes, DictColumn::Extended));
-    r.fieldHide = flagOf(text(bytes, DictColumn::FieldHide));
-    r.filterHide = flagOf(text(bytes, DictColumn::FilterHide));
-    r.instHide = flagOf(text(bytes, DictColumn::InstHide));
-    auto letter = [&](DictColumn c) {
-        const std::string s = text(bytes, c);
+    set(r.fieldName, text(record, DictColumn::FieldName).substr(0, 11));
+    set(r.comment, text(record, DictColumn::Comment));
+    const auto letter = [&](DictColumn c) {
+        const std::string_view s = text(record, c);
         return s.empty() ? '\0' : static_cast<char>(codepage::toUpper(static_cast<unsigned char>(s[0])));
     };
+    const auto flag = [&](DictColumn c) {
+        const char first = letter(c);
+        return first == 'T' || first == 'Y';
+    };
+    r.extended = flag(DictColumn::Extended);
+    r.fieldHide = flag(DictColumn::FieldHide);
+    r.filterHide = flag(DictColumn::FilterHide);
+    r.instHide = flag(DictColumn::InstHide);
     r.fieldType = letter(DictColumn::FieldType);
     r.formDisplay = letter(DictColumn::FormDisplay);
     r.alignDisplay = letter(DictColumn::AlignDisplay);
-    r.sizeDisplay = ParseNumber(text(bytes, DictColumn::SizeDisplay));
-    r.decimalsDisplay = ParseNumber(text(bytes, DictColumn::DecimalsDisplay));
-    r.security = ParseNumber(text(bytes, DictColumn::Security));
-    r.alias = text(bytes, DictColumn::TableAlias);
-    r.alias.resize(std::min(r.alias.size(), r.alias.find(' ')));
+    r.sizeDisplay = ParseNumber(text(record, DictColumn::SizeDisplay));
+    r.decimalsDisplay = ParseNumber(text(record, DictColumn::DecimalsDisplay));
+    r.security = ParseNumber(text(record, DictColumn::Security));
+    if (has(DictColumn::TableAlias)) {
+        const std::string_view alias = text(record, DictColumn::TableAlias);
+        set(r.alias, alias.substr(0, alias.find(' ')));
+    }
+    r.formulaBlock = 0;
     const Column& formula = columns_[static_cast<std::size_t>(DictColumn::Formula)];
     if (memoKind_ != DictMemoKind::None && formula.width > 0 &&
         static_cast<std::size_t>(formula.offset + formula.width) <= bytes.size()) {
@@ -284,7 +290,6 @@ DictionaryRecord DictionaryTable::decode(std::span<const std::uint8_t> bytes) co
             r.formulaBlock = static_cast<std::uint32_t>(n);
         }
     }
-    return r;
 }
 
 std::string DictionaryTable::readFormula(std::uint32_t block) {
@@ -309,7 +314,7 @@ std::string DictionaryTable::readFormula(std::uint32_t block) {
     }
     if (fileLength >= 0) end = std::min(end, fileLength);
     std::vector<std::uint8_t> chunk(512);
-    const unsigned char* oem = ansi_ ? nullptr : codepage::oemToAnsiTable(0);
+    const unsigned char* oem = toAnsi_;
     for (int guard = 0; out.size() < kMaxFormula && guard < 4096; ++guard) {
         if (at >= end) {
             // dBASE IV text may go on in its linked block.

@@ -57,14 +57,12 @@ enum class DictColumn {
 // OWNER, DATASRC and TABLE_NAME required).
 enum class DictTableKind { Fields, Aliases };
 
-// One record of the field dictionary as the reader takes it.
+// One record of the field dictionary as the reader takes it (TABLE_NAME,
+// OWNER and DATASRC are parts of the key the record was found by).
 struct DictionaryRecord {
     bool deleted = false;
-    std::string tableName;  // as stored, trailing blanks removed
     std::string fieldName;  // trailing blanks removed, at most 11 characters
     std::string comment;    // trailing blanks removed
-    std::string owner;
-    std::string dataSource;
     bool extended = false;
     bool fieldHide = false;
     bool filterHide = false;
@@ -127,9 +125,10 @@ public:
     // Record n (1-based); nothing when it cannot be read.
     std::optional<DictionaryRecord> readRecord(std::uint32_t number);
     // Several records in one pass over the file, in file order: records
-    // lying close together are read in one block. The answers stand in the
-    // order asked; nothing for a record that cannot be read.
-    std::vector<std::optional<DictionaryRecord>> readRecords(const std::vector<std::uint32_t>& numbers);
+    // lying close together are read in one block. Record numbers[i] is
+    // decoded into *into[i]; one that cannot be read comes back deleted (it
+    // is passed over as a deleted one is).
+    void readRecords(const std::vector<std::uint32_t>& numbers, std::span<DictionaryRecord* const> into);
     // The text of a FORMULA memo block: line ends, 141 and control
     // characters dropped, 0x1A ends it, at most 1,023 characters (a longer
     // text is cut). Empty without a memo file or when it cannot be read.
@@ -147,8 +146,12 @@ private:
         int offset = 0;
         int width = 0;
     };
-    std::string text(std::span<const std::uint8_t> record, DictColumn column) const;
-    DictionaryRecord decode(std::span<const std::uint8_t> bytes) const;
+    // A column of the record's converted text, trailing blanks and NULs
+    // removed (empty when the column is not there).
+    std::string_view text(std::string_view converted, DictColumn column) const;
+    // The record into the reader's values: its text columns converted once
+    // for the whole record, each column then taken from that copy in place.
+    void decode(std::span<const std::uint8_t> bytes, DictionaryRecord& into);
     bool readAt(XbFile& file, std::int64_t offset, void* buffer, std::size_t count);
 
     XbFile table_;
@@ -160,6 +163,8 @@ private:
     std::uint32_t headerLength_ = 0;
     std::uint32_t recordLength_ = 0;
     bool ansi_ = false;
+    const unsigned char* toAnsi_ = nullptr;  // the OEM page's table; null for ANSI data
+    std::string converted_;                  // the record being decoded, converted
     Column columns_[static_cast<std::size_t>(DictColumn::Count)];
 };
 

@@ -87,9 +87,11 @@ kz::ReportDictionarySettings dictionarySettings() {
 
 void openWide(benchmark::State& state, kz::ReportDictionary* dictionary, bool firstTime = false) {
     const std::string path = (folder() / "WIDE.DBF").string();
+    // The settings a program has from its start; only the reader is new.
+    const kz::ReportDictionarySettings settings = dictionarySettings();
     for (auto _ : state) {
         std::optional<kz::ReportDictionary> fresh;
-        if (firstTime) dictionary = &fresh.emplace(dictionarySettings());
+        if (firstTime) dictionary = &fresh.emplace(settings);
         kz::CKzComposite model;
         kz::XbaseTables& tables = kz::XbaseTables::attach(model);
         kz::expr::exprState(model);

@@ -212,7 +212,7 @@ void ReportDictionary::readFields(Files& files, const std::string& tableName, Di
     if ((seek != kNavFound && seek != kNavNotEqual) ||
         files.engine.GetCurrentIndexKey(files.index.handle, found, recno) != kNavFound)
         return;
-    std::vector<std::string> names;
+    std::vector<DictionaryField>& fields = out.fields;
     std::vector<std::uint32_t> numbers;
     const std::size_t fieldAt = prefix.size();
     const auto fieldWidth = static_cast<std::size_t>(keys.field);
@@ -220,18 +220,21 @@ void ReportDictionary::readFields(Files& files, const std::string& tableName, Di
         // The data source part of a field's key is blank in this edition.
         if (found.size() >= fieldAt + fieldWidth + blankSource.size() &&
             found.compare(fieldAt + fieldWidth, blankSource.size(), blankSource) == 0) {
-            std::string name = found.substr(fieldAt, fieldWidth);
+            std::string& name = fields.emplace_back().name;
+            name.assign(std::string_view(found).substr(fieldAt, fieldWidth));
             while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-            if (files.caseless) name = codepage::upper(name);
-            names.push_back(std::move(name));
+            if (files.caseless) codepage::upperInPlace(name.data(), name.size());
             numbers.push_back(recno);
         }
         if (files.engine.NextIndexKey(files.index.handle, found, recno) != kNavFound) break;
     }
-    std::vector<std::optional<DictionaryRecord>> records = table_.readRecords(numbers);
-    // A deleted record is passed for the next one of the same key.
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (records[i] && !records[i]->deleted) out.fields.try_emplace(std::move(names[i]), std::move(*records[i]));
+    // The records, decoded in place; a deleted one is passed for the next
+    // one of the same key.
+    std::vector<DictionaryRecord*> records(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) records[i] = &fields[i].record;
+    table_.readRecords(numbers, records);
+    std::erase_if(fields, [](const DictionaryField& f) { return f.record.deleted; });
+    out.orderFields();
 }
 
 void ReportDictionary::readCalcs(Files& files, const std::string& key, DictionaryTableEntries& out) {
@@ -250,11 +253,15 @@ void ReportDictionary::readCalcs(Files& files, const std::string& key, Dictionar
         numbers.push_back(recno);
         if (files.engine.NextIndexKey(files.index.handle, found, recno) != kNavFound) break;
     }
-    for (auto& record : table_.readRecords(numbers)) {
-        if (!record || record->deleted || record->formulaBlock == 0 || record->fieldName.empty()) continue;
-        std::string formula = table_.readFormula(record->formulaBlock);
+    std::vector<DictionaryRecord> records(numbers.size());
+    std::vector<DictionaryRecord*> into(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) into[i] = &records[i];
+    table_.readRecords(numbers, into);
+    for (DictionaryRecord& record : records) {
+        if (record.deleted || record.formulaBlock == 0 || record.fieldName.empty()) continue;
+        std::string formula = table_.readFormula(record.formulaBlock);
         if (formula.empty()) continue;
-        out.calcs.push_back({std::move(*record), std::move(formula)});
+        out.calcs.push_back({std::move(record), std::move(formula)});
     }
 }
 
@@ -336,7 +343,7 @@ int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::s
         const DictionaryRecord* record = nullptr;
         if (!entries->fields.empty()) {
             fieldPartOf(e->name, cache_.keys().field, name);
-            if (auto it = entries->fields.find(name); it != entries->fields.end()) record = &it->second;
+            record = entries->field(name);
         }
         if (!record) {
             e->dictExtended = 1;

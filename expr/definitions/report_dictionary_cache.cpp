@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
 
+#include "platform/files/path_names.h"
 #include "xbase/file_names.h"
 
 namespace kz {
@@ -50,6 +52,26 @@ std::optional<FileStamp> fileStampResolving(std::string& path) {
     return stamp;
 }
 
+namespace {
+
+// The stamp of a file of a folder that is there as named: of the name as
+// given, else of the name found without regard to case in one listing of
+// the folder (the path is then made of the name found); the path is
+// cleared when there is no such file.
+std::optional<FileStamp> stampInFolder(const std::string& folder, std::string_view name, std::string& path) {
+    path = folder + std::string(name);
+    if (auto stamp = fileStampOf(path)) return stamp;
+    std::optional<FileStamp> stamp;
+    if (auto found = files::findInFolder(folder, name)) {
+        path = folder + *found;
+        stamp = fileStampOf(path);
+    }
+    if (!stamp) path.clear();
+    return stamp;
+}
+
+}  // namespace
+
 AliasCache::Stamps AliasCache::stampsNow(const std::string& folder) {
     Stamps now;
     now.folder = fileStampOf(folder);
@@ -57,9 +79,16 @@ AliasCache::Stamps AliasCache::stampsNow(const std::string& folder) {
     // when the folder changed.
     if (!folder_ || now.folder != folder_) {
         folder_ = now.folder;
+        if (now.folder) {
+            // Without the table its index is not looked for.
+            now.table = stampInFolder(folder, "dicttabl.dbf", tablePath_);
+            if (now.table) now.index = stampInFolder(folder, "dicttabl.cdx", indexPath_);
+            if (!now.table) indexPath_.clear();
+            return now;
+        }
+        // A folder named as the stored paths name it (a drive, '\').
         tablePath_ = folder + "dicttabl.dbf";
         indexPath_ = folder + "dicttabl.cdx";
-        // Without the table its index is not looked for.
         if (!fileStampResolving(tablePath_)) tablePath_.clear();
         if (tablePath_.empty() || !fileStampResolving(indexPath_)) indexPath_.clear();
     }
@@ -96,6 +125,32 @@ void DictionaryCache::readUnder(const Stamps& stamps, const DictionaryKeys& keys
     stamps_ = stamps;
     keys_ = keys;
     settled_ = allSettled({&stamps.table, &stamps.index, &stamps.memo});
+}
+
+const DictionaryRecord* DictionaryTableEntries::field(std::string_view name) const {
+    const auto it = std::lower_bound(fields.begin(), fields.end(), name,
+                                     [](const DictionaryField& f, std::string_view n) { return f.name < n; });
+    return it != fields.end() && it->name == name ? &it->record : nullptr;
+}
+
+void DictionaryTableEntries::orderFields() {
+    const auto byName = [](const DictionaryField& a, const DictionaryField& b) { return a.name < b.name; };
+    // Keys in byte order come sorted already; others (a sort-order file's
+    // collation) are put in order through their positions, each record
+    // moved once, of equal names the first in key order first.
+    if (!std::is_sorted(fields.begin(), fields.end(), byName)) {
+        std::vector<std::uint32_t> order(fields.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return byName(fields[a], fields[b]); });
+        std::vector<DictionaryField> sorted;
+        sorted.reserve(fields.size());
+        for (std::uint32_t i : order) sorted.push_back(std::move(fields[i]));
+        fields.swap(sorted);
+    }
+    fields.erase(std::unique(fields.begin(), fields.end(),
+                             [](const DictionaryField& a, const DictionaryField& b) { return a.name == b.name; }),
+                 fields.end());
 }
 
 DictionaryTableEntries& DictionaryCache::entries(std::string_view tableName) {

@@ -27,12 +27,23 @@ struct DictionaryCalc {
     std::string formula;
 };
 
+// The record of one field with the field part of its key (trailing
+// blanks removed).
+struct DictionaryField {
+    std::string name;
+    DictionaryRecord record;
+};
+
 // What the dictionary holds for one table name.
 struct DictionaryTableEntries {
-    // "dictfld": the first record not deleted of each field, by the field
-    // part of its key (trailing blanks removed).
-    std::unordered_map<std::string, DictionaryRecord, TextHash, std::equal_to<>> fields;
+    // "dictfld": the first record not deleted of each field, in the order
+    // of their names.
+    std::vector<DictionaryField> fields;
     bool fieldsRead = false;
+    // The record of a field name; null when the dictionary has none.
+    const DictionaryRecord* field(std::string_view name) const;
+    // Orders the fields read in key order by name, the first of each name kept.
+    void orderFields();
     // "dictcalc": the calculations in key order (the report-wide ones under
     // the blank table name).
     std::vector<DictionaryCalc> calcs;

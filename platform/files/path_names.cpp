@@ -1,5 +1,7 @@
 #include "platform/files/path_names.h"
 
+#include <dirent.h>
+
 #include <system_error>
 
 #include "platform/codepage/codepage.h"
@@ -111,19 +113,8 @@ std::optional<std::filesystem::path> matchComponents(const std::filesystem::path
             current = exact;
             continue;
         }
-        const std::string want = foldName(part.string());
-        std::optional<std::filesystem::path> found;
-        std::filesystem::path dir = current.empty() ? std::filesystem::path(".") : current;
-        for (std::filesystem::directory_iterator d(dir, ec), dend; !ec && d != dend; d.increment(ec)) {
-            std::string name = d->path().filename().string();
-            if (foldName(name) == want) {
-                // Several names may differ only in case: take the first in
-                // name order so the choice is the same every time.
-                if (!found || name < found->filename().string()) found = current / name;
-            }
-        }
-        if (found) {
-            current = *found;
+        if (auto name = findInFolder(current.empty() ? std::filesystem::path(".") : current, part.string())) {
+            current /= *name;
         } else if (last && allowMissingLast) {
             current = exact;
         } else {
@@ -134,6 +125,22 @@ std::optional<std::filesystem::path> matchComponents(const std::filesystem::path
 }
 
 }  // namespace
+
+std::optional<std::string> findInFolder(const std::filesystem::path& folder, std::string_view utf8Name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    const std::string want = foldName(std::string(utf8Name));
+    std::optional<std::string> found;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        // Several names may differ only in case: take the first in name
+        // order so the choice is the same every time.
+        if (foldName(std::string(name)) == want && (!found || name < *found)) found = std::string(name);
+    }
+    ::closedir(dir);
+    return found;
+}
 
 std::optional<std::filesystem::path> findExisting(std::string_view ansiPath) {
     if (ansiPath.empty()) return std::nullopt;

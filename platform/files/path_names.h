@@ -45,6 +45,11 @@ std::string fromNativePath(const std::filesystem::path& path);
 // folder (C:\DATA\CUSTOMER.DBF finds /data/customer.dbf). Nothing when no
 // such file exists.
 std::optional<std::filesystem::path> findExisting(std::string_view ansiPath);
+// The name in a folder (a Linux path) that equals the name but for case,
+// the first in name order when several do; nothing when none does or the
+// folder cannot be listed. One listing of the folder, nothing more: for a
+// caller that knows the folder and has not found the name as given.
+std::optional<std::string> findInFolder(const std::filesystem::path& folder, std::string_view utf8Name);
 // findExisting when it finds the file, else the folder matched without
 // regard to case with the file name as given (for files about to be made).
 std::filesystem::path resolvePath(std::string_view ansiPath);

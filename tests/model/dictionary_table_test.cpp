@@ -81,9 +81,7 @@ TEST_F(DictionaryFiles, AFoxProDictionaryGivesItsColumnsAndFormulas) {
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->deleted);
     EXPECT_EQ(r->comment, "Quantity");
-    EXPECT_EQ(r->tableName, "ORDERS.DBF");
     EXPECT_EQ(r->fieldName, "QTY");
-    EXPECT_EQ(r->owner, "bob");
     EXPECT_TRUE(r->extended);
     EXPECT_FALSE(r->fieldHide);
     EXPECT_EQ(r->fieldType, 'N');

@@ -4,12 +4,36 @@
 
 namespace kz {
 
-bool IndexFile::open(const std::string& path) { return file_.openRead(path); }
+bool IndexFile::open(const std::string& path) {
+    // What was learnt of another file does not hold for this one.
+    locks_ = Locks::Unknown;
+    checkedLength_ = -1;
+    if (!file_.openRead(path)) return false;
+    if (oneCheck_ > 0) checkedLength_ = file_.lengthAtOpen();
+    return true;
+}
 
 bool IndexFile::close() {
     dropReadAhead();
+    checkedLength_ = -1;
     file_.close();
     return true;
+}
+
+IndexFile::OneCheck::OneCheck(IndexFile& file) : file_(file) {
+    if (file_.oneCheck_++ == 0) file_.checkedLength_ = -1;
+}
+
+IndexFile::OneCheck::~OneCheck() {
+    if (--file_.oneCheck_ > 0) return;
+    file_.checkedLength_ = -1;
+    if (!file_.pass_) file_.locks_ = Locks::Unknown;
+}
+
+std::int64_t IndexFile::length() {
+    if (oneCheck_ == 0) return file_.length();
+    if (checkedLength_ < 0) checkedLength_ = file_.length();
+    return checkedLength_;
 }
 
 void IndexFile::dropReadAhead() {
@@ -95,7 +119,7 @@ bool IndexFile::dropReadAheadIfChanged() {
 
 std::int64_t IndexFile::readDirect(std::int64_t offset, void* buffer, std::size_t count) {
     if (locks_ == Locks::Unknown) {
-        const std::int64_t size = file_.length();
+        const std::int64_t size = length();
         locks_ = file_.rangeLocked(0, static_cast<std::size_t>(size > 0 ? size : 1)) ? Locks::Some : Locks::None;
     }
     if (!file_.seek(offset)) return -1;
@@ -133,8 +157,8 @@ IndexFile::Stream& IndexFile::oldestStream() {
 
 long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
     if (!file_.isOpen() || offset < 0 || count < 0) return -1;
-    // Outside a pass every read asks for the locks again.
-    if (!pass_) locks_ = Locks::Unknown;
+    // Outside a pass (and a OneCheck) every read asks for the locks again.
+    if (!pass_ && oneCheck_ == 0) locks_ = Locks::Unknown;
     ++reads_;
     if (Stream* s = streamHolding(offset, count)) {
         std::memcpy(buffer, s->block.data() + (offset - s->at), static_cast<std::size_t>(count));

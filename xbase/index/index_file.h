@@ -33,8 +33,9 @@ public:
     // kKeptPages later pages were kept or what is held is dropped, so a
     // caller asks again before each use instead of keeping the pointer.
     const std::uint8_t* keptView(std::int64_t offset, long count) const;
-    // The file's length, or -1 when it cannot be measured.
-    std::int64_t length() const { return file_.length(); }
+    // The file's length, or -1 when it cannot be measured (under a OneCheck,
+    // measured once).
+    std::int64_t length();
     // Forgets the block read ahead and whether the file was locked: another
     // program may rewrite the file between two passes, and nothing read
     // before may then be served again.
@@ -45,6 +46,22 @@ public:
     // A pass begins: until dropReadAhead, pages read at random are kept and
     // the file's locks are asked for once instead of on every read.
     void beginPass() { pass_ = true; }
+
+    // A short run of reads outside a pass (opening an index on a tag): the
+    // file's length and whether another program locks it are asked once for
+    // the run instead of at every page (a file opened during the run is
+    // measured by its open); once it ends, the next read asks again, as
+    // every read outside a pass does.
+    class OneCheck {
+    public:
+        explicit OneCheck(IndexFile& file);
+        ~OneCheck();
+        OneCheck(const OneCheck&) = delete;
+        OneCheck& operator=(const OneCheck&) = delete;
+
+    private:
+        IndexFile& file_;
+    };
 
 private:
     struct Stamp {
@@ -73,6 +90,8 @@ private:
     Stream& oldestStream();
     enum class Locks { Unknown, None, Some };
     Locks locks_ = Locks::Unknown;
+    int oneCheck_ = 0;                 // OneChecks open on the file
+    std::int64_t checkedLength_ = -1;  // the length under them, -1 not yet measured
     // Reads [offset, offset+count) straight when no lock was seen, else
     // through the guarded read.
     std::int64_t readDirect(std::int64_t offset, void* buffer, std::size_t count);

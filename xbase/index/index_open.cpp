@@ -243,6 +243,9 @@ int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_
 
     std::unique_ptr<IndexHandle> handle(new (std::nothrow) IndexHandle);
     if (!handle) return fail(kIndexNoMemory);
+    // Opening reads a few blocks in a moment: one look at the file's length
+    // and locks serves them all.
+    IndexFile::OneCheck oneCheck(handle->file);
     if (!handle->file.open(path)) return fail(kIndexCannotOpen);
     std::int64_t fileLength = 0;
     if (!measure(handle->file, fileLength)) return fail(kIndexReadError);
