@@ -82,7 +82,7 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
     if (path.empty() || !table_.openRead(path)) return DictionaryError::Open;
     // The header with its field descriptors: most fit in the first block,
     // read in one piece with the header.
-    const std::int64_t length = table_.lengthAtOpen();
+    const std::int64_t length = table_.length();
     std::vector<std::uint8_t> head(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 32, kHeadBlock)));
     if (!readAt(table_, 0, head.data(), head.size()) || head[14] != 0 || head[15] != 0) {
         close();

@@ -32,6 +32,17 @@ struct OpenIndex {
             handle = nullptr;
             return false;
         }
+        return opened();
+    }
+    // Another tag of the file open, read from the same open file.
+    bool switchTo(const char* tag) {
+        if (!handle || engine.OpenOtherTag(handle, tag) != 0) {
+            handle = nullptr;
+            return false;
+        }
+        return opened();
+    }
+    bool opened() {
         // The compound index kinds take their key type from the caller.
         IndexEngine::SetKeyTypeLetter(handle, 'C');
         // One seek a field: the pages near the root are read once a call.
@@ -159,7 +170,7 @@ struct ReportDictionary::Files {
     bool useTag(const char* name) {
         if (index.handle && tag == name) return true;
         tag = name;
-        return index.open(indexPath, name);
+        return index.handle ? index.switchTo(name) : index.open(indexPath, name);
     }
     bool samePrefix(const std::string& key, const std::string& prefix) const {
         if (key.size() < prefix.size()) return false;

@@ -22,11 +22,9 @@ constexpr unsigned kStrErrorReadingFile = 783;
 
 XbFile::~XbFile() { close(); }
 
-XbFile::XbFile(XbFile&& other) noexcept
-    : fd_(other.fd_), pos_(other.pos_), lengthAtOpen_(other.lengthAtOpen_), path_(std::move(other.path_)) {
+XbFile::XbFile(XbFile&& other) noexcept : fd_(other.fd_), pos_(other.pos_), path_(std::move(other.path_)) {
     other.fd_ = -1;
     other.pos_ = 0;
-    other.lengthAtOpen_ = -1;
 }
 
 XbFile& XbFile::operator=(XbFile&& other) noexcept {
@@ -34,11 +32,9 @@ XbFile& XbFile::operator=(XbFile&& other) noexcept {
         close();
         fd_ = other.fd_;
         pos_ = other.pos_;
-        lengthAtOpen_ = other.lengthAtOpen_;
         path_ = std::move(other.path_);
         other.fd_ = -1;
         other.pos_ = 0;
-        other.lengthAtOpen_ = -1;
     }
     return *this;
 }
@@ -54,7 +50,6 @@ bool XbFile::openRegular(const std::string& path, int flags) {
     }
     fd_ = fd;
     pos_ = 0;
-    lengthAtOpen_ = static_cast<std::int64_t>(st.st_size);
     path_ = path;
     return true;
 }
@@ -83,7 +78,6 @@ void XbFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     pos_ = 0;
-    lengthAtOpen_ = -1;
 }
 
 bool XbFile::seek(std::int64_t offset) {

@@ -37,8 +37,6 @@ public:
     std::int64_t position() const { return pos_; }
     // Length of the file, -1 when unknown.
     std::int64_t length() const;
-    // Its length when it was opened (the open looks at the file anyway).
-    std::int64_t lengthAtOpen() const { return lengthAtOpen_; }
 
     // One plain read at the current position (no lock handling; use zread).
     // Answers the bytes read, 0 at the end, -1 on an error; errnoOut gets
@@ -54,7 +52,6 @@ private:
 
     int fd_ = -1;
     std::int64_t pos_ = 0;
-    std::int64_t lengthAtOpen_ = -1;
     std::string path_;
 };
 

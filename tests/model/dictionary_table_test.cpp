@@ -103,6 +103,31 @@ TEST_F(DictionaryFiles, AFoxProDictionaryGivesItsColumnsAndFormulas) {
     EXPECT_EQ(t.readFormula(999), "");  // past the end of the memo file
 }
 
+// A table of many columns has its descriptors past the first block read:
+// the columns after them are found all the same, and OEM texts come
+// converted.
+TEST_F(DictionaryFiles, ColumnsPastTheFirstBlockAndOemTexts) {
+    DbfBuilder b = dictionary(0x03, 10);
+    std::vector<test::DbfField> fields;
+    for (int i = 0; i < 200; ++i) fields.push_back({"FILL" + std::to_string(i), 'C', 1});
+    fields.insert(fields.end(), b.fields.begin(), b.fields.end());
+    b.fields = fields;
+    std::vector<std::string> values(200, "x");
+    for (const char* v : {"Gr\x81n", "ORDERS.DBF", "bob", "QTY", "", "", "T", "", "N", "7"}) values.push_back(v);
+    b.records.push_back(b.record(values));
+    test::writeFile(dir / "WIDE.DBF", b.bytes());
+
+    DictionaryTable t;
+    ASSERT_EQ(t.open(path("WIDE.DBF")), DictionaryError::None);
+    auto r = t.readRecord(1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->fieldName, "QTY");
+    EXPECT_EQ(r->comment, "Gr\xFCn");  // OEM 0x81 is the ANSI 0xFC of the same letter
+    EXPECT_TRUE(r->extended);
+    EXPECT_EQ(r->fieldType, 'N');
+    EXPECT_EQ(r->sizeDisplay, 7);
+}
+
 TEST_F(DictionaryFiles, DbaseMemoKindsAndTheFoxProFallback) {
     // dBASE III: plain 512-byte blocks, the number as digits, 0x1A ends.
     {

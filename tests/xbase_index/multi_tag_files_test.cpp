@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,30 @@ TEST(MultiTagFiles, MdxTagTablePastTheFirstBlock) {
     IndexHandle* h = nullptr;
     EXPECT_EQ(engine.OpenIndexFile((dir / "cut.mdx").string(), h, "T1"), 1);
     EXPECT_EQ(engine.indexError, kIndexReadError);
+    EXPECT_EQ(engine.openSlotCount(), 0);
+}
+
+// Another tag is read from the file already open: the file may be gone
+// from its folder by then. A tag that is not there closes the file.
+TEST(MultiTagFiles, AnotherTagOfTheOpenFile) {
+    test::TempDir dir;
+    test::writeFile(dir / "three.mdx", buildMdx(3));
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile((dir / "three.mdx").string(), h, "T0"), 0);
+    ASSERT_EQ(test::walkIndex(engine, h).size(), 3u);
+    std::filesystem::remove(dir / "three.mdx");
+
+    ASSERT_EQ(engine.OpenOtherTag(h, "T2"), 0) << engine.indexError;
+    const auto walked = test::walkIndex(engine, h);
+    ASSERT_EQ(walked.size(), 3u);
+    EXPECT_EQ(walked[0].key.substr(0, 2), "A2");
+    EXPECT_EQ(walked[0].recno, 3u);
+    EXPECT_EQ(engine.openSlotCount(), 1);
+
+    EXPECT_EQ(engine.OpenOtherTag(h, "T9"), 1);
+    EXPECT_EQ(engine.indexError, kIndexNoTag);
+    EXPECT_EQ(h, nullptr);
     EXPECT_EQ(engine.openSlotCount(), 0);
 }
 

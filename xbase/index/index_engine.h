@@ -49,6 +49,10 @@ public:
     // Opens the file and the named tag (lkliop with the list flag clear);
     // 0 and a new handle, or 1 with indexError set.
     int OpenIndexFile(const std::string& path, IndexHandle*& out, std::string_view tagName);
+    // Another tag of the file the handle has open, read from that open file
+    // (no second open): the handle goes and `handle` answers the new one;
+    // 0, or 1 with indexError set, the file closed and `handle` null.
+    int OpenOtherTag(IndexHandle*& handle, std::string_view tagName);
     // Reads the tag directory only; false on success (the list holds the
     // tags in the reverse of the file's order; empty for single-key kinds),
     // true on failure with indexError set.
@@ -88,7 +92,9 @@ private:
     // lkliop: opens an index file of any kind and reads its tag directory;
     // unless listOnly, also the named tag into a new handle (0, or 1 with
     // indexError set).
-    int lkliop(const std::string& path, IndexHandle*& out, std::string_view tagName, bool listOnly);
+    // With `openFile`, its file is read instead of opening the path.
+    int lkliop(const std::string& path, IndexHandle*& out, std::string_view tagName, bool listOnly,
+               IndexFile* openFile = nullptr);
     int readTagList(IndexFile& file, IndexKind kind, const std::uint8_t* header, std::uint32_t cdxRoot,
                     int cdxKeyLength);
     bool measure(IndexFile& file, std::int64_t& length);

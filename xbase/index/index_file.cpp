@@ -2,14 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace kz {
 
 bool IndexFile::open(const std::string& path) {
     // What was learnt of another file does not hold for this one.
     locks_ = Locks::Unknown;
     checkedLength_ = -1;
+    openedInCheck_ = false;
     if (!file_.openRead(path)) return false;
-    if (oneCheck_ > 0) checkedLength_ = file_.lengthAtOpen();
+    if (oneCheck_ > 0) {
+        // One look at the file serves the run: its length and its stamp.
+        openedStamp_ = stamp();
+        openedInCheck_ = true;
+        checkedLength_ = openedStamp_.size;
+    }
     return true;
 }
 
@@ -27,6 +35,7 @@ IndexFile::OneCheck::OneCheck(IndexFile& file) : file_(file) {
 IndexFile::OneCheck::~OneCheck() {
     if (--file_.oneCheck_ > 0) return;
     file_.checkedLength_ = -1;
+    file_.openedInCheck_ = false;
     if (!file_.pass_) file_.locks_ = Locks::Unknown;
 }
 
@@ -100,6 +109,7 @@ void IndexFile::keepPage(std::int64_t offset, const void* bytes, long count) {
 
 IndexFile::Stamp IndexFile::stamp() const {
     Stamp s;
+    if (openedInCheck_) return openedStamp_;
     struct stat st {};
     if (!file_.isOpen() || ::fstat(file_.handle(), &st) != 0) return s;
     s.size = static_cast<std::int64_t>(st.st_size);
@@ -118,10 +128,7 @@ bool IndexFile::dropReadAheadIfChanged() {
 }
 
 std::int64_t IndexFile::readDirect(std::int64_t offset, void* buffer, std::size_t count) {
-    if (locks_ == Locks::Unknown) {
-        const std::int64_t size = length();
-        locks_ = file_.rangeLocked(0, static_cast<std::size_t>(size > 0 ? size : 1)) ? Locks::Some : Locks::None;
-    }
+    learnLocks();
     if (!file_.seek(offset)) return -1;
     if (locks_ == Locks::None) {
         int err = 0;
@@ -134,9 +141,27 @@ std::int64_t IndexFile::readDirect(std::int64_t offset, void* buffer, std::size_
     return zread(file_, buffer, count);
 }
 
+std::int64_t IndexFile::knownLength() const {
+    if (held_) return heldStamp_.size;
+    return oneCheck_ > 0 ? checkedLength_ : -1;
+}
+
+void IndexFile::learnLocks() {
+    if (locks_ != Locks::Unknown) return;
+    std::int64_t size = knownLength();
+    if (size < 0) size = length();
+    locks_ = file_.rangeLocked(0, static_cast<std::size_t>(size > 0 ? size : 1)) ? Locks::Some : Locks::None;
+}
+
+long IndexFile::readAheadLength(std::int64_t offset, long count) const {
+    const std::int64_t known = knownLength();
+    if (known < 0) return kReadAhead;
+    return static_cast<long>(std::clamp<std::int64_t>(known - offset, count, kReadAhead));
+}
+
 IndexFile::Stream* IndexFile::streamHolding(std::int64_t offset, long count) {
     for (Stream& s : streams_)
-        if (s.at >= 0 && offset >= s.at && offset + count <= s.at + static_cast<std::int64_t>(s.block.size()))
+        if (s.at >= 0 && offset >= s.at && offset + count <= s.at + s.size)
             return &s;
     return nullptr;
 }
@@ -161,7 +186,7 @@ long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
     if (!pass_ && oneCheck_ == 0) locks_ = Locks::Unknown;
     ++reads_;
     if (Stream* s = streamHolding(offset, count)) {
-        std::memcpy(buffer, s->block.data() + (offset - s->at), static_cast<std::size_t>(count));
+        std::memcpy(buffer, s->block.get() + (offset - s->at), static_cast<std::size_t>(count));
         s->end = offset + count;
         s->used = reads_;
         return count;
@@ -171,17 +196,19 @@ long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
     // Reading ahead must not meet a range another program locks when the
     // page asked for is free: that would wait or ask for nothing.
     Stream* s = streamFollowedBy(offset, count);
+    if (s) learnLocks();
     if (s && locks_ != Locks::None && file_.rangeLocked(offset, static_cast<std::size_t>(kReadAhead))) s = nullptr;
     if (s) {
         s->end = offset + count;
         s->used = reads_;
-        s->block.resize(kReadAhead);
-        const auto got = readDirect(offset, s->block.data(), s->block.size());
+        if (!s->block) s->block = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead);
+        const auto want = static_cast<std::size_t>(readAheadLength(offset, count));
+        const auto got = readDirect(offset, s->block.get(), want);
         if (got >= count) {
-            s->block.resize(static_cast<std::size_t>(got));
+            s->size = got;
             s->at = offset;
             noteHeld();
-            std::memcpy(buffer, s->block.data(), static_cast<std::size_t>(count));
+            std::memcpy(buffer, s->block.get(), static_cast<std::size_t>(count));
             return count;
         }
         s->at = -1;

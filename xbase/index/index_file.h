@@ -78,7 +78,8 @@ private:
     static constexpr long kReadAhead = 65536;
     static constexpr std::size_t kStreams = 4;
     struct Stream {
-        std::string block;       // what was read ahead
+        std::unique_ptr<std::uint8_t[]> block;  // room for kReadAhead bytes, made at the first read ahead
+        std::int64_t size = 0;                  // how much of it was read
         std::int64_t at = -1;    // its offset, -1 none
         std::int64_t end = -1;   // end of the last read of this run, -1 none
         std::uint64_t used = 0;  // when last read, for giving up the oldest
@@ -90,8 +91,19 @@ private:
     Stream& oldestStream();
     enum class Locks { Unknown, None, Some };
     Locks locks_ = Locks::Unknown;
+    // Whether another program locks any of the file's bytes, when not
+    // known yet (locks past its end, where programs lock records, do not count).
+    void learnLocks();
+    // The file's length as last looked at (the pass's or the OneCheck's
+    // look), -1 when none is at hand.
+    std::int64_t knownLength() const;
     int oneCheck_ = 0;                 // OneChecks open on the file
     std::int64_t checkedLength_ = -1;  // the length under them, -1 not yet measured
+    bool openedInCheck_ = false;       // the file was opened under them: the look at it then serves
+    Stamp openedStamp_;
+    // How much to read ahead from the offset: up to kReadAhead, not past
+    // the end of the file when its length is known, never less than count.
+    long readAheadLength(std::int64_t offset, long count) const;
     // Reads [offset, offset+count) straight when no lock was seen, else
     // through the guarded read.
     std::int64_t readDirect(std::int64_t offset, void* buffer, std::size_t count);

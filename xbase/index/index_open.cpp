@@ -107,6 +107,16 @@ bool IndexEngine::ListIndexTags(const std::string& path, std::vector<IndexTag>& 
     return rc != 0;
 }
 
+int IndexEngine::OpenOtherTag(IndexHandle*& handle, std::string_view tagName) {
+    if (!handle) return fail(kIndexNoHandle);
+    IndexFile file = std::move(handle->file);
+    const std::string path = file.path();
+    CloseIndexFile(handle);
+    const int rc = lkliop(path, handle, tagName, false, &file);
+    tagList_.clear();
+    return rc;
+}
+
 int IndexEngine::CloseIndexFile(IndexHandle*& handle) {
     if (!handle) return fail(kIndexNoHandle);
     if (current_ == handle) current_ = nullptr;
@@ -223,7 +233,8 @@ int IndexEngine::readTagList(IndexFile& file, IndexKind kind, const std::uint8_t
     }
 }
 
-int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_view tagName, bool listOnly) {
+int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_view tagName, bool listOnly,
+                        IndexFile* openFile) {
     out = nullptr;
     const std::string ext = lowerExtension(path);
     const bool isWdx = ext == "wdx", isIdx = ext == "idx", isCdx = ext == "cdx", isNsx = ext == "nsx",
@@ -243,10 +254,12 @@ int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_
 
     std::unique_ptr<IndexHandle> handle(new (std::nothrow) IndexHandle);
     if (!handle) return fail(kIndexNoMemory);
+    if (openFile) handle->file = std::move(*openFile);
     // Opening reads a few blocks in a moment: one look at the file's length
     // and locks serves them all.
     IndexFile::OneCheck oneCheck(handle->file);
-    if (!handle->file.open(path)) return fail(kIndexCannotOpen);
+    if (!openFile && !handle->file.open(path)) return fail(kIndexCannotOpen);
+    if (!handle->file.isOpen()) return fail(kIndexCannotOpen);
     std::int64_t fileLength = 0;
     if (!measure(handle->file, fileLength)) return fail(kIndexReadError);
     std::uint8_t header[1024] = {};
