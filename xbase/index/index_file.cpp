@@ -161,8 +161,7 @@ long IndexFile::readAheadLength(std::int64_t offset, long count) const {
 
 IndexFile::Stream* IndexFile::streamHolding(std::int64_t offset, long count) {
     for (Stream& s : streams_)
-        if (s.at >= 0 && offset >= s.at && offset + count <= s.at + s.size)
-            return &s;
+        if (s.at >= 0 && offset >= s.at && offset + count <= s.at + s.size) return &s;
     return nullptr;
 }
 

@@ -80,9 +80,9 @@ private:
     struct Stream {
         std::unique_ptr<std::uint8_t[]> block;  // room for kReadAhead bytes, made at the first read ahead
         std::int64_t size = 0;                  // how much of it was read
-        std::int64_t at = -1;    // its offset, -1 none
-        std::int64_t end = -1;   // end of the last read of this run, -1 none
-        std::uint64_t used = 0;  // when last read, for giving up the oldest
+        std::int64_t at = -1;                   // its offset, -1 none
+        std::int64_t end = -1;                  // end of the last read of this run, -1 none
+        std::uint64_t used = 0;                 // when last read, for giving up the oldest
     };
     Stream streams_[kStreams];
     std::uint64_t reads_ = 0;
