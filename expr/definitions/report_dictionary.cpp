@@ -245,7 +245,7 @@ void ReportDictionary::readFields(Files& files, const std::string& tableName, Di
     for (std::size_t i = 0; i < fields.size(); ++i) records[i] = &fields[i].record;
     table_.readRecords(numbers, records);
     std::erase_if(fields, [](const DictionaryField& f) { return f.record.deleted; });
-    out.orderFields();
+    out.indexFields();
 }
 
 void ReportDictionary::readCalcs(Files& files, const std::string& key, DictionaryTableEntries& out) {

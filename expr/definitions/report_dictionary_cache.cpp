@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <initializer_list>
 
@@ -127,30 +128,26 @@ void DictionaryCache::readUnder(const Stamps& stamps, const DictionaryKeys& keys
     settled_ = allSettled({&stamps.table, &stamps.index, &stamps.memo});
 }
 
-const DictionaryRecord* DictionaryTableEntries::field(std::string_view name) const {
-    const auto it = std::lower_bound(fields.begin(), fields.end(), name,
-                                     [](const DictionaryField& f, std::string_view n) { return f.name < n; });
-    return it != fields.end() && it->name == name ? &it->record : nullptr;
+std::size_t DictionaryTableEntries::placeOf(std::string_view name) const {
+    const std::size_t mask = places_.size() - 1;
+    std::size_t at = std::hash<std::string_view>{}(name) & mask;
+    while (places_[at] != 0 && fields[places_[at] - 1].name != name) at = (at + 1) & mask;
+    return at;
 }
 
-void DictionaryTableEntries::orderFields() {
-    const auto byName = [](const DictionaryField& a, const DictionaryField& b) { return a.name < b.name; };
-    // Keys in byte order come sorted already; others (a sort-order file's
-    // collation) are put in order through their positions, each record
-    // moved once, of equal names the first in key order first.
-    if (!std::is_sorted(fields.begin(), fields.end(), byName)) {
-        std::vector<std::uint32_t> order(fields.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::uint32_t a, std::uint32_t b) { return byName(fields[a], fields[b]); });
-        std::vector<DictionaryField> sorted;
-        sorted.reserve(fields.size());
-        for (std::uint32_t i : order) sorted.push_back(std::move(fields[i]));
-        fields.swap(sorted);
+const DictionaryRecord* DictionaryTableEntries::field(std::string_view name) const {
+    if (places_.empty()) return nullptr;
+    const std::uint32_t place = places_[placeOf(name)];
+    return place == 0 ? nullptr : &fields[place - 1].record;
+}
+
+void DictionaryTableEntries::indexFields() {
+    places_.assign(std::bit_ceil(std::max<std::size_t>(fields.size() * 2, 2)), 0);
+    // Of equal names the first in key order is the one found.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::uint32_t& place = places_[placeOf(fields[i].name)];
+        if (place == 0) place = static_cast<std::uint32_t>(i + 1);
     }
-    fields.erase(std::unique(fields.begin(), fields.end(),
-                             [](const DictionaryField& a, const DictionaryField& b) { return a.name == b.name; }),
-                 fields.end());
 }
 
 DictionaryTableEntries& DictionaryCache::entries(std::string_view tableName) {

@@ -36,18 +36,25 @@ struct DictionaryField {
 
 // What the dictionary holds for one table name.
 struct DictionaryTableEntries {
-    // "dictfld": the first record not deleted of each field, in the order
-    // of their names.
+    // "dictfld": the records not deleted of the table's fields, in key order.
     std::vector<DictionaryField> fields;
     bool fieldsRead = false;
-    // The record of a field name; null when the dictionary has none.
+    // The record of a field name (the first in key order); null when the
+    // dictionary has none.
     const DictionaryRecord* field(std::string_view name) const;
-    // Orders the fields read in key order by name, the first of each name kept.
-    void orderFields();
+    // Makes the look-up of the fields read.
+    void indexFields();
+
     // "dictcalc": the calculations in key order (the report-wide ones under
     // the blank table name).
     std::vector<DictionaryCalc> calcs;
     bool calcsRead = false;
+
+private:
+    // Open addressing over the fields: each place holds a field's position
+    // plus one, 0 when free; twice as many places as fields, a power of two.
+    std::vector<std::uint32_t> places_;
+    std::size_t placeOf(std::string_view name) const;
 };
 
 // What tells a file unchanged: its identity, size and change times. A
