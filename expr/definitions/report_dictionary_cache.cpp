@@ -130,7 +130,7 @@ void DictionaryCache::readUnder(const Stamps& stamps, const DictionaryKeys& keys
 
 std::size_t DictionaryTableEntries::placeOf(std::string_view name) const {
     const std::size_t mask = places_.size() - 1;
-    std::size_t at = std::hash<std::string_view>{}(name) & mask;
+    std::size_t at = std::hash<std::string_view>{}(name)&mask;
     while (places_[at] != 0 && fields[places_[at] - 1].name != name) at = (at + 1) & mask;
     return at;
 }
