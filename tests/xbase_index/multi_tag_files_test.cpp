@@ -109,12 +109,12 @@ TEST(MultiTagFiles, MdxTagTablePastTheFirstBlock) {
 // from its folder by then. A tag that is not there closes the file.
 TEST(MultiTagFiles, AnotherTagOfTheOpenFile) {
     test::TempDir dir;
-    test::writeFile(dir / "three.mdx", buildMdx(3));
+    test::writeFile(dir / "four.mdx", buildMdx(4));
     IndexEngine engine;
     IndexHandle* h = nullptr;
-    ASSERT_EQ(engine.OpenIndexFile((dir / "three.mdx").string(), h, "T0"), 0);
+    ASSERT_EQ(engine.OpenIndexFile((dir / "four.mdx").string(), h, "T0"), 0) << engine.indexError;
     ASSERT_EQ(test::walkIndex(engine, h).size(), 3u);
-    std::filesystem::remove(dir / "three.mdx");
+    std::filesystem::remove(dir / "four.mdx");
 
     ASSERT_EQ(engine.OpenOtherTag(h, "T2"), 0) << engine.indexError;
     const auto walked = test::walkIndex(engine, h);
