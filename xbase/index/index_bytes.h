@@ -3,6 +3,7 @@
 // files, and the decoder of compact FoxPro leaves shared by the tag
 // directory and the navigation.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace kz::index_bytes {
@@ -62,8 +63,11 @@ inline bool compactStep(const std::uint8_t* page, int pageSize, int keyLength, c
     const int n = keyLength - dup - trail;
     if (c.keyArea - n < c.entry + perEntry) return false;
     c.keyArea -= n;
-    for (int i = 0; i < n; ++i) c.key[static_cast<std::size_t>(dup + i)] = static_cast<char>(page[c.keyArea + i]);
-    for (int i = keyLength - trail; i < keyLength; ++i) c.key[static_cast<std::size_t>(i)] = fill;
+    // Whole runs at once: byte by byte the compiler reloads the key's
+    // buffer at every byte, and this runs for every key of a walk.
+    char* key = c.key.data();
+    std::memcpy(key + dup, page + c.keyArea, static_cast<std::size_t>(n));
+    std::memset(key + keyLength - trail, fill, static_cast<std::size_t>(trail));
     c.newFrom = dup;
     c.newCount = n;
     c.entry += perEntry;
