@@ -187,12 +187,15 @@ void DictionaryTable::close() {
     recordCount_ = 0;
 }
 
-std::string_view DictionaryTable::text(std::string_view converted, DictColumn column) const {
+std::string_view DictionaryTable::rawText(std::span<const std::uint8_t> bytes, DictColumn column) const {
     const Column& c = columns_[static_cast<std::size_t>(column)];
-    if (c.width == 0 || static_cast<std::size_t>(c.offset + c.width) > converted.size()) return {};
-    std::string_view s = converted.substr(static_cast<std::size_t>(c.offset), static_cast<std::size_t>(c.width));
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return s;
+    if (c.width == 0 || static_cast<std::size_t>(c.offset + c.width) > bytes.size()) return {};
+    const char* p = reinterpret_cast<const char*>(bytes.data()) + c.offset;
+    auto n = static_cast<std::size_t>(c.width);
+    // Blanks and NULs are the same in the OEM and ANSI pages, and no other
+    // character becomes one: the trailing ones go before conversion.
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+    return {p, n};
 }
 
 std::optional<DictionaryRecord> DictionaryTable::readRecord(std::uint32_t number) {
@@ -216,7 +219,6 @@ void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std
         return static_cast<std::int64_t>(headerLength_) +
                static_cast<std::int64_t>(recordLength_) * static_cast<std::int64_t>(n - 1);
     };
-    std::vector<std::uint8_t> block;
     for (std::size_t i = 0; i < order.size();) {
         const std::uint32_t firstNumber = numbers[order[i]];
         if (firstNumber == 0 || firstNumber > recordCount_) {
@@ -232,11 +234,17 @@ void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std
             lastNumber = numbers[order[j]];
             ++j;
         }
-        block.resize(static_cast<std::size_t>(offsetOf(lastNumber) + recordLength_ - start));
-        if (readAt(table_, start, block.data(), block.size())) {
+        const auto size = static_cast<std::size_t>(offsetOf(lastNumber) + recordLength_ - start);
+        if (size > recordsRoom_) {
+            // Read over at once, never cleared first.
+            records_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            recordsRoom_ = size;
+        }
+        const std::span<const std::uint8_t> block(records_.get(), size);
+        if (readAt(table_, start, records_.get(), size)) {
             for (std::size_t k = i; k < j; ++k) {
                 const auto at = static_cast<std::size_t>(offsetOf(numbers[order[k]]) - start);
-                decode(std::span<const std::uint8_t>(block).subspan(at, recordLength_), *into[order[k]]);
+                decode(block.subspan(at, recordLength_), *into[order[k]]);
             }
         }
         i = j;
@@ -244,21 +252,36 @@ void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std
 }
 
 void DictionaryTable::decode(std::span<const std::uint8_t> bytes, DictionaryRecord& r) {
-    converted_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (toAnsi_) codepage::convertWithTable(toAnsi_, converted_.data(), converted_.size());
-    const std::string_view record = converted_;
+    // Each column is taken from the record in place and only what is kept
+    // as text is converted: a record is decoded for every field of a table
+    // opened, so nothing is copied for the flags and numbers.
+    const unsigned char* const toAnsi = toAnsi_;
     // A new string moved in costs less than assign() for texts this short.
-    const auto set = [](std::string& to, std::string_view from) { to = std::string(from); };
+    const auto set = [toAnsi](std::string& to, std::string_view from) {
+        to = std::string(from);
+        if (toAnsi) codepage::convertWithTable(toAnsi, to.data(), to.size());
+    };
     r.deleted = bytes[0] == '*';
-    set(r.fieldName, text(record, DictColumn::FieldName).substr(0, 11));
-    set(r.comment, text(record, DictColumn::Comment));
+    set(r.fieldName, rawText(bytes, DictColumn::FieldName).substr(0, 11));
+    set(r.comment, rawText(bytes, DictColumn::Comment));
     const auto letter = [&](DictColumn c) {
-        const std::string_view s = text(record, c);
-        return s.empty() ? '\0' : static_cast<char>(codepage::toUpper(static_cast<unsigned char>(s[0])));
+        const std::string_view s = rawText(bytes, c);
+        if (s.empty()) return '\0';
+        const auto first = static_cast<unsigned char>(s[0]);
+        return static_cast<char>(codepage::toUpper(toAnsi ? toAnsi[first] : first));
     };
     const auto flag = [&](DictColumn c) {
         const char first = letter(c);
         return first == 'T' || first == 'Y';
+    };
+    const auto number = [&](DictColumn c) {
+        const std::string_view s = rawText(bytes, c);
+        if (!toAnsi || codepage::isAscii(s.data(), s.size())) return ParseNumber(s);
+        // Some OEM characters become '+' or '-' in the ANSI page.
+        char converted[256];
+        std::memcpy(converted, s.data(), s.size());
+        codepage::convertWithTable(toAnsi, converted, s.size());
+        return ParseNumber(std::string_view(converted, s.size()));
     };
     r.extended = flag(DictColumn::Extended);
     r.fieldHide = flag(DictColumn::FieldHide);
@@ -267,11 +290,11 @@ void DictionaryTable::decode(std::span<const std::uint8_t> bytes, DictionaryReco
     r.fieldType = letter(DictColumn::FieldType);
     r.formDisplay = letter(DictColumn::FormDisplay);
     r.alignDisplay = letter(DictColumn::AlignDisplay);
-    r.sizeDisplay = ParseNumber(text(record, DictColumn::SizeDisplay));
-    r.decimalsDisplay = ParseNumber(text(record, DictColumn::DecimalsDisplay));
-    r.security = ParseNumber(text(record, DictColumn::Security));
+    r.sizeDisplay = number(DictColumn::SizeDisplay);
+    r.decimalsDisplay = number(DictColumn::DecimalsDisplay);
+    r.security = number(DictColumn::Security);
     if (has(DictColumn::TableAlias)) {
-        const std::string_view alias = text(record, DictColumn::TableAlias);
+        const std::string_view alias = rawText(bytes, DictColumn::TableAlias);
         set(r.alias, alias.substr(0, alias.find(' ')));
     }
     r.formulaBlock = 0;

@@ -5,6 +5,7 @@
 // texts in FoxPro, dBASE IV or dBASE III memo files. The dictionary is only
 // read here; other tools write it. Its index keys are built here too.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -146,11 +147,10 @@ private:
         int offset = 0;
         int width = 0;
     };
-    // A column of the record's converted text, trailing blanks and NULs
-    // removed (empty when the column is not there).
-    std::string_view text(std::string_view converted, DictColumn column) const;
-    // The record into the reader's values: its text columns converted once
-    // for the whole record, each column then taken from that copy in place.
+    // A column of the record as stored (not converted), trailing blanks
+    // and NULs removed (empty when the column is not there).
+    std::string_view rawText(std::span<const std::uint8_t> bytes, DictColumn column) const;
+    // The record into the reader's values.
     void decode(std::span<const std::uint8_t> bytes, DictionaryRecord& into);
     bool readAt(XbFile& file, std::int64_t offset, void* buffer, std::size_t count);
 
@@ -164,7 +164,9 @@ private:
     std::uint32_t recordLength_ = 0;
     bool ansi_ = false;
     const unsigned char* toAnsi_ = nullptr;  // the OEM page's table; null for ANSI data
-    std::string converted_;                  // the record being decoded, converted
+    // The block of records read last (kept for the next table's records).
+    std::unique_ptr<std::uint8_t[]> records_;
+    std::size_t recordsRoom_ = 0;
     Column columns_[static_cast<std::size_t>(DictColumn::Count)];
 };
 

@@ -223,7 +223,9 @@ void ReportDictionary::readFields(Files& files, const std::string& tableName, Di
     if ((seek != kNavFound && seek != kNavNotEqual) ||
         files.engine.GetCurrentIndexKey(files.index.handle, found, recno) != kNavFound)
         return;
-    std::vector<DictionaryField>& fields = out.fields;
+    // The field parts of the keys side by side (one buffer, not a string
+    // per key), then the fields made at once.
+    std::string names;
     std::vector<std::uint32_t> numbers;
     const std::size_t fieldAt = prefix.size();
     const auto fieldWidth = static_cast<std::size_t>(keys.field);
@@ -231,18 +233,23 @@ void ReportDictionary::readFields(Files& files, const std::string& tableName, Di
         // The data source part of a field's key is blank in this edition.
         if (found.size() >= fieldAt + fieldWidth + blankSource.size() &&
             found.compare(fieldAt + fieldWidth, blankSource.size(), blankSource) == 0) {
-            std::string& name = fields.emplace_back().name;
-            name.assign(std::string_view(found).substr(fieldAt, fieldWidth));
-            while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-            if (files.caseless) codepage::upperInPlace(name.data(), name.size());
+            names.append(found, fieldAt, fieldWidth);
             numbers.push_back(recno);
         }
         if (files.engine.NextIndexKey(files.index.handle, found, recno) != kNavFound) break;
     }
+    std::vector<DictionaryField>& fields = out.fields;
+    fields.resize(numbers.size());
+    std::vector<DictionaryRecord*> records(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string_view name = std::string_view(names).substr(i * fieldWidth, fieldWidth);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
+        fields[i].name.assign(name);
+        if (files.caseless) codepage::upperInPlace(fields[i].name.data(), fields[i].name.size());
+        records[i] = &fields[i].record;
+    }
     // The records, decoded in place; a deleted one is passed for the next
     // one of the same key.
-    std::vector<DictionaryRecord*> records(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) records[i] = &fields[i].record;
     table_.readRecords(numbers, records);
     std::erase_if(fields, [](const DictionaryField& f) { return f.record.deleted; });
     out.indexFields();

@@ -128,9 +128,21 @@ void DictionaryCache::readUnder(const Stamps& stamps, const DictionaryKeys& keys
     settled_ = allSettled({&stamps.table, &stamps.index, &stamps.memo});
 }
 
+namespace {
+
+// Field names are short: a plain FNV-1a spreads them well enough and costs
+// far less than the library's hash of a text.
+std::size_t nameHash(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
 std::size_t DictionaryTableEntries::placeOf(std::string_view name) const {
     const std::size_t mask = places_.size() - 1;
-    std::size_t at = std::hash<std::string_view>{}(name)&mask;
+    std::size_t at = nameHash(name) & mask;
     while (places_[at] != 0 && fields[places_[at] - 1].name != name) at = (at + 1) & mask;
     return at;
 }
