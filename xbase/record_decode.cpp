@@ -239,6 +239,12 @@ DecodePlan& XbaseTables::decodePlan(TableSlot& slot, int slotIndex, XbaseTableFi
 
 void XbaseTables::lmfrdflds(TableSlot& slot) {
     CKzComposite& m = model_;
+    // A look-up that kept its record by an unchanged key: its values stand
+    // and it keeps no previous ones, so nothing is looked at.
+    if ((slot.state & kStSameRecord) && !(slot.relationFlags & kRelScan) && m.Slot(0) != &slot) {
+        slot.state &= ~static_cast<std::uint32_t>(kStSameRecord | kStNoKeepPrevious);
+        return;
+    }
     const bool hasRecord = slot.recordNumber != 0;
     const int idx = m.SlotIndex(&slot);
     XbaseTableFiles& f = idx >= 0 ? files_[static_cast<std::size_t>(idx)] : files(slot);

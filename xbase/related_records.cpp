@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "services/calendar.h"
 #include "services/collation.h"
@@ -22,11 +24,85 @@ std::string doubleKey(double v) { return numberKey(v); }
 
 double julianOfDay(std::int32_t day) { return static_cast<double>(day) + kJulianDayZero; }
 
-// Character keys compare through the process-wide index comparison.
-int compareText(const std::string& a, const std::string& b, std::size_t length, bool noCase) {
-    std::string x = a.substr(0, std::min(length, a.size()));
-    std::string y = b.substr(0, std::min(length, b.size()));
+// Character keys compare through the process-wide index comparison, which
+// reads no further than the length: keys that long are handed over as they
+// stand, shorter ones as terminated copies.
+int compareText(std::string_view a, std::string_view b, std::size_t length, bool noCase) {
+    if (a.size() >= length && b.size() >= length) return textCompareLen(a.data(), b.data(), length, false, noCase);
+    const std::string x(a.substr(0, length));
+    const std::string y(b.substr(0, length));
     return textCompareLen(x.c_str(), y.c_str(), length, false, noCase);
+}
+
+// Whether keys whose bytes differ over the length can compare equal: not
+// under the plain byte comparison (it reads 251 bytes at most), as a link
+// key holds no terminator; only case-combined or ordered by rules.
+bool bytesDecide(std::size_t length, bool noCase) {
+    return !noCase && length <= 251 && currentComparisonHooks().textCompareLen == &defaultTextCompareLen;
+}
+
+std::string_view bytesOf(const std::vector<std::uint8_t>& v) {
+    return {reinterpret_cast<const char*>(v.data()), v.size()};
+}
+
+// The key a character link builds from its text: the text's bytes (cut to
+// the partial-match length; the space-dot character as a blank when
+// softened), then the pad character up to the key length.
+struct TextLinkKey {
+    const char* text = nullptr;
+    std::size_t length = 0;    // bytes taken from the text
+    std::size_t compared = 0;  // bytes that decide a match
+    char pad = ' ';
+    int spaceDot = -1;    // the character made a blank, or -1
+    bool longer = false;  // the text does not fit the key: no match
+};
+
+inline TextLinkKey textLinkKey(const CKzComposite& m, const TableSlot& s, const FieldEntry& link, const IndexHandle* h,
+                               std::size_t keySize) {
+    TextLinkKey k;
+    k.text = (link.valueType() & kFfLogical) ? (link.logicalValue() ? "T" : "F") : link.textValue();
+    // Measured no further than one past the key: a longer text is no match.
+    k.length = strnlen(k.text, keySize + 1);
+    const bool partial = s.partialMatchLength > 0;
+    if (partial) k.length = std::min<std::size_t>(k.length, static_cast<std::size_t>(s.partialMatchLength));
+    k.longer = k.length >= keySize + 1;
+    k.compared = partial ? std::min<std::size_t>(static_cast<std::size_t>(s.partialMatchLength), keySize) : keySize;
+    k.pad = partial && h && h->descending ? '\xFF' : ' ';
+    const int spaceDot = static_cast<unsigned char>(m.compare.spaceDotChar);
+    // A blank or the terminator made a blank changes nothing.
+    if ((m.settings.softenDbFields || (link.fieldFlags & kFfCalculation) || link.isTotal()) && spaceDot != ' ' &&
+        spaceDot != 0)
+        k.spaceDot = spaceDot;
+    return k;
+}
+
+bool holdsByte(std::uint64_t word, int byte) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t v = word ^ (kOnes * static_cast<std::uint8_t>(byte));
+    return ((v - kOnes) & ~v & (kOnes * 0x80)) != 0;
+}
+
+// Whether a stored key holds the key a link's text builds over its first n
+// bytes, without building it: eight bytes at a time while they are the
+// text's own, byte by byte where a space-dot character or a difference is.
+inline bool storedKeyIs(const std::vector<std::uint8_t>& stored, const TextLinkKey& k, std::size_t n) {
+    if (stored.size() < n) return false;
+    const std::uint8_t* p = stored.data();
+    const std::size_t head = std::min(k.length, n);
+    std::size_t i = 0;
+    for (; i + 8 <= head; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, k.text + i, 8);
+        std::memcpy(&b, p + i, 8);
+        if (a != b || (k.spaceDot >= 0 && holdsByte(a, k.spaceDot))) break;
+    }
+    for (; i < head; ++i) {
+        const int c = static_cast<unsigned char>(k.text[i]);
+        if (p[i] != (c == k.spaceDot ? ' ' : c)) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != static_cast<unsigned char>(k.pad)) return false;
+    return true;
 }
 
 }  // namespace
@@ -80,6 +156,8 @@ MatchStatus XbaseTables::seekRelatedRecord(int slotIndex) {
     FieldEntry* link = s ? m.GetFieldEntry(s->linkField) : nullptr;
     if (!s || !link) return MatchStatus::NoMatch;
     XbaseTableFiles& f = files(slotIndex);
+    MatchStatus kept;
+    if (keepsUnchangedTextLink(*s, f, *link, kept)) return kept;
     const bool scan = s->relationFlags & kRelScan;
     const bool byRecordNumber = s->relationFlags & kRelRecordNumber;
     const bool approximate = s->relationFlags & kRelApproximate;
@@ -109,6 +187,14 @@ MatchStatus XbaseTables::seekRelatedRecord(int slotIndex) {
     auto noMatch = [&] {
         s->state |= kStNoMatch;
         return MatchStatus::NoMatch;
+    };
+    // A look-up whose key did not change keeps its record (and its missing
+    // match).
+    const bool mayKeep = !scan && !(s->fileFlags & kSfReplayChanged) && !wasLonger && parentHadRecord;
+    auto keep = [&] {
+        if (s->state & kStNoMatch) return MatchStatus::NoMatch;
+        s->state = (s->state | kStSameRecord) & ~static_cast<std::uint32_t>(kStNoMatch);
+        return MatchStatus::Found;
     };
 
     // 5. The key.
@@ -159,45 +245,34 @@ MatchStatus XbaseTables::seekRelatedRecord(int slotIndex) {
         key = doubleKey(julian);
     } else {
         character = true;
-        const char* text = (type & kFfLogical) ? (link->logicalValue() ? "T" : "F") : link->textValue();
-        std::size_t length = std::strlen(text);
-        if (s->partialMatchLength > 0)
-            length = std::min<std::size_t>(length, static_cast<std::size_t>(s->partialMatchLength));
-        if (length >= static_cast<std::size_t>(keyLength) + 1) {
+        const std::size_t keySize = static_cast<std::size_t>(keyLength);
+        const TextLinkKey k = textLinkKey(m, *s, *link, h, keySize);
+        if (k.longer) {
             s->state |= kStLinkLonger;
             return noMatch();
         }
-        key.assign(text, length);
-        if (m.settings.softenDbFields || (link->fieldFlags & kFfCalculation) || link->isTotal())
-            m.ReplaceSpaceDots(key.data());
-        const bool descendingPartial = s->partialMatchLength > 0 && h && h->descending;
-        key.resize(static_cast<std::size_t>(keyLength), descendingPartial ? '\xFF' : ' ');
-        compared = s->partialMatchLength > 0
-                       ? std::min<std::size_t>(static_cast<std::size_t>(s->partialMatchLength), keyLength)
-                       : static_cast<std::size_t>(keyLength);
+        key.assign(k.text, k.length);
+        if (k.spaceDot >= 0) m.ReplaceSpaceDots(key.data());
+        key.resize(keySize, k.pad);
+        compared = k.compared;
     }
     const bool noCase = m.compare.indexCaseCombined != 0;
 
     // 6. A look-up whose key did not change keeps its record. The same
     // stored bytes are the same key under any comparison; only keys that
     // differ in their bytes ask the comparison (case, sort order).
-    if (!scan && !(s->fileFlags & kSfReplayChanged) && !wasLonger && parentHadRecord) {
+    if (mayKeep) {
         const std::vector<std::uint8_t>& previous = s->keyBuffer;
         const auto sameBytes = [&](std::size_t n) {
             return previous.size() >= n && key.size() >= n && std::memcmp(previous.data(), key.data(), n) == 0;
         };
         bool same;
         if (character && !textKeys)
-            same = sameBytes(compared) ||
-                   (previous.size() >= compared &&
-                    compareText(std::string(previous.begin(), previous.end()), key, compared, noCase) == 0);
+            same = sameBytes(compared) || (previous.size() >= compared && !bytesDecide(compared, noCase) &&
+                                           compareText(bytesOf(previous), key, compared, noCase) == 0);
         else
             same = previous.size() == key.size() && sameBytes(key.size());
-        if (same) {
-            if (s->state & kStNoMatch) return MatchStatus::NoMatch;
-            s->state = (s->state | kStSameRecord) & ~static_cast<std::uint32_t>(kStNoMatch);
-            return MatchStatus::Found;
-        }
+        if (same) return keep();
     }
     s->keyBuffer.assign(key.begin(), key.end());
 
@@ -246,6 +321,36 @@ MatchStatus XbaseTables::seekRelatedRecord(int slotIndex) {
     // 10.
     s->fileFlags &= ~static_cast<std::uint32_t>(kSfReplayChanged);
     return MatchStatus::Found;
+}
+
+bool XbaseTables::keepsUnchangedTextLink(TableSlot& s, const XbaseTableFiles& f, const FieldEntry& link,
+                                         MatchStatus& result) {
+    // Only a look-up by an index whose link text stands as it was: every
+    // other case, and a changed text, takes the whole seek.
+    constexpr std::uint32_t kNotText = kFfNumeric | kFfDate | kFfDateTime | kFfTime | kFfLogical;
+    if ((s.relationFlags & (kRelScan | kRelRecordNumber)) || (s.state & (kStLinkLonger | kStParentNoRecord)) ||
+        (s.fileFlags & kSfReplayChanged) || !f.index || !link.value || (link.valueType() & kNotText))
+        return false;
+    if (link.tableSlot < 128) {
+        const TableSlot* owner = model_.Slot(link.tableSlot);
+        if (owner && owner->recordNumber == 0) return false;
+    }
+    const std::size_t keySize = static_cast<std::size_t>(f.index->keyLength);
+    const TextLinkKey k = textLinkKey(model_, s, link, f.index, keySize);
+    if (k.longer) return false;
+    // Text keys are whole keys; others compare over the compared length.
+    const bool textKeys = s.state & kStTextKeys;
+    if (textKeys && s.keyBuffer.size() != keySize) return false;
+    if (!storedKeyIs(s.keyBuffer, k, textKeys ? keySize : k.compared)) return false;
+    // What the whole seek does on its way to the same answer.
+    s.state &= ~static_cast<std::uint32_t>(kStDeleted);
+    if (s.state & kStNoMatch) {
+        result = MatchStatus::NoMatch;
+    } else {
+        s.state |= kStSameRecord;
+        result = MatchStatus::Found;
+    }
+    return true;
 }
 
 MatchStatus XbaseTables::skipToNextRecord(int slotIndex, bool matchKey) {

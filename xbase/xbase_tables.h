@@ -189,6 +189,11 @@ private:
     void decodeMemoPointer(TableSlot& slot, XbaseTableFiles& files, FieldEntry& entry, const std::uint8_t* bytes,
                            std::uint32_t length);
     const std::uint8_t* recordBytes(TableSlot& slot, XbaseTableFiles& files, std::uint32_t number);
+    // A look-up by a character link whose text builds the key it sought
+    // last keeps its record (or its missing match): true with the result,
+    // having changed only what the whole seek would. False: seek.
+    bool keepsUnchangedTextLink(TableSlot& slot, const XbaseTableFiles& files, const FieldEntry& link,
+                                MatchStatus& result);
 
     CKzComposite& model_;
     IndexEngine indexEngine_;

@@ -114,6 +114,81 @@ TEST_F(Matching, ALookupWhoseKeyDidNotChangeKeepsItsRecordAndItsNoMatch) {
     EXPECT_TRUE(state() & kStParentNoRecord);
 }
 
+// A look-up keeps its record when the key its link's text builds is the one
+// it sought last: the space-dot character counts as a blank where the
+// setting softens texts, and case counts only where keys combine it.
+TEST_F(Matching, ALookupKeepsItsRecordWhenTheBuiltKeyIsTheSame) {
+    relate("LINK", "R.NDX", 0);
+    model.engine.readDeleted = model.engine.readUndeleted = true;
+    struct Case {
+        const char* first;
+        const char* then;
+        bool soften, caseCombined;
+        bool kept;             // the second look-up keeps the first one's record
+        MatchStatus second;    // and answers this
+        std::uint32_t record;  // with this record (when found)
+    };
+    const Case cases[] = {
+        {"SMITH", "SMITH", true, false, true, MatchStatus::Found, 2},
+        {"SMITH", "SMITH\xB7", true, false, true, MatchStatus::Found, 2},
+        {"SMITH", "SMITH\xB7", false, false, false, MatchStatus::NoMatch, 0},
+        {"SMITH\xB7\xB7\xB7\xB7", "SMITH", true, false, true, MatchStatus::Found, 2},
+        {"SMI\xB7HERS", "SMI HERS", true, false, true, MatchStatus::NoMatch, 0},  // kept, not found
+        {"SMITHERS", "SMITHERS", true, false, true, MatchStatus::Found, 3},
+        {"SMITHERS", "SMITHERX", true, false, false, MatchStatus::NoMatch, 0},
+        {"SMITHERS", "SMITHY", true, false, false, MatchStatus::Found, 5},
+        {"SMITH", "smith", true, true, true, MatchStatus::Found, 2},
+        {"SMITH", "smith", true, false, false, MatchStatus::NoMatch, 0},
+        {"SMITH", "SMITHS", true, false, false, MatchStatus::NoMatch, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.first) + " then " + c.then;
+        model.settings.softenDbFields = c.soften;
+        model.compare.indexCaseCombined = c.caseCombined ? 1 : 0;
+        model.Slot(related)->keyBuffer.clear();  // the first look-up seeks
+        model.Slot(related)->state &= ~static_cast<std::uint32_t>(kStSameRecord | kStNoMatch);
+        setText("LINK", c.first);
+        tables->seekRelatedRecord(related);
+        EXPECT_FALSE(state() & kStSameRecord) << what;
+        const std::uint32_t firstRecord = current();
+        const bool firstFound = !(state() & kStNoMatch);
+        setText("LINK", c.then);
+        EXPECT_EQ(tables->seekRelatedRecord(related), c.second) << what;
+        if (c.kept) {
+            EXPECT_EQ(current(), firstRecord) << what;
+            EXPECT_EQ(bool(state() & kStSameRecord), firstFound) << what;
+        } else {
+            EXPECT_FALSE(state() & kStSameRecord) << what;
+        }
+        if (c.second == MatchStatus::Found) {
+            EXPECT_EQ(current(), c.record) << what;
+        }
+    }
+}
+
+// The record a look-up kept stands as it was decoded: reading it again
+// looks at nothing and leaves its values.
+TEST_F(Matching, AKeptLookupIsNotDecodedAgain) {
+    relate("LINK", "R.NDX", 0);
+    setText("LINK", "SNOW");
+    ASSERT_EQ(tables->seekRelatedRecord(related), MatchStatus::Found);
+    tables->readRecord(*model.Slot(related));
+    FieldEntry* key = model.GetFieldEntry(static_cast<std::int64_t>(model.fields.size()) - 2);
+    ASSERT_EQ(key->name, "KEY");
+    ASSERT_STREQ(key->textValue(), "SNOW");
+    ASSERT_EQ(tables->seekRelatedRecord(related), MatchStatus::Found);
+    std::strcpy(reinterpret_cast<char*>(key->value), "UNTOUCHED");
+    model.Slot(related)->state |= kStNoKeepPrevious;
+    tables->readRecord(*model.Slot(related));
+    EXPECT_STREQ(key->textValue(), "UNTOUCHED");
+    EXPECT_FALSE(state() & (kStSameRecord | kStNoKeepPrevious));
+    // Sought anew, it is decoded.
+    setText("LINK", "SMITH");
+    ASSERT_EQ(tables->seekRelatedRecord(related), MatchStatus::Found);
+    tables->readRecord(*model.Slot(related));
+    EXPECT_STREQ(key->textValue(), "SMITH");
+}
+
 TEST_F(Matching, ApproximateNumbersTakeTheNextGreaterKey) {
     relate("NUM", "V.NDX", 1);
     setNumber("NUM", 15);

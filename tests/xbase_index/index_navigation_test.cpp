@@ -693,3 +693,70 @@ TEST(IndexNavigation, SeeksInAnyOrderWithinAPassFindWhatSeeksFromTheRootFind) {
 
 }  // namespace
 }  // namespace kz
+
+namespace kz {
+namespace {
+
+// Seeks in key order within a pass compare the keys of the leaf they stay
+// in where they stand, except keys that read otherwise (cut at a zero byte,
+// turned from OEM): every key a walk hands back is found on its record, as
+// a seek from the root finds it, whether the file holds OEM or ANSI texts.
+TEST(IndexNavigation, SeeksInKeyOrderFindKeysThatReadOtherwise) {
+    // The stored forms in an OEM file (437: ä 84, ü 81) and in an ANSI one.
+    const std::vector<std::pair<std::string, std::string>> specials = {
+        {std::string("K05\0", 4), std::string("K05\0", 4)},
+        {std::string("K1\0X", 4), std::string("K1\0X", 4)},
+        {"K06\x84", "K06\xE4"},
+        {"K03\x81", "K03\xFC"},
+        {std::string("K\x84\0A", 4), std::string("K\xE4\0A", 4)}};
+    for (const bool ansi : {false, true}) {
+        std::vector<test::NdxKey> keys;
+        for (std::uint32_t i = 0; i < 120; ++i) {
+            char k[8];
+            std::snprintf(k, sizeof k, "K%03u", i);
+            keys.push_back({k, 0, i + 1});
+        }
+        std::uint32_t recno = 200;
+        for (const auto& [oem, inAnsi] : specials) keys.push_back({ansi ? inAnsi : oem, 0, ++recno});
+        test::TempDir dir;
+        const std::string path = (dir / "k.ndx").string();
+        test::writeFile(path, test::buildNdx(keys, 4, false));
+        ComparisonRules rules;
+        rules.oemCodePage = 437;
+        rules.dbCharsAnsi = ansi ? 1 : 0;
+        // The walk, by an engine that only walks.
+        std::vector<std::pair<std::string, std::uint32_t>> walked;
+        {
+            IndexEngine engine;
+            engine.useSettings(rules);
+            IndexHandle* h = nullptr;
+            ASSERT_EQ(engine.OpenIndexFile(path, h, ""), 0);
+            std::string key;
+            std::uint32_t r = 0;
+            engine.SeekIndex(h, "", r, 0);
+            for (int rc = engine.GetCurrentIndexKey(h, key, r); rc == kNavFound; rc = engine.NextIndexKey(h, key, r))
+                walked.emplace_back(key, r);
+            engine.CloseIndexFile(h);
+        }
+        ASSERT_EQ(walked.size(), keys.size());
+        // Read back cut at the zero byte and in ANSI.
+        for (const auto& read :
+             {std::make_pair(std::string("K05 "), 201u), std::make_pair(std::string("K\xE4  "), 205u)})
+            EXPECT_NE(std::find(walked.begin(), walked.end(), read), walked.end()) << read.first;
+        IndexEngine engine;
+        engine.useSettings(rules);
+        IndexHandle* h = nullptr;
+        ASSERT_EQ(engine.OpenIndexFile(path, h, ""), 0);
+        ASSERT_EQ(engine.ShareIndexCachePages({h}), 0);
+        for (const auto& [key, expected] : walked) {
+            std::uint32_t r = 0;
+            EXPECT_EQ(engine.SeekIndexKey(h, key, r), kNavFound) << (ansi ? "ANSI " : "OEM ") << key;
+            EXPECT_EQ(r, expected) << (ansi ? "ANSI " : "OEM ") << key;
+        }
+        engine.FreeIndexCachePages({h});
+        engine.CloseIndexFile(h);
+    }
+}
+
+}  // namespace
+}  // namespace kz

@@ -109,6 +109,15 @@ private:
     bool IsLeafNode(const IndexHandle& h, const std::uint8_t* page) const;
     int NodeKeyCount(const IndexHandle& h, const std::uint8_t* page) const;
     bool NodeChildPage(const IndexHandle& h, const std::uint8_t* page, int n, std::uint32_t& child);
+    // Where key n of an uncompressed page stands, with its record number.
+    struct KeyPlace {
+        const std::uint8_t* key = nullptr;
+        std::uint32_t recno = 0;
+    };
+    bool NodeKeyPlace(const IndexHandle& h, const std::uint8_t* page, int n, KeyPlace& place);
+    // Whether a key read from its place (NodeKeyAt with conversion) is the
+    // stored bytes as they stand, so that it can be compared in the page.
+    bool KeyReadsAsStored(const IndexHandle& h, const std::uint8_t* key) const;
     bool NodeKeyAt(const IndexHandle& h, const std::uint8_t* page, int n, std::string& key, std::uint32_t& recno,
                    bool convert);
     bool DecodeCompactLeafKey(IndexHandle& h, int depth, int n, std::string& key, std::uint32_t& recno);
@@ -131,8 +140,10 @@ private:
     int SearchIndexNode(std::string_view sought, std::uint32_t& recno, int length, bool inexact);
     // The seek within the leaf the handle stands on at depth, when that leaf
     // holds the first key at or after the sought one and the key before
-    // it: true with the result, false when the seek must go from the root.
-    bool SearchHeldLeaf(int depth, std::string_view sought, std::uint32_t& recno, int length, int& result);
+    // it: true with the result, false when the seek must go from the root
+    // (`beyond` then tells that the sought key comes after the whole leaf).
+    bool SearchHeldLeaf(int depth, std::string_view sought, std::uint32_t& recno, int length, int& result,
+                        bool& beyond);
     int StepIndexForward(std::string& key, std::uint32_t& recno);
     int StepIndexBackward(std::string& key, std::uint32_t& recno);
     int FindAncestorWithNext(const IndexHandle& h) const;

@@ -242,15 +242,15 @@ int IndexEngine::SearchIndexNode(std::string_view sought, std::uint32_t& recno, 
     }
 }
 
-bool IndexEngine::SearchHeldLeaf(int depth, std::string_view sought, std::uint32_t& recno, int length,
-                                 int& result) {
+bool IndexEngine::SearchHeldLeaf(int depth, std::string_view sought, std::uint32_t& recno, int length, int& result,
+                                 bool& beyond) {
     IndexHandle& h = *current_;
     // Kinds whose keys all stand in the leaves, in places of fixed size.
     if (h.kind != NdxIndex && h.kind != WdxIndex && h.kind != MdxIndex && h.kind != IdxIndex) return false;
     if (depth < 0 || depth >= kIndexMaxLevels) return false;
     IndexLevel& level = h.levels[static_cast<std::size_t>(depth)];
     if (!level.hasPage || !level.leaf || level.pageNo != h.lastSeekLeaf || level.current < 1 ||
-        level.current >= level.keyCount)
+        level.current > level.keyCount)
         return false;
     const std::uint8_t* data = heldPage(h, level);
     if (!data) return false;
@@ -258,8 +258,18 @@ bool IndexEngine::SearchHeldLeaf(int depth, std::string_view sought, std::uint32
     std::uint32_t keyRecno = 0;
     const int saved = currentDepth_;
     currentDepth_ = depth;
+    // Keys are compared where they stand in the page unless reading them
+    // would change them.
+    const std::size_t kl = static_cast<std::size_t>(h.keyLength);
     auto compareAt = [&](int p, int& cmp) {
         level.current = p;
+        KeyPlace place;
+        if (!NodeKeyPlace(h, data, p, place)) return false;
+        if (KeyReadsAsStored(h, place.key)) {
+            keyRecno = place.recno;
+            cmp = CompareIndexKeys(h, std::string_view(reinterpret_cast<const char*>(place.key), kl), sought, length);
+            return true;
+        }
         if (!readStoredKey(h, depth, data, true, key, keyRecno)) return false;
         cmp = CompareIndexKeys(h, key, sought, length);
         return true;
@@ -273,9 +283,17 @@ bool IndexEngine::SearchHeldLeaf(int depth, std::string_view sought, std::uint32
     int low = level.current + 1, high = level.keyCount;
     int cmp = 0;
     if (!compareAt(level.current, cmp) || cmp >= 0) return giveUp();
+    if (level.current == level.keyCount) {
+        beyond = true;
+        return giveUp();
+    }
     if (!compareAt(low, cmp)) return giveUp();
     if (cmp < 0) {
-        if (!compareAt(high, cmp) || cmp < 0) return giveUp();
+        if (!compareAt(high, cmp)) return giveUp();
+        if (cmp < 0) {
+            beyond = true;
+            return giveUp();
+        }
         ++low;
         while (low < high) {
             const int mid = low + (high - low) / 2;
@@ -343,11 +361,15 @@ int IndexEngine::SeekIndex(IndexHandle* handle, std::string_view value, std::uin
     // Seeks that come near one another (links in key order) are found in
     // the leaf the last one ended in, without going down from the root.
     int result = kNavError;
-    const bool near = h.seeksNear && !inexact && !reversed(h) && SearchHeldLeaf(standing, key, recno, length, result);
+    bool beyond = false;
+    const bool near =
+        h.seeksNear && !inexact && !reversed(h) && SearchHeldLeaf(standing, key, recno, length, result, beyond);
     if (!near) result = SearchIndexNode(key, recno, length, inexact);
     const IndexLevel& ended = h.levels[static_cast<std::size_t>(currentDepth_)];
     const bool inLeaf = (result == kNavFound || result == kNavNotEqual) && ended.hasPage && ended.leaf;
-    h.seeksNear = inLeaf && (near || ended.pageNo == h.lastSeekLeaf);
+    // Seeks in key order go on from a leaf's end to the first key of the next.
+    const bool nextLeaf = beyond && ended.current == 1;
+    h.seeksNear = inLeaf && (near || nextLeaf || ended.pageNo == h.lastSeekLeaf);
     h.lastSeekLeaf = inLeaf ? ended.pageNo : 0;
     if (!reversed(h) || result == kNavFound || result == kNavError) return result;
     std::string found;

@@ -312,8 +312,7 @@ bool IndexEngine::NodeChildPage(const IndexHandle& h, const std::uint8_t* page, 
     return true;
 }
 
-bool IndexEngine::NodeKeyAt(const IndexHandle& h, const std::uint8_t* page, int n, std::string& key,
-                            std::uint32_t& recno, bool convert) {
+bool IndexEngine::NodeKeyPlace(const IndexHandle& h, const std::uint8_t* page, int n, KeyPlace& place) {
     const int kl = h.keyLength;
     std::int64_t keyAt = -1, recAt = -1;
     int recSize = 4;
@@ -361,17 +360,35 @@ bool IndexEngine::NodeKeyAt(const IndexHandle& h, const std::uint8_t* page, int 
     }
     if (n < 1 || recAt < 0 || keyAt < 0 || recAt + recSize > h.pageSize || keyAt + kl > h.pageSize)
         return fail(kIndexInvalid), false;
-    key.assign(reinterpret_cast<const char*>(page + keyAt), static_cast<std::size_t>(kl));
+    const std::uint8_t* rec = page + recAt;
     if (bigEndian)
-        recno = be32(page + recAt);
+        place.recno = be32(rec);
     else if (recSize == 4)
-        recno = le32(page + recAt);
+        place.recno = le32(rec);
     else {
-        recno = 0;
-        for (int i = recSize - 1; i >= 0; --i) recno = (recno << 8) | page[recAt + i];
+        place.recno = 0;
+        for (int i = recSize - 1; i >= 0; --i) place.recno = (place.recno << 8) | rec[i];
     }
-    if (h.kind == Sig8410Index) recno += 1;
-    if (convert && h.keyType == 'C' && !plainText(page + keyAt, static_cast<std::size_t>(kl))) {
+    if (h.kind == Sig8410Index) place.recno += 1;
+    place.key = page + keyAt;
+    return true;
+}
+
+bool IndexEngine::KeyReadsAsStored(const IndexHandle& h, const std::uint8_t* key) const {
+    const std::size_t kl = static_cast<std::size_t>(h.keyLength);
+    if (h.keyType != 'C' || plainText(key, kl)) return true;
+    // Without a code page turn only a zero byte changes a key: it ends there.
+    return (rules_->dbCharsAnsi || storedFormKeys_) && std::memchr(key, 0, kl) == nullptr;
+}
+
+bool IndexEngine::NodeKeyAt(const IndexHandle& h, const std::uint8_t* page, int n, std::string& key,
+                            std::uint32_t& recno, bool convert) {
+    const int kl = h.keyLength;
+    KeyPlace place;
+    if (!NodeKeyPlace(h, page, n, place)) return false;
+    key.assign(reinterpret_cast<const char*>(place.key), static_cast<std::size_t>(kl));
+    recno = place.recno;
+    if (convert && h.keyType == 'C' && !plainText(place.key, static_cast<std::size_t>(kl))) {
         // A key ends at its first zero byte and is blank-padded from there.
         std::size_t used = 0;
         while (used < key.size() && key[used] != '\0') ++used;

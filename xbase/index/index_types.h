@@ -99,8 +99,9 @@ struct IndexHandle {
     std::int64_t fileLength = 0;
     std::uint64_t id = 0;  // tells handles apart in the shared page buffer
     // The leaf the last seek ended in, and whether seeks come near one
-    // another (the last one stayed in the leaf of the one before): then the
-    // next seek looks in that leaf before it goes down from the root.
+    // another (the last one stayed in the leaf of the one before, or went
+    // on past its end to the start of the next): then the next seek looks
+    // in that leaf before it goes down from the root.
     std::uint32_t lastSeekLeaf = 0;
     bool seeksNear = false;
 
