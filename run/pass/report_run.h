@@ -7,6 +7,7 @@
 // come from a RecordSource; output goes to a PageOutput.
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -169,8 +170,8 @@ private:
     void BurstSendTo();
     bool showsSaved(int band) const;
     void OutputPendingGraphics(int band, int line, int lineHeight);
-    // Whether the layout has pictures, charts, lines or boxes at all: the
-    // lines of a report without them skip the search for waiting ones.
+    // The layout's pictures, charts, lines and boxes, and the bands that
+    // have them: a printed line looks for waiting ones among these alone.
     void noteGraphics();
     // A picture or embedded document whose line ended at the vertical
     // position y (1/720 inch), placed by its bottom, moved right by offset.
@@ -240,7 +241,8 @@ private:
     int engineCode_ = 0;
     int groupCount_ = 0;
     std::vector<int> fieldGroupLevels_;  // by field: the group level it is the field of, -1 none
-    bool graphics_ = true;               // the layout has graphic objects
+    std::vector<int> graphics_;          // the layout's graphic objects, in layout order
+    std::bitset<256> graphicBands_;      // the bands that have any
     int breakLevel_ = -1;
     int toldBreaks_ = -1;  // the breaking levels the source last heard, -1 none yet
     bool breakFound_ = false;

@@ -23,14 +23,14 @@ void ReportRun::BufferRecordColumnLine(const std::string& data, bool text, int h
 void ReportRun::KeepColumnPictures(int line) {
     if (recordLine_ == 0 || acrossRows_.empty()) return;
     AcrossCell& cell = acrossRows_[static_cast<std::size_t>(recordLine_ - 1)][static_cast<std::size_t>(acrossCell_)];
-    for (std::size_t i = 0; i < layout_.objects.size(); ++i) {
-        RunObject& o = layout_.objects[i];
+    for (int i : graphics_) {
+        RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
         if ((o.kind != ObjectKind::Picture && o.kind != ObjectKind::Embedded) || !(o.state & kObjWaiting) ||
             o.line > line || layout_.lines[static_cast<std::size_t>(o.line)].band != kRecord)
             continue;
         o.state &= static_cast<std::uint8_t>(~kObjWaiting);
         // The record's own image: the row is drawn after later records are read.
-        cell.pictures.emplace_back(static_cast<int>(i), PictureImage(o));
+        cell.pictures.emplace_back(i, PictureImage(o));
     }
 }
 

@@ -318,15 +318,25 @@ void ReportRun::drawPicture(const RunObject& o, int y, int offset, int image) {
 }
 
 void ReportRun::noteGraphics() {
-    graphics_ = std::any_of(layout_.objects.begin(), layout_.objects.end(),
-                            [](const RunObject& o) { return isGraphic(o.kind); });
+    graphics_.clear();
+    graphicBands_.reset();
+    for (std::size_t i = 0; i < layout_.objects.size(); ++i) {
+        const RunObject& o = layout_.objects[i];
+        if (!isGraphic(o.kind)) continue;
+        graphics_.push_back(static_cast<int>(i));
+        graphicBands_[static_cast<std::size_t>(layout_.lines[static_cast<std::size_t>(o.line)].band & 0xFF)] = true;
+    }
 }
 
 void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
     const OrdinalSet& has = has_;
-    if (!graphics_ || !has.has(Ordinal::Position)) return;
+    if (graphics_.empty() || !has.has(Ordinal::Position)) return;
+    // Asked after every line of a layout with graphics, as drivers and
+    // recordings of the run have always seen it.
     const int y = out_.position();
-    for (RunObject& o : layout_.objects) {
+    if (!graphicBands_[static_cast<std::size_t>(band & 0xFF)]) return;
+    for (int i : graphics_) {
+        RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
         if (runState_ != kRunning) return;
         if (!(o.state & kObjWaiting) || layout_.lines[static_cast<std::size_t>(o.line)].band != band) continue;
         if (o.kind == ObjectKind::Picture || o.kind == ObjectKind::Embedded) {
@@ -384,8 +394,9 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
 
 void ReportRun::ClosePendingBoxesAtPageBottom() {
     const OrdinalSet& has = has_;
-    if (!graphics_ || !has.has(Ordinal::Position)) return;
-    for (RunObject& o : layout_.objects) {
+    if (graphics_.empty() || !has.has(Ordinal::Position)) return;
+    for (int i : graphics_) {
+        RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
         const bool tall = o.kind == ObjectKind::Box || (o.kind == ObjectKind::Line && (o.edges & 0x40));
         if (!(o.state & kObjWaiting) || !tall || o.openedAt < 0) continue;
         if (!has.has(Ordinal::Box) || !has.has(Ordinal::Line)) continue;
