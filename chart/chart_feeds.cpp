@@ -19,9 +19,10 @@ void ChartFeeds::plan(const std::vector<CKzChart*>& charts, const RunChartValues
                 int& at = feedOf_[static_cast<std::size_t>(field)];
                 if (at < 0) {
                     at = static_cast<int>(feeds_.size());
-                    feeds_.push_back(Feed{run.totalKind(field), {}});
+                    feeds_.push_back(Feed{run.totalKind(field), {}, {}});
                 }
-                feeds_[static_cast<std::size_t>(at)].targets.push_back(Target{&s, place, isValue, beforeData});
+                Feed& f = feeds_[static_cast<std::size_t>(at)];
+                (beforeData ? f.beforeData : f.afterData).push_back(Target{&s, place, isValue});
             };
             bool isValue = false;
             if (s.valueField >= 0 && takesValue(s, place, s.valueField, isValue)) add(s.valueField, true);
@@ -34,22 +35,18 @@ void ChartFeeds::plan(const std::vector<CKzChart*>& charts, const RunChartValues
 }
 
 void ChartFeeds::feed(const RunChartValues& run, int field) {
-    if (field < 0 || static_cast<std::size_t>(field) >= feedOf_.size()) return;
+    if (field < 0 || static_cast<std::size_t>(field) >= feedOf_.size() || !run.collecting()) return;
     const int at = feedOf_[static_cast<std::size_t>(field)];
-    if (at < 0 || !run.collecting()) return;
     const int pass = run.passNumber();
-    if (pass != 2 && pass != 3) return;
+    if (at < 0 || (pass != 2 && pass != 3)) return;
     const Feed& f = feeds_[static_cast<std::size_t>(at)];
+    const std::vector<Target>& targets = pass == 2 ? f.beforeData : f.afterData;
+    if (targets.empty()) return;
     double value = 0;
     TotalParts parts;
-    bool read = false;
+    if (!run.chartValue(field, f.kind, value, parts)) return;
     int breakLevel = -1;  // found for category points only: sub-category records, the most frequent, need none
-    for (const Target& t : f.targets) {
-        if (t.beforeData != (pass == 2)) continue;
-        if (!read) {
-            if (!run.chartValue(field, f.kind, value, parts)) return;
-            read = true;
-        }
+    for (const Target& t : targets) {
         if (t.isValue && breakLevel < 0) breakLevel = CKzChart::DataGroupLevel(run);
         addSeriesValue(*t.series, t.place, run, t.isValue, f.kind, value, parts, t.isValue ? breakLevel : 9);
     }

@@ -24,11 +24,12 @@ private:
         ChartList* series = nullptr;
         ChartPlace place;
         bool isValue = false;
-        bool beforeData = false;  // a title or header chart: fed by the pre-pass
     };
     struct Feed {
         int kind = kNotTotal;
-        std::vector<Target> targets;
+        // The targets the chart pre-pass feeds (title and header charts),
+        // and those the main pass feeds.
+        std::vector<Target> beforeData, afterData;
     };
     std::vector<Feed> feeds_;
     std::vector<int> feedOf_;  // per field its feed, -1 none

@@ -2,12 +2,6 @@
 
 namespace kz::chart {
 
-bool RunChartValues::groupBroke(int g) const {
-    if (g < 0 || g >= 8) return false;
-    if (breaks_) return (*breaks_)[static_cast<std::size_t>(g)];
-    return (layout_.groups[static_cast<std::size_t>(g)].runFlags & run::kGroupBreaks) != 0;
-}
-
 bool RunChartValues::groupDefined(int g) const {
     return g >= 0 && g < 8 && layout_.groups[static_cast<std::size_t>(g)].field >= 0;
 }

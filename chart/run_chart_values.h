@@ -31,7 +31,11 @@ public:
 
     bool collecting() const override { return collecting_; }
     int passNumber() const override { return pass_; }
-    bool groupBroke(int g) const override;
+    bool groupBroke(int g) const override {
+        if (g < 0 || g >= 8) return false;
+        if (breaks_) return (*breaks_)[static_cast<std::size_t>(g)];
+        return (layout_.groups[static_cast<std::size_t>(g)].runFlags & run::kGroupBreaks) != 0;
+    }
     bool groupDefined(int g) const override;
     int outermostBreak() const override;
     std::optional<double> number(int field) const override;
@@ -65,9 +69,9 @@ public:
         if (!valid(field)) return false;
         const run::RunField& f = fields_.at(field);
         if (!(f.format.typeFlags & kFfNumeric)) return false;
-        const bool saved = saved_ && !f.isTotal;
-        if (fields_.isBlank(field, saved)) return false;
-        value = bufferNumber(saved ? f.saved : f.current);
+        double v = 0;
+        if (!fields_.nonBlankNumber(field, saved_ && !f.isTotal, v)) return false;
+        value = v;
         if (keepsParts(kind)) parts = totalParts(field);
         return true;
     }

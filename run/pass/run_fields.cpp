@@ -11,7 +11,6 @@ namespace kz::run {
 namespace {
 
 constexpr std::int32_t kBlankDay = static_cast<std::int32_t>(0x80000001u);
-constexpr double kBlankNumber = -DBL_MAX;
 
 bool isNumeric(const FieldFormat& f) { return (f.typeFlags & kFfNumeric) != 0; }
 bool isDate(const FieldFormat& f) { return (f.typeFlags & kFfDate) != 0; }
@@ -154,12 +153,12 @@ void RunFields::restoreValues(const RunValues& from) {
 
 bool RunFields::isBlank(int i, bool saved) const {
     const RunField& f = at(i);
+    if (isNumeric(f.format)) {
+        double v = 0;
+        return !nonBlankNumber(i, saved, v);
+    }
     if ((saved ? f.savedState : f.state) & 0x07) return true;
     const auto& b = saved ? f.saved : f.current;
-    if (isNumeric(f.format)) {
-        double v = readDouble(b);
-        return v == kBlankNumber || std::isinf(v) || std::isnan(v);
-    }
     if (isDate(f.format)) return readDay(b) == kBlankDay;
     if (isLogical(f.format)) return false;
     for (std::uint8_t c : b) {

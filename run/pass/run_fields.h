@@ -4,12 +4,15 @@
 // its current value and its saved (previous-record) value. Group footers,
 // and the page footer after a break, show the saved set. Totals reset and
 // accumulate here by their kind.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "run/value_formatter.h"
+#include "services/calendar.h"
 
 namespace kz::run {
 
@@ -91,6 +94,15 @@ public:
 
     // IsBlankValue: a value that counts as blank for totals and compression.
     bool isBlank(int i, bool saved = false) const;
+    // A numeric field's value (0 when its buffer is short), and whether it
+    // is not blank as isBlank finds it. Inline: charts read one at every record.
+    bool nonBlankNumber(int i, bool saved, double& v) const {
+        const RunField& f = at(i);
+        const std::vector<std::uint8_t>& b = saved ? f.saved : f.current;
+        v = 0;
+        if (b.size() >= sizeof v) std::memcpy(&v, b.data(), sizeof v);
+        return !((saved ? f.savedState : f.state) & 0x07) && v != kBlankNumber && std::isfinite(v);
+    }
     // The value compared by type for group breaks: 0 equal.
     int compareWithBuffer(int i, const std::uint8_t* buffer) const;
     // CopyFieldValue: the current value into a 255-byte group buffer
