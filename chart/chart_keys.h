@@ -71,14 +71,18 @@ public:
     std::uint32_t findNumber(double number, std::int32_t day) {
         if (keys_.size() * 2 >= slots_.size()) grow();
         const std::size_t mask = slots_.size() - 1;
-        const std::uint64_t bits = numberBits(number);
         // As find() with a key of no text: hashed and compared the same way.
-        for (std::size_t i = mixBits(bits, day) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = mixBits(numberBits(number), day) & mask;; i = (i + 1) & mask) {
             const std::uint32_t at = slots_[i];
             if (at == 0) return addNumber(i, number, day);
-            const ChartKey& k = keys_[at - 1];
-            if (k.day == day && numberBits(k.number) == bits && k.text.empty() && !std::isnan(number)) return at - 1;
+            if (holdsNumber(at - 1, number, day)) return at - 1;
         }
+    }
+    // Whether entry is the key without text of this number and day.
+    bool holdsNumber(std::uint32_t entry, double number, std::int32_t day) const {
+        if (entry >= keys_.size()) return false;
+        const ChartKey& k = keys_[entry];
+        return k.day == day && numberBits(k.number) == numberBits(number) && k.text.empty() && !std::isnan(number);
     }
     const ChartKey& operator[](std::uint32_t entry) const { return keys_[entry]; }
     std::uint32_t size() const { return static_cast<std::uint32_t>(keys_.size()); }

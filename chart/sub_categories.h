@@ -46,7 +46,7 @@ public:
     void addNumber(const ChartRunValues& run, int keyType, bool combine, int kind, double number, std::int32_t day,
                    double value, const TotalParts& parts) {
         if (&run != run_ || keyType != keyType_) reindex(run, keyType);
-        addEntry(sorts_.findNumber(number, day), combine, kind, nullptr, value, parts);
+        addEntry(numberEntry(number, day), combine, kind, nullptr, value, parts);
     }
     // The nodes, leaving this empty (the keys stay).
     std::vector<SubNode> take();
@@ -65,6 +65,26 @@ private:
     static constexpr std::uint32_t kUnknownClass = 0xFFFFFFFFu;
     static constexpr std::uint32_t kNoClass = 0xFFFFFFFEu;
 
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+
+    // The sort key entry of a key without text. Records come sorted by
+    // their groups: a category's sub-categories mostly come in the order
+    // they came in the category before, each often on several records in a
+    // row. So the key that followed the last one then, and the last one
+    // itself, are tried before the hash.
+    std::uint32_t numberEntry(double number, std::int32_t day) {
+        if (last_ < following_.size()) {
+            std::uint32_t& next = following_[last_];
+            if (sorts_.holdsNumber(next, number, day)) return last_ = next;
+            if (sorts_.holdsNumber(last_, number, day)) return last_;
+            next = sorts_.findNumber(number, day);
+            last_ = next;
+        } else {
+            last_ = sorts_.findNumber(number, day);
+        }
+        if (following_.size() < sorts_.size()) following_.resize(sorts_.size(), kNoEntry);
+        return last_;
+    }
     // The node of a sort key entry: joined to the one of its class, or new.
     void addEntry(std::uint32_t entry, bool combine, int kind, const ChartKey* label, double value,
                   const TotalParts& parts) {
@@ -115,6 +135,10 @@ private:
     std::vector<SubNode> nodes_;
     std::size_t lastCount_ = 0;  // the last category's node count: the next one likely has as many
     KeyTable sorts_, labels_;
+    // The sort key entry of the last key without text, and per entry the
+    // one that came after it last time (kNoEntry none).
+    std::uint32_t last_ = kNoEntry;
+    std::vector<std::uint32_t> following_;
     // Per sort key entry its class (kUnknownClass not yet known, kNoClass
     // none); per class the node holding it in this category (+1, 0 none).
     // Texts are one class when the report's collation finds them equal,

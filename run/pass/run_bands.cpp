@@ -229,7 +229,7 @@ int ReportRun::OutputBand(int band) {
             if (result != 0) break;
             if (band == kRecord && acrossOn())
                 KeepColumnPictures(i);
-            else if (runState_ == kRunning && has_.has(Ordinal::Position))
+            else if (runState_ == kRunning && graphicBands_[static_cast<std::size_t>(band & 0xFF)])
                 OutputPendingGraphics(band, i, lastLineHeight_);
             firstRow = false;
         } while (continues && runState_ == kRunning);
@@ -330,11 +330,8 @@ void ReportRun::noteGraphics() {
 
 void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
     const OrdinalSet& has = has_;
-    if (graphics_.empty() || !has.has(Ordinal::Position)) return;
-    // Asked after every line of a layout with graphics, as drivers and
-    // recordings of the run have always seen it.
+    if (!graphicBands_[static_cast<std::size_t>(band & 0xFF)] || !has.has(Ordinal::Position)) return;
     const int y = out_.position();
-    if (!graphicBands_[static_cast<std::size_t>(band & 0xFF)]) return;
     for (int i : graphics_) {
         RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
         if (runState_ != kRunning) return;
