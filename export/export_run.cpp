@@ -9,6 +9,7 @@
 #include "export/export_strings.h"
 #include "export/kz_export.h"
 #include "export/page_export.h"
+#include "export/page_export_setup.h"
 #include "export/record_columns.h"
 #include "export/record_driver_host.h"
 #include "export/record_export_settings.h"
@@ -16,7 +17,6 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "platform/strings/message_text.h"
-#include "run/job/page_job.h"
 #include "run/pass/run_from_document.h"
 
 namespace kz {
@@ -140,28 +140,14 @@ int recordStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverMo
 int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModule& module, std::string_view driverName,
                     const std::string& name, run::RunLayout& layout, run::RunFields& fields, run::RecordSource& source,
                     run::RunSettings rs, ExportRunReport& report) {
-    PageExportSettings s;
-    s.exportType = normalisedExportType(x.exportType);
+    PageExportSettings s = pageExportSettings(x, rs);
     s.target = name;
     s.driverName = std::string(driverName);
-    s.charsPerInch = x.document->charsPerInch > 0 ? x.document->charsPerInch : 10;
-    s.blankChar = (x.textExportFlags & kTextAnsiCharset) ? 183 : 250;
-    s.exportOptions = x.textExportFlags;
-    s.title = x.document->titleName;
-    // The page as the report prints it: its fonts, length, margins, direction.
-    const run::PageJobSetup page = run::pageJobSetup(*x.document, run::PageJobRequest{});
-    s.faces = page.faces;
-    s.landscape = page.landscape;
-    s.pageLength = page.heightHundredths * 720 / 100;
-    if (s.exportType != 0) s.leftMargin = page.leftMarginHundredths;  // text starts at its first column
-    rs.topMargin = page.topMargin720;
-    rs.bottomMargin = page.bottomMargin720;
     if (s.exportType == 8) {
         x.htmlOptions.FillDriverBlock();
         s.htmlOptions = &x.htmlOptions.block;
     }
     if (s.exportType == 9) s.imageListFile = x.imageListFile;
-    rs.copies = 1;  // an export writes one copy
     s.charts = host.charts;
     s.document = x.document;
     s.model = x.document->RecordModel();

@@ -9,6 +9,7 @@
 
 #include "export/html_page_objects.h"
 #include "export/image_list.h"
+#include "export/page_export_setup.h"
 #include "export/export_output.h"
 #include "export/export_strings.h"
 #include "platform/strings/message_text.h"
@@ -66,52 +67,30 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
         int& font = fields.at(f).format.fontIndex;
         if (font < 0 || font >= faceCount) font = 0;
     }
-    KzPageContext ctx{};
-    ctx.fonts = faces.data();
-    ctx.fontCount = faceCount;
-    ctx.landscape = s.landscape ? 1 : 0;
-    ctx.htmlOptions = s.htmlOptions;
-    ctx.imageListFile = s.imageListFile.empty() ? nullptr : s.imageListFile.c_str();
-    ctx.size = sizeof ctx;
-    ctx.keptBlank = 183;
-    ctx.charsPerInch = s.charsPerInch;
-    ctx.screenDpiX = ctx.screenDpiY = 96;
-    ctx.pageLength = s.pageLength;
-    ctx.exportType = s.exportType;
-    ctx.blankChar = s.blankChar;
-    ctx.exportOptions = s.exportOptions;
+    PageExportStart start = pageExportStart(s, faces);
+    KzPageContext& ctx = start.context;
     ctx.outputFd = out->releaseDescriptor();
     ctx.outputName = name.c_str();
-    ctx.title = s.title.c_str();
-    ctx.courierFont = ctx.courierNewFont = -1;
-    for (int i = 0; i < faceCount; ++i) {
-        const std::string_view face(faces[static_cast<std::size_t>(i)].face);
-        if (face == "Courier" && ctx.courierFont < 0) ctx.courierFont = i;
-        if (face == "Courier New" && ctx.courierNewFont < 0) ctx.courierNewFont = i;
-    }
 
     run::DriverPageOutput page(driver, ctx);
     bool go = true;
     if (page.ordinals().has(run::Ordinal::StartExport)) {
-        KzExportPage p{};
-        p.pageLength = s.pageLength;
-        p.leftMargin = s.leftMargin;
         // The HTML driver reads the report's objects during its start call
         // only: they end with it.
         HtmlPageObjects objects;
         if (s.exportType == 8) {
             HtmlPageObjectSettings o;
             for (const KzFontFace& f : faces) o.faces.emplace_back(f.face, strnlen(f.face, sizeof f.face));
-            o.defaultFace = defaultEntryFaceName(Edition::Xbase);
-            o.recordColumns = runSettings.recordsAcross;
-            o.columnWidth = runSettings.cellWidth;
+            o.defaultFace = s.defaultFace;
+            o.recordColumns = s.recordColumns;
+            o.columnWidth = s.columnWidth;
             o.pageFile = name;
             o.options = s.htmlOptions;
             objects = buildHtmlPageObjects(layout, fields, o);
             ctx.pageObjects = objects.data();
             ctx.pageObjectCount = objects.count();
         }
-        const int answer = page.startExport(p, "", s.driverName.c_str());
+        const int answer = page.startExport(start.page, "", s.driverName.c_str());
         ctx.pageObjects = nullptr;
         ctx.pageObjectCount = 0;
         if (answer != 0) {

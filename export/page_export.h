@@ -20,10 +20,20 @@ struct PageExportSettings {
     std::filesystem::path target;
     std::string driverName;  // for the driver's start entry
     int charsPerInch = 10;
+    int keptBlank = 183;    // the record model's kept blank in the line data
     int blankChar = 183;    // text: 183 (Windows set) or 250 (DOS set)
     int exportOptions = 1;  // text: the text flags (bit 0 Windows set, bit 1 one break per band)
     int pageLength = 7920;  // 1/720 inch
     int leftMargin = 0;     // hundredths of an inch (text: 0)
+    // Rich text and HTML: the other margins, hundredths of an inch.
+    int topMargin = 0, bottomMargin = 0, rightMargin = 0;
+    // Rich text and HTML: the face and size of text without a font of its own.
+    std::string defaultFace = "Arial";
+    int defaultPointSize = 120;  // tenths of a point
+    // HTML: the record columns across the page (records across or label
+    // columns) and the width of one, in layout pixels.
+    int recordColumns = 1;
+    int columnWidth = 0;
     std::string title;
     bool landscape = false;
     // The report font table; a run's font numbers outside it draw in the

@@ -228,7 +228,7 @@ typedef struct KzPageContext {
     /* -- page-style exports ----------------------------------------- */
     int32_t exportType;          /* -1 none; 0 text, 5 rich text, 8 HTML, 9 viewer file */
     int32_t blankChar;           /* text export: 183 or 250 */
-    int32_t exportOptions;       /* text export: option bit 1 */
+    int32_t exportOptions;       /* text export: bit 0 Windows set, bit 1 a break per band */
     int32_t outputFd;            /* host-created output file, -1 none */
     const char* outputName;
     char defaultFace[32];

@@ -302,6 +302,8 @@ TEST(HtmlExport, AFieldThatIsHtmlKeepsItsMarkup) {
         s.exportType = 8;
         s.target = target;
         s.driverName = "kzhtml";
+        s.recordColumns = across;
+        s.columnWidth = 300;
         Host host;
         const auto result = runPageExport(driver->module, s, r.layout, r.fields, source, r.settings, host);
         ASSERT_TRUE(result.done) << result.runState;
