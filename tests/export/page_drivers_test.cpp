@@ -11,8 +11,8 @@
 
 #include "drivers/writers/html_page_writer.h"
 #include "export/page_export.h"
-#include "platform/dynlib/dynlib.h"
 #include "tests/run_pass/run_fixture.h"
+#include "tests/support/driver_page_export.h"
 #include "tests/support/test_support.h"
 
 namespace kz {
@@ -20,19 +20,6 @@ namespace {
 
 using run::test::num;
 using run::test::str;
-
-struct Driver {
-    dynlib::Library library;
-    drivers::DriverModule module;
-};
-
-std::optional<Driver> loadDriver(const std::string& name) {
-    auto lib = dynlib::Library::openByName(name + ".so");
-    if (!lib) return std::nullopt;
-    auto module = drivers::DriverModule::fromExport(lib->function<KzDriverTableFn>("kzDriverTable"), kKzPageDriver);
-    if (!module) return std::nullopt;
-    return Driver{std::move(*lib), *module};
-}
 
 std::string capture(const std::string& cmd, int* status = nullptr) {
     std::string out;
@@ -61,17 +48,9 @@ struct PriceList : run::test::RunFixture {
     }
 };
 
-struct Host : run::RunHost {
-    std::vector<unsigned> messages;
-    void message(unsigned id, const std::string&) override { messages.push_back(id); }
-};
-
 PageExportResult exportRows(const std::string& driverName, int type, const std::filesystem::path& target,
                             std::vector<run::RowsRecordSource::Row> rows, int pageLength = 7920,
                             const KzHtmlOptions* html = nullptr) {
-    auto driver = loadDriver(driverName);
-    EXPECT_TRUE(driver) << driverName;
-    if (!driver) return {};
     PriceList r;
     r.layout.finish();
     run::RowsRecordSource source({r.name, r.amount}, std::move(rows));
@@ -85,8 +64,7 @@ PageExportResult exportRows(const std::string& driverName, int type, const std::
     s.htmlOptions = html;
     r.settings.topMargin = 360;
     r.settings.bottomMargin = 360;
-    Host host;
-    return runPageExport(driver->module, s, r.layout, r.fields, source, r.settings, host);
+    return test::exportThroughDriverModule(s, r.layout, r.fields, source, r.settings);
 }
 
 // ---- a reader of rich-text control words ---------------------------------
@@ -282,8 +260,6 @@ TEST(HtmlExport, EveryPageASheet) {
 // holds, in every record column; the other field's value stays text. The
 // page is still well formed.
 TEST(HtmlExport, AFieldThatIsHtmlKeepsItsMarkup) {
-    auto driver = loadDriver("kzhtml");
-    ASSERT_TRUE(driver);
     for (const int across : {1, 2}) {
         test::TempDir dir;
         const auto target = dir / "marked.htm";
@@ -304,8 +280,7 @@ TEST(HtmlExport, AFieldThatIsHtmlKeepsItsMarkup) {
         s.driverName = "kzhtml";
         s.recordColumns = across;
         s.columnWidth = 300;
-        Host host;
-        const auto result = runPageExport(driver->module, s, r.layout, r.fields, source, r.settings, host);
+        const auto result = test::exportThroughDriverModule(s, r.layout, r.fields, source, r.settings);
         ASSERT_TRUE(result.done) << result.runState;
         const std::string page = test::readFile(target);
         EXPECT_NE(page.find("<b>bold</b> &amp; co"), std::string::npos) << page;

@@ -18,10 +18,10 @@
 #include <cstdlib>
 
 #include "export/page_export.h"
-#include "platform/dynlib/dynlib.h"
 #include "services/calendar.h"
 #include "tests/export_consumers/outside_program.h"
 #include "tests/run_pass/run_fixture.h"
+#include "tests/support/driver_page_export.h"
 #include "tests/support/image_compare.h"
 #include "tests/support/test_support.h"
 
@@ -57,11 +57,6 @@ struct PriceList : run::test::RunFixture {
     }
 };
 
-struct Host : run::RunHost {
-    std::vector<unsigned> messages;
-    void message(unsigned id, const std::string&) override { messages.push_back(id); }
-};
-
 std::vector<run::RowsRecordSource::Row> priceRows(int count) {
     const char* const names[] = {"Apples & <pears>", "Cr\xE8me br\xFBl\xE9\x65", "\"Quoted\" figs"};
     std::vector<run::RowsRecordSource::Row> rows;
@@ -75,12 +70,6 @@ std::vector<run::RowsRecordSource::Row> priceRows(int count) {
 // did not end well.
 bool exportPrices(const std::string& driverName, int type, const std::filesystem::path& target, int rows,
                   int pageLength = 7920, const KzHtmlOptions* html = nullptr) {
-    auto lib = dynlib::Library::openByName(driverName + ".so");
-    EXPECT_TRUE(lib) << driverName;
-    if (!lib) return false;
-    auto module = drivers::DriverModule::fromExport(lib->function<KzDriverTableFn>("kzDriverTable"), kKzPageDriver);
-    EXPECT_TRUE(module) << driverName;
-    if (!module) return false;
     PriceList r;
     run::RowsRecordSource source({r.name, r.amount, r.date}, priceRows(rows));
     PageExportSettings s;
@@ -93,9 +82,10 @@ bool exportPrices(const std::string& driverName, int type, const std::filesystem
     s.htmlOptions = html;
     r.settings.topMargin = 360;
     r.settings.bottomMargin = 360;
-    Host host;
-    const PageExportResult result = runPageExport(*module, s, r.layout, r.fields, source, r.settings, host);
-    EXPECT_TRUE(host.messages.empty()) << testing::PrintToString(host.messages);
+    std::vector<unsigned> messages;
+    const PageExportResult result =
+        test::exportThroughDriverModule(s, r.layout, r.fields, source, r.settings, &messages);
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
     return result.done;
 }
 
