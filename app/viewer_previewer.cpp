@@ -80,7 +80,11 @@ bool ViewerPreviewer::printPage(run::PageOutput& out, KzPageContext& ctx) {
     if (preview) preview->setEnabled(false);
     bool printed = !printing.cancelled() && printHeldPage(out, ctx, job->printer());
     if (printing.cancelled()) printed = false;
-    if (!printed) job->printer().abort();
+    // A page cancelled or not painted is never sent.
+    if (printed && !job->submit(&error)) {
+        printed = false;
+        showMessage(kMsgError, messageText(kStrCannotStartPrintJob) + "\n" + error);
+    }
     printing.close();
     ctx.abortRequested = 0;
     if (preview) {
@@ -94,6 +98,12 @@ KzPaintDevice* ViewerPreviewer::startJob(const std::string& queue, const std::st
                                          std::string* error) {
     job_ = print::PrinterJob::open(queue, documentName, copies, error);
     return job_ ? job_->device() : nullptr;
+}
+
+bool ViewerPreviewer::endJob(bool print, std::string* error) {
+    const bool sent = !job_ || !print || job_->submit(error);
+    job_.reset();
+    return sent;
 }
 
 }  // namespace kz

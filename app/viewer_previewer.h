@@ -24,7 +24,7 @@ public:
     // Print jobs on the CUPS queues through QPrinter.
     KzPaintDevice* startJob(const std::string& queue, const std::string& documentName, int copies,
                             std::string* error) override;
-    void endJob() override { job_.reset(); }
+    bool endJob(bool print, std::string* error) override;
 
     // Print Current Page: a one-page job on the report's printer.
     bool printPage(run::PageOutput& out, KzPageContext& ctx) override;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "chart/report_charts.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -373,7 +375,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     struct EndJob {
         PrinterJobs* jobs = nullptr;
         ~EndJob() {
-            if (jobs) jobs->endJob();
+            if (jobs) jobs->endJob(false, nullptr);  // a job left on the way prints nothing
         }
     } endJob;
     if (file.empty() && reportPrinterPort() == kPdfPrinterPort) {
@@ -418,6 +420,15 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     }
     const run::PageJobResult r = run::RunPageJob(doc_, *model, *doc_.pageDriver, job, host, pages);
     if (!r.error.empty()) runError(messageText(kStrCannotStartPrintJob) + "\n" + r.error);
+    if (endJob.jobs) {
+        // Only a run that ended well sends its pages to the printer.
+        PrinterJobs* jobs = std::exchange(endJob.jobs, nullptr);
+        std::string error;
+        if (!jobs->endJob(r.runState == run::kRunning, &error) && r.runState == run::kRunning) {
+            runError(messageText(kStrCannotStartPrintJob) + "\n" + error);
+            return OutputEnd::Failed;
+        }
+    }
     return endOf(r);
 }
 

@@ -61,7 +61,10 @@ public:
         if (error) *error = "no print system";
         return nullptr;
     }
-    virtual void endJob() {}
+    // Ends the job: its pages go to the queue when print is true (the run
+    // ended well), else nothing of it is printed. False with the reason
+    // when the print system refused the pages.
+    virtual bool endJob(bool /*print*/, std::string* /*error*/) { return true; }
 };
 
 class DocumentReportService : public ReportService {

@@ -7,10 +7,8 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/process/process.h"
+#include "tests/support/private_cups.h"
 #include "tests/support/test_support.h"
 #include "viewer/printer_catalog.h"
 
@@ -19,72 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCupsd = "/usr/sbin/cupsd";
 const fs::path kPdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
-
-// A cupsd of the test's own, listening on a socket in its folder only.
-class PrivateCups {
-public:
-    explicit PrivateCups(const fs::path& dir) : dir_(dir) {
-        for (const char* sub : {"etc", "spool", "tmp", "cache", "state", "log"}) fs::create_directories(dir / sub);
-        writeFile(dir / "etc/cupsd.conf", "Listen " + socket().string() +
-                                              "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\n"
-                                              "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n"
-                                              "</Limit>\n</Policy>\n<Location />\nOrder allow,deny\nAllow all\n"
-                                              "</Location>\n");
-        std::string files = "ServerRoot " + (dir / "etc").string() + "\nRequestRoot " + (dir / "spool").string() +
-                            "\nTempDir " + (dir / "tmp").string() + "\nCacheDir " + (dir / "cache").string() +
-                            "\nStateDir " + (dir / "state").string() + "\nAccessLog " +
-                            (dir / "log/access_log").string() + "\nErrorLog " + (dir / "log/error_log").string() +
-                            "\nPageLog " + (dir / "log/page_log").string() + "\n";
-        writeFile(dir / "etc/cups-files.conf", files);
-        process::SpawnOptions o;
-        o.standardOutput = dir / "log/out";
-        o.standardError = dir / "log/err";
-        pid_ = process::spawn(
-            kCupsd, {"-f", "-c", (dir / "etc/cupsd.conf").string(), "-s", (dir / "etc/cups-files.conf").string()}, o);
-        for (int i = 0; pid_ && i < 100 && !fs::exists(socket()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~PrivateCups() {
-        if (pid_) {
-            process::terminate(*pid_);
-            process::wait(*pid_, std::chrono::milliseconds(5000));
-        }
-    }
-    bool running() const { return pid_ && fs::exists(socket()); }
-    fs::path socket() const { return dir_ / "cups.sock"; }
-
-    // lpadmin against this server; its output when it failed.
-    std::string admin(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"-h", socket().string()};
-        all.insert(all.end(), args.begin(), args.end());
-        process::SpawnOptions o;
-        o.standardError = dir_ / "log/lpadmin";
-        o.standardOutput = dir_ / "log/lpadmin.out";
-        const auto st = process::run("lpadmin", all, o);
-        if (st && st->exitCode == 0) return {};
-        return "lpadmin failed: " + readFile(dir_ / "log/lpadmin");
-    }
-    std::string addQueue(const std::string& name, const std::string& uri) {
-        return admin({"-p", name, "-v", uri, "-P", kPdfPpd.string(), "-E"});
-    }
-
-private:
-    fs::path dir_;
-    std::optional<pid_t> pid_;
-};
 
 class CupsPrinters : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kCupsd) || !fs::exists(kPdfPpd))
+        if (!fs::exists(PrivateCups::kCupsd) || !fs::exists(kPdfPpd))
             GTEST_SKIP() << "cupsd or cups-pdf is not installed (scripts/install-deps installs them)";
         cups = std::make_unique<PrivateCups>(dir / "cups");
-        ASSERT_TRUE(cups->running()) << readFile(dir / "cups/log/err") << readFile(dir / "cups/log/error_log");
-        ASSERT_EQ(cups->addQueue("Office", "socket://10.0.0.5:9100"), "");
-        ASSERT_EQ(cups->addQueue("Warehouse", "socket://10.0.0.6:9100"), "");
-        ASSERT_EQ(cups->addQueue("HQ-FAX", "cups-pdf:/"), "");
+        ASSERT_TRUE(cups->running()) << cups->log();
+        ASSERT_EQ(cups->addQueue("Office", "socket://10.0.0.5:9100", kPdfPpd), "");
+        ASSERT_EQ(cups->addQueue("Warehouse", "socket://10.0.0.6:9100", kPdfPpd), "");
+        ASSERT_EQ(cups->addQueue("HQ-FAX", "cups-pdf:/", kPdfPpd), "");
         ASSERT_EQ(cups->admin({"-d", "Warehouse"}), "");
         writeFile(dir / "SALES.KZD", "report");
         fs::create_directories(dir / "run");
