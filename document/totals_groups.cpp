@@ -7,10 +7,32 @@ namespace kz::doc {
 
 namespace {
 
+// Eight key bytes at a time: keys are a few short texts and numbers, looked
+// up once a record.
 std::uint32_t hashOf(std::uint8_t depth, std::span<const std::uint8_t> key) {
-    std::uint64_t h = 1469598103934665603ull ^ depth;
-    for (const std::uint8_t b : key) h = (h ^ b) * 1099511628211ull;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
+    constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+    std::uint64_t h = (0x9E3779B97F4A7C15ull * (depth + 1u)) ^ key.size();
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, key.data() + i, 8);
+        h = (h ^ w) * kMultiplier;
+        h ^= h >> 32;
+    }
+    if (i < key.size()) {
+        // The last eight bytes (overlapping those already taken) or, in a
+        // shorter key, its bytes one by one.
+        std::uint64_t w = 0;
+        if (key.size() >= 8)
+            std::memcpy(&w, key.data() + key.size() - 8, 8);
+        else
+            for (std::size_t j = key.size(); j-- > 0;) w = (w << 8) | key[j];
+        h = (h ^ w) * kMultiplier;
+    }
+    h ^= h >> 29;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
 }
 
 }  // namespace
@@ -23,7 +45,7 @@ std::uint32_t TotalsGroups::find(std::uint8_t depth, std::span<const std::uint8_
     for (std::uint32_t i = buckets_[hash & (buckets_.size() - 1)]; i != kNone; i = groups_[i].next) {
         const Group& g = groups_[i];
         if (g.hash == hash && g.depth == depth && g.keyLength == key.size() &&
-            std::equal(key.begin(), key.end(), keys_.begin() + g.keyOffset))
+            std::memcmp(key.data(), keys_.data() + g.keyOffset, key.size()) == 0)
             return i;
     }
     if (groups_.size() * 4 >= buckets_.size() * 3) grow();
@@ -40,7 +62,7 @@ std::uint32_t TotalsGroups::find(std::uint8_t depth, std::span<const std::uint8_
     std::uint32_t& head = buckets_[hash & (buckets_.size() - 1)];
     g.next = head;
     head = index;
-    groups_.push_back(std::move(g));
+    groups_.push_back(g);
     created = true;
     return index;
 }
@@ -66,15 +88,39 @@ void TotalsGroups::setSortRecord(std::uint32_t group, std::span<const std::uint8
     sorts_.insert(sorts_.end(), record.begin(), record.end());
 }
 
-void TotalsGroups::addPending(std::uint32_t group, std::span<const std::uint8_t> bytes) {
-    std::vector<std::uint8_t>& p = groups_[group].pending;
-    p.insert(p.end(), bytes.begin(), bytes.end());
-    pendingBytes_ += bytes.size();
+void TotalsGroups::setPendingSize(std::size_t size) {
+    pendingSize_ = std::max<std::size_t>(size, 1);
+    perChunk_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, (kChunkBytes - kChunkHeader) / pendingSize_));
+    chunkSize_ = kChunkHeader + perChunk_ * pendingSize_;
+}
+
+std::uint32_t TotalsGroups::nextChunk(const std::uint8_t* chunk) {
+    std::uint32_t next;
+    std::memcpy(&next, chunk, 4);
+    return next;
+}
+
+std::uint32_t TotalsGroups::newChunk() {
+    if (chunks_ % kChunksPerBlock == 0)
+        blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunksPerBlock * chunkSize_));
+    const std::uint32_t c = chunks_++;
+    std::memcpy(chunkAt(c), &kNone, 4);
+    return c;
+}
+
+void TotalsGroups::addChunk(Group& g) {
+    const std::uint32_t c = newChunk();
+    if (g.lastChunk == kNone)
+        g.firstChunk = c;
+    else
+        std::memcpy(chunkAt(g.lastChunk), &c, 4);
+    g.lastChunk = c;
+    g.lastChunkUsed = 0;
 }
 
 std::size_t TotalsGroups::bytes() const {
     return groups_.capacity() * sizeof(Group) + buckets_.capacity() * sizeof(std::uint32_t) + keys_.capacity() +
-           values_.capacity() + sorts_.capacity() + pendingBytes_;
+           values_.capacity() + sorts_.capacity() + blocks_.size() * kChunksPerBlock * chunkSize_;
 }
 
 }  // namespace kz::doc

@@ -7,6 +7,7 @@
 // totals. Groups are numbered from 0 in the order they were found.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -24,8 +25,9 @@ public:
         std::uint32_t values = 0;    // where its values start
         std::uint32_t records = 0;
         std::uint32_t sortOffset = 0, sortLength = 0;
+        // Its pending records: a chain of chunks, the last one filled so far.
+        std::uint32_t firstChunk = kNone, lastChunk = kNone, lastChunkUsed = 0;
         std::uint8_t depth = 0;
-        std::vector<std::uint8_t> pending;  // what its records add to outer totals, in reading order
     };
 
     // The group of the depth with the key, added with its parent and its
@@ -39,19 +41,59 @@ public:
     std::uint8_t* values(std::uint32_t group) { return values_.data() + groups_[group].values; }
     void setSortRecord(std::uint32_t group, std::span<const std::uint8_t> record);
     const std::uint8_t* sortRecord(std::uint32_t group) const { return sorts_.data() + groups_[group].sortOffset; }
-    // Appends to an innermost group's pending values.
-    void addPending(std::uint32_t group, std::span<const std::uint8_t> bytes);
+
+    // Pending records, all of one size (set before the first): what a
+    // record of an innermost group adds to the outer groups' totals, kept
+    // in the order added.
+    void setPendingSize(std::size_t size);
+    // Room for one more record of the group (not cleared).
+    std::uint8_t* addPending(std::uint32_t group) {
+        Group& g = groups_[group];
+        if (g.lastChunk == kNone || g.lastChunkUsed == perChunk_) addChunk(g);
+        return chunkAt(g.lastChunk) + kChunkHeader + static_cast<std::size_t>(g.lastChunkUsed++) * pendingSize_;
+    }
+    // How many chunks hold pending records (grows a chunk at a time).
+    std::uint32_t chunks() const { return chunks_; }
+    // Calls f with each of the group's pending records in turn while it
+    // answers true; answers false when f stopped it.
+    template <class F>
+    bool forEachPending(std::uint32_t group, F f) const {
+        const Group& g = groups_[group];
+        for (std::uint32_t c = g.firstChunk; c != kNone;) {
+            const std::uint8_t* chunk = chunkAt(c);
+            const std::uint32_t used = c == g.lastChunk ? g.lastChunkUsed : perChunk_;
+            for (std::uint32_t i = 0; i < used; ++i)
+                if (!f(chunk + kChunkHeader + i * pendingSize_)) return false;
+            c = nextChunk(chunk);
+        }
+        return true;
+    }
 
     // The memory the groups hold.
     std::size_t bytes() const;
 
 private:
+    static constexpr std::size_t kChunkHeader = 4;  // the next chunk's number
+    static constexpr std::size_t kChunkBytes = 1024;
+    static constexpr std::uint32_t kChunksPerBlock = 256;
+
     void grow();
+    std::uint32_t newChunk();
+    void addChunk(Group& g);
+    std::uint8_t* chunkAt(std::uint32_t c) const {
+        return blocks_[c / kChunksPerBlock].get() + static_cast<std::size_t>(c % kChunksPerBlock) * chunkSize_;
+    }
+    static std::uint32_t nextChunk(const std::uint8_t* chunk);
 
     std::vector<Group> groups_;
     std::vector<std::uint32_t> buckets_;
     std::vector<std::uint8_t> keys_, values_, sorts_;
-    std::size_t pendingBytes_ = 0;
+    // Chunks of pending records, allocated a block at a time so that the
+    // records already kept never move.
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+    std::uint32_t chunks_ = 0;
+    std::size_t pendingSize_ = 1, chunkSize_ = kChunkBytes;
+    std::uint32_t perChunk_ = 1;
 };
 
 }  // namespace kz::doc

@@ -77,74 +77,61 @@ std::unordered_set<const FieldEntry*> evaluatedAtBreaks(const CKzComposite& mode
     return out;
 }
 
+// Copies a value: most are numbers, whose eight bytes copy in place.
+void copyValue(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
+    if (size == 8)
+        std::memcpy(to, from, 8);
+    else
+        std::memcpy(to, from, size);
+}
+
 std::size_t memoryBudget(const CKzComposite& model) { return 4 * recordSortPoolSize(model.settings.sortPoolSize); }
 
 // The scan itself: the records' groups, the totals added into them, and
 // the blocks written in key order.
-class OneScan : public RunHooks {
+class OneScan {
 public:
-    OneScan(CKzComposite& model, const OneScanPlan& plan, RunHooks& run)
-        : model_(model), plan_(plan), run_(run), groupCount_(static_cast<int>(plan.groupFields.size())) {}
+    OneScan(CKzComposite& model, const OneScanPlan& plan)
+        : model_(model), plan_(plan), run_(*model.runHooks), groupCount_(static_cast<int>(plan.groupFields.size())) {}
 
-    // The totals' places in their groups' value blocks; the value blocks
-    // start with the totals as the pass reset them.
-    void prepare() {
-        ordinal_.assign(model_.fields.size(), -1);
-        start_.assign(static_cast<std::size_t>(groupCount_) + 1, {});
-        offset_.clear();
-        size_.clear();
-        for (std::size_t t = 0; t < plan_.totals.size(); ++t) {
-            FieldEntry* e = plan_.totals[t];
-            ordinal_[static_cast<std::size_t>(model_.GetFieldIndex(e))] = static_cast<int>(t);
-            auto& start = start_[static_cast<std::size_t>(plan_.depth[t])];
-            const std::uint32_t size = model_.GetFieldValueSize(*e);
-            offset_.push_back(static_cast<std::uint32_t>(start.size()));
-            size_.push_back(size);
-            start.insert(start.end(), e->value, e->value + size);
-            start.push_back(e->valueState);
-        }
-        path_.assign(static_cast<std::size_t>(groupCount_) + 1, TotalsGroups::kNone);
-        sort_.keyTypes.clear();
-        for (const FieldEntry* e : plan_.groupFields) sort_.keyTypes.push_back(sortKeyType(e->fieldFlags));
-        sort_.ascending = plan_.ascending;
-        sort_.caseCombined = model_.compare.sortCaseCombined != 0;
-        sort_.useSortOrder = sortOrderTables() != nullptr;
-        sort_.headerSize = 8;
-        budget_ = memoryBudget(model_);
-    }
-
+    // Sizes and places, found once: the totals' places in their groups'
+    // value blocks (which start with the totals as the pass reset them),
+    // the layout of a pending record, the key parts, and the totals each
+    // table of the relation tree feeds.
+    void prepare();
     bool overBudget() const { return overBudget_; }
-
-    // The record hook while the scan reads: the record's group, then the
-    // totals whose condition holds for it.
-    EngineError onRecordRead(FieldEntry* total, RecordHookKind kind) override {
-        if (kind == RecordHookKind::RecordAccepted) return enterRecord();
-        if (kind == RecordHookKind::TotalHolds && total) return addTotal(*total);
-        return EngineError::Ok;
-    }
-    std::string formatFieldValue(const FieldEntry& e, const std::uint8_t* v, int width) override {
-        return run_.formatFieldValue(e, v, width);
-    }
-    int findFontEntry(std::string_view face) override { return run_.findFontEntry(face); }
-    void formatCodeApplied(int font, unsigned letters) override { run_.formatCodeApplied(font, letters); }
-    int totalsReloadLevel() override { return run_.totalsReloadLevel(); }
-    bool keepsGroupTotals() const override { return run_.keepsGroupTotals(); }
-    EngineError addIntoGroupTotals(FieldEntry& total, std::uint32_t group) override {
-        return run_.addIntoGroupTotals(total, group);
-    }
-
+    // One accepted record: its group, then the totals whose condition holds
+    // for it, taken as the record delivery gives them to a run (those of
+    // the tables that read a record for it, in relation-tree order).
+    EngineError addRecord();
     OneScanResult write(EngineError& error);
 
 private:
-    EngineError enterRecord();
-    EngineError addTotal(FieldEntry& total);
-    void buildKey();
-    void keep(int ordinal, std::uint32_t group) {
-        const FieldEntry* e = plan_.totals[static_cast<std::size_t>(ordinal)];
-        std::uint8_t* at = groups_.values(group) + offset_[static_cast<std::size_t>(ordinal)];
-        const std::uint32_t size = size_[static_cast<std::size_t>(ordinal)];
-        std::memcpy(at, e->value, size);
-        at[size] = e->valueState;
+    static constexpr std::uint32_t kNoPlace = ~0u;
+    // The totals in the chains of one table of the relation tree.
+    struct Feed {
+        const TableSlot* table = nullptr;
+        std::vector<int> ordinals;
+    };
+    struct KeyPart {
+        const FieldEntry* field = nullptr;
+        std::uint32_t size = 0;
+        bool text = false;
+    };
+
+    void enterRecord();
+    EngineError addTotal(int ordinal);
+    std::size_t buildKey();
+    // The key's bytes up to the end of part k.
+    std::size_t keyPartEnd(const std::uint8_t* key, std::size_t at, std::size_t k) const {
+        at += 2;
+        return at + (keyParts_[k].text ? std::strlen(reinterpret_cast<const char*>(key + at)) + 1 : keyParts_[k].size);
+    }
+    void keep(std::size_t ordinal, std::uint32_t group) {
+        const FieldEntry* e = plan_.totals[ordinal];
+        std::uint8_t* at = groups_.values(group) + offset_[ordinal];
+        copyValue(at, e->value, size_[ordinal]);
+        at[size_[ordinal]] = e->valueState;
     }
     // The entry whose value a total adds (the run reads a duplicate's
     // source when the duplicate has no buffer of its own).
@@ -166,66 +153,148 @@ private:
     RunHooks& run_;
     const int groupCount_;
     TotalsGroups groups_;
-    std::vector<int> ordinal_;                      // by field index: the total's place in the plan, -1 none
     std::vector<std::vector<std::uint8_t>> start_;  // by depth: the values a new group starts with
     std::vector<std::uint32_t> offset_, size_;      // by total: place and value size in its group's block
-    std::vector<std::uint32_t> path_;               // the current record's group at each depth
-    std::vector<std::uint32_t> innermost_;          // the innermost groups in the order found
-    std::vector<std::uint8_t> key_, record_, pending_;
+    std::vector<FieldEntry*> source_;               // by total: the entry it adds, or null
+    // By total: its byte in a pending record (an outer total's, which says
+    // whether the record added into it), and where its source's state and
+    // value stand there; kNoPlace for none.
+    std::vector<std::uint32_t> flagAt_, sourceAt_, sourceSize_;
+    std::vector<int> outer_;  // the outer totals, in flag order
+    std::vector<Feed> feeds_;
+    std::vector<KeyPart> keyParts_;
+    std::uint32_t current_ = TotalsGroups::kNone;  // the current record's innermost group
+    std::vector<std::uint32_t> innermost_;  // the innermost groups in the order found
+    std::vector<std::uint8_t> key_, record_;
+    std::uint8_t* pending_ = nullptr;  // the current record's pending record, once it has one
+    std::uint32_t chunksSeen_ = 0;     // the memory was last measured at this many chunks
     SortState sort_;
     std::size_t budget_ = 0;
     bool overBudget_ = false;
 };
 
-// Each group field's part of the key: whether the value is current, its
-// state bits, and its bytes (a text up to its end, with the end).
-void OneScan::buildKey() {
-    key_.clear();
-    for (const FieldEntry* e : plan_.groupFields) {
-        key_.push_back(model_.FieldMayHaveChanged(*e) ? 1 : 0);
-        key_.push_back(e->valueState & 0x07);
+void OneScan::prepare() {
+    const std::size_t count = plan_.totals.size();
+    std::vector<int> ordinal(model_.fields.size(), -1);  // by field index
+    start_.assign(static_cast<std::size_t>(groupCount_) + 1, {});
+    offset_.clear();
+    size_.clear();
+    source_.clear();
+    flagAt_.assign(count, kNoPlace);
+    sourceAt_.assign(count, kNoPlace);
+    sourceSize_.assign(count, 0);
+    outer_.clear();
+    for (std::size_t t = 0; t < count; ++t) {
+        FieldEntry* e = plan_.totals[t];
+        ordinal[static_cast<std::size_t>(model_.GetFieldIndex(e))] = static_cast<int>(t);
+        auto& start = start_[static_cast<std::size_t>(plan_.depth[t])];
         const std::uint32_t size = model_.GetFieldValueSize(*e);
-        const std::uint8_t* v = e->value;
-        if (isCharacter(*e)) {
-            const std::size_t n = ::strnlen(reinterpret_cast<const char*>(v), size);
-            key_.insert(key_.end(), v, v + n);
-            key_.push_back(0);
-        } else {
-            key_.insert(key_.end(), v, v + size);
+        offset_.push_back(static_cast<std::uint32_t>(start.size()));
+        size_.push_back(size);
+        start.insert(start.end(), e->value, e->value + size);
+        start.push_back(e->valueState);
+        source_.push_back(sourceOf(*e));
+        if (plan_.depth[t] != groupCount_) {
+            flagAt_[t] = static_cast<std::uint32_t>(outer_.size());
+            outer_.push_back(static_cast<int>(t));
         }
     }
+    // A pending record: a byte per outer total, then each of their sources
+    // once (state and value).
+    std::uint32_t pendingSize = static_cast<std::uint32_t>(outer_.size());
+    for (std::size_t k = 0; k < outer_.size(); ++k) {
+        const auto t = static_cast<std::size_t>(outer_[k]);
+        const FieldEntry* s = source_[t];
+        if (!s) continue;
+        sourceSize_[t] = model_.GetFieldValueSize(*s);
+        for (std::size_t j = 0; j < k && sourceAt_[t] == kNoPlace; ++j)
+            if (source_[static_cast<std::size_t>(outer_[j])] == s) sourceAt_[t] = sourceAt_[static_cast<std::size_t>(outer_[j])];
+        if (sourceAt_[t] == kNoPlace) {
+            sourceAt_[t] = pendingSize;
+            pendingSize += 1 + sourceSize_[t];
+        }
+    }
+    groups_.setPendingSize(pendingSize);
+
+    keyParts_.clear();
+    std::size_t keyBytes = 0;
+    for (const FieldEntry* e : plan_.groupFields) {
+        keyParts_.push_back({e, model_.GetFieldValueSize(*e), isCharacter(*e)});
+        keyBytes += 3 + keyParts_.back().size;
+    }
+    key_.assign(keyBytes, 0);
+
+    // The totals each table's chains hold, as the record delivery walks
+    // them.
+    feeds_.clear();
+    auto addChain = [&](Feed& feed, const FieldEntry* e) {
+        for (std::size_t steps = 0; e && steps <= model_.fields.size(); e = e->evalNext, ++steps) {
+            const int i = model_.GetFieldIndex(e);
+            if (i >= 0 && ordinal[static_cast<std::size_t>(i)] >= 0 && !e->isDuplicate())
+                feed.ordinals.push_back(ordinal[static_cast<std::size_t>(i)]);
+        }
+    };
+    model_.ResetRelationTreeWalk();
+    while (TableSlot* t = model_.NextTableInRelationTree()) {
+        Feed feed{t, {}};
+        addChain(feed, t->fieldChain >= 0 ? model_.GetFieldEntry(t->fieldChain) : nullptr);
+        if (!t->firstChild) addChain(feed, model_.chains.afterTablesChain);
+        if (!feed.ordinals.empty()) feeds_.push_back(std::move(feed));
+    }
+
+    sort_.keyTypes.clear();
+    for (const FieldEntry* e : plan_.groupFields) sort_.keyTypes.push_back(sortKeyType(e->fieldFlags));
+    sort_.ascending = plan_.ascending;
+    sort_.caseCombined = model_.compare.sortCaseCombined != 0;
+    sort_.useSortOrder = sortOrderTables() != nullptr;
+    sort_.headerSize = 8;
+    budget_ = memoryBudget(model_);
 }
 
-EngineError OneScan::enterRecord() {
-    buildKey();
+// Each group field's part of the key: whether the value is current, its
+// state bits, and its bytes (a text up to its end, with the end).
+std::size_t OneScan::buildKey() {
+    std::uint8_t* out = key_.data();
+    for (const KeyPart& part : keyParts_) {
+        const FieldEntry* e = part.field;
+        *out++ = model_.FieldMayHaveChanged(*e) ? 1 : 0;
+        *out++ = e->valueState & 0x07;
+        if (part.text) {
+            const std::size_t n = ::strnlen(reinterpret_cast<const char*>(e->value), part.size);
+            std::memcpy(out, e->value, n);
+            out += n;
+            *out++ = 0;
+        } else {
+            copyValue(out, e->value, part.size);
+            out += part.size;
+        }
+    }
+    return static_cast<std::size_t>(out - key_.data());
+}
+
+void OneScan::enterRecord() {
+    const std::span<const std::uint8_t> key(key_.data(), buildKey());
     bool created = false;
     const auto depth = static_cast<std::uint8_t>(groupCount_);
-    std::uint32_t g = groups_.find(depth, key_, TotalsGroups::kNone, start_[depth], created);
-    if (!created) {
-        for (int d = groupCount_; d >= 0; --d, g = groups_.at(g).parent) path_[static_cast<std::size_t>(d)] = g;
-    } else {
+    const std::uint32_t g = groups_.find(depth, key, TotalsGroups::kNone, start_[depth], created);
+    current_ = g;
+    if (created) {
         // A new innermost group: the groups it lies in, found or added from
         // the report outwards in, by the leading parts of its key.
         std::size_t end = 0;
         std::uint32_t parent = TotalsGroups::kNone;
         for (int d = 0; d < groupCount_; ++d) {
             bool added = false;
-            parent = groups_.find(static_cast<std::uint8_t>(d), std::span(key_.data(), end), parent,
+            parent = groups_.find(static_cast<std::uint8_t>(d), key.first(end), parent,
                                   start_[static_cast<std::size_t>(d)], added);
-            path_[static_cast<std::size_t>(d)] = parent;
-            // Past this depth's field: current and state bytes, the value.
-            const FieldEntry* e = plan_.groupFields[static_cast<std::size_t>(d)];
-            end += 2;
-            end += isCharacter(*e) ? std::strlen(reinterpret_cast<const char*>(key_.data() + end)) + 1
-                                   : model_.GetFieldValueSize(*e);
+            end = keyPartEnd(key.data(), end, static_cast<std::size_t>(d));
         }
         groups_.at(g).parent = parent;
-        path_[depth] = g;
         innermost_.push_back(g);
         // Its key as the record sort compares it.
         record_.assign(8, 0);
-        for (std::size_t k = 0; k < plan_.groupFields.size(); ++k) {
-            const FieldEntry* e = plan_.groupFields[k];
+        for (std::size_t k = 0; k < keyParts_.size(); ++k) {
+            const FieldEntry* e = keyParts_[k].field;
             const std::size_t at = record_.size();
             record_.resize(at + sortKeySize(sort_.keyTypes[k], e));
             record_.resize(at + putSortKey(model_, sort_.keyTypes[k], e, record_.data() + at));
@@ -234,74 +303,91 @@ EngineError OneScan::enterRecord() {
         groups_.setSortRecord(g, record_);
         if (groups_.bytes() > budget_) overBudget_ = true;
     }
-    ++groups_.at(path_[depth]).records;
-    return overBudget_ ? EngineError::Stopped : EngineError::Ok;
+    ++groups_.at(g).records;
+    pending_ = nullptr;
 }
 
-EngineError OneScan::addTotal(FieldEntry& total) {
-    const int i = model_.GetFieldIndex(&total);
-    const int ordinal =
-        i >= 0 && static_cast<std::size_t>(i) < ordinal_.size() ? ordinal_[static_cast<std::size_t>(i)] : -1;
-    if (ordinal < 0) return EngineError::Ok;
-    const int depth = plan_.depth[static_cast<std::size_t>(ordinal)];
-    const std::uint32_t innermost = path_[static_cast<std::size_t>(groupCount_)];
-    if (depth == groupCount_) {
+EngineError OneScan::addRecord() {
+    enterRecord();
+    if (overBudget_) return EngineError::Stopped;
+    for (const Feed& feed : feeds_) {
+        if (!model_.IsTableVisited(*feed.table)) continue;
+        for (const int ordinal : feed.ordinals) {
+            FieldEntry& total = *plan_.totals[static_cast<std::size_t>(ordinal)];
+            if (!model_.InEvaluationMask(total)) continue;
+            if (!total.totalCondCode.empty() && !model_.TotalConditionHolds(total)) continue;
+            if (const EngineError r = addTotal(ordinal); r != EngineError::Ok) return r;
+        }
+    }
+    return EngineError::Ok;
+}
+
+EngineError OneScan::addTotal(int ordinal) {
+    const auto t = static_cast<std::size_t>(ordinal);
+    const std::uint32_t innermost = current_;
+    if (flagAt_[t] == kNoPlace) {
         // Its records come in group order within the group as well: added
         // at once.
-        const EngineError r = run_.addIntoGroupTotals(total, innermost);
-        keep(ordinal, innermost);
+        const EngineError r = run_.addIntoGroupTotals(*plan_.totals[t], innermost);
+        keep(t, innermost);
         return r;
     }
     // An outer group's total adds its records in the order of the inner
     // groups, known only once they are sorted: the value it adds is kept
     // with the innermost group until then.
-    pending_.clear();
-    pending_.push_back(static_cast<std::uint8_t>(ordinal));
-    pending_.push_back(static_cast<std::uint8_t>(ordinal >> 8));
-    if (const FieldEntry* s = sourceOf(total)) {
-        pending_.push_back(s->valueState);
-        pending_.insert(pending_.end(), s->value, s->value + model_.GetFieldValueSize(*s));
+    if (!pending_) {
+        pending_ = groups_.addPending(innermost);
+        for (std::size_t k = 0; k < outer_.size(); ++k) pending_[k] = 0;
+        if (groups_.chunks() != chunksSeen_) {
+            chunksSeen_ = groups_.chunks();
+            if (groups_.bytes() > budget_) {
+                overBudget_ = true;
+                return EngineError::Stopped;
+            }
+        }
     }
-    groups_.addPending(innermost, pending_);
-    if (groups_.bytes() > budget_) {
-        overBudget_ = true;
-        return EngineError::Stopped;
+    pending_[flagAt_[t]] = 1;
+    if (const std::uint32_t at = sourceAt_[t]; at != kNoPlace) {
+        const FieldEntry* s = source_[t];
+        pending_[at] = s->valueState;
+        copyValue(pending_ + at + 1, s->value, sourceSize_[t]);
     }
     return EngineError::Ok;
 }
 
 EngineError OneScan::replayPending(std::uint32_t innermost) {
-    const std::vector<std::uint8_t> pending = std::move(groups_.at(innermost).pending);
-    std::size_t at = 0;
-    while (at + 2 <= pending.size()) {
-        const int ordinal = pending[at] | pending[at + 1] << 8;
-        at += 2;
-        FieldEntry& total = *plan_.totals[static_cast<std::size_t>(ordinal)];
-        if (FieldEntry* s = sourceOf(total)) {
-            const std::uint32_t size = model_.GetFieldValueSize(*s);
-            if (at + 1 + size > pending.size()) break;
-            s->valueState = pending[at];
-            std::memcpy(s->value, pending.data() + at + 1, size);
-            at += 1 + size;
+    std::array<std::uint32_t, kMaxGroups + 1> around{};
+    for (int d = 0; d <= groupCount_; ++d) around[static_cast<std::size_t>(d)] = ancestor(innermost, d);
+    EngineError r = EngineError::Ok;
+    groups_.forEachPending(innermost, [&](const std::uint8_t* pending) {
+        for (const int ordinal : outer_) {
+            const auto t = static_cast<std::size_t>(ordinal);
+            if (!pending[flagAt_[t]]) continue;
+            if (const std::uint32_t at = sourceAt_[t]; at != kNoPlace) {
+                FieldEntry* s = source_[t];
+                s->valueState = pending[at];
+                copyValue(s->value, pending + at + 1, sourceSize_[t]);
+            }
+            const std::uint32_t group = around[static_cast<std::size_t>(plan_.depth[t])];
+            if ((r = run_.addIntoGroupTotals(*plan_.totals[t], group)) != EngineError::Ok) return false;
+            keep(t, group);
         }
-        const std::uint32_t group = ancestor(innermost, plan_.depth[static_cast<std::size_t>(ordinal)]);
-        if (const EngineError r = run_.addIntoGroupTotals(total, group); r != EngineError::Ok) return r;
-        keep(ordinal, group);
-    }
-    return EngineError::Ok;
+        return true;
+    });
+    return r;
 }
 
 void OneScan::load(std::uint32_t innermost) {
     const std::span<const std::uint8_t> key = groups_.key(innermost);
     std::size_t at = 0;
-    for (FieldEntry* e : plan_.groupFields) {
+    for (std::size_t k = 0; k < keyParts_.size(); ++k) {
+        FieldEntry* e = plan_.groupFields[k];
         const std::uint8_t state = key[at + 1];
+        const std::size_t end = keyPartEnd(key.data(), at, k);
         at += 2;
-        const std::size_t n = isCharacter(*e) ? std::strlen(reinterpret_cast<const char*>(key.data() + at)) + 1
-                                              : model_.GetFieldValueSize(*e);
-        std::memcpy(e->value, key.data() + at, n);
+        std::memcpy(e->value, key.data() + at, end - at);
         e->valueState = static_cast<std::uint8_t>((e->valueState & ~0x07u) | state);
-        at += n;
+        at = end;
     }
     for (std::size_t t = 0; t < plan_.totals.size(); ++t) {
         FieldEntry* e = plan_.totals[t];
@@ -431,10 +517,15 @@ std::optional<OneScanPlan> PlanOneScan(CKzComposite& model) {
     // The values an outer total still has to add wait in memory: refused
     // when every record's would not fit.
     std::size_t perRecord = 0;
+    std::vector<const FieldEntry*> sources;
     for (std::size_t t = 0; t < plan.totals.size(); ++t) {
         if (plan.depth[t] == groups) continue;
+        ++perRecord;
         const FieldEntry* s = model.GetFieldEntry(plan.totals[t]->sourceIndex);
-        perRecord += 3 + (s ? model.GetFieldValueSize(*s) : 0);
+        if (s && std::find(sources.begin(), sources.end(), s) == sources.end()) {
+            sources.push_back(s);
+            perRecord += 1 + model.GetFieldValueSize(*s);
+        }
     }
     const TableSlot* master = model.Slot(0);
     if (master && perRecord * master->recordCount > memoryBudget(model)) return std::nullopt;
@@ -443,16 +534,24 @@ std::optional<OneScanPlan> PlanOneScan(CKzComposite& model) {
 
 OneScanResult AddTotalsInOneScan(CKzComposite& model, TotalsPassHooks& hooks, const OneScanPlan& plan,
                                  EngineError& error) {
-    OneScan scan(model, plan, *model.runHooks);
+    OneScan scan(model, plan);
     scan.prepare();
-    RunHooks* const run = model.runHooks;
-    model.runHooks = &scan;
+    // The scan feeds the totals itself (no run takes the records), and
+    // nothing it evaluates reads the previous record's values.
+    const std::int32_t runSwitch = model.run.runSwitch;
+    model.run.runSwitch = 0;
+    model.engine.previousUnread = true;
     EngineError r = EngineError::Ok;
     while ((r = model.ReadUntilAccepted(hooks.readCallback())) == EngineError::Ok) {
+        if ((r = scan.addRecord()) != EngineError::Ok) break;
+        // A total's condition that fails to evaluate stops the pass as the
+        // record delivery would.
+        if ((r = model.engine.lastError) != EngineError::Ok) break;
         hooks.setRecordReadState(1);
         hooks.recordSelected();
     }
-    model.runHooks = run;
+    model.engine.previousUnread = false;
+    model.run.runSwitch = runSwitch;
     if (scan.overBudget()) return OneScanResult::GroupOrder;
     if (r != EngineError::NoMoreRecords) {
         error = r;

@@ -49,6 +49,9 @@ struct EngineState {
     std::int32_t maxOpenFiles = 39;  // settings.openFileLimit()
     std::uint32_t evalMask = 0x9000;
     std::int32_t keepAllPrevious = 0;
+    // Set while a pass evaluates nothing that reads the previous record's
+    // values: reading a record then keeps none.
+    bool previousUnread = false;
     std::int32_t settingEmpty = 0;
     std::uint32_t maxRecordLength = 0;
     std::uint32_t recordsRead = 0;  // records read in this pass

@@ -252,7 +252,8 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
 
     if (slot.state & kStNoKeepPrevious) {
         slot.state &= ~static_cast<std::uint32_t>(kStNoKeepPrevious);
-    } else if ((idx == 0 || (slot.relationFlags & kRelScan)) && (plan.keepsPrevious || m.engine.keepAllPrevious)) {
+    } else if ((idx == 0 || (slot.relationFlags & kRelScan)) && (plan.keepsPrevious || m.engine.keepAllPrevious) &&
+               !m.engine.previousUnread) {
         // Only when some value keeps its previous one or feeds a chart:
         // otherwise this walks every chain to do nothing.
         m.KeepPreviousTableValues(idx);

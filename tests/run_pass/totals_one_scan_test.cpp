@@ -2,7 +2,8 @@
 // scan of the table writes the very bytes of the pass over the sorted
 // records, for reports of one and of three group levels, totals of every
 // kind at inner and outer levels, groups sorted by their totals, blank
-// keys and keys from a table related one to one. A report the one scan
+// keys, keys from a table related one to one, a table related one to many
+// below the master and totals under a condition. A report the one scan
 // cannot serve reads the sorted records instead.
 #include <gtest/gtest.h>
 
@@ -15,14 +16,16 @@
 #include "document/selected_records_sort.h"
 #include "run/pass/totals_prepass.h"
 #include "tests/model/model_test_support.h"
+#include "tests/xbase/ndx_builder.h"
 
 namespace kz::run::test {
 namespace {
 
 struct TotalSpec {
     const char* source;
-    int kind;   // 0 count .. 6 variance
-    int level;  // group, 255 the report
+    int kind;                         // 0 count .. 6 variance
+    int level;                        // group, 255 the report
+    const char* condition = nullptr;  // taken only where this holds
 };
 
 struct Shape {
@@ -31,6 +34,7 @@ struct Shape {
     std::vector<TotalSpec> totals;
     bool byTotals = false;  // each group sorted by its first total, largest first
     bool related = false;   // CATEGORY from a table related one to one
+    bool lines = false;     // LINES related one to many (QTY): each master record once per line
 };
 
 void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
@@ -75,6 +79,21 @@ struct OneScanReport {
                 t.open("CATS.DBF", kz::test::table({{"CATEGORY", 'C', 6}}, {{"Tools"}, {"Paint"}, {"Glue"}, {"Wood"}}));
             EXPECT_EQ(t.relate(slot, "LINK", 0), EngineError::Ok);
         }
+        if (shape.lines) {
+            // Up to three lines for each LINK value; a master record with
+            // none still reads once, with blank lines.
+            std::vector<std::vector<std::string>> rows;
+            std::vector<kz::test::NdxKey> keys;
+            for (int link = 1, n = 0; link <= 6; ++link)
+                for (int line = 0; line < link % 4; ++line, ++n) {
+                    rows.push_back({std::to_string(link), std::to_string(link * 10 + line)});
+                    keys.push_back({"", static_cast<double>(link), static_cast<std::uint32_t>(n + 1)});
+                }
+            const int slot = t.open("LINES.DBF", kz::test::table({{"LINKNO", 'N', 4}, {"QTY", 'N', 5}}, rows));
+            const std::string index = (t.dir / "LINES.NDX").string();
+            kz::test::writeFile(index, kz::test::buildNdx(keys, 8, true, "LINKNO"));
+            EXPECT_EQ(t.relate(slot, "LINK", 2, kRelNoMatchBlank, index), EngineError::Ok);
+        }
         t.model.host = &doc;
         for (std::size_t g = 0; g < shape.groups.size(); ++g) {
             doc.groups[g].field = t.index(shape.groups[g]);
@@ -84,6 +103,11 @@ struct OneScanReport {
             FieldEntry* e = t.total("T" + std::to_string(t.model.fields.size()), s.source,
                                     static_cast<std::uint8_t>(s.level), true);
             e->totalKind = static_cast<std::uint8_t>(s.kind);
+            if (s.condition) {
+                const FieldEntry* holds = t.calc("IF" + e->name, s.condition, kFfLogical);
+                EXPECT_FALSE(holds->code.empty()) << s.condition;
+                e->totalCondCode = holds->code;
+            }
         }
         if (shape.byTotals) {
             // Each group's first total descending, then the group field.
@@ -168,7 +192,19 @@ INSTANTIATE_TEST_SUITE_P(
                             {{"AMOUNT", 1, 0}, {"AMOUNT", 2, 1}, {"AMOUNT", 0, 2}, {"AMOUNT", 1, 255}},
                             true},
                       Shape{"BlankKeys", {"NUM", "REGION"}, {{"AMOUNT", 1, 0}, {"AMOUNT", 4, 1}}},
-                      Shape{"RelatedKey", {"CATEGORY", "CITY"}, {{"AMOUNT", 1, 0}, {"AMOUNT", 3, 1}}, false, true}),
+                      Shape{"RelatedKey", {"CATEGORY", "CITY"}, {{"AMOUNT", 1, 0}, {"AMOUNT", 3, 1}}, false, true},
+                      Shape{"LinesOfEachRecord",
+                            {"REGION", "STATE"},
+                            {{"AMOUNT", 1, 0}, {"QTY", 1, 0}, {"AMOUNT", 1, 1}, {"QTY", 2, 1}, {"QTY", 0, 255}},
+                            false,
+                            false,
+                            true},
+                      Shape{"Conditions",
+                            {"REGION", "STATE"},
+                            {{"AMOUNT", 1, 0, "AMOUNT > 300"},
+                             {"AMOUNT", 0, 1, "CITY = \"C1\""},
+                             {"AMOUNT", 1, 1},
+                             {"AMOUNT", 2, 255, "NUM > 2"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each report the one scan cannot serve reads the sorted records: without
