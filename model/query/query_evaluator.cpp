@@ -130,6 +130,7 @@ void CompiledQuery::release() {
     shapeAt_.clear();
     nodes_.clear();
     dependencies_.clear();
+    levelPoint_ = nullptr;
     typed_.clear();
     root_ = -1;
     treeBuilt_ = false;
@@ -613,6 +614,7 @@ int CompiledQuery::buildNode(const std::uint8_t*& cursor) {
 void CompiledQuery::BuildEarlyQueryTree() {
     nodes_.clear();
     dependencies_.clear();
+    levelPoint_ = nullptr;
     root_ = -1;
     treeBuilt_ = false;
     if (form_.empty() || form_[0] == 0) return;
@@ -676,6 +678,7 @@ void CompiledQuery::markChainFieldsReady(FieldEntry* chain) {
 }
 
 void CompiledQuery::AssignConditionLevels() {
+    levelPoint_ = nullptr;
     for (int i = 0; i < kMaxTables; ++i)
         if (TableSlot* t = model_.Slot(i)) t->fileFlags &= ~static_cast<std::uint32_t>(kSfQueryEarly);
     for (auto& f : model_.fields) f->useFlags &= ~kUseQueryTestable;
@@ -692,7 +695,10 @@ void CompiledQuery::AssignConditionLevels() {
 }
 
 void CompiledQuery::resetConditionTree() {
-    for (Node& n : nodes_) n.state = 0;
+    if (++recordStamp_ == 0) {
+        for (Node& n : nodes_) n.stamp = 0;
+        recordStamp_ = 1;
+    }
 }
 
 int CompiledQuery::evaluateTree(int index) {
@@ -704,39 +710,39 @@ int CompiledQuery::evaluateTree(int index) {
         // A value that is not plain (blank, not read...) decides nothing
         // early: the full evaluation compares it.
         if (undecided) return 0;
-        n.state = r ? 1 : -1;
-        return n.state;
+        return decide(n, r ? 1 : -1);
     };
     Node& n = nodes_[static_cast<std::size_t>(index)];
-    if (n.state != 0) return n.state;
+    if (const int state = stateOf(n); state != 0) return state;
     if (n.kind == 0) return condition(n, index);
     const int decisive = n.kind == 1 ? -1 : 1;
     bool open = false;
     for (int c = n.child; c >= 0;) {
         Node& child = nodes_[static_cast<std::size_t>(c)];
-        int r = child.state;
+        int r = stateOf(child);
         if (r == 0) r = child.kind == 0 ? condition(child, c) : evaluateTree(c);
-        if (r == decisive) {
-            n.state = decisive;
-            return decisive;
-        }
+        if (r == decisive) return decide(n, decisive);
         open |= r == 0;
         c = child.next;
     }
     if (open) return 0;
-    n.state = -decisive;
-    return n.state;
+    return decide(n, -decisive);
 }
 
 int CompiledQuery::earlyCheck(const TableSlot* slot, const FieldEntry* calculation) {
     if (!treeBuilt_ || !earlyOn_ || root_ < 0) return 0;
     const void* point = slot ? static_cast<const void*>(slot) : static_cast<const void*>(calculation);
-    conditionLevel_ = 0;
-    for (const Dependency& d : dependencies_)
-        if (d.readyAt == point && d.missing == 0) {
-            conditionLevel_ = nodes_[static_cast<std::size_t>(d.node)].level;
-            break;
-        }
+    if (point != levelPoint_) {
+        levelPoint_ = point;
+        levelAtPoint_ = 0;
+        for (const Dependency& d : dependencies_)
+            if (d.readyAt == point && d.missing == 0) {
+                levelAtPoint_ = nodes_[static_cast<std::size_t>(d.node)].level;
+                break;
+            }
+    }
+    conditionLevel_ = levelAtPoint_;
+    plainCharCompare_ = currentComparisonHooks().charCompare == &defaultCharCompare;
     const int r = evaluateTree(root_);
     if (r < 0) ++earlyRejections_;
     return r;
@@ -826,6 +832,26 @@ CompiledQuery::TypedCondition CompiledQuery::typedCondition(const Node& node) {
 void CompiledQuery::compileTypedConditions() {
     typed_.clear();
     for (const Node& n : nodes_) typed_.push_back(n.kind == 0 ? typedCondition(n) : TypedCondition{});
+    putCheapConditionsFirst();
+}
+
+void CompiledQuery::putCheapConditionsFirst() {
+    auto cheap = [this](int c) {
+        const TypedCondition::Kind k = typed_[static_cast<std::size_t>(c)].kind;
+        return k == TypedCondition::Kind::Number || k == TypedCondition::Kind::Date;
+    };
+    std::vector<int> children;
+    for (Node& n : nodes_) {
+        if (n.kind == 0) continue;
+        children.clear();
+        for (int c = n.child; c >= 0; c = nodes_[static_cast<std::size_t>(c)].next) children.push_back(c);
+        std::stable_partition(children.begin(), children.end(), cheap);
+        n.child = -1;
+        for (auto c = children.rbegin(); c != children.rend(); ++c) {
+            nodes_[static_cast<std::size_t>(*c)].next = n.child;
+            n.child = *c;
+        }
+    }
 }
 
 bool CompiledQuery::evaluateEarly(int n, bool& undecided) {
@@ -882,7 +908,7 @@ bool CompiledQuery::evaluateEarly(int n, bool& undecided) {
         const char* table = textMap_.data();
         auto map = [table](char c) { return table[static_cast<unsigned char>(c)]; };
         // The default character compare is one to one: the shortcuts hold.
-        if (currentComparisonHooks().charCompare == &defaultCharCompare) {
+        if (plainCharCompare_) {
             if (t.kind == TypedCondition::Kind::TextList) {
                 const PreparedList& list = lists_[static_cast<std::size_t>(t.index)];
                 if (list.folded == folded) {

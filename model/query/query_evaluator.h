@@ -84,7 +84,8 @@ public:
 private:
     struct Node {
         int kind = 0;   // 0 condition, 1 AND, 2 OR
-        int state = 0;  // 0 not decided, 1 true, -1 false
+        int state = 0;  // 0 not decided, 1 true, -1 false (only while stamp is the record's)
+        std::uint32_t stamp = 0;
         int child = -1, next = -1;
         std::size_t offset = 0;  // of the node's operator byte in the form
         int level = 0xFFFF;
@@ -119,6 +120,19 @@ private:
     void markTableFieldsReady(int slot);
     void markChainFieldsReady(FieldEntry* chain);
     int evaluateTree(int node);
+    // A node's state for the current record: states of earlier records
+    // lapse when the record changes (the stamp moves on) instead of being
+    // cleared node by node.
+    int stateOf(const Node& n) const { return n.stamp == recordStamp_ ? n.state : 0; }
+    int decide(Node& n, int state) {
+        n.stamp = recordStamp_;
+        n.state = state;
+        return state;
+    }
+    // Conditions on a number or a date go first under their AND or OR:
+    // they cost least and have no side effects, so any condition they make
+    // needless is skipped.
+    void putCheapConditionsFirst();
     bool deferrable(const FieldEntry& e) const;
     bool wildcardMatches(const char* pattern, const char* text);
     // A text as it matches: space dots become blanks, trailing blanks go.
@@ -161,6 +175,11 @@ private:
     bool usesComputed_ = false;  // the compiled query names a calculation or a total
     bool hasRelatedTables_ = false;
     int conditionLevel_ = 0;
+    std::uint32_t recordStamp_ = 1;
+    // The level of the last point the early check was asked at.
+    const void* levelPoint_ = nullptr;
+    int levelAtPoint_ = 0;
+    bool plainCharCompare_ = true;  // the collation compares characters one to one, as the check began
     int root_ = -1;
     std::vector<Node> nodes_;
     std::vector<Dependency> dependencies_;
