@@ -31,6 +31,7 @@ void CKzDoc::NewEmptyReport() {
     content.formats = doc::formatsFrom(programIntl);
     content.trueText = newReportDefaults.trueText;
     content.falseText = newReportDefaults.falseText;
+    UpdateLogicalTextWidth();
     if (recordModel_) kz::expr::setReportIntl(*recordModel_, doc::intlWithFormats(programIntl, content.formats));
     exportStore_->resetToDefaults();
     repIO_->summary.Reset(repIO_->defaultAuthor);
@@ -70,6 +71,9 @@ Outcome CKzDoc::LoadIntoModel() {
         MessageDialog(kz::kMsgError, kz::messageText(kStrErrorReadingReport));
         return Outcome::Failed;
     }
+    // Before the tables open and the calculations compile: their logical
+    // fields and results take the width of this report's texts.
+    UpdateLogicalTextWidth();
     if (onReportLoaded) return onReportLoaded(*this);
     if (!recordModel_) return Outcome::Done;
     const ModelLoadResult loaded = loadContentIntoModel(*this, *recordModel_);

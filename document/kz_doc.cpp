@@ -384,6 +384,13 @@ void CKzDoc::UpdatePageLayout() {
     }
 }
 
+void CKzDoc::UpdateLogicalTextWidth() {
+    if (!recordModel_) return;
+    constexpr std::size_t kLongestText = 15;
+    const std::size_t longer = std::max(content.trueText.size(), content.falseText.size());
+    recordModel_->settings.logicalDisplayWidth = static_cast<int>(std::clamp<std::size_t>(longer, 1, kLongestText));
+}
+
 void CKzDoc::InitReportDefaults() {
     const NewReportDefaults& d = newReportDefaults;
     settings.word.fill(0);

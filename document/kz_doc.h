@@ -258,6 +258,10 @@ public:
     // from the report before): margins, paper, six lines per inch, one copy,
     // record width 3 inches, pitch; then the page layout worked out again.
     void InitReportDefaults();
+    // The record model's display width of logical values: the longer of the
+    // report's own true and false texts (at most 15 characters each), so
+    // fields and results made from now on show them whole.
+    void UpdateLogicalTextWidth();
     // Where a field entry's alignment is held (its format word, by type):
     // 0 left, 1 centre, 2 right; the type's own when the word says none
     // (numbers right, the rest left).

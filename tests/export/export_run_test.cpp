@@ -298,6 +298,42 @@ TEST_F(ExportRegional, TheReportsDatePictureAndLogicalTexts) {
         EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
 }
 
+// A report made where the logical texts were "Richtig" and "Falsch", opened
+// by a program whose own are "T" and "F": what is made after the open (a
+// logical calculation placed on the record line) is as wide as the report's
+// texts, and the page shows them whole; the stored field keeps its width.
+TEST_F(ExportRegional, LogicalTextsOfTheReportAreShownWhole) {
+    doc.content.trueText = "Richtig";
+    doc.content.falseText = "Falsch";
+    for (auto& f : model.fields)
+        if (f->name == "PAID") f->displayWidth = 7;
+    ASSERT_EQ(doc.SaveReportFile(dir / "city.kzd"), Outcome::Done);
+    model.settings.logicalDisplayWidth = 1;  // the program's "T" and "F"
+    ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
+    EXPECT_EQ(model.settings.logicalDisplayWidth, 7);
+    for (auto& f : model.fields) {
+        if (f->name == "PAID") {
+            EXPECT_EQ(f->displayWidth, 7);
+        }
+    }
+    const int unpaid = doc.AddSystemField("UNPAID", ".NOT. PAID", -1, 5, 40, 0, 0);
+    ASSERT_GE(unpaid, 0);
+    EXPECT_EQ(model.GetFieldEntry(unpaid)->displayWidth, 7);
+
+    Host host(doc, libraries, false);
+    ASSERT_EQ(exportAs(0, (dir / "page").string(), host), 1) << testing::PrintToString(host.messages);
+    const std::string page = test::readFile(dir / "page.TXT");
+    auto lineOf = [&](const char* city) {
+        const std::size_t at = page.find(city);
+        return at == std::string::npos ? std::string() : page.substr(at, page.find('\n', at) - at);
+    };
+    const std::string oslo = lineOf("Oslo"), rome = lineOf("Rome");
+    EXPECT_NE(oslo.find("Richtig"), std::string::npos) << page;
+    EXPECT_NE(oslo.find("Falsch"), std::string::npos) << page;
+    EXPECT_NE(rome.find("Falsch"), std::string::npos) << page;
+    EXPECT_NE(rome.find("Richtig"), std::string::npos) << page;
+}
+
 // A designer's export builds the report's Tandem indexes first, as the
 // viewers do before every run; a build that fails ends the export before
 // its file is made. The viewers' export leaves that to their run.
