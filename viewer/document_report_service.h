@@ -8,9 +8,9 @@
 // Printing on the PDF pseudo-printer (or any printer printing to a file)
 // runs the report through the page driver to a PDF; printing on a queue
 // draws its pages on a job the PrinterJobs open; the preview runs it into
-// the driver's held pages and shows them in the Previewer. The other
-// outputs (exports, export libraries) say in a run message that they are
-// not available in this build, and the run ends as failed.
+// the driver's held pages and shows them in the Previewer. Exports run
+// through the export run; an export library's entry is not loaded, which
+// a run message says, and the run ends as failed.
 #include <optional>
 #include <string>
 #include <vector>
