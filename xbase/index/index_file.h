@@ -6,6 +6,7 @@
 // through the guarded read (ranges locked by another program are retried
 // as the program's policy says). A short count or -1 is the caller's read
 // error.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -84,7 +85,7 @@ private:
         std::int64_t end = -1;                  // end of the last read of this run, -1 none
         std::uint64_t used = 0;                 // when last read, for giving up the oldest
     };
-    Stream streams_[kStreams];
+    std::array<Stream, kStreams> streams_;
     std::uint64_t reads_ = 0;
     Stream* streamHolding(std::int64_t offset, long count);
     Stream* streamFollowedBy(std::int64_t offset, long count);
