@@ -1,6 +1,7 @@
 #include "expr/definitions/report_dictionary.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "expr/compile/compile.h"
 #include "expr/compile/sizing.h"
@@ -161,6 +162,9 @@ void ReportDictionary::reload(CKzComposite& model) {
 // The dictionary's table and index of one call.
 struct ReportDictionary::Files {
     IndexEngine engine;
+    // The call opens, seeks and walks in a moment: one look at the index
+    // file (its length, stamp and locks) serves it all.
+    IndexEngine::OneLook look{engine};
     OpenIndex index{engine};
     std::string tablePath, indexPath;  // as found
     std::string tag;                   // the tag the index is open on
@@ -172,12 +176,60 @@ struct ReportDictionary::Files {
         tag = name;
         return index.handle ? index.switchTo(name) : index.open(indexPath, name);
     }
-    bool samePrefix(const std::string& key, const std::string& prefix) const {
-        if (key.size() < prefix.size()) return false;
-        return caseless ? codepage::equalNoCase(std::string_view(key).substr(0, prefix.size()), prefix)
-                        : key.compare(0, prefix.size(), prefix) == 0;
-    }
 };
+
+namespace {
+
+// The field parts of a table's keys (FIELD_NAME, in one buffer side by
+// side, not a string a key) with their record numbers, while the keys are
+// the table's.
+class FieldKeys final : public IndexKeyVisitor {
+public:
+    // `caseless`: the keys compare without regard to case.
+    FieldKeys(bool caseless, std::string_view prefix, std::size_t fieldWidth, std::size_t sourceWidth)
+        : caseless_(caseless), prefix_(prefix), fieldWidth_(fieldWidth), sourceWidth_(sourceWidth) {}
+    bool visitKey(std::string_view key, std::uint32_t recno) override {
+        const std::size_t p = prefix_.size();
+        if (++seen_ > kMaxKeys || key.size() < p) return false;
+        if (caseless_ ? !codepage::equalNoCase(key.substr(0, p), prefix_)
+                      : std::memcmp(key.data(), prefix_.data(), p) != 0)
+            return false;
+        // The data source part of a field's key is blank in this edition.
+        const std::size_t sourceAt = p + fieldWidth_;
+        if (key.size() < sourceAt + sourceWidth_) return true;
+        for (std::size_t i = 0; i < sourceWidth_; ++i)
+            if (key[sourceAt + i] != ' ') return true;
+        names.append(key.data() + p, fieldWidth_);
+        numbers.push_back(recno);
+        return true;
+    }
+    std::string names;
+    std::vector<std::uint32_t> numbers;
+
+private:
+    bool caseless_;
+    std::string_view prefix_;
+    std::size_t fieldWidth_, sourceWidth_;
+    int seen_ = 0;
+};
+
+// The record numbers of the keys that begin with the key sought.
+class KeysBeginningWith final : public IndexKeyVisitor {
+public:
+    explicit KeysBeginningWith(std::string_view key) : key_(key) {}
+    bool visitKey(std::string_view key, std::uint32_t recno) override {
+        if (++seen_ > kMaxKeys || !key.starts_with(key_)) return false;
+        numbers.push_back(recno);
+        return true;
+    }
+    std::vector<std::uint32_t> numbers;
+
+private:
+    std::string_view key_;
+    int seen_ = 0;
+};
+
+}  // namespace
 
 bool ReportDictionary::openFiles(CKzComposite& model, Files& files, DictionaryCache::Stamps stamps) {
     if (files.open) return true;
@@ -216,28 +268,15 @@ void ReportDictionary::readFields(Files& files, const std::string& tableName, Di
     // file order.
     const std::string prefix = keys.fieldKeyPrefix(settings_.userName, tableName);
     const std::string sought = prefix + std::string(static_cast<std::size_t>(keys.field + keys.source), ' ');
-    const std::string blankSource(static_cast<std::size_t>(keys.source), ' ');
     std::uint32_t recno = 0;
     const int seek = files.engine.SeekIndex(files.index.handle, sought, recno, static_cast<int>(prefix.size()));
-    std::string found;
-    if ((seek != kNavFound && seek != kNavNotEqual) ||
-        files.engine.GetCurrentIndexKey(files.index.handle, found, recno) != kNavFound)
-        return;
-    // The field parts of the keys side by side (one buffer, not a string
-    // per key), then the fields made at once.
-    std::string names;
-    std::vector<std::uint32_t> numbers;
-    const std::size_t fieldAt = prefix.size();
+    if (seek != kNavFound && seek != kNavNotEqual) return;
+    // The field parts of the keys side by side, then the fields made at once.
+    FieldKeys walk(files.caseless, prefix, static_cast<std::size_t>(keys.field), static_cast<std::size_t>(keys.source));
+    files.engine.WalkIndexKeys(files.index.handle, walk);
+    const std::string& names = walk.names;
+    const std::vector<std::uint32_t>& numbers = walk.numbers;
     const auto fieldWidth = static_cast<std::size_t>(keys.field);
-    for (int guard = 0; guard < kMaxKeys && files.samePrefix(found, prefix); ++guard) {
-        // The data source part of a field's key is blank in this edition.
-        if (found.size() >= fieldAt + fieldWidth + blankSource.size() &&
-            found.compare(fieldAt + fieldWidth, blankSource.size(), blankSource) == 0) {
-            names.append(found, fieldAt, fieldWidth);
-            numbers.push_back(recno);
-        }
-        if (files.engine.NextIndexKey(files.index.handle, found, recno) != kNavFound) break;
-    }
     std::vector<DictionaryField>& fields = out.fields;
     fields.resize(numbers.size());
     std::vector<DictionaryRecord*> records(fields.size());
@@ -262,15 +301,10 @@ void ReportDictionary::readCalcs(Files& files, const std::string& key, Dictionar
     // The keys are compared over the length of the 'C' key; a seek that
     // ends between keys goes on from the key it stands at.
     const int seek = files.engine.SeekIndex(files.index.handle, key, recno, static_cast<int>(key.size()));
-    std::string found;
-    if ((seek != kNavFound && seek != kNavNotEqual) ||
-        files.engine.GetCurrentIndexKey(files.index.handle, found, recno) != kNavFound)
-        return;
-    std::vector<std::uint32_t> numbers;
-    for (int guard = 0; guard < kMaxKeys && beginsWith(found, key); ++guard) {
-        numbers.push_back(recno);
-        if (files.engine.NextIndexKey(files.index.handle, found, recno) != kNavFound) break;
-    }
+    if (seek != kNavFound && seek != kNavNotEqual) return;
+    KeysBeginningWith walk(key);
+    files.engine.WalkIndexKeys(files.index.handle, walk);
+    const std::vector<std::uint32_t>& numbers = walk.numbers;
     std::vector<DictionaryRecord> records(numbers.size());
     std::vector<DictionaryRecord*> into(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) into[i] = &records[i];

@@ -22,7 +22,20 @@ constexpr unsigned kStrErrorReadingFile = 783;
 
 XbFile::~XbFile() { close(); }
 
-XbFile::XbFile(XbFile&& other) noexcept : fd_(other.fd_), pos_(other.pos_), path_(std::move(other.path_)) {
+namespace {
+
+XbFileStamp stampOf(const struct stat& st) {
+    XbFileStamp s;
+    s.size = static_cast<std::int64_t>(st.st_size);
+    s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+}  // namespace
+
+XbFile::XbFile(XbFile&& other) noexcept
+    : fd_(other.fd_), pos_(other.pos_), path_(std::move(other.path_)), opened_(other.opened_) {
     other.fd_ = -1;
     other.pos_ = 0;
 }
@@ -33,6 +46,7 @@ XbFile& XbFile::operator=(XbFile&& other) noexcept {
         fd_ = other.fd_;
         pos_ = other.pos_;
         path_ = std::move(other.path_);
+        opened_ = other.opened_;
         other.fd_ = -1;
         other.pos_ = 0;
     }
@@ -51,6 +65,7 @@ bool XbFile::openRegular(const std::string& path, int flags) {
     fd_ = fd;
     pos_ = 0;
     path_ = path;
+    opened_ = stampOf(st);
     return true;
 }
 
@@ -78,6 +93,7 @@ void XbFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     pos_ = 0;
+    opened_ = XbFileStamp{};
 }
 
 bool XbFile::seek(std::int64_t offset) {
@@ -91,6 +107,12 @@ std::int64_t XbFile::length() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
+}
+
+XbFileStamp XbFile::stamp() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return XbFileStamp{};
+    return stampOf(st);
 }
 
 std::int64_t XbFile::rawRead(void* buffer, std::size_t count, int* errnoOut) {

@@ -11,6 +11,14 @@
 
 namespace kz {
 
+// What one look at a file sees of it: its size (-1 when it could not be
+// looked at) and the times of its last change of content and of status, in
+// nanoseconds. Another program that rewrites the file changes one of them.
+struct XbFileStamp {
+    std::int64_t size = -1, modified = 0, changed = 0;
+    bool operator==(const XbFileStamp&) const = default;
+};
+
 class XbFile {
 public:
     XbFile() = default;
@@ -37,6 +45,10 @@ public:
     std::int64_t position() const { return pos_; }
     // Length of the file, -1 when unknown.
     std::int64_t length() const;
+    // The file's stamp as it is now (one look), and as its open saw it (the
+    // open looks at the file anyway, to refuse what is not a regular file).
+    XbFileStamp stamp() const;
+    const XbFileStamp& openedStamp() const { return opened_; }
 
     // One plain read at the current position (no lock handling; use zread).
     // Answers the bytes read, 0 at the end, -1 on an error; errnoOut gets
@@ -53,6 +65,7 @@ private:
     int fd_ = -1;
     std::int64_t pos_ = 0;
     std::string path_;
+    XbFileStamp opened_;
 };
 
 // How zread meets a locked range. The designer asks the user (Retry or

@@ -23,6 +23,10 @@ struct CdxTagSpec {
 
 class CdxBuilder {
 public:
+    // Whether a leaf entry takes the bytes it shares with the key before it
+    // in the leaf from that key (a duplicate count), as FoxPro writes them.
+    bool packLeadingBytes = false;
+
     std::string bytes(const std::vector<CdxTagSpec>& tags) {
         file_.assign(1024, '\0');
         std::vector<std::pair<std::string, std::uint32_t>> directory;
@@ -117,7 +121,8 @@ private:
     }
 
     // Compact leaves: 6 bytes an entry (32-bit record, 8-bit duplicate and
-    // 8-bit trailing counts), trailing blanks not stored.
+    // 8-bit trailing counts), trailing blanks not stored (nor, packed, the
+    // leading bytes shared with the key before).
     std::vector<Node> leaves(const std::vector<std::pair<std::string, std::uint32_t>>& keys, int keyLength) {
         std::vector<Node> nodes;
         std::size_t i = 0;
@@ -129,11 +134,17 @@ private:
                 const std::string& key = keys[i].first;
                 std::size_t stored = key.find_last_not_of(' ');
                 stored = stored == std::string::npos ? 0 : stored + 1;
-                if (entry + 6 + 4 + stored > keyArea) break;
-                keyArea -= stored;
-                file_.replace(page + keyArea, stored, key.substr(0, stored));
+                std::size_t dup = 0;
+                if (packLeadingBytes && count > 0) {
+                    const std::string& before = keys[i - 1].first;
+                    while (dup < stored && key[dup] == before[dup]) ++dup;
+                }
+                const std::size_t fresh = stored - dup;
+                if (entry + 6 + 4 + fresh > keyArea) break;
+                keyArea -= fresh;
+                file_.replace(page + keyArea, fresh, key.substr(dup, fresh));
                 le32(file_, page + entry, keys[i].second);
-                file_[page + entry + 4] = 0;
+                file_[page + entry + 4] = static_cast<char>(dup);
                 file_[page + entry + 5] = static_cast<char>(static_cast<std::size_t>(keyLength) - stored);
                 entry += 6;
                 ++count;

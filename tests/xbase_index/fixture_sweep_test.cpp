@@ -88,6 +88,10 @@ TEST(FixtureSweep, EveryIndexOpensListsAndWalks) {
             if (fox) IndexEngine::SetKeyTypeLetter(h, type == 0 || type == 'C' ? 'C' : 'N');
             int end = 0;
             auto walked = test::walkIndex(engine, h, &end);
+            // One walk with a visitor hands over the same keys, ending alike.
+            int visitEnd = 0;
+            EXPECT_TRUE(test::sameKeys(test::visitIndex(engine, h, &visitEnd), walked)) << cols[0] << " " << tag.name;
+            EXPECT_EQ(visitEnd, end) << cols[0] << " " << tag.name;
             const bool reversed = h->descending && (h->kind == CdxIndex || h->kind == NsxIndex);
             // A tag without keys (all records filtered out) has an empty root.
             if (cols[0].find("STUDENT2.CDX") != std::string::npos) {

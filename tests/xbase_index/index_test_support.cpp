@@ -47,6 +47,29 @@ std::vector<WalkedKey> walkIndex(IndexEngine& engine, IndexHandle* handle, int* 
     return keys;
 }
 
+std::vector<WalkedKey> visitIndex(IndexEngine& engine, IndexHandle* handle, int* endResult) {
+    class Keeper final : public IndexKeyVisitor {
+    public:
+        bool visitKey(std::string_view key, std::uint32_t recno) override {
+            keys.push_back({std::string(key), recno});
+            return keys.size() <= 5000000;
+        }
+        std::vector<WalkedKey> keys;
+    } keeper;
+    std::uint32_t recno = 0;
+    const bool descending = handle->descending && (handle->kind == CdxIndex || handle->kind == NsxIndex);
+    const std::string probe = firstKeyProbe(*handle, descending);
+    int rc = engine.SeekIndex(handle, probe, recno, probe.empty() ? 0 : handle->keyLength);
+    if (rc == kNavFound || rc == kNavNotEqual) rc = engine.WalkIndexKeys(handle, keeper);
+    if (endResult) *endResult = rc;
+    return std::move(keeper.keys);
+}
+
+bool sameKeys(const std::vector<WalkedKey>& a, const std::vector<WalkedKey>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const WalkedKey& x, const WalkedKey& y) { return x.key == y.key && x.recno == y.recno; });
+}
+
 std::vector<WalkedKey> walkIndexBackward(IndexEngine& engine, IndexHandle* handle, int* endResult) {
     std::vector<WalkedKey> keys;
     // Run off the end, then step back.

@@ -19,6 +19,10 @@ struct WalkedKey {
 // Seeks the first key in index order and steps to the end; the result code
 // of the last step is left in `endResult` (9 at a clean end).
 std::vector<WalkedKey> walkIndex(IndexEngine& engine, IndexHandle* handle, int* endResult = nullptr);
+// The same keys handed to a visitor by one walk (WalkIndexKeys) instead of
+// a step a key.
+std::vector<WalkedKey> visitIndex(IndexEngine& engine, IndexHandle* handle, int* endResult = nullptr);
+bool sameKeys(const std::vector<WalkedKey>& a, const std::vector<WalkedKey>& b);
 // The same backwards from the last key.
 std::vector<WalkedKey> walkIndexBackward(IndexEngine& engine, IndexHandle* handle, int* endResult = nullptr);
 

@@ -45,23 +45,37 @@ inline void compactStart(CompactCursor& c, int keyLength, char fill, int pageSiz
     c.newFrom = c.newCount = 0;
 }
 
-// Decodes the next entry; false when the page's fields do not hold together.
-inline bool compactStep(const std::uint8_t* page, int pageSize, int keyLength, char fill, CompactCursor& c,
-                        std::uint32_t& recno) {
-    const std::uint32_t recMask = le32(page + 14);
-    const unsigned dupMask = page[18], trailMask = page[19];
-    const unsigned recBits = page[20], dupBits = page[21];
-    const int perEntry = page[23];
-    if (perEntry < 1 || recBits > 32 || dupBits > 16) return false;
-    const int wordAt = c.entry + static_cast<int>(recBits / 8);
-    if (c.entry + perEntry > pageSize || c.entry + 4 > pageSize || wordAt + 4 > pageSize) return false;
-    recno = le32(page + c.entry) & recMask;
-    const std::uint32_t word = le32(page + wordAt) >> (recBits % 8);
-    const int dup = static_cast<int>(word & dupMask);
-    const int trail = static_cast<int>((word >> dupBits) & trailMask);
+// How a compact leaf packs its entries, read once from the page's head.
+struct CompactLayout {
+    std::uint32_t recMask = 0;
+    unsigned dupMask = 0, trailMask = 0, recBits = 0, dupBits = 0;
+    int perEntry = 0;
+};
+
+// False when the page's head does not describe entries that can be read.
+inline bool compactLayout(const std::uint8_t* page, CompactLayout& l) {
+    l.recMask = le32(page + 14);
+    l.dupMask = page[18];
+    l.trailMask = page[19];
+    l.recBits = page[20];
+    l.dupBits = page[21];
+    l.perEntry = page[23];
+    return l.perEntry >= 1 && l.recBits <= 32 && l.dupBits <= 16;
+}
+
+// Decodes the next entry; false when the page's fields do not hold together
+// (the cursor is then left as it was).
+inline bool compactStep(const CompactLayout& l, const std::uint8_t* page, int pageSize, int keyLength, char fill,
+                        CompactCursor& c, std::uint32_t& recno) {
+    const int wordAt = c.entry + static_cast<int>(l.recBits / 8);
+    if (c.entry + l.perEntry > pageSize || c.entry + 4 > pageSize || wordAt + 4 > pageSize) return false;
+    const std::uint32_t word = le32(page + wordAt) >> (l.recBits % 8);
+    const int dup = static_cast<int>(word & l.dupMask);
+    const int trail = static_cast<int>((word >> l.dupBits) & l.trailMask);
     if (dup + trail > keyLength) return false;
     const int n = keyLength - dup - trail;
-    if (c.keyArea - n < c.entry + perEntry) return false;
+    if (c.keyArea - n < c.entry + l.perEntry) return false;
+    recno = le32(page + c.entry) & l.recMask;
     c.keyArea -= n;
     // Whole runs at once: byte by byte the compiler reloads the key's
     // buffer at every byte, and this runs for every key of a walk.
@@ -70,9 +84,15 @@ inline bool compactStep(const std::uint8_t* page, int pageSize, int keyLength, c
     std::memset(key + keyLength - trail, fill, static_cast<std::size_t>(trail));
     c.newFrom = dup;
     c.newCount = n;
-    c.entry += perEntry;
+    c.entry += l.perEntry;
     ++c.index;
     return true;
+}
+
+inline bool compactStep(const std::uint8_t* page, int pageSize, int keyLength, char fill, CompactCursor& c,
+                        std::uint32_t& recno) {
+    CompactLayout l;
+    return compactLayout(page, l) && compactStep(l, page, pageSize, keyLength, fill, c, recno);
 }
 
 }  // namespace kz::index_bytes

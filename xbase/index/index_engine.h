@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/model_state.h"
+#include "xbase/index/index_key_visitor.h"
 #include "xbase/index/index_types.h"
 
 namespace kz {
@@ -68,6 +69,23 @@ public:
     static void SetKeyTypeLetter(IndexHandle* handle, char letter);
     int openSlotCount() const;
 
+    // A short run of index calls (a look-up that opens an index, seeks,
+    // walks, takes another tag and closes): while one lasts, every index
+    // file the engine opens is looked at once for the whole run (its
+    // length, its change stamp, whether another program locks it), as a
+    // single open is. Once the last one ends, its files are looked at
+    // again at their next pass or read, as ever.
+    class OneLook {
+    public:
+        explicit OneLook(IndexEngine& engine);
+        ~OneLook();
+        OneLook(const OneLook&) = delete;
+        OneLook& operator=(const OneLook&) = delete;
+
+    private:
+        IndexEngine& engine_;
+    };
+
     // --- page cache ---
     int ShareIndexCachePages(const std::vector<IndexHandle*>& handles);
     // Frees the listed handles' own page buffers and, unless kept (a
@@ -83,6 +101,15 @@ public:
     int GetCurrentIndexKey(IndexHandle* handle, std::string& key, std::uint32_t& recno);
     int NextIndexKey(IndexHandle* handle, std::string& key, std::uint32_t& recno);
     int PrevIndexKey(IndexHandle* handle, std::string& key, std::uint32_t& recno);
+    // Hands the visitor the key the handle stands on (after a seek) and
+    // those after it in index order, as GetCurrentIndexKey and then
+    // NextIndexKey would give them, until it answers false or the keys end.
+    // The handle is left on the last key handed over (past the end when
+    // they ran out). Answers kNavFound when the visitor stopped the walk,
+    // else what the step that ended it answered (kNavPastEnd, or
+    // kNavBeforeStart in a reverse index, at the end; kNavEmpty,
+    // kNavBeforeStart or kNavError when there was no key to start from).
+    int WalkIndexKeys(IndexHandle* handle, IndexKeyVisitor& visitor);
 
     // Compares a stored key with a sought stored key by the handle's kind
     // and type; negative when the stored key comes first in the file.
@@ -92,9 +119,16 @@ private:
     // lkliop: opens an index file of any kind and reads its tag directory;
     // unless listOnly, also the named tag into a new handle (0, or 1 with
     // indexError set).
-    // With `openFile`, its file is read instead of opening the path.
+    // With `openFile`, its file is read instead of opening the path, and
+    // with `knownTags` (the tags of that file's compound kind, as its open
+    // listed them) the directory is not read again while the file is
+    // unchanged.
+    struct KnownTags {
+        IndexKind kind = NdxIndex;
+        std::vector<IndexTag> tags;
+    };
     int lkliop(const std::string& path, IndexHandle*& out, std::string_view tagName, bool listOnly,
-               IndexFile* openFile = nullptr);
+               IndexFile* openFile = nullptr, KnownTags* knownTags = nullptr);
     int readTagList(IndexFile& file, IndexKind kind, const std::uint8_t* header, std::uint32_t cdxRoot,
                     int cdxKeyLength);
     bool measure(IndexFile& file, std::int64_t& length);
@@ -145,6 +179,12 @@ private:
     bool SearchHeldLeaf(int depth, std::string_view sought, std::uint32_t& recno, int length, int& result,
                         bool& beyond);
     int StepIndexForward(std::string& key, std::uint32_t& recno);
+    // The rest of the compressed leaf the current level stands in, handed
+    // to the visitor key by key from the level's own decoding state; the
+    // level is left on the last key handed over. Answers whether the
+    // visitor stopped; false too where the leaf cannot be walked in place,
+    // so that the caller's next step goes on (or reports the damage).
+    bool walkCompressedLeaf(IndexHandle& h, IndexKeyVisitor& visitor);
     int StepIndexBackward(std::string& key, std::uint32_t& recno);
     int FindAncestorWithNext(const IndexHandle& h) const;
     int DescendToLastKey(std::string& key, std::uint32_t& recno);
@@ -169,6 +209,7 @@ private:
     bool bytewiseKeys_ = false;
     IndexHandle* current_ = nullptr;
     int currentDepth_ = 0;
+    int looks_ = 0;  // OneLooks open on the engine
 };
 
 }  // namespace kz

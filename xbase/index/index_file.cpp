@@ -1,7 +1,5 @@
 #include "xbase/index/index_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 namespace kz {
@@ -9,41 +7,64 @@ namespace kz {
 bool IndexFile::open(const std::string& path) {
     // What was learnt of another file does not hold for this one.
     locks_ = Locks::Unknown;
-    checkedLength_ = -1;
-    openedInCheck_ = false;
+    checked_ = false;
     if (!file_.openRead(path)) return false;
+    openedStamp_ = file_.openedStamp();
     if (oneCheck_ > 0) {
-        // One look at the file serves the run: its length and its stamp.
-        openedStamp_ = stamp();
-        openedInCheck_ = true;
-        checkedLength_ = openedStamp_.size;
+        // The open's look at the file serves the run: its length and stamp.
+        checkedStamp_ = openedStamp_;
+        checked_ = true;
     }
     return true;
 }
 
 bool IndexFile::close() {
     dropReadAhead();
-    checkedLength_ = -1;
+    checked_ = false;
     file_.close();
     return true;
 }
 
 IndexFile::OneCheck::OneCheck(IndexFile& file) : file_(file) {
-    if (file_.oneCheck_++ == 0) file_.checkedLength_ = -1;
+    if (file_.oneCheck_++ == 0) file_.checked_ = false;
 }
 
-IndexFile::OneCheck::~OneCheck() {
-    if (--file_.oneCheck_ > 0) return;
-    file_.checkedLength_ = -1;
-    file_.openedInCheck_ = false;
-    if (!file_.pass_) file_.locks_ = Locks::Unknown;
+IndexFile::OneCheck::~OneCheck() { file_.endCheck(); }
+
+void IndexFile::endCheck() {
+    if (--oneCheck_ > 0) return;
+    checked_ = false;
+    if (!pass_) locks_ = Locks::Unknown;
 }
+
+void IndexFile::holdLook() {
+    if (lookHeld_) return;
+    lookHeld_ = true;
+    if (oneCheck_++ == 0) checked_ = false;
+}
+
+void IndexFile::releaseLook() {
+    if (!lookHeld_) return;
+    lookHeld_ = false;
+    endCheck();
+}
+
+const IndexFile::Stamp& IndexFile::look() {
+    if (!checked_) {
+        checkedStamp_ = file_.stamp();
+        checked_ = true;
+    }
+    return checkedStamp_;
+}
+
+IndexFile::Stamp IndexFile::stamp() { return oneCheck_ > 0 ? look() : file_.stamp(); }
 
 std::int64_t IndexFile::length() {
     if (oneCheck_ == 0) return file_.length();
-    if (checkedLength_ < 0) checkedLength_ = file_.length();
-    return checkedLength_;
+    return look().size;
 }
+
+bool IndexFile::unchangedSinceOpen() { return file_.isOpen() && openedStamp_.size >= 0 && stamp() == openedStamp_; }
 
 void IndexFile::dropReadAhead() {
     for (Stream& s : streams_) s = Stream{};
@@ -107,17 +128,6 @@ void IndexFile::keepPage(std::int64_t offset, const void* bytes, long count) {
     std::memcpy(keptPlace(slot), bytes, static_cast<std::size_t>(count));
 }
 
-IndexFile::Stamp IndexFile::stamp() const {
-    Stamp s;
-    if (openedInCheck_) return openedStamp_;
-    struct stat st {};
-    if (!file_.isOpen() || ::fstat(file_.handle(), &st) != 0) return s;
-    s.size = static_cast<std::int64_t>(st.st_size);
-    s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return s;
-}
-
 bool IndexFile::dropReadAheadIfChanged() {
     if (!held_) return false;
     if (stamp() == heldStamp_) return false;
@@ -143,7 +153,7 @@ std::int64_t IndexFile::readDirect(std::int64_t offset, void* buffer, std::size_
 
 std::int64_t IndexFile::knownLength() const {
     if (held_) return heldStamp_.size;
-    return oneCheck_ > 0 ? checkedLength_ : -1;
+    return oneCheck_ > 0 && checked_ ? checkedStamp_.size : -1;
 }
 
 void IndexFile::learnLocks() {
@@ -153,10 +163,10 @@ void IndexFile::learnLocks() {
     locks_ = file_.rangeLocked(0, static_cast<std::size_t>(size > 0 ? size : 1)) ? Locks::Some : Locks::None;
 }
 
-long IndexFile::readAheadLength(std::int64_t offset, long count) const {
+long IndexFile::readAheadLength(std::int64_t offset, long count, long most) const {
     const std::int64_t known = knownLength();
-    if (known < 0) return kReadAhead;
-    return static_cast<long>(std::clamp<std::int64_t>(known - offset, count, kReadAhead));
+    if (known < 0) return most;
+    return static_cast<long>(std::clamp<std::int64_t>(known - offset, count, most));
 }
 
 IndexFile::Stream* IndexFile::streamHolding(std::int64_t offset, long count) {
@@ -196,16 +206,17 @@ long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
     // page asked for is free: that would wait or ask for nothing.
     Stream* s = streamFollowedBy(offset, count);
     if (s) learnLocks();
-    if (s && locks_ != Locks::None && file_.rangeLocked(offset, static_cast<std::size_t>(kReadAhead))) s = nullptr;
+    const long ahead = s ? readAheadLength(offset, count, s->next) : 0;
+    if (s && locks_ != Locks::None && file_.rangeLocked(offset, static_cast<std::size_t>(ahead))) s = nullptr;
     if (s) {
         s->end = offset + count;
         s->used = reads_;
         if (!s->block) s->block = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead);
-        const auto want = static_cast<std::size_t>(readAheadLength(offset, count));
-        const auto got = readDirect(offset, s->block.get(), want);
+        const auto got = readDirect(offset, s->block.get(), static_cast<std::size_t>(ahead));
         if (got >= count) {
             s->size = got;
             s->at = offset;
+            s->next = std::min(2 * s->next, kReadAhead);
             noteHeld();
             std::memcpy(buffer, s->block.get(), static_cast<std::size_t>(count));
             return count;
@@ -218,6 +229,7 @@ long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
         fresh.at = -1;
         fresh.end = offset + count;
         fresh.used = reads_;
+        fresh.next = kFirstReadAhead;
     }
     const auto got = readDirect(offset, buffer, static_cast<std::size_t>(count));
     if (got == count) keepPage(offset, buffer, count);

@@ -47,6 +47,9 @@ public:
     // A pass begins: until dropReadAhead, pages read at random are kept and
     // the file's locks are asked for once instead of on every read.
     void beginPass() { pass_ = true; }
+    // Whether the file is as its open found it (size and change times);
+    // under a OneCheck this is the check's one look.
+    bool unchangedSinceOpen();
 
     // A short run of reads outside a pass (opening an index on a tag): the
     // file's length and whether another program locks it are asked once for
@@ -63,20 +66,31 @@ public:
     private:
         IndexFile& file_;
     };
+    // The same check held by the index engine for a run of its calls
+    // (IndexEngine::OneLook) instead of a scope: it goes with the file when
+    // the file moves to the handle of another tag. Held at most once.
+    void holdLook();
+    void releaseLook();
 
 private:
-    struct Stamp {
-        std::int64_t size = -1, modified = 0, changed = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    Stamp stamp() const;
+    using Stamp = XbFileStamp;
+    // The file's stamp: the check's one look under a OneCheck, else a look now.
+    Stamp stamp();
+    // The look of the OneChecks open on the file, taken at the first need.
+    const Stamp& look();
+    void endCheck();
 
     // Pages read one after another come from one read of a larger block.
     // A walk reads several such runs at once: the leaves, and each level
     // above them, which a builder writes in runs of its own elsewhere in the
     // file. Each run keeps its own block, so going up a level does not cost
     // the leaves theirs; any other read goes to the file as asked.
+    // A run's first block is small and each next one twice the last, up to
+    // kReadAhead: most runs are a few pages (a tag's header after the
+    // file's, the leaves of one key range), long walks soon read whole
+    // blocks.
     static constexpr long kReadAhead = 65536;
+    static constexpr long kFirstReadAhead = 4096;
     static constexpr std::size_t kStreams = 4;
     struct Stream {
         std::unique_ptr<std::uint8_t[]> block;  // room for kReadAhead bytes, made at the first read ahead
@@ -84,6 +98,7 @@ private:
         std::int64_t at = -1;                   // its offset, -1 none
         std::int64_t end = -1;                  // end of the last read of this run, -1 none
         std::uint64_t used = 0;                 // when last read, for giving up the oldest
+        long next = kFirstReadAhead;            // how much its next read ahead takes
     };
     std::array<Stream, kStreams> streams_;
     std::uint64_t reads_ = 0;
@@ -98,13 +113,14 @@ private:
     // The file's length as last looked at (the pass's or the OneCheck's
     // look), -1 when none is at hand.
     std::int64_t knownLength() const;
-    int oneCheck_ = 0;                 // OneChecks open on the file
-    std::int64_t checkedLength_ = -1;  // the length under them, -1 not yet measured
-    bool openedInCheck_ = false;       // the file was opened under them: the look at it then serves
-    Stamp openedStamp_;
-    // How much to read ahead from the offset: up to kReadAhead, not past
-    // the end of the file when its length is known, never less than count.
-    long readAheadLength(std::int64_t offset, long count) const;
+    int oneCheck_ = 0;       // OneChecks open on the file, the engine's look among them
+    bool lookHeld_ = false;  // the engine's look is one of them
+    bool checked_ = false;   // the look under them was taken (an open under them takes its own)
+    Stamp checkedStamp_;
+    Stamp openedStamp_;  // as the file's open saw it
+    // How much to read ahead from the offset: up to `most`, not past the
+    // end of the file when its length is known, never less than count.
+    long readAheadLength(std::int64_t offset, long count, long most) const;
     // Reads [offset, offset+count) straight when no lock was seen, else
     // through the guarded read.
     std::int64_t readDirect(std::int64_t offset, void* buffer, std::size_t count);
@@ -123,8 +139,8 @@ private:
         return kept_[place / kKeptBlockPages].get() + (place % kKeptBlockPages) * kKeptPageSize;
     }
     std::vector<std::unique_ptr<std::uint8_t[]>> kept_;  // blocks of kKeptBlockPages places
-    std::vector<std::int64_t> keptAt_;  // the offset each holds, -1 none
-    std::vector<long> keptCount_;       // and its length
+    std::vector<std::int64_t> keptAt_;                   // the offset each holds, -1 none
+    std::vector<long> keptCount_;                        // and its length
     // The place holding each 512-byte page of the file (offset / 512), -1
     // none; pages at other offsets, or past the file's end, are not kept.
     static constexpr std::int64_t kKeptAlign = 512;

@@ -526,4 +526,82 @@ int IndexEngine::PrevIndexKey(IndexHandle* handle, std::string& key, std::uint32
     return reversed(*handle) ? StepIndexForward(key, recno) : StepIndexBackward(key, recno);
 }
 
+int IndexEngine::WalkIndexKeys(IndexHandle* handle, IndexKeyVisitor& visitor) {
+    std::string key;
+    std::uint32_t recno = 0;
+    int rc = GetCurrentIndexKey(handle, key, recno);
+    if (rc != kNavFound) return rc;
+    IndexHandle& h = *handle;
+    // Character keys of compressed leaves, walked forwards, are handed over
+    // from the leaf's decoding itself; other keys, and the first key of
+    // each leaf, come from the ordinary step.
+    const bool inPlace = (h.kind == CdxIndex || h.kind == CompactIdxIndex) && !reversed(h) &&
+                         (h.typeLetter() == 'C' || h.typeLetter() == 0);
+    while (rc == kNavFound) {
+        if (!visitor.visitKey(key, recno)) return kNavFound;
+        if (inPlace && walkCompressedLeaf(h, visitor)) return kNavFound;
+        rc = NextIndexKey(handle, key, recno);
+    }
+    return rc;
+}
+
+bool IndexEngine::walkCompressedLeaf(IndexHandle& h, IndexKeyVisitor& visitor) {
+    IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
+    const auto kl = static_cast<std::size_t>(h.keyLength);
+    // The level must stand on the key it decoded last.
+    if (!level.hasPage || !level.leaf || level.current < 1 || level.current >= level.keyCount ||
+        level.lastKeyPage != level.pageNo || level.lastKeyIndex != level.current || level.lastKey.size() != kl)
+        return false;
+    const std::uint8_t* page = pageAt(h, currentDepth_);
+    index_bytes::CompactLayout layout;
+    if (!page || !index_bytes::compactLayout(page, layout)) return false;
+    const char fill = h.typeLetter() == 'C' ? ' ' : '\0';
+    const bool convert = h.typeLetter() == 'C' && !rules_->dbCharsAnsi && !storedFormKeys_;
+    index_bytes::CompactCursor c;
+    c.key.swap(level.lastKey);
+    c.index = level.lastKeyIndex;
+    c.entry = level.entryCursor;
+    c.keyArea = level.keyCursor;
+    // Where the key holds its first byte above 0x7F (kl: none): only such a
+    // key is turned into ANSI, in a copy, and only the bytes a step brings
+    // in (read in the page, where they lie settled) need looking at.
+    const auto firstHigh = [](const char* bytes, std::size_t n) {
+        std::size_t i = 0;
+        while (i < n && !(static_cast<unsigned char>(bytes[i]) & 0x80)) ++i;
+        return i;
+    };
+    std::size_t high = kl;
+    if (convert && !codepage::isAscii(c.key.data(), kl)) high = firstHigh(c.key.data(), kl);
+    std::string ansi;
+    std::uint32_t recno = level.lastRecno;
+    bool stopped = false;
+    while (c.index < level.keyCount) {
+        if (!index_bytes::compactStep(layout, page, h.pageSize, h.keyLength, fill, c, recno)) break;
+        std::string_view key = c.key;
+        if (convert) {
+            const auto from = static_cast<std::size_t>(c.newFrom), count = static_cast<std::size_t>(c.newCount);
+            if (high >= from) {
+                const auto* brought = reinterpret_cast<const char*>(page + c.keyArea);
+                high = codepage::isAscii(brought, count) ? kl : from + firstHigh(brought, count);
+            }
+            if (high < kl) {
+                ansi.assign(c.key);
+                toAnsi(ansi, 0, kl);
+                key = ansi;
+            }
+        }
+        if (!visitor.visitKey(key, recno)) {
+            stopped = true;
+            break;
+        }
+    }
+    level.lastKey.swap(c.key);
+    level.lastKeyIndex = c.index;
+    level.entryCursor = c.entry;
+    level.keyCursor = c.keyArea;
+    level.lastRecno = recno;
+    level.current = c.index;
+    return stopped;
+}
+
 }  // namespace kz

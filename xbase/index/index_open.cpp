@@ -111,10 +111,19 @@ int IndexEngine::OpenOtherTag(IndexHandle*& handle, std::string_view tagName) {
     if (!handle) return fail(kIndexNoHandle);
     IndexFile file = std::move(handle->file);
     const std::string path = file.path();
+    KnownTags known{handle->kind, std::move(handle->tags)};
     CloseIndexFile(handle);
-    const int rc = lkliop(path, handle, tagName, false, &file);
+    const int rc = lkliop(path, handle, tagName, false, &file, &known);
     tagList_.clear();
     return rc;
+}
+
+IndexEngine::OneLook::OneLook(IndexEngine& engine) : engine_(engine) { ++engine_.looks_; }
+
+IndexEngine::OneLook::~OneLook() {
+    if (--engine_.looks_ > 0) return;
+    for (auto& slot : engine_.slots_)
+        if (slot) slot->file.releaseLook();
 }
 
 int IndexEngine::CloseIndexFile(IndexHandle*& handle) {
@@ -234,7 +243,7 @@ int IndexEngine::readTagList(IndexFile& file, IndexKind kind, const std::uint8_t
 }
 
 int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_view tagName, bool listOnly,
-                        IndexFile* openFile) {
+                        IndexFile* openFile, KnownTags* knownTags) {
     out = nullptr;
     const std::string ext = lowerExtension(path);
     const bool isWdx = ext == "wdx", isIdx = ext == "idx", isCdx = ext == "cdx", isNsx = ext == "nsx",
@@ -260,41 +269,50 @@ int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_
     IndexFile::OneCheck oneCheck(handle->file);
     if (!openFile && !handle->file.open(path)) return fail(kIndexCannotOpen);
     if (!handle->file.isOpen()) return fail(kIndexCannotOpen);
+    if (looks_ > 0) handle->file.holdLook();
+    // Another tag of a compound file opens from the tags its open listed
+    // while the file is as that open found it.
+    const bool knownKind =
+        knownTags && (knownTags->kind == CdxIndex || knownTags->kind == MdxIndex || knownTags->kind == NsxIndex);
+    const bool reuse = knownKind && !listOnly && !knownTags->tags.empty() && handle->file.unchangedSinceOpen();
     std::int64_t fileLength = 0;
     if (!measure(handle->file, fileLength)) return fail(kIndexReadError);
     std::uint8_t header[1024] = {};
-    const long headerSize = isWdx ? 14 : 1024;
-    if (handle->file.readAt(0, header, headerSize) != headerSize) return fail(kIndexReadError);
-
     IndexKind kind;
     std::string wdxBase;
-    if (isWdx) {
-        if (header[0] != 0x33) return fail(kIndexInvalid);
-        tagCount_ = header[3];
-        wdxBase = textIn(header + 4, 8);
-        kind = WdxIndex;
-    } else if (isCdx) {
-        kind = CdxIndex;
-    } else if (isNsx) {
-        tagCount_ = header[2];
-        if (tagCount_ < 1 || tagCount_ > 47) return fail(kIndexInvalid);
-        kind = NsxIndex;
-    } else if (isIdx && (header[14] & 0x20)) {
-        kind = CompactIdxIndex;
-    } else if (le16(header) == 8410 && le16(header + 60) == ((textIn(header + 112, 912).size() + 2) & ~1u)) {
-        kind = Sig8410Index;
-    } else if (header[22] != 0 && ((header[0] & 0xCE) == 6 || (header[0] & 0xCE) == 14)) {
-        kind = NtxIndex;
-    } else if (header[16] > 1) {
-        kind = IdxIndex;
-    } else if (le16(header + 12) != 0 && !isMdx) {
-        kind = NdxIndex;
+    if (reuse) {
+        kind = knownTags->kind;
     } else {
-        tagCount_ = header[28];
-        if (tagCount_ < 1 || tagCount_ > 47) return fail(kIndexInvalid);
-        if (le16(header + 22) != 1024) return fail(kIndexBlockSize);
-        kind = MdxIndex;
-        mdxLongTags_ = header[0] == 3;
+        const long headerSize = isWdx ? 14 : 1024;
+        if (handle->file.readAt(0, header, headerSize) != headerSize) return fail(kIndexReadError);
+        if (isWdx) {
+            if (header[0] != 0x33) return fail(kIndexInvalid);
+            tagCount_ = header[3];
+            wdxBase = textIn(header + 4, 8);
+            kind = WdxIndex;
+        } else if (isCdx) {
+            kind = CdxIndex;
+        } else if (isNsx) {
+            tagCount_ = header[2];
+            if (tagCount_ < 1 || tagCount_ > 47) return fail(kIndexInvalid);
+            kind = NsxIndex;
+        } else if (isIdx && (header[14] & 0x20)) {
+            kind = CompactIdxIndex;
+        } else if (le16(header) == 8410 && le16(header + 60) == ((textIn(header + 112, 912).size() + 2) & ~1u)) {
+            kind = Sig8410Index;
+        } else if (header[22] != 0 && ((header[0] & 0xCE) == 6 || (header[0] & 0xCE) == 14)) {
+            kind = NtxIndex;
+        } else if (header[16] > 1) {
+            kind = IdxIndex;
+        } else if (le16(header + 12) != 0 && !isMdx) {
+            kind = NdxIndex;
+        } else {
+            tagCount_ = header[28];
+            if (tagCount_ < 1 || tagCount_ > 47) return fail(kIndexInvalid);
+            if (le16(header + 22) != 1024) return fail(kIndexBlockSize);
+            kind = MdxIndex;
+            mdxLongTags_ = header[0] == 3;
+        }
     }
     handle->kind = kind;
 
@@ -309,7 +327,10 @@ int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_
     std::uint8_t* h = header;
     if (multiTag) {
         if (tagName.empty()) return fail(kIndexNoTag);
-        if (readTagList(handle->file, kind, header, le32(header), header[12]) != 0) return 1;
+        if (reuse)
+            tagList_ = std::move(knownTags->tags);
+        else if (readTagList(handle->file, kind, header, le32(header), header[12]) != 0)
+            return 1;
         const IndexTag* chosen = nullptr;
         // The list runs in the reverse of the file's order; the first of
         // equal names in the file wins.
@@ -444,6 +465,7 @@ int IndexEngine::lkliop(const std::string& path, IndexHandle*& out, std::string_
     x.levels[0].hasPage = false;
     x.levels[0].pageNo = 0;
     x.levels[0].current = 0;
+    if (multiTag && kind != WdxIndex) x.tags = std::move(tagList_);
     out = handle.get();
     slots_[static_cast<std::size_t>(slot)] = std::move(handle);
     return 0;

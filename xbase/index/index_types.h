@@ -75,6 +75,12 @@ struct IndexLevel {
     int keyCursor = 0;
 };
 
+// One tag of a multi-tag file: its name and where its header lies.
+struct IndexTag {
+    std::uint32_t position = 0;
+    std::string name;
+};
+
 struct IndexHandle {
     IndexKind kind = NdxIndex;
     int pageSize = 512;
@@ -104,17 +110,15 @@ struct IndexHandle {
     // in that leaf before it goes down from the root.
     std::uint32_t lastSeekLeaf = 0;
     bool seeksNear = false;
+    // The tags of a compound file as its open listed them: another tag of
+    // the file opens from them, without reading the directory again, while
+    // the file is as the open found it.
+    std::vector<IndexTag> tags;
 
     char typeLetter() const { return static_cast<char>(keyType & 0xFF); }
     int typeCode() const { return (keyType >> 8) & 0xFF; }
     // Character keys of every kind; NTX keys are text whatever their letter.
     bool isCharacter() const { return typeLetter() == 'C'; }
-};
-
-// One tag of a multi-tag file: its name and where its header lies.
-struct IndexTag {
-    std::uint32_t position = 0;
-    std::string name;
 };
 
 // Value-form helpers for numeric and date keys.
