@@ -47,10 +47,7 @@ void rewriteInPlace(const std::string& path, const std::string& bytes) {
 // letters among them (within the shared part and after it), over many
 // leaves; record numbers in the reverse of the key order.
 std::string accentedCdx(std::vector<std::pair<std::string, std::uint32_t>>& keys) {
-    const char* stems[] = {"ALPHA", "M\x81LLER", "M\x81LLERS",
-                           "\x8E"
-                           "BERG",
-                           "ZETA"};
+    const char* stems[] = {"ALPHA", "M\x81LLER", "M\x81LLERS", "\216BERG", "ZETA"};
     for (const char* stem : stems)
         for (int i = 0; i < 60; ++i) {
             char key[24];
