@@ -187,7 +187,11 @@ class FieldKeys final : public IndexKeyVisitor {
 public:
     // `caseless`: the keys compare without regard to case.
     FieldKeys(bool caseless, std::string_view prefix, std::size_t fieldWidth, std::size_t sourceWidth)
-        : caseless_(caseless), prefix_(prefix), fieldWidth_(fieldWidth), sourceWidth_(sourceWidth) {}
+        : caseless_(caseless), prefix_(prefix), fieldWidth_(fieldWidth), sourceWidth_(sourceWidth) {
+        // Room for a table of a few dozen fields without growing.
+        names.reserve(64 * fieldWidth);
+        numbers.reserve(64);
+    }
     bool visitKey(std::string_view key, std::uint32_t recno) override {
         const std::size_t p = prefix_.size();
         if (++seen_ > kMaxKeys || key.size() < p) return false;

@@ -2,6 +2,7 @@
 // Small readers of the integers and texts inside table, memo and index
 // files, and the decoder of compact FoxPro leaves shared by the tag
 // directory and the navigation.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -50,6 +51,7 @@ struct CompactLayout {
     std::uint32_t recMask = 0;
     unsigned dupMask = 0, trailMask = 0, recBits = 0, dupBits = 0;
     int perEntry = 0;
+    int room = 0;  // bytes an entry's fields take from its start, read whole
 };
 
 // False when the page's head does not describe entries that can be read.
@@ -60,6 +62,7 @@ inline bool compactLayout(const std::uint8_t* page, CompactLayout& l) {
     l.recBits = page[20];
     l.dupBits = page[21];
     l.perEntry = page[23];
+    l.room = std::max({l.perEntry, 4, static_cast<int>(l.recBits / 8) + 4});
     return l.perEntry >= 1 && l.recBits <= 32 && l.dupBits <= 16;
 }
 
@@ -67,9 +70,8 @@ inline bool compactLayout(const std::uint8_t* page, CompactLayout& l) {
 // (the cursor is then left as it was).
 inline bool compactStep(const CompactLayout& l, const std::uint8_t* page, int pageSize, int keyLength, char fill,
                         CompactCursor& c, std::uint32_t& recno) {
-    const int wordAt = c.entry + static_cast<int>(l.recBits / 8);
-    if (c.entry + l.perEntry > pageSize || c.entry + 4 > pageSize || wordAt + 4 > pageSize) return false;
-    const std::uint32_t word = le32(page + wordAt) >> (l.recBits % 8);
+    if (c.entry + l.room > pageSize) return false;
+    const std::uint32_t word = le32(page + c.entry + l.recBits / 8) >> (l.recBits % 8);
     const int dup = static_cast<int>(word & l.dupMask);
     const int trail = static_cast<int>((word >> l.dupBits) & l.trailMask);
     if (dup + trail > keyLength) return false;

@@ -179,12 +179,18 @@ private:
     bool SearchHeldLeaf(int depth, std::string_view sought, std::uint32_t& recno, int length, int& result,
                         bool& beyond);
     int StepIndexForward(std::string& key, std::uint32_t& recno);
-    // The rest of the compressed leaf the current level stands in, handed
-    // to the visitor key by key from the level's own decoding state; the
-    // level is left on the last key handed over. Answers whether the
-    // visitor stopped; false too where the leaf cannot be walked in place,
-    // so that the caller's next step goes on (or reports the damage).
-    bool walkCompressedLeaf(IndexHandle& h, IndexKeyVisitor& visitor);
+    // The rest of the compressed leaf the current level stands in (all of
+    // it from before its first key), handed to the visitor key by key from
+    // the level's own decoding state; the level is left on the last key
+    // handed over. Other: the leaf cannot be walked in place (or an entry
+    // is damaged), and the caller's next step goes on or reports it.
+    enum class LeafWalk { Stopped, Ended, Other };
+    LeafWalk walkCompressedLeaf(IndexHandle& h, IndexKeyVisitor& visitor);
+    // From the last key of a leaf of a kind that keeps every key in its
+    // leaves, to the next leaf, before its first key: kNavFound, kNavPastEnd
+    // at the end (the handle past the last key, as the step leaves it),
+    // kNavEmpty at an empty page, or kNavError.
+    int stepToNextLeaf(IndexHandle& h);
     int StepIndexBackward(std::string& key, std::uint32_t& recno);
     int FindAncestorWithNext(const IndexHandle& h) const;
     int DescendToLastKey(std::string& key, std::uint32_t& recno);

@@ -533,35 +533,70 @@ int IndexEngine::WalkIndexKeys(IndexHandle* handle, IndexKeyVisitor& visitor) {
     if (rc != kNavFound) return rc;
     IndexHandle& h = *handle;
     // Character keys of compressed leaves, walked forwards, are handed over
-    // from the leaf's decoding itself; other keys, and the first key of
-    // each leaf, come from the ordinary step.
+    // from the leaves' decoding itself, leaf after leaf; other keys come
+    // from the ordinary step.
     const bool inPlace = (h.kind == CdxIndex || h.kind == CompactIdxIndex) && !reversed(h) &&
                          (h.typeLetter() == 'C' || h.typeLetter() == 0);
     while (rc == kNavFound) {
         if (!visitor.visitKey(key, recno)) return kNavFound;
-        if (inPlace && walkCompressedLeaf(h, visitor)) return kNavFound;
+        for (LeafWalk w = inPlace ? walkCompressedLeaf(h, visitor) : LeafWalk::Other; w != LeafWalk::Other;
+             w = walkCompressedLeaf(h, visitor)) {
+            if (w == LeafWalk::Stopped) return kNavFound;
+            const int next = stepToNextLeaf(h);
+            if (next != kNavFound) return next;
+        }
         rc = NextIndexKey(handle, key, recno);
     }
     return rc;
 }
 
-bool IndexEngine::walkCompressedLeaf(IndexHandle& h, IndexKeyVisitor& visitor) {
+int IndexEngine::stepToNextLeaf(IndexHandle& h) {
+    const int d = FindAncestorWithNext(h);
+    if (d < 0) {
+        IndexLevel& leaf = h.levels[static_cast<std::size_t>(currentDepth_)];
+        if (leaf.hasPage && leaf.current <= leaf.keyCount) leaf.current = leaf.keyCount + 1;
+        return kNavPastEnd;
+    }
+    // Up to that level, its next child, and down the first children (every
+    // descent is bounded by the handle's levels).
+    currentDepth_ = d;
+    for (;;) {
+        IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
+        const std::uint8_t* data = pageAt(h, currentDepth_);
+        if (!data) return kNavError;
+        if (level.keyCount == 0) return kNavEmpty;
+        ++level.current;
+        std::uint32_t child = 0;
+        if (!NodeChildPage(h, data, level.current, child) || !descendTo(child, true)) return kNavError;
+        const IndexLevel& below = h.levels[static_cast<std::size_t>(currentDepth_)];
+        if (below.leaf) return below.keyCount == 0 ? kNavEmpty : kNavFound;
+    }
+}
+
+IndexEngine::LeafWalk IndexEngine::walkCompressedLeaf(IndexHandle& h, IndexKeyVisitor& visitor) {
     IndexLevel& level = h.levels[static_cast<std::size_t>(currentDepth_)];
     const auto kl = static_cast<std::size_t>(h.keyLength);
-    // The level must stand on the key it decoded last.
-    if (!level.hasPage || !level.leaf || level.current < 1 || level.current >= level.keyCount ||
-        level.lastKeyPage != level.pageNo || level.lastKeyIndex != level.current || level.lastKey.size() != kl)
-        return false;
+    // The level stands before the leaf's first key, or on the key it
+    // decoded last.
+    const bool atStart = level.current == 0;
+    if (!level.hasPage || !level.leaf || level.current < 0 || level.current > level.keyCount ||
+        (!atStart &&
+         (level.lastKeyPage != level.pageNo || level.lastKeyIndex != level.current || level.lastKey.size() != kl)))
+        return LeafWalk::Other;
     const std::uint8_t* page = pageAt(h, currentDepth_);
     index_bytes::CompactLayout layout;
-    if (!page || !index_bytes::compactLayout(page, layout)) return false;
+    if (!page || !index_bytes::compactLayout(page, layout)) return LeafWalk::Other;
     const char fill = h.typeLetter() == 'C' ? ' ' : '\0';
     const bool convert = h.typeLetter() == 'C' && !rules_->dbCharsAnsi && !storedFormKeys_;
     index_bytes::CompactCursor c;
     c.key.swap(level.lastKey);
-    c.index = level.lastKeyIndex;
-    c.entry = level.entryCursor;
-    c.keyArea = level.keyCursor;
+    if (atStart) {
+        index_bytes::compactStart(c, h.keyLength, fill, h.pageSize);
+    } else {
+        c.index = level.lastKeyIndex;
+        c.entry = level.entryCursor;
+        c.keyArea = level.keyCursor;
+    }
     // Where the key holds its first byte above 0x7F (kl: none): only such a
     // key is turned into ANSI, in a copy, and only the bytes a step brings
     // in (read in the page, where they lie settled) need looking at.
@@ -573,10 +608,13 @@ bool IndexEngine::walkCompressedLeaf(IndexHandle& h, IndexKeyVisitor& visitor) {
     std::size_t high = kl;
     if (convert && !codepage::isAscii(c.key.data(), kl)) high = firstHigh(c.key.data(), kl);
     std::string ansi;
-    std::uint32_t recno = level.lastRecno;
-    bool stopped = false;
+    std::uint32_t recno = atStart ? 0 : level.lastRecno;
+    LeafWalk result = LeafWalk::Ended;
     while (c.index < level.keyCount) {
-        if (!index_bytes::compactStep(layout, page, h.pageSize, h.keyLength, fill, c, recno)) break;
+        if (!index_bytes::compactStep(layout, page, h.pageSize, h.keyLength, fill, c, recno)) {
+            result = LeafWalk::Other;
+            break;
+        }
         std::string_view key = c.key;
         if (convert) {
             const auto from = static_cast<std::size_t>(c.newFrom), count = static_cast<std::size_t>(c.newCount);
@@ -591,17 +629,18 @@ bool IndexEngine::walkCompressedLeaf(IndexHandle& h, IndexKeyVisitor& visitor) {
             }
         }
         if (!visitor.visitKey(key, recno)) {
-            stopped = true;
+            result = LeafWalk::Stopped;
             break;
         }
     }
     level.lastKey.swap(c.key);
+    level.lastKeyPage = level.pageNo;
     level.lastKeyIndex = c.index;
     level.entryCursor = c.entry;
     level.keyCursor = c.keyArea;
     level.lastRecno = recno;
     level.current = c.index;
-    return stopped;
+    return result;
 }
 
 }  // namespace kz
