@@ -14,3 +14,13 @@ struct TestEnvironment {
     }
 } const testEnvironment;
 }  // namespace
+
+#ifdef __SANITIZE_ADDRESS__
+// The leak checker's own hook for its default suppressions. The print
+// system's library keeps a printer's PPD cache strings for the life of the
+// program; those are its leaks, not ours.
+extern "C" const char* __lsan_default_suppressions();  // NOLINT(bugprone-reserved-identifier)
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+    return "leak:libcups.so\n";
+}
+#endif
