@@ -17,6 +17,10 @@
 
 namespace kz {
 
+namespace index_bytes {
+struct CompactCursor;
+}
+
 // What ReadIndexKeyInfo reports of a tag.
 struct IndexKeyInfo {
     char typeLetter = 0;
@@ -155,6 +159,10 @@ private:
     bool NodeKeyAt(const IndexHandle& h, const std::uint8_t* page, int n, std::string& key, std::uint32_t& recno,
                    bool convert);
     bool DecodeCompactLeafKey(IndexHandle& h, int depth, int n, std::string& key, std::uint32_t& recno);
+    // A compressed leaf's decoding state, taken from its level into a
+    // cursor (the level's key buffer with it) and kept there again after.
+    static void takeCursor(IndexLevel& level, index_bytes::CompactCursor& c);
+    static void keepCursor(IndexLevel& level, index_bytes::CompactCursor& c, std::uint32_t recno);
     bool DecodeNsxLeafKey(IndexHandle& h, int depth, int n, std::string& key, std::uint32_t& recno);
     // The stored key at the current level's position (any page kind).
     bool readStoredKey(IndexHandle& h, int depth, std::string& key, std::uint32_t& recno);

@@ -589,14 +589,8 @@ IndexEngine::LeafWalk IndexEngine::walkCompressedLeaf(IndexHandle& h, IndexKeyVi
     const char fill = h.typeLetter() == 'C' ? ' ' : '\0';
     const bool convert = h.typeLetter() == 'C' && !rules_->dbCharsAnsi && !storedFormKeys_;
     index_bytes::CompactCursor c;
-    c.key.swap(level.lastKey);
-    if (atStart) {
-        index_bytes::compactStart(c, h.keyLength, fill, h.pageSize);
-    } else {
-        c.index = level.lastKeyIndex;
-        c.entry = level.entryCursor;
-        c.keyArea = level.keyCursor;
-    }
+    takeCursor(level, c);
+    if (atStart) index_bytes::compactStart(c, h.keyLength, fill, h.pageSize);
     // Where the key holds its first byte above 0x7F (kl: none): only such a
     // key is turned into ANSI, in a copy, and only the bytes a step brings
     // in (read in the page, where they lie settled) need looking at.
@@ -633,12 +627,7 @@ IndexEngine::LeafWalk IndexEngine::walkCompressedLeaf(IndexHandle& h, IndexKeyVi
             break;
         }
     }
-    level.lastKey.swap(c.key);
-    level.lastKeyPage = level.pageNo;
-    level.lastKeyIndex = c.index;
-    level.entryCursor = c.entry;
-    level.keyCursor = c.keyArea;
-    level.lastRecno = recno;
+    keepCursor(level, c, recno);
     level.current = c.index;
     return result;
 }

@@ -415,27 +415,33 @@ bool IndexEngine::DecodeCompactLeafKey(IndexHandle& h, int depth, int n, std::st
     // page allocates nothing per key; a failed step leaves that key empty,
     // which makes the next read start from the page's first entry.
     CompactCursor c;
-    c.key.swap(level.lastKey);
-    if (samePage && level.lastKeyIndex >= 1 && level.lastKeyIndex < n) {
-        c.index = level.lastKeyIndex;
-        c.entry = level.entryCursor;
-        c.keyArea = level.keyCursor;
-    } else {
-        compactStart(c, h.keyLength, fill, h.pageSize);
-    }
+    const bool resume = samePage && level.lastKeyIndex >= 1 && level.lastKeyIndex < n;
+    takeCursor(level, c);
+    if (!resume) compactStart(c, h.keyLength, fill, h.pageSize);
     std::uint32_t rec = 0;
     while (c.index < n)
         if (!compactStep(page, h.pageSize, h.keyLength, fill, c, rec)) return fail(kIndexInvalid), false;
+    keepCursor(level, c, rec);
+    recno = rec;
+    key = level.lastKey;
+    if (h.typeLetter() == 'C') toAnsi(key, 0, key.size());
+    return true;
+}
+
+void IndexEngine::takeCursor(IndexLevel& level, CompactCursor& c) {
+    c.key.swap(level.lastKey);
+    c.index = level.lastKeyIndex;
+    c.entry = level.entryCursor;
+    c.keyArea = level.keyCursor;
+}
+
+void IndexEngine::keepCursor(IndexLevel& level, CompactCursor& c, std::uint32_t recno) {
     level.lastKey.swap(c.key);
     level.lastKeyPage = level.pageNo;
     level.lastKeyIndex = c.index;
     level.entryCursor = c.entry;
     level.keyCursor = c.keyArea;
-    level.lastRecno = rec;
-    recno = rec;
-    key = level.lastKey;
-    if (h.typeLetter() == 'C') toAnsi(key, 0, key.size());
-    return true;
+    level.lastRecno = recno;
 }
 
 bool IndexEngine::DecodeNsxLeafKey(IndexHandle& h, int depth, int n, std::string& key, std::uint32_t& recno) {
