@@ -9,6 +9,7 @@
 #include "document/totals_one_scan.h"
 #include "model/composite.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/xb_file_reader.h"
 #include "services/collation.h"
 
 namespace kz::doc {
@@ -24,16 +25,6 @@ void markUsed(FieldEntry* e) {
 
 void clearUseMarks(CKzComposite& model) {
     for (auto& f : model.fields) f->fieldFlags &= ~static_cast<std::uint32_t>(kFfUsed | kFfKeepPrevious);
-}
-
-bool readExact(XbFile& file, void* buffer, std::size_t count) {
-    std::size_t got = 0;
-    while (got < count) {
-        const std::int64_t n = file.rawRead(static_cast<std::uint8_t*>(buffer) + got, count - got, nullptr);
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The used calculations of a chain that are no totals.
@@ -72,20 +63,25 @@ public:
         if (model_.PrepareRecordAccess(0) != EngineError::Ok) return 1;
         model_.BuildFieldIndexArray();
         evaluateChain(model_, model_.chains.tableFreeChain);
-        return model_.totals.file.seek(0) ? 0 : 1;
+        if (!model_.totals.file.seek(0)) return 1;
+        reader_.emplace(model_.totals.file);
+        return 0;
     }
     void close(SortState&) override {
+        if (reader_) reader_->syncFile();
+        reader_.reset();
         model_.EndRecordAccess();
         hooks_.sortStatus(-1);
     }
 
     EngineError read(SortState&) override {
-        XbFile& file = model_.totals.file;
+        if (!reader_) return EngineError::TotalsRead;
+        XbFileReader& file = *reader_;
         const int top = model_.totals.topLevel;
         for (bool any = false;; any = true) {
             const std::int64_t start = file.position();
             std::uint8_t level = 0;
-            const std::int64_t got = file.rawRead(&level, 1, nullptr);
+            const std::int64_t got = file.readSome(&level, 1);
             if (got == 0 && !any) {
                 for (TotalsLevel& l : model_.totals.levels) l.blockPosition = -1;
                 return EngineError::NoMoreRecords;
@@ -99,7 +95,7 @@ public:
             for (const TotalsListItem& item : l.totals) ok = ok && readValue(item.entry, item.size, innermost);
             if (!ok) return EngineError::TotalsRead;
             if (!innermost) continue;
-            if (!file.seek(file.position() + 8)) return EngineError::TotalsRead;
+            file.skip(8);
             evaluateTotalDependents(model_);
             hooks_.groupTotalRead();
             return hooks_.cancelRequested() ? EngineError::Stopped : EngineError::Ok;
@@ -169,22 +165,22 @@ public:
 
 private:
     bool readValue(FieldEntry* e, std::int32_t size, bool innermost) {
-        XbFile& file = model_.totals.file;
+        XbFileReader& file = *reader_;
         if (size == 0) return true;
         std::size_t n = static_cast<std::size_t>(size);
         if (innermost && isCharacter(e)) {
             std::uint16_t length = 0;
-            if (!readExact(file, &length, 2)) return false;
+            if (!file.read(&length, 2)) return false;
             n = length;
         }
         if (e && e->value && n <= model_.GetFieldBufferSize(*e)) {
-            if (!readExact(file, e->value, n)) return false;
+            if (!file.read(e->value, n)) return false;
             if (innermost && isCharacter(e) && n > 0) e->value[n - 1] = 0;
-        } else if (!file.seek(file.position() + static_cast<std::int64_t>(n))) {
-            return false;
+        } else {
+            file.skip(n);
         }
         std::uint8_t state = 0;
-        if (!readExact(file, &state, 1)) return false;
+        if (!file.read(&state, 1)) return false;
         if (e) e->valueState = static_cast<std::uint8_t>((e->valueState & ~0x07) | (state & 0x07));
         return true;
     }
@@ -192,6 +188,7 @@ private:
     CKzComposite& model_;
     TotalsPassHooks& hooks_;
     std::vector<std::uint32_t> last_;
+    std::optional<XbFileReader> reader_;  // the totals file while the sort reads it
 };
 
 // Back to the state before the records were read, for reading them again

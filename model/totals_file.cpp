@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "model/composite.h"
 #include "platform/files/file_ops.h"
@@ -31,31 +32,38 @@ std::pair<const std::uint8_t*, std::uint8_t> previousValue(const CKzComposite& m
     return {e->value, static_cast<std::uint8_t>(e->valueState & 0x07)};
 }
 
-// Writes one value of a block: the previous record's value and its state
-// bits (innermost level: a character value with its 16-bit length). A
-// character value of an outer level fills its size with zeros after the
-// text: what lay behind the text in the buffer was left there by whichever
-// record was read before, and has no place in the file.
-bool writeValue(const CKzComposite& m, XbFile& file, const FieldEntry* e, std::int32_t size, bool innermost) {
-    if (size == 0) return true;
+void append(std::vector<std::uint8_t>& out, const void* bytes, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(bytes);
+    out.insert(out.end(), b, b + n);
+}
+
+// One value of a block: the previous record's value and its state bits
+// (innermost level: a character value with its 16-bit length). A character
+// value of an outer level fills its size with zeros after the text: what
+// lay behind the text in the buffer was left there by whichever record was
+// read before, and has no place in the file.
+void appendValue(const CKzComposite& m, std::vector<std::uint8_t>& out, const FieldEntry* e, std::int32_t size,
+                 bool innermost) {
+    if (size == 0) return;
     const auto [v, state] = previousValue(m, e);
-    if (!isCharacter(e)) return file.write(v, static_cast<std::size_t>(size)) && file.write(&state, 1);
+    if (!isCharacter(e)) {
+        append(out, v, static_cast<std::size_t>(size));
+        out.push_back(state);
+        return;
+    }
     const std::size_t n =
         std::min<std::size_t>(::strnlen(reinterpret_cast<const char*>(v), static_cast<std::size_t>(size)) + 1,
                               static_cast<std::size_t>(size));
-    const std::uint8_t zero = 0;
     if (innermost) {
         const std::uint16_t length = static_cast<std::uint16_t>(n);
-        return file.write(&length, 2) && file.write(v, n - 1) && file.write(&zero, 1) && file.write(&state, 1);
+        append(out, &length, 2);
+        append(out, v, n - 1);
+        out.push_back(0);
+    } else {
+        append(out, v, n - 1);
+        out.resize(out.size() + (static_cast<std::size_t>(size) - (n - 1)), 0);
     }
-    static constexpr std::uint8_t kZeros[256] = {};
-    bool ok = file.write(v, n - 1);
-    for (std::size_t rest = static_cast<std::size_t>(size) - (n - 1); ok && rest > 0;) {
-        const std::size_t chunk = std::min(rest, sizeof kZeros);
-        ok = file.write(kZeros, chunk);
-        rest -= chunk;
-    }
-    return ok && file.write(&state, 1);
+    out.push_back(state);
 }
 
 }  // namespace
@@ -173,19 +181,22 @@ EngineError CKzComposite::ReserveTotalsBlock(int level) {
 
 EngineError CKzComposite::WriteTotalsBlock(int level) {
     TotalsLevel& l = totals.levels[static_cast<std::size_t>(level)];
-    XbFile& file = totals.file;
     const bool innermost = level == totals.topLevel;
-    const std::uint8_t byte = static_cast<std::uint8_t>(level);
-    bool ok = file.write(&byte, 1) && writeValue(*this, file, l.sortField, l.sortFieldSize, innermost) &&
-              writeValue(*this, file, l.groupKeyField, l.groupFieldSize, innermost);
-    for (const TotalsListItem& item : l.totals) ok = ok && writeValue(*this, file, item.entry, item.size, innermost);
-    if (ok && innermost && (sortByTotals || totals.filterUsesTotals)) {
+    // The block is put together first and written at once: a block is many
+    // small values, and a group break may write several blocks.
+    std::vector<std::uint8_t> block;
+    block.reserve(static_cast<std::size_t>(std::max(l.blockSize, 0)) + 16);
+    block.push_back(static_cast<std::uint8_t>(level));
+    appendValue(*this, block, l.sortField, l.sortFieldSize, innermost);
+    appendValue(*this, block, l.groupKeyField, l.groupFieldSize, innermost);
+    for (const TotalsListItem& item : l.totals) appendValue(*this, block, item.entry, item.size, innermost);
+    if (innermost && (sortByTotals || totals.filterUsesTotals)) {
         const std::int32_t delivered = static_cast<std::int32_t>(run.deliveredRecords);
         const std::int32_t range[2] = {l.firstRecord, delivered - l.firstRecord - (totals.passComplete ? 0 : 1)};
-        ok = file.write(range, sizeof range);
+        append(block, range, sizeof range);
         l.firstRecord = delivered - 1;
     }
-    return ok ? EngineError::Ok : EngineError::TotalsWrite;
+    return totals.file.write(block.data(), block.size()) ? EngineError::Ok : EngineError::TotalsWrite;
 }
 
 EngineError CKzComposite::WriteBreakTotals() {

@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
+#include "platform/files/xb_file.h"
+#include "platform/files/xb_file_reader.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -301,4 +304,34 @@ TEST(FileOps, StaleWorkFilesOfEndedProcessesAreSwept) {
         ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
     else
         ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Reading through a small buffer: values that straddle its refills, skips
+// past what it holds, and the end of the file met inside a read.
+TEST(XbFileReader, ReadsAcrossRefillsAndStopsAtTheEnd) {
+    TempDir dir;
+    const std::string path = (dir.path() / "work.tmp").string();
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0123456789abcdef", f);
+        std::fclose(f);
+    }
+    kz::XbFile file;
+    ASSERT_TRUE(file.openRead(path));
+    ASSERT_TRUE(file.seek(1));
+    kz::XbFileReader reader(file, 4);
+    char got[8] = {};
+    ASSERT_TRUE(reader.read(got, 6));  // 1..6, over two refills
+    EXPECT_EQ(std::string(got, 6), "123456");
+    reader.skip(5);  // past the buffered bytes
+    EXPECT_EQ(reader.position(), 12);
+    ASSERT_TRUE(reader.read(got, 1));
+    EXPECT_EQ(got[0], 'c');
+    EXPECT_EQ(reader.readSome(got, 8), 3);  // "def", then the end
+    EXPECT_EQ(std::string(got, 3), "def");
+    EXPECT_EQ(reader.readSome(got, 1), 0);
+    EXPECT_FALSE(reader.read(got, 1));
+    reader.syncFile();
+    EXPECT_EQ(file.position(), 16);
 }
