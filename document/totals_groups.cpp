@@ -1,6 +1,7 @@
 #include "document/totals_groups.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kz::doc {
@@ -35,7 +36,68 @@ std::uint32_t hashOf(std::uint8_t depth, std::span<const std::uint8_t> key) {
     return static_cast<std::uint32_t>(h);
 }
 
+// Whether two keys of n bytes are equal, compared a word at a time (a
+// group's key is a few dozen bytes, compared once a record).
+bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    std::uint64_t differ = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        differ |= x ^ y;
+    }
+    for (; i < n; ++i) differ |= static_cast<std::uint64_t>(a[i] ^ b[i]);
+    return differ == 0;
+}
+
 }  // namespace
+
+// Eight bytes at a time: a key is built once a record.
+void copyKeyText(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
+    if constexpr (std::endian::native != std::endian::little) {
+        const std::size_t n = ::strnlen(reinterpret_cast<const char*>(from), size);
+        std::memcpy(to, from, n);
+        std::memset(to + n, 0, size - n);
+        return;
+    }
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    // Bytes up to the first zero byte (little-endian order) of a word are
+    // kept; that byte is found exactly, and the rest of the text is zeros.
+    std::uint64_t keep = ~0ull;
+    auto put = [&](std::uint8_t* at, std::uint64_t word) {
+        word &= keep;
+        const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
+        const std::uint64_t below = ((zeros & (~zeros + 1)) >> 7) - 1;
+        word &= zeros ? below : ~0ull;
+        keep = zeros ? 0 : keep;
+        std::memcpy(at, &word, 8);
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from + at, 8);
+        put(to + at, word);
+    }
+    if (at == size) return;
+    // The last bytes, read without passing the buffer's end.
+    const std::size_t n = size - at;
+    std::uint64_t word = 0;
+    if (size >= 8) {
+        std::memcpy(&word, from + size - 8, 8);
+        word >>= 8 * (8 - n);
+    } else if (n >= 4) {
+        // Two four-byte reads that overlap in the middle.
+        std::uint32_t low, high;
+        std::memcpy(&low, from, 4);
+        std::memcpy(&high, from + n - 4, 4);
+        word = low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
+    } else {
+        word = from[0] | (static_cast<std::uint64_t>(from[n / 2]) << (8 * (n / 2))) |
+               (static_cast<std::uint64_t>(from[n - 1]) << (8 * (n - 1)));
+    }
+    put(to + at, word);
+}
 
 std::uint32_t TotalsGroups::find(std::uint8_t depth, std::span<const std::uint8_t> key, std::uint32_t parent,
                                  std::span<const std::uint8_t> start, bool& created) {
@@ -45,7 +107,7 @@ std::uint32_t TotalsGroups::find(std::uint8_t depth, std::span<const std::uint8_
     for (std::uint32_t i = buckets_[hash & (buckets_.size() - 1)]; i != kNone; i = groups_[i].next) {
         const Group& g = groups_[i];
         if (g.hash == hash && g.depth == depth && g.keyLength == key.size() &&
-            std::memcmp(key.data(), keys_.data() + g.keyOffset, key.size()) == 0)
+            sameBytes(key.data(), keys_.data() + g.keyOffset, key.size()))
             return i;
     }
     if (groups_.size() * 4 >= buckets_.size() * 3) grow();

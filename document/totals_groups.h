@@ -13,6 +13,12 @@
 
 namespace kz::doc {
 
+// Copies a text from a buffer of size bytes up to its end and fills the
+// rest of size with zeros (a group's key must not hold what an earlier,
+// longer value left behind the end). Writes whole words: to has room for
+// seven bytes more than size.
+void copyKeyText(std::uint8_t* to, const std::uint8_t* from, std::size_t size);
+
 class TotalsGroups {
 public:
     static constexpr std::uint32_t kNone = ~0u;

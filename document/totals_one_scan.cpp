@@ -113,20 +113,20 @@ private:
         const TableSlot* table = nullptr;
         std::vector<int> ordinals;
     };
+    // A group field's part of the key: whether the value is current, its
+    // state bits, then its value's bytes (a text up to its end, the rest
+    // of its size zeros), ending at end.
     struct KeyPart {
         const FieldEntry* field = nullptr;
         std::uint32_t size = 0;
+        std::uint32_t end = 0;
         bool text = false;
     };
 
     void enterRecord();
     EngineError addTotal(int ordinal);
-    std::size_t buildKey();
-    // The key's bytes up to the end of part k.
-    std::size_t keyPartEnd(const std::uint8_t* key, std::size_t at, std::size_t k) const {
-        at += 2;
-        return at + (keyParts_[k].text ? std::strlen(reinterpret_cast<const char*>(key + at)) + 1 : keyParts_[k].size);
-    }
+    // The current record's key: each group field's part at a fixed place.
+    void buildKey();
     void keep(std::size_t ordinal, std::uint32_t group) {
         const FieldEntry* e = plan_.totals[ordinal];
         std::uint8_t* at = groups_.values(group) + offset_[ordinal];
@@ -163,6 +163,7 @@ private:
     std::vector<int> outer_;  // the outer totals, in flag order
     std::vector<Feed> feeds_;
     std::vector<KeyPart> keyParts_;
+    std::size_t keyBytes_ = 0;  // a key's length
     std::uint32_t current_ = TotalsGroups::kNone;  // the current record's innermost group
     std::vector<std::uint32_t> innermost_;  // the innermost groups in the order found
     std::vector<std::uint8_t> key_, record_;
@@ -217,20 +218,23 @@ void OneScan::prepare() {
     groups_.setPendingSize(pendingSize);
 
     keyParts_.clear();
-    std::size_t keyBytes = 0;
+    std::uint32_t keyBytes = 0;
     for (const FieldEntry* e : plan_.groupFields) {
-        keyParts_.push_back({e, model_.GetFieldValueSize(*e), isCharacter(*e)});
-        keyBytes += 3 + keyParts_.back().size;
+        const std::uint32_t size = model_.GetFieldValueSize(*e);
+        keyBytes += 2 + size;
+        keyParts_.push_back({e, size, keyBytes, isCharacter(*e)});
     }
-    key_.assign(keyBytes, 0);
+    key_.assign(keyBytes + 8, 0);  // room for the last part's whole words
+    keyBytes_ = keyBytes;
 
     // The totals each table's chains hold, as the record delivery walks
-    // them.
+    // them (those outside the evaluation mask, which stands still while the
+    // tables are read, left out).
     feeds_.clear();
     auto addChain = [&](Feed& feed, const FieldEntry* e) {
         for (std::size_t steps = 0; e && steps <= model_.fields.size(); e = e->evalNext, ++steps) {
             const int i = model_.GetFieldIndex(e);
-            if (i >= 0 && ordinal[static_cast<std::size_t>(i)] >= 0 && !e->isDuplicate())
+            if (i >= 0 && ordinal[static_cast<std::size_t>(i)] >= 0 && !e->isDuplicate() && model_.InEvaluationMask(*e))
                 feed.ordinals.push_back(ordinal[static_cast<std::size_t>(i)]);
         }
     };
@@ -251,29 +255,23 @@ void OneScan::prepare() {
     budget_ = memoryBudget(model_);
 }
 
-// Each group field's part of the key: whether the value is current, its
-// state bits, and its bytes (a text up to its end, with the end).
-std::size_t OneScan::buildKey() {
+void OneScan::buildKey() {
     std::uint8_t* out = key_.data();
     for (const KeyPart& part : keyParts_) {
         const FieldEntry* e = part.field;
         *out++ = model_.FieldMayHaveChanged(*e) ? 1 : 0;
         *out++ = e->valueState & 0x07;
-        if (part.text) {
-            const std::size_t n = ::strnlen(reinterpret_cast<const char*>(e->value), part.size);
-            std::memcpy(out, e->value, n);
-            out += n;
-            *out++ = 0;
-        } else {
+        if (part.text)
+            copyKeyText(out, e->value, part.size);
+        else
             copyValue(out, e->value, part.size);
-            out += part.size;
-        }
+        out += part.size;
     }
-    return static_cast<std::size_t>(out - key_.data());
 }
 
 void OneScan::enterRecord() {
-    const std::span<const std::uint8_t> key(key_.data(), buildKey());
+    buildKey();
+    const std::span<const std::uint8_t> key(key_.data(), keyBytes_);
     bool created = false;
     const auto depth = static_cast<std::uint8_t>(groupCount_);
     const std::uint32_t g = groups_.find(depth, key, TotalsGroups::kNone, start_[depth], created);
@@ -287,7 +285,7 @@ void OneScan::enterRecord() {
             bool added = false;
             parent = groups_.find(static_cast<std::uint8_t>(d), key.first(end), parent,
                                   start_[static_cast<std::size_t>(d)], added);
-            end = keyPartEnd(key.data(), end, static_cast<std::size_t>(d));
+            end = keyParts_[static_cast<std::size_t>(d)].end;
         }
         groups_.at(g).parent = parent;
         innermost_.push_back(g);
@@ -314,7 +312,6 @@ EngineError OneScan::addRecord() {
         if (!model_.IsTableVisited(*feed.table)) continue;
         for (const int ordinal : feed.ordinals) {
             FieldEntry& total = *plan_.totals[static_cast<std::size_t>(ordinal)];
-            if (!model_.InEvaluationMask(total)) continue;
             if (!total.totalCondCode.empty() && !model_.TotalConditionHolds(total)) continue;
             if (const EngineError r = addTotal(ordinal); r != EngineError::Ok) return r;
         }
@@ -383,7 +380,7 @@ void OneScan::load(std::uint32_t innermost) {
     for (std::size_t k = 0; k < keyParts_.size(); ++k) {
         FieldEntry* e = plan_.groupFields[k];
         const std::uint8_t state = key[at + 1];
-        const std::size_t end = keyPartEnd(key.data(), at, k);
+        const std::size_t end = keyParts_[k].end;
         at += 2;
         std::memcpy(e->value, key.data() + at, end - at);
         e->valueState = static_cast<std::uint8_t>((e->valueState & ~0x07u) | state);
@@ -534,12 +531,12 @@ std::optional<OneScanPlan> PlanOneScan(CKzComposite& model) {
 
 OneScanResult AddTotalsInOneScan(CKzComposite& model, TotalsPassHooks& hooks, const OneScanPlan& plan,
                                  EngineError& error) {
-    OneScan scan(model, plan);
-    scan.prepare();
     // The scan feeds the totals itself (no run takes the records), and
     // nothing it evaluates reads the previous record's values.
     const std::int32_t runSwitch = model.run.runSwitch;
     model.run.runSwitch = 0;
+    OneScan scan(model, plan);
+    scan.prepare();
     model.engine.previousUnread = true;
     EngineError r = EngineError::Ok;
     while ((r = model.ReadUntilAccepted(hooks.readCallback())) == EngineError::Ok) {
