@@ -99,7 +99,8 @@ public:
     // the layout of a pending record, the key parts, and the totals each
     // table of the relation tree feeds.
     void prepare();
-    bool overBudget() const { return overBudget_; }
+    // The records must be read in group order after all.
+    bool fallsBack() const { return fallBack_; }
     // One accepted record: its group, then the totals whose condition holds
     // for it, taken as the record delivery gives them to a run (those of
     // the tables that read a record for it, in relation-tree order).
@@ -161,6 +162,18 @@ private:
     // value stand there; kNoPlace for none.
     std::vector<std::uint32_t> flagAt_, sourceAt_, sourceSize_;
     std::vector<int> outer_;  // the outer totals, in flag order
+    // The outer totals' sources, each once, with their places in a pending
+    // record.
+    struct Source {
+        FieldEntry* entry = nullptr;
+        std::uint32_t at = 0, size = 0;
+    };
+    std::vector<Source> sources_;
+    // Every outer total adds every record (none has a condition, all are
+    // fed by the master table): a pending record holds no flags, only the
+    // sources.
+    bool outerAlways_ = false;
+    std::vector<std::uint8_t> replayed_;  // by outer total: it added in the group being replayed
     std::vector<Feed> feeds_;
     std::vector<KeyPart> keyParts_;
     std::size_t keyBytes_ = 0;  // a key's length
@@ -171,7 +184,7 @@ private:
     std::uint32_t chunksSeen_ = 0;     // the memory was last measured at this many chunks
     SortState sort_;
     std::size_t budget_ = 0;
-    bool overBudget_ = false;
+    bool fallBack_ = false;
 };
 
 void OneScan::prepare() {
@@ -200,22 +213,6 @@ void OneScan::prepare() {
             outer_.push_back(static_cast<int>(t));
         }
     }
-    // A pending record: a byte per outer total, then each of their sources
-    // once (state and value).
-    std::uint32_t pendingSize = static_cast<std::uint32_t>(outer_.size());
-    for (std::size_t k = 0; k < outer_.size(); ++k) {
-        const auto t = static_cast<std::size_t>(outer_[k]);
-        const FieldEntry* s = source_[t];
-        if (!s) continue;
-        sourceSize_[t] = model_.GetFieldValueSize(*s);
-        for (std::size_t j = 0; j < k && sourceAt_[t] == kNoPlace; ++j)
-            if (source_[static_cast<std::size_t>(outer_[j])] == s) sourceAt_[t] = sourceAt_[static_cast<std::size_t>(outer_[j])];
-        if (sourceAt_[t] == kNoPlace) {
-            sourceAt_[t] = pendingSize;
-            pendingSize += 1 + sourceSize_[t];
-        }
-    }
-    groups_.setPendingSize(pendingSize);
 
     keyParts_.clear();
     std::uint32_t keyBytes = 0;
@@ -245,6 +242,35 @@ void OneScan::prepare() {
         if (!t->firstChild) addChain(feed, model_.chains.afterTablesChain);
         if (!feed.ordinals.empty()) feeds_.push_back(std::move(feed));
     }
+
+    // A pending record: a byte per outer total unless every one adds every
+    // record, then each of their sources once (state and value).
+    outerAlways_ = !outer_.empty();
+    for (const int t : outer_) {
+        const FieldEntry& total = *plan_.totals[static_cast<std::size_t>(t)];
+        const bool inMaster = !feeds_.empty() && feeds_.front().table == model_.Slot(0) &&
+                              std::find(feeds_.front().ordinals.begin(), feeds_.front().ordinals.end(), t) !=
+                                  feeds_.front().ordinals.end();
+        if (!inMaster || !total.totalCondCode.empty()) outerAlways_ = false;
+    }
+    std::uint32_t pendingSize = outerAlways_ ? 0 : static_cast<std::uint32_t>(outer_.size());
+    sources_.clear();
+    for (const int ordinal : outer_) {
+        const auto t = static_cast<std::size_t>(ordinal);
+        FieldEntry* s = source_[t];
+        if (!s) continue;
+        sourceSize_[t] = model_.GetFieldValueSize(*s);
+        const auto same = std::find_if(sources_.begin(), sources_.end(), [&](const Source& o) { return o.entry == s; });
+        if (same != sources_.end()) {
+            sourceAt_[t] = same->at;
+            continue;
+        }
+        sourceAt_[t] = pendingSize;
+        sources_.push_back({s, pendingSize, sourceSize_[t]});
+        pendingSize += 1 + sourceSize_[t];
+    }
+    groups_.setPendingSize(pendingSize);
+    replayed_.assign(outer_.size(), 0);
 
     sort_.keyTypes.clear();
     for (const FieldEntry* e : plan_.groupFields) sort_.keyTypes.push_back(sortKeyType(e->fieldFlags));
@@ -299,7 +325,7 @@ void OneScan::enterRecord() {
         }
         putSortRecordWord(record_.data(), static_cast<std::uint32_t>(record_.size()));
         groups_.setSortRecord(g, record_);
-        if (groups_.bytes() > budget_) overBudget_ = true;
+        if (groups_.bytes() > budget_) fallBack_ = true;
     }
     ++groups_.at(g).records;
     pending_ = nullptr;
@@ -307,9 +333,17 @@ void OneScan::enterRecord() {
 
 EngineError OneScan::addRecord() {
     enterRecord();
-    if (overBudget_) return EngineError::Stopped;
+    if (fallBack_) return EngineError::Stopped;
     for (const Feed& feed : feeds_) {
-        if (!model_.IsTableVisited(*feed.table)) continue;
+        if (!model_.IsTableVisited(*feed.table)) {
+            // The master table was taken to read a record for every
+            // composite record.
+            if (outerAlways_ && feed.table == model_.Slot(0)) {
+                fallBack_ = true;
+                return EngineError::Stopped;
+            }
+            continue;
+        }
         for (const int ordinal : feed.ordinals) {
             FieldEntry& total = *plan_.totals[static_cast<std::size_t>(ordinal)];
             if (!total.totalCondCode.empty() && !model_.TotalConditionHolds(total)) continue;
@@ -334,15 +368,23 @@ EngineError OneScan::addTotal(int ordinal) {
     // with the innermost group until then.
     if (!pending_) {
         pending_ = groups_.addPending(innermost);
-        for (std::size_t k = 0; k < outer_.size(); ++k) pending_[k] = 0;
+        if (outerAlways_) {
+            for (const Source& s : sources_) {
+                pending_[s.at] = s.entry->valueState;
+                copyValue(pending_ + s.at + 1, s.entry->value, s.size);
+            }
+        } else {
+            for (std::size_t k = 0; k < outer_.size(); ++k) pending_[k] = 0;
+        }
         if (groups_.chunks() != chunksSeen_) {
             chunksSeen_ = groups_.chunks();
             if (groups_.bytes() > budget_) {
-                overBudget_ = true;
+                fallBack_ = true;
                 return EngineError::Stopped;
             }
         }
     }
+    if (outerAlways_) return EngineError::Ok;
     pending_[flagAt_[t]] = 1;
     if (const std::uint32_t at = sourceAt_[t]; at != kNoPlace) {
         const FieldEntry* s = source_[t];
@@ -357,20 +399,35 @@ EngineError OneScan::replayPending(std::uint32_t innermost) {
     for (int d = 0; d <= groupCount_; ++d) around[static_cast<std::size_t>(d)] = ancestor(innermost, d);
     EngineError r = EngineError::Ok;
     groups_.forEachPending(innermost, [&](const std::uint8_t* pending) {
-        for (const int ordinal : outer_) {
-            const auto t = static_cast<std::size_t>(ordinal);
-            if (!pending[flagAt_[t]]) continue;
-            if (const std::uint32_t at = sourceAt_[t]; at != kNoPlace) {
-                FieldEntry* s = source_[t];
-                s->valueState = pending[at];
-                copyValue(s->value, pending + at + 1, sourceSize_[t]);
+        if (outerAlways_)
+            for (const Source& s : sources_) {
+                s.entry->valueState = pending[s.at];
+                copyValue(s.entry->value, pending + s.at + 1, s.size);
+            }
+        for (std::size_t k = 0; k < outer_.size(); ++k) {
+            const auto t = static_cast<std::size_t>(outer_[k]);
+            if (!outerAlways_) {
+                if (!pending[k]) continue;
+                if (const std::uint32_t at = sourceAt_[t]; at != kNoPlace) {
+                    FieldEntry* s = source_[t];
+                    s->valueState = pending[at];
+                    copyValue(s->value, pending + at + 1, sourceSize_[t]);
+                }
             }
             const std::uint32_t group = around[static_cast<std::size_t>(plan_.depth[t])];
             if ((r = run_.addIntoGroupTotals(*plan_.totals[t], group)) != EngineError::Ok) return false;
-            keep(t, group);
+            replayed_[k] = 1;
         }
         return true;
     });
+    // The outer groups are the same for all of the group's records: their
+    // values are kept once, after its last record.
+    for (std::size_t k = 0; k < outer_.size(); ++k) {
+        if (!replayed_[k]) continue;
+        replayed_[k] = 0;
+        const auto t = static_cast<std::size_t>(outer_[k]);
+        keep(t, around[static_cast<std::size_t>(plan_.depth[t])]);
+    }
     return r;
 }
 
@@ -549,7 +606,7 @@ OneScanResult AddTotalsInOneScan(CKzComposite& model, TotalsPassHooks& hooks, co
     }
     model.engine.previousUnread = false;
     model.run.runSwitch = runSwitch;
-    if (scan.overBudget()) return OneScanResult::GroupOrder;
+    if (scan.fallsBack()) return OneScanResult::GroupOrder;
     if (r != EngineError::NoMoreRecords) {
         error = r;
         return OneScanResult::Failed;
