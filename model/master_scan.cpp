@@ -88,7 +88,7 @@ EngineError CKzComposite::mfrdnext(RecordCallback* callback, EngineError previou
     // fields it names have the buffers they need.
     if (!continuing) {
         if (engine.recordsRead > 0 && PrescanMemoValues() != 0) return EngineError::NoMemory;
-        SaveCurrentValues();
+        if (!engine.previousUnread) SaveCurrentValues();
         LatchTableFlags();
     }
 
