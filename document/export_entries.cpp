@@ -52,7 +52,7 @@ std::string ExportRunner::fieldDescription(const FieldEntry& entry) {
     // A calculation without code, or a total whose condition did not compile, is marked.
     const bool broken = ((entry.fieldFlags & kFfCalculation) && entry.code.empty()) ||
                         (entry.isTotal() && !entry.totalCondText.empty() && entry.totalCondCode.empty());
-    return std::string(broken ? "?" : " ") + (entry.description.empty() ? entry.name : entry.description);
+    return std::string(broken ? "?" : " ") + (entry.description.empty() ? entry.name : entry.description.str());
 }
 
 std::string ExportRunner::displayText(const FieldEntry& entry) {

@@ -981,7 +981,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
             while (!condition.empty() && condition.back() == ' ') condition.pop_back();
             const std::int32_t condKind = condition.empty() ? 0 : static_cast<std::int32_t>(kz::kFfLogical);
             entryRecords.push_back({TotalItem{p, e.sourceIndex, e.totalKind, e.totalLevel, e.evalLevel, condKind,
-                                              condition, e.name, e.description},
+                                              condition, e.name, e.description.str()},
                                     true});
         } else if (e.fieldFlags & kz::kFfCalculation) {
             const std::uint8_t table = e.tableSlot >= kz::kClassNoTable ? 253 : e.tableSlot;
@@ -991,7 +991,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
                 for (const auto& [key, data] : doc.entryParameters)
                     if (key == &e) parameter = data;
             }
-            entryRecords.push_back({CalculationItem{p, table, e.name, e.description, expression, parameter}});
+            entryRecords.push_back({CalculationItem{p, table, e.name, e.description.str(), expression, parameter}});
         } else if (!used && !referenced[i]) {
             // A data field neither placed nor named by the report is not stored.
         } else if (e.tableSlot == 0) {

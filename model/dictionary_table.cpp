@@ -3,6 +3,8 @@
 #include "model/dictionary_table.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -51,6 +53,30 @@ std::string withExtension(const std::string& path, std::string_view extension) {
 bool openBeside(XbFile& file, const std::string& tablePath, std::string_view extension) {
     if (file.openRead(withExtension(tablePath, extension))) return true;
     return file.openRead(withExtension(tablePath, codepage::lower(extension)));
+}
+
+// The length of a column's bytes without their trailing blanks and NULs,
+// taken a word at a time: a byte of the word is marked when it is a blank
+// or a NUL, and the marked bytes at its end are counted at once.
+std::size_t trimmedLength(const char* p, std::size_t n) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    // The top bit of each byte that is zero.
+    const auto zeroBytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+    while (std::endian::native == std::endian::little && n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + n - 8, 8);
+        const std::uint64_t marked = (zeroBytes(word ^ kBlanks) | zeroBytes(word)) >> 7;  // 1 in each marked byte
+        const std::uint64_t unmarked = ~(marked * 0xFF);
+        if (unmarked == 0) {
+            n -= 8;
+            continue;
+        }
+        // The last bytes of the text are the word's top bytes.
+        return n - static_cast<std::size_t>(std::countl_zero(unmarked) / 8);
+    }
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+    return n;
 }
 
 // What is read first of a table: its header and, mostly, all its field
@@ -175,6 +201,7 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
         memoKind_ = DictMemoKind::None;
         blockSize_ = 0;
     }
+    makePlan();
     return DictionaryError::None;
 }
 
@@ -185,17 +212,33 @@ void DictionaryTable::close() {
     memoKind_ = DictMemoKind::None;
     blockSize_ = 0;
     recordCount_ = 0;
+    plan_ = ReadPlan{};
 }
 
-std::string_view DictionaryTable::rawText(std::span<const std::uint8_t> bytes, DictColumn column) const {
-    const Column& c = columns_[static_cast<std::size_t>(column)];
-    if (c.width == 0 || static_cast<std::size_t>(c.offset + c.width) > bytes.size()) return {};
-    const char* p = reinterpret_cast<const char*>(bytes.data()) + c.offset;
-    auto n = static_cast<std::size_t>(c.width);
-    // Blanks and NULs are the same in the OEM and ANSI pages, and no other
-    // character becomes one: the trailing ones go before conversion.
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
-    return {p, n};
+void DictionaryTable::makePlan() {
+    // A column reaching past the record is read as not there.
+    const auto usable = [this](DictColumn column) {
+        const Column c = columns_[static_cast<std::size_t>(column)];
+        return c.width > 0 && c.offset + c.width <= static_cast<int>(recordLength_) ? c : Column{};
+    };
+    plan_.fieldName = usable(DictColumn::FieldName);
+    plan_.comment = usable(DictColumn::Comment);
+    plan_.alias = usable(DictColumn::TableAlias);
+    plan_.formula = memoKind_ == DictMemoKind::None ? Column{} : usable(DictColumn::Formula);
+    plan_.extended = usable(DictColumn::Extended);
+    plan_.fieldHide = usable(DictColumn::FieldHide);
+    plan_.filterHide = usable(DictColumn::FilterHide);
+    plan_.instHide = usable(DictColumn::InstHide);
+    plan_.fieldType = usable(DictColumn::FieldType);
+    plan_.formDisplay = usable(DictColumn::FormDisplay);
+    plan_.alignDisplay = usable(DictColumn::AlignDisplay);
+    plan_.sizeDisplay = usable(DictColumn::SizeDisplay);
+    plan_.decimalsDisplay = usable(DictColumn::DecimalsDisplay);
+    plan_.security = usable(DictColumn::Security);
+}
+
+std::size_t DictionaryTable::textRoom() const {
+    return static_cast<std::size_t>(std::min(plan_.fieldName.width, 11) + plan_.comment.width + plan_.alias.width);
 }
 
 std::optional<DictionaryRecord> DictionaryTable::readRecord(std::uint32_t number) {
@@ -205,13 +248,21 @@ std::optional<DictionaryRecord> DictionaryTable::readRecord(std::uint32_t number
                             static_cast<std::int64_t>(recordLength_) * static_cast<std::int64_t>(number - 1);
     if (!readAt(table_, at, bytes.data(), bytes.size())) return std::nullopt;
     DictionaryRecord r;
-    decode(bytes, r);
+    recordTexts_.assign(textRoom(), '\0');
+    char* cursor = recordTexts_.data();
+    decode(bytes.data(), r, cursor);
     return r;
 }
 
-void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std::span<DictionaryRecord* const> into) {
+void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std::span<DictionaryRecord* const> into,
+                                  std::string& texts) {
     for (DictionaryRecord* r : into) r->deleted = true;
     if (!table_.isOpen()) return;
+    // The texts are written into room made at once and cut to what they
+    // took at the end.
+    const std::size_t had = texts.size();
+    texts.resize(had + numbers.size() * textRoom());
+    char* cursor = texts.data() + had;
     std::vector<std::size_t> order(numbers.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
@@ -240,75 +291,94 @@ void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std
             records_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
             recordsRoom_ = size;
         }
-        const std::span<const std::uint8_t> block(records_.get(), size);
         if (readAt(table_, start, records_.get(), size)) {
             for (std::size_t k = i; k < j; ++k) {
                 const auto at = static_cast<std::size_t>(offsetOf(numbers[order[k]]) - start);
-                decode(block.subspan(at, recordLength_), *into[order[k]]);
+                decode(records_.get() + at, *into[order[k]], cursor);
             }
         }
         i = j;
     }
+    texts.resize(static_cast<std::size_t>(cursor - texts.data()));
 }
 
-void DictionaryTable::decode(std::span<const std::uint8_t> bytes, DictionaryRecord& r) {
-    // Each column is taken from the record in place and only what is kept
-    // as text is converted: a record is decoded for every field of a table
-    // opened, so nothing is copied for the flags and numbers.
-    const unsigned char* const toAnsi = toAnsi_;
-    // A new string moved in costs less than assign() for texts this short.
-    const auto set = [toAnsi](std::string& to, std::string_view from) {
-        to = std::string(from);
-        if (toAnsi) codepage::convertWithTable(toAnsi, to.data(), to.size());
+void DictionaryTable::decode(const std::uint8_t* bytes, DictionaryRecord& r, char*& cursor) const {
+    // The columns come from the plan made with the header (each lies within
+    // the record), and only what is kept as text is copied: a record is
+    // decoded for every field of a table opened, so the flags and numbers
+    // are read where they lie. Every page keeps ASCII as it is: a record
+    // without a byte above 0x7F needs no conversion at all.
+    const char* const record = reinterpret_cast<const char*>(bytes);
+    const unsigned char* const toAnsi = toAnsi_ && !codepage::isAscii(record, recordLength_) ? toAnsi_ : nullptr;
+    // Trailing blanks and NULs go first: they are the same in the OEM and
+    // ANSI pages, and no other character becomes one.
+    const auto trimmed = [record](const Column& c) {
+        const char* p = record + c.offset;
+        return std::string_view(p, trimmedLength(p, static_cast<std::size_t>(c.width)));
     };
-    r.deleted = bytes[0] == '*';
-    set(r.fieldName, rawText(bytes, DictColumn::FieldName).substr(0, 11));
-    set(r.comment, rawText(bytes, DictColumn::Comment));
-    const auto letter = [&](DictColumn c) {
-        const std::string_view s = rawText(bytes, c);
-        if (s.empty()) return '\0';
-        const auto first = static_cast<unsigned char>(s[0]);
-        return static_cast<char>(codepage::toUpper(toAnsi ? toAnsi[first] : first));
+    // A text written at the cursor (into room made for it), converted there.
+    const auto keep = [&cursor, toAnsi](std::string_view raw) {
+        if (raw.empty()) return std::string_view();
+        char* out = cursor;
+        std::memcpy(out, raw.data(), raw.size());
+        if (toAnsi) codepage::convertWithTable(toAnsi, out, raw.size());
+        cursor += raw.size();
+        return std::string_view(out, raw.size());
     };
-    const auto flag = [&](DictColumn c) {
+    // The first character of a column that is not all blanks and NULs.
+    const auto letter = [bytes, toAnsi](const Column& c) {
+        const std::uint8_t* p = bytes + c.offset;
+        if (c.width == 0) return '\0';
+        if (p[0] == ' ' || p[0] == 0) {
+            int i = 1;
+            while (i < c.width && (p[i] == ' ' || p[i] == 0)) ++i;
+            if (i == c.width) return '\0';
+        }
+        return static_cast<char>(codepage::toUpper(toAnsi ? toAnsi[p[0]] : p[0]));
+    };
+    const auto flag = [&letter](const Column& c) {
         const char first = letter(c);
         return first == 'T' || first == 'Y';
     };
-    const auto number = [&](DictColumn c) {
-        const std::string_view s = rawText(bytes, c);
+    // Blanks and NULs are passed over by the number's reading as any
+    // character but digits and signs; some OEM characters become '+' or
+    // '-' in the ANSI page, so such a column is read converted.
+    const auto number = [record, toAnsi](const Column& c) {
+        const std::string_view s(record + c.offset, static_cast<std::size_t>(c.width));
         if (!toAnsi || codepage::isAscii(s.data(), s.size())) return ParseNumber(s);
-        // Some OEM characters become '+' or '-' in the ANSI page.
-        char converted[256];
-        std::memcpy(converted, s.data(), s.size());
-        codepage::convertWithTable(toAnsi, converted, s.size());
-        return ParseNumber(std::string_view(converted, s.size()));
+        std::array<char, 256> converted{};
+        std::memcpy(converted.data(), s.data(), s.size());
+        codepage::convertWithTable(toAnsi, converted.data(), s.size());
+        return ParseNumber(std::string_view(converted.data(), s.size()));
     };
-    r.extended = flag(DictColumn::Extended);
-    r.fieldHide = flag(DictColumn::FieldHide);
-    r.filterHide = flag(DictColumn::FilterHide);
-    r.instHide = flag(DictColumn::InstHide);
-    r.fieldType = letter(DictColumn::FieldType);
-    r.formDisplay = letter(DictColumn::FormDisplay);
-    r.alignDisplay = letter(DictColumn::AlignDisplay);
-    r.sizeDisplay = number(DictColumn::SizeDisplay);
-    r.decimalsDisplay = number(DictColumn::DecimalsDisplay);
-    r.security = number(DictColumn::Security);
-    if (has(DictColumn::TableAlias)) {
-        const std::string_view alias = rawText(bytes, DictColumn::TableAlias);
-        set(r.alias, alias.substr(0, alias.find(' ')));
+    const ReadPlan& plan = plan_;
+    r.deleted = bytes[0] == '*';
+    r.fieldName = keep(trimmed(plan.fieldName).substr(0, 11));
+    r.comment = keep(trimmed(plan.comment));
+    r.extended = flag(plan.extended);
+    r.fieldHide = flag(plan.fieldHide);
+    r.filterHide = flag(plan.filterHide);
+    r.instHide = flag(plan.instHide);
+    r.fieldType = letter(plan.fieldType);
+    r.formDisplay = letter(plan.formDisplay);
+    r.alignDisplay = letter(plan.alignDisplay);
+    r.sizeDisplay = number(plan.sizeDisplay);
+    r.decimalsDisplay = number(plan.decimalsDisplay);
+    r.security = number(plan.security);
+    if (plan.alias.width > 0) {
+        const std::string_view alias = trimmed(plan.alias);
+        r.alias = keep(alias.substr(0, alias.find(' ')));
     }
     r.formulaBlock = 0;
-    const Column& formula = columns_[static_cast<std::size_t>(DictColumn::Formula)];
-    if (memoKind_ != DictMemoKind::None && formula.width > 0 &&
-        static_cast<std::size_t>(formula.offset + formula.width) <= bytes.size()) {
-        const std::uint8_t* p = bytes.data() + formula.offset;
+    if (plan.formula.width > 0) {
+        const std::uint8_t* p = bytes + plan.formula.offset;
         // A four-byte column holds the block number in binary; the wider
         // dBASE memo column holds it as digits.
-        if (formula.width == 4) {
+        if (plan.formula.width == 4) {
             r.formulaBlock = le32(p);
         } else {
             std::uint64_t n = 0;
-            for (int i = 0; i < formula.width; ++i)
+            for (int i = 0; i < plan.formula.width; ++i)
                 if (p[i] >= '0' && p[i] <= '9') n = std::min<std::uint64_t>(n * 10 + (p[i] - '0'), 0xFFFFFFFFu);
             r.formulaBlock = static_cast<std::uint32_t>(n);
         }

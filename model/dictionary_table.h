@@ -4,6 +4,7 @@
 // (found by name, in any order and width), records, and the FORMULA memo
 // texts in FoxPro, dBASE IV or dBASE III memo files. The dictionary is only
 // read here; other tools write it. Its index keys are built here too.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,11 +60,13 @@ enum class DictColumn {
 enum class DictTableKind { Fields, Aliases };
 
 // One record of the field dictionary as the reader takes it (TABLE_NAME,
-// OWNER and DATASRC are parts of the key the record was found by).
+// OWNER and DATASRC are parts of the key the record was found by). Its
+// texts are views into the block of texts the read filled (see readRecords
+// and readRecord).
 struct DictionaryRecord {
     bool deleted = false;
-    std::string fieldName;  // trailing blanks removed, at most 11 characters
-    std::string comment;    // trailing blanks removed
+    std::string_view fieldName;  // trailing blanks removed, at most 11 characters
+    std::string_view comment;    // trailing blanks removed
     bool extended = false;
     bool fieldHide = false;
     bool filterHide = false;
@@ -78,7 +81,7 @@ struct DictionaryRecord {
     // fold a check value of the field name into it is not known here, so
     // the number is kept as stored; the level is advisory, not access control.
     std::int32_t security = 0;
-    std::string alias;  // TABL_ALIAS up to its first blank (alias table)
+    std::string_view alias;  // TABL_ALIAS up to its first blank (alias table)
 };
 
 // The index keys of the dictionary, from the widths of its columns: a
@@ -123,13 +126,20 @@ public:
     bool has(DictColumn column) const { return width(column) > 0; }
     int width(DictColumn column) const { return columns_[static_cast<std::size_t>(column)].width; }
 
-    // Record n (1-based); nothing when it cannot be read.
+    // Record n (1-based); nothing when it cannot be read. Its texts lie in
+    // the reader's own block: they hold until the next readRecord or close.
     std::optional<DictionaryRecord> readRecord(std::uint32_t number);
     // Several records in one pass over the file, in file order: records
     // lying close together are read in one block. Record numbers[i] is
     // decoded into *into[i]; one that cannot be read comes back deleted (it
-    // is passed over as a deleted one is).
-    void readRecords(const std::vector<std::uint32_t>& numbers, std::span<DictionaryRecord* const> into);
+    // is passed over as a deleted one is). Their texts are appended to
+    // texts, which grows by textRoom() characters a record first (cut to
+    // what was used at the end): views into texts made before stay valid
+    // when the caller reserved that room already.
+    void readRecords(const std::vector<std::uint32_t>& numbers, std::span<DictionaryRecord* const> into,
+                     std::string& texts);
+    // The most characters of text one record keeps.
+    std::size_t textRoom() const;
     // The text of a FORMULA memo block: line ends, 141 and control
     // characters dropped, 0x1A ends it, at most 1,023 characters (a longer
     // text is cut). Empty without a memo file or when it cannot be read.
@@ -147,11 +157,18 @@ private:
         int offset = 0;
         int width = 0;
     };
-    // A column of the record as stored (not converted), trailing blanks
-    // and NULs removed (empty when the column is not there).
-    std::string_view rawText(std::span<const std::uint8_t> bytes, DictColumn column) const;
-    // The record into the reader's values.
-    void decode(std::span<const std::uint8_t> bytes, DictionaryRecord& into);
+    // The columns as the records are read: found and lying within the
+    // record (else width 0), taken from the header once.
+    struct ReadPlan {
+        Column fieldName, comment, alias, formula;
+        Column extended, fieldHide, filterHide, instHide;
+        Column fieldType, formDisplay, alignDisplay;
+        Column sizeDisplay, decimalsDisplay, security;
+    };
+    void makePlan();
+    // The record into the reader's values, its texts written at the cursor
+    // (where there is room for textRoom() characters), which moves past them.
+    void decode(const std::uint8_t* bytes, DictionaryRecord& into, char*& cursor) const;
     bool readAt(XbFile& file, std::int64_t offset, void* buffer, std::size_t count);
 
     XbFile table_;
@@ -167,7 +184,9 @@ private:
     // The block of records read last (kept for the next table's records).
     std::unique_ptr<std::uint8_t[]> records_;
     std::size_t recordsRoom_ = 0;
-    Column columns_[static_cast<std::size_t>(DictColumn::Count)];
+    std::array<Column, static_cast<std::size_t>(DictColumn::Count)> columns_{};
+    ReadPlan plan_;
+    std::string recordTexts_;  // the texts of the record readRecord gave
 };
 
 // The file name of a table path without its folder (after the last '\' or

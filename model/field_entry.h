@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/shared_text.h"
+
 namespace kz {
 
 struct TableSlot;
@@ -85,7 +87,7 @@ struct FieldEntry : ObjectHead {
     std::uint8_t resultSizeLow = 0;
     std::string name;               // at most 32 characters, Windows-1252
     std::uint8_t* value = nullptr;  // value buffer (memo: text behind its header)
-    std::string description;        // empty when none
+    SharedText description;         // empty when none
     std::int32_t promptOrder = 0;
     // Set on the fields a table open or a relation read made, until the
     // document has given them their layout defaults.

@@ -97,9 +97,12 @@ void takeDictionaryDisplay(FieldEntry& entry) {
 // FIELD_NAME as the key holds a field's name (cut to the column, upper
 // case, trailing blanks removed), into a buffer kept between fields.
 void fieldPartOf(std::string_view fieldName, int width, std::string& out) {
-    out.assign(fieldName.substr(0, static_cast<std::size_t>(std::max(width, 0))));
-    codepage::upperInPlace(out.data(), out.size());
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\0')) out.pop_back();
+    std::string_view part = fieldName.substr(0, static_cast<std::size_t>(std::max(width, 0)));
+    // No letter becomes a blank or NUL in upper case: the trailing ones go first.
+    while (!part.empty() && (part.back() == ' ' || part.back() == '\0')) part.remove_suffix(1);
+    out.resize(part.size());
+    for (std::size_t i = 0; i < part.size(); ++i)
+        out[i] = static_cast<char>(codepage::toUpper(static_cast<unsigned char>(part[i])));
 }
 
 }  // namespace
@@ -142,7 +145,7 @@ std::optional<std::string> ReportDictionary::readTableAlias(const std::string& t
         if (!record) return std::nullopt;
         if (!record->deleted) {
             if (record->alias.empty()) return std::nullopt;
-            return record->alias;
+            return std::string(record->alias);
         }
         if (engine.NextIndexKey(index.handle, found, recno) != kNavFound) return std::nullopt;
     }
@@ -281,20 +284,29 @@ void ReportDictionary::readFields(Files& files, const std::string& tableName, Di
     const std::string& names = walk.names;
     const std::vector<std::uint32_t>& numbers = walk.numbers;
     const auto fieldWidth = static_cast<std::size_t>(keys.field);
+    // The names and the records' texts go into one block with room for
+    // all, so the views into it hold while it fills.
+    auto texts = std::make_shared<std::string>();
+    texts->reserve(names.size() + numbers.size() * table_.textRoom());
     std::vector<DictionaryField>& fields = out.fields;
     fields.resize(numbers.size());
     std::vector<DictionaryRecord*> records(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
         std::string_view name = std::string_view(names).substr(i * fieldWidth, fieldWidth);
         while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
-        fields[i].name.assign(name);
-        if (files.caseless) codepage::upperInPlace(fields[i].name.data(), fields[i].name.size());
+        const std::size_t at = texts->size();
+        texts->append(name);
+        char* kept = texts->data() + at;
+        if (files.caseless) codepage::upperInPlace(kept, name.size());
+        fields[i].name = std::string_view(kept, name.size());
+        fields[i].hash = DictionaryNameHash(fields[i].name);
         records[i] = &fields[i].record;
     }
     // The records, decoded in place; a deleted one is passed for the next
     // one of the same key.
-    table_.readRecords(numbers, records);
+    table_.readRecords(numbers, records, *texts);
     std::erase_if(fields, [](const DictionaryField& f) { return f.record.deleted; });
+    out.fieldTexts = std::move(texts);
     out.indexFields();
 }
 
@@ -312,13 +324,15 @@ void ReportDictionary::readCalcs(Files& files, const std::string& key, Dictionar
     std::vector<DictionaryRecord> records(numbers.size());
     std::vector<DictionaryRecord*> into(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) into[i] = &records[i];
-    table_.readRecords(numbers, into);
-    for (DictionaryRecord& record : records) {
+    auto texts = std::make_shared<std::string>();
+    table_.readRecords(numbers, into, *texts);
+    for (const DictionaryRecord& record : records) {
         if (record.deleted || record.formulaBlock == 0 || record.fieldName.empty()) continue;
         std::string formula = table_.readFormula(record.formulaBlock);
         if (formula.empty()) continue;
-        out.calcs.push_back({std::move(record), std::move(formula)});
+        out.calcs.push_back({record, std::move(formula)});
     }
+    out.calcTexts = std::move(texts);
 }
 
 int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::string& alias, int slot, bool ownOnly) {
@@ -415,7 +429,8 @@ int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::s
                 model.DeleteFieldEntry(e, 1);
             } else {
                 matched = true;
-                e->description = record->comment;
+                // The description shares the block of the table's texts.
+                e->description = SharedText::within(entries->fieldTexts, record->comment);
                 if (record->filterHide) e->optionFlags |= 0x2;
                 if (record->instHide) e->optionFlags |= 0x4;
                 if (!settings_.viewer) applyDisplay(model, *e, *record, false);
@@ -424,8 +439,8 @@ int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::s
         e = next;
     }
 
-    if (ownCalcs) loadCalcs(model, ownCalcs->calcs, first, alias, false);
-    if (wideCalcs) loadCalcs(model, wideCalcs->calcs, first ? first : model.fieldList(), alias, true);
+    if (ownCalcs) loadCalcs(model, *ownCalcs, first, alias, false);
+    if (wideCalcs) loadCalcs(model, *wideCalcs, first ? first : model.fieldList(), alias, true);
     if (!matched) first = nullptr;
 
     // The calculations added are ordered now; those that find no place (a
@@ -437,11 +452,11 @@ int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::s
     return 0;
 }
 
-void ReportDictionary::loadCalcs(CKzComposite& model, const std::vector<DictionaryCalc>& calcs, FieldEntry* context,
+void ReportDictionary::loadCalcs(CKzComposite& model, const DictionaryTableEntries& entries, FieldEntry* context,
                                  const std::string& alias, bool reportWide) {
     FieldEntry* firstMade = nullptr;
-    for (const DictionaryCalc& calc : calcs) {
-        FieldEntry* made = addCalc(model, calc, context, alias, reportWide);
+    for (const DictionaryCalc& calc : entries.calcs) {
+        FieldEntry* made = addCalc(model, calc, entries.calcTexts, context, alias, reportWide);
         if (!firstMade) firstMade = made;
         // The first calculation is the context of those after it when the
         // list had no entry to start from.
@@ -450,7 +465,8 @@ void ReportDictionary::loadCalcs(CKzComposite& model, const std::vector<Dictiona
     if (firstMade) compileCalcs(model, context ? context : firstMade);
 }
 
-FieldEntry* ReportDictionary::addCalc(CKzComposite& model, const DictionaryCalc& calc, FieldEntry* context,
+FieldEntry* ReportDictionary::addCalc(CKzComposite& model, const DictionaryCalc& calc,
+                                      const std::shared_ptr<const std::string>& texts, FieldEntry* context,
                                       const std::string& alias, bool reportWide) {
     const DictionaryRecord& record = calc.record;
     std::string text = calc.formula;
@@ -471,7 +487,7 @@ FieldEntry* ReportDictionary::addCalc(CKzComposite& model, const DictionaryCalc&
     e->optionFlags |= 0x1;
     if (record.filterHide) e->optionFlags |= 0x2;
     if (record.instHide) e->optionFlags |= 0x4;
-    e->description = record.comment;
+    e->description = SharedText::within(texts, record.comment);
     if (!settings_.viewer) applyDisplay(model, *e, record, true);
     calcsAdded_ = true;
     return e;

@@ -70,9 +70,11 @@ private:
     // The calculations whose "dictcalc" key begins with the key, with their
     // texts, in key order.
     void readCalcs(Files& files, const std::string& key, DictionaryTableEntries& out);
-    void loadCalcs(CKzComposite& model, const std::vector<DictionaryCalc>& calcs, FieldEntry* context,
+    void loadCalcs(CKzComposite& model, const DictionaryTableEntries& entries, FieldEntry* context,
                    const std::string& alias, bool reportWide);
-    FieldEntry* addCalc(CKzComposite& model, const DictionaryCalc& calc, FieldEntry* context, const std::string& alias,
+    // One calculation; its description shares the block of the texts.
+    FieldEntry* addCalc(CKzComposite& model, const DictionaryCalc& calc,
+                        const std::shared_ptr<const std::string>& texts, FieldEntry* context, const std::string& alias,
                         bool reportWide);
     // CKzDictionary::CompileCalcs: the dictionary calculations from the
     // entry on that have no code yet; one that does not compile goes.

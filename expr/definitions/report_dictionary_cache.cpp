@@ -1,13 +1,19 @@
 #include "expr/definitions/report_dictionary_cache.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
-#include "platform/files/path_names.h"
+#include "platform/codepage/codepage.h"
 #include "xbase/file_names.h"
 
 namespace kz {
@@ -55,6 +61,34 @@ std::optional<FileStamp> fileStampResolving(std::string& path) {
 
 namespace {
 
+// The name of the folder's entry that is the name given without regard to
+// case (the first in name order when several are), from one listing read
+// straight from the folder: its stamp was taken before, so the listing
+// needs no look of its own at the folder.
+std::optional<std::string> nameInFolder(const std::string& folder, std::string_view name) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const std::string want = codepage::upper(codepage::fromUtf8(name));
+    std::optional<std::string> found;
+    alignas(dirent64) std::array<char, 16384> entries;
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, entries.data(), entries.size());
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            dirent64 entry;
+            std::memcpy(&entry, entries.data() + at, std::min(sizeof entry, static_cast<std::size_t>(n - at)));
+            at += entry.d_reclen;
+            const std::string_view text(entries.data() + (at - entry.d_reclen) + offsetof(dirent64, d_name));
+            // A name on disk folds to no more characters than it has.
+            if (text.size() < want.size() || text == "." || text == "..") continue;
+            if (codepage::upper(codepage::fromUtf8(text)) == want && (!found || text < *found))
+                found = std::string(text);
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
 // The stamp of a file of a folder that is there as named: of the name as
 // given, else of the name found without regard to case in one listing of
 // the folder (the path is then made of the name found); the path is
@@ -63,7 +97,7 @@ std::optional<FileStamp> stampInFolder(const std::string& folder, std::string_vi
     path = folder + std::string(name);
     if (auto stamp = fileStampOf(path)) return stamp;
     std::optional<FileStamp> stamp;
-    if (auto found = files::findInFolder(folder, name)) {
+    if (auto found = nameInFolder(folder, name)) {
         path = folder + *found;
         stamp = fileStampOf(path);
     }
@@ -128,28 +162,28 @@ void DictionaryCache::readUnder(const Stamps& stamps, const DictionaryKeys& keys
     settled_ = allSettled({&stamps.table, &stamps.index, &stamps.memo});
 }
 
-namespace {
-
 // Field names are short: a plain FNV-1a spreads them well enough and costs
 // far less than the library's hash of a text.
-std::size_t nameHash(std::string_view name) {
+std::size_t DictionaryNameHash(std::string_view name) {
     std::uint64_t h = 14695981039346656037ull;
     for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
-}  // namespace
-
-std::size_t DictionaryTableEntries::placeOf(std::string_view name) const {
+std::size_t DictionaryTableEntries::placeOf(std::string_view name, std::size_t hash) const {
     const std::size_t mask = places_.size() - 1;
-    std::size_t at = nameHash(name) & mask;
-    while (places_[at] != 0 && fields[places_[at] - 1].name != name) at = (at + 1) & mask;
+    std::size_t at = hash & mask;
+    while (places_[at] != 0) {
+        const DictionaryField& f = fields[places_[at] - 1];
+        if (f.hash == hash && f.name == name) break;
+        at = (at + 1) & mask;
+    }
     return at;
 }
 
 const DictionaryRecord* DictionaryTableEntries::field(std::string_view name) const {
     if (places_.empty()) return nullptr;
-    const std::uint32_t place = places_[placeOf(name)];
+    const std::uint32_t place = places_[placeOf(name, DictionaryNameHash(name))];
     return place == 0 ? nullptr : &fields[place - 1].record;
 }
 
@@ -157,7 +191,7 @@ void DictionaryTableEntries::indexFields() {
     places_.assign(std::bit_ceil(std::max<std::size_t>(fields.size() * 2, 2)), 0);
     // Of equal names the first in key order is the one found.
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        std::uint32_t& place = places_[placeOf(fields[i].name)];
+        std::uint32_t& place = places_[placeOf(fields[i].name, fields[i].hash)];
         if (place == 0) place = static_cast<std::uint32_t>(i + 1);
     }
 }

@@ -5,6 +5,7 @@
 // this report or the next) costs no dictionary read at all.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <optional>
 #include <string>
@@ -28,9 +29,10 @@ struct DictionaryCalc {
 };
 
 // The record of one field with the field part of its key (trailing
-// blanks removed).
+// blanks removed) and that name's hash.
 struct DictionaryField {
-    std::string name;
+    std::string_view name;
+    std::size_t hash = 0;
     DictionaryRecord record;
 };
 
@@ -38,6 +40,9 @@ struct DictionaryField {
 struct DictionaryTableEntries {
     // "dictfld": the records not deleted of the table's fields, in key order.
     std::vector<DictionaryField> fields;
+    // The texts of the fields (their names and their records' texts) side
+    // by side; the descriptions of the field entries share it.
+    std::shared_ptr<const std::string> fieldTexts;
     bool fieldsRead = false;
     // The record of a field name (the first in key order); null when the
     // dictionary has none.
@@ -46,16 +51,20 @@ struct DictionaryTableEntries {
     void indexFields();
 
     // "dictcalc": the calculations in key order (the report-wide ones under
-    // the blank table name).
+    // the blank table name), their texts in a block of their own.
     std::vector<DictionaryCalc> calcs;
+    std::shared_ptr<const std::string> calcTexts;
     bool calcsRead = false;
 
 private:
     // Open addressing over the fields: each place holds a field's position
     // plus one, 0 when free; twice as many places as fields, a power of two.
     std::vector<std::uint32_t> places_;
-    std::size_t placeOf(std::string_view name) const;
+    std::size_t placeOf(std::string_view name, std::size_t hash) const;
 };
+
+// The hash the look-up of a table's fields uses.
+std::size_t DictionaryNameHash(std::string_view name);
 
 // What tells a file unchanged: its identity, size and change times. A
 // missing file has no stamp.

@@ -128,6 +128,40 @@ TEST_F(DictionaryFiles, ColumnsPastTheFirstBlockAndOemTexts) {
     EXPECT_EQ(r->sizeDisplay, 7);
 }
 
+// Texts lose their trailing blanks and NULs, however many and wherever
+// they fall against the eight-byte steps of the reading, and nothing else.
+TEST_F(DictionaryFiles, TextsLoseOnlyTheirTrailingBlanksAndNuls) {
+    const std::string cases[] = {
+        "",
+        "A",
+        "ABCDEFGH",
+        "ABCDEFGHIJKL",
+        "AB  CD",
+        std::string("AB\0 \0 ", 6),
+        "ABCDEFGHIJKLMNOPQRST",
+        std::string("ABCDEFGHIJKLMNOPQRS\0", 20),
+        "X\xA0",
+        "X\x80",
+        std::string(12, '\0') + "Z",
+    };
+    const auto expected = [](std::string text) {
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+        return text;
+    };
+    DbfBuilder b = dictionary(0x03, 10);
+    for (const std::string& c : cases) b.records.push_back(b.record({c, "ORDERS.DBF", "bob", "F1"}));
+    test::writeFile(dir / "TRIM.DBF", b.bytes());
+    DictionaryTable t;
+    ASSERT_EQ(t.open(path("TRIM.DBF"), true), DictionaryError::None);
+    std::uint32_t n = 0;
+    for (const std::string& c : cases) {
+        auto r = t.readRecord(++n);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->comment, expected(c)) << n;
+        EXPECT_EQ(r->fieldName, "F1");
+    }
+}
+
 TEST_F(DictionaryFiles, DbaseMemoKindsAndTheFoxProFallback) {
     // dBASE III: plain 512-byte blocks, the number as digits, 0x1A ends.
     {

@@ -173,6 +173,19 @@ TEST_F(ReportDictionaryUse, CalculationsAreAddedWhenTheirTableBindingIsRight) {
     EXPECT_EQ(t.index("WIDEBAD"), -1);
 }
 
+// The descriptions share the texts the dictionary read for the table: they
+// stay when the dictionary and all it kept are gone.
+TEST_F(ReportDictionaryUse, DescriptionsOutliveTheDictionaryThatReadThem) {
+    writeDictionary(t.dir.path(), kOrdersDictionary);
+    ASSERT_EQ(openOrders(), 0);
+    t.model.dictionary = &noReportDictionary();
+    dictionary.reset();
+    EXPECT_EQ(t.entry("QTY")->description, "Quantity");
+    EXPECT_EQ(t.entry("PRICE")->description, "Unit price");
+    EXPECT_EQ(t.entry("LINE")->description, "Line total");
+    EXPECT_EQ(t.entry("WIDE")->description, "Report-wide");
+}
+
 TEST_F(ReportDictionaryUse, FileNamesMatchInUpperCaseAndARelatedTableLoadsItsOwnOnly) {
     std::vector<Entry> entries = kOrdersDictionary;
     entries.push_back({"ITEMS.DBF", "CODE", "Item code"});
@@ -291,7 +304,7 @@ TEST_F(ReportDictionaryUse, AChangedDictionaryIsReadAgain) {
         int slot = -1;
         EXPECT_EQ(m.tables.mfopen(path, slot, true, "ORDERS"), EngineError::Ok);
         FieldEntry* e = m.entry(field);
-        return e ? e->description : std::string("(gone)");
+        return e ? e->description.str() : std::string("(gone)");
     };
     EXPECT_EQ(reopen("QTY"), "Quantity");
     EXPECT_EQ(reopen("QTY"), "Quantity");
