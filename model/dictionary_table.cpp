@@ -108,7 +108,8 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
     if (path.empty() || !table_.openRead(path)) return DictionaryError::Open;
     // The header with its field descriptors: most fit in the first block,
     // read in one piece with the header.
-    const std::int64_t length = table_.length();
+    // The open looked at the file already.
+    const std::int64_t length = table_.openedStamp().size;
     std::vector<std::uint8_t> head(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 32, kHeadBlock)));
     if (!readAt(table_, 0, head.data(), head.size()) || head[14] != 0 || head[15] != 0) {
         close();
@@ -389,7 +390,7 @@ std::string DictionaryTable::readFormula(std::uint32_t block) {
     std::string out;
     if (memoKind_ == DictMemoKind::None || block == 0 || blockSize_ == 0) return out;
     std::int64_t at = static_cast<std::int64_t>(block) * blockSize_;
-    const std::int64_t fileLength = memo_.length();
+    const std::int64_t fileLength = memo_.openedStamp().size;
     // Headed blocks begin with 0 or 0xFFFF; others are read plainly to 0x1A.
     std::uint8_t head[8];
     if (!readAt(memo_, at, head, sizeof head)) return out;

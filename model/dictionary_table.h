@@ -122,6 +122,13 @@ public:
     std::uint32_t memoBlockSize() const { return blockSize_; }
     // The memo file opened beside the table (empty without one).
     const std::string& memoPath() const { return memoPath_; }
+    // The table and its memo file as their opens saw them: what is read
+    // from them is read from the files as they stood then. The memo's is
+    // nothing without a memo file.
+    const XbFileStamp& tableStamp() const { return table_.openedStamp(); }
+    std::optional<XbFileStamp> memoStamp() const {
+        return memoKind_ == DictMemoKind::None ? std::nullopt : std::optional<XbFileStamp>(memo_.openedStamp());
+    }
     // Whether the column was found, and its width (0 when not).
     bool has(DictColumn column) const { return width(column) > 0; }
     int width(DictColumn column) const { return columns_[static_cast<std::size_t>(column)].width; }

@@ -238,33 +238,54 @@ private:
 
 }  // namespace
 
-bool ReportDictionary::openFiles(CKzComposite& model, Files& files, DictionaryCache::Stamps stamps) {
-    if (files.open) return true;
-    switch (table_.open(files.tablePath, settings_.ansiData)) {
+ReportDictionary::Opened ReportDictionary::openFiles(CKzComposite& model, Files& files) {
+    if (files.open) return Opened::Yes;
+    DictionaryError error = table_.open(files.tablePath, settings_.ansiData);
+    if (error == DictionaryError::Open) {
+        // Not there as named: the name in another case, else no dictionary
+        // is installed (nothing said).
+        std::string found = resolveFileCase(files.tablePath);
+        if (found != files.tablePath) {
+            files.tablePath = std::move(found);
+            error = table_.open(files.tablePath, settings_.ansiData);
+        } else if (!fileStampOf(files.tablePath)) {
+            return Opened::Missing;
+        }
+    }
+    switch (error) {
     case DictionaryError::None: break;
-    case DictionaryError::Read: showError(model, messageText(kStrDictRead)); return false;
-    case DictionaryError::Format: showError(model, messageText(kStrDictFormat)); return false;
-    default: showError(model, messageText(kStrDictOpen)); return false;
+    case DictionaryError::Read: showError(model, messageText(kStrDictRead)); return Opened::Failed;
+    case DictionaryError::Format: showError(model, messageText(kStrDictFormat)); return Opened::Failed;
+    default: showError(model, messageText(kStrDictOpen)); return Opened::Failed;
     }
     files.engine.useSettings(model.compare);
     files.caseless = model.compare.indexCaseCombined != 0;
-    if (!files.useTag("dictfld")) {
+    bool indexOpen = files.useTag("dictfld");
+    if (!indexOpen) {
+        std::string found = resolveFileCase(files.indexPath);
+        if (found != files.indexPath) {
+            files.indexPath = std::move(found);
+            indexOpen = files.useTag("dictfld");
+        }
+    }
+    if (!indexOpen) {
         table_.close();
         showError(model, messageText(kStrDictIndex, {std::string_view(settings_.fieldIndex)}));
-        return false;
+        return Opened::Failed;
     }
     // A key that is not made of the columns cannot be searched: the
     // dictionary is left alone without a message.
     if (files.index.keyLength() != table_.keys().fieldKeyLength()) {
         files.index.close();
         table_.close();
-        return false;
+        return Opened::Failed;
     }
-    stamps.memo = fileStampOf(table_.memoPath());
-    cache_.readUnder(stamps, table_.keys());
+    // What is read now is read from the files as their opens saw them.
+    cache_.readUnder({table_.tableStamp(), IndexEngine::OpenedFileStamp(*files.index.handle), table_.memoStamp()},
+                     table_.keys());
     cache_.setMemoPath(table_.memoPath());
     files.open = true;
-    return true;
+    return Opened::Yes;
 }
 
 void ReportDictionary::readFields(Files& files, const std::string& tableName, DictionaryTableEntries& out) {
@@ -341,61 +362,84 @@ int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::s
     Files files;
     files.tablePath = settings_.fieldTable;
     files.indexPath = settings_.fieldIndex;
-    DictionaryCache::Stamps stamps{fileStampResolving(files.tablePath), fileStampResolving(files.indexPath),
-                                   fileStampOf(cache_.memoPath())};
-    // A dictionary table that is not there at all: none is installed.
-    if (!stamps.table) return 0;
-    cache_.keepIfUnchanged(stamps);
+    // What earlier calls read is used while its files are unchanged, which
+    // a look at each tells; with nothing kept the opens' own looks serve.
+    if (cache_.kept()) {
+        const DictionaryCache::Stamps now{fileStampResolving(files.tablePath), fileStampResolving(files.indexPath),
+                                          fileStampOf(cache_.memoPath())};
+        // A dictionary table that is not there at all: none is installed.
+        if (!now.table) {
+            cache_.forget();
+            return 0;
+        }
+        cache_.keepIfUnchanged(now);
+    } else {
+        cache_.forget();
+    }
     struct CloseTable {
         DictionaryTable& t;
         ~CloseTable() { t.close(); }
     } closeTable{table_};
-    // Files changed since the last read are opened (and their errors shown)
-    // whatever this call needs of them.
-    if (!cache_.valid() && !openFiles(model, files, stamps)) return 1;
 
-    // The entries of the tables whose fields follow, read where not yet.
+    // The tables whose fields follow (eligible entries), by slot.
     const auto eligible = [&](const FieldEntry& e) {
         return !e.isDuplicate() && !e.isTotal() && e.description.empty() &&
                (!(e.fieldFlags & kFfCalculation) || (e.optionFlags & 0x1)) && e.tableSlot < 128 &&
                model.Slot(e.tableSlot);
     };
-    std::vector<std::pair<int, DictionaryTableEntries*>> tables;  // by slot
-    const auto entriesOf = [&](int s) -> DictionaryTableEntries* {
-        for (auto& [at, entries] : tables)
-            if (at == s) return entries;
+    struct Wanted {
+        int slot;
+        std::string name;
+        DictionaryTableEntries* entries = nullptr;
+    };
+    std::vector<Wanted> tables;
+    const auto wantedOf = [&](int s) -> Wanted* {
+        for (Wanted& w : tables)
+            if (w.slot == s) return &w;
         return nullptr;
     };
     int lastSlot = slot;
     for (FieldEntry* e = first; e; e = e->next) {
         if (!eligible(*e)) continue;
         lastSlot = e->tableSlot;
-        if (entriesOf(e->tableSlot)) continue;
-        DictionaryTableEntries& entries = cache_.entries(DictionaryTableName(model.Slot(e->tableSlot)->path));
-        if (!entries.fieldsRead) {
-            if (!openFiles(model, files, stamps)) return 1;
-            readFields(files, DictionaryTableName(model.Slot(e->tableSlot)->path), entries);
-        }
-        tables.emplace_back(e->tableSlot, &entries);
+        if (!wantedOf(e->tableSlot))
+            tables.push_back({e->tableSlot, DictionaryTableName(model.Slot(e->tableSlot)->path)});
     }
     const bool tableCalcs = !settings_.viewer && first && lastSlot >= 0 && model.Slot(lastSlot);
     const bool reportCalcs = !settings_.viewer && !ownOnly && !model.tableEdit.tableEditing;
+    const std::string ownName = tableCalcs ? DictionaryTableName(model.Slot(lastSlot)->path) : std::string();
+
+    // The files are opened when something is not read yet, and whenever
+    // they changed since the last read (their errors shown whatever this
+    // call needs of them). Opening may forget every entry read before, so
+    // the entries are taken only after it.
+    const auto read = [this](std::string_view name, bool calcs) {
+        const DictionaryTableEntries* known = cache_.find(name);
+        return known && (calcs ? known->calcsRead : known->fieldsRead);
+    };
+    bool unread = !cache_.valid() || (tableCalcs && !read(ownName, true)) || (reportCalcs && !read({}, true));
+    for (const Wanted& w : tables) unread = unread || !read(w.name, false);
+    if (unread) {
+        switch (openFiles(model, files)) {
+        case Opened::Yes: break;
+        case Opened::Missing: return 0;
+        case Opened::Failed: return 1;
+        }
+    }
+    for (Wanted& w : tables) {
+        w.entries = &cache_.entries(w.name);
+        if (!w.entries->fieldsRead) readFields(files, w.name, *w.entries);
+    }
     DictionaryTableEntries* ownCalcs = nullptr;
     DictionaryTableEntries* wideCalcs = nullptr;
     if (tableCalcs) {
-        const std::string name = DictionaryTableName(model.Slot(lastSlot)->path);
-        ownCalcs = &cache_.entries(name);
-        if (!ownCalcs->calcsRead) {
-            if (!openFiles(model, files, stamps)) return 1;
-            readCalcs(files, cache_.keys().calcKey(settings_.userName, name), *ownCalcs);
-        }
+        ownCalcs = &cache_.entries(ownName);
+        if (!ownCalcs->calcsRead) readCalcs(files, cache_.keys().calcKey(settings_.userName, ownName), *ownCalcs);
     }
     if (reportCalcs) {
         wideCalcs = &cache_.entries(std::string_view());
-        if (!wideCalcs->calcsRead) {
-            if (!openFiles(model, files, stamps)) return 1;
+        if (!wideCalcs->calcsRead)
             readCalcs(files, cache_.keys().calcKey(settings_.userName, std::string_view()), *wideCalcs);
-        }
     }
     files.index.close();
     table_.close();
@@ -405,7 +449,8 @@ int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::s
     std::string name;
     for (FieldEntry* e = first; e;) {
         FieldEntry* next = e->next;
-        DictionaryTableEntries* entries = eligible(*e) ? entriesOf(e->tableSlot) : nullptr;
+        const Wanted* wanted = eligible(*e) ? wantedOf(e->tableSlot) : nullptr;
+        DictionaryTableEntries* entries = wanted ? wanted->entries : nullptr;
         if (!entries) {
             e = next;
             continue;

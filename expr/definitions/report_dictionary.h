@@ -63,8 +63,11 @@ private:
     // CKzDictionary::ShowError: the first error of a program run is shown.
     void showError(CKzComposite& model, const std::string& text);
     // Opens the field dictionary table and its index on "dictfld" for this
-    // call; false when they cannot be used (the error shown once).
-    bool openFiles(CKzComposite& model, Files& files, DictionaryCache::Stamps stamps);
+    // call, and reads what follows under the stamps of their opens. Missing:
+    // no dictionary table is there (nothing said); Failed: they cannot be
+    // used (the error shown once).
+    enum class Opened { Yes, Missing, Failed };
+    Opened openFiles(CKzComposite& model, Files& files);
     // The records of a table's fields, read along the table's key range.
     void readFields(Files& files, const std::string& tableName, DictionaryTableEntries& out);
     // The calculations whose "dictcalc" key begins with the key, with their

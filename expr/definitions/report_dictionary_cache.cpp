@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,18 +17,6 @@
 
 namespace kz {
 
-std::optional<FileStamp> fileStampOf(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
-    FileStamp s;
-    s.device = static_cast<std::uint64_t>(st.st_dev);
-    s.inode = static_cast<std::uint64_t>(st.st_ino);
-    s.size = static_cast<std::int64_t>(st.st_size);
-    s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return s;
-}
-
 namespace {
 
 // Longer than the coarsest file time kept by the file systems in use.
@@ -37,17 +24,17 @@ constexpr std::int64_t kSettleNs = 2'100'000'000;
 
 bool allSettled(std::initializer_list<const std::optional<FileStamp>*> files) {
     for (const auto* f : files)
-        if (*f && !(*f)->settled()) return false;
+        if (*f && !stampSettled(**f)) return false;
     return true;
 }
 
 }  // namespace
 
-bool FileStamp::settled() const {
+bool stampSettled(const FileStamp& stamp) {
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    return now - modified >= kSettleNs;
+    return now - stamp.modified >= kSettleNs;
 }
 
 std::optional<FileStamp> fileStampResolving(std::string& path) {
@@ -148,8 +135,13 @@ void AliasCache::keep(const Stamps& stamps, std::string fileName, std::optional<
 }
 
 void DictionaryCache::keepIfUnchanged(const Stamps& now) {
-    if (settled_ && stamps_ && *stamps_ == now && tables_.size() < kMaxTables) return;
+    if (kept() && *stamps_ == now && tables_.size() < kMaxTables) return;
+    forget();
+}
+
+void DictionaryCache::forget() {
     stamps_.reset();
+    settled_ = false;
     memoPath_.clear();
     tables_.clear();
 }
@@ -194,6 +186,11 @@ void DictionaryTableEntries::indexFields() {
         std::uint32_t& place = places_[placeOf(fields[i].name, fields[i].hash)];
         if (place == 0) place = static_cast<std::uint32_t>(i + 1);
     }
+}
+
+const DictionaryTableEntries* DictionaryCache::find(std::string_view tableName) const {
+    auto it = tables_.find(tableName);
+    return it == tables_.end() ? nullptr : &it->second;
 }
 
 DictionaryTableEntries& DictionaryCache::entries(std::string_view tableName) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/dictionary_table.h"
+#include "platform/files/xb_file.h"
 
 namespace kz {
 
@@ -66,21 +67,13 @@ private:
 // The hash the look-up of a table's fields uses.
 std::size_t DictionaryNameHash(std::string_view name);
 
-// What tells a file unchanged: its identity, size and change times. A
-// missing file has no stamp.
-struct FileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modified = 0;  // nanoseconds
-    std::int64_t changed = 0;   // nanoseconds
-    bool operator==(const FileStamp&) const = default;
-    // File times are coarse (a clock tick; two seconds on some shares): a
-    // file modified within that time of its reading may change again
-    // without its stamp changing, so what was read from it is not kept.
-    bool settled() const;
-};
-std::optional<FileStamp> fileStampOf(const std::string& path);
+// What tells a file unchanged: its identity, size and change times (the
+// look of a path and the look of an open agree). A missing file has no stamp.
+using FileStamp = XbFileStamp;
+// File times are coarse (a clock tick; two seconds on some shares): a file
+// modified within that time of its reading may change again without its
+// stamp changing, so what was read from it is not kept.
+bool stampSettled(const FileStamp& stamp);
 // The stamp of a stored path: of the path as it stands when it names a
 // file, else of the file found without regard to case (the path is then
 // replaced by the one found).
@@ -115,19 +108,20 @@ private:
 
 class DictionaryCache {
 public:
-    // The stamps of the table, its index and its memo file now; every entry
+    // The stamps of the table, its index and its memo file; every entry
     // read under other stamps is forgotten.
     struct Stamps {
         std::optional<FileStamp> table, index, memo;
         bool operator==(const Stamps&) const = default;
     };
+    // Whether entries are kept from an earlier call (read from files that
+    // had settled): only then are the files looked at before they are opened.
+    bool kept() const { return settled_ && stamps_.has_value(); }
     void keepIfUnchanged(const Stamps& now);
-    // Whether entries read now may be used by the next call (the files had
-    // settled when they were read).
-    bool kept() const { return settled_; }
-    // The entries that follow are read under these stamps, taken before the
-    // files were opened (a file changed while it was read is read again at
-    // the next call), and with these key widths.
+    void forget();
+    // The entries that follow are read under these stamps, the opens' own
+    // looks (a file changed while it was read is read again at the next
+    // call), and with these key widths.
     void readUnder(const Stamps& stamps, const DictionaryKeys& keys);
     bool valid() const { return stamps_.has_value(); }
     const DictionaryKeys& keys() const { return keys_; }
@@ -135,6 +129,8 @@ public:
     void setMemoPath(std::string path) { memoPath_ = std::move(path); }
     const std::string& memoPath() const { return memoPath_; }
 
+    // The entries read of a table name; null when none were.
+    const DictionaryTableEntries* find(std::string_view tableName) const;
     // The entries of a table name (empty and unread when new). References
     // stay valid until the next keepIfUnchanged or readUnder.
     DictionaryTableEntries& entries(std::string_view tableName);

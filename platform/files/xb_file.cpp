@@ -26,6 +26,8 @@ namespace {
 
 XbFileStamp stampOf(const struct stat& st) {
     XbFileStamp s;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
     s.size = static_cast<std::int64_t>(st.st_size);
     s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
@@ -33,6 +35,12 @@ XbFileStamp stampOf(const struct stat& st) {
 }
 
 }  // namespace
+
+std::optional<XbFileStamp> fileStampOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return stampOf(st);
+}
 
 XbFile::XbFile(XbFile&& other) noexcept
     : fd_(other.fd_), pos_(other.pos_), path_(std::move(other.path_)), opened_(other.opened_) {

@@ -6,18 +6,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kz {
 
-// What one look at a file sees of it: its size (-1 when it could not be
-// looked at) and the times of its last change of content and of status, in
-// nanoseconds. Another program that rewrites the file changes one of them.
+// What one look at a file sees of it: which file it is (device and inode),
+// its size (-1 when it could not be looked at) and the times of its last
+// change of content and of status, in nanoseconds. Another program that
+// rewrites the file changes one of them, and one that puts another file in
+// its place changes its identity.
 struct XbFileStamp {
+    std::uint64_t device = 0, inode = 0;
     std::int64_t size = -1, modified = 0, changed = 0;
     bool operator==(const XbFileStamp&) const = default;
 };
+
+// The stamp of the file a path names now (the path's own look, the same
+// as an open of it would see); nothing when there is no such file.
+std::optional<XbFileStamp> fileStampOf(const std::string& path);
 
 class XbFile {
 public:

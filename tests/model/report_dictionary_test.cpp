@@ -200,6 +200,23 @@ TEST_F(ReportDictionaryUse, FileNamesMatchInUpperCaseAndARelatedTableLoadsItsOwn
     EXPECT_EQ(wide, 1);
 }
 
+TEST_F(ReportDictionaryUse, DictionaryFilesStoredInAnotherCaseAreFound) {
+    writeDictionary(t.dir.path(), kOrdersDictionary);
+    // Settled, so the second open goes by what the first read.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* f : {"DICTFLD.DBF", "DICTFLD.FPT", "DICTFLD.CDX"})
+        std::filesystem::last_write_time(t.dir / f, old);
+    ReportDictionarySettings lower = settings;
+    lower.fieldTable = (t.dir / "dictfld.dbf").string();
+    lower.fieldIndex = (t.dir / "dictfld.cdx").string();
+    use(lower);
+    ASSERT_EQ(openOrders(), 0);
+    EXPECT_EQ(t.entry("QTY")->description, "Quantity");
+    EXPECT_EQ(t.open("ORDERS.DBF", test::table({{"QTY", 'N', 5}})), 1);
+    EXPECT_EQ(t.model.fields.back()->description, "Quantity");
+    EXPECT_TRUE(t.host.boxes.empty());
+}
+
 TEST_F(ReportDictionaryUse, SwitchedOffOrViewerReadsLess) {
     writeDictionary(t.dir.path(), kOrdersDictionary);
     ReportDictionarySettings off = settings;

@@ -71,6 +71,9 @@ public:
     // Callers of the FoxPro kinds set the key type letter from the field
     // the index serves ('N' numeric or date, 'C' otherwise).
     static void SetKeyTypeLetter(IndexHandle* handle, char letter);
+    // The stamp of the handle's index file as its open saw it: what was
+    // read through the handle was read from the file as it stood then.
+    static const XbFileStamp& OpenedFileStamp(const IndexHandle& handle);
     int openSlotCount() const;
 
     // A short run of index calls (a look-up that opens an index, seeks,

@@ -50,6 +50,8 @@ public:
     // Whether the file is as its open found it (size and change times);
     // under a OneCheck this is the check's one look.
     bool unchangedSinceOpen();
+    // The file as its open saw it (the stamp its readers were read under).
+    const XbFileStamp& openedStamp() const { return openedStamp_; }
 
     // A short run of reads outside a pass (opening an index on a tag): the
     // file's length and whether another program locks it are asked once for

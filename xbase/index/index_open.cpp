@@ -93,6 +93,8 @@ void IndexEngine::SetKeyTypeLetter(IndexHandle* handle, char letter) {
     if (handle) handle->keyType = (handle->keyType & ~0xFF) | static_cast<unsigned char>(letter);
 }
 
+const XbFileStamp& IndexEngine::OpenedFileStamp(const IndexHandle& handle) { return handle.file.openedStamp(); }
+
 int IndexEngine::OpenIndexFile(const std::string& path, IndexHandle*& out, std::string_view tagName) {
     const int rc = lkliop(path, out, tagName, false);
     tagList_.clear();
