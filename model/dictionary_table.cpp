@@ -55,30 +55,6 @@ bool openBeside(XbFile& file, const std::string& tablePath, std::string_view ext
     return file.openRead(withExtension(tablePath, codepage::lower(extension)));
 }
 
-// The length of a column's bytes without their trailing blanks and NULs,
-// taken a word at a time: a byte of the word is marked when it is a blank
-// or a NUL, and the marked bytes at its end are counted at once.
-std::size_t trimmedLength(const char* p, std::size_t n) {
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    // The top bit of each byte that is zero.
-    const auto zeroBytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
-    while (std::endian::native == std::endian::little && n >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + n - 8, 8);
-        const std::uint64_t marked = (zeroBytes(word ^ kBlanks) | zeroBytes(word)) >> 7;  // 1 in each marked byte
-        const std::uint64_t unmarked = ~(marked * 0xFF);
-        if (unmarked == 0) {
-            n -= 8;
-            continue;
-        }
-        // The last bytes of the text are the word's top bytes.
-        return n - static_cast<std::size_t>(std::countl_zero(unmarked) / 8);
-    }
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
-    return n;
-}
-
 // What is read first of a table: its header and, mostly, all its field
 // descriptors.
 constexpr std::int64_t kHeadBlock = 4096;
@@ -264,15 +240,20 @@ void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std
     const std::size_t had = texts.size();
     texts.resize(had + numbers.size() * textRoom());
     char* cursor = texts.data() + had;
-    std::vector<std::size_t> order(numbers.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
+    // The records in file order: each record number with its place in the
+    // request below it, sorted at once (a request in file order already,
+    // as a table's fields often are, needs no sort).
+    std::vector<std::uint64_t> order(numbers.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = (std::uint64_t{numbers[i]} << 32) | i;
+    if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
+    const auto numberAt = [&order](std::size_t k) { return static_cast<std::uint32_t>(order[k] >> 32); };
+    const auto placeAt = [&order](std::size_t k) { return static_cast<std::size_t>(order[k] & 0xFFFFFFFFu); };
     const auto offsetOf = [&](std::uint32_t n) {
         return static_cast<std::int64_t>(headerLength_) +
                static_cast<std::int64_t>(recordLength_) * static_cast<std::int64_t>(n - 1);
     };
     for (std::size_t i = 0; i < order.size();) {
-        const std::uint32_t firstNumber = numbers[order[i]];
+        const std::uint32_t firstNumber = numberAt(i);
         if (firstNumber == 0 || firstNumber > recordCount_) {
             ++i;
             continue;
@@ -281,9 +262,9 @@ void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std
         const std::int64_t start = offsetOf(firstNumber);
         std::size_t j = i;
         std::uint32_t lastNumber = firstNumber;
-        while (j < order.size() && numbers[order[j]] <= recordCount_ &&
-               offsetOf(numbers[order[j]]) + recordLength_ - start <= kRecordBlock) {
-            lastNumber = numbers[order[j]];
+        while (j < order.size() && numberAt(j) <= recordCount_ &&
+               offsetOf(numberAt(j)) + recordLength_ - start <= kRecordBlock) {
+            lastNumber = numberAt(j);
             ++j;
         }
         const auto size = static_cast<std::size_t>(offsetOf(lastNumber) + recordLength_ - start);
@@ -294,8 +275,8 @@ void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std
         }
         if (readAt(table_, start, records_.get(), size)) {
             for (std::size_t k = i; k < j; ++k) {
-                const auto at = static_cast<std::size_t>(offsetOf(numbers[order[k]]) - start);
-                decode(records_.get() + at, *into[order[k]], cursor);
+                const auto at = static_cast<std::size_t>(offsetOf(numberAt(k)) - start);
+                decode(records_.get() + at, *into[placeAt(k)], cursor);
             }
         }
         i = j;
@@ -315,7 +296,7 @@ void DictionaryTable::decode(const std::uint8_t* bytes, DictionaryRecord& r, cha
     // ANSI pages, and no other character becomes one.
     const auto trimmed = [record](const Column& c) {
         const char* p = record + c.offset;
-        return std::string_view(p, trimmedLength(p, static_cast<std::size_t>(c.width)));
+        return std::string_view(p, TrimmedLength(p, static_cast<std::size_t>(c.width)));
     };
     // A text written at the cursor (into room made for it), converted there.
     const auto keep = [&cursor, toAnsi](std::string_view raw) {
@@ -345,6 +326,7 @@ void DictionaryTable::decode(const std::uint8_t* bytes, DictionaryRecord& r, cha
     // character but digits and signs; some OEM characters become '+' or
     // '-' in the ANSI page, so such a column is read converted.
     const auto number = [record, toAnsi](const Column& c) {
+        if (c.width == 0) return std::int32_t{0};
         const std::string_view s(record + c.offset, static_cast<std::size_t>(c.width));
         if (!toAnsi || codepage::isAscii(s.data(), s.size())) return ParseNumber(s);
         std::array<char, 256> converted{};
@@ -430,20 +412,6 @@ std::string DictionaryTable::readFormula(std::uint32_t block) {
         }
     }
     return out;
-}
-
-std::int32_t DictionaryTable::ParseNumber(std::string_view text) {
-    std::int64_t value = 0;
-    bool negative = false;
-    for (char c : text) {
-        if (c >= '0' && c <= '9')
-            value = std::min<std::int64_t>(value * 10 + (c - '0'), 0x7FFFFFFF);
-        else if (c == '-')
-            negative = true;
-        else if (c == '+')
-            negative = false;
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 namespace {

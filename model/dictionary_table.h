@@ -4,8 +4,11 @@
 // (found by name, in any order and width), records, and the FORMULA memo
 // texts in FoxPro, dBASE IV or dBASE III memo files. The dictionary is only
 // read here; other tools write it. Its index keys are built here too.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -153,8 +156,22 @@ public:
     std::string readFormula(std::uint32_t block);
 
     // Digits build the number, '+' and '-' set the sign (the last one
-    // wins), other characters are ignored.
-    static std::int32_t ParseNumber(std::string_view text);
+    // wins), other characters are ignored. Up to 2^31 - 1.
+    static std::int32_t ParseNumber(std::string_view text) {
+        std::int64_t value = 0;
+        bool negative = false;
+        for (const char c : text) {
+            // Most bytes of a number column are digits: one test each.
+            const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+            if (digit < 10)
+                value = std::min<std::int64_t>(value * 10 + digit, 0x7FFFFFFF);
+            else if (c == '-')
+                negative = true;
+            else if (c == '+')
+                negative = false;
+        }
+        return static_cast<std::int32_t>(negative ? -value : value);
+    }
 
     // The widths of the key parts, for building keys.
     DictionaryKeys keys() const;
@@ -195,6 +212,31 @@ private:
     ReadPlan plan_;
     std::string recordTexts_;  // the texts of the record readRecord gave
 };
+
+// The length of a text without its trailing blanks and NULs (a column's
+// bytes as a dictionary table stores them).
+// Taken a word at a time: a byte of the word is marked when it is a blank
+// or a NUL, and the marked bytes at its end are counted at once.
+inline std::size_t TrimmedLength(const char* p, std::size_t n) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    // The top bit of each byte that is zero.
+    const auto zeroBytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+    while (std::endian::native == std::endian::little && n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + n - 8, 8);
+        const std::uint64_t marked = (zeroBytes(word ^ kBlanks) | zeroBytes(word)) >> 7;  // 1 in each marked byte
+        const std::uint64_t unmarked = ~(marked * 0xFF);
+        if (unmarked == 0) {
+            n -= 8;
+            continue;
+        }
+        // The last bytes of the text are the word's top bytes.
+        return n - static_cast<std::size_t>(std::countl_zero(unmarked) / 8);
+    }
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+    return n;
+}
 
 // The file name of a table path without its folder (after the last '\' or
 // '/', or else after the last ':').

@@ -284,7 +284,9 @@ EngineError XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
         }
         if (anyHigh && oneByte != slot.recordLength && twoBytes == slot.recordLength) twoByte = true;
     }
-    const bool ansi = m.compare.dbCharsAnsi != 0;
+    // The names' page table, taken once for the table (null: ANSI already).
+    const unsigned char* const toAnsi =
+        m.compare.dbCharsAnsi != 0 ? nullptr : codepage::oemToAnsiTable(m.compare.oemCodePage);
     std::uint32_t offset = 1;
     int nullCount = 0;
     int fieldNumber = 0;
@@ -319,7 +321,7 @@ EngineError XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
             }
         }
         while (!name.empty() && name.back() == ' ') name.pop_back();
-        if (!ansi) name = codepage::oemToAnsi(m.compare.oemCodePage, name);
+        if (toAnsi) codepage::convertWithTable(toAnsi, name.data(), name.size());
 
         const std::uint32_t fieldOffset = offset;
         offset += length;

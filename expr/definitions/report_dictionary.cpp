@@ -1,6 +1,7 @@
 #include "expr/definitions/report_dictionary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "expr/compile/compile.h"
@@ -95,14 +96,16 @@ void takeDictionaryDisplay(FieldEntry& entry) {
 }
 
 // FIELD_NAME as the key holds a field's name (cut to the column, upper
-// case, trailing blanks removed), into a buffer kept between fields.
-void fieldPartOf(std::string_view fieldName, int width, std::string& out) {
-    std::string_view part = fieldName.substr(0, static_cast<std::size_t>(std::max(width, 0)));
+// case, trailing blanks removed), made in a buffer kept between fields (a
+// column is at most 255 wide).
+std::string_view fieldPartOf(std::string_view fieldName, int width, std::array<char, 256>& buffer) {
+    std::string_view part =
+        fieldName.substr(0, std::min<std::size_t>(static_cast<std::size_t>(std::max(width, 0)), 255));
     // No letter becomes a blank or NUL in upper case: the trailing ones go first.
-    while (!part.empty() && (part.back() == ' ' || part.back() == '\0')) part.remove_suffix(1);
-    out.resize(part.size());
-    for (std::size_t i = 0; i < part.size(); ++i)
-        out[i] = static_cast<char>(codepage::toUpper(static_cast<unsigned char>(part[i])));
+    const std::size_t length = TrimmedLength(part.data(), part.size());
+    std::memcpy(buffer.data(), part.data(), length);
+    codepage::upperInPlace(buffer.data(), length);
+    return {buffer.data(), length};
 }
 
 }  // namespace
@@ -183,17 +186,23 @@ struct ReportDictionary::Files {
 
 namespace {
 
-// The field parts of a table's keys (FIELD_NAME, in one buffer side by
-// side, not a string a key) with their record numbers, while the keys are
-// the table's.
+// The field parts of a table's keys (FIELD_NAME, trailing blanks removed,
+// upper-cased where the keys compare without regard to case), written side
+// by side into the block that will hold the table's texts, each with its
+// place, its hash and its record number, while the keys are the table's.
 class FieldKeys final : public IndexKeyVisitor {
 public:
+    struct Key {
+        std::uint32_t at = 0, length = 0;
+        std::size_t hash = 0;
+    };
     // `caseless`: the keys compare without regard to case.
     FieldKeys(bool caseless, std::string_view prefix, std::size_t fieldWidth, std::size_t sourceWidth)
         : caseless_(caseless), prefix_(prefix), fieldWidth_(fieldWidth), sourceWidth_(sourceWidth) {
-        // Room for a table of a few dozen fields without growing.
-        names.reserve(64 * fieldWidth);
-        numbers.reserve(64);
+        // Room for the most fields a table has, without growing.
+        names.reserve(kFieldsMost * std::min<std::size_t>(fieldWidth, 11));
+        keys.reserve(kFieldsMost);
+        numbers.reserve(kFieldsMost);
     }
     bool visitKey(std::string_view key, std::uint32_t recno) override {
         const std::size_t p = prefix_.size();
@@ -206,14 +215,22 @@ public:
         if (key.size() < sourceAt + sourceWidth_) return true;
         for (std::size_t i = 0; i < sourceWidth_; ++i)
             if (key[sourceAt + i] != ' ') return true;
-        names.append(key.data() + p, fieldWidth_);
+        const std::size_t length = TrimmedLength(key.data() + p, fieldWidth_);
+        const std::size_t at = names.size();
+        names.append(key.data() + p, length);
+        // No letter becomes a blank or NUL in upper case, so the trim holds.
+        if (caseless_) codepage::upperInPlace(names.data() + at, length);
+        keys.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length),
+                        DictionaryNameHash(std::string_view(names.data() + at, length))});
         numbers.push_back(recno);
         return true;
     }
     std::string names;
+    std::vector<Key> keys;
     std::vector<std::uint32_t> numbers;
 
 private:
+    static constexpr std::size_t kFieldsMost = 255;
     bool caseless_;
     std::string_view prefix_;
     std::size_t fieldWidth_, sourceWidth_;
@@ -302,25 +319,19 @@ void ReportDictionary::readFields(Files& files, const std::string& tableName, Di
     // The field parts of the keys side by side, then the fields made at once.
     FieldKeys walk(files.caseless, prefix, static_cast<std::size_t>(keys.field), static_cast<std::size_t>(keys.source));
     files.engine.WalkIndexKeys(files.index.handle, walk);
-    const std::string& names = walk.names;
     const std::vector<std::uint32_t>& numbers = walk.numbers;
-    const auto fieldWidth = static_cast<std::size_t>(keys.field);
-    // The names and the records' texts go into one block with room for
-    // all, so the views into it hold while it fills.
-    auto texts = std::make_shared<std::string>();
-    texts->reserve(names.size() + numbers.size() * table_.textRoom());
+    // The names begin the block of the table's texts; the records' texts
+    // follow them with room made for all first, so the views into the
+    // block hold while it fills.
+    auto texts = std::make_shared<std::string>(std::move(walk.names));
+    texts->reserve(texts->size() + numbers.size() * table_.textRoom());
     std::vector<DictionaryField>& fields = out.fields;
     fields.resize(numbers.size());
     std::vector<DictionaryRecord*> records(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        std::string_view name = std::string_view(names).substr(i * fieldWidth, fieldWidth);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
-        const std::size_t at = texts->size();
-        texts->append(name);
-        char* kept = texts->data() + at;
-        if (files.caseless) codepage::upperInPlace(kept, name.size());
-        fields[i].name = std::string_view(kept, name.size());
-        fields[i].hash = DictionaryNameHash(fields[i].name);
+        const FieldKeys::Key& key = walk.keys[i];
+        fields[i].name = std::string_view(texts->data() + key.at, key.length);
+        fields[i].hash = key.hash;
         records[i] = &fields[i].record;
     }
     // The records, decoded in place; a deleted one is passed for the next
@@ -446,7 +457,7 @@ int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::s
 
     calcsAdded_ = false;
     bool matched = false;
-    std::string name;
+    std::array<char, 256> name;
     for (FieldEntry* e = first; e;) {
         FieldEntry* next = e->next;
         const Wanted* wanted = eligible(*e) ? wantedOf(e->tableSlot) : nullptr;
@@ -457,8 +468,7 @@ int ReportDictionary::load(CKzComposite& model, FieldEntry*& first, const std::s
         }
         const DictionaryRecord* record = nullptr;
         if (!entries->fields.empty()) {
-            fieldPartOf(e->name, cache_.keys().field, name);
-            record = entries->field(name);
+            record = entries->field(fieldPartOf(e->name, cache_.keys().field, name));
         }
         if (!record) {
             e->dictExtended = 1;

@@ -154,23 +154,30 @@ void DictionaryCache::readUnder(const Stamps& stamps, const DictionaryKeys& keys
     settled_ = allSettled({&stamps.table, &stamps.index, &stamps.memo});
 }
 
-// Field names are short: a plain FNV-1a spreads them well enough and costs
-// far less than the library's hash of a text.
+// Field names are short: their first and last eight bytes (overlapping in
+// a shorter name, the whole of one up to 16 characters) mixed with the
+// length spread them well enough, for far less than a byte-by-byte hash.
 std::size_t DictionaryNameHash(std::string_view name) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<std::size_t>(h ^ (h >> 32));
-}
-
-std::size_t DictionaryTableEntries::placeOf(std::string_view name, std::size_t hash) const {
-    const std::size_t mask = places_.size() - 1;
-    std::size_t at = hash & mask;
-    while (places_[at] != 0) {
-        const DictionaryField& f = fields[places_[at] - 1];
-        if (f.hash == hash && f.name == name) break;
-        at = (at + 1) & mask;
+    const std::size_t n = name.size();
+    const char* p = name.data();
+    std::uint64_t first = 0, last = 0;
+    if (n >= 8) {
+        std::memcpy(&first, p, 8);
+        std::memcpy(&last, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t a = 0, b = 0;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        first = a;
+        last = b;
+    } else if (n > 0) {
+        first = static_cast<unsigned char>(p[0]) |
+                (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) |
+                (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
     }
-    return at;
+    std::uint64_t h = (first ^ (n * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 31) ^ last) * 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 const DictionaryRecord* DictionaryTableEntries::field(std::string_view name) const {

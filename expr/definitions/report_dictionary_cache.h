@@ -61,7 +61,18 @@ private:
     // Open addressing over the fields: each place holds a field's position
     // plus one, 0 when free; twice as many places as fields, a power of two.
     std::vector<std::uint32_t> places_;
-    std::size_t placeOf(std::string_view name, std::size_t hash) const;
+    // The place of the name: the one holding it, else the free one where
+    // its probe ends (every look-up of a table open comes here).
+    std::size_t placeOf(std::string_view name, std::size_t hash) const {
+        const std::size_t mask = places_.size() - 1;
+        std::size_t at = hash & mask;
+        while (places_[at] != 0) {
+            const DictionaryField& f = fields[places_[at] - 1];
+            if (f.hash == hash && f.name == name) break;
+            at = (at + 1) & mask;
+        }
+        return at;
+    }
 };
 
 // The hash the look-up of a table's fields uses.
