@@ -393,5 +393,38 @@ TEST_F(ReportDictionaryUse, TheAliasTableNamesTheMasterTable) {
     EXPECT_TRUE(t.host.boxes.empty());
 }
 
+TEST(DictionaryLookUp, EveryNameFindsItsFirstRecordAndNoOther) {
+    // Lengths around the hash's word steps; names alike but for one byte
+    // at their start, end or (past 16 characters) middle; one name twice.
+    const std::vector<std::string> names = {"A",
+                                            "AB",
+                                            "ABC",
+                                            "ABCD",
+                                            "ABCDEFG",
+                                            "ABCDEFGH",
+                                            "ABCDEFGHI",
+                                            "ABCDEFGHIJK",
+                                            "ABCDEFGHIJX",
+                                            "XBCDEFGHIJK",
+                                            "ABCDEFGHIJKLMNOPQRSTU",
+                                            "ABCDEFGHIJZLMNOPQRSTU",
+                                            "AB"};
+    DictionaryTableEntries entries;
+    entries.fields.resize(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        entries.fields[i].name = names[i];
+        entries.fields[i].hash = DictionaryNameHash(names[i]);
+        entries.fields[i].record.security = static_cast<std::int32_t>(i);
+    }
+    entries.indexFields();
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        const DictionaryRecord* r = entries.field(names[i]);
+        ASSERT_NE(r, nullptr) << names[i];
+        EXPECT_EQ(r->security, static_cast<std::int32_t>(i)) << names[i];
+    }
+    for (const char* absent : {"", "B", "ABCDEF", "ABCDEFGHIJ", "ABCDEFGHIJKLMNOPQRST"})
+        EXPECT_EQ(entries.field(absent), nullptr) << absent;
+}
+
 }  // namespace
 }  // namespace kz

@@ -354,6 +354,15 @@ TEST(Decode, OemTextBecomesAnsiUnlessTheTablesAreAnsi) {
     dos.model.compare.oemCodePage = 850;
     dos.read(1);
     EXPECT_STREQ(dos.f(0).textValue(), "\xF8\xFCx");
+    // Field names are converted as the texts are.
+    DbfBuilder named;
+    named.fields = {{"K\x9B", 'C', 1}, {"PLAIN", 'C', 1}};
+    named.records = {named.record({"x", "y"})};
+    Opened namesOem(named, EngineSettings{}, false);
+    EXPECT_EQ(namesOem.f(0).name, "K\xA2");
+    EXPECT_EQ(namesOem.f(1).name, "PLAIN");
+    Opened namesAnsi(named, EngineSettings{}, true);
+    EXPECT_EQ(namesAnsi.f(0).name, "K\x9B");
 }
 
 TEST(Decode, RecordCutShortByTheEndOfTheFile) {
