@@ -327,7 +327,23 @@ void DictionaryTable::decode(const std::uint8_t* bytes, DictionaryRecord& r, cha
     // '-' in the ANSI page, so such a column is read converted.
     const auto number = [record, toAnsi](const Column& c) {
         if (c.width == 0) return std::int32_t{0};
-        const std::string_view s(record + c.offset, static_cast<std::size_t>(c.width));
+        const char* p = record + c.offset;
+        // Digits and blanks, the usual stored form, are read at once (nine
+        // digits stay below the limit); any other character goes the
+        // general way.
+        if (!toAnsi && c.width <= 9) {
+            std::int32_t value = 0;
+            int i = 0;
+            for (; i < c.width; ++i) {
+                const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+                if (digit < 10)
+                    value = value * 10 + static_cast<std::int32_t>(digit);
+                else if (p[i] != ' ')
+                    break;
+            }
+            if (i == c.width) return value;
+        }
+        const std::string_view s(p, static_cast<std::size_t>(c.width));
         if (!toAnsi || codepage::isAscii(s.data(), s.size())) return ParseNumber(s);
         std::array<char, 256> converted{};
         std::memcpy(converted.data(), s.data(), s.size());

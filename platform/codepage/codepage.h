@@ -4,6 +4,7 @@
 // character rules of that page the way the system expects them: upper and
 // lower case, letter tests, the OEM pages of DOS tables and the conversion
 // to and from UTF-8 at the edges (file names, widgets).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,16 +63,29 @@ const unsigned char* ansiToOemTable(int oemPage);
 // is, so text without a byte above 0x7F is tested a word at a time and
 // left alone.
 void convertWithTable(const unsigned char* table, char* text, std::size_t len);
-// Whether every byte is ASCII (below 0x80).
+// Whether every byte is ASCII (below 0x80). Four words a step, then a
+// word at a time; the last bytes of a text of a word or more come in one
+// word ending at its end (bytes seen twice change nothing).
 inline bool isAscii(const char* text, std::size_t len) {
     std::uint64_t any = 0;
     std::size_t i = 0;
+    for (; i + 32 <= len; i += 32) {
+        std::array<std::uint64_t, 4> words;
+        std::memcpy(words.data(), text + i, 32);
+        any |= words[0] | words[1] | words[2] | words[3];
+    }
     for (; i + 8 <= len; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text + i, 8);
         any |= word;
     }
-    for (; i < len; ++i) any |= static_cast<unsigned char>(text[i]);
+    if (i < len && len >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + len - 8, 8);
+        any |= word;
+    } else {
+        for (; i < len; ++i) any |= static_cast<unsigned char>(text[i]);
+    }
     return (any & 0x8080808080808080ull) == 0;
 }
 

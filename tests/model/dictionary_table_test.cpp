@@ -162,6 +162,48 @@ TEST_F(DictionaryFiles, TextsLoseOnlyTheirTrailingBlanksAndNuls) {
     }
 }
 
+TEST_F(DictionaryFiles, NumberColumnsReadAsTheirDigitsAndSigns) {
+    // Each text stored in a column of nine (read at once when it holds
+    // digits and blanks only) and one of twelve (always the general way);
+    // both must read as the text's own number.
+    const std::string cases[] = {"12",
+                                 " 7",
+                                 "7  ",
+                                 "1 2",
+                                 "-12",
+                                 "+5",
+                                 "-5+",
+                                 "12x",
+                                 "",
+                                 "   ",
+                                 "987654321",
+                                 std::string("\0"
+                                             "3",
+                                             2),
+                                 "\x81"
+                                 "4",
+                                 "4\x81",
+                                 "999999999999"};
+    DbfBuilder b;
+    b.fields = {{"TABLE_NAME", 'C', 12},
+                {"FIELD_NAME", 'C', 11},
+                {"COMMENT", 'C', 4},
+                {"SIZE_DISP", 'C', 9},
+                {"SECURITY", 'C', 12}};
+    for (const std::string& c : cases)
+        b.records.push_back(b.record({"ORDERS.DBF", "F1", "", c.size() <= 9 ? c : "", c}));
+    test::writeFile(dir / "NUMBERS.DBF", b.bytes());
+    DictionaryTable t;
+    ASSERT_EQ(t.open(path("NUMBERS.DBF")), DictionaryError::None);  // OEM texts
+    std::uint32_t n = 0;
+    for (const std::string& c : cases) {
+        auto r = t.readRecord(++n);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->security, DictionaryTable::ParseNumber(c)) << n;
+        EXPECT_EQ(r->sizeDisplay, c.size() <= 9 ? DictionaryTable::ParseNumber(c) : 0) << n;
+    }
+}
+
 TEST_F(DictionaryFiles, DbaseMemoKindsAndTheFoxProFallback) {
     // dBASE III: plain 512-byte blocks, the number as digits, 0x1A ends.
     {
