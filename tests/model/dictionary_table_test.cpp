@@ -166,24 +166,9 @@ TEST_F(DictionaryFiles, NumberColumnsReadAsTheirDigitsAndSigns) {
     // Each text stored in a column of nine (read at once when it holds
     // digits and blanks only) and one of twelve (always the general way);
     // both must read as the text's own number.
-    const std::string cases[] = {"12",
-                                 " 7",
-                                 "7  ",
-                                 "1 2",
-                                 "-12",
-                                 "+5",
-                                 "-5+",
-                                 "12x",
-                                 "",
-                                 "   ",
-                                 "987654321",
-                                 std::string("\0"
-                                             "3",
-                                             2),
-                                 "\x81"
-                                 "4",
-                                 "4\x81",
-                                 "999999999999"};
+    const std::string nul(1, '\0'), oem(1, '\x81');
+    const std::string cases[] = {"12", " 7",  "7  ",       "1 2",     "-12",     "+5",      "-5+",         "12x",
+                                 "",   "   ", "987654321", nul + "3", oem + "4", "4" + oem, "999999999999"};
     DbfBuilder b;
     b.fields = {{"TABLE_NAME", 'C', 12},
                 {"FIELD_NAME", 'C', 11},
