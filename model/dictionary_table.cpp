@@ -225,9 +225,9 @@ std::optional<DictionaryRecord> DictionaryTable::readRecord(std::uint32_t number
                             static_cast<std::int64_t>(recordLength_) * static_cast<std::int64_t>(number - 1);
     if (!readAt(table_, at, bytes.data(), bytes.size())) return std::nullopt;
     DictionaryRecord r;
-    recordTexts_.assign(textRoom(), '\0');
-    char* cursor = recordTexts_.data();
-    decode(bytes.data(), r, cursor);
+    recordTexts_.clear();
+    recordTexts_.reserve(textRoom());
+    decode(bytes.data(), r, recordTexts_);
     return r;
 }
 
@@ -235,11 +235,8 @@ void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std
                                   std::string& texts) {
     for (DictionaryRecord* r : into) r->deleted = true;
     if (!table_.isOpen()) return;
-    // The texts are written into room made at once and cut to what they
-    // took at the end.
-    const std::size_t had = texts.size();
-    texts.resize(had + numbers.size() * textRoom());
-    char* cursor = texts.data() + had;
+    // The texts are appended within room made at once (no text moves).
+    texts.reserve(texts.size() + numbers.size() * textRoom());
     // The records in file order: each record number with its place in the
     // request below it, sorted at once (a request in file order already,
     // as a table's fields often are, needs no sort).
@@ -274,37 +271,42 @@ void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std
             recordsRoom_ = size;
         }
         if (readAt(table_, start, records_.get(), size)) {
+            // A block made mostly of the records wanted is tested for
+            // ASCII at once rather than record by record.
+            const bool ascii = toAnsi_ && size <= 2 * (j - i) * recordLength_ &&
+                               codepage::isAscii(reinterpret_cast<const char*>(records_.get()), size);
             for (std::size_t k = i; k < j; ++k) {
                 const auto at = static_cast<std::size_t>(offsetOf(numberAt(k)) - start);
-                decode(records_.get() + at, *into[placeAt(k)], cursor);
+                decode(records_.get() + at, *into[placeAt(k)], texts, ascii);
             }
         }
         i = j;
     }
-    texts.resize(static_cast<std::size_t>(cursor - texts.data()));
 }
 
-void DictionaryTable::decode(const std::uint8_t* bytes, DictionaryRecord& r, char*& cursor) const {
+void DictionaryTable::decode(const std::uint8_t* bytes, DictionaryRecord& r, std::string& texts, bool ascii) const {
     // The columns come from the plan made with the header (each lies within
     // the record), and only what is kept as text is copied: a record is
     // decoded for every field of a table opened, so the flags and numbers
     // are read where they lie. Every page keeps ASCII as it is: a record
     // without a byte above 0x7F needs no conversion at all.
     const char* const record = reinterpret_cast<const char*>(bytes);
-    const unsigned char* const toAnsi = toAnsi_ && !codepage::isAscii(record, recordLength_) ? toAnsi_ : nullptr;
+    const unsigned char* const toAnsi =
+        toAnsi_ && !ascii && !codepage::isAscii(record, recordLength_) ? toAnsi_ : nullptr;
     // Trailing blanks and NULs go first: they are the same in the OEM and
     // ANSI pages, and no other character becomes one.
     const auto trimmed = [record](const Column& c) {
         const char* p = record + c.offset;
         return std::string_view(p, TrimmedLength(p, static_cast<std::size_t>(c.width)));
     };
-    // A text written at the cursor (into room made for it), converted there.
-    const auto keep = [&cursor, toAnsi](std::string_view raw) {
+    // A text appended to the texts (within the room made for them, so it
+    // stays where it is), converted there.
+    const auto keep = [&texts, toAnsi](std::string_view raw) {
         if (raw.empty()) return std::string_view();
-        char* out = cursor;
-        std::memcpy(out, raw.data(), raw.size());
+        const std::size_t at = texts.size();
+        texts.append(raw);
+        char* out = texts.data() + at;
         if (toAnsi) codepage::convertWithTable(toAnsi, out, raw.size());
-        cursor += raw.size();
         return std::string_view(out, raw.size());
     };
     // The first character of a column that is not all blanks and NULs.

@@ -143,9 +143,9 @@ public:
     // lying close together are read in one block. Record numbers[i] is
     // decoded into *into[i]; one that cannot be read comes back deleted (it
     // is passed over as a deleted one is). Their texts are appended to
-    // texts, which grows by textRoom() characters a record first (cut to
-    // what was used at the end): views into texts made before stay valid
-    // when the caller reserved that room already.
+    // texts, within room for textRoom() characters a record made first:
+    // views into texts made before stay valid when the caller reserved
+    // that room already.
     void readRecords(const std::vector<std::uint32_t>& numbers, std::span<DictionaryRecord* const> into,
                      std::string& texts);
     // The most characters of text one record keeps.
@@ -190,9 +190,10 @@ private:
         Column sizeDisplay, decimalsDisplay, security;
     };
     void makePlan();
-    // The record into the reader's values, its texts written at the cursor
-    // (where there is room for textRoom() characters), which moves past them.
-    void decode(const std::uint8_t* bytes, DictionaryRecord& into, char*& cursor) const;
+    // The record into the reader's values, its texts appended to `texts`,
+    // which has room for textRoom() more characters (so none moves).
+    // `ascii`: the record is known to hold no byte above 0x7F.
+    void decode(const std::uint8_t* bytes, DictionaryRecord& into, std::string& texts, bool ascii = false) const;
     bool readAt(XbFile& file, std::int64_t offset, void* buffer, std::size_t count);
 
     XbFile table_;
@@ -225,6 +226,11 @@ inline std::size_t TrimmedLength(const char* p, std::size_t n) {
     while (std::endian::native == std::endian::little && n >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p + n - 8, 8);
+        // Blanks, the usual padding, at one compare a word.
+        if (word == kBlanks) {
+            n -= 8;
+            continue;
+        }
         const std::uint64_t marked = (zeroBytes(word ^ kBlanks) | zeroBytes(word)) >> 7;  // 1 in each marked byte
         const std::uint64_t unmarked = ~(marked * 0xFF);
         if (unmarked == 0) {
@@ -236,6 +242,29 @@ inline std::size_t TrimmedLength(const char* p, std::size_t n) {
     }
     while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
     return n;
+}
+
+// Whether two texts are the same, compared a word at a time: the names and
+// key parts the dictionary compares are short, where a call to the
+// library's comparison costs more than the comparing.
+inline bool SameText(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    std::uint64_t x, y;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return false;
+    }
+    // The last bytes in one word ending at the texts' end.
+    std::memcpy(&x, a.data() + n - 8, 8);
+    std::memcpy(&y, b.data() + n - 8, 8);
+    return x == y;
 }
 
 // The file name of a table path without its folder (after the last '\' or

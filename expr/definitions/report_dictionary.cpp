@@ -207,8 +207,7 @@ public:
     bool visitKey(std::string_view key, std::uint32_t recno) override {
         const std::size_t p = prefix_.size();
         if (++seen_ > kMaxKeys || key.size() < p) return false;
-        if (caseless_ ? !codepage::equalNoCase(key.substr(0, p), prefix_)
-                      : std::memcmp(key.data(), prefix_.data(), p) != 0)
+        if (caseless_ ? !codepage::equalNoCase(key.substr(0, p), prefix_) : !SameText(key.substr(0, p), prefix_))
             return false;
         // The data source part of a field's key is blank in this edition.
         const std::size_t sourceAt = p + fieldWidth_;

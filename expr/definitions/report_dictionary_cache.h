@@ -68,7 +68,7 @@ private:
         std::size_t at = hash & mask;
         while (places_[at] != 0) {
             const DictionaryField& f = fields[places_[at] - 1];
-            if (f.hash == hash && f.name == name) break;
+            if (f.hash == hash && SameText(f.name, name)) break;
             at = (at + 1) & mask;
         }
         return at;

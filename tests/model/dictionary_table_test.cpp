@@ -189,6 +189,36 @@ TEST_F(DictionaryFiles, NumberColumnsReadAsTheirDigitsAndSigns) {
     }
 }
 
+TEST_F(DictionaryFiles, RecordsReadTogetherConvertTheirOemTexts) {
+    // Read in one block: ASCII records and OEM ones side by side, and a
+    // block of ASCII records only; each text as a lone record reads it.
+    DbfBuilder b = dictionary(0x03, 10);
+    const std::vector<std::string> comments = {"Plain", "Gr\x81n", "Also plain",
+                                               "\x9A"
+                                               "ber",
+                                               "Last"};
+    for (const std::string& c : comments) b.records.push_back(b.record({c, "ORDERS.DBF", "bob", "F1"}));
+    test::writeFile(dir / "OEM.DBF", b.bytes());
+    DictionaryTable t;
+    ASSERT_EQ(t.open(path("OEM.DBF")), DictionaryError::None);
+    for (const std::vector<std::uint32_t>& numbers :
+         {std::vector<std::uint32_t>{4, 1, 2, 3, 5}, std::vector<std::uint32_t>{1, 3, 5}}) {
+        std::vector<DictionaryRecord> records(numbers.size());
+        std::vector<DictionaryRecord*> into;
+        for (DictionaryRecord& r : records) into.push_back(&r);
+        std::string texts;
+        t.readRecords(numbers, into, texts);
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const std::string alone(t.readRecord(numbers[i])->comment);
+            EXPECT_EQ(records[i].comment, alone) << numbers[i];
+        }
+    }
+    EXPECT_EQ(t.readRecord(2)->comment, "Gr\xFCn");
+    EXPECT_EQ(t.readRecord(4)->comment,
+              "\xDC"
+              "ber");
+}
+
 TEST_F(DictionaryFiles, DbaseMemoKindsAndTheFoxProFallback) {
     // dBASE III: plain 512-byte blocks, the number as digits, 0x1A ends.
     {
@@ -287,6 +317,20 @@ TEST(DictionaryNumbers, SignsAndDigitsWhateverStandsBetween) {
     const std::pair<const char*, int> cases[] = {{"12", 12},  {"-12", -12}, {" 1 2 ", 12}, {"-5+", 5},
                                                  {"+-3", -3}, {"", 0},      {"a7b", 7},    {"99999999999", 0x7FFFFFFF}};
     for (const auto& [text, value] : cases) EXPECT_EQ(DictionaryTable::ParseNumber(text), value) << text;
+}
+
+TEST(DictionaryTexts, SameTextFindsADifferenceAtEveryPlace) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+        std::string a;
+        for (std::size_t i = 0; i < n; ++i) a += static_cast<char>('A' + i);
+        EXPECT_TRUE(SameText(a, std::string(a))) << n;
+        EXPECT_FALSE(SameText(a, a + "A")) << n;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string b = a;
+            b[i] = static_cast<char>(b[i] ^ 0x20);
+            EXPECT_FALSE(SameText(a, b)) << n << " " << i;
+        }
+    }
 }
 
 TEST(DictionaryPictures, FormLettersOfNumbersAndDates) {
