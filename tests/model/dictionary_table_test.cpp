@@ -193,10 +193,8 @@ TEST_F(DictionaryFiles, RecordsReadTogetherConvertTheirOemTexts) {
     // Read in one block: ASCII records and OEM ones side by side, and a
     // block of ASCII records only; each text as a lone record reads it.
     DbfBuilder b = dictionary(0x03, 10);
-    const std::vector<std::string> comments = {"Plain", "Gr\x81n", "Also plain",
-                                               "\x9A"
-                                               "ber",
-                                               "Last"};
+    const std::string uber = std::string(1, '\x9A') + "ber";
+    const std::vector<std::string> comments = {"Plain", "Gr\x81n", "Also plain", uber, "Last"};
     for (const std::string& c : comments) b.records.push_back(b.record({c, "ORDERS.DBF", "bob", "F1"}));
     test::writeFile(dir / "OEM.DBF", b.bytes());
     DictionaryTable t;
@@ -214,9 +212,7 @@ TEST_F(DictionaryFiles, RecordsReadTogetherConvertTheirOemTexts) {
         }
     }
     EXPECT_EQ(t.readRecord(2)->comment, "Gr\xFCn");
-    EXPECT_EQ(t.readRecord(4)->comment,
-              "\xDC"
-              "ber");
+    EXPECT_EQ(t.readRecord(4)->comment, std::string(1, '\xDC') + "ber");
 }
 
 TEST_F(DictionaryFiles, DbaseMemoKindsAndTheFoxProFallback) {
