@@ -328,7 +328,6 @@ void DictionaryTable::decode(const std::uint8_t* bytes, DictionaryRecord& r, std
     // character but digits and signs; some OEM characters become '+' or
     // '-' in the ANSI page, so such a column is read converted.
     const auto number = [record, toAnsi](const Column& c) {
-        if (c.width == 0) return std::int32_t{0};
         const char* p = record + c.offset;
         // Digits and blanks, the usual stored form, are read at once (nine
         // digits stay below the limit); any other character goes the
@@ -363,9 +362,10 @@ void DictionaryTable::decode(const std::uint8_t* bytes, DictionaryRecord& r, std
     r.fieldType = letter(plan.fieldType);
     r.formDisplay = letter(plan.formDisplay);
     r.alignDisplay = letter(plan.alignDisplay);
-    r.sizeDisplay = number(plan.sizeDisplay);
-    r.decimalsDisplay = number(plan.decimalsDisplay);
-    r.security = number(plan.security);
+    // Columns a dictionary lacks cost no call.
+    r.sizeDisplay = plan.sizeDisplay.width > 0 ? number(plan.sizeDisplay) : 0;
+    r.decimalsDisplay = plan.decimalsDisplay.width > 0 ? number(plan.decimalsDisplay) : 0;
+    r.security = plan.security.width > 0 ? number(plan.security) : 0;
     if (plan.alias.width > 0) {
         const std::string_view alias = trimmed(plan.alias);
         r.alias = keep(alias.substr(0, alias.find(' ')));
