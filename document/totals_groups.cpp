@@ -1,7 +1,6 @@
 #include "document/totals_groups.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace kz::doc {
@@ -53,88 +52,55 @@ bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
 
 }  // namespace
 
-// Eight bytes at a time: a key is built once a record.
-void copyKeyText(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
-    if constexpr (std::endian::native != std::endian::little) {
-        const std::size_t n = ::strnlen(reinterpret_cast<const char*>(from), size);
-        std::memcpy(to, from, n);
-        std::memset(to + n, 0, size - n);
-        return;
-    }
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    // Bytes up to the first zero byte (little-endian order) of a word are
-    // kept; that byte is found exactly, and the rest of the text is zeros.
-    std::uint64_t keep = ~0ull;
-    auto put = [&](std::uint8_t* at, std::uint64_t word) {
-        word &= keep;
-        const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
-        const std::uint64_t below = ((zeros & (~zeros + 1)) >> 7) - 1;
-        word &= zeros ? below : ~0ull;
-        keep = zeros ? 0 : keep;
-        std::memcpy(at, &word, 8);
-    };
-    std::size_t at = 0;
-    for (; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, from + at, 8);
-        put(to + at, word);
-    }
-    if (at == size) return;
-    // The last bytes, read without passing the buffer's end.
-    const std::size_t n = size - at;
-    std::uint64_t word = 0;
-    if (size >= 8) {
-        std::memcpy(&word, from + size - 8, 8);
-        word >>= 8 * (8 - n);
-    } else if (n >= 4) {
-        // Two four-byte reads that overlap in the middle.
-        std::uint32_t low, high;
-        std::memcpy(&low, from, 4);
-        std::memcpy(&high, from + n - 4, 4);
-        word = low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
-    } else {
-        word = from[0] | (static_cast<std::uint64_t>(from[n / 2]) << (8 * (n / 2))) |
-               (static_cast<std::uint64_t>(from[n - 1]) << (8 * (n - 1)));
-    }
-    put(to + at, word);
-}
-
 std::uint32_t TotalsGroups::find(std::uint8_t depth, std::span<const std::uint8_t> key, std::uint32_t parent,
                                  std::span<const std::uint8_t> start, bool& created) {
     created = false;
-    if (buckets_.empty()) buckets_.assign(1024, kNone);
+    if (slots_.empty()) slots_.resize(1024);
     const std::uint32_t hash = hashOf(depth, key);
-    for (std::uint32_t i = buckets_[hash & (buckets_.size() - 1)]; i != kNone; i = groups_[i].next) {
-        const Group& g = groups_[i];
-        if (g.hash == hash && g.depth == depth && g.keyLength == key.size() &&
-            sameBytes(key.data(), keys_.data() + g.keyOffset, key.size()))
-            return i;
+    std::array<std::uint8_t, kInlineKey> head{};
+    const std::size_t inlined = std::min(key.size(), kInlineKey);
+    std::memcpy(head.data(), key.data(), inlined);
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.group == kNone) break;
+        if (s.hash != hash || !sameBytes(s.key.data(), head.data(), kInlineKey)) continue;
+        const Group& g = groups_[s.group];
+        if (g.depth == depth && g.keyLength == key.size() &&
+            (key.size() <= kInlineKey || sameBytes(key.data() + kInlineKey, keys_.data() + g.keyOffset + kInlineKey,
+                                                   key.size() - kInlineKey)))
+            return s.group;
     }
-    if (groups_.size() * 4 >= buckets_.size() * 3) grow();
+    if ((groups_.size() + 1) * 2 > slots_.size()) {
+        grow();
+        mask = slots_.size() - 1;
+        for (i = hash & mask; slots_[i].group != kNone;) i = (i + 1) & mask;
+    }
     Group g;
     g.parent = parent;
     g.depth = depth;
-    g.hash = hash;
     g.keyOffset = static_cast<std::uint32_t>(keys_.size());
     g.keyLength = static_cast<std::uint32_t>(key.size());
     keys_.insert(keys_.end(), key.begin(), key.end());
     g.values = static_cast<std::uint32_t>(values_.size());
     values_.insert(values_.end(), start.begin(), start.end());
     const auto index = static_cast<std::uint32_t>(groups_.size());
-    std::uint32_t& head = buckets_[hash & (buckets_.size() - 1)];
-    g.next = head;
-    head = index;
+    slots_[i] = {hash, index, head};
     groups_.push_back(g);
     created = true;
     return index;
 }
 
 void TotalsGroups::grow() {
-    buckets_.assign(buckets_.size() * 2, kNone);
-    for (std::uint32_t i = 0; i < groups_.size(); ++i) {
-        std::uint32_t& head = buckets_[groups_[i].hash & (buckets_.size() - 1)];
-        groups_[i].next = head;
-        head = i;
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.group == kNone) continue;
+        std::size_t i = s.hash & mask;
+        while (slots_[i].group != kNone) i = (i + 1) & mask;
+        slots_[i] = s;
     }
 }
 
@@ -181,7 +147,7 @@ void TotalsGroups::addChunk(Group& g) {
 }
 
 std::size_t TotalsGroups::bytes() const {
-    return groups_.capacity() * sizeof(Group) + buckets_.capacity() * sizeof(std::uint32_t) + keys_.capacity() +
+    return groups_.capacity() * sizeof(Group) + slots_.capacity() * sizeof(Slot) + keys_.capacity() +
            values_.capacity() + sorts_.capacity() + blocks_.size() * kChunksPerBlock * chunkSize_;
 }
 

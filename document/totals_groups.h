@@ -5,8 +5,11 @@
 // groups, the record count, the key as the record sort compares it and
 // the values that the records still have to add into the outer groups'
 // totals. Groups are numbered from 0 in the order they were found.
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -16,24 +19,70 @@ namespace kz::doc {
 // Copies a text from a buffer of size bytes up to its end and fills the
 // rest of size with zeros (a group's key must not hold what an earlier,
 // longer value left behind the end). Writes whole words: to has room for
-// seven bytes more than size.
-void copyKeyText(std::uint8_t* to, const std::uint8_t* from, std::size_t size);
+// seven bytes more than size. Eight bytes at a time and inline: a key is
+// built once a record.
+inline void copyKeyText(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
+    if constexpr (std::endian::native != std::endian::little) {
+        const std::size_t n = ::strnlen(reinterpret_cast<const char*>(from), size);
+        std::memcpy(to, from, n);
+        std::memset(to + n, 0, size - n);
+        return;
+    }
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    // Bytes up to the first zero byte (little-endian order) of a word are
+    // kept; that byte is found exactly, and the rest of the text is zeros.
+    std::uint64_t keep = ~0ull;
+    auto put = [&](std::uint8_t* at, std::uint64_t word) {
+        word &= keep;
+        const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
+        const std::uint64_t below = ((zeros & (~zeros + 1)) >> 7) - 1;
+        word &= zeros ? below : ~0ull;
+        keep = zeros ? 0 : keep;
+        std::memcpy(at, &word, 8);
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from + at, 8);
+        put(to + at, word);
+    }
+    if (at == size) return;
+    // The last bytes, read without passing the buffer's end.
+    const std::size_t n = size - at;
+    std::uint64_t word = 0;
+    if (size >= 8) {
+        std::memcpy(&word, from + size - 8, 8);
+        word >>= 8 * (8 - n);
+    } else if (n >= 4) {
+        // Two four-byte reads that overlap in the middle.
+        std::uint32_t low, high;
+        std::memcpy(&low, from, 4);
+        std::memcpy(&high, from + n - 4, 4);
+        word = low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
+    } else {
+        word = from[0] | (static_cast<std::uint64_t>(from[n / 2]) << (8 * (n / 2))) |
+               (static_cast<std::uint64_t>(from[n - 1]) << (8 * (n - 1)));
+    }
+    put(to + at, word);
+}
+
 
 class TotalsGroups {
 public:
     static constexpr std::uint32_t kNone = ~0u;
 
     struct Group {
-        std::uint32_t parent = kNone;  // the group one level out
-        std::uint32_t keyOffset = 0, keyLength = 0;
-        std::uint32_t hash = 0;
-        std::uint32_t next = kNone;  // the next group of its hash chain
-        std::uint32_t values = 0;    // where its values start
-        std::uint32_t records = 0;
-        std::uint32_t sortOffset = 0, sortLength = 0;
-        // Its pending records: a chain of chunks, the last one filled so far.
-        std::uint32_t firstChunk = kNone, lastChunk = kNone, lastChunkUsed = 0;
+        // What a record of the group touches first, together.
         std::uint8_t depth = 0;
+        std::uint32_t keyLength = 0;
+        std::uint32_t records = 0;
+        // Its pending records: a chain of chunks, the last one filled so far.
+        std::uint32_t lastChunk = kNone, lastChunkUsed = 0;
+        std::uint32_t values = 0;  // where its values start
+        std::uint32_t firstChunk = kNone;
+        std::uint32_t parent = kNone;  // the group one level out
+        std::uint32_t keyOffset = 0;
+        std::uint32_t sortOffset = 0, sortLength = 0;
     };
 
     // The group of the depth with the key, added with its parent and its
@@ -83,6 +132,16 @@ private:
     static constexpr std::size_t kChunkBytes = 1024;
     static constexpr std::uint32_t kChunksPerBlock = 256;
 
+    // A place of the table of keys: the group whose key hashed to it, and
+    // the key's first bytes (zeros after its end), so that a look-up
+    // compares within one place and reads the rest of a longer key only.
+    static constexpr std::size_t kInlineKey = 24;
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t group = kNone;
+        std::array<std::uint8_t, kInlineKey> key{};
+    };
+
     void grow();
     std::uint32_t newChunk();
     void addChunk(Group& g);
@@ -92,7 +151,7 @@ private:
     static std::uint32_t nextChunk(const std::uint8_t* chunk);
 
     std::vector<Group> groups_;
-    std::vector<std::uint32_t> buckets_;
+    std::vector<Slot> slots_;  // open addressing, at most half full
     std::vector<std::uint8_t> keys_, values_, sorts_;
     // Chunks of pending records, allocated a block at a time so that the
     // records already kept never move.

@@ -122,6 +122,9 @@ private:
         std::uint32_t size = 0;
         std::uint32_t end = 0;
         bool text = false;
+        // Of a table whose record may stay from the one before (not the
+        // master's, nor a calculation): asked at each record.
+        bool asksChanged = false;
     };
 
     void enterRecord();
@@ -219,7 +222,8 @@ void OneScan::prepare() {
     for (const FieldEntry* e : plan_.groupFields) {
         const std::uint32_t size = model_.GetFieldValueSize(*e);
         keyBytes += 2 + size;
-        keyParts_.push_back({e, size, keyBytes, isCharacter(*e)});
+        const bool asksChanged = e->tableSlot != 0 && e->tableSlot < 128 && !e->isUserDefined();
+        keyParts_.push_back({e, size, keyBytes, isCharacter(*e), asksChanged});
     }
     key_.assign(keyBytes + 8, 0);  // room for the last part's whole words
     keyBytes_ = keyBytes;
@@ -285,7 +289,7 @@ void OneScan::buildKey() {
     std::uint8_t* out = key_.data();
     for (const KeyPart& part : keyParts_) {
         const FieldEntry* e = part.field;
-        *out++ = model_.FieldMayHaveChanged(*e) ? 1 : 0;
+        *out++ = !part.asksChanged || model_.FieldMayHaveChanged(*e) ? 1 : 0;
         *out++ = e->valueState & 0x07;
         if (part.text)
             copyKeyText(out, e->value, part.size);

@@ -235,17 +235,33 @@ void BM_SqliteGroupBy1M(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The machine is shared and a scan's time swings between runs with
+    // what runs beside it: each benchmark is repeated, the repetitions of
+    // all of them run in a shuffled order, and the medians are compared,
+    // so that the pass and its peers meet the same conditions.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    bool chosen = false;
+    for (char* a : args) chosen = chosen || std::strstr(a, "random_interleaving") != nullptr;
+    if (!chosen) args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    constexpr int kRepetitions = 5;
     for (auto [name, fn] :
          {std::pair{"BM_PlainScan1M", &BM_PlainScan1M}, std::pair{"BM_SortedScan1M", &BM_SortedScan1M},
           std::pair{"BM_SqliteGroupBy1M", &BM_SqliteGroupBy1M}, std::pair{"BM_TotalsPass1M", &BM_TotalsPass1M},
           std::pair{"BM_TotalsInGroupOrder1M", &BM_TotalsInGroupOrder1M}})
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-    kz::bench::RatioReporter reporter(
-        {{"BM_TotalsPass1M/iterations:3/real_time", "BM_SortedScan1M/iterations:3/real_time"},
-         {"BM_TotalsPass1M/iterations:3/real_time", "BM_PlainScan1M/iterations:3/real_time"},
-         {"BM_TotalsPass1M/iterations:3/real_time", "BM_SqliteGroupBy1M/iterations:3/real_time"},
-         {"BM_TotalsPass1M/iterations:3/real_time", "BM_TotalsInGroupOrder1M/iterations:3/real_time"}});
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+    const std::string suffix = "/iterations:3/repeats:" + std::to_string(kRepetitions) + "/real_time";
+    kz::bench::RatioReporter reporter({{"BM_TotalsPass1M" + suffix, "BM_SortedScan1M" + suffix},
+                                       {"BM_TotalsPass1M" + suffix, "BM_PlainScan1M" + suffix},
+                                       {"BM_TotalsPass1M" + suffix, "BM_SqliteGroupBy1M" + suffix},
+                                       {"BM_TotalsPass1M" + suffix, "BM_TotalsInGroupOrder1M" + suffix}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

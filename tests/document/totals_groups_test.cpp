@@ -21,3 +21,40 @@ TEST(TotalsGroupKeys, TextsEndInZerosWhateverLayBehind) {
                 << "size " << size << ", end " << end;
         }
 }
+
+// Keys that agree in their first bytes (shorter keys padded with zeros
+// there look alike), keys that differ only past those bytes, the same key at
+// two depths, and enough keys to make the table grow: each finds its own
+// group, found again after every other was added.
+TEST(TotalsGroupTable, EveryKeyFindsItsOwnGroup) {
+    std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> keys = {
+        {0, {}}, {1, {}}, {1, {'A'}}, {1, {'A', 0}}, {2, {'A'}}, {1, {'A', 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (std::uint8_t last = 0; last < 3; ++last) {
+        std::vector<std::uint8_t> longer(40, 'k');
+        longer[30] = last;
+        keys.emplace_back(1, longer);
+        longer.resize(25);
+        longer[24] = last;
+        keys.emplace_back(1, longer);
+    }
+    for (int n = 0; n < 3000; ++n) {
+        const std::string text = "city" + std::to_string(n);
+        keys.emplace_back(2, std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+    kz::doc::TotalsGroups groups;
+    const std::vector<std::uint8_t> start{1, 2, 3};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        bool created = false;
+        EXPECT_EQ(groups.find(keys[i].first, keys[i].second, 7, start, created), i) << "key " << i;
+        EXPECT_TRUE(created) << "key " << i;
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        bool created = true;
+        ASSERT_EQ(groups.find(keys[i].first, keys[i].second, 9, start, created), i) << "key " << i;
+        EXPECT_FALSE(created);
+        const auto key = groups.key(static_cast<std::uint32_t>(i));
+        EXPECT_EQ(std::vector<std::uint8_t>(key.begin(), key.end()), keys[i].second);
+        EXPECT_EQ(groups.at(static_cast<std::uint32_t>(i)).parent, 7u);
+    }
+}
