@@ -116,10 +116,17 @@ void TotalsGroups::setSortRecord(std::uint32_t group, std::span<const std::uint8
     sorts_.insert(sorts_.end(), record.begin(), record.end());
 }
 
-void TotalsGroups::setPendingSize(std::size_t size) {
+bool TotalsGroups::setPending(std::size_t size, std::size_t room, std::string* error) {
     pendingSize_ = std::max<std::size_t>(size, 1);
     perChunk_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, (kChunkBytes - kChunkHeader) / pendingSize_));
-    chunkSize_ = kChunkHeader + perChunk_ * pendingSize_;
+    chunkBytes_ = std::max(kChunkBytes, kChunkHeader + pendingSize_);
+    pending_.reset();
+    chunks_ = 0;
+    chunksReserved_ = static_cast<std::uint32_t>(std::min<std::size_t>(room / chunkBytes_, kNone - 1));
+    if (chunksReserved_ == 0) return true;
+    pending_ = memory::ReservedMemory::reserve(chunksReserved_ * chunkBytes_, error);
+    if (!pending_) chunksReserved_ = 0;
+    return pending_.has_value();
 }
 
 std::uint32_t TotalsGroups::nextChunk(const std::uint8_t* chunk) {
@@ -128,27 +135,22 @@ std::uint32_t TotalsGroups::nextChunk(const std::uint8_t* chunk) {
     return next;
 }
 
-std::uint32_t TotalsGroups::newChunk() {
-    if (chunks_ % kChunksPerBlock == 0)
-        blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunksPerBlock * chunkSize_));
+bool TotalsGroups::addChunk(Group& g) {
+    if (chunks_ == chunksReserved_) return false;
     const std::uint32_t c = chunks_++;
     std::memcpy(chunkAt(c), &kNone, 4);
-    return c;
-}
-
-void TotalsGroups::addChunk(Group& g) {
-    const std::uint32_t c = newChunk();
     if (g.lastChunk == kNone)
         g.firstChunk = c;
     else
         std::memcpy(chunkAt(g.lastChunk), &c, 4);
     g.lastChunk = c;
     g.lastChunkUsed = 0;
+    return true;
 }
 
 std::size_t TotalsGroups::bytes() const {
     return groups_.capacity() * sizeof(Group) + slots_.capacity() * sizeof(Slot) + keys_.capacity() +
-           values_.capacity() + sorts_.capacity() + blocks_.size() * kChunksPerBlock * chunkSize_;
+           values_.capacity() + sorts_.capacity() + static_cast<std::size_t>(chunks_) * chunkBytes_;
 }
 
 }  // namespace kz::doc

@@ -10,9 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "platform/memory/reserved_memory.h"
 
 namespace kz::doc {
 
@@ -66,7 +69,6 @@ inline void copyKeyText(std::uint8_t* to, const std::uint8_t* from, std::size_t 
     put(to + at, word);
 }
 
-
 class TotalsGroups {
 public:
     static constexpr std::uint32_t kNone = ~0u;
@@ -99,12 +101,14 @@ public:
 
     // Pending records, all of one size (set before the first): what a
     // record of an innermost group adds to the outer groups' totals, kept
-    // in the order added.
-    void setPendingSize(std::size_t size);
-    // Room for one more record of the group (not cleared).
+    // in the order added, in at most room bytes reserved at once (false
+    // when they cannot be).
+    bool setPending(std::size_t size, std::size_t room, std::string* error = nullptr);
+    // Room for one more record of the group (not cleared); null when the
+    // reserved room is full.
     std::uint8_t* addPending(std::uint32_t group) {
         Group& g = groups_[group];
-        if (g.lastChunk == kNone || g.lastChunkUsed == perChunk_) addChunk(g);
+        if ((g.lastChunk == kNone || g.lastChunkUsed == perChunk_) && !addChunk(g)) return nullptr;
         return chunkAt(g.lastChunk) + kChunkHeader + static_cast<std::size_t>(g.lastChunkUsed++) * pendingSize_;
     }
     // How many chunks hold pending records (grows a chunk at a time).
@@ -130,7 +134,12 @@ public:
 private:
     static constexpr std::size_t kChunkHeader = 4;  // the next chunk's number
     static constexpr std::size_t kChunkBytes = 1024;
-    static constexpr std::uint32_t kChunksPerBlock = 256;
+
+    bool addChunk(Group& g);
+    std::uint8_t* chunkAt(std::uint32_t c) const {
+        return pending_->data() + static_cast<std::size_t>(c) * chunkBytes_;
+    }
+    static std::uint32_t nextChunk(const std::uint8_t* chunk);
 
     // A place of the table of keys: the group whose key hashed to it, and
     // the key's first bytes (zeros after its end), so that a look-up
@@ -143,21 +152,15 @@ private:
     };
 
     void grow();
-    std::uint32_t newChunk();
-    void addChunk(Group& g);
-    std::uint8_t* chunkAt(std::uint32_t c) const {
-        return blocks_[c / kChunksPerBlock].get() + static_cast<std::size_t>(c % kChunksPerBlock) * chunkSize_;
-    }
-    static std::uint32_t nextChunk(const std::uint8_t* chunk);
 
     std::vector<Group> groups_;
     std::vector<Slot> slots_;  // open addressing, at most half full
     std::vector<std::uint8_t> keys_, values_, sorts_;
-    // Chunks of pending records, allocated a block at a time so that the
-    // records already kept never move.
-    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
-    std::uint32_t chunks_ = 0;
-    std::size_t pendingSize_ = 1, chunkSize_ = kChunkBytes;
+    // Chunks of pending records, taken in turn from memory reserved once,
+    // so that the records already kept never move.
+    std::optional<memory::ReservedMemory> pending_;
+    std::uint32_t chunks_ = 0, chunksReserved_ = 0;
+    std::size_t pendingSize_ = 1, chunkBytes_ = kChunkBytes;
     std::uint32_t perChunk_ = 1;
 };
 

@@ -273,7 +273,10 @@ void OneScan::prepare() {
         sources_.push_back({s, pendingSize, sourceSize_[t]});
         pendingSize += 1 + sourceSize_[t];
     }
-    groups_.setPendingSize(pendingSize);
+    budget_ = memoryBudget(model_);
+    // Room for as many pending records as the memory allows, reserved at
+    // once and backed as it fills.
+    if (!groups_.setPending(pendingSize, outer_.empty() ? 0 : budget_)) fallBack_ = true;
     replayed_.assign(outer_.size(), 0);
 
     sort_.keyTypes.clear();
@@ -282,7 +285,6 @@ void OneScan::prepare() {
     sort_.caseCombined = model_.compare.sortCaseCombined != 0;
     sort_.useSortOrder = sortOrderTables() != nullptr;
     sort_.headerSize = 8;
-    budget_ = memoryBudget(model_);
 }
 
 void OneScan::buildKey() {
@@ -372,6 +374,10 @@ EngineError OneScan::addTotal(int ordinal) {
     // with the innermost group until then.
     if (!pending_) {
         pending_ = groups_.addPending(innermost);
+        if (!pending_) {
+            fallBack_ = true;
+            return EngineError::Stopped;
+        }
         if (outerAlways_) {
             for (const Source& s : sources_) {
                 pending_[s.at] = s.entry->valueState;
@@ -600,7 +606,7 @@ OneScanResult AddTotalsInOneScan(CKzComposite& model, TotalsPassHooks& hooks, co
     scan.prepare();
     model.engine.previousUnread = true;
     EngineError r = EngineError::Ok;
-    while ((r = model.ReadUntilAccepted(hooks.readCallback())) == EngineError::Ok) {
+    while (!scan.fallsBack() && (r = model.ReadUntilAccepted(hooks.readCallback())) == EngineError::Ok) {
         if ((r = scan.addRecord()) != EngineError::Ok) break;
         // A total's condition that fails to evaluate stops the pass as the
         // record delivery would.

@@ -239,14 +239,18 @@ int main(int argc, char** argv) {
     // what runs beside it: each benchmark is repeated, the repetitions of
     // all of them run in a shuffled order, and the medians are compared,
     // so that the pass and its peers meet the same conditions.
+    // Either may be chosen on the command line instead.
     std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    bool chosen = false;
-    for (char* a : args) chosen = chosen || std::strstr(a, "random_interleaving") != nullptr;
-    if (!chosen) args.insert(args.begin() + 1, interleave.data());
+    std::string interleave = "--benchmark_enable_random_interleaving=true", repeat = "--benchmark_repetitions=5";
+    bool interleaving = false, repeating = false;
+    for (char* a : args) {
+        interleaving = interleaving || std::strstr(a, "random_interleaving") != nullptr;
+        repeating = repeating || std::strstr(a, "benchmark_repetitions") != nullptr;
+    }
+    if (!interleaving) args.insert(args.begin() + 1, interleave.data());
+    if (!repeating) args.insert(args.begin() + 1, repeat.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    constexpr int kRepetitions = 5;
     for (auto [name, fn] :
          {std::pair{"BM_PlainScan1M", &BM_PlainScan1M}, std::pair{"BM_SortedScan1M", &BM_SortedScan1M},
           std::pair{"BM_SqliteGroupBy1M", &BM_SqliteGroupBy1M}, std::pair{"BM_TotalsPass1M", &BM_TotalsPass1M},
@@ -255,9 +259,8 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3)
-            ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true);
-    const std::string suffix = "/iterations:3/repeats:" + std::to_string(kRepetitions) + "/real_time";
+    const std::string suffix = "/iterations:3/real_time";
     kz::bench::RatioReporter reporter({{"BM_TotalsPass1M" + suffix, "BM_SortedScan1M" + suffix},
                                        {"BM_TotalsPass1M" + suffix, "BM_PlainScan1M" + suffix},
                                        {"BM_TotalsPass1M" + suffix, "BM_SqliteGroupBy1M" + suffix},
