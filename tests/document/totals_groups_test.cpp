@@ -58,3 +58,39 @@ TEST(TotalsGroupTable, EveryKeyFindsItsOwnGroup) {
         EXPECT_EQ(groups.at(static_cast<std::uint32_t>(i)).parent, 7u);
     }
 }
+
+// Pending records of two groups, interleaved, come back per group in the
+// order added, across chunks; once the reserved room is full no more are
+// given (the pass then reads in group order), and none that were given is
+// lost.
+TEST(TotalsGroupTable, PendingRecordsKeepTheirOrderUpToTheRoomReserved) {
+    kz::doc::TotalsGroups groups;
+    bool created = false;
+    const std::vector<std::uint8_t> key{'a'}, other{'b'};
+    const std::uint32_t a = groups.find(1, key, kz::doc::TotalsGroups::kNone, {}, created);
+    const std::uint32_t b = groups.find(1, other, kz::doc::TotalsGroups::kNone, {}, created);
+    ASSERT_TRUE(groups.setPending(9, 3 * 1024));
+    std::vector<std::uint32_t> added[2];
+    for (std::uint32_t n = 0;; ++n) {
+        const std::uint32_t group = n % 3 == 0 ? b : a;
+        std::uint8_t* at = groups.addPending(group);
+        if (!at) break;
+        std::memcpy(at, &n, 4);
+        std::memset(at + 4, 0x5A, 5);
+        added[group == b].push_back(n);
+    }
+    EXPECT_EQ(groups.chunks(), 3u);
+    // Chunks of 113 records of 9 bytes: all three were filled in part.
+    EXPECT_GT(added[0].size() + added[1].size(), 2u * 113);
+    EXPECT_LE(added[0].size() + added[1].size(), 3u * 113);
+    for (const std::uint32_t group : {a, b}) {
+        std::vector<std::uint32_t> back;
+        groups.forEachPending(group, [&](const std::uint8_t* p) {
+            std::uint32_t n;
+            std::memcpy(&n, p, 4);
+            back.push_back(n);
+            return p[8] == 0x5A;
+        });
+        EXPECT_EQ(back, added[group == b]);
+    }
+}
