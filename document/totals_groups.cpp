@@ -5,78 +5,13 @@
 
 namespace kz::doc {
 
-namespace {
 
-// Eight key bytes at a time: keys are a few short texts and numbers, looked
-// up once a record.
-std::uint32_t hashOf(std::uint8_t depth, std::span<const std::uint8_t> key) {
-    constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;
-    std::uint64_t h = (0x9E3779B97F4A7C15ull * (depth + 1u)) ^ key.size();
-    std::size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, key.data() + i, 8);
-        h = (h ^ w) * kMultiplier;
-        h ^= h >> 32;
-    }
-    if (i < key.size()) {
-        // The last eight bytes (overlapping those already taken) or, in a
-        // shorter key, its bytes one by one.
-        std::uint64_t w = 0;
-        if (key.size() >= 8)
-            std::memcpy(&w, key.data() + key.size() - 8, 8);
-        else
-            for (std::size_t j = key.size(); j-- > 0;) w = (w << 8) | key[j];
-        h = (h ^ w) * kMultiplier;
-    }
-    h ^= h >> 29;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 32;
-    return static_cast<std::uint32_t>(h);
-}
-
-// Whether two keys of n bytes are equal, compared a word at a time (a
-// group's key is a few dozen bytes, compared once a record).
-bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-    std::uint64_t differ = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        differ |= x ^ y;
-    }
-    for (; i < n; ++i) differ |= static_cast<std::uint64_t>(a[i] ^ b[i]);
-    return differ == 0;
-}
-
-}  // namespace
-
-std::uint32_t TotalsGroups::find(std::uint8_t depth, std::span<const std::uint8_t> key, std::uint32_t parent,
-                                 std::span<const std::uint8_t> start, bool& created) {
-    created = false;
-    if (slots_.empty()) slots_.resize(1024);
-    const std::uint32_t hash = hashOf(depth, key);
-    std::array<std::uint8_t, kInlineKey> head{};
-    const std::size_t inlined = std::min(key.size(), kInlineKey);
-    std::memcpy(head.data(), key.data(), inlined);
-    std::size_t mask = slots_.size() - 1;
+std::uint32_t TotalsGroups::add(std::uint8_t depth, std::span<const std::uint8_t> key, std::uint32_t hash,
+                                std::uint32_t parent, std::span<const std::uint8_t> start) {
+    if (slots_.empty() || (groups_.size() + 1) * 2 > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    for (;; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (s.group == kNone) break;
-        if (s.hash != hash || !sameBytes(s.key.data(), head.data(), kInlineKey)) continue;
-        const Group& g = groups_[s.group];
-        if (g.depth == depth && g.keyLength == key.size() &&
-            (key.size() <= kInlineKey || sameBytes(key.data() + kInlineKey, keys_.data() + g.keyOffset + kInlineKey,
-                                                   key.size() - kInlineKey)))
-            return s.group;
-    }
-    if ((groups_.size() + 1) * 2 > slots_.size()) {
-        grow();
-        mask = slots_.size() - 1;
-        for (i = hash & mask; slots_[i].group != kNone;) i = (i + 1) & mask;
-    }
+    while (slots_[i].group != kNone) i = (i + 1) & mask;
     Group g;
     g.parent = parent;
     g.depth = depth;
@@ -86,14 +21,16 @@ std::uint32_t TotalsGroups::find(std::uint8_t depth, std::span<const std::uint8_
     g.values = static_cast<std::uint32_t>(values_.size());
     values_.insert(values_.end(), start.begin(), start.end());
     const auto index = static_cast<std::uint32_t>(groups_.size());
-    slots_[i] = {hash, index, head};
+    Slot& slot = slots_[i];
+    slot.hash = hash;
+    slot.group = index;
+    std::memcpy(slot.key.data(), key.data(), std::min(key.size(), kInlineKey));
     groups_.push_back(g);
-    created = true;
     return index;
 }
 
 void TotalsGroups::grow() {
-    std::vector<Slot> old(slots_.size() * 2);
+    std::vector<Slot> old(std::max<std::size_t>(1024, slots_.size() * 2));
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {

@@ -69,6 +69,60 @@ inline void copyKeyText(std::uint8_t* to, const std::uint8_t* from, std::size_t 
     put(to + at, word);
 }
 
+namespace detail {
+
+// Eight key bytes at a time: keys are a few short texts and numbers, looked
+// up once a record.
+inline std::uint32_t hashOf(std::uint8_t depth, std::span<const std::uint8_t> key) {
+    constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+    std::uint64_t h = (0x9E3779B97F4A7C15ull * (depth + 1u)) ^ key.size();
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, key.data() + i, 8);
+        h = (h ^ w) * kMultiplier;
+        h ^= h >> 32;
+    }
+    if (i < key.size()) {
+        // The last eight bytes (overlapping those already taken) or, in a
+        // shorter key, its bytes one by one.
+        std::uint64_t w = 0;
+        if (key.size() >= 8)
+            std::memcpy(&w, key.data() + key.size() - 8, 8);
+        else
+            for (std::size_t j = key.size(); j-- > 0;) w = (w << 8) | key[j];
+        h = (h ^ w) * kMultiplier;
+    }
+    h ^= h >> 29;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+}
+
+// Whether two keys of n bytes are equal, compared a word at a time (a
+// group's key is a few dozen bytes, compared once a record); the last
+// word overlaps the one before.
+inline bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    std::uint64_t x, y;
+    if (n < 8) {
+        std::uint64_t differ = 0;
+        for (std::size_t i = 0; i < n; ++i) differ |= static_cast<std::uint64_t>(a[i] ^ b[i]);
+        return differ == 0;
+    }
+    std::uint64_t differ = 0;
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        differ |= x ^ y;
+    }
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return (differ | (x ^ y)) == 0;
+}
+
+}  // namespace detail
+
 class TotalsGroups {
 public:
     static constexpr std::uint32_t kNone = ~0u;
@@ -90,7 +144,31 @@ public:
     // The group of the depth with the key, added with its parent and its
     // values set to start (then created is set) when there is none yet.
     std::uint32_t find(std::uint8_t depth, std::span<const std::uint8_t> key, std::uint32_t parent,
-                       std::span<const std::uint8_t> start, bool& created);
+                       std::span<const std::uint8_t> start, bool& created) {
+        const std::uint32_t hash = detail::hashOf(depth, key);
+        if (!slots_.empty()) {
+            // The places after the hash's own up to an empty one; a place's
+            // key bytes past the key's length need no look, as its group's
+            // length must be the key's.
+            const std::size_t mask = slots_.size() - 1;
+            const std::size_t inlined = key.size() < kInlineKey ? key.size() : kInlineKey;
+            for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+                const Slot& s = slots_[i];
+                if (s.group == kNone) break;
+                if (s.hash != hash || !detail::sameBytes(s.key.data(), key.data(), inlined)) continue;
+                const Group& g = groups_[s.group];
+                if (g.depth == depth && g.keyLength == key.size() &&
+                    (key.size() <= kInlineKey ||
+                     detail::sameBytes(key.data() + kInlineKey, keys_.data() + g.keyOffset + kInlineKey,
+                                       key.size() - kInlineKey))) {
+                    created = false;
+                    return s.group;
+                }
+            }
+        }
+        created = true;
+        return add(depth, key, hash, parent, start);
+    }
 
     Group& at(std::uint32_t group) { return groups_[group]; }
     const Group& at(std::uint32_t group) const { return groups_[group]; }
@@ -151,6 +229,8 @@ private:
         std::array<std::uint8_t, kInlineKey> key{};
     };
 
+    std::uint32_t add(std::uint8_t depth, std::span<const std::uint8_t> key, std::uint32_t hash, std::uint32_t parent,
+                      std::span<const std::uint8_t> start);
     void grow();
 
     std::vector<Group> groups_;
