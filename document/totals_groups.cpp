@@ -8,7 +8,7 @@ namespace kz::doc {
 
 std::uint32_t TotalsGroups::add(std::uint8_t depth, std::span<const std::uint8_t> key, std::uint32_t hash,
                                 std::uint32_t parent, std::span<const std::uint8_t> start) {
-    if (slots_.empty() || (groups_.size() + 1) * 2 > slots_.size()) grow();
+    if (slots_.empty() || (groups_.size() + 1) * 4 > slots_.size() * 3) grow();
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     while (slots_[i].group != kNone) i = (i + 1) & mask;
@@ -47,9 +47,8 @@ std::span<const std::uint8_t> TotalsGroups::key(std::uint32_t group) const {
 }
 
 void TotalsGroups::setSortRecord(std::uint32_t group, std::span<const std::uint8_t> record) {
-    Group& g = groups_[group];
-    g.sortOffset = static_cast<std::uint32_t>(sorts_.size());
-    g.sortLength = static_cast<std::uint32_t>(record.size());
+    if (sortOffsets_.size() <= group) sortOffsets_.resize(static_cast<std::size_t>(group) + 1, 0);
+    sortOffsets_[group] = static_cast<std::uint32_t>(sorts_.size());
     sorts_.insert(sorts_.end(), record.begin(), record.end());
 }
 
@@ -87,7 +86,7 @@ bool TotalsGroups::addChunk(Group& g) {
 
 std::size_t TotalsGroups::bytes() const {
     return groups_.capacity() * sizeof(Group) + slots_.capacity() * sizeof(Slot) + keys_.capacity() +
-           values_.capacity() + sorts_.capacity() + static_cast<std::size_t>(chunks_) * chunkBytes_;
+           values_.capacity() + sorts_.capacity() + sortOffsets_.capacity() * sizeof(std::uint32_t) + static_cast<std::size_t>(chunks_) * chunkBytes_;
 }
 
 }  // namespace kz::doc

@@ -19,11 +19,46 @@
 
 namespace kz::doc {
 
+namespace detail {
+
+// A word's bytes up to its first zero byte (little-endian order), that one
+// found exactly, the rest zeros; keep becomes 0 once a text has ended, so
+// that the words after it are zeros too.
+inline std::uint64_t keyTextWord(std::uint64_t word, std::uint64_t& keep) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    word &= keep;
+    const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
+    const std::uint64_t below = ((zeros & (~zeros + 1)) >> 7) - 1;
+    keep = zeros ? 0 : keep;
+    return zeros ? word & below : word;
+}
+
+// The last n bytes (1 to 7) of a buffer of size bytes as the low bytes of a
+// word, read without passing the buffer's end.
+inline std::uint64_t lastKeyBytes(const std::uint8_t* from, std::size_t size, std::size_t n) {
+    std::uint64_t word = 0;
+    if (size >= 8) {
+        std::memcpy(&word, from + size - 8, 8);
+        return word >> (8 * (8 - n));
+    }
+    if (n >= 4) {
+        // Two four-byte reads that overlap in the middle.
+        std::uint32_t low, high;
+        std::memcpy(&low, from, 4);
+        std::memcpy(&high, from + n - 4, 4);
+        return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
+    }
+    return from[0] | (static_cast<std::uint64_t>(from[n / 2]) << (8 * (n / 2))) |
+           (static_cast<std::uint64_t>(from[n - 1]) << (8 * (n - 1)));
+}
+
+}  // namespace detail
+
 // Copies a text from a buffer of size bytes up to its end and fills the
 // rest of size with zeros (a group's key must not hold what an earlier,
 // longer value left behind the end). Writes whole words: to has room for
-// seven bytes more than size. Eight bytes at a time and inline: a key is
-// built once a record.
+// seven bytes more than size. Eight bytes at a time: a key is built once
+// a record.
 inline void copyKeyText(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
     if constexpr (std::endian::native != std::endian::little) {
         const std::size_t n = ::strnlen(reinterpret_cast<const char*>(from), size);
@@ -31,42 +66,25 @@ inline void copyKeyText(std::uint8_t* to, const std::uint8_t* from, std::size_t 
         std::memset(to + n, 0, size - n);
         return;
     }
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    // Bytes up to the first zero byte (little-endian order) of a word are
-    // kept; that byte is found exactly, and the rest of the text is zeros.
     std::uint64_t keep = ~0ull;
-    auto put = [&](std::uint8_t* at, std::uint64_t word) {
-        word &= keep;
-        const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
-        const std::uint64_t below = ((zeros & (~zeros + 1)) >> 7) - 1;
-        word &= zeros ? below : ~0ull;
-        keep = zeros ? 0 : keep;
-        std::memcpy(at, &word, 8);
-    };
     std::size_t at = 0;
     for (; at + 8 <= size; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, from + at, 8);
-        put(to + at, word);
+        word = detail::keyTextWord(word, keep);
+        std::memcpy(to + at, &word, 8);
     }
     if (at == size) return;
-    // The last bytes, read without passing the buffer's end.
-    const std::size_t n = size - at;
-    std::uint64_t word = 0;
-    if (size >= 8) {
-        std::memcpy(&word, from + size - 8, 8);
-        word >>= 8 * (8 - n);
-    } else if (n >= 4) {
-        // Two four-byte reads that overlap in the middle.
-        std::uint32_t low, high;
-        std::memcpy(&low, from, 4);
-        std::memcpy(&high, from + n - 4, 4);
-        word = low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
-    } else {
-        word = from[0] | (static_cast<std::uint64_t>(from[n / 2]) << (8 * (n / 2))) |
-               (static_cast<std::uint64_t>(from[n - 1]) << (8 * (n - 1)));
-    }
-    put(to + at, word);
+    const std::uint64_t word = detail::keyTextWord(detail::lastKeyBytes(from, size, size - at), keep);
+    std::memcpy(to + at, &word, 8);
+}
+
+// The same for a text of one to seven bytes, small enough to copy inline.
+inline void copyShortKeyText(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
+    if constexpr (std::endian::native != std::endian::little) return copyKeyText(to, from, size);
+    std::uint64_t keep = ~0ull;
+    const std::uint64_t word = detail::keyTextWord(detail::lastKeyBytes(from, size, size), keep);
+    std::memcpy(to, &word, 8);
 }
 
 namespace detail {
@@ -127,18 +145,19 @@ class TotalsGroups {
 public:
     static constexpr std::uint32_t kNone = ~0u;
 
-    struct Group {
+    // 32 bytes, a group never spans two cache lines.
+    struct alignas(32) Group {
         // What a record of the group touches first, together.
         std::uint8_t depth = 0;
+        // Its pending records: a chain of chunks, the last one filled so far.
+        std::uint16_t lastChunkUsed = 0;
         std::uint32_t keyLength = 0;
         std::uint32_t records = 0;
-        // Its pending records: a chain of chunks, the last one filled so far.
-        std::uint32_t lastChunk = kNone, lastChunkUsed = 0;
+        std::uint32_t lastChunk = kNone;
         std::uint32_t values = 0;  // where its values start
         std::uint32_t firstChunk = kNone;
         std::uint32_t parent = kNone;  // the group one level out
         std::uint32_t keyOffset = 0;
-        std::uint32_t sortOffset = 0, sortLength = 0;
     };
 
     // The group of the depth with the key, added with its parent and its
@@ -175,7 +194,7 @@ public:
     std::span<const std::uint8_t> key(std::uint32_t group) const;
     std::uint8_t* values(std::uint32_t group) { return values_.data() + groups_[group].values; }
     void setSortRecord(std::uint32_t group, std::span<const std::uint8_t> record);
-    const std::uint8_t* sortRecord(std::uint32_t group) const { return sorts_.data() + groups_[group].sortOffset; }
+    const std::uint8_t* sortRecord(std::uint32_t group) const { return sorts_.data() + sortOffsets_[group]; }
 
     // Pending records, all of one size (set before the first): what a
     // record of an innermost group adds to the outer groups' totals, kept
@@ -234,8 +253,9 @@ private:
     void grow();
 
     std::vector<Group> groups_;
-    std::vector<Slot> slots_;  // open addressing, at most half full
+    std::vector<Slot> slots_;  // open addressing, at most three quarters full
     std::vector<std::uint8_t> keys_, values_, sorts_;
+    std::vector<std::uint32_t> sortOffsets_;  // by group: where its sort record starts
     // Chunks of pending records, taken in turn from memory reserved once,
     // so that the records already kept never move.
     std::optional<memory::ReservedMemory> pending_;

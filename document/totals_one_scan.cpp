@@ -293,7 +293,9 @@ void OneScan::buildKey() {
         const FieldEntry* e = part.field;
         *out++ = !part.asksChanged || model_.FieldMayHaveChanged(*e) ? 1 : 0;
         *out++ = e->valueState & 0x07;
-        if (part.text)
+        if (part.text && part.size < 8)
+            copyShortKeyText(out, e->value, part.size);
+        else if (part.text)
             copyKeyText(out, e->value, part.size);
         else
             copyValue(out, e->value, part.size);

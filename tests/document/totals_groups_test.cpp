@@ -14,11 +14,15 @@ TEST(TotalsGroupKeys, TextsEndInZerosWhateverLayBehind) {
             std::vector<std::uint8_t> from(size, 'x');
             for (std::size_t i = 0; i < end; ++i) from[i] = static_cast<std::uint8_t>('A' + i);
             if (end < size) from[end] = 0;
-            std::vector<std::uint8_t> to(size + 7, 0xEE), want(size, 0);
+            std::vector<std::uint8_t> want(size, 0);
             std::memcpy(want.data(), from.data(), end);
-            kz::doc::copyKeyText(to.data(), from.data(), size);
-            EXPECT_EQ(std::vector<std::uint8_t>(to.begin(), to.begin() + static_cast<long>(size)), want)
-                << "size " << size << ", end " << end;
+            for (const bool shortCopy : {false, true}) {
+                if (shortCopy && size >= 8) continue;
+                std::vector<std::uint8_t> to(size + 7, 0xEE);
+                (shortCopy ? kz::doc::copyShortKeyText : kz::doc::copyKeyText)(to.data(), from.data(), size);
+                EXPECT_EQ(std::vector<std::uint8_t>(to.begin(), to.begin() + static_cast<long>(size)), want)
+                    << "size " << size << ", end " << end << (shortCopy ? ", short copy" : "");
+            }
         }
 }
 
