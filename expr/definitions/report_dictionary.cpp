@@ -51,10 +51,8 @@ struct OpenIndex {
         engine.ShareIndexCachePages({handle});
         return true;
     }
-    int keyLength() {
-        IndexKeyInfo info;
-        return engine.ReadIndexKeyInfo(handle, info) == 0 ? info.keyLength : -1;
-    }
+    // The tag's key length as its open read it from the tag's header.
+    int keyLength() const { return handle ? handle->keyLength : -1; }
     void close() {
         if (handle) engine.CloseIndexFile(handle);
         handle = nullptr;
