@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,40 @@ TEST(KeyWalk, APassAfterTheLookSeesTheRewrittenFile) {
     EXPECT_EQ(walked.front().recno, 5001u);
     EXPECT_EQ(walked.back().recno, 5200u);
     engine.CloseIndexFile(h);
+}
+
+// What the open of a file and a run of calls under a look read is not
+// served again once they end outside a pass: a seek after another program
+// rewrote the file finds the new record numbers.
+TEST(KeyWalk, ASeekAfterTheRunSeesTheRewrittenFile) {
+    auto cdx = [](std::uint32_t base) {
+        test::CdxTagSpec tag{"T", "K", 8, {}};
+        for (std::uint32_t i = 0; i < 100; ++i) tag.keys.emplace_back("K" + std::to_string(1000 + i), base + i);
+        return test::CdxBuilder().bytes({tag});
+    };
+    for (const bool underLook : {false, true}) {
+        SCOPED_TRACE(underLook ? "a seek under a look" : "the open alone");
+        test::TempDir dir;
+        const std::string path = (dir / "t.cdx").string();
+        test::writeFile(path, cdx(1));
+        IndexEngine engine;
+        IndexHandle* h = nullptr;
+        std::uint32_t recno = 0;
+        {
+            std::optional<IndexEngine::OneLook> look;
+            if (underLook) look.emplace(engine);
+            ASSERT_EQ(engine.OpenIndexFile(path, h, "T"), 0);
+            IndexEngine::SetKeyTypeLetter(h, 'C');
+            if (underLook) {
+                ASSERT_EQ(engine.SeekIndexKey(h, "K1050   ", recno), kNavFound);
+                EXPECT_EQ(recno, 51u);
+            }
+        }
+        rewriteInPlace(path, cdx(7001));
+        ASSERT_EQ(engine.SeekIndexKey(h, "K1050   ", recno), kNavFound);
+        EXPECT_EQ(recno, 7051u);
+        engine.CloseIndexFile(h);
+    }
 }
 
 }  // namespace

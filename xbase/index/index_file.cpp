@@ -10,6 +10,7 @@ bool IndexFile::open(const std::string& path) {
     checked_ = false;
     if (!file_.openRead(path)) return false;
     openedStamp_ = file_.openedStamp();
+    openingBlocksLeft_ = kOpeningBlocks;
     if (oneCheck_ > 0) {
         // The open's look at the file serves the run: its length and stamp.
         checkedStamp_ = openedStamp_;
@@ -34,7 +35,11 @@ IndexFile::OneCheck::~OneCheck() { file_.endCheck(); }
 void IndexFile::endCheck() {
     if (--oneCheck_ > 0) return;
     checked_ = false;
-    if (!pass_) locks_ = Locks::Unknown;
+    if (pass_) return;
+    locks_ = Locks::Unknown;
+    // Outside a pass nothing read during the run is served again: another
+    // program may rewrite the file before the next read.
+    for (Stream& s : streams_) s.at = -1;
 }
 
 void IndexFile::holdLook() {
@@ -189,6 +194,25 @@ IndexFile::Stream& IndexFile::oldestStream() {
     return *oldest;
 }
 
+bool IndexFile::readOpeningBlock(Stream& s, std::int64_t offset, void* buffer, long count) {
+    --openingBlocksLeft_;
+    const std::int64_t known = knownLength();
+    const std::int64_t from = offset - offset % kOpeningBlock;
+    const std::int64_t to = std::min(from + kOpeningBlock, known);
+    if (offset + count > to) return false;
+    // A block must not meet a range another program locks.
+    learnLocks();
+    if (locks_ != Locks::None) return false;
+    if (!s.block) s.block = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead);
+    const std::int64_t got = readDirect(from, s.block.get(), static_cast<std::size_t>(to - from));
+    if (got < offset + count - from) return false;
+    s.at = from;
+    s.size = got;
+    noteHeld();
+    std::memcpy(buffer, s.block.get() + (offset - from), static_cast<std::size_t>(count));
+    return true;
+}
+
 long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
     if (!file_.isOpen() || offset < 0 || count < 0) return -1;
     // Outside a pass (and a OneCheck) every read asks for the locks again.
@@ -230,6 +254,7 @@ long IndexFile::readAt(std::int64_t offset, void* buffer, long count) {
         fresh.end = offset + count;
         fresh.used = reads_;
         fresh.next = kFirstReadAhead;
+        if (openingBlocksLeft_ > 0 && oneCheck_ > 0 && readOpeningBlock(fresh, offset, buffer, count)) return count;
     }
     const auto got = readDirect(offset, buffer, static_cast<std::size_t>(count));
     if (got == count) keepPage(offset, buffer, count);

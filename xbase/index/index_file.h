@@ -104,6 +104,16 @@ private:
     };
     std::array<Stream, kStreams> streams_;
     std::uint64_t reads_ = 0;
+    // The first reads at random after the open, in a short run of reads
+    // (a OneCheck), take the aligned block around the page asked for: they
+    // are the file's header, its tag directory and the pages near a tag's
+    // root, which builders write close together, so a few reads serve an
+    // open, its first seek and the walk that follows. What such a block
+    // holds is forgotten when the run ends outside a pass.
+    static constexpr long kOpeningBlock = 16384;
+    static constexpr int kOpeningBlocks = 4;
+    int openingBlocksLeft_ = 0;
+    bool readOpeningBlock(Stream& s, std::int64_t offset, void* buffer, long count);
     Stream* streamHolding(std::int64_t offset, long count);
     Stream* streamFollowedBy(std::int64_t offset, long count);
     Stream& oldestStream();
