@@ -35,6 +35,9 @@ struct CompactCursor {
     std::string key;
     int newFrom = 0;
     int newCount = 0;
+    // How many of the key's last bytes are known to hold the fill already
+    // (0 when not known): a step fills only the trailing bytes beyond them.
+    int filled = 0;
 };
 
 // Sets the cursor before the first entry with the key all fill bytes.
@@ -44,6 +47,7 @@ inline void compactStart(CompactCursor& c, int keyLength, char fill, int pageSiz
     c.keyArea = pageSize;
     c.key.assign(static_cast<std::size_t>(keyLength), fill);
     c.newFrom = c.newCount = 0;
+    c.filled = keyLength;
 }
 
 // How a compact leaf packs its entries, read once from the page's head.
@@ -83,7 +87,10 @@ inline bool compactStep(const CompactLayout& l, const std::uint8_t* page, int pa
     // buffer at every byte, and this runs for every key of a walk.
     char* key = c.key.data();
     std::memcpy(key + dup, page + c.keyArea, static_cast<std::size_t>(n));
-    std::memset(key + keyLength - trail, fill, static_cast<std::size_t>(trail));
+    // The bytes past the copy up to those already filled; most keys of a
+    // leaf end in as many blanks as the key before them, or fewer.
+    if (trail > c.filled) std::memset(key + keyLength - trail, fill, static_cast<std::size_t>(trail - c.filled));
+    c.filled = trail;
     c.newFrom = dup;
     c.newCount = n;
     c.entry += l.perEntry;

@@ -433,6 +433,8 @@ void IndexEngine::takeCursor(IndexLevel& level, CompactCursor& c) {
     c.index = level.lastKeyIndex;
     c.entry = level.entryCursor;
     c.keyArea = level.keyCursor;
+    // The level does not keep which trailing bytes hold the fill.
+    c.filled = 0;
 }
 
 void IndexEngine::keepCursor(IndexLevel& level, CompactCursor& c, std::uint32_t recno) {
