@@ -5,7 +5,6 @@
 
 namespace kz::doc {
 
-
 std::uint32_t TotalsGroups::add(std::uint8_t depth, std::span<const std::uint8_t> key, std::uint32_t hash,
                                 std::uint32_t parent, std::span<const std::uint8_t> start) {
     if (slots_.empty() || (groups_.size() + 1) * 4 > slots_.size() * 3) grow();
@@ -52,7 +51,7 @@ void TotalsGroups::setSortRecord(std::uint32_t group, std::span<const std::uint8
     sorts_.insert(sorts_.end(), record.begin(), record.end());
 }
 
-bool TotalsGroups::setPending(std::size_t size, std::size_t room, std::string* error) {
+bool TotalsGroups::setPending(std::size_t size, std::size_t room, std::size_t expected, std::string* error) {
     pendingSize_ = std::max<std::size_t>(size, 1);
     perChunk_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, (kChunkBytes - kChunkHeader) / pendingSize_));
     chunkBytes_ = std::max(kChunkBytes, kChunkHeader + pendingSize_);
@@ -60,7 +59,8 @@ bool TotalsGroups::setPending(std::size_t size, std::size_t room, std::string* e
     chunks_ = 0;
     chunksReserved_ = static_cast<std::uint32_t>(std::min<std::size_t>(room / chunkBytes_, kNone - 1));
     if (chunksReserved_ == 0) return true;
-    pending_ = memory::ReservedMemory::reserve(chunksReserved_ * chunkBytes_, error);
+    pending_ =
+        memory::ReservedMemory::reserve(chunksReserved_ * chunkBytes_, expected / perChunk_ * chunkBytes_, error);
     if (!pending_) chunksReserved_ = 0;
     return pending_.has_value();
 }
@@ -86,7 +86,8 @@ bool TotalsGroups::addChunk(Group& g) {
 
 std::size_t TotalsGroups::bytes() const {
     return groups_.capacity() * sizeof(Group) + slots_.capacity() * sizeof(Slot) + keys_.capacity() +
-           values_.capacity() + sorts_.capacity() + sortOffsets_.capacity() * sizeof(std::uint32_t) + static_cast<std::size_t>(chunks_) * chunkBytes_;
+           values_.capacity() + sorts_.capacity() + sortOffsets_.capacity() * sizeof(std::uint32_t) +
+           static_cast<std::size_t>(chunks_) * chunkBytes_;
 }
 
 }  // namespace kz::doc

@@ -198,9 +198,9 @@ public:
 
     // Pending records, all of one size (set before the first): what a
     // record of an innermost group adds to the outer groups' totals, kept
-    // in the order added, in at most room bytes reserved at once (false
-    // when they cannot be).
-    bool setPending(std::size_t size, std::size_t room, std::string* error = nullptr);
+    // in the order added, in at most room bytes reserved at once, about
+    // expected records of them (false when they cannot be reserved).
+    bool setPending(std::size_t size, std::size_t room, std::size_t expected = 0, std::string* error = nullptr);
     // Room for one more record of the group (not cleared); null when the
     // reserved room is full.
     std::uint8_t* addPending(std::uint32_t group) {

@@ -179,9 +179,9 @@ private:
     std::vector<std::uint8_t> replayed_;  // by outer total: it added in the group being replayed
     std::vector<Feed> feeds_;
     std::vector<KeyPart> keyParts_;
-    std::size_t keyBytes_ = 0;  // a key's length
+    std::size_t keyBytes_ = 0;                     // a key's length
     std::uint32_t current_ = TotalsGroups::kNone;  // the current record's innermost group
-    std::vector<std::uint32_t> innermost_;  // the innermost groups in the order found
+    std::vector<std::uint32_t> innermost_;         // the innermost groups in the order found
     std::vector<std::uint8_t> key_, record_;
     std::uint8_t* pending_ = nullptr;  // the current record's pending record, once it has one
     std::uint32_t chunksSeen_ = 0;     // the memory was last measured at this many chunks
@@ -276,7 +276,9 @@ void OneScan::prepare() {
     budget_ = memoryBudget(model_);
     // Room for as many pending records as the memory allows, reserved at
     // once and backed as it fills.
-    if (!groups_.setPending(pendingSize, outer_.empty() ? 0 : budget_)) fallBack_ = true;
+    const TableSlot* master = model_.Slot(0);
+    if (!groups_.setPending(pendingSize, outer_.empty() ? 0 : budget_, master ? master->recordCount : 0))
+        fallBack_ = true;
     replayed_.assign(outer_.size(), 0);
 
     sort_.keyTypes.clear();
@@ -536,8 +538,7 @@ std::optional<OneScanPlan> PlanOneScan(CKzComposite& model) {
     };
     auto conditionOrderFree = [&](FieldEntry& t) {
         if (t.totalCondCode.empty()) return true;
-        if (model.expressions().analyzeCode(model, t.totalCondCode, nullptr).attributes & kOrderDependent)
-            return false;
+        if (model.expressions().analyzeCode(model, t.totalCondCode, nullptr).attributes & kOrderDependent) return false;
         const CodeReferences refs = model.expressions().codeReferences(t.totalCondCode);
         if (!refs.previousFields.empty()) return false;
         return std::all_of(refs.fields.begin(), refs.fields.end(), [&](int i) {

@@ -14,7 +14,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
-std::optional<ReservedMemory> ReservedMemory::reserve(std::size_t size, std::string* error) {
+std::optional<ReservedMemory> ReservedMemory::reserve(std::size_t size, std::size_t expected, std::string* error) {
     if (size == 0) size = 1;
     // One huge page more, to start the huge part on its boundary.
     const std::size_t mapped = (size + 2 * kHugePage - 1) / kHugePage * kHugePage;
@@ -26,12 +26,12 @@ std::optional<ReservedMemory> ReservedMemory::reserve(std::size_t size, std::str
     auto* base = static_cast<std::uint8_t*>(mapping);
     const auto address = reinterpret_cast<std::uintptr_t>(base);
     std::uint8_t* const data = base + ((kHugePage - address % kHugePage) % kHugePage);
-    // A small pass touches its first 2 MiB in small pages; what lies
-    // beyond may come in huge ones (a hint: refused, the pages stay small).
-    if (size > kHugePage) {
-        std::uint8_t* huge = data + kHugePage;
-        const std::size_t hugeBytes = (size - kHugePage + kHugePage - 1) / kHugePage * kHugePage;
-        ::madvise(huge, hugeBytes, MADV_HUGEPAGE);
+    // A small use touches its first 2 MiB in small pages; what lies beyond
+    // may come in huge ones (a hint: refused, the pages stay small).
+    const std::size_t small = expected > kHugePage ? 0 : kHugePage;
+    if (size > small) {
+        const std::size_t hugeBytes = (size - small + kHugePage - 1) / kHugePage * kHugePage;
+        ::madvise(data + small, hugeBytes, MADV_HUGEPAGE);
     }
     return ReservedMemory(mapping, mapped, data, size);
 }

@@ -4,7 +4,8 @@
 // in memory for a later step) costs a page fault every 4 KiB when it is
 // fresh, which on a virtual machine is dearer than writing the bytes; past
 // its first 2 MiB the stretch is given in huge pages where the system
-// offers them on request, so that a fault brings 2 MiB.
+// offers them on request, so that a fault brings 2 MiB (from its start
+// when more than that is expected to be used).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,9 +15,11 @@ namespace kz::memory {
 
 class ReservedMemory {
 public:
-    // size bytes (at least one), unset until touched: nothing, and the
-    // reason in *error, when the address space cannot be had.
-    static std::optional<ReservedMemory> reserve(std::size_t size, std::string* error = nullptr);
+    // size bytes (at least one), unset until touched, of which about
+    // expected bytes will be: nothing, and the reason in *error, when the
+    // address space cannot be had.
+    static std::optional<ReservedMemory> reserve(std::size_t size, std::size_t expected = 0,
+                                                 std::string* error = nullptr);
 
     ReservedMemory(ReservedMemory&& other) noexcept;
     ReservedMemory& operator=(ReservedMemory&& other) noexcept;
