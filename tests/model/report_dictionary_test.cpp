@@ -349,6 +349,25 @@ TEST_F(ReportDictionaryUse, AChangedDictionaryIsReadAgain) {
     EXPECT_EQ(dictionary->lookupTableAlias("ORDERS.DBF"), "SAL");
 }
 
+TEST_F(ReportDictionaryUse, AMemoFileThatAppearsLaterIsReadWithTheTablesStillToRead) {
+    // The dictionary read first without its memo file; the memo file comes
+    // back; the next table opened is one not read yet, so the files are
+    // opened again and everything kept before is forgotten.
+    std::vector<Entry> entries = kOrdersDictionary;
+    entries.push_back({"ITEMS.DBF", "CODE", "Item code"});
+    writeDictionary(t.dir.path(), entries);
+    std::filesystem::rename(t.dir / "DICTFLD.FPT", t.dir / "SAVED.FPT");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* f : {"DICTFLD.DBF", "DICTFLD.CDX"}) std::filesystem::last_write_time(t.dir / f, old);
+    ASSERT_EQ(openOrders(), 0);
+    EXPECT_EQ(t.entry("QTY")->description, "Quantity");
+    EXPECT_EQ(t.index("LINE"), -1);  // no memo, no formula
+    std::filesystem::rename(t.dir / "SAVED.FPT", t.dir / "DICTFLD.FPT");
+    std::filesystem::last_write_time(t.dir / "DICTFLD.FPT", old);
+    EXPECT_EQ(t.open("items.dbf", test::table({{"CODE", 'C', 4}})), 1);
+    EXPECT_EQ(t.entry("CODE")->description, "Item code");
+}
+
 TEST_F(ReportDictionaryUse, AReportWithoutAMasterTableLoadsTheReportWideCalculations) {
     writeDictionary(t.dir.path(), kOrdersDictionary);
     dictionary->reload(t.model);
