@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tests/support/test_support.h"
+#include "tests/xbase/cdx_builder.h"
 #include "tests/xbase/ndx_builder.h"
 #include "tests/xbase_index/index_test_support.h"
 #include "xbase/index/index_bytes.h"
@@ -756,6 +757,46 @@ TEST(IndexNavigation, SeeksInKeyOrderFindKeysThatReadOtherwise) {
         engine.FreeIndexCachePages({h});
         engine.CloseIndexFile(h);
     }
+}
+
+}  // namespace
+}  // namespace kz
+
+namespace kz {
+namespace {
+
+// Character keys compare as texts that end at their first zero byte: a key
+// that differs from a stored one only after such a byte finds it, whether
+// the byte lies in the first eight or after them; a difference past the
+// first eight bytes with no zero byte before it orders the keys.
+TEST(IndexNavigation, KeysCompareAsTextsEndingAtAZeroByte) {
+    using namespace std::string_literals;
+    test::CdxTagSpec tag{"T", "K", 12, {}};
+    tag.keys = {{"AB\0CCCCCCCCC"s, 1}, {"ABCDEFGHIJ\0A"s, 2}, {"ABCDEFGHIJ\0B"s, 3}, {"ABCDEFGHIK  "s, 4}};
+    test::TempDir dir;
+    const std::string path = (dir / "z.cdx").string();
+    test::writeFile(path, test::CdxBuilder().bytes({tag}));
+    IndexEngine engine;
+    IndexHandle* h = nullptr;
+    ASSERT_EQ(engine.OpenIndexFile(path, h, "T"), 0);
+    IndexEngine::SetKeyTypeLetter(h, 'C');
+    const struct {
+        std::string sought;
+        int result;
+        std::uint32_t recno;
+    } cases[] = {{"AB\0ZZZZZZZZZ"s, kNavFound, 1},
+                 {"ABCDEFGHIJ\0Z"s, kNavFound, 2},
+                 {"ABCDEFGHIJK "s, kNavNotEqual, 4},
+                 {"ABCDEFGHIJ  "s, kNavNotEqual, 4}};
+    for (const auto& c : cases) {
+        std::uint32_t recno = 0;
+        std::string key;
+        const int result = engine.SeekIndexKey(h, c.sought, recno);
+        EXPECT_EQ(result, c.result) << c.sought;
+        ASSERT_EQ(engine.GetCurrentIndexKey(h, key, recno), kNavFound) << c.sought;
+        EXPECT_EQ(recno, c.recno) << c.sought;
+    }
+    engine.CloseIndexFile(h);
 }
 
 }  // namespace

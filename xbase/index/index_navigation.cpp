@@ -23,11 +23,18 @@ int comparePrefixBytes(const char* a, std::size_t la, const char* b, std::size_t
     const auto* pa = reinterpret_cast<const unsigned char*>(a);
     const auto* pb = reinterpret_cast<const unsigned char*>(b);
     const std::size_t m = std::min(la, lb);
+    // The first byte that differs, found a word at a time; a zero byte
+    // before it ends both texts alike.
     std::size_t i = 0;
-    for (; i < m; ++i) {
-        if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
-        if (pa[i] == 0) return 0;
+    for (; i + 8 <= m; i += 8) {
+        std::uint64_t wa, wb;
+        std::memcpy(&wa, pa + i, 8);
+        std::memcpy(&wb, pb + i, 8);
+        if (wa != wb) break;
     }
+    while (i < m && pa[i] == pb[i]) ++i;
+    if (std::memchr(pa, 0, i) != nullptr) return 0;
+    if (i < m) return pa[i] < pb[i] ? -1 : 1;
     const unsigned ca = i < la ? pa[i] : 0, cb = i < lb ? pb[i] : 0;
     return ca == cb ? 0 : (ca < cb ? -1 : 1);
 }
