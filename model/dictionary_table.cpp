@@ -59,6 +59,11 @@ bool openBeside(XbFile& file, const std::string& tablePath, std::string_view ext
 // descriptors.
 constexpr std::int64_t kHeadBlock = 4096;
 
+// A table up to this length is read whole with its header, so that its
+// records need no read of their own: reading a few blocks more costs less
+// than another read.
+constexpr std::int64_t kWholeTable = 16 * 1024;
+
 // Records further apart than this are read in blocks of their own.
 constexpr std::int64_t kRecordBlock = 64 * 1024;
 
@@ -86,14 +91,30 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
     // read in one piece with the header.
     // The open looked at the file already.
     const std::int64_t length = table_.openedStamp().size;
-    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 32, kHeadBlock)));
-    if (!readAt(table_, 0, head.data(), head.size()) || head[14] != 0 || head[15] != 0) {
+    const bool whole = length <= kWholeTable;
+    const auto first = static_cast<std::size_t>(std::clamp<std::int64_t>(length, 32, whole ? kWholeTable : kHeadBlock));
+    std::vector<std::uint8_t> head;  // the header of a table not held whole
+    std::span<const std::uint8_t> header;
+    if (whole) {
+        if (first > recordsRoom_) {
+            records_ = std::make_unique_for_overwrite<std::uint8_t[]>(first);
+            recordsRoom_ = first;
+        }
+        if (readAt(table_, 0, records_.get(), first)) {
+            held_ = first;
+            header = std::span<const std::uint8_t>(records_.get(), first);
+        }
+    } else {
+        head.resize(first);
+        if (readAt(table_, 0, head.data(), head.size())) header = head;
+    }
+    if (header.empty() || header[14] != 0 || header[15] != 0) {
         close();
         return DictionaryError::Read;
     }
-    recordCount_ = le32(head.data() + 4);
-    headerLength_ = le16(head.data() + 8);
-    recordLength_ = le16(head.data() + 10);
+    recordCount_ = le32(header.data() + 4);
+    headerLength_ = le16(header.data() + 8);
+    recordLength_ = le16(header.data() + 10);
     if (headerLength_ < 33 || recordLength_ < 1 || (length >= 0 && static_cast<std::int64_t>(headerLength_) > length)) {
         close();
         return DictionaryError::Read;
@@ -107,13 +128,18 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
 
     // The columns, by name, at most 19 of them.
     for (auto& c : columns_) c = Column{};
-    const std::size_t had = head.size();
-    head.resize(headerLength_);
-    if (had < head.size() && !readAt(table_, static_cast<std::int64_t>(had), head.data() + had, head.size() - had)) {
-        close();
-        return DictionaryError::Read;
+    if (header.size() < headerLength_) {
+        // Only a table not held whole has more header than was read.
+        const std::size_t had = head.size();
+        head.resize(headerLength_);
+        if (!readAt(table_, static_cast<std::int64_t>(had), head.data() + had, head.size() - had)) {
+            close();
+            return DictionaryError::Read;
+        }
+        header = head;
     }
-    const std::span<const std::uint8_t> descriptors = std::span<const std::uint8_t>(head).subspan(32);
+    header = header.first(headerLength_);
+    const std::span<const std::uint8_t> descriptors = header.subspan(32);
     int found = 0;
     int offset = 1;
     for (std::size_t at = 0; at + 32 <= descriptors.size() && found < kMaxColumns; at += 32) {
@@ -145,7 +171,7 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
     }
 
     // The memo file: its kind from the version byte, then what opens.
-    const std::uint8_t version = head[0];
+    const std::uint8_t version = header[0];
     DictMemoKind memo = DictMemoKind::None;
     if (kind == DictTableKind::Aliases)
         memo = DictMemoKind::None;  // the alias table has no memo column
@@ -189,6 +215,7 @@ void DictionaryTable::close() {
     memoKind_ = DictMemoKind::None;
     blockSize_ = 0;
     recordCount_ = 0;
+    held_ = 0;
     plan_ = ReadPlan{};
 }
 
@@ -220,14 +247,21 @@ std::size_t DictionaryTable::textRoom() const {
 
 std::optional<DictionaryRecord> DictionaryTable::readRecord(std::uint32_t number) {
     if (!table_.isOpen() || number == 0 || number > recordCount_) return std::nullopt;
-    std::vector<std::uint8_t> bytes(recordLength_);
     const std::int64_t at = static_cast<std::int64_t>(headerLength_) +
                             static_cast<std::int64_t>(recordLength_) * static_cast<std::int64_t>(number - 1);
-    if (!readAt(table_, at, bytes.data(), bytes.size())) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    const std::uint8_t* record = nullptr;
+    if (at + recordLength_ <= static_cast<std::int64_t>(held_)) {
+        record = records_.get() + at;
+    } else {
+        bytes.resize(recordLength_);
+        if (!readAt(table_, at, bytes.data(), bytes.size())) return std::nullopt;
+        record = bytes.data();
+    }
     DictionaryRecord r;
     recordTexts_.clear();
     recordTexts_.reserve(textRoom());
-    decode(bytes.data(), r, recordTexts_);
+    decode(record, r, recordTexts_);
     return r;
 }
 
@@ -265,19 +299,27 @@ void DictionaryTable::readRecords(const std::vector<std::uint32_t>& numbers, std
             ++j;
         }
         const auto size = static_cast<std::size_t>(offsetOf(lastNumber) + recordLength_ - start);
-        if (size > recordsRoom_) {
-            // Read over at once, never cleared first.
-            records_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-            recordsRoom_ = size;
+        const std::uint8_t* block = nullptr;
+        if (start + static_cast<std::int64_t>(size) <= static_cast<std::int64_t>(held_)) {
+            block = records_.get() + start;
+        } else {
+            // What the buffer holds is read over.
+            held_ = 0;
+            if (size > recordsRoom_) {
+                // Read over at once, never cleared first.
+                records_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+                recordsRoom_ = size;
+            }
+            if (readAt(table_, start, records_.get(), size)) block = records_.get();
         }
-        if (readAt(table_, start, records_.get(), size)) {
+        if (block) {
             // A block made mostly of the records wanted is tested for
             // ASCII at once rather than record by record.
             const bool ascii = toAnsi_ && size <= 2 * (j - i) * recordLength_ &&
-                               codepage::isAscii(reinterpret_cast<const char*>(records_.get()), size);
+                               codepage::isAscii(reinterpret_cast<const char*>(block), size);
             for (std::size_t k = i; k < j; ++k) {
                 const auto at = static_cast<std::size_t>(offsetOf(numberAt(k)) - start);
-                decode(records_.get() + at, *into[placeAt(k)], texts, ascii);
+                decode(block + at, *into[placeAt(k)], texts, ascii);
             }
         }
         i = j;

@@ -206,9 +206,11 @@ private:
     std::uint32_t recordLength_ = 0;
     bool ansi_ = false;
     const unsigned char* toAnsi_ = nullptr;  // the OEM page's table; null for ANSI data
-    // The block of records read last (kept for the next table's records).
+    // The block of records read last (kept for the next table's records);
+    // a small table is held in it whole from its open.
     std::unique_ptr<std::uint8_t[]> records_;
     std::size_t recordsRoom_ = 0;
+    std::size_t held_ = 0;  // the bytes of the table from its start held there, or 0
     std::array<Column, static_cast<std::size_t>(DictColumn::Count)> columns_{};
     ReadPlan plan_;
     std::string recordTexts_;  // the texts of the record readRecord gave

@@ -269,6 +269,45 @@ TEST_F(DictionaryFiles, DbaseMemoKindsAndTheFoxProFallback) {
     }
 }
 
+// A small table is held whole from its open and a large one read as its
+// records are asked for: both give the same records, a reader opened on
+// one table after the other reads the new one, and a record the file cuts
+// short is not there either way.
+TEST_F(DictionaryFiles, SmallAndLargeTablesReadTheSameRecords) {
+    const auto table = [](const std::string& prefix, int records, int claimed) {
+        DbfBuilder b = dictionary(0x03, 10);
+        for (int i = 1; i <= records; ++i)
+            b.records.push_back(
+                b.record({"Field " + std::to_string(i), "ORDERS.DBF", "bob", prefix + std::to_string(i)}));
+        b.recordCountOverride = claimed;
+        std::string bytes = b.bytes();
+        bytes.resize(bytes.size() - 1 - static_cast<std::size_t>(b.recordLength()) / 2);  // the last record cut short
+        return bytes;
+    };
+    test::writeFile(dir / "SMALL.DBF", table("S", 11, 12));
+    test::writeFile(dir / "LARGE.DBF", table("L", 401, 402));
+    ASSERT_LT(std::filesystem::file_size(dir / "SMALL.DBF"), 4096u);
+    ASSERT_GT(std::filesystem::file_size(dir / "LARGE.DBF"), 16384u);
+    DictionaryTable t;
+    for (const char* name : {"SMALL.DBF", "LARGE.DBF", "SMALL.DBF"}) {
+        ASSERT_EQ(t.open(path(name)), DictionaryError::None) << name;
+        const std::uint32_t count = std::string_view(name) == "SMALL.DBF" ? 10 : 400;
+        EXPECT_EQ(t.recordCount(), count) << name;
+        const std::vector<std::uint32_t> numbers = {count + 1, count, 1, count / 2, 3};
+        std::vector<DictionaryRecord> records(numbers.size());
+        std::vector<DictionaryRecord*> into;
+        for (DictionaryRecord& r : records) into.push_back(&r);
+        for (std::size_t i = 1; i < numbers.size(); ++i)
+            EXPECT_EQ(t.readRecord(numbers[i])->fieldName, name[0] + std::to_string(numbers[i])) << name;
+        EXPECT_FALSE(t.readRecord(count + 1)) << name;
+        std::string texts;
+        t.readRecords(numbers, into, texts);
+        EXPECT_TRUE(records[0].deleted) << name;
+        for (std::size_t i = 1; i < numbers.size(); ++i)
+            EXPECT_EQ(records[i].fieldName, name[0] + std::to_string(numbers[i])) << name;
+    }
+}
+
 TEST_F(DictionaryFiles, UnusableTablesAreRefusedWithTheirReason) {
     struct Case {
         const char* name;
