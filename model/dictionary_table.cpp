@@ -60,9 +60,10 @@ bool openBeside(XbFile& file, const std::string& tablePath, std::string_view ext
 constexpr std::int64_t kHeadBlock = 4096;
 
 // A table up to this length is read whole with its header, so that its
-// records need no read of their own: reading a few blocks more costs less
-// than another read.
-constexpr std::int64_t kWholeTable = 16 * 1024;
+// records need no read of their own: a read costs about as much as copying
+// 64 K more in one, so up to here the bytes not wanted cost less than the
+// read they save.
+constexpr std::int64_t kWholeTable = 32 * 1024;
 
 // Records further apart than this are read in blocks of their own.
 constexpr std::int64_t kRecordBlock = 64 * 1024;

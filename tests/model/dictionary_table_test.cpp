@@ -285,13 +285,13 @@ TEST_F(DictionaryFiles, SmallAndLargeTablesReadTheSameRecords) {
         return bytes;
     };
     test::writeFile(dir / "SMALL.DBF", table("S", 11, 12));
-    test::writeFile(dir / "LARGE.DBF", table("L", 401, 402));
+    test::writeFile(dir / "LARGE.DBF", table("L", 501, 502));
     ASSERT_LT(std::filesystem::file_size(dir / "SMALL.DBF"), 4096u);
-    ASSERT_GT(std::filesystem::file_size(dir / "LARGE.DBF"), 16384u);
+    ASSERT_GT(std::filesystem::file_size(dir / "LARGE.DBF"), 32768u);
     DictionaryTable t;
     for (const char* name : {"SMALL.DBF", "LARGE.DBF", "SMALL.DBF"}) {
         ASSERT_EQ(t.open(path(name)), DictionaryError::None) << name;
-        const std::uint32_t count = std::string_view(name) == "SMALL.DBF" ? 10 : 400;
+        const std::uint32_t count = std::string_view(name) == "SMALL.DBF" ? 10 : 500;
         EXPECT_EQ(t.recordCount(), count) << name;
         const std::vector<std::uint32_t> numbers = {count + 1, count, 1, count / 2, 3};
         std::vector<DictionaryRecord> records(numbers.size());
