@@ -48,15 +48,22 @@ std::optional<FileStamp> fileStampResolving(std::string& path) {
 
 namespace {
 
-// The name of the folder's entry that is the name given without regard to
-// case (the first in name order when several are), from one listing read
-// straight from the folder: its stamp was taken before, so the listing
-// needs no look of its own at the folder.
-std::optional<std::string> nameInFolder(const std::string& folder, std::string_view name) {
+// What one listing of a folder holds of a name.
+struct NameInListing {
+    bool asGiven = false;              // the name itself is there
+    std::optional<std::string> first;  // the first in name order of the names that are it in any case
+};
+
+// The folder's entries that are the names given without regard to case,
+// from one listing read straight from the folder: its stamp was taken
+// before, so the listing needs no look of its own at the folder.
+template <std::size_t N>
+std::array<NameInListing, N> namesInFolder(const std::string& folder, const std::array<std::string_view, N>& names) {
+    std::array<NameInListing, N> found;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    const std::string want = codepage::upper(codepage::fromUtf8(name));
-    std::optional<std::string> found;
+    if (fd < 0) return found;
+    std::array<std::string, N> want;
+    for (std::size_t k = 0; k < N; ++k) want[k] = codepage::upper(codepage::fromUtf8(names[k]));
     alignas(dirent64) std::array<char, 16384> entries;
     for (;;) {
         const ssize_t n = ::getdents64(fd, entries.data(), entries.size());
@@ -66,25 +73,28 @@ std::optional<std::string> nameInFolder(const std::string& folder, std::string_v
             std::memcpy(&entry, entries.data() + at, std::min(sizeof entry, static_cast<std::size_t>(n - at)));
             at += entry.d_reclen;
             const std::string_view text(entries.data() + (at - entry.d_reclen) + offsetof(dirent64, d_name));
-            // A name on disk folds to no more characters than it has.
-            if (text.size() < want.size() || text == "." || text == "..") continue;
-            if (codepage::upper(codepage::fromUtf8(text)) == want && (!found || text < *found))
-                found = std::string(text);
+            if (text == "." || text == "..") continue;
+            std::optional<std::string> folded;
+            for (std::size_t k = 0; k < N; ++k) {
+                // A name on disk folds to no more characters than it has.
+                if (text.size() < want[k].size()) continue;
+                if (!folded) folded = codepage::upper(codepage::fromUtf8(text));
+                if (*folded != want[k]) continue;
+                if (text == names[k]) found[k].asGiven = true;
+                if (!found[k].first || text < *found[k].first) found[k].first = std::string(text);
+            }
         }
     }
     ::close(fd);
     return found;
 }
 
-// The stamp of a file of a folder that is there as named: of the name as
-// given, else of the name found without regard to case in one listing of
-// the folder (the path is then made of the name found); the path is
-// cleared when there is no such file.
-std::optional<FileStamp> stampInFolder(const std::string& folder, std::string_view name, std::string& path) {
-    path = folder + std::string(name);
-    if (auto stamp = fileStampOf(path)) return stamp;
+// The stamp of a file of the folder by the name found for it (the path is
+// then made of it); the path is cleared when there is no such file.
+std::optional<FileStamp> stampOfFound(const std::string& folder, const std::optional<std::string>& found,
+                                      std::string& path) {
     std::optional<FileStamp> stamp;
-    if (auto found = nameInFolder(folder, name)) {
+    if (found) {
         path = folder + *found;
         stamp = fileStampOf(path);
     }
@@ -102,10 +112,27 @@ AliasCache::Stamps AliasCache::stampsNow(const std::string& folder) {
     if (!folder_ || now.folder != folder_) {
         folder_ = now.folder;
         if (now.folder) {
-            // Without the table its index is not looked for.
-            now.table = stampInFolder(folder, "dicttabl.dbf", tablePath_);
-            if (now.table) now.index = stampInFolder(folder, "dicttabl.cdx", indexPath_);
-            if (!now.table) indexPath_.clear();
+            // Each name as given, else as found without regard to case in
+            // one listing of the folder, which serves both names. Without
+            // the table its index is not looked for.
+            static constexpr std::array<std::string_view, 2> kNames = {"dicttabl.dbf", "dicttabl.cdx"};
+            tablePath_ = folder + std::string(kNames[0]);
+            indexPath_ = folder + std::string(kNames[1]);
+            now.table = fileStampOf(tablePath_);
+            if (now.table) {
+                now.index = fileStampOf(indexPath_);
+                if (!now.index)
+                    now.index = stampOfFound(folder, namesInFolder(folder, std::array{kNames[1]})[0].first, indexPath_);
+                return now;
+            }
+            const auto found = namesInFolder(folder, kNames);
+            now.table = stampOfFound(folder, found[0].first, tablePath_);
+            if (now.table) {
+                // The index as given first, as when the table is there as given.
+                if (found[1].asGiven) now.index = fileStampOf(indexPath_);
+                if (!now.index) now.index = stampOfFound(folder, found[1].first, indexPath_);
+            } else
+                indexPath_.clear();
             return now;
         }
         // A folder named as the stored paths name it (a drive, '\').

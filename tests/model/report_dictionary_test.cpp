@@ -412,6 +412,43 @@ TEST_F(ReportDictionaryUse, TheAliasTableNamesTheMasterTable) {
     EXPECT_TRUE(t.host.boxes.empty());
 }
 
+// The alias table and its index are found whatever the case of their
+// names: the name as given first, else the first in name order of those
+// that differ only in case. An index that cannot serve (a key length that
+// does not fit) gives no alias, so each case shows which index was taken.
+TEST_F(ReportDictionaryUse, AliasTableFilesFoundWhateverTheCaseOfTheirNames) {
+    DbfBuilder b;
+    b.fields = {{"TABLE_NAME", 'C', 12}, {"OWNER", 'C', 4}, {"DATASRC", 'C', 2}, {"TABL_ALIAS", 'C', 10}};
+    b.records.push_back(b.record({"ORDERS.DBF", "bob", "", "ORD"}));
+    const std::string good =
+        CdxBuilder().bytes({{"TBLSRC", "TABLE_NAME+OWNER+DATASRC", 18, {{"ORDERS.DBF  bob   ", 1}}}});
+    const std::string bad =
+        CdxBuilder().bytes({{"TBLSRC", "TABLE_NAME+OWNER+DATASRC", 20, {{"ORDERS.DBF  bob   ", 1}}}});
+    struct Case {
+        const char* table;
+        std::vector<std::pair<const char*, bool>> indexes;  // name, usable
+        bool found;
+    };
+    const Case cases[] = {
+        {"dicttabl.dbf", {{"DICTTABL.CDX", true}}, true},
+        {"DICTTABL.DBF", {{"DICTTABL.CDX", true}}, true},
+        {"DICTTABL.DBF", {{"dicttabl.cdx", true}, {"DICTTABL.CDX", false}}, true},
+        {"DICTTABL.DBF", {{"dicttabl.cdx", false}, {"DICTTABL.CDX", true}}, false},
+        {"Dicttabl.dbf", {{"dICTTABL.CDX", false}, {"Dicttabl.cdx", true}}, true},
+        {"Dicttabl.dbf", {{"DICTTABL.CDX", false}, {"Dicttabl.cdx", true}}, false},
+        {"DICTTABL.DBF", {}, false},
+    };
+    for (const Case& c : cases) {
+        const test::TempDir folder;
+        ReportDictionarySettings s = settings;
+        s.folder = folder.path().string() + "/";
+        use(s);
+        test::writeFile(folder / c.table, b.bytes());
+        for (const auto& [name, usable] : c.indexes) test::writeFile(folder / name, usable ? good : bad);
+        EXPECT_EQ(dictionary->lookupTableAlias("ORDERS.DBF").has_value(), c.found) << c.table;
+    }
+}
+
 TEST(DictionaryLookUp, EveryNameFindsItsFirstRecordAndNoOther) {
     // Lengths around the hash's word steps; names alike but for one byte
     // at their start, end or (past 16 characters) middle; one name twice.
