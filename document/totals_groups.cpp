@@ -19,11 +19,9 @@ std::uint32_t TotalsGroups::add(std::uint8_t depth, std::span<const std::uint8_t
     keys_.insert(keys_.end(), key.begin(), key.end());
     g.values = static_cast<std::uint32_t>(values_.size());
     values_.insert(values_.end(), start.begin(), start.end());
+    std::memcpy(g.head.data(), key.data(), std::min(key.size(), kInlineKey));
     const auto index = static_cast<std::uint32_t>(groups_.size());
-    Slot& slot = slots_[i];
-    slot.hash = hash;
-    slot.group = index;
-    std::memcpy(slot.key.data(), key.data(), std::min(key.size(), kInlineKey));
+    slots_[i] = {hash, index};
     groups_.push_back(g);
     return index;
 }

@@ -145,8 +145,14 @@ class TotalsGroups {
 public:
     static constexpr std::uint32_t kNone = ~0u;
 
-    // 32 bytes, a group never spans two cache lines.
-    struct alignas(32) Group {
+    // A key's first bytes kept with its group (zeros after its end), so that
+    // a look-up compares within the group's line and reads the rest of a
+    // longer key only.
+    static constexpr std::size_t kInlineKey = 24;
+
+    // One cache line: a record's look-up, count and pending records touch
+    // only its group's line.
+    struct alignas(64) Group {
         // What a record of the group touches first, together.
         std::uint8_t depth = 0;
         // Its pending records: a chain of chunks, the last one filled so far.
@@ -154,6 +160,7 @@ public:
         std::uint32_t keyLength = 0;
         std::uint32_t records = 0;
         std::uint32_t lastChunk = kNone;
+        std::array<std::uint8_t, kInlineKey> head{};
         std::uint32_t values = 0;  // where its values start
         std::uint32_t firstChunk = kNone;
         std::uint32_t parent = kNone;  // the group one level out
@@ -166,17 +173,18 @@ public:
                        std::span<const std::uint8_t> start, bool& created) {
         const std::uint32_t hash = detail::hashOf(depth, key);
         if (!slots_.empty()) {
-            // The places after the hash's own up to an empty one; a place's
-            // key bytes past the key's length need no look, as its group's
-            // length must be the key's.
+            // The places after the hash's own up to an empty one; a group's
+            // key bytes past the key's length need no look, as its length
+            // must be the key's.
             const std::size_t mask = slots_.size() - 1;
             const std::size_t inlined = key.size() < kInlineKey ? key.size() : kInlineKey;
             for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
                 const Slot& s = slots_[i];
                 if (s.group == kNone) break;
-                if (s.hash != hash || !detail::sameBytes(s.key.data(), key.data(), inlined)) continue;
+                if (s.hash != hash) continue;
                 const Group& g = groups_[s.group];
                 if (g.depth == depth && g.keyLength == key.size() &&
+                    detail::sameBytes(g.head.data(), key.data(), inlined) &&
                     (key.size() <= kInlineKey ||
                      detail::sameBytes(key.data() + kInlineKey, keys_.data() + g.keyOffset + kInlineKey,
                                        key.size() - kInlineKey))) {
@@ -239,13 +247,11 @@ private:
     static std::uint32_t nextChunk(const std::uint8_t* chunk);
 
     // A place of the table of keys: the group whose key hashed to it, and
-    // the key's first bytes (zeros after its end), so that a look-up
-    // compares within one place and reads the rest of a longer key only.
-    static constexpr std::size_t kInlineKey = 24;
+    // the hash, so that most other keys are passed over without a look at
+    // their groups.
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t group = kNone;
-        std::array<std::uint8_t, kInlineKey> key{};
     };
 
     std::uint32_t add(std::uint8_t depth, std::span<const std::uint8_t> key, std::uint32_t hash, std::uint32_t parent,
