@@ -785,6 +785,7 @@ TEST(IndexNavigation, KeysCompareAsTextsEndingAtAZeroByte) {
         int result;
         std::uint32_t recno;
     } cases[] = {{"AB\0ZZZZZZZZZ"s, kNavFound, 1},
+                 {"AB\0CCCCCZZZZ"s, kNavFound, 1},
                  {"ABCDEFGHIJ\0Z"s, kNavFound, 2},
                  {"ABCDEFGHIJK "s, kNavNotEqual, 4},
                  {"ABCDEFGHIJ  "s, kNavNotEqual, 4}};

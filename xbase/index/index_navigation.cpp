@@ -23,18 +23,22 @@ int comparePrefixBytes(const char* a, std::size_t la, const char* b, std::size_t
     const auto* pa = reinterpret_cast<const unsigned char*>(a);
     const auto* pb = reinterpret_cast<const unsigned char*>(b);
     const std::size_t m = std::min(la, lb);
-    // The first byte that differs, found a word at a time; a zero byte
-    // before it ends both texts alike.
+    // Equal words are passed a word at a time; equal words that hold a zero
+    // byte end both texts alike. The word that differs is compared byte by
+    // byte, as are the last bytes.
+    constexpr std::uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
     std::size_t i = 0;
     for (; i + 8 <= m; i += 8) {
         std::uint64_t wa, wb;
         std::memcpy(&wa, pa + i, 8);
         std::memcpy(&wb, pb + i, 8);
         if (wa != wb) break;
+        if ((wa - kLow) & ~wa & kHigh) return 0;
     }
-    while (i < m && pa[i] == pb[i]) ++i;
-    if (std::memchr(pa, 0, i) != nullptr) return 0;
-    if (i < m) return pa[i] < pb[i] ? -1 : 1;
+    for (; i < m; ++i) {
+        if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
+        if (pa[i] == 0) return 0;
+    }
     const unsigned ca = i < la ? pa[i] : 0, cb = i < lb ? pb[i] : 0;
     return ca == cb ? 0 : (ca < cb ? -1 : 1);
 }
