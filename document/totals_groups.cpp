@@ -19,7 +19,8 @@ std::uint32_t TotalsGroups::add(std::uint8_t depth, std::span<const std::uint8_t
     keys_.insert(keys_.end(), key.begin(), key.end());
     g.values = static_cast<std::uint32_t>(values_.size());
     values_.insert(values_.end(), start.begin(), start.end());
-    std::memcpy(g.head.data(), key.data(), std::min(key.size(), kInlineKey));
+    // An empty key may have no buffer behind it at all.
+    if (!key.empty()) std::memcpy(g.head.data(), key.data(), std::min(key.size(), kInlineKey));
     const auto index = static_cast<std::uint32_t>(groups_.size());
     slots_[i] = {hash, index};
     groups_.push_back(g);
