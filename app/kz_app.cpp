@@ -89,7 +89,7 @@ bool CKzApp::CreateDocument() {
     doc_->SetExport(exportSettings, [](kz::CKzExport* x) { delete x; });
     doc_->SetExportSettingsStore(*exportSettings);
     exportSettings->ResetToDefaults();
-    kz::connectRecordModel(*doc_, *model);
+    kz::connectRecordModel(*doc_, *model, kind.edition);
     doc_->chartRecords = &kz::chart::chartRecordCodec();
     if (kind.sql()) doc_->Library().setDefaultExtension("QV6");
     // A designer asks for a file a report names that moved; a viewer

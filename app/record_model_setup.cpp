@@ -10,6 +10,7 @@
 #include "expr/definitions/text_file_reader.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "sql/sql_tables.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
@@ -106,8 +107,11 @@ void attachDictionaries(CKzDoc& doc, CKzComposite& model, const DocSettings& s, 
     doc.dataDictionary = out.data.get();
 }
 
-void connectRecordModel(CKzDoc& doc, CKzComposite& model) {
-    XbaseTables::attach(model);
+void connectRecordModel(CKzDoc& doc, CKzComposite& model, Edition edition) {
+    if (edition == Edition::Sql)
+        sql::SqlTables::attach(model).session().settings = sql::readSqlSettings("kqd.ini");
+    else
+        XbaseTables::attach(model);
     expr::useModelTextFileReader(model);
     model.host = &doc;
 }

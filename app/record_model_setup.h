@@ -8,6 +8,7 @@
 #include "expr/definitions/report_dictionary.h"
 #include "model/data_dictionary.h"
 #include "model/engine_settings.h"
+#include "services/edition.h"
 #include "xbase/tandem_build.h"
 
 namespace kz {
@@ -35,9 +36,10 @@ void applyEngineSettings(CKzComposite& model, const DocSettings& settings);
 doc::NewReportDefaults newReportDefaultsFrom(const DefaultSettings& defaults);
 
 // Connects the record model to its document and to its tables: the
-// model reads them with the xBase data engine, and the master table's path
-// goes into the document's path slot 0 when the table is opened.
-void connectRecordModel(CKzDoc& doc, CKzComposite& model);
+// model reads them with the xBase data engine, or in the SQL edition
+// through the SQL layer on its data sources; the master table's path goes
+// into the document's path slot 0 when the table is opened.
+void connectRecordModel(CKzDoc& doc, CKzComposite& model, Edition edition = Edition::Xbase);
 
 // The dictionaries of a program run: the report dictionary every table
 // open reads (its error shown once a run), and the designers' upkeep of

@@ -6,9 +6,9 @@
 #   #include "xbase/table_slot.h". QT links Qt Widgets; core folders never
 #   pass it.
 #
-# kz_test(<target> [QT] [DEPS target...])
+# kz_test(<target> [QT] [DEPS target...] [TEST_PROPERTIES prop value...])
 #   One GoogleTest program of every .cpp in the calling folder, each test
-#   registered with ctest.
+#   registered with ctest (with the extra ctest properties given).
 #
 # kz_bench(<target> [DEPS target...])
 #   One Google Benchmark program of every .cpp in the calling folder.
@@ -46,7 +46,7 @@ function(kz_library target)
 endfunction()
 
 function(kz_test target)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS;TEST_PROPERTIES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -66,7 +66,7 @@ function(kz_test target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_TEST_PROPERTIES})
 endfunction()
 
 function(kz_bench target)

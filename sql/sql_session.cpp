@@ -1,0 +1,365 @@
+// Connecting, probing, the current connection and its statement.
+#include "sql/sql_session.h"
+
+#include <sqlext.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dialogs/message_sink.h"
+#include "platform/profile/profile.h"
+#include "sql/connect_string.h"
+
+namespace kz::sql {
+
+namespace {
+
+constexpr std::size_t kNameLimit = 32;
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Whether a ":"-separated list names the value (without regard to case).
+bool listNames(const std::string& list, const std::string& value) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = list.find(':', start);
+        const std::string_view item = std::string_view(list).substr(start, colon - start);
+        if (equalNoCase(item, value)) return true;
+        if (colon == std::string::npos) return false;
+        start = colon + 1;
+    }
+}
+
+// A quote or separator text cut at its first blank (a blank means none).
+std::string cutAtBlank(std::string s) {
+    const std::size_t blank = s.find(' ');
+    if (blank != std::string::npos) s.erase(blank);
+    return s;
+}
+
+DbmsKind kindOfDisplayName(const std::string& name) {
+    static const std::pair<const char*, DbmsKind> kKinds[] = {
+        {"NetWare SQL", DbmsKind::NetWareSql},
+        {"dBASE", DbmsKind::Dbase},
+        {"SQL Server", DbmsKind::SqlServer},
+        {"Btrieve", DbmsKind::Btrieve},
+        {"Oracle", DbmsKind::Oracle},
+        {"Paradox", DbmsKind::Paradox},
+        {"Excel", DbmsKind::Excel},
+        {"Access", DbmsKind::Access},
+    };
+    for (const auto& [text, kind] : kKinds)
+        if (equalNoCase(name, text)) return kind;
+    return DbmsKind::None;
+}
+
+}  // namespace
+
+SqlSettings readSqlSettings(std::string_view iniFile) {
+    SqlSettings s;
+    s.alwaysSelect = profile::getInt(iniFile, "Database", "AlwaysSelect", 0) != 0;
+    s.alwaysLocalLog = profile::getInt(iniFile, "Database", "AlwaysLocalLog", 0) != 0;
+    s.queryTimeout = profile::getInt(iniFile, "Database", "QueryTimeout", 0);
+    s.allowExec = profile::getInt(iniFile, "Database", "AllowExec", 0) != 0;
+    s.charRaw = profile::getInt(iniFile, "Special", "CharRaw", 0) != 0;
+    s.asciiEditor = profile::getInt(iniFile, "Special", "AsciiEditor", 1) != 0;
+    return s;
+}
+
+void SecretText::set(std::string_view text) {
+    clear();
+    text_.assign(text);
+}
+
+void SecretText::clear() {
+    if (!text_.empty()) explicit_bzero(text_.data(), text_.size());
+    text_.clear();
+    text_.shrink_to_fit();
+}
+
+SqlSession::SqlSession(std::filesystem::path supportFile) : supportFile_(std::move(supportFile)) {}
+
+SqlSession::~SqlSession() { DisconnectAll(); }
+
+std::filesystem::path SqlSession::defaultSupportFile() {
+    if (const char* env = std::getenv("KZ_KQDSQL_INI"); env && *env) return env;
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::filesystem::path beside =
+            std::filesystem::path(std::string(self, static_cast<std::size_t>(n))).parent_path() / "kqdsql.ini";
+        std::error_code ec;
+        if (std::filesystem::exists(beside, ec)) return beside;
+    }
+    return profile::profilePath("kqdsql.ini");
+}
+
+std::vector<std::string> SqlSession::dataSourceNames() const {
+    std::vector<std::string> out;
+    if (qe::Environment* env = qe::Environment::get())
+        for (auto& [name, driver] : env->dataSources()) out.push_back(name.substr(0, kNameLimit));
+    return out;
+}
+
+DataSourceConnection* SqlSession::find(std::string_view name) const {
+    for (const auto& c : connections_)
+        if (c->name == name) return c.get();
+    return nullptr;
+}
+
+bool SqlSession::IsConnected(std::string_view name) const { return find(name) != nullptr; }
+
+bool SqlSession::SetConnectSuffix(std::string_view suffix, std::string* error) {
+    for (const auto& [key, value] : splitConnectString(suffix)) {
+        if (key.find_first_not_of(' ') == std::string::npos) continue;
+        if (!isOutsideKeyAllowed(key)) {
+            if (error) *error = "The connect attribute " + key + " cannot be given here";
+            return false;
+        }
+    }
+    suffix_ = suffix;
+    return true;
+}
+
+void SqlSession::ClearLogonInfo() {
+    password_.clear();
+    user_.clear();
+}
+
+int SqlSession::ConnectDataSource(std::string_view givenName, bool showErrors, const std::string* connectString) {
+    const std::string name(givenName.empty() ? std::string_view("Default") : givenName.substr(0, kNameLimit));
+    DataSourceConnection* replaced = find(name);
+    if (replaced && replaced->connectSuffix == suffix_) return 1;
+    if (!replaced && GetConnectionCount() >= kMaxConnections) {
+        if (showErrors) showMessage(kMsgError, "Program error: too many connections");
+        return 0;
+    }
+    std::string text;
+    if (connectString) {
+        text = *connectString;
+    } else {
+        ConnectPairs logon;
+        if (!user_.empty()) logon.emplace_back("UID", user_);
+        std::string why;
+        if (!connectStringForDataSource(name, logon, text, &why)) {
+            if (showErrors) ShowDbError(why);
+            return 0;
+        }
+    }
+    // The password goes into the string handed to the driver and nowhere else.
+    std::string withPassword = text;
+    if (!connectString && !password_.empty()) withPassword += ";PWD=" + quoteConnectValue(password_.reveal());
+    withPassword = appendConnectSuffix(std::move(withPassword), suffix_);
+
+    auto c = std::make_unique<DataSourceConnection>();
+    c->name = name;
+    c->connectSuffix = suffix_;
+    std::string completed, error;
+    c->link = qe::Connection::open(withPassword, true, &completed, &error);
+    if (!withPassword.empty()) explicit_bzero(withPassword.data(), withPassword.size());
+    if (!c->link) {
+        if (showErrors)
+            ShowDbError(error, c.get());
+        else
+            lastError_ = "DB access: " + name + ": " + error;
+        return 0;
+    }
+    c->connectString = connectStringWithoutLogon(completed.empty() ? text : completed);
+    if (!completed.empty()) explicit_bzero(completed.data(), completed.size());
+    if (!probe(*c)) {
+        if (showErrors) ShowDbError(c->link->lastError(), c.get());
+        return 0;
+    }
+    if (replaced) {
+        if (current_ == replaced) current_ = nullptr;
+        DisconnectDataSource(name);
+    }
+    connections_.push_back(std::move(c));
+    return 1;
+}
+
+bool SqlSession::probe(DataSourceConnection& c) {
+    const qe::Connection& link = *c.link;
+    c.dbmsName = link.infoText(SQL_DBMS_NAME).substr(0, 32);
+    c.dbmsVersion = link.infoText(SQL_DBMS_VER).substr(0, 20);
+    c.driverName = link.infoText(SQL_DRIVER_NAME).substr(0, 20);
+    DbmsCapabilities& caps = c.caps;
+    caps.expressionsInOrderBy = link.infoText(SQL_EXPRESSIONS_IN_ORDERBY) == "Y";
+    c.maxCharLiteral = link.infoLong(SQL_MAX_CHAR_LITERAL_LEN).value_or(0);
+    caps.supportsOwnerNames = link.infoShort(SQL_MAX_OWNER_NAME_LEN).value_or(0) != 0;
+    const std::string outer = link.infoText(SQL_OUTER_JOINS);
+    caps.driverOuterJoins = outer == "Y" || outer == "F" || outer == "P";
+    const int idCase = link.infoShort(SQL_IDENTIFIER_CASE).value_or(4);
+    caps.identifierCase = idCase >= 1 && idCase <= 4 ? idCase : 4;
+    c.quote = cutAtBlank(link.infoText(SQL_IDENTIFIER_QUOTE_CHAR));
+    c.qualifierSeparator = cutAtBlank(link.infoText(SQL_QUALIFIER_NAME_SEPARATOR));
+
+    // The first platform of kqdsql.ini that the driver, DBMS and version fit.
+    const std::filesystem::path& ini = supportFile_;
+    std::string displayName;
+    for (const std::string& key : profile::keysAt(ini, "Platforms")) {
+        const std::string dbms = profile::getStringAt(ini, key, "DataSourceDBMS", {}, 128);
+        const std::string version = profile::getStringAt(ini, key, "DataSourceDBMSVersion", {}, 128);
+        const std::string driver = profile::getStringAt(ini, key, "DataSourceDriver", {}, 128);
+        bool match;
+        if (dbms.empty() && driver.empty())
+            match = equalNoCase(key, c.dbmsName) || version.empty() || listNames(version, c.dbmsVersion);
+        else
+            match = !(!driver.empty() && !listNames(driver, c.driverName)) &&
+                    !(!dbms.empty() && !listNames(dbms, c.dbmsName)) &&
+                    !(!version.empty() && !listNames(version, c.dbmsVersion));
+        if (!match) continue;
+        c.platformSection = key;
+        displayName = profile::getStringAt(ini, "Platforms", key, {}, 81);
+        break;
+    }
+    caps.kind = kindOfDisplayName(displayName);
+    const std::string section = c.platformSection.empty() ? c.dbmsName : c.platformSection;
+    auto flag = [&](const char* key, bool byDefault) {
+        return profile::getIntAt(ini, section, key, byDefault ? 1 : 0) != 0;
+    };
+    const int style = profile::getIntAt(ini, section, "DataSourceOuterJoinStyle", 0);
+    caps.outerJoinSetting = style == 1 || style == 2 ? style : 0;
+    caps.alwaysQualifyColList = flag("AlwaysQualifyColList", false);
+    caps.alwaysUseTableAlias = flag("AlwaysUseTableAlias", false);
+    caps.alwaysQualifySortList = flag("AlwaysQualifySortList", false);
+    caps.addWhereFalse = flag("AddWhereFalse", true);
+    caps.alwaysEngineEval = flag("AlwaysEngineEval", false);
+    caps.useFileExt = flag("UseFileExt", true);
+    caps.supportsMaxRows = flag("DataSourceSupportsMaxRows", true);
+    caps.modifySelect = flag("DataSourceModifySelect", true);
+    caps.likeWithExpression = flag("DataSourceLikeWithExpression", true);
+    caps.dbAnsi = flag("DBAnsi", true);
+    caps.selectSortFields = flag("SelectSortFields", false);
+    caps.passExec = flag("PassExec", true);
+    caps.listSystemTables = flag("ListSystemTables", true);
+    c.procVerb = profile::getStringAt(ini, section, "DataSourceProcVerb", {}, 21);
+
+    // Report statements only read: the platform's own switch to read-only
+    // work, on top of the read-only access mode asked for at connect time.
+    const std::string readOnly = profile::getStringAt(ini, section, "DataSourceReadOnlySql", {});
+    if (!readOnly.empty()) {
+        std::string error;
+        if (!qe::Statement::execute(*c.link, readOnly, {}, &error)) return false;
+    }
+    return true;
+}
+
+bool SqlSession::DisconnectDataSource(std::string_view name) {
+    const auto it =
+        std::find_if(connections_.begin(), connections_.end(), [&](const auto& c) { return c->name == name; });
+    if (name.empty() || it == connections_.end()) return false;
+    if (current_ == it->get()) current_ = nullptr;
+    (*it)->statement.reset();
+    connections_.erase(it);
+    return true;
+}
+
+void SqlSession::DisconnectAll() {
+    current_ = nullptr;
+    for (auto& c : connections_) c->statement.reset();
+    connections_.clear();
+}
+
+void SqlSession::SetCurrentDataSource(std::string_view name) {
+    if (name.empty()) {
+        current_ = nullptr;
+        return;
+    }
+    if (DataSourceConnection* c = find(name)) current_ = c;
+}
+
+std::string SqlSession::GetConnectStringWithoutLogon() const {
+    return current_ ? connectStringWithoutLogon(current_->connectString) : std::string();
+}
+
+const DbmsCapabilities& SqlSession::caps() const {
+    static const DbmsCapabilities kNone;
+    return current_ ? current_->caps : kNone;
+}
+
+int SqlSession::GetOuterJoinStyle() const {
+    if (!current_) return 7;
+    if (current_->caps.outerJoinSetting) return current_->caps.outerJoinSetting;
+    return current_->caps.driverOuterJoins ? 6 : 7;
+}
+
+int SqlSession::GetIdentifierCaseMode() const {
+    if (!current_) return 0;
+    switch (current_->caps.identifierCase) {
+    case 1: return 3;  // stored upper case
+    case 2: return 2;  // stored lower case
+    default: return 1;
+    }
+}
+
+BuilderConnection SqlSession::builderConnection() const {
+    BuilderConnection b;
+    const DbmsCapabilities& c = caps();
+    b.quote = GetIdentifierQuote();
+    b.identifierCase = GetIdentifierCaseMode() == 0 ? 1 : GetIdentifierCaseMode();
+    b.outerJoinStyle = GetOuterJoinStyle();
+    b.kind = c.kind;
+    b.expressionsInOrderBy = c.expressionsInOrderBy;
+    b.alwaysQualifyColList = c.alwaysQualifyColList;
+    b.alwaysUseTableAlias = c.alwaysUseTableAlias;
+    b.alwaysQualifySortList = c.alwaysQualifySortList;
+    b.addWhereFalse = c.addWhereFalse;
+    b.useFileExt = c.useFileExt;
+    return b;
+}
+
+void SqlSession::ShowDbError(std::string_view message, const DataSourceConnection* connection,
+                             std::string* buffer) const {
+    std::string text = "DB access: ";
+    lastError_ = text + (connection ? connection->name + ": " : std::string()) + std::string(message);
+    if (buffer) {
+        *buffer = text + std::string(message);
+        return;
+    }
+    if (message.empty()) {
+        showMessage(kMsgError, "Database error (no message from database)");
+        return;
+    }
+    if (connection) text += connection->name + ": ";
+    text += message;
+    showMessage(kMsgError, text);
+}
+
+int SqlSession::DBIexecSQL(std::string_view text, std::string* errorOut, const qe::ExecOptions& options) {
+    EndStatement();
+    if (!current_) {
+        ShowDbError("No data source is connected", nullptr, errorOut);
+        return 1;
+    }
+    std::string error;
+    current_->statement = qe::Statement::execute(*current_->link, text, options, &error);
+    if (current_->statement) return 0;
+    // A refused statement is reported even while the status is suppressed.
+    ShowDbError(error, nullptr, errorOut);
+    return suppressStatementStatus ? 0 : 1;
+}
+
+void SqlSession::EndStatement() {
+    if (current_) current_->statement.reset();
+}
+
+int SqlSession::DBIfetchNextRecord() {
+    qe::Statement* s = statement();
+    if (!s) return 1;
+    std::string error;
+    switch (s->next(&error)) {
+    case qe::Statement::Fetch::Row: return 0;
+    case qe::Statement::Fetch::End: return 1;
+    case qe::Statement::Fetch::Error: break;
+    }
+    ShowDbError(error);
+    return -1;
+}
+
+}  // namespace kz::sql

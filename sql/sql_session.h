@@ -1,0 +1,172 @@
+#pragma once
+// The SQL edition's connection layer: up to 100 open ODBC connections, one
+// of them current; each probed for the DBMS's capabilities and matched to a
+// platform section of kqdsql.ini; the logon values the next connection
+// uses; and the one statement a connection runs at a time. Every
+// capability question goes to the current connection and answers the
+// "none" value when no connection is current.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/qelib/odbc_layer.h"
+#include "sql/select_builder.h"
+
+namespace kz::sql {
+
+// DbmsFlags and DbmsOptions of a connection, as read from the driver and
+// its platform section.
+struct DbmsCapabilities {
+    DbmsKind kind = DbmsKind::None;
+    int outerJoinSetting = 0;  // DataSourceOuterJoinStyle: 0, 1 or 2
+    bool driverOuterJoins = false;
+    int identifierCase = 4;  // SQL_IDENTIFIER_CASE, 1 to 4
+    bool expressionsInOrderBy = false;
+    bool alwaysQualifyColList = false;
+    bool alwaysUseTableAlias = false;
+    bool alwaysQualifySortList = false;
+    bool addWhereFalse = true;
+    bool alwaysEngineEval = false;
+    bool supportsOwnerNames = false;
+    bool useFileExt = true;
+    bool supportsMaxRows = true;
+    bool modifySelect = true;
+    bool likeWithExpression = true;
+    bool dbAnsi = true;
+    bool selectSortFields = false;
+    bool passExec = true;
+    bool listSystemTables = true;
+};
+
+// DataSourceConnection: one open connection.
+struct DataSourceConnection {
+    std::string name;  // at most 32 characters; "Default" without one
+    std::string dbmsName, dbmsVersion, driverName;
+    std::string platformSection;  // the kqdsql.ini section that matched; empty: none
+    std::string connectString;    // as completed by the driver, without user and password
+    std::string connectSuffix;
+    std::string procVerb;
+    std::string driverDescription;
+    std::string quote;  // identifier quote; empty: none
+    std::string qualifierSeparator;
+    std::uint32_t maxCharLiteral = 0;
+    DbmsCapabilities caps;
+    std::unique_ptr<qe::Connection> link;
+    std::unique_ptr<qe::Statement> statement;
+};
+
+// Settings of the SQL edition (section Database and Special of its INI).
+struct SqlSettings {
+    bool alwaysSelect = false;
+    bool alwaysLocalLog = false;
+    int queryTimeout = 0;
+    bool asciiEditor = true;
+    bool charRaw = false;
+    bool allowExec = false;  // exec statements from report files
+};
+
+// The SQL settings of the edition's INI file (kqd.ini): sections Database
+// and Special. Database/AllowExec lets report files run stored procedures.
+SqlSettings readSqlSettings(std::string_view iniFile);
+
+// A secret kept only in memory and wiped when it goes.
+class SecretText {
+public:
+    SecretText() = default;
+    ~SecretText() { clear(); }
+    SecretText(const SecretText&) = delete;
+    SecretText& operator=(const SecretText&) = delete;
+    void set(std::string_view text);
+    void clear();
+    bool empty() const { return text_.empty(); }
+    const std::string& reveal() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+class SqlSession {
+public:
+    static constexpr int kMaxConnections = 100;
+    explicit SqlSession(std::filesystem::path supportFile = defaultSupportFile());
+    ~SqlSession();
+    SqlSession(const SqlSession&) = delete;
+    SqlSession& operator=(const SqlSession&) = delete;
+
+    // kqdsql.ini: $KZ_KQDSQL_INI, else beside the program, else the
+    // profile folder's copy.
+    static std::filesystem::path defaultSupportFile();
+    const std::filesystem::path& supportFile() const { return supportFile_; }
+
+    SqlSettings settings;
+    // While set, a statement the driver refuses still counts as executed
+    // (its error is still reported).
+    bool suppressStatementStatus = false;
+
+    // ---- data sources and connections
+    std::vector<std::string> dataSourceNames() const;
+    // ConnectDataSource: 1 connected (or already connected with the same
+    // suffix), 0 failed (the error shown when showErrors). A given
+    // connect string comes from the program, never from outside input.
+    int ConnectDataSource(std::string_view name, bool showErrors, const std::string* connectString = nullptr);
+    bool DisconnectDataSource(std::string_view name);
+    void DisconnectAll();
+    bool IsConnected(std::string_view name) const;
+    int GetConnectionCount() const { return static_cast<int>(connections_.size()); }
+    // SetCurrentDataSource: the named connection becomes current (an
+    // unknown name keeps the current one); an empty name clears it.
+    void SetCurrentDataSource(std::string_view name);
+    const DataSourceConnection* current() const { return current_; }
+    DataSourceConnection* current() { return current_; }
+    std::string GetCurrentDataSource() const { return current_ ? current_->name : std::string(); }
+    std::string GetConnectStringWithoutLogon() const;
+
+    // ---- logon values for the next connection
+    void SetLogonUserName(std::string_view user) { user_ = user; }
+    void SetLogonPassword(std::string_view password) { password_.set(password); }
+    // The connect suffix: pairs from outside input; false when one names a
+    // key that outside input may not set.
+    bool SetConnectSuffix(std::string_view suffix, std::string* error = nullptr);
+    void ClearLogonInfo();
+
+    // ---- capabilities of the current connection
+    int GetOuterJoinStyle() const;
+    int GetIdentifierCaseMode() const;
+    std::string GetIdentifierQuote() const { return current_ ? current_->quote : std::string(); }
+    DbmsKind kind() const { return current_ ? current_->caps.kind : DbmsKind::None; }
+    const DbmsCapabilities& caps() const;
+    // What the SELECT builder needs of the current connection.
+    BuilderConnection builderConnection() const;
+
+    // ---- statements on the current connection
+    // DBIexecSQL: 0 executed, 1 failed (reported, or written to errorOut).
+    int DBIexecSQL(std::string_view text, std::string* errorOut = nullptr, const qe::ExecOptions& options = {});
+    void EndStatement();
+    qe::Statement* statement() const { return current_ ? current_->statement.get() : nullptr; }
+    // DBIfetchNextRecord: 0 a row, 1 no more rows, -1 an error (reported).
+    int DBIfetchNextRecord();
+
+    // The last connection or statement error, as reported.
+    const std::string& lastError() const { return lastError_; }
+
+    // ShowDbError: "DB access: " and the message, into buffer or shown.
+    void ShowDbError(std::string_view message, const DataSourceConnection* connection = nullptr,
+                     std::string* buffer = nullptr) const;
+
+private:
+    bool probe(DataSourceConnection& c);
+    DataSourceConnection* find(std::string_view name) const;
+
+    std::filesystem::path supportFile_;
+    std::vector<std::unique_ptr<DataSourceConnection>> connections_;
+    DataSourceConnection* current_ = nullptr;
+    std::string user_;
+    SecretText password_;
+    std::string suffix_;
+    mutable std::string lastError_;
+};
+
+}  // namespace kz::sql

@@ -1,0 +1,505 @@
+// Opening SQL tables and user statements into the model's slots, and
+// reading the report's statement row by row into the field entries.
+#include "sql/sql_tables.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/model_host.h"
+#include "services/calendar.h"
+#include "sql/date_time_text.h"
+#include "sql/user_sql.h"
+
+namespace kz::sql {
+
+namespace {
+
+constexpr std::size_t kMaxCharWidth = 512;  // what a table field's value buffer holds
+constexpr std::size_t kMaxBoundText = 8001;
+
+void putDouble(std::uint8_t* at, double d) { std::memcpy(at, &d, sizeof d); }
+void putDay(std::uint8_t* at, std::int32_t day) { std::memcpy(at, &day, sizeof day); }
+
+// A fetched text into a character value: cut at the field's width, line
+// breaks and control characters handled as the editor settings ask.
+void putText(FieldEntry& e, const char* data, std::int64_t length, std::size_t cell, const SqlSettings& s) {
+    std::size_t n =
+        length < 0 ? strnlen(data, cell) : std::min<std::size_t>(static_cast<std::size_t>(length), cell - 1);
+    const std::size_t width = static_cast<std::size_t>(std::max(e.width, 0));
+    char* out = reinterpret_cast<char*>(e.value);
+    std::size_t o = 0;
+    if (s.charRaw) {
+        o = std::min(n, width);
+        std::memcpy(out, data, o);
+        out[o] = 0;
+        return;
+    }
+    for (std::size_t i = 0; i < n && o < width;) {
+        const char c = data[i];
+        if (c == '\r' || c == '\n') {
+            int breaks = 0;
+            while (i < n && (data[i] == '\r' || data[i] == '\n')) {
+                const char first = data[i++];
+                if (i < n && (data[i] == '\r' || data[i] == '\n') && data[i] != first) ++i;  // CR LF or LF CR
+                ++breaks;
+            }
+            if (s.asciiEditor && breaks == 1) {
+                out[o++] = ' ';
+            } else {
+                for (int b = 0; b < breaks && o < width; ++b) out[o++] = '\n';
+            }
+            continue;
+        }
+        ++i;
+        if (c == '\t')
+            out[o++] = ' ';
+        else if (static_cast<unsigned char>(c) >= 32)
+            out[o++] = c;
+    }
+    out[o] = 0;
+}
+
+}  // namespace
+
+SqlTables::SqlTables(CKzComposite& model) : model_(model) {}
+
+SqlTables::~SqlTables() { endPass(); }
+
+SqlTables& SqlTables::attach(CKzComposite& model) {
+    auto tables = std::make_unique<SqlTables>(model);
+    SqlTables& ref = *tables;
+    model.setSource(std::move(tables));
+    return ref;
+}
+
+SqlTables* SqlTables::of(const CKzComposite& model) { return dynamic_cast<SqlTables*>(&model.source()); }
+
+bool SqlTables::SetUserStatement(const std::string& text, bool fromReportFile, std::string* error) {
+    if (fromReportFile && !text.empty() && !isReportStatementAllowed(text, session_.settings.allowExec, error))
+        return false;
+    userSql_ = text;
+    return true;
+}
+
+bool SqlTables::SetAdditionalCondition(const std::string& text, std::string* error) {
+    if (!isOutsideFragmentSafe(text, error)) return false;
+    additional_ = text;
+    return true;
+}
+
+void SqlTables::SetJoin(int slot, JoinKind kind, MatchKind match, std::vector<std::pair<int, int>> pairs) {
+    if (slot <= 0 || slot >= kMaxTables) return;
+    SlotInfo& s = info_[static_cast<std::size_t>(slot)];
+    s.join = kind;
+    s.match = match;
+    s.pairs = std::move(pairs);
+}
+
+void SqlTables::RemoveJoin(int slot) {
+    if (slot <= 0 || slot >= kMaxTables) return;
+    SlotInfo& s = info_[static_cast<std::size_t>(slot)];
+    s.join = JoinKind::None;
+    s.match = MatchKind::Exact;
+    s.pairs.clear();
+}
+
+EngineError SqlTables::openTable(std::string& path, int& slotIndex, bool newSlot, const char* alias) {
+    CKzComposite& m = model_;
+    const int idx = newSlot ? m.AddTableSlot() : slotIndex;
+    if (idx < 0) return EngineError::NoMemory;
+    TableSlot* slot = m.Slot(idx);
+    if (!slot) return EngineError::InternalSetup;
+    const std::size_t fieldsBefore = m.fields.size();
+    m.openingSlot = idx;
+    m.firstNewField = nullptr;
+    auto fail = [&](EngineError code) {
+        while (m.fields.size() > fieldsBefore) m.DeleteFieldEntry(m.fields.back().get(), 1);
+        m.firstNewField = nullptr;
+        m.openingSlot = -1;
+        if (newSlot) m.FreeTableSlot(idx);
+        return code;
+    };
+
+    std::string statement;
+    std::vector<std::string> names;
+    const bool user = idx == 0 && !userSql_.empty();
+    if (user) {
+        ParsedStatement parsed;
+        if (const UserSqlError e = ParseStatementKind(userSql_, session_.caps().passExec, parsed);
+            e != UserSqlError::Ok) {
+            lastError_ = userSqlErrorText(e);
+            return fail(EngineError::CannotOpenTable);
+        }
+        const Substitution sub = SubstituteParameters(std::string_view(userSql_).substr(parsed.start), replacements_);
+        if (!sub.text) {
+            lastError_ = sub.message;
+            return fail(EngineError::CannotOpenTable);
+        }
+        statement = *sub.text;
+        names = parsed.resultFields;
+        path = parsed.resultName;
+    } else {
+        const BuilderConnection c = session_.builderConnection();
+        statement = "select * from " + quoteTableName(path, c.quote);
+    }
+    slot->path = path;
+    info_[static_cast<std::size_t>(idx)] = SlotInfo{path, JoinKind::None, MatchKind::Exact, {}};
+    if (idx == 0) m.host->setMasterTablePath(path);
+
+    if (const EngineError e = describeInto(idx, statement, names); e != EngineError::Ok) return fail(e);
+    if (user) {
+        for (FieldEntry* e = m.firstNewField; e; e = e->next) {
+            if (e->name.empty()) {
+                lastError_ = userSqlErrorText(UserSqlError::MissingResultName);
+                return fail(EngineError::CannotOpenTable);
+            }
+            for (FieldEntry* f = e->next; f; f = f->next) {
+                if (strcasecmp(f->name.c_str(), e->name.c_str()) == 0) {
+                    lastError_ = userSqlErrorText(UserSqlError::DuplicateResultName, e->name);
+                    return fail(EngineError::CannotOpenTable);
+                }
+            }
+        }
+    }
+    if (idx == 0) {
+        m.MakeDefaultAlias(slot->path, slot->alias);
+    } else if (alias) {
+        slot->alias = alias;
+        if (slot->alias.size() > 8) slot->alias.resize(8);
+    }
+    m.dictionary->loadTableDictionary(m, m.firstNewField, slot->alias, idx);
+    open_[static_cast<std::size_t>(idx)] = true;
+    slotIndex = idx;
+    m.openingSlot = -1;
+    return EngineError::Ok;
+}
+
+EngineError SqlTables::describeInto(int idx, const std::string& statement, const std::vector<std::string>& names) {
+    CKzComposite& m = model_;
+    const bool user = idx == 0 && !userSql_.empty();
+    // A probe that reads no rows, else the statement itself.
+    std::string error;
+    bool executed = false;
+    if (session_.caps().addWhereFalse && (!user || statement.size() >= 6)) {
+        const std::string probe = user ? AddFalseCondition(statement) : statement + " where 0 = 1";
+        executed = session_.DBIexecSQL(probe, &error) == 0 && session_.statement();
+    }
+    if (!executed && session_.DBIexecSQL(statement, &error) != 0) {
+        lastError_ = error;
+        return EngineError::CannotOpenTable;
+    }
+    qe::Statement* s = session_.statement();
+    if (!s) {
+        lastError_ = error;
+        return EngineError::CannotOpenTable;
+    }
+    const int count = s->columnCount();
+    for (int c = 1; c <= count; ++c) {
+        qe::ColumnInfo col;
+        if (!s->describe(c, col, &error)) {
+            lastError_ = "DB access: " + error;
+            session_.EndStatement();
+            return EngineError::CannotOpenTable;
+        }
+        const qe::ColumnKind kind = qe::kindOfSqlType(col.sqlType);
+        if (kind == qe::ColumnKind::Unsupported) {
+            if (user) {
+                lastError_ = "Select statement would return unsupported data type";
+                session_.EndStatement();
+                return EngineError::CannotOpenTable;
+            }
+            continue;
+        }
+        FieldEntry* e = m.AddFieldEntry();
+        if (!e) {
+            session_.EndStatement();
+            return EngineError::NoMemory;
+        }
+        if (!m.firstNewField) m.firstNewField = e;
+        e->tableSlot = static_cast<std::uint8_t>(idx);
+        std::string name =
+            static_cast<std::size_t>(c - 1) < names.size() ? names[static_cast<std::size_t>(c - 1)] : col.name;
+        if (name.empty() && names.size() < static_cast<std::size_t>(c)) name = "Col" + std::to_string(c);
+        if (name.size() > 32) name.resize(32);
+        e->name = name;
+        e->fieldFlags = kFfUsed;
+        e->picture = 17;
+        e->recordOffset = c;
+        switch (kind) {
+        case qe::ColumnKind::Char:
+        case qe::ColumnKind::VarChar: {
+            e->typeLetter = 'C';
+            const bool longText = qe::isLongText(col.sqlType) || col.size == 0 || col.size > kMaxCharWidth;
+            e->width = static_cast<std::int32_t>(longText ? kMaxCharWidth : col.size);
+            const EngineSettings& st = m.settings;
+            if (longText)
+                m.host->setCharFieldWidth(*e, st.memoLimit, m.settings.memoWrap);
+            else if (e->width > st.longCharLimit)
+                m.host->setCharFieldWidth(*e, st.longCharLimit, m.settings.longCharWrap);
+            else
+                m.host->setCharFieldWidth(*e, e->width, false);
+            if (longText ? m.settings.memoWrap : (e->width > st.longCharLimit && m.settings.longCharWrap))
+                e->picture = 0x140;
+            break;
+        }
+        case qe::ColumnKind::DateTime: {
+            const auto [first, last] = qe::dateTimeParts(col.sqlType);
+            e->width = 32;
+            if (first == 0 && last == 9) {
+                e->typeLetter = 'D';
+                e->fieldFlags |= kFfDate;
+                e->displayWidth = 8;
+                e->picture = 0xA100;
+            } else if (first == 11) {
+                e->typeLetter = 'T';
+                e->fieldFlags |= kFfTime;
+                e->displayWidth = 13;
+                e->picture = 256;
+                e->format2 = 0x8000;
+            } else {
+                e->typeLetter = 'T';
+                e->fieldFlags |= kFfDateTime;
+                e->displayWidth = 24;
+                e->picture = 0xA100;
+                e->format2 = 0x8030;
+            }
+            break;
+        }
+        case qe::ColumnKind::Logical:
+            e->typeLetter = 'L';
+            e->fieldFlags |= kFfLogical;
+            e->width = 1;
+            e->displayWidth = 1;
+            break;
+        default: {
+            e->typeLetter = 'N';
+            e->fieldFlags |= kFfNumeric;
+            e->width = 8;
+            int width = 6, decimals = 0;
+            e->picture = 12293;
+            if (kind == qe::ColumnKind::Decimal || kind == qe::ColumnKind::Money) {
+                const int precision = static_cast<int>(std::min<std::uint64_t>(col.size, 1000));
+                width = std::min(precision, 19);
+                decimals = precision > 19 ? std::max(col.decimals - precision + 19, 0) : col.decimals;
+                if (decimals > 15) {
+                    width -= decimals - 15;
+                    decimals = 15;
+                }
+                if (kind == qe::ColumnKind::Money) e->picture = 12294;
+            }
+            e->displayWidth = width;
+            e->decimals = static_cast<std::uint8_t>(std::max(decimals, 0));
+            e->storedDecimals = e->decimals;
+            break;
+        }
+        }
+    }
+    session_.EndStatement();
+    if (!m.firstNewField) return EngineError::NoSupportedFields;
+    return EngineError::Ok;
+}
+
+void SqlTables::closeTable(int slotIndex) {
+    if (slotIndex >= 0 && slotIndex < kMaxTables) {
+        open_[static_cast<std::size_t>(slotIndex)] = false;
+        info_[static_cast<std::size_t>(slotIndex)] = SlotInfo{};
+    }
+    if (slotIndex == 0) endPass();
+}
+
+void SqlTables::clearTables() {
+    endPass();
+    open_.fill(false);
+    info_.fill(SlotInfo{});
+}
+
+SelectRequest SqlTables::request(BuildMode mode) const {
+    const CKzComposite& m = model_;
+    SelectRequest r;
+    r.mode = mode;
+    int last = 0;
+    for (int i = 0; i < kMaxTables; ++i)
+        if (open_[static_cast<std::size_t>(i)]) last = i;
+    std::vector<int> tableOf(static_cast<std::size_t>(last + 1), -1);
+    for (int i = 0; i <= last; ++i) {
+        if (!open_[static_cast<std::size_t>(i)]) continue;
+        const SlotInfo& s = info_[static_cast<std::size_t>(i)];
+        const TableSlot* slot = m.Slot(i);
+        tableOf[static_cast<std::size_t>(i)] = static_cast<int>(r.tables.size());
+        BuilderTable t;
+        t.name = s.name;
+        t.alias = slot ? slot->alias : std::string();
+        t.join = s.join;
+        t.match = s.match;
+        for (const auto& [parent, own] : s.pairs) t.pairs.push_back({parent, own});
+        r.tables.push_back(std::move(t));
+    }
+    const bool inPass = mode == BuildMode::Run;
+    for (const auto& fp : m.fields) {
+        const FieldEntry& e = *fp;
+        BuilderColumn c;
+        c.name = e.name;
+        if (e.tableSlot < kMaxTables && e.tableSlot <= last) c.table = tableOf[e.tableSlot];
+        c.character = !(e.fieldFlags & kFfTypeMask);
+        c.duplicate = e.isDuplicate();
+        c.calculation = (e.fieldFlags & (kFfCalculation | kFfUserDefined)) != 0 || e.isTotal();
+        if (c.calculation) c.table = -1;
+        c.used = inPass ? e.value != nullptr && (e.fieldFlags & m.engine.evalMask) : (e.fieldFlags & kFfUsed) != 0;
+        r.columns.push_back(std::move(c));
+    }
+    for (const auto& [field, descending] : sort_) r.sortKeys.push_back({field, descending});
+    r.additionalCondition = additional_;
+    r.filterSql = filterSql_;
+    if (!userSql_.empty()) {
+        ParsedStatement parsed;
+        if (ParseStatementKind(userSql_, session_.caps().passExec, parsed) == UserSqlError::Ok)
+            r.userSql = userSql_.substr(parsed.start);
+    }
+    return r;
+}
+
+SelectStatement SqlTables::BuildSelectStatement(BuildMode mode) const {
+    return kz::sql::BuildSelectStatement(request(mode), session_.builderConnection());
+}
+
+bool SqlTables::positionAtScopeStart() {
+    endPass();
+    CKzComposite& m = model_;
+    SelectStatement s = BuildSelectStatement(BuildMode::Run);
+    if (s.text.empty()) return true;
+    if (!userSql_.empty()) {
+        const Substitution sub = SubstituteParameters(s.text, replacements_);
+        if (!sub.text) {
+            lastError_ = sub.message;
+            return false;
+        }
+        s.text = *sub.text;
+        // A user statement returns every column of its result, in order.
+        s.selectedColumns.clear();
+        for (std::size_t i = 0; i < m.fields.size(); ++i)
+            if (m.fields[i]->tableSlot == 0 &&
+                !(m.fields[i]->fieldFlags & (kFfCalculation | kFfUserDefined | kFfDuplicate)) &&
+                !m.fields[i]->isTotal())
+                s.selectedColumns.push_back(static_cast<int>(i));
+    }
+    qe::ExecOptions options;
+    options.timeoutSeconds = static_cast<std::uint64_t>(std::max(session_.settings.queryTimeout, 0));
+    if (session_.DBIexecSQL(s.text, &lastError_, options) != 0 || !session_.statement()) return false;
+    qe::Statement& st = *session_.statement();
+    firstBoundColumn_ = s.leadingSortExpressions + 1;
+    for (std::size_t i = 0; i < s.selectedColumns.size(); ++i) {
+        FieldEntry* e = m.GetFieldEntry(s.selectedColumns[i]);
+        bound_.push_back(e);
+        if (!e || !e->value) continue;
+        const int column = firstBoundColumn_ + static_cast<int>(i);
+        std::string error;
+        bool ok;
+        if (e->fieldFlags & kFfNumeric)
+            ok = st.bind(column, qe::BindAs::Double, 8, &error);
+        else if (e->fieldFlags & kFfLogical)
+            ok = st.bind(column, qe::BindAs::Short, 2, &error);
+        else if (e->fieldFlags & (kFfDate | kFfDateTime | kFfTime))
+            ok = st.bind(column, qe::BindAs::Text, 40, &error);
+        else
+            ok = st.bind(column, qe::BindAs::Text,
+                         std::min<std::size_t>(static_cast<std::size_t>(e->width) + 1, kMaxBoundText), &error);
+        if (!ok) {
+            lastError_ = "DB access: " + error;
+            endPass();
+            return false;
+        }
+    }
+    rowNumber_ = 0;
+    return true;
+}
+
+void SqlTables::endPass() {
+    bound_.clear();
+    session_.EndStatement();
+    rowNumber_ = 0;
+}
+
+MatchStatus SqlTables::skipToNextRecord(int slotIndex, bool /*matchKey*/) {
+    if (slotIndex != 0) return MatchStatus::Found;
+    TableSlot* master = model_.Slot(0);
+    switch (session_.DBIfetchNextRecord()) {
+    case 0:
+        if (master) master->recordNumber = ++rowNumber_;
+        return MatchStatus::Found;
+    case 1: return MatchStatus::NoMatch;
+    default: model_.engine.lastError = EngineError::TableReadError; return MatchStatus::Failed;
+    }
+}
+
+MatchStatus SqlTables::seekRelatedRecord(int slotIndex) {
+    // A joined table's columns came with the master table's row.
+    const TableSlot* master = model_.Slot(0);
+    return slotIndex != 0 && master && master->recordNumber ? MatchStatus::Found : MatchStatus::NoMatch;
+}
+
+void SqlTables::readRecord(TableSlot& slot) {
+    CKzComposite& m = model_;
+    if (m.SlotIndex(&slot) != 0) return;
+    if (slot.recordNumber == 0) {
+        for (FieldEntry* e : bound_)
+            if (e && e->value) m.ClearFieldValue(*e);
+        return;
+    }
+    decodeRow();
+}
+
+void SqlTables::decodeRow() {
+    CKzComposite& m = model_;
+    const qe::Statement* st = session_.statement();
+    if (!st) return;
+    const SqlSettings& settings = session_.settings;
+    for (std::size_t i = 0; i < bound_.size(); ++i) {
+        FieldEntry* e = bound_[i];
+        if (!e || !e->value) continue;
+        const int column = firstBoundColumn_ + static_cast<int>(i);
+        const std::int64_t length = st->length(column);
+        e->valueState = 0;
+        if (length == qe::Statement::kNull) {
+            m.ClearFieldValue(*e);
+            e->valueState |= kVsBlank;
+            continue;
+        }
+        const char* data = st->data(column);
+        std::uint8_t* v = e->value;
+        if (e->fieldFlags & kFfNumeric) {
+            double d;
+            std::memcpy(&d, data, sizeof d);
+            putDouble(v, d);
+        } else if (e->fieldFlags & kFfLogical) {
+            std::int16_t b;
+            std::memcpy(&b, data, sizeof b);
+            v[0] = b != 0 ? 1 : 0;
+            v[1] = 0;
+        } else if (e->fieldFlags & (kFfDate | kFfDateTime | kFfTime)) {
+            SqlDateTime t;
+            const bool read = ParseDateTimeText(std::string_view(data, strnlen(data, st->cellBytes(column))), t);
+            DayNumber day = kBlankDate;
+            if (read && t.hasDate && t.year > 0) {
+                DateRecord r;
+                r.year = t.year;
+                r.month = t.month;
+                r.day = t.day;
+                if (dateToDayNumber(r, day) != 0) day = kBlankDate;
+            }
+            putDay(v, day);
+            TimeRecord time;
+            time.hour = t.hour;
+            time.minute = t.minute;
+            time.second = t.second;
+            time.micros = static_cast<std::uint32_t>(t.fraction);
+            const double micro = read && t.hasTime ? joinTimeValue(time) : kBlankNumber;
+            putDouble(v + 4, (e->fieldFlags & kFfDate) ? kBlankNumber : micro);
+        } else {
+            putText(*e, data, length, st->cellBytes(column), settings);
+        }
+    }
+}
+
+}  // namespace kz::sql

@@ -1,0 +1,95 @@
+#pragma once
+// The SQL edition's table source: the report's tables (a master table and
+// the tables joined to it) or the result of a user statement, read through
+// one SELECT statement on the session's current connection. Opening a
+// table describes its columns into field entries; a pass runs the
+// statement for the fields in use and each row becomes the current record
+// of every slot at once, since the joins were done by the data source.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/composite.h"
+#include "model/table_source.h"
+#include "sql/select_builder.h"
+#include "sql/sql_session.h"
+
+namespace kz::sql {
+
+class SqlTables final : public TableSource {
+public:
+    explicit SqlTables(CKzComposite& model);
+    ~SqlTables() override;
+    SqlTables(const SqlTables&) = delete;
+    SqlTables& operator=(const SqlTables&) = delete;
+
+    // Makes the SQL layer the model's table source and answers it.
+    static SqlTables& attach(CKzComposite& model);
+    // The SQL layer of a model; null when its tables come from elsewhere.
+    static SqlTables* of(const CKzComposite& model);
+
+    SqlSession& session() { return session_; }
+
+    // The report reads through a user statement (a report file's text is
+    // checked first: one SELECT, or exec when the setting allows it); the
+    // next master-table open describes its result. Empty: a table report.
+    bool SetUserStatement(const std::string& text, bool fromReportFile, std::string* error);
+    const std::string& userStatement() const { return userSql_; }
+    // RI_REPLACE: the parameters' replacements of the next statement.
+    void SetReplacements(std::string text) { replacements_ = std::move(text); }
+    // RI_WHERE: a condition added to the built statement; refused (false)
+    // when it holds a statement separator or a comment outside quotes.
+    bool SetAdditionalCondition(const std::string& text, std::string* error);
+    // The report's query as SQL (empty: none) and its sort keys by field.
+    void SetFilterSql(std::string text) { filterSql_ = std::move(text); }
+    void SetSortKeys(std::vector<std::pair<int, bool>> fieldAndDescending) { sort_ = std::move(fieldAndDescending); }
+    // SetJoin: how a related slot joins its parent (pairs of field indexes:
+    // parent field, own field).
+    void SetJoin(int slot, JoinKind kind, MatchKind match, std::vector<std::pair<int, int>> pairs);
+    void RemoveJoin(int slot);
+    // The statement the next pass runs, as the builder writes it.
+    SelectStatement BuildSelectStatement(BuildMode mode) const;
+    // The last error of a statement or an open, as shown.
+    const std::string& lastError() const { return lastError_; }
+
+    // ---- the table source
+    EngineError openTable(std::string& path, int& slotIndex, bool newSlot, const char* alias) override;
+    void closeTable(int slotIndex) override;
+    void clearTables() override;
+    void readRecord(TableSlot& slot) override;
+    bool beginPass() override { return true; }
+    void endPass() override;
+    bool hasIndex(int slotIndex) const override { return slotIndex == 0 && open_[0]; }
+    bool positionAtScopeStart() override;
+    MatchStatus seekRelatedRecord(int slotIndex) override;
+    MatchStatus skipToNextRecord(int slotIndex, bool matchKey) override;
+
+private:
+    struct SlotInfo {
+        std::string name;  // as stored
+        JoinKind join = JoinKind::None;
+        MatchKind match = MatchKind::Exact;
+        std::vector<std::pair<int, int>> pairs;
+    };
+    EngineError describeInto(int slotIndex, const std::string& statement, const std::vector<std::string>& names);
+    SelectRequest request(BuildMode mode) const;
+    void decodeRow();
+
+    CKzComposite& model_;
+    SqlSession session_;
+    std::array<bool, kMaxTables> open_{};
+    std::array<SlotInfo, kMaxTables> info_{};
+    std::string userSql_;
+    std::string replacements_;
+    std::string additional_;
+    std::string filterSql_;
+    std::vector<std::pair<int, bool>> sort_;
+    std::string lastError_;
+    // The pass: the columns of the running statement in select-list order.
+    std::vector<FieldEntry*> bound_;
+    int firstBoundColumn_ = 1;
+    std::uint32_t rowNumber_ = 0;
+};
+
+}  // namespace kz::sql
