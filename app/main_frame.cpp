@@ -12,6 +12,8 @@
 #include <QTimerEvent>
 
 #include "app/app_strings.h"
+#include "app/design_view_menus.h"
+#include "design/view/design_view.h"
 #include "app/kz_app.h"
 #include "document/kz_doc.h"
 #include "platform/dialogs/dialog_runner.h"
@@ -49,6 +51,7 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
             a->setObjectName(name);
             connect(a, &QAction::triggered, this, [this, run] {
                 if (CKzDoc* doc = app_.document()) (doc->*run)();
+                ShowDesignView();
             });
         };
         command("&Open...", "fileOpen", &CKzDoc::OpenReportDialog);
@@ -131,11 +134,28 @@ void CMainFrame::ShowAbout() {
 
 void CMainFrame::SetStatusText(const QString& text) { panes_[0]->setText(text); }
 
+void CMainFrame::ShowDesignView() {
+    CKzDoc* doc = app_.document();
+    if (!doc || !doc->reportOpen || app_.kind.viewer()) return;
+    if (!designView_) {
+        designView_ = new design::DesignView(*doc, this);
+        setCentralWidget(designView_);
+        addDesignViewMenus(*menuBar(), *designView_);
+        // The position pane follows the selection and the edit cursor.
+        connect(designView_, &design::DesignView::selectionChanged, this,
+                [this] { panes_[1]->setText(designView_->positionText()); });
+    } else {
+        designView_->openReport();
+    }
+    designView_->setFocus();
+}
+
 void CMainFrame::SetSinglePane(bool single) {
     for (int i = 1; i < 4; ++i) panes_[i]->setVisible(!single);
 }
 
 void CMainFrame::RestorePlacement() {
+    ShowDesignView();  // a report opened from the command line
     if (!isVisible() && !placed_) {
         kz::SettingsFile profile(app_.libraryManager().programProfile());
         const int show = profile.getInt("Frame", "Show", -1);

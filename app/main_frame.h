@@ -10,6 +10,9 @@
 class QLabel;
 
 namespace kz {
+namespace design {
+class DesignView;
+}
 
 class CKzApp;
 
@@ -52,6 +55,10 @@ public:
     void SetStatusText(const QString& text);
     // The status bar with its first pane alone, or with all four.
     void SetSinglePane(bool single);
+    // The design view of the open report (null while none is open): made
+    // the central widget when a report is open, shown again after each open.
+    design::DesignView* DesignView() const { return designView_; }
+    void ShowDesignView();
     // What the frame is in (kModeModal).
     std::uint16_t modeWord = 0;
 
@@ -82,6 +89,7 @@ private:
     bool placed_ = false;
     bool destroyed_ = false;
     QLabel* panes_[4] = {};
+    design::DesignView* designView_ = nullptr;
 };
 
 }  // namespace kz

@@ -108,7 +108,10 @@ RunObject embeddedOf(const doc::EmbeddedItemRecord& r, const RunLayout& layout, 
 }  // namespace
 
 void addDocumentGraphics(const CKzDoc& doc, RunLayout& layout, drivers::EmbeddedItems& items) {
-    for (const doc::BoxObject& b : doc.boxes) layout.objects.push_back(lineBoxOf(b, layout));
+    for (std::size_t i = 0; i < doc.boxes.size(); ++i) {
+        layout.objects.push_back(lineBoxOf(doc.boxes[i], layout));
+        layout.objects.back().source = static_cast<int>(i);
+    }
     for (std::size_t i = 0; i < doc.pictures.size(); ++i) {
         const doc::PictureObject& p = doc.pictures[i];
         // Pictures of one file shown alike pass one image: the first's.
@@ -121,12 +124,16 @@ void addDocumentGraphics(const CKzDoc& doc, RunLayout& layout, drivers::Embedded
             ++first;
         }
         layout.objects.push_back(pictureOf(p, layout, static_cast<int>(first)));
+        layout.objects.back().source = static_cast<int>(i);
     }
-    for (const doc::EmbeddedObject& e : doc.embedded) {
+    for (std::size_t i = 0; i < doc.embedded.size(); ++i) {
+        const doc::EmbeddedObject& e = doc.embedded[i];
         // Objects held for undo or cut to the clipboard are off the layout.
         if (!e.record || (e.record->flags & (kObjectHeldForUndo | kObjectCut))) continue;
-        if (const KzEmbeddedItem* item = items.itemOf(e.storage))
+        if (const KzEmbeddedItem* item = items.itemOf(e.storage)) {
             layout.objects.push_back(embeddedOf(*e.record, layout, item));
+            layout.objects.back().source = static_cast<int>(i);
+        }
     }
     layout.finish();
 }

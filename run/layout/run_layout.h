@@ -131,6 +131,10 @@ struct RunObject {
     int row = 0;                // a flowing field's row within its line
     int openedAt = -1;          // lines and boxes: y where the part on this page began
     bool valuePrinted = false;  // a group field printed once in its group
+    // Where the object's record is kept in the document: the index in its
+    // kind's list (text objects, lines and boxes, pictures, embedded
+    // documents); the design view edits that record. Fields have `field`.
+    int source = -1;
 };
 
 struct RunLayout {

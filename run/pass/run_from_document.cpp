@@ -164,9 +164,11 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
     UnitMetrics metrics;
     metrics.pixelsPerInchX = doc.screenDpiX;
     metrics.charsPerInch = doc.CharsPerInch();
-    for (const doc::TextObject& t : doc.textObjects) {
+    for (std::size_t ti = 0; ti < doc.textObjects.size(); ++ti) {
+        const doc::TextObject& t = doc.textObjects[ti];
         RunObject o;
         o.kind = ObjectKind::Text;
+        o.source = static_cast<int>(ti);
         o.line = t.layout.line;
         // Style bits below, the anchor's alignment (plus one) above.
         const unsigned anchor = (t.layout.hatt >> 4) & 0x0Fu;

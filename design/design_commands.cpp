@@ -1,0 +1,157 @@
+#include "design/design_commands.h"
+
+#include <array>
+
+namespace kz::design {
+
+DesignDialogs& noDesignDialogs() {
+    static DesignDialogs none;
+    return none;
+}
+
+namespace {
+
+constexpr std::array kHandled = {
+    kCmdUndo,
+    kCmdCut,
+    kCmdCopy,
+    kCmdPaste,
+    kCmdClear,
+    kCmdSelectAll,
+    kCmdFieldNames,
+    kCmdGrid,
+    kCmdInsertField,
+    kCmdInsertBandLine,
+    kCmdCreateBandLine,
+    kCmdProperties,
+    kCmdBandLineProperties,
+    kCmdSnapToGrid,
+    kKeyUp,
+    kKeyDown,
+    kKeyHome,
+    kKeyEnd,
+    kKeyLeft,
+    kKeyRight,
+    kKeyCtrlLeft,
+    kKeyCtrlRight,
+    kKeyTab,
+    kKeyShiftTab,
+    kKeyCtrlSpace,
+    kKeySpace,
+    kKeyCtrlHome,
+    kKeyCtrlEnd,
+    kKeyEscape,
+    kKeyShiftSpace,
+};
+
+bool isDialog(int id) {
+    return id == kCmdInsertField || id == kCmdCreateBandLine || id == kCmdProperties || id == kCmdBandLineProperties;
+}
+
+}  // namespace
+
+bool DesignCommands::handles(int id) const {
+    for (int h : kHandled)
+        if (h == id) return true;
+    return false;
+}
+
+bool DesignCommands::canAct(int id) const {
+    if (!session_.isOpen() || !handles(id)) return false;
+    if (isDialog(id)) {
+        if (!dialogs_.offers(id) || busy) return false;
+        if (id == kCmdBandLineProperties) return session_.selectedLineCount() > 0;
+        if (id == kCmdCreateBandLine) return session_.canInsertBandLine();
+        if (id == kCmdProperties) return session_.selectedCount() > 0 || session_.selectedLineCount() > 0;
+        return true;
+    }
+    switch (id) {
+    case kCmdUndo: return !busy && session_.undoKind() != UndoKind::None;
+    case kCmdCut:
+    case kCmdCopy: return !busy && session_.selectedCount() > 0;
+    case kCmdPaste: return !busy && !clipboard_.records().empty();
+    case kCmdClear: return !busy && session_.canClear();
+    case kCmdSelectAll: return !busy && session_.layout().count() > 0;
+    case kCmdInsertBandLine: return !busy && session_.canInsertBandLine();
+    case kKeyTab:
+    case kKeyShiftTab: return !busy && session_.layout().count() > 0;
+    default: return !busy || id == kKeyEscape;
+    }
+}
+
+bool DesignCommands::checked(int id) const {
+    switch (id) {
+    case kCmdSnapToGrid: return session_.snapToGrid;
+    case kCmdGrid: return options.grid;
+    case kCmdFieldNames: return options.fieldNames;
+    default: return false;
+    }
+}
+
+std::string DesignCommands::undoText() const {
+    switch (session_.undoKind()) {
+    case UndoKind::Move: return "&Undo Last Move";
+    case UndoKind::Clear: return "&Undo Last Clear";
+    default: return "&Undo";
+    }
+}
+
+void DesignCommands::act(int id) {
+    if (!canAct(id)) return;
+    const EditCursor c = session_.cursor();
+    // While Shift+Space marking is on, the cursor keys extend the marked lines.
+    auto followMarking = [&] {
+        if (markingLines()) session_.selectLineRange(markAnchor_, session_.cursor().line);
+    };
+    switch (id) {
+    case kCmdUndo: session_.undo(); break;
+    case kCmdCut:
+    case kCmdCopy: {
+        const std::string text = session_.selectionText();
+        const std::string records = session_.cutOrCopy(id == kCmdCut);
+        if (!records.empty()) clipboard_.put(records, text);
+        break;
+    }
+    case kCmdPaste: session_.paste(clipboard_.records()); break;
+    case kCmdClear: session_.clear(); break;
+    case kCmdSelectAll: session_.selectAll(); break;
+    case kCmdInsertBandLine: session_.insertBandLine(); break;
+    case kCmdSnapToGrid: session_.snapToGrid = !session_.snapToGrid; break;
+    case kCmdGrid: options.grid = !options.grid; break;
+    case kCmdFieldNames: options.fieldNames = !options.fieldNames; break;
+    case kKeyUp: session_.cursorUp(), followMarking(); break;
+    case kKeyDown: session_.cursorDown(), followMarking(); break;
+    case kKeyLeft: session_.cursorLeft(1); break;
+    case kKeyRight: session_.cursorRight(1); break;
+    case kKeyCtrlLeft: session_.cursorLeft(5); break;
+    case kKeyCtrlRight: session_.cursorRight(5); break;
+    case kKeyHome: session_.cursorHome(); break;
+    case kKeyEnd: session_.cursorEnd(); break;
+    case kKeyCtrlHome: session_.cursorTop(); break;
+    case kKeyCtrlEnd: session_.cursorBottom(); break;
+    case kKeyTab: session_.stepObject(true); break;
+    case kKeyShiftTab: session_.stepObject(false); break;
+    case kKeyCtrlSpace:
+    case kKeySpace: session_.toggleObjectAt(c.x, c.y - 1, id == kKeySpace); break;
+    case kKeyShiftSpace:
+        if (markingLines()) {
+            markAnchor_ = -1;
+        } else {
+            session_.deselectAll();
+            session_.deselectLines();
+            markAnchor_ = c.line;
+            followMarking();
+        }
+        break;
+    case kKeyEscape:
+        markAnchor_ = -1;
+        session_.deselectAll();
+        session_.deselectLines();
+        break;
+    default:
+        if (isDialog(id)) dialogs_.run(id, session_);
+        break;
+    }
+}
+
+}  // namespace kz::design

@@ -1,0 +1,108 @@
+#pragma once
+// The design view's commands by menu id: the Edit menu, Insert > Band Line,
+// snap to grid, the layout keys, and the commands that open dialogs of
+// their own (enabled only once such a dialog is installed). Each answers
+// whether it can act now, so that a menu item, button or key that cannot
+// act is disabled rather than doing nothing.
+#include <string>
+
+#include "design/design_session.h"
+#include "platform/dialogs/command_target.h"
+
+namespace kz::design {
+
+// Menu ids.
+enum Command : int {
+    kCmdUndo = 30100,
+    kCmdCut = 30110,
+    kCmdCopy = 30120,
+    kCmdPaste = 30130,
+    kCmdClear = 30140,
+    kCmdSelectAll = 30180,  // Edit > Select All (no accelerator-table key of its own: Ctrl+A)
+    kCmdFieldNames = 30204,
+    kCmdGrid = 30214,
+    kCmdInsertField = 30400,
+    kCmdInsertBandLine = 30410,
+    kCmdCreateBandLine = 30420,
+    kCmdProperties = 30504,
+    kCmdBandLineProperties = 30508,
+    kCmdSnapToGrid = 20212,
+    // Layout keys.
+    kKeyUp = 20000,
+    kKeyDown = 20001,
+    kKeyHome = 20004,
+    kKeyEnd = 20005,
+    kKeyLeft = 20006,
+    kKeyRight = 20007,
+    kKeyCtrlLeft = 20008,
+    kKeyCtrlRight = 20009,
+    kKeyTab = 20014,
+    kKeyShiftTab = 20015,
+    kKeyCtrlSpace = 20016,
+    kKeySpace = 20017,
+    kKeyCtrlHome = 20030,
+    kKeyCtrlEnd = 20031,
+    kKeyEscape = 20045,
+    kKeyShiftSpace = 20050,
+};
+
+// The system clipboard as the commands use it: our records and plain text.
+// The default keeps them in this process only.
+class DesignClipboard {
+public:
+    virtual ~DesignClipboard() = default;
+    virtual void put(const std::string& records, const std::string& text) {
+        records_ = records;
+        text_ = text;
+    }
+    virtual std::string records() const { return records_; }
+
+private:
+    std::string records_, text_;
+};
+
+// The dialogs of the design view that are built elsewhere (properties,
+// the Insert Field palette, Create Band Line, band-line properties). The
+// default offers none: their commands stay disabled.
+class DesignDialogs {
+public:
+    virtual ~DesignDialogs() = default;
+    // Whether the dialog of this command is installed.
+    virtual bool offers(int /*id*/) const { return false; }
+    virtual void run(int /*id*/, DesignSession& /*session*/) {}
+};
+DesignDialogs& noDesignDialogs();
+
+// The design view's shown options (View > Grid, View > Field Names).
+struct ViewOptions {
+    bool grid = false;
+    bool fieldNames = true;
+};
+
+class DesignCommands : public CommandTarget {
+public:
+    DesignCommands(DesignSession& session, DesignClipboard& clipboard, DesignDialogs& dialogs = noDesignDialogs())
+        : session_(session), clipboard_(clipboard), dialogs_(dialogs) {}
+
+    bool handles(int id) const override;
+    bool canAct(int id) const override;
+    bool checked(int id) const override;
+    void act(int id) override;
+
+    // The Undo item's text by what it would undo.
+    std::string undoText() const;
+    // A mouse gesture or keyboard band-line marking is under way: the
+    // keys and edits wait (set by the view).
+    bool busy = false;
+    ViewOptions options;
+    // The band-line marking of Shift+Space: on while the cursor keys extend it.
+    bool markingLines() const { return markAnchor_ >= 0; }
+
+private:
+    DesignSession& session_;
+    DesignClipboard& clipboard_;
+    DesignDialogs& dialogs_;
+    int markAnchor_ = -1;
+};
+
+}  // namespace kz::design

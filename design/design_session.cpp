@@ -1,0 +1,112 @@
+#include "design/design_session.h"
+
+#include "model/composite.h"
+
+namespace kz::design {
+
+SessionObserver& noSessionObserver() {
+    static SessionObserver none;
+    return none;
+}
+
+DesignSession::DesignSession(CKzDoc& doc, SessionObserver& observer) : doc_(doc), observer_(observer) {}
+
+bool DesignSession::open() {
+    selection_.clear();
+    currentRef_.reset();
+    cursor_ = {};
+    undo_.reset();
+    undoKind_ = UndoKind::None;
+    open_ = doc_.reportOpen && doc_.RecordModel() && layout_.build(doc_, *doc_.RecordModel());
+    if (open_) cursor_.y = layout_.line(0).baseline;
+    observer_.layoutChanged();
+    observer_.selectionChanged();
+    return open_;
+}
+
+void DesignSession::rebuild() {
+    if (!doc_.RecordModel() || !layout_.build(doc_, *doc_.RecordModel())) {
+        open_ = false;
+        observer_.layoutChanged();
+        return;
+    }
+    // The selection keeps what is still on the layout.
+    std::set<ObjectRef> kept;
+    for (DesignObject& o : layout_.objects()) {
+        o.selected = selection_.count(o.ref) != 0;
+        if (o.selected) kept.insert(o.ref);
+    }
+    selection_ = std::move(kept);
+    if (currentRef_ && layout_.find(*currentRef_) < 0) currentRef_.reset();
+    cursor_.line = std::clamp(cursor_.line, 0, run::kLineEntries - 1);
+    observer_.layoutChanged();
+}
+
+void DesignSession::changed() {
+    doc_.modified = true;
+    rebuild();
+    observer_.selectionChanged();
+}
+
+LayoutSnapshot DesignSession::snapshot() const {
+    LayoutSnapshot s;
+    s.texts = doc_.textObjects;
+    s.boxes = doc_.boxes;
+    s.pictures = doc_.pictures;
+    s.entryLayouts = doc_.entryLayouts;
+    s.fieldPlacements = doc_.fieldPlacements;
+    s.bandLines = doc_.bandLines;
+    s.lastBandLine = doc_.lastBandLine;
+    s.modified = doc_.modified;
+    s.selection = selection_;
+    return s;
+}
+
+void DesignSession::restore(const LayoutSnapshot& s) {
+    doc_.textObjects = s.texts;
+    doc_.boxes = s.boxes;
+    doc_.pictures = s.pictures;
+    doc_.entryLayouts = s.entryLayouts;
+    doc_.fieldPlacements = s.fieldPlacements;
+    doc_.bandLines = s.bandLines;
+    doc_.lastBandLine = s.lastBandLine;
+    selection_ = s.selection;
+    rebuild();
+    doc_.modified = true;
+    observer_.selectionChanged();
+}
+
+void DesignSession::remember(UndoKind kind) {
+    undo_ = snapshot();
+    undoKind_ = kind;
+}
+
+bool DesignSession::undo() {
+    if (!undo_) return false;
+    const LayoutSnapshot s = std::move(*undo_);
+    undo_.reset();
+    undoKind_ = UndoKind::None;
+    restore(s);
+    return true;
+}
+
+bool DesignSession::facts(ObjectFacts& out) const {
+    int i = current();
+    if (i < 0 || !isSelected(i)) i = firstSelected();
+    if (i < 0) return false;
+    const DesignObject& o = layout_.object(i);
+    out.rect = o.rect;
+    const auto& faces = doc_.content.fontFaces;
+    out.face = o.run.font >= 0 && o.run.font < static_cast<int>(faces.size())
+                   ? faces[static_cast<std::size_t>(o.run.font)]
+                   : std::string();
+    out.pointSize = o.run.pointSize;
+    out.style = o.run.style;
+    out.alignment = static_cast<int>(o.run.alignment);
+    out.name = o.run.kind == run::ObjectKind::Text ? o.run.text : std::string();
+    if (o.run.kind == run::ObjectKind::Field && doc_.RecordModel())
+        if (const FieldEntry* e = doc_.RecordModel()->GetFieldEntry(o.run.field)) out.name = e->name;
+    return true;
+}
+
+}  // namespace kz::design

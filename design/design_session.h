@@ -1,0 +1,191 @@
+#pragma once
+// The design view's editing state over the open report: the layout as
+// shown, the selection of objects and band lines, the edit cursor, the
+// undo of the last move or clear, and the clipboard's contents. Every edit
+// changes the document's own records (text objects, field placements,
+// lines and boxes, pictures, band lines) and builds the layout again, so
+// that what is saved is what the screen shows. Plain C++: the widget maps
+// events here and paints what it reads.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "design/design_layout.h"
+#include "document/kz_doc.h"
+
+namespace kz::design {
+
+// Told when the layout, the selection or the edit cursor changed.
+class SessionObserver {
+public:
+    virtual ~SessionObserver() = default;
+    virtual void layoutChanged() {}
+    virtual void selectionChanged() {}
+};
+SessionObserver& noSessionObserver();
+
+// The edit cursor: a band line and a point on it.
+struct EditCursor {
+    int line = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// Everything the document's editable layout holds: what an undo puts back.
+struct LayoutSnapshot {
+    std::vector<doc::TextObject> texts;
+    std::vector<doc::BoxObject> boxes;
+    std::vector<doc::PictureObject> pictures;
+    std::vector<std::pair<const void*, doc::PlacedEntry>> entryLayouts;
+    std::vector<doc::FieldPlacement> fieldPlacements;
+    std::vector<doc::BandLine> bandLines;
+    int lastBandLine = 0;
+    bool modified = false;
+    std::set<ObjectRef> selection;
+};
+
+// What Undo puts back: the last move or sizing, the last Clear (or Cut),
+// or the last paste.
+enum class UndoKind { None, Move, Clear, Paste };
+
+class DesignSession {
+public:
+    explicit DesignSession(CKzDoc& doc, SessionObserver& observer = noSessionObserver());
+
+    // Builds the layout of the open report; false without one (nothing
+    // then acts). Selection, cursor, undo and clipboard start empty.
+    bool open();
+    bool isOpen() const { return open_; }
+    CKzDoc& document() { return doc_; }
+    const DesignLayout& layout() const { return layout_; }
+    // Builds the layout again after the document changed elsewhere; the
+    // selection keeps the objects still there.
+    void rebuild();
+
+    // ---- selection (selection.cpp) -------------------------------------
+    int selectedCount() const;
+    // Selected graphic objects of one kind (boxes, lines, pictures, embedded).
+    int selectedOfKind(run::ObjectKind kind) const;
+    bool isSelected(int index) const;
+    void select(int index, bool on);
+    // Clears every object selection; whether anything was selected.
+    bool deselectAll();
+    // Click or Space: toggles the object at the point (after clearing the
+    // selection when clearFirst); the cursor moves to it and it becomes the
+    // current object. False when no object is there.
+    bool toggleObjectAt(int x, int y, bool clearFirst);
+    // A rubber band released: toggles what it touches (a click: the topmost
+    // object only; a click inside a box does not select the box). True when
+    // something was toggled.
+    bool selectInRubberBand(const Rect& band, int releaseX, int releaseY);
+    // Selects every object (and no band line).
+    void selectAll();
+    int current() const { return currentRef_ ? layout_.find(*currentRef_) : -1; }
+    // The first selected object in layout order, -1 when none.
+    int firstSelected() const;
+
+    // ---- band lines (band_lines.cpp) -----------------------------------
+    bool isLineSelected(int line) const;
+    int selectedLineCount() const;
+    // Selects or deselects a band line and the objects on it.
+    void selectLine(int line, bool on);
+    bool deselectLines();
+    // The band-line selection of a mouse drag or Shift+Space marking:
+    // every line from anchor to end, the others not.
+    void selectLineRange(int anchor, int end);
+    // Insert > Band Line: a line at the cursor (of the band of the line it
+    // goes above, or of the last line when the cursor is past it); false
+    // when the table is full or the cursor past entry 254.
+    bool canInsertBandLine() const;
+    bool insertBandLine();
+    // The fixed-height edge drag of the band strip: which edge of which line
+    // lies at y (1 top, 2 bottom, 0 none), and the new height of the line
+    // when that edge is released at y. A height that would cut an object
+    // stops at the object.
+    int edgeAt(int y, int* line) const;
+    bool dragEdge(int line, bool topEdge, int y);
+
+    // ---- edit cursor (edit_cursor.cpp) ---------------------------------
+    const EditCursor& cursor() const { return cursor_; }
+    void setCursor(int line, int x);
+    // Moves the cursor to a layout point (the line under it, x snapped
+    // when snap to grid is on).
+    void setCursorAt(int x, int y);
+    void cursorLeft(int columns);
+    void cursorRight(int columns);
+    void cursorUp();
+    void cursorDown();
+    void cursorHome();
+    void cursorEnd();
+    void cursorTop();
+    void cursorBottom();
+    // Tab and Shift+Tab: the next or previous object in layout order
+    // becomes the current object, the only one selected.
+    void stepObject(bool forward);
+
+    // ---- edits and undo (layout_edit.cpp) ------------------------------
+    bool snapToGrid = true;
+    // Moves the selection by dx pixels across and dy down (objects change
+    // band line by where their anchor lands); kept on the layout. Snapped
+    // to the column grid when snap is on. Makes the move undoable.
+    bool moveSelection(int dx, int dy);
+    // Drags a field's left or right edge to x: its width changes.
+    bool sizeFieldWidth(int index, bool rightEdge, int x);
+    bool canClear() const { return open_ && (selectedCount() > 0 || selectedLineCount() > 0); }
+    // Edit > Clear: the selected objects and band lines go, kept for Undo.
+    bool clear();
+    UndoKind undoKind() const { return undo_ ? undoKind_ : UndoKind::None; }
+    bool undo();
+
+    // ---- clipboard (clipboard.cpp) -------------------------------------
+    bool canCutOrCopy() const { return canClear(); }
+    // Cut or Copy: the selection as our clipboard records; cut removes it
+    // (undoable as a clear). Empty bytes when nothing could be taken.
+    std::string cutOrCopy(bool cut);
+    // Pastes clipboard records at the edit cursor: the pasted objects
+    // become the selection. False when the bytes hold none.
+    bool paste(const std::string& records);
+    // The plain-text form of the selection (its texts, fields by name).
+    std::string selectionText() const;
+
+    // ---- what the status and format bars show ---------------------------
+    // The current object (else the first selected): its rectangle, font
+    // face, point size (tenths), style bits and alignment; false when none.
+    struct ObjectFacts {
+        Rect rect;
+        std::string face;
+        int pointSize = 0;
+        std::uint32_t style = 0;
+        int alignment = 0;
+        std::string name;
+    };
+    bool facts(ObjectFacts& out) const;
+    // Sets the point size or style of the selected text and fields.
+    bool setSelectionFont(int pointSize, std::uint32_t style);
+
+private:
+    friend class EditAccess;
+    void changed();  // document modified, layout rebuilt, observer told
+    void remember(UndoKind kind);
+    LayoutSnapshot snapshot() const;
+    void restore(const LayoutSnapshot& s);
+    // Field placements kept by entry from here on (a new report's
+    // placements turned into stored layouts), so that they can be edited.
+    void takeFieldLayouts();
+    doc::PlacedEntry* placedEntry(int field);
+    void shiftObjectLines(int from, int delta);
+    void removeLine(int line);
+
+    CKzDoc& doc_;
+    SessionObserver& observer_;
+    DesignLayout layout_;
+    bool open_ = false;
+    std::set<ObjectRef> selection_;
+    std::optional<ObjectRef> currentRef_;
+    EditCursor cursor_;
+    std::optional<LayoutSnapshot> undo_;
+    UndoKind undoKind_ = UndoKind::None;
+};
+
+}  // namespace kz::design

@@ -1,0 +1,152 @@
+// Edits of the layout: moving and sizing objects, Clear and its undo, and
+// the font of the selection. Each writes the document's records, so that a
+// save stores what the screen shows.
+#include <algorithm>
+
+#include "design/design_session.h"
+#include "model/composite.h"
+
+namespace kz::design {
+
+namespace {
+
+constexpr std::uint32_t kNotOnLayout = 0x8000u;  // a field entry's stored flag: not placed
+
+// A stored left edge and width of a text placed by its anchor column only:
+// the edges the layout gave it.
+void fixTextEdges(doc::LayoutBlock& b, const Rect& r) {
+    if (b.left == 0 && b.width == 0) {
+        b.left = r.left;
+        b.width = r.width();
+    }
+}
+
+}  // namespace
+
+bool DesignSession::moveSelection(int dx, int dy) {
+    if (!open_ || selection_.empty()) return false;
+    // The lead object (first selected) snaps; the others keep their
+    // distance to it. Nothing passes the layout's edges or its lines.
+    const DesignObject& lead = layout_.object(firstSelected());
+    if (snapToGrid) dx = layout_.snapX(lead.rect.left + dx) - lead.rect.left;
+    int minLeft = layout_.width(), maxRight = 0;
+    for (const DesignObject& o : layout_.objects())
+        if (o.selected) minLeft = std::min(minLeft, o.rect.left), maxRight = std::max(maxRight, o.rect.right);
+    dx = std::clamp(dx, -minLeft, layout_.width() - 1 - maxRight);
+    const int lastLine = doc_.lastBandLine;
+    const int lineDelta = layout_.lineAtY(lead.rect.top + dy) - layout_.lineAtY(lead.rect.top);
+    if (dx == 0 && dy == 0) return false;
+    remember(UndoKind::Move);
+    takeFieldLayouts();
+    for (const DesignObject& o : layout_.objects()) {
+        if (!o.selected) continue;
+        const int line = std::clamp(o.run.line + lineDelta, 0, lastLine);
+        switch (o.ref.source) {
+        case Source::Text: {
+            doc::TextObject& t = doc_.textObjects[static_cast<std::size_t>(o.ref.index)];
+            fixTextEdges(t.layout, o.rect);
+            t.layout.left += dx;
+            t.layout.line = static_cast<std::uint8_t>(line);
+            break;
+        }
+        case Source::Field:
+            if (doc::PlacedEntry* p = placedEntry(o.ref.index)) {
+                p->layout.left += dx;
+                p->layout.line = static_cast<std::uint8_t>(line);
+            }
+            break;
+        case Source::LineBox: {
+            doc::BoxObject& b = doc_.boxes[static_cast<std::size_t>(o.ref.index)];
+            const int top = o.rect.top + dy;
+            const int to = layout_.lineAtY(std::max(top, 0));
+            b.left += dx;
+            b.line = static_cast<std::uint8_t>(std::min(to, lastLine));
+            if (b.height >= 0 || o.run.kind == run::ObjectKind::Line)
+                b.top = std::max(top - layout_.lineTop(b.line), 0);
+            break;
+        }
+        case Source::Picture: {
+            doc::PictureObject& p = doc_.pictures[static_cast<std::size_t>(o.ref.index)];
+            const int top = o.rect.top + dy;
+            p.left += dx;
+            p.line = static_cast<std::uint8_t>(std::min(layout_.lineAtY(std::max(top, 0)), lastLine));
+            p.top = std::max(top - layout_.lineTop(p.line), 0);
+            break;
+        }
+        case Source::Embedded: break;  // placed by its own item
+        }
+    }
+    changed();
+    return true;
+}
+
+bool DesignSession::sizeFieldWidth(int index, bool rightEdge, int x) {
+    if (index < 0 || index >= layout_.count()) return false;
+    const DesignObject& o = layout_.object(index);
+    if (!o.sizable) return false;
+    if (snapToGrid) x = layout_.snapX(x);
+    const int left = rightEdge ? o.rect.left : std::clamp(x, 0, o.rect.right - 1);
+    const int right = rightEdge ? std::clamp(x - 1, o.rect.left + 1, layout_.width() - 1) : o.rect.right;
+    if (left == o.rect.left && right == o.rect.right) return false;
+    remember(UndoKind::Move);
+    doc::PlacedEntry* p = placedEntry(o.run.field);
+    if (!p) return false;
+    p->layout.left = left;
+    p->layout.width = right - left + 1;
+    changed();
+    return true;
+}
+
+bool DesignSession::clear() {
+    if (!canClear()) return false;
+    remember(UndoKind::Clear);
+    takeFieldLayouts();
+    // Objects first (by record, highest index first so indexes hold), then
+    // the selected band lines from the bottom up.
+    std::vector<int> texts, boxes, pictures;
+    for (const ObjectRef& r : selection_) {
+        switch (r.source) {
+        case Source::Text: texts.push_back(r.index); break;
+        case Source::LineBox: boxes.push_back(r.index); break;
+        case Source::Picture: pictures.push_back(r.index); break;
+        case Source::Field:
+            if (doc::PlacedEntry* p = placedEntry(r.index)) p->field.flags |= kNotOnLayout;
+            break;
+        case Source::Embedded: break;
+        }
+    }
+    auto erase = [](auto& list, std::vector<int>& at) {
+        std::sort(at.rbegin(), at.rend());
+        for (int i : at)
+            if (i >= 0 && i < static_cast<int>(list.size())) list.erase(list.begin() + i);
+    };
+    erase(doc_.textObjects, texts);
+    erase(doc_.boxes, boxes);
+    erase(doc_.pictures, pictures);
+    for (int line = doc_.lastBandLine; line >= 0; --line)
+        if (isLineSelected(line)) removeLine(line);
+    selection_.clear();
+    currentRef_.reset();
+    deselectLines();
+    cursor_.line = std::min(cursor_.line, doc_.lastBandLine);
+    changed();
+    return true;
+}
+
+bool DesignSession::setSelectionFont(int pointSize, std::uint32_t style) {
+    if (!open_ || selection_.empty()) return false;
+    takeFieldLayouts();
+    for (const ObjectRef& r : selection_) {
+        doc::LayoutBlock* b = nullptr;
+        if (r.source == Source::Text) b = &doc_.textObjects[static_cast<std::size_t>(r.index)].layout;
+        if (r.source == Source::Field)
+            if (doc::PlacedEntry* p = placedEntry(r.index)) b = &p->layout;
+        if (!b) continue;
+        if (pointSize > 0) b->hpoints = static_cast<std::uint32_t>(pointSize);
+        b->hatt = static_cast<std::uint8_t>((b->hatt & 0xF0u) | (style & 0x0Fu));
+    }
+    changed();
+    return true;
+}
+
+}  // namespace kz::design

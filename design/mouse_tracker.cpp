@@ -1,0 +1,88 @@
+#include "design/mouse_tracker.h"
+
+#include <cstdlib>
+
+#include "design/hit_test.h"
+
+namespace kz::design {
+
+void MouseTracker::press(int x, int y, bool shift, bool ctrl) {
+    anchorX_ = x_ = x;
+    anchorY_ = y_ = y;
+    dragged_ = false;
+    mode_ = Mode::Idle;
+    if (!session_.isOpen()) return;
+    const DesignLayout& layout = session_.layout();
+    const int hit = ctrl ? -1 : objectAtPoint(layout, session_.current(), x, y);
+    if (hit < 0) {
+        // Empty space, or Ctrl: a rubber band (Ctrl and Shift keep the selection).
+        if (!ctrl && !shift) {
+            session_.deselectAll();
+            session_.deselectLines();
+        }
+        mode_ = Mode::RubberBand;
+        return;
+    }
+    const DesignObject& o = layout.object(hit);
+    if (o.selected && isSizableField(o) && session_.selectedCount() == 1 &&
+        (std::abs(x - o.rect.left) <= 3 || std::abs(x - o.rect.right) <= 3)) {
+        sizing_ = hit;
+        rightEdge_ = std::abs(x - o.rect.right) <= 3;
+        mode_ = Mode::SizingWidth;
+        return;
+    }
+    if (o.selected && shift) {
+        session_.toggleObjectAt(x, y, false);  // Shift-click on a selected object takes it out
+        return;
+    }
+    if (!o.selected) session_.toggleObjectAt(x, y, !shift);
+    mode_ = Mode::Moving;
+}
+
+void MouseTracker::move(int x, int y) {
+    if (mode_ == Mode::Idle) return;
+    x_ = x;
+    y_ = y;
+    dragged_ = dragged_ || std::abs(x - anchorX_) > kDragThreshold || std::abs(y - anchorY_) > kDragThreshold;
+}
+
+int MouseTracker::dragDx() const {
+    const int dx = x_ - anchorX_;
+    const int lead = session_.firstSelected();
+    if (!session_.snapToGrid || lead < 0) return dx;
+    const Rect& r = session_.layout().object(lead).rect;
+    return session_.layout().snapX(r.left + dx) - r.left;
+}
+
+Rect MouseTracker::sizingOutline() const {
+    if (sizing_ < 0 || sizing_ >= session_.layout().count()) return {};
+    Rect r = session_.layout().object(sizing_).rect;
+    const int x = session_.snapToGrid ? session_.layout().snapX(x_) : x_;
+    if (rightEdge_)
+        r.right = std::max(x - 1, r.left + 1);
+    else
+        r.left = std::min(x, r.right - 1);
+    return r;
+}
+
+void MouseTracker::release(int x, int y) {
+    move(x, y);
+    const Mode mode = mode_;
+    mode_ = Mode::Idle;
+    switch (mode) {
+    case Mode::Moving:
+        if (dragged_) session_.moveSelection(x - anchorX_, y - anchorY_);
+        break;
+    case Mode::RubberBand:
+        // A release that selects nothing moves the edit cursor there.
+        if (!session_.selectInRubberBand(rubberBand(), x, y)) session_.setCursorAt(x, y);
+        break;
+    case Mode::SizingWidth:
+        if (dragged_) session_.sizeFieldWidth(sizing_, rightEdge_, x);
+        sizing_ = -1;
+        break;
+    case Mode::Idle: break;
+    }
+}
+
+}  // namespace kz::design

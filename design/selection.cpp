@@ -1,0 +1,113 @@
+// The selection of objects: a click, a rubber band, Tab and Select All.
+#include "design/design_session.h"
+#include "design/hit_test.h"
+
+namespace kz::design {
+
+int DesignSession::selectedCount() const { return static_cast<int>(selection_.size()); }
+
+int DesignSession::selectedOfKind(run::ObjectKind kind) const {
+    int n = 0;
+    for (const DesignObject& o : layout_.objects()) n += o.selected && o.run.kind == kind ? 1 : 0;
+    return n;
+}
+
+bool DesignSession::isSelected(int index) const {
+    return index >= 0 && index < layout_.count() && layout_.object(index).selected;
+}
+
+void DesignSession::select(int index, bool on) {
+    if (index < 0 || index >= layout_.count()) return;
+    DesignObject& o = layout_.objects()[static_cast<std::size_t>(index)];
+    o.selected = on;
+    if (on)
+        selection_.insert(o.ref);
+    else
+        selection_.erase(o.ref);
+}
+
+bool DesignSession::deselectAll() {
+    const bool any = !selection_.empty();
+    for (DesignObject& o : layout_.objects()) o.selected = false;
+    selection_.clear();
+    if (any) observer_.selectionChanged();
+    return any;
+}
+
+int DesignSession::firstSelected() const {
+    for (int i = 0; i < layout_.count(); ++i)
+        if (layout_.object(i).selected) return i;
+    return -1;
+}
+
+bool DesignSession::toggleObjectAt(int x, int y, bool clearFirst) {
+    if (!open_) return false;
+    const int i = objectAtPoint(layout_, current(), x, y);
+    if (i < 0) return false;
+    if (clearFirst) {
+        deselectAll();
+        deselectLines();
+    }
+    select(i, !isSelected(i));
+    // It stays the current object even when the click deselected it.
+    const DesignObject& o = layout_.object(i);
+    currentRef_ = o.ref;
+    const int anchor = o.run.alignment == run::Alignment::Right    ? o.rect.right
+                       : o.run.alignment == run::Alignment::Centre ? (o.rect.left + o.rect.right) / 2
+                                                                   : o.rect.left;
+    cursor_.line = o.run.line;
+    cursor_.x = anchor;
+    cursor_.y = o.graphic() ? o.rect.top : layout_.line(o.run.line).baseline;
+    observer_.selectionChanged();
+    return true;
+}
+
+bool DesignSession::selectInRubberBand(const Rect& bandIn, int releaseX, int releaseY) {
+    if (!open_) return false;
+    Rect band = bandIn;
+    if (band.top == band.bottom) band.top -= 1;
+    if (band.left == band.right) band.right += 1;
+    const bool click = band.right - band.left <= 1 && band.bottom - band.top <= 1;
+    bool any = false;
+    for (int i = layout_.count() - 1; i >= 0; --i) {
+        const DesignObject& o = layout_.object(i);
+        const Rect area = inflateObjectRect(o, false);
+        if (!area.intersects(band)) continue;
+        const bool box = o.run.kind == run::ObjectKind::Box;
+        // A click or drag inside a box reaches what lies in it, not the box.
+        if (box && band.inside(o.rect) && !hitFrame(o, releaseX, releaseY)) continue;
+        const bool graphicClick = o.graphic() && o.run.kind != run::ObjectKind::Line && click &&
+                                  (selectedOfKind(run::ObjectKind::Box) + selectedOfKind(run::ObjectKind::Picture) +
+                                       selectedOfKind(run::ObjectKind::Embedded) >
+                                   0);
+        select(i, !isSelected(i));
+        currentRef_ = o.ref;
+        any = true;
+        if (graphicClick || (band.inside(area) && !box)) break;
+    }
+    if (any) observer_.selectionChanged();
+    return any;
+}
+
+void DesignSession::selectAll() {
+    deselectLines();
+    for (int i = 0; i < layout_.count(); ++i) select(i, true);
+    observer_.selectionChanged();
+}
+
+void DesignSession::stepObject(bool forward) {
+    if (!open_ || layout_.count() == 0) return;
+    int i = current();
+    i = i < 0 ? (forward ? 0 : layout_.count() - 1) : (i + (forward ? 1 : layout_.count() - 1)) % layout_.count();
+    deselectAll();
+    deselectLines();
+    select(i, true);
+    const DesignObject& o = layout_.object(i);
+    currentRef_ = o.ref;
+    cursor_.line = o.run.line;
+    cursor_.x = o.rect.left;
+    cursor_.y = o.graphic() ? o.rect.top : layout_.line(o.run.line).baseline;
+    observer_.selectionChanged();
+}
+
+}  // namespace kz::design

@@ -1,0 +1,155 @@
+#include "design/view/band_strip.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "design/view/design_view.h"
+#include "model/composite.h"
+#include "services/text_helpers.h"
+
+namespace kz::design {
+
+namespace {
+
+QColor bandColour(int band) {
+    if (band == 5) return {255, 176, 176};
+    if (band == 10) return {208, 128, 128};
+    if (band == 20) return {255, 176, 128};
+    if (band == 21) return {208, 208, 0};
+    if (band >= 22 && band <= 27) return {255, 255, 0};
+    if (band == 60) return {224, 240, 208};
+    if (band == 70) return {128, 160, 128};
+    if (band == 71) return {128, 208, 128};
+    if (band >= 72 && band <= 77) return {208, 255, 208};
+    if (band == 110) return {255, 208, 255};
+    if (band == 120) return {208, 208, 255};
+    return {160, 160, 160};
+}
+
+}  // namespace
+
+BandStrip::BandStrip(DesignView& view) : QWidget(&view), view_(view) {
+    setObjectName("bandView");
+    setAutoFillBackground(false);
+}
+
+int BandStrip::layoutY(int stripY) const { return stripY + view_.verticalScrollBar()->value(); }
+
+void BandStrip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(192, 192, 192));
+    const DesignSession& s = view_.session_;
+    if (!s.isOpen()) return;
+    const DesignLayout& layout = s.layout();
+    const int scroll = view_.verticalScrollBar()->value();
+    const int right = width() - 1;
+    const int label = width() - 12;
+    p.translate(0, -scroll);
+    const CKzDoc& doc = view_.doc_;
+    for (int i = 0; i <= layout.lastLine(); ++i) {
+        const int top = layout.lineTop(i), bottom = layout.lineBottom(i);
+        if (bottom < scroll) continue;
+        if (top > scroll + height()) break;
+        const int band = layout.line(i).band;
+        QColor fill = bandColour(band);
+        if (s.isLineSelected(i))
+            fill = palette().color(QPalette::Highlight);
+        else if (s.cursor().line == i)
+            fill = fill.darker(115);
+        p.fillRect(0, top, label, bottom - top + 1, fill);
+        if (layout.line(i).condition >= 0) {
+            p.setPen(Qt::black);
+            p.drawText(right - 10, layout.line(i).baseline, QStringLiteral("?"));
+        }
+        const bool lastOfBand = i == layout.lastLine() || layout.line(i + 1).band != band;
+        if (!lastOfBand) {
+            p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+            p.drawLine(0, layout.line(i).baseline, label, layout.line(i).baseline);
+            continue;
+        }
+        p.setPen(Qt::black);
+        p.drawLine(0, bottom, right, bottom);
+        std::optional<std::string> group;
+        const int level = band >= 20 && band <= 27 ? band - 20 : band >= 70 && band <= 77 ? band - 70 : -1;
+        if (level >= 0 && doc.RecordModel())
+            if (const FieldEntry* e =
+                    doc.RecordModel()->GetFieldEntry(doc.groups[static_cast<std::size_t>(level)].field))
+                group = e->name;
+        p.setPen(s.isLineSelected(i) ? palette().color(QPalette::HighlightedText) : QColor(Qt::black));
+        p.save();
+        p.setClipRect(0, top, label, bottom - top + 1);
+        p.drawText(1, layout.line(i).baseline, QString::fromStdString(bandName(band, group)));
+        p.restore();
+    }
+    // The height markers of fixed-height lines: a triangle at each edge.
+    p.setPen(QColor(0, 0, 255));
+    for (int i = 0; i <= layout.lastLine(); ++i) {
+        if (layout.line(i).heightUnit == 0) continue;
+        const int top = layout.lineTop(i), bottom = layout.lineBottom(i);
+        p.drawLine(right - 9, top, right, top);
+        p.drawLine(right - 9, bottom - 1, right, bottom - 1);
+        for (int r = 0; r < 4; ++r) {
+            p.drawLine(right - 8 + r, top + 1 + r, right - 1 - r, top + 1 + r);
+            p.drawLine(right - 8 + r, bottom - 2 - r, right - 1 - r, bottom - 2 - r);
+        }
+    }
+    p.setPen(Qt::white);
+    p.drawLine(right - 11, scroll, right - 11, scroll + height());
+    p.setPen(QColor(85, 85, 85));
+    p.drawLine(right - 12, scroll, right - 12, scroll + height());
+}
+
+void BandStrip::mousePressEvent(QMouseEvent* event) {
+    DesignSession& s = view_.session_;
+    if (event->button() != Qt::LeftButton || !s.isOpen() || view_.commands_.busy) return;
+    const int y = layoutY(event->position().toPoint().y());
+    int line = -1;
+    if (const int edge = s.edgeAt(y, &line)) {
+        dragging_ = true;
+        topEdge_ = edge == 1;
+        dragLine_ = line;
+        dragY_ = y;
+        view_.commands_.busy = true;
+        view_.viewport()->update();
+        return;
+    }
+    line = std::min(s.layout().lineAtY(y), s.layout().lastLine());
+    if (s.layout().line(line).band == run::kFreeLine) return;
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        s.deselectAll();
+        s.deselectLines();
+    }
+    anchor_ = line;
+    selecting_ = true;
+    view_.commands_.busy = true;
+    s.selectLine(line, true);
+    s.setCursor(line, s.cursor().x);
+}
+
+void BandStrip::mouseMoveEvent(QMouseEvent* event) {
+    const int y = layoutY(event->position().toPoint().y());
+    DesignSession& s = view_.session_;
+    if (dragging_) {
+        dragY_ = y;
+        view_.viewport()->update();
+    } else if (selecting_) {
+        s.selectLineRange(anchor_, std::min(s.layout().lineAtY(y), s.layout().lastLine()));
+    }
+}
+
+void BandStrip::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    DesignSession& s = view_.session_;
+    if (dragging_) {
+        dragging_ = false;
+        s.dragEdge(dragLine_, topEdge_, layoutY(event->position().toPoint().y()));
+    }
+    selecting_ = false;
+    view_.commands_.busy = false;
+    view_.viewport()->update();
+    update();
+    view_.setFocus();
+}
+
+}  // namespace kz::design

@@ -1,0 +1,87 @@
+#pragma once
+// The design view: the report's layout drawn as it prints, with the band
+// strip at its left. The widget keeps no editing logic: mouse and keys go
+// to the session, its mouse tracker and its commands (design/), and it
+// paints what they hold. Layout pixels are drawn at a logical 96 per inch;
+// the device-pixel ratio and the scroll position are only the painter's
+// transform, so a report saved from any screen is the same bytes.
+#include <QAbstractScrollArea>
+#include <memory>
+
+#include "design/design_commands.h"
+#include "design/design_session.h"
+#include "design/mouse_tracker.h"
+
+namespace kz::design {
+
+class BandStrip;
+
+class DesignView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    DesignView(CKzDoc& doc, QWidget* parent = nullptr, DesignDialogs& dialogs = noDesignDialogs());
+    ~DesignView() override;
+
+    // Shows the open report (again): false when none is open.
+    bool openReport();
+    DesignSession& session() { return session_; }
+    DesignCommands& commands() { return commands_; }
+    const MouseTracker& tracker() const { return tracker_; }
+
+    // The status bar's position pane: the current object's left and top
+    // (else the edit cursor's) in the report's measure.
+    QString positionText() const;
+    // Runs a command by menu id when it can act; false when it cannot.
+    bool runCommand(int id);
+
+    // Draws the visible part of the layout (also for pictures and benchmarks).
+    void paintLayout(QPainter& p, const QRect& clip) const;
+    // A point of the viewport in layout pixels, and back.
+    QPoint toLayout(const QPoint& viewportPoint) const;
+    QPoint toViewport(int x, int y) const;
+
+    // The band strip's width in pixels.
+    static constexpr int kStripWidth = 80;
+
+Q_SIGNALS:
+    // The selection, the edit cursor or the layout changed: the status and
+    // format bars read the session again.
+    void selectionChanged();
+    void layoutChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    // Tab steps through the layout's objects, not the window's controls.
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // The session's changes become repaints and signals.
+    struct Observer : SessionObserver {
+        DesignView* view = nullptr;
+        void layoutChanged() override;
+        void selectionChanged() override;
+    };
+    void updateScrollBars();
+    void drawObjects(QPainter& p, const QRect& clip, bool selectedPass) const;
+    void drawMarks(QPainter& p) const;
+    void drawOverlay(QPainter& p) const;
+    void ensureCursorVisible();
+
+    CKzDoc& doc_;
+    Observer observer_;
+    DesignSession session_;
+    std::unique_ptr<DesignClipboard> clipboard_;
+    DesignCommands commands_;
+    MouseTracker tracker_;
+    BandStrip* strip_ = nullptr;
+    friend class BandStrip;
+};
+
+}  // namespace kz::design

@@ -1,0 +1,225 @@
+#include "design/view/layout_painter.h"
+
+#include <algorithm>
+
+#include "design/hit_test.h"
+#include "model/composite.h"
+#include "platform/dialogs/color_table.h"
+
+namespace kz::design {
+
+namespace {
+
+QRect qrect(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
+
+QColor colourOf(std::uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+QColor tableColour(int index) {
+    if (index <= 0 || index >= 16) return Qt::black;  // 0: the window-text colour
+    return colourOf(kColorTable[index].rgb);
+}
+
+// Fills a handle of 6 by 6 pixels with its top left at (x, y).
+void handle(QPainter& p, int x, int y) { p.fillRect(x, y, 6, 6, Qt::black); }
+
+}  // namespace
+
+QFont LayoutPainter::fontOf(const DesignObject& o) const {
+    QFont f;
+    const auto& faces = doc_.content.fontFaces;
+    if (o.run.font >= 0 && o.run.font < static_cast<int>(faces.size()))
+        f.setFamily(QString::fromStdString(faces[static_cast<std::size_t>(o.run.font)]));
+    // Tenths of a point at the layout's resolution.
+    const int dpi = session_.layout().metrics().pixelsPerInchY;
+    f.setPixelSize(std::max(1, (std::max(o.run.pointSize, 10) * dpi + 360) / 720));
+    f.setBold(o.run.style & 1);
+    f.setItalic(o.run.style & 2);
+    f.setUnderline(o.run.style & 4);
+    f.setStrikeOut(o.run.style & 8);
+    return f;
+}
+
+QString LayoutPainter::textOf(const DesignObject& o) const {
+    if (o.run.kind == run::ObjectKind::Text)
+        return QString::fromLatin1(o.run.text.data(), static_cast<qsizetype>(o.run.text.size()));
+    const CKzComposite* model = doc_.RecordModel();
+    const FieldEntry* e = model ? model->GetFieldEntry(o.run.field) : nullptr;
+    if (!e) return {};
+    if (options_.fieldNames) return QString::fromStdString(e->name);
+    // A sample of the field's width: 9s for numbers, Xs for the rest.
+    const int width = std::clamp(e->displayWidth > 0 ? e->displayWidth : e->width, 1, 254);
+    return QString(width, (e->valueType() & kFfNumeric) ? QChar('9') : QChar('X'));
+}
+
+void LayoutPainter::paint(QPainter& p, const QRect& clip) const {
+    p.fillRect(clip, Qt::white);
+    if (!session_.isOpen()) return;
+    const DesignLayout& layout = session_.layout();
+    // Beyond the report's right edge.
+    if (clip.right() >= layout.width())
+        p.fillRect(QRect(QPoint(layout.width(), clip.top()), clip.bottomRight()), QColor(208, 208, 208));
+    // New-page lines: a dashed line across the middle of the line.
+    p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    for (int i = 0; i <= layout.lastLine(); ++i) {
+        const run::RunLine& l = layout.line(i);
+        if (!(l.flags & run::kLineNewPage)) continue;
+        const int y = l.bottom - l.height / 2;
+        p.drawLine(clip.left(), y, clip.right(), y);
+    }
+    for (const DesignObject& o : layout.objects())
+        if (o.run.kind == run::ObjectKind::Box && qrect(o.rect).intersects(clip)) paintLineBox(p, o);
+    for (const DesignObject& o : layout.objects())
+        if (o.run.kind == run::ObjectKind::Line && qrect(o.rect).adjusted(0, -8, 0, 8).intersects(clip))
+            paintLineBox(p, o);
+    for (const DesignObject& o : layout.objects()) {
+        if (o.run.kind != run::ObjectKind::Picture && o.run.kind != run::ObjectKind::Embedded) continue;
+        if (!qrect(o.rect).intersects(clip)) continue;
+        p.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(qrect(o.rect).adjusted(0, 0, -1, -1));
+        p.setFont(QFont());
+        p.drawText(qrect(o.rect), Qt::AlignCenter | Qt::TextWrapAnywhere, QString::fromStdString(o.run.fileName));
+    }
+    if (options_.grid) paintGrid(p, clip);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1 && session_.selectedCount() == 0) break;
+        for (const DesignObject& o : layout.objects()) {
+            if (o.graphic() || o.selected != (pass == 1)) continue;
+            if (qrect(o.rect).intersects(clip)) paintText(p, o, pass == 1);
+        }
+    }
+    for (const DesignObject& o : layout.objects())
+        if (o.selected) paintMarks(p, o);
+}
+
+void LayoutPainter::paintLineBox(QPainter& p, const DesignObject& o) const {
+    const int t = std::max(o.run.penWidth, 1);
+    const QColor line = colourOf(o.run.lineColour);
+    const Rect& r = o.rect;
+    if (o.run.kind == run::ObjectKind::Line) {
+        if (o.run.edges != 0x40)  // horizontal: the rectangle's top row is its lowest, thickness grows upward
+            p.fillRect(r.left, r.top - t + 1, r.width(), t, line);
+        else
+            p.fillRect(r.left, r.top, t, r.height(), line);
+        return;
+    }
+    int l = r.left, top = r.top, w = r.width(), h = r.height();
+    if (o.run.edges & 4) p.fillRect(l, top, w, t, line), top += t, h -= t;
+    if (o.run.edges & 1) p.fillRect(l, top, t, h, line), l += t, w -= t;
+    if (o.run.edges & 2) p.fillRect(l + w - t, top, t, h, line), w -= t;
+    if (o.run.edges & 8) p.fillRect(l, top + h - t, w, t, line), h -= t;
+    if (w <= 0 || h <= 0) return;
+    const QRect inner(l, top, w, h);
+    const bool back = o.run.backColour != 0xFF000000u;
+    if (o.run.fillPattern == 255) {
+        if (back) p.fillRect(inner, colourOf(o.run.backColour));
+        return;
+    }
+    if (back) p.fillRect(inner, colourOf(o.run.backColour));
+    static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                             Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    static const Qt::BrushStyle shades[] = {Qt::Dense6Pattern, Qt::Dense5Pattern, Qt::Dense4Pattern,
+                                            Qt::Dense3Pattern, Qt::Dense2Pattern, Qt::Dense1Pattern};
+    const int f = o.run.fillPattern;
+    const Qt::BrushStyle style = f < 100 ? hatches[std::clamp(f, 0, 5)] : shades[std::clamp(f - 100, 0, 5)];
+    p.fillRect(inner, QBrush(colourOf(o.run.fillColour), style));
+}
+
+void LayoutPainter::paintText(QPainter& p, const DesignObject& o, bool selectedPass) const {
+    const QRect r = qrect(o.rect);
+    const QColor colour = tableColour(o.run.colourIndex);
+    const bool framed = o.run.kind == run::ObjectKind::Field && options_.fieldNames;
+    QRect textRect = r;
+    if (framed && !selectedPass) {
+        p.setPen(QPen(colour, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        textRect = r.adjusted(1, 1, -1, -1);
+    }
+    // A selected object paints its own background over what lies under it.
+    if (selectedPass) p.fillRect(r, Qt::white);
+    p.setFont(fontOf(o));
+    p.setPen(colour);
+    const int baseline = session_.layout().line(o.run.line).baseline;
+    p.save();
+    if (selectedPass || framed) p.setClipRect(textRect);
+    p.drawText(QPoint(r.left() + (framed ? 1 : 0), std::min(baseline, r.bottom())), textOf(o));
+    p.restore();
+}
+
+void LayoutPainter::paintMarks(QPainter& p, const DesignObject& o) const {
+    const Rect& r = o.rect;
+    const int h = r.height();
+    p.setBrush(Qt::NoBrush);
+    if (o.run.kind == run::ObjectKind::Line) {
+        const int g = o.run.penWidth / 2;
+        if (o.run.edges != 0x40) {
+            handle(p, r.left - 3, r.top + 1 - g - 3);
+            handle(p, r.right - 2, r.top + 1 - g - 3);
+        } else {
+            handle(p, r.left - 3, r.top - 3);
+            handle(p, r.left - 3, r.top + h - 3);
+        }
+        return;
+    }
+    if (o.graphic()) {
+        const int mx = r.left + (r.width() >> 1) - 3, my = r.top + (h >> 1) - 3;
+        for (int x : {r.left - 3, mx, r.right - 2})
+            for (int y : {r.top - 3, my, r.top + h - 3})
+                if (x != mx || y != my) handle(p, x, y);
+        return;
+    }
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.drawRect(QRect(QPoint(r.left, r.top + 1), QPoint(r.right, r.bottom - 1)));
+    if (isSizableField(o)) {
+        handle(p, r.left - 3, r.top + h / 2 - 3);
+        handle(p, r.right - 2, r.top + h / 2 - 3);
+    }
+}
+
+void LayoutPainter::paintGrid(QPainter& p, const QRect& clip) const {
+    const DesignLayout& layout = session_.layout();
+    const int c = layout.columnWidth(), s = layout.linePixels();
+    p.setPen(Qt::black);
+    for (int x = (std::max(clip.left() - 1, 0) / c + 1) * c; x <= clip.right(); x += c) {
+        for (int i = 0; i <= layout.lastLine(); ++i) {
+            const run::RunLine& l = layout.line(i);
+            if (l.bottom < clip.top()) continue;
+            if (l.bottom - l.height > clip.bottom()) break;
+            if (l.heightUnit == 0) {
+                p.drawPoint(x, l.baseline);
+                continue;
+            }
+            for (int y = l.bottom - l.height; y <= l.bottom && y <= clip.bottom(); y += s) p.drawPoint(x, y);
+        }
+    }
+}
+
+void LayoutPainter::paintCursor(QPainter& p, bool shown) const {
+    if (!shown || !session_.isOpen()) return;
+    const EditCursor& c = session_.cursor();
+    const DesignLayout& layout = session_.layout();
+    p.fillRect(c.x, layout.lineTop(c.line), 2, layout.line(c.line).height, QColor(0, 0, 160));
+}
+
+void LayoutPainter::paintOverlay(QPainter& p, const MouseTracker& tracker, int edgeY) const {
+    const DesignLayout& layout = session_.layout();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    switch (tracker.mode()) {
+    case MouseTracker::Mode::RubberBand: {
+        const Rect r = tracker.rubberBand();
+        if (r.width() >= 3 || r.height() >= 3) p.drawRect(qrect(r));
+        break;
+    }
+    case MouseTracker::Mode::Moving:
+        for (const DesignObject& o : layout.objects())
+            if (o.selected) p.drawRect(qrect(o.rect.moved(tracker.dragDx(), tracker.dragDy())));
+        break;
+    case MouseTracker::Mode::SizingWidth: p.drawRect(qrect(tracker.sizingOutline())); break;
+    case MouseTracker::Mode::Idle: break;
+    }
+    if (edgeY >= 0) p.drawLine(0, edgeY, layout.width(), edgeY);
+}
+
+}  // namespace kz::design

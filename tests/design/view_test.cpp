@@ -1,0 +1,128 @@
+// The design view under the offscreen platform with real mouse and key
+// events: the sample report opened, an object clicked and dragged, the
+// view scrolled with Shift+Down, the drag undone with Ctrl+Z and a second
+// drag kept; saved, opened again, and compared.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+#include "design/view/design_view.h"
+#include "design/view/layout_painter.h"
+#include "tests/design/design_fixture.h"
+
+namespace kz::design {
+namespace {
+
+struct ViewFixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(sample.open());
+        view = std::make_unique<DesignView>(sample.doc);
+        view->resize(900, 500);
+        view->show();
+        ASSERT_TRUE(view->session().isOpen());
+    }
+    int firstField() const {
+        for (int i = 0; i < view->session().layout().count(); ++i)
+            if (view->session().layout().object(i).run.kind == run::ObjectKind::Field) return i;
+        return -1;
+    }
+    QPoint centre(int i) const {
+        const Rect r = view->session().layout().object(i).rect;
+        return view->toViewport(r.left + 3, (r.top + r.bottom) / 2);
+    }
+    void drag(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers keys = {}) {
+        QWidget* vp = view->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, keys, from);
+        QTest::mouseMove(vp, (from + to) / 2);
+        QTest::mouseMove(vp, to);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    }
+
+    test::OpenSample sample;
+    std::unique_ptr<DesignView> view;
+};
+
+TEST_F(ViewFixture, ClickDragUndoSaveAndReopen) {
+    const int f = firstField();
+    ASSERT_GE(f, 0);
+    const ObjectRef field = view->session().layout().object(f).ref;
+    const Rect was = view->session().layout().object(f).rect;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(f));
+    EXPECT_TRUE(view->session().isSelected(f));
+    EXPECT_EQ(view->session().selectedCount(), 1);
+    const QPoint from = centre(f);
+    drag(from, from + QPoint(100, 0));
+    const int moved = view->session().layout().find(field);
+    EXPECT_EQ(view->session().layout().object(moved).rect.left, was.left + 100);
+    // Shift+Down scrolls; it changes nothing in the report.
+    view->verticalScrollBar()->setRange(0, 1000);
+    QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_GT(view->verticalScrollBar()->value(), 0);
+    view->verticalScrollBar()->setValue(0);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->session().layout().object(view->session().layout().find(field)).rect.left, was.left);
+    drag(centre(view->session().layout().find(field)), centre(view->session().layout().find(field)) + QPoint(50, 0));
+    const int left = view->session().layout().object(view->session().layout().find(field)).rect.left;
+    EXPECT_EQ(left, was.left + 50);
+    ASSERT_EQ(sample.doc.SaveReportFile(sample.report), Outcome::Done);
+    // Opened again, the field stands where it was dropped.
+    view.reset();
+    test::OpenSample again;
+    sample.doc.CloseReport(true);
+    ASSERT_NO_FATAL_FAILURE(sample.reopen());
+    DesignSession reopened(sample.doc);
+    ASSERT_TRUE(reopened.open());
+    EXPECT_EQ(reopened.layout().object(reopened.layout().find(field)).rect.left, left);
+}
+
+TEST_F(ViewFixture, RubberBandAndDeleteKey) {
+    // A Ctrl+drag is a rubber band even when it starts on an object: over
+    // the visible part of the layout it selects what it touches.
+    const int count = view->session().layout().count();
+    const QPoint end(view->viewport()->width() - 1, view->viewport()->height() - 1);
+    int touched = 0;
+    for (const DesignObject& o : view->session().layout().objects()) touched += o.rect.left < end.x() ? 1 : 0;
+    ASSERT_GT(touched, 1);
+    drag({1, 1}, end, Qt::ControlModifier);  // (QTest reads a null point as the centre)
+    EXPECT_EQ(view->session().selectedCount(), touched);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    EXPECT_EQ(view->session().layout().count(), count - touched);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->session().layout().count(), count);
+}
+
+TEST_F(ViewFixture, CopyAndPasteThroughTheSystemClipboard) {
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    ASSERT_EQ(view->session().selectedCount(), 1);
+    QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+    // A second designer (another view over another document) pastes it.
+    test::OpenSample other;
+    ASSERT_NO_FATAL_FAILURE(other.open());
+    DesignView second(other.doc);
+    const int count = second.session().layout().count();
+    const bool text =
+        view->session().layout().object(view->session().firstSelected()).run.kind == run::ObjectKind::Text;
+    second.runCommand(kCmdPaste);
+    // Text pastes as a new object; a field already placed there is not placed twice.
+    EXPECT_EQ(second.session().layout().count(), count + (text ? 1 : 0));
+}
+
+TEST_F(ViewFixture, PaintsTheObjectsInTheirRectangles) {
+    QImage image(view->session().layout().width(), view->session().layout().height(), QImage::Format_RGB32);
+    QPainter p(&image);
+    view->paintLayout(p, image.rect());
+    p.end();
+    // Something dark is drawn inside each text object's rectangle.
+    for (const DesignObject& o : view->session().layout().objects()) {
+        if (o.graphic()) continue;
+        bool ink = false;
+        for (int y = o.rect.top; y <= o.rect.bottom && !ink; ++y)
+            for (int x = o.rect.left; x <= o.rect.right && !ink; ++x) ink = qGray(image.pixel(x, y)) < 128;
+        EXPECT_TRUE(ink) << o.run.text;
+    }
+}
+
+}  // namespace
+}  // namespace kz::design
