@@ -45,7 +45,19 @@ constexpr std::array kHandled = {
 };
 
 bool isDialog(int id) {
-    return id == kCmdInsertField || id == kCmdCreateBandLine || id == kCmdProperties || id == kCmdBandLineProperties;
+    switch (id) {
+    case kCmdInsertField:
+    case kCmdCreateBandLine:
+    case kCmdProperties:
+    case kCmdBandLineProperties:
+    case kCmdAlignment:
+    case kCmdFont:
+    case kCmdJustifyLines:
+    case kCmdExpression:
+    case kCmdTotal:
+    case kCmdDictionary: return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -60,10 +72,11 @@ bool DesignCommands::canAct(int id) const {
     if (!session_.isOpen() || !handles(id)) return false;
     if (isDialog(id)) {
         if (!dialogs_.offers(id) || busy) return false;
-        if (id == kCmdBandLineProperties) return session_.selectedLineCount() > 0;
+        if (id == kCmdBandLineProperties || id == kCmdJustifyLines) return session_.selectedLineCount() > 0;
+        if (id == kCmdInsertField) return true;
         if (id == kCmdCreateBandLine) return session_.canInsertBandLine();
         if (id == kCmdProperties) return session_.selectedCount() > 0 || session_.selectedLineCount() > 0;
-        return true;
+        return session_.selectedCount() > 0;  // the object menu's dialogs act on the selection
     }
     switch (id) {
     case kCmdUndo: return !busy && session_.undoKind() != UndoKind::None;

@@ -161,8 +161,13 @@ public:
         std::string name;
     };
     bool facts(ObjectFacts& out) const;
-    // Sets the point size or style of the selected text and fields.
-    bool setSelectionFont(int pointSize, std::uint32_t style);
+    // The format bar's changes of the selected text and fields: the face,
+    // the size in tenths of a point, and a style bit (1 bold, 2 italic, 4
+    // underline) turned on for all unless all have it, then off. Each
+    // answers whether anything changed.
+    bool applyFace(const std::string& face);
+    bool applySize(int tenths);
+    bool applyStyle(std::uint32_t bit);
 
 private:
     friend class EditAccess;
@@ -176,6 +181,8 @@ private:
     doc::PlacedEntry* placedEntry(int field);
     void shiftObjectLines(int from, int delta);
     void removeLine(int line);
+    // The layout blocks of the selected text objects and fields.
+    std::vector<doc::LayoutBlock*> selectedBlocks();
 
     CKzDoc& doc_;
     SessionObserver& observer_;

@@ -133,18 +133,54 @@ bool DesignSession::clear() {
     return true;
 }
 
-bool DesignSession::setSelectionFont(int pointSize, std::uint32_t style) {
-    if (!open_ || selection_.empty()) return false;
+std::vector<doc::LayoutBlock*> DesignSession::selectedBlocks() {
+    std::vector<doc::LayoutBlock*> blocks;
+    if (!open_) return blocks;
     takeFieldLayouts();
     for (const ObjectRef& r : selection_) {
-        doc::LayoutBlock* b = nullptr;
-        if (r.source == Source::Text) b = &doc_.textObjects[static_cast<std::size_t>(r.index)].layout;
+        if (r.source == Source::Text) blocks.push_back(&doc_.textObjects[static_cast<std::size_t>(r.index)].layout);
         if (r.source == Source::Field)
-            if (doc::PlacedEntry* p = placedEntry(r.index)) b = &p->layout;
-        if (!b) continue;
-        if (pointSize > 0) b->hpoints = static_cast<std::uint32_t>(pointSize);
-        b->hatt = static_cast<std::uint8_t>((b->hatt & 0xF0u) | (style & 0x0Fu));
+            if (doc::PlacedEntry* p = placedEntry(r.index)) blocks.push_back(&p->layout);
     }
+    return blocks;
+}
+
+bool DesignSession::applyFace(const std::string& face) {
+    const std::vector<doc::LayoutBlock*> blocks = selectedBlocks();
+    if (blocks.empty() || face.empty()) return false;
+    auto& faces = doc_.content.fontFaces;
+    // Whether a block shows another face now (an index past the table is the default).
+    bool any = false;
+    for (const doc::LayoutBlock* b : blocks) any = any || b->font >= faces.size() || faces[b->font] != face;
+    if (!any) return false;
+    auto it = std::find(faces.begin(), faces.end(), face);
+    if (it == faces.end()) {
+        if (faces.size() >= 255) return false;
+        it = faces.insert(faces.end(), face);
+    }
+    const auto index = static_cast<std::uint8_t>(it - faces.begin());
+    for (doc::LayoutBlock* b : blocks) b->font = index;
+    changed();
+    return true;
+}
+
+bool DesignSession::applySize(int tenths) {
+    const std::vector<doc::LayoutBlock*> blocks = selectedBlocks();
+    if (blocks.empty() || tenths < 10 || tenths > 9990) return false;
+    bool any = false;
+    for (doc::LayoutBlock* b : blocks)
+        any = any || b->hpoints != static_cast<std::uint32_t>(tenths), b->hpoints = static_cast<std::uint32_t>(tenths);
+    if (any) changed();
+    return any;
+}
+
+bool DesignSession::applyStyle(std::uint32_t bit) {
+    const std::vector<doc::LayoutBlock*> blocks = selectedBlocks();
+    bit &= 0x0Fu;
+    if (blocks.empty() || bit == 0) return false;
+    const bool all =
+        std::all_of(blocks.begin(), blocks.end(), [bit](const doc::LayoutBlock* b) { return (b->hatt & bit) != 0; });
+    for (doc::LayoutBlock* b : blocks) b->hatt = static_cast<std::uint8_t>(all ? b->hatt & ~bit : b->hatt | bit);
     changed();
     return true;
 }

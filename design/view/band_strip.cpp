@@ -1,5 +1,6 @@
 #include "design/view/band_strip.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -150,6 +151,20 @@ void BandStrip::mouseReleaseEvent(QMouseEvent* event) {
     view_.viewport()->update();
     update();
     view_.setFocus();
+}
+
+void BandStrip::contextMenuEvent(QContextMenuEvent* event) {
+    DesignSession& s = view_.session_;
+    if (!s.isOpen() || view_.commands_.busy) return;
+    // The line under the point is selected (with its objects) unless it is already.
+    const int line = std::min(s.layout().lineAtY(layoutY(event->pos().y())), s.layout().lastLine());
+    if (!s.isLineSelected(line)) {
+        s.deselectAll();
+        s.deselectLines();
+        s.selectLine(line, true);
+    }
+    s.setCursor(line, s.cursor().x);
+    view_.showBandLineMenu(event->globalPos());
 }
 
 }  // namespace kz::design

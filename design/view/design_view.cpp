@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -150,6 +152,63 @@ void DesignView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint at = toLayout(event->position().toPoint());
     session_.deselectAll();
     session_.toggleObjectAt(at.x(), at.y(), true);
+}
+
+void DesignView::popupMenu(const QPoint& screenPoint, std::initializer_list<MenuItem> items) {
+    QMenu menu(this);
+    menu.setObjectName("designMenu");
+    for (const MenuItem& item : items) {
+        if (item.id == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* a = menu.addAction(tr(item.text));
+        a->setObjectName(QStringLiteral("cmd%1").arg(item.id));
+        a->setEnabled(commands_.canAct(item.id));
+        connect(a, &QAction::triggered, this, [this, id = item.id] { runCommand(id); });
+    }
+    menu.exec(screenPoint + QPoint(0, 2));
+}
+
+void DesignView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!session_.isOpen() || tracker_.mode() != MouseTracker::Mode::Idle) return;
+    // The object under the point becomes the only one selected; Shift+F10
+    // (a keyboard menu) keeps the selection.
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QPoint at = toLayout(event->pos());
+        session_.deselectAll();
+        session_.deselectLines();
+        session_.toggleObjectAt(at.x(), at.y(), false);
+    } else if (session_.selectedLineCount() > 0) {
+        return showBandLineMenu(strip_->mapToGlobal(QPoint(kStripWidth - 12, 0)));
+    } else if (session_.selectedCount() == 0) {
+        return;
+    }
+    popupMenu(event->globalPos(), {{kCmdCut, "Cut"},
+                                   {kCmdCopy, "Copy"},
+                                   {kCmdPaste, "Paste"},
+                                   {kCmdClear, "Clear"},
+                                   {0, ""},
+                                   {kCmdFont, "Font..."},
+                                   {kCmdExpression, "Expression..."},
+                                   {kCmdTotal, "Total..."},
+                                   {kCmdDictionary, "Dictionary"},
+                                   {0, ""},
+                                   {kCmdAlignment, "Alignment..."},
+                                   {kCmdProperties, "Properties..."}});
+}
+
+void DesignView::showBandLineMenu(const QPoint& screenPoint) {
+    popupMenu(screenPoint, {{kCmdCut, "Cut"},
+                            {kCmdCopy, "Copy"},
+                            {kCmdPaste, "Paste..."},
+                            {kCmdClear, "Clear"},
+                            {0, ""},
+                            {kCmdInsertBandLine, "Insert"},
+                            {kCmdCreateBandLine, "Create..."},
+                            {kCmdJustifyLines, "Justify..."},
+                            {0, ""},
+                            {kCmdBandLineProperties, "Properties..."}});
 }
 
 bool DesignView::runCommand(int id) {

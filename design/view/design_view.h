@@ -33,6 +33,14 @@ public:
     QString positionText() const;
     // Runs a command by menu id when it can act; false when it cannot.
     bool runCommand(int id);
+    // The object menu and the band-line menu at a point of the screen:
+    // each item enabled by the command it runs.
+    struct MenuItem {
+        int id;
+        const char* text;
+    };
+    void popupMenu(const QPoint& screenPoint, std::initializer_list<MenuItem> items);
+    void showBandLineMenu(const QPoint& screenPoint);
 
     // Draws the visible part of the layout (also for pictures and benchmarks).
     void paintLayout(QPainter& p, const QRect& clip) const;
@@ -55,6 +63,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -258,6 +258,31 @@ TEST_F(Session, CommandsAreEnabledExactlyWhenTheyCanAct) {
     for (int id : {kCmdSelectAll, kCmdInsertBandLine, kKeyUp}) EXPECT_FALSE(commands.canAct(id)) << id;
 }
 
+TEST_F(Session, TheFormatBarsChangesReachTheSavedReport) {
+    EXPECT_FALSE(session.applyStyle(1));  // nothing selected
+    click(first(run::ObjectKind::Text));
+    click(first(run::ObjectKind::Field), false);
+    ASSERT_TRUE(session.applyStyle(1));
+    ASSERT_TRUE(session.applySize(140));
+    ASSERT_TRUE(session.applyFace("Liberation Serif"));
+    EXPECT_FALSE(session.applySize(140));  // already that size
+    EXPECT_FALSE(session.applySize(0));
+    sample.saved();
+    sample.doc.CloseReport(true);
+    ASSERT_NO_FATAL_FAILURE(sample.reopen());
+    ASSERT_TRUE(session.open());
+    click(first(run::ObjectKind::Field));
+    DesignSession::ObjectFacts facts;
+    ASSERT_TRUE(session.facts(facts));
+    EXPECT_EQ(facts.face, "Liberation Serif");
+    EXPECT_EQ(facts.pointSize, 140);
+    EXPECT_EQ(facts.style & 1u, 1u);
+    // Bold again on a selection that is all bold takes it off.
+    ASSERT_TRUE(session.applyStyle(1));
+    ASSERT_TRUE(session.facts(facts));
+    EXPECT_EQ(facts.style & 1u, 0u);
+}
+
 TEST_F(Session, KeysMoveTheCursorAndSpaceSelects) {
     DesignClipboard clipboard;
     DesignCommands commands(session, clipboard);

@@ -4,7 +4,10 @@
 // drag kept; saved, opened again, and compared.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -107,6 +110,26 @@ TEST_F(ViewFixture, CopyAndPasteThroughTheSystemClipboard) {
     second.runCommand(kCmdPaste);
     // Text pastes as a new object; a field already placed there is not placed twice.
     EXPECT_EQ(second.session().layout().count(), count + (text ? 1 : 0));
+}
+
+TEST_F(ViewFixture, TheObjectMenuSelectsWhatIsUnderThePointer) {
+    const int f = firstField();
+    // The menu closes itself once it is up; its items are enabled by their commands.
+    QStringList enabled;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = view->findChild<QMenu*>("designMenu")) {
+            for (QAction* a : menu->actions())
+                if (a->isEnabled() && !a->isSeparator()) enabled << a->objectName();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, centre(f), view->viewport()->mapToGlobal(centre(f)));
+    QCoreApplication::sendEvent(view->viewport(), &event);
+    EXPECT_EQ(view->session().selectedCount(), 1);
+    EXPECT_TRUE(view->session().isSelected(f));
+    EXPECT_TRUE(enabled.contains("cmd30110"));   // Cut
+    EXPECT_TRUE(enabled.contains("cmd30140"));   // Clear
+    EXPECT_FALSE(enabled.contains("cmd30504"));  // Properties: no dialog installed
 }
 
 TEST_F(ViewFixture, PaintsTheObjectsInTheirRectangles) {
