@@ -1,0 +1,76 @@
+#pragma once
+// The expression editor ("DCalcUDF"): composes a calculation, a user
+// function, a total's condition, an index key or a parameter's validation
+// from typed text, the Fields and Functions lists and the operator buttons,
+// and checks and applies it through its CalcDefinition.
+#include <QObject>
+#include <memory>
+
+#include "dialogs/fields/calc_definition.h"
+#include "dialogs/fields/field_list.h"
+
+class QDialog;
+class QListWidget;
+class QPlainTextEdit;
+class QWidget;
+
+namespace kz::fields {
+
+class FieldListControl;
+
+// The preferences the editor reads and may change (Paste Function
+// Arguments is written back).
+struct EditorSettings {
+    FieldListSettings lists;
+    bool pasteArguments = true;
+};
+
+class CalcEditorDialog : public QObject {
+    Q_OBJECT
+public:
+    // The definition says what is edited (its edited field or function and
+    // condition buffer are read at start); null dialog() when the template
+    // is missing.
+    CalcEditorDialog(QWidget* parent, CalcDefinition& definition, EditorMode mode, EditorSettings& settings,
+                     CKzComposite& model);
+    ~CalcEditorDialog() override;
+
+    QDialog* dialog() const { return dialog_.get(); }
+    // Runs it modally: 1 after OK, 0 after Cancel, -1 without template.
+    int exec();
+
+    // The actions of the dialog's buttons, also for tests.
+    void insertSelectedLine();
+    void insertText(const std::string& text, bool function = false);
+    bool verify();
+    bool accept();
+    // Puts the caret at an error's place in the expression box.
+    void showErrorAt(int position);
+
+private:
+    void initialise();
+    void fillFunctions();
+    void showPrototype();
+    void wire();
+
+    CalcDefinition& definition_;
+    EditorMode mode_;
+    EditorSettings& settings_;
+    CKzComposite& model_;
+    std::unique_ptr<QDialog> dialog_;
+    FieldList fields_;
+    FieldListControl* fieldControl_ = nullptr;
+    QPlainTextEdit* expression_ = nullptr;
+    QListWidget* functions_ = nullptr;
+    QListWidget* lastList_ = nullptr;
+};
+
+// Runs the editor with the prompts of the designer (message boxes and the
+// dependency confirmation dialog): 1 after OK, 0 after Cancel. A condition
+// (modes 3 to 5) goes in and, after OK, comes back through condition;
+// resultField gets the calculation made or changed.
+int runCalcEditor(QWidget* parent, CKzComposite& model, EditorMode mode, EditorSettings& settings, FieldEntry* edited,
+                  std::string* condition = nullptr, const FieldEntry* copied = nullptr,
+                  FieldEntry** resultField = nullptr);
+
+}  // namespace kz::fields

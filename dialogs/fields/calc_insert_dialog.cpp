@@ -1,0 +1,53 @@
+#include "dialogs/fields/calc_insert_dialog.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "dialogs/fields/definition_list.h"
+#include "dialogs/fields/expression_insert.h"
+#include "dialogs/fields/field_list_control.h"
+#include "dialogs/fields/field_strings.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/string_table.h"
+#include "platform/ui/color_list.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/text.h"
+
+namespace kz::fields {
+
+std::optional<std::string> runCalcInsertDialog(QWidget* owner, CKzComposite& model, const FieldListSettings& settings) {
+    std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DCalcIns", owner);
+    if (!d) return std::nullopt;
+    QDialog* raw = d.get();
+    FieldList list(model, settings, isCalcInsertChoice);
+    auto* widget = qobject_cast<QListWidget*>(ui::dialogItem(raw, 200));
+    auto* control = new FieldListControl(widget, list);
+    auto* text = qobject_cast<QLabel*>(ui::dialogItem(raw, 201));
+    const auto show = [&] { text->setText(ui::toQt(definitionText(model, list.selectedField()))); };
+    control->refill(-1);
+    show();
+    QObject::connect(control, &FieldListControl::selectionChanged, raw, show);
+    std::optional<std::string> chosen;
+    const auto accept = [&] {
+        const FieldEntry* f = list.selectedField();
+        if (!f) {
+            showMessage(kMsgError, stringTableString(kStrSelectAField));
+            widget->setFocus();
+            return;
+        }
+        chosen = definitionInsertText(*f);
+        raw->accept();
+    };
+    QObject::connect(control, &FieldListControl::activated, raw, accept);
+    QObject::connect(qobject_cast<QPushButton*>(ui::dialogItem(raw, 1)), &QPushButton::clicked, raw, accept);
+    QObject::connect(qobject_cast<QPushButton*>(ui::dialogItem(raw, 2)), &QPushButton::clicked, raw, &QDialog::reject);
+    QObject::connect(qobject_cast<QPushButton*>(ui::dialogItem(raw, 300)), &QPushButton::clicked, raw,
+                     [raw] { ui::showDialogHelp(raw, 1005); });
+    widget->setFocus();
+    d->exec();
+    return chosen;
+}
+
+}  // namespace kz::fields

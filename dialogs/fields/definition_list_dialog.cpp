@@ -1,0 +1,215 @@
+#include "dialogs/fields/definition_list_dialog.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "dialogs/fields/field_list_control.h"
+#include "dialogs/fields/purge.h"
+#include "dialogs/fields/qt_calc_prompts.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "platform/ui/color_list.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/text.h"
+
+namespace kz::fields {
+
+namespace {
+
+enum : int {
+    kIdOk = 1,
+    kIdClose = 2,
+    kIdEdit = 201,
+    kIdNew = 202,
+    kIdDelete = 203,
+    kIdText = 204,
+    kIdEditReset = 205,
+    kIdComment = 206,
+    kIdCopy = 207,
+    kIdHelp = 300,
+    kIdAddToDictionary = 301,
+    kIdList = 401,
+    kIdAtoZ = 1075,
+    kIdTableOrder = 1076,
+};
+
+template <class T>
+T* item(QDialog* d, int id) {
+    return qobject_cast<T*>(ui::dialogItem(d, id));
+}
+
+void setEnabled(QDialog* d, int id, bool on) {
+    if (QWidget* w = ui::dialogItem(d, id)) w->setEnabled(on);
+}
+
+}  // namespace
+
+DefinitionListDialog::DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComposite& model, DefinitionKind kind,
+                                           EditorSettings& settings)
+    : doc_(doc),
+      model_(model),
+      kind_(kind),
+      settings_(settings),
+      dialog_(ui::loadDialogTemplate(kind == DefinitionKind::Totals ? "DEdFldTOT" : "DEdFld", parent)),
+      list_(model, settings.lists, definitionListFilter(kind)) {
+    if (!dialog_) return;
+    QDialog* d = dialog_.get();
+    control_ = new FieldListControl(item<QListWidget>(d, kIdList), list_);
+    item<QRadioButton>(d, settings.lists.sortNames ? kIdAtoZ : kIdTableOrder)->setChecked(true);
+    refill(-1);
+
+    QObject::connect(item<QPushButton>(d, kIdClose), &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(item<QPushButton>(d, kIdNew), &QPushButton::clicked, this, &DefinitionListDialog::newDefinition);
+    QObject::connect(item<QPushButton>(d, kIdEdit), &QPushButton::clicked, this, [this] { editDefinition(false); });
+    QObject::connect(item<QPushButton>(d, kIdCopy), &QPushButton::clicked, this, [this] { editDefinition(true); });
+    QObject::connect(item<QPushButton>(d, kIdDelete), &QPushButton::clicked, this,
+                     &DefinitionListDialog::deleteDefinition);
+    QObject::connect(item<QPushButton>(d, kIdComment), &QPushButton::clicked, this,
+                     &DefinitionListDialog::commentDefinition);
+    const int help = kind == DefinitionKind::Totals ? 1011 : 1010;
+    QObject::connect(item<QPushButton>(d, kIdHelp), &QPushButton::clicked, d,
+                     [d, help] { ui::showDialogHelp(d, help); });
+    QObject::connect(control_, &FieldListControl::selectionChanged, this, &DefinitionListDialog::update);
+    QObject::connect(control_, &FieldListControl::activated, this, [this] { editDefinition(false); });
+    QObject::connect(item<QRadioButton>(d, kIdAtoZ), &QRadioButton::toggled, this, [this](bool on) {
+        if (!on) return;
+        list_.setArrangement(Arrangement::AtoZ);
+        refill(-1);
+    });
+    QObject::connect(item<QRadioButton>(d, kIdTableOrder), &QRadioButton::toggled, this, [this](bool on) {
+        if (!on) return;
+        list_.setArrangement(Arrangement::ByTable);
+        refill(-1);
+    });
+    // A report without any definition of the kind opens the editor at once.
+    if (list_.lines().empty() && !hasDefinitionsOfKind(model_, kind_) && kind_ == DefinitionKind::Calculations)
+        QTimer::singleShot(0, this, &DefinitionListDialog::newDefinition);
+}
+
+DefinitionListDialog::~DefinitionListDialog() = default;
+
+int DefinitionListDialog::exec() { return dialog_ ? dialog_->exec() : -1; }
+
+void DefinitionListDialog::refill(int currentField) {
+    control_->refill(currentField);
+    update();
+}
+
+void DefinitionListDialog::update() {
+    QDialog* d = dialog_.get();
+    const bool dictionary = false;  // no report dictionary writer in this build
+    const ListButtons b = definitionListButtons(kind_, list_, model_, dictionary);
+    // Totals are made and changed in the Total dialog, which this build
+    // does not have yet: their list offers Delete and Comment only.
+    const bool totals = kind_ == DefinitionKind::Totals;
+    setEnabled(d, kIdNew, !totals);
+    setEnabled(d, kIdEdit, b.edit && !totals);
+    setEnabled(d, kIdCopy, b.copy && !totals);
+    setEnabled(d, kIdDelete, b.remove);
+    setEnabled(d, kIdComment, b.comment);
+    setEnabled(d, kIdEditReset, false);
+    setEnabled(d, kIdAddToDictionary, b.addToDictionary);
+    item<QLabel>(d, kIdText)->setText(ui::toQt(definitionText(model_, list_.selectedField())));
+    auto* close = item<QPushButton>(d, kIdClose);
+    close->setDefault(true);
+    if (list_.lines().empty()) close->setFocus();
+}
+
+void DefinitionListDialog::openEditor(FieldEntry* edited, const FieldEntry* copied) {
+    FieldEntry* made = nullptr;
+    const int keep = edited ? model_.GetFieldIndex(edited) : list_.selectedFieldIndex();
+    if (runCalcEditor(dialog_.get(), model_, EditorMode::Calculation, settings_, edited, nullptr, copied, &made) == 1) {
+        doc_.modified = true;
+        refill(made ? model_.GetFieldIndex(made) : keep);
+    } else {
+        refill(keep);
+    }
+    control_->widget()->setFocus();
+}
+
+void DefinitionListDialog::newDefinition() {
+    if (kind_ == DefinitionKind::Calculations) openEditor(nullptr, nullptr);
+}
+
+void DefinitionListDialog::editDefinition(bool copy) {
+    FieldEntry* f = list_.selectedField();
+    if (!f || kind_ != DefinitionKind::Calculations) return;
+    copy ? openEditor(nullptr, f) : openEditor(f, nullptr);
+}
+
+void DefinitionListDialog::deleteDefinition() {
+    FieldEntry* f = list_.selectedField();
+    if (!f) return;
+    QtCalcPrompts prompts(dialog_.get());
+    if (deleteCalcOrTotal(model_, *f, prompts) == DeleteResult::Deleted) {
+        doc_.modified = true;
+        refill(-1);
+    }
+}
+
+void DefinitionListDialog::commentDefinition() {
+    FieldEntry* f = list_.selectedField();
+    if (!f) return;
+    const int keep = model_.GetFieldIndex(f);
+    if (runCommentDialog(dialog_.get(), *f)) doc_.modified = true;
+    refill(keep);
+}
+
+bool runCommentDialog(QWidget* owner, FieldEntry& entry) {
+    std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DCalcNote", owner);
+    if (!d) return false;
+    QDialog* raw = d.get();
+    item<QLabel>(raw, 200)->setText(ui::toQt(entry.name));
+    auto* text = item<QLineEdit>(raw, 201);
+    text->setText(ui::toQt(entry.description.view()));
+    text->setFocus();
+    QObject::connect(item<QPushButton>(raw, kIdOk), &QPushButton::clicked, raw, &QDialog::accept);
+    QObject::connect(item<QPushButton>(raw, kIdClose), &QPushButton::clicked, raw, &QDialog::reject);
+    QObject::connect(item<QPushButton>(raw, kIdHelp), &QPushButton::clicked, raw,
+                     [raw] { ui::showDialogHelp(raw, 1039); });
+    if (d->exec() != QDialog::Accepted) return false;
+    return setFieldComment(entry, ui::fromQt(text->text()));
+}
+
+bool runPurgeDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model) {
+    std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DPurge", owner);
+    if (!d) return false;
+    QDialog* raw = d.get();
+    markUsedFields(doc, model);
+    const int kinds = unusedKinds(model);
+    const std::pair<int, int> boxes[] = {{200, kPurgeCalculations}, {201, kPurgeTotals}, {202, kPurgeParameters}};
+    // Every box starts unchecked, the parameter box too: nothing is removed
+    // that the user did not ask for.
+    for (const auto& [id, kind] : boxes) {
+        auto* box = item<QCheckBox>(raw, id);
+        box->setChecked(false);
+        box->setEnabled((kinds & kind) != 0);
+    }
+    bool purged = false;
+    QtCalcPrompts prompts(raw);
+    QObject::connect(item<QPushButton>(raw, kIdOk), &QPushButton::clicked, raw, [&] {
+        int chosen = 0;
+        for (const auto& [id, kind] : boxes)
+            if (item<QCheckBox>(raw, id)->isChecked()) chosen |= kind;
+        const PurgeResult r = purgeUnused(model, chosen, prompts);
+        if (r == PurgeResult::Refused) return;  // the dialog stays open
+        if (r == PurgeResult::Purged) {
+            purged = true;
+            doc.modified = true;
+        }
+        raw->accept();
+    });
+    QObject::connect(item<QPushButton>(raw, kIdClose), &QPushButton::clicked, raw, &QDialog::reject);
+    QObject::connect(item<QPushButton>(raw, kIdHelp), &QPushButton::clicked, raw,
+                     [raw] { ui::showDialogHelp(raw, 1026); });
+    d->exec();
+    return purged;
+}
+
+}  // namespace kz::fields

@@ -1,0 +1,61 @@
+#pragma once
+// The Calculated Fields and Total Fields lists ("DEdFld", "DEdFldTOT"): the
+// report's definitions of one kind, their text, and New, Edit, Copy, Delete
+// and Comment; the Purge Calculations ("DPurge") and Field Comment
+// ("DCalcNote") dialogs.
+#include <QObject>
+#include <memory>
+
+#include "dialogs/fields/calc_editor_dialog.h"
+#include "dialogs/fields/definition_list.h"
+
+class QDialog;
+class QListWidget;
+class QWidget;
+
+namespace kz {
+class CKzDoc;
+}
+
+namespace kz::fields {
+
+class FieldListControl;
+
+class DefinitionListDialog : public QObject {
+    Q_OBJECT
+public:
+    DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComposite& model, DefinitionKind kind,
+                         EditorSettings& settings);
+    ~DefinitionListDialog() override;
+
+    QDialog* dialog() const { return dialog_.get(); }
+    // Runs it modally until Close; -1 without template.
+    int exec();
+
+    // The buttons' commands.
+    void newDefinition();
+    void editDefinition(bool copy);
+    void deleteDefinition();
+    void commentDefinition();
+
+private:
+    void refill(int currentField);
+    void update();
+    void openEditor(FieldEntry* edited, const FieldEntry* copied);
+
+    CKzDoc& doc_;
+    CKzComposite& model_;
+    DefinitionKind kind_;
+    EditorSettings& settings_;
+    std::unique_ptr<QDialog> dialog_;
+    FieldList list_;
+    FieldListControl* control_ = nullptr;
+};
+
+// Field Comment over the owner: true when the report changed.
+bool runCommentDialog(QWidget* owner, FieldEntry& entry);
+
+// Purge Calculations over the owner: true when definitions were purged.
+bool runPurgeDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model);
+
+}  // namespace kz::fields

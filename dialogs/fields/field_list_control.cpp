@@ -1,0 +1,87 @@
+#include "dialogs/fields/field_list_control.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include "platform/ui/text.h"
+
+namespace kz::fields {
+
+FieldListControl::FieldListControl(QListWidget* widget, FieldList& list)
+    : QObject(widget), widget_(widget), list_(list) {
+    widget_->installEventFilter(this);
+    widget_->viewport()->installEventFilter(this);
+    connect(widget_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!showing_) rowChanged(row);
+    });
+    connect(widget_, &QListWidget::itemDoubleClicked, this, [this] {
+        if (list_.selectedField()) Q_EMIT activated();
+    });
+}
+
+int FieldListControl::refill(int currentField) {
+    const int count = list_.fill(currentField);
+    showLines();
+    return count;
+}
+
+void FieldListControl::arrange(Arrangement arrangement) {
+    list_.setArrangement(arrangement);
+    refill(list_.selectedFieldIndex());
+}
+
+void FieldListControl::showLines() {
+    showing_ = true;
+    widget_->clear();
+    for (const auto& line : list_.lines()) widget_->addItem(ui::toQt(line.text));
+    widget_->setCurrentRow(list_.selectedLine());
+    if (list_.selectedLine() >= 0) widget_->scrollToItem(widget_->currentItem());
+    showing_ = false;
+}
+
+void FieldListControl::rowChanged(int row) {
+    if (list_.selectionChanged(row)) {
+        showLines();
+        widget_->setFocus();
+    }
+    Q_EMIT selectionChanged();
+}
+
+bool FieldListControl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched == widget_->viewport()) {
+        // A click on the heading already selected folds it too.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = widget_->indexAt(mouse->position().toPoint());
+        if (at.isValid() && at.row() == widget_->currentRow() && mouse->button() == Qt::LeftButton &&
+            !list_.fieldAt(at.row())) {
+            rowChanged(at.row());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusIn && watched == widget_ && widget_->currentRow() < 0 &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+        list_.noteKeyboardMove();  // the view makes its first line current: no folding
+    if (event->type() != QEvent::KeyPress || watched != widget_) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down: list_.noteKeyboardMove(); return false;
+    case Qt::Key_Space: rowChanged(widget_->currentRow()); return true;
+    default: break;
+    }
+    const QString text = key->text();
+    if (text.size() != 1 || !text[0].isPrint() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const std::string typed = ui::fromQt(text);
+    const int row = typed.size() == 1 ? list_.typeAhead(typed[0]) : -1;
+    if (row >= 0) widget_->setCurrentRow(row);
+    return true;
+}
+
+}  // namespace kz::fields

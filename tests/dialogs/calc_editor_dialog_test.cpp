@@ -1,0 +1,146 @@
+#include "dialogs/fields/calc_editor_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "calc_fixture.h"
+#include "dialogs_test_support.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/text.h"
+
+namespace kz::fields::test {
+namespace {
+
+struct Prompts : CalcPrompts {
+    std::vector<std::pair<std::string, int>> errors;
+    void expressionError(std::string_view m, int position) override { errors.emplace_back(m, position); }
+    void error(std::string_view m) override { errors.emplace_back(m, -1); }
+};
+
+class CalcEditorDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { useSourceTemplates(); }
+    template <class T>
+    T* item(int id) {
+        return qobject_cast<T*>(ui::dialogItem(editor->dialog(), id));
+    }
+    void open(EditorMode mode = EditorMode::Calculation) {
+        definition = std::make_unique<CalcDefinition>(m.model, mode, prompts);
+        editor = std::make_unique<CalcEditorDialog>(nullptr, *definition, mode, settings, m.model);
+        ASSERT_NE(editor->dialog(), nullptr);
+        editor->dialog()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->dialog()));
+    }
+    std::string expression() { return ui::fromQt(item<QPlainTextEdit>(202)->toPlainText()); }
+
+    CalcModel m;
+    Prompts prompts;
+    EditorSettings settings;
+    std::unique_ptr<CalcDefinition> definition;
+    std::unique_ptr<CalcEditorDialog> editor;
+};
+
+TEST_F(CalcEditorDialogTest, TypedCalculationIsDefinedOnEnter) {
+    open();
+    EXPECT_EQ(editor->dialog()->windowTitle(), "New Calculation");
+    EXPECT_TRUE(item<QLineEdit>(208)->hasFocus());
+    QTest::keyClicks(item<QLineEdit>(208), "NET");
+    QTest::keyClick(item<QLineEdit>(208), Qt::Key_Tab);
+    QTest::keyClick(item<QWidget>(216), Qt::Key_Tab);
+    ASSERT_TRUE(item<QPlainTextEdit>(202)->hasFocus());
+    QTest::keyClicks(item<QPlainTextEdit>(202), "AMOUNT * 2");
+    QTest::keyClick(item<QPlainTextEdit>(202), Qt::Key_Return);
+    EXPECT_EQ(editor->dialog()->result(), 1);
+    const int net = m.indexOf("NET");
+    ASSERT_GE(net, 0);
+    EXPECT_EQ(m.model.GetFieldEntry(net)->exprText.substr(0, 10), "AMOUNT * 2");
+    EXPECT_TRUE(prompts.errors.empty());
+}
+
+TEST_F(CalcEditorDialogTest, InsertingFromTheListsAndButtonsBuildsTheExpression) {
+    open();
+    item<QLineEdit>(208)->setText("BOTH");
+    auto* fields = item<QListWidget>(200);
+    // By table: CUST..., NAME, AMOUNT, ORD..., NAME, QTY.
+    ASSERT_EQ(fields->count(), 6);
+    fields->setFocus();
+    QTest::keyClick(fields, 'q');  // type-ahead
+    ASSERT_EQ(fields->currentRow(), 5);
+    QTest::mouseClick(item<QPushButton>(206), Qt::LeftButton);
+    QTest::mouseClick(item<QPushButton>(229), Qt::LeftButton);  // "+"
+    fields->setFocus();
+    QTest::keyClick(fields, 'n');
+    QTest::keyClick(item<QPushButton>(206), Qt::Key_Space);
+    EXPECT_EQ(expression(), "QTY+CUST->NAME");
+
+    // A function pasted with its arguments selects the first one, which
+    // the next insertion replaces.
+    item<QPlainTextEdit>(202)->setPlainText("");
+    auto* functions = item<QListWidget>(201);
+    const auto found = functions->findItems("LEN(", Qt::MatchStartsWith);
+    ASSERT_EQ(found.size(), 1);
+    functions->setFocus();
+    functions->setCurrentItem(found[0]);
+    QTest::mouseClick(item<QPushButton>(206), Qt::LeftButton);
+    EXPECT_EQ(item<QPlainTextEdit>(202)->textCursor().selectedText().isEmpty(), false);
+    fields->setFocus();
+    fields->setCurrentRow(1);
+    QTest::mouseClick(item<QPushButton>(206), Qt::LeftButton);
+    EXPECT_EQ(expression(), "LEN(CUST->NAME)");
+
+    QTest::mouseClick(item<QPushButton>(1), Qt::LeftButton);
+    EXPECT_EQ(editor->dialog()->result(), 1);
+    EXPECT_GE(m.indexOf("BOTH"), 0);
+}
+
+TEST_F(CalcEditorDialogTest, AnErrorIsShownAtItsPositionAndTheEditorStays) {
+    open();
+    item<QLineEdit>(208)->setText("BAD");
+    item<QPlainTextEdit>(202)->setPlainText("AMOUNT + NOSUCH");
+    QTest::mouseClick(item<QPushButton>(1), Qt::LeftButton);
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(prompts.errors[0], (std::pair<std::string, int>{"Unrecognized name or operator", 9}));
+    EXPECT_TRUE(editor->dialog()->isVisible());
+    EXPECT_EQ(m.indexOf("BAD"), -1);
+}
+
+TEST_F(CalcEditorDialogTest, CalcExpressionInsertsAChosenCalculationOrCondition) {
+    m.define("NET", "AMOUNT * 2");
+    m.addTotal("PLAIN", m.qty);
+    m.addTotal("CONDQ", m.qty, "QTY > 1   ");
+    open(EditorMode::TotalCondition);
+    EXPECT_FALSE(item<QWidget>(208)->isVisible());
+    std::vector<std::string> offered;
+    whenModal("DCalcIns", [&](QDialog* d) {
+        auto* list = qobject_cast<QListWidget*>(ui::dialogItem(d, 200));
+        for (int i = 0; i < list->count(); ++i) offered.push_back(ui::fromQt(list->item(i)->text()));
+        list->setCurrentRow(list->count() - 1);
+        click(d, 1);
+    });
+    QTest::mouseClick(item<QPushButton>(209), Qt::LeftButton);
+    EXPECT_EQ(offered, (std::vector<std::string>{"CUST...", "  NET", "ORD...", "? CONDQ"}));
+    EXPECT_EQ(expression(), "QTY > 1");
+    QTest::mouseClick(item<QPushButton>(1), Qt::LeftButton);
+    EXPECT_EQ(definition->conditionBuffer, "QTY > 1");
+}
+
+TEST_F(CalcEditorDialogTest, ArrangementButtonsRefillTheFieldsKeepingTheSelection) {
+    open();
+    auto* fields = item<QListWidget>(200);
+    fields->setCurrentRow(5);  // QTY
+    auto* byType = item<QRadioButton>(1074);
+    QTest::mouseClick(byType, Qt::LeftButton, {}, QPoint(6, byType->height() / 2));
+    ASSERT_GT(fields->count(), 0);
+    EXPECT_EQ(ui::fromQt(fields->item(0)->text()), "Fields...");
+    EXPECT_EQ(ui::fromQt(fields->currentItem()->text()), "  QTY (ORD)");
+}
+
+}  // namespace
+}  // namespace kz::fields::test
