@@ -12,8 +12,13 @@
 #include "dialogs/fields/field_list_control.h"
 #include "dialogs/fields/purge.h"
 #include "dialogs/fields/qt_calc_prompts.h"
+#include "dialogs/fields/edit_reset.h"
+#include "dialogs/fields/field_strings.h"
+#include "dialogs/fields/total_definition.h"
+#include "dialogs/fields/total_dialog.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
+#include "platform/strings/string_table.h"
 #include "platform/ui/color_list.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
@@ -72,6 +77,11 @@ DefinitionListDialog::DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComp
                      &DefinitionListDialog::deleteDefinition);
     QObject::connect(item<QPushButton>(d, kIdComment), &QPushButton::clicked, this,
                      &DefinitionListDialog::commentDefinition);
+    if (auto* reset = item<QPushButton>(d, kIdEditReset))
+        QObject::connect(reset, &QPushButton::clicked, this, [this] {
+            if (runEditResetDialog(dialog_.get(), doc_, model_)) doc_.modified = true;
+            update();
+        });
     const int help = kind == DefinitionKind::Totals ? 1011 : 1010;
     QObject::connect(item<QPushButton>(d, kIdHelp), &QPushButton::clicked, d,
                      [d, help] { ui::showDialogHelp(d, help); });
@@ -88,7 +98,7 @@ DefinitionListDialog::DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComp
         refill(-1);
     });
     // A report without any definition of the kind opens the editor at once.
-    if (list_.lines().empty() && !hasDefinitionsOfKind(model_, kind_) && kind_ == DefinitionKind::Calculations)
+    if (list_.lines().empty() && !hasDefinitionsOfKind(model_, kind_))
         QTimer::singleShot(0, this, &DefinitionListDialog::newDefinition);
 }
 
@@ -105,15 +115,11 @@ void DefinitionListDialog::update() {
     QDialog* d = dialog_.get();
     const bool dictionary = false;  // no report dictionary writer in this build
     const ListButtons b = definitionListButtons(kind_, list_, model_, dictionary);
-    // Totals are made and changed in the Total dialog, which this build
-    // does not have yet: their list offers Delete and Comment only.
-    const bool totals = kind_ == DefinitionKind::Totals;
-    setEnabled(d, kIdNew, !totals);
-    setEnabled(d, kIdEdit, b.edit && !totals);
-    setEnabled(d, kIdCopy, b.copy && !totals);
+    setEnabled(d, kIdEdit, b.edit);
+    setEnabled(d, kIdCopy, b.copy);
     setEnabled(d, kIdDelete, b.remove);
     setEnabled(d, kIdComment, b.comment);
-    setEnabled(d, kIdEditReset, false);
+    setEnabled(d, kIdEditReset, b.editReset);
     setEnabled(d, kIdAddToDictionary, b.addToDictionary);
     item<QLabel>(d, kIdText)->setText(ui::toQt(definitionText(model_, list_.selectedField())));
     auto* close = item<QPushButton>(d, kIdClose);
@@ -124,7 +130,11 @@ void DefinitionListDialog::update() {
 void DefinitionListDialog::openEditor(FieldEntry* edited, const FieldEntry* copied) {
     FieldEntry* made = nullptr;
     const int keep = edited ? model_.GetFieldIndex(edited) : list_.selectedFieldIndex();
-    if (runCalcEditor(dialog_.get(), model_, EditorMode::Calculation, settings_, edited, nullptr, copied, &made) == 1) {
+    const int result =
+        kind_ == DefinitionKind::Totals
+            ? runTotalDialog(dialog_.get(), doc_, model_, settings_, edited, copied, &made)
+            : runCalcEditor(dialog_.get(), model_, EditorMode::Calculation, settings_, edited, nullptr, copied, &made);
+    if (result == 1) {
         doc_.modified = true;
         refill(made ? model_.GetFieldIndex(made) : keep);
     } else {
@@ -133,13 +143,11 @@ void DefinitionListDialog::openEditor(FieldEntry* edited, const FieldEntry* copi
     control_->widget()->setFocus();
 }
 
-void DefinitionListDialog::newDefinition() {
-    if (kind_ == DefinitionKind::Calculations) openEditor(nullptr, nullptr);
-}
+void DefinitionListDialog::newDefinition() { openEditor(nullptr, nullptr); }
 
 void DefinitionListDialog::editDefinition(bool copy) {
     FieldEntry* f = list_.selectedField();
-    if (!f || kind_ != DefinitionKind::Calculations) return;
+    if (!f) return;
     copy ? openEditor(nullptr, f) : openEditor(f, nullptr);
 }
 
@@ -159,6 +167,38 @@ void DefinitionListDialog::commentDefinition() {
     const int keep = model_.GetFieldIndex(f);
     if (runCommentDialog(dialog_.get(), *f)) doc_.modified = true;
     refill(keep);
+}
+
+bool runEditResetDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model) {
+    std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DBatReset", owner);
+    if (!d) return false;
+    QDialog* raw = d.get();
+    auto* from = item<QListWidget>(raw, 200);
+    auto* to = item<QListWidget>(raw, 201);
+    for (QListWidget* list : {from, to}) {
+        list->addItem(ui::toQt(stringTableString(kStrGrandTotal)));
+        list->addItem(ui::toQt(stringTableString(kStrPageTotal)));
+        for (int level = 0; level < 8; ++level) list->addItem(ui::toQt(groupLine(doc, model, level)));
+        list->setCurrentRow(0);
+    }
+    bool changed = false;
+    QtCalcPrompts prompts(raw);
+    QObject::connect(item<QPushButton>(raw, kIdOk), &QPushButton::clicked, raw, [&] {
+        const int a = resetLevelOfLine(from->currentRow(), true);
+        const int b = resetLevelOfLine(to->currentRow(), true);
+        // The first total that cannot move keeps the dialog open and
+        // changes nothing.
+        const ResetResult r = editResetLevels(doc, model, a, b, prompts);
+        if (r == ResetResult::Refused) return;
+        changed = r == ResetResult::Moved;
+        if (changed) doc.modified = true;
+        raw->accept();
+    });
+    QObject::connect(item<QPushButton>(raw, kIdClose), &QPushButton::clicked, raw, &QDialog::reject);
+    QObject::connect(item<QPushButton>(raw, kIdHelp), &QPushButton::clicked, raw,
+                     [raw] { ui::showDialogHelp(raw, 1087); });
+    d->exec();
+    return changed;
 }
 
 bool runCommentDialog(QWidget* owner, FieldEntry& entry) {

@@ -55,6 +55,9 @@ private:
 // Field Comment over the owner: true when the report changed.
 bool runCommentDialog(QWidget* owner, FieldEntry& entry);
 
+// Edit Reset over the owner: true when totals moved.
+bool runEditResetDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model);
+
 // Purge Calculations over the owner: true when definitions were purged.
 bool runPurgeDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model);
 

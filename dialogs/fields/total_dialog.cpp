@@ -1,0 +1,227 @@
+#include "dialogs/fields/total_dialog.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "dialogs/fields/field_list_control.h"
+#include "dialogs/fields/field_strings.h"
+#include "dialogs/fields/qt_calc_prompts.h"
+#include "dialogs/fields/total_definition.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "platform/strings/string_table.h"
+#include "platform/ui/color_list.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/text.h"
+
+namespace kz::fields {
+
+namespace {
+
+enum : int {
+    kIdOk = 1,
+    kIdCancel = 2,
+    kIdFields = 200,
+    kIdReset = 201,
+    kIdAccumulation = 202,
+    kIdRunning = 203,
+    kIdPreprocessed = 204,
+    kIdName = 205,
+    kIdOptions = 206,
+    kIdFirstKind = 207,
+    kIdCondition = 215,
+    kIdConditionText = 216,
+    kIdHelp = 300,
+};
+
+template <class T>
+T* item(QDialog* d, int id) {
+    return qobject_cast<T*>(ui::dialogItem(d, id));
+}
+
+class TotalDialog {
+public:
+    TotalDialog(QWidget* parent, CKzDoc& doc, CKzComposite& model, EditorSettings& settings, FieldEntry* edited,
+                const FieldEntry* copied)
+        : doc_(doc),
+          model_(model),
+          settings_(settings),
+          prompts_(parent),
+          definition_(model, prompts_),
+          dialog_(ui::loadDialogTemplate("DFldTot", parent)),
+          fields_(model, settings.lists) {
+        if (!dialog_) return;
+        definition_.setEdited(edited);
+        const FieldEntry* tpl = edited ? edited : copied;
+        QDialog* d = dialog_.get();
+        prompts_ = QtCalcPrompts(d);
+        d->setWindowTitle(ui::toQt(stringTableString(edited   ? kStrEditTotal
+                                                     : copied ? kStrCopyOfTotal
+                                                              : kStrNewTotal)));
+        auto* name = item<QLineEdit>(d, kIdName);
+        name->setMaxLength(10);
+        if (edited) name->setText(ui::toQt(edited->name));
+
+        // Without any field that can be summed, only Count, Minimum and
+        // Maximum are offered.
+        bool summable = false;
+        for (const auto& up : model.fields)
+            if (isTotalSource(*up, kSum, edited)) summable = true;
+        kind_ = tpl ? int(tpl->totalKind) : int(kCount);
+        for (int k : {kSum, kAverage, kStdDeviation, kVariance}) {
+            item<QWidget>(d, kIdFirstKind + k)->setEnabled(summable);
+            if (!summable && kind_ == k) kind_ = kCount;
+        }
+        item<QRadioButton>(d, kIdFirstKind + kind_)->setChecked(true);
+
+        fieldControl_ = new FieldListControl(item<QListWidget>(d, kIdFields), fields_);
+        refillFields(tpl ? tpl->sourceIndex : -1);
+
+        controlsPrinting_ = tpl && doc.BandLinesUseField(model.GetFieldIndex(tpl));
+        fillReset(tpl && !(tpl->totalLevel == kLevelPage && controlsPrinting_) ? tpl->totalLevel : kLevelGrand);
+        auto* accumulation = item<QListWidget>(d, kIdAccumulation);
+        accumulation->addItem(ui::toQt(stringTableString(kStrAutomatic)));
+        accumulation->addItem(ui::toQt(stringTableString(kStrEveryComposite)));
+        for (int level = 0; level < 8; ++level) accumulation->addItem(ui::toQt(groupLine(doc, model, level)));
+        accumulation->addItem(ui::toQt(stringTableString(kStrOncePerPage)));
+        accumulation->setCurrentRow(accumulationLineOf(tpl ? tpl->evalLevel : kAccumulateAutomatic));
+        accumulation->setEnabled(!tpl || (tpl->isTotal() && !tpl->isDuplicate() && tpl->evalLevel != 255));
+        const bool preprocessed = tpl && (tpl->kindFlags & kKfPreTotal);
+        item<QRadioButton>(d, preprocessed ? kIdPreprocessed : kIdRunning)->setChecked(true);
+        // Every option shows at once: the Options button has nothing to open.
+        item<QWidget>(d, kIdOptions)->setEnabled(false);
+        condition_ = tpl ? tpl->totalCondText : std::string();
+        while (!condition_.empty() && condition_.back() == ' ') condition_.pop_back();
+        item<QLabel>(d, kIdConditionText)->setText(ui::toQt(condition_));
+        wire();
+        updateProcessing();
+        updateOk();
+    }
+
+    ~TotalDialog() { definition_.finish(); }
+
+    int exec() { return dialog_ ? (dialog_->exec() == QDialog::Accepted ? 1 : 0) : -1; }
+    FieldEntry* made() const { return definition_.result(); }
+
+private:
+    void refillFields(int current) {
+        const FieldEntry* edited = definition_.edited();
+        const int kind = kind_;
+        fields_.setFilter([kind, edited](const FieldEntry& e) { return isTotalSource(e, kind, edited); });
+        const FieldEntry* source = current >= 0 ? model_.GetFieldEntry(current) : nullptr;
+        fieldControl_->refill(source && isTotalSource(*source, kind, edited) ? current : -1);
+    }
+
+    void fillReset(int level) {
+        auto* reset = item<QListWidget>(dialog_.get(), kIdReset);
+        reset->clear();
+        reset->addItem(ui::toQt(stringTableString(kStrGrandTotal)));
+        // A total that decides whether a band line prints cannot be reset
+        // by page.
+        if (!controlsPrinting_) reset->addItem(ui::toQt(stringTableString(kStrPageTotal)));
+        for (int l = 0; l < 8; ++l) reset->addItem(ui::toQt(groupLine(doc_, model_, l)));
+        reset->setCurrentRow(resetLineOfLevel(level, !controlsPrinting_));
+    }
+
+    int resetLevel() const {
+        return resetLevelOfLine(item<QListWidget>(dialog_.get(), kIdReset)->currentRow(), !controlsPrinting_);
+    }
+    int accumulation() const {
+        return accumulationOfLine(item<QListWidget>(dialog_.get(), kIdAccumulation)->currentRow());
+    }
+
+    // Pre-processing is for totals of the report or a group that are kept
+    // once per record; a page total always runs.
+    void updateProcessing() {
+        QDialog* d = dialog_.get();
+        const bool pageBound = resetLevel() == kLevelPage || accumulation() == kLevelPage;
+        if (pageBound) item<QRadioButton>(d, kIdRunning)->setChecked(true);
+        item<QWidget>(d, kIdPreprocessed)->setEnabled(!pageBound);
+    }
+
+    void updateOk() { item<QWidget>(dialog_.get(), kIdOk)->setEnabled(!fields_.noFieldSelected()); }
+
+    void wire() {
+        QDialog* d = dialog_.get();
+        for (int k = kCount; k <= kVariance; ++k) {
+            QObject::connect(item<QRadioButton>(d, kIdFirstKind + k), &QRadioButton::toggled, d, [this, k](bool on) {
+                if (!on) return;
+                kind_ = k;
+                refillFields(fields_.selectedFieldIndex());
+                updateOk();
+            });
+        }
+        QObject::connect(fieldControl_, &FieldListControl::selectionChanged, d, [this] { updateOk(); });
+        QObject::connect(item<QListWidget>(d, kIdReset), &QListWidget::currentRowChanged, d,
+                         [this] { updateProcessing(); });
+        QObject::connect(item<QListWidget>(d, kIdAccumulation), &QListWidget::currentRowChanged, d,
+                         [this] { updateProcessing(); });
+        QObject::connect(item<QPushButton>(d, kIdCondition), &QPushButton::clicked, d, [this, d] {
+            std::string text = condition_;
+            if (runCalcEditor(d, model_, EditorMode::TotalCondition, settings_, definition_.edited(), &text) == 1) {
+                condition_ = text;
+                item<QLabel>(d, kIdConditionText)->setText(ui::toQt(condition_));
+            }
+            item<QPushButton>(d, kIdOk)->setDefault(true);
+        });
+        QObject::connect(item<QPushButton>(d, kIdOk), &QPushButton::clicked, d, [this, d] {
+            TotalChoice c;
+            c.name = ui::fromQt(item<QLineEdit>(d, kIdName)->text());
+            c.kind = kind_;
+            c.source = fields_.selectedFieldIndex();
+            c.resetLevel = resetLevel();
+            c.accumulation = accumulation();
+            c.preprocessed = item<QRadioButton>(d, kIdPreprocessed)->isChecked();
+            c.condition = condition_;
+            if (definition_.apply(c)) {
+                doc_.modified = true;
+                d->accept();
+                return;
+            }
+            switch (definition_.focus()) {
+            case TotalDefinition::Focus::Field: fieldControl_->widget()->setFocus(); break;
+            case TotalDefinition::Focus::Name: item<QWidget>(d, kIdName)->setFocus(); break;
+            case TotalDefinition::Focus::Accumulation: item<QWidget>(d, kIdAccumulation)->setFocus(); break;
+            default: break;
+            }
+        });
+        QObject::connect(item<QPushButton>(d, kIdCancel), &QPushButton::clicked, d, &QDialog::reject);
+        const int help = definition_.edited() ? 1051 : 1013;
+        QObject::connect(item<QPushButton>(d, kIdHelp), &QPushButton::clicked, d,
+                         [d, help] { ui::showDialogHelp(d, help); });
+    }
+
+    CKzDoc& doc_;
+    CKzComposite& model_;
+    EditorSettings& settings_;
+    QtCalcPrompts prompts_;
+    TotalDefinition definition_;
+    std::unique_ptr<QDialog> dialog_;
+    FieldList fields_;
+    FieldListControl* fieldControl_ = nullptr;
+    int kind_ = kCount;
+    bool controlsPrinting_ = false;
+    std::string condition_;
+};
+
+}  // namespace
+
+std::string groupLine(const CKzDoc& doc, const CKzComposite& model, int level) {
+    const FieldEntry* f = model.GetFieldEntry(doc.groups[std::size_t(level)].field);
+    return std::to_string(level + 1) + ") " + (f ? f->name : std::string());
+}
+
+int runTotalDialog(QWidget* parent, CKzDoc& doc, CKzComposite& model, EditorSettings& settings, FieldEntry* edited,
+                   const FieldEntry* copied, FieldEntry** made) {
+    TotalDialog dialog(parent, doc, model, settings, edited, copied);
+    const int result = dialog.exec();
+    if (result == 1 && made) *made = dialog.made();
+    return result;
+}
+
+}  // namespace kz::fields
