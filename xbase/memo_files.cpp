@@ -165,8 +165,9 @@ std::int64_t XbaseTables::readMemoBytes(int slotIndex, std::int64_t offset, std:
     XbaseTableFiles& f = files(slotIndex);
     if (!f.memoFile.isOpen() && ReopenMemoFile(*slot) != EngineError::Ok) return -1;
     f.memoUseStamp = useCounter_++;
-    if (!f.memoFile.seek(offset)) return -1;
-    return zread(f.memoFile, buffer, count);
+    // During a pass through the memo file's mapping: a memo costs no system
+    // call for its block header and none for its text.
+    return f.memoReads.read(f.memoFile, offset, buffer, count);
 }
 
 int XbaseTables::memoBlockSize(int slotIndex) const {

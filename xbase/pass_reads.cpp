@@ -1,11 +1,34 @@
 #include "xbase/pass_reads.h"
 
-#include <algorithm>
-#include <cstring>
-
+#include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <utility>
+
+#include "xbase/mapped_copy.h"
+
 namespace kz {
+
+PassReads::PassReads(PassReads&& other) noexcept { *this = std::move(other); }
+
+PassReads& PassReads::operator=(PassReads&& other) noexcept {
+    if (this == &other) return *this;
+    drop();
+    pass_ = other.pass_;
+    checked_ = other.checked_;
+    locked_ = other.locked_;
+    checkedAt_ = other.checkedAt_;
+    stamp_ = other.stamp_;
+    map_ = other.map_;
+    mapLength_ = other.mapLength_;
+    mappedFd_ = other.mappedFd_;
+    other.map_ = nullptr;
+    other.mapLength_ = 0;
+    other.mappedFd_ = -1;
+    return *this;
+}
+
+PassReads::~PassReads() { drop(); }
 
 void PassReads::beginPass() {
     drop();
@@ -16,23 +39,16 @@ void PassReads::beginPass() {
 
 void PassReads::endPass() {
     drop();
-    bytes_.clear();
-    bytes_.shrink_to_fit();
-    numbers_.clear();
-    numbers_.shrink_to_fit();
-    lengths_.clear();
-    lengths_.shrink_to_fit();
-    placeOf_.clear();
-    placeOf_.shrink_to_fit();
     pass_ = false;
     checked_ = false;
     locked_ = false;
 }
 
 void PassReads::drop() {
-    std::fill(placeOf_.begin(), placeOf_.end(), -1);
-    std::fill(numbers_.begin(), numbers_.end(), -1);
-    next_ = 0;
+    if (map_) ::munmap(const_cast<std::uint8_t*>(map_), mapLength_);
+    map_ = nullptr;
+    mapLength_ = 0;
+    mappedFd_ = -1;
 }
 
 PassReads::Stamp PassReads::stampOf(const XbFile& file) {
@@ -45,11 +61,11 @@ PassReads::Stamp PassReads::stampOf(const XbFile& file) {
     return s;
 }
 
-bool PassReads::mayKeep(const XbFile& file) {
+bool PassReads::mayMap(const XbFile& file) {
     const auto now = std::chrono::steady_clock::now();
-    if (checked_ && now - checkedAt_ < kRecheck) return !locked_;
+    if (checked_ && now - checkedAt_ < kRecheck) return !locked_ && map_ && mappedFd_ == file.handle();
     const Stamp s = stampOf(file);
-    if (!(s == stamp_)) drop();
+    if (!(s == stamp_) || mappedFd_ != file.handle()) drop();
     stamp_ = s;
     // A lock anywhere in the file's bytes: from now until the next look,
     // every read asks for its own range, as outside a pass.
@@ -57,73 +73,27 @@ bool PassReads::mayKeep(const XbFile& file) {
     if (locked_) drop();
     checked_ = true;
     checkedAt_ = now;
-    return !locked_;
-}
-
-const std::uint8_t* PassReads::block(XbFile& file, std::int64_t number, std::size_t& length, bool& failed) {
-    failed = false;
-    // Only blocks within the file's size at the last look get here.
-    const auto index = static_cast<std::size_t>(number);
-    if (placeOf_.size() <= index) placeOf_.resize(static_cast<std::size_t>(stamp_.size / kBlockSize) + 1, -1);
-    if (const std::int32_t held = placeOf_[index]; held >= 0) {
-        length = lengths_[static_cast<std::size_t>(held)];
-        return bytes_.data() + static_cast<std::size_t>(held) * kBlockSize;
+    if (locked_ || s.size <= 0) return false;
+    if (!map_) {
+        void* m = ::mmap(nullptr, static_cast<std::size_t>(s.size), PROT_READ, MAP_SHARED, file.handle(), 0);
+        // A file that cannot be mapped is read as outside a pass.
+        if (m == MAP_FAILED) return false;
+        map_ = static_cast<const std::uint8_t*>(m);
+        mapLength_ = static_cast<std::size_t>(s.size);
+        mappedFd_ = file.handle();
     }
-    std::size_t place;
-    if (numbers_.size() < kMostBlocks) {
-        place = numbers_.size();
-        numbers_.push_back(-1);
-        lengths_.push_back(0);
-        bytes_.resize(numbers_.size() * kBlockSize);
-    } else {
-        place = next_;
-        next_ = (next_ + 1) % kMostBlocks;
-        if (numbers_[place] >= 0) placeOf_[static_cast<std::size_t>(numbers_[place])] = -1;
-        numbers_[place] = -1;
-    }
-    std::uint8_t* at = bytes_.data() + place * kBlockSize;
-    int error = 0;
-    if (!file.seek(number * static_cast<std::int64_t>(kBlockSize))) {
-        failed = true;
-        return nullptr;
-    }
-    const std::int64_t got = file.rawRead(at, kBlockSize, &error);
-    if (got < 0) {
-        failed = true;
-        return nullptr;
-    }
-    numbers_[place] = number;
-    lengths_[place] = static_cast<std::uint32_t>(got);
-    placeOf_[index] = static_cast<std::int32_t>(place);
-    length = static_cast<std::size_t>(got);
-    return at;
+    return true;
 }
 
 std::int64_t PassReads::read(XbFile& file, std::int64_t offset, void* buffer, std::size_t count) {
     if (offset < 0) return -1;
     // What lies past the file's size at the last look (a record another
     // program appended since) is read from the file.
-    if (pass_ && mayKeep(file) && offset + static_cast<std::int64_t>(count) <= stamp_.size) {
-        auto* out = static_cast<std::uint8_t*>(buffer);
-        std::size_t got = 0;
-        bool failed = false;
-        while (got < count) {
-            const std::int64_t at = offset + static_cast<std::int64_t>(got);
-            const std::int64_t number = at / static_cast<std::int64_t>(kBlockSize);
-            const auto within = static_cast<std::size_t>(at % static_cast<std::int64_t>(kBlockSize));
-            std::size_t length = 0;
-            const std::uint8_t* b = block(file, number, length, failed);
-            if (failed) break;
-            if (within >= length) break;  // the end of the file
-            const std::size_t n = std::min(count - got, length - within);
-            std::memcpy(out + got, b + within, n);
-            got += n;
-            if (length < kBlockSize) break;
-        }
-        if (!failed) return static_cast<std::int64_t>(got);
-        // A read that failed after all (a lock the look did not see, or an
-        // error): this one and those until the next look are guarded.
-        locked_ = true;
+    if (pass_ && mayMap(file) && offset + static_cast<std::int64_t>(count) <= stamp_.size) {
+        if (copyFromMapping(buffer, map_ + offset, count)) return static_cast<std::int64_t>(count);
+        // The file was cut short since the last look: this read goes to the
+        // file, and the next one looks again.
+        checked_ = false;
         drop();
     }
     if (!file.seek(offset)) return -1;

@@ -45,6 +45,7 @@ struct XbaseTableFiles {
     std::uint32_t lastRecordRead = 0;  // tells a sequential scan from a look-up
     RecordBlockCache readAhead;
     PassReads randomReads;        // records read at random during a pass
+    PassReads memoReads;          // memo texts read during a pass
     char closedIndexKeyType = 0;  // key type letter of an index closed for the file budget
     DecodePlan plan;              // the fields a pass decodes from the records
 };

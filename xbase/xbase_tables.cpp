@@ -42,6 +42,7 @@ const XbaseTableFiles& XbaseTables::files(const TableSlot& slot) const {
 void XbaseTables::closeSlotFiles(XbaseTableFiles& f) {
     f.plan.clear();  // the next file of the slot may lay its records out otherwise
     f.randomReads.drop();
+    f.memoReads.drop();
     if (f.dataFile.isOpen()) {
         f.dataFile.close();
         --openFileCount_;
@@ -88,6 +89,7 @@ bool XbaseTables::beginPass() {
         f.nullFlags.assign(static_cast<std::size_t>(std::max(f.nullFlagsLength, 0)), 0);
         f.readAhead.clear();
         f.randomReads.beginPass();
+        f.memoReads.beginPass();
         f.lastRecordRead = 0;
         f.plan.clear();
     }
@@ -118,6 +120,7 @@ void XbaseTables::endPass() {
         f.readAhead.bytes.clear();
         f.readAhead.bytes.shrink_to_fit();
         f.randomReads.endPass();
+        f.memoReads.endPass();
         f.plan.clear();
     }
     inPass_ = false;

@@ -1,7 +1,8 @@
 // The sort of selected records over tables written by other programs: the
 // sorted-records file lists the records in the order SQLite's ORDER BY
 // gives (the record number breaking ties), read through dbfread; in the
-// pool alone and through runs and merges; replayed by the record delivery.
+// pool alone and through runs and merges; replayed by the record delivery
+// with each record's own bytes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -92,9 +93,23 @@ TEST(SelectedRecordsSort, FixtureSortsEqualSqliteOrderBy) {
         ASSERT_EQ(model.PrepareRecordAccess(1), EngineError::Ok);
         ASSERT_EQ(model.OpenComponentsFile(result), EngineError::Ok);
         model.run.passNumber = 3;
+        // Each record replayed holds the table's own bytes (read at random
+        // in sorted order, not in file order).
+        const std::string file = test::readFile(path);
+        const std::size_t header = static_cast<unsigned char>(file[8]) | (static_cast<unsigned char>(file[9]) << 8);
+        const std::size_t length = model.Slot(0)->recordLength;
         std::vector<std::uint32_t> replayed;
-        while (model.GetNextRecord(nullptr) == EngineError::Ok) replayed.push_back(model.Slot(0)->recordNumber);
+        std::size_t sameBytes = 0;
+        while (model.GetNextRecord(nullptr) == EngineError::Ok) {
+            const std::uint32_t n = model.Slot(0)->recordNumber;
+            replayed.push_back(n);
+            const std::uint8_t* bytes = tables.RecordBytes(*model.Slot(0), n);
+            if (bytes && std::string_view(reinterpret_cast<const char*>(bytes), length) ==
+                             std::string_view(file).substr(header + (n - 1) * length, length))
+                ++sameBytes;
+        }
         EXPECT_EQ(replayed, want);
+        EXPECT_EQ(sameBytes, want.size());
         model.CloseRunFiles(true);
         model.EndRecordAccess();
         std::filesystem::remove(result);

@@ -1,6 +1,7 @@
-// Records read at random during a pass: kept blocks, a change by another
-// program seen at the next look, and ranges another program locks still
-// guarded.
+// Records read at random during a pass: read through a mapping of the file,
+// a change by another program seen at the next look, a file cut short
+// between two looks read as it now is, and ranges another program locks
+// still guarded.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -39,6 +40,7 @@ struct SharedFile {
     void otherWrites(std::int64_t at, const std::string& text) const {
         ASSERT_EQ(::pwrite(otherFd, text.data(), text.size(), at), static_cast<ssize_t>(text.size()));
     }
+    void otherCuts(std::int64_t length) const { ASSERT_EQ(::ftruncate(otherFd, length), 0); }
     void otherLocks(std::int64_t at, std::int64_t length, bool on) const {
         struct flock fl {};
         fl.l_type = on ? F_WRLCK : F_UNLCK;
@@ -85,6 +87,21 @@ TEST(PassReads, AChangeByAnotherProgramIsSeenAtTheNextLook) {
     reads.endPass();
     f.otherWrites(52, "QQ");
     EXPECT_EQ(readText(reads, f.file, 52, 4), "QQcd");
+}
+
+TEST(PassReads, AFileCutShortBetweenTwoLooksIsReadAsItNowIs) {
+    SharedFile f;
+    PassReads reads;
+    reads.beginPass();
+    EXPECT_EQ(readText(reads, f.file, 9000, 4), "efgh");
+    // Cut before the next look: the mapped pages past the new end are gone,
+    // and reading them is no fault but the file's answer.
+    f.otherCuts(6000);
+    EXPECT_EQ(readText(reads, f.file, 9000, 4), "");
+    EXPECT_EQ(readText(reads, f.file, 8190, 20), "");
+    EXPECT_EQ(readText(reads, f.file, 5998, 4), "st");
+    EXPECT_EQ(readText(reads, f.file, 26, 3), "abc");
+    reads.endPass();
 }
 
 TEST(PassReads, ARangeAnotherProgramLocksIsStillGuarded) {
