@@ -2,7 +2,10 @@
 // with KZ_BENCH_1M=1) by a 30-character random key through the engine with a
 // 64 MiB pool (the default pool, which the settings' default gives), against
 // LC_ALL=C sort -S 64M --parallel=1 over the same keys as a text file. The
-// sort's result is checked against the keys once after the timed runs.
+// sort's result is checked against the keys once after the timed runs. And
+// the whole road of a sorted run (BM_SortedRoad): the sort with the 64 MiB
+// pool, then every record read back in key order through the engine as a
+// report's later passes read it, its key checked against the one before.
 // GNU sort runs as a child process, so its CPU time is read from the
 // children's resource usage; the engine's from the process's own. Both
 // ratios (CPU and wall) are printed at the end.
@@ -118,20 +121,29 @@ void writeInputs(std::uint32_t records) {
     std::fclose(txt);
 }
 
-// Sorts the table through the engine; the result file's name.
-std::string engineSort(int poolSetting) {
-    kz::CKzComposite model;
+// Opens the table in the model, ready to sort by its key.
+void openKeys(kz::CKzComposite& model) {
     kz::XbaseTables& tables = kz::XbaseTables::attach(model);
     std::string path = (folder() / "KEYS.DBF").string();
     int slot = -1;
     if (tables.mfopen(path, slot, true, "K") != kz::EngineError::Ok) std::abort();
     for (auto& f : model.fields) f->fieldFlags |= kz::kFfUsed;
     model.BuildEvaluationOrder();
-    model.settings.sortPoolSize = poolSetting;
     model.compare.sortCaseCombined = 0;
+}
+
+// Sorts the table through the engine; the result file's name.
+std::string engineSort(kz::CKzComposite& model, int poolSetting) {
+    model.settings.sortPoolSize = poolSetting;
     std::string result;
     if (kz::doc::SortSelectedRecords(model, {model.fields[0].get()}, {1}, result) != 0) std::abort();
     return result;
+}
+
+std::string engineSort(int poolSetting) {
+    kz::CKzComposite model;
+    openKeys(model);
+    return engineSort(model, poolSetting);
 }
 
 void BM_EngineSort(benchmark::State& state) {
@@ -166,6 +178,36 @@ void BM_EngineSort(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * recordCount());
 }
 
+void BM_SortedRoad(benchmark::State& state) {
+    writeInputs(recordCount());
+    std::size_t read = 0;
+    bool ordered = true;
+    Clock clock(RUSAGE_SELF);
+    for (auto _ : state) {
+        kz::CKzComposite model;
+        openKeys(model);
+        const std::string result = engineSort(model, 67108864);
+        if (model.PrepareRecordAccess(1) != kz::EngineError::Ok ||
+            model.OpenComponentsFile(result) != kz::EngineError::Ok)
+            std::abort();
+        model.run.passNumber = 3;
+        const auto* key = reinterpret_cast<const char*>(model.fields[0]->value);
+        char previous[kKeyLength + 1] = "";
+        read = 0;
+        while (model.GetNextRecord(nullptr) == kz::EngineError::Ok) {
+            if (std::strcmp(key, previous) < 0) ordered = false;
+            std::strncpy(previous, key, kKeyLength);
+            ++read;
+        }
+        model.CloseRunFiles(true);
+        model.EndRecordAccess();
+        fs::remove(result);
+    }
+    clock.stop(state, "sorted road");
+    if (!ordered || read != recordCount()) state.SkipWithError("the records read back are not in key order");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * recordCount());
+}
+
 void BM_GnuSort(benchmark::State& state) {
     writeInputs(recordCount());
     const std::string cmd = "LC_ALL=C sort -S 64M --parallel=1 -T '" + folder().string() + "' '" +
@@ -186,6 +228,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_EngineSort", BM_EngineSort)
         ->Arg(67108864)
         ->Arg(524288)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SortedRoad", BM_SortedRoad)
         ->Iterations(1)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
