@@ -6,7 +6,10 @@
 // in-memory table of the same rows, and reports both times and their ratio
 // (SQLite's time over ours: 1.0 or more means we are at least as fast),
 // in CPU time of the thread and in wall time. The two sums are compared, so
-// both did the same work.
+// both did the same work. Ours runs three ways: the program prepared once
+// (ratio_*); the stored code as a field entry keeps it, its kept
+// translation found as report runs find it (ratio_*_stored); and the same
+// bytes as plain code of unknown length (ratio_*_plain).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -117,17 +120,18 @@ Timing timed(F f) {
 
 // Runs the expression over every row; the sum of its values (a logical
 // value counts 1 when true).
-double runOurs(Model& m, const Program& program, bool logicalResult) {
+// Runs the expression over every row; the sum of its values (a logical
+// value counts 1 when true). evaluate runs it into dest.
+template <typename Evaluate>
+double runOurs(Model& m, bool logicalResult, Evaluate evaluate) {
     const Rows& r = rows();
-    Interpreter& in = modelInterpreter(m.model);
     std::uint8_t dest[600];
-    std::uint32_t flags = 0;
     double sum = 0;
     for (int i = 0; i < kRows; ++i) {
         writeDouble(m.amount->value, r.amount[i]);
         std::memcpy(m.name->value, r.name[i].data(), kNameWidth + 1);
         writeU32(m.due->value, std::uint32_t(r.due[i]));
-        in.evaluate(program, dest, 0, &flags, nullptr);
+        evaluate(dest);
         sum += logicalResult ? double(dest[0]) : readDouble(dest);
     }
     return sum;
@@ -195,26 +199,47 @@ void compare(benchmark::State& state, const char* ours, const char* theirs, bool
         state.SkipWithError(sqlite3_errmsg(sqlite().db()));
         return;
     }
-    Timing oursTime, theirTime;
-    double oursSum = 0, theirSum = 0;
+    Interpreter& in = modelInterpreter(m.model);
+    std::uint32_t flags = 0;
+    Timing oursTime, storedTime, plainTime, theirTime;
+    double oursSum = 0, storedSum = 0, plainSum = 0, theirSum = 0;
+    const auto add = [](Timing& to, const Timing& t) {
+        to.cpu += t.cpu;
+        to.wall += t.wall;
+    };
     for (auto _ : state) {
-        Timing a = timed([&] { oursSum = runOurs(m, program, logicalResult); });
-        Timing b = timed([&] { theirSum = runSqlite(query); });
-        oursTime.cpu += a.cpu;
-        oursTime.wall += a.wall;
-        theirTime.cpu += b.cpu;
-        theirTime.wall += b.wall;
+        add(oursTime, timed([&] {
+                oursSum =
+                    runOurs(m, logicalResult, [&](std::uint8_t* d) { in.evaluate(program, d, 0, &flags, nullptr); });
+            }));
+        add(storedTime, timed([&] {
+                storedSum =
+                    runOurs(m, logicalResult, [&](std::uint8_t* d) { in.evaluate(code, d, 0, &flags, nullptr); });
+            }));
+        add(plainTime, timed([&] {
+                plainSum = runOurs(m, logicalResult,
+                                   [&](std::uint8_t* d) { in.evaluate(code.data(), d, 0, &flags, nullptr); });
+            }));
+        add(theirTime, timed([&] { theirSum = runSqlite(query); }));
     }
     sqlite3_finalize(query);
-    if (std::fabs(oursSum - theirSum) > 1e-9 * std::fabs(theirSum) + 1e-6) {
-        state.SkipWithError(("sums differ: " + std::to_string(oursSum) + " / " + std::to_string(theirSum)).c_str());
-        return;
+    for (const double sum : {oursSum, storedSum, plainSum}) {
+        if (std::fabs(sum - theirSum) > 1e-9 * std::fabs(theirSum) + 1e-6) {
+            state.SkipWithError(("sums differ: " + std::to_string(sum) + " / " + std::to_string(theirSum)).c_str());
+            return;
+        }
     }
     const double n = double(state.iterations()) * kRows;
     state.counters["ours_ns_row"] = oursTime.cpu / n * 1e9;
+    state.counters["stored_ns_row"] = storedTime.cpu / n * 1e9;
+    state.counters["plain_ns_row"] = plainTime.cpu / n * 1e9;
     state.counters["sqlite_ns_row"] = theirTime.cpu / n * 1e9;
     state.counters["ratio_cpu"] = theirTime.cpu / oursTime.cpu;
     state.counters["ratio_wall"] = theirTime.wall / oursTime.wall;
+    state.counters["ratio_cpu_stored"] = theirTime.cpu / storedTime.cpu;
+    state.counters["ratio_wall_stored"] = theirTime.wall / storedTime.wall;
+    state.counters["ratio_cpu_plain"] = theirTime.cpu / plainTime.cpu;
+    state.counters["ratio_wall_plain"] = theirTime.wall / plainTime.wall;
 }
 
 void BM_Arithmetic(benchmark::State& s) {

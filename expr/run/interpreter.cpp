@@ -145,6 +145,16 @@ void Interpreter::pushUdfArgument(int n, bool previous) {
 
 int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flagsOut,
                           int* previousMemo) {
+    return evaluate(code, Program::kLengthUnknown, dest, width, flagsOut, previousMemo);
+}
+
+int Interpreter::evaluate(const std::vector<std::uint8_t>& code, std::uint8_t* dest, int width, std::uint32_t* flagsOut,
+                          int* previousMemo) {
+    return evaluate(code.data(), code.size(), dest, width, flagsOut, previousMemo);
+}
+
+int Interpreter::evaluate(const std::uint8_t* code, std::size_t length, std::uint8_t* dest, int width,
+                          std::uint32_t* flagsOut, int* previousMemo) {
     if (flagsOut) *flagsOut = 0;
     if (previousMemo) *previousMemo = 0;
     if (!code || !dest) return EvalInvalidOpcode;
@@ -154,7 +164,7 @@ int Interpreter::evaluate(const std::uint8_t* code, std::uint8_t* dest, int widt
     context.edition = settings_.program.edition;
     context.combine = combine_;
     for (const Program& p : translated_)
-        if (p.translates(code, context)) return run(p.begin(), dest, width, flagsOut, previousMemo);
+        if (p.translates(code, length, context)) return run(p.begin(), dest, width, flagsOut, previousMemo);
     Program& p = translated_[nextTranslation_];
     nextTranslation_ = (nextTranslation_ + 1) % translated_.size();
     p.translate(code, context);

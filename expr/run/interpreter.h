@@ -105,6 +105,10 @@ public:
     // the result is a memo field's previous value. Answers an EvalResult or
     // a built-in's own code. The code is translated on each call.
     int evaluate(const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flags, int* previousMemo);
+    // The same for code of known length (a field entry's, as report runs
+    // evaluate it): the kept translation is found by one compare of its bytes.
+    int evaluate(const std::vector<std::uint8_t>& code, std::uint8_t* dest, int width, std::uint32_t* flags,
+                 int* previousMemo);
     // The same for a program made once (prepareProgram) and run many times.
     int evaluate(const Program& program, std::uint8_t* dest, int width, std::uint32_t* flags, int* previousMemo);
     // Translates code for this interpreter's field list, functions and
@@ -196,6 +200,8 @@ public:
     } transform;
 
 private:
+    int evaluate(const std::uint8_t* code, std::size_t length, std::uint8_t* dest, int width, std::uint32_t* flags,
+                 int* previousMemo);
     int run(const Instr* program, std::uint8_t* dest, int width, std::uint32_t* flags, int* previousMemo);
     void resetStack();
     // Whether a cell can be pushed; marks the overflow when not.

@@ -229,7 +229,11 @@ int evaluateInto(CKzComposite& model, FieldEntry& entry, Run run) {
 
 int evaluateCalculation(CKzComposite& model, FieldEntry& entry) {
     return evaluateInto(model, entry, [&](int width, std::uint32_t& flags, int& previousMemo) {
-        return evaluateCode(model, entry.code.data(), entry.value, width, &flags, &previousMemo);
+        // With the code's length, so that its kept translation is found by
+        // one compare of its bytes.
+        Interpreter& in = modelInterpreter(model);
+        refreshSettings(model, in);
+        return in.evaluate(entry.code, entry.value, width, &flags, &previousMemo);
     });
 }
 

@@ -345,19 +345,30 @@ void Program::translateBlock(const std::uint8_t* code, bool body, const ProgramC
 }
 
 bool Program::translates(const std::uint8_t* code, const ProgramContext& context) const {
+    return translates(code, kLengthUnknown, context);
+}
+
+bool Program::translates(const std::uint8_t* code, std::size_t length, const ProgramContext& context) const {
     if (blocks_.empty() || blocks_[0].code != code || fields_ != context.fields || udfs_ != context.udfs ||
         edition_ != context.edition || combine_ != context.combine)
         return false;
     if (fieldCount_ != (context.fields ? context.fields->size() : 0)) return false;
     for (const Block& b : blocks_) {
         const std::uint8_t* bytes = b.code;
+        std::size_t room = length;
         if (b.udfId >= 0) {
             const UdfEntry* u = context.udfs ? context.udfs->findById(b.udfId) : nullptr;
-            if (u != b.udf || u->code.size() < b.length) return false;
+            if (u != b.udf) return false;
             bytes = u->code.data();
+            room = u->code.size();
+        }
+        const std::uint8_t* old = source_.data() + b.offset;
+        if (room != kLengthUnknown) {
+            // The code's length known: one compare of the block, no loop.
+            if (room < b.length || std::memcmp(bytes, old, b.length) != 0) return false;
+            continue;
         }
         // Byte by byte: code that changed may end before the old length.
-        const std::uint8_t* old = source_.data() + b.offset;
         for (std::size_t k = 0; k < b.length; ++k)
             if (bytes[k] != old[k]) return false;
     }

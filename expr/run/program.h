@@ -143,6 +143,10 @@ public:
     // the same bytes up to each end instruction (its own and the bodies'),
     // the same field entries of the same types, the same functions.
     bool translates(const std::uint8_t* code, const ProgramContext& context) const;
+    // The same for code whose length is known (a field entry's): the bytes
+    // are compared at once, a few instructions instead of a loop per byte.
+    static constexpr std::size_t kLengthUnknown = ~std::size_t{0};
+    bool translates(const std::uint8_t* code, std::size_t length, const ProgramContext& context) const;
 
 private:
     struct Work;

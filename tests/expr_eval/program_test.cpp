@@ -1,8 +1,9 @@
 // The interpreter's in-memory form: the combined steps give exactly what the
 // plain steps give (values, flags, result codes), programs made once run
 // like the code they came from, translations are found again only while
-// the code and its fields stay the same, and damaged code ends with a
-// result code instead of running wild.
+// the code and its fields stay the same (by a compare of their bytes where
+// the code's length is known), and damaged code ends with a result code
+// instead of running wild.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -163,6 +164,39 @@ TEST(Program, TranslationsAreFoundAgainOnlyWhileUnchanged) {
     text->value = f.value;
     h.fields[0] = std::move(text);
     EXPECT_EQ(h.run(c).number(), 0);
+}
+
+TEST(Program, CodeOfKnownLengthIsFoundAgainOnlyWhileUnchanged) {
+    Harness h;
+    auto& f = h.addField(kFieldNumeric);
+    writeDouble(f.value, 5);
+    Code times2, seven;
+    times2.fieldRef(h.idOf(f)).num(2).op(OpMultiply).end();
+    seven.num(7).end();
+    std::vector<std::uint8_t> code = times2.bytes;
+    const auto run = [&] {
+        test::Result r;
+        r.rc = h.interp.evaluate(code, r.dest, 0, &r.flags, nullptr);
+        return r.number();
+    };
+    EXPECT_EQ(run(), 10);
+    EXPECT_EQ(run(), 10);
+    // The constant rewritten in place, at the same address.
+    writeDouble(&code[7], 3);
+    EXPECT_EQ(run(), 15);
+    // Shorter code in the same room: its own bytes, nothing past their end.
+    const std::uint8_t* at = code.data();
+    code.assign(seven.bytes.begin(), seven.bytes.end());
+    ASSERT_EQ(code.data(), at);
+    EXPECT_EQ(run(), 7);
+    code = times2.bytes;
+    EXPECT_EQ(run(), 10);
+    // Another entry of another type at the same id: a text reads as 0.
+    auto text = std::make_unique<FieldEntry>();
+    text->fieldFlags = 0;
+    text->value = f.value;
+    h.fields[0] = std::move(text);
+    EXPECT_EQ(run(), 0);
 }
 
 TEST(Program, DamagedCodeEndsWithAResult) {
