@@ -14,6 +14,8 @@
 #include "document/report_codec.h"
 #include "document/repio.h"
 #include "expr/compile/compile.h"
+#include "export/export_records.h"
+#include "export/kz_export.h"
 #include "expr/query/query_lines.h"
 #include "fuzz/expression_model.h"
 #include "fuzz/fuzz_support.h"
@@ -147,6 +149,72 @@ void chartSeeds(const fs::path& out) {
     putEntry("series", e);
 }
 
+// A report whose export settings name a file for every type, with a
+// character-separated data file and HTML options of their own, as a record
+// stream and a report file; and the HTML options record alone.
+void exportSettingsSeeds(const fs::path& out) {
+    kz::CKzDoc doc;
+    kz::doctest::fillSampleReport(doc);
+    kz::CKzExport x(nullptr);
+    x.ResetToDefaults();
+    x.exportType = 7;
+    x.dataFileOptions.fileType = 4;
+    x.dataFileOptions.separator = "|";
+    x.htmlOptions.exportFile = "C:\\WEB\\ORDERS.HTM";
+    x.htmlOptions.imageFolder = "images";
+    x.htmlOptions.backgroundImage = "paper.jpg";
+    x.htmlOptions.imageFormat = "GIF";
+    kz::ReportPaths paths;
+    const char* names[] = {"ORDERS.TXT", "ORDERS.DBF", "ORDERS.XLS", "ORDERS.RTF",
+                           "ORDERS.KZV", "ORDERS.CSV", "MERGE.TXT"};
+    const std::size_t slots[] = {kz::kPathTextExport,     kz::kPathXbaseExport,      kz::kPathWorksheetExport,
+                                 kz::kPathRichTextExport, kz::kPathViewerFileExport, kz::kPathDataFileExport,
+                                 kz::kPathWordMergeExport};
+    for (std::size_t i = 0; i < std::size(slots); ++i) paths.set(slots[i], names[i]);
+    kz::storeExportSettings(x, paths, doc.content);
+    const auto lib = kz::doc::encodeReport(doc.content, kz::doc::Encoding::Library, nullptr);
+    put(out / "export_settings", "orders.records", std::string(lib.begin(), lib.end()));
+    doc.SaveReportFile(out / "export_settings" / "orders.kzd");
+    const auto html = x.htmlOptions.Encode(x.exportType);
+    put(out / "export_settings", "html.options", std::string(html.begin(), html.end()));
+}
+
+// A dBASE III control table: a report, a printer letter, copies, a window
+// flag and a field of the user's, two records, the second deleted.
+void controlTableSeed(const fs::path& out) {
+    struct Field {
+        const char* name;
+        char type;
+        std::uint8_t length;
+    };
+    const Field fields[] = {{"RI_REPORT", 'C', 12}, {"RI_PRINTER", 'C', 4}, {"RI_COPIES", 'N', 3},
+                            {"RI_WMAX", 'L', 1},    {"RI_PREVIEW", 'C', 1}, {"CUSTNO", 'C', 6}};
+    const std::vector<std::string> records = {" SALES       D     2TN1001  ", "*SALES       9     1FY1002  "};
+    std::uint16_t recordLength = 1;
+    for (const Field& f : fields) recordLength = static_cast<std::uint16_t>(recordLength + f.length);
+    const auto headerLength = static_cast<std::uint16_t>(32 + 32 * std::size(fields) + 1);
+    std::string t(32, '\0');
+    t[0] = '\x03';
+    t[1] = 126;
+    t[2] = t[3] = 1;
+    t[4] = static_cast<char>(records.size());
+    t[8] = static_cast<char>(headerLength & 0xFF);
+    t[9] = static_cast<char>(headerLength >> 8);
+    t[10] = static_cast<char>(recordLength & 0xFF);
+    t[11] = static_cast<char>(recordLength >> 8);
+    for (const Field& f : fields) {
+        std::string d(32, '\0');
+        d.replace(0, std::char_traits<char>::length(f.name), f.name);
+        d[11] = f.type;
+        d[16] = static_cast<char>(f.length);
+        t += d;
+    }
+    t += '\x0D';
+    for (const std::string& r : records) t += r.substr(0, recordLength);
+    t += '\x1A';
+    put(out / "key_reader", "control.dbf", t);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,6 +269,12 @@ int main(int argc, char** argv) {
             "CharField=NAME\nNumField=AMOUNT,T,+0.1,2,,8,2,1\nDateField=DUE,F,5.0,0,,2\n[Summary]\n"
             "CalcNum=GrAmount,F,3.0,2,,,,0,1,AMOUNT,G,E,T\nCalcChar=Upper,F,0,0,,20,\"UPPER(NAME)\"\n"
             "[Sort]\nSortField1=NAME\nGroupField1=DUE\n[Actions]\nMenu=FilePrintPreview\n"});
+    putAll(out / "key_reader", {"RI_REPORT=SALES\nRI_PRINTER=C\nRI_OUTFILE=out.csv\nRI_COPIES=2\nRI_WMAX=Y\n"
+                                "RI_QUERY=O\nRI_FILTER=QTY > 10\nRI_SORT1=NAME,D\nRI_GROUP1=NAME\nRI_DISPERR=N\n",
+                                "RI_LIBRARY=LIB.QV5\nRI_REPORT=Monthly\nRI_PRINTER=L;html\nRI_STATUS=T\n"
+                                "RI_WLEFT=10\nRI_WTOP=x\nRI_CHECKPOINT=P\nRI_STARTPAGE=3\n"});
+    controlTableSeed(out);
+    exportSettingsSeeds(out);
     putAll(out / "control_file", {"RI_LIBRARY=C:\\REPORTS\\LIB.QV5\nRI_REPORT=Monthly\nRI_QUERY=AMOUNT > 5\n"
                                   "RI_PRINTER=PDF;port\nRI_COPIES=2\n\nRI_REPORT=Second\n"});
     putAll(out / "sql_text", {"<<10>>, ,<<'a'>>\ndefine reportview V (A, B) as select a, b from t where x > <<1>> and "
