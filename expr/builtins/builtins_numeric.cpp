@@ -294,7 +294,9 @@ int evalVal() {
         else if (r.ec != std::errc())
             v = 0;
     }
-    i.pushNumber(neg ? -v : v);
+    // The sign applies to a number read: "-", "-abc" and "-0" give plain
+    // zero, never a negative zero that STR would show as "-0".
+    i.pushNumber(neg && v != 0 ? -v : v);
     return 0;
 }
 

@@ -149,6 +149,15 @@ TEST(BuiltinEdges, ValReadsTheNumberRule) {
     }
     // An overflow stays the largest value, as the rule of atof gives it.
     EXPECT_TRUE(std::isinf(evalClean(m, "VAL(\"1E400\")").number()));
+    // A sign with no number after it gives plain zero: STR shows no "-0".
+    const TextCase signs[] = {
+        {"STR(VAL(\"-abc\"), 4)", "   0", false},
+        {"STR(VAL(\"-\"), 4)", "   0", false},
+        {"STR(VAL(\"--5\"), 4)", "   0", false},
+        {"STR(VAL(\"-0\"), 4)", "   0", false},
+        {"STR(VAL(\"-5\"), 4)", "  -5", false},
+    };
+    expectTexts(m, std::begin(signs), std::end(signs));
 }
 
 TEST(BuiltinEdges, CalendarEnds) {
