@@ -258,6 +258,9 @@ public:
         case 29: c->scope.highText = r.tail(); break;
         case 4: c->alias = r.tail(); break;
         case 59: {
+            // A report reads one text file; a second source would replace the
+            // field list that the current entry still points into.
+            if (c->textFile) return fail("second text-file source");
             TextFileSource t;
             t.path = r.inner();
             t.syntax = r.tail();

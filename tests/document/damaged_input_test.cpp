@@ -116,3 +116,17 @@ TEST(DamagedInput, LibraryFiles) {
     }
     kz::setMessageHandler(old);
 }
+
+// A stream whose second text-file source follows a position record of the
+// first source's field: the replaced source's field list must not be
+// written through, so the stream is refused as damaged.
+TEST(DamagedInput, SecondTextFileSourceIsRefused) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    const std::string text = kz::test::readFile(kz::test::sharedFixture("damaged/report-stream-text-source-twice.bin"));
+    const Bytes stream(text.begin(), text.end());
+    ASSERT_FALSE(stream.empty());
+    MemoryRecordSource src(stream.data(), stream.size());
+    ReportContent content;
+    const DecodeResult r = decodeReport(src, Encoding::Library, &content);
+    EXPECT_EQ(r.status, DecodeStatus::Damaged);
+}
