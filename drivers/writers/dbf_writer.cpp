@@ -66,13 +66,6 @@ DbfWriter::~DbfWriter() = default;
 bool DbfWriter::create(const std::string& path, std::vector<DbfColumn> columns, std::string* error) {
     columns_ = std::move(columns);
     failed_ = true;
-    // A name without the extension is refused rather than given one: the
-    // caller names the file it reports to the user.
-    const std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
-    if (ext != ".dbf" && ext != ".DBF") {
-        if (error) *error = "the table's name must end in .dbf";
-        return false;
-    }
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         if (error) *error = path + " is a folder";

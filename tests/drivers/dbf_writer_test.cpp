@@ -52,16 +52,28 @@ TEST(DbfWriter, TableReadsBackInDbfreadAndOurEngine) {
     EXPECT_DOUBLE_EQ(m.GetFieldEntry(1)->numberValue(), -12.35);
 }
 
-TEST(DbfWriter, RefusesAFolderAndANameWithoutTheExtension) {
+TEST(DbfWriter, RefusesAFolder) {
     test::TempDir dir;
     std::filesystem::create_directory(dir / "x.dbf");
-    for (const char* name : {"x.dbf", "out.tmp"}) {
+    DbfWriter w;
+    std::string error;
+    EXPECT_FALSE(w.create((dir / "x.dbf").string(), {{"A", 'C', 3, 0}}, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+// The export hands the driver a temporary name made from the user's target
+// ("out.Dbf", "out.tbl"): the table is written under whatever name it gets.
+TEST(DbfWriter, WritesUnderAnyName) {
+    test::TempDir dir;
+    for (const char* name : {"out.Dbf", "out.tbl", ".out.1234-abcdefgh.tmp", "noextension"}) {
         DbfWriter w;
         std::string error;
-        EXPECT_FALSE(w.create((dir / name).string(), {{"A", 'C', 3, 0}}, &error)) << name;
-        EXPECT_FALSE(error.empty());
+        ASSERT_TRUE(w.create((dir / name).string(), {{"A", 'C', 3, 0}}, &error)) << name << ": " << error;
+        w.setText(0, "abc");
+        ASSERT_TRUE(w.appendRecord());
+        ASSERT_TRUE(w.close()) << name;
+        EXPECT_EQ(test::runConsumer("read_dbf.py", "'" + (dir / name).string() + "'"), "A C 3 0\n['abc']\n") << name;
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.tmp.dbf"));
 }
 
 TEST(DbfWriter, AnUnfinishedTableLeavesTheOldOneInPlace) {
