@@ -49,7 +49,10 @@ std::string sheetNumberFormat(const SheetColumn& c) {
 }
 
 double sheetSerial(int year, int month, int day, double seconds) {
-    const long days = daysFromCivil(year, month, day) - daysFromCivil(1899, 12, 30);
+    long days = daysFromCivil(year, month, day) - daysFromCivil(1899, 12, 30);
+    // Readers of the 1900 date system count a 29 February 1900 that never
+    // was (serial 60): the days before it are one lower than a plain count.
+    if (days < 61) --days;
     return static_cast<double>(days) + seconds / 86400.0;
 }
 
