@@ -84,6 +84,10 @@ bool CKzControlFile::readEntry(ControlEntry& entry) {
     for (;;) {
         Line got = readLine(line);
         if (got != Line::Read) return false;
+        // Editors that save UTF-8 may start the file with a byte-order mark:
+        // it belongs to no name.
+        if (atStart_ && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+        atStart_ = false;
         std::size_t first = 0;
         while (first < line.size() && isWhite(line[first])) ++first;
         if (first == line.size()) continue;
@@ -113,6 +117,7 @@ std::optional<std::vector<ControlEntry>> CKzControlFile::readEntryList(ControlSo
     status_ = kControlOk;
     source_ = &source;
     pushed_ = false;
+    atStart_ = true;
     std::vector<ControlEntry> list;
     try {
         ControlEntry entry;
@@ -121,7 +126,11 @@ std::optional<std::vector<ControlEntry>> CKzControlFile::readEntryList(ControlSo
         status_ = kControlNoMemory;
     }
     source_ = nullptr;
-    if (status_ >= 1 && status_ <= 99) return std::nullopt;
+    partial_.clear();
+    if (status_ >= 1 && status_ <= 99) {
+        partial_ = std::move(list);
+        return std::nullopt;
+    }
     if (list.empty()) {
         status_ = kControlNoEntry;
         return std::nullopt;

@@ -76,6 +76,10 @@ public:
     std::optional<std::vector<ControlEntry>> readEntries(const std::filesystem::path& file);
     std::optional<std::vector<ControlEntry>> readEntryList(ControlSource& source);
 
+    // The entries read before the last read failed (a file refused part
+    // way still says, say, whether its errors are to be shown).
+    const std::vector<ControlEntry>& entriesBeforeFailure() const { return partial_; }
+
     // The entry of that name (without regard to case): status 0; else
     // nothing and status 2.
     const ControlEntry* findEntry(std::string_view name, const std::vector<ControlEntry>& list);
@@ -93,6 +97,8 @@ private:
     bool pushed_ = false;
     unsigned char pushedChar_ = 0;
     bool keepSemicolons_ = false;
+    bool atStart_ = true;  // the next line read is the first of the source
+    std::vector<ControlEntry> partial_;
 };
 
 }  // namespace kz

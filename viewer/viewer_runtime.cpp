@@ -248,6 +248,11 @@ int CKzRuntime::RunTextControlFile(int number, const std::string& name) {
             auto list = reader.readEntries(*path);
             readerStatus = reader.status();
             if (list) entries_ = std::move(*list);
+            // A file refused part way is still asked whether its errors
+            // are shown: its refusal then goes to the run status alone.
+            if (const ControlEntry* e = list ? nullptr : reader.findEntry("RI_DISPERR", reader.entriesBeforeFailure());
+                e && !e->value.empty())
+                run_.displayErrors = e->value[0] == 'Y' || e->value[0] == 'y' || e->value[0] == 'T' || e->value[0] == 't';
         } else if (number != 0) {
             auto list = conversation_ ? conversation_->readKeys(env_.commentsOnlyAtStart, &readerStatus) : std::nullopt;
             if (list) entries_ = std::move(*list);

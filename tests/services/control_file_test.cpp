@@ -53,6 +53,8 @@ TEST(ControlFile, Entries) {
          {{"A", "1"}, {"B", "2"}, {"C", "3"}}},
         {"a zero ends the range", std::string("A=1\0B=2\n", 8), {{"A", "1"}}},
         {"comments and sections skipped", "[Run]\n;x\n  A=1\n", {{"A", "1"}}},
+        {"a UTF-8 byte-order mark at the start", "\xEF\xBB\xBFRI_REPORT=Sales\nB=\xEF\xBB\xBF",
+         {{"RI_REPORT", "Sales"}, {"B", "\xEF\xBB\xBF"}}},
     };
     for (const auto& c : cases) {
         Result r = read(c.text);
