@@ -10,6 +10,8 @@
 #include "drivers/writers/export_driver_table.h"
 #include "drivers/writers/module_fonts.h"
 #include "drivers/writers/rtf_page_writer.h"
+#include "platform/gdi/chart_image.h"
+#include "platform/gdi/chart_record_picture.h"
 #include "platform/gdi/embedded_item.h"
 #include "platform/gdi/image_store.h"
 
@@ -43,6 +45,14 @@ public:
         const int height = static_cast<int>((static_cast<long long>(r.height) * 96 + 360) / 720);
         if (!r.item || r.width <= 0 || height <= 0) return std::nullopt;
         return png(kz::gdi::embeddedFramePicture(r, QSize(r.width, height), Qt::white));
+    }
+    // The chart drawn at its place's size, as the printed page shows it.
+    std::optional<std::string> pngOf(const KzChartRecord& r) override {
+        const int height = static_cast<int>((static_cast<long long>(r.height) * 96 + 360) / 720);
+        if (!r.picture || r.width <= 0 || height <= 0) return std::nullopt;
+        const QImage image = kz::gdi::drawChartImage(r.picture->drawing, r.width, height);
+        if (image.isNull()) return std::nullopt;
+        return png(image);
     }
 
 private:

@@ -13,6 +13,8 @@
 #include "drivers/writers/viewer_file.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
+#include "platform/gdi/chart_image.h"
+#include "platform/gdi/chart_record_picture.h"
 #include "platform/gdi/embedded_item.h"
 
 #define KZ_DRIVER_EXPORT extern "C" __attribute__((visibility("default")))
@@ -51,6 +53,17 @@ public:
             return written;
         written = kz::files::fromNativePath(name);
         return written;
+    }
+    // The chart drawn at its place's size as a PNG file beside the viewer
+    // file ("sales Chart 1.png"): each record draws its chart anew.
+    std::optional<std::string> chartFile(const KzChartRecord& r, int number) override {
+        const int height = static_cast<int>((static_cast<long long>(r.height) * 96 + 360) / 720);
+        if (!r.picture || r.width <= 0 || height <= 0 || !ctx_->outputName || !*ctx_->outputName) return std::nullopt;
+        const std::filesystem::path page(ctx_->outputName);
+        const std::string name = page.stem().string() + " Chart " + std::to_string(number) + ".png";
+        if (!kz::gdi::writeChartImage(r.picture->drawing, r.width, height, page.parent_path() / name))
+            return std::nullopt;
+        return kz::files::fromNativePath(name);
     }
 
 private:

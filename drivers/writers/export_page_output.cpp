@@ -101,6 +101,9 @@ bool ExportPageOutput::embedded(const KzEmbeddedRecord& r) {
     return !pageVisible() || (writeEmbedded(r) && sink_.ok());
 }
 
-bool ExportPageOutput::chart(const KzChartRecord&) { return pageOpen(); }
+bool ExportPageOutput::chart(const KzChartRecord& r) {
+    if (!pageOpen()) return false;
+    return !pageVisible() || (writeChart(r) && sink_.ok());
+}
 
 }  // namespace kz::exportw

@@ -48,8 +48,7 @@ public:
     // An embedded document shows as a picture of it where a format has
     // pictures.
     bool embedded(const KzEmbeddedRecord& record) override;
-    // Charts show only where a format has pictures of them: true outside
-    // a page's failure.
+    // A chart shows as a picture of it where a format has pictures.
     bool chart(const KzChartRecord& record) override;
     bool realizePalette(int) override { return true; }
     void bandStarted(int band, int previous, int colour) override;
@@ -66,6 +65,7 @@ protected:
     virtual bool writeGraphic(const KzLineBoxRecord& /*record*/, bool /*isBox*/) { return true; }
     virtual bool writePicture(const KzPictureRecord& /*record*/) { return true; }
     virtual bool writeEmbedded(const KzEmbeddedRecord& /*record*/) { return true; }
+    virtual bool writeChart(const KzChartRecord& /*record*/) { return true; }
     virtual bool finishPage(int /*number*/) { return true; }
     // The end of a good output: the file's tail. Not called after a failure.
     virtual bool finishOutput() { return true; }

@@ -241,6 +241,12 @@ bool RtfPageOutput::writeEmbedded(const KzEmbeddedRecord& r) {
     return true;
 }
 
+bool RtfPageOutput::writeChart(const KzChartRecord& r) {
+    const std::optional<std::string> png = pictures_->pngOf(r);
+    if (png && !png->empty()) pictureFrame(*png, r.x, r.y, r.width, r.height);
+    return true;
+}
+
 void RtfPageOutput::pictureFrame(const std::string& png, int x, int y, int width, int height) {
     if (width <= 0 || height <= 0) return;
     const int margin = leftMargin() * 1440 / 100;

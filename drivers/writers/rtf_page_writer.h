@@ -22,6 +22,8 @@ public:
     virtual std::optional<std::string> pngOf(const KzPictureRecord& /*record*/) { return std::nullopt; }
     // An embedded document's picture at its frame's size.
     virtual std::optional<std::string> pngOf(const KzEmbeddedRecord& /*record*/) { return std::nullopt; }
+    // A chart drawn at its place's size.
+    virtual std::optional<std::string> pngOf(const KzChartRecord& /*record*/) { return std::nullopt; }
 };
 RtfPictures& noRtfPictures();
 
@@ -39,6 +41,8 @@ protected:
     bool writePicture(const KzPictureRecord& record) override;
     // An embedded document: its picture in a frame alike.
     bool writeEmbedded(const KzEmbeddedRecord& record) override;
+    // A chart: its picture in a frame alike.
+    bool writeChart(const KzChartRecord& record) override;
     bool finishPage(int number) override;
     bool finishOutput() override;
 

@@ -161,6 +161,15 @@ bool ViewerFileOutput::writeEmbedded(const KzEmbeddedRecord& r) {
     return writePicture(p);
 }
 
+bool ViewerFileOutput::writeChart(const KzChartRecord& r) {
+    const std::optional<std::string> name = pictures_->chartFile(r, ++charts_);
+    if (!name || name->empty()) return true;
+    KzPictureRecord p{};
+    p.x = r.x, p.y = r.y, p.width = r.width, p.height = r.height;
+    p.fileName = name->c_str();
+    return writePicture(p);
+}
+
 bool ViewerFileOutput::finishPage(int) {
     record(ViewerFileOp::PageEnd, {});
     return true;

@@ -40,13 +40,18 @@ enum class ViewerFileOp : std::uint8_t {
     End = 7
 };
 
-// Pictures of embedded documents for a viewer file: the item's picture
-// written as an image file beside the viewer file, and the file's name
-// (shown by name as pictures are). Without them such objects do not show.
+// Pictures of embedded documents and charts for a viewer file: the item's
+// picture, or the chart drawn, written as an image file beside the viewer
+// file, and the file's name (shown by name as pictures are). Without them
+// such objects do not show.
 class ViewerFilePictures {
 public:
     virtual ~ViewerFilePictures() = default;
     virtual std::optional<std::string> embeddedFile(const KzEmbeddedRecord& /*record*/) { return std::nullopt; }
+    // number: the chart's count in the export, from 1.
+    virtual std::optional<std::string> chartFile(const KzChartRecord& /*record*/, int /*number*/) {
+        return std::nullopt;
+    }
 };
 ViewerFilePictures& noViewerFilePictures();
 
@@ -64,12 +69,15 @@ protected:
     bool writePicture(const KzPictureRecord& record) override;
     // An embedded document: a picture record of its image file.
     bool writeEmbedded(const KzEmbeddedRecord& record) override;
+    // A chart: a picture record of its image file.
+    bool writeChart(const KzChartRecord& record) override;
     bool finishPage(int number) override;
     bool finishOutput() override;
 
 private:
     void record(ViewerFileOp op, std::string_view payload);
     ViewerFilePictures* pictures_;
+    int charts_ = 0;
     std::string buf_;
     std::optional<ImageList> images_;  // the context's image list, when it names one
 };

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
+#include "drivers/writers/rtf_page_writer.h"
 #include "drivers/writers/viewer_file.h"
 #include "export/image_list.h"
 #include "export/page_export.h"
@@ -219,6 +221,57 @@ TEST(ViewerFile, ImageListNamesEachPictureOnce) {
         out.endOutput(0);
     }
     EXPECT_EQ(test::readFile(list), "[Images]\nFile1=logo.bmp\nFileCount=2\nFile2=chart one.png\n");
+    EXPECT_EQ(ImageList(list).count(), 2);
+}
+
+// A chart is kept as the picture of it that the driver's hook wrote beside
+// the file, recorded in the image list as other pictures are; the rich-text
+// export places the chart's PNG as it places pictures.
+TEST(ViewerFile, ChartsAreKeptAsPictures) {
+    struct Charts : exportw::ViewerFilePictures, exportw::RtfPictures {
+        std::optional<std::string> chartFile(const KzChartRecord&, int number) override {
+            return "p Chart " + std::to_string(number) + ".png";
+        }
+        std::optional<std::string> pngOf(const KzChartRecord&) override { return std::string("\x89PNG-chart"); }
+    } charts;
+    test::TempDir dir;
+    const std::string list = (dir / "p.ini").string();
+    KzFontFace arial{};
+    std::snprintf(arial.face, sizeof arial.face, "Arial");
+    KzChartRecord chart{};
+    chart.y = 1440;
+    chart.width = 200;
+    chart.height = 720;
+    for (const bool rtf : {false, true}) {
+        KzPageContext ctx{};
+        ctx.fonts = &arial;
+        ctx.fontCount = 1;
+        ctx.pageLength = 7920;
+        ctx.imageListFile = list.c_str();
+        const auto target = dir / (rtf ? "p.rtf" : "p.pdi");
+        ctx.outputFd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        std::unique_ptr<exportw::ExportPageOutput> out;
+        if (rtf)
+            out = std::make_unique<exportw::RtfPageOutput>(ctx, nullptr, charts);
+        else
+            out = std::make_unique<exportw::ViewerFileOutput>(ctx, nullptr, charts);
+        ASSERT_EQ(out->startExport(KzExportPage{}, "", ""), 0);
+        ASSERT_TRUE(out->startPage(720, true));
+        EXPECT_TRUE(out->chart(chart));
+        EXPECT_TRUE(out->chart(chart));
+        out->endPage(true);
+        out->endOutput(0);
+        ASSERT_TRUE(out->outputGood());
+        const std::string written = test::readFile(target);
+        if (rtf) {
+            std::size_t frames = 0;
+            for (std::size_t at = 0; (at = written.find("\\pngblip", at)) != std::string::npos; ++at) ++frames;
+            EXPECT_EQ(frames, 2u) << written;
+        } else {
+            EXPECT_NE(written.find("p Chart 1.png"), std::string::npos);
+            EXPECT_NE(written.find("p Chart 2.png"), std::string::npos);
+        }
+    }
     EXPECT_EQ(ImageList(list).count(), 2);
 }
 
