@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/files/file_ops.h"
+#include "platform/files/process_temp_file.h"
 
 namespace kz {
 
@@ -24,7 +25,7 @@ std::optional<ExportOutputFile> ExportOutputFile::create(const fs::path& target,
     std::string ext = target.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
     const std::string prefix = "." + target.stem().string() + ".";
-    auto temp = files::createTempFile(folder, prefix, ext.empty() ? "tmp" : ext, error);
+    auto temp = files::createProcessTempFile(folder, prefix, ext.empty() ? "tmp" : ext, error);
     if (!temp) return std::nullopt;
     ExportOutputFile out;
     out.target_ = target;

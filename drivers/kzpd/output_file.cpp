@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include "platform/files/file_ops.h"
+#include "platform/files/process_temp_file.h"
 
 namespace kz::kzpd {
 
 bool OutputFile::open(std::string* error) {
     discard();
     const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
-    auto temp = files::createTempFile(folder, "." + target_.filename().string() + ".", "tmp", error);
+    auto temp = files::createProcessTempFile(folder, "." + target_.filename().string() + ".", "tmp", error);
     if (!temp) return false;
     fd_ = temp->fd;
     temp_ = temp->path;

@@ -10,6 +10,7 @@
 #include "drivers/writers/sheet_formats.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/process_temp_file.h"
 #include "platform/storage/compound_stream_writer.h"
 
 namespace kz::exportw {
@@ -139,7 +140,7 @@ bool Biff8Writer::open(const std::filesystem::path& path, std::vector<SheetColum
         columnFormat_.push_back(static_cast<int>(it - formats_.begin()));
     }
     auto temp = workFolder.empty() ? files::createWorkFile("sheets", "tmp", error)
-                                   : files::createTempFile(workFolder, ".sheets", "tmp", error);
+                                   : files::createProcessTempFile(workFolder, ".sheets", "tmp", error);
     if (!temp) return false;
     sheetsFd_ = temp->fd;
     sheetsPath_ = temp->path;

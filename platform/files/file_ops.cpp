@@ -1,4 +1,5 @@
 #include "platform/files/file_ops.h"
+#include "platform/files/process_temp_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -184,11 +185,21 @@ int sweepFolder(const std::filesystem::path& folder, Stale stale) {
 
 }  // namespace
 
+std::optional<TempFile> createProcessTempFile(const std::filesystem::path& folder, std::string_view prefix,
+                                              std::string_view extension, std::string* error) {
+    sweepFolder(folder, [&](const std::string& name) {
+        return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+               processGone(pidInName(name, prefix.size()));
+    });
+    return createTempFile(folder, std::string(prefix) + std::to_string(::getpid()) + "-", extension, error);
+}
+
 int sweepStaleWorkFiles() {
     auto folder = privateWorkFolder();
     if (!folder) return 0;
     return sweepFolder(*folder, [](const std::string& name) {
-        std::size_t i = 0;
+        // Hidden work files (a driver's ".sheets") are named alike after the dot.
+        std::size_t i = name.starts_with('.') ? 1 : 0;
         while (i < name.size() && ((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= 'a' && name[i] <= 'z'))) ++i;
         return processGone(pidInName(name, i));
     });

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/files/file_ops.h"
+#include "platform/files/process_temp_file.h"
 #include "platform/files/path_names.h"
 #include "platform/files/xb_file.h"
 #include "platform/files/xb_file_reader.h"
@@ -294,16 +295,37 @@ TEST(FileOps, StaleWorkFilesOfEndedProcessesAreSwept) {
     ::close(mine->fd);
     const fs::path folder = mine->path.parent_path();
     const std::string gone = "KZD" + std::to_string(endedProcess()) + "-abcdefgh.CAC";
+    const std::string hidden = ".sheets" + std::to_string(endedProcess()) + "-abcdefgh.tmp";
     kz::test::writeFile(folder / gone, "x");
+    kz::test::writeFile(folder / hidden, "x");
     kz::test::writeFile(folder / "notes.txt", "kept: not a work file");
-    EXPECT_EQ(files::sweepStaleWorkFiles(), 1);
+    EXPECT_EQ(files::sweepStaleWorkFiles(), 2);
     EXPECT_TRUE(fs::exists(mine->path));
     EXPECT_FALSE(fs::exists(folder / gone));
+    EXPECT_FALSE(fs::exists(folder / hidden));
     EXPECT_TRUE(fs::exists(folder / "notes.txt"));
     if (saved)
         ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
     else
         ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A partial output beside its target carries its process id: the next
+// output made there removes those of ended processes, and only those.
+TEST(FileOps, PartialOutputsOfEndedProcessesGoWhenTheFolderIsWritten) {
+    TempDir tmp;
+    const std::string dead = ".out." + std::to_string(endedProcess()) + "-abcdefgh.csv";
+    const std::string living = ".out." + std::to_string(::getppid()) + "-abcdefgh.csv";
+    for (const std::string& name : {dead, living, std::string(".other.") + std::to_string(endedProcess()) + "-x.csv"})
+        kz::test::writeFile(tmp / name, "partial");
+    auto made = files::createProcessTempFile(tmp.path(), ".out.", "csv");
+    ASSERT_TRUE(made);
+    ::close(made->fd);
+    EXPECT_EQ(made->path.filename().string().rfind(".out." + std::to_string(::getpid()) + "-", 0), 0u)
+        << made->path;
+    EXPECT_FALSE(fs::exists(tmp / dead));
+    EXPECT_TRUE(fs::exists(tmp / living));
+    EXPECT_EQ(entries(tmp.path()), 3u);  // the living one, the other target's (not this output's to take) and the new
 }
 
 // Reading through a small buffer: values that straddle its refills, skips
