@@ -820,6 +820,10 @@ kz::UnitMetrics layoutMetrics(const CKzDoc& doc) {
     return m;
 }
 
+// The layout's status bit of an object placed by itself (it never joins the
+// object before it on its line).
+constexpr std::uint8_t kPlacedApart = 0x02;
+
 // A field's placement as the layout keeps it. The column is the anchor: the
 // left edge of a left-aligned field, the middle of a centred one, the right
 // edge of a right-aligned one; the layout keeps the left edge in pixels.
@@ -831,6 +835,14 @@ void placeEntryLayout(const FieldPlacement& placed, const kz::UnitMetrics& metri
                     : placed.alignment == 1 ? std::max(at - width / 2, 0)
                                             : at;
     p.layout.width = width;
+    if (placed.left > 0) {
+        // A report definition wrote the left edge in tenths of an inch: it
+        // prints there, at the screen's true inch rather than the column
+        // grid's wider one, and the field starts its own text as the
+        // designer's fields do rather than joining the object before it.
+        p.layout.left = (placed.left * (metrics.pixelsPerInchX > 0 ? metrics.pixelsPerInchX : 96) + 5) / 10;
+        p.layout.status |= kPlacedApart;
+    }
     p.hrow = static_cast<std::uint8_t>(std::clamp(placed.column, 0, 255));
     p.layout.hatt = placed.style;
     if (placed.pointSize > 0) p.layout.hpoints = static_cast<std::uint32_t>(placed.pointSize);

@@ -180,8 +180,16 @@ public:
     bool groupFieldRead = false;
     bool bandLineFailed = false;
 
+    // Why the line being read was refused (the first reason given wins).
+    std::string why;
+    bool refuse(std::string reason) {
+        if (why.empty()) why = std::move(reason);
+        return false;
+    }
+
     bool header(std::string_view line) {
-        if (line.size() < 2 || line.front() != '[' || line.back() != ']') return false;
+        if (line.size() < 2 || line.front() != '[' || line.back() != ']')
+            return refuse("it is neither a key (name=value) nor a section heading ([name])");
         const std::string_view name = line.substr(1, line.size() - 2);
         struct Sec {
             const char* name;
@@ -211,7 +219,7 @@ public:
                 found = 69 + n;
             }
         }
-        if (found < 0) return false;
+        if (found < 0) return refuse("there is no section of that name");
         section = kind;
         if (kind != kSecBand) return true;
         band = static_cast<std::uint8_t>(found);
@@ -251,7 +259,8 @@ public:
         if (eq == std::string_view::npos) return false;
         const std::string_view k = line.substr(0, eq);
         const std::string_view value = skipBlanks(line.substr(eq + 1));
-        if (section == kSecSort) return sortKey(k, value);
+        if (section == kSecSort)
+            return sortKey(k, value) || refuse("the sort or group level is not 1 to 8, or names no field");
         auto lookup = [&](const auto& table) -> int {
             for (const auto& e : table)
                 if (equalNoCase(k, e.name)) return e.code;
@@ -266,8 +275,10 @@ public:
         case kSecBand: code = lookup(kBandKeys); break;
         default: break;
         }
-        if (code < 0) return false;
-        return apply(code, value);
+        if (code < 0) return refuse("the section has no key of that name");
+        return apply(code, value) ||
+               refuse("the value is not one the key takes (a number out of its range, a missing part, or a "
+                      "field whose type does not fit the key)");
     }
 
     void setRecordsAcross(bool downFirst, int n) {
@@ -287,7 +298,8 @@ public:
         const std::string v(value);
         switch (code) {
         case kKeyMasterTable: return true;
-        case kKeyTextFile: return !v.empty() && host.setTextFile(v);
+        case kKeyTextFile:
+            return (!v.empty() && host.setTextFile(v)) || refuse("the text file cannot be read as the report's data");
         case kKeyReportName:
             res.reportName = v.substr(0, 30);
             doc.reportName = res.reportName;
@@ -298,7 +310,7 @@ public:
             else if (equalNoCase(v, "FilePrint"))
                 res.menuActions |= 2;
             else
-                return false;
+                return refuse("the action is neither FilePrintPreview nor FilePrint");
             return true;
         case kKeyPageSize: {
             static const int codes[4] = {1, 5, 7, 9};
@@ -380,7 +392,9 @@ public:
         }
         case kKeyNewPage: {
             auto b = parseTF(v);
-            if (!b || placedInSection || newPageGiven || doc.IsPageLevelBand(band)) return false;
+            if (!b) return refuse("the value is neither T nor F");
+            if (placedInSection || newPageGiven) return refuse("NewPage comes once, before the band's objects");
+            if (doc.IsPageLevelBand(band)) return refuse("a page header or footer cannot start a new page");
             newPageGiven = true;
             if (*b) doc.bandLines[bandLine].flags |= 0x01;
             return true;
@@ -424,35 +438,52 @@ public:
     struct Common {
         std::string name;
         bool trim = false;
-        int position = 0;
+        int position = 0;    // tenths of an inch
+        int hundredths = 0;  // the same as written
         int alignment = 0;
         std::uint8_t style = 0;
     };
+
+    // The layout's status bit of an object placed by itself: it starts its
+    // own text, as the designer's objects do, rather than continuing the
+    // object before it on the line.
+    static constexpr std::uint8_t kPlacedApart = 0x02;
+
+    // A position written in hundredths of an inch as layout pixels at the
+    // screen's true inch, so that it prints where it is written (the column
+    // grid's inch is wider than the true one).
+    int inchPixels(int hundredths) const {
+        const int ppi = doc.screenDpiX > 0 ? doc.screenDpiX : 96;
+        return (hundredths * ppi + 50) / 100;
+    }
 
     bool common(const std::vector<std::string>& ps, bool wideAlignment, Common& c) {
         c.name = param(ps, 0);
         if (ps.size() > 1 && !ps[1].empty()) {
             auto t = parseTF(ps[1]);
-            if (!t) return false;
+            if (!t) return refuse("the trim flag is neither T nor F");
             c.trim = *t;
         }
         c.position = 0;
+        c.hundredths = 0;
         if (ps.size() > 2 && !ps[2].empty()) {
             std::string_view p = ps[2];
             const bool relative = p.front() == '+';
             if (relative) p.remove_prefix(1);
             auto d = parseDecimal(p, 2);
-            if (!d) return false;
+            if (!d) return refuse("the position is not a number of inches");
             c.position = *d / 10 + (relative ? position : 0);
+            c.hundredths = *d + (relative ? position * 10 : 0);
         }
-        if (c.position >= 254) return false;
+        if (c.position >= 254) return refuse("the position is past the widest report (25.3 inches)");
         if (ps.size() > 3 && !ps[3].empty()) {
             auto a = parseUnsigned(ps[3]);
-            if (!a || *a > (wideAlignment ? 5u : 2u)) return false;
+            if (!a || *a > (wideAlignment ? 5u : 2u))
+                return refuse(wideAlignment ? "the alignment is not 0 to 5" : "the alignment is not 0, 1 or 2");
             c.alignment = static_cast<int>(*a);
         }
         const std::string st = param(ps, 4);
-        if (st.size() >= 5) return false;
+        if (st.size() >= 5) return refuse("the style has more than four letters");
         for (char ch : st) {
             switch (std::toupper(static_cast<unsigned char>(ch))) {
             case 'B': c.style |= 1; break;
@@ -506,7 +537,10 @@ public:
 
     std::optional<ScriptHost::FieldInfo> existingField(const std::string& name) {
         auto f = host.findField(name);
-        if (!f) return std::nullopt;
+        if (!f) {
+            refuse("there is no field or total named " + name);
+            return std::nullopt;
+        }
         if (f->placed) return host.duplicateField(f->index);  // placed again as a copy
         return f;
     }
@@ -595,7 +629,8 @@ public:
     int lastTotalKind = -1;
 
     bool fieldKey(int code, const std::string& value) {
-        if (newPageGiven || !host.hasMasterTable()) return false;
+        if (newPageGiven) return refuse("no object may follow NewPage in its band");
+        if (!host.hasMasterTable()) return refuse("the report has no master table to take fields from");
         const auto ps = splitParams(value);
         const bool wide = code == kKeyCharField || code == kKeyCalcChar;
         Common c;
@@ -617,16 +652,14 @@ public:
             ScriptPlacement none;  // text objects are kept in the document's list
             none.field = -1;
             const int tenths = place(none, c, t.text);
-            // The layout keeps a text's left edge and width in pixels on
-            // the column grid, as it does a field's, and its anchor column
-            // (left edge, middle or right edge).
-            kz::UnitMetrics m;
-            m.pixelsPerInchX = doc.screenDpiX;
-            m.charsPerInch = doc.CharsPerInch();
+            // The layout keeps a text's left edge and width in pixels where
+            // they are written, and its anchor column (left edge, middle or
+            // right edge).
             const int left = leftColumn(c.position);
             const int columns = std::max((tenths * doc.CharsPerInch() + 5) / 10, 1);
-            t.layout.left = kz::columnsToPixels(m, left);
-            t.layout.width = std::max(kz::columnsToPixels(m, columns), 1);
+            t.layout.left = inchPixels(c.hundredths);
+            t.layout.width = std::max(inchPixels(tenths * 10), 1);
+            t.layout.status |= kPlacedApart;
             t.hrow = static_cast<std::uint8_t>(std::clamp(anchorColumn(left, columns, alignment), 0, 255));
             doc.textObjects.push_back(t);
             return true;
@@ -753,8 +786,10 @@ public:
     }
 };
 
-void invalidLine(CKzDoc& doc, std::string_view text, int number) {
-    doc.MessageDialog(kz::kMsgError, kz::messageText(kStrInvalidParameter, {text, static_cast<std::int64_t>(number)}));
+void invalidLine(CKzDoc& doc, std::string_view text, int number, const std::string& why) {
+    std::string shown = kz::messageText(kStrInvalidParameter, {text, static_cast<std::int64_t>(number)});
+    if (!why.empty()) shown += "\n" + why;
+    doc.MessageDialog(kz::kMsgError, shown);
 }
 
 }  // namespace
@@ -789,23 +824,25 @@ kz::Outcome ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, Scr
         ++number;
         if (line.size() > kMaxLine) {
             if (first) return kz::Outcome::Failed;
-            invalidLine(doc, "", number);
+            invalidLine(doc, "", number, "the line is longer than a definition's lines may be");
             return kz::Outcome::Failed;
         }
         if (first) {
+            r.why.clear();
             if (!r.header(line)) {
                 if (r.bandLineFailed) doc.MessageDialog(kz::kMsgError, kz::messageText(kStrCannotCreateBandLine));
-                invalidLine(doc, line, number);
+                invalidLine(doc, line, number, r.why);
                 return kz::Outcome::Failed;
             }
             first = false;
             continue;
         }
         if (line.empty() || line[0] == ';') continue;
+        r.why.clear();
         if (r.key(line)) continue;
         if (r.header(line)) continue;
         if (r.bandLineFailed) doc.MessageDialog(kz::kMsgError, kz::messageText(kStrCannotCreateBandLine));
-        invalidLine(doc, line, number);
+        invalidLine(doc, line, number, r.why);
         return kz::Outcome::Failed;
     }
     if (first) return kz::Outcome::Failed;

@@ -139,9 +139,10 @@ TEST_F(ScriptFixture, BuildsBandsFieldsTotalsSortAndGroup) {
     // Texts.
     ASSERT_EQ(doc.textObjects.size(), 2u);
     EXPECT_EQ(doc.textObjects[1].text, "Amount, total");
-    // Its left edge at three inches, in layout pixels; right-aligned, so its
-    // anchor column is its right edge.
-    EXPECT_EQ(doc.textObjects[1].layout.left, 30 * 10);  // ten-pixel columns at 96 pixels to the inch
+    // Its left edge at three inches, in layout pixels at the true inch (96
+    // to the inch), where it prints; right-aligned, so its anchor column is
+    // its right edge.
+    EXPECT_EQ(doc.textObjects[1].layout.left, 3 * 96);
     EXPECT_EQ(doc.textObjects[1].hrow, 30 + 13);
     // Fields: NAME, AMOUNT one tenth after NAME's end, DUE, a duplicate of NAME.
     ASSERT_EQ(res.placements.size(), 7u);
@@ -186,34 +187,34 @@ TEST_F(ScriptFixture, BuildsBandsFieldsTotalsSortAndGroup) {
     EXPECT_TRUE(doc.modified);
 }
 
-TEST_F(ScriptFixture, RefusedLinesStopWithTheirNumber) {
+TEST_F(ScriptFixture, RefusedLinesStopWithTheirNumberAndWhy) {
     struct Case {
         const char* what;
         std::string script;
         std::string message;
     };
     const Case cases[] = {
-        {"header without bracket", "[Report\nMasterTable=X\n", "Invalid parameter: [Report\nScript line: 1"},
-        {"unknown section", "[Report]\n[Nowhere]\n", "Invalid parameter: [Nowhere]\nScript line: 2"},
-        {"key of another section", "[Report]\nLandscape=T\n", "Invalid parameter: Landscape=T\nScript line: 2"},
+        {"header without bracket", "[Report\nMasterTable=X\n", "Invalid parameter: [Report\nScript line: 1\nit is neither a key (name=value) nor a section heading ([name])"},
+        {"unknown section", "[Report]\n[Nowhere]\n", "Invalid parameter: [Nowhere]\nScript line: 2\nthere is no section of that name"},
+        {"key of another section", "[Report]\nLandscape=T\n", "Invalid parameter: Landscape=T\nScript line: 2\nthe section has no key of that name"},
         {"NewPage after a field", "[Record]\nCharField=NAME\nNewPage=T\n",
-         "Invalid parameter: NewPage=T\nScript line: 3"},
-        {"NewPage in a page-level band", "[PageHeader]\nNewPage=T\n", "Invalid parameter: NewPage=T\nScript line: 2"},
+         "Invalid parameter: NewPage=T\nScript line: 3\nNewPage comes once, before the band's objects"},
+        {"NewPage in a page-level band", "[PageHeader]\nNewPage=T\n", "Invalid parameter: NewPage=T\nScript line: 2\na page header or footer cannot start a new page"},
         {"field after NewPage", "[Title]\nNewPage=T\nCharField=NAME\n",
-         "Invalid parameter: CharField=NAME\nScript line: 3"},
-        {"Menu value", "[Actions]\nMenu=FileExit\n", "Invalid parameter: Menu=FileExit\nScript line: 2"},
-        {"numeric in CharField", "[Record]\nCharField=AMOUNT\n", "Invalid parameter: CharField=AMOUNT\nScript line: 2"},
-        {"unknown field", "[Sort]\nSortField1=NOPE\n", "Invalid parameter: SortField1=NOPE\nScript line: 2"},
-        {"level 9", "[Sort]\nSortField9=NAME\n", "Invalid parameter: SortField9=NAME\nScript line: 2"},
+         "Invalid parameter: CharField=NAME\nScript line: 3\nno object may follow NewPage in its band"},
+        {"Menu value", "[Actions]\nMenu=FileExit\n", "Invalid parameter: Menu=FileExit\nScript line: 2\nthe action is neither FilePrintPreview nor FilePrint"},
+        {"numeric in CharField", "[Record]\nCharField=AMOUNT\n", "Invalid parameter: CharField=AMOUNT\nScript line: 2\nthe value is not one the key takes (a number out of its range, a missing part, or a field whose type does not fit the key)"},
+        {"unknown field", "[Sort]\nSortField1=NOPE\n", "Invalid parameter: SortField1=NOPE\nScript line: 2\nthe sort or group level is not 1 to 8, or names no field"},
+        {"level 9", "[Sort]\nSortField9=NAME\n", "Invalid parameter: SortField9=NAME\nScript line: 2\nthe sort or group level is not 1 to 8, or names no field"},
         {"width over 20", "[Record]\nNumField=AMOUNT,F,0,0,,19,2\n",
-         "Invalid parameter: NumField=AMOUNT,F,0,0,,19,2\nScript line: 2"},
+         "Invalid parameter: NumField=AMOUNT,F,0,0,,19,2\nScript line: 2\nthe value is not one the key takes (a number out of its range, a missing part, or a field whose type does not fit the key)"},
         {"position too far", "[Record]\nCharField=NAME,F,25.4\n",
-         "Invalid parameter: CharField=NAME,F,25.4\nScript line: 2"},
+         "Invalid parameter: CharField=NAME,F,25.4\nScript line: 2\nthe position is past the widest report (25.3 inches)"},
         {"five style letters", "[Record]\nCharField=NAME,F,0,0,BIUSB\n",
-         "Invalid parameter: CharField=NAME,F,0,0,BIUSB\nScript line: 2"},
+         "Invalid parameter: CharField=NAME,F,0,0,BIUSB\nScript line: 2\nthe style has more than four letters"},
         {"bad expression type", "[Record]\nCalcNum=X,F,0,0,,5,0,0,\"NAME\"\n",
-         "Invalid parameter: CalcNum=X,F,0,0,,5,0,0,\"NAME\"\nScript line: 2"},
-        {"line too long", "[Report]\n;" + std::string(298, 'x') + "\n", "Invalid parameter: \nScript line: 2"},
+         "Invalid parameter: CalcNum=X,F,0,0,,5,0,0,\"NAME\"\nScript line: 2\nthe value is not one the key takes (a number out of its range, a missing part, or a field whose type does not fit the key)"},
+        {"line too long", "[Report]\n;" + std::string(298, 'x') + "\n", "Invalid parameter: \nScript line: 2\nthe line is longer than a definition's lines may be"},
     };
     for (const auto& c : cases) {
         doc.NewEmptyReport();
@@ -256,7 +257,8 @@ TEST_F(ScriptFixture, TextFileKeyAttachesAnExistingFile) {
     ScriptResult res;
     EXPECT_EQ(read("[Report]\nTextFile=" + missing + "\n", &res), kz::Outcome::Failed);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Invalid parameter: TextFile=" + missing + "\nScript line: 2");
+    EXPECT_EQ(messages[0], "Invalid parameter: TextFile=" + missing +
+                               "\nScript line: 2\nthe text file cannot be read as the report's data");
     EXPECT_TRUE(kz::expr::getTextFileInfo(model).path.empty());
 
     messages.clear();

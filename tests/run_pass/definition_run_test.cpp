@@ -108,11 +108,12 @@ TEST(DefinitionRun, ObjectsStandWhereTheDefinitionPutThem) {
         int anchor;  // pixels
         Alignment alignment;
     } const cases[] = {
-        {"City", ObjectKind::Text, 10 * column, Alignment::Left},      // 1.0 inch
-        {"Amount", ObjectKind::Text, 36 * column, Alignment::Right},   // 3.0 inches + six columns
-        {"CITY", ObjectKind::Field, 10 * column, Alignment::Left},     //
-        {"AMOUNT", ObjectKind::Field, 36 * column, Alignment::Right},  // 3.0 inches + six digits
-        {"end", ObjectKind::Text, 60 * column, Alignment::Centre},     // 5.9 inches + one and a half columns
+        // The written inches at the true inch, where they print.
+        {"City", ObjectKind::Text, dpi, Alignment::Left},                   // 1.0 inch
+        {"Amount", ObjectKind::Text, 3 * dpi + 6 * column, Alignment::Right},  // 3.0 inches + six columns
+        {"CITY", ObjectKind::Field, dpi, Alignment::Left},                  //
+        {"AMOUNT", ObjectKind::Field, 3 * dpi + 6 * column, Alignment::Right},  // 3.0 inches + six digits
+        {"end", ObjectKind::Text, 59 * dpi / 10 + 15, Alignment::Centre},   // 5.9 inches + one and a half columns
     };
     for (const Case& c : cases) {
         const RunObject* o = objectOf(layout, fields, c.name);
@@ -130,7 +131,7 @@ TEST(DefinitionRun, ObjectsStandWhereTheDefinitionPutThem) {
         if (!e || !e->isDuplicate()) continue;
         ++copies;
         EXPECT_EQ(o.alignment, Alignment::Right);
-        EXPECT_NEAR(anchorOf(o), 58 * column, column);
+        EXPECT_NEAR(anchorOf(o), 5 * dpi + 8 * column, column);
     }
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(objectOf(layout, fields, "Amount")->style & 1u, 1u);  // bold
