@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <cctype>
+#include <functional>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -48,15 +50,36 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { refresh(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(viewport());
-        p.fillRect(viewport()->rect(), QColor(128, 128, 128));
+    // The page as drawn in the viewport.
+    QRect pageRect() const {
         const ZoomRecord& z = zoom_.record(zoom_.level());
         QRect page(0, 0, z.width, z.height);
         if (zoom_.level() == 0)
             page.moveLeft((viewport()->width() - z.width) / 2);
         else
             page.translate(-z.scrollX, -z.scrollY);
+        return page;
+    }
+    // A click on the page zooms in at the point, or back out to the whole
+    // page from the closest level; a double click alike.
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(e);
+        const QRect page = pageRect();
+        const QPoint at = e->position().toPoint();
+        if (!zoom_.clickAt(at.x(), at.y(), page.left(), page.top(), page.right(), page.bottom())) return;
+        refresh();
+        if (zoomed) zoomed();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+
+public:
+    std::function<void()> zoomed;  // the window updates its zoom commands
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(viewport());
+        p.fillRect(viewport()->rect(), QColor(128, 128, 128));
+        const QRect page = pageRect();
         // Within the page only its frame when it is too small to read.
         p.fillRect(page, ctx_.hasPageBackground ? QColor(ctx_.pageBackground & 0xFF, (ctx_.pageBackground >> 8) & 0xFF,
                                                          (ctx_.pageBackground >> 16) & 0xFF)
@@ -67,11 +90,11 @@ protected:
         ctx_.pageRight = page.right(), ctx_.pageBottom = page.bottom();
         const double dpiX = ctx_.deviceDpiX > 0 ? ctx_.deviceDpiX : 1200;
         const int screenDpi = ctx_.screenDpiX > 0 ? ctx_.screenDpiX : 96;
-        if (ctx_.physicalWidth <= 0 || z.width < 3 * screenDpi / 2) return;
+        if (ctx_.physicalWidth <= 0 || page.width() < 3 * screenDpi / 2) return;
         p.save();
         p.setClipRect(page);
         p.translate(page.topLeft());
-        const double scale = static_cast<double>(z.width) / (ctx_.physicalWidth * 1200.0 / dpiX);
+        const double scale = static_cast<double>(page.width()) / (ctx_.physicalWidth * 1200.0 / dpiX);
         p.scale(scale, scale);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
@@ -112,6 +135,7 @@ PreviewWindow::PreviewWindow(run::PageOutput& out, KzPageContext& ctx, const QSt
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
     layout->addWidget(view_);
+    view_->zoomed = [this] { updateActions(); };
     struct Command {
         int id;
         const char* text;

@@ -56,6 +56,25 @@ bool PreviewZoom::zoomOut() {
     return true;
 }
 
+bool PreviewZoom::clickAt(int x, int y, int pageLeft, int pageTop, int pageRight, int pageBottom) {
+    if (x < pageLeft || x > pageRight || y < pageTop || y > pageBottom) return false;
+    if (level_ == 2) {
+        level_ = 0;
+        return true;
+    }
+    const int oldWidth = std::max(pageRight - pageLeft + 1, 1), oldHeight = std::max(pageBottom - pageTop + 1, 1);
+    ZoomRecord& next = zoom_[level_ + 1];
+    // The page point under the mouse, scaled to the closer level, with the
+    // page scrolled so that it stays where it was clicked.
+    next.scrollX = std::min(mulDiv(x - pageLeft, next.width, oldWidth) - x, 32767);
+    next.scrollY = std::min(mulDiv(y - pageTop, next.height, oldHeight) - y, 32767);
+    ++level_;
+    const ScrollRange h = horizontal(), v = vertical();
+    next.scrollX = std::clamp(next.scrollX, h.min, h.max);
+    next.scrollY = std::clamp(next.scrollY, v.min, v.max);
+    return true;
+}
+
 void PreviewZoom::resetOffsets() {
     zoom_[2].scrollX = -(screenDpiX_ / 6);
     zoom_[2].scrollY = -(screenDpiY_ / 6);

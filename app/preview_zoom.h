@@ -34,6 +34,12 @@ public:
     bool zoomIn();   // false at level 2
     bool zoomOut();  // false at level 0
 
+    // A click on the page (x, y in the client; the page as drawn from
+    // pageLeft, pageTop to pageRight, pageBottom): at the closest level
+    // back to the whole page, else one level closer with the clicked point
+    // of the page kept under the mouse. False for a click beside the page.
+    bool clickAt(int x, int y, int pageLeft, int pageTop, int pageRight, int pageBottom);
+
     // ResetOutputOffsets: level 2 scrolled to minus a sixth of an inch, level 1 to -4.
     void resetOffsets();
 

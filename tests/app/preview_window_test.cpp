@@ -2,7 +2,9 @@
 // only when the page is too small to read, and how each command ends it.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QTest>
 #include <QTimer>
 
 #include "app/preview_window.h"
@@ -62,6 +64,39 @@ TEST(PreviewWindow, PagesAndZoom) {
     h.out.painted = 0;
     w.grab();
     EXPECT_EQ(h.out.painted, 0);
+}
+
+// A click on the page zooms in at the point, twice, and a third goes back
+// to the whole page; a click beside the page does nothing.
+TEST(PreviewWindow, ClicksZoomInAtThePointAndBackOut) {
+    Held h;
+    h.ctx.zoomLevel = 0;
+    PreviewWindow w(h.out, h.ctx, "Preview");
+    w.resize(800, 900);
+    w.show();
+    w.showPage(0);
+    QWidget* page = w.findChild<QAbstractScrollArea*>()->viewport();
+    const ZoomRecord whole = w.zoom().record(0);
+    const int left = (page->width() - whole.width) / 2;
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(left / 2, 100));  // the grey beside the page
+    EXPECT_EQ(h.ctx.zoomLevel, 0);
+    // A point a third down the page stays under the mouse (across, the page
+    // as wide as the window scrolls no further than a sixth of an inch).
+    const QPoint at(left + whole.width / 4, whole.height / 3);
+    QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    EXPECT_EQ(h.ctx.zoomLevel, 1);
+    const ZoomRecord one = w.zoom().record(1);
+    EXPECT_NEAR(at.y() + one.scrollY, one.height / 3, 2);
+    EXPECT_TRUE(w.action(kCmdZoomOut)->isEnabled());
+    QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    EXPECT_EQ(h.ctx.zoomLevel, 2);
+    const ZoomRecord two = w.zoom().record(2);
+    EXPECT_NEAR(at.x() + two.scrollX, 2 * (at.x() + one.scrollX), 3);
+    EXPECT_FALSE(w.action(kCmdZoomIn)->isEnabled());
+    QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    EXPECT_EQ(h.ctx.zoomLevel, 0);
+    QTest::mouseDClick(page, Qt::LeftButton, {}, at);
+    EXPECT_GE(h.ctx.zoomLevel, 1);
 }
 
 TEST(PreviewWindow, EachCommandEndsItsWay) {
