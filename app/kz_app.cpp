@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 
@@ -18,6 +19,7 @@
 #include "document/repio.h"
 #include "export/kz_export.h"
 #include "services/collation.h"
+#include "platform/dialogs/dialog_runner.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "services/settings.h"
@@ -115,7 +117,22 @@ bool CKzApp::InitInstance(const std::vector<std::string>& args, int showCommand)
 
     // The message box and dialogs of the program, owned by the main frame
     // and captioned with the window title.
-    if (unattended) {
+    if (unattended && kind.viewer()) {
+        // A viewer with no screen (a scheduled job) never waits: a box is
+        // answered by Cancel where it has one, else by its default button,
+        // and a dialog is cancelled; what they said goes to standard error
+        // (the run's messages reach the run status besides).
+        kz::setMessageHandler([](int type, std::string_view text) {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+            const bool hasCancel = type == kz::kMsgYesNoCancel || type == kz::kMsgOkCancel;
+            return hasCancel ? static_cast<int>(kz::kIdCancel) : kz::ui::messageDefaultButton(type);
+        });
+        kz::setDialogHandler([](std::string_view name, const kz::DialogProc&, std::intptr_t) {
+            std::fprintf(stderr, "%.*s: no screen to show the dialog on; cancelled\n", static_cast<int>(name.size()),
+                         name.data());
+            return kz::kIdDlgCancel;
+        });
+    } else if (unattended) {
         // Nobody is there to answer a box: messages go to standard error.
         kz::setMessageHandler([](int, std::string_view text) {
             std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
@@ -500,6 +517,14 @@ void CKzApp::ShutDown() {
 int kzRunProgram(int argc, char** argv, kz::ProgramKind kind) { return kzRunProgram(argc, argv, kind, nullptr); }
 
 int kzRunProgram(int argc, char** argv, kz::ProgramKind kind, ViewerServiceProvider* viewerServices) {
+    // A viewer started with no display (a scheduled job) runs on the
+    // platform that needs none rather than stopping before its run.
+    const auto unset = [](const char* name) {
+        const char* v = std::getenv(name);
+        return !v || !*v;
+    };
+    if (kind.viewer() && unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qapp(argc, argv);
     std::vector<std::string> args;
     std::string screenshot;
@@ -516,7 +541,8 @@ int kzRunProgram(int argc, char** argv, kz::ProgramKind kind, ViewerServiceProvi
         app.previewScreenshot = screenshot;
         screenshot.clear();
     }
-    app.unattended = !screenshot.empty();
+    // A viewer on the platform without a screen has nobody to answer it.
+    app.unattended = !screenshot.empty() || (kind.viewer() && QGuiApplication::platformName() == "offscreen");
     app.viewerServices = viewerServices;
     if (!app.InitInstance(args, 1)) return app.exitStatus != 0 ? app.exitStatus : 1;
     if (!screenshot.empty()) {

@@ -33,7 +33,7 @@ void ViewerPreviewer::openWindow(run::PageOutput& out, KzPageContext& ctx, const
 bool ViewerPreviewer::pageHeld(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request,
                                run::PreviewEnd& end) {
     // The picture of the preview is taken of the finished run.
-    if (!screenshot_.empty()) return true;
+    if (!screenshot_.empty() || unattended_) return true;
     if (!window_) {
         openWindow(out, ctx, request);
         window_->setRunGoingOn();
@@ -46,6 +46,10 @@ bool ViewerPreviewer::pageHeld(run::PageOutput& out, KzPageContext& ctx, const v
 }
 
 run::PreviewEnd ViewerPreviewer::show(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request) {
+    if (screenshot_.empty() && unattended_) {
+        std::fprintf(stderr, "no screen to show the preview on; closed\n");
+        return run::PreviewEnd::Closed;
+    }
     if (!window_) openWindow(out, ctx, request);
     const std::unique_ptr<PreviewWindow> window = std::move(window_);
     if (screenshot_.empty()) {

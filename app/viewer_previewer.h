@@ -14,7 +14,10 @@ namespace kz {
 
 class ViewerPreviewer : public viewer::Previewer, public viewer::PrinterJobs, public CurrentPagePrinter {
 public:
-    explicit ViewerPreviewer(std::string screenshot = {}) : screenshot_(std::move(screenshot)) {}
+    // unattended: nobody is there to look (no screen): a preview without a
+    // picture to take ends at once, as if closed.
+    explicit ViewerPreviewer(std::string screenshot = {}, bool unattended = false)
+        : screenshot_(std::move(screenshot)), unattended_(unattended) {}
     run::PreviewEnd show(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request) override;
     // The preview window opens at the first page and waits at each page end.
     bool pageHeld(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request,
@@ -37,6 +40,7 @@ private:
     std::string screenshot_;
     std::string queue_, port_, documentName_;  // the previewed report's printer, its port and the report's name
     bool saved_ = false;
+    bool unattended_ = false;
 };
 
 }  // namespace kz

@@ -2,6 +2,7 @@
 // replace settings, the /AL library, and the run loop posted once the
 // message loop runs.
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/kz_app.h"
@@ -15,6 +16,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
+#include "platform/files/xb_file.h"
 #include "platform/gdi/embedded_item.h"
 #include "platform/gdi/image_store.h"
 #include "platform/strings/message_text.h"
@@ -94,6 +96,14 @@ bool CKzApp::StartViewer(const std::string& commandLine) {
     }
     // The viewer's dialogs are centred on the screen.
     ui::setDialogsCentredOnScreen(true);
+    // A table another program locks is waited for rather than asked about:
+    // nobody may be there to answer. How often and how long a try waits
+    // are settings (a test shortens them).
+    const SettingsFile ini(libraryManager_.settingsFile());
+    ReadGuard& guard = readGuard();
+    guard.mode = ReadGuard::kWait;
+    guard.waitRetries = std::max(0, ini.getInt("Special", "LockWaitTries", 60));
+    guard.pausesPerRetry = std::max(0, ini.getInt("Special", "LockWaitSeconds", 5));
     return true;
 }
 
@@ -113,7 +123,7 @@ void CKzApp::RunViewer() {
     ViewerServiceProvider& provider = viewerServices ? *viewerServices : defaultViewerServices();
     const std::unique_ptr<viewer::PrinterCatalog> printers = provider.makePrinterCatalog();
     const std::unique_ptr<viewer::ReportService> reports = provider.makeReportService(*doc_, *settings_);
-    ViewerPreviewer previewer(previewScreenshot);
+    ViewerPreviewer previewer(previewScreenshot, unattended);
     PrintingDialog printing(nullptr, true);
     // The run status dialog, shown when the run asks for it (RI_STATUS).
     QtRunStatusWindow statusWindow;

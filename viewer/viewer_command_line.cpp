@@ -156,6 +156,9 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
             if (bad) return bad;
             continue;
         }
+        // The viewer's switches start with '/': "--help" or "-x" is a
+        // switch it does not know, not a control table's name.
+        if (a[0] == '-') return refusal(kStrBadArgument);
         if (a[0] == '@') {
             if (plainSeen && !tGiven && !atGiven) return refusal(kStrBadArgument);
             if (tGiven || atGiven) return refusal(kStrDuplicateSwitch, kStrSwitchCommandFile);

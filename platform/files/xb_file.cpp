@@ -200,7 +200,14 @@ std::int64_t zread(XbFile& file, void* buffer, std::size_t count) {
             if (!retry) return -1;
             continue;
         }
-        if (waits >= guard.waitRetries) return -1;
+        if (waits >= guard.waitRetries) {
+            // The wait is over: the run says what it waited for and how long.
+            const long seconds = static_cast<long>(guard.waitRetries) * guard.pausesPerRetry;
+            showMessage(kMsgError, messageText(kStrErrorReadingFile, {baseName(file.path())}) +
+                                       ": locked by another program; waited " + std::to_string(seconds) +
+                                       " seconds in " + std::to_string(guard.waitRetries) + " tries");
+            return -1;
+        }
         ++waits;
         for (int i = 0; i < guard.pausesPerRetry; ++i) {
             if (guard.pauseOneSecond)

@@ -100,6 +100,8 @@ TEST(ViewerCommandLine, RefusesDuplicatesAndStrayArguments) {
         {"/HX", kStrBadArgument, 0},
         {"/Aaddon.so", kStrBadArgument, 0},
         {"/Z", kStrBadArgument, 0},
+        {"--help", kStrBadArgument, 0},
+        {"/Tjobs.txt -v", kStrBadArgument, 0},
         // The conversation's names are made from these texts.
         {"/HI../x /HSa", kStrBadArgument, 0},
         {"/HIa /HSa/b", kStrBadArgument, 0},
