@@ -152,6 +152,7 @@ int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModu
     s.document = x.document;
     s.model = x.document->RecordModel();
     s.images = &host.imageLibrary();
+    s.events = &host.pageEvents();
     const PageExportResult r = runPageExport(module, s, layout, fields, source, rs, host);
     if (s.exportType == 9) x.imageListCount = r.imagesListed;
     report.runState = r.runState;

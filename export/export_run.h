@@ -17,6 +17,7 @@
 #include "platform/drivers/driver_module.h"
 #include "platform/drivers/embedded_items.h"
 #include "platform/imaging/image_library.h"
+#include "run/job/page_job.h"
 #include "run/pass/run_charts.h"
 #include "run/pass/record_source.h"
 #include "run/pass/report_run.h"
@@ -69,6 +70,9 @@ public:
     // Makes the report's charts for a page-style export (the programs
     // install the charts' maker; the default makes none).
     run::RunChartsMaker* charts = &run::noRunChartsMaker();
+    // Hears of the pages a page-style export makes (the viewers' run
+    // status counts them).
+    virtual run::PageJobEvents& pageEvents() { return run::noPageJobEvents(); }
 };
 
 // What an export run did, beyond its result.

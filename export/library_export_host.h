@@ -45,6 +45,9 @@ public:
     // The report's embedded documents in page-style exports (none: left out).
     drivers::EmbeddedItems& embeddedItems() override { return embedded ? *embedded : drivers::noEmbeddedItems(); }
     drivers::EmbeddedItems* embedded = nullptr;
+    // Hears of the pages of page-style exports (none: nobody counts them).
+    run::PageJobEvents& pageEvents() override { return pages ? *pages : run::noPageJobEvents(); }
+    run::PageJobEvents* pages = nullptr;
 
     DelimitedValueSettings delimited;
     TandemBuildOptions tandem;

@@ -41,6 +41,28 @@ std::string driverAnswerText(unsigned id, const std::string& file) {
 
 }  // namespace
 
+namespace {
+
+// The driver's end of page, told to the export's events as a print job
+// tells its host.
+class CountingExportOutput : public run::DriverPageOutput {
+public:
+    CountingExportOutput(const drivers::DriverModule& module, KzPageContext& ctx, run::PageJobEvents& events)
+        : DriverPageOutput(module, ctx), ctx_(ctx), events_(events) {}
+    int endPage(bool visible) override {
+        const int r = DriverPageOutput::endPage(visible);
+        if (r >= 0 && visible && !events_.pageEnded(++pages_)) ctx_.abortRequested = 1;
+        return r;
+    }
+
+private:
+    KzPageContext& ctx_;
+    run::PageJobEvents& events_;
+    int pages_ = 0;
+};
+
+}  // namespace
+
 PageExportResult runPageExport(const drivers::DriverModule& driver, const PageExportSettings& s, run::RunLayout& layout,
                                run::RunFields& fields, run::RecordSource& source, run::RunSettings runSettings,
                                run::RunHost& host) {
@@ -72,7 +94,7 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
     ctx.outputFd = out->releaseDescriptor();
     ctx.outputName = name.c_str();
 
-    run::DriverPageOutput page(driver, ctx);
+    CountingExportOutput page(driver, ctx, *s.events);
     bool go = true;
     if (page.ordinals().has(run::Ordinal::StartExport)) {
         // The HTML driver reads the report's objects during its start call

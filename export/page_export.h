@@ -10,6 +10,7 @@
 
 #include "platform/drivers/driver_module.h"
 #include "platform/imaging/image_library.h"
+#include "run/job/page_job.h"
 #include "run/pass/report_run.h"
 #include "run/pass/run_charts.h"
 
@@ -51,6 +52,9 @@ struct PageExportSettings {
     imaging::ImageLibrary* images = nullptr;
     // Viewer file: the list of the pictures it refers to; empty none.
     std::string imageListFile;
+    // Hears of every page the export makes, as a print job's host does
+    // (the viewers count them into the run status).
+    run::PageJobEvents* events = &run::noPageJobEvents();
 };
 
 struct PageExportResult {

@@ -4,6 +4,7 @@
 // failed: the output file made beside the target is removed and the old
 // file stays whole.
 #include <exception>
+#include <filesystem>
 
 #include "chart/report_charts.h"
 #include "document/kz_doc.h"
@@ -18,8 +19,19 @@
 
 namespace kz::viewer {
 
+namespace {
+
+// The pages of a page-style export reach the run status as printed ones do.
+struct ExportPageEvents : run::PageJobEvents {
+    explicit ExportPageEvents(PageEvents& e) : events(e) {}
+    bool pageEnded(int pages) override { return events.pageOutput(pages); }
+    PageEvents& events;
+};
+
+}  // namespace
+
 OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, const OutputRequest& request,
-                                              PageEvents&) {
+                                              PageEvents& events) {
     CKzExport* x = doc_.Export();
     if (!x || !libraries_) return notBuilt("export");
     if (exportType >= 0) {
@@ -27,10 +39,19 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
         x->exportType = static_cast<std::uint8_t>(exportType);
     }
     if (!request.outputFile.empty()) x->SetOutputFileName(request.outputFile);
+    // A viewer file refers to its pictures by name: whoever ships it reads
+    // which files go with it from the list beside it (the output's name
+    // with "ini" for its extension).
+    x->imageListFile.clear();
+    x->imageListCount = 0;
+    if (x->exportType == 9 && !x->OutputFileName().empty())
+        x->imageListFile = std::filesystem::path(x->OutputFileName()).replace_extension("ini").string();
     LibraryExportHost host(doc_, *libraries_, true, driverImages_);
     host.charts = &chart::reportChartsMaker();
     host.pictures = images_;
     host.embedded = embedded_;
+    ExportPageEvents pages(events);
+    host.pages = &pages;
     ExportRunReport report;
     int result = 0;
     try {
@@ -41,6 +62,10 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
         return OutputEnd::Failed;
     }
     if (report.runState == run::kCancelled) return OutputEnd::Cancelled;
+    // A driver that could not write (a full disk) may stop the run without
+    // a word of its own: it is said as every output says it.
+    if (result != 1 && host.lastMessage == 0)
+        showMessage(kMsgError, messageText(kStrErrorWritingExport, {std::string_view(x->OutputFileName())}));
     return result == 1 ? OutputEnd::Done : OutputEnd::Failed;
 }
 

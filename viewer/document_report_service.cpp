@@ -1,5 +1,6 @@
 #include "viewer/document_report_service.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -7,6 +8,7 @@
 #include "chart/report_charts.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "export/export_strings.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
@@ -73,6 +75,11 @@ OpenResult DocumentReportService::openWithRun(RunValues& run, Open open) {
         if (!model) return Outcome::Done;
         applyRunDateScope(*model, run);
         dropUnusedEntries(d, run, *model);
+        // "Include all records" and a run filter both set the report's
+        // stored query aside.
+        if (run.queryLetter == 'E' || run.queryLetter == 'O') model->query.code.clear();
+        model->controlFilterField = -1;  // a filter of an earlier run is gone with its report
+        model->controlFilterUsesTotals = false;
         if (run.queryLetter == 'O' && !run.filter.empty() && compileRunFilter(*model, run.filter) != 0)
             return Outcome::Failed;
         return Outcome::Done;
@@ -270,7 +277,11 @@ struct JobHost : run::RunHost {
     }
     JobHost(const JobHost&) = delete;
     JobHost& operator=(const JobHost&) = delete;
-    void message(unsigned, const std::string& text) override { runError(text); }
+    void message(unsigned, const std::string& text) override {
+        said = true;
+        runError(text);
+    }
+    bool said = false;  // the run said why it ended
     void showStatus(const RunStatusLines& lines) override {
         if (status) status->UpdateStatusDialog(cancelled ? run::kCancelled : run::kRunning, lines);
     }
@@ -393,6 +404,9 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
         endJob.jobs = printerJobs_;
         job.copies = 1;
     }
+    // The file as it was: a good run replaces it (a new file of its own).
+    struct stat before {};
+    const bool existed = !file.empty() && ::stat(file.c_str(), &before) == 0;
     JobHost host(runStatus_, request);
     JobEvents pages(events);
     // The "Printing" dialog while the job runs (not for the silent first pass).
@@ -420,6 +434,23 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     }
     const run::PageJobResult r = run::RunPageJob(doc_, *model, *doc_.pageDriver, job, host, pages);
     if (!r.error.empty()) runError(messageText(kStrCannotStartPrintJob) + "\n" + r.error);
+    // A file the driver could not write (a full disk) stops the run
+    // without a word of its own: it is said as every output says it.
+    if (!file.empty() && r.error.empty() && !host.said && r.runState != run::kRunning &&
+        r.runState != run::kCancelled)
+        runError(messageText(kStrErrorWritingExport, {std::string_view(file)}));
+    // The driver keeps the file only when its last writes went well, and
+    // says nothing when they did not (a full disk at the end): a file that
+    // was not put in place is reported as a failed write, not a good run.
+    if (!file.empty() && r.written) {
+        struct stat after {};
+        const bool replaced = ::stat(file.c_str(), &after) == 0 &&
+                              (!existed || after.st_ino != before.st_ino || after.st_dev != before.st_dev);
+        if (!replaced) {
+            runError(messageText(kStrErrorWritingExport, {std::string_view(file)}));
+            return OutputEnd::Failed;
+        }
+    }
     if (endJob.jobs) {
         // Only a run that ended well sends its pages to the printer.
         PrinterJobs* jobs = std::exchange(endJob.jobs, nullptr);

@@ -9,6 +9,7 @@
 #include "expr/compile/compile.h"
 #include "expr/compile/expr_text.h"
 #include "expr/compile/used_fields.h"
+#include "expr/run/work_area.h"
 #include "document/kz_doc.h"
 #include "model/model_callbacks.h"
 #include "model/composite.h"
@@ -435,33 +436,23 @@ unsigned filterErrorTextId(int errorIndex) {
 }
 
 int compileRunFilter(CKzComposite& model, const std::string& filter) {
-    if (filter.empty()) return 0;
-    FieldEntry* entry = model.AddFieldEntry();
-    if (!entry) {
-        runError(messageText(engineErrorTextId(EngineError::NoMemory)));
-        return static_cast<int>(EngineError::NoMemory);
-    }
-    entry->name = "RI_FILTER";
-    entry->fieldFlags = kFfCalculation | kFfUsed;
-    entry->tableSlot = kClassAfterTables;
-    entry->exprText = filter;
-    expr::CompileOutput out;
-    const int error = expr::compileExpression(model, filter, out, entry);
-    if (error != 0) {
-        model.DeleteFieldEntry(entry, 1);
+    // The report's stored query does not select in a run that gives its
+    // own filter: the filter takes its place.
+    model.query.code.clear();
+    expr::exprState(model);  // the language compiles the filter
+    const EngineError made = model.CompileControlFileFilter(filter);
+    if (made == EngineError::Ok) return 0;
+    if (made == EngineError::QueryCompile) {
+        // The model keeps no position: compile the text again into the
+        // code area alone for the compiler's error index and offset.
+        expr::CompileOutput out;
+        const int error = expr::compileExpression(model, filter, out, nullptr);
         runError(messageText(filterErrorTextId(error)) +
                  messageText(kStrFilterOffset, {std::int64_t{out.position + 1}}));
-        return static_cast<int>(EngineError::QueryCompile);
+    } else {
+        runError(messageText(engineErrorTextId(made)));
     }
-    if (!(out.typeFlags & kFfLogical)) {
-        model.DeleteFieldEntry(entry, 1);
-        runError(messageText(engineErrorTextId(EngineError::InvalidFilter)));
-        return static_cast<int>(EngineError::InvalidFilter);
-    }
-    const std::uint8_t* code = expr::codeArea(model);
-    entry->code.assign(code, code + out.codeLength);
-    entry->fieldFlags |= kFfLogical;
-    return 0;
+    return static_cast<int>(made);
 }
 
 }  // namespace kz::viewer

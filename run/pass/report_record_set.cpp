@@ -80,6 +80,27 @@ int ReportRecordSet::preprocessTotals(CKzDoc& doc, CKzComposite& model, std::str
     return kEngineOk;
 }
 
+// The run's own filter (a viewer's control file): its logical entry,
+// evaluated once the record is complete, selects the records in place of
+// the report's query. A filter on pre-processed totals passes every record
+// while the totals are still being made.
+class ReportRecordSet::FilterQuery : public RecordQuery {
+public:
+    FilterQuery(CKzComposite& model, FieldEntry& entry) : model_(model), entry_(entry) {}
+    bool refersToField(int fieldIndex) const override { return fieldIndex == model_.GetFieldIndex(&entry_); }
+    bool compiled() const override { return true; }
+    bool usesComputed() const override { return true; }
+    bool recordFails(bool defer) override {
+        if (defer && model_.controlFilterUsesTotals) return false;
+        model_.EvaluateCalculation(entry_);
+        return !entry_.logicalValue();
+    }
+
+private:
+    CKzComposite& model_;
+    FieldEntry& entry_;
+};
+
 ReportRecordSet::ReportRecordSet(RunProgress& progress) : progress_(progress) {}
 
 ReportRecordSet::~ReportRecordSet() {
@@ -101,6 +122,10 @@ int ReportRecordSet::prepareRecords(CKzDoc& doc, CKzComposite& model, std::strin
     query_ = std::move(query);
     model_ = &model;
     model.recordQuery = query_.get();
+    if (FieldEntry* filter = model.GetFieldEntry(model.controlFilterField)) {
+        filter_ = std::make_unique<FilterQuery>(model, *filter);
+        model.recordQuery = filter_.get();
+    }
 
     // The sort: when the report has sort fields, the selected records in
     // their order (group fields appended) into the sorted-records file.
@@ -148,7 +173,9 @@ int ReportRecordSet::openRecords(CKzComposite& model, std::string& error) {
 }
 
 void ReportRecordSet::closeRecords(CKzComposite& model) {
-    if (model_ == &model && model.recordQuery == query_.get()) model.recordQuery = &noRecordQuery();
+    if (model_ == &model && (model.recordQuery == query_.get() || model.recordQuery == filter_.get()))
+        model.recordQuery = &noRecordQuery();
+    filter_.reset();
     if (query_) query_->release();
     query_.reset();
     model_ = nullptr;

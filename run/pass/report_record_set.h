@@ -40,6 +40,8 @@ private:
     RunProgress& progress_;
     bool cancelled_ = false;
     std::unique_ptr<CompiledQuery> query_;
+    class FilterQuery;
+    std::unique_ptr<FilterQuery> filter_;
     CKzComposite* model_ = nullptr;  // whose recordQuery is ours
     std::string sortedFile_;
     std::int64_t sortSelected_ = 0;  // the records the sort selected

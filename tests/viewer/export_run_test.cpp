@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <cstdlib>
@@ -130,6 +132,154 @@ TEST(ViewerExport, HtmlExportWritesThePicturesItShows) {
     EXPECT_LT(centre.green(), 60);
 }
 
+// A viewer file lists the pictures it refers to beside itself, each once.
+TEST(ViewerExport, ViewerFileListsItsPictures) {
+    TempDir dir;
+    test::writeFile(dir / "CITY.DBF", cityTable());
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(QString::fromStdString((dir / "logo.png").string()), "PNG"));
+    ASSERT_NO_FATAL_FAILURE(saveInstantReport(dir / "CITY.DBF", dir / "city.kzd", [&](CKzDoc& d, CKzComposite&) {
+        doc::PictureObject p;
+        p.line = 5;  // a record line: the same picture on every record
+        p.left = 300;
+        p.xinch = 50;
+        p.yinch = 25;
+        p.option = 0;
+        p.path = (dir / "logo.png").string();
+        d.pictures.push_back(p);
+    }));
+    test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "city.kzd").string() + "\nRI_PRINTER=V\nRI_OUTFILE=" +
+                                          (dir / "city.pdi").string() + "\nRI_DISPERR=N\n");
+    std::string out;
+    ASSERT_EQ(runIn(dir, program("kzdrun") + " /Tjobs.txt", &out), 0) << out << test::readFile(dir / "kzdrun.out");
+    ASSERT_TRUE(std::filesystem::exists(dir / "city.ini"));
+    const std::string list = test::readFile(dir / "city.ini");
+    EXPECT_NE(list.find("[Images]"), std::string::npos) << list;
+    EXPECT_NE(list.find("FileCount=1"), std::string::npos) << list;
+    EXPECT_NE(list.find("File1=logo.png"), std::string::npos) << list;  // as the report names it
+}
+
+// A viewer with nobody to answer it never waits: started with no display
+// it runs on the offscreen platform, every box is answered at once (its
+// text on standard error and in the run status), and a switch it does not
+// know is refused with exit status 2.
+TEST(ViewerUnattended, NeverWaitsForNobody) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    TempDir dir;
+    test::writeFile(dir / "CITY.DBF", cityTable());
+    saveInstantReport(dir / "CITY.DBF", dir / "city.kzd");
+    std::filesystem::copy_file(test::sharedFixture("damaged/control-long-outfile-line.kzs"), dir / "long.kzs");
+    test::writeFile(dir / "missing.txt", "RI_REPORT=" + (dir / "missing.kzd").string() + "\nRI_DISPERR=Y\n");
+    test::writeFile(dir / "csv.txt", "RI_REPORT=" + (dir / "city.kzd").string() + "\nRI_PRINTER=CSV\nRI_OUTFILE=" +
+                                         (dir / "city.csv").string() + "\nRI_DISPERR=N\n");
+    const std::string noDisplay = "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY ";
+    const struct {
+        std::string command;
+        int exit;
+        const char* said;  // on standard error and, when the run began, in the run status
+        bool status;
+    } cases[] = {
+        {"/Tlong.kzs", 2, "", true},  // its first line says RI_DISPERR=N: the run status alone
+        {"/Tmissing.txt", 2, "missing.kzd", true},
+        {"--help", 2, "", false},
+        {"/F" + (dir / "city.kzd").string(), 2, "", false},
+        {"/Tcsv.txt", 0, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::filesystem::remove(dir / "kzdrun.out");
+        std::string out;
+        const int exit = runIn(dir, "timeout 60 " + noDisplay + program("kzdrun") + " " + c.command, &out);
+        if (c.command == "/F" + (dir / "city.kzd").string()) {
+            EXPECT_NE(exit, 124) << out;  // ended by itself, however the fax went
+            continue;
+        }
+        EXPECT_EQ(exit, c.exit) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        if (c.status) {
+            const std::string status = test::readFile(dir / "kzdrun.out");
+            EXPECT_NE(status.find("RO_EMSG="), std::string::npos) << status;
+            EXPECT_NE(status.find(c.said), std::string::npos) << status;
+        }
+        if (c.command == "/Tlong.kzs") {
+            EXPECT_NE(test::readFile(dir / "kzdrun.out").find("Bad input line"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "city.csv"));
+}
+
+// A table another program locks is waited for as often and as long as the
+// settings say (here twice, without a pause), and the run status says what
+// the run waited for.
+TEST(ViewerExport, ALockedTableIsWaitedFor) {
+    TempDir dir;
+    test::writeFile(dir / "CITY.DBF", cityTable());
+    saveInstantReport(dir / "CITY.DBF", dir / "city.kzd");
+    std::filesystem::create_directories(dir / "config" / "kzreport");
+    test::writeFile(dir / "config" / "kzreport" / "kzd.ini", "[Special]\nLockWaitTries=2\nLockWaitSeconds=0\n");
+    test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "city.kzd").string() + "\nRI_PRINTER=CSV\nRI_OUTFILE=" +
+                                          (dir / "city.csv").string() + "\nRI_DISPERR=N\n");
+    int locked[2], done[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        // The other program: the whole table locked until the run is over.
+        const int fd = ::open((dir / "CITY.DBF").c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const bool held = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
+        char c = held ? 'y' : 'n';
+        (void)!::write(locked[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(locked[0], &held, 1), 1);
+    std::string out;
+    const int exit = held == 'y' ? runIn(dir, "timeout 60 " + program("kzdrun") + " /Tjobs.txt", &out) : -1;
+    (void)!::write(done[1], "x", 1);
+    ::waitpid(holder, nullptr, 0);
+    for (int fd : {locked[0], locked[1], done[0], done[1]}) ::close(fd);
+    ASSERT_EQ(held, 'y');
+    EXPECT_EQ(exit, 2) << out;
+    const std::string status = test::readFile(dir / "kzdrun.out");
+    EXPECT_NE(status.find("CITY.DBF: locked by another program; waited 0 seconds in 2 tries"), std::string::npos)
+        << status;
+    EXPECT_FALSE(std::filesystem::exists(dir / "city.csv"));
+}
+
+// A disk that fills during the output (here the file-size limit) is
+// reported by every output alike, in the run status, and the target is
+// not made.
+TEST(ViewerExport, AFullDiskIsReportedByEveryOutput) {
+    TempDir dir;
+    std::string table = doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
+    table.pop_back();
+    const int records = 400;
+    table[4] = static_cast<char>(records % 256);
+    table[5] = static_cast<char>(records / 256);
+    for (int i = 0; i < records; ++i) table += " Oslo       12.50";
+    test::writeFile(dir / "CITY.DBF", table + "\x1A");
+    saveInstantReport(dir / "CITY.DBF", dir / "city.kzd");
+    for (const auto& [printer, name] : {std::pair{"0\nRI_WPTR=K&Z PDF Export", "city.pdf"}, std::pair{"T", "city.txt"},
+                                        std::pair{"H", "city.htm"}, std::pair{"CSV", "city.csv"}}) {
+        const std::filesystem::path target = dir / name;
+        test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "city.kzd").string() + "\nRI_PRINTER=" + printer +
+                                              "\nRI_OUTFILE=" + target.string() + "\nRI_DISPERR=N\n");
+        std::string out;
+        EXPECT_EQ(runIn(dir, "bash -c \"trap '' XFSZ; ulimit -f 4; exec " + program("kzdrun") + " /Tjobs.txt\"", &out),
+                  2)
+            << name << out;
+        EXPECT_FALSE(std::filesystem::exists(target)) << name;
+        const std::string status = test::readFile(dir / "kzdrun.out");
+        EXPECT_NE(status.find("RO_EMSG=Error creating or writing to " + target.string()), std::string::npos)
+            << name << "\n" << status;
+    }
+}
+
 TEST(ViewerExport, AFolderAsOutputFileFailsTheRun) {
     TempDir dir;
     test::writeFile(dir / "CITY.DBF", cityTable());
@@ -140,6 +290,24 @@ TEST(ViewerExport, AFolderAsOutputFileFailsTheRun) {
     std::string out;
     EXPECT_EQ(runIn(dir, program("kzdrun") + " /Tjobs.txt", &out), 2) << out;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.csv"));
+}
+
+// Page-style exports make pages as a print run does, and the run status
+// counts them the same way.
+TEST(ViewerExport, PageStyleExportsCountTheirPages) {
+    TempDir dir;
+    test::writeFile(dir / "CITY.DBF", cityTable());
+    saveInstantReport(dir / "CITY.DBF", dir / "city.kzd");
+    for (const char* printer : {"T", "R", "H", "V"}) {
+        const std::filesystem::path target = dir / (std::string("city.") + printer);
+        test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "city.kzd").string() + "\nRI_PRINTER=" + printer +
+                                              "\nRI_OUTFILE=" + target.string() + "\nRI_DISPERR=N\n");
+        std::string out;
+        ASSERT_EQ(runIn(dir, program("kzdrun") + " /Tjobs.txt", &out), 0) << printer << out;
+        EXPECT_TRUE(std::filesystem::exists(target)) << printer;
+        const std::string status = test::readFile(dir / "kzdrun.out");
+        EXPECT_NE(status.find("RO_PAGES=1\r\n"), std::string::npos) << printer << "\n" << status;
+    }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -95,6 +97,63 @@ TEST_F(SampleRun, ThePreviewShowsTheFirstPage) {
     EXPECT_GT(white, image.width() * image.height() / 8);
     EXPECT_GT(dark, 500);
     EXPECT_NE(readFile(dir / "kzdrun.out").find("RO_PAGES=1"), std::string::npos);
+}
+
+// A report definition's positions print where they are written, and
+// fields it places edge to edge stay apart: the words' left edges as
+// poppler reads them from the page (the page's left margin is half an inch).
+TEST_F(SampleRun, DefinitionPositionsPrintWhereWritten) {
+    writeFile(dir / "places.spt",
+              "[Report]\nMasterTable=orders.dbf\nReportName=Places\n[PageFormat]\nTopMargin=0.5\n"
+              "BottomMargin=0.5\nLeftMargin=0.5\n[Title]\nTextField=\"AT0\",F,0,0\nTextField=\"AT1\",F,1.0,0\n"
+              "TextField=\"AT4\",F,4.0,0\nTextField=\"AT65\",F,6.5,0\nTextField=\"AT72\",F,7.2,0\n[Record]\n"
+              "NumField=QTY,F,1.0,,,5,0,0\nNumField=AMOUNT,F,+0,,,8,2,0\n");
+    ASSERT_EQ(std::system(("'" + program("kzsample") + "' '" + (dir / "places.spt").string() + "' '" +
+                           (dir / "places.kzd").string() + "' > /dev/null")
+                              .c_str()),
+              0);
+    const std::string pdf = (dir / "places.pdf").string();
+    ASSERT_EQ(runViewer(dir, "RI_REPORT=" + (dir / "places.kzd").string() +
+                                 "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf + "\nRI_DISPERR=N\n"),
+              0)
+        << readFile(dir / "log.txt");
+    const std::string words = command("pdftotext -bbox '" + pdf + "' -");
+    const auto leftOf = [&](const std::string& word) {
+        const std::regex at("<word xMin=\"([0-9.]+)\"[^>]*>" + word + "</word>");
+        std::smatch m;
+        return std::regex_search(words, m, at) ? std::stod(m[1].str()) : -1.0;
+    };
+    const struct {
+        const char* word;
+        double inches;  // as written
+    } cases[] = {{"AT0", 0}, {"AT1", 1}, {"AT4", 4}, {"AT65", 6.5}, {"AT72", 7.2}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(leftOf(c.word), (0.5 + c.inches) * 72, 1.5) << c.word << "\n" << words;
+    // The first record: its quantity and its amount two words, not one.
+    EXPECT_GT(leftOf("310.00"), 0) << words;
+    EXPECT_EQ(words.find(">3310.00<"), std::string::npos) << words;
+}
+
+// A run's own filter selects the records in place of the report's query,
+// to a PDF and to a CSV alike.
+TEST_F(SampleRun, TheRunFilterSelectsTheRecords) {
+    const std::string filter = "\nRI_QUERY=O\nRI_FILTER=QTY > 10\n";
+    const std::string pdf = (dir / "orders.pdf").string();
+    ASSERT_EQ(runViewer(dir, keys(pdf) + filter), 0) << readFile(dir / "log.txt") << readFile(dir / "kzdrun.out");
+    const std::string text = command("pdftotext -layout '" + pdf + "' -");
+    for (const char* kept : {"Lakeside Books", "Northwind Tools", "Old Mill Crafts", "Harbor Supply Co."})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
+    for (const char* dropped : {"Greenfield Farms", "Kettering Motors", "Summit Outfitters", "Portside Marine"})
+        EXPECT_EQ(text.find(dropped), std::string::npos) << dropped << "\n" << text;
+
+    const std::string csv = (dir / "orders.csv").string();
+    ASSERT_EQ(runViewer(dir, "RI_REPORT=" + (dir / "orders.kzd").string() + "\nRI_PRINTER=CSV\nRI_OUTFILE=" + csv +
+                                 "\nRI_DISPERR=N" + filter),
+              0)
+        << readFile(dir / "log.txt") << readFile(dir / "kzdrun.out");
+    const std::string rows = readFile(csv);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 7) << rows;  // the names and six records
+    EXPECT_EQ(rows.find("Greenfield Farms"), std::string::npos) << rows;
 }
 
 }  // namespace
