@@ -13,7 +13,6 @@ enum AppStringId : unsigned {
     kStrNoViewerRun = 61005,
     kStrNotALibrary = 61008,
     kStrCannotPrint = 61009,
-    kStrNoSpecificationListing = 61012,
 };
 
 }  // namespace kz

@@ -5,6 +5,7 @@
 #include "app/app_strings.h"
 #include "app/printing_dialog.h"
 #include "app/run_status_window.h"
+#include "app/specification_listing.h"
 #include "app/tandem_progress_dialog.h"
 #include "app/viewer_previewer.h"
 #include "document/kz_doc.h"
@@ -38,6 +39,7 @@ struct DesignerJobs {
         service.setRunStatus(&status);
         service.setTandemOptions(tandem);
         service.setTandemProgress(&tandemProgress);
+        service.setSpecificationLines(&documentSpecification());
     }
     // The Tandem indexes built again before the output; a failure is told
     // and ends the job.
@@ -62,6 +64,7 @@ viewer::OutputRequest requestOf(const viewer::PrintChoices& c) {
     if (c.toFile) r.outputFile = c.fileName;
     r.statusWindow = true;  // the designer always shows the run's status
     r.testPattern = c.runKind == 1;
+    r.specification = c.runKind == 2;
     return r;
 }
 
@@ -72,7 +75,8 @@ bool fileMayBeWritten(const viewer::PrintChoices& c) {
     return showMessageCaptioned(kMsgQuestionNo, text, messageText(kStrPrintToFile)) == kIdYes;
 }
 
-// The test pattern reads no record: no index is built for it.
+// The test pattern and the listing read no record: no index is built for
+// them.
 bool printJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptions& tandem) {
     if (!fileMayBeWritten(c)) return false;
     DesignerJobs jobs(doc, tandem);
@@ -115,12 +119,6 @@ bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions&
         if (modified || how != viewer::kPrintDialogCancelled)
             viewer::storePrintChoices(choices, doc.content, doc.settings);
         if (modified) doc.modified = true;
-    }
-    // The specification listing is not built: say so rather than print the
-    // report in its place.
-    if (how != viewer::kPrintDialogCancelled && choices.runKind == 2) {
-        showMessage(kMsgInformation, messageText(kStrNoSpecificationListing));
-        return false;
     }
     if (how == viewer::kPrintDialogPreview) return previewJob(doc, choices, tandem);
     if (how != viewer::kPrintDialogPrint) return false;

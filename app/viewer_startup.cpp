@@ -10,6 +10,7 @@
 #include "app/printing_dialog.h"
 #include "app/run_status_window.h"
 #include "app/viewer_previewer.h"
+#include "app/specification_listing.h"
 #include "app/viewer_services.h"
 #include "app/viewer_window.h"
 #include "document/kz_doc.h"
@@ -46,6 +47,7 @@ std::unique_ptr<viewer::ReportService> ViewerServiceProvider::makeReportService(
     tandem.fastBuilderTimeout = std::chrono::seconds(settings.defaults.tandemBuilderTimeout);
     service->setTandemOptions(std::move(tandem));
     service->setLibraries(&settings.libraries());
+    service->setSpecificationLines(&documentSpecification());
     return service;
 }
 

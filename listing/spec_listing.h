@@ -43,9 +43,11 @@ const ListingEnvironment& systemEnvironment();
 
 // What the sections read.
 struct ListingInput {
+    ListingInput(const CKzDoc& d, CKzComposite& m, const ListingEnvironment& e = systemEnvironment())
+        : doc(d), model(m), env(e) {}
     const CKzDoc& doc;
     CKzComposite& model;
-    const ListingEnvironment& env = systemEnvironment();
+    const ListingEnvironment& env;
     Edition edition = Edition::Xbase;
     // The system's picture of a short date (REGIONAL SETTINGS); empty: the
     // report's own.

@@ -332,6 +332,11 @@ OutputEnd endOf(const run::PageJobResult& r) {
 
 }  // namespace
 
+std::vector<std::string> DocumentReportService::specificationLines(const OutputRequest& request) {
+    if (!request.specification || !specification_) return {};
+    return specification_->lines(doc_);
+}
+
 OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvents& events) {
     // The first pass only counts pages for a later output; the run counts
     // them again as it outputs.
@@ -346,6 +351,8 @@ OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvent
     job.zoomLevel = 1;  // the viewer's preview opens fitting the page's width
     job.paperCode = paper_;
     job.testPattern = request.testPattern;
+    const std::vector<std::string> listing = specificationLines(request);
+    if (request.specification) job.textLines = &listing;
     JobHost host(runStatus_, request);
     JobEvents pages(events);
     pages.previewer = previewer_;
@@ -382,6 +389,8 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     job.lastPage = request.lastPage > 0 ? request.lastPage : 999999999;
     job.paperCode = paper_;
     job.testPattern = request.testPattern;
+    const std::vector<std::string> listing = specificationLines(request);
+    if (request.specification) job.textLines = &listing;
     // Not to a file: a job on the report's printer (the printer makes the copies).
     struct EndJob {
         PrinterJobs* jobs = nullptr;
@@ -422,7 +431,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
         shown.printerName = reportPrinterName();
         shown.portName = reportPrinterPort();
         shown.toFile = !file.empty();
-        shown.runKind = request.testPattern ? 1 : 0;
+        shown.runKind = request.specification ? 2 : request.testPattern ? 1 : 0;
         shown.canCancel = request.canCancel;
         shown.windowTitle = request.windowTitle;
         if (!printing_->open(printingTexts(shown))) {

@@ -67,6 +67,14 @@ public:
     virtual bool endJob(bool /*print*/, std::string* /*error*/) { return true; }
 };
 
+// Makes the specification listing of the open report (run kind 2): its
+// lines. The default makes none, and the job then prints an empty page.
+class SpecificationLines {
+public:
+    virtual ~SpecificationLines() = default;
+    virtual std::vector<std::string> lines(CKzDoc& /*doc*/) { return {}; }
+};
+
 class DocumentReportService : public ReportService {
 public:
     DocumentReportService(CKzDoc& doc, std::string defaultIndexExt);
@@ -104,6 +112,8 @@ public:
     void dropStoredPrinter() override;
 
     OutputEnd preview(const OutputRequest& request, PageEvents& events) override;
+    // The listing's lines when the request asks for the listing.
+    std::vector<std::string> specificationLines(const OutputRequest& request);
     OutputEnd print(const OutputRequest& request, PageEvents& events) override;
     OutputEnd exportReport(int exportType, bool withDialog, const OutputRequest& request, PageEvents& events) override;
     std::string exportFileOf(int exportType) override;
@@ -120,6 +130,8 @@ public:
     // What draws the report's embedded documents (none: they are not drawn).
     void setEmbeddedItems(drivers::EmbeddedItems* items) { embedded_ = items; }
     void setPrinterJobs(PrinterJobs* jobs) { printerJobs_ = jobs; }
+    // What makes the specification listing a request for one prints.
+    void setSpecificationLines(SpecificationLines* lines) { specification_ = lines; }
     // The "Printing" dialog of print jobs (none: nothing shown).
     void setPrintingProgress(PrintingProgress* progress) { printing_ = progress; }
     // The run status dialog of the run's preparation (the record sort),
@@ -149,6 +161,7 @@ private:
     drivers::EmbeddedItems* embedded_ = nullptr;
     const KzImageFuncs* driverImages_ = nullptr;
     PrinterJobs* printerJobs_ = nullptr;
+    SpecificationLines* specification_ = nullptr;
     PrintingProgress* printing_ = nullptr;
     RunStatusDialog* runStatus_ = nullptr;
     TandemProgress* tandemProgress_ = nullptr;

@@ -203,6 +203,7 @@ int readTextControlFile(KeyContext& k, const std::vector<ControlEntry>& entries)
     checkPages(k);
     r.testPattern = keys.flag("RI_TEST", 0) != 0;
     applyTestForcing(r);
+    r.runKind = keys.number("RI_RUNKIND", 0) == 2 ? 2 : 0;
     applyQuery(k, keys.text("RI_QUERY", 1));
 
     r.filter.clear();

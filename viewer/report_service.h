@@ -42,12 +42,13 @@ struct OutputRequest {
     std::string outputFile;  // the report's output goes to this file (file mode)
     int copies = 0;
     int firstPage = 0, lastPage = 0;
-    bool canCancel = true;      // RI_NOESC off
-    bool statusWindow = false;  // RI_STATUS
-    std::string windowTitle;    // RI_WTITLE
-    WindowValues window;        // the preview window's placement and frame
-    bool silent = false;        // the first pass: run silently, pages unlimited
-    bool testPattern = false;   // the layout without data (placeholders) in place of the report
+    bool canCancel = true;       // RI_NOESC off
+    bool statusWindow = false;   // RI_STATUS
+    std::string windowTitle;     // RI_WTITLE
+    WindowValues window;         // the preview window's placement and frame
+    bool silent = false;         // the first pass: run silently, pages unlimited
+    bool testPattern = false;    // the layout without data (placeholders) in place of the report
+    bool specification = false;  // run kind 2: the report's specification listing in place of the report
     // Filled by the report service for the preview: the report's printer
     // (Print Current Page) and name.
     std::string printerName, printerPort, reportName;

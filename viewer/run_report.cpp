@@ -75,6 +75,7 @@ OutputRequest CKzRuntime::outputRequest() const {
     r.statusWindow = run_.statusWindow;
     r.windowTitle = run_.windowTitle;
     r.window = run_.window;
+    r.specification = run_.runKind == 2;
     return r;
 }
 

@@ -32,6 +32,7 @@ void RunValues::reset() {
     paper = 0;
     append = false;
     testPattern = false;
+    runKind = 0;
     canCancel = true;
     checkpoint = 'R';
     queryLetter = 'S';

@@ -90,6 +90,7 @@ struct RunValues {
     char pickLetter = 0;            // first letter of RI_REPPICK, upper-cased; 0 none
     bool statusWindow = false;      // RI_STATUS
     bool testPattern = false;       // RI_TEST
+    int runKind = 0;                // RI_RUNKIND: 2 prints the report's specification listing
     int controlRecordNumber = 0;    // RO_RIRECNO
     int masterIndexOrder = -1;      // RI_MINDEX order: -1 none, 0 record order (R), else the letter
     std::string masterIndexTag;     // 32 characters

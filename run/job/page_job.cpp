@@ -6,6 +6,7 @@
 
 #include "document/kz_doc.h"
 #include "model/composite.h"
+#include "run/job/text_pages.h"
 #include "run/output/driver_page_output.h"
 #include "run/pass/report_record_set.h"
 #include "run/pass/run_from_document.h"
@@ -180,8 +181,11 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     // (kept past the prepared run, whose source ends with it).
     ReportRecordSet records(host);
     DocumentRun prepared;
-    // The test pattern reads no record: the layout alone.
-    const bool ready = request.testPattern
+    // The test pattern reads no record: the layout alone; a listing
+    // neither.
+    const bool listing = request.textLines != nullptr;
+    const bool ready = listing ? true
+                       : request.testPattern
                            ? buildRunLayout(doc, model, prepared.layout, prepared.fields, &result.error, nullptr, items)
                            : prepareDocumentRun(doc, model, prepared, &result.error, &records, nullptr, items);
     if (request.testPattern) prepared.settings = runSettingsOf(doc, model);
@@ -194,7 +198,8 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
         return result;
     }
 
-    const PageJobSetup setup = pageJobSetup(doc, request);
+    PageJobSetup setup = pageJobSetup(doc, request);
+    const int listingFont = listing ? textFaceNumber(setup.faces) : 0;
     fitFontNumbers(prepared, setup);
 
     KzPageContext ctx{};
@@ -237,7 +242,7 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     settings.startPage = std::max(1, request.firstPage);
     settings.endPage = request.lastPage > 0 ? request.lastPage : kNoPageLimit;
     settings.copies = std::max(1, request.copies);
-    if (request.testPattern) settings.startPage = 1, settings.endPage = kNoPageLimit, settings.copies = 1;
+    if (request.testPattern || listing) settings.startPage = 1, settings.endPage = kNoPageLimit, settings.copies = 1;
 
     {
         CountingOutput out(driver, ctx, events);
@@ -247,10 +252,22 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
         } else {
             // A report that prints the last page's number runs whole once
             // first, unseen, to count its pages.
-            const int counted = prepared.needsFullPrePass ? countPages(doc, model, prepared, driver, ctx, settings,
-                                                                       setup, host, result.error, records, items)
-                                                          : kRunning;
-            if (counted != kRunning) {
+            const int counted =
+                !listing && prepared.needsFullPrePass
+                    ? countPages(doc, model, prepared, driver, ctx, settings, setup, host, result.error, records, items)
+                    : kRunning;
+            if (listing) {
+                result.runState = PrintTextLines(*request.textLines, out, listingFont, host);
+                result.pages = out.pages;
+                if (out.previewEnded) {
+                    result.runState = kRunning;
+                    result.preview = out.previewEnd;
+                } else if (request.preview && result.runState == kRunning) {
+                    result.preview = events.showPreview(out, ctx);
+                }
+                out.endOutput(result.runState == kRunning ? 0 : result.runState);
+                result.written = !request.preview && !request.printer && result.runState == kRunning;
+            } else if (counted != kRunning) {
                 // Cancelled or failed while counting: nothing is kept.
                 result.runState = counted;
                 out.endOutput(counted);

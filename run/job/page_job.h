@@ -34,11 +34,14 @@ struct PageJobRequest {
     std::string outputFile;  // the PDF written (the PDF pseudo-printer, print to file)
     int firstPage = 1;       // pages before it are run but not output
     int lastPage = 999999999;
-    int copies = 1;                              // copies the run itself makes
-    int paperCode = 0;                           // a Windows paper code; 0 the report's page size
-    KzPaintDevice* printer = nullptr;            // a print job's printer (else the PDF file is written)
-    bool preview = false;                        // the pages are held for the preview, not written
-    bool testPattern = false;                    // one page of the layout with placeholders, no records read
+    int copies = 1;                    // copies the run itself makes
+    int paperCode = 0;                 // a Windows paper code; 0 the report's page size
+    KzPaintDevice* printer = nullptr;  // a print job's printer (else the PDF file is written)
+    bool preview = false;              // the pages are held for the preview, not written
+    bool testPattern = false;          // one page of the layout with placeholders, no records read
+    // Run kind 2: these lines of text (the report's specification listing)
+    // are printed in place of the report; no record is read.
+    const std::vector<std::string>* textLines = nullptr;
     int zoomLevel = 1;                           // the preview's zoom: 0 whole page, 1 page width, 2 twice
     RunChartsMaker* charts = nullptr;            // makes the report's charts (none without)
     imaging::ImageLibrary* images = nullptr;     // decodes the report's pictures (none: pictures pass their numbers)

@@ -3,8 +3,7 @@
 // pass and the sort of its groups, the chart pre-pass, a Cancel in each that
 // stops it with no file left half-written, the Tandem build's progress
 // dialog and its Cancel, and the print dialog's other run kinds: the test
-// pattern prints placeholders, the specification listing says it is not
-// built.
+// pattern prints placeholders, the specification listing prints as its text
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "app/designer_print.h"
+#include "app/specification_listing.h"
 #include "app/run_status_window.h"
 #include "app/tandem_progress_dialog.h"
 #include "chart/chart_record.h"
@@ -31,6 +31,7 @@
 #include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
 #include "tests/kzpd/kzpd_support.h"
+#include "tests/support/pdf_text_lines.h"
 #include "viewer/document_report_service.h"
 #include "viewer/print_dialog.h"
 #include "xbase/tandem_build.h"
@@ -430,13 +431,19 @@ TEST_F(RunKinds, TheTestPatternPrintsPlaceholdersOnOnePage) {
     EXPECT_EQ(text.find("City"), std::string::npos) << text;      // no record read
 }
 
-TEST_F(RunKinds, TheSpecificationListingSaysItIsNotBuilt) {
+TEST_F(RunKinds, TheSpecificationListingPrintsAsItsText) {
     choose(2);
-    EXPECT_FALSE(designerPrintReport(report->doc, true));
-    ASSERT_FALSE(hook.shown().empty());
-    EXPECT_EQ(hook.shown().back().text,
-              "The report specification listing is not part of this build: nothing was printed.");
-    EXPECT_FALSE(std::filesystem::exists(pdf));
+    ASSERT_TRUE(designerPrintReport(report->doc, true));
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GE(pdfPages(pdf), 2);
+    const std::vector<std::string> expected = test::shownLines(documentSpecification().lines(report->doc));
+    const std::vector<std::string> printed = test::shownLines(test::pdfTextLines(pdf));
+    ASSERT_EQ(printed.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        // The header's time is the minute each was made in.
+        if (i < 6 && expected[i].find("Time:") != std::string::npos) continue;
+        EXPECT_EQ(printed[i], expected[i]) << "line " << i + 1;
+    }
 }
 
 }  // namespace

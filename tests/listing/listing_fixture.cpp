@@ -225,7 +225,8 @@ void openReport(const std::filesystem::path& file, OpenReport& out) {
 
 std::vector<std::string> listingOf(OpenReport& report, const std::filesystem::path& dir) {
     static const FixedEnvironment env;
-    const ListingInput in{.doc = *report.doc, .model = *report.model, .env = env, .shortDatePicture = "M/d/yy"};
+    ListingInput in(*report.doc, *report.model, env);
+    in.shortDatePicture = "M/d/yy";
     std::vector<std::string> lines = buildSpecificationListing(in);
     const std::string folder = dir.string();
     for (std::string& l : lines)
