@@ -11,6 +11,7 @@
 
 #include "platform/dialogs/message_sink.h"
 #include "platform/profile/profile.h"
+#include "platform/qelib/odbc_installer.h"
 #include "sql/connect_string.h"
 
 namespace kz::sql {
@@ -239,6 +240,11 @@ bool SqlSession::probe(DataSourceConnection& c) {
     caps.passExec = flag("PassExec", true);
     caps.listSystemTables = flag("ListSystemTables", true);
     c.procVerb = profile::getStringAt(ini, section, "DataSourceProcVerb", {}, 21);
+    // The driver of a data source: its entry in "ODBC Data Sources", else
+    // the Driver key of its own section (the driver manager's usual form).
+    c.driverDescription = qe::getPrivateProfileString("ODBC Data Sources", c.name, {}, 81, qe::kOdbcIni);
+    if (c.driverDescription.empty())
+        c.driverDescription = qe::getPrivateProfileString(c.name, "Driver", {}, 81, qe::kOdbcIni);
 
     // Report statements only read: the platform's own switch to read-only
     // work, on top of the read-only access mode asked for at connect time.
@@ -347,6 +353,16 @@ int SqlSession::DBIexecSQL(std::string_view text, std::string* errorOut, const q
 
 void SqlSession::EndStatement() {
     if (current_) current_->statement.reset();
+}
+
+int SqlSession::DBItables(std::string_view ownerPattern) {
+    EndStatement();
+    if (!current_) return 1;
+    std::string error;
+    current_->statement = qe::Statement::tables(*current_->link, ownerPattern, current_->caps.listSystemTables, &error);
+    if (current_->statement) return 0;
+    ShowDbError(error);
+    return 1;
 }
 
 int SqlSession::DBIfetchNextRecord() {

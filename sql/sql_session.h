@@ -146,6 +146,10 @@ public:
     int DBIexecSQL(std::string_view text, std::string* errorOut = nullptr, const qe::ExecOptions& options = {});
     void EndStatement();
     qe::Statement* statement() const { return current_ ? current_->statement.get() : nullptr; }
+    // DBItables: the data source's tables (and views) as the current
+    // statement, the name in column 3 (an empty pattern: every owner); 0
+    // listed, 1 failed (reported).
+    int DBItables(std::string_view ownerPattern);
     // DBIfetchNextRecord: 0 a row, 1 no more rows, -1 an error (reported).
     int DBIfetchNextRecord();
 

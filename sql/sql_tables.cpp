@@ -386,6 +386,7 @@ bool SqlTables::positionAtScopeStart() {
     }
     qe::ExecOptions options;
     options.timeoutSeconds = static_cast<std::uint64_t>(std::max(session_.settings.queryTimeout, 0));
+    if (session_.caps().supportsMaxRows) options.maxRows = maxRows_;
     if (session_.DBIexecSQL(s.text, &lastError_, options) != 0 || !session_.statement()) return false;
     qe::Statement& st = *session_.statement();
     firstBoundColumn_ = s.leadingSortExpressions + 1;

@@ -44,6 +44,9 @@ public:
     // The report's query as SQL (empty: none) and its sort keys by field.
     void SetFilterSql(std::string text) { filterSql_ = std::move(text); }
     void SetSortKeys(std::vector<std::pair<int, bool>> fieldAndDescending) { sort_ = std::move(fieldAndDescending); }
+    // SetMaxRows: at most this many rows (0: all), when the data source can
+    // limit them.
+    void SetMaxRows(std::uint64_t rows) { maxRows_ = rows; }
     // SetJoin: how a related slot joins its parent (pairs of field indexes:
     // parent field, own field).
     void SetJoin(int slot, JoinKind kind, MatchKind match, std::vector<std::pair<int, int>> pairs);
@@ -86,6 +89,7 @@ private:
     std::string filterSql_;
     std::vector<std::pair<int, bool>> sort_;
     std::string lastError_;
+    std::uint64_t maxRows_ = 0;
     // The pass: the columns of the running statement in select-list order.
     std::vector<FieldEntry*> bound_;
     int firstBoundColumn_ = 1;

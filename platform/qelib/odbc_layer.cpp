@@ -205,6 +205,7 @@ std::unique_ptr<Statement> Statement::execute(Connection& connection, std::strin
     if (options.timeoutSeconds)
         SQLSetStmtAttr(s->stmt_, SQL_ATTR_QUERY_TIMEOUT, attributeValue(options.timeoutSeconds), 0);
     s->blockRows_ = std::max<std::size_t>(options.blockRows, 1);
+    s->maxRows_ = options.maxRows;
     // Column-wise binding keeps each column's cells together.
     SQLSetStmtAttr(s->stmt_, SQL_ATTR_ROW_BIND_TYPE, nullptr, 0);
     if (s->blockRows_ > 1 && !ok(SQLSetStmtAttr(s->stmt_, SQL_ATTR_ROW_ARRAY_SIZE, attributeValue(s->blockRows_), 0)))
@@ -298,7 +299,9 @@ bool Statement::bindAllAsText(std::size_t maxBytes, std::string* error) {
 }
 
 Statement::Fetch Statement::next(std::string* error) {
-    if (ended_) return Fetch::End;
+    // The limit holds whatever the driver makes of it (a driver reading
+    // through a cursor may not apply it).
+    if (ended_ || (maxRows_ && rowsDelivered_ >= maxRows_)) return Fetch::End;
     if (position_ < inBlock_) {
         ++position_;
         ++rowsDelivered_;

@@ -164,6 +164,7 @@ private:
     std::uint64_t inBlock_ = 0;   // rows the last block brought
     std::uint64_t position_ = 0;  // current row within the block (1-based, 0 none)
     std::uint64_t rowsDelivered_ = 0;
+    std::uint64_t maxRows_ = 0;
     bool ended_ = false;
 };
 

@@ -4,6 +4,7 @@
 // command-line clients give for the same query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -337,6 +338,21 @@ TEST_P(SqlModel, JoinedTablesComeInOneStatement) {
         EXPECT_FALSE(ours.empty()) << tables->lastError();
         EXPECT_EQ(ours, reference(c.reference)) << tables->BuildSelectStatement(BuildMode::Display).text;
     }
+}
+
+TEST_P(SqlModel, ARowLimitAndTheTableList) {
+    ASSERT_EQ(open("orders"), EngineError::Ok);
+    tables->SetMaxRows(7);
+    tables->SetSortKeys({{field("order_id"), false}});
+    EXPECT_EQ(records(), reference("select * from orders order by order_id limit 7;"));
+
+    ASSERT_EQ(session().DBItables(""), 0);
+    std::vector<std::string> names;
+    session().statement()->bindAllAsText(129, nullptr);
+    while (session().DBIfetchNextRecord() == 0) names.emplace_back(session().statement()->data(3));
+    for (const char* t : {"customers", "employees", "order_lines", "orders", "products"})
+        EXPECT_NE(std::find(names.begin(), names.end(), t), names.end()) << t;
+    EXPECT_FALSE(session().current()->driverDescription.empty());
 }
 
 TEST_P(SqlModel, ReportStatementsOnlyRead) {

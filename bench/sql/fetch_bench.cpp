@@ -1,0 +1,173 @@
+// Fetching rows into the SQL record model against the databases' own
+// command-line clients reading the same rows as CSV (sqlite3 -csv, psql
+// --csv), in wall time: the ratio is the client's time over ours (1.0 or
+// more: we are at least as fast). The rows are a table of 1,000,000 rows
+// (an integer, a text, a decimal, a date and a timestamp) made once in the
+// order-entry fixture's SQLite file and PostgreSQL server. Each measurement
+// runs in a child process, so that its peak resident size is its own: the
+// counters show it for 100,000 and 1,000,000 rows.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "model/composite.h"
+#include "sql/sql_tables.h"
+
+namespace {
+
+using namespace kz;
+
+const std::string kFolder = std::string(KZ_BENCH_BUILD_DIR) + "/sql-fixtures";
+
+std::map<std::string, std::string> ready() {
+    std::map<std::string, std::string> out;
+    std::ifstream in(kFolder + "/ready");
+    std::string line;
+    while (std::getline(in, line))
+        if (const auto eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    return out;
+}
+
+std::string psql() {
+    return access("/usr/lib/postgresql/15/bin/psql", X_OK) == 0 ? "/usr/lib/postgresql/15/bin/psql" : "psql";
+}
+
+// The databases and the big table, made once.
+bool prepare() {
+    static const bool done = [] {
+        const std::string script = std::string(KZ_SOURCE_DIR) + "/scripts/sql-fixtures";
+        if (std::system(("'" + script + "' start '" + kFolder + "' >/dev/null 2>&1").c_str()) != 0) return false;
+        setenv("ODBCSYSINI", kFolder.c_str(), 1);
+        setenv("ODBCINI", (kFolder + "/odbc.ini").c_str(), 1);
+        setenv("KZ_KQDSQL_INI", (std::string(KZ_SOURCE_DIR) + "/resources/sql/kqdsql.ini").c_str(), 1);
+        const char* make =
+            "create table if not exists big as with recursive n(i) as (select 1 union all select i + 1 from n where "
+            "i < 1000000) select i as id, 'name ' || i as name, i * 0.25 as amount, date('2000-01-01', '+' || (i % "
+            "9000) || ' days') as day, datetime('2000-01-01 08:00:00', '+' || i || ' seconds') as stamp from n;";
+        std::ofstream(kFolder + "/big.sql") << make << "\n";
+        if (std::system(("sqlite3 '" + kFolder + "/orders.sqlite' < '" + kFolder + "/big.sql'").c_str()) != 0)
+            return false;
+        const auto r = ready();
+        if (r.count("postgresql")) {
+            std::ofstream(kFolder + "/bigpg.sql")
+                << "create table if not exists big as select i as id, 'name ' || i as name, (i * 0.25)::decimal(12,2) "
+                   "as amount, date '2000-01-01' + (i % 9000) as day, timestamp '2000-01-01 08:00:00' + i * interval "
+                   "'1 second' as stamp from generate_series(1, 1000000) i;\n";
+            const std::string run = psql() + " -q -h '" + r.at("pgsocket") + "' -U '" + r.at("pguser") +
+                                    "' -d orders -f '" + kFolder + "/bigpg.sql' >/dev/null";
+            if (std::system(run.c_str()) != 0) return false;
+        }
+        return true;
+    }();
+    return done;
+}
+
+// Runs work in a child; the child's wall seconds and peak resident KiB.
+template <typename F>
+std::pair<double, long> inChild(F work) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {-1, 0};
+    return {seconds, usage.ru_maxrss};
+}
+
+// Our side: every row of the big table read into the record model.
+bool modelFetch(const std::string& dsn, long rows) {
+    CKzComposite model;
+    sql::SqlTables& tables = sql::SqlTables::attach(model);
+    if (tables.session().ConnectDataSource(dsn, false) != 1) return false;
+    tables.session().SetCurrentDataSource(dsn);
+    std::string name = "big";
+    int slot = -1;
+    if (tables.openTable(name, slot, true, nullptr) != EngineError::Ok) return false;
+    tables.SetFilterSql("\"big\".\"id\" <= " + std::to_string(rows));
+    if (model.BuildEvaluationOrder() || model.PrepareRecordAccess(0) != EngineError::Ok) return false;
+    if (model.RewindToScopeStart() != 0) return false;
+    long count = 0;
+    double sum = 0;
+    for (EngineError r = EngineError::Ok;;) {
+        r = model.mfrdnext(nullptr, r);
+        if (r != EngineError::Ok) break;
+        sum += model.fields[2]->numberValue();
+        ++count;
+    }
+    model.EndRecordAccess();
+    benchmark::DoNotOptimize(sum);
+    return count == rows;
+}
+
+bool clientFetch(bool postgres, long rows) {
+    const std::string query = "select * from big where id <= " + std::to_string(rows);
+    std::string command;
+    if (postgres) {
+        const auto r = ready();
+        command = psql() + " --csv -q -h '" + r.at("pgsocket") + "' -U '" + r.at("pguser") + "' -d orders -c '" +
+                  query + "' >/dev/null";
+    } else {
+        command = "sqlite3 -csv '" + kFolder + "/orders.sqlite' '" + query + "' >/dev/null";
+    }
+    return std::system(command.c_str()) == 0;
+}
+
+void fetchPair(benchmark::State& state, bool postgres) {
+    if (!prepare()) {
+        state.SkipWithError("the fixture databases could not be made");
+        return;
+    }
+    if (postgres && !ready().count("postgresql")) {
+        state.SkipWithError("PostgreSQL server programs are absent");
+        return;
+    }
+    const long rows = state.range(0);
+    const std::string dsn = postgres ? "KzOrdersPg" : "KzOrdersSqlite";
+    double ours = 0, theirs = 0;
+    long oursRss = 0, theirsRss = 0;
+    for (auto _ : state) {
+        const auto [s1, r1] = inChild([&] { return modelFetch(dsn, rows); });
+        const auto [s2, r2] = inChild([&] { return clientFetch(postgres, rows); });
+        if (s1 < 0 || s2 < 0) {
+            state.SkipWithError("a fetch failed");
+            return;
+        }
+        ours += s1;
+        theirs += s2;
+        oursRss = std::max(oursRss, r1);
+        theirsRss = std::max(theirsRss, r2);
+        state.SetIterationTime(s1);
+    }
+    state.counters["ours_s"] = ours / static_cast<double>(state.iterations());
+    state.counters["client_s"] = theirs / static_cast<double>(state.iterations());
+    state.counters["ratio_client_over_ours"] = theirs / ours;
+    state.counters["ours_peak_rss_kib"] = static_cast<double>(oursRss);
+    state.counters["client_peak_rss_kib"] = static_cast<double>(theirsRss);
+}
+
+void BM_FetchSqliteVsSqlite3Csv(benchmark::State& state) { fetchPair(state, false); }
+void BM_FetchPostgresVsPsqlCsv(benchmark::State& state) { fetchPair(state, true); }
+
+BENCHMARK(BM_FetchSqliteVsSqlite3Csv)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchPostgresVsPsqlCsv)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
