@@ -9,6 +9,7 @@
 #include "compile_fixture.h"
 #include "expr/query/query_lines.h"
 #include "model/query_code.h"
+#include "platform/strings/string_table.h"
 #include "services/calendar.h"
 #include "services/number_format.h"
 #include "tests/support/test_support.h"
@@ -75,6 +76,13 @@ protected:
     }
     void setCode(const Bytes& b) { ASSERT_TRUE(m.model.query.code.assign(b)); }
 };
+
+// The editor shows every status the check answers by its text: a missing one
+// would show the bare message number.
+void expectStatusText(QueryStatus s) {
+    if (s == QueryStatus::Valid) return;
+    EXPECT_TRUE(stringTableText(queryStatusTextId(s))) << "no text for status " << static_cast<int>(s);
+}
 
 TEST_F(QueryLines, TwoConditionsEncodeToTheStoredBytesAndDecodeBack) {
     // AMOUNT greater than 100, or the customer's NAME equal to Smith.
@@ -207,6 +215,7 @@ TEST_F(QueryLines, EveryStatusOfTheCheck) {
         EXPECT_EQ(check(line(c.field, c.op, c.text), &position), c.status)
             << c.field << " " << int(c.op) << " " << c.text;
         EXPECT_EQ(position, c.position) << c.text;
+        expectStatusText(c.status);
     }
 
     // A field operand becomes the line's compared field.
@@ -261,6 +270,7 @@ TEST_F(QueryLines, PreprocessedTotalsGiveWarnings) {
     EXPECT_FALSE(ValidateQuery(m.model, env, lines, status, index));
     EXPECT_EQ(status, QueryStatus::RangeNeedsTwo);
     EXPECT_EQ(index, 3);
+    for (QueryStatus s : {QueryStatus::RunningTotal, QueryStatus::OtherLevelTotal}) expectStatusText(s);
 }
 
 TEST_F(QueryLines, BracketsMustBalance) {
@@ -272,6 +282,7 @@ TEST_F(QueryLines, BracketsMustBalance) {
     EXPECT_FALSE(ValidateQuery(m.model, env, lines, status, index));
     EXPECT_EQ(status, QueryStatus::Unbalanced);
     EXPECT_EQ(index, 0);
+    expectStatusText(status);
     lines[1].closeBrackets = 2;
     EXPECT_TRUE(ValidateQuery(m.model, env, lines, status, index));
 
