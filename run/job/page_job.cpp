@@ -296,9 +296,13 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
                     // The preview shows the held pages until the user ends it.
                     result.preview = events.showPreview(out, ctx);
                 }
-                // The driver keeps its output only when the run ended well.
-                out.endOutput(result.runState == kRunning ? 0 : result.runState);
-                result.written = !request.preview && !request.printer && result.runState == kRunning;
+                // The driver keeps its output only when the run ended well
+                // and printed something: a run of no records, or one that
+                // starts past its last page, must not put a blank page in
+                // place of the file already there.
+                const bool printed = result.runState == kRunning && (request.testPattern || run.outputProduced());
+                out.endOutput(printed ? 0 : result.runState == kRunning ? kStopped : result.runState);
+                result.written = !request.preview && !request.printer && printed;
             }
         }
     }

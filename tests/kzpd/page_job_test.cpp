@@ -168,6 +168,32 @@ TEST(PageJob, AnUnsavedReportPrintsAllItsRecords) {
     EXPECT_EQ(unsaved.records.back(), 600);
 }
 
+// A job that prints nothing (an empty table, or a first page past the
+// report's end) leaves the PDF already there as it was.
+TEST(PageJob, APrintOfNothingKeepsTheOldFile) {
+    test::TempDir dir;
+    kzpdtest::QuietMessages quiet;
+    test::writeFile(dir / "CITY.DBF", cityTable());
+    ASSERT_NO_FATAL_FAILURE(kzpdtest::saveInstantReport(dir / "CITY.DBF", dir / "city.kzd"));
+    test::writeFile(dir / "EMPTY.DBF", kzpdtest::tableOf({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}}, {}));
+    ASSERT_NO_FATAL_FAILURE(kzpdtest::saveInstantReport(dir / "EMPTY.DBF", dir / "empty.kzd"));
+    const std::string old = "%PDF-1.4 the earlier report";
+    struct Case {
+        const char* report;
+        int firstPage;
+    } const cases[] = {{"empty.kzd", 1}, {"city.kzd", 999}};
+    for (const Case& c : cases) {
+        test::writeFile(dir / "out.pdf", old);
+        PageJobRequest pdf;
+        pdf.outputFile = (dir / "out.pdf").string();
+        pdf.firstPage = c.firstPage;
+        const auto r = kzpdtest::openReport(dir / c.report);
+        const PageJobResult result = RunPageJob(r->doc, r->model, kzpdtest::kzpdModule(), pdf);
+        EXPECT_FALSE(result.written) << c.report;
+        EXPECT_EQ(test::readFile(dir / "out.pdf"), old) << c.report;
+    }
+}
+
 // A table written by another program, printed from page 3: the PDF holds
 // pages 3 to the end, each footer numbered as in the whole report.
 TEST(PageJob, AFixtureTablePrintedFromPageThree) {
