@@ -150,14 +150,16 @@ void ReportRun::ResetLevelTotals(int level) {
 void ReportRun::RestartPageTotals() {
     // The page totals start again with the record that opens the page; the
     // saved value, which the page footer shows after a break, is the new
-    // page's so far: nothing.
+    // page's so far: nothing. The record in hand was added when it was read,
+    // so it is added again, also when it is the first record of all (the
+    // page after a title page of its own).
     for (int i = 0; i < fields_.count(); ++i) {
         RunField& f = fields_.at(i);
         if (!f.isTotal || f.total.level != kPageLevel) continue;
         fields_.resetTotal(i);
         f.saved = f.current;
         f.savedState = f.state;
-        if (engineCode_ == kEngineOk && recordsPrinted_ > 0) fields_.accumulate(i);
+        if (engineCode_ == kEngineOk && recordInHand_) fields_.accumulate(i);
     }
 }
 
@@ -306,11 +308,13 @@ void ReportRun::RunRecordPass() {
                 pageHeaderReplaced_ = true;
         footerAtFoot_ = false;
 
+        recordInHand_ = false;
         engineCode_ = source_.GetNextRecord(*this);
         if (engineCode_ != kEngineOk) {
             if (engineCode_ != kEngineEndOfData) runState_ = kStopped;
             continue;
         }
+        recordInHand_ = true;
         pageFooterHeight_ = BandHeight(kPageFooter);
         if (OutputTitle() || !StartPageWithHeader() || OutputGroupHeaders(0)) {
             if (lastPageReached_) continue;
@@ -342,6 +346,12 @@ void ReportRun::RunRecordPass() {
             if (runState_ != kRunning) break;
             for (int c = 0; c < copiesOfRecord && runState_ == kRunning; ++c) {
                 if ((recordsPrinted_ > 0 || c > 0) && !acrossOn()) {
+                    int h = RecordBandHeight();
+                    if ((newPage || (h > 0 && WontFitOnPage(h, pageFooterHeight_))) && !BreakPage()) break;
+                    newPage = false;
+                } else if ((recordsPrinted_ > 0 || c > 0) && acrossOn() && acrossCell_ == 0) {
+                    // A row that will not fit starts the next page with its
+                    // first record, which the new page's totals then hold.
                     int h = RecordBandHeight();
                     if ((newPage || (h > 0 && WontFitOnPage(h, pageFooterHeight_))) && !BreakPage()) break;
                     newPage = false;

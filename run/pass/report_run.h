@@ -293,6 +293,10 @@ private:
     static constexpr int kHeightUnknown = -2;
     std::array<int, 256> bandHeights_{};  // heights of bands that never change, by band code
     int recordHeight_ = kHeightUnknown;   // the current record's band height
+    bool recordInHand_ = false;           // the pass has read a record (its first one on)
+    // The headers of the levels that break, with the record band of the
+    // record that opens the group, fit above the page footer.
+    bool HeadersFitWithRecord();
     int RecordBandHeight() {
         if (recordHeight_ == kHeightUnknown) recordHeight_ = BandHeight(kRecord);
         return recordHeight_;

@@ -33,6 +33,7 @@ int ReportRun::RunSampleReport() {
     pageNumber_ = 1;
     copy_ = 1;
     recordsPrinted_ = 0;
+    recordInHand_ = false;
     pageOpen_ = false;
     acrossRows_.clear();
     acrossCell_ = 0;

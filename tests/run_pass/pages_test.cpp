@@ -42,6 +42,72 @@ TEST(Pages, AfterABreakThePageFooterShowsThePagesLastRecord) {
     EXPECT_EQ(f.pages, 3);
 }
 
+// Every page's total, in its footer, is the sum of the records printed on
+// that page: the page after a title page of its own included, one record a
+// line or three across.
+TEST(Pages, PageTotalsAreThePagesOwnRecords) {
+    struct Case {
+        bool title, newPageInTitle;
+        int across;
+    } const cases[] = {{false, false, 1}, {true, false, 1}, {true, true, 1}, {false, false, 3}, {true, true, 3}};
+    for (const Case& c : cases) {
+        RunFixture f;
+        const int n = f.numberField("N", 4, 0);
+        const int pageSum = f.total("PAGESUM", n, TotalKind::Sum, kPageLevel, 0);
+        if (c.title) {
+            f.text(f.line(kTitle), 0, "Title");
+            if (c.newPageInTitle) f.line(kTitle, kLineNewPage);
+        }
+        const int record = f.line(kRecord);
+        f.text(record, 0, "R");
+        f.place(record, n, 40, 79);
+        const int footer = f.line(kPageFooter);
+        f.text(footer, 0, "S");
+        f.place(footer, pageSum, 40, 139);
+        if (c.across > 1) {
+            f.settings.recordsAcross = c.across;
+            f.settings.cellWidth = 200;
+        }
+        f.out = RecordingOutput(720 + 5 * 144 + 720);
+        f.out.logOnly(kPageCalls);
+        ASSERT_EQ(f.run({n}, numbered(40)), kRunning);
+        ASSERT_GE(f.pages, 3) << "title " << c.title << c.newPageInTitle << " across " << c.across;
+
+        // Reads the log page by page: "R <n>" cells and the footer's "S <sum>".
+        double printed = 0, all = 0;
+        int footers = 0;
+        for (const std::string& entry : f.out.log()) {
+            if (entry.find("endPage") != std::string::npos) {
+                printed = 0;
+                continue;
+            }
+            std::string words;
+            int depth = 0;
+            for (char ch : entry.substr(entry.find('[') + 1)) {
+                if (ch == '{')
+                    ++depth;
+                else if (ch == '}')
+                    --depth, words += ' ';
+                else if (depth == 0)
+                    words += ch == ']' ? ' ' : ch;
+            }
+            std::istringstream in(words);
+            std::string word;
+            while (in >> word) {
+                double value = 0;
+                if (word == "R" && in >> value) printed += value, all += value;
+                if (word == "S" && in >> value) {
+                    EXPECT_EQ(value, printed) << "title " << c.title << c.newPageInTitle << " across " << c.across
+                                              << " footer " << footers + 1;
+                    ++footers;
+                }
+            }
+        }
+        EXPECT_EQ(all, 40 * 41 / 2);
+        EXPECT_GE(footers, 3);
+    }
+}
+
 TEST(Pages, TitleAndSummaryWithAndWithoutTheirOwnPage) {
     {
         Paged f(true, true);
