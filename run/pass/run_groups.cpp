@@ -135,9 +135,23 @@ bool ReportRun::OutputBreakBands() {
             source_.pageChanged(pageNumber_, copy_);
         }
     }
+    // The new group's headers and its first record go on one page: headers
+    // alone at the foot would be parted from what they head.
+    if (!stop && recordsPrinted_ > 0 && !groupPageEffect_ && !HeadersFitWithRecord()) stop = !BreakPage();
     if (!stop && !(headerReplacesPending_ && breakHeadersOut_)) stop = OutputGroupHeaders(1);
     ClearGroupPageEffects();
     return stop;
+}
+
+bool ReportRun::HeadersFitWithRecord() {
+    int needed = 0;
+    for (int level = 0; level < groupCount_; ++level)
+        if (levelBreaks(level) && !(layout_.groups[static_cast<std::size_t>(level)].flags & kGroupHeaderIsPageHeader))
+            needed += std::max(0, BandHeight(kGroupHeader1 + level));
+    if (needed == 0) return true;
+    // Records across print their row later: the headers alone must fit.
+    const int record = acrossOn() ? 0 : std::max(0, BandHeight(kRecord));
+    return !WontFitOnPage(needed + record, pageFooterHeight_);
 }
 
 }  // namespace kz::run
