@@ -15,6 +15,7 @@
 #include <string>
 
 #include "model/composite.h"
+#include "model/table_code_page.h"
 #include "platform/codepage/codepage.h"
 
 namespace kz {
@@ -86,9 +87,12 @@ public:
         fromTextFile_ = (h_->memoFlags & kMemoFromTextFile) != 0;
         styled_ = styled && (entry.picture & 0xF0) == 0x40 && h_->attributes != nullptr;
         previous_ = text == entry.previous && text != entry.value;
-        ansi_ = fromTextFile_ ? m_.textFile.ansi : m_.compare.dbCharsAnsi != 0;
         memoEd_ = m_.settings.memoEd && !fromTextFile_;
         if (!fromTextFile_) slot_ = h_->memoTable ? m_.SlotIndex(h_->memoTable) : -1;
+        // A memo's text is in its table's page.
+        toAnsi_ = fromTextFile_ ? (m_.textFile.ansi ? nullptr : codepage::oemToAnsiTable(m_.compare.oemCodePage))
+                                : tableToAnsiTable(m_.compare, h_->memoTable);
+        ansi_ = toAnsi_ == nullptr;
     }
 
     int run(int consumed);
@@ -133,6 +137,7 @@ private:
     bool styled_ = false;
     bool previous_ = false;
     bool ansi_ = true;
+    const unsigned char* toAnsi_ = nullptr;  // the text's page to ANSI; null when ANSI already
     bool memoEd_ = false;
     int slot_ = -1;
     MemoReader* reader_ = nullptr;
@@ -300,9 +305,7 @@ int MemoScanner::nextChar() {
         if (b == '\t') return ' ';
         if (b < 32) continue;
         if (b < 128 || ansi_) return b;
-        char c = static_cast<char>(b);
-        codepage::oemToAnsi(m_.compare.oemCodePage, &c, 1);
-        return static_cast<unsigned char>(c);
+        return toAnsi_[b];
     }
 }
 

@@ -90,6 +90,9 @@ struct TableSlot {
     std::uint32_t recordNumber = 0;  // 1-based; 0 no current record
     std::string tagName;
     std::int32_t partialMatchLength = 0;
+    // The code page the table's header names for its texts (0 none: the
+    // settings decide; model/table_code_page.h).
+    std::int32_t markedCodePage = 0;
 };
 
 }  // namespace kz

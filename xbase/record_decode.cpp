@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/table_code_page.h"
 #include "platform/codepage/codepage.h"
 #include "services/calendar.h"
 #include "xbase/index/index_bytes.h"
@@ -305,7 +306,7 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
     // The model's settings are read once: every value written below is a
     // byte store the compiler must assume could change them.
     const std::uint32_t readLimit = m.engine.longFieldReads ? 512 : 254;
-    const unsigned char* toAnsi = m.compare.dbCharsAnsi ? nullptr : codepage::oemToAnsiTable(m.compare.oemCodePage);
+    const unsigned char* toAnsi = tableToAnsiTable(m.compare, &slot);
 
     for (const DecodeStep& step : plan.steps) {
         FieldEntry& e = *step.entry;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/table_code_page.h"
 #include "platform/codepage/codepage.h"
 #include "xbase/file_names.h"
 #include "xbase/index/index_bytes.h"
@@ -245,6 +246,7 @@ EngineError XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
     f.level7 = head[0] == 0x04 || head[0] == 0x8C;
     if (head[15] != 0) return EngineError::Encrypted;
     slot.recordCount = le32(head + 4);
+    slot.markedCodePage = codePageOfLanguageDriver(head[29]);
     f.headerLength = le16(head + 8);
     slot.recordLength = le16(head + 10);
     slot.fileFlags &= ~static_cast<std::uint32_t>(kSfMemoKindMask);
@@ -285,8 +287,7 @@ EngineError XbaseTables::readHeaderAndFields(TableSlot& slot, int idx) {
         if (anyHigh && oneByte != slot.recordLength && twoBytes == slot.recordLength) twoByte = true;
     }
     // The names' page table, taken once for the table (null: ANSI already).
-    const unsigned char* const toAnsi =
-        m.compare.dbCharsAnsi != 0 ? nullptr : codepage::oemToAnsiTable(m.compare.oemCodePage);
+    const unsigned char* const toAnsi = tableToAnsiTable(m.compare, &slot);
     std::uint32_t offset = 1;
     int nullCount = 0;
     int fieldNumber = 0;
