@@ -304,6 +304,7 @@ EngineError RunTotalsPass(CKzComposite& model, TotalsPassHooks& hooks, bool& mus
     hooks.sortStatus(2);
     if (!model.totals.fileName.empty()) files::removeFile(model.totals.fileName);
     model.totals.stamps.clear();
+    model.totals.basis.clear();
     model.totals.fileName = makeTempFileName("TOT");
     if (model.totals.fileName.empty() || !model.totals.file.openReadWrite(model.totals.fileName)) {
         model.CloseTotalsFile();
@@ -371,7 +372,10 @@ EngineError RunTotalsPass(CKzComposite& model, TotalsPassHooks& hooks, bool& mus
             (hooks.evaluateLevel(254) != EngineError::Ok || hooks.evaluateLevel(255) != EngineError::Ok))
             result = EngineError::InternalSetup;
         if (result == EngineError::Ok) result = model.WriteBreakTotals();
-        if (result == EngineError::Ok) model.totals.stamps = model.TableStamps();
+        if (result == EngineError::Ok) {
+            model.totals.stamps = model.TableStamps();
+            model.totals.basis = model.TotalsBasis();
+        }
     }
     hooks.setRecordReadState(readState);
     model.run.runSwitch = runSwitch;

@@ -665,6 +665,10 @@ public:
     // Whether the totals file may be reused: nothing changed that the
     // totals rest on, the file is there and the tables are as they were.
     bool TotalsFileIsCurrent() const;
+    // What else the totals rest on, as bytes to compare: the relations
+    // (tables, links, indexes, flags), the master index and its scope and
+    // the stored query. Kept with the file when it is written.
+    std::string TotalsBasis() const;
     // ================= replacing and closing tables (table_change.cpp)
     // An edit gives a slot another file: begin, replace (any number of
     // times), a tentative match, then either a committing match or a cancel

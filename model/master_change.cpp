@@ -421,6 +421,8 @@ bool CKzComposite::ApplyMasterTableChange(MasterTableRequest& request) {
     BuildRelationTree();
     if (FieldEntry* circular = BuildEvaluationOrder()) ShowEvaluationOrderError(*circular);
     UpdatePartialMatchFlags();
+    // Another index or scope selects other records for the totals.
+    engine.preTotalsChanged = 1;
     // The data dictionary hears of a changed master table or index.
     if (masterChange.changed) host->updateDataDictionary(0, request.keyExpression);
     return masterChange.changed;

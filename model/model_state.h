@@ -223,6 +223,7 @@ struct TotalsState {
     // order).
     bool oneScanAllowed = true;
     std::vector<TableStamp> stamps;  // the tables the totals file was written from
+    std::string basis;               // CKzComposite::TotalsBasis() when it was written
 };
 
 // The walk over the relation tree: the depth reached (-1 before the first

@@ -147,6 +147,7 @@ EngineError CKzComposite::AddRelation(RelationRequest& request) {
     UpdatePartialMatchFlags();
     QualifyDuplicateFieldNames(slotIndex);
     relationChange.refreshRecords = true;
+    engine.preTotalsChanged = 1;  // a scan relation adds records to the totals
     // The data dictionary hears of the related table (by its slot: a
     // relation's number would name another table once relations move).
     host->updateDataDictionary(slotIndex, RelationKeyExpression(request));
@@ -365,6 +366,8 @@ EngineError CKzComposite::ApplyRelationChange(RelationRequest& request, bool& ch
     if (relationChange.tableChanged) QualifyDuplicateFieldNames(s);
     changed = relationChange.changed;
     relationChange.refreshRecords = relationChange.refreshRecords || changed;
+    // The totals were added over the records of the old relation.
+    if (changed) engine.preTotalsChanged = 1;
     relationChange.checked = false;
     if (changed) host->updateDataDictionary(s, RelationKeyExpression(request));
     return EngineError::Ok;
@@ -446,6 +449,7 @@ void CKzComposite::DeleteRelation() {
     BuildRelationTree();
     if (FieldEntry* circular = BuildEvaluationOrder()) ShowEvaluationOrderError(*circular);
     relationChange.refreshRecords = true;
+    engine.preTotalsChanged = 1;
 }
 
 TableSlot* CKzComposite::MarkScanGroup(TableSlot* slot) {

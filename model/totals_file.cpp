@@ -241,11 +241,53 @@ std::vector<TableStamp> CKzComposite::TableStamps() const {
     return out;
 }
 
+namespace {
+
+void putWord(std::string& out, std::int64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+void putText(std::string& out, std::string_view t) {
+    putWord(out, static_cast<std::int64_t>(t.size()));
+    out.append(t);
+}
+
+}  // namespace
+
+std::string CKzComposite::TotalsBasis() const {
+    std::string out;
+    for (const auto& t : tables) {
+        if (!t) {
+            putWord(out, -1);
+            continue;
+        }
+        putWord(out, t->tableNumber);
+        putWord(out, t->level);
+        putWord(out, t->linkField);
+        putWord(out, t->relationFlags);
+        putWord(out, t->partialMatchLength);
+        putWord(out, t->tandem);
+        putText(out, t->path);
+        putText(out, t->indexPath);
+        putText(out, t->tagName);
+        putText(out, t->tandemKey);
+    }
+    putWord(out, scope.type);
+    putText(out, std::string_view(reinterpret_cast<const char*>(scope.lowKey.data()), scope.lowKey.size()));
+    putText(out, std::string_view(reinterpret_cast<const char*>(scope.highKey.data()), scope.highKey.size()));
+    putWord(out, scope.lowRecord);
+    putWord(out, scope.highRecord);
+    putWord(out, scopeLowField);
+    putWord(out, scopeHighField);
+    const auto code = query.code.bytes();
+    putText(out, std::string_view(reinterpret_cast<const char*>(code.data()), code.size()));
+    return out;
+}
+
 bool CKzComposite::TotalsFileIsCurrent() const {
     // Totals are reused only from a file that is still there, made from
-    // tables of the same size, modification time and record count.
+    // tables of the same size, modification time and record count, under
+    // the same relations, scope and query. The out-of-date flag says so
+    // first; the comparison holds for a change that forgot to set it.
     return !engine.preTotalsChanged && !totals.fileName.empty() && files::isRegularFile(totals.fileName) &&
-           totals.stamps == TableStamps();
+           totals.stamps == TableStamps() && totals.basis == TotalsBasis();
 }
 
 }  // namespace kz

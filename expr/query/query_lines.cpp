@@ -657,7 +657,10 @@ bool EncodeQuery(CKzComposite& model, const QueryEnvironment& env, std::span<con
     const auto old = model.query.code.bytes();
     changed = lines.empty() ? !old.empty() : !std::equal(code.begin(), code.end(), old.begin(), old.end());
     model.query.code.assign(std::move(code));  // within the limit: checked above
-    if (changed) model.query.changed = true;
+    if (changed) {
+        model.query.changed = true;
+        model.engine.preTotalsChanged = 1;  // the totals were added over other records
+    }
     model.query.usesComputedFields = QueryUsesComputedFields(model, model.query.code);
     return true;
 }

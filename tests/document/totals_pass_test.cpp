@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "document/totals_pass.h"
 #include "model/composite.h"
@@ -174,6 +175,7 @@ TEST_F(Totals, AnEarlierFileIsUsedOnlyWhileTheTablesAreAsTheyWere) {
     model.totals.fileName = (dir / "X.TOT").string();
     test::writeFile(model.totals.fileName, "x");
     model.totals.stamps = model.TableStamps();
+    model.totals.basis = model.TotalsBasis();
     EXPECT_TRUE(model.TotalsFileIsCurrent());
     model.Slot(0)->recordCount = 5;  // more records
     EXPECT_FALSE(model.TotalsFileIsCurrent());
@@ -186,6 +188,38 @@ TEST_F(Totals, AnEarlierFileIsUsedOnlyWhileTheTablesAreAsTheyWere) {
     test::writeFile(model.totals.fileName, "x");
     model.engine.preTotalsChanged = 1;  // something the totals rest on changed
     EXPECT_FALSE(model.TotalsFileIsCurrent());
+
+    // The relations, the master's index and scope and the query the totals
+    // were made under: a change to any of them, flagged or not, makes the
+    // file stale.
+    model.engine.preTotalsChanged = 0;
+    model.scope.lowKey.assign(8, 0);
+    model.scope.highKey.assign(8, 0);
+    const std::function<void()> changes[] = {
+        [&] { model.Slot(0)->indexPath = (dir / "M.NDX").string(); },
+        [&] { model.Slot(0)->tagName = "BYNAME"; },
+        [&] { model.scope.lowRecord = 5; },
+        [&] { model.scope.highKey[0] = 'K'; },
+        [&] { model.scopeLowField = amount; },
+        [&] {
+            ASSERT_TRUE(model.query.code.assign(std::vector<std::uint8_t>{1, 2, 3}));
+        },
+        [&] { model.Slot(0)->relationFlags = kRelScan; },
+        [&] {
+            model.tables[1] = std::make_unique<TableSlot>();
+            model.tables[1]->path = table.string();
+        },
+        [&] { model.Slot(1)->linkField = amount; },
+    };
+    int n = 0;
+    for (const auto& change : changes) {
+        model.totals.stamps = model.TableStamps();
+        model.totals.basis = model.TotalsBasis();
+        ASSERT_TRUE(model.TotalsFileIsCurrent()) << n;
+        change();
+        EXPECT_FALSE(model.TotalsFileIsCurrent()) << "change " << n;
+        ++n;
+    }
 }
 
 }  // namespace

@@ -100,9 +100,11 @@ TEST_F(QueryLines, TwoConditionsEncodeToTheStoredBytesAndDecodeBack) {
     want.insert(want.end(), {0x01, 0x22, 'S', 'm', 'i', 't', 'h', 0, 0x2A, 0});
 
     bool changed = false;
+    m.model.engine.preTotalsChanged = 0;
     EXPECT_EQ(encode(lines, &changed), want);
     EXPECT_TRUE(changed);
     EXPECT_TRUE(m.model.query.changed);
+    EXPECT_NE(m.model.engine.preTotalsChanged, 0);  // totals made under the old query are stale
     EXPECT_EQ(CountQueryConditions(m.model.query.code), 2);
     EXPECT_EQ(QueryCodeSize(m.model, env, lines), want.size());
 

@@ -145,7 +145,9 @@ TEST_F(MasterChange, ApplyingSetsTheScopeKeys) {
     r.lowText = "  6";
     r.highText = "";
     ASSERT_EQ(model.CheckMasterTableChange(r), EngineError::Ok);
+    model.engine.preTotalsChanged = 0;
     EXPECT_TRUE(model.ApplyMasterTableChange(r));
+    EXPECT_NE(model.engine.preTotalsChanged, 0);  // the totals' records changed
     EXPECT_EQ(model.scope.type, 'N');
     double low = 0, high = 0;
     std::memcpy(&low, model.scope.lowKey.data(), 8);
