@@ -8,6 +8,7 @@
 #include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "document/master_scope_store.h"
 #include "document/repio.h"
 #include "document/report_formats.h"
 #include "expr/run/interpreter_model.h"
@@ -917,6 +918,9 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     if (const kz::TableSlot* master = model.Slot(0)) {
         c.masterPath = master->path;
         c.alias = master->alias;
+        // The index, key type and scope the master table dialog applied
+        // live in the model only: the content keeps what was last read.
+        storeMasterIndexAndScope(c, model);
         const std::string reportPath(doc.paths.get(kz::kPathReportFile));
         c.masterInReportDir = !reportPath.empty() && std::filesystem::path(reportPath).parent_path() ==
                                                          std::filesystem::path(master->path).parent_path();
