@@ -6,6 +6,7 @@
 #include <random>
 
 #include "document/doc_eval_services.h"
+#include "document/doc_field_deletion.h"
 #include "document/doc_strings.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
@@ -111,7 +112,10 @@ namespace kz {
 CKzDoc* activeDocument() { return activeSlot(); }
 void setActiveDocument(CKzDoc* doc) { activeSlot() = doc; }
 
-CKzDoc::CKzDoc() : bandLines(kBandLineEntries), repIO_(std::make_unique<CKzRepIO>(this)) {
+CKzDoc::CKzDoc()
+    : bandLines(kBandLineEntries),
+      repIO_(std::make_unique<CKzRepIO>(this)),
+      fieldDeletion_(std::make_shared<DocFieldDeletion>(*this)) {
     sortFields.fill(-1);
     sortDirections.fill(1);
     if (!activeSlot()) activeSlot() = this;
@@ -122,6 +126,9 @@ CKzDoc::~CKzDoc() {
         std::error_code ec;
         std::filesystem::remove(inUseCopy, ec);
     }
+    // A model not the document's own may be gone already: it is not
+    // touched, and keeps a handler that now does nothing.
+    fieldDeletion_->detach();
     if (recordModel_ && recordModelDeleter_) recordModelDeleter_(recordModel_);
     exportStore_ = &noExportSettingsStore();
     if (export_ && exportDeleter_) exportDeleter_(export_);
@@ -129,9 +136,22 @@ CKzDoc::~CKzDoc() {
 }
 
 void CKzDoc::SetRecordModel(kz::CKzComposite* model, std::function<void(kz::CKzComposite*)> deleter) {
-    if (recordModel_ && recordModelDeleter_ && recordModel_ != model) recordModelDeleter_(recordModel_);
+    if (recordModel_ && recordModel_ != model) {
+        // A model the document lets go keeps no handler of the document.
+        if (recordModel_->ownerDeletionHandler == fieldDeletion_) recordModel_->ownerDeletionHandler.reset();
+        if (recordModel_->fieldDeletionHandler == fieldDeletion_.get())
+            recordModel_->fieldDeletionHandler = &kz::noFieldDeletionHandler();
+        if (recordModelDeleter_) recordModelDeleter_(recordModel_);
+    }
     recordModel_ = model;
     recordModelDeleter_ = std::move(deleter);
+    // The document renumbers its field references for as long as it holds
+    // the model, whatever the model deletes.
+    if (recordModel_) {
+        recordModel_->ownerDeletionHandler = fieldDeletion_;
+        if (recordModel_->fieldDeletionHandler == &kz::noFieldDeletionHandler())
+            recordModel_->fieldDeletionHandler = fieldDeletion_.get();
+    }
     // The model's expressions ask the document for the report's name, the
     // library in use and the user-function folder.
     evalServices_.reset();

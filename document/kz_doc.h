@@ -33,6 +33,7 @@ class CKzComposite;
 class CKzExport;  // the export settings (export/)
 class CKzRepIO;
 class DataDictionaryUpkeep;
+class DocFieldDeletion;  // document/doc_field_deletion.h
 namespace expr {
 class ModelEvalServices;
 }
@@ -511,6 +512,7 @@ private:
     std::function<void(CKzExport*)> exportDeleter_;
     ExportSettingsStore* exportStore_ = &noExportSettingsStore();
     std::unique_ptr<CKzRepIO> repIO_;
+    std::shared_ptr<DocFieldDeletion> fieldDeletion_;  // installed in the record model it holds
     // The record model's evaluation services with the document's values;
     // destroyed after the model (the model goes in the destructor's body).
     std::unique_ptr<expr::ModelEvalServices> evalServices_;

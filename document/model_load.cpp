@@ -1,5 +1,4 @@
 #include "document/model_load.h"
-
 #include <cctype>
 #include <ctime>
 #include <filesystem>
@@ -1111,6 +1110,25 @@ QueryService& queryService() {
 }
 
 ModelLoadResult loadContentIntoModel(CKzDoc& doc, kz::CKzComposite& model) {
+    // While it reads, the loader keeps the stored numbers itself (the
+    // document's references are stored numbers until they are resolved):
+    // the document's handler stands aside and comes back after.
+    struct HandlerAside {
+        kz::CKzComposite& m;
+        std::shared_ptr<kz::FieldDeletionHandler> owner;
+        kz::FieldDeletionHandler* current;
+        explicit HandlerAside(kz::CKzComposite& model)
+            : m(model), owner(std::move(model.ownerDeletionHandler)), current(model.fieldDeletionHandler) {
+            m.ownerDeletionHandler.reset();
+            m.fieldDeletionHandler = &kz::noFieldDeletionHandler();
+        }
+        ~HandlerAside() {
+            m.ownerDeletionHandler = std::move(owner);
+            m.fieldDeletionHandler = current;
+        }
+        HandlerAside(const HandlerAside&) = delete;
+        HandlerAside& operator=(const HandlerAside&) = delete;
+    } aside(model);
     Loader loader(doc, model);
     loader.run();
     return loader.res;

@@ -46,7 +46,7 @@ void CKzComposite::ClearTableState() {
     for (auto& t : tables) t.reset();
     tableCount = 0;
     source_->clearTables();
-    fieldDeletionHandler = &noFieldDeletionHandler();
+    fieldDeletionHandler = ownerDeletionHandler ? ownerDeletionHandler.get() : &noFieldDeletionHandler();
     recordCallback = &noRecordCallback();
     engine.preTotalsChanged = 1;
     engine.readDeleted = false;

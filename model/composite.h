@@ -57,6 +57,10 @@ public:
     // installed for a while (see model_callbacks.h).
     ModelHost* host = &noModelHost();
     FieldDeletionHandler* fieldDeletionHandler = &noFieldDeletionHandler();
+    // The handler of the document that holds the model, in place whenever
+    // no other is installed: clearing the tables puts it back. Shared, so
+    // that a model outliving its document never calls a handler gone.
+    std::shared_ptr<FieldDeletionHandler> ownerDeletionHandler;
     RecordCallback* recordCallback = &noRecordCallback();
     EngineSettings settings;
     DatabaseContainerService* container = &noDatabaseContainer();

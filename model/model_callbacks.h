@@ -10,7 +10,7 @@ namespace kz {
 // The document's field-deletion handler (the report reader installs its own
 // while it reads): told the index of every deleted field entry after the
 // record model renumbered its own references, so that it renumbers the
-// field references it keeps.
+// field references it keeps. The entry is still in the list when it is told.
 class FieldDeletionHandler {
 public:
     virtual ~FieldDeletionHandler() = default;

@@ -1,0 +1,54 @@
+#include "document/doc_field_deletion.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "document/kz_doc.h"
+#include "model/composite.h"
+
+namespace kz {
+
+namespace {
+
+// An index after the deletion: -1 for the deleted entry, one lower above it.
+std::int32_t after(std::int32_t ref, int deleted) { return CKzComposite::RenumberFieldIndex(ref, deleted); }
+
+}  // namespace
+
+void DocFieldDeletion::fieldDeleted(int index) {
+    if (!doc_) return;
+    CKzDoc& d = *doc_;
+    // The sort keys close up over a key that is gone: the others keep
+    // their order and the list still ends at its first empty key.
+    std::vector<std::pair<std::int32_t, std::uint8_t>> sorts;
+    for (std::size_t i = 0; i < d.sortFields.size() && d.sortFields[i] >= 0; ++i)
+        if (const std::int32_t f = after(d.sortFields[i], index); f >= 0) sorts.emplace_back(f, d.sortDirections[i]);
+    for (std::size_t i = 0; i < d.sortFields.size(); ++i) {
+        d.sortFields[i] = i < sorts.size() ? sorts[i].first : -1;
+        d.sortDirections[i] = i < sorts.size() ? sorts[i].second : std::uint8_t{1};
+    }
+    for (auto& g : d.groups) g.field = after(g.field, index);
+    for (auto& b : d.bandLines) b.conditionField = after(b.conditionField, index);
+    // The placements of the entry go with it.
+    std::erase_if(d.fieldPlacements, [index](const doc::FieldPlacement& p) { return p.field == index; });
+    for (auto& p : d.fieldPlacements) p.field = after(p.field, index);
+    for (auto& picture : d.pictures)
+        if (picture.field) picture.field = after(*picture.field, index);
+    auto& page = d.content.page;
+    if (page.recordCopiesField != 0xFFFF) {
+        const std::int32_t f = after(page.recordCopiesField, index);
+        page.recordCopiesField = f >= 0 ? static_cast<std::uint16_t>(f) : std::uint16_t{0xFFFF};
+    }
+    d.content.mail.addressField = after(d.content.mail.addressField, index);
+    d.content.mail.burstField = after(d.content.mail.burstField, index);
+    if (const CKzComposite* model = d.RecordModel(); model && !d.charts.empty()) {
+        // The entry is still in the list: the map covers the count before.
+        std::vector<int> map(model->fields.size());
+        std::iota(map.begin(), map.end(), 0);
+        for (int& at : map) at = after(at, index);
+        d.RenumberChartFields(map);
+    }
+}
+
+}  // namespace kz
