@@ -5,6 +5,16 @@ namespace kz {
 
 enum AppStringId : unsigned {
     kStrProductName = 2,
+    kStrInches = 13,
+    kStrInchLabel = 51,
+    kStrCentLabel = 156,
+    kStrCentimetres = 2229,
+    kStrVersionOf = 320,
+    kStrVersionWord = 841,
+    kStrBuildWord = 842,
+    kStrAboutPrefix = 2628,
+    kStrBuildOf = 2644,
+    kStrXbaseEdition = 2645,
     kStrGNeedsReport = 618,
     kStrCannotLoadDriver = 624,
     kStrNoMasterTable = 677,
@@ -13,6 +23,11 @@ enum AppStringId : unsigned {
     kStrNoViewerRun = 61005,
     kStrNotALibrary = 61008,
     kStrCannotPrint = 61009,
+    kStrOpenMasterTable = 61050,
+    kStrWithoutMasterTable = 61051,
 };
+
+// The build number the About box and the title screen show.
+inline constexpr const char* kBuildNumber = "10.0.012";
 
 }  // namespace kz

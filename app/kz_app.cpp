@@ -12,6 +12,7 @@
 #include "app/app_strings.h"
 #include "app/main_frame.h"
 #include "app/record_model_setup.h"
+#include "dialogs/shell/library_dialogs.h"
 #include "chart/chart_record_codec.h"
 #include "viewer/viewer_command_line.h"
 #include "document/doc_strings.h"
@@ -89,6 +90,10 @@ bool CKzApp::CreateDocument() {
     }
     doc_->SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
     doc_->SetExport(exportSettings, [](kz::CKzExport* x) { delete x; });
+    if (!kind.viewer()) {
+        libraryDialog_ = std::make_unique<kz::shell::LibraryOpenDialog>();
+        doc_->libraryChooser = libraryDialog_.get();
+    }
     doc_->SetExportSettingsStore(*exportSettings);
     exportSettings->ResetToDefaults();
     kz::connectRecordModel(*doc_, *model, kind.edition);
@@ -285,6 +290,9 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         return true;
     }
     OpenCommandLineReport();
+    // The report the command line opened heads the recent files; the bars
+    // follow it.
+    if (!kind.viewer()) frame_->ReportChanged();
     if (reportOpen || !splashPhase_) {
         frame_->RestorePlacement();
         frame_->SetSinglePane(false);
@@ -303,6 +311,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     if (!appSettings_.longSplash) splashDuration_ = 100;
     if (frame_->StartFrameTimer(CMainFrame::kTimerSplash, splashDuration_)) {
         frame_->setEnabled(false);
+        frame_->ShowSplash(true);
     } else {
         frame_->RestorePlacement();
     }

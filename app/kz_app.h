@@ -22,6 +22,9 @@ class CMainFrame;
 class CKzDoc;
 class FileDialogs;
 class ViewerServiceProvider;
+namespace shell {
+class LibraryOpenDialog;
+}
 namespace viewer {
 struct ViewerCommandLine;
 }
@@ -157,6 +160,8 @@ private:
     // asking for a file a report names that moved (both outlive the document).
     std::unique_ptr<FileDialogs> fileDialogs_;
     doc::DialogFileLocator fileLocator_;
+    // The library dialog of File > Open (designers).
+    std::unique_ptr<shell::LibraryOpenDialog> libraryDialog_;
     // The dictionaries the document's record model reads (they outlive it).
     ModelDictionaries dictionaries_;
     std::unique_ptr<CKzDoc> doc_;

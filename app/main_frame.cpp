@@ -1,19 +1,27 @@
 #include "app/main_frame.h"
 
-#include "app/designer_print.h"
 #include <sys/wait.h>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
+#include <QImage>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include "app/app_strings.h"
-#include "app/design_view_menus.h"
 #include "design/view/design_view.h"
+#include "app/document_commands.h"
+#include "app/format_bar.h"
+#include "app/frame_targets.h"
+#include "app/new_report_chooser.h"
+#include "app/recent_files.h"
+#include "app/splash_window.h"
 #include "app/kz_app.h"
 #include "document/kz_doc.h"
 #include "platform/dialogs/dialog_runner.h"
@@ -22,6 +30,7 @@
 #include "platform/strings/message_text.h"
 #include "services/settings_file.h"
 #include "platform/ui/message_dialog.h"
+#include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
 
 namespace kz {
@@ -33,6 +42,9 @@ constexpr int kAboutProduct = 200;
 constexpr int kAboutUser = 203;
 constexpr int kAboutCompany = 204;
 constexpr int kAboutVersion = 209;
+constexpr int kAboutNotice = 206;
+constexpr int kAboutNotice2 = 1066;
+constexpr int kAboutPicture = 100;
 constexpr long long kMaxExtent = 32767;  // the largest window coordinate and size kept
 }  // namespace
 
@@ -42,46 +54,7 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
     resize(800, 600);
 
     // The viewers' frame has the status bar only.
-    if (!app.kind.viewer()) {
-        QMenu* file = menuBar()->addMenu(tr("&File"));
-        // Open, Save and Save As run the document's commands; what they say
-        // (a failed read or write) they say themselves.
-        auto command = [this, file](const char* text, const char* name, Outcome (CKzDoc::*run)()) {
-            QAction* a = file->addAction(tr(text));
-            a->setObjectName(name);
-            connect(a, &QAction::triggered, this, [this, run] {
-                if (CKzDoc* doc = app_.document()) (doc->*run)();
-                ShowDesignView();
-            });
-        };
-        command("&Open...", "fileOpen", &CKzDoc::OpenReportDialog);
-        command("&Save", "fileSave", &CKzDoc::OnSaveReport);
-        command("Save &As...", "fileSaveAs", &CKzDoc::OnSaveReportAs);
-        file->addSeparator();
-        // Print (with the print dialog) and Print Preview of the open report.
-        QAction* print = file->addAction(tr("&Print..."));
-        print->setObjectName("cmd30030");
-        connect(print, &QAction::triggered, this, [this] {
-            if (CKzDoc* doc = app_.document())
-                kz::designerPrintReport(*doc, true, kz::tandemOptionsFrom(app_.settings()));
-        });
-        QAction* preview = file->addAction(tr("Print Pre&view"));
-        preview->setObjectName("cmd30040");
-        connect(preview, &QAction::triggered, this, [this] {
-            if (CKzDoc* doc = app_.document()) kz::designerPreviewReport(*doc, kz::tandemOptionsFrom(app_.settings()));
-        });
-        file->addSeparator();
-        QAction* exit = file->addAction(tr("E&xit"));
-        connect(exit, &QAction::triggered, this, &QWidget::close);
-        QMenu* help = menuBar()->addMenu(tr("&Help"));
-        QAction* topics = help->addAction(kz::ui::toQt(app.helpMenuText));
-        topics->setObjectName("cmd32024");
-        // The help file at its contents (context 0), through the help system.
-        connect(topics, &QAction::triggered, this, [] { kz::ui::showHelp(0); });
-        QAction* about = help->addAction(kz::ui::toQt(app.aboutMenuText));
-        about->setObjectName("cmd32032");
-        connect(about, &QAction::triggered, this, [this] { ShowAbout(); });
-    }
+    if (!app.kind.viewer()) setWindowIcon(QIcon(QStringLiteral(":/icons/kzreport.svg")));
 
     // Status bar: a stretching text pane, the position pane, Caps Lock and
     // Num Lock.
@@ -101,10 +74,19 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
     client->setObjectName("designArea");
     client->setAutoFillBackground(true);
     setCentralWidget(client);
+    if (!app.kind.viewer()) {
+        BuildMenusAndBars();
+        // The toolbars follow what the report and the selection allow
+        // between the explicit refreshes too (a run that starts, a report
+        // opened from elsewhere).
+        idleTimer_.start(300, this);
+    }
 
     // A modal dialog marks the frame busy, and a minimised frame comes back
     // so that the dialog is seen.
+    // No box may hide behind the top-most title screen: it closes first.
     kz::setModalHooks({[this] {
+                           ShowSplash(false);
                            modeWord |= kModeModal;
                            if (isMinimized()) showNormal();
                        },
@@ -121,15 +103,61 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::ShowAbout() {
     const kz::SettingsFile ini(app_.libraryManager().settingsFile());
     const std::string company = ini.getString("User Info", "Company", "", 260);
-    const std::string user = app_.userName;
+    const std::string user = ini.getString("User Info", "UserName", app_.userName, 260);
+    const std::string picturePath = ini.getString("Defaults", "AboutBox", "*", 260);
+    const std::string caption = kz::messageText(kStrAboutPrefix) + app_.windowTitle;
     kz::runDialog("DAbout", [&](kz::DialogHost& h, kz::DialogEvent e, int, std::intptr_t) {
         if (e != kz::DialogEvent::Init) return false;
+        h.setCaption(caption);
+        // A picture of the user's own in place of the texts, when it reads.
+        QImage picture;
+        auto* qt = dynamic_cast<kz::ui::QtDialogHost*>(&h);
+        if (qt && !picturePath.empty() && picturePath[0] != '*' && picture.load(kz::ui::toQt(picturePath))) {
+            if (auto* button = qobject_cast<QPushButton*>(kz::ui::dialogItem(qt->dialog(), kAboutPicture))) {
+                button->setIcon(QIcon(QPixmap::fromImage(picture)));
+                button->setIconSize(picture.size());
+                button->setFixedSize(picture.size() + QSize(4, 4));
+                // A click on the picture ends the dialog as OK does.
+                QObject::connect(button, &QPushButton::clicked, qt->dialog(), &QDialog::accept);
+                button->show();
+                if (auto* group = qt->dialog()->findChild<QWidget*>("group")) group->hide();
+                if (auto* icon = qt->dialog()->findChild<QWidget*>("icon")) icon->hide();
+                for (int id : {kAboutProduct, kAboutVersion, kAboutNotice, kAboutNotice2}) h.showItem(id, false);
+                return true;
+            }
+        }
         h.setItemText(kAboutProduct, kz::messageText(kz::kStrProductName));
-        h.setItemText(kAboutVersion, kz::messageText(kz::kStrProductVersion));
+        h.setItemText(kAboutVersion, kz::messageText(kStrVersionWord) + " " + kz::messageText(kz::kStrProductVersion) +
+                                         ", " + " " + kz::messageText(kStrBuildWord) + " " + kBuildNumber);
         h.setItemText(kAboutUser, user);
         h.setItemText(kAboutCompany, company);
         return true;
     });
+}
+
+QWidget* CMainFrame::splashWindow() const { return splash_.data(); }
+
+void CMainFrame::ShowSplash(bool show) {
+    if (app_.splashEnabled == 0) return;
+    if (show) {
+        if (splash_) return;
+        const kz::SettingsFile ini(app_.libraryManager().settingsFile());
+        SplashTexts texts;
+        texts.edition = app_.kind.sql() ? std::string("SQL Edition") : kz::messageText(kStrXbaseEdition);
+        texts.version = kz::messageText(kStrVersionOf, {std::string_view(kz::messageText(kz::kStrProductVersion))});
+        texts.build = kz::messageText(kStrBuildOf, {std::string_view(kBuildNumber)});
+        if (!app_.kind.viewer()) {
+            texts.user = ini.getString("User Info", "UserName", app_.userName, 260);
+            texts.company = ini.getString("User Info", "Company", "", 260);
+        }
+        splash_ = new SplashWindow(ini.getString("Defaults", "TitleScreen", "*", 260), std::move(texts), this);
+        splash_->show();
+        splash_->repaint();
+        return;
+    }
+    // Closed once, the title screen never shows again in this process.
+    app_.splashEnabled = 0;
+    delete splash_.data();
 }
 
 void CMainFrame::SetStatusText(const QString& text) { panes_[0]->setText(text); }
@@ -140,10 +168,13 @@ void CMainFrame::ShowDesignView() {
     if (!designView_) {
         designView_ = new design::DesignView(*doc, this);
         setCentralWidget(designView_);
-        addDesignViewMenus(*menuBar(), *designView_);
-        // The position pane follows the selection and the edit cursor.
-        connect(designView_, &design::DesignView::selectionChanged, this,
-                [this] { panes_[1]->setText(designView_->positionText()); });
+        // The view's commands come first in the chain; the position pane,
+        // the bars and the menus follow its selection and edit cursor.
+        SetViewTarget(&designView_->commands());
+        connect(designView_, &design::DesignView::selectionChanged, this, [this] {
+            panes_[1]->setText(designView_->positionText());
+            SelectionChanged();
+        });
     } else {
         designView_->openReport();
     }
@@ -220,6 +251,7 @@ bool CMainFrame::FrameTimerActive(int id) const {
 void CMainFrame::EndSplash() {
     KillFrameTimer(kTimerSplash);
     setEnabled(true);
+    ShowSplash(false);
     app_.splashEnabled = 0;
     // The viewer keeps no placement; its window simply shows.
     if (app_.kind.viewer())
@@ -227,7 +259,18 @@ void CMainFrame::EndSplash() {
     else
         RestorePlacement();
     // The new-report choice follows here once the report document offers it.
+    UpdateCommandStates();
     Q_EMIT splashEnded();
+    // With no report open the designer offers the new-report choice, with
+    // the open button, once the frame is up.
+    if (!app_.kind.viewer() && !app_.unattended) {
+        QTimer::singleShot(0, this, [this] {
+            CKzDoc* doc = app_.document();
+            if (!doc || doc->reportOpen || !isEnabled() || (modeWord & kModeModal)) return;
+            NewReportFromChooser(app_, true);
+            ReportChanged();
+        });
+    }
 }
 
 void CMainFrame::WatchWizard(pid_t pid) {
@@ -237,7 +280,9 @@ void CMainFrame::WatchWizard(pid_t pid) {
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == splashTimer_.timerId()) {
+    if (event->timerId() == idleTimer_.timerId()) {
+        if (isVisible() && isEnabled() && !(modeWord & kModeModal)) UpdateCommandStates();
+    } else if (event->timerId() == splashTimer_.timerId()) {
         EndSplash();
     } else if (event->timerId() == wizardTimer_.timerId() && wizardPid_ > 0) {
         int status = 0;

@@ -2,12 +2,21 @@
 // The main window of the designers and viewers.
 #include <QBasicTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
+#include "platform/dialogs/command_chain.h"
+#include "platform/dialogs/selection_format.h"
+
+class QAction;
 class QLabel;
+class QMenu;
+class QToolBar;
 
 namespace kz {
 namespace design {
@@ -15,11 +24,20 @@ class DesignView;
 }
 
 class CKzApp;
+class CKzDoc;
+class DocumentCommands;
+class FormatBar;
+class FormatCommands;
+class RecentFileList;
+class SplashWindow;
 
-// CMainFrame: the main window, the program's one top-level window: menus, the
-// status bar with its four panes, the splash-end and wizard-polling timers,
-// the saved placement (section "Frame" of the program's profile) and the
-// orderly shut-down when it is destroyed.
+// CMainFrame: the main window, the program's one top-level window: menus,
+// the main toolbar and the format bar, the status bar with its four panes,
+// the splash-end and wizard-polling timers, the saved placement (section
+// "Frame" of the program's profile) and the orderly shut-down when it is
+// destroyed. Every menu item and button is an action named "cmd<id>" that
+// goes through one chain of command targets: the design view, the
+// document, the format bar, the frame.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -49,6 +67,10 @@ public:
     void WatchWizard(pid_t pid);
     pid_t WizardProcess() const { return wizardPid_; }
 
+    // The title screen shown (true) or closed for good (false); nothing
+    // once the splash is over.
+    void ShowSplash(bool show);
+    QWidget* splashWindow() const;
     // Help > About: the "DAbout" dialog with the product, version and user.
     void ShowAbout();
     // The text of the status bar's first pane.
@@ -59,6 +81,33 @@ public:
     // the central widget when a report is open, shown again after each open.
     design::DesignView* DesignView() const { return designView_; }
     void ShowDesignView();
+    // ---- the command path (designers)
+    // The design view's commands, asked first (null: no view).
+    void SetViewTarget(CommandTarget* view);
+    // The design view's selection, which the format bar and the status bar
+    // show and change (null: nothing selected).
+    void SetSelectionFormat(SelectionFormat* selection);
+    SelectionFormat& selectionFormat() const { return selection_ ? *selection_ : noSelectionFormat(); }
+    CommandChain& commands() { return chain_; }
+    // The action of a menu id, or null.
+    QAction* commandAction(int id) const;
+    // Every action enabled and checked as its command answers, the format
+    // bar's boxes and the status bar's panes shown again.
+    void UpdateCommandStates();
+    QToolBar* mainToolBar() const { return mainToolBar_; }
+    FormatBar* formatBar() const { return formatBar_; }
+    RecentFileList* recentFiles() const { return recent_.get(); }
+    // Opens entry index of the recent-file list; a file that cannot be
+    // opened is dropped from the list.
+    void OpenRecentFile(int index);
+    // After a command that may have opened, saved or closed a report: the
+    // recent-file list, the bars and the title follow.
+    void ReportChanged();
+    // The position pane and the prompt from the current object: its place
+    // and size in the report's measure.
+    void UpdateObjectPanes();
+    QString statusPaneText(int pane) const;
+
     // What the frame is in (kModeModal).
     std::uint16_t modeWord = 0;
 
@@ -69,6 +118,10 @@ public:
     // Set by the print preview while its view is shown: a close request
     // then stops the preview instead.
     std::function<void()> stopPreview;
+
+public Q_SLOTS:
+    // The design view's selection changed: the bars and panes follow.
+    void SelectionChanged();
 
 Q_SIGNALS:
     void splashEnded();
@@ -90,6 +143,25 @@ private:
     bool destroyed_ = false;
     QLabel* panes_[4] = {};
     design::DesignView* designView_ = nullptr;
+    // The command path.
+    class FrameCommands;
+    void BuildMenusAndBars();
+    void RebuildRecentMenu();
+    void ChainTargets();
+    CommandChain chain_;
+    CommandTarget* view_ = nullptr;
+    SelectionFormat* selection_ = nullptr;
+    std::unique_ptr<DocumentCommands> documentCommands_;
+    std::unique_ptr<FormatCommands> formatCommands_;
+    std::unique_ptr<FrameCommands> frameCommands_;
+    std::unique_ptr<RecentFileList> recent_;
+    std::map<int, QAction*> actions_;
+    QMenu* fileMenu_ = nullptr;
+    QAction* recentAnchor_ = nullptr;  // the separator the recent files stand before
+    QToolBar* mainToolBar_ = nullptr;
+    FormatBar* formatBar_ = nullptr;
+    QBasicTimer idleTimer_;
+    QPointer<SplashWindow> splash_;
 };
 
 }  // namespace kz

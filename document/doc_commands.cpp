@@ -87,7 +87,17 @@ Outcome CKzDoc::OpenReportDialog() {
         paths.set(kz::kPathReportFile, path);
         return OpenReportFile(path);
     }
-    // Not a report file: a library, whose only report opens.
+    // Not a report file: a library. The library dialog picks its entry (or
+    // another report file); without one the library's only report opens.
+    const doc::LibraryChoice choice = libraryChooser->choose(*this, path);
+    switch (choice.kind) {
+    case doc::LibraryChoice::Kind::Cancelled: return Outcome::Declined;
+    case doc::LibraryChoice::Kind::Entry: return OpenLibraryReport(choice.library, choice.name);
+    case doc::LibraryChoice::Kind::ReportFile:
+        paths.set(kz::kPathReportFile, choice.name);
+        return OpenReportFile(choice.name);
+    case doc::LibraryChoice::Kind::NotShown: break;
+    }
     const bool sql = edition == kz::Edition::Sql;
     std::uint16_t format = sql ? 8 : 5;
     kz::LibraryFile* lib =

@@ -16,6 +16,7 @@
 #include "document/chart_record_codec.h"
 #include "document/embedded_item_record.h"
 #include "document/file_locator.h"
+#include "document/library_chooser.h"
 #include "document/function_libraries.h"
 #include "document/outcome.h"
 #include "document/report_data.h"
@@ -463,6 +464,8 @@ public:
     // Asks the user for a table, index or text file found nowhere the
     // search looks (the designers' file dialog; nobody in the viewers).
     doc::FileLocator* fileLocator = &doc::noFileLocator();
+    // The library dialog of File > Open (none: a library's only report opens).
+    doc::LibraryChooser* libraryChooser = &doc::noLibraryChooser();
     // Reads the chart records of a report being read (the charts install it).
     doc::ChartRecordCodec* chartRecords = &doc::noChartRecordCodec();
     // The charts' field numbers follow the record model's entries:

@@ -15,6 +15,9 @@ namespace kz {
 constexpr int kIdDlgOk = 1;
 constexpr int kIdDlgCancel = 2;
 constexpr int kIdDlgHelp = 300;
+// The value of a list box's Command when an entry was double-clicked (a
+// change of the selected entry sends the entry's index).
+constexpr std::intptr_t kListDoubleClick = -1000;
 
 // The controls of a running dialog, by id. Texts are Windows-1252.
 class DialogHost {
@@ -35,6 +38,8 @@ public:
     virtual void addListItem(int id, std::string_view text) = 0;
     virtual int currentIndex(int id) const = 0;
     virtual void setCurrentIndex(int id, int index) = 0;
+    // Empties a list or combo box.
+    virtual void clearList(int /*id*/) {}
     // Ends the dialog; runDialog answers the result.
     virtual void endDialog(int result) = 0;
 };

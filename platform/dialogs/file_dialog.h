@@ -16,11 +16,19 @@ struct FileDialogRequest {
     std::string initialDirectory;  // empty: the current folder
     std::string initialName;       // empty: none
     unsigned helpContext = 0;
+    // A check box under the dialog's own controls (the master-table
+    // dialog's "&Create report without master table"): empty for none.
+    std::string checkBoxText;
+    bool checkBoxChecked = false;
+    // The name the dialog goes by ("DMasterOpen"); empty: FileOpen or
+    // FileSave.
+    std::string templateName;
 };
 
 struct FileDialogAnswer {
     bool shown = false;               // false: no dialog could be shown
     std::optional<std::string> path;  // the chosen path (Windows-1252); nothing on Cancel
+    bool checkBoxChecked = false;     // the state of the request's check box at OK
 };
 
 class FileDialogs {

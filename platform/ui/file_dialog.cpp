@@ -1,6 +1,8 @@
 #include "platform/ui/file_dialog.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QPointer>
 #include <QTimer>
 
@@ -59,11 +61,23 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
     if (!r.initialDirectory.empty())
         dlg.setDirectory(QString::fromStdString(files::resolvePath(r.initialDirectory).string()));
     if (!r.initialName.empty()) dlg.selectFile(toQt(files::fileNamePart(r.initialName)));
+    QCheckBox* box = nullptr;
+    if (!r.checkBoxText.empty()) {
+        // Under the dialog's own controls, across their whole width.
+        box = new QCheckBox(toQt(r.checkBoxText), &dlg);
+        box->setObjectName("id200");
+        box->setChecked(r.checkBoxChecked);
+        if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+    }
 
     TestHook* hook = TestHook::active();
     std::optional<std::string> scripted;
+    bool scriptedBox = false;
     if (hook) {
-        if (auto answer = hook->next()) scripted = answer->file;
+        if (auto answer = hook->next()) {
+            scripted = answer->file;
+            scriptedBox = answer->button != 0;
+        }
         QPointer<QFileDialog> guard(&dlg);
         QTimer::singleShot(0, &dlg, [guard] {
             if (guard) guard->reject();
@@ -77,16 +91,18 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
     if (hook) {
         ShownWindow w;
         w.kind = ShownWindow::File;
-        w.name = save ? "FileSave" : "FileOpen";
+        w.name = !r.templateName.empty() ? r.templateName : save ? "FileSave" : "FileOpen";
         w.caption = r.title;
         w.text = r.initialName;
         w.result = scripted ? kIdDlgOk : kIdDlgCancel;
         hook->record(std::move(w));
         answer.path = scripted;
+        answer.checkBoxChecked = scripted && scriptedBox;
         return answer;
     }
     if (result == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
         answer.path = files::fromNativePath(std::filesystem::path(dlg.selectedFiles().front().toStdString()));
+    answer.checkBoxChecked = result == QDialog::Accepted && box && box->isChecked();
     return answer;
 }
 

@@ -133,6 +133,14 @@ void QtDialogHost::addListItem(int id, std::string_view text) {
         l->addItem(toQt(text));
 }
 
+void QtDialogHost::clearList(int id) {
+    QWidget* w = dialogItem(dialog_, id);
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        c->clear();
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        l->clear();
+}
+
 int QtDialogHost::currentIndex(int id) const {
     QWidget* w = dialogItem(dialog_, id);
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
@@ -174,6 +182,16 @@ int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& p
         if (!ok || !c->objectName().startsWith("id")) continue;
         QObject::connect(c, &QComboBox::currentIndexChanged, d,
                          [&host, &proc, id](int index) { proc(host, DialogEvent::Command, id, index); });
+    }
+    // List boxes tell a change of their selected entry and a double click.
+    for (QListWidget* l : d->findChildren<QListWidget*>()) {
+        bool ok = false;
+        const int id = l->objectName().mid(2).toInt(&ok);
+        if (!ok || !l->objectName().startsWith("id")) continue;
+        QObject::connect(l, &QListWidget::currentRowChanged, d,
+                         [&host, &proc, id](int row) { proc(host, DialogEvent::Command, id, row); });
+        QObject::connect(l, &QListWidget::itemDoubleClicked, d,
+                         [&host, &proc, id] { proc(host, DialogEvent::Command, id, kListDoubleClick); });
     }
     // Edits marked "notifyChanges" in their template tell each change of
     // their text, as the print dialog's range and copies do.

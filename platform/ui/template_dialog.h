@@ -40,6 +40,7 @@ public:
     void addListItem(int id, std::string_view text) override;
     int currentIndex(int id) const override;
     void setCurrentIndex(int id, int index) override;
+    void clearList(int id) override;
     void endDialog(int result) override;
     QDialog* dialog() const { return dialog_; }
 

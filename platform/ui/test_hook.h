@@ -44,8 +44,11 @@ public:
 
     void answerMessage(int button) { script_.push_back({button, {}, {}}); }
     void answerDialog(std::function<int(DialogHost&)> fn) { script_.push_back({0, std::move(fn), {}}); }
-    // The next file dialog chooses the path (nothing: Cancel).
-    void answerFile(std::optional<std::string> path) { script_.push_back({0, {}, std::move(path)}); }
+    // The next file dialog chooses the path (nothing: Cancel), with its
+    // check box ticked or not.
+    void answerFile(std::optional<std::string> path, bool checkBox = false) {
+        script_.push_back({checkBox ? 1 : 0, {}, std::move(path)});
+    }
     const std::vector<ShownWindow>& shown() const { return shown_; }
     void clear() { shown_.clear(); }
 

@@ -418,7 +418,8 @@ TEST(MainFrame, AboutBoxFromTheCompiledTemplate) {
     EXPECT_EQ(frame->modeWord & CMainFrame::kModeModal, 0);
     ASSERT_EQ(hook.shown().size(), 1u);
     EXPECT_EQ(hook.shown()[0].name, "DAbout");
-    EXPECT_EQ(seen, (std::vector<std::string>{"K&Z for Windows, Xbase Edition", "10.0", "Mary", "Acme"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"K&Z for Windows, Xbase Edition", "Version  10.0,  Build 10.0.012",
+                                              "Mary", "Acme"}));
 }
 
 }  // namespace
@@ -526,7 +527,8 @@ TEST(MainFrame, FileMenuOpensAndSavesThroughTheFileDialog) {
 
     // Save of a report without a file goes on as Save As.
     hook.answerFile(first.string());
-    trigger("fileSave");
+    frame->UpdateCommandStates();
+    trigger("cmd30010");
     ASSERT_TRUE(kz::doc::isCompoundFile(first));
     EXPECT_FALSE(doc->modified);
     ASSERT_FALSE(hook.shown().empty());
@@ -535,7 +537,7 @@ TEST(MainFrame, FileMenuOpensAndSavesThroughTheFileDialog) {
     // Save As to a new name.
     const auto second = folder.root / "second.kzd";
     hook.answerFile(second.string());
-    trigger("fileSaveAs");
+    trigger("cmd30020");
     EXPECT_TRUE(kz::doc::isCompoundFile(second));
 
     // Open, cancelled: the report stays; then the first file opens, the
@@ -543,7 +545,7 @@ TEST(MainFrame, FileMenuOpensAndSavesThroughTheFileDialog) {
     doc->modified = true;
     hook.clear();
     hook.answerFile(std::nullopt);
-    trigger("fileOpen");
+    trigger("cmd32001");
     ASSERT_EQ(hook.shown().size(), 1u);
     EXPECT_EQ(hook.shown()[0].name, "FileOpen");
     EXPECT_EQ(hook.shown()[0].caption, "Open Report");
@@ -551,7 +553,7 @@ TEST(MainFrame, FileMenuOpensAndSavesThroughTheFileDialog) {
     hook.clear();
     hook.answerFile(first.string());
     hook.answerMessage(kz::kIdNo);
-    trigger("fileOpen");
+    trigger("cmd32001");
     ASSERT_EQ(hook.shown().size(), 2u);
     EXPECT_EQ(hook.shown()[1].text, "Save changes to report 'second.kzd'?");
     EXPECT_TRUE(doc->reportOpen);

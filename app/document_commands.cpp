@@ -1,0 +1,66 @@
+#include "app/document_commands.h"
+
+#include "app/designer_print.h"
+#include "app/frame_commands.h"
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "app/new_report_chooser.h"
+#include "document/kz_doc.h"
+
+namespace kz {
+
+bool DocumentCommands::handles(int id) const {
+    switch (id) {
+    case cmd::kNew:
+    case cmd::kOpen:
+    case cmd::kClose:
+    case cmd::kSave:
+    case cmd::kSaveAs:
+    case cmd::kPrint:
+    case cmd::kPrintNow:
+    case cmd::kPreview: return true;
+    default: return false;
+    }
+}
+
+bool DocumentCommands::busy() const {
+    const CKzDoc* doc = app_.document();
+    const CMainFrame* frame = app_.mainFrame();
+    return (doc && (doc->runActive || doc->previewOpen)) || (frame && (frame->runActive || frame->previewing));
+}
+
+bool DocumentCommands::canAct(int id) const {
+    const CKzDoc* doc = app_.document();
+    if (!doc || busy()) return false;
+    switch (id) {
+    case cmd::kNew:
+    case cmd::kOpen: return true;
+    default: return doc->reportOpen;
+    }
+}
+
+void DocumentCommands::act(int id) {
+    CKzDoc* doc = app_.document();
+    if (!doc) return;
+    // What each command says (a failed read or write, a cancelled dialog)
+    // it says itself.
+    switch (id) {
+    case cmd::kNew: NewReportFromChooser(app_, false); break;
+    case cmd::kOpen: doc->OpenReportDialog(); break;
+    case cmd::kClose:
+        if (doc->SaveModified() == Outcome::Done) {
+            doc->CloseReport(true);
+            doc->modified = false;
+        }
+        break;
+    case cmd::kSave: doc->OnSaveReport(); break;
+    case cmd::kSaveAs: doc->OnSaveReportAs(); break;
+    case cmd::kPrint:
+    case cmd::kPrintNow: designerPrintReport(*doc, id == cmd::kPrint, tandemOptionsFrom(app_.settings())); break;
+    case cmd::kPreview: designerPreviewReport(*doc, tandemOptionsFrom(app_.settings())); break;
+    default: return;
+    }
+    if (afterFileCommand_) afterFileCommand_(*doc);
+}
+
+}  // namespace kz

@@ -1,0 +1,34 @@
+#pragma once
+// The report document's commands as the frame routes them: File's New,
+// Open, Close, Save, Save As, Print and Print Preview. They act on what the
+// document already does; while a run or a preview holds the report none of
+// them acts.
+#include <functional>
+
+#include "platform/dialogs/command_target.h"
+
+namespace kz {
+
+class CKzApp;
+class CKzDoc;
+
+class DocumentCommands : public CommandTarget {
+public:
+    // afterFileCommand: called with the document after a command that may
+    // have opened, saved or closed a report (the recent-file list and the
+    // frame's bars follow it).
+    DocumentCommands(CKzApp& app, std::function<void(CKzDoc&)> afterFileCommand)
+        : app_(app), afterFileCommand_(std::move(afterFileCommand)) {}
+    bool handles(int id) const override;
+    bool canAct(int id) const override;
+    void act(int id) override;
+
+    // A run or a preview holds the report.
+    bool busy() const;
+
+private:
+    CKzApp& app_;
+    std::function<void(CKzDoc&)> afterFileCommand_;
+};
+
+}  // namespace kz

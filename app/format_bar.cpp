@@ -1,0 +1,193 @@
+#include "app/format_bar.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "app/format_sizes.h"
+#include "app/frame_commands.h"
+#include "document/kz_doc.h"
+#include "platform/ui/text.h"
+
+namespace kz {
+
+namespace {
+
+bool on(CheckState state) { return state == CheckState::On; }
+
+int styleBitOf(int id) { return id == cmd::kBold ? kStyleBold : id == cmd::kItalic ? kStyleItalic : kStyleUnderline; }
+
+}  // namespace
+
+bool FormatCommands::handles(int id) const {
+    return (id >= cmd::kBold && id <= cmd::kTrimFields) || id == cmd::kSuppressLines || id == cmd::kCompressLines;
+}
+
+bool FormatCommands::canAct(int id) const {
+    const CKzDoc* doc = document_();
+    if (!doc || !doc->reportOpen || doc->runActive || doc->previewOpen) return false;
+    const SelectionFormatState s = selection_().formatState();
+    switch (id) {
+    case cmd::kBold:
+    case cmd::kItalic:
+    case cmd::kUnderscore:
+    case cmd::kTrimFields: return s.textSelected > 0;
+    case cmd::kAlignLeft:
+    case cmd::kAlignRight: return s.selected > 0;
+    // A word-wrapped field is centred by justifying it: Center is for the
+    // others, Justify for wrapped fields alone.
+    case cmd::kAlignCentre: return s.selected > 0 && !s.allWrapped;
+    case cmd::kJustify: return s.selected > 0 && s.allWrapped;
+    default: return true;  // suppress and compress: the report's own settings
+    }
+}
+
+bool FormatCommands::checked(int id) const {
+    const CKzDoc* doc = document_();
+    if (!doc || !doc->reportOpen) return false;
+    const SelectionFormatState s = selection_().formatState();
+    switch (id) {
+    case cmd::kBold: return s.textSelected > 0 && on(s.bold);
+    case cmd::kItalic: return s.textSelected > 0 && on(s.italic);
+    case cmd::kUnderscore: return s.textSelected > 0 && on(s.underline);
+    case cmd::kTrimFields: return s.textSelected > 0 && on(s.trim);
+    case cmd::kAlignLeft: return on(s.left);
+    case cmd::kAlignCentre: return on(s.centre) && !s.allWrapped;
+    case cmd::kAlignRight: return on(s.right);
+    case cmd::kJustify: return on(s.justify);
+    // The buttons show the lines kept: checked while nothing is suppressed
+    // or compressed.
+    case cmd::kSuppressLines: return doc->settings[kRsSuppressRecordLines] == 0;
+    case cmd::kCompressLines: return doc->settings[kRsCompressLines] == 0;
+    default: return false;
+    }
+}
+
+void FormatCommands::act(int id) {
+    CKzDoc* doc = document_();
+    if (!doc) return;
+    SelectionFormat& selection = selection_();
+    switch (id) {
+    case cmd::kBold:
+    case cmd::kItalic:
+    case cmd::kUnderscore: selection.applyStyle(styleBitOf(id)); break;
+    case cmd::kAlignLeft:
+    case cmd::kAlignCentre:
+    case cmd::kAlignRight:
+    case cmd::kJustify: selection.setAlignment(static_cast<Alignment>(id - cmd::kAlignLeft)); break;
+    // Trimming goes on unless every selected text object is trimmed already.
+    case cmd::kTrimFields: selection.setTrim(!on(selection.formatState().trim)); break;
+    case cmd::kSuppressLines:
+    case cmd::kCompressLines: {
+        auto& word = doc->settings[id == cmd::kSuppressLines ? kRsSuppressRecordLines : kRsCompressLines];
+        word = word == 0 ? 1 : 0;
+        doc->modified = true;
+        break;
+    }
+    default: break;
+    }
+}
+
+FormatBar::FormatBar(std::function<CKzDoc*()> document, std::function<SelectionFormat&()> selection, QWidget* parent)
+    : QToolBar(tr("Format Bar"), parent), document_(std::move(document)), selection_(std::move(selection)) {
+    setObjectName("id59396");
+    typeface_ = new QComboBox(this);
+    typeface_->setObjectName("id20200");
+    typeface_->setToolTip(tr("Typeface"));
+    typeface_->setMinimumWidth(140);
+    typeface_->setMaxVisibleItems(12);
+    size_ = new QComboBox(this);
+    size_->setObjectName("id20201");
+    size_->setToolTip(tr("Point size"));
+    size_->setEditable(true);
+    size_->setInsertPolicy(QComboBox::NoInsert);
+    size_->lineEdit()->setMaxLength(5);
+    size_->setMinimumWidth(60);
+    addWidget(typeface_);
+    addWidget(size_);
+    addSeparator();
+    connect(typeface_, &QComboBox::activated, this, [this](int index) { ApplyFace(index); });
+    connect(size_, &QComboBox::activated, this, [this](int index) { ApplySizeText(size_->itemText(index)); });
+    // Enter and Escape in either box: Enter always applies the size box's
+    // text, Escape gives the keyboard back without a change.
+    typeface_->installEventFilter(this);
+    size_->installEventFilter(this);
+    size_->lineEdit()->installEventFilter(this);
+}
+
+bool FormatBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            size_->hidePopup();
+            ApplySizeText(size_->currentText());
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            UpdateBoxes();
+            Q_EMIT focusBack();
+            return true;
+        }
+    }
+    return QToolBar::eventFilter(watched, event);
+}
+
+void FormatBar::UpdateBoxes() {
+    updating_ = true;
+    const SelectionFormat& selection = selection_();
+    const CKzDoc* doc = document_();
+    const std::vector<std::string> faces = selection.faces();
+    if (typeface_->count() != static_cast<int>(faces.size())) {
+        typeface_->clear();
+        for (const auto& face : faces) typeface_->addItem(ui::toQt(face));
+    }
+    const SelectionFormatState s = selection.formatState();
+    const bool open = doc && doc->reportOpen && !doc->runActive && !doc->previewOpen;
+    const bool text = open && s.textSelected > 0 && !faces.empty();
+    typeface_->setEnabled(text);
+    size_->setEnabled(text && (!s.face.empty() || s.allScalable));
+    if (!text || (s.face.empty() && !s.allScalable)) {
+        typeface_->setCurrentIndex(-1);
+        size_->clear();
+        size_->setCurrentIndex(-1);
+        size_->setEditText({});
+    } else {
+        typeface_->setCurrentIndex(s.face.empty() ? -1 : typeface_->findText(ui::toQt(s.face)));
+        size_->clear();
+        const std::vector<int> fixed = s.face.empty() ? std::vector<int>{} : selection.fixedSizes(s.face);
+        for (const auto& entry : sizeBoxEntries(fixed, {}, s.sizeTenths)) size_->addItem(ui::toQt(entry));
+        const bool inRange = s.sizeTenths >= kMinSizeTenths && s.sizeTenths <= kMaxSizeTenths;
+        size_->setCurrentIndex(inRange ? size_->findText(ui::toQt(sizeEntryText(s.sizeTenths))) : -1);
+        if (!inRange) size_->setEditText({});
+    }
+    updating_ = false;
+}
+
+void FormatBar::ApplyFace(int index) {
+    if (updating_ || index < 0) return;
+    SelectionFormat& selection = selection_();
+    selection.applyFace(ui::fromQt(typeface_->itemText(index)));
+    Q_EMIT formatChanged();
+    Q_EMIT focusBack();
+}
+
+bool FormatBar::ApplySizeText(const QString& text) {
+    if (updating_) return false;
+    const CKzDoc* doc = document_();
+    SelectionFormat& selection = selection_();
+    const SelectionFormatState s = selection.formatState();
+    const char decimal = doc ? doc->programIntl.decimal : '.';
+    const auto tenths = readSizeTenths(ui::fromQt(text), decimal);
+    const std::vector<int> fixed = s.face.empty() ? std::vector<int>{} : selection.fixedSizes(s.face);
+    if (!doc || s.textSelected == 0 || !tenths || !sizeAccepted(*tenths, fixed)) {
+        QApplication::beep();
+        return false;
+    }
+    selection.applySize(*tenths);
+    Q_EMIT formatChanged();
+    Q_EMIT focusBack();
+    return true;
+}
+
+}  // namespace kz

@@ -1,0 +1,267 @@
+// The designer frame's command path: its menus, main toolbar and format bar
+// built from the command tables, every action routed through the chain of
+// command targets and enabled and checked only as the chain answers; the
+// recent-file list at the end of the File menu; the status bar's panes for
+// the current object.
+#include <QAction>
+#include <QDir>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/app_strings.h"
+#include "app/document_commands.h"
+#include "app/format_bar.h"
+#include "app/frame_commands.h"
+#include "app/frame_targets.h"
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "app/recent_files.h"
+#include "document/doc_strings.h"
+#include "document/kz_doc.h"
+#include "document/measure.h"
+#include "platform/dialogs/message_helpers.h"
+#include "platform/strings/message_text.h"
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/text.h"
+#include "services/settings_file.h"
+
+namespace kz {
+
+namespace {
+
+bool isRecent(int id) { return id >= cmd::kRecentFirst && id < cmd::kRecentFirst + cmd::kRecentCount; }
+
+// A measure in hundredths of an inch in the report's unit, with two
+// decimals.
+std::string inReportUnit(int hundredthsOfInch, bool inches) {
+    double value = hundredthsOfInch / 100.0;
+    if (!inches) value = hundredthsOfInch * 2.54 / 100.0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+}  // namespace
+
+bool CMainFrame::FrameCommands::handles(int id) const {
+    return id == cmd::kExit || id == cmd::kHelpTopics || id == cmd::kAbout || isRecent(id);
+}
+
+bool CMainFrame::FrameCommands::canAct(int id) const {
+    if (!isRecent(id)) return true;
+    const RecentFileList* recent = frame_.recentFiles();
+    const CKzDoc* doc = frame_.app_.document();
+    return recent && doc && !frame_.documentCommands_->busy() &&
+           id - cmd::kRecentFirst < static_cast<int>(recent->entries().size());
+}
+
+void CMainFrame::FrameCommands::act(int id) {
+    if (id == cmd::kExit)
+        frame_.close();
+    else if (id == cmd::kHelpTopics)
+        ui::showHelp(0);
+    else if (id == cmd::kAbout)
+        frame_.ShowAbout();
+    else if (isRecent(id))
+        frame_.OpenRecentFile(id - cmd::kRecentFirst);
+}
+
+void CMainFrame::BuildMenusAndBars() {
+    documentCommands_ = std::make_unique<DocumentCommands>(app_, [this](CKzDoc&) { ReportChanged(); });
+    formatCommands_ = std::make_unique<FormatCommands>([this] { return app_.document(); },
+                                                       [this]() -> SelectionFormat& { return selectionFormat(); });
+    frameCommands_ = std::make_unique<FrameCommands>(*this);
+    recent_ = std::make_unique<RecentFileList>(app_.kind.sql());
+    recent_->Load(app_.libraryManager().programProfile());
+    ChainTargets();
+
+    const SettingsFile ini(app_.libraryManager().settingsFile());
+    const bool tips = ini.getInt("Preferences", "ToolHelp", 1) != 0;
+    auto action = [this, tips](int id, const char* text, const char* icon, const char* tip, bool checkable) {
+        QAction*& a = actions_[id];
+        if (!a) {
+            a = new QAction(this);
+            a->setObjectName(QStringLiteral("cmd%1").arg(id));
+            a->setCheckable(checkable);
+            connect(a, &QAction::triggered, this, [this, id] {
+                chain_.act(id);
+                UpdateCommandStates();
+            });
+        }
+        if (*text) a->setText(tr(text));
+        if (*icon) a->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
+        if (*tip && tips) a->setToolTip(tr(tip));
+        if (*tip && a->text().isEmpty()) a->setText(tr(tip));
+        a->setCheckable(a->isCheckable() || checkable);
+        return a;
+    };
+
+    for (const MenuDefinition& def : designerMenus()) {
+        QMenu* menu = menuBar()->addMenu(tr(def.title));
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+        bool lastWasSeparator = false;
+        for (const MenuEntry& entry : def.entries) {
+            if (entry.id == 0) {
+                QAction* separator = menu->addSeparator();
+                // Two separators in a row in the File menu: the recent
+                // files stand between them.
+                if (lastWasSeparator && !fileMenu_) {
+                    fileMenu_ = menu;
+                    recentAnchor_ = separator;
+                }
+                lastWasSeparator = true;
+                continue;
+            }
+            lastWasSeparator = false;
+            QAction* a = action(entry.id, entry.text, "", "", entry.checkable);
+            if (*entry.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(entry.shortcut)));
+            menu->addAction(a);
+        }
+    }
+    // The Help menu's texts are the application's own.
+    actions_[cmd::kHelpTopics]->setText(ui::toQt(app_.helpMenuText));
+    actions_[cmd::kAbout]->setText(ui::toQt(app_.aboutMenuText));
+    for (int i = 0; i < cmd::kRecentCount; ++i) action(cmd::kRecentFirst + i, "", "", "", false);
+
+    mainToolBar_ = addToolBar(tr("Toolbar"));
+    mainToolBar_->setObjectName("id59392");
+    mainToolBar_->setMovable(false);
+    for (const ToolbarSlot& slot : mainToolbarSlots()) {
+        if (slot.id == 0)
+            mainToolBar_->addSeparator();
+        else
+            mainToolBar_->addAction(action(slot.id, "", slot.icon, slot.tip, slot.checkable));
+    }
+    mainToolBar_->setVisible(ini.getInt("Save List", "ActionBar", 1) != 0);
+
+    addToolBarBreak();
+    formatBar_ = new FormatBar([this] { return app_.document(); },
+                               [this]() -> SelectionFormat& { return selectionFormat(); }, this);
+    formatBar_->setMovable(false);
+    addToolBar(formatBar_);
+    for (const ToolbarSlot& slot : formatBarSlots()) {
+        if (slot.id == 0)
+            formatBar_->addSeparator();
+        else
+            formatBar_->addAction(action(slot.id, "", slot.icon, slot.tip, slot.checkable));
+    }
+    connect(formatBar_, &FormatBar::formatChanged, this, &CMainFrame::UpdateCommandStates);
+    connect(formatBar_, &FormatBar::focusBack, this, [this] {
+        if (centralWidget()) centralWidget()->setFocus();
+    });
+    // The format bar comes with an open report.
+    formatBar_->hide();
+    RebuildRecentMenu();
+}
+
+void CMainFrame::ChainTargets() {
+    chain_.setTargets({view_, documentCommands_.get(), formatCommands_.get(), frameCommands_.get()});
+}
+
+void CMainFrame::SetViewTarget(CommandTarget* view) {
+    view_ = view;
+    if (documentCommands_) ChainTargets();
+    UpdateCommandStates();
+}
+
+void CMainFrame::SetSelectionFormat(SelectionFormat* selection) {
+    selection_ = selection;
+    UpdateCommandStates();
+}
+
+void CMainFrame::SelectionChanged() { UpdateCommandStates(); }
+
+QAction* CMainFrame::commandAction(int id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::UpdateCommandStates() {
+    if (!documentCommands_) return;
+    for (const auto& [id, a] : actions_) {
+        a->setEnabled(chain_.canAct(id));
+        if (a->isCheckable()) a->setChecked(chain_.checked(id));
+    }
+    const CKzDoc* doc = app_.document();
+    const bool open = doc && doc->reportOpen;
+    if (formatBar_) {
+        formatBar_->setVisible(open && (!doc || doc->formatBarShown));
+        formatBar_->UpdateBoxes();
+    }
+    UpdateObjectPanes();
+}
+
+void CMainFrame::UpdateObjectPanes() {
+    const CKzDoc* doc = app_.document();
+    const auto extent = selectionFormat().currentExtent();
+    // Without a selection to show, the pane keeps what the view put there
+    // (the edit cursor's line and column).
+    if (!selection_ || !doc || !doc->reportOpen || !extent) return;
+    const bool inches = doc->measuringSystem == 1;
+    const std::string label = messageText(inches ? kStrInchLabel : kStrCentLabel);
+    panes_[1]->setText(
+        ui::toQt(label + " " + inReportUnit(extent->left, inches) + ", " + inReportUnit(extent->top, inches)));
+    panes_[0]->setText(ui::toQt(inReportUnit(extent->width, inches) + "W x " + inReportUnit(extent->height, inches) +
+                                "H " + messageText(inches ? kStrInches : kStrCentimetres)));
+}
+
+QString CMainFrame::statusPaneText(int pane) const { return pane >= 0 && pane < 4 ? panes_[pane]->text() : QString(); }
+
+void CMainFrame::RebuildRecentMenu() {
+    if (!fileMenu_ || !recent_) return;
+    const std::string here = QDir::currentPath().toStdString();
+    const auto& entries = recent_->entries();
+    for (int i = 0; i < cmd::kRecentCount; ++i) {
+        QAction* a = actions_[cmd::kRecentFirst + i];
+        fileMenu_->removeAction(a);
+        if (i >= static_cast<int>(entries.size())) continue;
+        a->setText(ui::toQt(recent_->MenuText(i, here)));
+        a->setStatusTip(ui::toQt(entries[i]));
+        fileMenu_->insertAction(recentAnchor_, a);
+    }
+    // Without recent files one separator is enough.
+    recentAnchor_->setVisible(!entries.empty());
+}
+
+void CMainFrame::OpenRecentFile(int index) {
+    CKzDoc* doc = app_.document();
+    if (!doc || !recent_ || index < 0 || index >= static_cast<int>(recent_->entries().size())) return;
+    const std::string path = recent_->entries()[index];
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        // A file that went away leaves the list, with the message the open
+        // gives for a file it cannot read.
+        errorBox(messageText(kStrReadFailed, {std::string_view(path + ": the file does not exist")}));
+        recent_->Remove(index);
+        recent_->Save(app_.libraryManager().programProfile());
+        RebuildRecentMenu();
+        return;
+    }
+    if (doc->SaveModified() != Outcome::Done) return;
+    if (doc->OpenReportFile(path) == Outcome::Failed) {
+        recent_->Remove(index);
+        recent_->Save(app_.libraryManager().programProfile());
+        RebuildRecentMenu();
+    }
+    ReportChanged();
+}
+
+void CMainFrame::ReportChanged() {
+    ShowDesignView();
+    CKzDoc* doc = app_.document();
+    if (doc && doc->reportOpen && recent_) {
+        const std::string path(doc->paths.get(kPathReportFile));
+        if (!doc->libraryInUse) recent_->Add(path);
+        recent_->Save(app_.libraryManager().programProfile());
+        RebuildRecentMenu();
+    }
+    UpdateCommandStates();
+}
+
+}  // namespace kz

@@ -1,0 +1,95 @@
+#include "app/new_report_chooser.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QShortcut>
+
+#include "app/app_strings.h"
+#include "app/kz_app.h"
+#include "document/doc_strings.h"
+#include "document/kz_doc.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/strings/message_text.h"
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/template_dialog.h"
+
+namespace kz {
+
+namespace {
+
+constexpr int kFirstChoice = 200;  // buttons 200 to 204, choices 0 to 4
+constexpr int kWizardLabel = 205;
+constexpr int kHelp = 300;
+constexpr int kAbout = 32032;
+constexpr unsigned kChooserHelp = 1080;
+
+}  // namespace
+
+NewReportChoice RunNewReportChooser(const ChooserOptions& options, const std::string& windowTitle) {
+    int choice = options.wizardAvailable ? 0 : 1;
+    const int result = runDialog(
+        options.openOffered ? "DNewOpen" : "DFileNew", [&](DialogHost& h, DialogEvent e, int id, std::intptr_t) {
+            if (e == DialogEvent::Init) {
+                if (options.openOffered) h.setCaption(windowTitle);
+                if (!options.wizardAvailable) {
+                    h.enableItem(kFirstChoice, false);
+                    h.enableItem(kWizardLabel, false);
+                }
+                if (!options.templatesAvailable) h.enableItem(kFirstChoice + 3, false);
+                h.setFocusItem(kFirstChoice + choice);
+                // Enter takes the button that has the focus.
+                if (auto* qt = dynamic_cast<ui::QtDialogHost*>(&h)) {
+                    QDialog* d = qt->dialog();
+                    for (const auto& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+                        auto* enter = new QShortcut(key, d);
+                        QObject::connect(enter, &QShortcut::activated, d, [d] {
+                            auto* b = qobject_cast<QAbstractButton*>(d->focusWidget());
+                            if (b) b->click();
+                        });
+                    }
+                }
+                return true;
+            }
+            if (id >= kFirstChoice && id <= kFirstChoice + 4) {
+                h.endDialog(id - kFirstChoice + 1);
+                return true;
+            }
+            if (id == kHelp) {
+                ui::showHelp(static_cast<int>(kChooserHelp));
+                return true;
+            }
+            if (id == kAbout) return true;
+            return false;
+        });
+    return result >= 1 && result <= 5 ? static_cast<NewReportChoice>(result) : NewReportChoice::Cancelled;
+}
+
+Outcome NewReportFromChooser(CKzApp& app, bool openOffered) {
+    CKzDoc* doc = app.document();
+    if (!doc) return Outcome::Failed;
+    ChooserOptions options;
+    options.openOffered = openOffered;
+    const NewReportChoice choice = RunNewReportChooser(options, app.windowTitle);
+    switch (choice) {
+    case NewReportChoice::OpenExisting: return doc->OpenReportDialog();
+    case NewReportChoice::Instant:
+    case NewReportChoice::Blank: {
+        FileDialogRequest request;
+        request.title = messageText(kStrOpenMasterTable);
+        request.filter = doc->GetFilterText(kFilterTextTables);
+        request.defaultExtension = "DBF";
+        request.checkBoxText = messageText(kStrWithoutMasterTable);
+        request.templateName = "DMasterOpen";
+        const FileDialogAnswer answer = fileDialogs().ask(request);
+        if (!answer.shown) return Outcome::Failed;
+        if (!answer.path && !answer.checkBoxChecked) return Outcome::Declined;
+        const std::string master = answer.checkBoxChecked ? std::string() : *answer.path;
+        return doc->NewReport(
+            choice == NewReportChoice::Instant ? doc::NewReportMode::Instant : doc::NewReportMode::Blank, master);
+    }
+    default: return Outcome::Declined;
+    }
+}
+
+}  // namespace kz

@@ -1,0 +1,16 @@
+#pragma once
+// The report-library dialogs: "DRepRead" lists a library's reports to open
+// one, delete one, copy one into another library ("DREPCOPYNAME" names the
+// copy) or switch to another library or report file. Run through the
+// template dialogs from plain C++; installed as the document's library
+// chooser.
+#include "document/library_chooser.h"
+
+namespace kz::shell {
+
+class LibraryOpenDialog : public doc::LibraryChooser {
+public:
+    doc::LibraryChoice choose(CKzDoc& doc, const std::string& library) override;
+};
+
+}  // namespace kz::shell

@@ -1,0 +1,10 @@
+#include "document/library_chooser.h"
+
+namespace kz::doc {
+
+LibraryChooser& noLibraryChooser() {
+    static LibraryChooser none;
+    return none;
+}
+
+}  // namespace kz::doc

@@ -1,0 +1,71 @@
+// kzscreens: starts the designer on a report with nobody at the screen and
+// saves a picture of the main frame and of every dialog a registered entry
+// opens, one PNG each named after the dialog's template. Ends with 1 when a
+// dialog did not come up or a picture could not be written.
+//   kzscreens <report> <output folder>
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "document/kz_doc.h"
+#include "platform/ui/test_hook.h"
+#include "programs/kzscreens/screen_registry.h"
+
+namespace {
+
+// Runs one entry: the picture is taken of the first modal window that comes
+// up, which the test hook then cancels.
+bool runEntry(kz::ScreenContext& context, const kz::ScreenEntry& entry, const std::filesystem::path& folder) {
+    context.picturePath = (folder / (entry.name + ".png")).string();
+    context.grabbed = false;
+    context.manual = false;
+    kz::ui::TestHook hook;
+    QTimer::singleShot(0, [&context] {
+        if (!context.manual) context.grabModal();
+    });
+    entry.open(context);
+    QApplication::processEvents();
+    if (!context.grabbed) std::fprintf(stderr, "kzscreens: %s did not open\n", entry.name.c_str());
+    return context.grabbed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kzscreens <report> <output folder>\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[2];
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+
+    kz::CKzApp app({kz::Edition::Xbase, kz::Role::Designer});
+    if (!app.InitInstance({argv[1]}, 1)) return 1;
+    int failures = 0;
+    QTimer::singleShot(0, [&] {
+        kz::CMainFrame& frame = *app.mainFrame();
+        if (frame.FrameTimerActive(kz::CMainFrame::kTimerSplash)) frame.EndSplash();
+        frame.RestorePlacement();
+        frame.SetSinglePane(false);
+        QApplication::processEvents();
+        if (!frame.grab().save(QString::fromStdString((folder / "CMainFrame.png").string()), "PNG")) ++failures;
+        kz::ScreenContext context(app, frame);
+        context.workFolder = folder.string();
+        auto entries = kz::screenEntries();
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        for (const auto& entry : entries)
+            if (!runEntry(context, entry, folder)) ++failures;
+        std::printf("kzscreens: %zu pictures in %s, %d failed\n", entries.size() + 1, folder.c_str(), failures);
+        // Nothing of the report changed: the frame closes without asking.
+        if (kz::CKzDoc* doc = app.document()) doc->modified = false;
+        frame.close();
+    });
+    app.Run();
+    return failures == 0 ? 0 : 1;
+}

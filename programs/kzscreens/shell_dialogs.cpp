@@ -1,0 +1,92 @@
+// kzscreens entries: the shell's dialogs behind File > New and File > Open
+// (the new-report chooser, the master table, the report library).
+#include <QApplication>
+#include <cstdio>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/kz_app.h"
+#include "document/kz_doc.h"
+#include "platform/dialogs/dialog_runner.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "programs/kzscreens/screen_registry.h"
+
+namespace {
+
+using kz::ui::TestHook;
+
+void press(kz::DialogHost& h, const char* button) {
+    auto& qt = dynamic_cast<kz::ui::QtDialogHost&>(h);
+    if (auto* b = qt.dialog()->findChild<QPushButton*>(button)) b->click();
+}
+
+// The picture of the dialog that comes up next, taken once it shows.
+void grabNext(kz::ScreenContext& c) {
+    QTimer::singleShot(0, [&c] { c.grabModal(); });
+}
+
+// A report library of two reports beside the pictures.
+std::string sampleLibrary(kz::ScreenContext& c) {
+    const std::string library = c.workFolder + "/reports.qv5";
+    kz::CKzDoc* doc = c.app.document();
+    std::remove(library.c_str());
+    kz::CKzDoc maker;
+    maker.NewEmptyReport();
+    maker.SaveLibraryReport(library, "Orders by city");
+    maker.SaveLibraryReport(library, "Monthly sales");
+    kz::setActiveDocument(doc);
+    return library;
+}
+
+const kz::ScreenRegistrar fileNew("DFileNew", [](kz::ScreenContext& c) { c.command(32000); });
+
+const kz::ScreenRegistrar masterOpen("DMasterOpen", [](kz::ScreenContext& c) {
+    c.manual = true;
+    // The chooser's Blank Report asks for the master table.
+    TestHook::active()->answerDialog([&c](kz::DialogHost& h) {
+        grabNext(c);
+        press(h, "id202");
+        return kz::kIdDlgCancel;
+    });
+    c.command(32000);
+});
+
+const kz::ScreenRegistrar libraryOpen("DRepRead", [](kz::ScreenContext& c) {
+    c.manual = true;
+    TestHook* hook = TestHook::active();
+    hook->answerFile(sampleLibrary(c));
+    hook->answerDialog([&c](kz::DialogHost&) {
+        c.grabModal();
+        return kz::kIdDlgCancel;
+    });
+    c.command(32001);
+});
+
+const kz::ScreenRegistrar copyName("DREPCOPYNAME", [](kz::ScreenContext& c) {
+    c.manual = true;
+    TestHook* hook = TestHook::active();
+    const std::string library = sampleLibrary(c);
+    const std::string target = c.workFolder + "/copies.qv5";
+    std::remove(target.c_str());
+    {
+        kz::CKzDoc* doc = c.app.document();
+        kz::CKzDoc maker;
+        maker.NewEmptyReport();
+        maker.SaveLibraryReport(target, "Kept");
+        kz::setActiveDocument(doc);
+    }
+    hook->answerFile(library);
+    hook->answerDialog([&c, hook, target](kz::DialogHost& h) {
+        hook->answerFile(target);
+        hook->answerDialog([&c](kz::DialogHost&) {
+            c.grabModal();
+            return kz::kIdDlgCancel;
+        });
+        press(h, "id205");
+        return kz::kIdDlgCancel;
+    });
+    c.command(32001);
+});
+
+}  // namespace
