@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "app/new_report_chooser.h"
 #include "document/kz_doc.h"
+#include "document/repio.h"
 
 namespace kz {
 
@@ -18,7 +19,8 @@ bool DocumentCommands::handles(int id) const {
     case cmd::kSaveAs:
     case cmd::kPrint:
     case cmd::kPrintNow:
-    case cmd::kPreview: return true;
+    case cmd::kPreview:
+    case cmd::kProperties: return true;
     default: return false;
     }
 }
@@ -58,6 +60,7 @@ void DocumentCommands::act(int id) {
     case cmd::kPrint:
     case cmd::kPrintNow: designerPrintReport(*doc, id == cmd::kPrint, tandemOptionsFrom(app_.settings())); break;
     case cmd::kPreview: designerPreviewReport(*doc, tandemOptionsFrom(app_.settings())); break;
+    case cmd::kProperties: doc->RepIO()->summary.EditProperties(); break;
     default: return;
     }
     if (afterFileCommand_) afterFileCommand_(*doc);

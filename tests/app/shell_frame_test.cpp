@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QToolBar>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "document/kz_doc.h"
 #include "document/repio.h"
 #include "platform/dialogs/selection_format.h"
+#include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
 
@@ -230,6 +232,29 @@ TEST_F(ShellFrame, FormatBarShowsAndChangesTheSelection) {
     frame->UpdateCommandStates();
     EXPECT_TRUE(enabled(20208));
     EXPECT_FALSE(enabled(20206));
+}
+
+TEST_F(ShellFrame, PropertiesEditTheSummaryOnlyOnOk) {
+    openBlankReport();
+    auto& summary = doc->RepIO()->summary;
+    auto edit = [&](int button) {
+        hook.answerDialog([button](kz::DialogHost& h) {
+            h.setItemText(1104, "Sales by city");
+            h.setItemText(1101, "Line one\nLine two");
+            auto* dialog = dynamic_cast<kz::ui::QtDialogHost&>(h).dialog();
+            dialog->findChild<QPushButton*>(QStringLiteral("id%1").arg(button))->click();
+            return button;
+        });
+        frame->commandAction(30028)->trigger();
+    };
+    edit(2);
+    EXPECT_FALSE(doc->modified);
+    EXPECT_NE(summary.title, "Sales by city");
+    edit(1);
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(summary.title, "Sales by city");
+    EXPECT_EQ(summary.comments, "Line one\nLine two");
+    EXPECT_EQ(hook.shown().back().name, "132");
 }
 
 TEST_F(ShellFrame, SuppressAndCompressToggleTheReportsSettings) {
