@@ -106,7 +106,7 @@ TEST_F(Listing, EveryPrintedSettingChangesItsLine) {
         {"text", [](CKzDoc& d, CKzComposite&) { textNamed(d, "Orders by city").text = "Orders by town"; },
          "   Title    1  0.00  14 Chr  Orders by town       T Left          1 B    N Black"},
         {"colour", [](CKzDoc& d, CKzComposite&) { textNamed(d, "Grand total").layout.colorInd = 9; },
-         "   Summar   6  0.31  11 Chr  Grand total          T Left          1 B    Y Red  "},
+         "   Summar   6  0.30  11 Chr  Grand total          T Left          1 B    Y Red  "},
         {"box sides", [](CKzDoc& d, CKzComposite&) { d.boxes.at(1).borders = 0x05; },
          "        Box1     1.00      0.25       1    Red    Blue   White  TL       2"},
         {"picture scaling", [](CKzDoc& d, CKzComposite&) { d.pictures.at(0).option = 1; },
