@@ -277,8 +277,9 @@ int main(int argc, char** argv) {
     exportSettingsSeeds(out);
     putAll(out / "control_file", {"RI_LIBRARY=C:\\REPORTS\\LIB.QV5\nRI_REPORT=Monthly\nRI_QUERY=AMOUNT > 5\n"
                                   "RI_PRINTER=PDF;port\nRI_COPIES=2\n\nRI_REPORT=Second\n"});
-    putAll(out / "sql_text", {"<<10>>, ,<<'a'>>\ndefine reportview V (A, B) as select a, b from t where x > <<1>> and "
-                              "y = <<2>> and z = <<3>> order by a",
+    const std::string reportView = "<<10>>, ,<<'a'>>\ndefine reportview V (A, B) as select a, b from t where x > <<1>> "
+                                   "and y = <<2>> and z = <<3>> order by a";
+    putAll(out / "sql_text", {reportView,
                               "\nselect a from t where b = 'x;y' union select c from u group by c",
                               "<<1\nexec proc <<2>>", "DSN={a;b}};UID=u;PWD={p};X=1", "1999-12-31 23:59:58.5"});
     // The table and index targets start from the shared fixtures; a
