@@ -412,6 +412,9 @@ bool XbaseTables::KeyInsideScope(const IndexHandle& h, const std::string& key) c
     const std::size_t textLength = strnlen(text, bound.size());
     int order;  // key against the bound
     if (scope.type == 'N' && textKeys) {
+        // An empty bound is open: as a number text it would sort between
+        // the negative and the positive keys and end the walk there.
+        if (textLength == 0) return true;
         if (!h.descending && static_cast<unsigned char>(text[0]) == 0xFF) return true;
         const std::string b(text, textLength);
         order = CompareNumericKeyText(key, b) ? 1 : (CompareNumericKeyText(b, key) ? -1 : 0);

@@ -2,6 +2,9 @@
 // text, and a pass positioned at the scope start and stopped at its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "services/calendar.h"
@@ -10,6 +13,8 @@
 #include "tests/xbase/ndx_builder.h"
 #include "tests/xbase/xbase_model.h"
 #include "tests/xbase_index/index_test_support.h"
+#include "xbase/index/index_engine.h"
+#include "xbase/index/key_forms.h"
 
 namespace kz {
 namespace {
@@ -184,6 +189,61 @@ TEST_F(ScopedScan, NumericBoundsOnAscendingAndDescendingIndexes) {
     setText(model.scope.lowKey, "0010");
     setText(model.scope.highKey, "0020");
     EXPECT_EQ(pass(), (std::vector<std::uint32_t>{5, 1, 4}));  // 20 15 10
+}
+
+// Numeric NTX keys are texts, negatives stored in the complemented form
+// that sorts them below the positives; the fixture orders the stored keys as
+// the engine compares them. An empty bound is open: it must not end a walk
+// at the first key whose sign differs from the bound's.
+TEST_F(ScopedScan, NumericTextKeyBoundsWithNegativeKeys) {
+    DbfBuilder b;
+    b.fields = {{"N", 'N', 5}};
+    const std::vector<int> values = {15, -5, 25, -20, 0, 10, -15};
+    IndexHandle form;
+    form.kind = NtxIndex;
+    form.keyLength = 5;
+    IndexEngine::SetKeyTypeLetter(&form, 'N');
+    std::vector<test::BuiltKey> keys;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        b.records.push_back(b.record({std::to_string(values[i])}));
+        char text[8];
+        std::snprintf(text, sizeof text, values[i] < 0 ? "-%04d" : "%05d", std::abs(values[i]));
+        std::string stored = text;
+        bool inexact = false;
+        keyFromValue(stored, form, inexact);
+        keys.push_back({stored, static_cast<std::uint32_t>(i + 1)});
+    }
+    std::sort(keys.begin(), keys.end(), [](const auto& p, const auto& q) { return p.stored < q.stored; });
+    std::vector<test::BuiltKey> reversed(keys.rbegin(), keys.rend());
+
+    struct Case {
+        bool descending;
+        const char *low, *high;
+        std::vector<std::uint32_t> records;
+    };
+    const Case cases[] = {
+        {false, "", "", {4, 7, 2, 5, 6, 1, 3}},   // -20 -15 -5 0 10 15 25
+        {false, "-0015", "00010", {7, 2, 5, 6}},  // -15 -5 0 10
+        {false, "", "-0005", {4, 7, 2}},          // -20 -15 -5
+        {false, "-0005", "", {2, 5, 6, 1, 3}},    // -5 0 10 15 25
+        {true, "", "", {3, 1, 6, 5, 2, 7, 4}},    // 25 15 10 0 -5 -15 -20
+        {true, "", "00010", {6, 5, 2, 7, 4}},     // 10 0 -5 -15 -20
+        {true, "-0015", "00010", {6, 5, 2, 7}},   // 10 0 -5 -15
+        {true, "-0015", "", {3, 1, 6, 5, 2, 7}},  // 25 15 10 0 -5 -15
+        {true, "-0020", "-0005", {2, 7, 4}},      // -5 -15 -20
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.descending ? "descending " : "ascending ") + "[" + c.low + ", " + c.high + "]");
+        model.CloseScopeIndex();
+        if (!tables) open(b, "", "");
+        test::writeFile(dir / "M.NTX", test::buildNtx(c.descending ? reversed : keys, 5, 4, c.descending));
+        ASSERT_EQ(model.OpenScopeIndex((dir / "M.NTX").string(), ""), EngineError::Ok);
+        model.scope.type = 'N';
+        ASSERT_EQ(model.AllocScopeValues(), EngineError::Ok);
+        setText(model.scope.lowKey, c.low);
+        if (*c.high) setText(model.scope.highKey, c.high);
+        EXPECT_EQ(pass(), c.records);
+    }
 }
 
 TEST_F(ScopedScan, RecordNumberScopeStartsBeforeItsFirstRecord) {
