@@ -874,15 +874,23 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     std::vector<StreamItem> relations;
     for (const auto& s : c.items)
         if (std::holds_alternative<RelatedTableItem>(s.item)) relations.push_back(s);
-    // A relation made in the record model since the load is stored from its slot.
+    // A relation made in the record model since the load is stored from its
+    // slot, under a table number of its own: the slots of new relations all
+    // hold 0, and a second one would pass for the first and be lost.
+    auto numbered = [&](std::uint8_t table) {
+        return std::any_of(relations.begin(), relations.end(),
+                           [&](const StreamItem& s) { return std::get<RelatedTableItem>(s.item).table == table; });
+    };
     for (int i = 1; i < kz::kMaxTables; ++i) {
-        const kz::TableSlot* slot = model.Slot(i);
+        kz::TableSlot* slot = model.Slot(i);
         const kz::FieldEntry* link = slot ? model.GetFieldEntry(slot->linkField) : nullptr;
         if (!link) continue;
-        const bool known = std::any_of(relations.begin(), relations.end(), [&](const StreamItem& s) {
-            return std::get<RelatedTableItem>(s.item).table == slot->tableNumber;
-        });
-        if (known) continue;
+        if (slot->tableNumber != 0 && numbered(slot->tableNumber)) continue;
+        if (slot->tableNumber == 0) {
+            std::uint8_t free = 1;
+            while (free < 0xFF && numbered(free)) ++free;
+            slot->tableNumber = free;
+        }
         RelatedTableItem r;
         r.table = slot->tableNumber;
         r.flags = static_cast<std::uint8_t>(slot->relationFlags & (kRelationScan | kRelationFailureMask |

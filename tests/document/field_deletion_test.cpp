@@ -1,7 +1,9 @@
 // The document's field references follow the record model's deletions: a
-// relation deleted takes its table's fields, and the references to fields
-// after them (sort keys, groups, band-line conditions, placements, pictures)
-// move up with them, through the saved report too.
+// relation deleted takes its table's fields, a table replaced by a file
+// without some of its fields loses those, and a text file's blocks go with
+// the file; the references to fields after them (sort keys, groups,
+// band-line conditions, placements, pictures) move up with them, through
+// the saved report too.
 #include <gtest/gtest.h>
 
 #include "document/kz_doc.h"
@@ -41,32 +43,56 @@ std::string nameOf(const CKzComposite& m, int index) {
     return (t ? t->alias + "->" : std::string()) + e->name;
 }
 
-TEST(FieldDeletion, ARelationDeletedMovesTheReferencesAfterItsFields) {
+// A customer master with two related tables, each table's last field read
+// by the report's references.
+struct FieldDeletion : ::testing::Test {
     test::TempDir dir;
     doctest::MessageRecorder recorder;
-    test::writeFile(dir / "CUST.DBF", tableBytes({{"CUSTNO", 'N', 4}, {"NAME", 'C', 10}}, {{"1", "ada"}}));
-    test::writeFile(dir / "ORDERS.DBF",
-                    tableBytes({{"CUSTNO", 'N', 4}, {"QTY", 'N', 3}, {"TIME", 'C', 5}}, {{"1", "5", "09:00"}}));
-    test::writeFile(dir / "ORDERS.NDX", test::buildNdx({{"", 1, 1}}, 8, true, "CustNo"));
-    test::writeFile(dir / "STUDENT.DBF", tableBytes({{"CUSTNO", 'N', 4}, {"L_NAME", 'C', 12}}, {{"1", "Lovelace"}}));
-    test::writeFile(dir / "STUDENT.NDX", test::buildNdx({{"", 1, 1}}, 8, true, "CustNo"));
-
     CKzComposite model;
-    XbaseTables::attach(model);
     CKzDoc doc;
-    doc.SetRecordModel(&model, nullptr);
-    model.host = &doc;
-    doc.NewEmptyReport();
-    std::string master = (dir / "CUST.DBF").string();
-    ASSERT_EQ(model.OpenMasterTable(false, false, &master), EngineError::Ok);
-    for (const char* table : {"ORDERS", "STUDENT"}) {
-        RelationRequest r;
-        r.tablePath = (dir / (std::string(table) + ".DBF")).string();
-        r.indexPath = (dir / (std::string(table) + ".NDX")).string();
-        r.alias = table;
-        r.linkField = model.GetFieldEntry(fieldOf(model, "CUST", "CUSTNO"));
-        ASSERT_EQ(model.AddRelation(r), EngineError::Ok) << table;
+    CKzComposite again;
+    CKzDoc reopened;
+
+    void SetUp() override {
+        test::writeFile(dir / "CUST.DBF", tableBytes({{"CUSTNO", 'N', 4}, {"NAME", 'C', 10}}, {{"1", "ada"}}));
+        test::writeFile(dir / "ORDERS.DBF",
+                        tableBytes({{"CUSTNO", 'N', 4}, {"QTY", 'N', 3}, {"TIME", 'C', 5}}, {{"1", "5", "09:00"}}));
+        test::writeFile(dir / "ORDERS.NDX", test::buildNdx({{"", 1, 1}}, 8, true, "CustNo"));
+        test::writeFile(dir / "STUDENT.DBF",
+                        tableBytes({{"CUSTNO", 'N', 4}, {"L_NAME", 'C', 12}}, {{"1", "Lovelace"}}));
+        test::writeFile(dir / "STUDENT.NDX", test::buildNdx({{"", 1, 1}}, 8, true, "CustNo"));
+
+        XbaseTables::attach(model);
+        doc.SetRecordModel(&model, nullptr);
+        model.host = &doc;
+        doc.NewEmptyReport();
+        std::string master = (dir / "CUST.DBF").string();
+        ASSERT_EQ(model.OpenMasterTable(false, false, &master), EngineError::Ok);
+        for (const char* table : {"ORDERS", "STUDENT"}) {
+            RelationRequest r;
+            r.tablePath = (dir / (std::string(table) + ".DBF")).string();
+            r.indexPath = (dir / (std::string(table) + ".NDX")).string();
+            r.alias = table;
+            r.linkField = model.GetFieldEntry(fieldOf(model, "CUST", "CUSTNO"));
+            ASSERT_EQ(model.AddRelation(r), EngineError::Ok) << table;
+        }
     }
+
+    // Saves the report and opens it again into `reopened` over `again`.
+    void saveAndReopen() {
+        doc::storeModelIntoContent(doc, model);
+        const doc::Bytes bytes = doc::encodeReport(doc.content, doc::Encoding::Storage, nullptr);
+        doc::MemoryRecordSource src(bytes.data(), bytes.size());
+        XbaseTables::attach(again);
+        reopened.SetRecordModel(&again, nullptr);
+        again.host = &reopened;
+        reopened.NewEmptyReport();
+        ASSERT_EQ(doc::decodeReport(src, doc::Encoding::Storage, &reopened.content).status, doc::DecodeStatus::Ok);
+        ASSERT_EQ(doc::loadContentIntoModel(reopened, again).outcome, Outcome::Done);
+    }
+};
+
+TEST_F(FieldDeletion, ARelationDeletedMovesTheReferencesAfterItsFields) {
     const int lastName = fieldOf(model, "STUDENT", "L_NAME");
     const int name = fieldOf(model, "CUST", "NAME");
     const int time = fieldOf(model, "ORDERS", "TIME");
@@ -97,20 +123,94 @@ TEST(FieldDeletion, ARelationDeletedMovesTheReferencesAfterItsFields) {
     EXPECT_EQ(nameOf(model, *doc.pictures[0].field), "STUDENT->L_NAME");
 
     // The saved report names the same fields.
-    doc::storeModelIntoContent(doc, model);
-    const doc::Bytes bytes = doc::encodeReport(doc.content, doc::Encoding::Storage, nullptr);
-    doc::MemoryRecordSource src(bytes.data(), bytes.size());
-    CKzComposite again;
-    XbaseTables::attach(again);
-    CKzDoc reopened;
-    reopened.SetRecordModel(&again, nullptr);
-    again.host = &reopened;
-    reopened.NewEmptyReport();
-    ASSERT_EQ(doc::decodeReport(src, doc::Encoding::Storage, &reopened.content).status, doc::DecodeStatus::Ok);
-    ASSERT_EQ(doc::loadContentIntoModel(reopened, again).outcome, Outcome::Done);
+    saveAndReopen();
     EXPECT_EQ(nameOf(again, reopened.sortFields[0]), "STUDENT->L_NAME");
     EXPECT_EQ(nameOf(again, reopened.sortFields[1]), "CUST->NAME");
     EXPECT_EQ(nameOf(again, reopened.groups[0].field), "STUDENT->L_NAME");
+}
+
+TEST_F(FieldDeletion, AReplacedTableLosesWhatTheNewFileLacks) {
+    // ORDERS gives way to a file without QTY: its other fields stay
+    // themselves, QTY goes with its references. Both relations are new
+    // since the load, and both are saved.
+    test::writeFile(dir / "ORDERS2.DBF", tableBytes({{"CUSTNO", 'N', 4}, {"TIME", 'C', 5}}, {{"1", "10:00"}}));
+    const int lastName = fieldOf(model, "STUDENT", "L_NAME");
+    const int qty = fieldOf(model, "ORDERS", "QTY");
+    const int time = fieldOf(model, "ORDERS", "TIME");
+    const int name = fieldOf(model, "CUST", "NAME");
+    doc.sortFields[0] = lastName;
+    doc.sortFields[1] = qty;
+    doc.sortFields[2] = time;
+    doc.sortFields[3] = name;
+    doc.groups[0].field = time;
+    doc.groups[1].field = qty;
+    doc.bandLines[0].conditionField = lastName;
+    doc.fieldPlacements.push_back(doc::FieldPlacement{.field = qty, .width = 3});
+    doc.fieldPlacements.push_back(doc::FieldPlacement{.field = lastName, .width = 12});
+    doc.pictures.emplace_back().field = lastName;
+
+    const int orders = model.FindRelationByAlias("ORDERS");
+    ASSERT_GT(orders, 0);
+    ASSERT_EQ(model.BeginTableEdit(), EngineError::Ok);
+    ASSERT_EQ(model.ReplaceTable(orders, (dir / "ORDERS2.DBF").string(), "ORDERS"), EngineError::Ok);
+    ASSERT_EQ(model.MatchFieldsToNewTable(true), EngineError::Ok);
+    ASSERT_LT(fieldOf(model, "ORDERS", "QTY"), 0);
+
+    EXPECT_EQ(nameOf(model, doc.sortFields[0]), "STUDENT->L_NAME");
+    EXPECT_EQ(nameOf(model, doc.sortFields[1]), "ORDERS->TIME");
+    EXPECT_EQ(nameOf(model, doc.sortFields[2]), "CUST->NAME");
+    EXPECT_EQ(doc.sortFields[3], -1);
+    EXPECT_EQ(nameOf(model, doc.groups[0].field), "ORDERS->TIME");
+    EXPECT_EQ(doc.groups[1].field, -1);
+    EXPECT_EQ(nameOf(model, doc.bandLines[0].conditionField), "STUDENT->L_NAME");
+    ASSERT_EQ(doc.fieldPlacements.size(), 1u);
+    EXPECT_EQ(nameOf(model, doc.fieldPlacements[0].field), "STUDENT->L_NAME");
+    EXPECT_EQ(nameOf(model, *doc.pictures[0].field), "STUDENT->L_NAME");
+
+    saveAndReopen();
+    EXPECT_EQ(nameOf(again, reopened.sortFields[0]), "STUDENT->L_NAME");
+    EXPECT_EQ(nameOf(again, reopened.sortFields[1]), "ORDERS->TIME");
+    EXPECT_EQ(nameOf(again, reopened.sortFields[2]), "CUST->NAME");
+    EXPECT_EQ(nameOf(again, reopened.groups[0].field), "ORDERS->TIME");
+}
+
+TEST_F(FieldDeletion, ATextFilesBlocksGoWithTheirReferences) {
+    test::writeFile(dir / "LETTER.TXT", ".GREET\n{Dear}\n.CLOSE\n{Yours}\n");
+    ASSERT_EQ(model.OpenTextFile((dir / "LETTER.TXT").string(), "T"), EngineError::Ok);
+    int greet = -1, close = -1;
+    for (std::size_t i = 0; i < model.fields.size(); ++i) {
+        if (model.fields[i]->tableSlot != kClassTextFile) continue;
+        (model.fields[i]->name == "GREET" ? greet : close) = static_cast<int>(i);
+    }
+    ASSERT_GE(greet, 0);
+    ASSERT_GE(close, 0);
+    const int lastName = fieldOf(model, "STUDENT", "L_NAME");
+    const int name = fieldOf(model, "CUST", "NAME");
+    doc.sortFields[0] = name;
+    doc.sortFields[1] = greet;
+    doc.sortFields[2] = lastName;
+    doc.groups[0].field = close;
+    doc.bandLines[0].conditionField = lastName;
+    doc.bandLines[1].conditionField = greet;
+    doc.fieldPlacements.push_back(doc::FieldPlacement{.field = greet, .width = 40});
+    doc.fieldPlacements.push_back(doc::FieldPlacement{.field = lastName, .width = 12});
+
+    model.DeleteTextBlockFields();
+    model.CloseTextFile();
+
+    EXPECT_EQ(nameOf(model, doc.sortFields[0]), "CUST->NAME");
+    EXPECT_EQ(nameOf(model, doc.sortFields[1]), "STUDENT->L_NAME");
+    EXPECT_EQ(doc.sortFields[2], -1);
+    EXPECT_EQ(doc.groups[0].field, -1);
+    EXPECT_EQ(nameOf(model, doc.bandLines[0].conditionField), "STUDENT->L_NAME");
+    EXPECT_EQ(doc.bandLines[1].conditionField, -1);
+    ASSERT_EQ(doc.fieldPlacements.size(), 1u);
+    EXPECT_EQ(nameOf(model, doc.fieldPlacements[0].field), "STUDENT->L_NAME");
+
+    saveAndReopen();
+    EXPECT_EQ(nameOf(again, reopened.sortFields[0]), "CUST->NAME");
+    EXPECT_EQ(nameOf(again, reopened.sortFields[1]), "STUDENT->L_NAME");
+    EXPECT_EQ(reopened.sortFields[2], -1);
 }
 
 }  // namespace
