@@ -30,8 +30,12 @@ void DocFieldDeletion::fieldDeleted(int index) {
     }
     for (auto& g : d.groups) g.field = after(g.field, index);
     for (auto& b : d.bandLines) b.conditionField = after(b.conditionField, index);
-    // The placements of the entry go with it.
+    // The placements of the entry go with it, those read from the report
+    // (kept by the entry itself, still in the list) too.
     std::erase_if(d.fieldPlacements, [index](const doc::FieldPlacement& p) { return p.field == index; });
+    if (const CKzComposite* model = d.RecordModel())
+        if (const FieldEntry* gone = model->GetFieldEntry(index))
+            std::erase_if(d.entryLayouts, [gone](const auto& placed) { return placed.first == gone; });
     for (auto& p : d.fieldPlacements) p.field = after(p.field, index);
     for (auto& picture : d.pictures)
         if (picture.field) picture.field = after(*picture.field, index);

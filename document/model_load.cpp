@@ -585,6 +585,10 @@ public:
         if (!src) return true;  // a duplicate of a field that was not read is dropped
         kz::FieldEntry* e = model.DuplicateFieldEntry(*src);
         if (!e) return false;
+        // The copy takes its type from its source, but whether the layout
+        // uses it is its own.
+        e->fieldFlags = (e->fieldFlags & ~static_cast<std::uint32_t>(kz::kFfUsed)) |
+                        (fieldFlagsFromStored(d.entry.field.flags) & kz::kFfUsed);
         // A copy keeps its own width and formats: its field block holds them.
         e->picture = fixCharacterPicture(e->fieldFlags, d.entry.field.pic);
         e->format2 = d.entry.field.pic2;

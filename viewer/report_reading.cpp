@@ -68,6 +68,11 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
     for (const auto& b : doc.bandLines)
         if (b.band != doc::kBandFree) keep(b.conditionField);
     for (const auto& p : doc.fieldPlacements) keep(p.field);
+    for (const auto& [key, placed] : doc.entryLayouts) {
+        if (placed.field.flags & 0x8000u) continue;  // stored as not used by the layout
+        for (const auto& f : model.fields)
+            if (f.get() == key) f->fieldFlags |= kFfUsed;
+    }
     for (std::int32_t f : doc.ChartFieldNumbers()) keep(f);
     for (const auto& f : model.fields)
         if (f->isTotal() || (f->isDuplicate() && (f->fieldFlags & kFfUsed))) keep(f->sourceIndex);
@@ -78,9 +83,10 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
     // The document's references follow the entries that move up.
     struct Renumber : FieldDeletionHandler {
         CKzDoc& d;
+        const CKzComposite& m;
         std::vector<int> charts;  // old position -> new, for the charts' field numbers
-        Renumber(CKzDoc& doc, std::size_t fields) : d(doc), charts(fields) {
-            for (std::size_t i = 0; i < fields; ++i) charts[i] = static_cast<int>(i);
+        Renumber(CKzDoc& doc, const CKzComposite& model) : d(doc), m(model), charts(model.fields.size()) {
+            for (std::size_t i = 0; i < charts.size(); ++i) charts[i] = static_cast<int>(i);
         }
         static void shift(std::int32_t& ref, int i) {
             if (ref > i) --ref;
@@ -91,8 +97,11 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
             for (auto& b : d.bandLines) shift(b.conditionField, i);
             for (auto& p : d.fieldPlacements) shift(p.field, i);
             for (int& at : charts) at = at == i ? -1 : at > i ? at - 1 : at;
+            // A layout read with the report names its entry, which is going.
+            const FieldEntry* gone = m.GetFieldEntry(i);
+            std::erase_if(d.entryLayouts, [gone](const auto& placed) { return placed.first == gone; });
         }
-    } renumber(doc, model.fields.size());
+    } renumber(doc, model);
     FieldDeletionHandler* previous = model.fieldDeletionHandler;
     model.fieldDeletionHandler = &renumber;
     int dropped = 0;

@@ -156,5 +156,47 @@ TEST_F(SampleRun, TheRunFilterSelectsTheRecords) {
     EXPECT_EQ(rows.find("Greenfield Farms"), std::string::npos) << rows;
 }
 
+// A field placed twice in the record band, and the group's key shown again
+// in its footer: each placement prints, to a PDF and to CSV, the same in
+// every run (the copies were once dropped as unused while the layout still
+// named them).
+TEST_F(SampleRun, AFieldPlacedTwicePrintsTwiceInEveryRun) {
+    writeFile(dir / "twice.spt",
+              "[Report]\nMasterTable=orders.dbf\n\n[GroupHeader1]\nCharField=CITY,T,0,0,B\n\n"
+              "[Record]\nCharField=CUSTOMER,F,0.3\nNumField=QTY,F,2.6\nCharField=CUSTOMER,F,4.0\n\n"
+              "[GroupFooter1]\nTextField=\"Total for\",F,0.3,0,I\nCharField=CITY,F,1.5\n"
+              "CalcNum=CityQty,F,5.5,0,,,,0,1,QTY,1,E,T\n\n[Sort]\nSortField1=CITY\nGroupField1=CITY\n");
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && '" + program("kzsample") +
+                           "' twice.spt twice.kzd > /dev/null")
+                              .c_str()),
+              0);
+    const std::string report = (dir / "twice.kzd").string();
+    std::string firstPdf, firstCsv;
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        const std::string pdf = (dir / "twice.pdf").string(), csv = (dir / "twice.csv").string();
+        ASSERT_EQ(runViewer(dir, "RI_REPORT=" + report + "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf +
+                                     "\nRI_DISPERR=N\n"),
+                  0)
+            << readFile(dir / "log.txt");
+        ASSERT_EQ(runViewer(dir, "RI_REPORT=" + report + "\nRI_PRINTER=CSV\nRI_OUTFILE=" + csv + "\nRI_DISPERR=N\n"),
+                  0)
+            << readFile(dir / "log.txt");
+        const std::string text = command("pdftotext -layout '" + pdf + "' -");
+        const std::string rows = readFile(csv);
+        if (run == 0) {
+            firstPdf = text;
+            firstCsv = rows;
+            // Both placements on the record's line, the key in its footer.
+            EXPECT_TRUE(std::regex_search(text, std::regex("Greenfield Farms +3 +Greenfield Farms"))) << text;
+            EXPECT_TRUE(std::regex_search(text, std::regex("Total for +Ashby +34"))) << text;
+            EXPECT_NE(rows.find("\"Greenfield Farms\",3,\"Greenfield Farms\""), std::string::npos) << rows;
+        } else {
+            EXPECT_EQ(text, firstPdf);
+            EXPECT_EQ(rows, firstCsv);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kz::test
