@@ -647,6 +647,22 @@ public:
         return kz::expr::recompileField(model, e, true) == 0;
     }
 
+    // The oldest totals kept no reset of their own: they count every
+    // record, and a plain total of a group's field printed once per group
+    // resets with that group.
+    void oldTotalReset(kz::FieldEntry& e, int source) {
+        constexpr std::uint8_t kOncePerGroup = 0x04;
+        e.evalLevel = 252;
+        if (e.totalKind != 0) return;
+        for (std::size_t level = 0; level < doc.content.groups.size(); ++level) {
+            const GroupOrder& g = doc.content.groups[level];
+            if ((g.flags & kOncePerGroup) && g.field >= 0 && current(g.field) == source) {
+                e.evalLevel = static_cast<std::uint8_t>(level);
+                return;
+            }
+        }
+    }
+
     bool compileAll() {
         // Totals take their sources by stored number first; a total whose
         // source is gone cannot be evaluated and goes.
@@ -663,6 +679,7 @@ public:
             if (const kz::FieldEntry* s = model.GetFieldEntry(source)) {
                 e->tableSlot = s->tableSlot;
                 if (!e->fieldFlags) e->fieldFlags = s->fieldFlags & kz::kFfTypeMask;
+                if (doc.content.oldTotals) oldTotalReset(*e, source);
             }
         }
         deleteEntries(std::move(gone));

@@ -7,6 +7,7 @@
 #include "platform/strings/message_text.h"
 #include "services/work_blocks.h"
 #include "document/doc_strings.h"
+#include "document/measure.h"
 #include "document/report_codec_internal.h"
 #include "model/query_code.h"
 
@@ -157,9 +158,11 @@ public:
         f.decimals = r.u8();
         r.endBlock(start, size);
     }
-    void libHeader(Cursor& r, PlacedEntry& e) {
+    // The library form's field header; the oldest forms (records 9, 5, 6,
+    // 61 and 7) keep a 16-bit flags word, 13 bytes in all.
+    void libHeader(Cursor& r, PlacedEntry& e, bool oldest = false) {
         e.field.number = r.u16();
-        e.field.flags = r.u32();
+        e.field.flags = oldest ? r.u16() : r.u32();
         e.field.flagByte = r.u8();
         r.u8();
         e.field.pic = r.u16();
@@ -191,6 +194,37 @@ public:
         currentCalc = calc;
         currentTotal = total;
         currentText = nullptr;
+    }
+
+    // The long form of record 39: one unit byte per page measure (page
+    // length, top, bottom, left and right margin, record width and, in
+    // records of more than 6 bytes, record height). The byte-sized measures
+    // of the oldest files were kept in tenths, and each is brought from its
+    // unit to the report's own.
+    void convertOldMeasures(const Bytes& data) {
+        auto& w = c->page.words;
+        const bool metric = c->measurementSystem == 0;
+        const bool landscape = w[static_cast<std::size_t>(kz::kRsLandscape)] != 0;
+        const int vertical = metric ? 2 : 0, horizontal = metric ? 2 : 1;
+        struct Measure {
+            std::size_t word;
+            bool vertical;
+        };
+        constexpr Measure kMeasures[] = {
+            {kz::kRsPageLength, true},   {kz::kRsTopMargin, true},    {kz::kRsBottomMargin, true},
+            {kz::kRsLeftMargin, false},  {kz::kRsRightMargin, false}, {kz::kRsRecordWidth, false},
+            {kz::kRsRecordHeight, true},
+        };
+        for (std::size_t i = 0; i < std::size(kMeasures) && i < data.size(); ++i) {
+            const Measure m = kMeasures[i];
+            const int unit = data[i];
+            const bool inTenths = i < 6 && (m.vertical ? unit != 1 : unit != 0);
+            auto v = static_cast<std::uint16_t>(std::clamp<std::int32_t>(w[m.word] * (inTenths ? 10 : 1), 0, 65535));
+            v = m.vertical ? convertVertMeasure(v, vertical, unit, landscape)
+                           : convertHorzMeasure(v, horizontal, unit, c->page.pitch, landscape);
+            w[m.word] = v;
+        }
+        c->unitCode = data[0] > 2 ? data[0] : (metric ? 2u : 0u);
     }
 
     bool apply(std::uint16_t type, const Bytes& data) {
@@ -295,13 +329,14 @@ public:
             return true;
         }
         case 122:
-        case 113: {
+        case 113:
+        case 9: {
             DataFieldItem f;
             if (type == 122) {
                 storageEntry(r, f.entry);
                 f.name = r.z();
             } else {
-                libHeader(r, f.entry);
+                libHeader(r, f.entry, type == 9);
                 f.name = r.t();
             }
             if (r.bad) return fail("damaged field record");
@@ -310,13 +345,14 @@ public:
             return true;
         }
         case 123:
-        case 116: {
+        case 116:
+        case 5: {
             DuplicateItem f;
             if (type == 123) {
                 storageEntry(r, f.entry);
                 f.source = r.i32();
             } else {
-                libHeader(r, f.entry);
+                libHeader(r, f.entry, type == 5);
                 f.source = r.s16();
             }
             if (r.bad) return fail("damaged duplicate record");
@@ -325,7 +361,8 @@ public:
             return true;
         }
         case 124:
-        case 109: {
+        case 109:
+        case 6: {
             CalculationItem f;
             if (type == 124) {
                 storageEntry(r, f.entry);
@@ -334,7 +371,7 @@ public:
                 f.comment = r.z();
                 f.expression = r.z();
             } else {
-                libHeader(r, f.entry);
+                libHeader(r, f.entry, type == 6);
                 f.table = r.u8();
                 f.name = r.p();
                 f.expression = r.t();
@@ -372,7 +409,9 @@ public:
             return true;
         }
         case 125:
-        case 110: {
+        case 110:
+        case 61:
+        case 7: {
             TotalItem t;
             if (type == 125) {
                 storageEntry(r, t.entry);
@@ -385,11 +424,15 @@ public:
                 t.name = r.z();
                 t.comment = r.z();
             } else {
-                libHeader(r, t.entry);
+                const bool oldest = type == 61 || type == 7;
+                libHeader(r, t.entry, oldest);
                 t.source = r.s16();
                 t.kind = r.u8();
                 t.level = r.u8();
-                t.freq = r.u8();
+                if (!oldest) t.freq = r.u8();
+                // Totals of record 7 take their reset from the groups once
+                // their sources are known.
+                if (type == 7) c->oldTotals = true;
                 t.name = r.t();
                 if (pendingCondition) {
                     t.conditionKind = pendingCondition->first;
@@ -814,20 +857,9 @@ public:
                 c->unitCode = r.u8();
                 if (r.bad) return fail("damaged old measures");
             } else if (oldMeasures) {
-                // The long form says per page measure in which unit it was
-                // kept; which byte belongs to which measure is not known, so
-                // the report is refused rather than laid out wrong.
-                return fail("page measures of an old revision (record 39) cannot be read");
+                convertOldMeasures(data);
             }
             break;
-        // The oldest field, duplicate, calculation and total records carry a
-        // 13-byte header whose layout is not known; refused rather than
-        // matched to the wrong fields.
-        case 9:
-        case 5:
-        case 6:
-        case 61:
-        case 7: return fail("fields of an old revision (record " + std::to_string(type) + ") cannot be read");
         case 106: c->characterGrid = true; break;
         default: break;  // retired, SQL-edition or unknown: read and ignored
         }

@@ -40,4 +40,13 @@ kz::IntlSettings intlWithFormats(kz::IntlSettings program, const Formats& f) {
     return program;
 }
 
+int dateOrderOf(const Formats& formats) {
+    for (char c : formats.shortDate) {
+        if (c == 'd' || c == 'D') return 1;
+        if (c == 'y' || c == 'Y') return 2;
+        if (c == 'M' || c == 'm') return 0;
+    }
+    return 0;
+}
+
 }  // namespace kz::doc

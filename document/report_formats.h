@@ -11,5 +11,8 @@ namespace kz::doc {
 Formats formatsFrom(const kz::IntlSettings& intl);
 // The program's settings with the report's formats in place of its own.
 kz::IntlSettings intlWithFormats(kz::IntlSettings program, const Formats& formats);
+// The report's date order from its short date picture: 0 month first, 1
+// day first, 2 year first.
+int dateOrderOf(const Formats& formats);
 
 }  // namespace kz::doc

@@ -7,6 +7,7 @@
 
 #include "document/kz_doc.h"
 #include "document/repio.h"
+#include "document/report_formats.h"
 #include "listing/spec_common.h"
 #include "model/composite.h"
 #include "platform/strings/message_text.h"
@@ -105,14 +106,7 @@ std::string qualifiedName(const CKzComposite& model, std::int64_t index) {
     return e->name;
 }
 
-int dateOrderOf(const CKzDoc& doc) {
-    for (char c : doc.Content().formats.shortDate) {
-        if (c == 'd' || c == 'D') return 1;
-        if (c == 'y' || c == 'Y') return 2;
-        if (c == 'M' || c == 'm') return 0;
-    }
-    return 0;
-}
+int dateOrderOf(const CKzDoc& doc) { return doc::dateOrderOf(doc.Content().formats); }
 
 void putFileDate(SpecWriter& w, const ListingInput& in, std::time_t t, bool seconds) {
     std::tm tm{};

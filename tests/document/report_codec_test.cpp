@@ -2,6 +2,7 @@
 
 #include "document/report_codec.h"
 #include "platform/storage/compound_file.h"
+#include "services/work_blocks.h"
 #include "tests/support/test_support.h"
 
 using namespace kz::doc;
@@ -394,8 +395,12 @@ TEST(ReportCodec, OlderRecordsAndUnknownTypes) {
     EXPECT_EQ(c.texts[0].text, "abc");
     EXPECT_EQ(c.texts[0].layout.status & 2, 2u);
     EXPECT_EQ(c.page.words[8], 6);
-    EXPECT_EQ(c.page.words[0], 66);
-    EXPECT_EQ(c.page.words[3], 4);
+    // A report of the character grid: 66 is no paper's length, so the
+    // paper is letter (in tenths of a millimetre), and its right margin word
+    // held the line's width, no margin.
+    EXPECT_EQ(c.page.words[0], 2794);
+    EXPECT_EQ(c.page.words[20], 2159);
+    EXPECT_EQ(c.page.words[3], 0);
     EXPECT_EQ(c.page.words[16], 2);
     EXPECT_EQ(c.page.words[11], 1);
     const auto& rel = std::get<RelatedTableItem>(c.items.at(0).item);
@@ -415,14 +420,16 @@ TEST(ReportCodec, OldPageSettingsByteForms) {
     };
     // Without bit 4 of record 17 record 16 carries width, across and length;
     // with it, one record across and the width of the right margin word.
-    const Case cases[] = {{"oldest", 0x00, 70, 2, 60}, {"later", 0x10, 9, 0, 66}};
+    // The lengths 4 and 3 stand for legal and letter paper, which the
+    // conversion of the character-grid page recognises.
+    const Case cases[] = {{"oldest", 0x00, 70, 2, 3556}, {"later", 0x10, 9, 0, 2794}};
     for (const auto& k : cases) {
         Bytes b;
         append(b, 1, header(3));
         append(b, 17, Bytes{1, k.bits17, 0, 0});
-        append(b, 14, Bytes{6, 66});
+        append(b, 14, Bytes{6, 3});
         append(b, 15, Bytes{1, 2, 3, 9});
-        append(b, 16, Bytes{70, 2, 60});
+        append(b, 16, Bytes{70, 2, 4});
         append(b, 2, {});
         ReportContent c;
         auto res = decode(b, Encoding::Library, &c);
@@ -445,39 +452,73 @@ TEST(ReportCodec, OldPageSettingsByteForms) {
     EXPECT_EQ(c.unitCode, 2u);
 }
 
-TEST(ReportCodec, UnreadableOldRecordsRefuseTheReport) {
-    // Forms whose byte layout is not known end the read with a clear error
-    // instead of loading the report wrong; a long record 39 after record 69
-    // has nothing left to convert and is passed over.
-    struct Case {
-        const char* what;
-        std::uint16_t type;
-        Bytes data;
-        bool after69;
-        DecodeStatus status;
+TEST(ReportCodec, OldestFieldRecordsAndMeasuresAreRead) {
+    // The oldest field, duplicate, calculation and total records: a 13-byte
+    // header (a 16-bit flags word) before their data.
+    const Bytes head = {7, 0, 0x04, 0x80, 1, 0, 0x05, 0, 3, 12, 0x02, 9, 2};
+    auto with = [&](Bytes tail) {
+        Bytes b = head;
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
     };
-    const Case cases[] = {
-        {"old field", 9, Bytes(13, 0), false, DecodeStatus::Damaged},
-        {"old duplicate", 5, Bytes(15, 0), false, DecodeStatus::Damaged},
-        {"old calculation", 6, Bytes(16, 0), false, DecodeStatus::Damaged},
-        {"old total", 61, Bytes(17, 0), false, DecodeStatus::Damaged},
-        {"old total, reset derived", 7, Bytes(17, 0), false, DecodeStatus::Damaged},
-        {"old measures", 39, Bytes{1, 0, 1, 0, 0, 0}, false, DecodeStatus::Damaged},
-        {"old measures after 69", 39, Bytes{1, 0, 1, 0, 0, 0}, true, DecodeStatus::Ok},
-    };
-    for (const auto& k : cases) {
+    auto read = [](std::uint16_t type, const Bytes& data, bool after69) {
         Bytes b;
         append(b, 1, header(3));
-        if (k.after69) append(b, 69, Bytes(12, 0));
-        append(b, k.type, k.data);
+        append(b, 14, Bytes{6, 66});
+        append(b, 15, Bytes{3, 3, 5, 80});
+        if (after69) append(b, 69, Bytes(12, 0));
+        append(b, type, data);
         append(b, 2, {});
         ReportContent c;
-        auto res = decode(b, Encoding::Library, &c);
-        EXPECT_EQ(res.status, k.status) << k.what;
-        if (k.status != DecodeStatus::Ok) {
-            EXPECT_NE(res.error.find("cannot be read"), std::string::npos) << k.what;
-        }
+        const auto res = decode(b, Encoding::Library, &c);
+        EXPECT_EQ(res.status, DecodeStatus::Ok) << type << ": " << res.error;
+        return c;
+    };
+    auto check = [&](const PlacedEntry& e) {
+        EXPECT_EQ(e.field.number, 7u);
+        EXPECT_EQ(e.field.flags, 0x8004u);
+        EXPECT_EQ(e.field.flagByte, 1);
+        EXPECT_EQ(e.layout.line, 3);
+        EXPECT_EQ(e.hrow, 12);
+        EXPECT_EQ(e.field.length, 9u);
+        EXPECT_EQ(e.field.decimals, 2);
+    };
+    const ReportContent field = read(9, with({'Q', 'T', 'Y'}), false);
+    const auto& f = std::get<DataFieldItem>(field.items.at(0).item);
+    check(f.entry);
+    EXPECT_EQ(f.name, "QTY");
+    EXPECT_EQ(f.entry.field.pic, 0x3005u);  // the number right-aligned as old revisions implied
+    const ReportContent duplicate = read(5, with({4, 0}), false);
+    check(std::get<DuplicateItem>(duplicate.items.at(0).item).entry);
+    EXPECT_EQ(std::get<DuplicateItem>(duplicate.items.at(0).item).source, 4);
+    const ReportContent calc = read(6, with({253, 3, 'T', 'A', 'X', 'Q', '*', '2'}), false);
+    const auto& k = std::get<CalculationItem>(calc.items.at(0).item);
+    check(k.entry);
+    EXPECT_EQ(k.name, "TAX");
+    EXPECT_EQ(k.expression, "Q*2");
+    for (const std::uint16_t type : {61, 7}) {
+        const ReportContent total = read(type, with({4, 0, 0, 1, 'S', 'U', 'M'}), false);
+        const auto& t = std::get<TotalItem>(total.items.at(0).item);
+        check(t.entry);
+        EXPECT_EQ(t.source, 4);
+        EXPECT_EQ(t.kind, 0);
+        EXPECT_EQ(t.level, 1);
+        EXPECT_EQ(t.name, "SUM");
+        EXPECT_EQ(total.oldTotals, type == 7);
     }
+
+    // Record 39's long form: the unit of page length, top, bottom, left and
+    // right margin and record width. Lines and characters become hundredths
+    // of an inch; 66 lines are letter paper. After record 69 nothing is
+    // left to convert.
+    const ReportContent measures = read(39, Bytes{1, 1, 1, 0, 0, 0}, false);
+    EXPECT_EQ(measures.page.words[kz::kRsTopMargin], 50);
+    EXPECT_EQ(measures.page.words[kz::kRsBottomMargin], 50);
+    EXPECT_EQ(measures.page.words[kz::kRsLeftMargin], 50);
+    EXPECT_EQ(measures.page.words[kz::kRsPageLength], 2794);
+    EXPECT_EQ(measures.unitCode, 0u);
+    const ReportContent late = read(39, Bytes{1, 1, 1, 0, 0, 0}, true);
+    EXPECT_EQ(late.page.words[kz::kRsTopMargin], 0);
 }
 
 TEST(ReportCodec, UserDefinedPaperIsNotKept) {

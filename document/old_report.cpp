@@ -1,10 +1,10 @@
-#include "run/layout/old_report.h"
+#include "document/old_report.h"
 
 #include <cmath>
 
 #include "model/field_entry.h"
 
-namespace kz::run {
+namespace kz::doc {
 namespace {
 
 struct PaperRow {
@@ -101,4 +101,4 @@ void RescaleObjectPositions(std::span<SavedPosition> objects, int savedX, int sa
     }
 }
 
-}  // namespace kz::run
+}  // namespace kz::doc

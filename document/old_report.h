@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace kz::run {
+namespace kz::doc {
 
 // Paper codes after the conversion.
 inline constexpr int kPaperLetter = 1;
@@ -62,4 +62,4 @@ struct SavedPosition {
 void RescaleObjectPositions(std::span<SavedPosition> objects, int savedX, int savedY, int charsPerInch,
                             int linesPerInch, int screenX, int screenY);
 
-}  // namespace kz::run
+}  // namespace kz::doc
