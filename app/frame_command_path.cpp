@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "app/app_strings.h"
+#include "app/calculation_layout.h"
 #include "app/document_commands.h"
 #include "app/format_bar.h"
 #include "app/frame_commands.h"
@@ -22,6 +23,7 @@
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "app/recent_files.h"
+#include "dialogs/fields/calculation_commands.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/measure.h"
@@ -77,6 +79,9 @@ void CMainFrame::BuildMenusAndBars() {
     formatCommands_ = std::make_unique<FormatCommands>([this] { return app_.document(); },
                                                        [this]() -> SelectionFormat& { return selectionFormat(); });
     frameCommands_ = std::make_unique<FrameCommands>(*this);
+    calculationLayout_ = std::make_unique<CalculationLayout>(*this);
+    calculationCommands_ = std::make_unique<fields::CalculationCommands>([this] { return app_.document(); },
+                                                                         app_.settings().ui, this, *calculationLayout_);
     recent_ = std::make_unique<RecentFileList>(app_.kind.sql());
     recent_->Load(app_.libraryManager().programProfile());
     ChainTargets();
@@ -161,7 +166,8 @@ void CMainFrame::BuildMenusAndBars() {
 }
 
 void CMainFrame::ChainTargets() {
-    chain_.setTargets({view_, documentCommands_.get(), formatCommands_.get(), frameCommands_.get()});
+    chain_.setTargets(
+        {view_, documentCommands_.get(), calculationCommands_.get(), formatCommands_.get(), frameCommands_.get()});
 }
 
 void CMainFrame::SetViewTarget(CommandTarget* view) {

@@ -15,6 +15,8 @@
 #include <QTimerEvent>
 
 #include "app/app_strings.h"
+#include "app/calculation_layout.h"
+#include "dialogs/fields/calculation_commands.h"
 #include "design/view/design_view.h"
 #include "app/document_commands.h"
 #include "app/format_bar.h"

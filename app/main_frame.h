@@ -22,7 +22,11 @@ namespace kz {
 namespace design {
 class DesignView;
 }
+namespace fields {
+class CalculationCommands;
+}
 
+class CalculationLayout;
 class CKzApp;
 class CKzDoc;
 class DocumentCommands;
@@ -37,7 +41,7 @@ class SplashWindow;
 // "Frame" of the program's profile) and the orderly shut-down when it is
 // destroyed. Every menu item and button is an action named "cmd<id>" that
 // goes through one chain of command targets: the design view, the
-// document, the format bar, the frame.
+// document, the Calculations menu, the format bar, the frame.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -154,6 +158,8 @@ private:
     std::unique_ptr<DocumentCommands> documentCommands_;
     std::unique_ptr<FormatCommands> formatCommands_;
     std::unique_ptr<FrameCommands> frameCommands_;
+    std::unique_ptr<CalculationLayout> calculationLayout_;
+    std::unique_ptr<fields::CalculationCommands> calculationCommands_;
     std::unique_ptr<RecentFileList> recent_;
     std::map<int, QAction*> actions_;
     QMenu* fileMenu_ = nullptr;

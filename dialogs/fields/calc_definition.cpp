@@ -7,6 +7,7 @@
 #include "expr/definitions/definition_errors.h"
 #include "expr/definitions/field_definition.h"
 #include "expr/definitions/field_dictionary.h"
+#include "expr/definitions/udf.h"
 #include "model/composite.h"
 #include "platform/strings/string_table.h"
 
@@ -86,8 +87,9 @@ bool CalcDefinition::run(bool applying, const std::string& name, std::string& ex
     if (affected > 0) {
         const bool calc = mode_ == EditorMode::Calculation;
         const std::string item = calc ? (editedField ? editedField->name : name) : name;
+        const int function = !calc && editedFunction ? editedFunction->id : -1;
         if (!prompts_.confirmDependents(dependencyQuestion(model_, calc ? kEditCalculation : kEditUserFunction, item,
-                                                           calc ? editedField : nullptr))) {
+                                                           calc ? editedField : nullptr, function))) {
             expr::clearWorkMarks(model_);
             expr::cancelFieldDefinition(model_, req);
             return false;

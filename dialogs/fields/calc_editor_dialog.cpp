@@ -18,6 +18,7 @@
 #include "dialogs/fields/calc_insert_dialog.h"
 #include "dialogs/fields/expression_insert.h"
 #include "dialogs/fields/field_kinds.h"
+#include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/field_list_control.h"
 #include "dialogs/fields/field_strings.h"
 #include "dialogs/fields/qt_calc_prompts.h"
@@ -37,8 +38,6 @@ namespace kz::fields {
 namespace {
 
 enum : int {
-    kIdOk = 1,
-    kIdCancel = 2,
     kIdFields = 200,
     kIdFunctions = 201,
     kIdExpression = 202,
@@ -55,7 +54,6 @@ enum : int {
     kIdPasteArguments = 216,
     kIdPrototype = 217,
     kIdHints = 218,
-    kIdHelp = 300,
     kIdTypeOrder = 1074,
     kIdAtoZ = 1075,
     kIdTableOrder = 1076,
@@ -63,11 +61,6 @@ enum : int {
 
 // The operator buttons insert their caption, blanks included.
 constexpr int kOperatorIds[] = {221, 222, 223, 225, 226, 227, 229, 220, 231, 224, 228, 232, 233, 234, 235, 236};
-
-template <class T>
-T* item(QDialog* d, int id) {
-    return qobject_cast<T*>(ui::dialogItem(d, id));
-}
 
 unsigned captionOf(EditorMode mode, const CalcDefinition& def) {
     switch (mode) {
@@ -79,6 +72,14 @@ unsigned captionOf(EditorMode mode, const CalcDefinition& def) {
     case EditorMode::ParameterValidation: return kStrEditValidation;
     }
     return kStrNewCalculation;
+}
+
+int helpContextOf(EditorMode mode, const CalcDefinition& def) {
+    switch (mode) {
+    case EditorMode::Calculation: return def.editedField || def.copiedField ? 1046 : 1004;
+    case EditorMode::UserFunction: return def.editedFunction ? 1047 : 1040;
+    default: return 1004;
+    }
 }
 
 // Enter in the expression box is OK, as in the rest of the dialog.
@@ -129,11 +130,11 @@ void CalcEditorDialog::initialise() {
         if (!isReferenceCopy(*up) && (isPlainCalculation(*up) || (isTotal(*up) && !up->totalCondText.empty())))
             anyCalc = true;
     item<QWidget>(d, kIdCalcInsert)->setEnabled(anyCalc);
-    // The user-function and index-key insert dialogs are not in this build.
+    item<QWidget>(d, kIdUdfInsert)->setEnabled(expr::modelUdfs(model_).size() > 0);
+    // The index-key insert dialog is not in this build.
     item<QWidget>(d, kIdKeyInsert)->setVisible(false);
-    item<QWidget>(d, kIdUdfInsert)->setVisible(false);
     if (mode_ == EditorMode::IndexExpression || mode_ == EditorMode::ParameterValidation)
-        item<QWidget>(d, kIdCalcInsert)->setVisible(false);
+        for (int id : {kIdCalcInsert, kIdUdfInsert}) item<QWidget>(d, id)->setVisible(false);
 
     std::string text;
     switch (mode_) {
@@ -151,6 +152,10 @@ void CalcEditorDialog::initialise() {
         item<QWidget>(d, kIdHints)->hide();
         item<QLabel>(d, kIdFieldsLabel)->setText({});
         item<QWidget>(d, kIdFields)->setEnabled(false);
+        if (const expr::UdfEntry* f = definition_.editedFunction) {
+            name->setText(ui::toQt(f->declaration));
+            text = f->body;
+        }
         break;
     case EditorMode::TotalCondition:
     case EditorMode::IndexExpression:
@@ -211,7 +216,6 @@ void CalcEditorDialog::wire() {
     QObject::connect(ok, &QPushButton::clicked, this, [this] {
         if (accept()) dialog_->done(1);
     });
-    QObject::connect(item<QPushButton>(d, kIdCancel), &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(verifyButton, &QPushButton::clicked, this, [this, ok, verifyButton] {
         verify();
         verifyButton->setDefault(false);
@@ -223,9 +227,15 @@ void CalcEditorDialog::wire() {
         else
             expression_->setFocus();
     });
+    QObject::connect(item<QPushButton>(d, kIdUdfInsert), &QPushButton::clicked, this, [this] {
+        if (auto text = runUdfInsertDialog(dialog_.get(), model_))
+            insertText(*text);
+        else
+            expression_->setFocus();
+    });
     QObject::connect(item<QPushButton>(d, kIdInsert), &QPushButton::clicked, this,
                      &CalcEditorDialog::insertSelectedLine);
-    QObject::connect(item<QPushButton>(d, kIdHelp), &QPushButton::clicked, d, [d] { ui::showDialogHelp(d, 1004); });
+    connectCloseAndHelp(d, helpContextOf(mode_, definition_));
     for (int id : kOperatorIds) {
         auto* b = item<QPushButton>(d, id);
         QObject::connect(b, &QPushButton::clicked, this, [this, b] { insertText(ui::fromQt(b->text())); });
@@ -335,6 +345,18 @@ void CalcEditorDialog::showErrorAt(int position) {
 }
 
 int CalcEditorDialog::exec() { return dialog_ ? (dialog_->exec() == 1 ? 1 : 0) : -1; }
+
+int runUdfEditor(QWidget* parent, CKzComposite& model, EditorSettings& settings, expr::UdfEntry* edited,
+                 expr::UdfEntry** result) {
+    QtCalcPrompts prompts(parent);
+    CalcDefinition definition(model, EditorMode::UserFunction, prompts);
+    definition.editedFunction = edited;
+    CalcEditorDialog editor(parent, definition, EditorMode::UserFunction, settings, model);
+    prompts.setEditor(&editor);
+    const int rc = editor.exec();
+    if (rc == 1 && result) *result = definition.resultFunction();
+    return rc;
+}
 
 int runCalcEditor(QWidget* parent, CKzComposite& model, EditorMode mode, EditorSettings& settings, FieldEntry* edited,
                   std::string* condition, const FieldEntry* copied, FieldEntry** resultField) {

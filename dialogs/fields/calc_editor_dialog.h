@@ -23,6 +23,8 @@ class FieldListControl;
 struct EditorSettings {
     FieldListSettings lists;
     bool pasteArguments = true;
+    // "Colored Totals/Groupings": reset levels shown in their band colours.
+    bool coloredTotals = true;
 };
 
 class CalcEditorDialog : public QObject {
@@ -69,6 +71,11 @@ private:
 // dependency confirmation dialog): 1 after OK, 0 after Cancel. A condition
 // (modes 3 to 5) goes in and, after OK, comes back through condition;
 // resultField gets the calculation made or changed.
+// Runs the editor on a user function (null: a new one): 1 after OK, with
+// the function made or changed in result.
+int runUdfEditor(QWidget* parent, CKzComposite& model, EditorSettings& settings, expr::UdfEntry* edited,
+                 expr::UdfEntry** result = nullptr);
+
 int runCalcEditor(QWidget* parent, CKzComposite& model, EditorMode mode, EditorSettings& settings, FieldEntry* edited,
                   std::string* condition = nullptr, const FieldEntry* copied = nullptr,
                   FieldEntry** resultField = nullptr);

@@ -9,6 +9,9 @@
 #include "dialogs/fields/expression_insert.h"
 #include "dialogs/fields/field_list_control.h"
 #include "dialogs/fields/field_strings.h"
+#include "dialogs/fields/udf_list.h"
+#include "expr/definitions/udf.h"
+#include "expr/run/interpreter_model.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/color_list.h"
@@ -46,6 +49,43 @@ std::optional<std::string> runCalcInsertDialog(QWidget* owner, CKzComposite& mod
     QObject::connect(qobject_cast<QPushButton*>(ui::dialogItem(raw, 300)), &QPushButton::clicked, raw,
                      [raw] { ui::showDialogHelp(raw, 1005); });
     widget->setFocus();
+    d->exec();
+    return chosen;
+}
+
+std::optional<std::string> runUdfInsertDialog(QWidget* owner, CKzComposite& model) {
+    std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DUDFIns", owner);
+    if (!d) return std::nullopt;
+    QDialog* raw = d.get();
+    expr::UdfList& udfs = expr::modelUdfs(model);
+    auto* list = qobject_cast<QListWidget*>(ui::dialogItem(raw, 200));
+    auto* text = qobject_cast<QLabel*>(ui::dialogItem(raw, 201));
+    const std::vector<std::string> lines = udfLines(udfs);
+    for (const auto& line : lines) list->addItem(ui::toQt(line));
+    list->setCurrentRow(udfLineFor(lines, {}));
+    const auto selected = [&]() -> expr::UdfEntry* {
+        return list->currentItem() ? udfOfLine(udfs, ui::fromQt(list->currentItem()->text())) : nullptr;
+    };
+    const auto show = [&] { text->setText(ui::toQt(udfDefinitionText(selected()))); };
+    show();
+    QObject::connect(list, &QListWidget::currentRowChanged, raw, show);
+    std::optional<std::string> chosen;
+    // A function whose body did not compile may be chosen too: its text
+    // is what the user corrects.
+    const auto accept = [&] {
+        if (const expr::UdfEntry* f = selected()) {
+            std::string body = f->body.substr(0, kMaxExpressionLength + 1);
+            while (!body.empty() && body.back() == ' ') body.pop_back();
+            chosen = body;
+        }
+        raw->accept();
+    };
+    QObject::connect(list, &QListWidget::itemDoubleClicked, raw, accept);
+    QObject::connect(qobject_cast<QPushButton*>(ui::dialogItem(raw, 1)), &QPushButton::clicked, raw, accept);
+    QObject::connect(qobject_cast<QPushButton*>(ui::dialogItem(raw, 2)), &QPushButton::clicked, raw, &QDialog::reject);
+    QObject::connect(qobject_cast<QPushButton*>(ui::dialogItem(raw, 300)), &QPushButton::clicked, raw,
+                     [raw] { ui::showDialogHelp(raw, 1041); });
+    list->setFocus();
     d->exec();
     return chosen;
 }

@@ -1,9 +1,28 @@
 #include "dialogs/fields/calculation_commands.h"
 
+#include <algorithm>
+
+#include "dialogs/fields/auto_total.h"
+#include "dialogs/fields/auto_total_dialog.h"
 #include "dialogs/fields/definition_list_dialog.h"
+#include "dialogs/fields/udf_list_dialog.h"
 #include "document/kz_doc.h"
 
 namespace kz::fields {
+
+LayoutHost& noLayoutHost() {
+    static LayoutHost none;
+    return none;
+}
+
+EditorSettings editorSettings(const UiSettings& ui) {
+    EditorSettings s;
+    s.lists.lineText = LineText(std::clamp(ui.fieldLists, 0, 2));
+    s.lists.sortNames = ui.sortFieldNames != 0;
+    s.pasteArguments = ui.pasteArgs != 0;
+    s.coloredTotals = ui.bandClr1 != 0;
+    return s;
+}
 
 bool CalculationCommands::handles(int id) const {
     return id == kCmdCalculatedField || id == kCmdTotalField || id == kCmdUserFunction || id == kCmdPurgeCalculations ||
@@ -11,27 +30,37 @@ bool CalculationCommands::handles(int id) const {
 }
 
 bool CalculationCommands::canAct(int id) const {
-    if (!doc_.RecordModel()) return false;
-    // User functions, and Auto Total on the design view's selection, have
-    // no dialog in this build.
-    return id == kCmdCalculatedField || id == kCmdTotalField || id == kCmdPurgeCalculations;
+    const CKzDoc* doc = document_();
+    // A run holds the report: its definitions cannot change under it.
+    if (!doc || !doc->reportOpen || doc->runActive || !doc->RecordModel()) return false;
+    if (id == kCmdAutoTotal) return canAutoTotal(*doc, *doc->RecordModel(), layout_.selectedFields());
+    return id == kCmdCalculatedField || id == kCmdTotalField || id == kCmdUserFunction || id == kCmdPurgeCalculations;
 }
 
 void CalculationCommands::act(int id) {
-    CKzComposite* model = doc_.RecordModel();
+    CKzDoc* doc = document_();
+    CKzComposite* model = doc ? doc->RecordModel() : nullptr;
     if (!model) return;
+    EditorSettings settings = editorSettings(settings_);
     switch (id) {
     case kCmdCalculatedField:
     case kCmdTotalField: {
-        DefinitionListDialog list(owner_, doc_, *model,
-                                  id == kCmdTotalField ? DefinitionKind::Totals : DefinitionKind::Calculations,
-                                  settings_);
+        const DefinitionKind kind = id == kCmdTotalField ? DefinitionKind::Totals : DefinitionKind::Calculations;
+        DefinitionListDialog list(owner_, *doc, *model, kind, settings, layout_);
         list.exec();
         break;
     }
-    case kCmdPurgeCalculations: runPurgeDialog(owner_, doc_, *model); break;
+    case kCmdUserFunction: {
+        UdfListDialog list(owner_, *doc, *model, settings);
+        list.exec();
+        break;
+    }
+    case kCmdPurgeCalculations: runPurgeDialog(owner_, *doc, *model); break;
+    case kCmdAutoTotal: runAutoTotalDialog(owner_, *doc, *model, settings, layout_); break;
     default: break;
     }
+    settings_.pasteArgs = settings.pasteArguments ? 1 : 0;
+    layout_.definitionsChanged();
 }
 
 }  // namespace kz::fields

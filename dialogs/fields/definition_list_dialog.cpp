@@ -1,6 +1,8 @@
 #include "dialogs/fields/definition_list_dialog.h"
 
 #include <QCheckBox>
+#include <QColor>
+#include <QPalette>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,8 +11,10 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/field_list_control.h"
 #include "dialogs/fields/purge.h"
+#include "dialogs/fields/reset_colours.h"
 #include "dialogs/fields/qt_calc_prompts.h"
 #include "dialogs/fields/edit_reset.h"
 #include "dialogs/fields/field_strings.h"
@@ -28,8 +32,6 @@ namespace kz::fields {
 namespace {
 
 enum : int {
-    kIdOk = 1,
-    kIdClose = 2,
     kIdEdit = 201,
     kIdNew = 202,
     kIdDelete = 203,
@@ -37,17 +39,11 @@ enum : int {
     kIdEditReset = 205,
     kIdComment = 206,
     kIdCopy = 207,
-    kIdHelp = 300,
     kIdAddToDictionary = 301,
     kIdList = 401,
     kIdAtoZ = 1075,
     kIdTableOrder = 1076,
 };
-
-template <class T>
-T* item(QDialog* d, int id) {
-    return qobject_cast<T*>(ui::dialogItem(d, id));
-}
 
 void setEnabled(QDialog* d, int id, bool on) {
     if (QWidget* w = ui::dialogItem(d, id)) w->setEnabled(on);
@@ -56,7 +52,7 @@ void setEnabled(QDialog* d, int id, bool on) {
 }  // namespace
 
 DefinitionListDialog::DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComposite& model, DefinitionKind kind,
-                                           EditorSettings& settings)
+                                           EditorSettings& settings, LayoutHost& layout)
     : doc_(doc),
       model_(model),
       kind_(kind),
@@ -67,24 +63,22 @@ DefinitionListDialog::DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComp
     QDialog* d = dialog_.get();
     control_ = new FieldListControl(item<QListWidget>(d, kIdList), list_);
     item<QRadioButton>(d, settings.lists.sortNames ? kIdAtoZ : kIdTableOrder)->setChecked(true);
-    refill(-1);
+    const int selectedOnLayout = layout.selectedField();
+    const FieldEntry* onLayout = model.GetFieldEntry(selectedOnLayout);
+    refill(onLayout && definitionListFilter(kind)(*onLayout) ? selectedOnLayout : -1);
+    control_->setDropTarget(layout);
+    QObject::connect(control_, &FieldListControl::fieldPlaced, this, [this] { doc_.modified = true; });
 
-    QObject::connect(item<QPushButton>(d, kIdClose), &QPushButton::clicked, d, &QDialog::reject);
-    QObject::connect(item<QPushButton>(d, kIdNew), &QPushButton::clicked, this, &DefinitionListDialog::newDefinition);
-    QObject::connect(item<QPushButton>(d, kIdEdit), &QPushButton::clicked, this, [this] { editDefinition(false); });
-    QObject::connect(item<QPushButton>(d, kIdCopy), &QPushButton::clicked, this, [this] { editDefinition(true); });
-    QObject::connect(item<QPushButton>(d, kIdDelete), &QPushButton::clicked, this,
-                     &DefinitionListDialog::deleteDefinition);
-    QObject::connect(item<QPushButton>(d, kIdComment), &QPushButton::clicked, this,
-                     &DefinitionListDialog::commentDefinition);
-    if (auto* reset = item<QPushButton>(d, kIdEditReset))
-        QObject::connect(reset, &QPushButton::clicked, this, [this] {
-            if (runEditResetDialog(dialog_.get(), doc_, model_)) doc_.modified = true;
-            update();
-        });
-    const int help = kind == DefinitionKind::Totals ? 1011 : 1010;
-    QObject::connect(item<QPushButton>(d, kIdHelp), &QPushButton::clicked, d,
-                     [d, help] { ui::showDialogHelp(d, help); });
+    connectCloseAndHelp(d, kind == DefinitionKind::Totals ? 1011 : 1010);
+    onClick(d, kIdNew, this, [this] { newDefinition(); });
+    onClick(d, kIdEdit, this, [this] { editDefinition(false); });
+    onClick(d, kIdCopy, this, [this] { editDefinition(true); });
+    onClick(d, kIdDelete, this, [this] { deleteDefinition(); });
+    onClick(d, kIdComment, this, [this] { commentDefinition(); });
+    onClick(d, kIdEditReset, this, [this] {
+        if (runEditResetDialog(dialog_.get(), doc_, model_)) doc_.modified = true;
+        update();
+    });
     QObject::connect(control_, &FieldListControl::selectionChanged, this, &DefinitionListDialog::update);
     QObject::connect(control_, &FieldListControl::activated, this, [this] { editDefinition(false); });
     QObject::connect(item<QRadioButton>(d, kIdAtoZ), &QRadioButton::toggled, this, [this](bool on) {
@@ -121,8 +115,19 @@ void DefinitionListDialog::update() {
     setEnabled(d, kIdComment, b.comment);
     setEnabled(d, kIdEditReset, b.editReset);
     setEnabled(d, kIdAddToDictionary, b.addToDictionary);
-    item<QLabel>(d, kIdText)->setText(ui::toQt(definitionText(model_, list_.selectedField())));
-    auto* close = item<QPushButton>(d, kIdClose);
+    auto* text = item<QLabel>(d, kIdText);
+    text->setText(ui::toQt(definitionText(model_, list_.selectedField())));
+    // A group total's definition stands on its band colour.
+    const FieldEntry* f = list_.selectedField();
+    QPalette palette = d->palette();
+    if (kind_ == DefinitionKind::Totals && settings_.coloredTotals && f && f->totalLevel < 8) {
+        palette.setColor(QPalette::Window,
+                         ui::colorFromRgbValue(resetLevelColour(f->totalLevel, (f->kindFlags & kKfPreTotal) != 0)));
+    } else {
+        palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    }
+    text->setPalette(palette);
+    auto* close = item<QPushButton>(d, kIdCancel);
     close->setDefault(true);
     if (list_.lines().empty()) close->setFocus();
 }
@@ -194,9 +199,7 @@ bool runEditResetDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model) {
         if (changed) doc.modified = true;
         raw->accept();
     });
-    QObject::connect(item<QPushButton>(raw, kIdClose), &QPushButton::clicked, raw, &QDialog::reject);
-    QObject::connect(item<QPushButton>(raw, kIdHelp), &QPushButton::clicked, raw,
-                     [raw] { ui::showDialogHelp(raw, 1087); });
+    connectCloseAndHelp(raw, 1087);
     d->exec();
     return changed;
 }
@@ -209,10 +212,8 @@ bool runCommentDialog(QWidget* owner, FieldEntry& entry) {
     auto* text = item<QLineEdit>(raw, 201);
     text->setText(ui::toQt(entry.description.view()));
     text->setFocus();
-    QObject::connect(item<QPushButton>(raw, kIdOk), &QPushButton::clicked, raw, &QDialog::accept);
-    QObject::connect(item<QPushButton>(raw, kIdClose), &QPushButton::clicked, raw, &QDialog::reject);
-    QObject::connect(item<QPushButton>(raw, kIdHelp), &QPushButton::clicked, raw,
-                     [raw] { ui::showDialogHelp(raw, 1039); });
+    onClick(raw, kIdOk, raw, [raw] { raw->accept(); });
+    connectCloseAndHelp(raw, 1039);
     if (d->exec() != QDialog::Accepted) return false;
     return setFieldComment(entry, ui::fromQt(text->text()));
 }
@@ -245,9 +246,7 @@ bool runPurgeDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model) {
         }
         raw->accept();
     });
-    QObject::connect(item<QPushButton>(raw, kIdClose), &QPushButton::clicked, raw, &QDialog::reject);
-    QObject::connect(item<QPushButton>(raw, kIdHelp), &QPushButton::clicked, raw,
-                     [raw] { ui::showDialogHelp(raw, 1026); });
+    connectCloseAndHelp(raw, 1026);
     d->exec();
     return purged;
 }

@@ -8,6 +8,7 @@
 
 #include "dialogs/fields/calc_editor_dialog.h"
 #include "dialogs/fields/definition_list.h"
+#include "dialogs/fields/layout_host.h"
 
 class QDialog;
 class QListWidget;
@@ -24,8 +25,10 @@ class FieldListControl;
 class DefinitionListDialog : public QObject {
     Q_OBJECT
 public:
+    // The layout's selected field is preselected when it is a definition
+    // of the list's kind; fields dragged out of the list are placed on it.
     DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComposite& model, DefinitionKind kind,
-                         EditorSettings& settings);
+                         EditorSettings& settings, LayoutHost& layout = noLayoutHost());
     ~DefinitionListDialog() override;
 
     QDialog* dialog() const { return dialog_.get(); }

@@ -42,7 +42,7 @@ std::string actionCaption(int action) {
 }
 
 DependencyQuestion dependencyQuestion(CKzComposite& model, int action, std::string_view itemName,
-                                      const FieldEntry* excluded) {
+                                      const FieldEntry* excluded, int excludedFunction) {
     DependencyQuestion q;
     q.action = action;
     q.caption = actionCaption(action);
@@ -54,14 +54,15 @@ DependencyQuestion dependencyQuestion(CKzComposite& model, int action, std::stri
         const unsigned s = kActions[action].sentence;
         what = s ? stringTableString(s) : q.caption;
     }
-    if (action == kPurgeAction) {
-        // What the purge removes is marked as changed; the list shows the
-        // dependency mark, so the removed definitions carry it too.
+    if (action == kPurgeAction || action == kDeleteUserFunction) {
+        // What the purge removes, and the calculations that call a deleted
+        // function, are marked as changed; the list shows the dependency
+        // mark, so they carry it too.
         for (auto& up : model.fields)
             if (up->fieldFlags & kFfWorkMark) up->fieldFlags |= kFfMarked;
     }
     const std::string heading = messageText(change ? kStrUsersWillBeEdited : kStrRemovedWhen, {std::string_view(what)});
-    DependentsList list = model.ListFieldDependents(heading, excluded, kNoFunction, false);
+    DependentsList list = model.ListFieldDependents(heading, excluded, excludedFunction, false);
     q.heading = std::move(list.heading);
     q.lines = std::move(list.lines);
     q.chartTitles = std::move(list.chartTitles);

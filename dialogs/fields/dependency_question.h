@@ -33,10 +33,11 @@ enum DependencyAction : int {
 std::string actionCaption(int action);
 
 // Builds the question. itemName is the field or user function concerned
-// (empty: none); excluded is the changed entry, left out of the list.
+// (empty: none); excluded is the changed entry and excludedFunction the
+// changed user function (by id, -1 none), both left out of the list.
 // Changes (1, 8) list the definitions that use the item; every other action
 // lists what will be removed with it.
 DependencyQuestion dependencyQuestion(CKzComposite& model, int action, std::string_view itemName,
-                                      const FieldEntry* excluded = nullptr);
+                                      const FieldEntry* excluded = nullptr, int excludedFunction = -1);
 
 }  // namespace kz::fields

@@ -1,5 +1,7 @@
 #include "dialogs/fields/field_list_control.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -49,7 +51,50 @@ void FieldListControl::rowChanged(int row) {
     Q_EMIT selectionChanged();
 }
 
+bool FieldListControl::outsideDialog(const QPoint& global) const {
+    return !widget_->window()->frameGeometry().contains(global);
+}
+
+bool FieldListControl::dragEvent(QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    if (type == QEvent::MouseButtonPress) {
+        // The list selects the line first; a field line may then be dragged.
+        dragField_ = -1;
+        if (mouse->button() != Qt::LeftButton) return false;
+        const QModelIndex at = widget_->indexAt(mouse->position().toPoint());
+        if (at.isValid() && list_.fieldAt(at.row())) dragField_ = list_.lines()[std::size_t(at.row())].field;
+        dragStart_ = global;
+        return false;
+    }
+    if (dragField_ < 0) return false;
+    if (type == QEvent::MouseMove) {
+        if (!(mouse->buttons() & Qt::LeftButton)) return false;
+        if (!dragging_) {
+            if ((global - dragStart_).manhattanLength() < QApplication::startDragDistance()) return false;
+            dragging_ = true;
+            QApplication::setOverrideCursor(Qt::ForbiddenCursor);
+        }
+        // Over the dialog itself nothing can be dropped.
+        const bool droppable = outsideDialog(global) && dropTarget_->acceptsDropAt(global.x(), global.y());
+        QApplication::changeOverrideCursor(droppable ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+        return true;
+    }
+    const int field = dragField_;
+    dragField_ = -1;
+    if (!dragging_) return false;
+    dragging_ = false;
+    QApplication::restoreOverrideCursor();
+    // A drop anywhere else is forgotten.
+    if (outsideDialog(global) && dropTarget_->dropField(field, global.x(), global.y())) Q_EMIT fieldPlaced(field);
+    return true;
+}
+
 bool FieldListControl::eventFilter(QObject* watched, QEvent* event) {
+    if (dropTarget_ && watched == widget_->viewport() && dragEvent(event)) return true;
     if (event->type() == QEvent::MouseButtonPress && watched == widget_->viewport()) {
         // A click on the heading already selected folds it too.
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -4,8 +4,10 @@
 // (folding a table under its heading, type-ahead, the keyboard moves that
 // only select). Every dialog that offers the report's fields uses it.
 #include <QObject>
+#include <QPoint>
 
 #include "dialogs/fields/field_list.h"
+#include "dialogs/fields/layout_host.h"
 
 class QListWidget;
 
@@ -24,12 +26,17 @@ public:
     // Refills in another arrangement, keeping the selected field.
     void arrange(Arrangement arrangement);
     FieldEntry* selectedField() const { return list_.selectedField(); }
+    // Lets the user drag a field line out of the dialog onto the layout,
+    // where the target places it.
+    void setDropTarget(LayoutHost& target) { dropTarget_ = &target; }
 
 Q_SIGNALS:
     // The selection moved (not a table folding or unfolding).
     void selectionChanged();
     // A field line was double-clicked.
     void activated();
+    // A field dragged out of the list was placed on the layout.
+    void fieldPlaced(int field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,10 +44,17 @@ protected:
 private:
     void showLines();
     void rowChanged(int row);
+    // The drag of a field line: true when the event was the drag's.
+    bool dragEvent(QEvent* event);
+    bool outsideDialog(const QPoint& global) const;
 
     QListWidget* widget_;
     FieldList& list_;
     bool showing_ = false;
+    LayoutHost* dropTarget_ = nullptr;
+    int dragField_ = -1;
+    QPoint dragStart_;
+    bool dragging_ = false;
 };
 
 }  // namespace kz::fields

@@ -27,6 +27,7 @@ enum FieldStrings : unsigned {
     kStrTrueWord = 157,
     kStrFalseWord = 158,
     kStrEditRelation = 179,
+    kStrEndOfReport = 171,
     kStrDeleteRelation = 182,
     kStrRelationChanged = 183,
     kStrRelationRemoved = 184,

@@ -2,6 +2,7 @@
 
 #include "dialogs/fields/field_kinds.h"
 #include "dialogs/fields/field_strings.h"
+#include "expr/compile/code_analysis.h"
 #include "expr/definitions/definition_errors.h"
 #include "expr/definitions/expr_text_rename.h"
 #include "expr/definitions/field_definition.h"
@@ -18,9 +19,47 @@ namespace {
 constexpr std::uint32_t kCountPicture = 0x3005;
 constexpr std::size_t kMaxTotalName = 10;
 
-bool isTotalDerived(const FieldEntry& f) { return isTotal(f) || (f.fieldFlags & kFfTotalDerived) != 0; }
+// The first field a calculation's code reads, or null.
+const FieldEntry* firstReferredField(const CKzComposite& model, const FieldEntry& calc) {
+    const FieldEntry* found = nullptr;
+    expr::walkCode(calc.code.data(), calc.code.size(), [&](const std::uint8_t* ip) {
+        if (*ip == expr::OpEnd) return false;
+        if (*ip != expr::OpPushField && *ip != expr::OpPushPreviousField) return true;
+        found = model.GetFieldEntry(expr::readI32(ip + 1));
+        return found == nullptr;
+    });
+    return found;
+}
 
 }  // namespace
+
+bool isTotalDerived(const FieldEntry& f) { return isTotal(f) || (f.fieldFlags & kFfTotalDerived) != 0; }
+
+const FieldEntry* derivedTotal(const CKzComposite& model, const FieldEntry& field) {
+    const FieldEntry* f = &field;
+    // A chain of calculations is at most as long as the field list; a
+    // calculation that reads itself ends the walk there.
+    for (std::size_t steps = 0; f && isCalculated(*f) && !isTotal(*f) && steps <= model.fields.size(); ++steps)
+        f = firstReferredField(model, *f);
+    return f && isTotal(*f) ? f : nullptr;
+}
+
+bool canPreprocessTotal(const CKzComposite& model, const FieldEntry& total, int reset, int accumulation) {
+    if (!isTotal(total) || isReferenceCopy(total) || reset == kLevelPage || accumulation == kLevelPage) return false;
+    const FieldEntry* t = &total;
+    for (std::size_t steps = 0; t && isTotal(*t) && steps <= model.fields.size(); ++steps) {
+        if (t->fieldFlags & kFfPageDepend) return false;
+        t = model.GetFieldEntry(t->sourceIndex);
+    }
+    return true;
+}
+
+int sqlAccumulationOf(const CKzComposite& model, const FieldEntry& source) {
+    if (isTotal(source)) return source.evalLevel;
+    if (!isTotalDerived(source)) return kAccumulateEveryComposite;
+    const FieldEntry* total = derivedTotal(model, source);
+    return total ? total->evalLevel : kAccumulateEveryComposite;
+}
 
 bool isTotalSource(const FieldEntry& f, int kind, const FieldEntry* edited) {
     const bool anyType = kind == kCount || kind == kMinimum || kind == kMaximum;
@@ -42,18 +81,20 @@ int resetLineOfLevel(int level, bool pageLine) {
     return level + (pageLine ? 2 : 1);
 }
 
-int accumulationOfLine(int line) {
+int accumulationOfLine(int line, bool sql) {
+    if (sql) ++line;  // no Automatic line
     if (line <= 0) return kAccumulateAutomatic;
     if (line == 1) return kAccumulateEveryComposite;
-    if (line == 10) return kLevelPage;
+    if (line >= 10) return kLevelPage;
     return line - 2;
 }
 
-int accumulationLineOf(int accumulation) {
-    if (accumulation == kAccumulateAutomatic) return 0;
-    if (accumulation == kAccumulateEveryComposite) return 1;
-    if (accumulation == kLevelPage) return 10;
-    return accumulation >= 0 && accumulation < 8 ? accumulation + 2 : 0;
+int accumulationLineOf(int accumulation, bool sql) {
+    const int first = sql ? 1 : 0;
+    if (accumulation == kAccumulateEveryComposite) return 1 - first;
+    if (accumulation == kLevelPage) return 10 - first;
+    if (accumulation >= 0 && accumulation < 8) return accumulation + 2 - first;
+    return 0;  // Automatic, or the first line
 }
 
 TotalDefinition::TotalDefinition(CKzComposite& model, CalcPrompts& prompts) : model_(model), prompts_(prompts) {}
@@ -96,8 +137,16 @@ bool TotalDefinition::apply(const TotalChoice& c) {
         prompts_.error(definitionErrorText(kErrRunningTotalChange));
         return false;
     }
-    if (c.accumulation == kLevelPage && !(edited_ ? isTotalDerived(*edited_) : isTotalDerived(*source)))
+    const int accumulation =
+        sql && sqlAccumulationOf(model_, *source) == kAccumulateEndOfReport ? kAccumulateEndOfReport : c.accumulation;
+    if (accumulation == kLevelPage && (edited_ || !sql) &&
+        !(edited_ ? isTotalDerived(*edited_) : isTotalDerived(*source)))
         return refuse(kStrInvalidFrequency, Focus::Accumulation);
+    // Every composite cannot be kept over a total that itself totals a
+    // total: there is no composite record to count it at.
+    if (accumulation == kAccumulateEveryComposite && isTotalDerived(*source))
+        if (const FieldEntry* from = derivedTotal(model_, *source); from && (from->fieldFlags & kFfTotalDerived))
+            return refuse(kStrInvalidFrequency, Focus::Accumulation);
 
     // A new total is made only once every check above passed; a condition
     // that does not compile takes it away again.
@@ -134,8 +183,12 @@ bool TotalDefinition::apply(const TotalChoice& c) {
     total->totalKind = std::uint8_t(c.kind);
     total->sourceIndex = model_.GetFieldIndex(source);
     total->totalLevel = std::uint8_t(c.resetLevel);
-    total->evalLevel = std::uint8_t(c.accumulation);
+    total->evalLevel = std::uint8_t(accumulation);
     total->tableSlot = source->tableSlot;
+    // Totals computed before the run must be computed again when one
+    // changes how it is computed.
+    const bool wasPreprocessed = !made && (total->kindFlags & kKfPreTotal) != 0;
+    if (c.preprocessed != wasPreprocessed) model_.engine.preTotalsChanged = 1;
     if (c.preprocessed)
         total->kindFlags |= kKfPreTotal;
     else
@@ -165,11 +218,30 @@ bool TotalDefinition::apply(const TotalChoice& c) {
         }
         expr::applyFieldDefinition(model_, req);
     }
+    const int index = model_.GetFieldIndex(total);
     if (!made && oldName != name) {
-        expr::renameInExpressions(model_, expr::RenameField, model_.GetFieldIndex(total), -1, oldName, name);
+        expr::renameInExpressions(model_, expr::RenameField, index, -1, oldName, name);
         model_.RefreshDuplicateNames();
     }
+    // Its placements elsewhere on the layout show it the same way.
+    if (!made)
+        for (auto& up : model_.fields)
+            if (up->isDuplicate() && up->sourceIndex == index) {
+                up->tableSlot = total->tableSlot;
+                up->picture = total->picture;
+                up->decimals = total->decimals;
+                up->displayWidth = total->displayWidth;
+            }
     model_.BuildEvaluationOrder();
+    // What the new or changed total does to the sort, the groups and the
+    // query is told now (the total stays: the user mends the rest).
+    model_.ValidateTotalsAndQuery(
+        [this](std::string_view message) {
+            prompts_.error(message);
+            return 1;
+        },
+        true);
+    model_.IsFieldInUse(*total);
     result_ = total;
     return true;
 }

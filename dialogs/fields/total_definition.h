@@ -40,15 +40,38 @@ struct TotalChoice {
 // the edited total itself or a field that depends on it (marked).
 bool isTotalSource(const FieldEntry& field, int kind, const FieldEntry* edited);
 
-// Reset and accumulation list lines to their codes and back.
+// Reset and accumulation list lines to their codes and back. The SQL
+// designer's accumulation list has no Automatic line.
 int resetLevelOfLine(int line, bool pageLine);
 int resetLineOfLevel(int level, bool pageLine);
-int accumulationOfLine(int line);
-int accumulationLineOf(int accumulation);
+int accumulationOfLine(int line, bool sql = false);
+int accumulationLineOf(int accumulation, bool sql = false);
+
+// The accumulation kept once a report ends, which only the SQL designer
+// shows ("End of report").
+constexpr int kAccumulateEndOfReport = 255;
+
+// A total or a field that depends on one.
+bool isTotalDerived(const FieldEntry& field);
+// The total a field takes its values from: the field itself when it is a
+// total; for a calculation, the first field along its chain of referred
+// fields that is no calculation, when that one is a total; else null.
+const FieldEntry* derivedTotal(const CKzComposite& model, const FieldEntry& field);
+// Whether a total may be computed before the run at this reset level and
+// accumulation: never a reference copy, a page total, one kept once per
+// page, nor one over a chain of totals that reads the page number.
+bool canPreprocessTotal(const CKzComposite& model, const FieldEntry& total, int reset, int accumulation);
+// SQL designer: the accumulation a total over the source has (the
+// source's own for a total, Every composite for a field that derives from
+// no total, else that of the total it derives from).
+int sqlAccumulationOf(const CKzComposite& model, const FieldEntry& source);
 
 class TotalDefinition {
 public:
     TotalDefinition(CKzComposite& model, CalcPrompts& prompts = noCalcPrompts());
+    // The SQL designer's rules: the accumulation follows the source, and
+    // Once per page is checked for edited totals only.
+    bool sql = false;
 
     // The total being edited (its dependents are marked so that none of
     // them can become its source), and the copied one.

@@ -1,6 +1,7 @@
 #include "dialogs/fields/total_dialog.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,10 +9,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "dialogs/fields/dialog_items.h"
+#include "dialogs/fields/field_kinds.h"
 #include "dialogs/fields/field_list_control.h"
 #include "dialogs/fields/field_strings.h"
 #include "dialogs/fields/qt_calc_prompts.h"
+#include "dialogs/fields/reset_colours.h"
 #include "dialogs/fields/total_definition.h"
+#include "expr/compile/compile.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/strings/string_table.h"
@@ -24,8 +29,6 @@ namespace kz::fields {
 namespace {
 
 enum : int {
-    kIdOk = 1,
-    kIdCancel = 2,
     kIdFields = 200,
     kIdReset = 201,
     kIdAccumulation = 202,
@@ -34,15 +37,10 @@ enum : int {
     kIdName = 205,
     kIdOptions = 206,
     kIdFirstKind = 207,
+    kIdEndOfReport = 214,
     kIdCondition = 215,
     kIdConditionText = 216,
-    kIdHelp = 300,
 };
-
-template <class T>
-T* item(QDialog* d, int id) {
-    return qobject_cast<T*>(ui::dialogItem(d, id));
-}
 
 class TotalDialog {
 public:
@@ -56,6 +54,7 @@ public:
           dialog_(ui::loadDialogTemplate("DFldTot", parent)),
           fields_(model, settings.lists) {
         if (!dialog_) return;
+        definition_.sql = expr::compileState(model).sqlEdition;
         definition_.setEdited(edited);
         const FieldEntry* tpl = edited ? edited : copied;
         QDialog* d = dialog_.get();
@@ -83,24 +82,27 @@ public:
         refillFields(tpl ? tpl->sourceIndex : -1);
 
         controlsPrinting_ = tpl && doc.BandLinesUseField(model.GetFieldIndex(tpl));
-        fillReset(tpl && !(tpl->totalLevel == kLevelPage && controlsPrinting_) ? tpl->totalLevel : kLevelGrand);
-        auto* accumulation = item<QListWidget>(d, kIdAccumulation);
-        accumulation->addItem(ui::toQt(stringTableString(kStrAutomatic)));
-        accumulation->addItem(ui::toQt(stringTableString(kStrEveryComposite)));
-        for (int level = 0; level < 8; ++level) accumulation->addItem(ui::toQt(groupLine(doc, model, level)));
-        accumulation->addItem(ui::toQt(stringTableString(kStrOncePerPage)));
-        accumulation->setCurrentRow(accumulationLineOf(tpl ? tpl->evalLevel : kAccumulateAutomatic));
-        accumulation->setEnabled(!tpl || (tpl->isTotal() && !tpl->isDuplicate() && tpl->evalLevel != 255));
         const bool preprocessed = tpl && (tpl->kindFlags & kKfPreTotal);
         item<QRadioButton>(d, preprocessed ? kIdPreprocessed : kIdRunning)->setChecked(true);
-        // Every option shows at once: the Options button has nothing to open.
-        item<QWidget>(d, kIdOptions)->setEnabled(false);
+        fillReset(tpl && !(tpl->totalLevel == kLevelPage && controlsPrinting_) ? tpl->totalLevel : kLevelGrand);
+        fillAccumulation(tpl ? tpl->evalLevel : kAccumulateAutomatic);
+        accumulationEditable_ = !tpl || (isTotal(*tpl) && !isReferenceCopy(*tpl) && tpl->evalLevel != 255);
+        preprocessPossible_ = !tpl || canPreprocessTotal(model, *tpl, tpl->totalLevel, tpl->evalLevel);
+        // The accumulation and processing stay folded away behind Options
+        // until asked for.
+        d->findChild<QWidget*>("optionsPanel")->hide();
+        item<QWidget>(d, kIdAccumulation)->setEnabled(false);
+        item<QWidget>(d, kIdRunning)->setEnabled(false);
+        item<QWidget>(d, kIdPreprocessed)->setEnabled(false);
+        item<QWidget>(d, kIdOptions)->setEnabled(accumulationEditable_ || preprocessPossible_);
         condition_ = tpl ? tpl->totalCondText : std::string();
         while (!condition_.empty() && condition_.back() == ' ') condition_.pop_back();
         item<QLabel>(d, kIdConditionText)->setText(ui::toQt(condition_));
         wire();
+        followSource();
         updateProcessing();
         updateOk();
+        d->adjustSize();
     }
 
     ~TotalDialog() { definition_.finish(); }
@@ -118,21 +120,52 @@ private:
     }
 
     void fillReset(int level) {
-        auto* reset = item<QListWidget>(dialog_.get(), kIdReset);
-        reset->clear();
-        reset->addItem(ui::toQt(stringTableString(kStrGrandTotal)));
         // A total that decides whether a band line prints cannot be reset
         // by page.
-        if (!controlsPrinting_) reset->addItem(ui::toQt(stringTableString(kStrPageTotal)));
-        for (int l = 0; l < 8; ++l) reset->addItem(ui::toQt(groupLine(doc_, model_, l)));
-        reset->setCurrentRow(resetLineOfLevel(level, !controlsPrinting_));
+        fillResetList(item<QListWidget>(dialog_.get(), kIdReset), doc_, model_, level, !controlsPrinting_);
+        colourReset();
+    }
+
+    // A new total draws in the running colours until it exists.
+    void colourReset() {
+        if (!settings_.coloredTotals) return;
+        const bool preprocessed =
+            definition_.edited() && item<QRadioButton>(dialog_.get(), kIdPreprocessed)->isChecked();
+        colourResetLines(item<QListWidget>(dialog_.get(), kIdReset), !controlsPrinting_, preprocessed);
+    }
+
+    void fillAccumulation(int accumulation) {
+        auto* list = item<QListWidget>(dialog_.get(), kIdAccumulation);
+        const bool sql = definition_.sql;
+        if (!sql) list->addItem(ui::toQt(stringTableString(kStrAutomatic)));
+        list->addItem(ui::toQt(stringTableString(kStrEveryComposite)));
+        for (int level = 0; level < 8; ++level) list->addItem(ui::toQt(groupLine(doc_, model_, level)));
+        list->addItem(ui::toQt(stringTableString(kStrOncePerPage)));
+        list->setCurrentRow(accumulationLineOf(accumulation, sql));
+        auto* endOfReport = item<QLineEdit>(dialog_.get(), kIdEndOfReport);
+        endOfReport->setText(ui::toQt(stringTableString(kStrEndOfReport)));
+        endOfReport->hide();
+    }
+
+    // SQL designer: the accumulation follows the chosen source; one kept
+    // to the end of the report shows as a read-only box.
+    void followSource() {
+        if (!definition_.sql) return;
+        const FieldEntry* source = fields_.selectedField();
+        if (!source) return;
+        const int accumulation = sqlAccumulationOf(model_, *source);
+        const bool endOfReport = accumulation == kAccumulateEndOfReport;
+        auto* list = item<QListWidget>(dialog_.get(), kIdAccumulation);
+        list->setVisible(!endOfReport);
+        item<QWidget>(dialog_.get(), kIdEndOfReport)->setVisible(endOfReport);
+        if (!endOfReport) list->setCurrentRow(accumulationLineOf(accumulation, true));
     }
 
     int resetLevel() const {
         return resetLevelOfLine(item<QListWidget>(dialog_.get(), kIdReset)->currentRow(), !controlsPrinting_);
     }
     int accumulation() const {
-        return accumulationOfLine(item<QListWidget>(dialog_.get(), kIdAccumulation)->currentRow());
+        return accumulationOfLine(item<QListWidget>(dialog_.get(), kIdAccumulation)->currentRow(), definition_.sql);
     }
 
     // Pre-processing is for totals of the report or a group that are kept
@@ -140,8 +173,25 @@ private:
     void updateProcessing() {
         QDialog* d = dialog_.get();
         const bool pageBound = resetLevel() == kLevelPage || accumulation() == kLevelPage;
+        const FieldEntry* edited = definition_.edited();
+        const bool unavailable =
+            pageBound || (edited && !canPreprocessTotal(model_, *edited, resetLevel(), accumulation()));
         if (pageBound) item<QRadioButton>(d, kIdRunning)->setChecked(true);
-        item<QWidget>(d, kIdPreprocessed)->setEnabled(!pageBound);
+        item<QWidget>(d, kIdPreprocessed)->setEnabled(optionsShown_ && !unavailable);
+    }
+
+    void showOptions() {
+        QDialog* d = dialog_.get();
+        item<QPushButton>(d, kIdOptions)->setDefault(false);
+        item<QPushButton>(d, kIdOk)->setDefault(!fields_.noFieldSelected());
+        item<QWidget>(d, kIdOptions)->setEnabled(false);
+        optionsShown_ = true;
+        d->findChild<QWidget*>("optionsPanel")->show();
+        item<QWidget>(d, kIdAccumulation)->setEnabled(accumulationEditable_);
+        item<QWidget>(d, kIdRunning)->setEnabled(true);
+        updateProcessing();
+        d->adjustSize();
+        item<QWidget>(d, kIdAccumulation)->setFocus();
     }
 
     void updateOk() { item<QWidget>(dialog_.get(), kIdOk)->setEnabled(!fields_.noFieldSelected()); }
@@ -156,20 +206,26 @@ private:
                 updateOk();
             });
         }
-        QObject::connect(fieldControl_, &FieldListControl::selectionChanged, d, [this] { updateOk(); });
+        QObject::connect(fieldControl_, &FieldListControl::selectionChanged, d, [this] {
+            followSource();
+            updateOk();
+        });
         QObject::connect(item<QListWidget>(d, kIdReset), &QListWidget::currentRowChanged, d,
                          [this] { updateProcessing(); });
         QObject::connect(item<QListWidget>(d, kIdAccumulation), &QListWidget::currentRowChanged, d,
                          [this] { updateProcessing(); });
-        QObject::connect(item<QPushButton>(d, kIdCondition), &QPushButton::clicked, d, [this, d] {
+        QObject::connect(item<QRadioButton>(d, kIdPreprocessed), &QRadioButton::toggled, d, [this] { colourReset(); });
+        onClick(d, kIdOptions, d, [this] { showOptions(); });
+        onClick(d, kIdCondition, d, [this, d] {
             std::string text = condition_;
             if (runCalcEditor(d, model_, EditorMode::TotalCondition, settings_, definition_.edited(), &text) == 1) {
                 condition_ = text;
                 item<QLabel>(d, kIdConditionText)->setText(ui::toQt(condition_));
             }
+            item<QPushButton>(d, kIdCondition)->setDefault(false);
             item<QPushButton>(d, kIdOk)->setDefault(true);
         });
-        QObject::connect(item<QPushButton>(d, kIdOk), &QPushButton::clicked, d, [this, d] {
+        onClick(d, kIdOk, d, [this, d] {
             TotalChoice c;
             c.name = ui::fromQt(item<QLineEdit>(d, kIdName)->text());
             c.kind = kind_;
@@ -186,14 +242,14 @@ private:
             switch (definition_.focus()) {
             case TotalDefinition::Focus::Field: fieldControl_->widget()->setFocus(); break;
             case TotalDefinition::Focus::Name: item<QWidget>(d, kIdName)->setFocus(); break;
-            case TotalDefinition::Focus::Accumulation: item<QWidget>(d, kIdAccumulation)->setFocus(); break;
+            case TotalDefinition::Focus::Accumulation:
+                if (!optionsShown_) showOptions();
+                item<QWidget>(d, kIdAccumulation)->setFocus();
+                break;
             default: break;
             }
         });
-        QObject::connect(item<QPushButton>(d, kIdCancel), &QPushButton::clicked, d, &QDialog::reject);
-        const int help = definition_.edited() ? 1051 : 1013;
-        QObject::connect(item<QPushButton>(d, kIdHelp), &QPushButton::clicked, d,
-                         [d, help] { ui::showDialogHelp(d, help); });
+        connectCloseAndHelp(d, definition_.edited() ? 1051 : 1013);
     }
 
     CKzDoc& doc_;
@@ -206,10 +262,28 @@ private:
     FieldListControl* fieldControl_ = nullptr;
     int kind_ = kCount;
     bool controlsPrinting_ = false;
+    bool accumulationEditable_ = true;
+    bool preprocessPossible_ = true;
+    bool optionsShown_ = false;
     std::string condition_;
 };
 
 }  // namespace
+
+void colourResetLines(QListWidget* reset, bool pageLine, bool preprocessed) {
+    for (int row = 0; row < reset->count(); ++row) {
+        reset->item(row)->setBackground(
+            ui::colorFromRgbValue(resetLevelColour(resetLevelOfLine(row, pageLine), preprocessed)));
+    }
+}
+
+void fillResetList(QListWidget* reset, const CKzDoc& doc, const CKzComposite& model, int level, bool pageLine) {
+    reset->clear();
+    reset->addItem(ui::toQt(stringTableString(kStrGrandTotal)));
+    if (pageLine) reset->addItem(ui::toQt(stringTableString(kStrPageTotal)));
+    for (int l = 0; l < 8; ++l) reset->addItem(ui::toQt(groupLine(doc, model, l)));
+    reset->setCurrentRow(resetLineOfLevel(level, pageLine));
+}
 
 std::string groupLine(const CKzDoc& doc, const CKzComposite& model, int level) {
     const FieldEntry* f = model.GetFieldEntry(doc.groups[std::size_t(level)].field);

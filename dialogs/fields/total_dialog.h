@@ -6,6 +6,7 @@
 
 #include "dialogs/fields/calc_editor_dialog.h"
 
+class QListWidget;
 class QWidget;
 
 namespace kz {
@@ -17,6 +18,11 @@ namespace kz::fields {
 // "%d) %s": a group level (0 to 7) and its grouping field, as the reset
 // and accumulation lists show it.
 std::string groupLine(const CKzDoc& doc, const CKzComposite& model, int level);
+
+// The Reset list: Grand total, Page total (with pageLine) and the group
+// lines, the level's line selected; and its lines in their band colours.
+void fillResetList(QListWidget* reset, const CKzDoc& doc, const CKzComposite& model, int level, bool pageLine);
+void colourResetLines(QListWidget* reset, bool pageLine, bool preprocessed);
 
 // Runs it over the parent: 1 after OK (made holds the total), 0 after
 // Cancel, -1 without template. Edited and copied are both null for a new

@@ -11,7 +11,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QToolBar>
 #include <filesystem>
@@ -24,6 +27,7 @@
 #include "app/recent_files.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
+#include "model/composite.h"
 #include "platform/dialogs/selection_format.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
@@ -121,7 +125,9 @@ TEST_F(ShellFrame, EveryCommandIsEnabledExactlyWhenItCanAct) {
         {20208, {false, false, false, false}}, {20209, {false, false, true, false}},
         {20213, {false, true, true, false}},   {20214, {false, true, true, false}},
         {30060, {false, false, false, false}}, {30110, {false, false, false, false}},
-        {30600, {false, false, false, false}}, {30700, {false, false, false, false}},
+        {30600, {false, false, false, false}}, {30700, {false, true, true, false}},
+        {30710, {false, true, true, false}},   {30720, {false, true, true, false}},
+        {30730, {false, true, true, false}},   {30740, {false, false, false, false}},
     };
     for (State state : {NoReport, ReportOpen, ObjectSelected, RunInProgress}) {
         doc->reportOpen = state != NoReport;
@@ -180,6 +186,37 @@ TEST_F(ShellFrame, MenuCommandsReachTheDocument) {
     ASSERT_TRUE(recent->isEnabled());
     recent->trigger();
     EXPECT_TRUE(doc->reportOpen);
+}
+
+TEST_F(ShellFrame, CalculationsMenuDefinesThroughItsDialogs) {
+    openBlankReport();
+    // A report without calculations opens the editor at once over the list.
+    std::vector<std::string> seen;
+    std::function<void()> answer = [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        // The list comes up first and opens the editor over itself.
+        if (!d || (seen.empty() && d->objectName() != "DCalcUDF")) {
+            QTimer::singleShot(0, answer);
+            return;
+        }
+        seen.push_back(d->objectName().toStdString());
+        if (d->objectName() == "DCalcUDF") {
+            QTest::keyClicks(qobject_cast<QLineEdit*>(kz::ui::dialogItem(d, 208)), "TWICE");
+            QTest::keyClicks(qobject_cast<QPlainTextEdit*>(kz::ui::dialogItem(d, 202)), "2*21");
+            QTest::mouseClick(qobject_cast<QPushButton*>(kz::ui::dialogItem(d, 1)), Qt::LeftButton);
+            QTimer::singleShot(0, answer);
+        } else {
+            QTest::mouseClick(qobject_cast<QPushButton*>(kz::ui::dialogItem(d, 2)), Qt::LeftButton);
+        }
+    };
+    QTimer::singleShot(0, answer);
+    frame->commandAction(30700)->trigger();
+    EXPECT_EQ(seen, (std::vector<std::string>{"DCalcUDF", "DEdFld"}));
+    const kz::FieldEntry* made = doc->RecordModel()->GetFieldEntry(doc->RecordModel()->fieldCount() - 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name, "TWICE");
+    EXPECT_EQ(made->exprText, "2*21");
+    EXPECT_TRUE(doc->modified);
 }
 
 TEST_F(ShellFrame, FormatBarShowsAndChangesTheSelection) {

@@ -110,16 +110,21 @@ TEST_F(DefinitionListDialogTest, PurgeOffersOnlyTheUnusedKindsAndStaysOpenWhenRe
 }
 
 TEST_F(DefinitionListDialogTest, TheCalculationsMenuActsOnlyWithAReportAndItsDialogs) {
+    UiSettings ui;
     CKzDoc empty;
-    CalculationCommands none(empty, settings, nullptr);
+    CalculationCommands none([&empty] { return &empty; }, ui, nullptr);
     EXPECT_TRUE(none.handles(kCmdPurgeCalculations));
     EXPECT_FALSE(none.canAct(kCmdCalculatedField));
+    CalculationCommands noDocument([] { return static_cast<CKzDoc*>(nullptr); }, ui, nullptr);
+    EXPECT_FALSE(noDocument.canAct(kCmdCalculatedField));
 
     doc.SetRecordModel(&m.model, [](CKzComposite*) {});
-    CalculationCommands commands(doc, settings, nullptr);
+    CalculationCommands commands([this] { return &doc; }, ui, nullptr);
+    EXPECT_FALSE(commands.canAct(kCmdCalculatedField));  // no report open
+    doc.reportOpen = true;
     EXPECT_TRUE(commands.canAct(kCmdCalculatedField));
     EXPECT_TRUE(commands.canAct(kCmdPurgeCalculations));
-    EXPECT_FALSE(commands.canAct(kCmdUserFunction));
+    EXPECT_TRUE(commands.canAct(kCmdUserFunction));
     EXPECT_FALSE(commands.canAct(kCmdAutoTotal));
     EXPECT_FALSE(commands.handles(30800));
 }

@@ -76,6 +76,12 @@ TEST(TotalDefinition, FormatFollowsTheSourceAndASumGrowsByOnePlace) {
 TEST(TotalDefinition, RefusalsNameTheControlToCorrectAndMakeNothing) {
     CalcModel m;
     const int grand = m.addTotal("GRAND", m.qty);
+    // A total of a total, and a calculation over it.
+    const int ofGrand = m.addTotal("OFGRAND", grand);
+    m.model.GetFieldEntry(ofGrand)->fieldFlags |= kFfTotalDerived;
+    const int overOf = m.define("HALFOF", "OFGRAND / 2");
+    ASSERT_GE(overOf, 0);
+    m.model.GetFieldEntry(overOf)->fieldFlags |= kFfTotalDerived;
     struct Case {
         const char* what;
         TotalChoice choice;
@@ -91,6 +97,10 @@ TEST(TotalDefinition, RefusalsNameTheControlToCorrectAndMakeNothing) {
          TotalDefinition::Focus::Accumulation, "Invalid frequency for this total"},
         {"condition", choose("T1", kSum, m.amount, kAccumulateAutomatic, "AMOUNT >"), TotalDefinition::Focus::Condition,
          "Total condition error: Syntax error"},
+        {"every composite over a total of a total", choose("T1", kSum, ofGrand, kAccumulateEveryComposite),
+         TotalDefinition::Focus::Accumulation, "Invalid frequency for this total"},
+        {"every composite over a calculation on one", choose("T1", kSum, overOf, kAccumulateEveryComposite),
+         TotalDefinition::Focus::Accumulation, "Invalid frequency for this total"},
     };
     for (const auto& c : cases) {
         Errors e;
@@ -102,6 +112,58 @@ TEST(TotalDefinition, RefusalsNameTheControlToCorrectAndMakeNothing) {
         EXPECT_EQ(e.shown[0], c.message) << c.what;
         EXPECT_EQ(m.model.fieldCount(), before) << c.what;
     }
+}
+
+TEST(TotalDefinition, EveryCompositeStandsOverATotalOfPlainFields) {
+    CalcModel m;
+    const int grand = m.addTotal("GRAND", m.qty);
+    TotalDefinition def(m.model);
+    ASSERT_TRUE(def.apply(choose("T1", kSum, grand, kAccumulateEveryComposite)));
+    EXPECT_EQ(def.result()->evalLevel, kAccumulateEveryComposite);
+    EXPECT_TRUE(def.result()->fieldFlags & kFfTotalDerived);
+}
+
+TEST(TotalDefinition, SqlAccumulationFollowsTheSource) {
+    CalcModel m;
+    const int grand = m.addTotal("GRAND", m.qty);
+    m.model.GetFieldEntry(grand)->evalLevel = kAccumulateEndOfReport;
+    const int over = m.define("HALF", "GRAND / 2");
+    m.model.GetFieldEntry(over)->fieldFlags |= kFfTotalDerived;
+    EXPECT_EQ(sqlAccumulationOf(m.model, *m.model.GetFieldEntry(m.qty)), kAccumulateEveryComposite);
+    EXPECT_EQ(sqlAccumulationOf(m.model, *m.model.GetFieldEntry(grand)), kAccumulateEndOfReport);
+    EXPECT_EQ(sqlAccumulationOf(m.model, *m.model.GetFieldEntry(over)), kAccumulateEndOfReport);
+    // A total over one kept to the end of the report is kept so too,
+    // whatever the list said; a new one may be once per page.
+    TotalDefinition def(m.model);
+    def.sql = true;
+    ASSERT_TRUE(def.apply(choose("T1", kSum, over, kAccumulateEveryComposite)));
+    EXPECT_EQ(def.result()->evalLevel, kAccumulateEndOfReport);
+    TotalDefinition page(m.model);
+    page.sql = true;
+    ASSERT_TRUE(page.apply(choose("T2", kSum, m.amount, kLevelPage)));
+    EXPECT_EQ(page.result()->evalLevel, kLevelPage);
+}
+
+TEST(TotalDefinition, AnEditReachesItsReferenceCopiesAndAskedForTheTotalsAgain) {
+    CalcModel m;
+    TotalDefinition made(m.model);
+    ASSERT_TRUE(made.apply(choose("SUMQ", kSum, m.qty)));
+    FieldEntry* total = made.result();
+    FieldEntry* copy = m.model.AddFieldEntry();
+    copy->name = total->name;
+    copy->fieldFlags = kFfDuplicate;
+    copy->sourceIndex = m.model.GetFieldIndex(total);
+    m.model.engine.preTotalsChanged = 0;
+
+    TotalDefinition edit(m.model);
+    edit.setEdited(total);
+    TotalChoice c = choose("SUMQ", kCount, m.qty);
+    c.preprocessed = true;
+    ASSERT_TRUE(edit.apply(c));
+    edit.finish();
+    EXPECT_EQ(copy->displayWidth, 3);
+    EXPECT_EQ(copy->picture, 0x3005u);
+    EXPECT_EQ(m.model.engine.preTotalsChanged, 1);
 }
 
 TEST(TotalDefinition, EditingRenamesWhereverTheTotalIsNamedAndKeepsItsCondition) {
@@ -157,6 +219,10 @@ TEST(TotalDefinition, ListLinesMapToLevels) {
     for (int level : {kLevelGrand, kLevelPage, 0, 7})
         EXPECT_EQ(resetLevelOfLine(resetLineOfLevel(level, true), true), level);
     for (int line = 0; line <= 10; ++line) EXPECT_EQ(accumulationLineOf(accumulationOfLine(line)), line);
+    // The SQL designer's list has no Automatic line.
+    EXPECT_EQ(accumulationOfLine(0, true), kAccumulateEveryComposite);
+    EXPECT_EQ(accumulationOfLine(9, true), kLevelPage);
+    for (int line = 0; line <= 9; ++line) EXPECT_EQ(accumulationLineOf(accumulationOfLine(line, true), true), line);
 }
 
 }  // namespace

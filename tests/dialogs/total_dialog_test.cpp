@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -49,6 +50,16 @@ TEST_F(TotalDialogTest, ANewSumResetByGroupIsMadeFromTheControls) {
         EXPECT_EQ(rows(reset)[0], "Grand total");
         EXPECT_EQ(rows(reset)[1], "Page total");
         EXPECT_EQ(rows(reset)[2], "1) NAME");
+        // Accumulation and processing are folded away until Options.
+        auto* options = d->findChild<QWidget*>("optionsPanel");
+        EXPECT_FALSE(options->isVisible());
+        const int folded = d->sizeHint().width();
+        EXPECT_FALSE(item<QWidget>(d, 202)->isEnabled());
+        click(d, 206);
+        EXPECT_TRUE(options->isVisible());
+        EXPECT_GT(d->sizeHint().width(), folded);
+        EXPECT_FALSE(item<QWidget>(d, 206)->isEnabled());
+        EXPECT_TRUE(item<QWidget>(d, 202)->isEnabled());
         reset->setCurrentRow(1);
         EXPECT_FALSE(item<QWidget>(d, 204)->isEnabled());  // a page total always runs
         reset->setCurrentRow(2);
@@ -73,12 +84,29 @@ TEST_F(TotalDialogTest, CancelAfterSwitchingToPreprocessedLeavesTheTotalRunning)
         EXPECT_EQ(ui::fromQt(item<QLineEdit>(d, 205)->text()), "SUMQ");
         EXPECT_TRUE(item<QRadioButton>(d, 208)->isChecked());
         EXPECT_EQ(item<QListWidget>(d, 200)->currentItem()->text(), "  QTY");
+        // The Reset list shows the levels in the colours of their
+        // processing, which follow the buttons at once.
+        auto* reset = item<QListWidget>(d, 201);
+        EXPECT_EQ(reset->item(0)->background().color(), QColor(255, 208, 255));
+        EXPECT_EQ(reset->item(2)->background().color(), QColor(128, 160, 128));
+        click(d, 206);
         item<QRadioButton>(d, 204)->setChecked(true);
+        EXPECT_EQ(reset->item(0)->background().color(), QColor(255, 176, 176));
+        EXPECT_EQ(reset->item(2)->background().color(), QColor(255, 176, 128));
         click(d, 2);
     });
     EXPECT_EQ(runTotalDialog(nullptr, doc, m.model, settings, m.model.GetFieldEntry(total), nullptr), 0);
     EXPECT_EQ(m.model.GetFieldEntry(total)->kindFlags & kKfPreTotal, 0);
     EXPECT_FALSE(doc.modified);
+}
+
+TEST_F(TotalDialogTest, WithoutColouredTotalsTheResetListKeepsTheWindowColour) {
+    settings.coloredTotals = false;
+    whenModal("DFldTot", [&](QDialog* d) {
+        EXPECT_EQ(item<QListWidget>(d, 201)->item(0)->background().style(), Qt::NoBrush);
+        click(d, 2);
+    });
+    EXPECT_EQ(runTotalDialog(nullptr, doc, m.model, settings, nullptr, nullptr), 0);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The Calculations dialogs' side of the design view: the field selected
+// there is preselected in their lists, the layout is built again after
+// definitions were made, changed or removed, and a field dragged out of a
+// list is placed where it is dropped.
+#include "dialogs/fields/layout_host.h"
+
+namespace kz {
+
+class CMainFrame;
+
+class CalculationLayout : public fields::LayoutHost {
+public:
+    explicit CalculationLayout(CMainFrame& frame) : frame_(frame) {}
+    int selectedField() const override;
+    std::vector<int> selectedFields() const override;
+    bool placeTotals(int band, const std::vector<std::pair<int, int>>& totalsAndSources) override;
+    void definitionsChanged() override;
+    bool acceptsDropAt(int x, int y) const override;
+    bool dropField(int field, int x, int y) override;
+    // Places a field that is not on the layout yet at the edit cursor (on
+    // the cursor's band line, at its column; width in columns, 0 the
+    // field's own) and selects it; false when there is no view or the
+    // field is placed already.
+    bool insertFieldAtCursor(int field, int width = 0);
+
+private:
+    CMainFrame& frame_;
+};
+
+}  // namespace kz

@@ -1,0 +1,39 @@
+#pragma once
+// What the Calculations dialogs ask of the design view: the field selected
+// on the layout (preselected in the lists), the layout shown again after
+// definitions changed, and a field dragged out of a list placed where it
+// is dropped. The default has no view: nothing selected, nothing to show
+// again, nowhere to drop.
+#include <utility>
+#include <vector>
+
+namespace kz::fields {
+
+class LayoutHost {
+public:
+    virtual ~LayoutHost() = default;
+    // The field of the one selected object (a reference copy answers the
+    // field it shows); -1 when not exactly one field is selected.
+    virtual int selectedField() const { return -1; }
+    // The fields of the objects selected on the layout in layout order;
+    // empty when nothing, or an object that is no field, is selected.
+    virtual std::vector<int> selectedFields() const { return {}; }
+    // Auto Total's totals (each with the field it totals) on a new band
+    // line at the first line of the band, each under its field. False when
+    // the report has no line of the band or no room for one more.
+    virtual bool placeTotals(int /*band*/, const std::vector<std::pair<int, int>>& /*totalsAndSources*/) {
+        return false;
+    }
+    // Definitions were made, changed or removed: the layout follows.
+    virtual void definitionsChanged() {}
+    // Whether a point of the screen (global pixels) lies on the layout.
+    virtual bool acceptsDropAt(int /*x*/, int /*y*/) const { return false; }
+    // A field dropped at a point of the screen: the edit cursor moves there
+    // and the field is placed at it. False when the point is off the
+    // layout or the field is on the layout already.
+    virtual bool dropField(int /*field*/, int /*x*/, int /*y*/) { return false; }
+};
+
+LayoutHost& noLayoutHost();
+
+}  // namespace kz::fields

@@ -1,0 +1,237 @@
+// The Calculations menu in the running designer over the sample report: a
+// calculated field and a total made through their dialogs, each dragged
+// from its list onto the layout, the report saved, opened again by the
+// viewer and printed to a PDF, whose values poppler reads back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "design/view/design_view.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+using kz::ui::dialogItem;
+
+template <class T>
+T* item(QDialog* d, int id) {
+    return qobject_cast<T*>(dialogItem(d, id));
+}
+
+void click(QDialog* d, int id) { QTest::mouseClick(item<QPushButton>(d, id), Qt::LeftButton); }
+
+// Acts on the dialog of the template once it is the modal window.
+void whenModal(const char* name, std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (d && d->objectName() == name && d->isVisible()) return act(d);
+        whenModal(name, std::move(act));
+    });
+}
+
+std::string program(const char* name) { return (kz::test::buildDir() / "bin" / name).string(); }
+
+int run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Calculations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"orders.dbf", "orders.spt"})
+            std::filesystem::copy_file(kz::test::sourceDir() / "samples" / f, folder.root / f);
+        report = folder.root / "orders.kzd";
+        ASSERT_EQ(run("'" + program("kzsample") + "' '" + (folder.root / "orders.spt").string() + "' '" +
+                      report.string() + "' > /dev/null"),
+                  0);
+        app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
+        ASSERT_TRUE(app->InitInstance({report.string()}));
+        frame = app->mainFrame();
+        frame->ShowDesignView();
+        frame->resize(1000, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        view = frame->DesignView();
+        ASSERT_NE(view, nullptr);
+        model = app->document()->RecordModel();
+    }
+    void TearDown() override {
+        if (app && app->document()) app->document()->modified = false;
+        app.reset();
+    }
+
+    // The screen point of a layout column on the band line of a placed
+    // field.
+    QPoint besideField(const char* name, int column) {
+        const int field = model->GetFieldIndex(model->FindFieldByName(name));
+        const int at = view->session().layout().find({kz::design::Source::Field, field});
+        EXPECT_GE(at, 0) << name;
+        const auto& rect = view->session().layout().object(at).rect;
+        // The line is scrolled into the view first.
+        view->verticalScrollBar()->setValue(std::max(0, rect.top - 40));
+        const int x = column * view->session().layout().columnWidth() + 2;
+        return view->viewport()->mapToGlobal(view->toViewport(x, rect.top + 2));
+    }
+
+    // Drags the selected line of a field list (401) to a point of the
+    // screen with real mouse events on the list.
+    static void dragSelectedLine(QDialog* d, const QPoint& to) {
+        auto* list = item<QListWidget>(d, 401);
+        QWidget* port = list->viewport();
+        const QPoint from = list->visualItemRect(list->currentItem()).center();
+        QTest::mousePress(port, Qt::LeftButton, {}, from);
+        for (const QPoint global : {port->mapToGlobal(from) + QPoint(20, 0), to}) {
+            QMouseEvent move(QEvent::MouseMove, port->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(port, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, port->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(port, &release);
+    }
+
+    kz::test::ProgramFolder folder;
+    kz::ui::TestHook hook;
+    std::filesystem::path report;
+    std::unique_ptr<kz::CKzApp> app;
+    kz::CMainFrame* frame = nullptr;
+    kz::design::DesignView* view = nullptr;
+    kz::CKzComposite* model = nullptr;
+};
+
+TEST_F(Calculations, DefinedPlacedSavedAndPrintedValuesReadBackFromThePdf) {
+    // The sample has no calculation: the editor opens over the list at once.
+    whenModal("DCalcUDF", [&](QDialog* e) {
+        QTest::keyClicks(item<QLineEdit>(e, 208), "QTY2");
+        QTest::keyClicks(item<QPlainTextEdit>(e, 202), "QTY * 2");
+        click(e, 1);
+        whenModal("DEdFld", [&](QDialog* d) {
+            ASSERT_EQ(item<QListWidget>(d, 401)->currentItem()->text(), "  QTY2");
+            dragSelectedLine(d, besideField("QTY", 60));
+            click(d, 2);
+        });
+    });
+    frame->commandAction(30700)->trigger();
+    const int qty2 = model->GetFieldIndex(model->FindFieldByName("QTY2"));
+    ASSERT_GE(qty2, 0);
+    EXPECT_GE(view->session().layout().find({kz::design::Source::Field, qty2}), 0);
+
+    // A grand Sum of it, dragged onto the summary's line.
+    whenModal("DEdFldTOT", [&](QDialog* d) {
+        whenModal("DFldTot", [&](QDialog* t) {
+            QTest::keyClicks(item<QLineEdit>(t, 205), "SUMQ2");
+            auto* sum = item<QRadioButton>(t, 208);
+            QTest::mouseClick(sum, Qt::LeftButton, {}, QPoint(6, sum->height() / 2));
+            auto* fields = item<QListWidget>(t, 200);
+            const auto found = fields->findItems("  QTY2", Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            fields->setCurrentItem(found[0]);
+            click(t, 1);
+            whenModal("DEdFldTOT", [&](QDialog* back) {
+                ASSERT_EQ(item<QListWidget>(back, 401)->currentItem()->text(), "  SUMQ2");
+                dragSelectedLine(back, besideField("GrandQty", 60));
+                click(back, 2);
+            });
+        });
+        click(d, 202);
+    });
+    frame->commandAction(30710)->trigger();
+    const int sum = model->GetFieldIndex(model->FindFieldByName("SUMQ2"));
+    ASSERT_GE(sum, 0);
+    EXPECT_GE(view->session().layout().find({kz::design::Source::Field, sum}), 0);
+    ASSERT_TRUE(app->document()->modified);
+    frame->commandAction(30010)->trigger();
+    ASSERT_FALSE(app->document()->modified);
+
+    // The viewer opens the saved report and prints it to a PDF.
+    const auto pdf = folder.root / "orders.pdf";
+    kz::test::writeFile(folder.root / "keys.txt",
+                        "RI_REPORT=" + report.string() +
+                            "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf.string() + "\nRI_DISPERR=N\n");
+    ASSERT_EQ(run("cd '" + folder.root.path().string() + "' && QT_QPA_PLATFORM=offscreen '" + program("kzdrun") +
+                  "' keys.txt > log.txt 2>&1"),
+              0)
+        << kz::test::readFile(folder.root / "log.txt");
+    const std::string shown = kz::test::commandOutput("pdftotext -layout '" + pdf.string() + "' -");
+    std::istringstream text(shown);
+    // Record lines: ... date, QTY, AMOUNT, QTY2. The grand total line:
+    // "Grand total", GrandQty, GrandAmount, SUMQ2.
+    const std::regex record(R"(\d\d-\w{3}-\d\d\s+(-?\d+)\s+[-\d.,]+\s+(-?\d+)\s*$)");
+    const std::regex grand(R"(Grand total\s+(-?[\d,]+)\s+[-\d.,]+\s+(-?[\d,]+)\s*$)");
+    int records = 0, total = 0;
+    bool grandSeen = false;
+    auto number = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+        return std::stoi(s);
+    };
+    for (std::string line; std::getline(text, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, record)) {
+            ++records;
+            EXPECT_EQ(number(m[2]), 2 * number(m[1])) << line;
+            total += number(m[2]);
+        } else if (std::regex_search(line, m, grand)) {
+            grandSeen = true;
+            EXPECT_EQ(number(m[2]), 2 * number(m[1])) << line;
+            EXPECT_EQ(number(m[2]), total) << line;
+        }
+    }
+    EXPECT_GT(records, 0) << shown;
+    EXPECT_TRUE(grandSeen) << shown;
+}
+
+TEST_F(Calculations, AutoTotalPutsASumUnderTheSelectedFieldOnANewSummaryLine) {
+    kz::design::DesignSession& session = view->session();
+    const int qty = model->GetFieldIndex(model->FindFieldByName("QTY"));
+    const int at = session.layout().find({kz::design::Source::Field, qty});
+    ASSERT_GE(at, 0);
+    const int left = session.layout().object(at).rect.left;
+    EXPECT_FALSE(frame->commandAction(30740)->isEnabled());
+    session.select(at, true);
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(frame->commandAction(30740)->isEnabled());
+    const int lines = app->document()->lastBandLine;
+    whenModal("DAutoTot", [](QDialog* d) {
+        EXPECT_EQ(item<QLineEdit>(d, 205)->text(), "Total00001");
+        auto* sum = item<QRadioButton>(d, 208);
+        QTest::mouseClick(sum, Qt::LeftButton, {}, QPoint(6, sum->height() / 2));
+        click(d, 1);
+    });
+    frame->commandAction(30740)->trigger();
+    const kz::FieldEntry* total = model->FindFieldByName("Total00001");
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->sourceIndex, qty);
+    EXPECT_EQ(total->totalKind, 1);
+    EXPECT_EQ(total->totalLevel, 255);
+    EXPECT_EQ(app->document()->lastBandLine, lines + 1);
+    const int placed = session.layout().find({kz::design::Source::Field, model->GetFieldIndex(total)});
+    ASSERT_GE(placed, 0);
+    const auto& object = session.layout().object(placed);
+    EXPECT_NEAR(object.rect.left, left, session.layout().columnWidth());
+    EXPECT_EQ(app->document()->bandLines[std::size_t(object.run.line)].band, kz::doc::kBandSummary);
+    EXPECT_TRUE(app->document()->modified);
+}
+
+}  // namespace
