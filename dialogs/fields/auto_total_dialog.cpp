@@ -19,17 +19,6 @@ namespace kz::fields {
 
 namespace {
 
-enum : int {
-    kIdFields = 200,
-    kIdReset = 201,
-    kIdName = 205,
-    kIdOptions = 206,
-    kIdFirstKind = 207,
-    kIdCondition = 215,
-    kIdConditionText = 216,
-    kIdNameLabel = 217,
-};
-
 constexpr int kHelpContext = 1086;
 
 }  // namespace
@@ -51,21 +40,21 @@ int runAutoTotalDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, EditorS
 
     // One field: its total's default name, which the user may change;
     // several: every total gets a default name.
-    auto* name = item<QLineEdit>(d, kIdName);
+    auto* name = item<QLineEdit>(d, kIdTotalName);
     name->setMaxLength(10);
     if (sources.size() == 1) {
         DefaultTotalNames names = DefaultTotalNames::of(model);
         name->setText(ui::toQt(DefaultTotalNames::name(names.next())));
     } else {
         name->setEnabled(false);
-        item<QWidget>(d, kIdNameLabel)->setEnabled(false);
+        item<QWidget>(d, kIdTotalNameLabel)->setEnabled(false);
     }
     // The totals are of the selected fields; their accumulation and
     // processing are the defaults.
-    item<QWidget>(d, kIdFields)->setEnabled(false);
+    item<QWidget>(d, kIdTotalFields)->setEnabled(false);
     item<QWidget>(d, kIdOptions)->setEnabled(false);
     d->findChild<QWidget*>("optionsPanel")->hide();
-    auto* reset = item<QListWidget>(d, kIdReset);
+    auto* reset = item<QListWidget>(d, kIdTotalReset);
     fillResetList(reset, doc, model, kLevelGrand, true);
     if (settings.coloredTotals) colourResetLines(reset, true, false);
 

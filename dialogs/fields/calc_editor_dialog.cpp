@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextCursor>
+#include <filesystem>
 
 #include "dialogs/fields/calc_insert_dialog.h"
 #include "dialogs/fields/expression_insert.h"
@@ -21,6 +22,7 @@
 #include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/field_list_control.h"
 #include "dialogs/fields/field_strings.h"
+#include "dialogs/fields/key_expression.h"
 #include "dialogs/fields/qt_calc_prompts.h"
 #include "expr/builtins/builtin_table.h"
 #include "expr/compile/compile.h"
@@ -131,10 +133,10 @@ void CalcEditorDialog::initialise() {
             anyCalc = true;
     item<QWidget>(d, kIdCalcInsert)->setEnabled(anyCalc);
     item<QWidget>(d, kIdUdfInsert)->setEnabled(expr::modelUdfs(model_).size() > 0);
-    // The index-key insert dialog is not in this build.
-    item<QWidget>(d, kIdKeyInsert)->setVisible(false);
+    // Key Expression reads index files, which only Xbase tables have.
+    item<QWidget>(d, kIdKeyInsert)->setVisible(hasIndexFiles(model_));
     if (mode_ == EditorMode::IndexExpression || mode_ == EditorMode::ParameterValidation)
-        for (int id : {kIdCalcInsert, kIdUdfInsert}) item<QWidget>(d, id)->setVisible(false);
+        for (int id : {kIdCalcInsert, kIdUdfInsert, kIdKeyInsert}) item<QWidget>(d, id)->setVisible(false);
 
     std::string text;
     switch (mode_) {
@@ -233,6 +235,7 @@ void CalcEditorDialog::wire() {
         else
             expression_->setFocus();
     });
+    onClick(d, kIdKeyInsert, this, [this] { insertKeyExpression(); });
     QObject::connect(item<QPushButton>(d, kIdInsert), &QPushButton::clicked, this,
                      &CalcEditorDialog::insertSelectedLine);
     connectCloseAndHelp(d, helpContextOf(mode_, definition_));
@@ -307,6 +310,34 @@ void CalcEditorDialog::insertSelectedLine() {
         insertText(f->name);
     else
         insertText(fieldInsertText(model_, *f));
+}
+
+void CalcEditorDialog::insertKeyExpression() {
+    FileDialogRequest request = keyExpressionFileRequest(settings_.reportPath, model_.settings.indExt);
+    const FileDialogAnswer answer = fileDialogs().ask(request);
+    if (!answer.path) {
+        expression_->setFocus();
+        return;
+    }
+    std::string path = *answer.path;
+    if (std::filesystem::path(path).extension().empty() && !request.defaultExtension.empty())
+        path += "." + request.defaultExtension;
+    std::vector<std::string> tags;
+    const bool readable = indexTagNames(model_, path, tags);
+    std::string tag = tags.size() == 1 ? tags[0] : std::string();
+    if (tags.size() > 1) {
+        const auto chosen = runGetTagDialog(dialog_.get(), path, tags, readable);
+        if (!chosen) {
+            expression_->setFocus();
+            return;
+        }
+        tag = *chosen;
+    }
+    std::string error;
+    if (const auto key = indexKeyExpression(model_, path, tag, &error))
+        insertText(*key);
+    else
+        showMessage(kMsgError, error);
 }
 
 bool CalcEditorDialog::verify() {

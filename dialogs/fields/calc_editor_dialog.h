@@ -5,6 +5,7 @@
 // and checks and applies it through its CalcDefinition.
 #include <QObject>
 #include <memory>
+#include <string>
 
 #include "dialogs/fields/calc_definition.h"
 #include "dialogs/fields/field_list.h"
@@ -25,6 +26,8 @@ struct EditorSettings {
     bool pasteArguments = true;
     // "Colored Totals/Groupings": reset levels shown in their band colours.
     bool coloredTotals = true;
+    // The open report's file, near which Key Expression looks first.
+    std::string reportPath;
 };
 
 class CalcEditorDialog : public QObject {
@@ -43,6 +46,9 @@ public:
 
     // The actions of the dialog's buttons, also for tests.
     void insertSelectedLine();
+    // Key Expression: an index file asked for, its tag chosen, its key
+    // expression inserted.
+    void insertKeyExpression();
     void insertText(const std::string& text, bool function = false);
     bool verify();
     bool accept();

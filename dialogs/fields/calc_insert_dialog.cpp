@@ -1,11 +1,14 @@
 #include "dialogs/fields/calc_insert_dialog.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <filesystem>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
 #include "dialogs/fields/definition_list.h"
+#include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/expression_insert.h"
 #include "dialogs/fields/field_list_control.h"
 #include "dialogs/fields/field_strings.h"
@@ -19,6 +22,12 @@
 #include "platform/ui/text.h"
 
 namespace kz::fields {
+
+namespace {
+
+constexpr std::size_t kMaxTagLength = 32;
+
+}  // namespace
 
 std::optional<std::string> runCalcInsertDialog(QWidget* owner, CKzComposite& model, const FieldListSettings& settings) {
     std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DCalcIns", owner);
@@ -86,6 +95,27 @@ std::optional<std::string> runUdfInsertDialog(QWidget* owner, CKzComposite& mode
     QObject::connect(qobject_cast<QPushButton*>(ui::dialogItem(raw, 300)), &QPushButton::clicked, raw,
                      [raw] { ui::showDialogHelp(raw, 1041); });
     list->setFocus();
+    d->exec();
+    return chosen;
+}
+
+std::optional<std::string> runGetTagDialog(QWidget* owner, const std::string& path,
+                                           const std::vector<std::string>& tags, bool readable) {
+    std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DGetTag", owner);
+    if (!d) return std::nullopt;
+    QDialog* raw = d.get();
+    item<QLabel>(raw, 201)->setText(ui::toQt(std::filesystem::path(path).filename().string()));
+    auto* box = item<QComboBox>(raw, 200);
+    for (const auto& tag : tags) box->addItem(ui::toQt(tag));
+    box->setCurrentIndex(tags.empty() ? -1 : 0);
+    box->setEnabled(readable);
+    std::optional<std::string> chosen;
+    onClick(raw, kIdOk, raw, [&] {
+        chosen = readable ? ui::fromQt(box->currentText()).substr(0, kMaxTagLength) : std::string();
+        raw->accept();
+    });
+    connectCloseAndHelp(raw, 1015);
+    box->setFocus();
     d->exec();
     return chosen;
 }

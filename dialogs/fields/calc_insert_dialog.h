@@ -1,10 +1,12 @@
 #pragma once
 // The expression editor's insert dialogs: Calc Expression ("DCalcIns")
 // picks a calculation or a conditional total of the report, User Functions
-// ("DUDFIns") a user function, so that the editor can insert the chosen
-// expression, condition or function body.
+// ("DUDFIns") a user function, Key Expression ("DGetTag") a tag of an
+// index file, so that the editor can insert the chosen expression,
+// condition, function body or key expression.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialogs/fields/field_list.h"
 
@@ -18,5 +20,10 @@ std::optional<std::string> runCalcInsertDialog(QWidget* owner, CKzComposite& mod
 // The same for a user function's body; nothing after Cancel or when no
 // function was chosen.
 std::optional<std::string> runUdfInsertDialog(QWidget* owner, CKzComposite& model);
+// The tag of an index file (path) among its tags: the chosen tag after OK
+// (empty when the tags could not be read: the box is disabled), nothing
+// after Cancel.
+std::optional<std::string> runGetTagDialog(QWidget* owner, const std::string& path,
+                                           const std::vector<std::string>& tags, bool readable);
 
 }  // namespace kz::fields

@@ -42,6 +42,7 @@ void CalculationCommands::act(int id) {
     CKzComposite* model = doc ? doc->RecordModel() : nullptr;
     if (!model) return;
     EditorSettings settings = editorSettings(settings_);
+    settings.reportPath = std::string(doc->Paths().get(kPathReportFile));
     switch (id) {
     case kCmdCalculatedField:
     case kCmdTotalField: {

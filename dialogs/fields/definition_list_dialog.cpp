@@ -32,15 +32,6 @@ namespace kz::fields {
 namespace {
 
 enum : int {
-    kIdEdit = 201,
-    kIdNew = 202,
-    kIdDelete = 203,
-    kIdText = 204,
-    kIdEditReset = 205,
-    kIdComment = 206,
-    kIdCopy = 207,
-    kIdAddToDictionary = 301,
-    kIdList = 401,
     kIdAtoZ = 1075,
     kIdTableOrder = 1076,
 };

@@ -13,6 +13,36 @@ namespace kz::fields {
 // The ids every template shares.
 enum CommonItem : int { kIdOk = 1, kIdCancel = 2, kIdHelp = 300 };
 
+// The controls of the definition lists (Calculated Fields, Total Fields,
+// User Functions); a list has those of its kind.
+enum ListItem : int {
+    kIdEdit = 201,
+    kIdNew = 202,
+    kIdDelete = 203,
+    kIdText = 204,
+    kIdEditReset = 205,
+    kIdComment = 206,
+    kIdCopy = 207,
+    kIdAddToDictionary = 301,
+    kIdList = 401,
+};
+
+// The controls of the Total and Auto Total dialogs.
+enum TotalItem : int {
+    kIdTotalFields = 200,
+    kIdTotalReset = 201,
+    kIdAccumulation = 202,
+    kIdRunning = 203,
+    kIdPreprocessed = 204,
+    kIdTotalName = 205,
+    kIdOptions = 206,
+    kIdFirstKind = 207,
+    kIdEndOfReport = 214,
+    kIdCondition = 215,
+    kIdConditionText = 216,
+    kIdTotalNameLabel = 217,
+};
+
 // A control of the dialog by its id; null when the template has none of
 // that id and class.
 template <class T>

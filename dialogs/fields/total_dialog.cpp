@@ -28,20 +28,6 @@ namespace kz::fields {
 
 namespace {
 
-enum : int {
-    kIdFields = 200,
-    kIdReset = 201,
-    kIdAccumulation = 202,
-    kIdRunning = 203,
-    kIdPreprocessed = 204,
-    kIdName = 205,
-    kIdOptions = 206,
-    kIdFirstKind = 207,
-    kIdEndOfReport = 214,
-    kIdCondition = 215,
-    kIdConditionText = 216,
-};
-
 class TotalDialog {
 public:
     TotalDialog(QWidget* parent, CKzDoc& doc, CKzComposite& model, EditorSettings& settings, FieldEntry* edited,
@@ -62,7 +48,7 @@ public:
         d->setWindowTitle(ui::toQt(stringTableString(edited   ? kStrEditTotal
                                                      : copied ? kStrCopyOfTotal
                                                               : kStrNewTotal)));
-        auto* name = item<QLineEdit>(d, kIdName);
+        auto* name = item<QLineEdit>(d, kIdTotalName);
         name->setMaxLength(10);
         if (edited) name->setText(ui::toQt(edited->name));
 
@@ -78,7 +64,7 @@ public:
         }
         item<QRadioButton>(d, kIdFirstKind + kind_)->setChecked(true);
 
-        fieldControl_ = new FieldListControl(item<QListWidget>(d, kIdFields), fields_);
+        fieldControl_ = new FieldListControl(item<QListWidget>(d, kIdTotalFields), fields_);
         refillFields(tpl ? tpl->sourceIndex : -1);
 
         controlsPrinting_ = tpl && doc.BandLinesUseField(model.GetFieldIndex(tpl));
@@ -122,7 +108,7 @@ private:
     void fillReset(int level) {
         // A total that decides whether a band line prints cannot be reset
         // by page.
-        fillResetList(item<QListWidget>(dialog_.get(), kIdReset), doc_, model_, level, !controlsPrinting_);
+        fillResetList(item<QListWidget>(dialog_.get(), kIdTotalReset), doc_, model_, level, !controlsPrinting_);
         colourReset();
     }
 
@@ -131,7 +117,7 @@ private:
         if (!settings_.coloredTotals) return;
         const bool preprocessed =
             definition_.edited() && item<QRadioButton>(dialog_.get(), kIdPreprocessed)->isChecked();
-        colourResetLines(item<QListWidget>(dialog_.get(), kIdReset), !controlsPrinting_, preprocessed);
+        colourResetLines(item<QListWidget>(dialog_.get(), kIdTotalReset), !controlsPrinting_, preprocessed);
     }
 
     void fillAccumulation(int accumulation) {
@@ -162,7 +148,7 @@ private:
     }
 
     int resetLevel() const {
-        return resetLevelOfLine(item<QListWidget>(dialog_.get(), kIdReset)->currentRow(), !controlsPrinting_);
+        return resetLevelOfLine(item<QListWidget>(dialog_.get(), kIdTotalReset)->currentRow(), !controlsPrinting_);
     }
     int accumulation() const {
         return accumulationOfLine(item<QListWidget>(dialog_.get(), kIdAccumulation)->currentRow(), definition_.sql);
@@ -210,7 +196,7 @@ private:
             followSource();
             updateOk();
         });
-        QObject::connect(item<QListWidget>(d, kIdReset), &QListWidget::currentRowChanged, d,
+        QObject::connect(item<QListWidget>(d, kIdTotalReset), &QListWidget::currentRowChanged, d,
                          [this] { updateProcessing(); });
         QObject::connect(item<QListWidget>(d, kIdAccumulation), &QListWidget::currentRowChanged, d,
                          [this] { updateProcessing(); });
@@ -227,7 +213,7 @@ private:
         });
         onClick(d, kIdOk, d, [this, d] {
             TotalChoice c;
-            c.name = ui::fromQt(item<QLineEdit>(d, kIdName)->text());
+            c.name = ui::fromQt(item<QLineEdit>(d, kIdTotalName)->text());
             c.kind = kind_;
             c.source = fields_.selectedFieldIndex();
             c.resetLevel = resetLevel();
@@ -241,7 +227,7 @@ private:
             }
             switch (definition_.focus()) {
             case TotalDefinition::Focus::Field: fieldControl_->widget()->setFocus(); break;
-            case TotalDefinition::Focus::Name: item<QWidget>(d, kIdName)->setFocus(); break;
+            case TotalDefinition::Focus::Name: item<QWidget>(d, kIdTotalName)->setFocus(); break;
             case TotalDefinition::Focus::Accumulation:
                 if (!optionsShown_) showOptions();
                 item<QWidget>(d, kIdAccumulation)->setFocus();

@@ -18,14 +18,6 @@ namespace kz::fields {
 
 namespace {
 
-enum : int {
-    kIdEdit = 201,
-    kIdNew = 202,
-    kIdDelete = 203,
-    kIdText = 204,
-    kIdList = 401,
-};
-
 constexpr int kHelpContext = 1012;
 
 }  // namespace
