@@ -1,0 +1,99 @@
+#include "dialogs/formats/property_selection.h"
+
+#include <algorithm>
+
+#include "dialogs/formats/format_codes.h"
+#include "dialogs/formats/format_strings.h"
+#include "document/kz_doc.h"
+#include "document/report_formats.h"
+#include "model/composite.h"
+#include "platform/strings/string_table.h"
+#include "run/value_formatter.h"
+
+namespace kz::formats {
+
+namespace {
+
+constexpr const char* kLineDrawFace = "Darevez-AD";
+
+SheetKind kindOfField(const FieldEntry& e) {
+    if (e.fieldFlags & kFfNumeric) return SheetKind::Numeric;
+    if (e.fieldFlags & kFfDate) return SheetKind::Date;
+    if (e.fieldFlags & kFfDateTime) return SheetKind::DateTime;
+    if (e.fieldFlags & kFfTime) return SheetKind::Time;
+    return SheetKind::Character;
+}
+
+}  // namespace
+
+bool sheetKindOf(const PropertySelection& s, SheetKind& kind) {
+    if (s.objects.empty()) return false;
+    const PropertyTarget& first = s.objects.front();
+    kind = first.field ? kindOfField(*first.field) : SheetKind::Text;
+    return true;
+}
+
+bool isNumeric(const PropertyTarget& t) { return t.field && (t.field->fieldFlags & kFfNumeric); }
+
+std::string selectionFieldName(const PropertySelection& s) {
+    if (s.objects.size() > 1) return stringTableString(kStrMultipleFields);
+    if (s.objects.empty() || !s.objects.front().field) return stringTableString(kStrTextFieldName);
+    const FieldEntry& e = *s.objects.front().field;
+    const CKzComposite* model = s.context.model;
+    // A table field names its table, even in a report of one table.
+    if (model && model->tableCount > 0 && !(e.tableSlot & 0x80))
+        if (const TableSlot* slot = model->Slot(e.tableSlot)) return slot->alias + "->" + e.name;
+    return e.name;
+}
+
+FormatContext formatContextOf(const CKzDoc& doc) {
+    FormatContext c;
+    c.intl = doc::intlWithFormats(doc.programIntl, doc.content.formats);
+    c.keptBlank = static_cast<unsigned char>(doc.content.spaceDot);
+    DateRecord today;
+    todayDate(today);
+    c.today = dayFromYmd(today.year, today.month, today.day);
+    c.inches = doc.measuringSystem == 1;
+    c.metrics.pixelsPerInchX = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
+    c.metrics.pixelsPerInchY = doc.content.screen.y > 0 ? doc.content.screen.y : 96;
+    c.metrics.charsPerInch = doc.CharsPerInch();
+    c.model = doc.RecordModel();
+    const auto& faces = doc.content.fontFaces;
+    const auto it = std::find(faces.begin(), faces.end(), kLineDrawFace);
+    c.lineDrawFont = it == faces.end() ? -1 : static_cast<int>(it - faces.begin());
+    return c;
+}
+
+void fitFieldToText(PropertyTarget& t, const FormatContext& context) {
+    if (!t.field || !t.layout) return;
+    FieldEntry& e = *t.field;
+    run::FieldFormat f;
+    f.typeFlags = e.valueType();
+    f.width = static_cast<std::uint32_t>(std::max(e.displayWidth, 0));
+    f.decimals = e.decimals;
+    f.picture = e.picture;
+    f.picture2 = e.format2;
+    run::FormatSettings settings;
+    settings.intl = context.intl;
+    settings.keptBlank = context.keptBlank;
+    run::FieldPicture picture;
+    const int length = std::clamp(run::ValueFormatter(settings).BuildFieldPicture(f, picture), 1, 255);
+    t.layout->hlen = static_cast<std::uint8_t>(length);
+    // A width fixed in the report's unit is the width; else the picture's.
+    int width = columnsToPixels(context.metrics, length);
+    if ((e.useFlags & 0x05u) && e.measuredWidth > 0) {
+        const int hundredthsOfInch = (e.useFlags & 0x01u) ? e.measuredWidth : (e.measuredWidth * 100 + 127) / 254;
+        width = fieldWidthPixels(context.metrics, hundredthsOfInch);
+    }
+    const Alignment a = readAlignment((e.fieldFlags & kFfNumeric)                          ? AlignKind::Numeric
+                                      : (e.fieldFlags & (kFfDate | kFfDateTime | kFfTime)) ? AlignKind::DateLike
+                                                                                           : AlignKind::Other,
+                                      e.picture);
+    const Justify j = a.wrapped || a.position == 0 ? Justify::Left : a.position == 2 ? Justify::Right : Justify::Centre;
+    const Span old{t.layout->left, t.layout->left + std::max(t.layout->width, 1)};
+    const Span s = fitSpanToWidth(old, width, j, columnsToPixels(context.metrics, 254));
+    t.layout->left = s.start;
+    t.layout->width = std::max(s.end - s.start, 1);
+}
+
+}  // namespace kz::formats

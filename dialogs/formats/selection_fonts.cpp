@@ -1,0 +1,70 @@
+#include "dialogs/formats/selection_fonts.h"
+
+#include <algorithm>
+
+#include "document/kz_doc.h"
+#include "model/field_entry.h"
+#include "platform/codepage/codepage.h"
+
+namespace kz::formats {
+
+namespace {
+
+constexpr std::string_view kLineDrawFace = "Darevez-AD";
+
+std::string faceOf(const CKzDoc& doc, const doc::LayoutBlock& l) {
+    const auto& faces = doc.content.fontFaces;
+    return l.font < faces.size() ? faces[l.font] : std::string();
+}
+
+}  // namespace
+
+FontChoice fontChoiceOf(const CKzDoc& doc, const PropertySelection& s) {
+    FontChoice c;
+    for (const PropertyTarget& t : s.objects) {
+        if (!t.layout) continue;
+        c.face = faceOf(doc, *t.layout);
+        if (t.layout->hpoints > 0) c.size = static_cast<int>(t.layout->hpoints);
+        c.style = t.layout->hatt & 0x0Fu;
+        break;
+    }
+    return c;
+}
+
+bool applyFontChoice(CKzDoc& doc, PropertySelection& s, const FontChoice& choice) {
+    if (s.objects.empty()) return false;
+    auto& faces = doc.content.fontFaces;
+    std::uint8_t index = 0;
+    if (!choice.face.empty()) {
+        auto it = std::find(faces.begin(), faces.end(), choice.face);
+        if (it == faces.end()) {
+            if (faces.size() >= 255) return false;
+            it = faces.insert(faces.end(), choice.face);
+        }
+        index = static_cast<std::uint8_t>(it - faces.begin());
+    }
+    const int size = std::clamp(choice.size, kMinFontSize, kMaxFontSize);
+    // The line-draw face draws code page 437.
+    constexpr int oemPage = 437;
+    for (PropertyTarget& t : s.objects) {
+        if (!t.layout) continue;
+        doc::LayoutBlock& l = *t.layout;
+        if (t.text) {
+            const bool wasLineDraw = faceOf(doc, l) == kLineDrawFace;
+            const bool isLineDraw = choice.face == kLineDrawFace;
+            if (!wasLineDraw && isLineDraw) t.text->text = codepage::ansiToOem(oemPage, t.text->text);
+            if (wasLineDraw && !isLineDraw) t.text->text = codepage::oemToAnsi(oemPage, t.text->text);
+        }
+        l.font = index;
+        l.hpoints = static_cast<std::uint32_t>(size);
+        l.hatt = static_cast<std::uint8_t>((l.hatt & 0xF0u) | (choice.style & 0x0Fu));
+        if (t.field) {
+            t.field->fontNumber = index;
+            t.field->pointSize = size;
+            t.field->styleByte = static_cast<std::uint8_t>(choice.style & 0x0Fu);
+        }
+    }
+    return true;
+}
+
+}  // namespace kz::formats

@@ -1,0 +1,390 @@
+// The property pages' models over real field entries and layout blocks:
+// controls set from a field and written back give the same stored bits,
+// settings the user leaves alone stay each object's own, and the
+// alignment nibbles sit where each value type keeps them.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "dialogs/formats/property_sheet_model.h"
+#include "model/field_entry.h"
+
+namespace kz::formats {
+namespace {
+
+struct Bits {
+    std::uint32_t picture = 0, picture2 = 0;
+    std::int32_t width = 10;
+    std::uint8_t decimals = 0;
+    std::uint32_t useFlags = 0;
+    std::int32_t measured = 0;
+    std::uint32_t status = 0x02;
+    bool operator==(const Bits&) const = default;
+};
+
+// Fields placed on a layout, selected in order.
+struct Selection {
+    std::deque<FieldEntry> fields;
+    std::deque<doc::LayoutBlock> blocks;
+    std::deque<doc::TextObject> texts;
+    FormatContext context;
+
+    FieldEntry& add(std::uint32_t type, const Bits& b) {
+        FieldEntry& e = fields.emplace_back();
+        e.name = "F" + std::to_string(fields.size());
+        e.fieldFlags = type;
+        e.picture = b.picture;
+        e.format2 = b.picture2;
+        e.displayWidth = b.width;
+        e.decimals = b.decimals;
+        e.useFlags = b.useFlags;
+        e.measuredWidth = b.measured;
+        doc::LayoutBlock& l = blocks.emplace_back();
+        l.status = b.status;
+        l.left = 96;
+        l.width = 80;
+        return e;
+    }
+    doc::TextObject& addText(std::string text, std::uint8_t hatt = 0x10) {
+        doc::TextObject& t = texts.emplace_back();
+        t.text = std::move(text);
+        t.layout.hatt = hatt;
+        t.layout.status = 0x02;
+        return t;
+    }
+    PropertySelection selection() {
+        PropertySelection s;
+        s.context = context;
+        for (std::size_t i = 0; i < fields.size(); ++i) s.objects.push_back({&fields[i], nullptr, &blocks[i], -1});
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            s.objects.push_back({nullptr, &texts[i], &texts[i].layout, static_cast<int>(i)});
+        return s;
+    }
+    Bits bits(std::size_t i) const {
+        const FieldEntry& e = fields[i];
+        return {e.picture, e.format2, e.displayWidth, e.decimals, e.useFlags, e.measuredWidth, blocks[i].status};
+    }
+};
+
+// Every control of the field's pages set again to what it shows.
+void touchEverything(PropertySheetModel& m) {
+    m.alignment.setPosition(m.alignment.position());
+    if (m.alignment.wordWrapAvailable()) {
+        m.alignment.clickWordWrap();
+        m.alignment.clickWordWrap();
+    }
+    m.alignment.setTrim(m.alignment.trim());
+    switch (m.kind()) {
+    case SheetKind::Numeric:
+        m.numeric.setIntegers(m.numeric.integers());
+        m.numeric.setDecimals(m.numeric.decimals());
+        m.numeric.setStyle(m.numeric.style());
+        m.numeric.clickShowZero();
+        m.numeric.clickShowZero();
+        if (m.numeric.leadingZerosAvailable()) {
+            m.numeric.clickLeadingZeros();
+            m.numeric.clickLeadingZeros();
+        }
+        break;
+    case SheetKind::Date: m.date.setPosition(m.date.position()); break;
+    case SheetKind::DateTime:
+        m.dateTime.setDatePosition(m.dateTime.datePosition());
+        m.dateTime.setTimePosition(m.dateTime.timePosition());
+        break;
+    case SheetKind::Time: m.time.setPosition(m.time.position()); break;
+    case SheetKind::Character: m.width.setText(m.width.text()); break;
+    case SheetKind::Text: break;
+    }
+}
+
+TEST(FormatModels, ControlsSetFromAFieldAndWrittenBackKeepItsBits) {
+    struct Case {
+        std::uint32_t type;
+        Bits bits;
+    } cases[] = {
+        // Numbers: style, leading zeros, hidden zeros, each alignment.
+        {kFfNumeric, {0x3005, 0, 9, 2}},
+        {kFfNumeric, {0x1105, 0, 6, 0}},
+        {kFfNumeric, {0x2207, 0, 12, 2}},
+        {kFfNumeric, {0x3001, 0, 5, 4}},
+        {kFfNumeric, {0x3204, 0, 5, 1, 0, 0, 0}},
+        // Dates: every kind of layout code, with and without alignment.
+        {kFfDate, {0x0101}},
+        {kFfDate, {0x1310}},
+        {kFfDate, {0xA200}},
+        {kFfDate, {0x4110, 0, 10, 0, 0, 0, 0}},
+        // Date-times: one part or both, regional time.
+        {kFfDateTime, {0x2110, 0x0037}},
+        {kFfDateTime, {0x0311, 0x8010}},
+        {kFfDateTime, {0x9300, 0x0025}},
+        // Times.
+        {kFfTime, {0x0300, 0x0005}},
+        {kFfTime, {0x0100, 0x8000}},
+        // Character fields: aligned, wrapped, widths in characters and measures.
+        {0, {0x0030, 0, 20}},
+        {0, {0x0240, 0, 35}},
+        {0, {0x0140, 0, 15, 0, 0x01, 150}},
+        {kFfMemo, {0x0340, 0, 40, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Selection sel;
+        sel.add(c.type, c.bits);
+        PropertySheetModel m(sel.selection());
+        touchEverything(m);
+        ASSERT_TRUE(m.changed());
+        m.apply();
+        EXPECT_EQ(sel.bits(0), c.bits) << std::hex << c.type << " " << c.bits.picture << " " << c.bits.picture2
+                                       << " -> " << sel.bits(0).picture << " " << sel.bits(0).picture2;
+    }
+}
+
+TEST(FormatModels, OnlyTheAlignmentChangedKeepsEachFieldsOwnFormat) {
+    Selection sel;
+    sel.add(kFfNumeric, {0x1105, 0, 6, 0});
+    sel.add(kFfNumeric, {0x0207, 0, 12, 2});
+    sel.add(kFfNumeric, {0x0006, 0, 9, 3, 0, 0, 0});
+    PropertySheetModel m(sel.selection());
+    EXPECT_EQ(m.name(), "Multiple Fields Selected");
+    EXPECT_EQ(m.alignment.position(), -1);  // they differ
+    EXPECT_EQ(m.alignment.trim(), kMixed);
+    m.alignment.setPosition(2);
+    m.apply();
+    EXPECT_EQ(sel.bits(0), (Bits{0x3105, 0, 6, 0}));
+    EXPECT_EQ(sel.bits(1), (Bits{0x3207, 0, 12, 2}));
+    EXPECT_EQ(sel.bits(2), (Bits{0x3006, 0, 9, 3, 0, 0, 0}));
+
+    // A changed decimal count goes to all; each keeps its integers and
+    // style, and leading zeros go where decimals make them impossible.
+    PropertySheetModel again(sel.selection());
+    again.numeric.setDecimals(1);
+    again.apply();
+    EXPECT_EQ(sel.bits(0), (Bits{0x3005, 0, 7, 1}));
+    EXPECT_EQ(sel.bits(1), (Bits{0x3207, 0, 11, 1}));
+    EXPECT_EQ(sel.bits(2), (Bits{0x3006, 0, 7, 1, 0, 0, 0}));
+}
+
+TEST(FormatModels, UntouchedSheetWritesNothing) {
+    Selection sel;
+    sel.add(kFfNumeric, {0x00FF3005, 0, 9, 2});
+    sel.add(kFfNumeric, {0x0207, 0, 12, 2});
+    const Bits before0 = sel.bits(0), before1 = sel.bits(1);
+    const auto widthBefore = sel.blocks[0].width;
+    PropertySheetModel m(sel.selection());
+    EXPECT_FALSE(m.changed());
+    m.apply();
+    EXPECT_EQ(sel.bits(0), before0);
+    EXPECT_EQ(sel.bits(1), before1);
+    EXPECT_EQ(sel.blocks[0].width, widthBefore);
+}
+
+TEST(FormatModels, AlignmentNibblesByValueType) {
+    struct Case {
+        AlignKind kind;
+        std::uint32_t word;
+        int position;
+        bool wrapped;
+        std::uint32_t stored;  // the word with that position stored again
+    } cases[] = {
+        {AlignKind::Numeric, 0x00013005, 2, false, 0x3005},  // bits above 15 cleared
+        {AlignKind::Numeric, 0x1105, 0, false, 0x1105},
+        {AlignKind::Numeric, 0x0005, 2, false, 0x3005},  // 0: as the run prints it
+        {AlignKind::Numeric, 0x5005, 1, false, 0x2005},  // any other value reads as centre
+        {AlignKind::DateLike, 0x0001, 0, false, 0x0101},
+        {AlignKind::DateLike, 0x1310, 2, false, 0x1310},
+        {AlignKind::DateLike, 0x9100, 0, false, 0x9100},
+        {AlignKind::Other, 0x00000030, 2, false, 0x0030},
+        {AlignKind::Other, 0x00000240, 2, true, 0x0240},  // wrapped, justified
+        {AlignKind::Other, 0x00000340, 1, true, 0x0340},  // wrapped, right
+        {AlignKind::Other, 0xF0000140, 0, true, 0xF0000140},
+        {AlignKind::Text, 0x35, 2, false, 0x35},  // style bits below kept
+    };
+    for (const Case& c : cases) {
+        const Alignment a = readAlignment(c.kind, c.word);
+        EXPECT_EQ(a.position, c.position) << std::hex << c.word;
+        EXPECT_EQ(a.wrapped, c.wrapped) << std::hex << c.word;
+        EXPECT_EQ(storeAlignment(c.kind, c.word, a.position, a.wrapped), c.stored) << std::hex << c.word;
+    }
+}
+
+TEST(FormatModels, WordWrapKeepsTheCheckedPlace) {
+    Selection sel;
+    sel.add(0, {0x0020, 0, 20});  // centred
+    PropertySheetModel m(sel.selection());
+    ASSERT_TRUE(m.alignment.wordWrapAvailable());
+    EXPECT_EQ(m.alignment.position(), 1);
+    m.alignment.clickWordWrap();  // the second button now means Right
+    m.apply();
+    EXPECT_EQ(sel.fields[0].picture & 0xFF0u, 0x340u);
+
+    // Wrapped and unwrapped fields: the box is mixed, no button checked,
+    // and OK with only the trim changed moves nothing but the trim.
+    Selection mixed;
+    mixed.add(0, {0x0240, 0, 20});
+    mixed.add(0, {0x0010, 0, 20, 0, 0, 0, 0});
+    PropertySheetModel mm(mixed.selection());
+    EXPECT_EQ(mm.alignment.wordWrap(), kMixed);
+    EXPECT_EQ(mm.alignment.position(), -1);
+    mm.alignment.setTrim(0);
+    mm.apply();
+    EXPECT_EQ(mixed.bits(0), (Bits{0x0240, 0, 20}));
+    EXPECT_EQ(mixed.bits(1), (Bits{0x0010, 0, 20}));
+}
+
+TEST(FormatModels, NumericEntriesAndSteps) {
+    struct Case {
+        long integers, decimals;
+        NumericPageModel::Entry entry;
+    } cases[] = {
+        {20, 1, NumericPageModel::Entry::Invalid}, {0, 16, NumericPageModel::Entry::TooManyDecimals},
+        {0, 0, NumericPageModel::Entry::Invalid},  {-1, 2, NumericPageModel::Entry::Invalid},
+        {5, 15, NumericPageModel::Entry::Valid},   {1, 0, NumericPageModel::Entry::Valid},
+    };
+    Selection sel;
+    sel.add(kFfNumeric, {0x0005, 0, 5, 0});
+    PropertySheetModel m(sel.selection());
+    EXPECT_TRUE(m.numeric.leadingZerosAvailable());
+    m.numeric.clickLeadingZeros();
+    m.numeric.setStyle(2);  // Currency: leading zeros go
+    EXPECT_EQ(m.numeric.leadingZeros(), 0);
+    for (const Case& c : cases) {
+        m.numeric.setIntegers(c.integers);
+        m.numeric.setDecimals(c.decimals);
+        EXPECT_EQ(m.numeric.check(), c.entry) << c.integers << "," << c.decimals;
+    }
+    m.numeric.setIntegers(19);
+    m.numeric.setDecimals(1);
+    EXPECT_FALSE(m.numeric.stepIntegers(+1));  // 21 digits
+    EXPECT_TRUE(m.numeric.stepDecimals(-1));
+    EXPECT_EQ(m.numeric.decimals(), 0);
+    EXPECT_FALSE(m.numeric.stepDecimals(-1));
+}
+
+TEST(FormatModels, NumericSampleUsesTheReportsSettings) {
+    FormatContext c;
+    c.intl.decimal = ',';
+    c.intl.thousands = '.';
+    EXPECT_EQ(numericSample(4, 2, 3, c), "(9.999,99)");  // Comma
+    EXPECT_EQ(numericSample(3, 0, 0, c), "999");         // Fixed
+    EXPECT_EQ(numericSample(0, 0, 0, c), "");            // invalid entries
+}
+
+TEST(FormatModels, WidthsInCharactersAndMeasures) {
+    Selection sel;
+    sel.add(0, {0, 0, 15});
+    PropertySheetModel m(sel.selection());
+    EXPECT_EQ(m.width.unitChoice(), 1);
+    EXPECT_EQ(m.width.text(), "15");
+    m.width.chooseMeasure();
+    EXPECT_EQ(m.width.text(), "1.50");
+    m.width.chooseCharacters();
+    EXPECT_EQ(m.width.text(), "15");
+    m.width.chooseMeasure();
+    struct Case {
+        const char* text;
+        std::optional<long> value;
+    } cases[] = {{"0.10", 10}, {"25.40", 2540}, {"25.50", std::nullopt}, {"", 0}, {"abc", std::nullopt}};
+    for (const Case& c : cases) {
+        m.width.setText(c.text);
+        EXPECT_EQ(m.width.widthValue(), c.value) << c.text;
+    }
+    m.width.setText("2.00");
+    m.width.step(-1);
+    EXPECT_EQ(m.width.text(), "1.90");
+    m.apply();
+    EXPECT_EQ(sel.bits(0).useFlags, 0x01u);
+    EXPECT_EQ(sel.bits(0).measured, 190);
+    EXPECT_EQ(sel.bits(0).width, 19);
+
+    // Measured and counted widths together: no unit checked, no width.
+    Selection mixed;
+    mixed.add(0, {0, 0, 15, 0, 0x01, 150});
+    mixed.add(0, {0, 0, 15});
+    PropertySheetModel mm(mixed.selection());
+    EXPECT_EQ(mm.width.unitChoice(), kMixed);
+    EXPECT_EQ(mm.width.text(), "");
+}
+
+TEST(FormatModels, DateTimePartsAndCodes) {
+    Selection sel;
+    sel.add(kFfDateTime, {0x0011, 0x0015});  // date shown, time off with code 5
+    PropertySheetModel m(sel.selection());
+    EXPECT_TRUE(m.dateTime.showDate());
+    EXPECT_FALSE(m.dateTime.showTime());
+    EXPECT_EQ(m.dateTime.timePosition(), 7);  // its code kept while off
+    m.dateTime.clickShowDate();
+    EXPECT_FALSE(m.dateTime.canLeave());
+    m.dateTime.clickShowTime();
+    m.apply();
+    EXPECT_EQ(sel.fields[0].format2, 0x0025u);
+
+    FormatContext c;
+    c.today = dayFromYmd(2024, 3, 5);
+    EXPECT_EQ(dateSample(dateCodeIndex(0x1010), c), "03/05/2024");
+    EXPECT_EQ(dateTimeSample(dateCodeIndex(0x0011), 7, true, true, c), "05-Mar-2024 08:15:30 am");
+    EXPECT_EQ(timeSample(0, c), " 8:15");
+    EXPECT_EQ(timeCodeIndex(0x8001), kRegionalTimePosition);
+    EXPECT_EQ(timeCodeIndex(0x0045), 7);  // bits outside the mask do not count
+    EXPECT_EQ(dateCodeIndex(0x1310), 11);
+}
+
+TEST(FormatModels, TextAndExportPages) {
+    Selection sel;
+    sel.context.lineDrawFont = 3;
+    doc::TextObject& t = sel.addText(
+        "A\xfa"
+        "B");
+    t.layout.font = 3;
+    PropertySheetModel m(sel.selection());
+    EXPECT_EQ(m.kind(), SheetKind::Text);
+    EXPECT_EQ(m.name(), "Text Field");
+    EXPECT_EQ(m.text.text(), "A B");
+    m.text.setText("a b c");
+    m.apply();
+    EXPECT_EQ(t.text,
+              "a\xfa"
+              "b\xfa"
+              "c");
+    PropertySheetModel empty(sel.selection());
+    empty.text.setText("");
+    empty.apply();
+    EXPECT_EQ(empty.selection().textsToDelete, std::vector<int>{0});
+
+    Selection three;
+    three.add(0, {0, 0, 5, 0, 0, 0, 0x802});
+    three.add(0, {0, 0, 5});
+    three.add(0, {0, 0, 5});
+    PropertySheetModel e(three.selection());
+    EXPECT_EQ(e.exportPage.keepBrackets(), kMixed);
+    e.apply();
+    EXPECT_EQ(three.blocks[1].status, 0x02u);
+    e.exportPage.click();
+    e.apply();
+    for (const auto& b : three.blocks) EXPECT_EQ(b.status, 0x802u);
+}
+
+TEST(FormatModels, CommentIsReadOnlyUnlessEveryFieldOwnsOne) {
+    Selection sel;
+    FieldEntry& calc = sel.add(kFfCalculation | kFfUserDefined, {});
+    calc.description = "old";
+    sel.add(0, {});
+    PropertySheetModel m(sel.selection());
+    EXPECT_TRUE(m.comment.readOnly());
+    EXPECT_EQ(m.comment.text(), "old");
+    m.comment.setText("new");
+    m.apply();
+    EXPECT_EQ(calc.description.str(), "old");
+
+    Selection own;
+    FieldEntry& c1 = own.add(kFfCalculation | kFfUserDefined, {});
+    c1.description = "note";
+    FieldEntry& total = own.add(kFfNumeric, {});
+    total.kindFlags = kKfTotal;
+    PropertySheetModel mo(own.selection());
+    EXPECT_FALSE(mo.comment.readOnly());
+    mo.comment.setText(std::string(120, 'x'));
+    mo.apply();
+    EXPECT_EQ(total.description.size(), CommentPageModel::kMaxComment);
+}
+
+}  // namespace
+}  // namespace kz::formats
