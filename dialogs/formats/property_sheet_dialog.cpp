@@ -1,0 +1,75 @@
+#include "dialogs/formats/property_sheet_dialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "dialogs/formats/format_pages.h"
+#include "dialogs/formats/format_strings.h"
+#include "platform/strings/string_table.h"
+#include "platform/ui/color_list.h"
+#include "platform/ui/text.h"
+
+namespace kz::formats {
+
+namespace {
+
+// The page remembered for the next sheet: alignment 1, comment 2, others 0.
+int rememberedIndex(PageKind kind) { return kind == PageKind::Alignment ? 1 : kind == PageKind::Comment ? 2 : 0; }
+
+}  // namespace
+
+bool runPropertySheet(QWidget* owner, PropertySheetModel& model, int& lastPage) {
+    if (model.pages().empty()) return false;
+    // The pages' checks outlive the sheet's widgets, which Qt deletes.
+    std::vector<FormatPage> pages;
+    QDialog sheet(owner);
+    sheet.setObjectName("FieldPropertySheet");
+    sheet.setWindowTitle(ui::toQt(stringTableString(kStrPropertiesCaption)));
+    auto* layout = new QVBoxLayout(&sheet);
+    auto* tabs = new QTabWidget(&sheet);
+    layout->addWidget(tabs);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, &sheet);
+    layout->addWidget(buttons);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setDefault(true);
+
+    for (PageKind kind : model.pages()) {
+        FormatPage page = makeFormatPage(kind, model);
+        if (!page.widget) continue;
+        *page.canConfirm = [ok](bool can) { ok->setEnabled(can); };
+        const QString caption = page.widget->windowTitle();
+        tabs->addTab(page.widget.release(), caption);
+        pages.push_back(std::move(page));
+    }
+    if (pages.empty()) return false;
+    int current = std::min(model.firstPage(lastPage), tabs->count() - 1);
+    tabs->setCurrentIndex(current);
+    // A page that may not be left stays on top.
+    QObject::connect(tabs, &QTabWidget::currentChanged, &sheet, [&](int index) {
+        if (index == current) return;
+        if (!pages[static_cast<std::size_t>(current)].leave()) {
+            const QSignalBlocker block(tabs);
+            tabs->setCurrentIndex(current);
+            return;
+        }
+        current = index;
+        lastPage = rememberedIndex(model.pages()[static_cast<std::size_t>(index)]);
+    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, [&] {
+        if (pages[static_cast<std::size_t>(current)].leave()) sheet.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &sheet,
+                     [&] { ui::showDialogHelp(&sheet, pages[static_cast<std::size_t>(current)].helpContext); });
+    lastPage = rememberedIndex(model.pages()[static_cast<std::size_t>(current)]);
+    if (sheet.exec() != QDialog::Accepted) return false;
+    model.apply();
+    return true;
+}
+
+}  // namespace kz::formats

@@ -1,0 +1,190 @@
+// The property sheet under the offscreen platform, worked with real mouse
+// and key events: OK writes what the pages show, Cancel and Escape write
+// nothing, a page with entries it cannot take stays on top.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+
+#include "dialogs/formats/param_picture_dialogs.h"
+#include "dialogs/formats/property_sheet_dialog.h"
+#include "dialogs/formats/property_sheet_model.h"
+#include "model/field_entry.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "tests/dialogs/dialogs_test_support.h"
+
+namespace kz::formats {
+namespace {
+
+using fields::test::useSourceTemplates;
+
+// Acts on the modal window once it is up (the sheet or a dialog).
+void whenUp(std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [act = std::move(act)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) return whenUp(std::move(act));
+        act(d);
+    });
+}
+
+QPushButton* sheetButton(QDialog* d, QDialogButtonBox::StandardButton which) {
+    return d->findChild<QDialogButtonBox*>()->button(which);
+}
+
+void clickRow(QListWidget* list, int row) {
+    list->scrollToItem(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+// A click on a check box's indicator (its middle may lie past its text).
+void tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+
+template <typename T>
+T* control(QDialog* sheet, int id) {
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    return qobject_cast<T*>(ui::dialogItem(tabs ? tabs->currentWidget() : sheet, id));
+}
+
+struct Numbers {
+    std::deque<FieldEntry> fields;
+    std::deque<doc::LayoutBlock> blocks;
+    PropertySelection selection() {
+        PropertySelection s;
+        for (std::size_t i = 0; i < fields.size(); ++i) s.objects.push_back({&fields[i], nullptr, &blocks[i], -1});
+        return s;
+    }
+    FieldEntry& add(std::uint32_t picture, int width, int decimals) {
+        FieldEntry& e = fields.emplace_back();
+        e.name = "AMOUNT";
+        e.fieldFlags = kFfNumeric;
+        e.picture = picture;
+        e.displayWidth = width;
+        e.decimals = static_cast<std::uint8_t>(decimals);
+        blocks.emplace_back().status = 0x02;
+        return e;
+    }
+};
+
+TEST(PropertySheet, OkWritesTheChosenStyleCancelNothing) {
+    useSourceTemplates();
+    Numbers n;
+    FieldEntry& e = n.add(0x3005, 8, 2);
+    int page = 0;
+    {
+        PropertySheetModel m(n.selection());
+        whenUp([](QDialog* d) {
+            clickRow(control<QListWidget>(d, 207), 3);  // Comma
+            EXPECT_EQ(control<QLabel>(d, 208)->text(), "(999,999.99)");
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(runPropertySheet(nullptr, m, page));
+        EXPECT_EQ(e.picture, 0x3005u);
+    }
+    PropertySheetModel m(n.selection());
+    whenUp([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Properties");
+        EXPECT_EQ(control<QLabel>(d, 310)->text(), "AMOUNT");
+        clickRow(control<QListWidget>(d, 207), 3);
+        auto* decimals = control<QLineEdit>(d, 202);
+        decimals->selectAll();
+        QTest::keyClicks(decimals, "1");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    EXPECT_TRUE(runPropertySheet(nullptr, m, page));
+    EXPECT_EQ(e.picture, 0x3007u);
+    EXPECT_EQ(e.decimals, 1);
+    EXPECT_EQ(e.displayWidth, 7);
+}
+
+TEST(PropertySheet, InvalidDigitsKeepThePageOnTop) {
+    useSourceTemplates();
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    ui::TestHook hook;
+    Numbers n;
+    FieldEntry& e = n.add(0x0005, 8, 2);
+    PropertySheetModel m(n.selection());
+    int page = 0;
+    whenUp([&hook](QDialog* d) {
+        auto* decimals = control<QLineEdit>(d, 202);
+        decimals->selectAll();
+        QTest::keyClicks(decimals, "16");
+        hook.answerMessage(kz::kIdOk);
+        QTest::mouseClick(sheetButton(d, QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());  // refused
+        auto* tabs = d->findChild<QTabWidget*>();
+        hook.answerMessage(kz::kIdOk);
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        QTest::mouseClick(sheetButton(d, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_FALSE(runPropertySheet(nullptr, m, page));
+    ASSERT_GE(hook.shown().size(), 2u);
+    EXPECT_EQ(hook.shown()[0].text, "Maximum decimal places is 15");
+    EXPECT_EQ(e.decimals, 2);
+}
+
+TEST(PropertySheet, DateTimeShowingNothingCannotBeConfirmed) {
+    useSourceTemplates();
+    Numbers n;
+    FieldEntry& e = n.add(0x0011, 0, 0);
+    e.fieldFlags = kFfDateTime;
+    e.format2 = 0x0035;
+    PropertySheetModel m(n.selection());
+    int page = 2;  // the comment page was left last
+    whenUp([](QDialog* d) {
+        EXPECT_EQ(d->findChild<QTabWidget*>()->currentIndex(), 2);
+        d->findChild<QTabWidget*>()->setCurrentIndex(0);
+        QApplication::processEvents();
+        tick(control<QCheckBox>(d, 203));
+        tick(control<QCheckBox>(d, 204));
+        EXPECT_FALSE(sheetButton(d, QDialogButtonBox::Ok)->isEnabled());
+        EXPECT_EQ(control<QLabel>(d, 201)->text(), "");
+        tick(control<QCheckBox>(d, 204));
+        EXPECT_TRUE(sheetButton(d, QDialogButtonBox::Ok)->isEnabled());
+        EXPECT_EQ(control<QLabel>(d, 201)->text(), "08:15:30 am");
+        QTest::mouseClick(sheetButton(d, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(runPropertySheet(nullptr, m, page));
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(e.format2, 0x0025u);  // time alone, its code kept
+    EXPECT_EQ(e.picture, 0x0011u);
+}
+
+TEST(PropertySheet, ParameterNumericDialogClampsItsEntries) {
+    useSourceTemplates();
+    FieldEntry e;
+    e.name = "LIMIT";
+    e.fieldFlags = kFfNumeric;
+    e.picture = 0x1005;
+    e.displayWidth = 21;
+    e.decimals = 1;
+    FormatContext c;
+    whenUp([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Format Numeric Parameter");
+        // 20 integers and 1 decimal were too many: the decimals were cut.
+        EXPECT_EQ(qobject_cast<QLineEdit*>(ui::dialogItem(d, 202))->text(), "0");
+        clickRow(qobject_cast<QListWidget*>(ui::dialogItem(d, 207)), 1);  // Scientific: one integer digit
+        EXPECT_EQ(qobject_cast<QLineEdit*>(ui::dialogItem(d, 200))->text(), "1");
+        QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, 1)), Qt::LeftButton);
+    });
+    EXPECT_TRUE(runParamNumericPicture(nullptr, e, c));
+    EXPECT_EQ(e.picture, 0x1001u);
+    EXPECT_EQ(e.displayWidth, 1);
+    EXPECT_EQ(e.decimals, 0);
+}
+
+}  // namespace
+}  // namespace kz::formats
