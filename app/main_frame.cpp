@@ -20,6 +20,7 @@
 #include "design/view/design_view.h"
 #include "app/document_commands.h"
 #include "app/format_bar.h"
+#include "app/format_dialogs.h"
 #include "app/frame_targets.h"
 #include "app/new_report_chooser.h"
 #include "app/recent_files.h"
@@ -168,7 +169,8 @@ void CMainFrame::ShowDesignView() {
     CKzDoc* doc = app_.document();
     if (!doc || !doc->reportOpen || app_.kind.viewer()) return;
     if (!designView_) {
-        designView_ = new design::DesignView(*doc, this);
+        formatDialogs_ = std::make_unique<FormatDialogs>(this);
+        designView_ = new design::DesignView(*doc, this, *formatDialogs_);
         setCentralWidget(designView_);
         // The view's commands come first in the chain; the position pane,
         // the bars and the menus follow its selection and edit cursor.

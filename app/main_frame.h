@@ -31,6 +31,7 @@ class CKzApp;
 class CKzDoc;
 class DocumentCommands;
 class FormatBar;
+class FormatDialogs;
 class FormatCommands;
 class RecentFileList;
 class SplashWindow;
@@ -147,6 +148,8 @@ private:
     bool destroyed_ = false;
     QLabel* panes_[4] = {};
     design::DesignView* designView_ = nullptr;
+    // Format > Properties and Format > Font of the design view.
+    std::unique_ptr<FormatDialogs> formatDialogs_;
     // The command path.
     class FrameCommands;
     void BuildMenusAndBars();

@@ -24,6 +24,7 @@ constexpr std::array kHandled = {
     kCmdInsertBandLine,
     kCmdCreateBandLine,
     kCmdProperties,
+    kCmdFont,
     kCmdBandLineProperties,
     kCmdSnapToGrid,
     kKeyUp,

@@ -23,6 +23,7 @@
 #include "platform/ui/test_hook.h"
 #include "services/work_blocks.h"
 #include "tests/document/doc_test_support.h"
+#include "tests/app/saved_city_report.h"
 #include "tests/document/saved_instant_report.h"
 #include "tests/support/test_support.h"
 #include "viewer/print_dialog.h"
@@ -30,16 +31,6 @@
 
 namespace kz {
 namespace {
-
-drivers::DriverModule pageDriver() {
-    const std::string path = std::string(KZ_TEST_MODULE_DIR) + "/kzpd.so";
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) throw std::runtime_error(::dlerror());
-    auto m = drivers::DriverModule::fromExport(reinterpret_cast<KzDriverTableFn>(::dlsym(handle, "kzDriverTable")),
-                                               kKzPageDriver);
-    if (!m) throw std::runtime_error("kzpd's table was refused");
-    return *m;
-}
 
 using test::commandOutput;
 
@@ -50,30 +41,6 @@ void click(DialogHost& h, int id) {
 void type(DialogHost& h, int id, const std::string& text) {
     if (auto* e = qobject_cast<QLineEdit*>(item(h, id))) e->setText(QString::fromStdString(text));
 }
-
-// CITY.DBF holding the rows (each a record's bytes after its deletion
-// mark), an instant report over it saved as city.kzd, and that report
-// opened again, ready to print through the page driver to the PDF printer.
-struct SavedCityReport {
-    CKzComposite model;
-    CKzDoc doc;
-
-    void open(const std::filesystem::path& dir, std::string table, const std::vector<std::string>& rows) {
-        table.pop_back();  // the end mark goes after the rows
-        table[4] = static_cast<char>(rows.size() & 0xFF);
-        table[5] = static_cast<char>((rows.size() >> 8) & 0xFF);
-        for (const std::string& row : rows) table += " " + row;
-        test::writeFile(dir / "CITY.DBF", table + "\x1A");
-        ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(dir / "CITY.DBF", dir / "city.kzd"));
-        XbaseTables::attach(model);
-        doc.SetRecordModel(&model, nullptr);
-        ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
-        expr::exprState(model);
-        doc.reportOpen = true;
-        doc.pageDriver = pageDriver();
-        doc.content.printer = doc::Printer{"K&Z PDF Export", "", "FILE:"};
-    }
-};
 
 TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
     test::TempDir dir;

@@ -1,0 +1,122 @@
+#include "app/format_dialogs.h"
+
+#include <QApplication>
+#include <algorithm>
+
+#include "design/design_session.h"
+#include "dialogs/formats/property_sheet_dialog.h"
+#include "dialogs/formats/property_sheet_model.h"
+#include "dialogs/formats/selection_fonts.h"
+#include "document/kz_doc.h"
+#include "document/model_load.h"
+#include "model/composite.h"
+
+namespace kz {
+
+void SheetSelection::commit(CKzDoc& doc) {
+    if (!taken) return;
+    doc.entryLayouts = std::move(*taken);
+    doc.fieldPlacements.clear();
+    taken.reset();
+}
+
+bool sheetSelectionOf(design::DesignSession& session, SheetSelection& out) {
+    CKzDoc& doc = session.document();
+    CKzComposite* model = doc.RecordModel();
+    out.selection = {};
+    out.selection.context = formats::formatContextOf(doc);
+    std::vector<std::pair<const void*, doc::PlacedEntry>>* layouts = &doc.entryLayouts;
+    if (!doc.fieldPlacements.empty() && model) {
+        out.taken = doc::currentEntryLayouts(doc, *model);
+        layouts = &*out.taken;
+    }
+    bool haveKind = false, uniform = true;
+    formats::SheetKind first = formats::SheetKind::Text;
+    const design::DesignLayout& layout = session.layout();
+    for (int i = 0; i < layout.count(); ++i) {
+        const design::DesignObject& o = layout.object(i);
+        if (!session.isSelected(i) || o.graphic()) continue;
+        formats::PropertyTarget t;
+        if (o.ref.source == design::Source::Text) {
+            if (o.ref.index < 0 || o.ref.index >= static_cast<int>(doc.textObjects.size())) continue;
+            t.text = &doc.textObjects[static_cast<std::size_t>(o.ref.index)];
+            t.layout = &t.text->layout;
+            t.textIndex = o.ref.index;
+        } else if (o.ref.source == design::Source::Field && model) {
+            FieldEntry* e = model->GetFieldEntry(o.ref.index);
+            if (!e) continue;
+            t.field = e;
+            const auto placed =
+                std::find_if(layouts->begin(), layouts->end(), [e](const auto& l) { return l.first == e; });
+            if (placed != layouts->end()) t.layout = &placed->second.layout;
+        } else {
+            continue;
+        }
+        out.selection.objects.push_back(t);
+        formats::PropertySelection one;
+        one.objects.push_back(t);
+        formats::SheetKind kind = formats::SheetKind::Text;
+        formats::sheetKindOf(one, kind);
+        if (!haveKind) {
+            first = kind;
+            haveKind = true;
+        } else if (kind != first || kind == formats::SheetKind::Text) {
+            uniform = false;  // a text object is edited alone, fields by value class
+        }
+    }
+    return haveKind && uniform;
+}
+
+bool FormatDialogs::offers(int id) const { return id == design::kCmdProperties || id == design::kCmdFont; }
+
+void FormatDialogs::run(int id, design::DesignSession& session) {
+    if (id == design::kCmdProperties) properties(session);
+    if (id == design::kCmdFont) font(session);
+}
+
+void FormatDialogs::properties(design::DesignSession& session) {
+    SheetSelection s;
+    if (!sheetSelectionOf(session, s)) {
+        QApplication::beep();
+        return;
+    }
+    formats::PropertySheetModel model(s.selection);
+    // The model works on its own copy of the targets, which point into the
+    // taken layouts: they are handed over only after OK.
+    if (!formats::runPropertySheet(owner_, model, lastPropertyPage) || !model.changed()) return;
+    CKzDoc& doc = session.document();
+    std::vector<int> removed = model.selection().textsToDelete;
+    s.commit(doc);
+    // A new text takes the width of its text in its font.
+    if (model.text.changed())
+        for (const formats::PropertyTarget& t : s.selection.objects)
+            if (t.text) fonts_.FitTextObject(doc, *t.text);
+    if (!removed.empty()) {
+        session.deselectAll();
+        std::sort(removed.rbegin(), removed.rend());
+        for (int index : removed)
+            if (index >= 0 && index < static_cast<int>(doc.textObjects.size()))
+                doc.textObjects.erase(doc.textObjects.begin() + index);
+    }
+    doc.modified = true;
+    session.rebuild();
+}
+
+void FormatDialogs::font(design::DesignSession& session) {
+    SheetSelection s;
+    // Any mix of fields and text objects takes a font.
+    (void)sheetSelectionOf(session, s);
+    if (s.selection.objects.empty()) return;
+    CKzDoc& doc = session.document();
+    formats::FontChoice choice = formats::fontChoiceOf(doc, s.selection);
+    if (!formats::chooseFont(owner_, choice)) return;
+    s.commit(doc);
+    if (!formats::applyFontChoice(doc, s.selection, choice)) return;
+    // Texts take the width of their text in the new font.
+    for (const formats::PropertyTarget& t : s.selection.objects)
+        if (t.text) fonts_.FitTextObject(doc, *t.text);
+    doc.modified = true;
+    session.rebuild();
+}
+
+}  // namespace kz

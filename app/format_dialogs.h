@@ -1,0 +1,52 @@
+#pragma once
+// The design view's Format > Properties and Format > Font: the selected
+// fields and text objects handed to the property sheet and the font
+// dialog, and the view built again after what they wrote.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/design_fonts.h"
+#include "design/design_commands.h"
+#include "dialogs/formats/property_selection.h"
+
+class QWidget;
+
+namespace kz {
+
+class CKzDoc;
+
+// The selection as the sheet edits it. Field layouts that the document
+// still keeps as placements are taken over here and handed to the document
+// only when something is written, so that a cancelled dialog leaves the
+// report as it was.
+struct SheetSelection {
+    formats::PropertySelection selection;
+    std::optional<std::vector<std::pair<const void*, doc::PlacedEntry>>> taken;
+    // Hands the taken layouts to the document.
+    void commit(CKzDoc& doc);
+};
+
+// The selected fields and text objects in layout order (graphic objects
+// are skipped); false when there are none, or when they are not one text
+// object or fields of one value class (what the property sheet edits).
+bool sheetSelectionOf(design::DesignSession& session, SheetSelection& out);
+
+class FormatDialogs : public design::DesignDialogs {
+public:
+    explicit FormatDialogs(QWidget* owner) : owner_(owner) {}
+    bool offers(int id) const override;
+    void run(int id, design::DesignSession& session) override;
+    // The page the next property sheet opens on.
+    int lastPropertyPage = 0;
+    // The fonts the objects are measured with.
+    DesignFonts& fonts() { return fonts_; }
+
+private:
+    void properties(design::DesignSession& session);
+    void font(design::DesignSession& session);
+    QWidget* owner_;
+    DesignFonts fonts_;
+};
+
+}  // namespace kz

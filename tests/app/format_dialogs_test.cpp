@@ -1,0 +1,124 @@
+// Format > Properties and Format > Font of the designer over a saved
+// report: Cancel leaves the report's bytes as they were; a numeric style,
+// a date layout and a font chosen in the dialogs print so in the PDF.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "app/designer_print.h"
+#include "app/format_dialogs.h"
+#include "design/design_session.h"
+#include "document/report_codec.h"
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/template_dialog.h"
+#include "tests/app/saved_city_report.h"
+
+namespace kz {
+namespace {
+
+using test::commandOutput;
+
+void whenUp(std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [act = std::move(act)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) return whenUp(std::move(act));
+        act(d);
+    });
+}
+
+// The bytes the report would be saved as (its header's time held still).
+doc::Bytes reportBytes(CKzDoc& doc) {
+    doc.StoreFromModel();
+    doc.StoreTablesToContent();
+    doc::ReportContent c = doc.content;
+    c.header = {};
+    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
+}
+
+// Picks a row of a list on the sheet's page on top and presses OK.
+void chooseRowAndConfirm(QDialog* sheet, int listId, int row) {
+    auto* page = sheet->findChild<QTabWidget*>()->currentWidget();
+    auto* list = qobject_cast<QListWidget*>(ui::dialogItem(page, listId));
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QTest::mouseClick(sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
+TEST(FormatDialogs, ChosenFormatsAndFontPrintSoAndCancelChangesNothing) {
+    test::TempDir dir;
+    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}, {"SOLD", 'D', 8, 0}}),
+                {"Oslo      1234.5020240305", "Rome       -98.2519991231"});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    design::DesignSession session(doc);
+    ASSERT_TRUE(session.open());
+    FormatDialogs dialogs(nullptr);
+    auto selectField = [&](const char* name) {
+        session.deselectAll();
+        for (int i = 0; i < session.layout().count(); ++i) {
+            const design::DesignObject& o = session.layout().object(i);
+            if (o.ref.source == design::Source::Field && report.model.GetFieldEntry(o.ref.index)->name == name)
+                session.select(i, true);
+        }
+        ASSERT_EQ(session.selectedCount(), 1) << name;
+    };
+
+    const doc::Bytes before = reportBytes(doc);
+    selectField("AMOUNT");
+    ASSERT_TRUE(session.document().RecordModel());
+    whenUp([](QDialog* d) {
+        auto* page = d->findChild<QTabWidget*>()->currentWidget();
+        auto* list = qobject_cast<QListWidget*>(ui::dialogItem(page, 207));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(3)).center());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    dialogs.run(design::kCmdProperties, session);
+    whenUp([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    dialogs.run(design::kCmdFont, session);
+    EXPECT_EQ(reportBytes(doc), before);
+    EXPECT_FALSE(doc.modified);
+
+    whenUp([](QDialog* d) { chooseRowAndConfirm(d, 207, 2); });  // Currency
+    dialogs.run(design::kCmdProperties, session);
+    selectField("SOLD");
+    whenUp([](QDialog* d) { chooseRowAndConfirm(d, 200, 15); });  // dd.mm.yyyy
+    dialogs.run(design::kCmdProperties, session);
+    EXPECT_TRUE(doc.modified);
+    selectField("CITY");
+    whenUp([](QDialog* d) {
+        auto* fonts = qobject_cast<QFontDialog*>(d);
+        ASSERT_NE(fonts, nullptr);
+        QFont serif("DejaVu Serif");
+        serif.setPointSize(14);
+        serif.setBold(true);
+        fonts->setCurrentFont(serif);
+        fonts->accept();
+    });
+    dialogs.run(design::kCmdFont, session);
+
+    const std::string pdf = (dir / "out.pdf").string();
+    doc.content.page.words[kRsOutputKind] = 2;
+    doc.content.page.outputFile = pdf;
+    ASSERT_TRUE(designerPrintReport(doc, false));
+    const std::string text = commandOutput("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("$1,234.50"), std::string::npos) << text;
+    EXPECT_NE(text.find("($98.25)"), std::string::npos) << text;
+    EXPECT_NE(text.find("05.03.2024"), std::string::npos) << text;
+    EXPECT_NE(text.find("31.12.1999"), std::string::npos) << text;
+    EXPECT_NE(commandOutput("pdffonts '" + pdf + "'").find("DejaVuSerif-Bold"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kz
