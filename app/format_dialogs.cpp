@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "design/design_session.h"
+#include "dialogs/formats/graphic_alignment.h"
 #include "dialogs/formats/property_sheet_dialog.h"
 #include "dialogs/formats/property_sheet_model.h"
 #include "dialogs/formats/selection_fonts.h"
@@ -67,11 +68,33 @@ bool sheetSelectionOf(design::DesignSession& session, SheetSelection& out) {
     return haveKind && uniform;
 }
 
-bool FormatDialogs::offers(int id) const { return id == design::kCmdProperties || id == design::kCmdFont; }
+bool FormatDialogs::offers(int id) const {
+    return id == design::kCmdProperties || id == design::kCmdFont || id == design::kCmdAlignment;
+}
 
 void FormatDialogs::run(int id, design::DesignSession& session) {
     if (id == design::kCmdProperties) properties(session);
     if (id == design::kCmdFont) font(session);
+    if (id == design::kCmdAlignment) graphicAlignment(session);
+}
+
+void FormatDialogs::graphicAlignment(design::DesignSession& session) {
+    if (session.selectedCount() != 1) return;
+    const int index = session.firstSelected();
+    if (index < 0) return;
+    const design::DesignObject& o = session.layout().object(index);
+    CKzDoc& doc = session.document();
+    const auto at = static_cast<std::size_t>(o.ref.index);
+    std::uint8_t* align = nullptr;
+    if (o.ref.source == design::Source::LineBox && at < doc.boxes.size()) align = &doc.boxes[at].align;
+    if (o.ref.source == design::Source::Picture && at < doc.pictures.size()) align = &doc.pictures[at].align;
+    if (o.ref.source == design::Source::Embedded && at < doc.embedded.size() && doc.embedded[at].record)
+        align = &doc.embedded[at].record->alignment;
+    if (!align) return;
+    std::uint8_t value = *align;
+    if (!formats::runGraphicAlignment(owner_, value) || value == *align) return;
+    *align = value;
+    doc.modified = true;
 }
 
 void FormatDialogs::properties(design::DesignSession& session) {

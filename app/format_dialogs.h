@@ -1,7 +1,8 @@
 #pragma once
-// The design view's Format > Properties and Format > Font: the selected
-// fields and text objects handed to the property sheet and the font
-// dialog, and the view built again after what they wrote.
+// The design view's Format > Properties and Format > Font, and the object
+// menu's Alignment of a graphic object: the selected objects handed to the
+// property sheet, the font dialog or the alignment dialog, and the view
+// built again after what they wrote.
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,6 +46,8 @@ public:
 private:
     void properties(design::DesignSession& session);
     void font(design::DesignSession& session);
+    // The alignment byte of the one selected line, box, picture or embedded object.
+    void graphicAlignment(design::DesignSession& session);
     QWidget* owner_;
     DesignFonts fonts_;
 };

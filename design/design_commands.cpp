@@ -25,6 +25,7 @@ constexpr std::array kHandled = {
     kCmdCreateBandLine,
     kCmdProperties,
     kCmdFont,
+    kCmdAlignment,
     kCmdBandLineProperties,
     kCmdSnapToGrid,
     kKeyUp,

@@ -1,6 +1,7 @@
 #include "dialogs/formats/format_pages.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 #include "dialogs/formats/format_strings.h"
@@ -71,6 +73,8 @@ FormatPage numericPage(PropertySheetModel& m, QDialog* p) {
     auto* showZero = item<QCheckBox>(p, 205);
     auto* leading = item<QCheckBox>(p, 204);
     fillStyleList(styles);
+    filterNumberEdit(integers);
+    filterNumberEdit(decimals);
     auto show = [=, &n, &c] {
         if (integers && numberOf(integers) != n.integers()) integers->setText(QString::number(n.integers()));
         if (decimals && numberOf(decimals) != n.decimals()) decimals->setText(QString::number(n.decimals()));
@@ -136,6 +140,7 @@ FormatPage widthPage(PropertySheetModel& m, QDialog* p) {
     auto* characters = item<QRadioButton>(p, 203);
     auto* edit = item<QLineEdit>(p, 200);
     if (measure) measure->setText(ui::toQt(stringTableString(inches ? kStrInches : kStrCentimeters)));
+    filterNumberEdit(edit, m.selection().context.intl.decimal);
     if (auto* prompt = item<QLabel>(p, 204))
         prompt->setText(ui::toQt(stringTableString(inches ? kStrWidthPromptInches : kStrWidthPromptCentimeters)));
     auto show = [=, &w] {
@@ -379,6 +384,15 @@ void connectStepSpin(QWidget* spin, std::function<void(int)> step) {
         }
         step(v < 0 ? -1 : 1);
     });
+}
+
+void filterNumberEdit(QWidget* edit, char decimal) {
+    auto* e = qobject_cast<QLineEdit*>(edit);
+    if (!e) return;
+    QString pattern = QStringLiteral(" *[0-9]*");
+    if (decimal) pattern += QStringLiteral("(%1[0-9]*)?").arg(QRegularExpression::escape(QString(QChar(decimal))));
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
+    QObject::connect(e, &QLineEdit::inputRejected, e, [] { QApplication::beep(); });
 }
 
 void setSampleText(QWidget* page, int id, const std::string& text) {

@@ -31,6 +31,10 @@ FormatPage makeFormatPage(PageKind kind, PropertySheetModel& model);
 // step, the page applies it) on the controls of the template.
 void connectStepSpin(QWidget* spin, std::function<void(int)> step);
 
+// Lets only digits (and the decimal separator, when given) into an edit
+// box; anything else typed beeps and goes nowhere.
+void filterNumberEdit(QWidget* edit, char decimal = 0);
+
 // The sample label of a page, filled by the page.
 void setSampleText(QWidget* page, int id, const std::string& text);
 

@@ -68,6 +68,8 @@ bool runParamNumericPicture(QWidget* owner, FieldEntry& entry, const FormatConte
     auto* styles = item<QListWidget>(raw, 207);
     auto* leading = item<QCheckBox>(raw, 204);
     fillStyleList(styles);
+    filterNumberEdit(integers);
+    filterNumberEdit(decimals);
     auto show = [&](bool boxes) {
         if (boxes) {
             if (integers) integers->setText(QString::number(m.integers()));

@@ -1,7 +1,8 @@
 // kzscreens entries: the field property sheet with each of its pages,
 // opened by Format > Properties on a field or text of the sample report
 // (the date-time and time pages, which the sample has no field for, on a
-// field of their own), Format > Font, and the parameter picture dialogs.
+// field of their own), Format > Font, the parameter picture dialogs and
+// the alignment of a graphic object.
 #include <QApplication>
 #include <QDialog>
 #include <QTabWidget>
@@ -11,6 +12,7 @@
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "design/view/design_view.h"
+#include "dialogs/formats/graphic_alignment.h"
 #include "dialogs/formats/param_picture_dialogs.h"
 #include "dialogs/formats/property_sheet_dialog.h"
 #include "dialogs/formats/property_sheet_model.h"
@@ -123,5 +125,13 @@ const kz::ScreenRegistrar paramDate("PARAMDATEPIC", [](kz::ScreenContext& c) { p
 const kz::ScreenRegistrar paramDateTime("PARAMDATETIMEPIC",
                                         [](kz::ScreenContext& c) { parameter(c, kz::kFfDateTime, 0x0011, 0x0036); });
 const kz::ScreenRegistrar paramTime("PARAMTIMEPIC", [](kz::ScreenContext& c) { parameter(c, kz::kFfTime, 0, 0x0005); });
+
+// The object menu's Alignment of a picture (the sample has none: a byte of its own).
+const kz::ScreenRegistrar graphicAlignment("DJLCR", [](kz::ScreenContext& c) {
+    c.manual = true;
+    std::uint8_t align = 0x20;
+    grabAndClose(c, 0);
+    kz::formats::runGraphicAlignment(&c.frame, align);
+});
 
 }  // namespace

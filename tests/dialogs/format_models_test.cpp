@@ -6,6 +6,7 @@
 
 #include <deque>
 
+#include "dialogs/formats/graphic_alignment.h"
 #include "dialogs/formats/property_sheet_model.h"
 #include "model/field_entry.h"
 
@@ -384,6 +385,19 @@ TEST(FormatModels, CommentIsReadOnlyUnlessEveryFieldOwnsOne) {
     mo.comment.setText(std::string(120, 'x'));
     mo.apply();
     EXPECT_EQ(total.description.size(), CommentPageModel::kMaxComment);
+}
+
+TEST(FormatModels, GraphicAlignmentByte) {
+    struct Case {
+        std::uint8_t stored;
+        int choice;
+    } cases[] = {{0x10, 0}, {0x20, 1}, {0x30, 2}, {0x00, -1}, {0x40, -1}, {0x11, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(justifyChoiceOf(c.stored), c.choice) << int(c.stored);
+        // OK without a choice keeps a byte that holds none.
+        EXPECT_EQ(alignByteOf(c.choice, c.choice < 0 ? c.stored : 0), c.stored) << int(c.stored);
+    }
+    EXPECT_EQ(alignByteOf(2, 0x10), 0x30);
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST(PropertySheet, OkWritesTheChosenStyleCancelNothing) {
         clickRow(control<QListWidget>(d, 207), 3);
         auto* decimals = control<QLineEdit>(d, 202);
         decimals->selectAll();
-        QTest::keyClicks(decimals, "1");
+        QTest::keyClicks(decimals, "x1");  // the letter goes nowhere
+        EXPECT_EQ(decimals->text(), "1");
         QTest::keyClick(d, Qt::Key_Return);
     });
     EXPECT_TRUE(runPropertySheet(nullptr, m, page));
