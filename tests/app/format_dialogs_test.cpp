@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -118,6 +120,49 @@ TEST(FormatDialogs, ChosenFormatsAndFontPrintSoAndCancelChangesNothing) {
     EXPECT_NE(text.find("05.03.2024"), std::string::npos) << text;
     EXPECT_NE(text.find("31.12.1999"), std::string::npos) << text;
     EXPECT_NE(commandOutput("pdffonts '" + pdf + "'").find("DejaVuSerif-Bold"), std::string::npos);
+}
+
+// The text page of a text object: a new text replaces it, an emptied one
+// removes the object from the report.
+TEST(FormatDialogs, EmptiedTextRemovesTheTextObject) {
+    test::TempDir dir;
+    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), {"Oslo    "});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    design::DesignSession session(doc);
+    ASSERT_TRUE(session.open());
+    FormatDialogs dialogs(nullptr);
+    auto selectText = [&](std::size_t index) {
+        session.deselectAll();
+        session.select(session.layout().find({design::Source::Text, static_cast<int>(index)}), true);
+    };
+    ASSERT_FALSE(doc.textObjects.empty());
+    const std::size_t texts = doc.textObjects.size();
+    selectText(0);
+    auto retype = [](const char* text) {
+        return [text](QDialog* d) {
+            auto* page = d->findChild<QTabWidget*>()->currentWidget();
+            EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(page, 310))->text(), "Text Field");
+            auto* edit = qobject_cast<QLineEdit*>(ui::dialogItem(page, 201));
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(d, Qt::Key_Return);
+        };
+    };
+    whenUp(retype("Town name"));
+    dialogs.run(design::kCmdProperties, session);
+    EXPECT_EQ(doc.textObjects[0].text, "Town\xb7name");  // blanks kept as the report's blank mark
+    const std::string second = texts > 1 ? doc.textObjects[1].text : std::string();
+    whenUp(retype(""));
+    dialogs.run(design::kCmdProperties, session);
+    ASSERT_EQ(doc.textObjects.size(), texts - 1);
+    if (texts > 1) {
+        EXPECT_EQ(doc.textObjects[0].text, second);
+    }
+    EXPECT_EQ(session.selectedCount(), 0);
 }
 
 }  // namespace
