@@ -82,6 +82,8 @@ TEST(FormatDialogs, ChosenFormatsAndFontPrintSoAndCancelChangesNothing) {
     ASSERT_TRUE(session.document().RecordModel());
     whenUp([](QDialog* d) {
         auto* page = d->findChild<QTabWidget*>()->currentWidget();
+        // A field of the one table is named with the table's alias.
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(page, 310))->text(), "CITY->AMOUNT");
         auto* list = qobject_cast<QListWidget*>(ui::dialogItem(page, 207));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(3)).center());
         QTest::keyClick(d, Qt::Key_Escape);
