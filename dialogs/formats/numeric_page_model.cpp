@@ -97,7 +97,9 @@ void NumericPageModel::apply(PropertySelection& s) const {
         if (!isNumeric(t)) continue;
         FieldEntry& e = *t.field;
         // Each setting the user left alone stays the object's own.
-        const long decimals = touched(kDecimals) ? decimals_ : e.decimals;
+        // A damaged file's decimals are held to what the page allows.
+        const long decimals =
+            std::min(touched(kDecimals) ? decimals_ : static_cast<long>(e.decimals), static_cast<long>(kMaxDecimals));
         long integers = touched(kIntegers) ? integers_ : e.displayWidth - e.decimals;
         integers = std::clamp(integers, decimals == 0 ? 1L : 0L, static_cast<long>(kMaxDigits) - decimals);
         const std::uint32_t style =

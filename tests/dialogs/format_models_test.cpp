@@ -162,6 +162,14 @@ TEST(FormatModels, OnlyTheAlignmentChangedKeepsEachFieldsOwnFormat) {
     EXPECT_EQ(sel.bits(0), (Bits{0x3005, 0, 7, 1}));
     EXPECT_EQ(sel.bits(1), (Bits{0x3207, 0, 11, 1}));
     EXPECT_EQ(sel.bits(2), (Bits{0x3006, 0, 7, 1, 0, 0, 0}));
+
+    // Decimals past the page's range (a damaged file) are held to it.
+    Selection damaged;
+    damaged.add(kFfNumeric, {0x0005, 0, 40, 30});
+    PropertySheetModel dm(damaged.selection());
+    dm.numeric.setStyle(3);
+    dm.apply();
+    EXPECT_EQ(damaged.bits(0), (Bits{0x0007, 0, 20, 15}));
 }
 
 TEST(FormatModels, UntouchedSheetWritesNothing) {
