@@ -49,9 +49,12 @@ int runAutoTotalDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, EditorS
         name->setEnabled(false);
         item<QWidget>(d, kIdTotalNameLabel)->setEnabled(false);
     }
-    // The totals are of the selected fields; their accumulation and
-    // processing are the defaults.
-    item<QWidget>(d, kIdTotalFields)->setEnabled(false);
+    // The totals are of the selected fields, shown in the Field list; their
+    // accumulation and processing are the defaults.
+    auto* fields = item<QListWidget>(d, kIdTotalFields);
+    for (int source : sources)
+        if (const FieldEntry* f = model.GetFieldEntry(source)) fields->addItem(ui::toQt("  " + f->name));
+    fields->setEnabled(false);
     item<QWidget>(d, kIdOptions)->setEnabled(false);
     d->findChild<QWidget*>("optionsPanel")->hide();
     auto* reset = item<QListWidget>(d, kIdTotalReset);

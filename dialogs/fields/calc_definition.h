@@ -47,6 +47,8 @@ public:
     expr::UdfEntry* editedFunction = nullptr;
     // Modes 3 and 5 hand the text back here; mode 4 its index key.
     std::string conditionBuffer;
+    // Mode 4: the table slot whose index is defined (its fields are listed).
+    int indexedTable = 0;
 
     // Verify (applying false) or OK (true) on the name and expression box
     // texts; the expression may come back with its date literals widened.

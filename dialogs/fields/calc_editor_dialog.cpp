@@ -180,6 +180,11 @@ void CalcEditorDialog::initialise() {
     expression_->moveCursor(QTextCursor::End);
 
     if (mode_ == EditorMode::ParameterValidation) fields_.setFilter([](const FieldEntry& e) { return isParameter(e); });
+    // An index key reads the data fields of the table it indexes.
+    if (mode_ == EditorMode::IndexExpression)
+        fields_.setFilter([table = definition_.indexedTable](const FieldEntry& e) {
+            return e.tableSlot == table && !isCalculated(e) && !isTotal(e) && !isMissingField(e);
+        });
     fieldControl_ = new FieldListControl(item<QListWidget>(d, kIdFields), fields_);
     if (mode_ != EditorMode::UserFunction) fieldControl_->refill(-1);
     fillFunctions();

@@ -142,5 +142,22 @@ TEST_F(CalcEditorDialogTest, ArrangementButtonsRefillTheFieldsKeepingTheSelectio
     EXPECT_EQ(ui::fromQt(fields->currentItem()->text()), "  QTY (ORD)");
 }
 
+TEST_F(CalcEditorDialogTest, AnIndexKeyListsTheIndexedTablesDataFieldsOnly) {
+    m.define("NET", "QTY * 2");
+    definition = std::make_unique<CalcDefinition>(m.model, EditorMode::IndexExpression, prompts);
+    definition->indexedTable = 1;
+    editor = std::make_unique<CalcEditorDialog>(nullptr, *definition, EditorMode::IndexExpression, settings, m.model);
+    ASSERT_NE(editor->dialog(), nullptr);
+    auto* fields = item<QListWidget>(200);
+    std::vector<std::string> lines;
+    for (int i = 0; i < fields->count(); ++i) lines.push_back(ui::fromQt(fields->item(i)->text()));
+    EXPECT_EQ(lines, (std::vector<std::string>{"ORD...", "  NAME", "  QTY"}));
+    fields->setCurrentRow(2);
+    fields->setFocus();
+    editor->insertSelectedLine();
+    EXPECT_EQ(expression(), "QTY");
+    EXPECT_EQ(editor->dialog()->windowTitle(), "Define Index Expression");
+}
+
 }  // namespace
 }  // namespace kz::fields::test
