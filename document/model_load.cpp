@@ -602,7 +602,8 @@ public:
 
     // Deletes entries while the load still holds positions: with them go
     // the duplicates and totals taken from them; the stored-number map, the
-    // totals' sources, the parameters and the kept layouts follow.
+    // parameters and the kept layouts follow (the totals' sources follow in
+    // the model).
     void deleteEntries(std::vector<kz::FieldEntry*> doomed) {
         for (std::size_t k = 0; k < doomed.size(); ++k) {
             const int i = model.GetFieldIndex(doomed[k]);
@@ -624,8 +625,6 @@ public:
             for (int& at : res.storedToCurrent) renumber(at);
             for (auto& [index, stored] : pendingSources) renumber(index);
             for (auto& [index, data] : parameters) renumber(index);
-            for (const auto& f : model.fields)
-                if (f->isTotal() && f->sourceIndex > i) --f->sourceIndex;
             std::erase_if(doc.entryLayouts, [e](const auto& kept) { return kept.first == e; });
             std::erase_if(conditionKinds, [e](const auto& kept) { return kept.first == e; });
             model.DeleteFieldEntry(e, 1);

@@ -151,9 +151,11 @@ std::uint32_t CKzComposite::DeleteFieldEntry(FieldEntry* entry, int options) {
         for (auto& t : tables)
             if (t && t->linkField != -1 && t->linkField > i) --t->linkField;
         if (!(options & 4)) {
+            // A total's field moves up too: left alone, the total would
+            // count the entry after it.
             for (auto& f : fields) {
                 bool derivedCalc = (f->fieldFlags & kFfTotalDerived) && (f->fieldFlags & kFfCalculation);
-                if ((f->isDuplicate() || derivedCalc) && f->sourceIndex != -1 && f->sourceIndex > i &&
+                if ((f->isDuplicate() || derivedCalc || f->isTotal()) && f->sourceIndex != -1 && f->sourceIndex > i &&
                     !(f->useFlags & 0x80))
                     --f->sourceIndex;
             }

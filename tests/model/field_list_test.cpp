@@ -115,6 +115,9 @@ TEST(FieldList, DeletingRenumbersStoredIndexes) {
     dupOfC->sourceIndex = 2;
     FieldEntry* dupOfA = add(m, "A", kFfDuplicate);
     dupOfA->sourceIndex = 0;
+    FieldEntry* sumOfC = add(m, "SUMC");  // a total follows its field
+    sumOfC->kindFlags |= kKfTotal;
+    sumOfC->sourceIndex = 2;
     m.tables[1] = std::make_unique<TableSlot>();
     m.tables[1]->linkField = 2;
     m.tables[2] = std::make_unique<TableSlot>();
@@ -123,11 +126,12 @@ TEST(FieldList, DeletingRenumbersStoredIndexes) {
     m.scopeHighField = 2;
     TestDeletions deletions;
     m.fieldDeletionHandler = &deletions;
-    EXPECT_EQ(m.DeleteFieldEntry(b, 1), 4u);
+    EXPECT_EQ(m.DeleteFieldEntry(b, 1), 5u);
     EXPECT_EQ(m.tables[1]->linkField, 1);
     EXPECT_EQ(m.tables[2]->linkField, 1);
     EXPECT_EQ(dupOfC->sourceIndex, 1);
     EXPECT_EQ(dupOfA->sourceIndex, 0);
+    EXPECT_EQ(sumOfC->sourceIndex, 1);
     EXPECT_EQ(m.scopeLowField, -1);
     EXPECT_EQ(m.scopeHighField, 1);
     EXPECT_EQ(deletions.told, std::vector<int>{1});
@@ -139,7 +143,7 @@ TEST(FieldList, DeletingRenumbersStoredIndexes) {
     TestHost host;
     m.host = &host;
     FieldEntry stray;
-    EXPECT_EQ(m.DeleteFieldEntry(&stray, 1), 3u);
+    EXPECT_EQ(m.DeleteFieldEntry(&stray, 1), 4u);
     EXPECT_EQ(host.fatalErrors, std::vector<int>{2818});
 }
 
