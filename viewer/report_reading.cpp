@@ -56,13 +56,30 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
     // The report files this system writes mark the placed fields used but
     // not those its stored query reads: with a query nothing is dropped.
     if (!content.queryCode.empty()) return 0;
-    // Whatever the report's layout, sorts, groups and lines name stays, and
-    // so does whatever a kept entry reads.
+    // A table's fields come in marked used when the table opens; the report
+    // stores only those it places. The others count as unused until found
+    // read below, unless a memo or text block the report uses (whose text
+    // may name any field) is there.
+    const bool namesFields = std::any_of(model.fields.begin(), model.fields.end(), [](const auto& f) {
+        return (f->fieldFlags & kFfUsed) && (f->isMemo() || (f->kindFlags & kKfTextBlock));
+    });
+    if (!namesFields)
+        for (const auto& f : model.fields)
+            if (f->tableSlot < kMaxTables && !f->isTotal() &&
+                !(f->fieldFlags & (kFfCalculation | kFfUserDefined | kFfDuplicate | kFfLinkField)))
+                f->fieldFlags &= ~static_cast<std::uint32_t>(kFfUsed);
+    // Whatever the report's layout, sorts, groups, lines, copies, mail and
+    // scope name stays, and so does whatever a kept entry reads.
     auto keep = [&](std::int32_t index) {
         if (FieldEntry* e = model.GetFieldEntry(index)) e->fieldFlags |= kFfUsed;
     };
     for (const auto& f : model.fields)
         if (f->fieldFlags & (kFfLinkField | kFfUserDefined)) f->fieldFlags |= kFfUsed;
+    if (content.page.recordCopiesField != 0xFFFF) keep(content.page.recordCopiesField);
+    keep(content.mail.addressField);
+    keep(content.mail.burstField);
+    keep(model.scopeLowField);
+    keep(model.scopeHighField);
     for (std::int32_t f : doc.sortFields) keep(f);
     for (const auto& g : doc.groups) keep(g.field);
     for (const auto& b : doc.bandLines)
@@ -96,6 +113,9 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
             for (auto& g : d.groups) shift(g.field, i);
             for (auto& b : d.bandLines) shift(b.conditionField, i);
             for (auto& p : d.fieldPlacements) shift(p.field, i);
+            if (std::uint16_t& copies = d.content.page.recordCopiesField; copies != 0xFFFF && copies > i) --copies;
+            shift(d.content.mail.addressField, i);
+            shift(d.content.mail.burstField, i);
             for (int& at : charts) at = at == i ? -1 : at > i ? at - 1 : at;
             // A layout read with the report names its entry, which is going.
             const FieldEntry* gone = m.GetFieldEntry(i);

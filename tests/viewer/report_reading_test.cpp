@@ -60,9 +60,12 @@ TEST(ReportReading, DropsUnusedFieldsOnlyWhenTheRunAllowsIt) {
         doc.sortFields.fill(-1);
         for (auto& g : doc.groups) g.field = -1;
         doc.sortFields[0] = m.index("AMOUNT");
-        // As the report file stored them: only QTY is used.
-        for (auto& f : m.model.fields) f->fieldFlags &= ~static_cast<std::uint32_t>(kFfUsed);
-        m.model.fields[static_cast<std::size_t>(m.index("QTY"))]->fieldFlags |= kFfUsed;
+        // As the report file stored them: only QTY is placed, the table's
+        // other fields came in used from the table's opening.
+        const FieldEntry* qty = m.model.fields[static_cast<std::size_t>(m.index("QTY"))].get();
+        doc.entryLayouts.emplace_back(qty, doc::PlacedEntry{});
+        for (auto& f : m.model.fields)
+            if (f->fieldFlags & kFfCalculation) f->fieldFlags &= ~static_cast<std::uint32_t>(kFfUsed);
         const int dropped = dropUnusedEntries(doc, run, m.model);
         std::vector<std::string> kept;
         for (const auto& f : m.model.fields) kept.push_back(f->name);
