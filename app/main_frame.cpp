@@ -175,6 +175,7 @@ void CMainFrame::ShowDesignView() {
         // The view's commands come first in the chain; the position pane,
         // the bars and the menus follow its selection and edit cursor.
         SetViewTarget(&designView_->commands());
+        SetSelectionFormat(&designView_->selectionFormat());
         connect(designView_, &design::DesignView::selectionChanged, this, [this] {
             panes_[1]->setText(designView_->positionText());
             SelectionChanged();

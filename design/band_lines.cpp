@@ -1,6 +1,6 @@
 // Band lines in the design view: their selection (which takes the objects
-// on them along), Insert > Band Line, and the edge drag of a fixed-height
-// line.
+// on them along), Insert > Band Line, the edge drag of a fixed-height
+// line, and the toggle between automatic and fixed heights.
 #include <algorithm>
 
 #include "design/design_session.h"
@@ -156,6 +156,37 @@ bool DesignSession::dragEdge(int line, bool topEdge, int y) {
     remember(UndoKind::Move);
     b.fixedHeight = value;
     changed();
+    return true;
+}
+
+bool DesignSession::toggleLineType() {
+    if (!open_ || selectedLineCount() == 0) return false;
+    bool allAutomatic = true;
+    for (int i = 0; i <= doc_.lastBandLine; ++i)
+        if (isLineSelected(i))
+            allAutomatic = allAutomatic && doc_.bandLines[static_cast<std::size_t>(i)].heightUnit == 0;
+    remember(UndoKind::Move);
+    int first = -1;
+    for (int i = 0; i <= doc_.lastBandLine; ++i) {
+        if (!isLineSelected(i)) continue;
+        first = first < 0 ? i : first;
+        doc::BandLine& b = doc_.bandLines[static_cast<std::size_t>(i)];
+        if (!allAutomatic) {
+            b.heightUnit = 0;
+            continue;
+        }
+        // Fixed at the tallest object on the line, in whole report lines;
+        // an empty line at one report line.
+        int tallest = 0;
+        for (const DesignObject& o : layout_.objects())
+            if (o.run.line == i && (!o.graphic() || i == doc_.lastBandLine))
+                tallest = std::max(tallest, o.rect.height());
+        const int lines = std::max(1, (std::max(tallest, 1) + layout_.linePixels() - 1) / layout_.linePixels());
+        b.heightUnit = 2;
+        b.fixedHeight = run::PixelsToMeasure(layout_.run(), b.heightUnit, lines * layout_.linePixels());
+    }
+    changed();
+    if (first >= 0) setCursor(first, cursor_.x);
     return true;
 }
 

@@ -23,13 +23,23 @@ constexpr std::array kHandled = {
     kCmdInsertField,
     kCmdInsertBandLine,
     kCmdCreateBandLine,
+    kCmdInsertLine,
+    kCmdInsertBox,
     kCmdProperties,
     kCmdFont,
     kCmdAlignment,
     kCmdBandLineProperties,
     kCmdSnapToGrid,
+    kCmdClearOrUndo,
+    kCmdAutoFreeform,
     kKeyUp,
     kKeyDown,
+    kKeyPageUp,
+    kKeyPageDown,
+    kKeyInsertSpace,
+    kKeyRemoveSpace,
+    kKeyCentre,
+    kKeyEditObject,
     kKeyHome,
     kKeyEnd,
     kKeyLeft,
@@ -57,7 +67,8 @@ bool isDialog(int id) {
     case kCmdJustifyLines:
     case kCmdExpression:
     case kCmdTotal:
-    case kCmdDictionary: return true;
+    case kCmdDictionary:
+    case kKeyEditObject: return true;
     default: return false;
     }
 }
@@ -76,6 +87,7 @@ bool DesignCommands::canAct(int id) const {
         if (!dialogs_.offers(id) || busy) return false;
         if (id == kCmdBandLineProperties || id == kCmdJustifyLines) return session_.selectedLineCount() > 0;
         if (id == kCmdInsertField) return true;
+        if (id == kKeyEditObject) return session_.objectAtCursor() >= 0;
         if (id == kCmdCreateBandLine) return session_.canInsertBandLine();
         if (id == kCmdProperties) return session_.selectedCount() > 0 || session_.selectedLineCount() > 0;
         return session_.selectedCount() > 0;  // the object menu's dialogs act on the selection
@@ -86,6 +98,13 @@ bool DesignCommands::canAct(int id) const {
     case kCmdCopy: return !busy && session_.selectedCount() > 0;
     case kCmdPaste: return !busy && !clipboard_.records().empty();
     case kCmdClear: return !busy && session_.canClear();
+    case kCmdClearOrUndo: return !busy && (session_.canClear() || session_.undoKind() == UndoKind::Clear);
+    case kCmdAutoFreeform: return !busy && session_.selectedLineCount() > 0;
+    case kKeyPageUp: return !busy && session_.cursor().line > 0;
+    case kKeyPageDown: return !busy && session_.cursor().line < session_.cursorLimit();
+    case kKeyInsertSpace: return !busy && session_.canInsertSpace();
+    case kKeyRemoveSpace: return !busy && session_.canRemoveSpace();
+    case kKeyCentre: return !busy && session_.selectedCount() == 1;
     case kCmdSelectAll: return !busy && session_.layout().count() > 0;
     case kCmdInsertBandLine: return !busy && session_.canInsertBandLine();
     case kKeyTab:
@@ -129,8 +148,22 @@ void DesignCommands::act(int id) {
     }
     case kCmdPaste: session_.paste(clipboard_.records()); break;
     case kCmdClear: session_.clear(); break;
+    case kCmdClearOrUndo:
+        if (session_.canClear())
+            session_.clear();
+        else
+            session_.undo();
+        break;
+    case kCmdAutoFreeform: session_.toggleLineType(); break;
+    case kKeyPageUp: session_.cursorPageUp(), followMarking(); break;
+    case kKeyPageDown: session_.cursorPageDown(), followMarking(); break;
+    case kKeyInsertSpace: session_.insertSpace(); break;
+    case kKeyRemoveSpace: session_.removeSpace(); break;
+    case kKeyCentre: session_.centreSelected(); break;
     case kCmdSelectAll: session_.selectAll(); break;
     case kCmdInsertBandLine: session_.insertBandLine(); break;
+    case kCmdInsertLine: session_.beginPlacing(DesignSession::Placing::Line); break;
+    case kCmdInsertBox: session_.beginPlacing(DesignSession::Placing::Box); break;
     case kCmdSnapToGrid: session_.snapToGrid = !session_.snapToGrid; break;
     case kCmdGrid: options.grid = !options.grid; break;
     case kCmdFieldNames: options.fieldNames = !options.fieldNames; break;
@@ -160,6 +193,7 @@ void DesignCommands::act(int id) {
         break;
     case kKeyEscape:
         markAnchor_ = -1;
+        session_.beginPlacing(DesignSession::Placing::None);
         session_.deselectAll();
         session_.deselectLines();
         break;

@@ -24,6 +24,8 @@ enum Command : int {
     kCmdInsertField = 30400,
     kCmdInsertBandLine = 30410,
     kCmdCreateBandLine = 30420,
+    kCmdInsertLine = 30440,
+    kCmdInsertBox = 30450,
     kCmdAlignment = 30500,
     kCmdFont = 30502,
     kCmdProperties = 30504,
@@ -33,9 +35,13 @@ enum Command : int {
     kCmdTotal = 25019,
     kCmdDictionary = 25020,
     kCmdSnapToGrid = 20212,
+    kCmdClearOrUndo = 20210,  // the format bar's Delete: clears, or undoes the last clear
+    kCmdAutoFreeform = 20211,
     // Layout keys.
     kKeyUp = 20000,
     kKeyDown = 20001,
+    kKeyPageUp = 20002,
+    kKeyPageDown = 20003,
     kKeyHome = 20004,
     kKeyEnd = 20005,
     kKeyLeft = 20006,
@@ -48,6 +54,10 @@ enum Command : int {
     kKeySpace = 20017,
     kKeyCtrlHome = 20030,
     kKeyCtrlEnd = 20031,
+    kKeyInsertSpace = 20032,  // Alt+Insert
+    kKeyRemoveSpace = 20033,  // Alt+Delete
+    kKeyCentre = 20044,       // Ctrl+F7
+    kKeyEditObject = 20078,   // F2: the definition of the object at the cursor (a dialog)
     kKeyEscape = 20045,
     kKeyShiftSpace = 20050,
 };

@@ -17,6 +17,7 @@ bool DesignSession::open() {
     cursor_ = {};
     undo_.reset();
     undoKind_ = UndoKind::None;
+    placing_ = Placing::None;
     open_ = doc_.reportOpen && doc_.RecordModel() && layout_.build(doc_, *doc_.RecordModel());
     if (open_) cursor_.y = layout_.line(0).baseline;
     observer_.layoutChanged();

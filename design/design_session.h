@@ -84,6 +84,8 @@ public:
     int current() const { return currentRef_ ? layout_.find(*currentRef_) : -1; }
     // The first selected object in layout order, -1 when none.
     int firstSelected() const;
+    // The object at the edit cursor (as Space selects it), -1 when none.
+    int objectAtCursor() const;
 
     // ---- band lines (band_lines.cpp) -----------------------------------
     bool isLineSelected(int line) const;
@@ -105,6 +107,10 @@ public:
     // stops at the object.
     int edgeAt(int y, int* line) const;
     bool dragEdge(int line, bool topEdge, int y);
+    // Auto/Freeform Line: when every selected line has an automatic
+    // height each gets a fixed one (its tallest object in whole report
+    // lines), else every selected line becomes automatic. Undoable.
+    bool toggleLineType();
 
     // ---- edit cursor (edit_cursor.cpp) ---------------------------------
     const EditCursor& cursor() const { return cursor_; }
@@ -116,6 +122,12 @@ public:
     void cursorRight(int columns);
     void cursorUp();
     void cursorDown();
+    // Page Up and Page Down: ten band lines.
+    static constexpr int kPageLines = 10;
+    void cursorPageUp();
+    void cursorPageDown();
+    // The last band line the cursor can stand on (the one after the last in use).
+    int cursorLimit() const;
     void cursorHome();
     void cursorEnd();
     void cursorTop();
@@ -132,11 +144,33 @@ public:
     bool moveSelection(int dx, int dy);
     // Drags a field's left or right edge to x: its width changes.
     bool sizeFieldWidth(int index, bool rightEdge, int x);
+    // Ctrl+F7: the one selected object centred between the margins (its
+    // alignment centred); false when it is as wide as the page.
+    bool centreSelected();
+    // Alt+Insert and Alt+Delete: the objects right of the edit cursor on its
+    // report line move one column right (none when one would pass the
+    // layout's edge) or left; one pixel when snap to grid is off.
+    bool canInsertSpace() const;
+    bool canRemoveSpace() const { return !spaceShifts(false).empty(); }
+    bool insertSpace();
+    bool removeSpace();
     bool canClear() const { return open_ && (selectedCount() > 0 || selectedLineCount() > 0); }
     // Edit > Clear: the selected objects and band lines go, kept for Undo.
     bool clear();
     UndoKind undoKind() const { return undo_ ? undoKind_ : UndoKind::None; }
     bool undo();
+
+    // ---- sizing and placing (object_place.cpp) --------------------------
+    // Sizes a line, box or picture to a rectangle; undoable as a move.
+    bool resizeObject(int index, const Rect& r);
+    // Insert > Line and Insert > Box: the next outline places one. Esc, or
+    // any selection, cancels it.
+    enum class Placing { None, Line, Box };
+    Placing placing() const { return placing_; }
+    void beginPlacing(Placing kind);
+    // Places the outlined line or box (from the press to the release). It
+    // is not selected and becomes the current object; placing ends.
+    bool placeOutline(int x1, int y1, int x2, int y2);
 
     // ---- clipboard (clipboard.cpp) -------------------------------------
     bool canCutOrCopy() const { return canClear(); }
@@ -161,13 +195,24 @@ public:
         std::string name;
     };
     bool facts(ObjectFacts& out) const;
-    // The format bar's changes of the selected text and fields: the face,
-    // the size in tenths of a point, and a style bit (1 bold, 2 italic, 4
-    // underline) turned on for all unless all have it, then off. Each
-    // answers whether anything changed.
-    bool applyFace(const std::string& face);
+    // The format bar's changes of the selected text and fields
+    // (format_edit.cpp): the face (an object whose size a face of fixed
+    // sizes lacks gets its first), the size in tenths of a point, a style
+    // bit (1 bold, 2 italic, 4 underline) turned on for all unless all have
+    // it, then off; trimming on or off; the alignment (0 left, 1 centre, 2
+    // right, 3 justify: a word-wrapped field's lines are left, right or
+    // centred by Justify). Each answers whether anything changed.
+    bool applyFace(const std::string& face, const std::vector<int>& fixedSizes = {});
     bool applySize(int tenths);
     bool applyStyle(std::uint32_t bit);
+    bool setTrim(bool on);
+    bool setAlignment(int plain);
+    // Whether a text object or field trims its trailing blanks, and
+    // whether a field is word-wrapped.
+    bool isTrimmed(const ObjectRef& ref) const;
+    bool isWrappedField(int field) const;
+    // An object's alignment as setAlignment numbers it.
+    int alignmentOf(const DesignObject& o) const;
 
 private:
     friend class EditAccess;
@@ -181,8 +226,15 @@ private:
     doc::PlacedEntry* placedEntry(int field);
     void shiftObjectLines(int from, int delta);
     void removeLine(int line);
+    // Moves an object's left edge by dx (its records; the layout is rebuilt by the caller).
+    void shiftObject(const DesignObject& o, int dx);
+    // The objects Alt+Insert or Alt+Delete move, and by how much each.
+    std::vector<std::pair<int, int>> spaceShifts(bool right) const;
     // The layout blocks of the selected text objects and fields.
     std::vector<doc::LayoutBlock*> selectedBlocks();
+    // A stored left edge and width of a text placed by its anchor column
+    // only: the edges the layout gave it.
+    static void fixTextEdges(doc::LayoutBlock& b, const Rect& r);
 
     CKzDoc& doc_;
     SessionObserver& observer_;
@@ -193,6 +245,7 @@ private:
     EditCursor cursor_;
     std::optional<LayoutSnapshot> undo_;
     UndoKind undoKind_ = UndoKind::None;
+    Placing placing_ = Placing::None;
 };
 
 }  // namespace kz::design

@@ -8,7 +8,7 @@ namespace kz::design {
 
 void DesignSession::setCursor(int line, int x) {
     if (!open_) return;
-    cursor_.line = std::clamp(line, 0, std::min(doc_.lastBandLine + 1, run::kLineEntries - 2));
+    cursor_.line = std::clamp(line, 0, cursorLimit());
     cursor_.x = std::clamp(x, 0, std::max(layout_.width() - layout_.columnWidth(), 0));
     cursor_.y = layout_.line(cursor_.line).baseline;
     observer_.selectionChanged();
@@ -20,6 +20,9 @@ void DesignSession::cursorLeft(int columns) { setCursor(cursor_.line, cursor_.x 
 void DesignSession::cursorRight(int columns) { setCursor(cursor_.line, cursor_.x + columns * layout_.columnWidth()); }
 void DesignSession::cursorUp() { setCursor(cursor_.line - 1, cursor_.x); }
 void DesignSession::cursorDown() { setCursor(cursor_.line + 1, cursor_.x); }
+void DesignSession::cursorPageUp() { setCursor(std::max(cursor_.line - kPageLines, 0), cursor_.x); }
+void DesignSession::cursorPageDown() { setCursor(cursor_.line + kPageLines, cursor_.x); }
+int DesignSession::cursorLimit() const { return std::min(doc_.lastBandLine + 1, run::kLineEntries - 2); }
 void DesignSession::cursorHome() { setCursor(cursor_.line, 0); }
 void DesignSession::cursorTop() { setCursor(0, 0); }
 void DesignSession::cursorBottom() { setCursor(doc_.lastBandLine + 1, 0); }

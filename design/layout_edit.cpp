@@ -1,5 +1,4 @@
-// Edits of the layout: moving and sizing objects, Clear and its undo, and
-// the font of the selection. Each writes the document's records, so that a
+// Edits of the layout: moving and sizing objects, Clear and its undo. Each writes the document's records, so that a
 // save stores what the screen shows.
 #include <algorithm>
 
@@ -12,16 +11,14 @@ namespace {
 
 constexpr std::uint32_t kNotOnLayout = 0x8000u;  // a field entry's stored flag: not placed
 
-// A stored left edge and width of a text placed by its anchor column only:
-// the edges the layout gave it.
-void fixTextEdges(doc::LayoutBlock& b, const Rect& r) {
+}  // namespace
+
+void DesignSession::fixTextEdges(doc::LayoutBlock& b, const Rect& r) {
     if (b.left == 0 && b.width == 0) {
         b.left = r.left;
         b.width = r.width();
     }
 }
-
-}  // namespace
 
 bool DesignSession::moveSelection(int dx, int dy) {
     if (!open_ || selection_.empty()) return false;
@@ -129,58 +126,6 @@ bool DesignSession::clear() {
     currentRef_.reset();
     deselectLines();
     cursor_.line = std::min(cursor_.line, doc_.lastBandLine);
-    changed();
-    return true;
-}
-
-std::vector<doc::LayoutBlock*> DesignSession::selectedBlocks() {
-    std::vector<doc::LayoutBlock*> blocks;
-    if (!open_) return blocks;
-    takeFieldLayouts();
-    for (const ObjectRef& r : selection_) {
-        if (r.source == Source::Text) blocks.push_back(&doc_.textObjects[static_cast<std::size_t>(r.index)].layout);
-        if (r.source == Source::Field)
-            if (doc::PlacedEntry* p = placedEntry(r.index)) blocks.push_back(&p->layout);
-    }
-    return blocks;
-}
-
-bool DesignSession::applyFace(const std::string& face) {
-    const std::vector<doc::LayoutBlock*> blocks = selectedBlocks();
-    if (blocks.empty() || face.empty()) return false;
-    auto& faces = doc_.content.fontFaces;
-    // Whether a block shows another face now (an index past the table is the default).
-    bool any = false;
-    for (const doc::LayoutBlock* b : blocks) any = any || b->font >= faces.size() || faces[b->font] != face;
-    if (!any) return false;
-    auto it = std::find(faces.begin(), faces.end(), face);
-    if (it == faces.end()) {
-        if (faces.size() >= 255) return false;
-        it = faces.insert(faces.end(), face);
-    }
-    const auto index = static_cast<std::uint8_t>(it - faces.begin());
-    for (doc::LayoutBlock* b : blocks) b->font = index;
-    changed();
-    return true;
-}
-
-bool DesignSession::applySize(int tenths) {
-    const std::vector<doc::LayoutBlock*> blocks = selectedBlocks();
-    if (blocks.empty() || tenths < 10 || tenths > 9990) return false;
-    bool any = false;
-    for (doc::LayoutBlock* b : blocks)
-        any = any || b->hpoints != static_cast<std::uint32_t>(tenths), b->hpoints = static_cast<std::uint32_t>(tenths);
-    if (any) changed();
-    return any;
-}
-
-bool DesignSession::applyStyle(std::uint32_t bit) {
-    const std::vector<doc::LayoutBlock*> blocks = selectedBlocks();
-    bit &= 0x0Fu;
-    if (blocks.empty() || bit == 0) return false;
-    const bool all =
-        std::all_of(blocks.begin(), blocks.end(), [bit](const doc::LayoutBlock* b) { return (b->hatt & bit) != 0; });
-    for (doc::LayoutBlock* b : blocks) b->hatt = static_cast<std::uint8_t>(all ? b->hatt & ~bit : b->hatt | bit);
     changed();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "design/hit_test.h"
+#include "design/object_sizing.h"
 
 namespace kz::design {
 
@@ -11,8 +12,25 @@ void MouseTracker::press(int x, int y, bool shift, bool ctrl) {
     anchorY_ = y_ = y;
     dragged_ = false;
     mode_ = Mode::Idle;
+    handle_ = 0;
+    shift_ = shift;
     if (!session_.isOpen()) return;
     const DesignLayout& layout = session_.layout();
+    if (session_.placing() != DesignSession::Placing::None) {
+        mode_ = Mode::Placing;
+        return;
+    }
+    // A handle of a selected line, box or picture, the last in layout order first.
+    for (int i = layout.count() - 1; i >= 0 && !ctrl; --i) {
+        const DesignObject& o = layout.object(i);
+        if (!o.selected) continue;
+        if (const int handle = sizingHandleAt(o, x, y); handle != 0) {
+            sizing_ = i;
+            handle_ = handle;
+            mode_ = Mode::SizingObject;
+            return;
+        }
+    }
     const int hit = ctrl ? -1 : objectAtPoint(layout, session_.current(), x, y);
     if (hit < 0) {
         // Empty space, or Ctrl: a rubber band (Ctrl and Shift keep the selection).
@@ -54,9 +72,17 @@ int MouseTracker::dragDx() const {
     return session_.layout().snapX(r.left + dx) - r.left;
 }
 
+Rect MouseTracker::placingOutline() const {
+    if (session_.placing() == DesignSession::Placing::Box) return outlinedBox(rubberBand());
+    bool vertical = false;
+    return outlinedLine(session_.layout(), anchorX_, anchorY_, x_, y_, vertical);
+}
+
 Rect MouseTracker::sizingOutline() const {
     if (sizing_ < 0 || sizing_ >= session_.layout().count()) return {};
-    Rect r = session_.layout().object(sizing_).rect;
+    const DesignLayout& layout = session_.layout();
+    if (handle_ != 0) return sizedRect(layout, layout.object(sizing_), handle_, x_, y_, shift_, session_.snapToGrid);
+    Rect r = layout.object(sizing_).rect;
     const int x = session_.snapToGrid ? session_.layout().snapX(x_) : x_;
     if (rightEdge_)
         r.right = std::max(x - 1, r.left + 1);
@@ -81,6 +107,12 @@ void MouseTracker::release(int x, int y) {
         if (dragged_) session_.sizeFieldWidth(sizing_, rightEdge_, x);
         sizing_ = -1;
         break;
+    case Mode::SizingObject:
+        if (dragged_) session_.resizeObject(sizing_, sizingOutline());
+        sizing_ = -1;
+        handle_ = 0;
+        break;
+    case Mode::Placing: session_.placeOutline(anchorX_, anchorY_, x, y); break;
     case Mode::Idle: break;
     }
 }

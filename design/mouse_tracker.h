@@ -2,7 +2,9 @@
 // The design view's mouse gestures as a state machine: a press on an
 // object selects it and may start a move, a press on empty space (or with
 // Ctrl) starts a rubber band, a press on a sizable field's side handle
-// drags its width. While a gesture runs the view paints its outline from
+// drags its width, a press on a selected line's, box's or picture's handle
+// sizes it, and while Insert > Line or Box is under way a press outlines
+// the new object. While a gesture runs the view paints its outline from
 // here; the release carries it out through the session. Layout pixels.
 #include "design/design_session.h"
 
@@ -10,7 +12,7 @@ namespace kz::design {
 
 class MouseTracker {
 public:
-    enum class Mode { Idle, Moving, RubberBand, SizingWidth };
+    enum class Mode { Idle, Moving, RubberBand, SizingWidth, SizingObject, Placing };
 
     explicit MouseTracker(DesignSession& session) : session_(session) {}
 
@@ -18,6 +20,8 @@ public:
     // band that adds and removes.
     void press(int x, int y, bool shift, bool ctrl);
     void move(int x, int y);
+    // Shift held during a sizing: corners move on their diagonal.
+    void setShift(bool shift) { shift_ = shift; }
     // Left button up: the gesture is carried out.
     void release(int x, int y);
     // The gesture is dropped (Esc, focus lost).
@@ -29,9 +33,11 @@ public:
     // How far the selection is dragged (Moving), snapped as the drop will be.
     int dragDx() const;
     int dragDy() const { return y_ - anchorY_; }
-    // The width being dragged (SizingWidth): the field and its outline.
+    // The object being sized (SizingWidth, SizingObject) and its outline;
+    // the outline of a line or box being placed (Placing).
     int sizingObject() const { return sizing_; }
     Rect sizingOutline() const;
+    Rect placingOutline() const;
     // A press this near a move is a click, not a drag.
     static constexpr int kDragThreshold = 2;
 
@@ -41,6 +47,8 @@ private:
     int anchorX_ = 0, anchorY_ = 0, x_ = 0, y_ = 0;
     int sizing_ = -1;
     bool rightEdge_ = false;
+    int handle_ = 0;
+    bool shift_ = false;
     bool dragged_ = false;
 };
 

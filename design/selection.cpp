@@ -40,6 +40,10 @@ int DesignSession::firstSelected() const {
     return -1;
 }
 
+int DesignSession::objectAtCursor() const {
+    return open_ ? objectAtPoint(layout_, current(), cursor_.x, cursor_.y - 1) : -1;
+}
+
 bool DesignSession::toggleObjectAt(int x, int y, bool clearFirst) {
     if (!open_) return false;
     const int i = objectAtPoint(layout_, current(), x, y);

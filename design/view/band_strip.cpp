@@ -35,7 +35,7 @@ BandStrip::BandStrip(DesignView& view) : QWidget(&view), view_(view) {
     setAutoFillBackground(false);
 }
 
-int BandStrip::layoutY(int stripY) const { return stripY + view_.verticalScrollBar()->value(); }
+int BandStrip::layoutY(int stripY) const { return view_.toLayout({0, stripY}).y(); }
 
 void BandStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -43,15 +43,19 @@ void BandStrip::paintEvent(QPaintEvent*) {
     const DesignSession& s = view_.session_;
     if (!s.isOpen()) return;
     const DesignLayout& layout = s.layout();
-    const int scroll = view_.verticalScrollBar()->value();
-    const int right = width() - 1;
-    const int label = width() - 12;
-    p.translate(0, -scroll);
+    // Drawn in layout pixels under the view's zoom: the strip's width in
+    // those pixels is its own width unzoomed.
+    const double z = view_.zoomScale();
+    const int scroll = layoutY(0);
+    const int right = static_cast<int>(width() / z) - 1;
+    const int label = right - 11;
+    p.translate(0, -view_.verticalScrollBar()->value());
+    p.scale(z, z);
     const CKzDoc& doc = view_.doc_;
     for (int i = 0; i <= layout.lastLine(); ++i) {
         const int top = layout.lineTop(i), bottom = layout.lineBottom(i);
         if (bottom < scroll) continue;
-        if (top > scroll + height()) break;
+        if (top > layoutY(height())) break;
         const int band = layout.line(i).band;
         QColor fill = bandColour(band);
         if (s.isLineSelected(i))
@@ -96,9 +100,10 @@ void BandStrip::paintEvent(QPaintEvent*) {
         }
     }
     p.setPen(Qt::white);
-    p.drawLine(right - 11, scroll, right - 11, scroll + height());
+    const int bottom = layoutY(height()) + 1;
+    p.drawLine(right - 11, scroll, right - 11, bottom);
     p.setPen(QColor(85, 85, 85));
-    p.drawLine(right - 12, scroll, right - 12, scroll + height());
+    p.drawLine(right - 12, scroll, right - 12, bottom);
 }
 
 void BandStrip::mousePressEvent(QMouseEvent* event) {

@@ -9,9 +9,12 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <cmath>
 
 #include "design/view/band_strip.h"
 #include "design/view/layout_painter.h"
+#include "platform/gdi/qt_font_provider.h"
 
 namespace kz::design {
 
@@ -58,14 +61,19 @@ DesignView::DesignView(CKzDoc& doc, QWidget* parent, DesignDialogs& dialogs)
       session_(doc, observer_),
       clipboard_(std::make_unique<SystemClipboard>()),
       commands_(session_, *clipboard_, dialogs),
-      tracker_(session_) {
+      tracker_(session_),
+      format_(session_, fonts_) {
     observer_.view = this;
+    static const gdi::QtFontProvider provider;
+    fonts_.LoadPrinterFonts(provider);
     setObjectName("designView");
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(false);
     viewport()->setAutoFillBackground(false);
     setViewportMargins(kStripWidth, 0, 0, 0);
     strip_ = new BandStrip(*this);
+    autoScroll_.setInterval(50);
+    connect(&autoScroll_, &QTimer::timeout, this, &DesignView::autoScrollStep);
     openReport();
 }
 
@@ -86,8 +94,9 @@ void DesignView::scrollContentsBy(int, int) {
 }
 
 void DesignView::updateScrollBars() {
-    const int w = session_.isOpen() ? session_.layout().width() : 0;
-    const int h = session_.isOpen() ? session_.layout().height() : 0;
+    const double z = zoomScale();
+    const int w = session_.isOpen() ? static_cast<int>(std::ceil(session_.layout().width() * z)) : 0;
+    const int h = session_.isOpen() ? static_cast<int>(std::ceil(session_.layout().height() * z)) : 0;
     horizontalScrollBar()->setRange(0, std::max(0, w - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     verticalScrollBar()->setRange(0, std::max(0, h - viewport()->height()));
@@ -97,17 +106,47 @@ void DesignView::updateScrollBars() {
 }
 
 QPoint DesignView::toLayout(const QPoint& p) const {
-    return p + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const double z = zoomScale();
+    return {static_cast<int>(std::floor((p.x() + horizontalScrollBar()->value()) / z)),
+            static_cast<int>(std::floor((p.y() + verticalScrollBar()->value()) / z))};
 }
 
 QPoint DesignView::toViewport(int x, int y) const {
-    return QPoint(x, y) - QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const double z = zoomScale();
+    return QPoint(static_cast<int>(std::lround(x * z)), static_cast<int>(std::lround(y * z))) -
+           QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void DesignView::setZoom(int percent) {
+    percent = std::clamp(percent, kMinZoom, kMaxZoom);
+    if (percent == zoom_) return;
+    const QPoint corner = toLayout({0, 0});
+    zoom_ = percent;
+    updateScrollBars();
+    horizontalScrollBar()->setValue(static_cast<int>(std::lround(corner.x() * zoomScale())));
+    verticalScrollBar()->setValue(static_cast<int>(std::lround(corner.y() * zoomScale())));
+    viewport()->update();
+    strip_->update();
+}
+
+void DesignView::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) return QAbstractScrollArea::wheelEvent(event);
+    const int steps = event->angleDelta().y() / 120;
+    if (steps != 0) setZoom(steps > 0 ? zoom_ * 5 / 4 : zoom_ * 4 / 5);
+    event->accept();
 }
 
 void DesignView::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
-    const QRect clip = event->rect().translated(toLayout({0, 0}));
-    p.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const double z = zoomScale();
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // The damaged rectangle in layout pixels, a pixel wider for rounding.
+    const QRect clip = QRectF(QRectF(event->rect().translated(scroll)).topLeft() / z,
+                              QRectF(event->rect().translated(scroll)).bottomRight() / z + QPointF(1, 1))
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1);
+    p.translate(-scroll);
+    p.scale(z, z);
     paintLayout(p, clip);
 }
 
@@ -130,14 +169,43 @@ void DesignView::mousePressEvent(QMouseEvent* event) {
 
 void DesignView::mouseMoveEvent(QMouseEvent* event) {
     if (tracker_.mode() == MouseTracker::Mode::Idle) return;
-    const QPoint at = toLayout(event->position().toPoint());
+    pointer_ = event->position().toPoint();
+    const QPoint at = toLayout(pointer_);
+    tracker_.setShift(event->modifiers() & Qt::ShiftModifier);
+    tracker_.move(at.x(), at.y());
+    viewport()->update();
+    if (!viewport()->rect().contains(pointer_))
+        autoScroll_.start();
+    else
+        autoScroll_.stop();
+}
+
+void DesignView::autoScrollStep() {
+    if (tracker_.mode() == MouseTracker::Mode::Idle || viewport()->rect().contains(pointer_)) {
+        autoScroll_.stop();
+        return;
+    }
+    // Two columns across, two report lines down, as the view shows them.
+    const double z = zoomScale();
+    const int across = static_cast<int>(std::lround(session_.layout().columnWidth() * 2 * z));
+    const int down = static_cast<int>(std::lround(session_.layout().linePixels() * 2 * z));
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    if (pointer_.x() < 0) h->setValue(h->value() - across);
+    if (pointer_.x() >= viewport()->width() - 1) h->setValue(h->value() + across);
+    if (pointer_.y() < 0) v->setValue(v->value() - down);
+    if (pointer_.y() >= viewport()->height()) v->setValue(v->value() + down);
+    // The gesture follows the pointer over the scrolled layout.
+    const QPoint at = toLayout(pointer_);
     tracker_.move(at.x(), at.y());
     viewport()->update();
 }
 
 void DesignView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    autoScroll_.stop();
     const QPoint at = toLayout(event->position().toPoint());
+    tracker_.setShift(event->modifiers() & Qt::ShiftModifier);
     tracker_.release(at.x(), at.y());
     commands_.busy = false;
     viewport()->update();
@@ -221,18 +289,22 @@ bool DesignView::runCommand(int id) {
 void DesignView::ensureCursorVisible() {
     if (!session_.isOpen()) return;
     const EditCursor& c = session_.cursor();
-    const int top = session_.layout().lineTop(c.line), bottom = session_.layout().lineBottom(c.line);
+    const double z = zoomScale();
+    const int top = static_cast<int>(session_.layout().lineTop(c.line) * z);
+    const int bottom = static_cast<int>(session_.layout().lineBottom(c.line) * z);
+    const int x = static_cast<int>(c.x * z);
     QScrollBar* v = verticalScrollBar();
     if (top < v->value()) v->setValue(top);
     if (bottom >= v->value() + viewport()->height()) v->setValue(bottom - viewport()->height() + 1);
     QScrollBar* h = horizontalScrollBar();
-    if (c.x < h->value()) h->setValue(c.x);
-    if (c.x >= h->value() + viewport()->width()) h->setValue(c.x - viewport()->width() + 20);
+    if (x < h->value()) h->setValue(x);
+    if (x >= h->value() + viewport()->width()) h->setValue(x - viewport()->width() + 20);
 }
 
 void DesignView::keyPressEvent(QKeyEvent* event) {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool alt = event->modifiers() & Qt::AltModifier;
     int id = 0;
     switch (event->key()) {
     case Qt::Key_Up:
@@ -255,14 +327,24 @@ void DesignView::keyPressEvent(QKeyEvent* event) {
                                                              : QAbstractSlider::SliderSingleStepAdd);
         id = ctrl ? kKeyCtrlRight : kKeyRight;
         break;
+    case Qt::Key_PageUp:
+        if (shift) return verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        id = kKeyPageUp;
+        break;
+    case Qt::Key_PageDown:
+        if (shift) return verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        id = kKeyPageDown;
+        break;
+    case Qt::Key_F2: id = kKeyEditObject; break;
+    case Qt::Key_F7: id = ctrl ? kKeyCentre : 0; break;
     case Qt::Key_Home: id = ctrl ? kKeyCtrlHome : kKeyHome; break;
     case Qt::Key_End: id = ctrl ? kKeyCtrlEnd : kKeyEnd; break;
     case Qt::Key_Tab: id = kKeyTab; break;
     case Qt::Key_Backtab: id = kKeyShiftTab; break;
     case Qt::Key_Space: id = shift ? kKeyShiftSpace : ctrl ? kKeyCtrlSpace : kKeySpace; break;
     case Qt::Key_Escape: id = kKeyEscape; break;
-    case Qt::Key_Delete: id = shift ? kCmdCut : kCmdClear; break;
-    case Qt::Key_Insert: id = ctrl ? kCmdCopy : shift ? kCmdPaste : 0; break;
+    case Qt::Key_Delete: id = alt ? kKeyRemoveSpace : shift ? kCmdCut : kCmdClear; break;
+    case Qt::Key_Insert: id = alt ? kKeyInsertSpace : ctrl ? kCmdCopy : shift ? kCmdPaste : 0; break;
     case Qt::Key_Z: id = ctrl ? kCmdUndo : 0; break;
     case Qt::Key_X: id = ctrl ? kCmdCut : 0; break;
     case Qt::Key_C: id = ctrl ? kCmdCopy : 0; break;

@@ -6,11 +6,14 @@
 // the device-pixel ratio and the scroll position are only the painter's
 // transform, so a report saved from any screen is the same bytes.
 #include <QAbstractScrollArea>
+#include <QTimer>
 #include <memory>
 
 #include "design/design_commands.h"
 #include "design/design_session.h"
 #include "design/mouse_tracker.h"
+#include "design/selection_format.h"
+#include "run/report_fonts.h"
 
 namespace kz::design {
 
@@ -27,6 +30,10 @@ public:
     DesignSession& session() { return session_; }
     DesignCommands& commands() { return commands_; }
     const MouseTracker& tracker() const { return tracker_; }
+    // The selection as the frame's format bar and status panes see it.
+    SelectionFormat& selectionFormat() { return format_; }
+    // The report font table of the machine's fonts, as the run prints with.
+    const run::ReportFonts& fonts() const { return fonts_; }
 
     // The status bar's position pane: the current object's left and top
     // (else the edit cursor's) in the report's measure.
@@ -48,6 +55,18 @@ public:
     QPoint toLayout(const QPoint& viewportPoint) const;
     QPoint toViewport(int x, int y) const;
 
+    // Zoom in percent (25 to 400): the view's transform only; the layout,
+    // and so the saved report, stays in its own pixels. The layout point
+    // at the view's top left stays there.
+    void setZoom(int percent);
+    int zoom() const { return zoom_; }
+    double zoomScale() const { return zoom_ / 100.0; }
+    static constexpr int kMinZoom = 25, kMaxZoom = 400;
+
+    // While a gesture runs with the pointer outside the view, a timer
+    // scrolls toward it and the gesture follows: one step of it.
+    void autoScrollStep();
+
     // The band strip's width in pixels.
     static constexpr int kStripWidth = 80;
 
@@ -65,6 +84,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Ctrl+wheel zooms; the wheel alone scrolls.
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     // Tab steps through the layout's objects, not the window's controls.
@@ -89,7 +110,12 @@ private:
     std::unique_ptr<DesignClipboard> clipboard_;
     DesignCommands commands_;
     MouseTracker tracker_;
+    run::ReportFonts fonts_;
+    DesignSelectionFormat format_;
     BandStrip* strip_ = nullptr;
+    int zoom_ = 100;
+    QTimer autoScroll_;
+    QPoint pointer_;  // the last pointer position of a gesture (viewport)
     friend class BandStrip;
 };
 

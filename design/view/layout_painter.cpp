@@ -216,7 +216,9 @@ void LayoutPainter::paintOverlay(QPainter& p, const MouseTracker& tracker, int e
         for (const DesignObject& o : layout.objects())
             if (o.selected) p.drawRect(qrect(o.rect.moved(tracker.dragDx(), tracker.dragDy())));
         break;
-    case MouseTracker::Mode::SizingWidth: p.drawRect(qrect(tracker.sizingOutline())); break;
+    case MouseTracker::Mode::SizingWidth:
+    case MouseTracker::Mode::SizingObject: p.drawRect(qrect(tracker.sizingOutline())); break;
+    case MouseTracker::Mode::Placing: p.drawRect(qrect(tracker.placingOutline())); break;
     case MouseTracker::Mode::Idle: break;
     }
     if (edgeY >= 0) p.drawLine(0, edgeY, layout.width(), edgeY);

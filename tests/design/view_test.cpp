@@ -4,12 +4,14 @@
 // drag kept; saved, opened again, and compared.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
 #include <QTimer>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "design/view/design_view.h"
 #include "design/view/layout_painter.h"
@@ -145,6 +147,61 @@ TEST_F(ViewFixture, PaintsTheObjectsInTheirRectangles) {
             for (int x = o.rect.left; x <= o.rect.right && !ink; ++x) ink = qGray(image.pixel(x, y)) < 128;
         EXPECT_TRUE(ink) << o.run.text;
     }
+}
+
+TEST_F(ViewFixture, ZoomIsTheViewsTransformOnly) {
+    const std::string before = sample.saved();
+    const int f = firstField();
+    const ObjectRef field = view->session().layout().object(f).ref;
+    const Rect was = view->session().layout().object(f).rect;
+    // Ctrl+wheel zooms in; the layout point under the corner stays.
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_EQ(view->zoom(), 125);
+    view->setZoom(200);
+    EXPECT_EQ(view->toViewport(was.left, was.top), QPoint(2 * was.left, 2 * was.top));
+    EXPECT_EQ(view->toLayout(QPoint(2 * was.left + 1, 2 * was.top + 1)), QPoint(was.left, was.top));
+    // A click and a drag of 100 screen pixels: 50 layout pixels.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(f));
+    EXPECT_TRUE(view->session().isSelected(f));
+    drag(centre(f), centre(f) + QPoint(100, 0));
+    EXPECT_EQ(view->session().layout().object(view->session().layout().find(field)).rect.left, was.left + 50);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    view->setZoom(100);
+    EXPECT_EQ(sample.saved(), before);
+    view->setZoom(1);
+    EXPECT_EQ(view->zoom(), DesignView::kMinZoom);
+}
+
+TEST_F(ViewFixture, ADragPastTheEdgeScrollsTheViewAndTheGestureFollows) {
+    view->resize(400, 120);
+    QWidget* vp = view->viewport();
+    const QPoint from(vp->width() - 20, 5);
+    QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, from);  // Ctrl: a rubber band wherever it starts
+    QTest::mouseMove(vp, QPoint(vp->width() - 20, vp->height() + 30));
+    ASSERT_EQ(view->tracker().mode(), MouseTracker::Mode::RubberBand);
+    const int bottom = view->tracker().rubberBand().bottom;
+    view->autoScrollStep();
+    view->autoScrollStep();
+    EXPECT_GT(view->verticalScrollBar()->value(), 0);
+    EXPECT_GT(view->tracker().rubberBand().bottom, bottom);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(vp->width() - 20, vp->height() + 30));
+    EXPECT_EQ(view->tracker().mode(), MouseTracker::Mode::Idle);
+}
+
+TEST_F(ViewFixture, LayoutKeysReachTheirCommands) {
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    EXPECT_EQ(view->session().cursor().line, std::min(10, view->session().cursorLimit()));
+    QTest::keyClick(view.get(), Qt::Key_PageUp);
+    EXPECT_EQ(view->session().cursor().line, 0);
+    // Alt+Insert at the first field moves it a column right.
+    const int f = firstField();
+    const DesignObject o = view->session().layout().object(f);
+    view->session().setCursor(o.run.line, o.rect.left);
+    QTest::keyClick(view.get(), Qt::Key_Insert, Qt::AltModifier);
+    EXPECT_EQ(view->session().layout().object(view->session().layout().find(o.ref)).rect.left,
+              o.rect.left + view->session().layout().columnWidth());
 }
 
 }  // namespace

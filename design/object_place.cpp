@@ -1,0 +1,113 @@
+// Lines, boxes and pictures sized by their handles, and new lines and
+// boxes placed by an outline. Each writes the document's records: a
+// record's top is kept from the top of its band line, a picture's size in
+// hundredths of the report's measure.
+#include <algorithm>
+
+#include "design/design_session.h"
+#include "design/object_sizing.h"
+
+namespace kz::design {
+
+namespace {
+
+constexpr std::uint32_t kPlacedObject = 0x0002u;
+constexpr std::uint32_t kLineKind = 0x0040u, kBoxKind = 0x0100u;
+constexpr std::uint8_t kLineStyle = 0x80, kVerticalStyle = 0x40, kAllBorders = 0x0F;
+constexpr std::uint8_t kAlignedLeft = 16;
+
+// Pixels as a stored picture size: hundredths of an inch, or of a
+// centimetre in a metric report (the upper half of the word is kept).
+std::uint32_t pictureSize(std::uint32_t stored, int pixels, int dpi, bool metric) {
+    const long long v = metric ? (static_cast<long long>(pixels) * 254 + dpi / 2) / dpi
+                               : (static_cast<long long>(pixels) * 100 + dpi / 2) / dpi;
+    return (stored & 0xFFFF0000u) | static_cast<std::uint32_t>(std::clamp<long long>(v, 1, 0xFFFF));
+}
+
+}  // namespace
+
+bool DesignSession::resizeObject(int index, const Rect& r) {
+    if (!open_ || index < 0 || index >= layout_.count()) return false;
+    const DesignObject& o = layout_.object(index);
+    if (!hasSizingHandles(o) || r == o.rect || r.width() < 1 || r.height() < 1) return false;
+    const int line = std::min(layout_.lineAtY(std::max(r.top, 0)), doc_.lastBandLine);
+    const int top = std::max(r.top - layout_.lineTop(line), 0);
+    remember(UndoKind::Move);
+    if (o.ref.source == Source::LineBox) {
+        doc::BoxObject& b = doc_.boxes[static_cast<std::size_t>(o.ref.index)];
+        b.left = r.left;
+        b.width = r.width();
+        b.line = static_cast<std::uint8_t>(line);
+        b.top = top;
+        // A horizontal line keeps its height (its pen's width).
+        if (o.run.kind == run::ObjectKind::Box || o.run.edges == 0x40) b.height = r.height();
+    } else {
+        doc::PictureObject& p = doc_.pictures[static_cast<std::size_t>(o.ref.index)];
+        const bool metric = doc_.measuringSystem != 1;
+        p.left = r.left;
+        p.line = static_cast<std::uint8_t>(line);
+        p.top = top;
+        p.xinch = pictureSize(p.xinch, r.width(), layout_.metrics().pixelsPerInchX, metric);
+        p.yinch = pictureSize(p.yinch, r.height(), layout_.metrics().pixelsPerInchY, metric);
+    }
+    cursor_.line = line;
+    cursor_.x = r.left;
+    cursor_.y = r.top;
+    changed();
+    return true;
+}
+
+void DesignSession::beginPlacing(Placing kind) {
+    if (!open_) return;
+    deselectAll();
+    deselectLines();
+    placing_ = kind;
+    observer_.selectionChanged();
+}
+
+bool DesignSession::placeOutline(int x1, int y1, int x2, int y2) {
+    const Placing kind = placing_;
+    placing_ = Placing::None;
+    if (!open_ || kind == Placing::None) return false;
+    if (snapToGrid) x1 = layout_.snapX(x1), x2 = layout_.snapX(x2);
+    doc::BoxObject b;
+    b.align = kAlignedLeft;
+    b.thickStyle = 0x01;
+    b.shading = 255;
+    b.shadeBg = 255;
+    Rect r;
+    if (kind == Placing::Line) {
+        bool vertical = false;
+        r = outlinedLine(layout_, x1, y1, x2, y2, vertical);
+        b.flags = kLineKind | kPlacedObject;
+        b.borders = static_cast<std::uint8_t>(kLineStyle | (vertical ? kVerticalStyle : 0));
+        b.height = vertical ? r.height() : 1;
+    } else {
+        r = outlinedBox(normalised(x1, y1, x2, y2));
+        b.flags = kBoxKind | kPlacedObject;
+        b.borders = kAllBorders;
+        b.height = r.height();
+    }
+    r.right = std::min(r.right, layout_.width() - 1);
+    const int line = std::min(layout_.lineAtY(std::max(r.top, 0)), doc_.lastBandLine);
+    b.left = std::max(r.left, 0);
+    b.width = std::max(r.width(), 1);
+    b.line = static_cast<std::uint8_t>(line);
+    b.top = std::max(r.top - layout_.lineTop(line), 0);
+    // The undo's picture of the layout would take the new object away again.
+    undo_.reset();
+    undoKind_ = UndoKind::None;
+    takeFieldLayouts();
+    doc_.boxes.push_back(b);
+    const ObjectRef ref{Source::LineBox, static_cast<int>(doc_.boxes.size()) - 1};
+    changed();
+    // The new object is the edit cursor's, not selected.
+    currentRef_ = ref;
+    cursor_.line = line;
+    cursor_.x = b.left;
+    cursor_.y = r.top;
+    observer_.selectionChanged();
+    return true;
+}
+
+}  // namespace kz::design

@@ -1,0 +1,40 @@
+#pragma once
+// Sizing a line, box or picture by its handles, and placing a new line or
+// box by outlining it: which handle lies under a point, the rectangle a
+// handle dragged to a point gives (snapped to the column grid and to the
+// band lines, Shift moving a corner on its diagonal), and the line an
+// outline makes. Layout pixels; plain functions of the layout.
+#include "design/design_layout.h"
+
+namespace kz::design {
+
+// Handle codes: sides, and corners as the sum of their sides.
+inline constexpr int kHandleLeft = 1, kHandleRight = 2, kHandleTop = 4, kHandleBottom = 8;
+
+// The smallest side a sized box or picture keeps (right - left and bottom - top).
+inline constexpr int kMinSizedSide = 9;
+
+// Whether an object is sized by handles of its own (lines, boxes, pictures).
+bool hasSizingHandles(const DesignObject& o);
+// The handle of the object under the point, 0 when none: a horizontal line
+// has its ends, a vertical line its top and bottom, a box or picture its
+// four corners and four side middles (a corner wins over a side).
+int sizingHandleAt(const DesignObject& o, int x, int y);
+
+// How a y snaps to the report-line grid of the band line under it.
+enum class SnapY { Nearest, Top, Bottom };
+int snapYToLine(const DesignLayout& layout, int y, SnapY rule);
+
+// The rectangle the handle gives when dragged to (x, y); the object's own
+// rectangle when the new one would be empty. With shift a corner moves on
+// its diagonal by the smaller of the two offsets, unsnapped.
+Rect sizedRect(const DesignLayout& layout, const DesignObject& o, int handle, int x, int y, bool shift, bool snap);
+
+// A line outlined from (x1, y1) to (x2, y2): a click gives a horizontal
+// line one inch long; a drag more across than down a horizontal line, else
+// a vertical one. vertical tells which was made.
+Rect outlinedLine(const DesignLayout& layout, int x1, int y1, int x2, int y2, bool& vertical);
+// A box outlined: at least kMinSizedSide + 1 pixels each way.
+Rect outlinedBox(const Rect& outline);
+
+}  // namespace kz::design

@@ -1,0 +1,96 @@
+#include "design/selection_format.h"
+
+#include "document/kz_doc.h"
+
+namespace kz::design {
+
+namespace {
+
+// A check state over several objects: on or off for all, else mixed.
+void merge(CheckState& state, bool on, bool first) {
+    const CheckState s = on ? CheckState::On : CheckState::Off;
+    if (first)
+        state = s;
+    else if (state != s)
+        state = CheckState::Mixed;
+}
+
+// Layout pixels in hundredths of an inch (a resolution of 0 reads 96).
+int hundredths(int pixels, int dpi) { return pixels * 100 / (dpi > 0 ? dpi : 96); }
+
+}  // namespace
+
+std::string DesignSelectionFormat::faceOf(const DesignObject& o) const {
+    const auto& faces = session_.document().content.fontFaces;
+    if (o.run.font >= 0 && o.run.font < static_cast<int>(faces.size()))
+        return faces[static_cast<std::size_t>(o.run.font)];
+    const run::ReportFontEntry* e = fonts_.entryAt(fonts_.defaultIndex());
+    return e ? e->face : std::string();
+}
+
+SelectionFormatState DesignSelectionFormat::formatState() const {
+    SelectionFormatState s;
+    if (!session_.isOpen()) return s;
+    bool first = true, allWrapped = true;
+    for (const DesignObject& o : session_.layout().objects()) {
+        if (!o.selected) continue;
+        ++s.selected;
+        if (o.graphic()) continue;
+        const bool wrapped = o.run.kind == run::ObjectKind::Field && session_.isWrappedField(o.run.field);
+        allWrapped = allWrapped && wrapped;
+        const int a = session_.alignmentOf(o);
+        merge(s.left, a == 0, first);
+        merge(s.centre, a == 1, first);
+        merge(s.right, a == 2, first);
+        merge(s.justify, a == 3, first);
+
+        const std::string face = faceOf(o);
+        const int entry = fonts_.FindFontFace(face);
+        if (const run::ReportFontEntry* e = fonts_.entryAt(entry)) s.allScalable = s.allScalable && e->sizes.empty();
+        if (first) {
+            s.face = face;
+            s.sizeTenths = o.run.pointSize;
+        } else {
+            if (s.face != face) s.face.clear();
+            if (s.sizeTenths != o.run.pointSize) s.sizeTenths = -1;
+        }
+        merge(s.bold, (o.run.style & kStyleBold) != 0, first);
+        merge(s.italic, (o.run.style & kStyleItalic) != 0, first);
+        merge(s.underline, (o.run.style & kStyleUnderline) != 0, first);
+        merge(s.trim, session_.isTrimmed(o.ref), first);
+        first = false;
+        ++s.textSelected;
+    }
+    s.allWrapped = s.textSelected > 0 && allWrapped;
+    return s;
+}
+
+std::optional<ObjectExtent> DesignSelectionFormat::currentExtent() const {
+    DesignSession::ObjectFacts f;
+    if (!session_.isOpen() || !session_.facts(f)) return std::nullopt;
+    const DesignLayout& layout = session_.layout();
+    const UnitMetrics& m = layout.metrics();
+    const int line = layout.lineAtY(f.rect.top);
+    ObjectExtent e;
+    e.left = hundredths(f.rect.left, m.pixelsPerInchX);
+    e.top = hundredths(f.rect.top - layout.lineTop(line), m.pixelsPerInchY);
+    e.width = hundredths(f.rect.width(), m.pixelsPerInchX);
+    e.height = hundredths(f.rect.height(), m.pixelsPerInchY);
+    return e;
+}
+
+std::vector<std::string> DesignSelectionFormat::faces() const {
+    std::vector<std::string> list;
+    list.reserve(static_cast<std::size_t>(fonts_.count()));
+    for (int i = 0; i < fonts_.count(); ++i) list.push_back(fonts_.entry(i).face);
+    return list;
+}
+
+std::vector<int> DesignSelectionFormat::fixedSizes(const std::string& face) const {
+    const run::ReportFontEntry* e = fonts_.entryAt(fonts_.FindFontFace(face));
+    return e ? e->sizes : std::vector<int>{};
+}
+
+bool DesignSelectionFormat::applyFace(const std::string& face) { return session_.applyFace(face, fixedSizes(face)); }
+
+}  // namespace kz::design

@@ -1,0 +1,142 @@
+// The frame's format bar and status panes over the real design view: with
+// a report open and an object selected, the bars show its face, size,
+// style, alignment, place and size, and their changes reach the report
+// that is saved.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <filesystem>
+
+#include "app/format_bar.h"
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "design/design_commands.h"
+#include "design/view/design_view.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "platform/ui/test_hook.h"
+#include "tests/app/app_fixture.h"
+#include "tests/document/saved_instant_report.h"
+
+namespace {
+
+using kz::design::DesignView;
+
+class DesignViewFormat : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto table = folder.root / "ORDERS.DBF";
+        std::filesystem::copy_file(kz::test::sourceDir() / "samples" / "orders.dbf", table);
+        report = folder.root / "orders.kzd";
+        ASSERT_NO_FATAL_FAILURE(kz::doctest::saveInstantReport(table, report));
+        app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
+        ASSERT_TRUE(app->InitInstance({"/G"}));
+        frame = app->mainFrame();
+        doc = app->document();
+        open();
+    }
+    void TearDown() override {
+        if (doc) doc->modified = false;
+        app.reset();
+    }
+    void open() {
+        ASSERT_EQ(doc->OpenReportFile(report), kz::Outcome::Done);
+        frame->ReportChanged();
+        view = frame->DesignView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->session().isOpen());
+    }
+    // Selects the first field of the record line (as Tab steps to it).
+    int selectFirstField() {
+        const auto& objects = view->session().layout().objects();
+        for (int i = 0; i < static_cast<int>(objects.size()); ++i) {
+            if (objects[static_cast<std::size_t>(i)].run.kind != kz::run::ObjectKind::Field) continue;
+            while (view->session().current() != i) view->runCommand(kz::design::kKeyTab);
+            return i;
+        }
+        return -1;
+    }
+    const kz::design::DesignObject& object(int i) const { return view->session().layout().object(i); }
+    void trigger(int id) {
+        QAction* a = frame->commandAction(id);
+        ASSERT_TRUE(a && a->isEnabled()) << "command " << id;
+        a->trigger();
+    }
+
+    kz::test::ProgramFolder folder;
+    kz::ui::TestHook hook;
+    std::filesystem::path report;
+    std::unique_ptr<kz::CKzApp> app;
+    kz::CMainFrame* frame = nullptr;
+    kz::CKzDoc* doc = nullptr;
+    DesignView* view = nullptr;
+};
+
+TEST_F(DesignViewFormat, BarsShowTheSelectedObject) {
+    // Nothing selected: the format buttons and boxes cannot act.
+    EXPECT_FALSE(frame->commandAction(20202)->isEnabled());
+    EXPECT_FALSE(frame->formatBar()->typefaceBox()->isEnabled());
+
+    const int i = selectFirstField();
+    ASSERT_GE(i, 0);
+    kz::FormatBar* bar = frame->formatBar();
+    // The typeface box lists the report font table; the field shows its face.
+    EXPECT_GT(bar->typefaceBox()->count(), 0);
+    EXPECT_TRUE(bar->typefaceBox()->isEnabled());
+    EXPECT_FALSE(bar->typefaceBox()->currentText().isEmpty());
+    EXPECT_EQ(bar->sizeBox()->currentText().trimmed().toDouble() * 10, object(i).run.pointSize);
+    EXPECT_TRUE(frame->commandAction(20202)->isEnabled());
+    EXPECT_FALSE(frame->commandAction(20202)->isChecked());
+    // The status panes: the field's place on its line and its size.
+    const auto& rect = object(i).rect;
+    doc->measuringSystem = 1;
+    frame->SelectionChanged();
+    const int dpi = view->session().layout().metrics().pixelsPerInchX;
+    char place[64], size[64];
+    std::snprintf(place, sizeof place, "Inch: %.2f, 0.00", rect.left * 100 / dpi / 100.0);
+    std::snprintf(size, sizeof size, "%.2fW x ", rect.width() * 100 / dpi / 100.0);
+    EXPECT_EQ(frame->statusPaneText(1).toStdString(), place);
+    EXPECT_EQ(frame->statusPaneText(0).toStdString().rfind(size, 0), 0u) << frame->statusPaneText(0).toStdString();
+}
+
+TEST_F(DesignViewFormat, BarChangesReachTheSavedReport) {
+    const int i = selectFirstField();
+    ASSERT_GE(i, 0);
+    const kz::design::ObjectRef ref = object(i).ref;
+    kz::FormatBar* bar = frame->formatBar();
+    const int other = bar->typefaceBox()->currentIndex() == 0 ? 1 : 0;
+    ASSERT_LT(other, bar->typefaceBox()->count());
+    const std::string face = bar->typefaceBox()->itemText(other).toStdString();
+    const std::vector<int> fixed = view->selectionFormat().fixedSizes(face);
+    bar->typefaceBox()->activated(other);
+    trigger(20202);  // bold
+    trigger(20207);  // right
+    ASSERT_TRUE(bar->ApplySizeText(fixed.empty() ? "14" : QString::number(fixed.back())));
+    const int tenths = fixed.empty() ? 140 : fixed.back() * 10;
+    EXPECT_TRUE(frame->commandAction(20202)->isChecked());
+    EXPECT_TRUE(frame->commandAction(20207)->isChecked());
+    EXPECT_FALSE(frame->commandAction(20205)->isChecked());
+    EXPECT_EQ(bar->typefaceBox()->currentText().toStdString(), face);
+    // Trimming goes off, then on again.
+    const bool trimmed = frame->commandAction(20209)->isChecked();
+    trigger(20209);
+    EXPECT_NE(frame->commandAction(20209)->isChecked(), trimmed);
+    trigger(20209);
+    EXPECT_EQ(frame->commandAction(20209)->isChecked(), trimmed);
+    EXPECT_TRUE(doc->modified);
+
+    // Saved and opened again: the field keeps its face, size, style and alignment.
+    ASSERT_EQ(doc->SaveReportFile(report), kz::Outcome::Done);
+    ASSERT_NO_FATAL_FAILURE(open());
+    const int j = view->session().layout().find(ref);
+    ASSERT_GE(j, 0);
+    const auto& run = object(j).run;
+    EXPECT_EQ(doc->content.fontFaces.at(static_cast<std::size_t>(run.font)), face);
+    EXPECT_EQ(run.pointSize, tenths);
+    EXPECT_EQ(run.style & 1u, 1u);
+    EXPECT_EQ(run.alignment, kz::run::Alignment::Right);
+}
+
+}  // namespace
