@@ -23,6 +23,7 @@
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "app/recent_files.h"
+#include "design/view/design_view.h"
 #include "dialogs/fields/calculation_commands.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -194,6 +195,11 @@ void CMainFrame::UpdateCommandStates() {
         a->setEnabled(chain_.canAct(id));
         if (a->isCheckable()) a->setChecked(chain_.checked(id));
     }
+    // Undo, Paste and Clear read what they would do.
+    if (designView_)
+        for (int id : {design::kCmdUndo, design::kCmdPaste, design::kCmdClear})
+            if (QAction* a = commandAction(id); a && !designView_->commands().menuText(id).empty())
+                a->setText(ui::toQt(designView_->commands().menuText(id)));
     const CKzDoc* doc = app_.document();
     const bool open = doc && doc->reportOpen;
     if (formatBar_) {

@@ -176,6 +176,14 @@ void CMainFrame::ShowDesignView() {
         // the bars and the menus follow its selection and edit cursor.
         SetViewTarget(&designView_->commands());
         SetSelectionFormat(&designView_->selectionFormat());
+        struct FramePrompt : design::StatusPrompt {
+            CMainFrame* frame = nullptr;
+            void showPrompt(const std::string& text) override { frame->SetStatusText(ui::toQt(text)); }
+        };
+        auto prompt = std::make_unique<FramePrompt>();
+        prompt->frame = this;
+        designView_->commands().prompt = prompt.get();
+        prompt_ = std::move(prompt);
         connect(designView_, &design::DesignView::selectionChanged, this, [this] {
             panes_[1]->setText(designView_->positionText());
             SelectionChanged();

@@ -21,7 +21,8 @@ class QToolBar;
 namespace kz {
 namespace design {
 class DesignView;
-}
+class StatusPrompt;
+}  // namespace design
 namespace fields {
 class CalculationCommands;
 }
@@ -150,6 +151,8 @@ private:
     design::DesignView* designView_ = nullptr;
     // Format > Properties and Format > Font of the design view.
     std::unique_ptr<FormatDialogs> formatDialogs_;
+    // The design view's prompts on the status line.
+    std::unique_ptr<design::StatusPrompt> prompt_;
     // The command path.
     class FrameCommands;
     void BuildMenusAndBars();

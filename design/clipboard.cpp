@@ -2,7 +2,8 @@
 // records (our own record stream: text objects, lines and boxes, pictures
 // and data fields by name, their band lines and left edges counted from
 // the selection's first line and column), so that another running designer
-// pastes them too.
+// pastes them too. Selected band lines go as band-line records with the
+// objects on them, and a paste puts them back as new lines.
 #include <algorithm>
 #include <climits>
 
@@ -15,21 +16,65 @@ namespace kz::design {
 namespace {
 
 constexpr std::uint32_t kNotOnLayout = 0x8000u;
+constexpr std::uint8_t kStoredLineFlags = 0x09;  // a new-page line, and an inverted condition
+constexpr std::uint8_t kLineSelected = 0x04;
+
+// The field entry of a name that is no reference copy, -1 when none.
+int firstEntryNamed(const CKzComposite& model, const std::string& name) {
+    for (std::size_t i = 0; i < model.fields.size(); ++i)
+        if (model.fields[i]->name == name && !model.fields[i]->isDuplicate()) return static_cast<int>(i);
+    return -1;
+}
 
 std::uint8_t lineFrom(int line, int base) { return static_cast<std::uint8_t>(std::clamp(line - base, 0, 255)); }
 
+bool decodeClipboard(const std::string& records, doc::ReportContent& clip) {
+    if (records.empty()) return false;
+    doc::MemoryRecordSource source(reinterpret_cast<const std::uint8_t*>(records.data()), records.size());
+    return doc::decodeReport(source, doc::Encoding::Storage, &clip).status == doc::DecodeStatus::Ok;
+}
+
 }  // namespace
 
+int clipboardLineCount(const std::string& records) {
+    doc::ReportContent clip;
+    return decodeClipboard(records, clip) ? static_cast<int>(clip.bandLines.size()) : 0;
+}
+
 std::string DesignSession::cutOrCopy(bool cut) {
-    if (!open_ || selection_.empty()) {
-        if (cut && selectedLineCount() > 0) clear();  // band lines alone leave no object records
-        return {};
-    }
+    if (!open_ || (selection_.empty() && selectedLineCount() == 0)) return {};
+    // With band lines selected they go with the objects on them (and only
+    // those); objects keep their places on their lines.
+    std::vector<int> lines;
+    for (int i = 0; i <= doc_.lastBandLine; ++i)
+        if (isLineSelected(i)) lines.push_back(i);
+    if (!lines.empty())
+        for (int i = 0; i < layout_.count(); ++i)
+            if (isSelected(i) && !isLineSelected(layout_.object(i).run.line)) select(i, false);
     int baseLine = INT_MAX, baseLeft = INT_MAX;
     for (const DesignObject& o : layout_.objects())
         if (o.selected) baseLine = std::min(baseLine, o.run.line), baseLeft = std::min(baseLeft, o.rect.left);
+    if (!lines.empty()) baseLeft = 0;
+    // An object's line as the clipboard counts it: from the first object's
+    // line, or the place of its line among the copied lines.
+    auto lineOf = [&](int line) -> std::uint8_t {
+        if (lines.empty()) return lineFrom(line, baseLine);
+        const auto it = std::find(lines.begin(), lines.end(), line);
+        return static_cast<std::uint8_t>(it - lines.begin());
+    };
     doc::ReportContent clip;
     clip.fontFaces = doc_.content.fontFaces;
+    for (int line : lines) {
+        const doc::BandLine& b = doc_.bandLines[static_cast<std::size_t>(line)];
+        doc::BandLineRecord r;
+        r.code = b.band;
+        r.flags = static_cast<std::uint8_t>(b.flags & kStoredLineFlags);
+        r.condition = b.conditionField;
+        r.scanTable = b.scanTable;
+        r.heightUnit = b.heightUnit;
+        r.fixedHeight = b.fixedHeight;
+        clip.bandLines.push_back(r);
+    }
     const CKzComposite* model = doc_.RecordModel();
     for (const DesignObject& o : layout_.objects()) {
         if (!o.selected) continue;
@@ -38,7 +83,7 @@ std::string DesignSession::cutOrCopy(bool cut) {
             doc::TextObject t = doc_.textObjects[static_cast<std::size_t>(o.ref.index)];
             t.layout.left = o.rect.left - baseLeft;
             t.layout.width = o.rect.width();
-            t.layout.line = lineFrom(t.layout.line, baseLine);
+            t.layout.line = lineOf(t.layout.line);
             clip.texts.push_back(std::move(t));
             break;
         }
@@ -48,21 +93,21 @@ std::string DesignSession::cutOrCopy(bool cut) {
             if (!e || !p) break;
             doc::PlacedEntry copy = *p;
             copy.layout.left = o.rect.left - baseLeft;
-            copy.layout.line = lineFrom(copy.layout.line, baseLine);
+            copy.layout.line = lineOf(copy.layout.line);
             clip.items.push_back({doc::DataFieldItem{copy, e->name}});
             break;
         }
         case Source::LineBox: {
             doc::BoxObject b = doc_.boxes[static_cast<std::size_t>(o.ref.index)];
             b.left -= baseLeft;
-            b.line = lineFrom(b.line, baseLine);
+            b.line = lineOf(b.line);
             clip.boxes.push_back(b);
             break;
         }
         case Source::Picture: {
             doc::PictureObject p = doc_.pictures[static_cast<std::size_t>(o.ref.index)];
             p.left -= baseLeft;
-            p.line = lineFrom(p.line, baseLine);
+            p.line = lineOf(p.line);
             clip.pictures.push_back(p);
             break;
         }
@@ -76,11 +121,8 @@ std::string DesignSession::cutOrCopy(bool cut) {
     return {bytes.begin(), bytes.end()};
 }
 
-bool DesignSession::paste(const std::string& records) {
-    if (!open_ || records.empty()) return false;
-    doc::ReportContent clip;
-    doc::MemoryRecordSource source(reinterpret_cast<const std::uint8_t*>(records.data()), records.size());
-    if (doc::decodeReport(source, doc::Encoding::Storage, &clip).status != doc::DecodeStatus::Ok) return false;
+bool DesignSession::placeClipObjects(const doc::ReportContent& clip, const std::function<int(int)>& lineAt, int dx,
+                                     std::set<ObjectRef>& pasted) {
     // A font of the clipboard is the report's font of the same face.
     auto fontOf = [&](std::uint8_t font) -> std::uint8_t {
         if (font >= clip.fontFaces.size()) return 0;
@@ -92,51 +134,80 @@ bool DesignSession::paste(const std::string& records) {
         }
         return static_cast<std::uint8_t>(it - faces.begin());
     };
-    const int lastLine = doc_.lastBandLine;
-    auto lineAt = [&](int line) { return static_cast<std::uint8_t>(std::clamp(cursor_.line + line, 0, lastLine)); };
-    const int x = cursor_.x;
-    const LayoutSnapshot before = snapshot();
+    auto line = [&](int l) { return static_cast<std::uint8_t>(std::clamp(lineAt(l), 0, doc_.lastBandLine)); };
     takeFieldLayouts();
-    std::set<ObjectRef> pasted;
     for (doc::TextObject t : clip.texts) {
-        t.layout.left += x;
-        t.layout.line = lineAt(t.layout.line);
+        t.layout.left += dx;
+        t.layout.line = line(t.layout.line);
         t.layout.font = fontOf(t.layout.font);
         pasted.insert({Source::Text, static_cast<int>(doc_.textObjects.size())});
         doc_.textObjects.push_back(std::move(t));
     }
     for (doc::BoxObject b : clip.boxes) {
-        b.left += x;
-        b.line = lineAt(b.line);
+        b.left += dx;
+        b.line = line(b.line);
         pasted.insert({Source::LineBox, static_cast<int>(doc_.boxes.size())});
         doc_.boxes.push_back(b);
     }
     for (doc::PictureObject p : clip.pictures) {
-        p.left += x;
-        p.line = lineAt(p.line);
+        p.left += dx;
+        p.line = line(p.line);
         pasted.insert({Source::Picture, static_cast<int>(doc_.pictures.size())});
         doc_.pictures.push_back(std::move(p));
     }
-    // A field goes back on the layout when this report has it and it is
-    // not placed yet (a field is placed once).
-    if (const CKzComposite* model = doc_.RecordModel())
+    // A field this report has goes back on the layout when it is not
+    // placed; placed already, it gets a reference copy of its own.
+    if (CKzComposite* model = doc_.RecordModel())
         for (const doc::StreamItem& s : clip.items) {
             const auto* f = std::get_if<doc::DataFieldItem>(&s.item);
             if (!f) continue;
-            for (std::size_t i = 0; i < model->fields.size(); ++i) {
-                if (model->fields[i]->name != f->name) continue;
-                doc::PlacedEntry* p = placedEntry(static_cast<int>(i));
-                if (!p || !(p->field.flags & kNotOnLayout)) break;
-                p->field.flags &= ~kNotOnLayout;
-                p->layout = f->entry.layout;
-                p->layout.left += x;
-                p->layout.line = lineAt(f->entry.layout.line);
-                p->layout.font = fontOf(f->entry.layout.font);
-                pasted.insert({Source::Field, static_cast<int>(i)});
-                break;
+            const int source = firstEntryNamed(*model, f->name);
+            if (source < 0) continue;
+            int placed = source;
+            doc::PlacedEntry* p = placedEntry(source);
+            if (p && !(p->field.flags & kNotOnLayout)) {
+                placed = referenceCopy(source);
+                p = placed >= 0 ? placedEntry(placed) : nullptr;
             }
+            if (!p) continue;
+            p->field.flags &= ~kNotOnLayout;
+            p->layout = f->entry.layout;
+            p->layout.left += dx;
+            p->layout.line = line(f->entry.layout.line);
+            p->layout.font = fontOf(f->entry.layout.font);
+            pasted.insert({Source::Field, placed});
         }
-    if (pasted.empty()) {
+    return !pasted.empty();
+}
+
+int DesignSession::referenceCopy(int source) {
+    CKzComposite* model = doc_.RecordModel();
+    FieldEntry* e = model ? model->GetFieldEntry(source) : nullptr;
+    FieldEntry* copy = e ? model->DuplicateFieldEntry(*e) : nullptr;
+    if (!copy) return -1;
+    // The copy shows as its field does until its own format is changed.
+    e = model->GetFieldEntry(source);
+    copy->width = e->width;
+    copy->displayWidth = e->displayWidth;
+    copy->decimals = e->decimals;
+    copy->picture = e->picture;
+    copy->format2 = e->format2;
+    addedEntries_.push_back(copy);
+    doc::PlacedEntry placed;
+    placed.field.flags = kNotOnLayout;
+    doc_.entryLayouts.emplace_back(copy, placed);
+    return model->GetFieldIndex(copy);
+}
+
+bool DesignSession::paste(const std::string& records) {
+    doc::ReportContent clip;
+    if (!open_ || !decodeClipboard(records, clip)) return false;
+    if (!clip.bandLines.empty()) return pasteLines(records, linePastePlace());
+    const LayoutSnapshot before = snapshot();
+    std::set<ObjectRef> pasted;
+    const int line = cursor_.line;
+    if (!placeClipObjects(
+            clip, [line](int l) { return line + l; }, cursor_.x, pasted)) {
         restore(before);
         return false;
     }
@@ -144,6 +215,57 @@ bool DesignSession::paste(const std::string& records) {
     undoKind_ = UndoKind::Paste;
     deselectLines();
     selection_ = std::move(pasted);
+    changed();
+    return true;
+}
+
+LinePastePlace DesignSession::linePastePlace() const {
+    LinePastePlace place;
+    place.at = std::clamp(cursor_.line, 0, doc_.lastBandLine + 1);
+    const int of = std::min(place.at, doc_.lastBandLine);
+    const std::uint8_t band = doc_.bandLines[static_cast<std::size_t>(std::max(of, 0))].band;
+    place.band = band == doc::kBandFree ? int{doc::kBandRecord} : int{band};
+    return place;
+}
+
+bool DesignSession::canPasteLines(int count) const {
+    return open_ && count > 0 && doc_.lastBandLine + count < doc::kMaxBandLinesInUse;
+}
+
+bool DesignSession::pasteLines(const std::string& records, const LinePastePlace& place) {
+    doc::ReportContent clip;
+    if (!open_ || !decodeClipboard(records, clip)) return false;
+    const int n = static_cast<int>(clip.bandLines.size());
+    if (!canPasteLines(n) || place.band == doc::kBandFree) return false;
+    const int at = std::clamp(place.at, 0, doc_.lastBandLine + 1);
+    const LayoutSnapshot before = snapshot();
+    deselectAll();
+    deselectLines();
+    shiftObjectLines(at, n);
+    const CKzComposite* model = doc_.RecordModel();
+    const int fields = model ? static_cast<int>(model->fields.size()) : 0;
+    // From the last copied line up, each goes in at the same place.
+    for (int k = n - 1; k >= 0; --k) {
+        const doc::BandLineRecord& r = clip.bandLines[static_cast<std::size_t>(k)];
+        doc_.InsertBandLine(at);
+        doc::BandLine& b = doc_.bandLines[static_cast<std::size_t>(at)];
+        b = doc::BandLine{};
+        b.band = static_cast<std::uint8_t>(place.band);
+        // A condition on a field this report lacks is dropped.
+        b.conditionField = r.condition >= 0 && r.condition < fields ? r.condition : -1;
+        b.flags = static_cast<std::uint8_t>((r.flags & kStoredLineFlags) | kLineSelected);
+        b.heightUnit = r.heightUnit;
+        b.fixedHeight = r.fixedHeight;
+        b.scanTable = r.scanTable;
+        doc_.UpdateLastBandLine();
+    }
+    std::set<ObjectRef> pasted;
+    placeClipObjects(
+        clip, [at](int l) { return at + l; }, 0, pasted);
+    undo_ = before;
+    undoKind_ = UndoKind::Paste;
+    selection_ = std::move(pasted);
+    cursor_.line = at;
     changed();
     return true;
 }

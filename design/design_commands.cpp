@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/strings/message_text.h"
+
 namespace kz::design {
 
 DesignDialogs& noDesignDialogs() {
@@ -9,7 +11,14 @@ DesignDialogs& noDesignDialogs() {
     return none;
 }
 
+StatusPrompt& noStatusPrompt() {
+    static StatusPrompt none;
+    return none;
+}
+
 namespace {
+
+constexpr unsigned kStrDrawBox = 173, kStrDrawLine = 174;
 
 constexpr std::array kHandled = {
     kCmdUndo,
@@ -95,8 +104,13 @@ bool DesignCommands::canAct(int id) const {
     switch (id) {
     case kCmdUndo: return !busy && session_.undoKind() != UndoKind::None;
     case kCmdCut:
-    case kCmdCopy: return !busy && session_.selectedCount() > 0;
-    case kCmdPaste: return !busy && !clipboard_.records().empty();
+    case kCmdCopy: return !busy && (session_.selectedCount() > 0 || session_.selectedLineCount() > 0);
+    case kCmdPaste: {
+        if (busy) return false;
+        const std::string records = clipboard_.records();
+        const int lines = clipboardLineCount(records);
+        return !records.empty() && (lines == 0 || session_.canPasteLines(lines));
+    }
     case kCmdClear: return !busy && session_.canClear();
     case kCmdClearOrUndo: return !busy && (session_.canClear() || session_.undoKind() == UndoKind::Clear);
     case kCmdAutoFreeform: return !busy && session_.selectedLineCount() > 0;
@@ -130,6 +144,30 @@ std::string DesignCommands::undoText() const {
     }
 }
 
+std::string DesignCommands::menuText(int id) const {
+    switch (id) {
+    case kCmdUndo: return undoText();
+    case kCmdPaste: {
+        const std::string records = clipboard_.records();
+        if (clipboardLineCount(records) > 0) return "&Paste Lines";
+        return records.empty() ? "&Paste" : "&Paste Objects";
+    }
+    case kCmdClear: {
+        // The kind of the one selected object when it is a picture, a box,
+        // an embedded document or a chart.
+        const char* kind = "";
+        if (session_.selectedCount() == 1 && session_.selectedLineCount() == 0) {
+            if (session_.selectedOfKind(run::ObjectKind::Picture) == 1) kind = "Picture";
+            if (session_.selectedOfKind(run::ObjectKind::Box) == 1) kind = "Box";
+            if (session_.selectedOfKind(run::ObjectKind::Embedded) == 1) kind = "OLE Object";
+            if (session_.selectedOfKind(run::ObjectKind::Chart) == 1) kind = "Chart";
+        }
+        return *kind ? std::string("Cle&ar ") + kind : "Cle&ar";
+    }
+    default: return {};
+    }
+}
+
 void DesignCommands::act(int id) {
     if (!canAct(id)) return;
     const EditCursor c = session_.cursor();
@@ -146,7 +184,16 @@ void DesignCommands::act(int id) {
         if (!records.empty()) clipboard_.put(records, text);
         break;
     }
-    case kCmdPaste: session_.paste(clipboard_.records()); break;
+    case kCmdPaste: {
+        const std::string records = clipboard_.records();
+        if (clipboardLineCount(records) == 0) {
+            session_.paste(records);
+            break;
+        }
+        LinePastePlace place = session_.linePastePlace();
+        if (dialogs_.choosePastePlace(session_, place)) session_.pasteLines(records, place);
+        break;
+    }
     case kCmdClear: session_.clear(); break;
     case kCmdClearOrUndo:
         if (session_.canClear())
@@ -162,8 +209,14 @@ void DesignCommands::act(int id) {
     case kKeyCentre: session_.centreSelected(); break;
     case kCmdSelectAll: session_.selectAll(); break;
     case kCmdInsertBandLine: session_.insertBandLine(); break;
-    case kCmdInsertLine: session_.beginPlacing(DesignSession::Placing::Line); break;
-    case kCmdInsertBox: session_.beginPlacing(DesignSession::Placing::Box); break;
+    case kCmdInsertLine:
+        session_.beginPlacing(DesignSession::Placing::Line);
+        prompt->showPrompt(messageText(kStrDrawLine));
+        break;
+    case kCmdInsertBox:
+        session_.beginPlacing(DesignSession::Placing::Box);
+        prompt->showPrompt(messageText(kStrDrawBox));
+        break;
     case kCmdSnapToGrid: session_.snapToGrid = !session_.snapToGrid; break;
     case kCmdGrid: options.grid = !options.grid; break;
     case kCmdFieldNames: options.fieldNames = !options.fieldNames; break;
@@ -192,6 +245,7 @@ void DesignCommands::act(int id) {
         }
         break;
     case kKeyEscape:
+        if (session_.placing() != DesignSession::Placing::None) prompt->showPrompt({});
         markAnchor_ = -1;
         session_.beginPlacing(DesignSession::Placing::None);
         session_.deselectAll();

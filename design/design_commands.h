@@ -77,6 +77,16 @@ private:
     std::string records_, text_;
 };
 
+// The status bar's prompt line as the design view sets it: what a gesture
+// under way asks of the user, or empty to give the line back. The frame
+// fills it; the default shows nothing.
+class StatusPrompt {
+public:
+    virtual ~StatusPrompt() = default;
+    virtual void showPrompt(const std::string& /*text*/) {}
+};
+StatusPrompt& noStatusPrompt();
+
 // The dialogs of the design view that are built elsewhere (properties,
 // the Insert Field palette, Create Band Line, band-line properties). The
 // default offers none: their commands stay disabled.
@@ -86,6 +96,10 @@ public:
     // Whether the dialog of this command is installed.
     virtual bool offers(int /*id*/) const { return false; }
     virtual void run(int /*id*/, DesignSession& /*session*/) {}
+    // Paste Lines: the band and place of the pasted lines (the Paste
+    // dialog's choice). False when the user cancelled. Without the dialog
+    // they go in at the edit cursor's line, in its band.
+    virtual bool choosePastePlace(DesignSession& /*session*/, LinePastePlace& /*place*/) { return true; }
 };
 DesignDialogs& noDesignDialogs();
 
@@ -107,6 +121,12 @@ public:
 
     // The Undo item's text by what it would undo.
     std::string undoText() const;
+    // The texts of the Edit items that change with what they would do
+    // (Undo, Paste, Clear); empty for the others, which keep their own.
+    std::string menuText(int id) const;
+    // Where the prompts of Insert > Line and Box go (the view sets the
+    // frame's; the prompt of a drag is the view's own).
+    StatusPrompt* prompt = &noStatusPrompt();
     // A mouse gesture or keyboard band-line marking is under way: the
     // keys and edits wait (set by the view).
     bool busy = false;

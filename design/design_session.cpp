@@ -18,6 +18,7 @@ bool DesignSession::open() {
     undo_.reset();
     undoKind_ = UndoKind::None;
     placing_ = Placing::None;
+    addedEntries_.clear();
     open_ = doc_.reportOpen && doc_.RecordModel() && layout_.build(doc_, *doc_.RecordModel());
     if (open_) cursor_.y = layout_.line(0).baseline;
     observer_.layoutChanged();
@@ -60,10 +61,19 @@ LayoutSnapshot DesignSession::snapshot() const {
     s.lastBandLine = doc_.lastBandLine;
     s.modified = doc_.modified;
     s.selection = selection_;
+    s.addedEntries = addedEntries_.size();
     return s;
 }
 
 void DesignSession::restore(const LayoutSnapshot& s) {
+    // Reference copies made after the snapshot leave the record model.
+    if (CKzComposite* model = doc_.RecordModel())
+        while (addedEntries_.size() > s.addedEntries) {
+            const FieldEntry* e = addedEntries_.back();
+            addedEntries_.pop_back();
+            const int i = model->GetFieldIndex(e);
+            if (i >= 0) model->DeleteFieldEntry(model->GetFieldEntry(i), 1);
+        }
     doc_.textObjects = s.texts;
     doc_.boxes = s.boxes;
     doc_.pictures = s.pictures;

@@ -6,6 +6,7 @@
 // lines and boxes, pictures, band lines) and builds the layout again, so
 // that what is saved is what the screen shows. Plain C++: the widget maps
 // events here and paints what it reads.
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -43,7 +44,18 @@ struct LayoutSnapshot {
     int lastBandLine = 0;
     bool modified = false;
     std::set<ObjectRef> selection;
+    // Reference copies made since (a paste's): taken out of the record model again.
+    std::size_t addedEntries = 0;
 };
+
+// Where pasted band lines go: inserted at a table index, all of one band.
+struct LinePastePlace {
+    int band = 0;
+    int at = 0;
+};
+
+// The band lines clipboard records hold (Paste Lines); 0 when they hold objects.
+int clipboardLineCount(const std::string& records);
 
 // What Undo puts back: the last move or sizing, the last Clear (or Cut),
 // or the last paste.
@@ -178,8 +190,16 @@ public:
     // (undoable as a clear). Empty bytes when nothing could be taken.
     std::string cutOrCopy(bool cut);
     // Pastes clipboard records at the edit cursor: the pasted objects
-    // become the selection. False when the bytes hold none.
+    // become the selection. False when the bytes hold none. Band lines go
+    // in at linePastePlace().
     bool paste(const std::string& records);
+    // Band lines from the clipboard inserted at a place, given its band,
+    // with their objects; they and the objects become the selection.
+    // False when the table cannot take them (256 lines at most).
+    bool pasteLines(const std::string& records, const LinePastePlace& place);
+    bool canPasteLines(int count) const;
+    // Where lines paste unless asked otherwise: at the cursor's line, in its band.
+    LinePastePlace linePastePlace() const;
     // The plain-text form of the selection (its texts, fields by name).
     std::string selectionText() const;
 
@@ -232,6 +252,14 @@ private:
     std::vector<std::pair<int, int>> spaceShifts(bool right) const;
     // The layout blocks of the selected text objects and fields.
     std::vector<doc::LayoutBlock*> selectedBlocks();
+    // Adds the clipboard's objects: lineAt maps a clipboard line to the
+    // report's, dx moves them across. The pasted records go into pasted.
+    bool placeClipObjects(const doc::ReportContent& clip, const std::function<int(int)>& lineAt, int dx,
+                          std::set<ObjectRef>& pasted);
+    // A reference copy of a placed field: a new entry of the record model
+    // that refers to it, with a layout of its own (not placed yet). Its
+    // index, -1 when none could be made.
+    int referenceCopy(int source);
     // A stored left edge and width of a text placed by its anchor column
     // only: the edges the layout gave it.
     static void fixTextEdges(doc::LayoutBlock& b, const Rect& r);
@@ -246,6 +274,8 @@ private:
     std::optional<LayoutSnapshot> undo_;
     UndoKind undoKind_ = UndoKind::None;
     Placing placing_ = Placing::None;
+    // The record model's entries made as reference copies, in order.
+    std::vector<const FieldEntry*> addedEntries_;
 };
 
 }  // namespace kz::design

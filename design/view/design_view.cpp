@@ -15,10 +15,14 @@
 #include "design/view/band_strip.h"
 #include "design/view/layout_painter.h"
 #include "platform/gdi/qt_font_provider.h"
+#include "platform/strings/message_text.h"
 
 namespace kz::design {
 
 namespace {
+
+// The status prompt while objects are dragged.
+constexpr unsigned kStrPositionFields = 103;
 
 // Our objects on the system clipboard, beside their plain text, so that
 // another running designer pastes them.
@@ -164,6 +168,7 @@ void DesignView::mousePressEvent(QMouseEvent* event) {
     commands_.busy = true;
     tracker_.press(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier, event->modifiers() & Qt::ControlModifier);
     if (tracker_.mode() == MouseTracker::Mode::Idle) commands_.busy = false;
+    if (tracker_.mode() == MouseTracker::Mode::Moving) commands_.prompt->showPrompt(messageText(kStrPositionFields));
     viewport()->update();
 }
 
@@ -206,7 +211,10 @@ void DesignView::mouseReleaseEvent(QMouseEvent* event) {
     autoScroll_.stop();
     const QPoint at = toLayout(event->position().toPoint());
     tracker_.setShift(event->modifiers() & Qt::ShiftModifier);
+    const MouseTracker::Mode mode = tracker_.mode();
     tracker_.release(at.x(), at.y());
+    // The prompt of a drag or a placing goes with it.
+    if (mode == MouseTracker::Mode::Moving || mode == MouseTracker::Mode::Placing) commands_.prompt->showPrompt({});
     commands_.busy = false;
     viewport()->update();
     Q_EMIT selectionChanged();

@@ -139,4 +139,14 @@ TEST_F(DesignViewFormat, BarChangesReachTheSavedReport) {
     EXPECT_EQ(run.alignment, kz::run::Alignment::Right);
 }
 
+TEST_F(DesignViewFormat, EditTextsAndPromptsFollowTheView) {
+    ASSERT_GE(selectFirstField(), 0);
+    EXPECT_EQ(frame->commandAction(30100)->text(), "&Undo");
+    trigger(30140);  // Clear
+    EXPECT_EQ(frame->commandAction(30100)->text(), "&Undo Last Clear");
+    // Insert > Box asks for the outline on the status line.
+    trigger(30450);
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "Draw box.  Release button when done.");
+}
+
 }  // namespace

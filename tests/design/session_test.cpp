@@ -167,8 +167,17 @@ TEST_F(Session, CutThenPastePutsTheObjectsAtTheCursor) {
     EXPECT_EQ(rectOf(back).left, 200);
     EXPECT_EQ(session.layout().object(back).run.line, 0);
     EXPECT_TRUE(session.isSelected(back));
-    // A field is placed once: pasting it again places nothing more.
-    EXPECT_FALSE(session.paste(clip));
+    // Pasted again while it is placed: a reference copy of it, saved as such.
+    const std::size_t entries = sample.model.fields.size();
+    ASSERT_TRUE(session.paste(clip));
+    ASSERT_EQ(sample.model.fields.size(), entries + 1);
+    const FieldEntry& copy = *sample.model.fields.back();
+    EXPECT_TRUE(copy.isDuplicate());
+    EXPECT_EQ(copy.sourceIndex, field.index);
+    EXPECT_GE(session.layout().find({Source::Field, static_cast<int>(entries)}), 0);
+    // Undone, the copy leaves the record model again.
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(sample.model.fields.size(), entries);
     // Text copies paste as often as asked.
     session.deselectAll();
     click(first(run::ObjectKind::Text));

@@ -107,11 +107,9 @@ TEST_F(ViewFixture, CopyAndPasteThroughTheSystemClipboard) {
     ASSERT_NO_FATAL_FAILURE(other.open());
     DesignView second(other.doc);
     const int count = second.session().layout().count();
-    const bool text =
-        view->session().layout().object(view->session().firstSelected()).run.kind == run::ObjectKind::Text;
     second.runCommand(kCmdPaste);
-    // Text pastes as a new object; a field already placed there is not placed twice.
-    EXPECT_EQ(second.session().layout().count(), count + (text ? 1 : 0));
+    // Text pastes as a new object, a field placed there already as a reference copy.
+    EXPECT_EQ(second.session().layout().count(), count + 1);
 }
 
 TEST_F(ViewFixture, TheObjectMenuSelectsWhatIsUnderThePointer) {
