@@ -19,6 +19,10 @@ std::string getPrivateProfileString(std::string_view section, std::string_view k
 // SQLWritePrivateProfileString.
 bool writePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                std::string_view file);
+// The requests of configDataSource.
+inline constexpr int kAddDataSource = 1;
+inline constexpr int kConfigureDataSource = 2;
+
 // SQLConfigDataSource without a window: request 1 adds, 2 configures a
 // data source of the driver with the attributes ("KEY=value" pairs).
 bool configDataSource(int request, std::string_view driver, std::string_view attributes);

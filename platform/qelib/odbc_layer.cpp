@@ -181,6 +181,13 @@ std::optional<std::uint32_t> Connection::infoLong(int infoType) const {
     return v;
 }
 
+std::string Connection::attributeText(int attribute) const {
+    char buffer[512] = {};
+    SQLINTEGER len = 0;
+    if (!ok(SQLGetConnectAttr(dbc_, attribute, buffer, sizeof buffer - 1, &len))) return {};
+    return std::string(buffer, strnlen(buffer, sizeof buffer));
+}
+
 std::string Connection::lastError() const { return diagnosticsOf(SQL_HANDLE_DBC, dbc_); }
 
 // ---- statement

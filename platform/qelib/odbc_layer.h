@@ -87,6 +87,9 @@ public:
     std::string infoText(int infoType) const;
     std::optional<std::uint16_t> infoShort(int infoType) const;
     std::optional<std::uint32_t> infoLong(int infoType) const;
+    // A connection attribute as text (SQLGetConnectAttr); empty when the
+    // driver cannot say.
+    std::string attributeText(int attribute) const;
     // The text of the connection's last diagnostic (at most 511 bytes).
     std::string lastError() const;
     void* handle() const { return dbc_; }
