@@ -91,6 +91,10 @@ public:
     // Positions the master index just before the first key inside the
     // scope (the scan's first step reads it); false after a file error.
     virtual bool positionAtScopeStart() { return true; }
+    // Whether the source itself delivers the master records in the order
+    // of the model's sort keys (BuildSortKeys), so that the run needs no
+    // sort of its own. A sort by totals is always the run's.
+    virtual bool ordersBySortKeys() const { return false; }
 
     // ---- relation matching (the steps of the record scan)
     // Positions a related table on the record that matches its link

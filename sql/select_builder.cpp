@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "sql/table_names.h"
+
 namespace kz::sql {
 
 namespace {
@@ -49,6 +51,27 @@ public:
         s.leadingSortExpressions = leading_;
         s.joinOrder = order_;
         return s;
+    }
+
+    // TestCalculationSql's statement: the expression selected from the
+    // tables in join order (no outer-join groups), no rows asked for.
+    std::string calculationProbe(const std::string& expression) {
+        if (r_.tables.empty() || r_.tables[0].name.empty()) return {};
+        order_ = BuildJoinOrder(r_, c_);
+        out_ = "select " + expression + " from ";
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            const int t = order_[i];
+            const char separator = i + 1 < order_.size() ? ',' : ' ';
+            if (c_.alwaysUseTableAlias) {
+                const std::string alias =
+                    table(t).alias.empty() ? tableName(t) : quoteIdentifier(table(t).alias, c_.quote);
+                out_ += tableName(t) + " " + alias + separator;
+            } else {
+                out_ += tableName(t) + aliasPart(t) + separator + ' ';
+            }
+        }
+        if (c_.addWhereFalse) out_ += " where 1 = 2";
+        return std::move(out_);
     }
 
 private:
@@ -95,7 +118,7 @@ private:
             const std::size_t dot = name.rfind('.');
             return dot == std::string::npos ? name : name.substr(dot + 1);
         }
-        return quoteTableName(name, c_.quote);
+        return quoteTableName(statementTableName(name, c_.kind, table(0).name, c_.quote, c_.useFileExt), c_.quote);
     }
     bool needsAlias(int t) const {
         const std::string n = table(t).name;
@@ -185,7 +208,7 @@ private:
         for (std::size_t i = 0; i < r_.columns.size(); ++i) {
             const BuilderColumn& col = r_.columns[i];
             if (!col.used || col.duplicate || col.table >= 0) continue;
-            if (!col.sqlExpression && !(col.calculation && !col.sqlText.empty())) continue;
+            if (!col.sqlExpression && !(c_.alwaysEngineEval && col.calculation && !col.sqlText.empty())) continue;
             item(first, columnExpr(static_cast<int>(i), false));
             s.selectedColumns.push_back(static_cast<int>(i));
         }
@@ -326,6 +349,7 @@ private:
                         columnExpr(key.column, qualify && col.table >= 0) + (fold ? c_.foldSuffix : std::string());
             }
             if (key.descending) out_ += " desc";
+            if (c_.nullsSortHigh) out_ += key.descending ? " nulls last" : " nulls first";
         }
         lineBreak();
     }
@@ -447,6 +471,11 @@ std::vector<int> BuildJoinOrder(const SelectRequest& r, const BuilderConnection&
 
 SelectStatement BuildSelectStatement(const SelectRequest& request, const BuilderConnection& connection) {
     return Builder(request, connection).build();
+}
+
+std::string BuildCalculationProbe(const SelectRequest& request, const BuilderConnection& connection,
+                                  const std::string& expression) {
+    return Builder(request, connection).calculationProbe(expression);
 }
 
 }  // namespace kz::sql

@@ -29,6 +29,11 @@ struct BuilderConnection {
     bool alwaysQualifySortList = false;
     bool addWhereFalse = true;
     bool useFileExt = true;
+    // AlwaysEngineEval: calculations with SQL text are selected too.
+    bool alwaysEngineEval = false;
+    // The DBMS sorts NULL above every value (DataSourceNullsSortHigh): the
+    // sort keys ask for NULLs first, as the report engine orders blanks.
+    bool nullsSortHigh = false;
     // The case-folding halves of the LOWER template ("lower(" and ")"),
     // empty unless the data source modifies selects.
     std::string foldPrefix, foldSuffix;
@@ -87,6 +92,12 @@ struct SelectStatement {
 // BuildSelectStatement: the statement for the request on the connection;
 // an empty text when the master table has no name.
 SelectStatement BuildSelectStatement(const SelectRequest& request, const BuilderConnection& connection);
+
+// The statement that tries a calculation's SQL expression on the
+// request's tables: "select" the expression "from" the tables in join
+// order, with a false condition when the connection adds one.
+std::string BuildCalculationProbe(const SelectRequest& request, const BuilderConnection& connection,
+                                  const std::string& expression);
 
 // BuildJoinOrder: the FROM order of the tables.
 std::vector<int> BuildJoinOrder(const SelectRequest& request, const BuilderConnection& connection);

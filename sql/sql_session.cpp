@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "platform/dialogs/message_sink.h"
 #include "platform/profile/profile.h"
@@ -59,6 +60,20 @@ DbmsKind kindOfDisplayName(const std::string& name) {
     return DbmsKind::None;
 }
 
+// A template's text before its first placeholder ("%" and a digit) and
+// from after it to the next placeholder or the end.
+std::pair<std::string, std::string> templateHalves(const std::string& text) {
+    auto placeholder = [&](std::size_t from) {
+        for (std::size_t i = from; i + 1 < text.size(); ++i)
+            if (text[i] == '%' && text[i + 1] >= '0' && text[i + 1] <= '9') return i;
+        return std::string::npos;
+    };
+    const std::size_t first = placeholder(0);
+    if (first == std::string::npos) return {};
+    const std::size_t next = placeholder(first + 2);
+    return {text.substr(0, first), text.substr(first + 2, next == std::string::npos ? next : next - first - 2)};
+}
+
 }  // namespace
 
 SqlSettings readSqlSettings(std::string_view iniFile) {
@@ -69,6 +84,8 @@ SqlSettings readSqlSettings(std::string_view iniFile) {
     s.allowExec = profile::getInt(iniFile, "Database", "AllowExec", 0) != 0;
     s.charRaw = profile::getInt(iniFile, "Special", "CharRaw", 0) != 0;
     s.asciiEditor = profile::getInt(iniFile, "Special", "AsciiEditor", 1) != 0;
+    s.useDefaultDatabase = profile::getInt(iniFile, "Database", "UseDefaultDatabase", 0) != 0;
+    s.errorOnMissingDictionaryExtensions = profile::getInt(iniFile, "Database", "ErrorOnMissingQEDDE", 1) != 0;
     return s;
 }
 
@@ -132,6 +149,63 @@ void SqlSession::ClearLogonInfo() {
     user_.clear();
 }
 
+std::string SqlSession::withLogon(std::string text, bool addLogon) const {
+    if (addLogon) {
+        bool hasUser = false;
+        for (const auto& [key, value] : splitConnectString(text)) hasUser = hasUser || equalNoCase(key, "UID");
+        if (!hasUser && !user_.empty()) text += ";UID=" + quoteConnectValue(user_);
+        if (!password_.empty()) text += ";PWD=" + quoteConnectValue(password_.reveal());
+    }
+    return appendConnectSuffix(std::move(text), suffix_);
+}
+
+std::string SqlSession::driverConnectOptions(std::string_view name) const {
+    // The driver's library, by its file name, may have options of its own
+    // in the support file; a key the data source sets itself is left to it.
+    std::string library = GetDataSourceDriver(name);
+    if (const std::string path = qe::getPrivateProfileString(library, "Driver", {}, 512, qe::kOdbcInstIni);
+        !path.empty())
+        library = path;
+    library = std::filesystem::path(library).filename().string();
+    if (library.empty()) return {};
+    std::string out;
+    for (const auto& [key, value] :
+         splitConnectString(profile::getStringAt(supportFile_, "DriverConnectOptions", library, {}, 512))) {
+        if (key.empty() || !isOutsideKeyAllowed(key) ||
+            !qe::getPrivateProfileString(name, key, {}, 64, qe::kOdbcIni).empty())
+            continue;
+        out += ";" + key + "=" + quoteConnectValue(value);
+    }
+    return out;
+}
+
+std::unique_ptr<DataSourceConnection> SqlSession::openConnection(const std::string& name, const std::string& text,
+                                                                 bool addLogon, bool showErrors) {
+    // The password goes into the string handed to the driver and nowhere else.
+    std::string full = withLogon(text, addLogon);
+    auto c = std::make_unique<DataSourceConnection>();
+    c->name = name;
+    c->connectSuffix = suffix_;
+    std::string completed, error;
+    c->link = qe::Connection::open(full, true, &completed, &error);
+    if (!full.empty()) explicit_bzero(full.data(), full.size());
+    if (!c->link) {
+        if (showErrors)
+            ShowDbError(error, c.get());
+        else
+            lastError_ = "DB access: " + name + ": " + error;
+        return nullptr;
+    }
+    c->connectString = connectStringWithoutLogon(completed.empty() ? text : completed);
+    if (!completed.empty()) explicit_bzero(completed.data(), completed.size());
+    if (!probe(*c)) {
+        if (showErrors) ShowDbError(c->link->lastError(), c.get());
+        return nullptr;
+    }
+    if (!checkTextFileSource(*c)) return nullptr;
+    return c;
+}
+
 int SqlSession::ConnectDataSource(std::string_view givenName, bool showErrors, const std::string* connectString) {
     const std::string name(givenName.empty() ? std::string_view("Default") : givenName.substr(0, kNameLimit));
     DataSourceConnection* replaced = find(name);
@@ -144,38 +218,15 @@ int SqlSession::ConnectDataSource(std::string_view givenName, bool showErrors, c
     if (connectString) {
         text = *connectString;
     } else {
-        ConnectPairs logon;
-        if (!user_.empty()) logon.emplace_back("UID", user_);
         std::string why;
-        if (!connectStringForDataSource(name, logon, text, &why)) {
+        if (!connectStringForDataSource(name, {}, text, &why)) {
             if (showErrors) ShowDbError(why);
             return 0;
         }
+        text += driverConnectOptions(name);
     }
-    // The password goes into the string handed to the driver and nowhere else.
-    std::string withPassword = text;
-    if (!connectString && !password_.empty()) withPassword += ";PWD=" + quoteConnectValue(password_.reveal());
-    withPassword = appendConnectSuffix(std::move(withPassword), suffix_);
-
-    auto c = std::make_unique<DataSourceConnection>();
-    c->name = name;
-    c->connectSuffix = suffix_;
-    std::string completed, error;
-    c->link = qe::Connection::open(withPassword, true, &completed, &error);
-    if (!withPassword.empty()) explicit_bzero(withPassword.data(), withPassword.size());
-    if (!c->link) {
-        if (showErrors)
-            ShowDbError(error, c.get());
-        else
-            lastError_ = "DB access: " + name + ": " + error;
-        return 0;
-    }
-    c->connectString = connectStringWithoutLogon(completed.empty() ? text : completed);
-    if (!completed.empty()) explicit_bzero(completed.data(), completed.size());
-    if (!probe(*c)) {
-        if (showErrors) ShowDbError(c->link->lastError(), c.get());
-        return 0;
-    }
+    auto c = openConnection(name, text, !connectString, showErrors);
+    if (!c) return 0;
     if (replaced) {
         if (current_ == replaced) current_ = nullptr;
         DisconnectDataSource(name);
@@ -236,15 +287,25 @@ bool SqlSession::probe(DataSourceConnection& c) {
     caps.modifySelect = flag("DataSourceModifySelect", true);
     caps.likeWithExpression = flag("DataSourceLikeWithExpression", true);
     caps.dbAnsi = flag("DBAnsi", true);
+    caps.utf8 = flag("DataSourceUtf8", true);
+    caps.nullsSortHigh = flag("DataSourceNullsSortHigh", false);
     caps.selectSortFields = flag("SelectSortFields", false);
     caps.passExec = flag("PassExec", true);
     caps.listSystemTables = flag("ListSystemTables", true);
     c.procVerb = profile::getStringAt(ini, section, "DataSourceProcVerb", {}, 21);
+    if (caps.modifySelect) {
+        std::string lower = profile::getStringAt(ini, section, "LOWER", {}, 4000);
+        if (lower.empty()) lower = profile::getStringAt(ini, "Common", "LOWER", {}, 4000);
+        std::tie(c.foldPrefix, c.foldSuffix) = templateHalves(lower);
+    }
     // The driver of a data source: its entry in "ODBC Data Sources", else
     // the Driver key of its own section (the driver manager's usual form).
     c.driverDescription = qe::getPrivateProfileString("ODBC Data Sources", c.name, {}, 81, qe::kOdbcIni);
     if (c.driverDescription.empty())
         c.driverDescription = qe::getPrivateProfileString(c.name, "Driver", {}, 81, qe::kOdbcIni);
+
+    if (settings.useDefaultDatabase && caps.kind == DbmsKind::SqlServer)
+        c.currentQualifier = link.attributeText(SQL_ATTR_CURRENT_CATALOG).substr(0, 260);
 
     // Report statements only read: the platform's own switch to read-only
     // work, on top of the read-only access mode asked for at connect time.
@@ -260,6 +321,7 @@ bool SqlSession::DisconnectDataSource(std::string_view name) {
     const auto it =
         std::find_if(connections_.begin(), connections_.end(), [&](const auto& c) { return c->name == name; });
     if (name.empty() || it == connections_.end()) return false;
+    RemoveDataSourceEntry(name);
     if (current_ == it->get()) current_ = nullptr;
     (*it)->statement.reset();
     connections_.erase(it);
@@ -268,6 +330,7 @@ bool SqlSession::DisconnectDataSource(std::string_view name) {
 
 void SqlSession::DisconnectAll() {
     current_ = nullptr;
+    FreeDataSourceEntries();
     for (auto& c : connections_) c->statement.reset();
     connections_.clear();
 }
@@ -277,7 +340,22 @@ void SqlSession::SetCurrentDataSource(std::string_view name) {
         current_ = nullptr;
         return;
     }
-    if (DataSourceConnection* c = find(name)) current_ = c;
+    if (current_ && current_->name == name) return;
+    DataSourceConnection* c = find(name);
+    if (!c) return;
+    current_ = c;
+    // The report uses the data source: it gets an entry with its database
+    // (the join dialogs' own connections excepted).
+    if (FindDataSourceEntry(name) || name == "KZ EDIT JOIN" || name == "KZ SET JOIN") return;
+    const auto free = std::find_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e; });
+    if (free == entries_.end()) {
+        showMessage(kMsgError, "Program error: too many connections");
+        return;
+    }
+    DataSourceEntry entry;
+    entry.name = std::string(name.substr(0, kNameLimit));
+    GetDatabaseName(entry.database);
+    *free = std::move(entry);
 }
 
 std::string SqlSession::GetConnectStringWithoutLogon() const {
@@ -317,6 +395,12 @@ BuilderConnection SqlSession::builderConnection() const {
     b.alwaysQualifySortList = c.alwaysQualifySortList;
     b.addWhereFalse = c.addWhereFalse;
     b.useFileExt = c.useFileExt;
+    b.alwaysEngineEval = c.alwaysEngineEval;
+    b.nullsSortHigh = c.nullsSortHigh;
+    if (current_) {
+        b.foldPrefix = current_->foldPrefix;
+        b.foldSuffix = current_->foldSuffix;
+    }
     return b;
 }
 
@@ -337,6 +421,10 @@ void SqlSession::ShowDbError(std::string_view message, const DataSourceConnectio
     showMessage(kMsgError, text);
 }
 
+DriverCharset SqlSession::charset() const {
+    return current_ ? driverCharsetOf(current_->caps.dbAnsi, current_->caps.utf8) : DriverCharset::Ansi;
+}
+
 int SqlSession::DBIexecSQL(std::string_view text, std::string* errorOut, const qe::ExecOptions& options) {
     EndStatement();
     if (!current_) {
@@ -344,7 +432,8 @@ int SqlSession::DBIexecSQL(std::string_view text, std::string* errorOut, const q
         return 1;
     }
     std::string error;
-    current_->statement = qe::Statement::execute(*current_->link, text, options, &error);
+    current_->statement =
+        qe::Statement::execute(*current_->link, ansiToDriverText(text, charset(), oemCodePage), options, &error);
     if (current_->statement) return 0;
     // A refused statement is reported even while the status is suppressed.
     ShowDbError(error, nullptr, errorOut);

@@ -5,14 +5,17 @@
 // uses; and the one statement a connection runs at a time. Every
 // capability question goes to the current connection and answers the
 // "none" value when no connection is current.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/qelib/odbc_layer.h"
+#include "sql/driver_text.h"
 #include "sql/select_builder.h"
 
 namespace kz::sql {
@@ -36,6 +39,8 @@ struct DbmsCapabilities {
     bool modifySelect = true;
     bool likeWithExpression = true;
     bool dbAnsi = true;
+    bool utf8 = true;            // DataSourceUtf8: the driver's text is UTF-8 (the drivers here)
+    bool nullsSortHigh = false;  // DataSourceNullsSortHigh
     bool selectSortFields = false;
     bool passExec = true;
     bool listSystemTables = true;
@@ -49,8 +54,12 @@ struct DataSourceConnection {
     std::string connectString;    // as completed by the driver, without user and password
     std::string connectSuffix;
     std::string procVerb;
+    std::string currentQualifier;  // SQL Server's current database, with UseDefaultDatabase
     std::string driverDescription;
     std::string quote;  // identifier quote; empty: none
+    // The LOWER template's text before and after its argument (empty
+    // unless the data source lets the select be modified).
+    std::string foldPrefix, foldSuffix;
     std::string qualifierSeparator;
     std::uint32_t maxCharLiteral = 0;
     DbmsCapabilities caps;
@@ -66,7 +75,22 @@ struct SqlSettings {
     bool asciiEditor = true;
     bool charRaw = false;
     bool allowExec = false;  // exec statements from report files
+    bool useDefaultDatabase = false;
+    bool errorOnMissingDictionaryExtensions = true;  // ErrorOnMissingQEDDE
 };
+
+// DataSourceEntry: a data source the report uses and its database; a
+// table slot names its data source by the entry's index.
+struct DataSourceEntry {
+    std::string name;  // at most 32 characters
+    std::string database;
+};
+
+// What a text-file data source's odbc.ini section says about its data
+// dictionary extensions, which the report's column names need.
+enum class TextFileCheck { NotTextFile, Ready, ExtensionsOff };
+TextFileCheck checkTextFileDataSource(std::string_view driverName, std::string_view fileType,
+                                      std::string_view dictionaryExtensions);
 
 // The SQL settings of the edition's INI file (kqd.ini): sections Database
 // and Special. Database/AllowExec lets report files run stored procedures.
@@ -102,6 +126,14 @@ public:
     const std::filesystem::path& supportFile() const { return supportFile_; }
 
     SqlSettings settings;
+    // The OEM page of data sources whose text is OEM (0: the ANSI page's own).
+    int oemCodePage = 0;
+    // The current connection's text charset (ANSI without one).
+    DriverCharset charset() const;
+    std::string toAnsi(std::string_view driverText) const {
+        return driverTextToAnsi(driverText, charset(), oemCodePage);
+    }
+
     // While set, a statement the driver refuses still counts as executed
     // (its error is still reported).
     bool suppressStatementStatus = false;
@@ -123,6 +155,42 @@ public:
     DataSourceConnection* current() { return current_; }
     std::string GetCurrentDataSource() const { return current_ ? current_->name : std::string(); }
     std::string GetConnectStringWithoutLogon() const;
+
+    // ConnectOtherDatabase: a connection under connectionName to another
+    // database of the current data source (its connect string with the
+    // database term's value replaced); null after a reported failure.
+    DataSourceConnection* ConnectOtherDatabase(std::string_view database, std::string_view connectionName);
+    // The platform's word for a database in connect strings
+    // (DataSourceDBTerm) and whether tables of several databases join.
+    std::string GetDatabaseTerm() const;
+    bool JoinAcrossDirectories() const;
+
+    // ---- data-source entries (at most 100; an index stays with its entry)
+    const DataSourceEntry* GetDataSourceEntry(int index) const;
+    DataSourceEntry* FindDataSourceEntry(std::string_view name);
+    // The entry's index; -1 when the name has none.
+    int FindConnection(std::string_view name) const;
+    void RemoveDataSourceEntry(std::string_view name);
+    void FreeDataSourceEntries();
+    // The current connection's database (SQL_DATABASE_NAME); false when
+    // the driver cannot say.
+    bool GetDatabaseName(std::string& out) const;
+    // A data source's database: its entry's, else asked of the data source
+    // (connected for the question, and disconnected again unless keep).
+    bool GetDataSourceDatabase(std::string_view name, std::string& out, bool keep);
+
+    // ---- ODBC data-source set-up (the user's odbc.ini)
+    // EnsureDataSourceExists: true when the data source exists or was
+    // made, or when there is nothing to make it from; asks first. The
+    // driver must be an installed one; attributes that name libraries or
+    // files of the driver manager, and passwords, are never written.
+    bool EnsureDataSourceExists(std::string_view name, std::string_view attributes, std::string_view driver);
+    // ConfigureDataSource: the driver's own set-up of the data source.
+    bool ConfigureDataSource(std::string_view name);
+    // The driver (its odbcinst.ini name) of a data source: its entry in
+    // "ODBC Data Sources" or its section's Driver key, else the Default
+    // driver; empty when none.
+    std::string GetDataSourceDriver(std::string_view name) const;
 
     // ---- logon values for the next connection
     void SetLogonUserName(std::string_view user) { user_ = user; }
@@ -162,10 +230,20 @@ public:
 
 private:
     bool probe(DataSourceConnection& c);
+    std::unique_ptr<DataSourceConnection> openConnection(const std::string& name, const std::string& text,
+                                                         bool addLogon, bool showErrors);
+    bool checkTextFileSource(const DataSourceConnection& c);
+    // The string a connection is made with: the logon values and the
+    // suffix added to text (the password only here).
+    std::string withLogon(std::string text, bool addLogon) const;
+    std::string platformText(const char* key) const;
+    // Connect options the support file gives the data source's driver.
+    std::string driverConnectOptions(std::string_view name) const;
     DataSourceConnection* find(std::string_view name) const;
 
     std::filesystem::path supportFile_;
     std::vector<std::unique_ptr<DataSourceConnection>> connections_;
+    std::array<std::optional<DataSourceEntry>, kMaxConnections> entries_;
     DataSourceConnection* current_ = nullptr;
     std::string user_;
     SecretText password_;

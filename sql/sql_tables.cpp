@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "model/model_host.h"
+#include "platform/codepage/codepage.h"
 #include "services/calendar.h"
 #include "sql/date_time_text.h"
 #include "sql/user_sql.h"
@@ -24,9 +25,16 @@ void putDay(std::uint8_t* at, std::int32_t day) { std::memcpy(at, &day, sizeof d
 
 // A fetched text into a character value: cut at the field's width, line
 // breaks and control characters handled as the editor settings ask.
-void putText(FieldEntry& e, const char* data, std::int64_t length, std::size_t cell, const SqlSettings& s) {
+void putText(FieldEntry& e, const char* data, std::int64_t length, std::size_t cell, const SqlSession& session) {
+    const SqlSettings& s = session.settings;
     std::size_t n =
         length < 0 ? strnlen(data, cell) : std::min<std::size_t>(static_cast<std::size_t>(length), cell - 1);
+    std::string converted;
+    if (!codepage::isAscii(data, n)) {
+        converted = session.toAnsi(std::string_view(data, n));
+        data = converted.data();
+        n = converted.size();
+    }
     const std::size_t width = static_cast<std::size_t>(std::max(e.width, 0));
     char* out = reinterpret_cast<char*>(e.value);
     std::size_t o = 0;
@@ -59,6 +67,25 @@ void putText(FieldEntry& e, const char* data, std::int64_t length, std::size_t c
             out[o++] = c;
     }
     out[o] = 0;
+}
+
+// A numeric column's display format: its precision and scale for
+// decimals (at most 19 digits, 15 decimals), six digits otherwise.
+void setNumericFormat(FieldEntry& e, qe::ColumnKind kind, const qe::ColumnInfo& col) {
+    int width = 6, decimals = 0;
+    e.picture = 12293;
+    if (kind == qe::ColumnKind::Decimal || kind == qe::ColumnKind::Money) {
+        const int precision = static_cast<int>(std::min<std::uint64_t>(col.size, 1000));
+        width = std::min(precision, 19);
+        decimals = precision > 19 ? std::max(col.decimals - precision + 19, 0) : col.decimals;
+        if (decimals > 15) {
+            width -= decimals - 15;
+            decimals = 15;
+        }
+        if (kind == qe::ColumnKind::Money) e.picture = 12294;
+    }
+    e.displayWidth = width;
+    e.decimals = static_cast<std::uint8_t>(std::max(decimals, 0));
 }
 
 }  // namespace
@@ -107,6 +134,7 @@ void SqlTables::RemoveJoin(int slot) {
 
 EngineError SqlTables::openTable(std::string& path, int& slotIndex, bool newSlot, const char* alias) {
     CKzComposite& m = model_;
+    session_.oemCodePage = m.compare.oemCodePage;
     const int idx = newSlot ? m.AddTableSlot() : slotIndex;
     if (idx < 0) return EngineError::NoMemory;
     TableSlot* slot = m.Slot(idx);
@@ -219,8 +247,8 @@ EngineError SqlTables::describeInto(int idx, const std::string& statement, const
         }
         if (!m.firstNewField) m.firstNewField = e;
         e->tableSlot = static_cast<std::uint8_t>(idx);
-        std::string name =
-            static_cast<std::size_t>(c - 1) < names.size() ? names[static_cast<std::size_t>(c - 1)] : col.name;
+        std::string name = static_cast<std::size_t>(c - 1) < names.size() ? names[static_cast<std::size_t>(c - 1)]
+                                                                          : session_.toAnsi(col.name);
         if (name.empty() && names.size() < static_cast<std::size_t>(c)) name = "Col" + std::to_string(c);
         if (name.size() > 32) name.resize(32);
         e->name = name;
@@ -273,27 +301,13 @@ EngineError SqlTables::describeInto(int idx, const std::string& statement, const
             e->width = 1;
             e->displayWidth = 1;
             break;
-        default: {
+        default:
             e->typeLetter = 'N';
             e->fieldFlags |= kFfNumeric;
             e->width = 8;
-            int width = 6, decimals = 0;
-            e->picture = 12293;
-            if (kind == qe::ColumnKind::Decimal || kind == qe::ColumnKind::Money) {
-                const int precision = static_cast<int>(std::min<std::uint64_t>(col.size, 1000));
-                width = std::min(precision, 19);
-                decimals = precision > 19 ? std::max(col.decimals - precision + 19, 0) : col.decimals;
-                if (decimals > 15) {
-                    width -= decimals - 15;
-                    decimals = 15;
-                }
-                if (kind == qe::ColumnKind::Money) e->picture = 12294;
-            }
-            e->displayWidth = width;
-            e->decimals = static_cast<std::uint8_t>(std::max(decimals, 0));
+            setNumericFormat(*e, kind, col);
             e->storedDecimals = e->decimals;
             break;
-        }
         }
     }
     session_.EndStatement();
@@ -347,9 +361,20 @@ SelectRequest SqlTables::request(BuildMode mode) const {
         c.calculation = (e.fieldFlags & (kFfCalculation | kFfUserDefined)) != 0 || e.isTotal();
         if (c.calculation) c.table = -1;
         c.used = inPass ? e.value != nullptr && (e.fieldFlags & m.engine.evalMask) : (e.fieldFlags & kFfUsed) != 0;
+        if (const auto sql = calculationSql_.find(&e); sql != calculationSql_.end()) {
+            c.sqlText = sql->second.text;
+            c.sqlExpression = sql->second.sqlExpression;
+            c.table = -1;
+        }
         r.columns.push_back(std::move(c));
     }
-    for (const auto& [field, descending] : sort_) r.sortKeys.push_back({field, descending});
+    if (!sort_.empty()) {
+        for (const auto& [field, descending] : sort_) r.sortKeys.push_back({field, descending});
+    } else if (userSql_.empty() && mode != BuildMode::Probe) {
+        if (auto keys = modelSortKeys()) r.sortKeys = std::move(*keys);
+    }
+    r.sortIgnoresCase = m.compare.sortCaseCombined != 0;
+    r.compareIgnoresCase = m.compare.caseCombined != 0;
     r.additionalCondition = additional_;
     r.filterSql = filterSql_;
     if (!userSql_.empty()) {
@@ -360,6 +385,116 @@ SelectRequest SqlTables::request(BuildMode mode) const {
     return r;
 }
 
+std::optional<std::vector<SortKey>> SqlTables::modelSortKeys() const {
+    // The model's effective keys: the report's sort fields with its group
+    // fields after them.
+    std::vector<SortKey> out;
+    if (model_.Order().sortCount() == 0) return out;
+    std::array<FieldEntry*, kMaxSortFields + 1> keys{};
+    std::array<std::uint16_t, kMaxSortFields> directions{};
+    if (model_.BuildSortKeys(keys, directions) == 1 || model_.sortByTotals) return std::nullopt;
+    const bool folds = !session_.builderConnection().foldPrefix.empty();
+    for (std::size_t i = 0; i < kMaxSortFields && keys[i]; ++i) {
+        const FieldEntry* e = keys[i];
+        if (e->isDuplicate()) e = model_.GetFieldEntry(e->sourceIndex);
+        if (!e || e->isTotal() || e->isMemo()) return std::nullopt;
+        if (e->fieldFlags & (kFfCalculation | kFfUserDefined)) {
+            if (!calculationSql_.count(e)) return std::nullopt;
+        } else if (e->tableSlot >= kMaxTables || !open_[e->tableSlot]) {
+            return std::nullopt;
+        }
+        if (!(e->valueType()) && model_.compare.sortCaseCombined && !folds) return std::nullopt;
+        out.push_back({model_.GetFieldIndex(e), directions[i] == 0});
+    }
+    return out;
+}
+
+bool SqlTables::ordersBySortKeys() const { return userSql_.empty() && sort_.empty() && modelSortKeys(); }
+
+void SqlTables::SetCalculationSql(const FieldEntry& entry, std::string sqlText, bool sqlExpression) {
+    if (sqlText.empty())
+        calculationSql_.erase(&entry);
+    else
+        calculationSql_[&entry] = CalculationSql{std::move(sqlText), sqlExpression};
+}
+
+int SqlTables::TestCalculationSql(const std::string& expression, FieldEntry& entry, int mode, bool showErrors) {
+    const std::string probe =
+        BuildCalculationProbe(request(BuildMode::Probe), session_.builderConnection(), expression);
+    if (probe.empty()) return 1;
+    lastError_.clear();
+    auto fail = [&](std::string why) {
+        session_.EndStatement();
+        if (!why.empty()) lastError_ = std::move(why);
+        if (showErrors && !lastError_.empty()) session_.ShowDbError(lastError_.substr(lastError_.rfind(": ") + 2));
+        return 1;
+    };
+    if (session_.DBIexecSQL(probe, &lastError_) != 0 || !session_.statement()) return fail({});
+    qe::Statement& st = *session_.statement();
+    qe::ColumnInfo col;
+    std::string error;
+    if (st.columnCount() != 1) return fail("DB access: the expression does not give one column");
+    if (!st.describe(1, col, &error)) return fail("DB access: " + error);
+    const qe::ColumnKind kind = qe::kindOfSqlType(col.sqlType);
+    std::uint32_t type = kFfNumeric;
+    if (kind == qe::ColumnKind::Unsupported) return fail("DB access: the expression gives an unsupported type");
+    if (kind == qe::ColumnKind::Char || kind == qe::ColumnKind::VarChar) type = 0;
+    if (kind == qe::ColumnKind::Logical) type = kFfLogical;
+    if (kind == qe::ColumnKind::DateTime) {
+        const auto [first, last] = qe::dateTimeParts(col.sqlType);
+        type = first == 0 && last == 9 ? kFfDate : first == 11 ? kFfTime : kFfDateTime;
+    }
+    if (mode == 2) {
+        if (entry.valueType() != type) return fail("DB access: the expression gives another type than the calculation");
+    } else {
+        entry.fieldFlags = (entry.fieldFlags & ~kFfTypeMask) | type;
+        entry.typeLetter = type == 0            ? 'C'
+                           : type == kFfNumeric ? 'N'
+                           : type == kFfLogical ? 'L'
+                           : type == kFfDate    ? 'D'
+                                                : 'T';
+        entry.format2 = 0;
+        switch (type) {
+        case 0:
+            entry.width = static_cast<std::int32_t>(std::clamp<std::uint64_t>(col.size, 1, 254));
+            entry.displayWidth = entry.width;
+            entry.picture = 17;
+            break;
+        case kFfDate:
+            entry.displayWidth = 8;
+            entry.picture = 0xA100;
+            break;
+        case kFfTime:
+            entry.displayWidth = 15;
+            entry.picture = 256;
+            break;
+        case kFfDateTime:
+            entry.displayWidth = 24;
+            entry.picture = 0xA100;
+            break;
+        case kFfLogical:
+            entry.displayWidth = 1;
+            entry.picture = 17;
+            break;
+        default: setNumericFormat(entry, kind, col); break;
+        }
+    }
+    session_.EndStatement();
+    return 0;
+}
+
+bool SqlTables::ReexecuteQuery() {
+    qe::Statement* st = session_.statement();
+    if (!st || bound_.empty()) return false;
+    std::string error;
+    if (st->reexecute(&error)) {
+        rowNumber_ = 0;
+        return true;
+    }
+    lastError_ = "DB access: " + error;
+    return false;
+}
+
 SelectStatement SqlTables::BuildSelectStatement(BuildMode mode) const {
     return kz::sql::BuildSelectStatement(request(mode), session_.builderConnection());
 }
@@ -367,6 +502,7 @@ SelectStatement SqlTables::BuildSelectStatement(BuildMode mode) const {
 bool SqlTables::positionAtScopeStart() {
     endPass();
     CKzComposite& m = model_;
+    session_.oemCodePage = m.compare.oemCodePage;
     SelectStatement s = BuildSelectStatement(BuildMode::Run);
     if (s.text.empty()) return true;
     if (!userSql_.empty()) {
@@ -404,8 +540,10 @@ bool SqlTables::positionAtScopeStart() {
         else if (e->fieldFlags & (kFfDate | kFfDateTime | kFfTime))
             ok = st.bind(column, qe::BindAs::Text, 40, &error);
         else
-            ok = st.bind(column, qe::BindAs::Text,
-                         std::min<std::size_t>(static_cast<std::size_t>(e->width) + 1, kMaxBoundText), &error);
+            ok = st.bind(
+                column, qe::BindAs::Text,
+                std::min(driverTextBytes(static_cast<std::size_t>(e->width), session_.charset()), kMaxBoundText),
+                &error);
         if (!ok) {
             lastError_ = "DB access: " + error;
             endPass();
@@ -455,7 +593,6 @@ void SqlTables::decodeRow() {
     CKzComposite& m = model_;
     const qe::Statement* st = session_.statement();
     if (!st) return;
-    const SqlSettings& settings = session_.settings;
     for (std::size_t i = 0; i < bound_.size(); ++i) {
         FieldEntry* e = bound_[i];
         if (!e || !e->value) continue;
@@ -498,7 +635,7 @@ void SqlTables::decodeRow() {
             const double micro = read && t.hasTime ? joinTimeValue(time) : kBlankNumber;
             putDouble(v + 4, (e->fieldFlags & kFfDate) ? kBlankNumber : micro);
         } else {
-            putText(*e, data, length, st->cellBytes(column), settings);
+            putText(*e, data, length, st->cellBytes(column), session_);
         }
     }
 }

@@ -6,7 +6,9 @@
 // statement for the fields in use and each row becomes the current record
 // of every slot at once, since the joins were done by the data source.
 #include <array>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,20 @@ public:
     // parent field, own field).
     void SetJoin(int slot, JoinKind kind, MatchKind match, std::vector<std::pair<int, int>> pairs);
     void RemoveJoin(int slot);
+    // A calculation's SQL text (translated from its expression, or the
+    // SQL expression of a field that is its SQL text): the statement may
+    // sort by it, and selects it when it is such a field or the platform
+    // evaluates calculations on the server (AlwaysEngineEval). Empty text
+    // forgets it.
+    void SetCalculationSql(const FieldEntry& entry, std::string sqlText, bool sqlExpression);
+    // TestCalculationSql: tries an SQL expression on the report's tables;
+    // mode 1 gives the entry the result column's type, mode 2 requires the
+    // entry's type to be the column's. 0 when it holds, else 1 (the error
+    // shown when showErrors, else in lastError).
+    int TestCalculationSql(const std::string& expression, FieldEntry& entry, int mode, bool showErrors);
+    // ReexecuteQuery: runs the pass's statement again from its first row,
+    // keeping its columns' bindings; false when none is open or it failed.
+    bool ReexecuteQuery();
     // The statement the next pass runs, as the builder writes it.
     SelectStatement BuildSelectStatement(BuildMode mode) const;
     // The last error of a statement or an open, as shown.
@@ -67,6 +83,9 @@ public:
     bool positionAtScopeStart() override;
     MatchStatus seekRelatedRecord(int slotIndex) override;
     MatchStatus skipToNextRecord(int slotIndex, bool matchKey) override;
+    // A built statement sorts by the model's keys in its ORDER BY; a user
+    // statement keeps its own order.
+    bool ordersBySortKeys() const override;
 
 private:
     struct SlotInfo {
@@ -77,6 +96,14 @@ private:
     };
     EngineError describeInto(int slotIndex, const std::string& statement, const std::vector<std::string>& names);
     SelectRequest request(BuildMode mode) const;
+    // The model's effective sort keys as the statement's; nullopt when the
+    // data source cannot sort by them (a sort by totals, a calculation
+    // without SQL text, a text key whose case it cannot fold).
+    std::optional<std::vector<SortKey>> modelSortKeys() const;
+    struct CalculationSql {
+        std::string text;
+        bool sqlExpression = false;
+    };
     void decodeRow();
 
     CKzComposite& model_;
@@ -88,6 +115,8 @@ private:
     std::string additional_;
     std::string filterSql_;
     std::vector<std::pair<int, bool>> sort_;
+    std::map<const FieldEntry*, CalculationSql> calculationSql_;
+    std::string passStatement_;  // the text the pass's statement runs
     std::string lastError_;
     std::uint64_t maxRows_ = 0;
     // The pass: the columns of the running statement in select-list order.

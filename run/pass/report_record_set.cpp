@@ -137,6 +137,9 @@ int ReportRecordSet::prepareRecords(CKzDoc& doc, CKzComposite& model, std::strin
         error = engineText(model, model.engine.lastError);
         return 1;
     }
+    // A source that reads its records in the keys' order (an SQL statement's
+    // ORDER BY) leaves the run nothing to sort; a sort by totals it cannot do.
+    if (!model.sortByTotals && model.source().ordersBySortKeys()) return preprocessTotals(doc, model, error);
     std::vector<const FieldEntry*> sortKeys;
     std::vector<std::uint8_t> ascending;
     for (std::size_t i = 0; i < kMaxSortFields && keys[i]; ++i) {

@@ -340,6 +340,61 @@ TEST_P(SqlModel, JoinedTablesComeInOneStatement) {
     }
 }
 
+TEST_P(SqlModel, TextTravelsInTheAnsiPage) {
+    // The statement goes out as UTF-8 and its values and names come back
+    // in the ANSI page (u-umlaut 0xFC, the euro sign 0x80).
+    ASSERT_TRUE(tables->SetUserStatement("select 'Z\xFCrich \x80' as \"Stra\xDF\x65\"", true, nullptr));
+    ASSERT_EQ(open(""), EngineError::Ok) << tables->lastError();
+    ASSERT_EQ(model.fields.size(), 1u);
+    EXPECT_EQ(model.fields[0]->name, "Stra\xDF\x65");
+    const auto rows = records();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "Z\xFCrich \x80");
+}
+
+TEST_P(SqlModel, CalculationSqlIsTriedSortedByAndReexecuted) {
+    ASSERT_EQ(open("orders"), EngineError::Ok);
+    FieldEntry* calc = model.AddFieldEntry();
+    ASSERT_NE(calc, nullptr);
+    calc->name = "DOUBLED";
+    calc->fieldFlags = kFfCalculation;
+    calc->tableSlot = kClassNoTable;
+    // Mode 1 takes the column's type, mode 2 insists on it. (SQLite's
+    // driver calls every computed column text: a plain column shows both.)
+    EXPECT_EQ(tables->TestCalculationSql("\"order_date\"", *calc, 1, false), 0) << tables->lastError();
+    EXPECT_EQ(calc->valueType(), static_cast<std::uint32_t>(kFfDate));
+    EXPECT_EQ(tables->TestCalculationSql("\"total\"", *calc, 1, false), 0);
+    EXPECT_EQ(calc->valueType(), static_cast<std::uint32_t>(kFfNumeric));
+    EXPECT_EQ(tables->TestCalculationSql("\"emp_id\"", *calc, 2, false), 0);
+    EXPECT_EQ(tables->TestCalculationSql("\"order_date\"", *calc, 2, false), 1);
+    EXPECT_EQ(tables->TestCalculationSql("no_such_column + 1", *calc, 2, false), 1);
+    EXPECT_EQ(tables->lastError().rfind("DB access: ", 0), 0u) << tables->lastError();
+    EXPECT_EQ(tables->TestCalculationSql("1, 2", *calc, 2, false), 1);
+
+    // The statement sorts by the calculation's SQL text.
+    tables->SetCalculationSql(*calc, "(0 - \"total\")", false);
+    calc->fieldFlags &= ~kFfUsed;
+    tables->SetSortKeys({{model.GetFieldIndex(calc), false}, {field("order_id"), false}});
+    const auto ours = records();
+    ASSERT_EQ(ours.size(), 2000u) << tables->BuildSelectStatement(BuildMode::Display).text;
+    const int total = field("total");
+    for (std::size_t i = 1; i < ours.size(); ++i)
+        ASSERT_GE(std::stod(ours[i - 1][static_cast<std::size_t>(total)]),
+                  std::stod(ours[i][static_cast<std::size_t>(total)]))
+            << "row " << i;
+
+    // Run again from its first row, bindings kept.
+    EXPECT_FALSE(tables->ReexecuteQuery());  // nothing open
+    ASSERT_EQ(model.PrepareRecordAccess(0), EngineError::Ok);
+    ASSERT_EQ(model.RewindToScopeStart(), 0);
+    EngineError r = EngineError::Ok;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(r = model.mfrdnext(nullptr, r), EngineError::Ok);
+    ASSERT_TRUE(tables->ReexecuteQuery()) << tables->lastError();
+    ASSERT_EQ(model.mfrdnext(nullptr, EngineError::Ok), EngineError::Ok);
+    EXPECT_EQ(canonical(*model.GetFieldEntry(total)), ours[0][static_cast<std::size_t>(total)]);
+    model.EndRecordAccess();
+}
+
 TEST_P(SqlModel, ARowLimitAndTheTableList) {
     ASSERT_EQ(open("orders"), EngineError::Ok);
     tables->SetMaxRows(7);

@@ -1,0 +1,34 @@
+#pragma once
+// How a stored table name becomes the name a statement uses, for the data
+// sources whose names need rewriting: SQL Server's database prefix (and the
+// connection's default database), Btrieve's quoted file names and its
+// TABLENAME clause, and the extension rules of UseFileExt. Pure functions
+// of the name and the connection's few facts.
+#include <optional>
+#include <string>
+
+#include "sql/select_builder.h"
+
+namespace kz::sql {
+
+// The name a statement writes for a table that is not file-based (before
+// quoting). On SQL Server a name in another database than the master
+// table's keeps its database part; otherwise a database part goes, as does
+// an extension when UseFileExt is off (keeping a closing quote). On
+// Btrieve a name ending in a quote whose first quote is not at its start
+// gets that quote moved to the front ("dir\"t"" reads "\"dir\t\"").
+std::string statementTableName(const std::string& stored, DbmsKind kind, const std::string& masterName,
+                               const std::string& quote, bool useFileExt);
+
+// Btrieve's "(TABLENAME='t')" form of a stored name: the directory part
+// before the clause (up to its last "\" or ":") and the table between
+// identifier quotes; nullopt when the name holds no such clause. The table
+// is then file-based.
+std::optional<std::string> btrieveTableNameClause(const std::string& stored, const std::string& quote);
+
+// SQL Server with UseDefaultDatabase: a name of three parts or more takes
+// the connection's current qualifier as its database part. False (name
+// unchanged) without a qualifier or with fewer than two dots.
+bool applyDefaultDatabase(std::string& name, const std::string& qualifier);
+
+}  // namespace kz::sql

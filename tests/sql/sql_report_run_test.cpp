@@ -1,0 +1,227 @@
+// A report run over the order-entry database prints what the same report
+// prints over an Xbase copy of the rows: the statement's ORDER BY takes the
+// place of the run's own sort, the run filters and breaks groups as it does
+// over a table, and totals come out equal.
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include <functional>
+
+#include "expr/query/query_lines.h"
+#include "run/pass/report_record_set.h"
+#include "sql/sql_tables.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/run_pass/oracle_run_support.h"
+#include "tests/sql/sql_databases.h"
+#include "tests/xbase/dbf_builder.h"
+
+namespace kz::sql {
+namespace {
+
+using run::test::addGroupFooterLine;
+using run::test::addTotal;
+using run::test::bandNumbers;
+using run::test::place;
+using test::SqlDatabase;
+
+// A field by name without regard to case (the table's copy names them in
+// capitals).
+int fieldNamed(const CKzComposite& model, const char* name) {
+    for (std::size_t i = 0; i < model.fields.size(); ++i)
+        if (strcasecmp(model.fields[i]->name.c_str(), name) == 0 && !model.fields[i]->isDuplicate())
+            return static_cast<int>(i);
+    return -1;
+}
+
+void setQuery(CKzComposite& model, int field, std::uint8_t op, const std::string& value) {
+    expr::QueryEnvironment env;
+    std::vector<expr::QueryLine> lines(1);
+    lines[0].fieldId = field;
+    lines[0].op = op;
+    lines[0].valueText = value;
+    expr::QueryStatus status{};
+    int line = 0;
+    ASSERT_TRUE(expr::ValidateQuery(model, env, lines, status, line)) << static_cast<int>(status);
+    expr::QueryEncodeError error{};
+    bool changed = false;
+    ASSERT_TRUE(expr::EncodeQuery(model, env, lines, error, changed));
+}
+
+using Build = std::function<void(CKzDoc&, CKzComposite&)>;
+
+struct Printed {
+    std::string lines;           // the numbers of the record and footer lines
+    bool sortedLocally = false;  // the run sorted the records itself
+};
+
+// The instant report over the model's open master table with only what
+// `build` places, run into the recording output.
+Printed runReport(CKzDoc& doc, CKzComposite& model, const Build& build) {
+    doc.SetRecordModel(&model, nullptr);
+    model.host = &doc;
+    expr::exprState(model);
+    doc.NewEmptyReport();
+    std::string path = "orders";
+    int slot = -1;
+    const bool isSql = SqlTables::of(model) != nullptr;
+    if (!isSql) path = doc.paths.get(kPathMasterTable);
+    EXPECT_EQ(model.source().openTable(path, slot, true, nullptr), EngineError::Ok);
+    EXPECT_EQ(doc.BuildInstantReport(), Outcome::Done);
+    doc.fieldPlacements.clear();
+    doc.textObjects.clear();
+    doc.sortFields.fill(-1);
+    build(doc, model);
+    if (::testing::Test::HasFatalFailure()) return {};
+    model.BuildEvaluationOrder();
+    doc.reportOpen = true;
+    run::DocumentRun prepared;
+    std::string error;
+    EXPECT_TRUE(run::prepareDocumentRun(doc, model, prepared, &error)) << error;
+    if (!prepared.source) return {};
+    const auto* records = dynamic_cast<const run::ReportRecordSet*>(prepared.records.get());
+    const bool sorted = records && records->sorted();
+    run::RecordingOutput out{7920};
+    run::ReportRun report(prepared.layout, prepared.fields, *prepared.source, out, prepared.settings);
+    EXPECT_EQ(report.RunReport(), run::kRunning);
+    out.endOutput(run::kRunning);
+    return {bandNumbers(out, {60, 70, 110}), sorted};
+}
+
+// The orders as an Xbase table, from the database's own client.
+std::string writeOrdersTable(const SqlDatabase& db, const std::filesystem::path& folder) {
+    test::DbfBuilder b;
+    b.fields = {{"ORDER_ID", 'N', 6},   {"CUST_ID", 'N', 6},   {"EMP_ID", 'N', 6},
+                {"ORDER_DATE", 'D', 8}, {"TOTAL", 'N', 12, 2}, {"MEMO", 'C', 40}};
+    const std::string csv = test::referenceCsv(
+        db, "select order_id, cust_id, emp_id, order_date, total, memo from orders order by order_id;");
+    std::size_t at = 0;
+    bool header = db.postgres;
+    while (at < csv.size()) {
+        const std::size_t end = csv.find('\n', at);
+        const std::string line = csv.substr(at, end - at);
+        at = end == std::string::npos ? csv.size() : end + 1;
+        if (header || line.empty()) {
+            header = false;
+            continue;
+        }
+        std::vector<std::string> cells(1);
+        bool quoted = false;
+        for (const char c : line) {
+            if (c == '"')
+                quoted = !quoted;
+            else if (c == ',' && !quoted)
+                cells.emplace_back();
+            else
+                cells.back() += c;
+        }
+        if (cells.size() != 6) continue;
+        auto right = [](const std::string& s, std::size_t width) {
+            return std::string(width > s.size() ? width - s.size() : 0, ' ') + s;
+        };
+        std::string day = cells[3];
+        day.erase(std::remove(day.begin(), day.end(), '-'), day.end());
+        char total[32];
+        std::snprintf(total, sizeof total, "%.2f", std::strtod(cells[4].c_str(), nullptr));
+        b.records.push_back(
+            b.record({right(cells[0], 6), right(cells[1], 6), right(cells[2], 6), day, right(total, 12), cells[5]}));
+    }
+    const std::filesystem::path file = folder / "ORDERS.DBF";
+    test::writeFile(file, b.bytes());
+    return file.string();
+}
+
+struct SqlReportRun : ::testing::TestWithParam<SqlDatabase> {
+    test::TempDir dir;
+    doctest::MessageRecorder messages;
+    run::test::RuntimeFolder runtime{dir / "runtime"};
+
+    // The same report over the database and over the table's copy.
+    void expectSameAsTable(const Build& build) {
+        CKzComposite sqlModel;
+        SqlTables& tables = SqlTables::attach(sqlModel);
+        ASSERT_EQ(tables.session().ConnectDataSource(GetParam().dsn, false), 1) << tables.session().lastError();
+        tables.session().SetCurrentDataSource(GetParam().dsn);
+        CKzDoc sqlDoc;
+        const Printed fromSql = runReport(sqlDoc, sqlModel, build);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        // The data source sorted: its statement's ORDER BY, no sort of the run's.
+        EXPECT_FALSE(fromSql.sortedLocally);
+        EXPECT_NE(tables.BuildSelectStatement(BuildMode::Display).text.find("order by"), std::string::npos);
+
+        CKzComposite tableModel;
+        XbaseTables::attach(tableModel);
+        CKzDoc tableDoc;
+        tableDoc.paths.set(kPathMasterTable, writeOrdersTable(GetParam(), dir.path()));
+        const Printed fromTable = runReport(tableDoc, tableModel, build);
+        ASSERT_FALSE(fromTable.lines.empty());
+        EXPECT_TRUE(fromTable.sortedLocally);
+        EXPECT_EQ(fromSql.lines, fromTable.lines);
+        EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+        EXPECT_EQ(runtime.workFilesLeft(), 0);
+    }
+};
+
+TEST_P(SqlReportRun, SortGroupsFilterAndTotalsAsOverATable) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    // By employee, the largest orders first (the order's number settles
+    // equal totals); only orders above 10,000; each employee's sum and
+    // count, and the grand sum.
+    expectSameAsTable([](CKzDoc& doc, CKzComposite& model) {
+        const int id = fieldNamed(model, "order_id"), emp = fieldNamed(model, "emp_id");
+        const int total = fieldNamed(model, "total"), date = fieldNamed(model, "order_date");
+        // Amounts print with two decimals on both sides (SQLite's driver
+        // reads its decimals as doubles, which show none by default).
+        FieldEntry& amount = *model.fields[static_cast<std::size_t>(total)];
+        amount.decimals = 2;
+        amount.displayWidth = 12;
+        addGroupFooterLine(doc);
+        place(doc, model, id, 5, 0);
+        place(doc, model, emp, 5, 10);
+        place(doc, model, date, 5, 20);
+        place(doc, model, total, 5, 32, 2);
+        doc.groups[0].field = emp;
+        doc.sortFields[0] = emp;
+        doc.sortDirections[0] = 1;
+        doc.sortFields[1] = total;
+        doc.sortDirections[1] = 0;
+        doc.sortFields[2] = id;
+        doc.sortDirections[2] = 1;
+        setQuery(model, total, expr::kQueryGreater, "10000");
+        addTotal(doc, model, total, 1, 0, 6, 20);
+        addTotal(doc, model, total, 0, 0, 6, 40);
+        addTotal(doc, model, total, 1, 255, 7, 20);
+    });
+}
+
+TEST_P(SqlReportRun, TextKeysWithBlanksSortAndGroupAsOverATable) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    // Most orders have no delivery note (NULL, blank in the table): those
+    // come first, as the engine orders blanks, whatever the DBMS does with
+    // NULL; the note sorts without regard to case.
+    expectSameAsTable([](CKzDoc& doc, CKzComposite& model) {
+        const int id = fieldNamed(model, "order_id"), memo = fieldNamed(model, "memo");
+        const int total = fieldNamed(model, "total");
+        FieldEntry& amount = *model.fields[static_cast<std::size_t>(total)];
+        amount.decimals = 2;
+        amount.displayWidth = 12;
+        addGroupFooterLine(doc);
+        place(doc, model, id, 5, 0);
+        place(doc, model, memo, 5, 10);
+        place(doc, model, total, 5, 60, 2);
+        doc.groups[0].field = memo;
+        doc.sortFields[0] = memo;
+        doc.sortDirections[0] = 1;
+        doc.sortFields[1] = id;
+        doc.sortDirections[1] = 0;
+        setQuery(model, total, expr::kQueryGreater, "15000");
+        addTotal(doc, model, total, 1, 0, 6, 20);
+        addTotal(doc, model, total, 0, 0, 6, 40);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SqlReportRun, ::testing::ValuesIn(test::sqlDatabases()),
+                         [](const auto& info) { return info.param.name(); });
+
+}  // namespace
+}  // namespace kz::sql

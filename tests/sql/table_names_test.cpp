@@ -1,0 +1,64 @@
+// Stored table names as statements write them on the data sources that
+// rewrite them (SQL Server, Btrieve), which no test here can reach: tables
+// of cases.
+#include <gtest/gtest.h>
+
+#include "sql/table_names.h"
+
+namespace kz::sql {
+namespace {
+
+TEST(TableNames, StatementNamesByKind) {
+    const struct {
+        const char* stored;
+        DbmsKind kind;
+        const char* master;
+        const char* quote;
+        bool useFileExt;
+        const char* want;
+    } cases[] = {
+        // SQL Server: the master table's database part goes, another stays.
+        {"sales.dbo.orders", DbmsKind::SqlServer, "sales.dbo.customers", "\"", true, "dbo.orders"},
+        {"stock.dbo.items", DbmsKind::SqlServer, "sales.dbo.customers", "\"", true, "stock.dbo.items"},
+        {"sales.dbo.orders", DbmsKind::SqlServer, "customers", "\"", true, "sales.dbo.orders"},
+        {"salesx.dbo.orders", DbmsKind::SqlServer, "sales.dbo.customers", "\"", true, "salesx.dbo.orders"},
+        // Btrieve: a quoted file name behind a directory gets its quote in front.
+        {"data\\\"orders\"", DbmsKind::Btrieve, "", "\"", true, "\"data\\orders\""},
+        {"\"orders\"", DbmsKind::Btrieve, "", "\"", true, "\"orders\""},
+        {"data\\\"orders.btr\"", DbmsKind::Btrieve, "", "\"", false, "\"data\\orders\""},
+        // Everyone else: one dot stays, a database part goes; without
+        // UseFileExt the extension goes, a closing quote kept.
+        {"public.orders", DbmsKind::None, "", "\"", true, "public.orders"},
+        {"orders.public.lines", DbmsKind::None, "", "\"", true, "public.lines"},
+        {"orders.dat", DbmsKind::None, "", "\"", false, "orders"},
+        {"\"orders.dat\"", DbmsKind::None, "", "\"", false, "\"orders\""},
+        {"orders", DbmsKind::None, "", "", false, "orders"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(statementTableName(c.stored, c.kind, c.master, c.quote, c.useFileExt), c.want) << c.stored;
+}
+
+TEST(TableNames, BtrieveTableNameClause) {
+    EXPECT_EQ(btrieveTableNameClause("c:\\data\\file.ddf(TABLENAME='Orders')", "\""), "c:\\data\\\"Orders\"");
+    EXPECT_EQ(btrieveTableNameClause("d:(TABLENAME='a\"b')", "\""), "d:\"a\"\"b\"");
+    EXPECT_EQ(btrieveTableNameClause("(TABLENAME='T')", "`"), "`T`");
+    EXPECT_EQ(btrieveTableNameClause("(TABLENAME='T')", ""), "T");
+    EXPECT_EQ(btrieveTableNameClause("orders", "\""), std::nullopt);
+    EXPECT_EQ(btrieveTableNameClause("x(TABLENAME='open", "\""), std::nullopt);
+}
+
+TEST(TableNames, DefaultDatabaseReplacesTheDatabasePart) {
+    std::string name = "sales.dbo.orders";
+    EXPECT_TRUE(applyDefaultDatabase(name, "archive"));
+    EXPECT_EQ(name, "archive.dbo.orders");
+    EXPECT_FALSE(applyDefaultDatabase(name, "archive"));  // already there
+    name = "dbo.orders";
+    EXPECT_FALSE(applyDefaultDatabase(name, "archive"));
+    EXPECT_EQ(name, "dbo.orders");
+    name = "sales.dbo.orders";
+    EXPECT_FALSE(applyDefaultDatabase(name, ""));
+    EXPECT_EQ(name, "sales.dbo.orders");
+}
+
+}  // namespace
+}  // namespace kz::sql
