@@ -100,6 +100,11 @@ private:
         std::string name = tb.name;
         const bool fileBased = tb.fileBased || c_.kind == DbmsKind::Paradox || c_.kind == DbmsKind::Dbase;
         if (fileBased) {
+            // A file's name is quoted whole: quotes the stored name holds
+            // around its parts (Btrieve's) go first.
+            if (!c_.quote.empty())
+                for (std::size_t q = name.find(c_.quote); q != std::string::npos; q = name.find(c_.quote, q))
+                    name.erase(q, c_.quote.size());
             if (baseName) {
                 const std::size_t slash = name.find_last_of("\\/");
                 if (slash != std::string::npos) name.erase(0, slash + 1);

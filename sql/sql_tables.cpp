@@ -11,6 +11,7 @@
 #include "platform/codepage/codepage.h"
 #include "services/calendar.h"
 #include "sql/date_time_text.h"
+#include "sql/table_names.h"
 #include "sql/user_sql.h"
 
 namespace kz::sql {
@@ -168,12 +169,25 @@ EngineError SqlTables::openTable(std::string& path, int& slotIndex, bool newSlot
         statement = *sub.text;
         names = parsed.resultFields;
         path = parsed.resultName;
-    } else {
+    }
+    bool fileBased = false;
+    if (!user) {
+        // Btrieve names a table of a dictionary file by a clause: the table
+        // then reads as a file. SQL Server may move names to the
+        // connection's own database.
         const BuilderConnection c = session_.builderConnection();
+        if (c.kind == DbmsKind::Btrieve) {
+            if (auto table = btrieveTableNameClause(path, c.quote)) {
+                path = *table;
+                fileBased = true;
+            }
+        }
+        if (session_.settings.useDefaultDatabase && c.kind == DbmsKind::SqlServer && session_.current())
+            applyDefaultDatabase(path, session_.current()->currentQualifier);
         statement = "select * from " + quoteTableName(path, c.quote);
     }
     slot->path = path;
-    info_[static_cast<std::size_t>(idx)] = SlotInfo{path, JoinKind::None, MatchKind::Exact, {}};
+    info_[static_cast<std::size_t>(idx)] = SlotInfo{path, JoinKind::None, MatchKind::Exact, {}, fileBased};
     if (idx == 0) m.host->setMasterTablePath(path);
 
     if (const EngineError e = describeInto(idx, statement, names); e != EngineError::Ok) return fail(e);
@@ -347,6 +361,7 @@ SelectRequest SqlTables::request(BuildMode mode) const {
         t.alias = slot ? slot->alias : std::string();
         t.join = s.join;
         t.match = s.match;
+        t.fileBased = s.fileBased;
         for (const auto& [parent, own] : s.pairs) t.pairs.push_back({parent, own});
         r.tables.push_back(std::move(t));
     }

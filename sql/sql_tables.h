@@ -93,6 +93,7 @@ private:
         JoinKind join = JoinKind::None;
         MatchKind match = MatchKind::Exact;
         std::vector<std::pair<int, int>> pairs;
+        bool fileBased = false;  // named as a file (Btrieve's TABLENAME clause)
     };
     EngineError describeInto(int slotIndex, const std::string& statement, const std::vector<std::string>& names);
     SelectRequest request(BuildMode mode) const;

@@ -18,6 +18,7 @@
 
 #include "document/kz_doc.h"
 #include "expr/definitions/field_definition.h"
+#include "expr/query/query_lines.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
@@ -87,6 +88,21 @@ inline int defineCalculation(CKzComposite& model, const std::string& name, const
     if (kz::expr::prepareFieldDefinition(model, calc, affected) != 0) return -1;
     kz::expr::applyFieldDefinition(model, calc);
     return indexOf(model, name.c_str());
+}
+
+// The report's query: one condition on a field.
+inline void setQuery(CKzComposite& model, int field, std::uint8_t op, const std::string& value) {
+    kz::expr::QueryEnvironment env;
+    std::vector<kz::expr::QueryLine> lines(1);
+    lines[0].fieldId = field;
+    lines[0].op = op;
+    lines[0].valueText = value;
+    kz::expr::QueryStatus status{};
+    int line = 0;
+    ASSERT_TRUE(kz::expr::ValidateQuery(model, env, lines, status, line)) << static_cast<int>(status);
+    kz::expr::QueryEncodeError error{};
+    bool changed = false;
+    ASSERT_TRUE(kz::expr::EncodeQuery(model, env, lines, error, changed));
 }
 
 // The band lines of the instant report: a group footer after the record

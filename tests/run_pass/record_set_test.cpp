@@ -43,20 +43,6 @@ struct Opened : OpenedReport {
     }
 };
 
-void setQuery(CKzComposite& model, int field, std::uint8_t op, const std::string& value) {
-    kz::expr::QueryEnvironment env;
-    std::vector<kz::expr::QueryLine> lines(1);
-    lines[0].fieldId = field;
-    lines[0].op = op;
-    lines[0].valueText = value;
-    kz::expr::QueryStatus status{};
-    int line = 0;
-    ASSERT_TRUE(kz::expr::ValidateQuery(model, env, lines, status, line)) << static_cast<int>(status);
-    kz::expr::QueryEncodeError error{};
-    bool changed = false;
-    ASSERT_TRUE(kz::expr::EncodeQuery(model, env, lines, error, changed));
-}
-
 TEST_F(RecordSetRun, QuerySortAndGroupTotalsEqualSqlite) {
     KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     const std::string table = kz::test::sharedFixture("xbase/infused-dbf/dbase_31.dbf").string();

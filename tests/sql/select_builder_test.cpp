@@ -93,6 +93,32 @@ TEST(SelectBuilder, NamingAndSelectList) {
     EXPECT_EQ(BuildSelectStatement(r, c).text, "");
 }
 
+TEST(SelectBuilder, FileNamesNullOrderAndCalculationProbe) {
+    BuilderConnection c;
+    SelectRequest r;
+    r.tables = {{"ITEMS", "", JoinKind::None, MatchKind::Exact, {}, false}};
+    r.columns = {{"ID", 0, false, true, false, false, false, {}}, {"NAME", 0, true, true, false, false, false, {}}};
+    // Where NULL sorts high, the keys ask for it where the engine puts blanks.
+    c.nullsSortHigh = true;
+    r.sortKeys = {{1, false}, {0, true}};
+    EXPECT_EQ(BuildSelectStatement(r, c).text,
+              "select  ID, NAME from ITEMS  order by  NAME nulls first, ID desc nulls last");
+    // A calculation's expression tried on the tables, no rows asked for.
+    EXPECT_EQ(BuildCalculationProbe(r, c, "ID * 2"), "select ID * 2 from ITEMS   where 1 = 2");
+    c.addWhereFalse = false;
+    c.alwaysUseTableAlias = true;
+    r.tables[0].alias = "I";
+    EXPECT_EQ(BuildCalculationProbe(r, c, "ID"), "select ID from ITEMS I ");
+    // A file's name is quoted whole, the quotes of its parts dropped.
+    c = BuilderConnection{};
+    c.quote = "\"";
+    c.kind = DbmsKind::Btrieve;
+    r.sortKeys.clear();
+    r.tables = {{"c:\\data\\\"Orders\"", "", JoinKind::None, MatchKind::Exact, {}, true}};
+    EXPECT_NE(BuildSelectStatement(r, c).text.find(" from \"c:\\data\\Orders\" "), std::string::npos)
+        << BuildSelectStatement(r, c).text;
+}
+
 TEST(SelectBuilder, RepeatedBaseNamesAndCaseFoldedSortsLead) {
     BuilderConnection c;
     c.expressionsInOrderBy = false;

@@ -8,7 +8,6 @@
 
 #include <functional>
 
-#include "expr/query/query_lines.h"
 #include "run/pass/report_record_set.h"
 #include "sql/sql_tables.h"
 #include "tests/document/doc_test_support.h"
@@ -23,6 +22,7 @@ using run::test::addGroupFooterLine;
 using run::test::addTotal;
 using run::test::bandNumbers;
 using run::test::place;
+using run::test::setQuery;
 using test::SqlDatabase;
 
 // A field by name without regard to case (the table's copy names them in
@@ -34,18 +34,12 @@ int fieldNamed(const CKzComposite& model, const char* name) {
     return -1;
 }
 
-void setQuery(CKzComposite& model, int field, std::uint8_t op, const std::string& value) {
-    expr::QueryEnvironment env;
-    std::vector<expr::QueryLine> lines(1);
-    lines[0].fieldId = field;
-    lines[0].op = op;
-    lines[0].valueText = value;
-    expr::QueryStatus status{};
-    int line = 0;
-    ASSERT_TRUE(expr::ValidateQuery(model, env, lines, status, line)) << static_cast<int>(status);
-    expr::QueryEncodeError error{};
-    bool changed = false;
-    ASSERT_TRUE(expr::EncodeQuery(model, env, lines, error, changed));
+// Amounts print with two decimals on both sides (SQLite's driver reads
+// its decimals as doubles, which show none by default).
+void showAsAmount(CKzComposite& model, int field) {
+    FieldEntry& amount = *model.fields[static_cast<std::size_t>(field)];
+    amount.decimals = 2;
+    amount.displayWidth = 12;
 }
 
 using Build = std::function<void(CKzDoc&, CKzComposite&)>;
@@ -170,11 +164,7 @@ TEST_P(SqlReportRun, SortGroupsFilterAndTotalsAsOverATable) {
     expectSameAsTable([](CKzDoc& doc, CKzComposite& model) {
         const int id = fieldNamed(model, "order_id"), emp = fieldNamed(model, "emp_id");
         const int total = fieldNamed(model, "total"), date = fieldNamed(model, "order_date");
-        // Amounts print with two decimals on both sides (SQLite's driver
-        // reads its decimals as doubles, which show none by default).
-        FieldEntry& amount = *model.fields[static_cast<std::size_t>(total)];
-        amount.decimals = 2;
-        amount.displayWidth = 12;
+        showAsAmount(model, total);
         addGroupFooterLine(doc);
         place(doc, model, id, 5, 0);
         place(doc, model, emp, 5, 10);
@@ -202,9 +192,7 @@ TEST_P(SqlReportRun, TextKeysWithBlanksSortAndGroupAsOverATable) {
     expectSameAsTable([](CKzDoc& doc, CKzComposite& model) {
         const int id = fieldNamed(model, "order_id"), memo = fieldNamed(model, "memo");
         const int total = fieldNamed(model, "total");
-        FieldEntry& amount = *model.fields[static_cast<std::size_t>(total)];
-        amount.decimals = 2;
-        amount.displayWidth = 12;
+        showAsAmount(model, total);
         addGroupFooterLine(doc);
         place(doc, model, id, 5, 0);
         place(doc, model, memo, 5, 10);
