@@ -9,6 +9,7 @@
 #include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "document/label_stocks.h"
 #include "expr/definitions/field_definition.h"
 #include "expr/definitions/field_dictionary.h"
 #include "expr/compile/sizing.h"
@@ -277,21 +278,12 @@ public:
         }
         if (code < 0) return refuse("the section has no key of that name");
         return apply(code, value) ||
-               refuse("the value is not one the key takes (a number out of its range, a missing part, or a "
-                      "field whose type does not fit the key)");
+               refuse(
+                   "the value is not one the key takes (a number out of its range, a missing part, or a "
+                   "field whose type does not fit the key)");
     }
 
-    void setRecordsAcross(bool downFirst, int n) {
-        auto& s = doc.settings;
-        s[27] = downFirst ? 1 : 0;
-        if (downFirst) {
-            s[kz::kRsColumnsAcross] = n;
-            s[kz::kRsRecordsAcrossMinus1] = 0;
-        } else {
-            s[kz::kRsRecordsAcrossMinus1] = n > 0 ? n - 1 : 0;
-            s[kz::kRsColumnsAcross] = 1;
-        }
-    }
+    void setRecordsAcross(bool downFirst, int n) { SetRecordsAcross(doc, downFirst, n); }
 
     bool apply(int code, std::string_view value) {
         auto& s = doc.settings;
@@ -374,13 +366,13 @@ public:
         case kKeyRecordsAcross: {
             auto n = parseUnsigned(v);
             if (!n || *n >= 1000) return false;
-            setRecordsAcross(s[27] == 1, static_cast<int>(*n));
+            setRecordsAcross(IsLabelOrderDown(doc), static_cast<int>(*n));
             return true;
         }
         case kKeyPrintColsAcross: {
             auto b = parseTF(v);
             if (!b) return false;
-            const int count = s[27] == 1 ? s[kz::kRsColumnsAcross] : s[kz::kRsRecordsAcrossMinus1] + 1;
+            const int count = IsLabelOrderDown(doc) ? s[kz::kRsColumnsAcross] : s[kz::kRsRecordsAcrossMinus1] + 1;
             setRecordsAcross(!*b, count);
             return true;
         }
@@ -975,8 +967,9 @@ bool ModelScriptHost::setTextFile(const std::string& path) {
     kz::expr::applyTextFileChange(model_, request);
     return true;
 }
-// No label stock is known here: a named one is refused.
-bool ModelScriptHost::applyLabelStock(const std::string&) { return false; }
+// Across first; the report keeps its paper (no printer's papers are asked
+// for while a definition is read).
+bool ModelScriptHost::applyLabelStock(const std::string& name) { return ApplyLabelStock(doc_, name, false); }
 
 int ModelScriptHost::measureTenths(std::string_view text, int) {
     const int pitch = doc_.CharsPerInch();
