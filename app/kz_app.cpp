@@ -10,12 +10,15 @@
 #include <new>
 
 #include "app/app_strings.h"
+#include "app/catalogue_listing.h"
 #include "app/main_frame.h"
 #include "app/record_model_setup.h"
 #include "dialogs/shell/library_dialogs.h"
 #include "chart/chart_record_codec.h"
 #include "viewer/viewer_command_line.h"
+#include "document/catalogue_step.h"
 #include "document/doc_strings.h"
+#include "document/label_stocks.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
 #include "export/kz_export.h"
@@ -70,6 +73,7 @@ CKzApp::~CKzApp() {
     frame_.reset();  // runs the destroy steps when start-up left the frame
     ShutDown();
     if (fileDialogs_ && &kz::fileDialogs() == fileDialogs_.get()) kz::setFileDialogs(nullptr);
+    if (catalogue_ && &kz::doc::catalogueStep() == catalogue_.get()) kz::doc::setCatalogueStep(nullptr);
     if (g_app == this) g_app = nullptr;
 }
 
@@ -93,6 +97,8 @@ bool CKzApp::CreateDocument() {
     if (!kind.viewer()) {
         libraryDialog_ = std::make_unique<kz::shell::LibraryOpenDialog>();
         doc_->libraryChooser = libraryDialog_.get();
+        catalogue_ = std::make_unique<kz::ListingCatalogueStep>(*this);
+        kz::doc::setCatalogueStep(catalogue_.get());
     }
     doc_->SetExportSettingsStore(*exportSettings);
     exportSettings->ResetToDefaults();
@@ -208,6 +214,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.databasesFilter = settings_->defaults.databases;
     doc.indexesFilter = settings_->defaults.indexes;
     doc.programIntl = settings_->intl;
+    kz::doc::setLabelsFilePath(libraryManager_.GetLabelsIniPath());
     if (settings_->programPaths) doc.udfFolder = std::string(settings_->programPaths->get(kz::kProgSharedFolder));
     // The user-defined functions, loaded once now and again when a report
     // is made or opened after their library changed.

@@ -20,6 +20,7 @@ namespace kz {
 
 class CMainFrame;
 class CKzDoc;
+class ListingCatalogueStep;
 class FileDialogs;
 class ViewerServiceProvider;
 namespace shell {
@@ -162,6 +163,8 @@ private:
     doc::DialogFileLocator fileLocator_;
     // The library dialog of File > Open (designers).
     std::unique_ptr<shell::LibraryOpenDialog> libraryDialog_;
+    // The designers' step after a save: rptspec.txt and the catalogue program.
+    std::unique_ptr<ListingCatalogueStep> catalogue_;
     // The dictionaries the document's record model reads (they outlive it).
     ModelDictionaries dictionaries_;
     std::unique_ptr<CKzDoc> doc_;

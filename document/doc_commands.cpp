@@ -4,6 +4,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
+#include "document/catalogue_step.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
@@ -16,6 +17,7 @@ Outcome CKzDoc::OnSaveReport() {
     if (!reportName.empty() && !pathName.empty()) {
         if (kz::doc::isCompoundFile(pathName)) {
             if (SaveReportFile(pathName) != Outcome::Done) return Outcome::Failed;
+            kz::doc::catalogueStep().reportSaved(*this);
             modified = false;
             return Outcome::Done;
         }
@@ -65,6 +67,7 @@ Outcome CKzDoc::OnSaveReportAs() {
         MakeReportId();  // Save As always makes a new identifier
         if (SaveReportFile(*chosen) != Outcome::Done) return Outcome::Failed;
         titleLocked = false;
+        kz::doc::catalogueStep().reportSaved(*this);
         return Outcome::Done;
     }
 }
