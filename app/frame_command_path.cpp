@@ -23,11 +23,13 @@
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "app/recent_files.h"
+#include "app/status_prompt.h"
 #include "design/view/design_view.h"
 #include "dialogs/fields/calculation_commands.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/measure.h"
+#include "model/composite.h"
 #include "platform/dialogs/message_helpers.h"
 #include "platform/strings/message_text.h"
 #include "platform/ui/message_dialog.h"
@@ -182,7 +184,35 @@ void CMainFrame::SetSelectionFormat(SelectionFormat* selection) {
     UpdateCommandStates();
 }
 
+void CMainFrame::SetPromptSource(PromptSource* source) {
+    prompts_ = source;
+    UpdateCommandStates();
+}
+
 void CMainFrame::SelectionChanged() { UpdateCommandStates(); }
+
+void CMainFrame::UpdatePrompt(bool force) {
+    if (modeWord != 0 && !force) return;
+    CKzDoc* doc = app_.document();
+    CKzComposite* model = doc ? doc->RecordModel() : nullptr;
+    std::string prompt;
+    if (!doc || !doc->reportOpen || !model) {
+        // Without a report the library prompt has nothing to say: the
+        // pane keeps what it holds.
+        return;
+    }
+    const PromptObject object = promptSource().currentObject();
+    if (object.kind != PromptObject::Kind::None) {
+        PromptOptions options;
+        options.viewHasFocus = promptSource().hasFocus();
+        options.fieldListComments = app_.settings().ui.fieldLists == 1;
+        options.showCalcComment = app_.settings().ui.showCalcComment != 0;
+        prompt = objectPrompt(*doc, *model, object, options);
+    } else if (auto printWhen = printWhenPrompt(*doc, *model, promptSource().selectedBandLines())) {
+        prompt = *printWhen;
+    }
+    panes_[0]->setText(ui::toQt(prompt.substr(0, std::min(prompt.size(), kPromptChars))));
+}
 
 QAction* CMainFrame::commandAction(int id) const {
     auto it = actions_.find(id);
@@ -206,6 +236,7 @@ void CMainFrame::UpdateCommandStates() {
         formatBar_->setVisible(open && (!doc || doc->formatBarShown));
         formatBar_->UpdateBoxes();
     }
+    UpdatePrompt();
     UpdateObjectPanes();
 }
 
@@ -219,8 +250,12 @@ void CMainFrame::UpdateObjectPanes() {
     const std::string label = messageText(inches ? kStrInchLabel : kStrCentLabel);
     panes_[1]->setText(
         ui::toQt(label + " " + inReportUnit(extent->left, inches) + ", " + inReportUnit(extent->top, inches)));
-    panes_[0]->setText(ui::toQt(inReportUnit(extent->width, inches) + "W x " + inReportUnit(extent->height, inches) +
-                                "H " + messageText(inches ? kStrInches : kStrCentimetres)));
+    // Until the view names its current object the prompt shows the
+    // selection's size.
+    if (promptSource().currentObject().kind == PromptObject::Kind::None)
+        panes_[0]->setText(ui::toQt(inReportUnit(extent->width, inches) + "W x " +
+                                    inReportUnit(extent->height, inches) + "H " +
+                                    messageText(inches ? kStrInches : kStrCentimetres)));
 }
 
 QString CMainFrame::statusPaneText(int pane) const { return pane >= 0 && pane < 4 ? panes_[pane]->text() : QString(); }

@@ -12,6 +12,7 @@
 
 #include "platform/dialogs/command_chain.h"
 #include "platform/dialogs/selection_format.h"
+#include "platform/dialogs/status_prompt.h"
 
 class QAction;
 class QLabel;
@@ -94,6 +95,14 @@ public:
     // show and change (null: nothing selected).
     void SetSelectionFormat(SelectionFormat* selection);
     SelectionFormat& selectionFormat() const { return selection_ ? *selection_ : noSelectionFormat(); }
+    // The design view's current object and selected band lines, which the
+    // prompt pane describes (null: none).
+    void SetPromptSource(PromptSource* source);
+    PromptSource& promptSource() const { return prompts_ ? *prompts_ : noPromptSource(); }
+    // UpdatePrompt: the prompt pane from the current object, else the print
+    // condition of the selected band lines, else cleared; nothing changes
+    // while the mode word is set unless forced.
+    void UpdatePrompt(bool force = false);
     CommandChain& commands() { return chain_; }
     // The action of a menu id, or null.
     QAction* commandAction(int id) const;
@@ -161,6 +170,7 @@ private:
     CommandChain chain_;
     CommandTarget* view_ = nullptr;
     SelectionFormat* selection_ = nullptr;
+    PromptSource* prompts_ = nullptr;
     std::unique_ptr<DocumentCommands> documentCommands_;
     std::unique_ptr<FormatCommands> formatCommands_;
     std::unique_ptr<FrameCommands> frameCommands_;
