@@ -23,6 +23,7 @@ constexpr int kWizardLabel = 205;
 constexpr int kHelp = 300;
 constexpr int kAbout = 32032;
 constexpr unsigned kChooserHelp = 1080;
+constexpr unsigned kMasterTableHelp = 1044;
 
 }  // namespace
 
@@ -51,8 +52,10 @@ NewReportChoice RunNewReportChooser(const ChooserOptions& options, const std::st
                 }
                 return true;
             }
+            // Ended with the button's own id: the dialog's OK and Cancel
+            // results (1 and 2) are never taken for a choice.
             if (id >= kFirstChoice && id <= kFirstChoice + 4) {
-                h.endDialog(id - kFirstChoice + 1);
+                h.endDialog(id);
                 return true;
             }
             if (id == kHelp) {
@@ -62,7 +65,9 @@ NewReportChoice RunNewReportChooser(const ChooserOptions& options, const std::st
             if (id == kAbout) return true;
             return false;
         });
-    return result >= 1 && result <= 5 ? static_cast<NewReportChoice>(result) : NewReportChoice::Cancelled;
+    return result >= kFirstChoice && result <= kFirstChoice + 4
+               ? static_cast<NewReportChoice>(result - kFirstChoice + 1)
+               : NewReportChoice::Cancelled;
 }
 
 Outcome NewReportFromChooser(CKzApp& app, bool openOffered) {
@@ -76,11 +81,17 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered) {
     case NewReportChoice::Instant:
     case NewReportChoice::Blank: {
         FileDialogRequest request;
-        request.title = messageText(kStrOpenMasterTable);
+        request.title = messageText(kStrMasterTableTitle);
         request.filter = doc->GetFilterText(kFilterTextTables);
         request.defaultExtension = "DBF";
-        request.checkBoxText = messageText(kStrWithoutMasterTable);
-        request.templateName = "DMasterOpen";
+        request.initialDirectory = doc->dataDirectory;
+        request.helpContext = kMasterTableHelp;
+        // A blank report may be made without a master table: the dialog
+        // with the check box. An instant report needs its table.
+        if (choice == NewReportChoice::Blank) {
+            request.checkBoxText = messageText(kStrWithoutMasterTable);
+            request.templateName = "DMasterOpen";
+        }
         const FileDialogAnswer answer = fileDialogs().ask(request);
         if (!answer.shown) return Outcome::Failed;
         if (!answer.path && !answer.checkBoxChecked) return Outcome::Declined;

@@ -9,7 +9,8 @@
 namespace kz {
 
 struct FileDialogRequest {
-    enum class Mode { Open, Save } mode = Mode::Open;
+    // Folder: the folder browser (a folder is chosen, no file).
+    enum class Mode { Open, Save, Folder } mode = Mode::Open;
     std::string title;             // Windows-1252
     std::string filter;            // "Label (*.X)|*.X|...|": the last character separates
     std::string defaultExtension;  // without the dot; added to a name without one
@@ -18,6 +19,7 @@ struct FileDialogRequest {
     unsigned helpContext = 0;
     // A check box under the dialog's own controls (the master-table
     // dialog's "&Create report without master table"): empty for none.
+    // While it is ticked an open dialog takes a name that does not exist.
     std::string checkBoxText;
     bool checkBoxChecked = false;
     // The name the dialog goes by ("DMasterOpen"); empty: FileOpen or
@@ -44,5 +46,22 @@ FileDialogs& noFileDialogs();
 // its own); installing null puts the default back. Answers the previous ones.
 FileDialogs* setFileDialogs(FileDialogs* dialogs);
 FileDialogs& fileDialogs();
+
+// The folder browser with the title, starting in the initial folder:
+// the chosen folder, nothing on Cancel or when no dialog can be shown.
+std::optional<std::string> browseForFolder(const std::string& title, const std::string& initialDirectory,
+                                           unsigned helpContext = 0);
+
+// The Browse button beside a folder (or file) field of a dialog: what the
+// field then holds. Nothing when the user cancelled (the field is kept).
+struct DirectoryFieldRequest {
+    std::string fieldText;      // the field as it stands
+    std::string storedDefault;  // used when the field is empty
+    bool fileMode = false;      // the field names a file: the open dialog, its name part offered
+    std::string title;
+    std::string filter;            // file mode
+    std::string defaultExtension;  // file mode
+};
+std::optional<std::string> browseForDirectoryField(const DirectoryFieldRequest& request);
 
 }  // namespace kz

@@ -40,12 +40,14 @@ QStringList qtNameFilters(std::string_view filter) {
 
 FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
     const bool save = r.mode == FileDialogRequest::Mode::Save;
+    const bool folder = r.mode == FileDialogRequest::Mode::Folder;
     QFileDialog dlg(owner_ ? owner_() : nullptr, toQt(r.title));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     // The document asks its own question before a file is replaced.
     dlg.setOption(QFileDialog::DontConfirmOverwrite);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+    if (folder) dlg.setOption(QFileDialog::ShowDirsOnly);
     const QStringList filters = qtNameFilters(r.filter);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
@@ -68,6 +70,15 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
         box->setObjectName("id200");
         box->setChecked(r.checkBoxChecked);
         if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+        // Ticked, the master-table dialog makes a report without a table:
+        // any name is taken then, one that does not exist yet too.
+        if (!save && !folder) {
+            const auto follow = [&dlg](bool on) {
+                dlg.setFileMode(on ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            };
+            follow(box->isChecked());
+            QObject::connect(box, &QCheckBox::toggled, &dlg, follow);
+        }
     }
 
     TestHook* hook = TestHook::active();
@@ -91,7 +102,7 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
     if (hook) {
         ShownWindow w;
         w.kind = ShownWindow::File;
-        w.name = !r.templateName.empty() ? r.templateName : save ? "FileSave" : "FileOpen";
+        w.name = !r.templateName.empty() ? r.templateName : save ? "FileSave" : folder ? "BrowseFolder" : "FileOpen";
         w.caption = r.title;
         w.text = r.initialName;
         w.result = scripted ? kIdDlgOk : kIdDlgCancel;

@@ -1,0 +1,184 @@
+// The title screen (our drawing, a picture of the user's own, a picture
+// that cannot be read; closed before any box and never back) and the New
+// chooser as a user works it from the keyboard and the mouse, through to
+// a blank report made without a master table.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "app/new_report_chooser.h"
+#include "app/splash_window.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "tests/app/app_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kz::ui::TestHook;
+
+class Shell : public ::testing::Test {
+protected:
+    void start(const std::string& settings = {}) {
+        if (!settings.empty()) {
+            fs::create_directories(folder.config / "kzreport");
+            std::ofstream(folder.config / "kzreport" / "kzd.ini") << settings;
+        }
+        app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
+        ASSERT_TRUE(app->InitInstance({"/G"}));
+        frame = app->mainFrame();
+        hook.clear();  // what start-up said
+    }
+    void TearDown() override {
+        if (app && app->document()) app->document()->modified = false;
+        app.reset();
+    }
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    std::unique_ptr<kz::CKzApp> app;
+    kz::CMainFrame* frame = nullptr;
+};
+
+TEST_F(Shell, TheTitleScreenClosesBeforeAnyBoxAndNeverComesBack) {
+    start();
+    app->splashEnabled = 1;
+    frame->ShowSplash(true);
+    QWidget* splash = frame->splashWindow();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->size(), QSize(500, 300));  // our own drawing
+    // Our drawing paints the texts on its light part.
+    const QImage shot = splash->grab().toImage();
+    EXPECT_NE(shot.pixelColor(10, 10), shot.pixelColor(490, 10));
+
+    hook.answerMessage(kz::kIdOk);
+    kz::showMessage(kz::kMsgInformation, "a box");
+    EXPECT_EQ(frame->splashWindow(), nullptr);
+    frame->ShowSplash(true);  // closed once: never again
+    EXPECT_EQ(frame->splashWindow(), nullptr);
+}
+
+TEST_F(Shell, TheTitleScreenShowsTheUsersPictureOrNothing) {
+    const fs::path picture = folder.root / "title.png";
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
+    struct Case {
+        std::string titleScreen;
+        QSize size;
+        const char* what;
+    };
+    const Case cases[] = {
+        {picture.string(), QSize(120, 80), "a picture takes its own size"},
+        {(folder.root / "missing.png").string(), QSize(1, 1), "a picture that cannot be read leaves 1 x 1"},
+        {"*", QSize(500, 300), "a star is our drawing"},
+    };
+    for (const Case& c : cases) {
+        kz::SplashWindow splash(c.titleScreen, {}, nullptr);
+        EXPECT_EQ(splash.size(), c.size) << c.what;
+    }
+    kz::SplashWindow shown(picture.string(), {}, nullptr);
+    EXPECT_EQ(shown.grab().toImage().pixelColor(60, 40), QColor(Qt::darkGreen));
+    // Names longer than their room are cut to what fits.
+    const QFontMetrics m(QApplication::font());
+    const QString cut = kz::SplashWindow::fitted(QString(200, 'W'), m, kz::SplashWindow::kNameWidth);
+    EXPECT_LE(m.horizontalAdvance(cut), kz::SplashWindow::kNameWidth);
+    EXPECT_GT(m.horizontalAdvance(cut + "W"), kz::SplashWindow::kNameWidth);
+    EXPECT_EQ(kz::SplashWindow::fitted("Ann", m, kz::SplashWindow::kNameWidth), "Ann");
+}
+
+// The chooser's dialog as the hook hands it over, made the active window
+// so that its keys work as they do for the user.
+QDialog* dialogOf(kz::DialogHost& host) {
+    auto* qt = dynamic_cast<kz::ui::QtDialogHost*>(&host);
+    QDialog* d = qt ? qt->dialog() : nullptr;
+    if (d) {
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    }
+    return d;
+}
+QAbstractButton* button(QDialog* d, int id) { return d->findChild<QAbstractButton*>("id" + QString::number(id)); }
+
+TEST_F(Shell, TheChooserFromTheKeyboardAndTheMouse) {
+    start();
+    kz::ChooserOptions options;
+    // Without the wizard the focus is on Instant Report: Enter takes it.
+    hook.answerDialog([](kz::DialogHost& host) {
+        QDialog* d = dialogOf(host);
+        EXPECT_FALSE(button(d, 200)->isEnabled());  // wizard
+        EXPECT_FALSE(button(d, 203)->isEnabled());  // template
+        EXPECT_EQ(d->focusWidget(), button(d, 201));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        return 0;
+    });
+    EXPECT_EQ(kz::RunNewReportChooser(options, "T"), kz::NewReportChoice::Instant);
+    // A click on Blank Report.
+    hook.answerDialog([](kz::DialogHost& host) {
+        QTest::mouseClick(button(dialogOf(host), 202), Qt::LeftButton);
+        return 0;
+    });
+    EXPECT_EQ(kz::RunNewReportChooser(options, "T"), kz::NewReportChoice::Blank);
+    // Tab to Blank Report, then Space.
+    hook.answerDialog([](kz::DialogHost& host) {
+        QDialog* d = dialogOf(host);
+        QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(d->focusWidget(), button(d, 202));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Space);
+        return 0;
+    });
+    EXPECT_EQ(kz::RunNewReportChooser(options, "T"), kz::NewReportChoice::Blank);
+    // Escape cancels; the open chooser offers Open.
+    options.openOffered = true;
+    hook.answerDialog([](kz::DialogHost& host) {
+        QDialog* d = dialogOf(host);
+        EXPECT_NE(button(d, 204), nullptr);
+        QTest::keyClick(d, Qt::Key_Escape);
+        return 0;
+    });
+    EXPECT_EQ(kz::RunNewReportChooser(options, "T"), kz::NewReportChoice::Cancelled);
+}
+
+TEST_F(Shell, ABlankReportWithoutMasterTableTakesANewName) {
+    start();
+    kz::CKzDoc* doc = app->document();
+    hook.answerDialog([](kz::DialogHost& host) {
+        QTest::mouseClick(button(dialogOf(host), 202), Qt::LeftButton);
+        return 0;
+    });
+    // The box ticked with a table that does not exist.
+    hook.answerFile((folder.root / "NOTHERE.DBF").string(), true);
+    EXPECT_EQ(kz::NewReportFromChooser(*app, false), kz::Outcome::Done);
+    EXPECT_TRUE(doc->reportOpen);
+    EXPECT_EQ(doc->RecordModel()->Slot(0), nullptr);
+    const auto& shown = hook.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].name, "DMasterOpen");
+    EXPECT_EQ(shown[1].caption, "Master  Table");
+
+    // An instant report asks with the plain open dialog; Cancel makes nothing.
+    doc->modified = false;
+    hook.clear();
+    hook.answerDialog([](kz::DialogHost& host) {
+        QTest::mouseClick(button(dialogOf(host), 201), Qt::LeftButton);
+        return 0;
+    });
+    hook.answerFile(std::nullopt);
+    EXPECT_EQ(kz::NewReportFromChooser(*app, false), kz::Outcome::Declined);
+    ASSERT_EQ(hook.shown().size(), 2u);
+    EXPECT_EQ(hook.shown()[1].name, "FileOpen");
+}
+
+}  // namespace
