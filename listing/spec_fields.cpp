@@ -30,14 +30,20 @@ struct FontList {
     }
 };
 
-const char* fieldTypeWord(std::uint32_t flags) {
-    if (flags & kFfNumeric) return "Num";
-    if (flags & kFfDate) return "Date";
-    if (flags & kFfLogical) return "Log";
-    if (flags & kFfDateTime) return "DateTime";
-    if (flags & kFfTime) return "Time";
-    if (flags & kFfMemo) return "Memo";
-    return "Char";
+// A value type in the field list's short word or the calculation list's
+// long one.
+const char* typeWord(std::uint32_t flags, bool longWord) {
+    struct Words {
+        std::uint32_t flag;
+        const char* shortWord;
+        const char* longWord;
+    };
+    static constexpr Words kWords[] = {{kFfNumeric, "Num", "Numeric"}, {kFfDate, "Date", "Date"},
+                                       {kFfLogical, "Log", "Logical"}, {kFfDateTime, "DateTime", "DateTime"},
+                                       {kFfTime, "Time", "Time"},      {kFfMemo, "Memo", "Memo"}};
+    for (const Words& w : kWords)
+        if (flags & w.flag) return longWord ? w.longWord : w.shortWord;
+    return longWord ? "Character" : "Char";
 }
 
 std::string timePicture(const ListingInput& in, std::uint32_t format2) {
@@ -163,7 +169,7 @@ void objectLine(SpecWriter& w, const ListingInput& in, const ListedObject& o, Fo
         w.print("%-20.20s", shownText(o.text->text, w.spaceDot()).c_str());
     }
     w.padBlanks(1);
-    w.print("%c", o.kind == ObjectKind::Text ? 'T' : fieldTypeWord(e ? e->fieldFlags : 0)[0]);
+    w.print("%c", o.kind == ObjectKind::Text ? 'T' : typeWord(e ? e->fieldFlags : 0, false)[0]);
     w.padBlanks(1);
     const std::string format = o.kind == ObjectKind::Text ? justificationWord(o) : e ? formatWord(in, *e) : "??";
     w.print("%-11.11s", format.c_str());
@@ -206,16 +212,6 @@ void fontList(SpecWriter& w, const ListingInput& in, const FontList& fonts) {
 // ---- calculation list ---------------------------------------------------------
 
 bool isParameter(const FieldEntry& e) { return (e.optionFlags & kParameterFlag) != 0; }
-
-const char* calcTypeWord(std::uint32_t flags) {
-    if (flags & kFfNumeric) return "Numeric";
-    if (flags & kFfDate) return "Date";
-    if (flags & kFfDateTime) return "DateTime";
-    if (flags & kFfTime) return "Time";
-    if (flags & kFfLogical) return "Logical";
-    if (flags & kFfMemo) return "Memo";
-    return "Character";
-}
 
 std::string trimRight(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
@@ -273,7 +269,7 @@ void calculationEntry(SpecWriter& w, const ListingInput& in, const FieldEntry& e
     w.print("%-20.20s", qualifiedName(in.model, in.model.GetFieldIndex(&e)).c_str());
     w.putString(") ");
     w.padBlanks(1);
-    const char* type = calcTypeWord(e.fieldFlags);
+    const char* type = typeWord(e.fieldFlags, true);
     const int typeWidth = w.print("%s", type);
     w.padBlanks(15 - typeWidth);
     const bool total = e.isTotal();

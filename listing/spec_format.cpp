@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "document/kz_doc.h"
+#include "document/label_stocks.h"
 #include "export/kz_export.h"
 #include "model/composite.h"
 #include "listing/spec_common.h"
@@ -144,10 +145,8 @@ void labelType(SpecWriter& w, const ListingInput& in, const char* label, int) {
     w.print("%s", label);
     if (!in.doc.labelStockName.empty()) w.print(" %s", in.doc.labelStockName.c_str());
 }
-// Records printed across with page columns run down each column first.
 void recordOrder(SpecWriter& w, const ListingInput& in, const char* label, int) {
-    const bool down = words(in)[kRsRecordsAcrossMinus1] == 0 && words(in)[kRsColumnsAcross] > 1;
-    w.print("%s %s", label, down ? "Down" : "Across");
+    w.print("%s %s", label, doc::IsLabelOrderDown(in.doc) ? "Down" : "Across");
 }
 void recordsAcross(SpecWriter& w, const ListingInput& in, const char* label, int) {
     w.print("%s %d", label, words(in)[kRsRecordsAcrossMinus1] + 1);

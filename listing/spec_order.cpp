@@ -55,6 +55,14 @@ std::string separatorWord(std::uint8_t c) {
     }
 }
 
+// A sub-heading of LINE INFORMATION on its own line, an empty line under it.
+void subHeading(SpecWriter& w, const char* text) {
+    w.padBlanks(5);
+    w.putString(text);
+    w.newLine();
+    w.newLine();
+}
+
 }  // namespace
 
 void writeLineInformation(SpecWriter& w, const ListingInput& in) {
@@ -62,10 +70,7 @@ void writeLineInformation(SpecWriter& w, const ListingInput& in) {
     w.newLine();
     w.sectionTitle("LINE INFORMATION");
     w.newLine();
-    w.padBlanks(5);
-    w.putString("Conditional Lines:");
-    w.newLine();
-    w.newLine();
+    subHeading(w, "Conditional Lines:");
     bool any = false;
     forEachLine(in, [&](int i, const doc::BandLine& l) {
         if (l.conditionField < 0) return;
@@ -82,10 +87,7 @@ void writeLineInformation(SpecWriter& w, const ListingInput& in) {
 
     w.newLine();
     w.newLine();
-    w.padBlanks(5);
-    w.putString("Multi-Scan:");
-    w.newLine();
-    w.newLine();
+    subHeading(w, "Multi-Scan:");
     any = false;
     forEachLine(in, [&](int i, const doc::BandLine& l) {
         if (!l.scanTable || *l.scanTable == 0) return;
@@ -99,10 +101,7 @@ void writeLineInformation(SpecWriter& w, const ListingInput& in) {
 
     w.newLine();
     w.newLine();
-    w.padBlanks(5);
-    w.putString("Line Height Overrides:");
-    w.newLine();
-    w.newLine();
+    subHeading(w, "Line Height Overrides:");
     any = false;
     forEachLine(in, [&](int i, const doc::BandLine& l) {
         if (l.heightUnit == 0) return;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "chart/chart_record.h"
 #include "chart/kz_chart.h"
 #include "chart/report_chart_services.h"
+#include "document/embedded_item_record.h"
+#include "document/label_stocks.h"
 #include "document/report_script.h"
 #include "export/kz_export.h"
 #include "expr/query/query_lines.h"
@@ -15,6 +18,7 @@
 #include "run/pass/run_from_document.h"
 #include "services/units.h"
 #include "tests/document/saved_instant_report.h"
+#include "tests/support/embedded_storage.h"
 #include "tests/support/test_support.h"
 #include "xbase/xbase_tables.h"
 
@@ -156,6 +160,74 @@ void makeOrdersReport(const std::filesystem::path& dir, const ReportEdit& edit) 
         ASSERT_EQ(doc::ReadReportScript(doc, dir / "orders.spt", host, &result), Outcome::Done);
         placeDefinition(doc, result);
         ASSERT_NO_FATAL_FAILURE(addOrdersExtras(doc, model, dir));
+        if (edit) {
+            ASSERT_NO_FATAL_FAILURE(edit(doc, model));
+        }
+    });
+}
+
+namespace {
+
+// A dBASE table with a memo file: a name, a logical and a memo field, one
+// record whose memo is in block 1 of the memo file.
+void writeTypesTable(const std::filesystem::path& dir) {
+    struct Field {
+        const char* name;
+        char type;
+        int width;
+    };
+    const Field fields[] = {{"NAME", 'C', 10}, {"PAID", 'L', 1}, {"NOTE", 'M', 10}};
+    const int headerLength = 32 + 32 * 3 + 1, recordLength = 1 + 10 + 1 + 10;
+    std::string b(32, '\0');
+    b[0] = static_cast<char>(0x83);
+    b[1] = 126, b[2] = 12, b[3] = 15;
+    b[4] = 1;
+    b[8] = static_cast<char>(headerLength & 0xFF), b[9] = static_cast<char>(headerLength >> 8);
+    b[10] = static_cast<char>(recordLength);
+    for (const Field& f : fields) {
+        std::string d(32, '\0');
+        std::copy(f.name, f.name + std::strlen(f.name), d.begin());
+        d[11] = f.type;
+        d[16] = static_cast<char>(f.width);
+        b += d;
+    }
+    b += '\x0D';
+    b += " Ann       T         1";
+    b += '\x1A';
+    kz::test::writeFile(dir / "types.dbf", b);
+    std::string memo(512, '\0');
+    memo[0] = 2;  // the next free block
+    memo += "Paid in full";
+    memo += "\x1A\x1A";
+    memo.resize(1024, '\0');
+    kz::test::writeFile(dir / "types.dbt", memo);
+}
+
+}  // namespace
+
+void makeTypesReport(const std::filesystem::path& dir, const ReportEdit& edit) {
+    writeTypesTable(dir);
+    kz::test::writeFile(dir / "types.spt",
+                        "[Report]\nMasterTable=types.dbf\nReportName=Every kind of value\n"
+                        "[RecordFormat]\nAveryLabel=L-ADDR-30\n"
+                        "[Record]\nCharField=NAME,T,0\nCharField=PAID,F,1.2\nCharField=NOTE,F,1.6,0,,20\n"
+                        "CalcDateTime=STAMP,F,3.8,0,,3,2,\"NOW()\"\nCalcTime=CLOCK,F,5.8,0,,1,\"TOTIME(NOW())\"\n");
+    saveWith(dir / "types.dbf", dir / "types.kzd", [&](CKzDoc& doc, CKzComposite& model) {
+        doc.paths.set(kPathMasterTable, (dir / "types.dbf").string());
+        doc::setLabelsFilePath(kz::test::sourceFile("resources/labels/kzlabels.ini").string());
+        doc::ModelScriptHost host(doc, model);
+        doc::ScriptResult result;
+        const Outcome read = doc::ReadReportScript(doc, dir / "types.spt", host, &result);
+        doc::setLabelsFilePath("kzlabels.ini");
+        ASSERT_EQ(read, Outcome::Done);
+        placeDefinition(doc, result);
+        // An embedded document beside the fields of the record line.
+        doc::EmbeddedItemRecord item;
+        item.line = static_cast<std::uint8_t>(firstLineOf(doc, 60));
+        item.left = 700, item.right = 700 + 95, item.bottom = item.top + 47, item.height = 48;
+        item.widthHundredths = 100, item.heightHundredths = 50;
+        item.displayMode = 2;
+        doc.embedded.push_back({kz::test::embeddedObjectStorage("Embedding 1"), item});
         if (edit) {
             ASSERT_NO_FATAL_FAILURE(edit(doc, model));
         }

@@ -43,6 +43,10 @@ using ReportEdit = std::function<void(CKzDoc&, CKzComposite&)>;
 // The grouped orders report over samples/orders.dbf copied into dir, saved
 // as dir/orders.kzd after `edit` (when given) changed it.
 void makeOrdersReport(const std::filesystem::path& dir, const ReportEdit& edit = {});
+// A label report (the shipped stock L-ADDR-30) over a table with a
+// logical and a memo field, with a date-time and a time calculation and an
+// embedded document on its record line; dir/types.kzd.
+void makeTypesReport(const std::filesystem::path& dir, const ReportEdit& edit = {});
 // Students with their enrolments (a scan relation) and classes (a look-up)
 // from the shared fixtures, copied into dir, with a query; dir/students.kzd.
 void makeStudentsReport(const std::filesystem::path& dir, const ReportEdit& edit = {});

@@ -44,6 +44,14 @@ TEST_F(Listing, TheGroupedOrdersReportListsEverySection) {
     expectSameLines(lines, golden("orders.txt", lines));
 }
 
+TEST_F(Listing, TheLabelReportListsItsValueTypesAndEmbeddedObject) {
+    ASSERT_NO_FATAL_FAILURE(makeTypesReport(dir.path()));
+    OpenReport report;
+    ASSERT_NO_FATAL_FAILURE(openReport(dir / "types.kzd", report));
+    const auto lines = listingOf(report, dir.path());
+    expectSameLines(lines, golden("types.txt", lines));
+}
+
 TEST_F(Listing, TheStudentsReportListsItsRelationsAndQuery) {
     KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     ASSERT_NO_FATAL_FAILURE(makeStudentsReport(dir.path()));
