@@ -2,7 +2,7 @@
 // (the new-report chooser, the master table, the report library).
 #include <QApplication>
 #include <cstdio>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTimer>
 
 #include "app/kz_app.h"
@@ -18,7 +18,7 @@ using kz::ui::TestHook;
 
 void press(kz::DialogHost& h, const char* button) {
     auto& qt = dynamic_cast<kz::ui::QtDialogHost&>(h);
-    if (auto* b = qt.dialog()->findChild<QPushButton*>(button)) b->click();
+    if (auto* b = qt.dialog()->findChild<QAbstractButton*>(button)) b->click();
 }
 
 // The picture of the dialog that comes up next, taken once it shows.
