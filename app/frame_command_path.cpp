@@ -187,9 +187,13 @@ void CMainFrame::SetSelectionFormat(SelectionFormat* selection) {
 void CMainFrame::SetPromptSource(PromptSource* source) {
     prompts_ = source;
     UpdateCommandStates();
+    UpdatePrompt();
 }
 
-void CMainFrame::SelectionChanged() { UpdateCommandStates(); }
+void CMainFrame::SelectionChanged() {
+    UpdateCommandStates();
+    UpdatePrompt();
+}
 
 void CMainFrame::UpdatePrompt(bool force) {
     if (modeWord != 0 && !force) return;
@@ -210,8 +214,11 @@ void CMainFrame::UpdatePrompt(bool force) {
         prompt = objectPrompt(*doc, *model, object, options);
     } else if (auto printWhen = printWhenPrompt(*doc, *model, promptSource().selectedBandLines())) {
         prompt = *printWhen;
+    } else if (panes_[0]->text() != lastPrompt_) {
+        return;  // a gesture's prompt that the view put there stays
     }
-    panes_[0]->setText(ui::toQt(prompt.substr(0, std::min(prompt.size(), kPromptChars))));
+    lastPrompt_ = ui::toQt(prompt.substr(0, std::min(prompt.size(), kPromptChars)));
+    panes_[0]->setText(lastPrompt_);
 }
 
 QAction* CMainFrame::commandAction(int id) const {
@@ -236,7 +243,6 @@ void CMainFrame::UpdateCommandStates() {
         formatBar_->setVisible(open && (!doc || doc->formatBarShown));
         formatBar_->UpdateBoxes();
     }
-    UpdatePrompt();
     UpdateObjectPanes();
 }
 

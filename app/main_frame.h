@@ -99,9 +99,10 @@ public:
     // prompt pane describes (null: none).
     void SetPromptSource(PromptSource* source);
     PromptSource& promptSource() const { return prompts_ ? *prompts_ : noPromptSource(); }
-    // UpdatePrompt: the prompt pane from the current object, else the print
-    // condition of the selected band lines, else cleared; nothing changes
-    // while the mode word is set unless forced.
+    // UpdatePrompt (when the selection changes): the prompt pane from the
+    // current object, else the print condition of the selected band lines,
+    // else its own last prompt cleared; nothing changes while the mode word
+    // is set unless forced.
     void UpdatePrompt(bool force = false);
     CommandChain& commands() { return chain_; }
     // The action of a menu id, or null.
@@ -171,6 +172,7 @@ private:
     CommandTarget* view_ = nullptr;
     SelectionFormat* selection_ = nullptr;
     PromptSource* prompts_ = nullptr;
+    QString lastPrompt_;  // what UpdatePrompt last showed
     std::unique_ptr<DocumentCommands> documentCommands_;
     std::unique_ptr<FormatCommands> formatCommands_;
     std::unique_ptr<FrameCommands> frameCommands_;
