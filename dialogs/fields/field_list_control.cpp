@@ -94,8 +94,12 @@ bool FieldListControl::dragEvent(QEvent* event) {
 }
 
 bool FieldListControl::eventFilter(QObject* watched, QEvent* event) {
-    if (dropTarget_ && watched == widget_->viewport() && dragEvent(event)) return true;
-    if (event->type() == QEvent::MouseButtonPress && watched == widget_->viewport()) {
+    // The filter watches only the list and its viewport. Asking the list for
+    // its viewport here would call into a list already half destroyed when
+    // its children go.
+    const bool onViewport = watched != widget_;
+    if (dropTarget_ && onViewport && dragEvent(event)) return true;
+    if (event->type() == QEvent::MouseButtonPress && onViewport) {
         // A click on the heading already selected folds it too.
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex at = widget_->indexAt(mouse->position().toPoint());

@@ -55,7 +55,7 @@ std::string_view tableText(unsigned id) { return stringTableText(id).value_or(""
 std::size_t copyText(char* dest, std::size_t cap, std::string_view text) {
     if (cap == 0) return 0;
     std::size_t n = text.size() < cap - 1 ? text.size() : cap - 1;
-    std::memmove(dest, text.data(), n);
+    if (n > 0) std::memmove(dest, text.data(), n);  // an empty view may hold no pointer
     dest[n] = 0;
     return n;
 }
