@@ -111,7 +111,6 @@ int recordStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverMo
     ps.exportType = normalisedExportType(x.exportType);
     ps.band = exportBandOf(x);
     ps.selectedBandOnly = selectedBandOnly;
-    ps.viewer = host.viewer();
     ps.delimited = host.delimitedValueSettings();
     ps.format = format;
     RecordExportPass pass(layout, fields, facts, source, sink, ps, host, host.memos());

@@ -16,6 +16,7 @@
 #include "platform/strings/string_table.h"
 #include "run/output/driver_page_output.h"
 #include "run/pass/run_images.h"
+#include "run/pass/run_strings.h"
 
 namespace kz {
 
@@ -133,6 +134,13 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
             s.images && s.document ? run::makePictureImages(*s.document, *s.images) : nullptr;
         if (images) report.setImages(*images);
         result.runState = report.RunReport();
+        // A run that output nothing (no record selected) has said so ("No
+        // records found"): the driver's file is dropped and the target
+        // stays as it was.
+        if (result.runState == run::kRunning && !report.outputProduced()) {
+            result.runState = run::kStopped;
+            result.message = run::kStrNoRecords;
+        }
         // The end's answer says whether the driver wrote its file whole: a
         // driver that could not is a failed export, not a good one.
         const KzDriverEntry end = driver.entry(kKzOrdEndOutput);

@@ -425,7 +425,6 @@ bool RecordExportPass::RunRecordExport() {
     }
     if (!ok) return false;
     if (recordsRead_ == 0 && runState_ == run::kRunning && linesWritten_ == 0) {
-        if (settings_.viewer) return true;
         host_.message(kStrNoRecordsFound, messageText(kStrNoRecordsFound));
         return false;
     }

@@ -65,7 +65,6 @@ struct RecordPassSettings {
     int exportType = 6;
     int band = run::kRecord;  // the band whose lines are written
     bool selectedBandOnly = true;
-    bool viewer = false;  // no 602; a report without records ends well
     DelimitedValueSettings delimited;
     run::FormatSettings format;
 };

@@ -88,12 +88,11 @@ struct Sales : run::test::RunFixture {
                              Row{str("Food"), num(10)}};
     ExportFieldFactsTable facts;
 
-    bool exportBand(int band, Sink& sink, Host& host, int type = 6, bool viewer = false) {
+    bool exportBand(int band, Sink& sink, Host& host, int type = 6) {
         run::RowsRecordSource source({cat, price}, rows);
         RecordPassSettings s;
         s.exportType = type;
         s.band = band;
-        s.viewer = viewer;
         RecordExportPass pass(layout, fields, facts, source, sink, s, host);
         const bool ok = pass.RunRecordExport();
         state = pass.runState();
@@ -311,10 +310,6 @@ TEST(RecordExportPass, NoRecordsWriteNothing) {
     EXPECT_FALSE(f.exportBand(run::kRecord, sink, host));
     EXPECT_EQ(host.messages, std::vector<unsigned>{602});
     EXPECT_EQ(sink.opened, 0);
-    // The viewers end well, without the message.
-    Host quiet;
-    EXPECT_TRUE(f.exportBand(run::kRecord, sink, quiet, 6, true));
-    EXPECT_TRUE(quiet.messages.empty());
 }
 
 TEST(RecordExportPass, WriteErrorAndCancelStopThePass) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -127,8 +128,7 @@ TEST_F(SampleRun, DefinitionPositionsPrintWhereWritten) {
         const char* word;
         double inches;  // as written
     } cases[] = {{"AT0", 0}, {"AT1", 1}, {"AT4", 4}, {"AT65", 6.5}, {"AT72", 7.2}};
-    for (const auto& c : cases)
-        EXPECT_NEAR(leftOf(c.word), (0.5 + c.inches) * 72, 1.5) << c.word << "\n" << words;
+    for (const auto& c : cases) EXPECT_NEAR(leftOf(c.word), (0.5 + c.inches) * 72, 1.5) << c.word << "\n" << words;
     // The first record: its quantity and its amount two words, not one.
     EXPECT_GT(leftOf("310.00"), 0) << words;
     EXPECT_EQ(words.find(">3310.00<"), std::string::npos) << words;
@@ -196,6 +196,29 @@ TEST_F(SampleRun, AFieldPlacedTwicePrintsTwiceInEveryRun) {
             EXPECT_EQ(rows, firstCsv);
         }
     }
+}
+
+// A filter that keeps no record ends every output with "No records found"
+// and writes nothing: the file already at the target stays whole.
+TEST_F(SampleRun, AFilterKeepingNothingOutputsNothing) {
+    for (const char* printer : {"0\nRI_WPTR=K&Z PDF Export", "T", "X", "W", "R", "M", "C", "H", "V"}) {
+        SCOPED_TRACE(printer);
+        const std::filesystem::path target = dir / "out.old";
+        writeFile(target, "old contents");
+        const int exit =
+            runViewer(dir, "RI_REPORT=" + (dir / "orders.kzd").string() + "\nRI_PRINTER=" + printer +
+                               "\nRI_OUTFILE=" + target.string() + "\nRI_DISPERR=N\nRI_QUERY=O\nRI_FILTER=.F.\n");
+        EXPECT_EQ(exit, 2) << readFile(dir / "log.txt");
+        EXPECT_NE(readFile(dir / "kzdrun.out").find("RO_EMSG=No records found\r\n"), std::string::npos)
+            << readFile(dir / "kzdrun.out");
+        EXPECT_EQ(readFile(target), "old contents");
+    }
+    // Nothing is made beside it either (no partial output, no list of pictures).
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"config", "keys.txt", "kzdrun.out", "log.txt", "orders.dbf", "orders.kzd",
+                                              "orders.spt", "out.old", "run"}));
 }
 
 }  // namespace
