@@ -443,14 +443,14 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     }
     const run::PageJobResult r = run::RunPageJob(doc_, *model, *doc_.pageDriver, job, host, pages);
     if (!r.error.empty()) runError(messageText(kStrCannotStartPrintJob) + "\n" + r.error);
-    // A file the driver could not write (a full disk) stops the run
-    // without a word of its own: it is said as every output says it.
-    if (!file.empty() && r.error.empty() && !host.said && r.runState != run::kRunning &&
+    // A file the driver could not write (a full disk, while the pages were
+    // made or at the end's last flush) stops the run without a word of its
+    // own: it is said as every output says it.
+    if (!file.empty() && r.error.empty() && (r.writeFailed || !host.said) && r.runState != run::kRunning &&
         r.runState != run::kCancelled)
         runError(messageText(kStrErrorWritingExport, {std::string_view(file)}));
-    // The driver keeps the file only when its last writes went well, and
-    // says nothing when they did not (a full disk at the end): a file that
-    // was not put in place is reported as a failed write, not a good run.
+    // The driver's end says whether it kept the file; that the target was
+    // indeed replaced is checked once more, as it costs one look.
     if (!file.empty() && r.written) {
         struct stat after {};
         const bool replaced = ::stat(file.c_str(), &after) == 0 &&

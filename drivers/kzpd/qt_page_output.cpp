@@ -170,10 +170,11 @@ int QtPageOutput::endPage(bool /*visible*/) {
     return ++pagesEnded_;
 }
 
-void QtPageOutput::endOutput(int status) {
-    if (!jobOpen_ || ended_) return;
+bool QtPageOutput::endOutput(int status) {
+    if (!jobOpen_ || ended_) return kept_;
     ended_ = true;
-    endJob(status == 0 && !ctx_->abortRequested);
+    kept_ = endJob(status == 0 && !ctx_->abortRequested);
+    return kept_;
 }
 
 bool QtPageOutput::beginPainting() {
@@ -183,27 +184,30 @@ bool QtPageOutput::beginPainting() {
     return true;
 }
 
-void QtPageOutput::endJob(bool keep) {
-    if (!jobOpen_) return;
+bool QtPageOutput::endJob(bool keep) {
+    if (!jobOpen_) return false;
     jobOpen_ = false;
-    if (preview_) return;  // the held pages stay until the context is freed
+    if (preview_) return keep;  // the held pages stay until the context is freed
     if (printing_) {
         // A job that did not end well is taken back from the printer.
         if (!keep && painter_.isActive() && ctx_->printer && ctx_->printer->printer) ctx_->printer->printer->abort();
-        if (painter_.isActive()) painter_.end();
+        const bool ended = !painter_.isActive() || painter_.end();
         paged_ = nullptr;
-        return;
+        return keep && ended;
     }
     // A report without a visible page still gives a valid document.
     if (keep && !painter_.isActive()) keep = beginPainting();
     if (painter_.isActive()) painter_.end();
     writer_.reset();
+    // The file is kept only when every write and its flush to the disk went
+    // well: the caller hears of a file that could not be finished.
     if (keep && !deviceFailed() && file_->commit()) {
         file_.reset();
-        return;
+        return true;
     }
     if (file_) file_->discard();
     file_.reset();
+    return false;
 }
 
 // ---- drawing ---------------------------------------------------------------

@@ -51,7 +51,7 @@ public:
     bool startPage(int topMargin, bool visible) override;
     bool bandDone(int /*band*/, bool /*visible*/) override { return true; }
     int endPage(bool visible) override;
-    void endOutput(int status) override;
+    bool endOutput(int status) override;
     bool realizePalette(int /*image*/) override { return true; }
     bool box(const KzLineBoxRecord& record) override;
     bool line(const KzLineBoxRecord& record) override;
@@ -76,7 +76,8 @@ private:
     const QImage* pictureImage(const HeldPicture& p);
     int embeddedImage(const KzEmbeddedRecord& r);
     bool deviceFailed() const;
-    void endJob(bool keep);
+    // Ends the job, keeping its output or dropping it; true when kept.
+    bool endJob(bool keep);
     bool beginPainting();
 
     KzPageContext* ctx_;
@@ -100,6 +101,7 @@ private:
     PageRecordWriter current_;
     bool jobOpen_ = false;
     bool ended_ = false;
+    bool kept_ = false;  // the end kept the output whole
     int pagesDrawn_ = 0;
     int pagesEnded_ = 0;
     double leftMargin_ = 0;  // device pixels

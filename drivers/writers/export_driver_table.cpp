@@ -20,8 +20,7 @@ std::int32_t endOutputEntry(KzPageContext* ctx, std::int32_t status) {
     if (!ctx || !ctx->driverState) return 0;
     auto* state = static_cast<ExportDriverState*>(ctx->driverState);
     if (!state->owned) return 0;
-    state->owned->endOutput(status);
-    return state->owned->outputGood() ? 1 : 0;
+    return state->owned->endOutput(status) ? 1 : 0;
 }
 
 KzDriverTable makeTable() {

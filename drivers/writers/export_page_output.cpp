@@ -69,8 +69,8 @@ int ExportPageOutput::endPage(bool) {
     return pages_;
 }
 
-void ExportPageOutput::endOutput(int status) {
-    if (!started_ || ended_) return;
+bool ExportPageOutput::endOutput(int status) {
+    if (!started_ || ended_) return outputGood();
     ended_ = true;
     if (status == 0 && !context().abortRequested && sink_.ok()) {
         good_ = finishOutput();
@@ -79,6 +79,7 @@ void ExportPageOutput::endOutput(int status) {
         sink_.close();
         good_ = false;
     }
+    return good_;
 }
 
 bool ExportPageOutput::box(const KzLineBoxRecord& r) {

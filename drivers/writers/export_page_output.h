@@ -41,7 +41,7 @@ public:
     bool startPage(int topMargin, bool visible) override;
     bool bandDone(int band, bool visible) override;
     int endPage(bool visible) override;
-    void endOutput(int status) override;
+    bool endOutput(int status) override;
     bool box(const KzLineBoxRecord& record) override;
     bool line(const KzLineBoxRecord& record) override;
     bool picture(const KzPictureRecord& record) override;

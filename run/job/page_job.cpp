@@ -86,6 +86,18 @@ private:
     RunHost& job_;
 };
 
+// The file a job writes is kept when the run asked to keep it and the
+// driver's end says it was finished whole; a run that ended well but whose
+// file could not be finished (a full disk at the last flush) has failed.
+void noteFileEnd(PageJobResult& result, const PageJobRequest& request, bool keep, bool ended) {
+    if (request.preview || request.printer) return;
+    result.written = keep && ended;
+    if (keep && !ended) {
+        result.writeFailed = true;
+        result.runState = kFailed;
+    }
+}
+
 // countPages: the whole report once with no page shown, through the job's
 // own driver so that its lines measure as they will when printed; then the
 // spent run is prepared again, its LASTPAGE() answering the count. One
@@ -265,8 +277,8 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
                 } else if (request.preview && result.runState == kRunning) {
                     result.preview = events.showPreview(out, ctx);
                 }
-                out.endOutput(result.runState == kRunning ? 0 : result.runState);
-                result.written = !request.preview && !request.printer && result.runState == kRunning;
+                const bool ended = out.endOutput(result.runState == kRunning ? 0 : result.runState);
+                noteFileEnd(result, request, result.runState == kRunning, ended);
             } else if (counted != kRunning) {
                 // Cancelled or failed while counting: nothing is kept.
                 result.runState = counted;
@@ -301,8 +313,9 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
                 // starts past its last page, must not put a blank page in
                 // place of the file already there.
                 const bool printed = result.runState == kRunning && (request.testPattern || run.outputProduced());
-                out.endOutput(printed ? 0 : result.runState == kRunning ? kStopped : result.runState);
-                result.written = !request.preview && !request.printer && printed;
+                const int endStatus = printed ? 0 : result.runState == kRunning ? kStopped : result.runState;
+                const bool ended = out.endOutput(endStatus);
+                noteFileEnd(result, request, printed, ended);
             }
         }
     }

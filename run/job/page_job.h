@@ -50,9 +50,10 @@ struct PageJobRequest {
 
 // How it ended.
 struct PageJobResult {
-    int runState = kFailed;  // kRunning when the report ran to its end
-    int pages = 0;           // pages the run made
-    bool written = false;    // the output file was written and kept
+    int runState = kFailed;    // kRunning when the report ran to its end
+    int pages = 0;             // pages the run made
+    bool written = false;      // the output file was written and kept
+    bool writeFailed = false;  // the run ended well but its file could not be finished
     PreviewEnd preview = PreviewEnd::Closed;
     std::string error;  // why the job could not start
 };

@@ -70,9 +70,9 @@ int DriverPageOutput::spaceLeft(int bottomMargin) {
     KZ_ENTRY(Ordinal::SpaceLeft, spaceLeft, 0);
     return fn(ctx_, bottomMargin);
 }
-void DriverPageOutput::endOutput(int status) {
-    KZ_ENTRY(Ordinal::EndOutput, endOutput, );
-    fn(ctx_, status);
+bool DriverPageOutput::endOutput(int status) {
+    KZ_ENTRY(Ordinal::EndOutput, endOutput, status == 0);
+    return fn(ctx_, status) != 0;
 }
 bool DriverPageOutput::startPage(int topMargin, bool visible) {
     KZ_ENTRY(Ordinal::StartPage, startPage, false);

@@ -124,7 +124,10 @@ public:
     // 10: the space left on the page above a bottom margin.
     virtual int spaceLeft(int /*bottomMargin*/) { return 0; }
     // 11: the end of the output; may come twice, the second does nothing.
-    virtual void endOutput(int /*status*/) {}
+    // Status 0 keeps the output, any other drops it. True when the output
+    // was finished and kept whole; false when it was dropped or could not
+    // be finished (a write or the final flush failed: a full disk).
+    virtual bool endOutput(int /*status*/) { return true; }
     // 12: starts a page; false: failure.
     virtual bool startPage(int /*topMargin*/, bool /*visible*/) { return false; }
     // 13: moves down (negative: up); false: failure.

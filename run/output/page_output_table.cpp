@@ -48,10 +48,7 @@ std::int32_t measureLineEntry(KzPageContext* ctx, const std::uint8_t* data, std:
 }
 std::int32_t startJobEntry(KzPageContext* ctx, KzJobStart* job) { return job && out(ctx).startJob(*job) ? 1 : 0; }
 std::int32_t spaceLeftEntry(KzPageContext* ctx, std::int32_t bottom) { return out(ctx).spaceLeft(bottom); }
-std::int32_t endOutputEntry(KzPageContext* ctx, std::int32_t status) {
-    out(ctx).endOutput(status);
-    return 1;
-}
+std::int32_t endOutputEntry(KzPageContext* ctx, std::int32_t status) { return out(ctx).endOutput(status) ? 1 : 0; }
 std::int32_t startPageEntry(KzPageContext* ctx, std::int32_t top, std::int32_t visible) {
     return out(ctx).startPage(top, visible != 0) ? 1 : 0;
 }

@@ -153,12 +153,13 @@ int RecordingOutput::spaceLeft(int bottomMargin) {
     return r;
 }
 
-void RecordingOutput::endOutput(int status) {
+bool RecordingOutput::endOutput(int status) {
     bool second = ended_;
     enter(Ordinal::EndOutput);
     if (!second && pageOpen_ && status == 0) breach("endOutput with a page open");
     ended_ = true;
     record(Ordinal::EndOutput, fmt("11 endOutput status=%d%s", status, second ? " (again, nothing done)" : ""));
+    return status == 0;
 }
 
 bool RecordingOutput::startPage(int topMargin, bool visible) {

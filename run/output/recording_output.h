@@ -46,7 +46,7 @@ public:
     std::optional<LineMetrics> measureLine(LineData data, bool notMapped) override;
     bool startJob(KzJobStart& job) override;
     int spaceLeft(int bottomMargin) override;
-    void endOutput(int status) override;
+    bool endOutput(int status) override;
     bool startPage(int topMargin, bool visible) override;
     bool advance(int amount, bool visible) override;
     bool copyCell(LineData data) override;

@@ -401,12 +401,24 @@ TEST(KzpdPdf, TheTargetIsReplacedOnlyWhenTheJobEndsWell) {
         Job job(target.string());
         onePage(job);
         EXPECT_EQ(job.out->endPage(true), 1);
-        job.out->endOutput(0);
+        EXPECT_TRUE(job.out->endOutput(0));
     }
     EXPECT_EQ(test::readFile(dir / "victim"), "victim's contents");
     EXPECT_FALSE(std::filesystem::is_symlink(target));
     EXPECT_EQ(test::readFile(target).substr(0, 5), "%PDF-");
     EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"out.pdf", "victim"}));
+    // The finished file cannot be put in place (a folder holds the name):
+    // the end says so, and nothing is left beside the folder.
+    std::filesystem::create_directories(dir / "taken.pdf" / "inside");
+    {
+        Job job((dir / "taken.pdf").string());
+        onePage(job);
+        EXPECT_EQ(job.out->endPage(true), 1);
+        EXPECT_FALSE(job.out->endOutput(0));
+        EXPECT_FALSE(job.out->endOutput(0));  // asked again: still not written
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.pdf" / "inside"));
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"out.pdf", "taken.pdf", "victim"}));
     // A folder that cannot be written: the job does not start.
     Job job((dir / "missing" / "x.pdf").string());
     EXPECT_FALSE(job.start());

@@ -194,6 +194,25 @@ TEST(PageJob, APrintOfNothingKeepsTheOldFile) {
     }
 }
 
+// A run that ended well but whose file the driver could not finish (here
+// it cannot be put in place: a folder holds the name) is a failed job,
+// and the driver's end is what says so.
+TEST(PageJob, AFileTheDriverCouldNotFinishFailsTheJob) {
+    test::TempDir dir;
+    kzpdtest::QuietMessages quiet;
+    test::writeFile(dir / "CITY.DBF", cityTable());
+    ASSERT_NO_FATAL_FAILURE(kzpdtest::saveInstantReport(dir / "CITY.DBF", dir / "city.kzd"));
+    std::filesystem::create_directories(dir / "out.pdf" / "inside");
+    PageJobRequest pdf;
+    pdf.outputFile = (dir / "out.pdf").string();
+    const auto r = kzpdtest::openReport(dir / "city.kzd");
+    const PageJobResult result = RunPageJob(r->doc, r->model, kzpdtest::kzpdModule(), pdf);
+    EXPECT_TRUE(result.writeFailed);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.runState, kFailed);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "out.pdf" / "inside"));
+}
+
 // A table written by another program, printed from page 3: the PDF holds
 // pages 3 to the end, each footer numbered as in the whole report.
 TEST(PageJob, AFixtureTablePrintedFromPageThree) {
