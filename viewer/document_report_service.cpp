@@ -256,6 +256,11 @@ std::string DocumentReportService::reportPrinterName() {
 
 void DocumentReportService::dropStoredPrinter() { doc_.content.printer.reset(); }
 
+bool DocumentReportService::cancelAsked() {
+    return (printing_ && printing_->cancelled()) ||
+           (runStatus_ && runStatus_->checkCancel(run::kRunning) != run::kRunning);
+}
+
 OutputEnd DocumentReportService::notBuilt(const char* what) {
     runError(messageText(kStrOutputNotBuilt, {std::string_view(what)}));
     return OutputEnd::Failed;

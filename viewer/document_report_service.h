@@ -137,6 +137,7 @@ public:
     // The run status dialog of the run's preparation (the record sort),
     // shown when the request asks for a status window (none: nothing shown).
     void setRunStatus(RunStatusDialog* status) { runStatus_ = status; }
+    bool cancelAsked() override;
     // Where the export drivers are loaded from (document_export.cpp).
     void setLibraries(const CExplicitLibraryManager* libraries) { libraries_ = libraries; }
 

@@ -147,6 +147,9 @@ public:
         return OutputEnd::Failed;
     }
     virtual void printTestPattern(const OutputRequest& /*request*/) {}
+    // Whether the user pressed Cancel in a dialog of the output under way
+    // (the "Printing" or the run status dialog).
+    virtual bool cancelAsked() { return false; }
 };
 ReportService& noReportService();
 

@@ -1,8 +1,12 @@
 #include "viewer/viewer_runtime.h"
 
+#include <functional>
+#include <utility>
+
 #include "platform/codepage/codepage.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
+#include "platform/files/xb_file.h"
 #include "platform/runtimeapi/conversation_page.h"
 #include "services/settings_file.h"
 #include "viewer/control_keys.h"
@@ -66,13 +70,19 @@ KeyContext CKzRuntime::keyContext() {
 
 ExitStatus CKzRuntime::RunAll() {
     g_current = this;
+    // A table another program locks is waited for with the window served
+    // between the pauses, so that it paints and its Cancel is heard.
+    ReadGuard& guard = readGuard();
     struct Leave {
         RunMessages& m;
+        ReadGuard& guard;
+        std::function<bool()> pump;
         ~Leave() {
             m.uninstall();
+            guard.pumpOne = std::move(pump);
             g_current = nullptr;
         }
-    } leave{messages_};
+    } leave{messages_, guard, std::exchange(guard.pumpOne, [this] { return serveLockWait(); })};
     messages_.install();
     try {
         const RunMode mode = commandLine_.mode;
@@ -252,7 +262,8 @@ int CKzRuntime::RunTextControlFile(int number, const std::string& name) {
             // are shown: its refusal then goes to the run status alone.
             if (const ControlEntry* e = list ? nullptr : reader.findEntry("RI_DISPERR", reader.entriesBeforeFailure());
                 e && !e->value.empty())
-                run_.displayErrors = e->value[0] == 'Y' || e->value[0] == 'y' || e->value[0] == 'T' || e->value[0] == 't';
+                run_.displayErrors =
+                    e->value[0] == 'Y' || e->value[0] == 'y' || e->value[0] == 'T' || e->value[0] == 't';
         } else if (number != 0) {
             auto list = conversation_ ? conversation_->readKeys(env_.commentsOnlyAtStart, &readerStatus) : std::nullopt;
             if (list) entries_ = std::move(*list);
@@ -274,6 +285,19 @@ int CKzRuntime::RunTextControlFile(int number, const std::string& name) {
     }
     afterSourceRead();
     return RunReportAndCount();
+}
+
+bool CKzRuntime::serveLockWait() {
+    // Closing the window, or Cancel in the output's dialog, cancels the run
+    // unless the run may not be cancelled (RI_NOESC).
+    const bool closeAsked = frame_.pumpMessages();
+    if (!(closeAsked || reports_.cancelAsked()) || !run_.canCancel) return false;
+    // Said as the shared code says things (the wait is inside it): the
+    // status says "Report canceled" with its letter, and the viewer ends
+    // once the run loop has control again.
+    run_.statusLetter = 'C';
+    showMessage(kMsgError, messageText(kStrReportCanceled));
+    return true;
 }
 
 void CKzRuntime::afterSourceRead() {

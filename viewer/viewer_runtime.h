@@ -98,6 +98,9 @@ private:
     OutputEnd runOutput();
     int applyLevels(bool group);
     void afterSourceRead();
+    // Between the pauses of a wait for a table another program locks: the
+    // window's events served; true when the user cancelled the run.
+    bool serveLockWait();
     // A report that failed or was cancelled without ending the viewer.
     void noteFailure();
 

@@ -214,7 +214,7 @@ std::int64_t zread(XbFile& file, void* buffer, std::size_t count) {
                 guard.pauseOneSecond();
             else
                 std::this_thread::sleep_for(std::chrono::seconds(1));
-            if (guard.pumpOne) guard.pumpOne();
+            if (guard.pumpOne && guard.pumpOne()) return -1;
         }
     }
 }

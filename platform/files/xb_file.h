@@ -89,8 +89,10 @@ struct ReadGuard {
     std::function<bool(std::string_view fileName)> askRetry;
     // One pause of a second; default sleeps.
     std::function<void()> pauseOneSecond;
-    // Dispatches at most one waiting paint or cancel event; default none.
-    std::function<void()> pumpOne;
+    // Serves the program's waiting paint and input events after each pause
+    // (default: none); true when the user asked to stop waiting (Cancel):
+    // the read then fails at once, the cancel having said why.
+    std::function<bool()> pumpOne;
     int waitRetries = 60;
     int pausesPerRetry = 5;
 };

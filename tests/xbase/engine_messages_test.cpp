@@ -201,12 +201,30 @@ TEST(GuardedRead, ViewerWaitsThenGivesUp) {
     int pauses = 0, pumps = 0;
     readGuard().mode = ReadGuard::kWait;
     readGuard().pauseOneSecond = [&] { ++pauses; };
-    readGuard().pumpOne = [&] { ++pumps; };
+    readGuard().pumpOne = [&] {
+        ++pumps;
+        return false;
+    };
     char buf[40];
     ASSERT_TRUE(file.seek(0));
-    EXPECT_EQ(zread(file, buf, 40), -1);
+    {
+        Recorder said;
+        EXPECT_EQ(zread(file, buf, 40), -1);
+        EXPECT_EQ(said.texts.size(), 1u);  // what it waited for, and how long
+    }
     EXPECT_EQ(pauses, 300);  // 60 waits of five one-second pauses
     EXPECT_EQ(pumps, 300);
+    // The user cancels during the third pause: the wait ends there, the
+    // cancel having said why.
+    pauses = pumps = 0;
+    readGuard().pumpOne = [&] { return ++pumps == 3; };
+    ASSERT_TRUE(file.seek(0));
+    {
+        Recorder said;
+        EXPECT_EQ(zread(file, buf, 40), -1);
+        EXPECT_TRUE(said.texts.empty());
+    }
+    EXPECT_EQ(pauses, 3);
     pauses = 0;
     readGuard().pauseOneSecond = [&] {
         if (++pauses == 7) f.lock(false);

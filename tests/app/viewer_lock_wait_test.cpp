@@ -1,0 +1,102 @@
+// The viewer waits for a table another program locks with its window
+// served between the pauses: the window keeps answering, and closing it
+// cancels the wait and the run, which ends with its cancelled status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <string>
+#include <utility>
+
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "platform/files/xb_file.h"
+#include "tests/app/app_fixture.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/document/saved_instant_report.h"
+
+namespace kz {
+namespace {
+
+// Holds a write lock on the whole file from another process while it lives.
+class OtherProgramsLock {
+public:
+    explicit OtherProgramsLock(const std::filesystem::path& file) {
+        if (::pipe(locked_) != 0 || ::pipe(done_) != 0) return;
+        holder_ = ::fork();
+        if (holder_ == 0) {
+            const int fd = ::open(file.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            char c = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+            (void)!::write(locked_[1], &c, 1);
+            (void)!::read(done_[0], &c, 1);
+            ::_exit(0);
+        }
+        char c = 0;
+        held_ = holder_ > 0 && ::read(locked_[0], &c, 1) == 1 && c == 'y';
+    }
+    ~OtherProgramsLock() {
+        if (holder_ > 0) {
+            (void)!::write(done_[1], "x", 1);
+            ::waitpid(holder_, nullptr, 0);
+        }
+        for (int fd : {locked_[0], locked_[1], done_[0], done_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    OtherProgramsLock(const OtherProgramsLock&) = delete;
+    OtherProgramsLock& operator=(const OtherProgramsLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int locked_[2] = {-1, -1}, done_[2] = {-1, -1};
+    pid_t holder_ = -1;
+    bool held_ = false;
+};
+
+TEST(ViewerLockWait, TheWindowIsServedAndItsCloseCancelsTheRun) {
+    test::ProgramFolder folder;
+    test::TempDir work;
+    std::string table = doctest::dbfTable({{"CITY", 'C', 8, 0}});
+    table.pop_back();
+    table[4] = 1;
+    test::writeFile(work / "CITY.DBF", table + " Oslo    \x1A");
+    doctest::saveInstantReport(work / "CITY.DBF", work / "city.kzd");
+    // Three tries of one pause: without the window served, the run gives
+    // up after them with the lock's message.
+    std::filesystem::create_directories(folder.config / "kzreport");
+    test::writeFile(folder.config / "kzreport" / "kzd.ini", "[Special]\nLockWaitTries=3\nLockWaitSeconds=1\n");
+    test::writeFile(work / "jobs.txt", "RI_REPORT=" + (work / "city.kzd").string() +
+                                           "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" +
+                                           (work / "city.pdf").string() + "\nRI_DISPERR=N\n");
+    OtherProgramsLock lock(work / "CITY.DBF");
+    ASSERT_TRUE(lock.held());
+
+    CKzApp app({Edition::Xbase, Role::Viewer}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/O" + (work / "status.out").string(), "/T" + (work / "jobs.txt").string()}));
+    // The user closes the window during the first pause of the wait: the
+    // close reaches the window only when the wait serves its events.
+    const ReadGuard saved = readGuard();
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] { app.mainFrame()->close(); });
+    bool closed = false;
+    readGuard().pauseOneSecond = [&] {
+        if (!std::exchange(closed, true)) closer.start(0);
+    };
+    app.RunViewer();
+    readGuard() = saved;
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(app.exitStatus, 3);  // cancelled
+    const std::string status = test::readFile(work / "status.out");
+    EXPECT_NE(status.find("RO_ECODE=C\r\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("RO_EMSG=Report canceled\r\n"), std::string::npos) << status;
+    EXPECT_FALSE(std::filesystem::exists(work / "city.pdf"));
+}
+
+}  // namespace
+}  // namespace kz
