@@ -17,6 +17,7 @@
 #include "chart/chart_record_codec.h"
 #include "viewer/viewer_command_line.h"
 #include "document/catalogue_step.h"
+#include "viewer/viewer_exit.h"
 #include "document/doc_strings.h"
 #include "document/label_stocks.h"
 #include "document/kz_doc.h"
@@ -262,8 +263,16 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     bool fileNamed = false;
     if (kind.viewer() && kind.sql()) {
         // The SQL viewer's own keys and control tables are not part of this
-        // build: it runs nothing rather than run without them.
-        if (!commandLine.empty()) {
+        // build: it runs nothing rather than run without them. A switch it
+        // does not know is refused as the Xbase viewer refuses it, and with
+        // nobody in front of it (no screen) it has nothing to wait for.
+        if (!commandLine.empty() || unattended) {
+            kz::viewer::ViewerCommandLine parsed;
+            if (auto refused = kz::viewer::parseViewerCommandLine(commandLine, parsed)) {
+                kz::showMessage(kz::kMsgError, kz::viewer::refusalText(*refused));
+                exitStatus = static_cast<int>(kz::viewer::ExitStatus::RunError);
+                return false;
+            }
             kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrNoViewerRun));
             return false;
         }

@@ -65,10 +65,7 @@ bool CKzApp::StartViewer(const std::string& commandLine) {
     viewer::ViewerCommandLine& cl = *viewerCommandLine_;
     auto isCompound = [](std::string_view p) { return doc::isCompoundFile(files::resolvePath(p)); };
     if (auto refused = viewer::parseViewerCommandLine(commandLine, cl, isCompound)) {
-        std::string text = refused->switchNameId
-                               ? messageText(refused->messageId, {std::string_view(messageText(refused->switchNameId))})
-                               : messageText(refused->messageId);
-        showMessage(kMsgError, text);
+        showMessage(kMsgError, viewer::refusalText(*refused));
         exitStatus = static_cast<int>(viewer::ExitStatus::RunError);
         return false;
     }
@@ -138,7 +135,7 @@ void CKzApp::RunViewer() {
         documentReports->setImageLibrary(&gdi::ImageStore::instance(), &gdi::ImageStore::driverFuncs());
         documentReports->setEmbeddedItems(&embeddedItems);
     }
-    ViewerWindow window(*frame_, *printers);
+    ViewerWindow window(*frame_, *printers, unattended);
     viewer::ViewerServices services;
     services.reports = reports.get();
     services.frame = &window;

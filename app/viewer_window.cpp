@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QScreen>
 #include <QStringList>
+#include <cstdio>
 
 #include "app/main_frame.h"
 #include "platform/dialogs/dialog_runner.h"
@@ -15,7 +16,18 @@
 
 namespace kz {
 
-ViewerWindow::ViewerWindow(CMainFrame& frame, viewer::PrinterCatalog& printers) : frame_(frame), printers_(printers) {
+namespace {
+
+// A choice nobody can make: said on standard error, answered as cancelled.
+bool nobodyToChoose(bool unattended, const char* what) {
+    if (unattended) std::fprintf(stderr, "no screen to show the %s on; cancelled\n", what);
+    return unattended;
+}
+
+}  // namespace
+
+ViewerWindow::ViewerWindow(CMainFrame& frame, viewer::PrinterCatalog& printers, bool unattended)
+    : frame_(frame), printers_(printers), unattended_(unattended) {
     // Closing the window during the run only cancels the run.
     frame_.runActive = true;
     frame_.runCode = &runCode_;
@@ -53,6 +65,7 @@ viewer::ScreenGeometry ViewerWindow::screen() {
 }
 
 std::optional<std::string> ViewerWindow::pickReportFile(const std::string& folder) {
+    if (nobodyToChoose(unattended_, "report file dialog")) return std::nullopt;
     // The filter text lists pairs of description and pattern, '|' apart.
     const QStringList parts = ui::toQt(messageText(viewer::kStrReportFilter)).split('|', Qt::SkipEmptyParts);
     QStringList filters;
@@ -67,7 +80,7 @@ std::optional<std::string> ViewerWindow::pickReportFile(const std::string& folde
 
 std::optional<std::string> ViewerWindow::pickLibraryReport(const std::string& library,
                                                            const std::vector<std::string>& names) {
-    if (names.empty()) return std::nullopt;
+    if (names.empty() || nobodyToChoose(unattended_, "library's report list")) return std::nullopt;
     QStringList items;
     for (const std::string& n : names) items << ui::toQt(n);
     bool ok = false;
@@ -81,7 +94,7 @@ std::optional<std::string> ViewerWindow::pickLibraryReport(const std::string& li
 
 std::optional<viewer::PrinterChoice> ViewerWindow::printerSetup() {
     const std::vector<viewer::PrinterInfo> list = printers_.printers();
-    if (list.empty()) return std::nullopt;
+    if (list.empty() || nobodyToChoose(unattended_, "printer set-up")) return std::nullopt;
     QStringList items;
     for (const auto& p : list) items << ui::toQt(p.name);
     bool ok = false;

@@ -16,7 +16,9 @@ class CMainFrame;
 
 class ViewerWindow : public viewer::ViewerFrame {
 public:
-    ViewerWindow(CMainFrame& frame, viewer::PrinterCatalog& printers);
+    // unattended: nobody is there to answer (no screen): every choice is
+    // answered at once with nothing chosen, as a cancelled dialog.
+    ViewerWindow(CMainFrame& frame, viewer::PrinterCatalog& printers, bool unattended = false);
     ~ViewerWindow() override;
     ViewerWindow(const ViewerWindow&) = delete;
     ViewerWindow& operator=(const ViewerWindow&) = delete;
@@ -34,6 +36,7 @@ public:
 private:
     CMainFrame& frame_;
     viewer::PrinterCatalog& printers_;
+    bool unattended_ = false;
     int runCode_ = 0;  // -3 when the user closed the window during the run
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/runtimeapi/conversation_names.h"
+#include "platform/strings/message_text.h"
 #include "viewer/viewer_strings.h"
 
 namespace kz::viewer {
@@ -178,6 +179,11 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
         out.controlTable = a;
     }
     return std::nullopt;
+}
+
+std::string refusalText(const CommandLineRefusal& refusal) {
+    if (refusal.switchNameId == 0) return messageText(refusal.messageId);
+    return messageText(refusal.messageId, {std::string_view(messageText(refusal.switchNameId))});
 }
 
 }  // namespace kz::viewer

@@ -57,6 +57,9 @@ struct CommandLineRefusal {
 std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, ViewerCommandLine& out,
                                                          const CompoundFileTest& isCompound = hasCompoundSignature);
 
+// The message that says why a command line was refused.
+std::string refusalText(const CommandLineRefusal& refusal);
+
 // The language id of /HL: decimal, octal (leading 0) or hexadecimal
 // (leading 0x); nothing or a blank gives 0, the system's default language.
 unsigned parseLanguageId(std::string_view text);

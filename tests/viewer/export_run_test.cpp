@@ -183,6 +183,7 @@ TEST(ViewerUnattended, NeverWaitsForNobody) {
         {"/Tlong.kzs", 2, "", true},  // its first line says RI_DISPERR=N: the run status alone
         {"/Tmissing.txt", 2, "missing.kzd", true},
         {"--help", 2, "", false},
+        {"", 0, "no screen to show the report file dialog on; cancelled", false},  // picks its reports itself
         {"/F" + (dir / "city.kzd").string(), 2, "", false},
         {"/Tcsv.txt", 0, "", false},
     };
@@ -207,6 +208,33 @@ TEST(ViewerUnattended, NeverWaitsForNobody) {
         }
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "city.csv"));
+}
+
+// The SQL viewer with nobody in front of it ends by itself too: with no
+// command line (it would wait in its window) and with one it cannot run;
+// a switch it does not know is refused as the Xbase viewer refuses it.
+TEST(ViewerUnattended, TheSqlViewerNeverWaitsForNobody) {
+    TempDir dir;
+    test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "missing.kzd").string() + "\nRI_DISPERR=Y\n");
+    const struct {
+        const char* arguments;
+        int exit;
+        const char* said;
+    } cases[] = {
+        {"", 1, "The viewer's run control is not part of this build."},
+        {"/Tjobs.txt", 1, "The viewer's run control is not part of this build."},
+        {"--help", 2, "Invalid or duplicate command line argument"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string out;
+        const int exit = runIn(
+            dir,
+            "timeout 60 env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY " + program("kqdrun") + " " + c.arguments,
+            &out);
+        EXPECT_EQ(exit, c.exit) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
 }
 
 // A table another program locks is waited for as often and as long as the
@@ -276,7 +304,8 @@ TEST(ViewerExport, AFullDiskIsReportedByEveryOutput) {
         EXPECT_FALSE(std::filesystem::exists(target)) << name;
         const std::string status = test::readFile(dir / "kzdrun.out");
         EXPECT_NE(status.find("RO_EMSG=Error creating or writing to " + target.string()), std::string::npos)
-            << name << "\n" << status;
+            << name << "\n"
+            << status;
     }
 }
 
