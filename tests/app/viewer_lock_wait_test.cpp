@@ -3,10 +3,6 @@
 // cancels the wait and the run, which ends with its cancelled status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QTimer>
 #include <string>
 #include <utility>
@@ -17,46 +13,10 @@
 #include "tests/app/app_fixture.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/document/saved_instant_report.h"
+#include "tests/support/other_programs_lock.h"
 
 namespace kz {
 namespace {
-
-// Holds a write lock on the whole file from another process while it lives.
-class OtherProgramsLock {
-public:
-    explicit OtherProgramsLock(const std::filesystem::path& file) {
-        if (::pipe(locked_) != 0 || ::pipe(done_) != 0) return;
-        holder_ = ::fork();
-        if (holder_ == 0) {
-            const int fd = ::open(file.c_str(), O_RDWR);
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            char c = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-            (void)!::write(locked_[1], &c, 1);
-            (void)!::read(done_[0], &c, 1);
-            ::_exit(0);
-        }
-        char c = 0;
-        held_ = holder_ > 0 && ::read(locked_[0], &c, 1) == 1 && c == 'y';
-    }
-    ~OtherProgramsLock() {
-        if (holder_ > 0) {
-            (void)!::write(done_[1], "x", 1);
-            ::waitpid(holder_, nullptr, 0);
-        }
-        for (int fd : {locked_[0], locked_[1], done_[0], done_[1]})
-            if (fd >= 0) ::close(fd);
-    }
-    OtherProgramsLock(const OtherProgramsLock&) = delete;
-    OtherProgramsLock& operator=(const OtherProgramsLock&) = delete;
-    bool held() const { return held_; }
-
-private:
-    int locked_[2] = {-1, -1}, done_[2] = {-1, -1};
-    pid_t holder_ = -1;
-    bool held_ = false;
-};
 
 TEST(ViewerLockWait, TheWindowIsServedAndItsCloseCancelsTheRun) {
     test::ProgramFolder folder;
@@ -73,7 +33,7 @@ TEST(ViewerLockWait, TheWindowIsServedAndItsCloseCancelsTheRun) {
     test::writeFile(work / "jobs.txt", "RI_REPORT=" + (work / "city.kzd").string() +
                                            "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" +
                                            (work / "city.pdf").string() + "\nRI_DISPERR=N\n");
-    OtherProgramsLock lock(work / "CITY.DBF");
+    test::OtherProgramsLock lock(work / "CITY.DBF");
     ASSERT_TRUE(lock.held());
 
     CKzApp app({Edition::Xbase, Role::Viewer}, folder.binFolder());

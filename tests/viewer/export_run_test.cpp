@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/document/saved_instant_report.h"
+#include "tests/support/other_programs_lock.h"
 #include "tests/support/test_support.h"
 #include "xbase/xbase_tables.h"
 
@@ -248,30 +247,13 @@ TEST(ViewerExport, ALockedTableIsWaitedFor) {
     test::writeFile(dir / "config" / "kzreport" / "kzd.ini", "[Special]\nLockWaitTries=2\nLockWaitSeconds=0\n");
     test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "city.kzd").string() + "\nRI_PRINTER=CSV\nRI_OUTFILE=" +
                                           (dir / "city.csv").string() + "\nRI_DISPERR=N\n");
-    int locked[2], done[2];
-    ASSERT_EQ(::pipe(locked), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        // The other program: the whole table locked until the run is over.
-        const int fd = ::open((dir / "CITY.DBF").c_str(), O_RDWR);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        const bool held = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
-        char c = held ? 'y' : 'n';
-        (void)!::write(locked[1], &c, 1);
-        (void)!::read(done[0], &c, 1);
-        ::_exit(0);
-    }
-    char held = 0;
-    ASSERT_EQ(::read(locked[0], &held, 1), 1);
     std::string out;
-    const int exit = held == 'y' ? runIn(dir, "timeout 60 " + program("kzdrun") + " /Tjobs.txt", &out) : -1;
-    (void)!::write(done[1], "x", 1);
-    ::waitpid(holder, nullptr, 0);
-    for (int fd : {locked[0], locked[1], done[0], done[1]}) ::close(fd);
-    ASSERT_EQ(held, 'y');
+    int exit = -1;
+    {
+        test::OtherProgramsLock lock(dir / "CITY.DBF");
+        ASSERT_TRUE(lock.held());
+        exit = runIn(dir, "timeout 60 " + program("kzdrun") + " /Tjobs.txt", &out);
+    }
     EXPECT_EQ(exit, 2) << out;
     const std::string status = test::readFile(dir / "kzdrun.out");
     EXPECT_NE(status.find("CITY.DBF: locked by another program; waited 0 seconds in 2 tries"), std::string::npos)
