@@ -1,7 +1,8 @@
 #pragma once
-// A write lock on a whole file held by another process (a child made for
-// it) for as long as the object lives, as another program holding a table
-// would: the locks of this process's own opens would not stand for it.
+// A write lock on a file held by another process (a child made for it) for
+// as long as the object lives, as another program holding a table would:
+// the locks of this process's own opens would not stand for it. The whole
+// file, or the bytes from start on (a table's records past its header).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@ namespace kz::test {
 
 class OtherProgramsLock {
 public:
-    explicit OtherProgramsLock(const std::filesystem::path& file) {
+    explicit OtherProgramsLock(const std::filesystem::path& file, off_t start = 0) {
         if (::pipe(locked_) != 0 || ::pipe(done_) != 0) return;
         holder_ = ::fork();
         if (holder_ == 0) {
@@ -20,6 +21,7 @@ public:
             struct flock lock {};
             lock.l_type = F_WRLCK;
             lock.l_whence = SEEK_SET;
+            lock.l_start = start;
             char c = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
             (void)!::write(locked_[1], &c, 1);
             (void)!::read(done_[0], &c, 1);
