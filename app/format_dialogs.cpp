@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 
+#include "app/chart_dialogs.h"
 #include "design/design_session.h"
 #include "dialogs/formats/graphic_alignment.h"
 #include "dialogs/formats/property_sheet_dialog.h"
@@ -97,7 +98,20 @@ void FormatDialogs::graphicAlignment(design::DesignSession& session) {
     doc.modified = true;
 }
 
+int selectedChartIndex(const design::DesignSession& session) {
+    if (session.selectedCount() != 1) return -1;
+    const int index = session.firstSelected();
+    if (index < 0) return -1;
+    const design::DesignObject& o = session.layout().object(index);
+    return o.run.kind == run::ObjectKind::Chart ? o.ref.index : -1;
+}
+
 void FormatDialogs::properties(design::DesignSession& session) {
+    // One chart selected: its own sheet.
+    if (const int chart = selectedChartIndex(session); chart >= 0) {
+        if (editChartProperties(owner_, session.document(), chart)) session.rebuild();
+        return;
+    }
     SheetSelection s;
     if (!sheetSelectionOf(session, s)) {
         QApplication::beep();

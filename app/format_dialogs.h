@@ -33,6 +33,10 @@ struct SheetSelection {
 // object or fields of one value class (what the property sheet edits).
 bool sheetSelectionOf(design::DesignSession& session, SheetSelection& out);
 
+// The record index of the one chart selected (its place in the document's
+// charts), -1 when the selection is not one chart.
+int selectedChartIndex(const design::DesignSession& session);
+
 class FormatDialogs : public design::DesignDialogs {
 public:
     explicit FormatDialogs(QWidget* owner) : owner_(owner) {}

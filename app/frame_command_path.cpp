@@ -16,6 +16,7 @@
 
 #include "app/app_strings.h"
 #include "app/calculation_layout.h"
+#include "app/chart_dialogs.h"
 #include "app/document_commands.h"
 #include "app/format_bar.h"
 #include "app/frame_commands.h"
@@ -85,6 +86,7 @@ void CMainFrame::BuildMenusAndBars() {
     calculationLayout_ = std::make_unique<CalculationLayout>(*this);
     calculationCommands_ = std::make_unique<fields::CalculationCommands>([this] { return app_.document(); },
                                                                          app_.settings().ui, this, *calculationLayout_);
+    chartCommands_ = std::make_unique<ChartCommands>(this, app_.settings());
     recent_ = std::make_unique<RecentFileList>(app_.kind.sql());
     recent_->Load(app_.libraryManager().programProfile());
     ChainTargets();
@@ -169,8 +171,8 @@ void CMainFrame::BuildMenusAndBars() {
 }
 
 void CMainFrame::ChainTargets() {
-    chain_.setTargets(
-        {view_, documentCommands_.get(), calculationCommands_.get(), formatCommands_.get(), frameCommands_.get()});
+    chain_.setTargets({view_, documentCommands_.get(), calculationCommands_.get(), formatCommands_.get(),
+                       chartCommands_.get(), frameCommands_.get()});
 }
 
 void CMainFrame::SetViewTarget(CommandTarget* view) {

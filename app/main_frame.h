@@ -34,6 +34,7 @@ class CKzDoc;
 class DocumentCommands;
 class FormatBar;
 class FormatDialogs;
+class ChartCommands;
 class FormatCommands;
 class RecentFileList;
 class SplashWindow;
@@ -178,6 +179,7 @@ private:
     std::unique_ptr<FrameCommands> frameCommands_;
     std::unique_ptr<CalculationLayout> calculationLayout_;
     std::unique_ptr<fields::CalculationCommands> calculationCommands_;
+    std::unique_ptr<ChartCommands> chartCommands_;
     std::unique_ptr<RecentFileList> recent_;
     std::map<int, QAction*> actions_;
     QMenu* fileMenu_ = nullptr;

@@ -1,0 +1,214 @@
+// The chart sheet over a saved report, driven by real mouse and key
+// events: a chart inserted by dragging its value field onto the series and
+// choosing its label and title; Cancel leaves the report's bytes as they
+// were; the Type page's choice rebuilds the style page; the chart defaults
+// sheet writes the settings file only on OK.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "app/chart_dialogs.h"
+#include "chart/chart_record.h"
+#include "document/report_codec.h"
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/template_dialog.h"
+#include "services/doc_settings.h"
+#include "services/settings_file.h"
+#include "tests/app/saved_city_report.h"
+
+namespace kz {
+namespace {
+
+void whenUp(std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [act = std::move(act)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) return whenUp(std::move(act));
+        act(d);
+    });
+}
+
+doc::Bytes reportBytes(CKzDoc& doc) {
+    doc.StoreFromModel();
+    doc.StoreTablesToContent();
+    doc::ReportContent c = doc.content;
+    c.header = {};
+    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
+}
+
+QWidget* showTab(QDialog* sheet, const char* caption) {
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == caption) {
+            tabs->setCurrentIndex(i);
+            return tabs->widget(i);
+        }
+    ADD_FAILURE() << "no tab " << caption;
+    return nullptr;
+}
+
+template <typename T>
+T* control(QWidget* page, int id) {
+    return qobject_cast<T*>(ui::dialogItem(page, id));
+}
+
+// A click on a check box or radio button's box (a button is hit on its box
+// and text only).
+void clickBox(QAbstractButton* b) {
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
+
+QPushButton* okOf(QDialog* sheet) { return sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok); }
+
+void chooseCombo(QComboBox* combo, const QString& text) {
+    const int row = combo->findText(text);
+    ASSERT_GE(row, 0) << text.toStdString();
+    combo->setCurrentIndex(row);
+    Q_EMIT combo->activated(row);
+}
+
+chart::ChartEntry chartOf(const CKzDoc& doc, std::size_t index) {
+    chart::ChartEntry e;
+    EXPECT_EQ(chart::readChartRecord(doc.charts.at(index).record, e).error, chart::ChartReadError::None);
+    return e;
+}
+
+class ChartSheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+        ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
+                    {"Oslo      1234.50", "Rome       -98.25"});
+    }
+    test::TempDir dir;
+    SavedCityReport report;
+};
+
+TEST_F(ChartSheet, AFieldDraggedOntoTheSeriesMakesTheChartCancelChangesNothing) {
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    whenUp([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Chart");
+        EXPECT_FALSE(okOf(d)->isEnabled());
+        QWidget* data = showTab(d, "Data");
+        auto* fields = control<QListWidget>(data, 1052);
+        auto* selected = control<QListWidget>(data, 1051);
+        ASSERT_GE(fields->count(), 2);
+        EXPECT_EQ(fields->item(1)->text(), "  AMOUNT");
+        const QPoint from = fields->visualItemRect(fields->item(1)).center();
+        // 3 pixels is no drag yet; past them a drag that ends on the series list.
+        QTest::mousePress(fields->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(fields->viewport(), from + QPoint(3, 3));
+        QTest::mouseRelease(fields->viewport(), Qt::LeftButton, {}, from + QPoint(3, 3));
+        EXPECT_EQ(selected->count(), 0);
+        QTest::mousePress(fields->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(fields->viewport(), from + QPoint(4, 0));
+        const QPoint onSelected = fields->viewport()->mapFromGlobal(selected->mapToGlobal(QPoint(10, 10)));
+        QTest::mouseMove(fields->viewport(), onSelected);
+        QTest::mouseRelease(fields->viewport(), Qt::LeftButton, {}, onSelected);
+        ASSERT_EQ(selected->count(), 1);
+        EXPECT_EQ(selected->item(0)->text(), "CITY->AMOUNT");
+        EXPECT_TRUE(okOf(d)->isEnabled());
+        EXPECT_EQ(control<QComboBox>(data, 1065)->currentText(), "  AMOUNT");
+        chooseCombo(control<QComboBox>(data, 1065), "  CITY");
+        // The label moves the sort while the user has not chosen one.
+        EXPECT_EQ(control<QComboBox>(data, 1069)->currentText(), "  CITY");
+        clickBox(control<QCheckBox>(data, 1085));
+        QWidget* text = showTab(d, "Text");
+        QTest::keyClicks(control<QLineEdit>(text, 1042), "Sales by city");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    const chart::ChartFrame frame{20, 30, 307, 173};
+    ASSERT_EQ(insertChartWithSheet(nullptr, doc, frame), 0);
+    ASSERT_EQ(doc.charts.size(), 1u);
+    EXPECT_TRUE(doc.modified);
+    {
+        chart::ChartEntry e = chartOf(doc, 0);
+        EXPECT_EQ(e.chart->chartTitle, "Sales by city");
+        EXPECT_EQ(e.chart->chartType, chart::kGraphBar);
+        EXPECT_EQ(e.chart->combineDuplicates, 1);
+        ASSERT_EQ(e.chart->series.size(), 1u);
+        const chart::ChartList& s = e.chart->series.front();
+        EXPECT_EQ(report.model.GetFieldEntry(s.valueField)->name, "AMOUNT");
+        EXPECT_EQ(report.model.GetFieldEntry(s.labelField)->name, "CITY");
+        EXPECT_EQ(report.model.GetFieldEntry(s.sortField)->name, "CITY");
+        EXPECT_EQ(e.frame.left, 20);
+        EXPECT_EQ(e.height, 144);
+    }
+
+    // Cancel, after changes on every page, leaves the report as it was.
+    doc.modified = false;
+    const doc::Bytes before = reportBytes(doc);
+    whenUp([](QDialog* d) {
+        QWidget* type = showTab(d, "Type");
+        clickBox(control<QRadioButton>(type, 1025));
+        showTab(d, "Font");
+        showTab(d, "Options");
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(editChartProperties(nullptr, doc, 0));
+    EXPECT_EQ(reportBytes(doc), before);
+    EXPECT_FALSE(doc.modified);
+
+    // Pie on the Type page: the pie's style page follows once it is left.
+    whenUp([](QDialog* d) {
+        EXPECT_TRUE(okOf(d)->isEnabled());
+        QWidget* type = showTab(d, "Type");
+        clickBox(control<QRadioButton>(type, 1025));
+        EXPECT_TRUE(control<QRadioButton>(type, 1025)->isChecked());
+        QWidget* style = showTab(d, "Style");
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->objectName(), "933");
+        clickBox(control<QCheckBox>(style, 1108));
+        EXPECT_FALSE(control<QCheckBox>(style, 1109)->isEnabled());
+        QTest::mouseClick(okOf(d), Qt::LeftButton);
+    });
+    EXPECT_TRUE(editChartProperties(nullptr, doc, 0));
+    chart::ChartEntry e = chartOf(doc, 0);
+    EXPECT_EQ(e.chart->chartType, chart::kGraphPie);
+    EXPECT_EQ(e.chart->styleFlags, 1);  // labels off, connecting lines kept
+    EXPECT_EQ(e.chart->chartTitle, "Sales by city");
+    EXPECT_EQ(e.chart->series.size(), 1u);
+}
+
+TEST_F(ChartSheet, DefaultsAreWrittenOnlyOnOk) {
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(dir.path() / "bin");
+    test::writeFile(dir.path() / "bin" / "kzd.ini", "[Defaults]\n");
+    CExplicitLibraryManager manager({}, (dir.path() / "bin").string());
+    DocSettings settings({}, manager);
+    ChartCommands commands(nullptr, settings);
+    ASSERT_TRUE(commands.canAct(ChartCommands::kCmdChartSettings));
+    auto choosePalette = [](QDialog* d, bool ok) {
+        EXPECT_EQ(d->windowTitle(), "Chart Defaults");
+        QWidget* font = d->findChild<QTabWidget*>()->widget(0);
+        chooseCombo(control<QComboBox>(font, 1102), "Rainbow");
+        QTest::keyClick(d, ok ? Qt::Key_Return : Qt::Key_Escape);
+    };
+    whenUp([&](QDialog* d) { choosePalette(d, false); });
+    commands.act(ChartCommands::kCmdChartSettings);
+    EXPECT_EQ(settings.ini().find("Defaults", "ChartPalette"), std::nullopt);
+    EXPECT_EQ(settings.defaults.chartPalette, 0);
+    whenUp([&](QDialog* d) { choosePalette(d, true); });
+    commands.act(ChartCommands::kCmdChartSettings);
+    EXPECT_EQ(settings.ini().getString("Defaults", "ChartPalette", ""), "4");
+    EXPECT_EQ(settings.defaults.chartPalette, 4);
+    // The face shown is kept as the base face, not emptied.
+    EXPECT_FALSE(settings.ini().getString("Defaults", "ChartFontBase", "").empty());
+}
+
+}  // namespace
+}  // namespace kz
