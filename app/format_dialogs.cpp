@@ -70,13 +70,15 @@ bool sheetSelectionOf(design::DesignSession& session, SheetSelection& out) {
 }
 
 bool FormatDialogs::offers(int id) const {
-    return id == design::kCmdProperties || id == design::kCmdFont || id == design::kCmdAlignment;
+    return id == design::kCmdProperties || id == design::kCmdFont || id == design::kCmdAlignment ||
+           id == design::kCmdInsertChart;
 }
 
 void FormatDialogs::run(int id, design::DesignSession& session) {
     if (id == design::kCmdProperties) properties(session);
     if (id == design::kCmdFont) font(session);
     if (id == design::kCmdAlignment) graphicAlignment(session);
+    if (id == design::kCmdInsertChart) insertChart(session);
 }
 
 void FormatDialogs::graphicAlignment(design::DesignSession& session) {
@@ -137,6 +139,13 @@ void FormatDialogs::properties(design::DesignSession& session) {
     }
     doc.modified = true;
     session.rebuild();
+}
+
+void FormatDialogs::insertChart(design::DesignSession& session) {
+    const std::optional<design::Rect> r = session.takeChartOutline();
+    if (!r) return;
+    if (insertChartWithSheet(owner_, session.document(), {r->left, r->top, r->right, r->bottom}) >= 0)
+        session.rebuild();
 }
 
 void FormatDialogs::font(design::DesignSession& session) {

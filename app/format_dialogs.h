@@ -50,6 +50,8 @@ public:
 private:
     void properties(design::DesignSession& session);
     void font(design::DesignSession& session);
+    // Insert > Chart: the chart sheet on the outline the user drew; OK adds the chart.
+    void insertChart(design::DesignSession& session);
     // The alignment byte of the one selected line, box, picture or embedded object.
     void graphicAlignment(design::DesignSession& session);
     QWidget* owner_;

@@ -18,7 +18,7 @@ StatusPrompt& noStatusPrompt() {
 
 namespace {
 
-constexpr unsigned kStrDrawBox = 173, kStrDrawLine = 174;
+constexpr unsigned kStrDrawBox = 173, kStrDrawLine = 174, kStrDrawChart = 341;
 
 constexpr std::array kHandled = {
     kCmdUndo,
@@ -34,6 +34,7 @@ constexpr std::array kHandled = {
     kCmdCreateBandLine,
     kCmdInsertLine,
     kCmdInsertBox,
+    kCmdInsertChart,
     kCmdProperties,
     kCmdFont,
     kCmdAlignment,
@@ -121,6 +122,8 @@ bool DesignCommands::canAct(int id) const {
     case kKeyCentre: return !busy && session_.selectedCount() == 1;
     case kCmdSelectAll: return !busy && session_.layout().count() > 0;
     case kCmdInsertBandLine: return !busy && session_.canInsertBandLine();
+    // The chart sheet places the chart: without it there is no Insert > Chart.
+    case kCmdInsertChart: return !busy && dialogs_.offers(kCmdInsertChart);
     case kKeyTab:
     case kKeyShiftTab: return !busy && session_.layout().count() > 0;
     default: return !busy || id == kKeyEscape;
@@ -217,6 +220,10 @@ void DesignCommands::act(int id) {
         session_.beginPlacing(DesignSession::Placing::Box);
         prompt->showPrompt(messageText(kStrDrawBox));
         break;
+    case kCmdInsertChart:
+        session_.beginPlacing(DesignSession::Placing::Chart);
+        prompt->showPrompt(messageText(kStrDrawChart));
+        break;
     case kCmdSnapToGrid: session_.snapToGrid = !session_.snapToGrid; break;
     case kCmdGrid: options.grid = !options.grid; break;
     case kCmdFieldNames: options.fieldNames = !options.fieldNames; break;
@@ -255,6 +262,10 @@ void DesignCommands::act(int id) {
         if (isDialog(id)) dialogs_.run(id, session_);
         break;
     }
+}
+
+void DesignCommands::placeOutlinedChart() {
+    if (session_.chartOutline()) dialogs_.run(kCmdInsertChart, session_);
 }
 
 }  // namespace kz::design

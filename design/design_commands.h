@@ -26,6 +26,7 @@ enum Command : int {
     kCmdCreateBandLine = 30420,
     kCmdInsertLine = 30440,
     kCmdInsertBox = 30450,
+    kCmdInsertChart = 30470,
     kCmdAlignment = 30500,
     kCmdFont = 30502,
     kCmdProperties = 30504,
@@ -127,6 +128,9 @@ public:
     // Where the prompts of Insert > Line and Box go (the view sets the
     // frame's; the prompt of a drag is the view's own).
     StatusPrompt* prompt = &noStatusPrompt();
+    // After a mouse gesture: a chart outlined for Insert > Chart goes to
+    // the chart dialogs, which place it (the view calls this on release).
+    void placeOutlinedChart();
     // A mouse gesture or keyboard band-line marking is under way: the
     // keys and edits wait (set by the view).
     bool busy = false;

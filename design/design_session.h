@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design/design_layout.h"
@@ -177,12 +178,15 @@ public:
     bool resizeObject(int index, const Rect& r);
     // Insert > Line and Insert > Box: the next outline places one. Esc, or
     // any selection, cancels it.
-    enum class Placing { None, Line, Box };
+    enum class Placing { None, Line, Box, Chart };
     Placing placing() const { return placing_; }
     void beginPlacing(Placing kind);
     // Places the outlined line or box (from the press to the release). It
     // is not selected and becomes the current object; placing ends.
+    // A chart's outline is kept for the chart dialogs, which take it.
     bool placeOutline(int x1, int y1, int x2, int y2);
+    const std::optional<Rect>& chartOutline() const { return chartOutline_; }
+    std::optional<Rect> takeChartOutline() { return std::exchange(chartOutline_, std::nullopt); }
 
     // ---- clipboard (clipboard.cpp) -------------------------------------
     bool canCutOrCopy() const { return canClear(); }
@@ -274,6 +278,7 @@ private:
     std::optional<LayoutSnapshot> undo_;
     UndoKind undoKind_ = UndoKind::None;
     Placing placing_ = Placing::None;
+    std::optional<Rect> chartOutline_;
     // The record model's entries made as reference copies, in order.
     std::vector<const FieldEntry*> addedEntries_;
 };

@@ -74,6 +74,7 @@ int MouseTracker::dragDx() const {
 
 Rect MouseTracker::placingOutline() const {
     if (session_.placing() == DesignSession::Placing::Box) return outlinedBox(rubberBand());
+    if (session_.placing() == DesignSession::Placing::Chart) return rubberBand();
     bool vertical = false;
     return outlinedLine(session_.layout(), anchorX_, anchorY_, x_, y_, vertical);
 }

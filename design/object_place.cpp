@@ -70,6 +70,13 @@ bool DesignSession::placeOutline(int x1, int y1, int x2, int y2) {
     placing_ = Placing::None;
     if (!open_ || kind == Placing::None) return false;
     if (snapToGrid) x1 = layout_.snapX(x1), x2 = layout_.snapX(x2);
+    if (kind == Placing::Chart) {
+        Rect r = normalised(std::max(x1, 0), std::max(y1, 0), x2, y2);
+        r.right = std::min(r.right, layout_.width() - 1);
+        if (r.width() < 2 || r.height() < 2) return false;  // a click outlines nothing
+        chartOutline_ = r;
+        return true;
+    }
     doc::BoxObject b;
     b.align = kAlignedLeft;
     b.thickStyle = 0x01;

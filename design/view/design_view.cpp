@@ -216,6 +216,7 @@ void DesignView::mouseReleaseEvent(QMouseEvent* event) {
     // The prompt of a drag or a placing goes with it.
     if (mode == MouseTracker::Mode::Moving || mode == MouseTracker::Mode::Placing) commands_.prompt->showPrompt({});
     commands_.busy = false;
+    commands_.placeOutlinedChart();
     viewport()->update();
     Q_EMIT selectionChanged();
 }
