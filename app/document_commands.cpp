@@ -1,5 +1,6 @@
 #include "app/document_commands.h"
 
+#include "app/designer_export.h"
 #include "app/designer_print.h"
 #include "app/frame_commands.h"
 #include "app/kz_app.h"
@@ -20,6 +21,7 @@ bool DocumentCommands::handles(int id) const {
     case cmd::kPrint:
     case cmd::kPrintNow:
     case cmd::kPreview:
+    case cmd::kExport:
     case cmd::kProperties: return true;
     default: return false;
     }
@@ -61,6 +63,7 @@ void DocumentCommands::act(int id) {
     case cmd::kPrintNow: designerPrintReport(*doc, id == cmd::kPrint, tandemOptionsFrom(app_.settings())); break;
     case cmd::kPreview: designerPreviewReport(*doc, tandemOptionsFrom(app_.settings())); break;
     case cmd::kProperties: doc->RepIO()->summary.EditProperties(); break;
+    case cmd::kExport: designerExportReport(*doc, app_.settings()); break;
     default: return;
     }
     if (afterFileCommand_) afterFileCommand_(*doc);

@@ -1,6 +1,6 @@
 #pragma once
 // The report document's commands as the frame routes them: File's New,
-// Open, Close, Save, Save As, Properties, Print and Print Preview. They act on what the
+// Open, Close, Save, Save As, Properties, Print, Print Preview and Export. They act on what the
 // document already does; while a run or a preview holds the report none of
 // them acts.
 #include <functional>

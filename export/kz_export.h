@@ -83,6 +83,9 @@ public:
     // ---- run state (never stored) ---------------------------------------
     std::vector<int> resultSetFields;  // fields placed for a result-set export only
     bool recordOutputOpen = false;
+    // The export type dialog's "Send Via MAPI": the export is mailed when
+    // it has run. Cleared each time the dialog opens.
+    bool mailViaMapi = false;
 };
 
 }  // namespace kz

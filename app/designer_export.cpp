@@ -1,0 +1,176 @@
+#include "app/designer_export.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <exception>
+
+#include "app/record_model_setup.h"
+#include "chart/report_charts.h"
+#include "dialogs/export/mail_options_dialog.h"
+#include "document/kz_doc.h"
+#include "document/export_entries.h"
+#include "export/export_library.h"
+#include "export/export_mail.h"
+#include "export/export_strings.h"
+#include "export/kz_export.h"
+#include "export/library_export_host.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/gdi/embedded_item.h"
+#include "platform/gdi/image_store.h"
+#include "platform/codepage/codepage.h"
+#include "platform/files/path_names.h"
+#include "platform/process/process.h"
+#include "platform/strings/message_text.h"
+#include "services/settings_file.h"
+#include "services/doc_settings.h"
+
+namespace kz {
+
+namespace {
+
+constexpr unsigned kStrMailUnavailable = 61840;
+constexpr unsigned kStrMailFailed = 61842;
+
+mail::TransportSettings transportOf(const DocSettings& settings) {
+    return mailTransportSettings(SettingsFile(settings.libraries().settingsFile()));
+}
+
+// Without Auto Send the user addresses the message: the desktop's mail
+// program opens a new message with the file attached.
+bool composeInMailProgram(const doc::MailOptions& options, const std::string& path) {
+    const auto program = process::findInPath("xdg-email");
+    if (!program) return false;
+    std::vector<std::string> args{"--utf8", "--subject", codepage::toUtf8(options.subject), "--body",
+                                  codepage::toUtf8(options.message)};
+    for (const mail::Attachment& a : exportAttachments(path)) args.insert(args.end(), {"--attach", a.path});
+    const auto pid = process::spawn(*program, args);
+    if (pid) process::detach(*pid);
+    return pid.has_value();
+}
+
+// The export handed on: mailed when the type dialog asked for it, else an
+// HTML export shown in the browser when its options ask for that.
+void deliver(CKzDoc& doc, CKzExport& x, const DocSettings& settings) {
+    const std::string path = x.OutputFileName();
+    if (x.mailViaMapi) {
+        const doc::MailOptions& options = doc.Content().mail;
+        const mail::TransportSettings transport = transportOf(settings);
+        if (!options.sendAuto) {
+            if (!composeInMailProgram(options, path)) showMessage(kMsgError, messageText(kStrMailUnavailable));
+            return;
+        }
+        std::string error;
+        if (!SendExportMail(options, options.recipients, path, transport, &error))
+            showMessage(kMsgError, messageText(kStrMailFailed) + "\n" + error);
+        return;
+    }
+    if (x.exportType == static_cast<std::uint8_t>(ExportType::Html) && x.htmlOptions.openInBrowser)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(files::toNativePath(path).string())));
+}
+
+// What a library's callbacks change in the designer's report.
+class DesignerExportRunner : public doc::ExportRunner {
+public:
+    explicit DesignerExportRunner(CKzDoc& doc) : doc_(doc) {}
+    void markModified() override {
+        doc_.modified = true;
+        changed = true;
+    }
+    void errorBox(std::string_view text) override { showMessage(kMsgError, text); }
+    bool changed = false;
+
+private:
+    CKzDoc& doc_;
+};
+
+// The designer's answers to the type dialog. The export entries are the
+// report's own and those the settings file lists ([Export] Export1, ...:
+// a name, a comma, the library text); they go back into the report only
+// when a library changed one of them.
+class DesignerExportDialogs : public exportdlg::ExportDialogServices {
+public:
+    DesignerExportDialogs(CKzDoc& doc, const DocSettings& settings)
+        : doc_(doc), settings_(settings), runner_(doc), entries_(*doc.RecordModel(), runner_) {
+        entries_.loadStored(doc.Content().exportEntries);
+        const SettingsFile ini(settings.libraries().settingsFile());
+        for (int i = 1;; ++i) {
+            const std::string value = ini.getString("Export", "Export" + std::to_string(i), "", 1024);
+            if (value.empty()) break;
+            const std::size_t comma = value.find(',');
+            const std::string library = comma == std::string::npos ? std::string() : value.substr(comma + 1);
+            entries_.AddExportEntry(value.substr(0, comma), library.c_str());
+        }
+    }
+    ~DesignerExportDialogs() override {
+        if (runner_.changed) entries_.store(doc_.Content().exportEntries);
+    }
+    DesignerExportDialogs(const DesignerExportDialogs&) = delete;
+    DesignerExportDialogs& operator=(const DesignerExportDialogs&) = delete;
+
+    bool mailAvailable() const override { return mail::transportAvailable(transportOf(settings_)); }
+    std::vector<std::string> exportEntryLines() override {
+        std::vector<std::string> lines;
+        for (int i = 0; i < expr::kExportEntryCount; ++i)
+            if (const doc::LiveExportEntry* e = entries_.GetExportEntry(i))
+                lines.push_back(e->name + "\t" + e->library);
+        return lines;
+    }
+    int exportEntryType(const std::string& line) override { return entries_.FindExportEntryType(line); }
+    bool runExportEntry(int index) override {
+        const doc::LiveExportEntry* e = entries_.GetExportEntry(index);
+        if (!e) return false;
+        const std::string library = e->library;
+        const std::string name = e->name;
+        return RunInteractiveExport(entries_, index, library, name) && entries_.WasExportRun();
+    }
+    void runMailOptions(CKzExport& /*x*/, bool burstAllowed) override {
+        exportdlg::runMailOptionsDialog(doc_, burstAllowed);
+    }
+
+private:
+    CKzDoc& doc_;
+    const DocSettings& settings_;
+    DesignerExportRunner runner_;
+    doc::ExportEntries entries_;
+};
+
+}  // namespace
+
+bool runDesignerExport(CKzDoc& doc, DocSettings& settings) {
+    CKzExport* x = doc.Export();
+    if (!x) return false;
+    gdi::EmbeddedItemCache embedded;
+    LibraryExportHost host(doc, settings.libraries(), false, &gdi::ImageStore::driverFuncs());
+    host.charts = &chart::reportChartsMaker();
+    host.pictures = &gdi::ImageStore::instance();
+    host.embedded = &embedded;
+    host.tandem = tandemOptionsFrom(settings);
+    host.delimited.keepNumFormats = settings.ui.csvKeepNumFormats != 0;
+    host.delimited.keepDateFormats = settings.ui.csvKeepDateFormats;
+    ExportRunReport report;
+    int result = 0;
+    try {
+        result = DoExport(*x, host, 0, 1, &report);
+    } catch (const std::exception& e) {
+        showMessage(kMsgError,
+                    messageText(kStrErrorWritingExport, {std::string_view(x->OutputFileName())}) + ": " + e.what());
+        return false;
+    }
+    // A driver that could not write (a full disk) may stop the run without
+    // a word of its own.
+    if (result != 1 && host.lastMessage == 0 && report.runState != run::kCancelled)
+        showMessage(kMsgError, messageText(kStrErrorWritingExport, {std::string_view(x->OutputFileName())}));
+    // A cancelled or failed run mails nothing and opens nothing.
+    if (result == 1) deliver(doc, *x, settings);
+    return result == 1;
+}
+
+bool designerExportReport(CKzDoc& doc, DocSettings& settings) {
+    CKzExport* x = doc.Export();
+    if (!x || !doc.reportOpen || !doc.RecordModel()) return false;
+    DesignerExportDialogs dialogs(doc, settings);
+    if (!exportdlg::runExportTypeDialog(*x, dialogs)) return false;
+    return runDesignerExport(doc, settings);
+}
+
+}  // namespace kz

@@ -1,0 +1,260 @@
+// File > Export of the designer with real widgets: the sample report
+// exported to each built-in type through the type list and the type's
+// option dialog equals the unattended export of the same report; Cancel
+// leaves the report file byte for byte as it was; a mailed export reaches
+// a loopback SMTP server, and an HTML export opens in the browser.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+
+#include "app/designer_export.h"
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "document/kz_doc.h"
+#include "export/export_run.h"
+#include "export/kz_export.h"
+#include "export/library_export_host.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/storage/compound_file.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "services/settings_file.h"
+#include "tests/app/app_fixture.h"
+#include "tests/support/smtp_sink.h"
+
+namespace {
+
+using kz::ui::dialogItem;
+
+template <class T>
+T* item(QDialog* d, int id) {
+    return qobject_cast<T*>(dialogItem(d, id));
+}
+
+void click(QDialog* d, int id) { QTest::mouseClick(item<QPushButton>(d, id), Qt::LeftButton); }
+// A check box or radio button is clicked on its box, at its left.
+void tick(QWidget* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
+
+// The dialog a scripted answer is given.
+QDialog* dialogOf(kz::DialogHost& h) { return dynamic_cast<kz::ui::QtDialogHost&>(h).dialog(); }
+
+// Picks a line of the type list with the keyboard's type-ahead and the
+// mouse.
+void pickType(QDialog* d, const char* line) {
+    auto* list = item<QListWidget>(d, 1003);
+    const auto found = list->findItems(line, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << line;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
+}
+
+std::string program(const char* name) { return (kz::test::buildDir() / "bin" / name).string(); }
+
+class DesignerExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* d : {"kztxtx", "kzdbfx", "kzwksx", "kzcsvx", "kzrtfx", "kzhtml"})
+            folder.install(kz::test::moduleDir() / (std::string(d) + ".so"), std::string(d) + ".so");
+        for (const char* f : {"orders.dbf", "orders.spt"})
+            std::filesystem::copy_file(kz::test::sourceDir() / "samples" / f, folder.root / f);
+        report = folder.root / "orders.kzd";
+        ASSERT_EQ(std::system(("'" + program("kzsample") + "' '" + (folder.root / "orders.spt").string() + "' '" +
+                               report.string() + "' > /dev/null")
+                                  .c_str()),
+                  0);
+        app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
+        ASSERT_TRUE(app->InitInstance({report.string()}));
+        frame = app->mainFrame();
+        frame->ShowDesignView();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        doc = app->document();
+    }
+    void TearDown() override {
+        if (doc) doc->modified = false;
+        app.reset();
+    }
+
+    // The same report exported with no dialog, as the viewers do.
+    std::string unattended(int type, const std::string& name) {
+        kz::CKzExport& x = *doc->Export();
+        const std::string kept = x.OutputFileName();
+        x.exportType = static_cast<std::uint8_t>(type);
+        x.SetOutputFileName(name);
+        kz::LibraryExportHost host(*doc, app->settings().libraries(), false);
+        EXPECT_EQ(kz::DoExport(x, host, 0, 1), 1) << type;
+        x.SetOutputFileName(kept);
+        return kz::test::readFile(name);
+    }
+
+    // The report's records as a save writes them (the file's summary
+    // counts the saves and keeps their time).
+    std::vector<std::uint8_t> saved() {
+        EXPECT_EQ(doc->SaveReportFile(folder.root / "saved.kzd"), kz::Outcome::Done);
+        const auto root = kz::storage::readCompoundFile(folder.root / "saved.kzd");
+        const auto* contents = root ? root->find("Contents") : nullptr;
+        return contents ? contents->data : std::vector<std::uint8_t>();
+    }
+
+    kz::test::ProgramFolder folder;
+    kz::ui::TestHook hook;
+    std::filesystem::path report;
+    std::unique_ptr<kz::CKzApp> app;
+    kz::CMainFrame* frame = nullptr;
+    kz::CKzDoc* doc = nullptr;
+};
+
+TEST_F(DesignerExport, EachTypeThroughItsDialogEqualsTheUnattendedExport) {
+    struct Case {
+        const char* line;
+        const char* dialog;
+        int type;
+        const char* file;
+    } cases[] = {
+        {"Text", "IDD_TEXT_EXPORT", 0, "out.txt"},           {"Xbase", "IDD_XBASE_EXPORT", 1, "out.dbf"},
+        {"Worksheet", "IDD_WORKSHEET_EXPORT", 2, "out.xls"}, {"Rich Text Format (RTF)", "IDD_RTF_EXPORT", 5, "out.rtf"},
+        {"Text Data File", "IDD_CSV_EXPORT", 6, "out.csv"},  {"Word Merge File", "IDD_CSV_EXPORT", 7, "merge.csv"},
+    };
+    for (const auto& c : cases) {
+        const std::string target = (folder.root / c.file).string();
+        bool shown = false;
+        hook.answerDialog([&](kz::DialogHost& h) {
+            pickType(dialogOf(h), c.line);
+            click(dialogOf(h), 1);
+            return kz::kIdDlgCancel;
+        });
+        hook.answerDialog([&](kz::DialogHost& h) {
+            QDialog* o = dialogOf(h);
+            shown = o->objectName() == c.dialog;
+            auto* name = item<QLineEdit>(o, 1000);
+            name->clear();
+            QTest::keyClicks(name, QString::fromStdString(target));
+            click(o, 1001);
+            return kz::kIdDlgCancel;
+        });
+        frame->commandAction(30060)->trigger();
+        EXPECT_TRUE(shown) << c.line;
+        ASSERT_TRUE(std::filesystem::exists(target)) << c.line;
+        EXPECT_EQ(doc->Export()->exportType, c.type);
+        const std::string viaDialog = kz::test::readFile(target);
+        const std::string plain = unattended(c.type, (folder.root / ("plain-" + std::string(c.file))).string());
+        if (c.type == 2) {
+            // The worksheet's document summary carries the time it was made.
+            EXPECT_EQ(viaDialog.size(), plain.size()) << c.line;
+        } else {
+            EXPECT_TRUE(viaDialog == plain) << c.line;
+        }
+    }
+}
+
+TEST_F(DesignerExport, CancelLeavesTheReportByteIdentical) {
+    const std::vector<std::uint8_t> before = saved();
+    ASSERT_FALSE(before.empty());
+    const std::string target = (folder.root / "never.dbf").string();
+    hook.answerDialog([&](kz::DialogHost& h) {
+        pickType(dialogOf(h), "Text Data File");
+        QTest::keyClick(item<QListWidget>(dialogOf(h), 1003), Qt::Key_Return);
+        // Back in the list after Cancel: Escape closes it.
+        QTest::keyClick(dialogOf(h), Qt::Key_Escape);
+        return kz::kIdDlgCancel;
+    });
+    hook.answerDialog([&](kz::DialogHost& h) {
+        QDialog* o = dialogOf(h);
+        QTest::keyClicks(item<QLineEdit>(o, 1000), QString::fromStdString(target));
+        tick(item<QWidget>(o, 215));
+        EXPECT_TRUE(item<QAbstractButton>(o, 215)->isChecked());
+        item<QListWidget>(o, 210)->setCurrentRow(0);
+        QTest::keyClick(o, Qt::Key_Escape);
+        return kz::kIdDlgCancel;
+    });
+    frame->commandAction(30060)->trigger();
+    EXPECT_FALSE(std::filesystem::exists(target));
+    // The type the user picked stays chosen; the report's file is otherwise
+    // the same.
+    doc->Export()->exportType = 0;
+    EXPECT_TRUE(saved() == before);
+}
+
+TEST_F(DesignerExport, AMailedExportReachesTheServer) {
+    kz::test::SmtpSink sink;
+    const kz::SettingsFile ini(app->settings().libraries().settingsFile());
+    ini.writeString("Mail", "SmtpServer", sink.url());
+    ini.writeString("Mail", "From", "kz@example.com");
+    kz::doc::MailOptions& mail = doc->Content().mail;
+    mail.sendAuto = 1;
+    mail.recipients = "ann@example.com, bob@example.com";
+    mail.subject = "Orders";
+    const std::string target = (folder.root / "mailed.txt").string();
+    const auto exportWithMail = [&](bool checkControls) {
+        hook.answerDialog([&, checkControls](kz::DialogHost& h) {
+            QDialog* d = dialogOf(h);
+            pickType(d, "Text");
+            auto* send = item<QAbstractButton>(d, 1006);
+            if (checkControls) {
+                EXPECT_TRUE(send->isVisible());
+                EXPECT_FALSE(item<QWidget>(d, 1028)->isEnabled());
+            }
+            tick(send);
+            if (checkControls) {
+                EXPECT_TRUE(item<QWidget>(d, 1028)->isEnabled());
+            }
+            click(d, 1);
+            return kz::kIdDlgCancel;
+        });
+        hook.answerDialog([&](kz::DialogHost& h) {
+            auto* name = item<QLineEdit>(dialogOf(h), 1000);
+            name->clear();
+            QTest::keyClicks(name, QString::fromStdString(target));
+            click(dialogOf(h), 1001);
+            return kz::kIdDlgCancel;
+        });
+    };
+    exportWithMail(true);
+    frame->commandAction(30060)->trigger();
+    const auto mails = sink.received();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].to, (std::vector<std::string>{"<ann@example.com>", "<bob@example.com>"}));
+    EXPECT_NE(mails[0].text.find("Subject: Orders\r\n"), std::string::npos);
+    EXPECT_NE(mails[0].text.find("filename=\"mailed.txt\""), std::string::npos);
+
+    // A refused address sends nothing and says why.
+    mail.recipients = "ann@example.com\r\nBcc: eve@example.com";
+    exportWithMail(false);
+    hook.answerMessage(kz::kIdYes);  // overwrite the file
+    frame->commandAction(30060)->trigger();
+    EXPECT_EQ(sink.received().size(), 1u);
+    ASSERT_FALSE(hook.shown().empty());
+    EXPECT_EQ(hook.shown().back().text.find("Failed to send mail message."), 0u);
+}
+
+TEST_F(DesignerExport, AnHtmlExportOpensInTheBrowser) {
+    // A browser of Qt's own stands in for the desktop's: it keeps the
+    // address it was asked to show.
+    QTextBrowser browser;
+    QDesktopServices::setUrlHandler("file", &browser, "setSource");
+    kz::CKzExport& x = *doc->Export();
+    x.exportType = 8;
+    x.htmlOptions.exportFile = (folder.root / "page.htm").string();
+    x.htmlOptions.openInBrowser = 1;
+    EXPECT_TRUE(kz::runDesignerExport(*doc, app->settings()));
+    EXPECT_EQ(browser.source(), QUrl::fromLocalFile(QString::fromStdString(x.htmlOptions.exportFile)));
+    QTextBrowser second;
+    QDesktopServices::setUrlHandler("file", &second, "setSource");
+    x.htmlOptions.openInBrowser = 0;
+    hook.answerMessage(kz::kIdYes);  // overwrite the page
+    EXPECT_TRUE(kz::runDesignerExport(*doc, app->settings()));
+    EXPECT_TRUE(second.source().isEmpty());
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+}  // namespace
