@@ -75,6 +75,12 @@ void DesignFonts::RecalcObjectWidths(CKzDoc& doc) {
     for (doc::TextObject& t : doc.textObjects) FitTextObject(doc, t);
 }
 
+std::optional<int> DesignTextMeasure::width(std::string_view text, std::uint8_t face, int size,
+                                            std::uint32_t style) const {
+    const auto& faces = doc_->content.fontFaces;
+    return fonts_->TextWidth(*doc_, text, face < faces.size() ? faces[face] : std::string(), size, style);
+}
+
 QFont CreateUiFont(int height, int weight) {
     QFont f = QApplication::font();
     if (height > 0) f.setPixelSize(height);

@@ -43,6 +43,17 @@ private:
     bool built_ = false;
 };
 
+// The pages' measure of a field's picture in its font.
+class DesignTextMeasure : public formats::TextMeasure {
+public:
+    DesignTextMeasure(DesignFonts& fonts, const CKzDoc& doc) : fonts_(&fonts), doc_(&doc) {}
+    std::optional<int> width(std::string_view text, std::uint8_t face, int size, std::uint32_t style) const override;
+
+private:
+    DesignFonts* fonts_;
+    const CKzDoc* doc_;
+};
+
 // CreateUiFont: the font of the program's own windows (dialogs, bars, the
 // design view's field names) at a pixel height and a weight (400 regular,
 // 700 bold).

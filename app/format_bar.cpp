@@ -180,7 +180,9 @@ bool FormatBar::ApplySizeText(const QString& text) {
     const char decimal = doc ? doc->programIntl.decimal : '.';
     const auto tenths = readSizeTenths(ui::fromQt(text), decimal);
     const std::vector<int> fixed = s.face.empty() ? std::vector<int>{} : selection.fixedSizes(s.face);
-    if (!doc || s.textSelected == 0 || !tenths || !sizeAccepted(*tenths, fixed)) {
+    // A face with fixed sizes takes only those it lists.
+    const auto listed = [&] { return s.face.empty() || fixed.empty() || selection.fontHasSize(*tenths, s.face); };
+    if (!doc || s.textSelected == 0 || !tenths || !sizeAccepted(*tenths, {}) || !listed()) {
         QApplication::beep();
         return false;
     }

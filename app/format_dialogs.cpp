@@ -108,6 +108,46 @@ int selectedChartIndex(const design::DesignSession& session) {
     return o.run.kind == run::ObjectKind::Chart ? o.ref.index : -1;
 }
 
+namespace {
+
+// What the sheet wrote, shown in the report: the taken layouts handed to
+// the document, new texts fitted, and (when the sheet closes) emptied
+// texts removed. Apply does the same while the sheet stays open.
+class SheetWrites : public formats::PropertySheetHost {
+public:
+    SheetWrites(design::DesignSession& session, SheetSelection& s, const formats::PropertySheetModel& model,
+                DesignFonts& fonts)
+        : session_(session), s_(s), model_(model), fonts_(fonts) {}
+    void applied() override { settle(false); }
+    void settle(bool closing) {
+        CKzDoc& doc = session_.document();
+        s_.commit(doc);
+        // A new text takes the width of its text in its font.
+        if (model_.text.changed())
+            for (const formats::PropertyTarget& t : s_.selection.objects)
+                if (t.text) fonts_.FitTextObject(doc, *t.text);
+        // Removing texts moves the others, which the open sheet points at.
+        std::vector<int> removed = model_.selection().textsToDelete;
+        if (closing && !removed.empty()) {
+            session_.deselectAll();
+            std::sort(removed.rbegin(), removed.rend());
+            for (int index : removed)
+                if (index >= 0 && index < static_cast<int>(doc.textObjects.size()))
+                    doc.textObjects.erase(doc.textObjects.begin() + index);
+        }
+        doc.modified = true;
+        session_.rebuild();
+    }
+
+private:
+    design::DesignSession& session_;
+    SheetSelection& s_;
+    const formats::PropertySheetModel& model_;
+    DesignFonts& fonts_;
+};
+
+}  // namespace
+
 void FormatDialogs::properties(design::DesignSession& session) {
     // One chart selected: its own sheet.
     if (const int chart = selectedChartIndex(session); chart >= 0) {
@@ -119,26 +159,14 @@ void FormatDialogs::properties(design::DesignSession& session) {
         QApplication::beep();
         return;
     }
+    const DesignTextMeasure measure(fonts_, session.document());
+    s.selection.context.measure = &measure;
     formats::PropertySheetModel model(s.selection);
     // The model works on its own copy of the targets, which point into the
-    // taken layouts: they are handed over only after OK.
-    if (!formats::runPropertySheet(owner_, model, lastPropertyPage) || !model.changed()) return;
-    CKzDoc& doc = session.document();
-    std::vector<int> removed = model.selection().textsToDelete;
-    s.commit(doc);
-    // A new text takes the width of its text in its font.
-    if (model.text.changed())
-        for (const formats::PropertyTarget& t : s.selection.objects)
-            if (t.text) fonts_.FitTextObject(doc, *t.text);
-    if (!removed.empty()) {
-        session.deselectAll();
-        std::sort(removed.rbegin(), removed.rend());
-        for (int index : removed)
-            if (index >= 0 && index < static_cast<int>(doc.textObjects.size()))
-                doc.textObjects.erase(doc.textObjects.begin() + index);
-    }
-    doc.modified = true;
-    session.rebuild();
+    // taken layouts: they are handed over only when something is written.
+    SheetWrites writes(session, s, model, fonts_);
+    if (!formats::runPropertySheet(owner_, model, lastPropertyPage, writes) || !model.changed()) return;
+    writes.settle(true);
 }
 
 void FormatDialogs::insertChart(design::DesignSession& session) {
@@ -158,9 +186,14 @@ void FormatDialogs::font(design::DesignSession& session) {
     if (!formats::chooseFont(owner_, choice)) return;
     s.commit(doc);
     if (!formats::applyFontChoice(doc, s.selection, choice)) return;
-    // Texts take the width of their text in the new font.
-    for (const formats::PropertyTarget& t : s.selection.objects)
-        if (t.text) fonts_.FitTextObject(doc, *t.text);
+    // Texts take the width of their text in the new font, fields of their picture.
+    const DesignTextMeasure measure(fonts_, doc);
+    s.selection.context.measure = &measure;
+    for (formats::PropertyTarget& t : s.selection.objects)
+        if (t.text)
+            fonts_.FitTextObject(doc, *t.text);
+        else
+            formats::fitFieldToText(t, s.selection.context);
     doc.modified = true;
     session.rebuild();
 }

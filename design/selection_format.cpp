@@ -1,5 +1,7 @@
 #include "design/selection_format.h"
 
+#include <algorithm>
+
 #include "document/kz_doc.h"
 
 namespace kz::design {
@@ -89,6 +91,11 @@ std::vector<std::string> DesignSelectionFormat::faces() const {
 std::vector<int> DesignSelectionFormat::fixedSizes(const std::string& face) const {
     const run::ReportFontEntry* e = fonts_.entryAt(fonts_.FindFontFace(face));
     return e ? e->sizes : std::vector<int>{};
+}
+
+bool FontHasSize(const run::ReportFonts& fonts, int tenths, int faceIndex) {
+    const run::ReportFontEntry* e = fonts.entryAt(faceIndex);
+    return e && tenths % 10 == 0 && std::find(e->sizes.begin(), e->sizes.end(), tenths / 10) != e->sizes.end();
 }
 
 bool DesignSelectionFormat::applyFace(const std::string& face) { return session_.applyFace(face, fixedSizes(face)); }

@@ -9,6 +9,10 @@
 
 namespace kz::design {
 
+// FontHasSize: whether the font table's entry of a face lists a size
+// (tenths of a point; whole points listed); false for an index out of range.
+bool FontHasSize(const run::ReportFonts& fonts, int tenths, int faceIndex);
+
 class DesignSelectionFormat : public SelectionFormat {
 public:
     DesignSelectionFormat(DesignSession& session, const run::ReportFonts& fonts) : session_(session), fonts_(fonts) {}
@@ -17,6 +21,9 @@ public:
     std::optional<ObjectExtent> currentExtent() const override;
     std::vector<std::string> faces() const override;
     std::vector<int> fixedSizes(const std::string& face) const override;
+    bool fontHasSize(int tenths, const std::string& face) const override {
+        return FontHasSize(fonts_, tenths, fonts_.FindFontFace(face));
+    }
     bool applyFace(const std::string& face) override;
     bool applySize(int tenths) override { return session_.applySize(tenths); }
     bool applyStyle(int styleBit) override { return session_.applyStyle(static_cast<std::uint32_t>(styleBit)); }

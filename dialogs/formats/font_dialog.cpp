@@ -1,11 +1,47 @@
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "dialogs/formats/selection_fonts.h"
+#include "platform/ui/color_list.h"
 #include "platform/ui/text.h"
 
 namespace kz::formats {
+
+namespace {
+
+// The colour box goes under the effects (strike-out and underline), where
+// a user looks for it; on a dialog laid out otherwise, at its foot.
+QComboBox* addColourBox(QFontDialog& dialog) {
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(QObject::tr("Colo&r:"));
+    auto* box = new QComboBox;
+    box->setObjectName("id1139");
+    ui::fillColorList(box, false);
+    label->setBuddy(box);
+    row->addWidget(label);
+    row->addWidget(box, 1);
+    QCheckBox* lastEffect = nullptr;
+    for (QCheckBox* check : dialog.findChildren<QCheckBox*>())
+        if (check->parentWidget() && check->parentWidget() != &dialog) lastEffect = check;
+    if (auto* column = lastEffect ? qobject_cast<QBoxLayout*>(lastEffect->parentWidget()->layout()) : nullptr) {
+        column->addLayout(row);
+        // Tab goes from the last effect to the colours.
+        QWidget::setTabOrder(lastEffect, box);
+    } else if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addLayout(row, grid->rowCount(), 0, 1, grid->columnCount());
+    } else if (dialog.layout()) {
+        dialog.layout()->addItem(row);
+    }
+    return box;
+}
+
+}  // namespace
 
 bool chooseFont(QWidget* owner, FontChoice& choice) {
     QFont initial;
@@ -15,13 +51,17 @@ bool chooseFont(QWidget* owner, FontChoice& choice) {
     initial.setItalic((choice.style & 2u) != 0);
     initial.setUnderline((choice.style & 4u) != 0);
     initial.setStrikeOut((choice.style & 8u) != 0);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, owner, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok) return false;
+    QFontDialog dialog(initial, owner);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    QComboBox* colours = addColourBox(dialog);
+    colours->setCurrentIndex(std::clamp(choice.colour, 0, colours->count() - 1));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QFont chosen = dialog.selectedFont();
     choice.face = ui::fromQt(chosen.family());
     choice.size = std::clamp(static_cast<int>(std::lround(chosen.pointSizeF() * 10.0)), kMinFontSize, kMaxFontSize);
     choice.style = (chosen.bold() ? 1u : 0u) | (chosen.italic() ? 2u : 0u) | (chosen.underline() ? 4u : 0u) |
                    (chosen.strikeOut() ? 8u : 0u);
+    choice.colour = std::max(colours->currentIndex(), 0);
     return true;
 }
 

@@ -64,6 +64,11 @@ FormatContext formatContextOf(const CKzDoc& doc) {
     return c;
 }
 
+const TextMeasure& noTextMeasure() {
+    static const TextMeasure none;
+    return none;
+}
+
 void fitFieldToText(PropertyTarget& t, const FormatContext& context) {
     if (!t.field || !t.layout) return;
     FieldEntry& e = *t.field;
@@ -80,7 +85,15 @@ void fitFieldToText(PropertyTarget& t, const FormatContext& context) {
     const int length = std::clamp(run::ValueFormatter(settings).BuildFieldPicture(f, picture), 1, 255);
     t.layout->hlen = static_cast<std::uint8_t>(length);
     // A width fixed in the report's unit is the width; else the picture's.
-    int width = columnsToPixels(context.metrics, length);
+    // Numbers, dates and times print digits where their picture holds
+    // blanks and marks: they are measured so.
+    std::string sample(picture.view());
+    if (f.typeFlags & (kFfNumeric | kFfDate | kFfDateTime | kFfTime))
+        for (char& c : sample)
+            if (std::string_view(",.:/-+()$%").find(c) == std::string_view::npos) c = '0';
+    const doc::LayoutBlock& l = *t.layout;
+    int width = context.measure->width(sample, l.font, static_cast<int>(l.hpoints), l.hatt & 0x0Fu)
+                    .value_or(columnsToPixels(context.metrics, length));
     if ((e.useFlags & 0x05u) && e.measuredWidth > 0) {
         const int hundredthsOfInch = (e.useFlags & 0x01u) ? e.measuredWidth : (e.measuredWidth * 100 + 127) / 254;
         width = fieldWidthPixels(context.metrics, hundredthsOfInch);

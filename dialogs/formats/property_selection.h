@@ -5,7 +5,9 @@
 // object's text), and what the pages need of the report to show samples and
 // fit objects to their new text.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/report_data.h"
@@ -31,6 +33,20 @@ struct PropertyTarget {
     int textIndex = -1;                  // the text object's place in the document's list
 };
 
+// The width of a text in one of the report's fonts (face index in the
+// report's face list, size in tenths of a point, style bits), in layout
+// pixels. The default measures nothing: objects are then fitted by
+// character columns.
+class TextMeasure {
+public:
+    virtual ~TextMeasure() = default;
+    virtual std::optional<int> width(std::string_view /*text*/, std::uint8_t /*face*/, int /*size*/,
+                                     std::uint32_t /*style*/) const {
+        return std::nullopt;
+    }
+};
+const TextMeasure& noTextMeasure();
+
 // The report's settings the pages use.
 struct FormatContext {
     IntlSettings intl;
@@ -43,6 +59,8 @@ struct FormatContext {
     CKzComposite* model = nullptr;
     // The line-draw face's index in the report's face list, -1 when absent.
     int lineDrawFont = -1;
+    // Fields are fitted to their picture in their font.
+    const TextMeasure* measure = &noTextMeasure();
 };
 
 struct PropertySelection {
@@ -67,8 +85,9 @@ bool isNumeric(const PropertyTarget& t);
 // program's, its kept-blank mark, today's local date and its measure.
 FormatContext formatContextOf(const CKzDoc& doc);
 
-// Refits a placed field to its new format: its shown length is the
-// picture's, and its width follows (the anchor kept by its alignment).
+// Refits a placed field to its new format or font: its shown length is the
+// picture's, and its width the picture's in the field's font (the anchor
+// kept by its alignment).
 void fitFieldToText(PropertyTarget& t, const FormatContext& context);
 
 }  // namespace kz::formats

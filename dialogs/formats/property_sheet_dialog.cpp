@@ -22,7 +22,12 @@ int rememberedIndex(PageKind kind) { return kind == PageKind::Alignment ? 1 : ki
 
 }  // namespace
 
-bool runPropertySheet(QWidget* owner, PropertySheetModel& model, int& lastPage) {
+PropertySheetHost& noPropertySheetHost() {
+    static PropertySheetHost none;
+    return none;
+}
+
+bool runPropertySheet(QWidget* owner, PropertySheetModel& model, int& lastPage, PropertySheetHost& host) {
     if (model.pages().empty()) return false;
     // The pages' checks outlive the sheet's widgets, which Qt deletes.
     std::vector<FormatPage> pages;
@@ -32,8 +37,8 @@ bool runPropertySheet(QWidget* owner, PropertySheetModel& model, int& lastPage) 
     auto* layout = new QVBoxLayout(&sheet);
     auto* tabs = new QTabWidget(&sheet);
     layout->addWidget(tabs);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, &sheet);
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply | QDialogButtonBox::Help, &sheet);
     layout->addWidget(buttons);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setDefault(true);
@@ -41,7 +46,10 @@ bool runPropertySheet(QWidget* owner, PropertySheetModel& model, int& lastPage) 
     for (PageKind kind : model.pages()) {
         FormatPage page = makeFormatPage(kind, model);
         if (!page.widget) continue;
-        *page.canConfirm = [ok](bool can) { ok->setEnabled(can); };
+        *page.canConfirm = [buttons](bool can) {
+            buttons->button(QDialogButtonBox::Ok)->setEnabled(can);
+            buttons->button(QDialogButtonBox::Apply)->setEnabled(can);
+        };
         const QString caption = page.widget->windowTitle();
         tabs->addTab(page.widget.release(), caption);
         pages.push_back(std::move(page));
@@ -63,11 +71,21 @@ bool runPropertySheet(QWidget* owner, PropertySheetModel& model, int& lastPage) 
     QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, [&] {
         if (pages[static_cast<std::size_t>(current)].leave()) sheet.accept();
     });
+    // Apply writes every page as OK does and leaves the sheet open; the
+    // pages write only what the user changed, so OK after it writes the same.
+    bool applied = false;
+    QPushButton* apply = buttons->button(QDialogButtonBox::Apply);
+    QObject::connect(apply, &QPushButton::clicked, &sheet, [&] {
+        if (!pages[static_cast<std::size_t>(current)].leave() || !model.changed()) return;
+        model.apply();
+        applied = true;
+        host.applied();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, &sheet,
                      [&] { ui::showDialogHelp(&sheet, pages[static_cast<std::size_t>(current)].helpContext); });
     lastPage = rememberedIndex(model.pages()[static_cast<std::size_t>(current)]);
-    if (sheet.exec() != QDialog::Accepted) return false;
+    if (sheet.exec() != QDialog::Accepted) return applied;
     model.apply();
     return true;
 }

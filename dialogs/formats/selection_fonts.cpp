@@ -26,6 +26,7 @@ FontChoice fontChoiceOf(const CKzDoc& doc, const PropertySelection& s) {
         c.face = faceOf(doc, *t.layout);
         if (t.layout->hpoints > 0) c.size = static_cast<int>(t.layout->hpoints);
         c.style = t.layout->hatt & 0x0Fu;
+        c.colour = t.layout->colorInd < 16 ? t.layout->colorInd : 0;
         break;
     }
     return c;
@@ -58,6 +59,7 @@ bool applyFontChoice(CKzDoc& doc, PropertySelection& s, const FontChoice& choice
         l.font = index;
         l.hpoints = static_cast<std::uint32_t>(size);
         l.hatt = static_cast<std::uint8_t>((l.hatt & 0xF0u) | (choice.style & 0x0Fu));
+        l.colorInd = static_cast<std::uint8_t>(std::clamp(choice.colour, 0, 15));
         if (t.field) {
             t.field->fontNumber = index;
             t.field->pointSize = size;

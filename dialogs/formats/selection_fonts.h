@@ -17,6 +17,7 @@ struct FontChoice {
     std::string face;         // empty: the report's default face
     int size = 120;           // tenths of a point
     std::uint32_t style = 0;  // 1 bold, 2 italic, 4 underline, 8 strike-out
+    int colour = 0;           // index in the 16-colour table
     bool operator==(const FontChoice&) const = default;
 };
 
@@ -26,11 +27,12 @@ inline constexpr int kMaxFontSize = 5000;
 
 // The first selected object's font.
 FontChoice fontChoiceOf(const CKzDoc& doc, const PropertySelection& s);
-// Gives every selected object the font; false when the report's face list
+// Gives every selected object the font and its colour; false when the report's face list
 // is full (nothing changes then) or the selection is empty.
 bool applyFontChoice(CKzDoc& doc, PropertySelection& s, const FontChoice& choice);
 
-// The font dialog over the owner, opened on the choice; false when cancelled.
+// The font dialog over the owner, opened on the choice, with the colours
+// of the colour table under its effects; false when cancelled.
 bool chooseFont(QWidget* owner, FontChoice& choice);
 
 }  // namespace kz::formats

@@ -4,6 +4,7 @@
 // face, size, style and alignment of the selected objects. Plain C++: the
 // design view implements it; until one is attached the frame works
 // against noSelectionFormat(), which has nothing selected.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,12 @@ public:
     virtual std::vector<std::string> faces() const { return {}; }
     // The fixed sizes of a face in whole points; empty for a scalable face.
     virtual std::vector<int> fixedSizes(const std::string& /*face*/) const { return {}; }
+    // FontHasSize: whether the face lists the size (tenths of a point) among
+    // its fixed sizes; false for a face the report cannot use.
+    virtual bool fontHasSize(int tenths, const std::string& face) const {
+        const std::vector<int> sizes = fixedSizes(face);
+        return tenths % 10 == 0 && std::find(sizes.begin(), sizes.end(), tenths / 10) != sizes.end();
+    }
     // Changes of the selected text objects; each answers whether anything
     // changed (and then the view repaints and the report is modified).
     virtual bool applyFace(const std::string& /*face*/) { return false; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
@@ -14,7 +15,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "app/designer_print.h"
 #include "app/format_dialogs.h"
@@ -165,6 +168,93 @@ TEST(FormatDialogs, EmptiedTextRemovesTheTextObject) {
         EXPECT_EQ(doc.textObjects[0].text, second);
     }
     EXPECT_EQ(session.selectedCount(), 0);
+}
+
+// The layout block a field is placed with.
+const doc::LayoutBlock* placedLayout(const CKzDoc& doc, const FieldEntry* e) {
+    for (const auto& [entry, placed] : doc.entryLayouts)
+        if (entry == e) return &placed.layout;
+    return nullptr;
+}
+
+// Three fields given one font and colour in the font dialog; a format set
+// with Apply stays when the sheet is then cancelled.
+TEST(FormatDialogs, FontAndColourReachEveryObjectAndApplyWritesAtOnce) {
+    test::TempDir dir;
+    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}, {"SOLD", 'D', 8, 0}}),
+                {"Oslo      1234.5020240305"});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    design::DesignSession session(doc);
+    ASSERT_TRUE(session.open());
+    FormatDialogs dialogs(nullptr);
+    std::vector<FieldEntry*> fields;
+    for (int i = 0; i < session.layout().count(); ++i) {
+        const design::DesignObject& o = session.layout().object(i);
+        if (o.ref.source != design::Source::Field) continue;
+        FieldEntry* e = report.model.GetFieldEntry(o.ref.index);
+        // The record line's fields (the instant report totals some too).
+        const bool recordField = e->name == "CITY" || e->name == "AMOUNT" || e->name == "SOLD";
+        if (!recordField || std::find(fields.begin(), fields.end(), e) != fields.end()) continue;
+        session.select(i, true);
+        fields.push_back(e);
+    }
+    ASSERT_EQ(fields.size(), 3u);
+
+    whenUp([](QDialog* d) {
+        auto* fonts = qobject_cast<QFontDialog*>(d);
+        ASSERT_NE(fonts, nullptr);
+        auto* colours = d->findChild<QComboBox*>("id1139");
+        ASSERT_NE(colours, nullptr);
+        EXPECT_EQ(colours->count(), 16);
+        colours->setFocus();
+        for (int i = 0; i < 4; ++i) QTest::keyClick(colours, Qt::Key_Down);
+        QFont serif("DejaVu Serif");
+        serif.setPointSize(20);
+        serif.setItalic(true);
+        fonts->setCurrentFont(serif);
+        fonts->accept();
+    });
+    dialogs.run(design::kCmdFont, session);
+    for (FieldEntry* e : fields) {
+        const doc::LayoutBlock* l = placedLayout(doc, e);
+        ASSERT_NE(l, nullptr) << e->name;
+        EXPECT_EQ(l->colorInd, 4) << e->name;
+        EXPECT_EQ(l->hpoints, 200u) << e->name;
+        EXPECT_EQ(l->hatt & 0x0F, 2) << e->name;
+        EXPECT_EQ(doc.content.fontFaces.at(l->font), "DejaVu Serif") << e->name;
+        // Measured again in its font: at 20 points its picture is wider
+        // than its characters' columns.
+        const int dpi = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
+        EXPECT_GT(l->width, l->hlen * dpi / doc.CharsPerInch()) << e->name;
+    }
+
+    // Apply writes the currency style while the sheet is open; Escape after
+    // it takes nothing back.
+    session.deselectAll();
+    for (int i = 0; i < session.layout().count(); ++i) {
+        const design::DesignObject& o = session.layout().object(i);
+        if (o.ref.source == design::Source::Field && report.model.GetFieldEntry(o.ref.index)->name == "AMOUNT")
+            session.select(i, true);
+    }
+    doc.modified = false;
+    const FieldEntry* amount = *std::find_if(fields.begin(), fields.end(), [](auto* e) { return e->name == "AMOUNT"; });
+    const std::uint32_t before = amount->picture;
+    whenUp([&](QDialog* d) {
+        auto* page = d->findChild<QTabWidget*>()->currentWidget();
+        auto* list = qobject_cast<QListWidget*>(ui::dialogItem(page, 207));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply), Qt::LeftButton);
+        EXPECT_TRUE(doc.modified);
+        EXPECT_NE(amount->picture, before);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    dialogs.run(design::kCmdProperties, session);
+    EXPECT_NE(amount->picture, before);
+    EXPECT_EQ(amount->picture & 0x0F, 0x06u);  // currency
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <deque>
 
+#include "calc_fixture.h"
+#include "dialogs/formats/format_codes.h"
 #include "dialogs/formats/graphic_alignment.h"
 #include "dialogs/formats/property_sheet_model.h"
+#include "model/composite.h"
 #include "model/field_entry.h"
 
 namespace kz::formats {
@@ -406,6 +409,81 @@ TEST(FormatModels, GraphicAlignmentByte) {
         EXPECT_EQ(alignByteOf(c.choice, c.choice < 0 ? c.stored : 0), c.stored) << int(c.stored);
     }
     EXPECT_EQ(alignByteOf(2, 0x10), 0x30);
+}
+
+}  // namespace
+}  // namespace kz::formats
+
+namespace kz::formats {
+namespace {
+
+// The report's sort order, as the document keeps it.
+struct SortHost : ModelHost {
+    ReportOrder order;
+    ReportOrder reportOrder() const override { return order; }
+};
+
+// Hiding a field's zeros changes what a count or an average of it sees: a
+// sort on such a total is marked to be made again, a sum's is not (zeros
+// add nothing).
+TEST(FormatModels, HiddenZerosMarkTheSortOfTotalsThatCountThem) {
+    struct Case {
+        int totalKind;
+        bool sorted;
+        bool resort;
+    } cases[] = {{2, true, true}, {1, true, false}, {2, false, false}};
+    for (const Case& c : cases) {
+        fields::test::CalcModel cm;
+        SortHost host;
+        cm.model.host = &host;
+        const int total = cm.addTotal("COUNTED", cm.amount);
+        FieldEntry* counted = cm.model.GetFieldEntry(total);
+        counted->totalKind = static_cast<std::uint8_t>(c.totalKind);
+        counted->fieldFlags |= kFfUsed;
+        if (c.sorted) host.order.sortFields[0] = total;
+        doc::LayoutBlock block;
+        PropertySelection s;
+        s.context.model = &cm.model;
+        s.objects.push_back({cm.model.GetFieldEntry(cm.amount), nullptr, &block, -1});
+        PropertySheetModel m(s);
+        m.numeric.clickShowZero();
+        m.apply();
+        EXPECT_NE(cm.model.GetFieldEntry(cm.amount)->picture & kHideZeroBit, 0u);
+        EXPECT_EQ(cm.model.engine.preTotalsChanged != 0, c.resort) << c.totalKind << " " << c.sorted;
+    }
+}
+
+// A placed field takes the width of its picture in its font when the
+// designer measures; without a measure, the picture's character columns.
+TEST(FormatModels, FieldWidthIsItsPictureInItsFont) {
+    struct Measure : TextMeasure {
+        mutable std::string text;
+        mutable int size = 0;
+        std::optional<int> width(std::string_view t, std::uint8_t, int s, std::uint32_t) const override {
+            text = t;
+            size = s;
+            return static_cast<int>(t.size()) * s / 10;
+        }
+    } measure;
+    Selection sel;
+    sel.context.metrics.pixelsPerInchX = 96;
+    sel.context.metrics.charsPerInch = 10;
+    sel.add(kFfNumeric, {0x3005, 0, 7, 2});
+    sel.blocks[0].hpoints = 240;
+    PropertySelection s = sel.selection();
+    PropertySheetModel columns(s);
+    columns.numeric.setDecimals(1);
+    columns.apply();
+    const int byColumns = sel.blocks[0].width;
+    s.context.measure = &measure;
+    PropertySheetModel measured(s);
+    measured.numeric.setDecimals(2);
+    measured.apply();
+    EXPECT_EQ(measure.size, 240);
+    EXPECT_EQ(static_cast<int>(measure.text.size()), sel.blocks[0].hlen);
+    EXPECT_EQ(measure.text.find_first_not_of("0,."), std::string::npos) << measure.text;  // digits where it prints them
+    EXPECT_EQ(sel.blocks[0].width, sel.blocks[0].hlen * 24);
+    EXPECT_NE(sel.blocks[0].width, byColumns);
 }
 
 }  // namespace
