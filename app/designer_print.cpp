@@ -8,6 +8,7 @@
 #include "app/specification_listing.h"
 #include "app/tandem_progress_dialog.h"
 #include "app/viewer_previewer.h"
+#include "dialogs/params/parameter_prompt.h"
 #include "document/kz_doc.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
@@ -96,6 +97,22 @@ bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOpt
     }
 }
 
+// The parameters asked before a run of the records; those that keep their
+// design default take it back when the run is over, so that the report
+// stays as it was designed.
+class AskedParameters {
+public:
+    explicit AskedParameters(CKzDoc& doc) : prompt_(doc) {}
+    ~AskedParameters() { prompt_.restoreDesignDefaults(); }
+    AskedParameters(const AskedParameters&) = delete;
+    AskedParameters& operator=(const AskedParameters&) = delete;
+    // False when the run is not to go on (cancelled, or a validation to edit).
+    bool asked() { return params::AskParameterValues(prompt_) == 0; }
+
+private:
+    params::ParameterPrompt prompt_;
+};
+
 }  // namespace
 
 bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions& tandem) {
@@ -120,14 +137,19 @@ bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions&
             viewer::storePrintChoices(choices, doc.content, doc.settings);
         if (modified) doc.modified = true;
     }
+    if (how != viewer::kPrintDialogPreview && how != viewer::kPrintDialogPrint) return false;
+    AskedParameters parameters(doc);
+    if (choices.runKind == 0 && !parameters.asked()) return false;
     if (how == viewer::kPrintDialogPreview) return previewJob(doc, choices, tandem);
-    if (how != viewer::kPrintDialogPrint) return false;
     return printJob(doc, choices, tandem);
 }
 
 bool designerPreviewReport(CKzDoc& doc, const TandemBuildOptions& tandem) {
     if (!doc.reportOpen || !doc.RecordModel()) return false;
-    return previewJob(doc, viewer::printChoicesOf(doc.content, doc.settings), tandem);
+    const viewer::PrintChoices choices = viewer::printChoicesOf(doc.content, doc.settings);
+    AskedParameters parameters(doc);
+    if (choices.runKind == 0 && !parameters.asked()) return false;
+    return previewJob(doc, choices, tandem);
 }
 
 }  // namespace kz

@@ -13,6 +13,7 @@
 #include "app/specification_listing.h"
 #include "app/viewer_services.h"
 #include "app/viewer_window.h"
+#include "dialogs/params/parameter_prompt.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
@@ -106,6 +107,20 @@ bool CKzApp::StartViewer(const std::string& commandLine) {
     return true;
 }
 
+namespace {
+
+// The viewers' parameter prompt: a validation to edit ends the run without
+// a box of its own (the run loop says what follows).
+class ViewerParameterPrompter : public viewer::ParameterPrompter {
+public:
+    int ask(CKzDoc& doc, const std::vector<std::string>& given) override {
+        params::ParameterPrompt prompt(doc, given);
+        return params::AskParameterValues(prompt, true);
+    }
+};
+
+}  // namespace
+
 void CKzApp::RunViewer() {
     // The run loop runs once per process.
     if (!viewerCommandLine_ || !doc_ || viewerRan_) return;
@@ -128,12 +143,14 @@ void CKzApp::RunViewer() {
     QtRunStatusWindow statusWindow;
     viewer::RunStatusDialog runStatus(statusWindow);
     gdi::EmbeddedItemCache embeddedItems;
+    ViewerParameterPrompter parameterPrompter;
     if (auto* documentReports = dynamic_cast<viewer::DocumentReportService*>(reports.get())) {
         documentReports->setPreviewer(&previewer), documentReports->setPrinterJobs(&previewer);
         documentReports->setPrintingProgress(&printing);
         documentReports->setRunStatus(&runStatus);
         documentReports->setImageLibrary(&gdi::ImageStore::instance(), &gdi::ImageStore::driverFuncs());
         documentReports->setEmbeddedItems(&embeddedItems);
+        documentReports->setParameterPrompter(&parameterPrompter);
     }
     ViewerWindow window(*frame_, *printers, unattended);
     viewer::ViewerServices services;

@@ -8,13 +8,16 @@
 #include "chart/report_charts.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "expr/definitions/field_definition.h"
 #include "export/export_strings.h"
 #include "model/composite.h"
+#include "platform/codepage/codepage.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "run/job/page_job.h"
+#include "viewer/control_keys.h"
 #include "viewer/printer_catalog.h"
 #include "viewer/report_reading.h"
 #include "viewer/viewer_strings.h"
@@ -175,6 +178,35 @@ std::vector<std::string> DocumentReportService::libraryReportNames(const std::st
 }
 
 std::string DocumentReportService::reportName() { return doc_.reportName; }
+
+std::vector<std::string> DocumentReportService::applyParameterEntries() {
+    std::vector<std::string> given;
+    CKzComposite* model = doc_.RecordModel();
+    if (!model) return given;
+    for (const ControlEntry& entry : entries_) {
+        // A value still to be asked ("?") is given when it has been answered.
+        if (isControlKeyName(entry.name) || (!entry.value.empty() && entry.value[0] == '?')) continue;
+        for (const auto& f : model->fields) {
+            if (!f || f->isDuplicate() || !(f->fieldFlags & kFfCalculation) || !(f->optionFlags & 0x10u) ||
+                !codepage::equalNoCase(f->name, entry.name))
+                continue;
+            // The value becomes the parameter's constant; one that is not of
+            // its type leaves it to the prompt.
+            if (expr::setParameterValue(*model, *f, entry.value) == 0) given.push_back(f->name);
+        }
+    }
+    return given;
+}
+
+void DocumentReportService::setRunEntries(const std::vector<ControlEntry>& entries) {
+    entries_ = entries;
+    (void)applyParameterEntries();
+}
+
+int DocumentReportService::askParameterValues() {
+    const std::vector<std::string> given = applyParameterEntries();
+    return prompter_ ? prompter_->ask(doc_, given) : 0;
+}
 
 void DocumentReportService::closeReport() {
     if (doc_.reportOpen) doc_.CloseReport(true);

@@ -75,6 +75,16 @@ public:
     virtual std::vector<std::string> lines(CKzDoc& /*doc*/) { return {}; }
 };
 
+// Asks the report's parameter values before a run: the program's prompt.
+// given: the parameters the run's entries set, which are not asked. The
+// answer is askParameterValues' (-1 cancelled, 1 a parameter cannot be
+// asked, 0 go on); the default asks nothing.
+class ParameterPrompter {
+public:
+    virtual ~ParameterPrompter() = default;
+    virtual int ask(CKzDoc& /*doc*/, const std::vector<std::string>& /*given*/) { return 0; }
+};
+
 class DocumentReportService : public ReportService {
 public:
     DocumentReportService(CKzDoc& doc, std::string defaultIndexExt);
@@ -93,7 +103,10 @@ public:
     std::vector<std::string> libraryReportNames(const std::string& library) override;
     std::string reportName() override;
     void closeReport() override;
-    void setRunEntries(const std::vector<ControlEntry>& entries) override { entries_ = entries; }
+    // A parameter field named by an entry takes its value.
+    void setRunEntries(const std::vector<ControlEntry>& entries) override;
+    int askParameterValues() override;
+    void setParameterPrompter(ParameterPrompter* prompter) { prompter_ = prompter; }
 
     std::vector<RunKeyField> runKeyFields() override;
     void setSortLevel(int level, int field, bool descending) override;
@@ -156,6 +169,9 @@ private:
     std::string defaultIndexExt_;
     std::string workingCopy_;
     std::vector<ControlEntry> entries_;
+    ParameterPrompter* prompter_ = nullptr;
+    // The parameters the entries set (their values given to the open report).
+    std::vector<std::string> applyParameterEntries();
     int paper_ = 0;
     Previewer* previewer_ = nullptr;
     imaging::ImageLibrary* images_ = nullptr;

@@ -1,0 +1,18 @@
+#pragma once
+// String-table ids of the parameter dialogs (resources/strings/params.txt).
+
+namespace kz::params {
+
+enum ParamStrings : unsigned {
+    kStrTrue = 157,
+    kStrFalse = 158,
+    kStrDateRequired = 2601,
+    kStrTimeRequired = 2602,
+    kStrDateTimeRequired = 2603,
+    kStrNumericRequired = 2604,
+    kStrInvalidConstant = 2605,
+    kStrParameterFailsValidation = 2606,
+    kStrDayFirstDateRequired = 2650,
+};
+
+}  // namespace kz::params

@@ -1,0 +1,215 @@
+// The run-time parameter prompt over a real record model: which parameters
+// are asked and in what order, values typed per type with the messages of
+// values that are not of it, validation, Revert, the design default taken
+// back after the run; and the Parameter Value Entry dialog driven with
+// real keys and clicks.
+#include <gtest/gtest.h>
+
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <string>
+#include <vector>
+
+#include "calc_fixture.h"
+#include "dialogs/params/parameter_prompt.h"
+#include "dialogs_test_support.h"
+#include "document/kz_doc.h"
+#include "expr/compile/compile.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/run/work_area.h"
+#include "platform/dialogs/message_helpers.h"
+#include "platform/dialogs/message_sink.h"
+
+namespace kz::params {
+namespace {
+
+constexpr std::uint32_t kInUse = 0x800;  // second flag word: used by the report
+
+struct PromptReport {
+    fields::test::CalcModel cm;
+    CKzDoc doc;
+    std::vector<std::string> messages;
+    MessageHandler previous;
+
+    PromptReport() {
+        doc.SetRecordModel(&cm.model, nullptr);
+        expr::exprState(cm.model);
+        previous = setMessageHandler([this](int, std::string_view text) {
+            messages.emplace_back(text);
+            return 1;
+        });
+    }
+    ~PromptReport() { setMessageHandler(previous); }
+
+    FieldEntry* parameter(const char* name, const char* value, int order, std::uint8_t options = kPromptAtRuntime,
+                          const char* validation = nullptr, const char* error = "") {
+        expr::FieldDefinitionRequest req;
+        req.kind = expr::DefParameter;
+        req.name = name;
+        req.expression = value;
+        int affected = 0;
+        EXPECT_EQ(expr::prepareFieldDefinition(cm.model, req, affected), 0) << name;
+        expr::applyFieldDefinition(cm.model, req);
+        FieldEntry* e = req.entry;
+        e->promptOrder = order;
+        e->useFlags |= kInUse;
+        doc::ParameterData data;
+        data.options = options;
+        data.caption = std::string(name) + " caption";
+        data.instructions = std::string("Type ") + name;
+        data.errorText = error;
+        if (validation) data.validation = validation;
+        doc.entryParameters.emplace_back(e, data);
+        return e;
+    }
+    void dayFirst() {
+        auto& order = expr::compileState(cm.model).dateSettings.dateOrder.order;
+        order[0] = 'd';
+        order[1] = 'm';
+    }
+};
+
+TEST(ParameterPrompt, AsksPromptedParametersInUseInPromptOrder) {
+    PromptReport r;
+    r.parameter("SECOND", "2", 1);
+    r.parameter("QUIET", "3", 2, 0);  // Prompt at Runtime off
+    FieldEntry* unused = r.parameter("UNUSED", "4", 3);
+    unused->useFlags &= ~kInUse;
+    r.parameter("FIRST", "'a'", 0);
+    ParameterPrompt prompt(r.doc);
+    ASSERT_EQ(prompt.count(), 2);
+    EXPECT_EQ(prompt.label(0), "FIRST caption");
+    EXPECT_EQ(prompt.label(1), "SECOND caption");
+    EXPECT_EQ(prompt.instructions(1), "Type SECOND");
+
+    // A memo field in use makes every parameter count as used.
+    const int notes = r.cm.addField("NOTES", 0, kFfMemo, 10);
+    r.cm.model.GetFieldEntry(notes)->useFlags |= kInUse;
+    EXPECT_EQ(ParameterPrompt(r.doc).count(), 3);
+}
+
+TEST(ParameterPrompt, TypedValuesByTypeAndTheirMessages) {
+    struct Case {
+        const char* defaultText;
+        bool dayFirst;
+        const char* typed;
+        const char* message;   // empty: taken
+        const char* constant;  // the stored text when taken
+    } cases[] = {
+        {"6", false, "-12.50", "", "-12.50"},
+        {"6", false, "12,5x", "Numeric required. Enter only sign, digits, and decimal point.", ""},
+        {"{01/02/1999}", false, "13/01/1999", "Date required. Enter in format MM/DD/YYYY", ""},
+        {"{01/02/1999}", true, "13/01/1999", "", "{13/01/1999}"},
+        {"{01/02/1999}", true, "32/01/1999", "Date required. Enter in format DD/MM/YYYY", ""},
+        {"{12:00:00}", false, "25:61:00", "Time required. Enter in format HH:MM:SS", ""},
+        {"'abc'", false, "it's", "", "\"it's\""},
+        {"'abc'", false, "\"it's\"", "", "[\"it's\"]"},
+    };
+    for (const Case& c : cases) {
+        PromptReport r;
+        if (c.dayFirst) r.dayFirst();
+        FieldEntry* p = r.parameter("P", c.defaultText, 0);
+        ParameterPrompt prompt(r.doc);
+        ASSERT_EQ(prompt.count(), 1);
+        const std::string before = p->exprText;
+        const auto message = prompt.accept(0, c.typed);
+        EXPECT_EQ(message.value_or(""), c.message) << c.typed;
+        EXPECT_EQ(prompt.accepted(0), !message) << c.typed;
+        EXPECT_EQ(p->exprText, message ? before : c.constant) << c.typed;
+    }
+    // A date taken in a day-first report is the 13th of January.
+    PromptReport r;
+    r.dayFirst();
+    r.parameter("P", "{01/02/1999}", 0);
+    ParameterPrompt prompt(r.doc);
+    ASSERT_FALSE(prompt.accept(0, "13/01/1999"));
+    EXPECT_EQ(prompt.editText(0), "13/01/1999");
+}
+
+TEST(ParameterPrompt, ValidationRevertAndTheDesignDefaultAfterTheRun) {
+    PromptReport r;
+    FieldEntry* low = r.parameter("LOW", "6", 0, kPromptAtRuntime, "LOW > 5", "At least 6");
+    FieldEntry* high = r.parameter("HIGH", "9", 1, kPromptAtRuntime | kReplaceWithInput, "HIGH > 5");
+    ParameterPrompt prompt(r.doc);
+    ASSERT_EQ(prompt.count(), 2);
+    EXPECT_FALSE(prompt.validate(0));
+    // A value that fails is taken, with the parameter's own message or the
+    // general one.
+    EXPECT_EQ(prompt.accept(0, "3").value_or(""), "At least 6");
+    EXPECT_EQ(prompt.currentValue(0), "3");
+    EXPECT_EQ(prompt.accept(1, "2").value_or(""), "Parameter does not pass validation");
+    EXPECT_FALSE(prompt.accept(1, "12"));
+    EXPECT_TRUE(r.doc.modified);  // Replace with Input Value: the report changes
+
+    std::string edit;
+    EXPECT_FALSE(prompt.revert(0, &edit));
+    EXPECT_EQ(edit, "6");
+    EXPECT_FALSE(prompt.accept(0, "8"));
+    prompt.restoreDesignDefaults();
+    EXPECT_EQ(low->exprText, "6");
+    EXPECT_EQ(high->exprText, "12");
+    EXPECT_EQ(ParameterPrompt(r.doc).currentValue(0), "6");
+
+    // A validation that does not compile stops the run before the prompt.
+    PromptReport broken;
+    broken.parameter("P", "1", 0, kPromptAtRuntime, "P >");
+    ParameterPrompt stops(broken.doc);
+    EXPECT_EQ(stops.uncompiledValidation().value_or(""), "P");
+    EXPECT_EQ(AskParameterValues(stops, true), 1);
+    EXPECT_TRUE(broken.messages.empty());
+    setFrameWindowPresent(true);
+    EXPECT_EQ(AskParameterValues(stops), 1);
+    setFrameWindowPresent(false);
+    EXPECT_EQ(broken.messages, std::vector<std::string>{"Parameter field 'P' (Validation expression) must be edited"});
+}
+
+// The dialog with real widgets: a value typed and accepted moves to the
+// next parameter; a logical one is set with its buttons; OK checks every
+// value and Cancel leaves what was accepted.
+TEST(ParameterPromptDialog, AcceptStepsOnAndOkRunsWithTheValues) {
+    fields::test::useSourceTemplates();
+    ui::installDialogHandler([] { return nullptr; });
+    PromptReport r;
+    FieldEntry* amount = r.parameter("AMOUNT_MIN", "6", 0, kPromptAtRuntime, "AMOUNT_MIN > 5");
+    FieldEntry* flag = r.parameter("WITH_TAX", ".T.", 1);
+    ParameterPrompt prompt(r.doc);
+    ASSERT_EQ(prompt.count(), 2);
+    fields::test::whenModal("DParamRead", [&](QDialog* d) {
+        auto* edit = qobject_cast<QLineEdit*>(ui::dialogItem(d, 1057));
+        auto* values = qobject_cast<QListWidget*>(ui::dialogItem(d, 1056));
+        EXPECT_EQ(values->item(0)->text(), "6");
+        EXPECT_TRUE(edit->isVisibleTo(d));
+        edit->selectAll();
+        QTest::keyClicks(edit, "4");
+        // Too small: refused on Accept, the dialog stays on it.
+        fields::test::click(d, 1027);
+        EXPECT_EQ(r.messages.size(), 1u);
+        EXPECT_EQ(qobject_cast<QListWidget*>(ui::dialogItem(d, 1044))->currentRow(), 0);
+        edit->selectAll();
+        QTest::keyClicks(edit, "40");
+        QTest::keyClick(edit, Qt::Key_Return);  // Accept is the default button
+        EXPECT_EQ(values->item(0)->text(), "40");
+        EXPECT_EQ(qobject_cast<QListWidget*>(ui::dialogItem(d, 1044))->currentRow(), 1);
+        EXPECT_FALSE(edit->isVisibleTo(d));
+        auto* no = qobject_cast<QRadioButton*>(ui::dialogItem(d, 1059));
+        d->layout()->activate();  // the buttons just shown get their place
+        // On its mark: a radio button takes clicks on its mark and its text.
+        QTest::mouseClick(no, Qt::LeftButton, {}, QPoint(6, no->height() / 2));
+        EXPECT_TRUE(no->isChecked());
+        fields::test::click(d, 1);
+    });
+    EXPECT_EQ(AskParameterValues(prompt), 0);
+    EXPECT_EQ(amount->exprText, "40");
+    EXPECT_EQ(flag->exprText, ".F.");
+    EXPECT_FALSE(ParameterPrompt(r.doc).logicalValue(1));
+    (void)flag;
+
+    fields::test::whenModal("DParamRead", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    EXPECT_EQ(AskParameterValues(prompt), -1);
+    EXPECT_EQ(amount->exprText, "40");
+}
+
+}  // namespace
+}  // namespace kz::params
