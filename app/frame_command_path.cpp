@@ -5,14 +5,17 @@
 // the current object.
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 
 #include "app/app_strings.h"
 #include "app/calculation_layout.h"
@@ -26,6 +29,8 @@
 #include "app/recent_files.h"
 #include "app/status_prompt.h"
 #include "design/view/design_view.h"
+#include "dialogs/settings/settings_strings.h"
+#include "dialogs/settings/toolbars_dialog.h"
 #include "dialogs/fields/calculation_commands.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -33,6 +38,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_helpers.h"
 #include "platform/strings/message_text.h"
+#include "platform/strings/string_table.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/text.h"
 #include "services/settings_file.h"
@@ -42,6 +48,26 @@ namespace kz {
 namespace {
 
 bool isRecent(int id) { return id >= cmd::kRecentFirst && id < cmd::kRecentFirst + cmd::kRecentCount; }
+
+// Swallows the tool tips of the bars' buttons while tool tips are off (an
+// action without a tip of its own would show its text).
+class ToolTipsOff : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::ToolTip || QObject::eventFilter(watched, event);
+    }
+};
+
+void showToolTips(QMainWindow& frame, std::initializer_list<QToolBar*> bars, bool on) {
+    auto* off = frame.findChild<ToolTipsOff*>();
+    if (!off) off = new ToolTipsOff(&frame);
+    for (QToolBar* bar : bars)
+        for (QWidget* button : bar->findChildren<QWidget*>()) {
+            button->removeEventFilter(off);
+            if (!on) button->installEventFilter(off);
+        }
+}
 
 // A measure in hundredths of an inch in the report's unit, with two
 // decimals.
@@ -56,7 +82,7 @@ std::string inReportUnit(int hundredthsOfInch, bool inches) {
 }  // namespace
 
 bool CMainFrame::FrameCommands::handles(int id) const {
-    return id == cmd::kExit || id == cmd::kHelpTopics || id == cmd::kAbout || isRecent(id);
+    return id == cmd::kExit || id == cmd::kHelpTopics || id == cmd::kAbout || id == cmd::kToolbars || isRecent(id);
 }
 
 bool CMainFrame::FrameCommands::canAct(int id) const {
@@ -74,8 +100,28 @@ void CMainFrame::FrameCommands::act(int id) {
         ui::showHelp(0);
     else if (id == cmd::kAbout)
         frame_.ShowAbout();
+    else if (id == cmd::kToolbars)
+        toolbars();
     else if (isRecent(id))
         frame_.OpenRecentFile(id - cmd::kRecentFirst);
+}
+
+void CMainFrame::FrameCommands::toolbars() {
+    CKzDoc* doc = frame_.app_.document();
+    const SettingsFile ini(frame_.app_.libraryManager().settingsFile());
+    settings::ToolbarChoice choice;
+    choice.standard = frame_.mainToolBar_->isVisible();
+    choice.format = doc ? doc->formatBarShown : frame_.formatBar_->isVisible();
+    choice.tips = ini.getInt("Preferences", "ToolHelp", 1) != 0;
+    const settings::ToolbarChoice before = choice;
+    if (!settings::runToolbarsDialog(&frame_, choice)) return;
+    // The setting is told when it cannot be kept; the bars change anyway.
+    if (!ini.writeInt("Preferences", "ToolHelp", choice.tips ? 1 : 0))
+        errorBox(stringTableString(settings::kStrSettingsWriteFailed));
+    if (choice.tips != before.tips) showToolTips(frame_, {frame_.mainToolBar_, frame_.formatBar_}, choice.tips);
+    if (choice.standard != before.standard) frame_.mainToolBar_->setVisible(choice.standard);
+    if (choice.format != before.format && doc) doc->formatBarShown = choice.format;
+    frame_.UpdateCommandStates();
 }
 
 void CMainFrame::BuildMenusAndBars() {
@@ -167,6 +213,7 @@ void CMainFrame::BuildMenusAndBars() {
     });
     // The format bar comes with an open report.
     formatBar_->hide();
+    if (!tips) showToolTips(*this, {mainToolBar_, formatBar_}, false);
     RebuildRecentMenu();
 }
 

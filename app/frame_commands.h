@@ -25,6 +25,7 @@ constexpr int kExit = 32016;
 constexpr int kHelpTopics = 32024;
 constexpr int kAbout = 32032;
 constexpr int kFieldNames = 30204;
+constexpr int kToolbars = 30202;
 constexpr int kSnapToGrid = 20212;
 constexpr int kRecentFirst = 57616;  // the recent files, one id each
 constexpr int kRecentCount = 6;

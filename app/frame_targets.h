@@ -15,6 +15,8 @@ public:
     void act(int id) override;
 
 private:
+    // View > Toolbars: the bars shown and their tool tips.
+    void toolbars();
     CMainFrame& frame_;
 };
 

@@ -1,0 +1,74 @@
+// View > Toolbars in the running designer: the standard toolbar hidden and
+// tool tips switched off through the dialog; the setting is written and
+// the bars' buttons show no tips.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHelpEvent>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <functional>
+
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "platform/ui/template_dialog.h"
+#include "services/settings_file.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+void whenModal(const char* name, std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (d && d->objectName() == name && d->isVisible()) return act(d);
+        whenModal(name, std::move(act));
+    });
+}
+
+TEST(Toolbars, TheStandardBarAndTheTipsGoAndTheSettingIsKept) {
+    kz::test::ProgramFolder folder;
+    kz::ui::addTemplateFolder((kz::test::sourceFile("resources") / "ui").string());
+    kz::CKzApp app({}, folder.binFolder());
+    // A file that is no report: the designer starts without one.
+    kz::test::writeFile(folder.root / "notes.txt", "text");
+    ASSERT_TRUE(app.InitInstance({"/R" + (folder.root / "notes.txt").string()}));
+    kz::CMainFrame* frame = app.mainFrame();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(frame->mainToolBar()->isVisible());
+    // A button's tool tip shows while tips are on, and not after.
+    auto* button = frame->mainToolBar()->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    auto hover = [button] {
+        QToolTip::hideText();
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(button, &tip);
+        return QToolTip::isVisible();
+    };
+    EXPECT_TRUE(hover());
+    whenModal("DToolBar", [](QDialog* d) {
+        auto* tips = qobject_cast<QCheckBox*>(kz::ui::dialogItem(d, 201));
+        EXPECT_TRUE(tips->isChecked());
+        tips->click();
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    frame->commandAction(30202)->trigger();
+    EXPECT_FALSE(hover());
+    const kz::SettingsFile ini(app.libraryManager().settingsFile());
+    EXPECT_EQ(ini.getInt("Preferences", "ToolHelp", 1), 0);
+
+    whenModal("DToolBar", [](QDialog* d) {
+        QTest::keyClick(qobject_cast<QListWidget*>(kz::ui::dialogItem(d, 200)), Qt::Key_Space);  // Standard off
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    frame->commandAction(30202)->trigger();
+    EXPECT_FALSE(frame->mainToolBar()->isVisible());
+}
+
+}  // namespace
