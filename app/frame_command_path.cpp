@@ -60,8 +60,12 @@ public:
 };
 
 void showToolTips(QMainWindow& frame, std::initializer_list<QToolBar*> bars, bool on) {
-    auto* off = frame.findChild<ToolTipsOff*>();
-    if (!off) off = new ToolTipsOff(&frame);
+    // Found by its name: the class has no meta-object of its own.
+    QObject* off = frame.findChild<QObject*>(QStringLiteral("toolTipsOff"), Qt::FindDirectChildrenOnly);
+    if (!off) {
+        off = new ToolTipsOff(&frame);
+        off->setObjectName(QStringLiteral("toolTipsOff"));
+    }
     for (QToolBar* bar : bars)
         for (QWidget* button : bar->findChildren<QWidget*>()) {
             button->removeEventFilter(off);

@@ -25,14 +25,23 @@ void flip(QListWidgetItem* item) {
     if (item) item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
-// Space flips the selected entry; the list's own keys do the rest (a
-// letter selects the entry that begins with it).
-class SpaceFlips : public QObject {
+// Space flips the selected entry; a letter selects the entry that begins
+// with it, each key on its own (the list would gather quick keys into one
+// search).
+class ListKeys : public QObject {
 public:
-    explicit SpaceFlips(QListWidget* list) : QObject(list), list_(list) {}
+    explicit ListKeys(QListWidget* list) : QObject(list), list_(list) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space) {
             flip(list_->currentItem());
+            return true;
+        }
+        const QString typed = key->text().toUpper();
+        if (typed.size() == 1 && typed[0].isLetter()) {
+            for (int row = 0; row < list_->count(); ++row)
+                if (list_->item(row)->text().startsWith(typed[0], Qt::CaseInsensitive)) list_->setCurrentRow(row);
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -57,7 +66,7 @@ bool runToolbarsDialog(QWidget* owner, ToolbarChoice& choice) {
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
     QObject::connect(list, &QListWidget::itemClicked, dialog.get(), [](QListWidgetItem* item) { flip(item); });
-    list->installEventFilter(new SpaceFlips(list));
+    list->installEventFilter(new ListKeys(list));
     list->setCurrentRow(0);
     list->setFocus();
     tips->setChecked(choice.tips);

@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <functional>
 
 #include "app/kz_app.h"
@@ -42,14 +41,22 @@ TEST(Toolbars, TheStandardBarAndTheTipsGoAndTheSettingIsKept) {
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     ASSERT_TRUE(frame->mainToolBar()->isVisible());
-    // A button's tool tip shows while tips are on, and not after.
+    // A button's tool tip reaches it while tips are on, and not after.
+    struct Probe : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            seen += e->type() == QEvent::ToolTip;
+            return false;
+        }
+    } probe;
     auto* button = frame->mainToolBar()->findChild<QToolButton*>();
     ASSERT_NE(button, nullptr);
-    auto hover = [button] {
-        QToolTip::hideText();
+    button->installEventFilter(&probe);
+    auto hover = [button, &probe] {
+        const int before = probe.seen;
         QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(button, &tip);
-        return QToolTip::isVisible();
+        return probe.seen > before;
     };
     EXPECT_TRUE(hover());
     whenModal("DToolBar", [](QDialog* d) {
@@ -69,6 +76,7 @@ TEST(Toolbars, TheStandardBarAndTheTipsGoAndTheSettingIsKept) {
     });
     frame->commandAction(30202)->trigger();
     EXPECT_FALSE(frame->mainToolBar()->isVisible());
+    button->removeEventFilter(&probe);
 }
 
 }  // namespace
