@@ -22,6 +22,7 @@
 #include "app/document_commands.h"
 #include "app/format_bar.h"
 #include "app/format_dialogs.h"
+#include "app/layout_dialogs.h"
 #include "app/frame_targets.h"
 #include "app/new_report_chooser.h"
 #include "app/recent_files.h"
@@ -171,7 +172,9 @@ void CMainFrame::ShowDesignView() {
     if (!doc || !doc->reportOpen || app_.kind.viewer()) return;
     if (!designView_) {
         formatDialogs_ = std::make_unique<FormatDialogs>(this);
-        designView_ = new design::DesignView(*doc, this, *formatDialogs_);
+        layoutDialogs_ = std::make_unique<LayoutDialogs>(this, *formatDialogs_);
+        designView_ = new design::DesignView(*doc, this, *layoutDialogs_);
+        layoutDialogs_->view = designView_;
         setCentralWidget(designView_);
         // The view's commands come first in the chain; the position pane,
         // the bars and the menus follow its selection and edit cursor.
@@ -184,6 +187,7 @@ void CMainFrame::ShowDesignView() {
         auto prompt = std::make_unique<FramePrompt>();
         prompt->frame = this;
         designView_->commands().prompt = prompt.get();
+        layoutDialogs_->prompt = prompt.get();
         prompt_ = std::move(prompt);
         connect(designView_, &design::DesignView::selectionChanged, this, [this] {
             panes_[1]->setText(designView_->positionText());

@@ -35,6 +35,7 @@ class DocumentCommands;
 class FormatBar;
 class FormatDialogs;
 class ChartCommands;
+class LayoutDialogs;
 class FormatCommands;
 class RecentFileList;
 class SplashWindow;
@@ -162,6 +163,7 @@ private:
     design::DesignView* designView_ = nullptr;
     // Format > Properties and Format > Font of the design view.
     std::unique_ptr<FormatDialogs> formatDialogs_;
+    std::unique_ptr<LayoutDialogs> layoutDialogs_;
     // The design view's prompts on the status line.
     std::unique_ptr<design::StatusPrompt> prompt_;
     // The command path.

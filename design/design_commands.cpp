@@ -19,6 +19,7 @@ StatusPrompt& noStatusPrompt() {
 namespace {
 
 constexpr unsigned kStrDrawBox = 173, kStrDrawLine = 174, kStrDrawChart = 341;
+constexpr unsigned kStrMoveWord = 101, kStrMovePrompt = 102, kStrCopyWord = 303;
 
 constexpr std::array kHandled = {
     kCmdUndo,
@@ -26,8 +27,13 @@ constexpr std::array kHandled = {
     kCmdCopy,
     kCmdPaste,
     kCmdClear,
+    kCmdMoveFields,
+    kCmdDuplicateFields,
+    kKeyEnter,
     kCmdSelectAll,
     kCmdFieldNames,
+    kCmdHorizontalRuler,
+    kCmdVerticalRuler,
     kCmdGrid,
     kCmdInsertField,
     kCmdInsertBandLine,
@@ -39,6 +45,8 @@ constexpr std::array kHandled = {
     kCmdFont,
     kCmdAlignment,
     kCmdBandLineProperties,
+    kCmdJustifyLines,
+    kCmdRecordLayout,
     kCmdSnapToGrid,
     kCmdClearOrUndo,
     kCmdAutoFreeform,
@@ -75,6 +83,7 @@ bool isDialog(int id) {
     case kCmdAlignment:
     case kCmdFont:
     case kCmdJustifyLines:
+    case kCmdRecordLayout:
     case kCmdExpression:
     case kCmdTotal:
     case kCmdDictionary:
@@ -96,13 +105,40 @@ bool DesignCommands::canAct(int id) const {
     if (isDialog(id)) {
         if (!dialogs_.offers(id) || busy) return false;
         if (id == kCmdBandLineProperties || id == kCmdJustifyLines) return session_.selectedLineCount() > 0;
-        if (id == kCmdInsertField) return true;
+        if (id == kCmdInsertField || id == kCmdRecordLayout) return true;
         if (id == kKeyEditObject) return session_.objectAtCursor() >= 0;
         if (id == kCmdCreateBandLine) return session_.canInsertBandLine();
         if (id == kCmdProperties) return session_.selectedCount() > 0 || session_.selectedLineCount() > 0;
         return session_.selectedCount() > 0;  // the object menu's dialogs act on the selection
     }
+    // In the keyboard move the arrow, Home and End keys move the selection,
+    // Enter and Escape end it; the edits wait.
+    if (session_.inKeyboardMove()) {
+        switch (id) {
+        case kKeyLeft:
+        case kKeyRight:
+        case kKeyCtrlLeft:
+        case kKeyCtrlRight:
+        case kKeyUp:
+        case kKeyDown:
+        case kKeyHome:
+        case kKeyEnd:
+        case kKeyEnter:
+        case kKeyEscape:
+        case kKeyPageUp:
+        case kKeyPageDown:
+        case kKeyTab:
+        case kKeyShiftTab:
+        case kKeyCtrlHome:
+        case kKeyCtrlEnd:
+        case kKeyCentre: break;
+        default: return false;
+        }
+    }
     switch (id) {
+    case kCmdMoveFields:
+    case kCmdDuplicateFields: return !busy && !session_.inKeyboardMove() && session_.selectedCount() > 0;
+    case kKeyEnter: return session_.inKeyboardMove();
     case kCmdUndo: return !busy && session_.undoKind() != UndoKind::None;
     case kCmdCut:
     case kCmdCopy: return !busy && (session_.selectedCount() > 0 || session_.selectedLineCount() > 0);
@@ -130,11 +166,19 @@ bool DesignCommands::canAct(int id) const {
     }
 }
 
+void DesignCommands::endKeyboardMove() {
+    if (!session_.inKeyboardMove()) return;
+    session_.endKeyboardMove();
+    prompt->showPrompt({});
+}
+
 bool DesignCommands::checked(int id) const {
     switch (id) {
     case kCmdSnapToGrid: return session_.snapToGrid;
     case kCmdGrid: return options.grid;
     case kCmdFieldNames: return options.fieldNames;
+    case kCmdHorizontalRuler: return options.horizontalRuler;
+    case kCmdVerticalRuler: return options.verticalRuler;
     default: return false;
     }
 }
@@ -178,7 +222,30 @@ void DesignCommands::act(int id) {
     auto followMarking = [&] {
         if (markingLines()) session_.selectLineRange(markAnchor_, session_.cursor().line);
     };
+    if (session_.inKeyboardMove()) {
+        using Key = DesignSession::MoveKey;
+        switch (id) {
+        case kKeyLeft: session_.keyboardMove(Key::Left); return;
+        case kKeyRight: session_.keyboardMove(Key::Right); return;
+        case kKeyCtrlLeft: session_.keyboardMove(Key::CtrlLeft); return;
+        case kKeyCtrlRight: session_.keyboardMove(Key::CtrlRight); return;
+        case kKeyUp: session_.keyboardMove(Key::Up); return;
+        case kKeyDown: session_.keyboardMove(Key::Down); return;
+        case kKeyHome: session_.keyboardMove(Key::Home); return;
+        case kKeyEnd: session_.keyboardMove(Key::End); return;
+        case kKeyEnter:
+        case kKeyEscape: endKeyboardMove(); return;
+        default: break;
+        }
+    }
     switch (id) {
+    case kCmdMoveFields:
+    case kCmdDuplicateFields:
+        if (session_.beginKeyboardMove(id == kCmdDuplicateFields))
+            prompt->showPrompt(
+                messageText(kStrMovePrompt,
+                            {std::string_view(messageText(id == kCmdDuplicateFields ? kStrCopyWord : kStrMoveWord))}));
+        break;
     case kCmdUndo: session_.undo(); break;
     case kCmdCut:
     case kCmdCopy: {
@@ -227,6 +294,13 @@ void DesignCommands::act(int id) {
     case kCmdSnapToGrid: session_.snapToGrid = !session_.snapToGrid; break;
     case kCmdGrid: options.grid = !options.grid; break;
     case kCmdFieldNames: options.fieldNames = !options.fieldNames; break;
+    case kCmdHorizontalRuler:
+    case kCmdVerticalRuler: {
+        bool& shown = id == kCmdHorizontalRuler ? options.horizontalRuler : options.verticalRuler;
+        shown = !shown;
+        session_.rebuild();  // the view lays itself out again
+        break;
+    }
     case kKeyUp: session_.cursorUp(), followMarking(); break;
     case kKeyDown: session_.cursorDown(), followMarking(); break;
     case kKeyLeft: session_.cursorLeft(1); break;

@@ -18,8 +18,12 @@ enum Command : int {
     kCmdCopy = 30120,
     kCmdPaste = 30130,
     kCmdClear = 30140,
-    kCmdSelectAll = 30180,  // Edit > Select All (no accelerator-table key of its own: Ctrl+A)
+    kCmdMoveFields = 30150,       // F7: the selection moved with the keys
+    kCmdDuplicateFields = 30160,  // Shift+F7: copies of it moved with the keys
+    kCmdSelectAll = 30180,        // Edit > Select All (no accelerator-table key of its own: Ctrl+A)
     kCmdFieldNames = 30204,
+    kCmdHorizontalRuler = 30210,
+    kCmdVerticalRuler = 30212,
     kCmdGrid = 30214,
     kCmdInsertField = 30400,
     kCmdInsertBandLine = 30410,
@@ -32,6 +36,7 @@ enum Command : int {
     kCmdProperties = 30504,
     kCmdBandLineProperties = 30508,
     kCmdJustifyLines = 30510,
+    kCmdRecordLayout = 30514,
     kCmdExpression = 25018,
     kCmdTotal = 25019,
     kCmdDictionary = 25020,
@@ -60,6 +65,7 @@ enum Command : int {
     kKeyCentre = 20044,       // Ctrl+F7
     kKeyEditObject = 20078,   // F2: the definition of the object at the cursor (a dialog)
     kKeyEscape = 20045,
+    kKeyEnter = 20046,  // ends the keyboard move
     kKeyShiftSpace = 20050,
 };
 
@@ -104,10 +110,13 @@ public:
 };
 DesignDialogs& noDesignDialogs();
 
-// The design view's shown options (View > Grid, View > Field Names).
+// The design view's shown options (View > Grid, View > Field Names, the
+// rulers).
 struct ViewOptions {
     bool grid = false;
     bool fieldNames = true;
+    bool horizontalRuler = true;
+    bool verticalRuler = true;
 };
 
 class DesignCommands : public CommandTarget {
@@ -135,6 +144,8 @@ public:
     // keys and edits wait (set by the view).
     bool busy = false;
     ViewOptions options;
+    // Ends the keyboard move of Move Fields or Duplicate Fields (a click does).
+    void endKeyboardMove();
     // The band-line marking of Shift+Space: on while the cursor keys extend it.
     bool markingLines() const { return markAnchor_ >= 0; }
 

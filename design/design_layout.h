@@ -59,6 +59,16 @@ struct DesignObject {
     bool graphic() const { return run::isGraphic(run.kind); }
 };
 
+// The x that the column grid keeps of an object: its left edge, middle or
+// right edge by its alignment.
+inline int anchorOf(const DesignObject& o) {
+    switch (o.run.alignment) {
+    case run::Alignment::Centre: return o.rect.left + (o.rect.right - o.rect.left) / 2;
+    case run::Alignment::Right: return o.rect.right;
+    default: return o.rect.left;
+    }
+}
+
 class DesignLayout {
 public:
     // Builds from the open report: false (with the reason) when the report

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,79 @@ public:
     // height each gets a fixed one (its tallest object in whole report
     // lines), else every selected line becomes automatic. Undoable.
     bool toggleLineType();
+
+    // ---- the band-line dialogs' edits (band_line_edits.cpp) -------------
+    // Create Band Line: count new lines of a band inserted at a table index
+    // (objects below move down with their lines), each a new-page line when
+    // asked. False when they do not fit in the table.
+    bool createBandLines(int at, std::uint8_t band, int count, bool newPage);
+    // Band Line Justify (0 left, 1 centre, 2 right) of the selected lines'
+    // objects within width pixels a line (the line's own width when its
+    // lineWidth answers one). Answers how many lines did not fit and were
+    // left alone.
+    int justifyLines(int choice, const std::function<int(int line)>& lineWidth);
+
+    // ---- typing text on the layout (text_entry.cpp) ---------------------
+    // What the in-place editor edits: a text object of the layout, or a new
+    // text at the edit cursor, and where the editor goes (layout pixels:
+    // the text's line box from its left edge).
+    struct TextEntry {
+        std::optional<ObjectRef> object;
+        std::string text;
+        int line = 0;
+        Rect rect;
+    };
+    // A printable character typed at the edit cursor: a new text starting
+    // with it (a blank becomes the kept blank). False on no band line the
+    // cursor can stand on.
+    bool beginNewText(char first, TextEntry& out) const;
+    // The text object at a layout index, edited in place; false for any
+    // other object.
+    bool beginTextEdit(int index, TextEntry& out) const;
+    // The editor's text stored: a new text object (left-aligned, the
+    // report's default font and colour, on the cursor's line), the edited
+    // object's text changed, or the object deleted when emptied. The text
+    // is cut at the last character inside the report's width (measure
+    // gives a text's width in pixels). Done when stored; Declined when
+    // there was nothing to store; Failed when a typed text could not be
+    // placed (nothing of it fits): the caller keeps the editor open.
+    Outcome commitText(const TextEntry& entry, std::string_view text,
+                       const std::function<int(std::string_view)>& measure);
+    // How many leading characters of a text fit between x and the report's width.
+    int fitTextToWidth(int x, std::string_view text, const std::function<int(std::string_view)>& measure) const;
+
+    // ---- Insert Field (field_insert.cpp) -----------------------------------
+    // The report's printable width in layout pixels (the page less its
+    // margins, at most the layout's width).
+    int reportWidth() const;
+    // Whether a field can be placed at the edit cursor: not on a new-page
+    // line, not at or past the report's width.
+    bool canInsertField() const;
+    // Places a field at the edit cursor, the only object selected and the
+    // current one; a field already on the layout is placed as a reference
+    // copy of it. A character or memo field reaching past the report's
+    // width is narrowed to end there and wraps its words. The index of the
+    // placed entry; -1 when nothing was placed.
+    int insertFieldAtCursor(int field);
+
+    // ---- keyboard move and duplicate (keyboard_move.cpp) ----------------
+    // Edit > Move Fields and Duplicate Fields: the arrow, Home and End keys
+    // move the selection until the mode ends. Duplicate first copies the
+    // selected objects: a text's or field's selected copy moves away from
+    // its source, a graphic object moves away from its copy. False when
+    // nothing is selected.
+    bool beginKeyboardMove(bool duplicate);
+    bool inKeyboardMove() const { return keyMove_.has_value(); }
+    bool keyboardDuplicate() const { return keyMove_ && keyMove_->duplicate; }
+    enum class MoveKey { Left, Right, CtrlLeft, CtrlRight, Up, Down, Home, End };
+    // One step of the mode; false when the selection could not move so.
+    bool keyboardMove(MoveKey key);
+    // Enter, Esc or a click ends the mode: the copies of a Duplicate that
+    // moved nowhere go again. Undo then puts back the whole move.
+    void endKeyboardMove();
+    // Copies every selected text, field, line, box and picture (a field as
+    // a reference copy of its field); the number copied.
+    int duplicateSelection();
 
     // ---- edit cursor (edit_cursor.cpp) ---------------------------------
     const EditCursor& cursor() const { return cursor_; }
@@ -279,6 +353,14 @@ private:
     UndoKind undoKind_ = UndoKind::None;
     Placing placing_ = Placing::None;
     std::optional<Rect> chartOutline_;
+    // The keyboard move under way: the layout before it (Undo's, and what a
+    // Duplicate that moved nowhere goes back to).
+    struct KeyMove {
+        LayoutSnapshot before;
+        bool duplicate = false;
+        bool moved = false;
+    };
+    std::optional<KeyMove> keyMove_;
     // The record model's entries made as reference copies, in order.
     std::vector<const FieldEntry*> addedEntries_;
 };

@@ -7,20 +7,6 @@
 
 namespace kz::design {
 
-namespace {
-
-// The x that the column grid keeps: the left edge, middle or right edge by
-// the object's alignment.
-int anchorOf(const DesignObject& o) {
-    switch (o.run.alignment) {
-    case run::Alignment::Centre: return o.rect.left + (o.rect.right - o.rect.left) / 2;
-    case run::Alignment::Right: return o.rect.right;
-    default: return o.rect.left;
-    }
-}
-
-}  // namespace
-
 void DesignSession::shiftObject(const DesignObject& o, int dx) {
     switch (o.ref.source) {
     case Source::Text: {

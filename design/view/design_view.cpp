@@ -14,6 +14,8 @@
 
 #include "design/view/band_strip.h"
 #include "design/view/layout_painter.h"
+#include "design/view/ruler_bar.h"
+#include "design/view/text_typing.h"
 #include "platform/gdi/qt_font_provider.h"
 #include "platform/strings/message_text.h"
 
@@ -47,6 +49,7 @@ public:
 }  // namespace
 
 void DesignView::Observer::layoutChanged() {
+    view->placeRulers();
     view->updateScrollBars();
     view->viewport()->update();
     if (view->strip_) view->strip_->update();
@@ -55,6 +58,7 @@ void DesignView::Observer::layoutChanged() {
 
 void DesignView::Observer::selectionChanged() {
     view->viewport()->update();
+    if (view->horizontalRuler_) view->horizontalRuler_->update();  // the edit cursor's mark
     if (view->strip_) view->strip_->update();
     Q_EMIT view->selectionChanged();
 }
@@ -76,6 +80,9 @@ DesignView::DesignView(CKzDoc& doc, QWidget* parent, DesignDialogs& dialogs)
     viewport()->setAutoFillBackground(false);
     setViewportMargins(kStripWidth, 0, 0, 0);
     strip_ = new BandStrip(*this);
+    typing_ = new TextTyping(*this);
+    horizontalRuler_ = new RulerBar(*this, RulerBar::Kind::Horizontal);
+    verticalRuler_ = new RulerBar(*this, RulerBar::Kind::Vertical);
     autoScroll_.setInterval(50);
     connect(&autoScroll_, &QTimer::timeout, this, &DesignView::autoScrollStep);
     openReport();
@@ -86,15 +93,35 @@ DesignView::~DesignView() { observer_.view = nullptr; }
 bool DesignView::openReport() { return session_.open(); }
 
 void DesignView::resizeEvent(QResizeEvent* event) {
+    typing_->commit();
     QAbstractScrollArea::resizeEvent(event);
-    const QRect r = viewport()->geometry();
-    strip_->setGeometry(r.left() - kStripWidth, r.top(), kStripWidth, r.height());
+    placeRulers();
     updateScrollBars();
 }
 
+void DesignView::placeRulers() {
+    if (!strip_ || !horizontalRuler_ || !verticalRuler_) return;
+    const bool across = commands_.options.horizontalRuler, down = commands_.options.verticalRuler;
+    const int left = kStripWidth + (down ? RulerBar::kWidth : 0), top = across ? RulerBar::kHeight : 0;
+    if (viewportMargins() != QMargins(left, top, 0, 0)) setViewportMargins(left, top, 0, 0);
+    const QRect r = viewport()->geometry();
+    // The band strip at the far left, the line ruler beside the layout, the
+    // column ruler over it.
+    strip_->setGeometry(r.left() - left, r.top(), kStripWidth, r.height());
+    verticalRuler_->setGeometry(r.left() - RulerBar::kWidth, r.top(), RulerBar::kWidth, r.height());
+    horizontalRuler_->setGeometry(r.left(), r.top() - RulerBar::kHeight, r.width(), RulerBar::kHeight);
+    verticalRuler_->setVisible(down);
+    horizontalRuler_->setVisible(across);
+    verticalRuler_->update();
+    horizontalRuler_->update();
+}
+
 void DesignView::scrollContentsBy(int, int) {
+    typing_->commit();
     viewport()->update();
     strip_->update();
+    horizontalRuler_->update();
+    verticalRuler_->update();
 }
 
 void DesignView::updateScrollBars() {
@@ -162,7 +189,8 @@ void DesignView::paintLayout(QPainter& p, const QRect& clip) const {
 }
 
 void DesignView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !session_.isOpen()) return;
+    commands_.endKeyboardMove();  // a click ends Move Fields before its own action
+    if (event->button() != Qt::LeftButton || !session_.isOpen() || !typing_->commit()) return;
     setFocus();
     const QPoint at = toLayout(event->position().toPoint());
     commands_.busy = true;
@@ -225,7 +253,7 @@ void DesignView::mouseDoubleClickEvent(QMouseEvent* event) {
     // A double click selects only the object under it; with Shift or Ctrl
     // held it is a second click of its own.
     if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) return mousePressEvent(event);
-    if (event->button() != Qt::LeftButton || !session_.isOpen()) return;
+    if (event->button() != Qt::LeftButton || !session_.isOpen() || !typing_->commit()) return;
     const QPoint at = toLayout(event->position().toPoint());
     session_.deselectAll();
     session_.toggleObjectAt(at.x(), at.y(), true);
@@ -248,7 +276,8 @@ void DesignView::popupMenu(const QPoint& screenPoint, std::initializer_list<Menu
 }
 
 void DesignView::contextMenuEvent(QContextMenuEvent* event) {
-    if (!session_.isOpen() || tracker_.mode() != MouseTracker::Mode::Idle) return;
+    commands_.endKeyboardMove();
+    if (!session_.isOpen() || tracker_.mode() != MouseTracker::Mode::Idle || !typing_->commit()) return;
     // The object under the point becomes the only one selected; Shift+F10
     // (a keyboard menu) keeps the selection.
     if (event->reason() == QContextMenuEvent::Mouse) {
@@ -344,13 +373,24 @@ void DesignView::keyPressEvent(QKeyEvent* event) {
         if (shift) return verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         id = kKeyPageDown;
         break;
-    case Qt::Key_F2: id = kKeyEditObject; break;
+    case Qt::Key_F2:
+        if (!ctrl && !shift && typing_->editAtCursor()) return;  // a text is edited in place
+        id = kKeyEditObject;
+        break;
     case Qt::Key_F7: id = ctrl ? kKeyCentre : 0; break;
     case Qt::Key_Home: id = ctrl ? kKeyCtrlHome : kKeyHome; break;
     case Qt::Key_End: id = ctrl ? kKeyCtrlEnd : kKeyEnd; break;
     case Qt::Key_Tab: id = kKeyTab; break;
     case Qt::Key_Backtab: id = kKeyShiftTab; break;
-    case Qt::Key_Space: id = shift ? kKeyShiftSpace : ctrl ? kKeyCtrlSpace : kKeySpace; break;
+    case Qt::Key_Space:
+        // Space on no object types a blank, as the start of a new text.
+        if (!shift && !ctrl && !alt && session_.objectAtCursor() < 0 && !session_.inKeyboardMove() &&
+            typing_->typeKey(QStringLiteral(" ")))
+            return;
+        id = shift ? kKeyShiftSpace : ctrl ? kKeyCtrlSpace : kKeySpace;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: id = session_.inKeyboardMove() ? kKeyEnter : 0; break;
     case Qt::Key_Escape: id = kKeyEscape; break;
     case Qt::Key_Delete: id = alt ? kKeyRemoveSpace : shift ? kCmdCut : kCmdClear; break;
     case Qt::Key_Insert: id = alt ? kKeyInsertSpace : ctrl ? kCmdCopy : shift ? kCmdPaste : 0; break;
@@ -362,7 +402,11 @@ void DesignView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_F11: id = shift ? kCmdInsertBandLine : 0; break;
     default: break;
     }
-    if (id == 0) return QAbstractScrollArea::keyPressEvent(event);
+    if (id == 0) {
+        // A printable key types a new text at the edit cursor.
+        if (!ctrl && !alt && typing_->typeKey(event->text())) return;
+        return QAbstractScrollArea::keyPressEvent(event);
+    }
     if (!runCommand(id)) QApplication::beep();
 }
 

@@ -18,6 +18,8 @@
 namespace kz::design {
 
 class BandStrip;
+class RulerBar;
+class TextTyping;
 
 class DesignView : public QAbstractScrollArea {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
     DesignSession& session() { return session_; }
     DesignCommands& commands() { return commands_; }
     const MouseTracker& tracker() const { return tracker_; }
+    // The in-place text editor of typed text.
+    TextTyping& typing() { return *typing_; }
     // The selection as the frame's format bar and status panes see it.
     SelectionFormat& selectionFormat() { return format_; }
     // The report font table of the machine's fonts, as the run prints with.
@@ -103,6 +107,8 @@ private:
     void drawMarks(QPainter& p) const;
     void drawOverlay(QPainter& p) const;
     void ensureCursorVisible();
+    // The rulers shown as the view's options say, around the layout.
+    void placeRulers();
 
     CKzDoc& doc_;
     Observer observer_;
@@ -113,6 +119,9 @@ private:
     run::ReportFonts fonts_;
     DesignSelectionFormat format_;
     BandStrip* strip_ = nullptr;
+    TextTyping* typing_ = nullptr;
+    RulerBar* horizontalRuler_ = nullptr;
+    RulerBar* verticalRuler_ = nullptr;
     int zoom_ = 100;
     QTimer autoScroll_;
     QPoint pointer_;  // the last pointer position of a gesture (viewport)

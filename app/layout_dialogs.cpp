@@ -1,0 +1,200 @@
+#include "app/layout_dialogs.h"
+
+#include <QApplication>
+#include <algorithm>
+
+#include "design/design_session.h"
+#include "design/view/design_view.h"
+#include "design/view/text_typing.h"
+#include "dialogs/layout/band_line_dialogs.h"
+#include "dialogs/layout/line_box_dialogs.h"
+#include "dialogs/layout/record_layout_dialog.h"
+#include "document/kz_doc.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
+
+namespace kz {
+
+namespace {
+
+constexpr unsigned kStrFieldsWontFit = 744;
+
+// The largest text size on the first selected line (tenths of a point), 0 without text.
+int tallestTextOnFirstLine(design::DesignSession& s) {
+    const CKzDoc& doc = s.document();
+    for (int line = 0; line <= doc.lastBandLine; ++line) {
+        if (!s.isLineSelected(line)) continue;
+        int tallest = 0;
+        for (const design::DesignObject& o : s.layout().objects())
+            if (o.run.line == line && o.ref.source == design::Source::Text)
+                tallest = std::max(tallest, o.run.pointSize);
+        return tallest;
+    }
+    return 0;
+}
+
+}  // namespace
+
+LayoutDialogs::LayoutDialogs(QWidget* owner, design::DesignDialogs& others) : owner_(owner), others_(others) {}
+
+LayoutDialogs::~LayoutDialogs() = default;
+
+bool LayoutDialogs::offers(int id) const {
+    switch (id) {
+    case design::kCmdInsertField:
+    case design::kCmdCreateBandLine:
+    case design::kCmdBandLineProperties:
+    case design::kCmdJustifyLines:
+    case design::kCmdRecordLayout: return true;
+    default: return others_.offers(id);
+    }
+}
+
+void LayoutDialogs::run(int id, design::DesignSession& session) {
+    switch (id) {
+    case design::kCmdCreateBandLine: createBandLines(session); return;
+    case design::kCmdBandLineProperties: bandLineProperties(session); return;
+    case design::kCmdJustifyLines: justifyLines(session); return;
+    case design::kCmdRecordLayout: recordLayout(session); return;
+    case design::kCmdInsertField: showPalette(session); return;
+    case design::kCmdProperties:
+        if (session.selectedLineCount() > 0) {
+            bandLineProperties(session);
+            return;
+        }
+        if (lineBoxProperties(session)) return;
+        break;
+    default: break;
+    }
+    others_.run(id, session);
+}
+
+void LayoutDialogs::createBandLines(design::DesignSession& session) {
+    CKzDoc& doc = session.document();
+    const int cursorLine = session.cursor().line;
+    if (doc.bandLines[doc::kMaxBandLinesInUse - 1].band != doc::kBandFree || cursorLine >= 255) {
+        QApplication::beep();
+        return;
+    }
+    layout::CreateLinesChoice choice;
+    if (!layout::runCreateBandLines(owner_, doc, cursorLine, false, choice)) return;
+    const std::optional<int> at = layout::placeOfChoice(doc, choice, cursorLine);
+    if (!at) return;
+    session.createBandLines(*at, layout::bandOfChoice(doc, choice, cursorLine), choice.count, choice.newPage);
+}
+
+bool LayoutDialogs::choosePastePlace(design::DesignSession& session, design::LinePastePlace& place) {
+    CKzDoc& doc = session.document();
+    const int cursorLine = session.cursor().line;
+    layout::CreateLinesChoice choice;
+    if (!layout::runCreateBandLines(owner_, doc, cursorLine, true, choice)) return false;
+    const std::optional<int> at = layout::placeOfChoice(doc, choice, cursorLine);
+    if (!at) return false;
+    place.at = *at;
+    place.band = layout::bandOfChoice(doc, choice, cursorLine);
+    return true;
+}
+
+void LayoutDialogs::bandLineProperties(design::DesignSession& session) {
+    if (session.selectedLineCount() == 0) return;
+    if (!layout::runBandLineProperties(owner_, session.document(), session.cursor().line,
+                                       tallestTextOnFirstLine(session)))
+        return;
+    session.document().modified = true;
+    session.rebuild();
+}
+
+bool LayoutDialogs::lineBoxProperties(design::DesignSession& session) {
+    // The selected lines and boxes in layout order; any other object
+    // leaves the selection to the property sheet.
+    std::vector<int> lines, boxes;
+    bool graphicOnly = true;
+    const design::DesignLayout& layout = session.layout();
+    for (int i = 0; i < layout.count(); ++i) {
+        if (!session.isSelected(i)) continue;
+        const design::DesignObject& o = layout.object(i);
+        if (o.ref.source != design::Source::LineBox)
+            graphicOnly = false;
+        else
+            (o.run.kind == run::ObjectKind::Line ? lines : boxes).push_back(o.ref.index);
+    }
+    if (lines.empty() && boxes.empty()) return false;
+    if (!graphicOnly || (!lines.empty() && !boxes.empty())) {
+        QApplication::beep();  // one dialog edits lines, or boxes, alone
+        return true;
+    }
+    CKzDoc& doc = session.document();
+    std::vector<doc::BoxObject*> records;
+    for (int index : lines.empty() ? boxes : lines)
+        if (index >= 0 && index < static_cast<int>(doc.boxes.size()))
+            records.push_back(&doc.boxes[static_cast<std::size_t>(index)]);
+    if (records.empty()) return true;
+    layout::LineBoxChoice choice = layout::lineBoxChoiceOf(*records.front());
+    if (!layout::runLineBoxDialog(owner_, !lines.empty(), choice)) return true;
+    if (lines.empty())
+        layout::applyBoxChoice(records, choice);
+    else
+        layout::applyLineChoice(records, choice);
+    doc.modified = true;
+    session.rebuild();
+    return true;
+}
+
+void LayoutDialogs::recordLayout(design::DesignSession& session) {
+    if (!layout::runRecordLayout(owner_, session.document(),
+                                 [this](const std::string& text) { prompt->showPrompt(text); }))
+        return;
+    session.rebuild();
+}
+
+void LayoutDialogs::showPalette(design::DesignSession& session) {
+    CKzComposite* model = session.document().RecordModel();
+    if (view) view->typing().commit();
+    if (!model || !session.canInsertField()) {
+        QApplication::beep();  // not on a new-page line, nor right of the report
+        return;
+    }
+    if (!palette_)
+        palette_ = std::make_unique<layout::InsertFieldPalette>(owner_, *model, *this, fields::FieldListSettings{});
+    palette_->show(palette_->lastField());
+}
+
+bool LayoutDialogs::insertAtCursor(int field) {
+    if (!view || !view->session().isOpen()) return false;
+    view->typing().commit();
+    const bool placed = view->session().insertFieldAtCursor(field) >= 0;
+    if (!placed) QApplication::beep();
+    view->setFocus();
+    return placed;
+}
+
+bool LayoutDialogs::acceptsDropAt(int x, int y) const {
+    if (!view || !view->isVisible()) return false;
+    return view->viewport()->rect().contains(view->viewport()->mapFromGlobal(QPoint(x, y)));
+}
+
+bool LayoutDialogs::dropField(int field, int x, int y) {
+    if (!acceptsDropAt(x, y)) return false;
+    // The field goes where it was dropped, not where the cursor was.
+    const QPoint at = view->toLayout(view->viewport()->mapFromGlobal(QPoint(x, y)));
+    view->session().setCursorAt(at.x(), at.y());
+    return insertAtCursor(field);
+}
+
+void LayoutDialogs::paletteActivated() {
+    if (!view) return;
+    view->typing().commit();
+    view->commands().endKeyboardMove();
+}
+
+void LayoutDialogs::justifyLines(design::DesignSession& session) {
+    int choice = 1;
+    if (session.selectedLineCount() == 0 || !layout::runBandLineJustify(owner_, choice)) return;
+    const CKzDoc& doc = session.document();
+    const UnitMetrics metrics = session.layout().metrics();
+    const int unfit =
+        session.justifyLines(choice, [&doc, metrics](int line) { return layout::justifyWidth(doc, line, metrics); });
+    if (unfit > 0) showMessage(kMsgError, messageText(kStrFieldsWontFit));
+}
+
+}  // namespace kz

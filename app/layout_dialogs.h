@@ -1,0 +1,53 @@
+#pragma once
+// The design view's dialogs of the layout itself: Create Band Line, Paste
+// Lines' place, Band Line Properties and Band Line Justify, the Line and
+// Box dialogs, put in front of the format dialogs (Format > Properties
+// reaches the band-line dialog while band lines are selected, the Line or
+// Box dialog on lines or boxes, the property sheet otherwise).
+#include <memory>
+
+#include "design/design_commands.h"
+#include "dialogs/layout/insert_field_palette.h"
+
+class QWidget;
+
+namespace kz {
+
+namespace design {
+class DesignView;
+}
+
+class LayoutDialogs : public design::DesignDialogs, public layout::FieldPlacer {
+public:
+    LayoutDialogs(QWidget* owner, design::DesignDialogs& others);
+    ~LayoutDialogs() override;
+    bool offers(int id) const override;
+    void run(int id, design::DesignSession& session) override;
+    bool choosePastePlace(design::DesignSession& session, design::LinePastePlace& place) override;
+    // Where the Record Layout dialog shows a label stock's description.
+    design::StatusPrompt* prompt = &design::noStatusPrompt();
+    // The view the Insert Field palette places its fields in.
+    design::DesignView* view = nullptr;
+    // The Insert Field palette, once opened.
+    layout::InsertFieldPalette* palette() const { return palette_.get(); }
+
+    // The palette's side of the layout.
+    bool insertAtCursor(int field) override;
+    bool acceptsDropAt(int x, int y) const override;
+    bool dropField(int field, int x, int y) override;
+    void paletteActivated() override;
+
+private:
+    void createBandLines(design::DesignSession& session);
+    void bandLineProperties(design::DesignSession& session);
+    void justifyLines(design::DesignSession& session);
+    void recordLayout(design::DesignSession& session);
+    void showPalette(design::DesignSession& session);
+    // Format > Properties on lines or boxes: false when the selection holds neither.
+    bool lineBoxProperties(design::DesignSession& session);
+    QWidget* owner_;
+    design::DesignDialogs& others_;
+    std::unique_ptr<layout::InsertFieldPalette> palette_;
+};
+
+}  // namespace kz

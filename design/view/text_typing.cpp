@@ -1,0 +1,167 @@
+#include "design/view/text_typing.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "design/view/design_view.h"
+#include "design/view/layout_painter.h"
+#include "platform/strings/message_text.h"
+#include "services/space_dot.h"
+
+namespace kz::design {
+
+namespace {
+
+constexpr unsigned kStrEditTextPrompt = 192;
+constexpr int kMaxLength = 254;
+const QChar kKeptBlank(spacedot::kDefaultSpaceDot);
+
+QString shown(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+void TextEditor::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab: Q_EMIT finished(true, 0); return;
+    case Qt::Key_Escape: Q_EMIT finished(false, 0); return;
+    case Qt::Key_Up:
+    case Qt::Key_Down: Q_EMIT finished(true, event->key()); return;
+    case Qt::Key_F3:
+        // Shift+F3 types the clipboard's text; F3 alone does nothing.
+        if (event->modifiers() & Qt::ShiftModifier) insert(QApplication::clipboard()->text().replace(' ', kKeptBlank));
+        return;
+    case Qt::Key_Space:
+        if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            insert(QString(kKeptBlank));
+            return;
+        }
+        break;
+    default: break;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+bool TextEditor::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+TextTyping::TextTyping(DesignView& view) : QObject(&view), view_(view) {}
+
+int TextTyping::measure(std::string_view text) const {
+    std::string plain(text);
+    spacedot::replaceSpaceDots(plain);
+    return QFontMetrics(layoutFont_)
+        .horizontalAdvance(QString::fromLatin1(plain.data(), static_cast<qsizetype>(plain.size())));
+}
+
+bool TextTyping::typeKey(const QString& text) {
+    if (editor_ || text.size() != 1 || !text[0].isPrint() || text[0].unicode() > 0xFF) return false;
+    DesignSession& s = view_.session();
+    DesignSession::TextEntry entry;
+    if (!s.beginNewText(static_cast<char>(text[0].unicode()), entry)) return false;
+    // A new text is drawn in the report's default font.
+    DesignObject sample;
+    sample.run.font = 0;
+    sample.run.pointSize = 120;  // the run's default size
+    LayoutPainter painter(s, s.document(), view_.commands().options);
+    return open(entry, painter.fontOf(sample));
+}
+
+bool TextTyping::editAtCursor() {
+    if (editor_) return false;
+    DesignSession& s = view_.session();
+    int index = s.objectAtCursor();
+    if (index < 0) index = s.current();
+    DesignSession::TextEntry entry;
+    if (!s.beginTextEdit(index, entry)) return false;
+    LayoutPainter painter(s, s.document(), view_.commands().options);
+    return open(entry, painter.fontOf(s.layout().object(index)));
+}
+
+bool TextTyping::open(const DesignSession::TextEntry& entry, QFont layoutFont) {
+    entry_ = entry;
+    layoutFont_ = layoutFont;
+    QFont shownFont = layoutFont;
+    shownFont.setPixelSize(std::max(1, static_cast<int>(std::lround(layoutFont.pixelSize() * view_.zoomScale()))));
+    const int height = QFontMetrics(shownFont).height() + 4;
+    if (height >= view_.viewport()->height()) {
+        QApplication::beep();  // a text taller than the window cannot be edited
+        return false;
+    }
+    editor_ = new TextEditor(view_.viewport());
+    editor_->setObjectName("textEditor");
+    editor_->setFont(shownFont);
+    editor_->setMaxLength(kMaxLength);
+    editor_->setFrame(true);
+    editor_->setText(shown(entry.text));
+    editor_->setCursorPosition(editor_->text().size());
+    const QPoint at = view_.toViewport(entry.rect.left, entry.rect.bottom + 1);
+    editor_->move(std::max(at.x() - 4, 0), std::max(at.y() - height + 2, 1));
+    editor_->resize(10, height);
+    connect(editor_, &QLineEdit::textChanged, this, [this] { grow(); });
+    connect(editor_, &TextEditor::finished, this, [this](bool store, int thenKey) { finish(store, thenKey); });
+    grow();
+    editor_->show();
+    editor_->setFocus();
+    view_.commands().busy = true;
+    view_.commands().prompt->showPrompt(messageText(kStrEditTextPrompt));
+    return true;
+}
+
+void TextTyping::grow() {
+    if (!editor_) return;
+    // Two "M" wider than the text, never past the view's right edge.
+    const QFontMetrics m(editor_->font());
+    const int wanted = m.horizontalAdvance(editor_->text()) + m.horizontalAdvance(QStringLiteral("MM")) + 8;
+    const int room = view_.viewport()->width() - editor_->x() - 1;
+    editor_->resize(std::max(std::min(wanted, room), 8), editor_->height());
+}
+
+bool TextTyping::commit() {
+    if (!editor_) return true;
+    finish(true, 0);
+    return editor_ == nullptr;
+}
+
+void TextTyping::cancel() {
+    if (editor_) finish(false, 0);
+}
+
+void TextTyping::finish(bool store, int thenKey) {
+    if (!editor_) return;
+    DesignSession& s = view_.session();
+    if (store) {
+        const QByteArray bytes = editor_->text().toLatin1();
+        const Outcome o = s.commitText(entry_, std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())),
+                                       [this](std::string_view t) { return measure(t); });
+        if (o == Outcome::Failed) {
+            // The text stays in the editor to be changed or dropped.
+            QApplication::beep();
+            return;
+        }
+    }
+    TextEditor* closing = editor_;
+    editor_ = nullptr;
+    closing->hide();
+    closing->deleteLater();
+    view_.commands().busy = false;
+    view_.commands().prompt->showPrompt({});
+    view_.setFocus();
+    if (thenKey == Qt::Key_Up) view_.runCommand(kKeyUp);
+    if (thenKey == Qt::Key_Down) view_.runCommand(kKeyDown);
+    view_.viewport()->update();
+}
+
+}  // namespace kz::design

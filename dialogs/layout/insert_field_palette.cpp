@@ -1,0 +1,125 @@
+#include "dialogs/layout/insert_field_palette.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "dialogs/fields/dialog_items.h"
+#include "dialogs/fields/field_list_control.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
+#include "platform/ui/template_dialog.h"
+
+namespace kz::layout {
+
+namespace {
+
+using fields::item;
+using fields::onClick;
+
+constexpr int kHelpPalette = 1019;
+constexpr unsigned kStrSelectFieldName = 631;
+constexpr int kIdList = 400, kIdCloseAfter = 201, kIdAtoZ = 1075, kIdByTable = 1076, kIdByType = 1074;
+
+}  // namespace
+
+InsertFieldPalette::InsertFieldPalette(QWidget* owner, CKzComposite& model, FieldPlacer& placer,
+                                       fields::FieldListSettings settings)
+    : owner_(owner), model_(model), placer_(placer), list_(model, settings) {
+    list_.setArrangement(settings.startArrangement());
+}
+
+InsertFieldPalette::~InsertFieldPalette() { delete dialog_.data(); }
+
+bool InsertFieldPalette::isVisible() const { return dialog_ && dialog_->isVisible(); }
+
+void InsertFieldPalette::make() {
+    std::unique_ptr<QDialog> d = ui::loadDialogTemplate("10047", owner_);
+    if (!d) return;
+    dialog_ = d.release();
+    dialog_->setModal(false);
+    dialog_->installEventFilter(this);
+    auto* widget = item<QListWidget>(dialog_, kIdList);
+    control_ = new fields::FieldListControl(widget, list_);
+    control_->setParent(dialog_);
+    control_->setDropTarget(placer_);
+    QObject::connect(control_, &fields::FieldListControl::selectionChanged, this, [this] { followSelection(); });
+    QObject::connect(control_, &fields::FieldListControl::activated, this, [this] { insertSelected(); });
+    QObject::connect(control_, &fields::FieldListControl::fieldPlaced, this, [this](int field) {
+        lastField_ = field;
+        if (closeAfterInsert) dialog_->hide();
+    });
+    struct Order {
+        int id;
+        fields::Arrangement arrangement;
+    };
+    for (const Order o : {Order{kIdAtoZ, fields::Arrangement::AtoZ}, Order{kIdByTable, fields::Arrangement::ByTable},
+                          Order{kIdByType, fields::Arrangement::ByType}}) {
+        auto* b = item<QRadioButton>(dialog_, o.id);
+        b->setChecked(list_.arrangement() == o.arrangement);
+        QObject::connect(b, &QRadioButton::clicked, this, [this, o] {
+            control_->arrange(o.arrangement);
+            followSelection();
+        });
+    }
+    auto* closeAfter = item<QCheckBox>(dialog_, kIdCloseAfter);
+    closeAfter->setChecked(closeAfterInsert);
+    QObject::connect(closeAfter, &QCheckBox::toggled, this, [this](bool on) { closeAfterInsert = on; });
+    onClick(dialog_, 1, this, [this] { insertSelected(); });
+    onClick(dialog_, 2, this, [this] { dialog_->hide(); });
+    onClick(dialog_, 300, this, [this] { ui::showDialogHelp(dialog_, kHelpPalette); });
+    // Enter presses Insert, the default button; Escape closes.
+    // At the owner's lower right corner.
+    dialog_->adjustSize();
+    if (owner_) {
+        const QRect o = owner_->frameGeometry();
+        dialog_->move(o.right() - dialog_->width() - 24, o.bottom() - dialog_->height() - 40);
+    }
+}
+
+void InsertFieldPalette::followSelection() {
+    if (!dialog_) return;
+    if (auto* insert = item<QPushButton>(dialog_, 1)) insert->setEnabled(!list_.noFieldSelected());
+    if (const int f = list_.selectedFieldIndex(); f >= 0) lastField_ = f;
+}
+
+void InsertFieldPalette::refill(int field) {
+    if (!dialog_) return;
+    control_->refill(field);
+    followSelection();
+}
+
+void InsertFieldPalette::show(int field) {
+    if (!dialog_) make();
+    if (!dialog_) return;
+    refill(field >= 0 ? field : lastField_);
+    dialog_->show();
+    dialog_->raise();
+    dialog_->activateWindow();
+    item<QListWidget>(dialog_, kIdList)->setFocus();
+}
+
+bool InsertFieldPalette::insertSelected() {
+    if (!dialog_) return false;
+    const int field = list_.selectedFieldIndex();
+    if (field < 0) {
+        showMessage(kMsgError, messageText(kStrSelectFieldName));
+        item<QListWidget>(dialog_, kIdList)->setFocus();
+        return false;
+    }
+    lastField_ = field;
+    if (!placer_.insertAtCursor(field)) return false;
+    refill(field);
+    if (closeAfterInsert) dialog_->hide();
+    return true;
+}
+
+bool InsertFieldPalette::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dialog_ && event->type() == QEvent::WindowActivate) placer_.paletteActivated();
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace kz::layout

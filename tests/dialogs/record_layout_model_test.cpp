@@ -1,0 +1,135 @@
+// The Record Layout dialog's decisions over a report document: its start,
+// a label stock's measures, OK's checks and their messages in order (a
+// refusal leaving the report as it was, its label stock too), the columns
+// stored across or down, copies, formatting and the records printed.
+#include <gtest/gtest.h>
+
+#include "dialogs/layout/record_layout_model.h"
+#include "document/kz_doc.h"
+
+namespace kz::layout {
+namespace {
+
+doc::LabelStock addressStock() {
+    auto s = doc::parseLabelStock("5160", "Address, L, 1, 2.625, 3, 10, 0.5, 0.19, 2.75, 1");
+    EXPECT_TRUE(s.has_value());
+    return s.value_or(doc::LabelStock{});
+}
+
+TEST(RecordLayoutModel, StartsFromTheReportAndTakesAStocksMeasures) {
+    CKzDoc doc;
+    doc::SetRecordsAcross(doc, true, 4);
+    doc.settings[kRsRecordWidth] = 250;
+    doc.settings[kRsRecordHeight] = 0;
+    doc.settings[kRsCompressLines] = 1;  // inverted: the box cleared
+    RecordLayoutModel model(doc, {addressStock()});
+    RecordLayoutValues v = model.start();
+    EXPECT_EQ(v.stock, 0);
+    EXPECT_TRUE(v.orderDown);
+    EXPECT_EQ(v.columns, "4");
+    EXPECT_EQ(v.width, "2.50");
+    EXPECT_EQ(v.height, "0.00");
+    EXPECT_FALSE(v.formatting[0]);
+    EXPECT_TRUE(v.formatting[1]);
+    EXPECT_FALSE(v.copiesByField);
+
+    model.chooseStock(v, 1);
+    EXPECT_FALSE(v.orderDown);
+    EXPECT_EQ(v.columns, "3");
+    EXPECT_EQ(v.width, "2.75");
+    EXPECT_EQ(v.height, "1.00");
+    EXPECT_EQ(model.describe(1).rfind("Address", 0), 0u);
+    // Back to "User-defined": the stock's values stay shown.
+    model.chooseStock(v, 0);
+    EXPECT_EQ(v.stock, 0);
+    EXPECT_EQ(v.width, "2.75");
+}
+
+TEST(RecordLayoutModel, OkChecksInOrderAndARefusalChangesNothing) {
+    struct Case {
+        const char* columns;
+        const char* width;
+        const char* height;
+        const char* copies;
+        bool metric;
+        unsigned message;
+        int control;
+    } cases[] = {
+        {"0", "1.00", "1.00", "1", false, 647, 203},  {"2", "0", "1.00", "1", false, 647, 205},
+        {"2", "x", "1.00", "1", false, 647, 205},     {"2", "100.00", "1.00", "1", false, 601, 205},
+        {"2", "100.00", "1.00", "1", true, 652, 205}, {"2", "99.99", "1.x", "1", false, 647, 207},
+        {"2", "99.99", "100", "1", false, 707, 207},  {"2", "99.99", "100", "1", true, 686, 207},
+        {"2", "99.99", "0", "0", false, 647, 218},    {"2", "2.5", "0", "3", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CKzDoc doc;
+        doc.measuringSystem = c.metric ? 0 : 1;
+        doc.labelStockName = "5160";
+        RecordLayoutModel model(doc, {addressStock()});
+        RecordLayoutValues v = model.start();
+        v.stock = 0;
+        v.columns = c.columns;
+        v.width = c.width;
+        v.height = c.height;
+        v.copies = c.copies;
+        const ReportSettings before = doc.settings;
+        const std::optional<LayoutRefusal> r = model.apply(v);
+        if (c.message == 0) {
+            EXPECT_FALSE(r.has_value());
+            EXPECT_TRUE(doc.labelStockName.empty());
+            EXPECT_EQ(doc.settings[kRsRecordWidth], 250);
+            EXPECT_EQ(doc.settings[kRsRecordHeight], 0);  // a height of 0 is taken
+            EXPECT_EQ(doc.settings[kRsRecordCopies], 3);
+            continue;
+        }
+        ASSERT_TRUE(r.has_value()) << c.columns << " " << c.width << " " << c.height;
+        EXPECT_EQ(r->message, c.message) << c.width << " " << c.height;
+        EXPECT_EQ(r->control, c.control);
+        EXPECT_EQ(doc.labelStockName, "5160");
+        EXPECT_EQ(doc.settings.word, before.word);
+        EXPECT_FALSE(doc.modified);
+    }
+}
+
+TEST(RecordLayoutModel, ColumnsAreStoredAcrossOrDown) {
+    for (bool down : {false, true}) {
+        CKzDoc doc;
+        RecordLayoutModel model(doc, {});
+        RecordLayoutValues v = model.start();
+        v.columns = "3";
+        v.width = "2.00";
+        v.orderDown = down;
+        ASSERT_FALSE(model.apply(v).has_value());
+        EXPECT_EQ(doc.settings[kRsRecordsAcrossMinus1], down ? 0 : 2);
+        EXPECT_EQ(doc.settings[kRsColumnsAcross], down ? 3 : 1);
+        EXPECT_TRUE(model.changed());
+        EXPECT_TRUE(doc.modified);
+    }
+}
+
+TEST(RecordLayoutModel, AStockIsAppliedAndCopiesByFieldNeedANumericField) {
+    CKzDoc doc;
+    RecordLayoutModel model(doc, {addressStock()});
+    RecordLayoutValues v = model.start();
+    model.chooseStock(v, 1);
+    v.copiesByField = true;
+    v.copiesField = -1;
+    const std::optional<LayoutRefusal> r = model.apply(v);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->message, 644u);
+    EXPECT_EQ(r->control, 209);
+    EXPECT_TRUE(doc.labelStockName.empty());
+
+    v.copiesByField = false;
+    v.printRecords = 2;
+    doc.Paths().set(kPathSortedRecords, "sorted.tmp");
+    ASSERT_FALSE(model.apply(v).has_value());
+    EXPECT_EQ(doc.labelStockName, "5160");
+    EXPECT_EQ(doc.settings[kRsRecordsAcrossMinus1], 2);
+    EXPECT_EQ(doc.settings[kRsRecordWidth], 275);
+    EXPECT_EQ(doc.settings[kRsDeletedSelection], 2);
+    EXPECT_TRUE(doc.Paths().empty(kPathSortedRecords));  // another choice of records: the sort is stale
+}
+
+}  // namespace
+}  // namespace kz::layout
