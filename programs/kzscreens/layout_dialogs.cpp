@@ -45,8 +45,12 @@ void drawnAndSelected(kz::ScreenContext& c, kz::design::DesignSession::Placing k
     const int top = s->layout().lineTop(recordLine(*s) + 1);
     s->beginPlacing(kind);
     s->placeOutline(20, top, 220, top + 30);
-    for (int i = 0; i < s->layout().count(); ++i)
-        if (s->layout().object(i).ref.source == kz::design::Source::LineBox) s->select(i, true);
+    // The one just drawn: an earlier entry's line or box stays unselected.
+    for (int i = s->layout().count() - 1; i >= 0; --i)
+        if (s->layout().object(i).ref.source == kz::design::Source::LineBox) {
+            s->select(i, true);
+            break;
+        }
     c.frame.SelectionChanged();
 }
 
@@ -62,9 +66,11 @@ const kz::ScreenRegistrar pasteLines("DPaste", [](kz::ScreenContext& c) {
     c.command(30130);  // Paste: lines ask where they go
 });
 
+// Format > Properties with band lines selected (the band strip's own menu
+// has the line-only command).
 const kz::ScreenRegistrar lineProperties("DLEdit", [](kz::ScreenContext& c) {
     atRecordLine(c, true);
-    c.command(30508);
+    c.command(30504);
 });
 
 const kz::ScreenRegistrar justify("BandLineJustify", [](kz::ScreenContext& c) {

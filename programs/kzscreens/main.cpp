@@ -29,6 +29,9 @@ bool runEntry(kz::ScreenContext& context, const kz::ScreenEntry& entry, const st
     });
     entry.open(context);
     QApplication::processEvents();
+    // What an entry drew or changed to open its dialog is not kept: the next
+    // entry's command must not stop to ask whether to save it.
+    if (kz::CKzDoc* doc = context.app.document()) doc->modified = false;
     if (!context.grabbed) std::fprintf(stderr, "kzscreens: %s did not open\n", entry.name.c_str());
     return context.grabbed;
 }

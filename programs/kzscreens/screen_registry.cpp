@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/main_frame.h"
@@ -30,6 +32,12 @@ bool ScreenContext::grabModal() {
     if (!modal || grabbed) return false;
     QApplication::processEvents();
     grabbed = modal->grab().save(QString::fromStdString(picturePath), "PNG");
+    // A dialog that runs its own loop rather than through the dialog runner
+    // is not answered by the test hook: it is cancelled here once pictured,
+    // as a user would, unless something closed it first.
+    QTimer::singleShot(0, modal, [modal] {
+        if (auto* d = qobject_cast<QDialog*>(modal); d && d->isVisible()) d->reject();
+    });
     return grabbed;
 }
 
