@@ -189,7 +189,8 @@ private:
         for (std::size_t i = 0; i < kExportBandCodes.size(); ++i) {
             const int code = kExportBandCodes[i];
             std::optional<std::string> groupField;
-            const int group = code >= 70 ? code - 70 : code >= 20 && code < 60 ? code - 20 : -1;
+            // Group headers are 20-27 and footers 70-77; the summary's 110 is no group.
+            const int group = code >= 70 && code <= 77 ? code - 70 : code >= 20 && code <= 27 ? code - 20 : -1;
             if (group >= 0) {
                 const int f = doc_.groups[static_cast<std::size_t>(group)].field;
                 if (f >= 0 && model && f < static_cast<int>(model->fields.size()))

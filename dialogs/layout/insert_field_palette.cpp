@@ -32,7 +32,11 @@ InsertFieldPalette::InsertFieldPalette(QWidget* owner, CKzComposite& model, Fiel
     list_.setArrangement(settings.startArrangement());
 }
 
-InsertFieldPalette::~InsertFieldPalette() { delete dialog_.data(); }
+InsertFieldPalette::~InsertFieldPalette() {
+    // The filter goes first: a window being destroyed is no dialog any more.
+    if (dialog_) dialog_->removeEventFilter(this);
+    delete dialog_.data();
+}
 
 bool InsertFieldPalette::isVisible() const { return dialog_ && dialog_->isVisible(); }
 
@@ -118,7 +122,9 @@ bool InsertFieldPalette::insertSelected() {
 }
 
 bool InsertFieldPalette::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dialog_ && event->type() == QEvent::WindowActivate) placer_.paletteActivated();
+    // The type first: comparing with the guarded dialog casts to it, which
+    // is wrong for the events a half-destroyed window still sends.
+    if (event->type() == QEvent::WindowActivate && watched == dialog_) placer_.paletteActivated();
     return QObject::eventFilter(watched, event);
 }
 
