@@ -60,6 +60,16 @@ constexpr std::string_view kTandemCreateFailed = "Unable to create Tandem file %
 
 bool usedByLayout(const FieldBlock& f) { return (f.flags & 0x8000u) == 0; }  // stored inverted
 
+// The partial length a relation without a stored one takes from its link: a
+// character link shorter than the key matches the key's first characters.
+std::int32_t impliedPartialLength(const kz::CKzComposite& model, const kz::TableSlot& slot) {
+    const kz::FieldEntry* link = model.GetFieldEntry(slot.linkField);
+    constexpr std::uint32_t kNotCharacter = 0x30304;
+    if (link && !(link->fieldFlags & kNotCharacter) && link->width > 0 && link->width < slot.keyLength - 1)
+        return link->width;
+    return 0;
+}
+
 class Loader {
 public:
     Loader(CKzDoc& d, kz::CKzComposite& m) : doc(d), model(m) { storedTables.fill(-1); }
@@ -455,12 +465,7 @@ public:
         if (code != kz::EngineError::Ok) return tableMessage(t.indexPath, code);
         // Without a stored partial length, a character link shorter than the
         // key matches the key's first characters.
-        if (!t.partialLength) {
-            const kz::FieldEntry* link = model.GetFieldEntry(linkField);
-            constexpr std::uint32_t kNotCharacter = 0x30304;
-            if (link && !(link->fieldFlags & kNotCharacter) && link->width > 0 && link->width < s->keyLength - 1)
-                s->partialMatchLength = link->width;
-        }
+        if (!t.partialLength) s->partialMatchLength = impliedPartialLength(model, *s);
         if (t.table < storedTables.size() && storedTables[t.table] < 0) storedTables[t.table] = slot;
         currentTable = slot;
         // The table's fields still want their layout defaults.
@@ -868,6 +873,62 @@ void placeEntryLayout(const FieldPlacement& placed, const kz::UnitMetrics& metri
     if (placed.pointSize > 0) p.layout.hpoints = static_cast<std::uint32_t>(placed.pointSize);
 }
 
+// The relations the record model holds, each from its slot. The record read
+// with the report (matched by table number) supplies only what the slot does
+// not keep: a Tandem relation's stored index name (the slot's is the work
+// file made at load) and whether the partial length was stored (one worked
+// out from the link at load is not written). A relation made since the load
+// takes the first table number no other holds.
+std::vector<StreamItem> relationsFromSlots(const ReportContent& c, kz::CKzComposite& model) {
+    std::vector<const RelatedTableItem*> read;
+    for (const auto& s : c.items)
+        if (const auto* r = std::get_if<RelatedTableItem>(&s.item)) read.push_back(r);
+    std::vector<int> slots;
+    for (int i = 1; i < kz::kMaxTables; ++i)
+        if (const kz::TableSlot* slot = model.Slot(i); slot && model.GetFieldEntry(slot->linkField)) slots.push_back(i);
+    std::stable_sort(slots.begin(), slots.end(),
+                     [&](int a, int b) { return model.Slot(a)->level < model.Slot(b)->level; });
+    auto taken = [&](std::uint8_t table) {
+        return std::any_of(slots.begin(), slots.end(), [&](int i) { return model.Slot(i)->tableNumber == table; });
+    };
+    for (const int i : slots) {
+        kz::TableSlot* slot = model.Slot(i);
+        if (slot->tableNumber != 0) continue;
+        std::uint8_t free = 1;
+        while (free < 0xFF && taken(free)) ++free;
+        slot->tableNumber = free;
+    }
+    std::vector<StreamItem> relations;
+    for (const int i : slots) {
+        const kz::TableSlot* slot = model.Slot(i);
+        const kz::FieldEntry* link = model.GetFieldEntry(slot->linkField);
+        const auto was = std::find_if(read.begin(), read.end(),
+                                      [&](const RelatedTableItem* r) { return r->table == slot->tableNumber; });
+        const RelatedTableItem* before = was == read.end() ? nullptr : *was;
+        RelatedTableItem r;
+        r.table = slot->tableNumber;
+        r.flags = static_cast<std::uint8_t>(slot->relationFlags & (kRelationScan | kRelationFailureMask |
+                                                                   kRelationScanGroupEnds | kRelationApproximate));
+        const kz::TableSlot* linkTable = link->tableSlot < kz::kMaxTables ? model.Slot(link->tableSlot) : nullptr;
+        r.linkTable = linkTable ? linkTable->tableNumber : link->tableSlot;
+        r.linkField = link->name;
+        r.linkType = link->fieldFlags & 0x3030Cu;
+        r.path = slot->path;
+        r.indexPath = slot->indexPath.empty() ? std::string("\xFF") : slot->indexPath;
+        if (slot->tandem && before) r.indexPath = before->indexPath;
+        if (!slot->tagName.empty()) r.tag = slot->tagName;
+        r.alias = slot->alias;
+        const bool partialStored = before ? before->partialLength.has_value() : slot->partialMatchLength != 0;
+        if ((partialStored && slot->partialMatchLength != 0) ||
+            slot->partialMatchLength != impliedPartialLength(model, *slot))
+            r.partialLength = static_cast<std::uint16_t>(std::max(slot->partialMatchLength, 0));
+        if (slot->tandem) r.tandemKey = slot->tandemKey;
+        if (!slot->containerName.empty()) r.containerName = slot->containerName;
+        relations.push_back({r});
+    }
+    return relations;
+}
+
 }  // namespace
 
 std::vector<std::pair<const void*, PlacedEntry>> currentEntryLayouts(const CKzDoc& doc, const kz::CKzComposite& model) {
@@ -888,46 +949,12 @@ std::vector<std::pair<const void*, PlacedEntry>> currentEntryLayouts(const CKzDo
 void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     auto& c = doc.content;
     c.queryCode.assign(model.query.code.bytes().begin(), model.query.code.bytes().end());
-    // Relations are not edited in the record model: each one read goes back
-    // with the fields placed from its table, before the evaluation chains
-    // (a duplicate or total needs its source read first).
-    std::vector<StreamItem> relations;
-    for (const auto& s : c.items)
-        if (std::holds_alternative<RelatedTableItem>(s.item)) relations.push_back(s);
-    // A relation made in the record model since the load is stored from its
-    // slot, under a table number of its own: the slots of new relations all
-    // hold 0, and a second one would pass for the first and be lost.
-    auto numbered = [&](std::uint8_t table) {
-        return std::any_of(relations.begin(), relations.end(),
-                           [&](const StreamItem& s) { return std::get<RelatedTableItem>(s.item).table == table; });
-    };
-    for (int i = 1; i < kz::kMaxTables; ++i) {
-        kz::TableSlot* slot = model.Slot(i);
-        const kz::FieldEntry* link = slot ? model.GetFieldEntry(slot->linkField) : nullptr;
-        if (!link) continue;
-        if (slot->tableNumber != 0 && numbered(slot->tableNumber)) continue;
-        if (slot->tableNumber == 0) {
-            std::uint8_t free = 1;
-            while (free < 0xFF && numbered(free)) ++free;
-            slot->tableNumber = free;
-        }
-        RelatedTableItem r;
-        r.table = slot->tableNumber;
-        r.flags = static_cast<std::uint8_t>(slot->relationFlags & (kRelationScan | kRelationFailureMask |
-                                                                   kRelationScanGroupEnds | kRelationApproximate));
-        const kz::TableSlot* linkTable = link->tableSlot < kz::kMaxTables ? model.Slot(link->tableSlot) : nullptr;
-        r.linkTable = linkTable ? linkTable->tableNumber : link->tableSlot;
-        r.linkField = link->name;
-        r.linkType = link->fieldFlags & 0x3030Cu;
-        r.path = slot->path;
-        r.indexPath = slot->indexPath.empty() ? std::string("\xFF") : slot->indexPath;
-        if (!slot->tagName.empty()) r.tag = slot->tagName;
-        r.alias = slot->alias;
-        if (slot->partialMatchLength) r.partialLength = static_cast<std::uint16_t>(slot->partialMatchLength);
-        if (slot->tandem) r.tandemKey = slot->tandemKey;
-        if (!slot->containerName.empty()) r.containerName = slot->containerName;
-        relations.push_back({r});
-    }
+    // Each relation goes out from its slot, by relation level then slot, so
+    // that a table replaced, a relation changed and one deleted since the
+    // load are saved as they now stand. Fields placed from its table follow
+    // it, before the evaluation chains (a duplicate or total needs its
+    // source read first).
+    std::vector<StreamItem> relations = relationsFromSlots(c, model);
     c.items.clear();
     // The record model's evaluation order decides the order of the entries:
     // each is written after what it reads, so that the reader finds a

@@ -79,16 +79,18 @@ struct FieldDeletion : ::testing::Test {
     }
 
     // Saves the report and opens it again into `reopened` over `again`.
-    void saveAndReopen() {
-        doc::storeModelIntoContent(doc, model);
-        const doc::Bytes bytes = doc::encodeReport(doc.content, doc::Encoding::Storage, nullptr);
+    void saveAndReopen() { reopen(doc, model, reopened, again); }
+
+    static void reopen(CKzDoc& from, CKzComposite& fromModel, CKzDoc& to, CKzComposite& toModel) {
+        doc::storeModelIntoContent(from, fromModel);
+        const doc::Bytes bytes = doc::encodeReport(from.content, doc::Encoding::Storage, nullptr);
         doc::MemoryRecordSource src(bytes.data(), bytes.size());
-        XbaseTables::attach(again);
-        reopened.SetRecordModel(&again, nullptr);
-        again.host = &reopened;
-        reopened.NewEmptyReport();
-        ASSERT_EQ(doc::decodeReport(src, doc::Encoding::Storage, &reopened.content).status, doc::DecodeStatus::Ok);
-        ASSERT_EQ(doc::loadContentIntoModel(reopened, again).outcome, Outcome::Done);
+        XbaseTables::attach(toModel);
+        to.SetRecordModel(&toModel, nullptr);
+        toModel.host = &to;
+        to.NewEmptyReport();
+        ASSERT_EQ(doc::decodeReport(src, doc::Encoding::Storage, &to.content).status, doc::DecodeStatus::Ok);
+        ASSERT_EQ(doc::loadContentIntoModel(to, toModel).outcome, Outcome::Done);
     }
 };
 
@@ -172,6 +174,48 @@ TEST_F(FieldDeletion, AReplacedTableLosesWhatTheNewFileLacks) {
     EXPECT_EQ(nameOf(again, reopened.sortFields[1]), "ORDERS->TIME");
     EXPECT_EQ(nameOf(again, reopened.sortFields[2]), "CUST->NAME");
     EXPECT_EQ(nameOf(again, reopened.groups[0].field), "ORDERS->TIME");
+}
+
+TEST_F(FieldDeletion, ARelatedTableReadWithTheReportAndReplacedSavesItsNewFile) {
+    // The relations are read with the report, then ORDERS is replaced by
+    // another file under another alias, its failure action changed, and
+    // STUDENT deleted: the next save keeps all three.
+    test::writeFile(dir / "ORDERS2.DBF", tableBytes({{"CUSTNO", 'N', 4}, {"TIME", 'C', 5}}, {{"1", "10:00"}}));
+    test::writeFile(dir / "ORDERS2.NDX", test::buildNdx({{"", 1, 1}}, 8, true, "CustNo"));
+    doc.sortFields[0] = fieldOf(model, "ORDERS", "TIME");
+    saveAndReopen();
+
+    const int orders = again.FindRelationByAlias("ORDERS");
+    ASSERT_GT(orders, 0);
+    ASSERT_EQ(again.BeginTableEdit(), EngineError::Ok);
+    ASSERT_EQ(
+        again.ReplaceTable(again.SlotIndex(again.GetRelationSlot(orders)), (dir / "ORDERS2.DBF").string(), "ORD2"),
+        EngineError::Ok);
+    ASSERT_EQ(again.MatchFieldsToNewTable(true), EngineError::Ok);
+    RelationRequest r;
+    ASSERT_EQ(again.GetRelation(r, again.FindRelationByAlias("ORD2")), 0);
+    r.indexPath = (dir / "ORDERS2.NDX").string();
+    r.failure = kRelationFailSkip;
+    std::uint32_t lost = 0;
+    ASSERT_EQ(again.CheckRelationChange(r, again.FindRelationByAlias("ORD2"), lost), EngineError::Ok);
+    bool changed = false;
+    ASSERT_EQ(again.ApplyRelationChange(r, changed), EngineError::Ok);
+    ASSERT_EQ(again.CheckRelationDelete(again.FindRelationByAlias("STUDENT"), lost), EngineError::Ok);
+    again.DeleteRelation();
+
+    CKzComposite third;
+    CKzDoc thirdDoc;
+    reopen(reopened, again, thirdDoc, third);
+    EXPECT_LE(third.FindRelationByAlias("STUDENT"), 0);  // deleted, it stays so
+    EXPECT_LE(third.FindRelationByAlias("ORDERS"), 0);
+    const int ord2 = third.FindRelationByAlias("ORD2");
+    ASSERT_GT(ord2, 0);
+    const TableSlot* slot = third.GetRelationSlot(ord2);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(std::filesystem::path(slot->path).filename(), "ORDERS2.DBF");
+    EXPECT_EQ(std::filesystem::path(slot->indexPath).filename(), "ORDERS2.NDX");
+    EXPECT_EQ(slot->relationFlags & kRelNoMatchMask, kRelNoMatchSkip);
+    EXPECT_EQ(nameOf(third, thirdDoc.sortFields[0]), "ORD2->TIME");
 }
 
 TEST_F(FieldDeletion, ATextFilesBlocksGoWithTheirReferences) {
