@@ -55,7 +55,11 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
     if (content.completeness == 0 || !isNewerThan30(content.header) || !runKeepsDropFlag(run)) return 0;
     // The report files this system writes mark the placed fields used but
     // not those its stored query reads: with a query nothing is dropped.
-    if (!content.queryCode.empty()) return 0;
+    // Export entries may name any field of the report: nothing is dropped.
+    if (!content.queryCode.empty() || !content.exportEntries.empty()) return 0;
+    // The document's references follow the entries that move up through
+    // its own field-deletion handler, installed while it holds the model.
+    if (doc.RecordModel() != &model) return 0;
     // A table's fields come in marked used when the table opens; the report
     // stores only those it places. The others count as unused until found
     // read below, unless a memo or text block the report uses (whose text
@@ -68,8 +72,10 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
             if (f->tableSlot < kMaxTables && !f->isTotal() &&
                 !(f->fieldFlags & (kFfCalculation | kFfUserDefined | kFfDuplicate | kFfLinkField)))
                 f->fieldFlags &= ~static_cast<std::uint32_t>(kFfUsed);
-    // Whatever the report's layout, sorts, groups, lines, copies, mail and
-    // scope name stays, and so does whatever a kept entry reads.
+    // Whatever the report's layout, sorts, groups, lines, copies, mail,
+    // scope, pictures and charts name stays, and so does whatever a kept
+    // entry reads. A Tandem relation's key is read from the table file
+    // itself, not from the entries.
     auto keep = [&](std::int32_t index) {
         if (FieldEntry* e = model.GetFieldEntry(index)) e->fieldFlags |= kFfUsed;
     };
@@ -85,6 +91,8 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
     for (const auto& b : doc.bandLines)
         if (b.band != doc::kBandFree) keep(b.conditionField);
     for (const auto& p : doc.fieldPlacements) keep(p.field);
+    for (const auto& picture : doc.pictures)
+        if (picture.field) keep(*picture.field);
     for (const auto& [key, placed] : doc.entryLayouts) {
         if (placed.field.flags & 0x8000u) continue;  // stored as not used by the layout
         for (const auto& f : model.fields)
@@ -97,33 +105,6 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
         changed = false;
         expr::propagateUsedFields(model, changed);
     }
-    // The document's references follow the entries that move up.
-    struct Renumber : FieldDeletionHandler {
-        CKzDoc& d;
-        const CKzComposite& m;
-        std::vector<int> charts;  // old position -> new, for the charts' field numbers
-        Renumber(CKzDoc& doc, const CKzComposite& model) : d(doc), m(model), charts(model.fields.size()) {
-            for (std::size_t i = 0; i < charts.size(); ++i) charts[i] = static_cast<int>(i);
-        }
-        static void shift(std::int32_t& ref, int i) {
-            if (ref > i) --ref;
-        }
-        void fieldDeleted(int i) override {
-            for (std::int32_t& f : d.sortFields) shift(f, i);
-            for (auto& g : d.groups) shift(g.field, i);
-            for (auto& b : d.bandLines) shift(b.conditionField, i);
-            for (auto& p : d.fieldPlacements) shift(p.field, i);
-            if (std::uint16_t& copies = d.content.page.recordCopiesField; copies != 0xFFFF && copies > i) --copies;
-            shift(d.content.mail.addressField, i);
-            shift(d.content.mail.burstField, i);
-            for (int& at : charts) at = at == i ? -1 : at > i ? at - 1 : at;
-            // A layout read with the report names its entry, which is going.
-            const FieldEntry* gone = m.GetFieldEntry(i);
-            std::erase_if(d.entryLayouts, [gone](const auto& placed) { return placed.first == gone; });
-        }
-    } renumber(doc, model);
-    FieldDeletionHandler* previous = model.fieldDeletionHandler;
-    model.fieldDeletionHandler = &renumber;
     int dropped = 0;
     for (std::size_t i = model.fields.size(); i-- > 0;) {
         FieldEntry* e = model.fields[i].get();
@@ -135,8 +116,6 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
         model.DeleteFieldEntry(e, 1);
         ++dropped;
     }
-    model.fieldDeletionHandler = previous;
-    if (dropped) doc.RenumberChartFields(renumber.charts);
     return dropped;
 }
 

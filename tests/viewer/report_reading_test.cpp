@@ -6,9 +6,13 @@
 #include <cstring>
 
 #include "document/kz_doc.h"
+#include "expr/compile/compile.h"
+#include "expr/definitions/calculated_field.h"
 #include "model/composite.h"
+#include "model/relation_change.h"
 #include "platform/dialogs/message_sink.h"
 #include "tests/support/test_support.h"
+#include "tests/xbase/dbf_builder.h"
 #include "viewer/report_reading.h"
 #include "xbase/xbase_tables.h"
 
@@ -53,6 +57,7 @@ TEST(ReportReading, DropsUnusedFieldsOnlyWhenTheRunAllowsIt) {
     auto drop = [](const RunValues& run, std::uint8_t revision, std::uint8_t minor, bool withQuery) {
         SampleModel m;
         CKzDoc doc;
+        doc.SetRecordModel(&m.model, nullptr);
         doc.content.completeness = 1;
         doc.content.header.revision = revision;
         doc.content.header.minor = minor;
@@ -90,6 +95,174 @@ TEST(ReportReading, DropsUnusedFieldsOnlyWhenTheRunAllowsIt) {
     EXPECT_EQ(drop(plain, 3, 0, false).size(), 6u);  // a file of version 3.0 keeps all
     EXPECT_EQ(drop(plain, 3, 1, false).size(), 2u);
     EXPECT_EQ(drop(plain, 8, 1, true).size(), 6u);  // a stored query may read any field
+}
+
+// Charts for the drop's test: a chart record is the one field number it
+// names.
+struct OneFieldCharts : doc::ChartRecordCodec {
+    std::vector<std::int32_t> fieldNumbers(std::span<const std::uint8_t> record) const override { return {record[0]}; }
+    std::string renumberFields(std::vector<std::uint8_t>& record, const std::vector<int>& map,
+                               const CKzComposite&) const override {
+        const int to = map[record[0]];
+        if (to < 0) return "gone";
+        record[0] = static_cast<std::uint8_t>(to);
+        return {};
+    }
+};
+
+// A report over a table whose GONE, before READ, nothing reads: the drop
+// takes it out and READ moves up one place.
+struct DropReport {
+    TempDir dir;
+    CKzComposite model;
+    CKzDoc doc;
+    OneFieldCharts charts;
+    int relationSlot = -1;
+    DropReport() {
+        DbfBuilder main;
+        main.fields = {{"GONE", 'C', 5}, {"READ", 'N', 6, 2}, {"CODE", 'C', 4}};
+        main.records.push_back(main.record({"x", "  1.50", "A"}));
+        writeFile(dir / "MAIN.DBF", main.bytes());
+        DbfBuilder rel;
+        rel.fields = {{"NOTE", 'C', 10}};
+        rel.records.push_back(rel.record({"first"}));
+        writeFile(dir / "REL.DBF", rel.bytes());
+        XbaseTables::attach(model);
+        doc.SetRecordModel(&model, nullptr);
+        model.host = &doc;
+        doc.NewEmptyReport();
+        doc.chartRecords = &charts;
+        doc.content.completeness = 1;
+        doc.content.header.revision = 8;
+        doc.content.header.minor = 1;
+        std::string master = (dir / "MAIN.DBF").string();
+        EXPECT_EQ(model.OpenMasterTable(false, false, &master), EngineError::Ok);
+    }
+    int index(const std::string& name) const {
+        for (std::size_t i = 0; i < model.fields.size(); ++i)
+            if (model.fields[i]->name == name && !model.fields[i]->isDuplicate()) return static_cast<int>(i);
+        return -1;
+    }
+    std::string nameOf(std::int32_t i) const {
+        const FieldEntry* e = model.GetFieldEntry(i);
+        return e ? e->name : "(none)";
+    }
+    std::vector<std::uint8_t> compiled(std::string_view text) {
+        expr::CompileOutput out;
+        EXPECT_EQ(expr::compileExpression(model, text, out), 0) << text;
+        const std::uint8_t* code = expr::codeArea(model);
+        return {code, code + out.codeLength};
+    }
+    FieldEntry* total(std::int32_t source) {
+        FieldEntry* t = model.AddFieldEntry();
+        t->name = "SUM";
+        t->fieldFlags = kFfCalculation | kFfNumeric | kFfUsed;
+        t->kindFlags = kKfTotal;
+        t->tableSlot = kClassAfterTables;
+        t->sourceIndex = source;
+        return t;
+    }
+};
+
+TEST(ReportReading, EveryReaderOfAFieldKeepsItThroughTheDrop) {
+    // Each reader names READ; after the drop it still names READ at its new
+    // place (or, for code, READ is still there). -1 from `read`: no index to
+    // follow, only the field kept.
+    struct Reader {
+        const char* what;
+        std::function<void(DropReport&, std::int32_t)> set;
+        std::function<std::int32_t(DropReport&)> read;
+        bool drops = true;  // whether GONE goes
+    };
+    const std::vector<Reader> readers = {
+        {"sort key", [](DropReport& r, std::int32_t f) { r.doc.sortFields[0] = f; },
+         [](DropReport& r) { return r.doc.sortFields[0]; }},
+        {"group key", [](DropReport& r, std::int32_t f) { r.doc.groups[0].field = f; },
+         [](DropReport& r) { return r.doc.groups[0].field; }},
+        {"band-line condition",
+         [](DropReport& r, std::int32_t f) {
+             r.doc.bandLines[0].band = doc::kBandRecord;
+             r.doc.bandLines[0].conditionField = f;
+         },
+         [](DropReport& r) { return r.doc.bandLines[0].conditionField; }},
+        {"record copies",
+         [](DropReport& r, std::int32_t f) { r.doc.content.page.recordCopiesField = static_cast<std::uint16_t>(f); },
+         [](DropReport& r) { return std::int32_t{r.doc.content.page.recordCopiesField}; }},
+        {"mail address", [](DropReport& r, std::int32_t f) { r.doc.content.mail.addressField = f; },
+         [](DropReport& r) { return r.doc.content.mail.addressField; }},
+        {"mail burst", [](DropReport& r, std::int32_t f) { r.doc.content.mail.burstField = f; },
+         [](DropReport& r) { return r.doc.content.mail.burstField; }},
+        {"scope bound", [](DropReport& r, std::int32_t f) { r.model.scopeLowField = f; },
+         [](DropReport& r) { return r.model.scopeLowField; }},
+        {"picture from a field", [](DropReport& r, std::int32_t f) { r.doc.pictures.emplace_back().field = f; },
+         [](DropReport& r) { return r.doc.pictures[0].field.value_or(-2); }},
+        {"chart data", [](DropReport& r, std::int32_t f) { r.doc.charts.push_back({{static_cast<std::uint8_t>(f)}}); },
+         [](DropReport& r) { return std::int32_t{r.doc.charts[0].record[0]}; }},
+        {"calculation",
+         [](DropReport& r, std::int32_t) {
+             FieldEntry* calc = expr::CreateCalculatedField(r.model, "TWICE", "READ * 2");
+             ASSERT_NE(calc, nullptr);
+             calc->fieldFlags |= kFfUsed;
+         },
+         [](DropReport&) { return -1; }},
+        {"total source", [](DropReport& r, std::int32_t f) { r.total(f); },
+         [](DropReport& r) {
+             const FieldEntry* sum = r.model.GetFieldEntry(r.index("SUM"));
+             return sum ? sum->sourceIndex : -2;
+         }},
+        {"total condition",
+         [](DropReport& r, std::int32_t) {
+             FieldEntry* t = r.total(-1);
+             t->totalCondText = "READ > 1";
+             t->totalCondCode = r.compiled(t->totalCondText);
+         },
+         [](DropReport&) { return -1; }},
+        {"duplicate",
+         [](DropReport& r, std::int32_t f) {
+             FieldEntry* dup = r.model.DuplicateFieldEntry(*r.model.GetFieldEntry(f));
+             ASSERT_NE(dup, nullptr);
+             r.doc.fieldPlacements.push_back(doc::FieldPlacement{.field = r.model.GetFieldIndex(dup), .width = 6});
+         },
+         [](DropReport& r) {
+             for (const auto& e : r.model.fields)
+                 if (e->isDuplicate()) return e->sourceIndex;
+             return std::int32_t{-2};
+         }},
+        {"relation key",
+         [](DropReport& r, std::int32_t f) {
+             RelationRequest rel;
+             rel.tablePath = (r.dir / "REL.DBF").string();
+             rel.alias = "REL";
+             rel.linkField = r.model.GetFieldEntry(f);
+             ASSERT_EQ(r.model.AddRelation(rel), EngineError::Ok);
+             r.relationSlot = rel.newSlot;
+         },
+         [](DropReport& r) {
+             const TableSlot* rel = r.model.Slot(r.relationSlot);
+             return rel ? rel->linkField : -2;
+         }},
+        {"export entries",
+         [](DropReport& r, std::int32_t) {
+             r.doc.content.exportEntries.push_back({0, "Sheet", "kzsheet", {}});
+         },
+         [](DropReport&) { return -1; }, false},
+        {"query", [](DropReport& r, std::int32_t) { r.doc.content.queryCode = r.compiled("READ > 1"); },
+         [](DropReport&) { return -1; }, false},
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.what);
+        DropReport r;
+        const int read = r.index("READ");
+        ASSERT_GT(read, r.index("GONE"));
+        reader.set(r, read);
+        if (::testing::Test::HasFatalFailure()) return;
+        dropUnusedEntries(r.doc, RunValues{}, r.model);
+        EXPECT_EQ(r.index("GONE") < 0, reader.drops);
+        ASSERT_GE(r.index("READ"), 0);
+        if (const std::int32_t follows = reader.read(r); follows != -1) {
+            EXPECT_EQ(r.nameOf(follows), "READ");
+        }
+    }
 }
 
 TEST(ReportReading, OverridePaths) {
