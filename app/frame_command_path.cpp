@@ -27,6 +27,7 @@
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "app/recent_files.h"
+#include "app/settings_commands.h"
 #include "app/status_prompt.h"
 #include "design/view/design_view.h"
 #include "dialogs/settings/settings_strings.h"
@@ -137,6 +138,7 @@ void CMainFrame::BuildMenusAndBars() {
     calculationCommands_ = std::make_unique<fields::CalculationCommands>([this] { return app_.document(); },
                                                                          app_.settings().ui, this, *calculationLayout_);
     chartCommands_ = std::make_unique<ChartCommands>(this, app_.settings());
+    settingsCommands_ = std::make_unique<SettingsCommands>(*this, app_);
     recent_ = std::make_unique<RecentFileList>(app_.kind.sql());
     recent_->Load(app_.libraryManager().programProfile());
     ChainTargets();
@@ -223,7 +225,7 @@ void CMainFrame::BuildMenusAndBars() {
 
 void CMainFrame::ChainTargets() {
     chain_.setTargets({view_, documentCommands_.get(), calculationCommands_.get(), formatCommands_.get(),
-                       chartCommands_.get(), frameCommands_.get()});
+                       chartCommands_.get(), settingsCommands_.get(), frameCommands_.get()});
 }
 
 void CMainFrame::SetViewTarget(CommandTarget* view) {

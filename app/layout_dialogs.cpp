@@ -8,7 +8,10 @@
 #include "design/view/text_typing.h"
 #include "dialogs/layout/band_line_dialogs.h"
 #include "dialogs/layout/line_box_dialogs.h"
+#include "dialogs/layout/page_setup_dialog.h"
+#include "dialogs/layout/paper_list.h"
 #include "dialogs/layout/record_layout_dialog.h"
+#include "dialogs/settings/ruler_spacing_dialog.h"
 #include "document/kz_doc.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
@@ -45,7 +48,10 @@ bool LayoutDialogs::offers(int id) const {
     case design::kCmdCreateBandLine:
     case design::kCmdBandLineProperties:
     case design::kCmdJustifyLines:
-    case design::kCmdRecordLayout: return true;
+    case design::kCmdRecordLayout:
+    case design::kCmdPageSetup:
+    case design::kCmdRulerSpacing:
+    case design::kCmdVerticalRulerSpacing: return true;
     default: return others_.offers(id);
     }
 }
@@ -56,6 +62,9 @@ void LayoutDialogs::run(int id, design::DesignSession& session) {
     case design::kCmdBandLineProperties: bandLineProperties(session); return;
     case design::kCmdJustifyLines: justifyLines(session); return;
     case design::kCmdRecordLayout: recordLayout(session); return;
+    case design::kCmdPageSetup: pageSetup(session); return;
+    case design::kCmdRulerSpacing:
+    case design::kCmdVerticalRulerSpacing: rulerSpacing(session, id == design::kCmdVerticalRulerSpacing); return;
     case design::kCmdInsertField: showPalette(session); return;
     case design::kCmdProperties:
         if (session.selectedLineCount() > 0) {
@@ -145,6 +154,26 @@ void LayoutDialogs::recordLayout(design::DesignSession& session) {
                                  [this](const std::string& text) { prompt->showPrompt(text); }))
         return;
     session.rebuild();
+}
+
+void LayoutDialogs::pageSetup(design::DesignSession& session) {
+    if (view) view->typing().commit();
+    layout::PaperList papers;
+    papers.FillPaperSizeList();
+    if (!layout::runPageSetup(owner_, session.document(), papers)) return;
+    session.rebuild();
+}
+
+void LayoutDialogs::rulerSpacing(design::DesignSession& session, bool vertical) {
+    if (view) view->typing().commit();
+    CKzDoc& doc = session.document();
+    settings::RulerSpacing spacing = settings::rulerSpacingOf(doc);
+    if (!settings::runRulerSpacingDialog(owner_, spacing, vertical)) return;
+    settings::applyRulerSpacing(doc, spacing);
+    session.rebuild();
+    // The edit cursor goes to the nearest column of the new pitch.
+    const design::EditCursor cursor = session.cursor();
+    session.setCursor(cursor.line, session.layout().snapX(cursor.x));
 }
 
 void LayoutDialogs::showPalette(design::DesignSession& session) {

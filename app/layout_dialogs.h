@@ -3,7 +3,8 @@
 // Lines' place, Band Line Properties and Band Line Justify, the Line and
 // Box dialogs, put in front of the format dialogs (Format > Properties
 // reaches the band-line dialog while band lines are selected, the Line or
-// Box dialog on lines or boxes, the property sheet otherwise).
+// Box dialog on lines or boxes, the property sheet otherwise); and the
+// page's own: File > Page Setup and Ruler Spacing.
 #include <memory>
 
 #include "design/design_commands.h"
@@ -42,6 +43,8 @@ private:
     void bandLineProperties(design::DesignSession& session);
     void justifyLines(design::DesignSession& session);
     void recordLayout(design::DesignSession& session);
+    void pageSetup(design::DesignSession& session);
+    void rulerSpacing(design::DesignSession& session, bool vertical);
     void showPalette(design::DesignSession& session);
     // Format > Properties on lines or boxes: false when the selection holds neither.
     bool lineBoxProperties(design::DesignSession& session);

@@ -26,6 +26,7 @@
 #include "app/frame_targets.h"
 #include "app/new_report_chooser.h"
 #include "app/recent_files.h"
+#include "app/settings_commands.h"
 #include "app/splash_window.h"
 #include "app/kz_app.h"
 #include "document/kz_doc.h"
@@ -175,6 +176,7 @@ void CMainFrame::ShowDesignView() {
         layoutDialogs_ = std::make_unique<LayoutDialogs>(this, *formatDialogs_);
         designView_ = new design::DesignView(*doc, this, *layoutDialogs_);
         layoutDialogs_->view = designView_;
+        showScrollBars(*designView_, app_.settings().ui);
         setCentralWidget(designView_);
         // The view's commands come first in the chain; the position pane,
         // the bars and the menus follow its selection and edit cursor.

@@ -35,6 +35,7 @@ class DocumentCommands;
 class FormatBar;
 class FormatDialogs;
 class ChartCommands;
+class SettingsCommands;
 class LayoutDialogs;
 class FormatCommands;
 class RecentFileList;
@@ -182,6 +183,7 @@ private:
     std::unique_ptr<CalculationLayout> calculationLayout_;
     std::unique_ptr<fields::CalculationCommands> calculationCommands_;
     std::unique_ptr<ChartCommands> chartCommands_;
+    std::unique_ptr<SettingsCommands> settingsCommands_;
     std::unique_ptr<RecentFileList> recent_;
     std::map<int, QAction*> actions_;
     QMenu* fileMenu_ = nullptr;

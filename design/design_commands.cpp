@@ -47,6 +47,9 @@ constexpr std::array kHandled = {
     kCmdBandLineProperties,
     kCmdJustifyLines,
     kCmdRecordLayout,
+    kCmdPageSetup,
+    kCmdRulerSpacing,
+    kCmdVerticalRulerSpacing,
     kCmdSnapToGrid,
     kCmdClearOrUndo,
     kCmdAutoFreeform,
@@ -84,6 +87,9 @@ bool isDialog(int id) {
     case kCmdFont:
     case kCmdJustifyLines:
     case kCmdRecordLayout:
+    case kCmdPageSetup:
+    case kCmdRulerSpacing:
+    case kCmdVerticalRulerSpacing:
     case kCmdExpression:
     case kCmdTotal:
     case kCmdDictionary:
@@ -105,7 +111,9 @@ bool DesignCommands::canAct(int id) const {
     if (isDialog(id)) {
         if (!dialogs_.offers(id) || busy) return false;
         if (id == kCmdBandLineProperties || id == kCmdJustifyLines) return session_.selectedLineCount() > 0;
-        if (id == kCmdInsertField || id == kCmdRecordLayout) return true;
+        if (id == kCmdInsertField || id == kCmdRecordLayout || id == kCmdPageSetup || id == kCmdRulerSpacing ||
+            id == kCmdVerticalRulerSpacing)
+            return true;
         if (id == kKeyEditObject) return session_.objectAtCursor() >= 0;
         if (id == kCmdCreateBandLine) return session_.canInsertBandLine();
         if (id == kCmdProperties) return session_.selectedCount() > 0 || session_.selectedLineCount() > 0;

@@ -37,6 +37,9 @@ enum Command : int {
     kCmdBandLineProperties = 30508,
     kCmdJustifyLines = 30510,
     kCmdRecordLayout = 30514,
+    kCmdPageSetup = 30512,
+    kCmdRulerSpacing = 30206,          // Format > Rulers (F8), or a click on the horizontal ruler
+    kCmdVerticalRulerSpacing = 32773,  // the same asked by the vertical ruler
     kCmdExpression = 25018,
     kCmdTotal = 25019,
     kCmdDictionary = 25020,

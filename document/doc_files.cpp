@@ -78,6 +78,10 @@ Outcome CKzDoc::LoadIntoModel() {
     if (!recordModel_) return Outcome::Done;
     const ModelLoadResult loaded = loadContentIntoModel(*this, *recordModel_);
     if (loaded.outcome != Outcome::Done) return loaded.outcome;
+    // The records the report prints: non-deleted, deleted or all.
+    const std::int32_t printRecords = settings[kz::kRsDeletedSelection];
+    recordModel_->engine.readDeleted = printRecords != 0;
+    recordModel_->engine.readUndeleted = printRecords != 1;
     // The charts name fields by their numbers in the file too.
     const std::string charts = RenumberChartFields(loaded.storedToCurrent);
     if (!charts.empty()) MessageDialog(kz::kMsgWarning, charts);

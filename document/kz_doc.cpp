@@ -357,7 +357,9 @@ int CKzDoc::UpdateLineColumns() {
     const int pitch = CharsPerInch();
     const int unit = measuringSystem == 1 ? 1 : 2;
     auto clamp16 = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, 65535)); };
-    const int pageChars = convertHorzMeasure(clamp16(settings[kz::kRsPageWidth]), 0, 2, pitch, landscape);
+    // The paper is kept portrait: turned, its length runs across.
+    const std::int32_t across = landscape ? settings[kz::kRsPageLength] : settings[kz::kRsPageWidth];
+    const int pageChars = convertHorzMeasure(clamp16(across), 0, 2, pitch, landscape);
     const int margins = convertHorzMeasure(clamp16(settings[kz::kRsLeftMargin] + settings[kz::kRsRightMargin]), 0, unit,
                                            pitch, landscape);
     lineColumns = pageChars - margins;

@@ -50,6 +50,8 @@ const std::vector<PrinterPaper>& standardPapers() {
     return papers;
 }
 
+std::vector<PrinterPaper> reportPrinterPapers() { return paperSource() ? paperSource()() : standardPapers(); }
+
 int lookupPrinterPaper(int paperNumber, std::string* name, std::int32_t* length, std::int32_t* width) {
     const std::vector<PrinterPaper> asked = paperSource() ? paperSource()() : std::vector<PrinterPaper>{};
     const std::vector<PrinterPaper>& papers = paperSource() ? asked : standardPapers();

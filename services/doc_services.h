@@ -36,6 +36,9 @@ inline constexpr std::size_t kMaxPrinterPapers = 68;
 using PrinterPaperSource = std::function<std::vector<PrinterPaper>()>;
 void setPrinterPaperSource(PrinterPaperSource source);
 const std::vector<PrinterPaper>& standardPapers();
+// The papers as the report's printer reports them (the standard papers
+// without an installed source), as many as it reports.
+std::vector<PrinterPaper> reportPrinterPapers();
 // 1 and the paper's name, length and width when the printer knows the
 // number (compared as 16-bit numbers); 0 when it does not, or when it
 // reports no papers or more than 68. Any out pointer may be null.

@@ -50,6 +50,9 @@ public:
 
 void DesignView::Observer::layoutChanged() {
     view->placeRulers();
+    // The scales follow the pitch and line spacing as well as the lines.
+    if (view->horizontalRuler_) view->horizontalRuler_->update();
+    if (view->verticalRuler_) view->verticalRuler_->update();
     view->updateScrollBars();
     view->viewport()->update();
     if (view->strip_) view->strip_->update();

@@ -1,5 +1,6 @@
 #include "design/view/ruler_bar.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <cmath>
@@ -12,7 +13,7 @@ namespace kz::design {
 
 namespace {
 
-constexpr int kLinesPerInch = 6;
+constexpr int kDefaultLinesPerInch = 6;
 
 }  // namespace
 
@@ -33,6 +34,20 @@ void RulerBar::paintEvent(QPaintEvent*) {
         paintHorizontal(p);
     else
         paintVertical(p);
+}
+
+void RulerBar::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    if (event->button() == Qt::RightButton) editSpacing();
+}
+
+void RulerBar::mouseDoubleClickEvent(QMouseEvent* event) {
+    QWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) editSpacing();
+}
+
+void RulerBar::editSpacing() {
+    view_.runCommand(kind_ == Kind::Vertical ? kCmdVerticalRulerSpacing : kCmdRulerSpacing);
 }
 
 void RulerBar::paintHorizontal(QPainter& p) const {
@@ -89,7 +104,9 @@ void RulerBar::paintVertical(QPainter& p) const {
     p.drawLine(0, 0, 0, height());
     p.setPen(Qt::black);
     p.drawLine(right, 0, right, height());
-    for (const RulerMark& m : verticalMarks(layout, kLinesPerInch, 0, layout.lineBottom(layout.lastLine()) + 1)) {
+    const int linesPerInch = view_.session().document().settings[kRsLinesPerInch];
+    for (const RulerMark& m : verticalMarks(layout, linesPerInch > 0 ? linesPerInch : kDefaultLinesPerInch, 0,
+                                            layout.lineBottom(layout.lastLine()) + 1)) {
         const int y = static_cast<int>(std::lround(m.at * z)) - scroll;
         if (y < -20 || y > height()) continue;
         switch (m.kind) {

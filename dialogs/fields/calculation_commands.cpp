@@ -6,6 +6,7 @@
 #include "dialogs/fields/auto_total_dialog.h"
 #include "dialogs/fields/definition_list_dialog.h"
 #include "dialogs/fields/udf_list_dialog.h"
+#include "dialogs/params/parameter_field_dialogs.h"
 #include "document/kz_doc.h"
 
 namespace kz::fields {
@@ -26,7 +27,7 @@ EditorSettings editorSettings(const UiSettings& ui) {
 
 bool CalculationCommands::handles(int id) const {
     return id == kCmdCalculatedField || id == kCmdTotalField || id == kCmdUserFunction || id == kCmdPurgeCalculations ||
-           id == kCmdAutoTotal;
+           id == kCmdAutoTotal || id == kCmdParameterField;
 }
 
 bool CalculationCommands::canAct(int id) const {
@@ -34,7 +35,8 @@ bool CalculationCommands::canAct(int id) const {
     // A run holds the report: its definitions cannot change under it.
     if (!doc || !doc->reportOpen || doc->runActive || !doc->RecordModel()) return false;
     if (id == kCmdAutoTotal) return canAutoTotal(*doc, *doc->RecordModel(), layout_.selectedFields());
-    return id == kCmdCalculatedField || id == kCmdTotalField || id == kCmdUserFunction || id == kCmdPurgeCalculations;
+    return id == kCmdCalculatedField || id == kCmdTotalField || id == kCmdUserFunction || id == kCmdPurgeCalculations ||
+           id == kCmdParameterField;
 }
 
 void CalculationCommands::act(int id) {
@@ -57,6 +59,7 @@ void CalculationCommands::act(int id) {
         break;
     }
     case kCmdPurgeCalculations: runPurgeDialog(owner_, *doc, *model); break;
+    case kCmdParameterField: params::runParameterFieldDialog(owner_, *doc, settings); break;
     case kCmdAutoTotal: runAutoTotalDialog(owner_, *doc, *model, settings, layout_); break;
     default: break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The Calculations menu as a command target: Calculated Field, Total Field,
-// User Function, Purge Calculations and Auto Total by their menu ids. A
+// Parameter Field, User Function, Purge Calculations and Auto Total by
+// their menu ids. A
 // command acts when a report's record model is there and its dialog is in
 // this build; the others answer that they cannot act, so their menu items
 // stay disabled.
@@ -25,6 +26,7 @@ enum CalculationCommand : int {
     kCmdUserFunction = 30720,
     kCmdPurgeCalculations = 30730,
     kCmdAutoTotal = 30740,
+    kCmdParameterField = 32808,
 };
 
 class CalculationCommands : public CommandTarget {

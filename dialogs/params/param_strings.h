@@ -13,6 +13,11 @@ enum ParamStrings : unsigned {
     kStrInvalidConstant = 2605,
     kStrParameterFailsValidation = 2606,
     kStrDayFirstDateRequired = 2650,
+    kStrEditParameter = 2600,
+    kStrNewParameter = 2607,
+    kStrValidationNotLogical = 2608,
+    kStrCopyOfParameter = 2651,
+    kStrDefaultValueHint = 8002,
 };
 
 }  // namespace kz::params

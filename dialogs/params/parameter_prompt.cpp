@@ -37,6 +37,39 @@ std::string trimmedRight(std::string s) {
     return s;
 }
 
+std::vector<std::uint8_t> evaluateParameter(const CKzComposite& model, const FieldEntry& e) {
+    std::vector<std::uint8_t> buffer(std::max<std::uint32_t>(model.GetFieldBufferSize(e), 16), 0);
+    // The value goes into the caller's own buffer: the run makes its own.
+    FieldEntry& entry = const_cast<FieldEntry&>(e);
+    std::uint8_t* kept = entry.value;
+    entry.value = buffer.data();
+    expr::evaluateCalculation(const_cast<CKzComposite&>(model), entry);
+    entry.value = kept;
+    return buffer;
+}
+
+std::string formatParameter(const CKzDoc& doc, const CKzComposite& model, const FieldEntry& e, std::uint32_t picture,
+                            bool ownPicture) {
+    const std::vector<std::uint8_t> value = evaluateParameter(model, e);
+    run::FieldFormat format = run::fieldFormatOf(model, e);
+    if (!ownPicture) format.picture = picture;
+    // A number is shown whole, whatever width the default value gave it.
+    if (e.valueType() & kFfNumeric) format.width = std::max<std::uint32_t>(format.width, 20);
+    run::FormatSettings settings;
+    const formats::FormatContext context = formats::formatContextOf(doc);
+    settings.intl = context.intl;
+    settings.keptBlank = context.keptBlank;
+    settings.trueText = doc.content.trueText;
+    settings.falseText = doc.content.falseText;
+    run::ValueCell cell;
+    run::ValueFormatter(settings).FormatFieldValue(format, run::fieldValueOf(model, e, value.data()), cell, -1,
+                                                   run::ValueForm::Text);
+    std::string text(cell.view());
+    // The run's kept blanks are blanks here.
+    std::replace(text.begin(), text.end(), static_cast<char>(context.keptBlank), ' ');
+    return text;
+}
+
 }  // namespace
 
 ParameterPrompt::ParameterPrompt(CKzDoc& doc, const std::vector<std::string>& given)
@@ -94,16 +127,7 @@ bool ParameterPrompt::logical(int i) const {
     return (lines_[static_cast<std::size_t>(i)].entry->valueType() & kFfLogical) != 0;
 }
 
-std::vector<std::uint8_t> ParameterPrompt::evaluate(const FieldEntry& e) const {
-    std::vector<std::uint8_t> buffer(std::max<std::uint32_t>(model_->GetFieldBufferSize(e), 16), 0);
-    // The value goes into the prompt's own buffer: the run makes its own.
-    FieldEntry& entry = const_cast<FieldEntry&>(e);
-    std::uint8_t* kept = entry.value;
-    entry.value = buffer.data();
-    expr::evaluateCalculation(*model_, entry);
-    entry.value = kept;
-    return buffer;
-}
+std::vector<std::uint8_t> ParameterPrompt::evaluate(const FieldEntry& e) const { return evaluateParameter(*model_, e); }
 
 bool ParameterPrompt::logicalValue(int i) const {
     const std::vector<std::uint8_t> v = evaluate(*lines_[static_cast<std::size_t>(i)].entry);
@@ -111,24 +135,12 @@ bool ParameterPrompt::logicalValue(int i) const {
 }
 
 std::string ParameterPrompt::formatted(const FieldEntry& e, std::uint32_t picture, bool ownPicture) const {
-    const std::vector<std::uint8_t> value = evaluate(e);
-    run::FieldFormat format = run::fieldFormatOf(*model_, e);
-    if (!ownPicture) format.picture = picture;
-    // A number is shown whole, whatever width the default value gave it.
-    if (e.valueType() & kFfNumeric) format.width = std::max<std::uint32_t>(format.width, 20);
-    run::FormatSettings settings;
-    const formats::FormatContext context = formats::formatContextOf(doc_);
-    settings.intl = context.intl;
-    settings.keptBlank = context.keptBlank;
-    settings.trueText = doc_.content.trueText;
-    settings.falseText = doc_.content.falseText;
-    run::ValueCell cell;
-    run::ValueFormatter(settings).FormatFieldValue(format, run::fieldValueOf(*model_, e, value.data()), cell, -1,
-                                                   run::ValueForm::Text);
-    std::string text(cell.view());
-    // The run's kept blanks are blanks here.
-    std::replace(text.begin(), text.end(), static_cast<char>(context.keptBlank), ' ');
-    return text;
+    return formatParameter(doc_, *model_, e, picture, ownPicture);
+}
+
+std::string printedParameterValue(CKzDoc& doc, const FieldEntry& e) {
+    const CKzComposite* model = doc.RecordModel();
+    return model ? trimmedRight(formatParameter(doc, *model, e, 0, true)) : std::string();
 }
 
 std::string ParameterPrompt::currentValue(int i) const {

@@ -83,6 +83,9 @@ private:
     std::vector<Line> lines_;
 };
 
+// A parameter's current value as the report prints it (trailing blanks removed).
+std::string printedParameterValue(CKzDoc& doc, const FieldEntry& e);
+
 // The dialog procedure of DParamRead over the prompt.
 DialogProc parameterPromptProc(ParameterPrompt& prompt);
 

@@ -2,7 +2,8 @@
 // the menu and the buttons a user presses on the way (the Calculated and
 // Total Fields and User Functions lists, the expression editor and its
 // insert dialogs, the Total dialog, Auto Total, Edit Reset, Field Comment,
-// the dependency confirmation and Purge Calculations).
+// the dependency confirmation, Purge Calculations, and the Parameter
+// Fields list with its definition dialog).
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -103,11 +104,34 @@ void defineFunction(kz::ScreenContext& c) {
     if (kz::expr::prepareFieldDefinition(*model, req, affected) == 0) kz::expr::applyFieldDefinition(*model, req);
 }
 
+// A parameter, so that the Parameter Fields list opens on it.
+void defineParameter(kz::ScreenContext& c) {
+    kz::CKzComposite* model = c.app.document()->RecordModel();
+    if (!model || model->FindFieldByName("MINQTY")) return;
+    kz::expr::FieldDefinitionRequest req;
+    req.kind = kz::expr::DefParameter;
+    req.name = "MINQTY";
+    req.expression = "5";
+    int affected = 0;
+    if (kz::expr::prepareFieldDefinition(*model, req, affected) == 0) kz::expr::applyFieldDefinition(*model, req);
+}
+
+constexpr int kParameterField = 32808;
 constexpr int kCalculatedField = 30700;
 constexpr int kTotalField = 30710;
 constexpr int kUserFunction = 30720;
 constexpr int kPurge = 30730;
 constexpr int kAutoTotal = 30740;
+
+const kz::ScreenRegistrar parameters("DParamFld", [](kz::ScreenContext& c) {
+    defineParameter(c);
+    open(c, kParameterField, {{"DParamFld", {}}});
+});
+
+const kz::ScreenRegistrar editParameter("DEditParam", [](kz::ScreenContext& c) {
+    defineParameter(c);
+    open(c, kParameterField, {{"DParamFld", [](QDialog* d) { press(d, 1034); }}, {"DEditParam", {}}});
+});
 
 const kz::ScreenRegistrar calculations("DEdFld", [](kz::ScreenContext& c) {
     defineCalculations(c);

@@ -2,8 +2,9 @@
 // sample report's design view as a user opens them: Create Band Line at
 // the record line, Paste of a copied band line, Band Line Properties and
 // Band Line Justify of the selected record line, the Line and Box
-// dialogs of a line and a box just drawn, Record Layout, and the Insert
-// Field palette (a window beside the frame, not a modal dialog).
+// dialogs of a line and a box just drawn, Record Layout, Page Setup, Ruler
+// Spacing, and the Insert Field palette (a window beside the frame, not a
+// modal dialog).
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
@@ -89,6 +90,10 @@ const kz::ScreenRegistrar box("DBox", [](kz::ScreenContext& c) {
 });
 
 const kz::ScreenRegistrar recordLayout("DRecOpts", [](kz::ScreenContext& c) { c.command(30514); });
+
+const kz::ScreenRegistrar pageSetup("CommonPageSetupDlg", [](kz::ScreenContext& c) { c.command(30512); });
+
+const kz::ScreenRegistrar rulerSpacing("10048", [](kz::ScreenContext& c) { c.command(30206); });
 
 const kz::ScreenRegistrar palette("10047", [](kz::ScreenContext& c) {
     c.manual = true;

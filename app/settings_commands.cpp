@@ -1,0 +1,112 @@
+#include "app/settings_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "design/view/design_view.h"
+#include "app/record_model_setup.h"
+#include "dialogs/settings/default_settings_dialog.h"
+#include "dialogs/settings/preferences_dialog.h"
+#include "dialogs/data/sort_order_dialog.h"
+#include "dialogs/settings/file_settings_dialog.h"
+#include "dialogs/settings/settings_strings.h"
+#include "document/kz_doc.h"
+#include "platform/dialogs/message_helpers.h"
+#include "platform/strings/string_table.h"
+#include "services/settings_file.h"
+
+namespace kz {
+
+namespace {
+
+fields::FieldListSettings listSettings(const UiSettings& ui) {
+    fields::FieldListSettings s;
+    s.lineText = fields::LineText(std::clamp(ui.fieldLists, 0, 2));
+    s.sortNames = ui.sortFieldNames != 0;
+    return s;
+}
+
+}  // namespace
+
+void showScrollBars(design::DesignView& view, const UiSettings& ui) {
+    view.setHorizontalScrollBarPolicy(ui.scrBarHz ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(ui.scrBarVt ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+bool SettingsCommands::handles(int id) const {
+    return id == kCmdSortOrder || id == kCmdFileSettings || id == kCmdPreferences || id == kCmdDefaultSettings;
+}
+
+bool SettingsCommands::canAct(int id) const {
+    const CKzDoc* doc = app_.document();
+    if (!doc || doc->runActive || doc->previewOpen) return false;
+    if (id == kCmdFileSettings || id == kCmdPreferences || id == kCmdDefaultSettings) return true;
+    return id == kCmdSortOrder && doc->reportOpen && doc->RecordModel();
+}
+
+void SettingsCommands::act(int id) {
+    CKzDoc* doc = app_.document();
+    if (!doc || !canAct(id)) return;
+    if (id == kCmdSortOrder) data::runSortOrderDialog(&frame_, *doc, listSettings(app_.settings().ui));
+    if (id == kCmdFileSettings) fileSettings(*doc);
+    if (id == kCmdPreferences) preferences();
+    if (id == kCmdDefaultSettings) defaultSettings(*doc);
+}
+
+void SettingsCommands::defaultSettings(CKzDoc& doc) {
+    DocSettings& s = app_.settings();
+    layout::PaperList papers;
+    papers.FillPaperSizeList();
+    settings::DefaultSettingsModel model(s.defaults, papers, doc.measuringSystem != 1);
+    if (!settings::runDefaultSettingsDialog(&frame_, model, doc.content.fontFaces, !app_.kind.sql())) return;
+    doc.newReportDefaults = newReportDefaultsFrom(s.defaults);
+    // The texts of logical values are the open report's too.
+    if (doc.reportOpen && (doc.content.trueText != s.defaults.logT || doc.content.falseText != s.defaults.logF)) {
+        doc.content.trueText = s.defaults.logT;
+        doc.content.falseText = s.defaults.logF;
+        doc.UpdateLogicalTextWidth();
+        doc.modified = true;
+    }
+    doc.UpdatePageLayout();
+    if (!settings::SaveDefaultSettings(SettingsFile(app_.libraryManager().settingsFile()), s.defaults,
+                                       !app_.kind.sql()))
+        errorBox(stringTableString(settings::kStrSettingsWriteFailed));
+    if (design::DesignView* view = frame_.DesignView()) view->session().rebuild();
+}
+
+void SettingsCommands::preferences() {
+    UiSettings& ui = app_.settings().ui;
+    settings::Preferences chosen = settings::preferencesOf(ui);
+    const SettingsFile ini(app_.libraryManager().settingsFile());
+    if (!settings::runPreferencesDialog(&frame_, chosen, ini, !app_.kind.sql())) return;
+    settings::storePreferences(chosen, ui);
+    if (CKzDoc* doc = app_.document()) doc->fileNewPreference = chosen.fileNew;
+    if (design::DesignView* view = frame_.DesignView()) {
+        showScrollBars(*view, ui);
+        view->viewport()->update();
+    }
+}
+
+void SettingsCommands::fileSettings(CKzDoc& doc) {
+    DefaultSettings& defaults = app_.settings().defaults;
+    settings::FileSettings chosen = settings::fileSettingsOf(defaults);
+    settings::BrowseStarts starts;
+    starts.reportFolder = std::filesystem::path(std::string(doc.Paths().get(kPathReportFile))).parent_path().string();
+    const auto isDirectory = [](const std::string& folder) {
+        std::error_code ec;
+        return std::filesystem::is_directory(folder, ec);
+    };
+    if (!settings::runFileSettingsDialog(&frame_, chosen, starts, isDirectory)) return;
+    settings::storeFileSettings(chosen, defaults);
+    doc.dataDirectory = chosen.dataDir;
+    doc.libraryDirectory = chosen.libDir;
+    doc.imageDirectory = chosen.imgDir;
+    // A settings file that cannot be written is told: the choice lasts
+    // only while the program runs.
+    if (!settings::SaveFileSettings(SettingsFile(app_.libraryManager().settingsFile()), chosen))
+        errorBox(stringTableString(settings::kStrSettingsWriteFailed));
+}
+
+}  // namespace kz

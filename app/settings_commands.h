@@ -1,0 +1,39 @@
+#pragma once
+// The designer's commands of the report's order and the program's settings
+// that the design view does not own: Database > Sort Order, Options >
+// File Settings, Options > Preferences and Options > Default Settings.
+#include "platform/dialogs/command_target.h"
+
+namespace kz {
+
+class CKzApp;
+class CKzDoc;
+class CMainFrame;
+struct UiSettings;
+namespace design {
+class DesignView;
+}
+
+// The design view's scroll bars as the preferences say.
+void showScrollBars(design::DesignView& view, const UiSettings& ui);
+
+class SettingsCommands : public CommandTarget {
+public:
+    static constexpr int kCmdSortOrder = 30620;
+    static constexpr int kCmdFileSettings = 32022;
+    static constexpr int kCmdPreferences = 32020;
+    static constexpr int kCmdDefaultSettings = 32018;
+    SettingsCommands(CMainFrame& frame, CKzApp& app) : frame_(frame), app_(app) {}
+    bool handles(int id) const override;
+    bool canAct(int id) const override;
+    void act(int id) override;
+
+private:
+    void fileSettings(CKzDoc& doc);
+    void preferences();
+    void defaultSettings(CKzDoc& doc);
+    CMainFrame& frame_;
+    CKzApp& app_;
+};
+
+}  // namespace kz
