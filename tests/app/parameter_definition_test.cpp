@@ -1,0 +1,138 @@
+// The Parameter Fields list and its definition dialog worked as a user
+// works them, offscreen, over a saved report: with no parameter the list
+// starts with New and its Cancel closes the list; a parameter defined
+// through the list is stored with its order and texts; one made through
+// Format "Edit..." and then cancelled leaves the report's bytes as they
+// were.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "dialogs/params/parameter_field_dialogs.h"
+#include "dialogs/params/parameter_fields.h"
+#include "document/report_codec.h"
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/template_dialog.h"
+#include "tests/app/saved_city_report.h"
+
+namespace kz {
+namespace {
+
+// The next modal dialog of the template, once it is up.
+void whenUp(const char* name, std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != name) return whenUp(name, std::move(act));
+        act(d);
+    });
+}
+
+doc::Bytes reportBytes(CKzDoc& doc) {
+    doc.StoreFromModel();
+    doc.StoreTablesToContent();
+    doc::ReportContent c = doc.content;
+    c.header = {};
+    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
+}
+
+void press(QDialog* d, int id) { QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, id)), Qt::LeftButton); }
+
+void type(QDialog* d, int id, const char* text) {
+    auto* e = qobject_cast<QLineEdit*>(ui::dialogItem(d, id));
+    ASSERT_NE(e, nullptr) << id;
+    e->selectAll();
+    QTest::keyClicks(e, text);
+}
+
+class ParameterDefinitionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+        ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
+                    {"Oslo      1234.50", "Rome       -98.25"});
+        if (HasFatalFailure()) return;
+        report.doc.modified = false;
+    }
+
+    test::TempDir dir;
+    SavedCityReport report;
+    fields::EditorSettings editor;
+};
+
+TEST_F(ParameterDefinitionTest, WithoutParametersTheListStartsWithNewAndItsCancelClosesIt) {
+    CKzDoc& doc = report.doc;
+    const doc::Bytes before = reportBytes(doc);
+    std::string title;
+    whenUp("DEditParam", [&title](QDialog* d) {
+        title = d->windowTitle().toStdString();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(params::runParameterFieldDialog(nullptr, doc, editor));
+    EXPECT_EQ(title, "New Parameter Field");
+    EXPECT_EQ(reportBytes(doc), before);
+    EXPECT_FALSE(doc.modified);
+}
+
+TEST_F(ParameterDefinitionTest, DefinedThroughTheListAndCancelledAfterFormatLeavesNothing) {
+    CKzDoc& doc = report.doc;
+    // New from the empty list: name, default value and caption, OK; then Close.
+    whenUp("DEditParam", [](QDialog* d) {
+        type(d, 1015, "TOWN");
+        type(d, 1037, "'Oslo'");
+        type(d, 1063, "Town to list");
+        whenUp("DParamFld", [](QDialog* list) {
+            auto* lines = qobject_cast<QListWidget*>(ui::dialogItem(list, 1044));
+            EXPECT_EQ(lines->count(), 1);
+            EXPECT_EQ(qobject_cast<QLineEdit*>(ui::dialogItem(list, 1015))->text(), "'Oslo'");
+            press(list, 2);
+        });
+        press(d, 1);
+    });
+    EXPECT_TRUE(params::runParameterFieldDialog(nullptr, doc, editor));
+    const std::vector<FieldEntry*> made = params::FillParameterList(*doc.RecordModel());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->name, "TOWN");
+    EXPECT_EQ(made[0]->promptOrder, 0);
+    EXPECT_EQ(params::parameterDataOf(doc, *made[0]).caption, "Town to list");
+    EXPECT_TRUE(doc.modified);
+
+    // New again, Format "Edit..." (which defines it), the picture dialog
+    // and the definition cancelled: the parameter goes again.
+    doc.modified = false;
+    const doc::Bytes before = reportBytes(doc);
+    CKzComposite* model = doc.RecordModel();
+    whenUp("DParamFld", [model](QDialog* list) {
+        whenUp("DEditParam", [model](QDialog* d) {
+            type(d, 1015, "LATER");
+            type(d, 1037, "'abc'");
+            whenUp("PARAMCHARPIC", [model](QDialog* picture) {
+                // Defined already: a second parameter while the picture is chosen.
+                EXPECT_EQ(params::FillParameterList(*model).size(), 2u);
+                QTest::keyClick(picture, Qt::Key_Escape);
+                whenUp("DEditParam", [](QDialog* again) {
+                    QTest::keyClick(again, Qt::Key_Escape);
+                    whenUp("DParamFld", [](QDialog* l) {
+                        EXPECT_EQ(qobject_cast<QListWidget*>(ui::dialogItem(l, 1044))->count(), 1);
+                        press(l, 2);
+                    });
+                });
+            });
+            press(d, 1027);
+        });
+        press(list, 1033);
+    });
+    params::runParameterFieldDialog(nullptr, doc, editor);
+    EXPECT_EQ(params::FillParameterList(*doc.RecordModel()).size(), 1u);
+    EXPECT_EQ(reportBytes(doc), before);
+}
+
+}  // namespace
+}  // namespace kz

@@ -1,0 +1,98 @@
+// The settings dialogs in the running designer: Default Settings and File
+// Settings write the settings file and a designer started again reads
+// them; a settings file that cannot be written is told.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "document/kz_doc.h"
+#include "platform/profile/profile.h"
+#include "platform/ui/template_dialog.h"
+#include "services/doc_settings.h"
+#include "services/settings_file.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+void whenModal(const char* name, std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (d && d->objectName() == name && d->isVisible()) return act(d);
+        whenModal(name, std::move(act));
+    });
+}
+
+void type(QDialog* d, int id, const char* text) {
+    auto* e = qobject_cast<QLineEdit*>(kz::ui::dialogItem(d, id));
+    ASSERT_NE(e, nullptr) << id;
+    e->selectAll();
+    QTest::keyClicks(e, text);
+}
+
+// The designer started in the folder without a report.
+struct Designer {
+    kz::CKzApp app;
+    explicit Designer(const kz::test::ProgramFolder& folder) : app({}, folder.binFolder()) {
+        kz::test::writeFile(folder.root / "notes.txt", "text");
+        EXPECT_TRUE(app.InitInstance({"/R" + (folder.root / "notes.txt").string()}));
+        app.mainFrame()->show();
+    }
+};
+
+TEST(SettingsDialogs, DefaultsAndFoldersAreWrittenAndReadByTheNextDesigner) {
+    kz::test::ProgramFolder folder;
+    kz::ui::addTemplateFolder((kz::test::sourceFile("resources") / "ui").string());
+    std::filesystem::create_directories(folder.root / "data");
+    std::string settingsPath;
+    {
+        Designer designer(folder);
+        settingsPath = kz::profile::profilePath(designer.app.libraryManager().settingsFile()).string();
+        whenModal("DGlobDef", [](QDialog* d) {
+            type(d, 201, "1.25");
+            type(d, 218, "10");
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        designer.app.mainFrame()->commandAction(32018)->trigger();
+        EXPECT_EQ(designer.app.document()->newReportDefaults.topMargin, 125);
+        const std::string data = (folder.root / "data").string() + "/";
+        whenModal("D134", [data](QDialog* d) {
+            type(d, 1120, data.c_str());
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        designer.app.mainFrame()->commandAction(32022)->trigger();
+    }
+    {
+        Designer again(folder);
+        EXPECT_EQ(again.app.settings().defaults.topM, 125);
+        EXPECT_EQ(again.app.settings().defaults.pts, 100);
+        EXPECT_EQ(again.app.document()->dataDirectory, (folder.root / "data").string());
+
+        // The settings file turned into a folder: no write can reach it.
+        std::filesystem::remove(settingsPath);
+        std::filesystem::create_directories(settingsPath);
+        std::string told;
+        whenModal("DGlobDef", [&told](QDialog* d) {
+            type(d, 201, "1.50");
+            whenModal("DEx_Mess", [&told](QDialog* box) {
+                told = box->findChild<QLabel*>("id200")->text().toStdString();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        again.app.mainFrame()->commandAction(32018)->trigger();
+        EXPECT_EQ(told, "Error writing to program initialization file");
+        // The choice holds while the program runs.
+        EXPECT_EQ(again.app.settings().defaults.topM, 150);
+    }
+}
+
+}  // namespace
