@@ -12,6 +12,7 @@
 #include "app/app_strings.h"
 #include "app/catalogue_listing.h"
 #include "app/main_frame.h"
+#include "app/old_report_font_source.h"
 #include "app/record_model_setup.h"
 #include "dialogs/shell/library_dialogs.h"
 #include "chart/chart_record_codec.h"
@@ -105,6 +106,9 @@ bool CKzApp::CreateDocument() {
     exportSettings->ResetToDefaults();
     kz::connectRecordModel(*doc_, *model, kind.edition);
     doc_->chartRecords = &kz::chart::chartRecordCodec();
+    if (!oldReportFonts_)
+        oldReportFonts_ = std::make_unique<kz::MachineOldReportFonts>(libraryManager_.GetFontInfoIniPath());
+    doc_->oldReportFonts = oldReportFonts_.get();
     if (kind.sql()) doc_->Library().setDefaultExtension("QV6");
     // A designer asks for a file a report names that moved; a viewer
     // reports it and stops.

@@ -21,6 +21,7 @@ namespace kz {
 class CMainFrame;
 class CKzDoc;
 class ListingCatalogueStep;
+class MachineOldReportFonts;
 class FileDialogs;
 class ViewerServiceProvider;
 namespace shell {
@@ -167,6 +168,8 @@ private:
     std::unique_ptr<ListingCatalogueStep> catalogue_;
     // The dictionaries the document's record model reads (they outlive it).
     ModelDictionaries dictionaries_;
+    // kzdfif.ini and the installed faces for reports of older revisions.
+    std::unique_ptr<MachineOldReportFonts> oldReportFonts_;
     std::unique_ptr<CKzDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     int showCommand_ = 1;

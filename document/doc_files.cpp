@@ -51,6 +51,10 @@ void CKzDoc::NewEmptyReport() {
 // Steps common to every load once the content is read: the tables, the
 // text objects' hard blanks, and the warning about unknown records.
 void CKzDoc::AfterContentRead() {
+    // A report of a revision before 7 named the old printer's fonts by
+    // number: they become faces this machine has.
+    if (content.header.revision < 7)
+        doc::ConvertOldReportFonts(content, content.printer ? content.printer->driver : std::string(), *oldReportFonts);
     LoadTablesFromContent();
     const auto current = static_cast<char>(recordModel_ ? recordModel_->compare.spaceDotChar : 183);
     const auto stored = static_cast<char>(content.spaceDot);

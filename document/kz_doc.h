@@ -17,6 +17,7 @@
 #include "document/embedded_item_record.h"
 #include "document/file_locator.h"
 #include "document/library_chooser.h"
+#include "document/old_report_fonts.h"
 #include "document/function_libraries.h"
 #include "document/outcome.h"
 #include "document/report_data.h"
@@ -468,6 +469,9 @@ public:
     doc::LibraryChooser* libraryChooser = &doc::noLibraryChooser();
     // Reads the chart records of a report being read (the charts install it).
     doc::ChartRecordCodec* chartRecords = &doc::noChartRecordCodec();
+    // The mapping file and the installed faces the fonts of a report of an
+    // older revision are converted with (the programs install it).
+    const doc::OldReportFontSource* oldReportFonts = &doc::noOldReportFontSource();
     // The charts' field numbers follow the record model's entries:
     // fieldMap[old] is a field's new position, -1 when it is gone. A chart
     // that lost a field is marked to be edited; answers the message of the

@@ -193,6 +193,15 @@ TEST(OldReportRun, ARevision6ReportRunsAsTodaysDoes) {
     };
     kz::CKzComposite newModel, oldModel;
     CKzDoc newDoc, oldDoc;
+    // The old report's fonts are converted with a mapping file that is not
+    // there: its objects take the report's default face.
+    struct NoMappingFile : doc::OldReportFontSource {
+        std::filesystem::path at;
+        std::filesystem::path mappingFile() const override { return at; }
+        std::vector<std::string> installedFaces() const override { return {"Arial"}; }
+    } fonts;
+    fonts.at = dir / "kzdfif.ini";
+    oldDoc.oldReportFonts = &fonts;
     open("new.qv5", newModel, newDoc);
     open("old.qv1", oldModel, oldDoc);
     const Ran now = run(newDoc, newModel), before = run(oldDoc, oldModel);
