@@ -98,14 +98,14 @@ void SettingsCommands::fileSettings(CKzDoc& doc) {
         std::error_code ec;
         return std::filesystem::is_directory(folder, ec);
     };
-    if (!settings::runFileSettingsDialog(&frame_, chosen, starts, isDirectory)) return;
+    if (!settings::runFileSettingsDialog(&frame_, chosen, starts, isDirectory, app_.kind.sql())) return;
     settings::storeFileSettings(chosen, defaults);
     doc.dataDirectory = chosen.dataDir;
     doc.libraryDirectory = chosen.libDir;
     doc.imageDirectory = chosen.imgDir;
     // A settings file that cannot be written is told: the choice lasts
     // only while the program runs.
-    if (!settings::SaveFileSettings(SettingsFile(app_.libraryManager().settingsFile()), chosen))
+    if (!settings::SaveFileSettings(SettingsFile(app_.libraryManager().settingsFile()), chosen, app_.kind.sql()))
         errorBox(stringTableString(settings::kStrSettingsWriteFailed));
 }
 

@@ -50,25 +50,30 @@ std::string withoutTrailingSeparator(const std::string& folder) {
     return folder.substr(0, folder.size() - 1);
 }
 
-std::vector<unsigned> CheckFolders(FileSettings& s, const std::function<bool(const std::string&)>& isDirectory) {
+std::vector<unsigned> CheckFolders(FileSettings& s, const std::function<bool(const std::string&)>& isDirectory,
+                                   bool sql) {
     std::vector<unsigned> missing;
     const std::pair<std::string*, unsigned> folders[] = {{&s.dataDir, kStrNoDataDir},
                                                          {&s.libDir, kStrNoReportDir},
                                                          {&s.imgDir, kStrNoImageDir},
                                                          {&s.templateDir, kStrNoTemplateDir}};
     for (const auto& [folder, message] : folders) {
+        if (sql && folder == &s.dataDir) continue;
         *folder = withoutTrailingSeparator(*folder);
         if (!folder->empty() && !isRoot(*folder) && !isDirectory(*folder)) missing.push_back(message);
     }
     return missing;
 }
 
-bool SaveFileSettings(const SettingsFile& ini, const FileSettings& s) {
+bool SaveFileSettings(const SettingsFile& ini, const FileSettings& s, bool sql) {
     const std::pair<const char*, const std::string*> keys[] = {
         {"DataDir", &s.dataDir}, {"IndExt", &s.indExt}, {"LibDir", &s.libDir},          {"ImgDir", &s.imgDir},
         {"MemExt", &s.memExt},   {"ImgExt", &s.imgExt}, {"TemplateDir", &s.templateDir}};
     bool written = true;
-    for (const auto& [key, value] : keys) written = ini.writeString("Defaults", key, *value) && written;
+    for (const auto& [key, value] : keys) {
+        if (sql && (value == &s.dataDir || value == &s.indExt)) continue;
+        written = ini.writeString("Defaults", key, *value) && written;
+    }
     return written;
 }
 

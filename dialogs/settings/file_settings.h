@@ -30,11 +30,13 @@ void exchangeFileSettings(FileSettings& s);
 std::string withoutTrailingSeparator(const std::string& folder);
 // CheckFolders: the separators dropped, then the message ids of the
 // non-empty folders that are no directory (data 609, report 634, image
-// 648, template 1112, in that order).
-std::vector<unsigned> CheckFolders(FileSettings& s, const std::function<bool(const std::string&)>& isDirectory);
+// 648, template 1112, in that order; the SQL edition has no data folder).
+std::vector<unsigned> CheckFolders(FileSettings& s, const std::function<bool(const std::string&)>& isDirectory,
+                                   bool sql = false);
 
-// SaveFileSettings: the seven keys of [Defaults]; false when a write failed.
-bool SaveFileSettings(const SettingsFile& ini, const FileSettings& s);
+// SaveFileSettings: the seven keys of [Defaults] (the SQL edition has no
+// data folder nor index extension); false when a write failed.
+bool SaveFileSettings(const SettingsFile& ini, const FileSettings& s, bool sql = false);
 
 // FillExtensionList: the pieces of a list text whose last character is its separator.
 std::vector<std::string> FillExtensionList(const std::string& text);

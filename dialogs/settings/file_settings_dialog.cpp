@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <memory>
 
@@ -29,7 +30,7 @@ constexpr int kHelpFileSettings = 1060;
 }  // namespace
 
 bool runFileSettingsDialog(QWidget* owner, FileSettings& settings, const BrowseStarts& starts,
-                           const std::function<bool(const std::string&)>& isDirectory) {
+                           const std::function<bool(const std::string&)>& isDirectory, bool sql) {
     std::unique_ptr<QDialog> d = ui::loadDialogTemplate("134", owner);
     if (!d) return false;
     QDialog* raw = d.get();
@@ -51,6 +52,14 @@ bool runFileSettingsDialog(QWidget* owner, FileSettings& settings, const BrowseS
     // The image extension is kept but not offered.
     item<QComboBox>(raw, kIdImageExt)->hide();
     if (QWidget* label = raw->findChild<QWidget*>(QStringLiteral("label1125"))) label->hide();
+    // The SQL edition reads no table files: no data folder, no index.
+    if (sql)
+        for (int id : {kIdData, kIdBrowseData, kIdIndexExt})
+            if (QWidget* w = ui::dialogItem(raw, id)) {
+                w->hide();
+                for (QLabel* label : raw->findChildren<QLabel*>())
+                    if (label->buddy() == w) label->hide();
+            }
     const auto read = [&] {
         for (const auto& [id, text] : folders) *text = ui::fromQt(item<QLineEdit>(raw, id)->text());
         for (const auto& [id, list, text] : extensions) *text = ui::fromQt(item<QComboBox>(raw, id)->currentText());
@@ -78,7 +87,7 @@ bool runFileSettingsDialog(QWidget* owner, FileSettings& settings, const BrowseS
 
     onClick(raw, fields::kIdOk, raw, [&, raw] {
         read();
-        const std::vector<unsigned> missing = CheckFolders(work, isDirectory);
+        const std::vector<unsigned> missing = CheckFolders(work, isDirectory, sql);
         for (const auto& [id, text] : folders) item<QLineEdit>(raw, id)->setText(ui::toQt(*text));
         if (!missing.empty()) {
             std::string lines;

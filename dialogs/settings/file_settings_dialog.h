@@ -21,7 +21,9 @@ struct BrowseStarts {
 
 // Runs the dialog on the settings; true after OK (the settings then hold
 // what was chosen, checked).
+// sql: the SQL edition's dialog, without the data folder and the index
+// extension.
 bool runFileSettingsDialog(QWidget* owner, FileSettings& settings, const BrowseStarts& starts,
-                           const std::function<bool(const std::string&)>& isDirectory);
+                           const std::function<bool(const std::string&)>& isDirectory, bool sql = false);
 
 }  // namespace kz::settings

@@ -35,8 +35,11 @@ bool runPreferencesDialog(QWidget* owner, Preferences& preferences, const Settin
     item<QRadioButton>(raw, kIdFirstFileNew + preferences.fileNew)->setChecked(true);
     item<QRadioButton>(raw, kIdFirstFieldList + preferences.fieldLists)->setChecked(true);
     item<QRadioButton>(raw, preferences.memoXbase ? kIdMemoXbase : kIdMemoOther)->setChecked(true);
-    if (!memoEditor)
+    if (!memoEditor) {
+        // The SQL edition: no memo editor, and its lists are of columns too.
         if (QWidget* group = raw->findChild<QWidget*>(QStringLiteral("group216"))) group->hide();
+        item<QCheckBox>(raw, kIdSortNames)->setText(QStringLiteral("&Sort Field Lists"));
+    }
     for (const auto& [id, member] : checks) item<QCheckBox>(raw, id)->setChecked(preferences.*member);
 
     Preferences chosen = preferences;

@@ -11,7 +11,7 @@ namespace kz::settings {
 
 // Runs the dialog on the preferences; true after OK (they then hold the
 // choice, written to the settings file). memoEditor: the Xbase edition's
-// memo editor group is shown.
+// dialog, with its memo editor group.
 bool runPreferencesDialog(QWidget* owner, Preferences& preferences, const SettingsFile& ini, bool memoEditor);
 
 }  // namespace kz::settings

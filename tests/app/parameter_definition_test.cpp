@@ -104,10 +104,25 @@ TEST_F(ParameterDefinitionTest, DefinedThroughTheListAndCancelledAfterFormatLeav
     EXPECT_EQ(params::parameterDataOf(doc, *made[0]).caption, "Town to list");
     EXPECT_TRUE(doc.modified);
 
-    // New again, Format "Edit..." (which defines it), the picture dialog
-    // and the definition cancelled: the parameter goes again.
+    // Edit with changes, cancelled: nothing of them stays.
     doc.modified = false;
     const doc::Bytes before = reportBytes(doc);
+    whenUp("DParamFld", [](QDialog* list) {
+        whenUp("DEditParam", [](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), "Edit Parameter Field");
+            type(d, 1063, "Another caption");
+            type(d, 1043, "Not a town");
+            QTest::keyClick(d, Qt::Key_Escape);
+            whenUp("DParamFld", [](QDialog* l) { press(l, 2); });
+        });
+        press(list, 1034);
+    });
+    params::runParameterFieldDialog(nullptr, doc, editor);
+    EXPECT_EQ(reportBytes(doc), before);
+    EXPECT_FALSE(doc.modified);
+
+    // New again, Format "Edit..." (which defines it), the picture dialog
+    // and the definition cancelled: the parameter goes again.
     CKzComposite* model = doc.RecordModel();
     whenUp("DParamFld", [model](QDialog* list) {
         whenUp("DEditParam", [model](QDialog* d) {

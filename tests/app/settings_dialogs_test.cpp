@@ -56,6 +56,14 @@ TEST(SettingsDialogs, DefaultsAndFoldersAreWrittenAndReadByTheNextDesigner) {
     {
         Designer designer(folder);
         settingsPath = kz::profile::profilePath(designer.app.libraryManager().settingsFile()).string();
+        const kz::SettingsFile ini(designer.app.libraryManager().settingsFile());
+        whenModal("DGlobDef", [](QDialog* d) {
+            type(d, 201, "2.00");
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        designer.app.mainFrame()->commandAction(32018)->trigger();
+        EXPECT_EQ(ini.getString("Defaults", "TopM", "none"), "none");
+        EXPECT_EQ(designer.app.settings().defaults.topM, 50);
         whenModal("DGlobDef", [](QDialog* d) {
             type(d, 201, "1.25");
             type(d, 218, "10");

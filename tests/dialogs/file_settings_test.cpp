@@ -39,6 +39,9 @@ TEST(FileSettings, FoldersLoseTheirSeparatorAndMissingOnesAreListed) {
     EXPECT_EQ(s.imgDir, "/missing/pictures");
     s.libDir = "/nowhere";
     EXPECT_EQ(CheckFolders(s, exists), (std::vector<unsigned>{634, 648}));
+    // The SQL edition has no data folder to check.
+    s.dataDir = "/nowhere";
+    EXPECT_EQ(CheckFolders(s, exists, true), (std::vector<unsigned>{634, 648}));
     EXPECT_EQ(FillExtensionList("TXT|PRN|"), (std::vector<std::string>{"TXT", "PRN"}));
 }
 
@@ -51,6 +54,10 @@ TEST(FileSettings, TheKeysAreWrittenAndAReadOnlyFileIsTold) {
     EXPECT_EQ(ini.getString("Defaults", "DataDir", ""), "/data");
     EXPECT_EQ(ini.getString("Defaults", "TemplateDir", ""), "/templates");
     EXPECT_EQ(ini.getString("Defaults", "IndExt", ""), "CDX");
+    const SettingsFile sqlIni((dir.path() / "kqd.ini").string());
+    ASSERT_TRUE(SaveFileSettings(sqlIni, s, true));
+    EXPECT_EQ(sqlIni.getString("Defaults", "DataDir", "none"), "none");
+    EXPECT_EQ(sqlIni.getString("Defaults", "LibDir", ""), "/reports");
     // A settings file no one can write, the superuser included: its folder is a file.
     kz::test::writeFile(dir.path() / "plain", "x");
     EXPECT_FALSE(SaveFileSettings(SettingsFile((dir.path() / "plain" / "kzd.ini").string()), s));
