@@ -54,6 +54,12 @@ std::string bufferText(const std::vector<std::uint8_t>& b) {
     return std::string(b.begin(), end);
 }
 
+// The same into a text kept from value to value, whose room is reused.
+void assignBufferText(std::string& text, const std::vector<std::uint8_t>& b) {
+    const auto end = std::find(b.begin(), b.end(), std::uint8_t{0});
+    text.assign(b.begin(), end);
+}
+
 // The format a delimited type writes a value in: numbers in the plain
 // Fixed style unless their own style is kept; dates, times and date-times
 // in the regional forms unless their own pictures are kept.
@@ -253,13 +259,12 @@ bool RecordExportPass::fieldValue(const run::RunObject& o, int band, KzFieldValu
         v.kind = kKzValueText;
         if (type & (kFfNumeric | kFfDate | kFfDateTime | kFfTime | kFfLogical)) {
             run::ValueCell cell;
-            const run::FieldFormat format = delimitedFormat(f.format, settings_.delimited);
             const run::ValueFormatter& formatter = (type & kFfNumeric) ? formatter_ : regionalFormatter_;
-            formatter.FormatFieldValue(format, run::FieldValue{bytes.data(), state != 0}, cell, -1,
-                                       run::ValueForm::Text);
+            formatter.FormatFieldValue(delimitedFormats_[static_cast<std::size_t>(o.field)],
+                                       run::FieldValue{bytes.data(), state != 0}, cell, -1, run::ValueForm::Text);
             text.assign(cell.view());
         } else {
-            text = bufferText(bytes);
+            assignBufferText(text, bytes);
         }
     } else if (type & kFfNumeric) {
         v.kind = kKzValueNumber;
@@ -285,7 +290,7 @@ bool RecordExportPass::fieldValue(const run::RunObject& o, int band, KzFieldValu
         v.logical = bytes.empty() ? 0 : bytes[0] != 0;
     } else {
         v.kind = kKzValueText;
-        text = bufferText(bytes);
+        assignBufferText(text, bytes);
     }
     v.text = text.data();
     v.length = static_cast<std::int32_t>(text.size());
@@ -418,6 +423,10 @@ bool RecordExportPass::RecordExportPassOnce() {
 bool RecordExportPass::RunRecordExport() {
     runState_ = run::kRunning;
     source_.attach(fields_);
+    delimitedFormats_.clear();
+    if (delimited())
+        for (int i = 0; i < fields_.count(); ++i)
+            delimitedFormats_.push_back(delimitedFormat(fields_.at(i).format, settings_.delimited));
     bool ok = RecordExportPassOnce();
     while (ok && runState_ == run::kRestartPass) {
         runState_ = run::kRunning;

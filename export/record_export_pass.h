@@ -123,6 +123,8 @@ private:
     MemoTextSource& memos_;
     run::ValueFormatter formatter_;
     run::ValueFormatter regionalFormatter_;  // the delimited types' regional texts
+    // The delimited types' format of each field, worked out once a run.
+    std::vector<run::FieldFormat> delimitedFormats_;
 
     int runState_ = run::kRunning;
     int groupCount_ = 0;

@@ -1,6 +1,7 @@
 // The text data file and word merge export driver: the host's formatted
 // values as comma, tab or character separated lines, or fixed-width ones.
 #include <cstring>
+#include <optional>
 
 #include "drivers/record_driver/record_driver.h"
 #include "drivers/writers/delimited_writer.h"
@@ -26,7 +27,7 @@ public:
         writer_->begin();
         return sink_.ok();
     }
-    bool writeLine(const std::vector<std::optional<CellValue>>& values) override {
+    bool writeLine(const std::vector<const CellValue*>& values) override {
         for (const auto& v : values) writer_->field(v ? std::string_view(v->text) : std::string_view());
         writer_->endLine();
         return sink_.ok();

@@ -21,7 +21,7 @@ public:
         }
         return writer_.create(block.outputName, std::move(cols));
     }
-    bool writeLine(const std::vector<std::optional<CellValue>>& values) override {
+    bool writeLine(const std::vector<const CellValue*>& values) override {
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (!values[i]) continue;
             const CellValue& v = *values[i];

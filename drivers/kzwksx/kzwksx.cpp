@@ -56,7 +56,7 @@ public:
             writer_ = std::make_unique<SheetsOf<Biff8Writer>>();
         return writer_->open(block.outputName, std::move(cols), block.workFolder);
     }
-    bool writeLine(const std::vector<std::optional<CellValue>>& values) override {
+    bool writeLine(const std::vector<const CellValue*>& values) override {
         for (const auto& cell : values) {
             if (!cell) {
                 writer_->blank();

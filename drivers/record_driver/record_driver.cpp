@@ -78,7 +78,8 @@ std::int32_t RecordDriverRun::open(KzRecordDriverBlock& block, const KzRecordObj
         block.status = kKzRecNoFields;
         return 0;
     }
-    line_.assign(columns.size(), std::nullopt);
+    cells_.assign(columns.size(), CellValue{});
+    line_.assign(columns.size(), nullptr);
     if (!driver_ || !driver_->open(block, columns)) {
         if (block.status != kKzRecNoMemory) block.status = kKzRecCannotCreate;
         failed_ = true;
@@ -96,7 +97,7 @@ bool RecordDriverRun::flushLine(KzRecordDriverBlock& block) {
         return false;
     }
     ++lines_;
-    std::fill(line_.begin(), line_.end(), std::nullopt);
+    std::fill(line_.begin(), line_.end(), nullptr);
     return true;
 }
 
@@ -120,12 +121,11 @@ std::int32_t RecordDriverRun::write(KzRecordDriverBlock& block, const KzRecordOb
         block.status = 0;
     }
     lineOpen_ = true;
-    std::optional<CellValue>& cell = line_[column];
     if (value.nullFlag) {
-        cell.reset();
+        line_[column] = nullptr;
     } else {
-        if (!cell) cell.emplace();
-        copyInto(*cell, value);
+        copyInto(cells_[column], value);
+        line_[column] = &cells_[column];
     }
     return 1;
 }

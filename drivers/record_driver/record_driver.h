@@ -3,10 +3,11 @@
 // from the host's objects at ordinal 1 (the accepted ones, described by the
 // host), the values of one line gathered by column at ordinal 2, and the
 // line handed to the format's writer when the next one starts or the output
-// closes. A column a line does not give stays empty in that line.
+// closes. A column a line does not give stays empty in that line. The cells
+// are kept from line to line, so that a value's text reuses the room the
+// column's text took before.
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,8 +39,8 @@ public:
     virtual ~RecordDriver() = default;
     // Opens the output for the columns; false with the block's status set.
     virtual bool open(KzRecordDriverBlock& block, const std::vector<RecordColumn>& columns) = 0;
-    // One line of values, by column; an empty optional is a null or missing value.
-    virtual bool writeLine(const std::vector<std::optional<CellValue>>& values) = 0;
+    // One line of values, by column; a null pointer is a null or missing value.
+    virtual bool writeLine(const std::vector<const CellValue*>& values) = 0;
     virtual bool close() = 0;
 };
 
@@ -58,7 +59,8 @@ private:
     std::unordered_map<const KzRecordObject*, std::size_t> columnOf_;
     std::vector<const KzRecordObject*> columnObjects_;  // by column
     std::size_t nextColumn_ = 0;
-    std::vector<std::optional<CellValue>> line_;
+    std::vector<CellValue> cells_;        // by column, kept from line to line
+    std::vector<const CellValue*> line_;  // the line's values: a cell, or null
     bool lineOpen_ = false;
     bool failed_ = false;
     std::uint64_t lines_ = 0;

@@ -61,11 +61,14 @@ void DelimitedWriter::value(std::string_view text, const DelimitedColumn& c) {
             out_.write(text);
             return;
         }
+        // Written in pieces up to each quote, which is written again.
         out_.put('"');
-        for (char ch : text) {
-            if (ch == '"') out_.put('"');
-            out_.put(ch);
+        std::size_t from = 0;
+        for (std::size_t q = text.find('"'); q != std::string_view::npos; q = text.find('"', q + 1)) {
+            out_.write(text.substr(from, q + 1 - from));
+            from = q;
         }
+        out_.write(text.substr(from));
         out_.put('"');
         return;
     }
