@@ -14,6 +14,7 @@
 #include "app/main_frame.h"
 #include "app/old_report_font_source.h"
 #include "app/record_model_setup.h"
+#include "dialogs/fields/tag_asking_locator.h"
 #include "dialogs/shell/library_dialogs.h"
 #include "chart/chart_record_codec.h"
 #include "viewer/viewer_command_line.h"
@@ -46,6 +47,24 @@ namespace kz {
 namespace {
 
 CKzApp* g_app = nullptr;
+
+// The question for a gone tag, centred over the frame, with the text that
+// says so on the frame's status line while it is open.
+class FrameTagLocator : public kz::fields::TagAskingFileLocator {
+public:
+    FrameTagLocator(kz::CKzComposite& model, std::function<std::string(unsigned)> filterText, kz::CMainFrame* frame)
+        : TagAskingFileLocator(model, std::move(filterText)), frame_(frame) {
+        setOwner(frame);
+    }
+
+protected:
+    void showStatus(const std::string& text) override {
+        if (frame_) frame_->SetStatusText(kz::ui::toQt(text));
+    }
+
+private:
+    kz::CMainFrame* frame_;
+};
 
 const char* programName(const kz::ProgramKind& kind) {
     return kind.viewer() ? (kind.sql() ? "kqdrun" : "kzdrun") : (kind.sql() ? "kqd" : "kzd");
@@ -114,8 +133,11 @@ bool CKzApp::CreateDocument() {
     // reports it and stops.
     if (!kind.viewer()) {
         // The locate dialogs take the filters the settings give.
-        fileLocator_ = doc::DialogFileLocator([doc = doc_.get()](unsigned id) { return doc->GetFilterText(id); });
-        doc_->fileLocator = &fileLocator_;
+        // A saved index tag that is gone is chosen again in "DGetTag".
+        auto locator = std::make_unique<FrameTagLocator>(
+            *model, [doc = doc_.get()](unsigned id) { return doc->GetFilterText(id); }, frame_.get());
+        doc_->fileLocator = locator.get();
+        fileLocator_ = std::move(locator);
     }
     setActiveDocument(doc_.get());
     return true;

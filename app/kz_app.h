@@ -161,7 +161,7 @@ private:
     // The file dialogs installed for the core, and the designers' way of
     // asking for a file a report names that moved (both outlive the document).
     std::unique_ptr<FileDialogs> fileDialogs_;
-    doc::DialogFileLocator fileLocator_;
+    std::unique_ptr<doc::DialogFileLocator> fileLocator_;
     // The library dialog of File > Open (designers).
     std::unique_ptr<shell::LibraryOpenDialog> libraryDialog_;
     // The designers' step after a save: rptspec.txt and the catalogue program.

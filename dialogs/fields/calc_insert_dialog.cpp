@@ -20,6 +20,7 @@
 #include "platform/ui/color_list.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 
 namespace kz::fields {
 
@@ -100,10 +101,12 @@ std::optional<std::string> runUdfInsertDialog(QWidget* owner, CKzComposite& mode
 }
 
 std::optional<std::string> runGetTagDialog(QWidget* owner, const std::string& path,
-                                           const std::vector<std::string>& tags, bool readable) {
+                                           const std::vector<std::string>& tags, bool readable, TagDialogForm form) {
     std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DGetTag", owner);
     if (!d) return std::nullopt;
     QDialog* raw = d.get();
+    const bool fileOpen = form == TagDialogForm::FileOpen;
+    if (fileOpen) raw->setWindowTitle(ui::toQt(stringTableString(kStrFileOpenCaption)));
     item<QLabel>(raw, 201)->setText(ui::toQt(std::filesystem::path(path).filename().string()));
     auto* box = item<QComboBox>(raw, 200);
     for (const auto& tag : tags) box->addItem(ui::toQt(tag));
@@ -114,8 +117,12 @@ std::optional<std::string> runGetTagDialog(QWidget* owner, const std::string& pa
         chosen = readable ? ui::fromQt(box->currentText()).substr(0, kMaxTagLength) : std::string();
         raw->accept();
     });
-    connectCloseAndHelp(raw, 1015);
+    connectCloseAndHelp(raw, fileOpen ? 1007 : 1015);
     box->setFocus();
+    if (fileOpen && owner) {
+        raw->adjustSize();
+        ui::centerOnFrame(raw, owner);
+    }
     d->exec();
     return chosen;
 }
