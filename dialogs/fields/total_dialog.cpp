@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "dialogs/fields/coloured_line_delegate.h"
 #include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/field_kinds.h"
 #include "dialogs/fields/field_list_control.h"
@@ -257,6 +258,8 @@ private:
 }  // namespace
 
 void colourResetLines(QListWidget* reset, bool pageLine, bool preprocessed) {
+    if (!dynamic_cast<ColouredLineDelegate*>(reset->itemDelegate()))
+        reset->setItemDelegate(new ColouredLineDelegate(reset));
     for (int row = 0; row < reset->count(); ++row) {
         reset->item(row)->setBackground(
             ui::colorFromRgbValue(resetLevelColour(resetLevelOfLine(row, pageLine), preprocessed)));

@@ -109,5 +109,28 @@ TEST_F(TotalDialogTest, WithoutColouredTotalsTheResetListKeepsTheWindowColour) {
     EXPECT_EQ(runTotalDialog(nullptr, doc, m.model, settings, nullptr, nullptr), 0);
 }
 
+// The selected line is not painted over with the highlight: it keeps its
+// level's colour inside a black frame, and a line left loses the frame.
+TEST(ResetLines, TheSelectedLineIsFramedInBlackAndKeepsItsColour) {
+    QListWidget list;
+    for (const char* line : {"Grand total", "Page total", "1) NAME", "2)", "3)"}) list.addItem(line);
+    colourResetLines(&list, true, false);
+    list.resize(200, 120);
+    list.show();
+    list.setCurrentRow(2);
+    const auto pixel = [&](int row, bool border) {
+        const QRect r = list.visualItemRect(list.item(row));
+        const QPoint at = border ? QPoint(r.right() - 2, r.top()) : QPoint(r.right() - 4, r.center().y());
+        return list.viewport()->grab().toImage().pixelColor(at);
+    };
+    EXPECT_EQ(pixel(2, true), QColor(Qt::black));
+    EXPECT_EQ(pixel(2, false), QColor(128, 160, 128));
+    EXPECT_EQ(pixel(0, true), QColor(255, 208, 255));
+    list.setCurrentRow(3);
+    EXPECT_EQ(pixel(2, true), QColor(128, 160, 128));
+    EXPECT_EQ(pixel(3, true), QColor(Qt::black));
+    EXPECT_EQ(pixel(3, false), QColor(128, 208, 128));
+}
+
 }  // namespace
 }  // namespace kz::fields::test
