@@ -299,6 +299,7 @@ EngineError CKzComposite::CheckMasterTableChange(MasterTableRequest& request) {
     const bool samePath = codepage::equalNoCase(request.tablePath, master->path);
     if (request.indexPath.empty() && samePath) {
         masterChange.recordCount = master->recordCount;
+        engine.masterRecordCount = master->recordCount;  // named by the refusal's text
         int locus = kLocusNone;
         const EngineError rc = checkRecordScope(request, master->recordCount, locus);
         if (rc != EngineError::Ok) return request.locus = locus, rc;
@@ -319,6 +320,7 @@ EngineError CKzComposite::CheckMasterTableChange(MasterTableRequest& request) {
     rc = ReplaceTable(0, request.tablePath, request.alias);
     if (rc == EngineError::Ok && request.indexPath.empty()) {
         masterChange.recordCount = master->recordCount;
+        engine.masterRecordCount = master->recordCount;  // named by the refusal's text
         int locus = kLocusNone;
         rc = checkRecordScope(request, master->recordCount, locus);
         request.locus = locus;
