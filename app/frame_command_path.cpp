@@ -32,6 +32,7 @@
 #include "design/view/design_view.h"
 #include "dialogs/settings/settings_strings.h"
 #include "dialogs/settings/toolbars_dialog.h"
+#include "dialogs/data/data_commands.h"
 #include "dialogs/fields/calculation_commands.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -139,6 +140,8 @@ void CMainFrame::BuildMenusAndBars() {
                                                                          app_.settings().ui, this, *calculationLayout_);
     chartCommands_ = std::make_unique<ChartCommands>(this, app_.settings());
     settingsCommands_ = std::make_unique<SettingsCommands>(*this, app_);
+    dataCommands_ = std::make_unique<data::DataCommands>([this] { return app_.document(); }, app_.settings().ui, this,
+                                                         *calculationLayout_);
     recent_ = std::make_unique<RecentFileList>(app_.kind.sql());
     recent_->Load(app_.libraryManager().programProfile());
     ChainTargets();
@@ -224,8 +227,8 @@ void CMainFrame::BuildMenusAndBars() {
 }
 
 void CMainFrame::ChainTargets() {
-    chain_.setTargets({view_, documentCommands_.get(), calculationCommands_.get(), formatCommands_.get(),
-                       chartCommands_.get(), settingsCommands_.get(), frameCommands_.get()});
+    chain_.setTargets({view_, documentCommands_.get(), calculationCommands_.get(), dataCommands_.get(),
+                       formatCommands_.get(), chartCommands_.get(), settingsCommands_.get(), frameCommands_.get()});
 }
 
 void CMainFrame::SetViewTarget(CommandTarget* view) {

@@ -17,6 +17,7 @@
 #include "app/app_strings.h"
 #include "app/calculation_layout.h"
 #include "app/chart_dialogs.h"
+#include "dialogs/data/data_commands.h"
 #include "dialogs/fields/calculation_commands.h"
 #include "design/view/design_view.h"
 #include "app/document_commands.h"

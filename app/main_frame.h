@@ -27,6 +27,9 @@ class StatusPrompt;
 namespace fields {
 class CalculationCommands;
 }
+namespace data {
+class DataCommands;
+}
 
 class CalculationLayout;
 class CKzApp;
@@ -182,6 +185,7 @@ private:
     std::unique_ptr<FrameCommands> frameCommands_;
     std::unique_ptr<CalculationLayout> calculationLayout_;
     std::unique_ptr<fields::CalculationCommands> calculationCommands_;
+    std::unique_ptr<data::DataCommands> dataCommands_;
     std::unique_ptr<ChartCommands> chartCommands_;
     std::unique_ptr<SettingsCommands> settingsCommands_;
     std::unique_ptr<RecentFileList> recent_;

@@ -1,0 +1,520 @@
+#include "dialogs/data/relations_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dialogs/data/data_strings.h"
+#include "dialogs/data/master_table.h"
+#include "dialogs/data/relations.h"
+#include "dialogs/fields/dependency_question.h"
+#include "dialogs/fields/dialog_items.h"
+#include "dialogs/fields/field_list.h"
+#include "dialogs/fields/key_expression.h"
+#include "dialogs/fields/qt_calc_prompts.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "model/relation_change.h"
+#include "model/table_slot.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/string_table.h"
+#include "platform/ui/color_list.h"
+#include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
+
+namespace kz::data {
+
+namespace {
+
+using fields::item;
+using fields::onClick;
+
+constexpr int kMaxTables = 100;
+constexpr int kAliasLimit = 8;
+
+std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+int openTables(const CKzComposite& model) {
+    int n = 0;
+    for (int s = 0; s < kMaxTables; ++s)
+        if (model.Slot(s)) ++n;
+    return n;
+}
+
+std::string reportFolder(CKzDoc& doc) {
+    const std::string report(doc.Paths().get(kPathReportFile));
+    return report.empty() ? std::string() : std::filesystem::path(report).parent_path().string();
+}
+
+void centre(QDialog* d) {
+    if (QWidget* owner = d->parentWidget()) {
+        d->adjustSize();
+        ui::centerOnFrame(d, owner);
+    }
+}
+
+// ---- the Relate dialog
+
+class RelateDialog {
+public:
+    RelateDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings,
+                 int edited)
+        : doc_(doc), model_(model), dialog_(ui::loadDialogTemplate("DRelate", owner)), prompts_(dialog_.get()),
+          fields_(model, settings.lists, isLinkFieldCandidate) {
+        if (!dialog_) return;
+        QDialog* d = dialog_.get();
+        form_.edited = edited;
+        item<QLineEdit>(d, kIdRelAlias)->setMaxLength(kAliasLimit);
+        item<QLineEdit>(d, kIdRelPartialLength)->setMaxLength(3);
+        RelationRequest request;
+        const bool editing = edited > 0 && model.GetRelation(request, edited) == 0;
+        // Tandem indexes and the table-links viewer are not offered here;
+        // a Tandem relation read with a report is kept as it is.
+        for (int id : {int(kIdRelTandem), int(kIdRelEditKey), int(kIdRelJoinHelp), int(kIdRelCalc)}) enable(id, false);
+        if (editing) {
+            form_.linkField = model.GetFieldIndex(request.linkField);
+            form_.tablePath = request.tablePath;
+            form_.alias = request.alias;
+            form_.indexPath = request.indexPath;
+            form_.tag = request.tag;
+            form_.type = request.type;
+            form_.failure = request.failure;
+            form_.recordLink = request.indexPath.empty() && !request.tandem;
+            tandem_ = request.tandem != 0;
+            form_.tandem = tandem_;
+            form_.tandemKey = request.tandemKey;
+            oldAlias_ = request.alias;
+            item<QCheckBox>(d, kIdRelTandem)->setChecked(tandem_);
+            item<QCheckBox>(d, kIdRelRecordLink)->setChecked(form_.recordLink);
+            const bool partial = request.partialLength > 0;
+            radio(partial ? kIdRelPartial : kIdRelFull)->setChecked(true);
+            if (partial)
+                item<QLineEdit>(d, kIdRelPartialLength)->setText(QString::number(request.partialLength));
+            enable(kIdRelPartialLength, partial);
+            label(kIdRelTableName)->setText(ui::toQt(fileNameOf(form_.tablePath)));
+            label(kIdRelIndexName)->setText(ui::toQt(form_.indexPath.empty() ? "" : fileNameOf(form_.indexPath)));
+            item<QLineEdit>(d, kIdRelAlias)->setText(ui::toQt(form_.alias));
+            d->setWindowTitle(ui::toQt(stringTableString(kStrEditRelation)));
+            fillTags(form_.tag);
+            if (form_.recordLink || tandem_) recordLinkChanged(form_.recordLink);
+            if (tandem_) enable(kIdRelIndex, false);
+        } else {
+            radio(kIdRelFull)->setChecked(true);
+            enable(kIdRelPartialLength, false);
+            enable(kIdRelTag, false);
+            d->setWindowTitle(ui::toQt(stringTableString(kStrNewRelation)));
+            if (openTables(model) == 1 && model.Slot(0)) label(kIdRelFromTable)->setText(ui::toQt(model.Slot(0)->alias));
+        }
+        help_ = editing ? 1049 : 1030;
+        fillLinkFields();
+        radio(kIdRelExact + form_.type)->setChecked(true);
+        radio(kIdRelBlank + form_.failure)->setChecked(true);
+        if (editing) linkFieldSelected();
+        connectCommands();
+    }
+
+    bool exec() {
+        if (!dialog_) return false;
+        centre(dialog_.get());
+        return dialog_->exec() == QDialog::Accepted;
+    }
+    const std::string& alias() const { return form_.alias; }
+
+private:
+    QLabel* label(int id) const { return item<QLabel>(dialog_.get(), id); }
+    QRadioButton* radio(int id) const { return item<QRadioButton>(dialog_.get(), id); }
+    QComboBox* combo(int id) const { return item<QComboBox>(dialog_.get(), id); }
+    void enable(int id, bool on) const {
+        if (QWidget* w = ui::dialogItem(dialog_.get(), id)) w->setEnabled(on);
+    }
+
+    void connectCommands() {
+        QDialog* d = dialog_.get();
+        onClick(d, kIdRelTable, d, [this] { chooseTable(); });
+        onClick(d, kIdRelIndex, d, [this] { chooseIndex(); });
+        QObject::connect(combo(kIdRelLinkField), &QComboBox::activated, d, [this] { linkFieldSelected(); });
+        QObject::connect(combo(kIdRelTag), &QComboBox::activated, d, [this] {
+            form_.tag = ui::fromQt(combo(kIdRelTag)->currentText()).substr(0, 32);
+            showKey();
+        });
+        for (int i = 0; i < 3; ++i) {
+            QObject::connect(radio(kIdRelExact + i), &QRadioButton::clicked, d, [this, i] { form_.type = i; });
+            QObject::connect(radio(kIdRelBlank + i), &QRadioButton::clicked, d, [this, i] { form_.failure = i; });
+        }
+        QObject::connect(radio(kIdRelPartial), &QRadioButton::clicked, d, [this] {
+            enable(kIdRelPartialLength, true);
+            item<QWidget>(dialog_.get(), kIdRelPartialLength)->setFocus();
+        });
+        QObject::connect(radio(kIdRelFull), &QRadioButton::clicked, d, [this] {
+            item<QLineEdit>(dialog_.get(), kIdRelPartialLength)->clear();
+            enable(kIdRelPartialLength, false);
+        });
+        QObject::connect(item<QCheckBox>(d, kIdRelRecordLink), &QCheckBox::clicked, d,
+                         [this](bool on) { recordLinkChanged(on); });
+        onClick(d, fields::kIdOk, d, [this] { accept(); });
+        onClick(d, fields::kIdCancel, d, [d] { d->reject(); });
+        onClick(d, fields::kIdHelp, d, [this] { ui::showDialogHelp(dialog_.get(), help_); });
+    }
+
+    void fillLinkFields() {
+        fields_.setArrangement(fields::Arrangement::AtoZ);
+        fields_.fill(-1);
+        QComboBox* box = combo(kIdRelLinkField);
+        box->clear();
+        for (const auto& line : fields_.lines())
+            if (line.field >= 0) box->addItem(ui::toQt(line.text.substr(2)), line.field);
+        box->setCurrentIndex(box->findData(form_.linkField));
+    }
+
+    // OnLinkFieldSelected: a numeric, date or time field matches only in
+    // full and may link by record number only when numeric; the table
+    // the field comes from shows.
+    void linkFieldSelected() {
+        const QVariant data = combo(kIdRelLinkField)->currentData();
+        form_.linkField = data.isValid() ? data.toInt() : -1;
+        const FieldEntry* f = model_.GetFieldEntry(form_.linkField);
+        if (!f) return;
+        const bool fullOnly = linkNeedsFullMatch(*f);
+        if (fullOnly) {
+            radio(kIdRelFull)->setChecked(true);
+            item<QLineEdit>(dialog_.get(), kIdRelPartialLength)->clear();
+        }
+        enable(kIdRelPartial, !fullOnly);
+        enable(kIdRelPartialLength, !fullOnly && radio(kIdRelPartial)->isChecked());
+        const bool numeric = (f->fieldFlags & kFfNumeric) != 0;
+        if (!numeric) {
+            item<QCheckBox>(dialog_.get(), kIdRelRecordLink)->setChecked(false);
+            if (form_.recordLink) recordLinkChanged(false);
+        }
+        enable(kIdRelRecordLink, numeric && !tandem_);
+        const TableSlot* table = f->tableSlot < kMaxTables ? model_.Slot(f->tableSlot) : nullptr;
+        label(kIdRelFromTable)->setText(table ? ui::toQt(table->alias) : QString());
+    }
+
+    void recordLinkChanged(bool on) {
+        form_.recordLink = on;
+        if (on) {
+            form_.type = kRelationExact;
+            radio(kIdRelExact)->setChecked(true);
+            label(kIdRelIndexName)->clear();
+            item<QLineEdit>(dialog_.get(), kIdRelKey)->clear();
+            combo(kIdRelTag)->clear();
+            form_.indexPath.clear();
+            form_.tag.clear();
+        }
+        for (int id : {int(kIdRelApproximate), int(kIdRelScan), int(kIdRelIndexGroup), int(kIdRelIndex), int(kIdRelTag)})
+            enable(id, !on && !(id == kIdRelTag && combo(kIdRelTag)->count() == 0));
+    }
+
+    void fillTags(const std::string& tag) {
+        QComboBox* box = combo(kIdRelTag);
+        box->clear();
+        std::vector<std::string> tags;
+        if (!form_.indexPath.empty() && fields::indexTagNames(model_, form_.indexPath, tags) && !tags.empty()) {
+            box->setEnabled(true);
+            int at = 0;
+            for (int i = 0; i < int(tags.size()); ++i) {
+                box->addItem(ui::toQt(tags[std::size_t(i)]));
+                if (!tag.empty() && QString::compare(ui::toQt(tags[std::size_t(i)]), ui::toQt(tag), Qt::CaseInsensitive) == 0)
+                    at = i;
+            }
+            box->setCurrentIndex(at);
+            form_.tag = tags[std::size_t(at)];
+        } else {
+            box->setEnabled(false);
+        }
+        showKey();
+    }
+
+    void showKey() {
+        auto* key = item<QLineEdit>(dialog_.get(), kIdRelKey);
+        key->clear();
+        form_.keyExpression.clear();
+        if (form_.indexPath.empty()) return;
+        std::string error;
+        if (const auto k = fields::indexKeyExpression(model_, form_.indexPath, form_.tag, &error)) {
+            form_.keyExpression = *k;
+            key->setText(ui::toQt(*k));
+        } else if (!error.empty()) {
+            prompts_.error(error);
+        }
+    }
+
+    void chooseTable() {
+        FileDialogRequest r;
+        r.title = stringTableString(kStrRelatedTableTitle);
+        r.filter = doc_.GetFilterText(kStrRelatedTableFilter);
+        r.defaultExtension = "DBF";
+        r.initialDirectory = reportFolder(doc_);
+        r.helpContext = 1057;
+        const FileDialogAnswer answer = fileDialogs().ask(r);
+        if (answer.path) {
+            form_.tablePath = *answer.path;
+            label(kIdRelTableName)->setText(ui::toQt(fileNameOf(form_.tablePath)));
+            model_.MakeDefaultAlias(form_.tablePath, form_.alias);
+            auto* alias = item<QLineEdit>(dialog_.get(), kIdRelAlias);
+            alias->setText(ui::toQt(form_.alias));
+            alias->setFocus();
+            alias->selectAll();
+        }
+    }
+
+    void chooseIndex() {
+        const std::string ext = model_.settings.indExt.empty() ? stringTableString(kStrDefaultIndexExtension)
+                                                               : model_.settings.indExt;
+        FileDialogRequest r;
+        r.title = stringTableString(kStrRelatedIndexTitle);
+        r.filter = doc_.GetFilterText(kStrIndexFilter);
+        r.defaultExtension = ext;
+        const std::string from = !form_.indexPath.empty() ? form_.indexPath : form_.tablePath;
+        r.initialDirectory = from.empty() ? reportFolder(doc_) : std::filesystem::path(from).parent_path().string();
+        if (form_.indexPath.empty() && !form_.tablePath.empty())
+            r.initialName = std::filesystem::path(fileNameOf(form_.tablePath)).replace_extension(ext).string();
+        r.helpContext = 1056;
+        const FileDialogAnswer answer = fileDialogs().ask(r);
+        if (!answer.path) return;
+        form_.indexPath = *answer.path;
+        if (std::filesystem::path(form_.indexPath).extension().empty()) form_.indexPath += "." + ext;
+        label(kIdRelIndexName)->setText(ui::toQt(fileNameOf(form_.indexPath)));
+        form_.tag.clear();
+        std::uint32_t allowed = 0;
+        bool tagNeeded = false;
+        const EngineError code = model_.GetIndexKeyTypes(form_.indexPath, "", allowed, tagNeeded);
+        if (code != EngineError::Ok) {
+            model_.ShowEngineErrorFor(
+                [this](std::string_view m) {
+                    prompts_.error(m);
+                    return 1;
+                },
+                code);
+            return;
+        }
+        fillTags({});
+        for (int id : {int(kIdRelIndexGroup), int(kIdRelIndexName)}) enable(id, true);
+    }
+
+    void accept() {
+        QDialog* d = dialog_.get();
+        form_.alias = ui::fromQt(item<QLineEdit>(d, kIdRelAlias)->text()).substr(0, kAliasLimit);
+        form_.partial = radio(kIdRelPartial)->isChecked();
+        form_.partialText = ui::fromQt(item<QLineEdit>(d, kIdRelPartialLength)->text().trimmed());
+        form_.recordLink = item<QCheckBox>(d, kIdRelRecordLink)->isChecked();
+        const RelateOkResult r = relateOk(doc_, model_, form_, oldAlias_, prompts_);
+        item<QLineEdit>(d, kIdRelAlias)->setText(ui::toQt(form_.alias));
+        if (r.accepted) {
+            d->accept();
+            return;
+        }
+        if (QWidget* w = ui::dialogItem(d, r.focus)) w->setFocus();
+        if (r.focus == kIdRelAlias) item<QLineEdit>(d, kIdRelAlias)->selectAll();
+    }
+
+    CKzDoc& doc_;
+    CKzComposite& model_;
+    std::unique_ptr<QDialog> dialog_;
+    fields::QtCalcPrompts prompts_;
+    fields::FieldList fields_;
+    RelateForm form_;
+    std::string oldAlias_;
+    bool tandem_ = false;
+    int help_ = 1030;
+};
+
+// ---- the Scan Group dialog
+
+bool runScanGroupDialog(QWidget* owner, CKzComposite& model, int& number) {
+    std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DScanOrd", owner);
+    if (!d) return false;
+    QDialog* raw = d.get();
+    CKzComposite::ScanGroupList group;
+    model.GetScanGroup(number, group);
+    auto* list = item<QListWidget>(raw, 202);
+    for (const auto& alias : group.aliases) list->addItem(ui::toQt(alias));
+    list->setCurrentRow(0);
+    item<QRadioButton>(raw, group.terminate ? 201 : 200)->setChecked(true);
+    const auto enableMoves = [raw, list] {
+        const int row = list->currentRow();
+        item<QWidget>(raw, 203)->setEnabled(row > 0);
+        item<QWidget>(raw, 204)->setEnabled(row >= 0 && row < list->count() - 1);
+    };
+    const auto move = [list, enableMoves, raw](int step) {
+        const int row = list->currentRow();
+        if (row < 0 || row + step < 0 || row + step >= list->count()) return;
+        QListWidgetItem* line = list->takeItem(row);
+        list->insertItem(row + step, line);
+        list->setCurrentRow(row + step);
+        enableMoves();
+        if (auto* ok = item<QPushButton>(raw, fields::kIdOk)) ok->setDefault(true);
+    };
+    enableMoves();
+    QObject::connect(list, &QListWidget::currentRowChanged, raw, enableMoves);
+    onClick(raw, 203, raw, [move] { move(-1); });
+    onClick(raw, 204, raw, [move] { move(1); });
+    bool accepted = false;
+    onClick(raw, fields::kIdOk, raw, [&] {
+        CKzComposite::ScanGroupList order;
+        order.terminate = item<QRadioButton>(raw, 201)->isChecked();
+        for (int i = 0; i < list->count(); ++i) order.aliases.push_back(ui::fromQt(list->item(i)->text()));
+        model.SetScanGroup(number, order);
+        accepted = true;
+        raw->accept();
+    });
+    fields::connectCloseAndHelp(raw, 1035);
+    centre(raw);
+    raw->exec();
+    return accepted;
+}
+
+// ---- the Relations dialog
+
+class RelationsDialog {
+public:
+    RelationsDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings)
+        : doc_(doc), model_(model), settings_(settings),
+          dialog_(ui::loadDialogTemplate("DRel", owner)), prompts_(dialog_.get()) {
+        if (!dialog_) return;
+        QDialog* d = dialog_.get();
+        const int count = fill();
+        select(0);
+        enable(204, count > 0 && model.IsInScanGroup(1));
+        enable(202, openTables(model) < kMaxTables);
+        onClick(d, 202, d, [this] { edit(true); });
+        onClick(d, 203, d, [this] { edit(false); });
+        onClick(d, 201, d, [this] { remove(); });
+        onClick(d, 204, d, [this] { group(); });
+        QObject::connect(list(), &QListWidget::currentRowChanged, d, [this](int row) { showSelected(row); });
+        QObject::connect(list(), &QListWidget::itemDoubleClicked, d, [this] { edit(false); });
+        fields::connectCloseAndHelp(d, 1029);
+        // A report of the master table alone starts with New.
+        if (count == 0) QTimer::singleShot(0, d, [this] { edit(true); });
+    }
+
+    bool exec() {
+        if (!dialog_) return false;
+        centre(dialog_.get());
+        dialog_->exec();
+        return changed_;
+    }
+
+private:
+    QListWidget* list() const { return item<QListWidget>(dialog_.get(), 200); }
+    void enable(int id, bool on) const { item<QWidget>(dialog_.get(), id)->setEnabled(on); }
+
+    int fill() {
+        list()->clear();
+        int n = 1;
+        for (std::string line; model_.FormatRelation(n, line) == 0; ++n) {
+            list()->addItem(ui::toQt(line));
+            line.clear();
+        }
+        const bool any = list()->count() > 0;
+        enable(203, any);
+        enable(201, any);
+        return list()->count();
+    }
+
+    void select(int row) {
+        list()->setCurrentRow(row);
+        showSelected(row);
+    }
+
+    void showSelected(int row) {
+        std::string text;
+        if (row >= 0) model_.DescribeRelation(row + 1, text);
+        item<QLabel>(dialog_.get(), 205)->setText(ui::toQt(text));
+        enable(204, row >= 0 && model_.IsInScanGroup(row + 1));
+    }
+
+    void edit(bool isNew) {
+        const int row = list()->currentRow();
+        if (!isNew && row < 0) return;
+        RelateDialog relate(dialog_.get(), doc_, model_, settings_, isNew ? 0 : row + 1);
+        if (relate.exec()) {
+            changed_ = true;
+            fill();
+            const int n = model_.FindRelationByAlias(relate.alias());
+            select(n > 0 ? n - 1 : 0);
+        } else if (isNew && openTables(model_) <= 1) {
+            dialog_->reject();
+            return;
+        }
+        enable(202, openTables(model_) < kMaxTables);
+        list()->setFocus();
+    }
+
+    void remove() {
+        const int row = list()->currentRow();
+        list()->setFocus();
+        if (row < 0) return;
+        std::uint32_t lost = 0;
+        const EngineError code = model_.CheckRelationDelete(row + 1, lost);
+        if (code != EngineError::Ok) {
+            model_.ShowEngineErrorFor(
+                [this](std::string_view m) {
+                    prompts_.error(m);
+                    return 1;
+                },
+                code);
+            return;
+        }
+        const bool go = lost == 0 ? showMessageCaptioned(kMsgQuestionNo, stringTableString(kStrDeleteRelationQuestion),
+                                                         stringTableString(kStrDeleteRelation)) == kIdYes
+                                  : prompts_.confirmDependents(
+                                        fields::dependencyQuestion(model_, fields::kDeleteRelation, ""));
+        if (!go) return;
+        const TableSlot* slot = model_.GetRelationSlot(row + 1);
+        const std::string alias = slot ? slot->alias : std::string();
+        model_.DeleteRelation();
+        changed_ = true;
+        const int count = fill();
+        if (count == 0) {
+            item<QLabel>(dialog_.get(), 205)->clear();
+            enable(204, false);
+            item<QWidget>(dialog_.get(), 202)->setFocus();
+        } else {
+            select(std::min(row, count - 1));
+        }
+        enable(202, true);
+        doc_.DiscardSortFile();
+        refreshAfterTableChange(doc_, model_, alias, alias);
+    }
+
+    void group() {
+        const int row = list()->currentRow();
+        if (row < 0) return;
+        int number = row + 1;
+        if (runScanGroupDialog(dialog_.get(), model_, number)) {
+            changed_ = true;
+            doc_.modified = true;
+            fill();
+            select(number - 1);
+        }
+        list()->setFocus();
+    }
+
+    CKzDoc& doc_;
+    CKzComposite& model_;
+    const fields::EditorSettings& settings_;
+    std::unique_ptr<QDialog> dialog_;
+    fields::QtCalcPrompts prompts_;
+    bool changed_ = false;
+};
+
+}  // namespace
+
+bool runRelationsDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings) {
+    RelationsDialog dialog(owner, doc, model, settings);
+    return dialog.exec();
+}
+
+}  // namespace kz::data

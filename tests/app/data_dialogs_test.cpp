@@ -1,0 +1,181 @@
+// The Database menu's dialogs over a saved report, with real clicks and
+// keys. Group Order: a row naming no field refuses OK with its message and
+// a Cancel after it leaves the report's bytes as they were; a field and an
+// option chosen go into the saved bytes; OK without a change leaves the
+// report unmodified. Master Table: a refused alias keeps the dialog open
+// on it and Cancel changes nothing; a new alias is applied.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "dialogs/data/group_order_dialog.h"
+#include "dialogs/data/master_table_dialog.h"
+#include "model/table_slot.h"
+#include "document/report_codec.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/ui/template_dialog.h"
+#include "tests/app/saved_city_report.h"
+
+namespace kz {
+namespace {
+
+void whenUp(std::function<void(QDialog*)> act, const char* name = "DGroup") {
+    QTimer::singleShot(0, [act = std::move(act), name]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != name) return whenUp(std::move(act), name);
+        act(d);
+    });
+}
+
+// The bytes the report would be saved as (its header's time held still).
+doc::Bytes reportBytes(CKzDoc& doc) {
+    doc.StoreFromModel();
+    doc.StoreTablesToContent();
+    doc::ReportContent c = doc.content;
+    c.header = {};
+    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
+}
+
+void typeInRow(QDialog* d, int row, const char* text) {
+    auto* box = qobject_cast<QComboBox*>(ui::dialogItem(d, 200 + row));
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), text);
+}
+
+void press(QDialog* d, int id) { QTest::mouseClick(qobject_cast<QWidget*>(ui::dialogItem(d, id)), Qt::LeftButton); }
+
+TEST(GroupOrderDialog, RefusedOkThenCancelKeepsTheBytesAndOkWritesTheLevels) {
+    test::TempDir dir;
+    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    std::vector<std::string> messages;
+    const MessageHandler old = setMessageHandler([&](int, std::string_view t) {
+        messages.emplace_back(t);
+        return int(kIdOk);
+    });
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
+                {"Oslo      1234.50", "Rome       -98.25"});
+    if (HasFatalFailure()) {
+        setMessageHandler(old);
+        return;
+    }
+    CKzDoc& doc = report.doc;
+    const int city = report.model.GetFieldIndex(report.model.FindFieldByName("CITY"));
+    fields::EditorSettings settings;
+    const doc::Bytes before = reportBytes(doc);
+
+    whenUp([&](QDialog* d) {
+        typeInRow(d, 0, "city");
+        press(d, 229);  // Print Once of row 1
+        typeInRow(d, 2, "NOSUCH");
+        press(d, 1);
+        // Refused: the dialog stays, the row that names no field has the focus.
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(ui::dialogItem(d, 202)->hasFocus() ||
+                    qobject_cast<QComboBox*>(ui::dialogItem(d, 202))->lineEdit()->hasFocus());
+        press(d, 2);
+    });
+    EXPECT_FALSE(data::runGroupOrderDialog(nullptr, doc, report.model, settings));
+    EXPECT_EQ(messages, std::vector<std::string>{"You must select a field name"});
+    EXPECT_EQ(reportBytes(doc), before);
+    EXPECT_FALSE(doc.modified);
+
+    whenUp([&](QDialog* d) {
+        typeInRow(d, 1, "city");  // row 2: the empty row 1 closes up
+        press(d, 238);            // Reset Page of row 2
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    EXPECT_TRUE(data::runGroupOrderDialog(nullptr, doc, report.model, settings));
+    EXPECT_TRUE(doc.modified);
+    const doc::Bytes after = reportBytes(doc);
+    doc::MemoryRecordSource source(after.data(), after.size());
+    doc::ReportContent read;
+    ASSERT_EQ(doc::decodeReport(source, doc::Encoding::Storage, &read).status, doc::DecodeStatus::Ok);
+    EXPECT_EQ(read.groups[0].field, city);
+    EXPECT_EQ(read.groups[0].flags & 0x3E, 0x2);
+    EXPECT_EQ(read.groups[1].field, -1);
+
+    // The rows show what was written; OK without a change is no change.
+    doc.modified = false;
+    whenUp([&](QDialog* d) {
+        EXPECT_EQ(qobject_cast<QComboBox*>(ui::dialogItem(d, 200))->currentText(), "CITY");
+        EXPECT_TRUE(qobject_cast<QCheckBox*>(ui::dialogItem(d, 237))->isChecked());
+        press(d, 1);
+    });
+    EXPECT_TRUE(data::runGroupOrderDialog(nullptr, doc, report.model, settings));
+    EXPECT_FALSE(doc.modified);
+    EXPECT_EQ(reportBytes(doc), after);
+    setMessageHandler(old);
+}
+
+TEST(MasterTableDialog, ARefusedAliasStaysOnItAndANewAliasIsApplied) {
+    test::TempDir dir;
+    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    std::vector<std::string> messages;
+    const MessageHandler old = setMessageHandler([&](int, std::string_view t) {
+        messages.emplace_back(t);
+        return int(kIdOk);
+    });
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
+                {"Oslo      1234.50", "Rome       -98.25"});
+    if (HasFatalFailure()) {
+        setMessageHandler(old);
+        return;
+    }
+    CKzDoc& doc = report.doc;
+    fields::EditorSettings settings;
+    const doc::Bytes before = reportBytes(doc);
+    const auto typeAlias = [](QDialog* d, const char* alias) {
+        auto* edit = qobject_cast<QLineEdit*>(ui::dialogItem(d, 201));
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClicks(edit, alias);
+    };
+
+    whenUp(
+        [&](QDialog* d) {
+            EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 200))->text(), "CITY.DBF");
+            EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 202))->text(), "Record number order");
+            EXPECT_EQ(qobject_cast<QRadioButton*>(ui::dialogItem(d, 203))->text(), "&Beginning of Table");
+            EXPECT_TRUE(qobject_cast<QRadioButton*>(ui::dialogItem(d, 208))->isChecked());
+            // No parameter fits: the start side goes back to the table's beginning.
+            press(d, 206);
+            EXPECT_TRUE(qobject_cast<QRadioButton*>(ui::dialogItem(d, 203))->isChecked());
+            typeAlias(d, "A-B");
+            press(d, 1);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_TRUE(ui::dialogItem(d, 201)->hasFocus());
+            press(d, 2);
+        },
+        "Database");
+    EXPECT_FALSE(data::runMasterTableDialog(nullptr, doc, report.model, settings));
+    EXPECT_EQ(messages, (std::vector<std::string>{"No Parameter fields available", "Invalid alias"}));
+    EXPECT_EQ(reportBytes(doc), before);
+    EXPECT_FALSE(doc.modified);
+
+    whenUp(
+        [&](QDialog* d) {
+            typeAlias(d, "TOWN");
+            QTest::keyClick(d, Qt::Key_Return);
+        },
+        "Database");
+    EXPECT_TRUE(data::runMasterTableDialog(nullptr, doc, report.model, settings));
+    EXPECT_EQ(report.model.Slot(0)->alias, "TOWN");
+    EXPECT_TRUE(doc.modified);
+    EXPECT_NE(reportBytes(doc), before);
+    setMessageHandler(old);
+}
+
+}  // namespace
+}  // namespace kz

@@ -1,0 +1,183 @@
+// The Master Table dialog's decisions and its OK over a real table and
+// compound index: refusals point at their input and change nothing; an
+// index with a numeric scope is applied; a new table that loses fields in
+// use asks first, and a refusal there keeps the old table.
+#include "dialogs/data/master_table.h"
+
+#include <gtest/gtest.h>
+
+#include "dialogs_test_support.h"
+#include "document/kz_doc.h"
+#include "document/model_load.h"
+#include "model/composite.h"
+#include "model/master_request.h"
+#include "model/table_slot.h"
+#include "platform/dialogs/message_sink.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz::data::test {
+namespace {
+
+struct RecordingPrompts : fields::CalcPrompts {
+    std::vector<std::string> errors;
+    std::vector<fields::DependencyQuestion> questions;
+    bool goOn = false;
+    void error(std::string_view message) override { errors.emplace_back(message); }
+    bool confirmDependents(const fields::DependencyQuestion& q) override {
+        questions.push_back(q);
+        return goOn;
+    }
+};
+
+struct MasterTableOk : ::testing::Test {
+    CKzDoc doc;
+    CKzComposite model;
+    RecordingPrompts prompts;
+    std::filesystem::path data;
+    MessageHandler oldMessages;
+
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+        oldMessages = setMessageHandler([](int, std::string_view) { return int(kIdOk); });
+        XbaseTables::attach(model);
+        data = kz::test::sharedFixture("xbase/codebase/DATA");
+        doc.NewEmptyReport();
+        doc.content.masterPath = (data / "STUDENT.DBF").string();
+        doc.content.masterInReportDir = false;
+        // ID is placed on the layout: a table without it loses a field in use.
+        doc::PlacedEntry e;
+        e.field.number = 0;
+        e.field.flags = doc::fieldFlagsToStored(kFfNumeric | kFfUsed);
+        doc.content.items.push_back({doc::DataFieldItem{e, "ID"}});
+        ASSERT_EQ(doc::loadContentIntoModel(doc, model).outcome, Outcome::Done);
+        doc.modified = false;
+    }
+    void TearDown() override {
+        if (oldMessages) setMessageHandler(oldMessages);
+    }
+    MasterTableRequest settings() {
+        MasterTableRequest r;
+        model.GetMasterTableSettings(r);
+        return r;
+    }
+    MasterOkResult ok(MasterTableRequest& r, int dataType = kTypeNumeric) {
+        return masterTableOk(doc, model, r, dataType, "STUDENT", prompts);
+    }
+};
+
+TEST_F(MasterTableOk, RefusalsPointAtTheirInputAndChangeNothing) {
+    const std::string master = model.Slot(0)->path;
+    const struct Case {
+        const char* table;
+        const char* alias;
+        const char* index;
+        const char* low;
+        const char* high;
+        const char* message;
+        int focus;
+    } cases[] = {
+        {"NOSUCH.DBF", "S", "", "", "", "Invalid master table pathname", kLocusTable},
+        {"STUDENT.DBF", "S", "NOSUCH.CDX", "", "", "Invalid index file pathname", kLocusIndex},
+        {"STUDENT.DBF", "A-B", "", "", "", "Invalid alias", kLocusAlias},
+        // Record numbers: the table holds 18.
+        {"STUDENT.DBF", "S", "", "0", "", "Record number scope must be between 1 and 18", kLocusLowScope},
+        {"STUDENT.DBF", "S", "", "", "19", "Record number scope must be between 1 and 18", kLocusHighScope},
+        {"STUDENT.DBF", "S", "", "5", "2", "Low value is greater than high value", kLocusLowScope},
+        {"STUDENT.DBF", "S", "STUDENT.CDX", "12abc", "", "Invalid low scope", kLocusLowScope},
+    };
+    for (const Case& c : cases) {
+        prompts.errors.clear();
+        MasterTableRequest r = settings();
+        r.tablePath = (data / c.table).string();
+        r.alias = c.alias;
+        r.indexPath = *c.index ? (data / c.index).string() : "";
+        r.tag = *c.index ? "STU_ID" : "";
+        r.lowText = c.low;
+        r.highText = c.high;
+        const MasterOkResult res = ok(r);
+        EXPECT_FALSE(res.accepted) << c.message;
+        EXPECT_EQ(res.focus, c.focus) << c.message;
+        EXPECT_EQ(prompts.errors, std::vector<std::string>{c.message});
+        EXPECT_EQ(model.Slot(0)->path, master);
+        EXPECT_EQ(model.Slot(0)->alias, "STUDENT");
+        EXPECT_FALSE(model.source().hasIndex(0));
+        EXPECT_FALSE(doc.modified) << c.message;
+    }
+}
+
+TEST_F(MasterTableOk, AnIndexWithANumericScopeIsApplied) {
+    MasterTableRequest r = settings();
+    r.alias.clear();  // OK fills the default alias first
+    r.indexPath = (data / "STUDENT.CDX").string();
+    r.tag = "STU_ID";
+    r.lowText = "3";
+    r.highText = "12 ";
+    const MasterOkResult res = ok(r);
+    ASSERT_TRUE(res.accepted) << (prompts.errors.empty() ? "" : prompts.errors.front());
+    EXPECT_EQ(r.alias, "STUDENT");
+    EXPECT_TRUE(model.source().hasIndex(0));
+    EXPECT_EQ(model.Slot(0)->tagName, "STU_ID");
+    EXPECT_EQ(model.scope.type, 'N');
+    EXPECT_TRUE(doc.modified);
+    const MasterTableRequest again = settings();
+    EXPECT_EQ(again.lowText, "3");
+    EXPECT_EQ(again.keyType & 0xF, kKeyNumeric);
+}
+
+TEST_F(MasterTableOk, ATableThatLosesFieldsInUseAsksAndARefusalKeepsTheOldOne) {
+    MasterTableRequest r = settings();
+    r.tablePath = (data / "CLASSES.DBF").string();
+    r.alias = "CLASSES";
+    MasterOkResult res = ok(r);
+    EXPECT_FALSE(res.accepted);
+    EXPECT_EQ(res.focus, kStayOnOk);
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(prompts.questions[0].caption, "Master Table");
+    EXPECT_EQ(std::filesystem::path(model.Slot(0)->path).filename(), "STUDENT.DBF");
+    EXPECT_NE(model.FindFieldByName("ID"), nullptr);
+    EXPECT_FALSE(doc.modified);
+
+    prompts.goOn = true;
+    r = settings();
+    r.tablePath = (data / "CLASSES.DBF").string();
+    r.alias = "CLASSES";
+    res = ok(r);
+    EXPECT_TRUE(res.accepted);
+    EXPECT_EQ(std::filesystem::path(model.Slot(0)->path).filename(), "CLASSES.DBF");
+    EXPECT_EQ(model.Slot(0)->alias, "CLASSES");
+    EXPECT_NE(model.FindFieldByName("TITLE"), nullptr);
+    EXPECT_TRUE(doc.modified);
+}
+
+TEST(MasterTableChoices, DataTypesHintsParametersAndDates) {
+    EXPECT_EQ(keyTypeOfDataType(kTypeDate), kKeyDate);
+    EXPECT_EQ(dataTypeOfKeyTypes(kKeyDateTime | kKeyDescending, kTypeNumeric), kTypeDateTime);
+    EXPECT_EQ(dataTypeOfKeyTypes(kKeyNumeric | kKeyDate, kTypeCharacter), kTypeCharacter);  // two types: kept
+
+    EXPECT_EQ(masterScopeHint(false, kTypeDate, false, "m/d/y"),
+              "Enter numeric scope values.  Scope is in ascending order.");
+    EXPECT_EQ(masterScopeHint(true, kTypeDate, true, "d.m.y"),
+              "Enter date scope values d.m.y.  Scope is in descending order.");
+    EXPECT_EQ(masterScopeHint(true, kTypeCharacter, false, ""),
+              "Enter alphanumeric scope values.  Scope is in ascending order.");
+
+    FieldEntry number, date, logical, text;
+    number.fieldFlags = kFfNumeric;
+    date.fieldFlags = kFfDate;
+    logical.fieldFlags = kFfLogical;
+    EXPECT_TRUE(scopeParameterFits(number, 0));  // record numbers
+    EXPECT_FALSE(scopeParameterFits(number, kKeyCharacter));
+    EXPECT_TRUE(scopeParameterFits(date, kKeyDate));
+    EXPECT_FALSE(scopeParameterFits(logical, kKeyCharacter | kKeyNumeric));
+    EXPECT_TRUE(scopeParameterFits(text, kKeyCharacter));
+
+    DateTimeTextSettings mdy;
+    std::string longer = "1/2/3", shorter = "1/2";
+    EXPECT_TRUE(widenScopeYear(longer, mdy, 2026));
+    EXPECT_EQ(longer, "1/2/2003");
+    EXPECT_FALSE(widenScopeYear(shorter, mdy, 2026));
+    EXPECT_EQ(shorter, "1/2");
+}
+
+}  // namespace
+}  // namespace kz::data::test

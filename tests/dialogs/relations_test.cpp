@@ -1,0 +1,233 @@
+// The Relate dialog's OK over real tables and a compound index: each
+// refusal with its message and the control it focuses, the model as it
+// was; a new scan relation, its edit, and a record-number look-up.
+#include "dialogs/data/relations.h"
+#include "dialogs/data/relations_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include "dialogs_test_support.h"
+#include "document/kz_doc.h"
+#include "document/model_load.h"
+#include "model/composite.h"
+#include "model/relation_change.h"
+#include "model/table_slot.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/ui/text.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz::data::test {
+namespace {
+
+using fields::test::click;
+using fields::test::useSourceTemplates;
+using fields::test::whenModal;
+
+struct Prompts : fields::CalcPrompts {
+    std::vector<std::string> errors;
+    void error(std::string_view message) override { errors.emplace_back(message); }
+    bool confirmDependents(const fields::DependencyQuestion&) override { return true; }
+};
+
+struct RelateOk : ::testing::Test {
+    CKzDoc doc;
+    CKzComposite model;
+    Prompts prompts;
+    std::filesystem::path data;
+    MessageHandler oldMessages;
+
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+        oldMessages = setMessageHandler([](int, std::string_view) { return int(kIdOk); });
+        XbaseTables::attach(model);
+        data = kz::test::sharedFixture("xbase/codebase/DATA");
+        doc.NewEmptyReport();
+        doc.content.masterPath = (data / "STUDENT.DBF").string();
+        doc.content.masterInReportDir = false;
+        ASSERT_EQ(doc::loadContentIntoModel(doc, model).outcome, Outcome::Done);
+        doc.modified = false;
+    }
+    void TearDown() override {
+        if (oldMessages) setMessageHandler(oldMessages);
+    }
+    int field(const char* name) { return model.GetFieldIndex(model.FindFieldByName(name)); }
+    RelateForm enrolment() {
+        RelateForm f;
+        f.linkField = field("ID");
+        f.tablePath = (data / "ENROLL.DBF").string();
+        f.indexPath = (data / "ENROLL.CDX").string();
+        f.tag = "ENR_ID";
+        f.type = kRelationScan;
+        return f;
+    }
+};
+
+TEST_F(RelateOk, RefusalsNameTheirControlAndAddNothing) {
+    const struct Case {
+        std::function<void(RelateForm&)> change;
+        const char* message;
+        int focus;
+    } cases[] = {
+        {[](RelateForm& f) { f.tablePath.clear(); }, "You must select a related table", kIdRelTable},
+        {[](RelateForm& f) { f.tablePath += ".gone"; }, "Invalid related table pathname", kIdRelTable},
+        {[](RelateForm& f) { f.linkField = -1; }, "You must select a field name", kIdRelLinkField},
+        {[](RelateForm& f) {
+             f.partial = true;
+             f.partialText = "3";
+         },
+         "Partial match not allowed on numeric field", kIdRelLinkField},
+        {[this](RelateForm& f) {
+             f.linkField = field("F_NAME");
+             f.partial = true;
+             f.partialText = "0";
+         },
+         "Invalid partial length value", kIdRelPartialLength},
+        {[this](RelateForm& f) {
+             f.linkField = field("F_NAME");
+             f.partial = true;
+             f.partialText = "ab";
+         },
+         "Invalid partial length value", kIdRelPartialLength},
+        {[](RelateForm& f) { f.indexPath.clear(); }, "Index file required", kIdRelIndex},
+        {[](RelateForm& f) { f.indexPath += ".gone"; }, "Invalid index file pathname", kIdRelIndex},
+        {[](RelateForm& f) { f.alias = "A-B"; }, "Invalid alias", kIdRelAlias},
+        {[](RelateForm& f) { f.alias = "STUDENT"; }, "Duplicate alias", kIdRelAlias},
+    };
+    for (const Case& c : cases) {
+        prompts.errors.clear();
+        RelateForm f = enrolment();
+        c.change(f);
+        const RelateOkResult r = relateOk(doc, model, f, "", prompts);
+        EXPECT_FALSE(r.accepted) << c.message;
+        EXPECT_EQ(r.focus, c.focus) << c.message;
+        EXPECT_EQ(prompts.errors, std::vector<std::string>{c.message});
+        EXPECT_EQ(model.Slot(1), nullptr) << c.message;
+        EXPECT_FALSE(doc.modified) << c.message;
+    }
+}
+
+TEST_F(RelateOk, AScanRelationIsAddedAndEditedAndARecordNumberLinkNeedsNoIndex) {
+    RelateForm f = enrolment();
+    RelateOkResult r = relateOk(doc, model, f, "", prompts);
+    ASSERT_TRUE(r.accepted) << (prompts.errors.empty() ? "" : prompts.errors.front());
+    EXPECT_EQ(f.alias, "ENROLL");  // the file's name when none was typed
+    ASSERT_NE(model.Slot(1), nullptr);
+    EXPECT_EQ(model.Slot(1)->tagName, "ENR_ID");
+    EXPECT_NE(model.Slot(1)->relationFlags & kRelScan, 0);
+    std::string line;
+    EXPECT_EQ(model.FormatRelation(1, line), 0);
+    EXPECT_NE(model.FindFieldByName("MARK"), nullptr);
+    EXPECT_TRUE(doc.modified);
+
+    // Edited: the failure action changes, the table stays.
+    RelationRequest now;
+    ASSERT_EQ(model.GetRelation(now, 1), 0);
+    EXPECT_EQ(now.failure, kRelationFailBlank);
+    RelateForm e = enrolment();
+    e.edited = 1;
+    e.alias = "ENROLL";
+    e.failure = kRelationFailSkip;
+    r = relateOk(doc, model, e, "ENROLL", prompts);
+    ASSERT_TRUE(r.accepted) << (prompts.errors.empty() ? "" : prompts.errors.front());
+    ASSERT_EQ(model.GetRelation(now, 1), 0);
+    EXPECT_EQ(now.failure, kRelationFailSkip);
+
+    RelateForm byNumber;
+    byNumber.linkField = model.GetFieldIndex(model.FindFieldByName("AGE"));
+    byNumber.tablePath = (data / "CLASSES.DBF").string();
+    byNumber.recordLink = true;
+    byNumber.indexPath = "ignored.cdx";
+    r = relateOk(doc, model, byNumber, "", prompts);
+    ASSERT_TRUE(r.accepted) << (prompts.errors.empty() ? "" : prompts.errors.front());
+    EXPECT_TRUE(byNumber.indexPath.empty());
+    EXPECT_NE(model.FindTableByAlias("CLASSES"), nullptr);
+}
+
+// The file dialog as a user answers it: the paths in turn.
+struct ChosenFiles : FileDialogs {
+    std::vector<std::string> paths;
+    std::vector<std::string> titles;
+    FileDialogAnswer ask(const FileDialogRequest& r) override {
+        titles.push_back(r.title);
+        if (paths.empty()) return {true, std::nullopt, false};
+        std::string p = paths.front();
+        paths.erase(paths.begin());
+        return {true, p, false};
+    }
+};
+
+template <class T>
+T* at(QDialog* d, int id) {
+    return qobject_cast<T*>(ui::dialogItem(d, id));
+}
+
+TEST_F(RelateOk, TheRelationsDialogStartsWithNewAndRelatesThroughItsControls) {
+    useSourceTemplates();
+    ChosenFiles files;
+    files.paths = {(data / "ENROLL.DBF").string(), (data / "ENROLL.CDX").string()};
+    FileDialogs* old = setFileDialogs(&files);
+    fields::EditorSettings settings;
+    // The master table alone: New comes up at once; its Cancel closes Relations.
+    whenModal("DRelate", [](QDialog* d) {
+        EXPECT_EQ(ui::fromQt(d->windowTitle()), "New Relation");
+        click(d, 2);
+    });
+    EXPECT_FALSE(runRelationsDialog(nullptr, doc, model, settings));
+    EXPECT_EQ(model.Slot(1), nullptr);
+
+    std::vector<std::string> lines;
+    whenModal("DRelate", [&, this](QDialog* d) {
+        auto* link = at<QComboBox>(d, kIdRelLinkField);
+        EXPECT_EQ(link->findText("ID (STUDENT)"), link->findData(field("ID")));
+        link->setCurrentIndex(link->findData(field("ID")));
+        Q_EMIT link->activated(link->currentIndex());
+        click(d, kIdRelTable);
+        EXPECT_EQ(ui::fromQt(at<QLineEdit>(d, kIdRelAlias)->text()), "ENROLL");
+        click(d, kIdRelIndex);
+        auto* tag = at<QComboBox>(d, kIdRelTag);
+        EXPECT_TRUE(tag->isEnabled());
+        tag->setCurrentIndex(tag->findText("ENR_ID"));
+        Q_EMIT tag->activated(tag->currentIndex());
+        QTest::mouseClick(at<QRadioButton>(d, kIdRelScan), Qt::LeftButton, {}, QPoint(6, 6));
+        whenModal("DRel", [&](QDialog* rel) {
+            auto* list = at<QListWidget>(rel, 200);
+            for (int i = 0; i < list->count(); ++i) lines.push_back(ui::fromQt(list->item(i)->text()));
+            EXPECT_FALSE(at<QLabel>(rel, 205)->text().isEmpty());
+            click(rel, 2);
+        });
+        click(d, 1);
+    });
+    EXPECT_TRUE(runRelationsDialog(nullptr, doc, model, settings));
+    setFileDialogs(old);
+    EXPECT_EQ(files.titles, (std::vector<std::string>{"Related Table", "Related Index"}));
+    EXPECT_EQ(lines.size(), 1u);
+    ASSERT_NE(model.Slot(1), nullptr);
+    EXPECT_EQ(model.Slot(1)->tagName, "ENR_ID");
+    EXPECT_NE(model.Slot(1)->relationFlags & kRelScan, 0);
+    EXPECT_TRUE(doc.modified);
+}
+
+TEST(RelateChoices, LinkFieldsAndFullMatch) {
+    FieldEntry number, date, text, memo, gone;
+    number.name = date.name = text.name = memo.name = gone.name = "F";
+    number.fieldFlags = kFfNumeric;
+    date.fieldFlags = kFfDate;
+    memo.fieldFlags = kFfMemo;
+    gone.useFlags = 0x100;
+    EXPECT_TRUE(linkNeedsFullMatch(number));
+    EXPECT_TRUE(linkNeedsFullMatch(date));
+    EXPECT_FALSE(linkNeedsFullMatch(text));
+    EXPECT_TRUE(isLinkFieldCandidate(text));
+    EXPECT_FALSE(isLinkFieldCandidate(memo));
+    EXPECT_FALSE(isLinkFieldCandidate(gone));
+}
+
+}  // namespace
+}  // namespace kz::data::test
