@@ -81,8 +81,9 @@ TEST(GroupOrderDialog, RefusedOkThenCancelKeepsTheBytesAndOkWritesTheLevels) {
         press(d, 1);
         // Refused: the dialog stays, the row that names no field has the focus.
         EXPECT_TRUE(d->isVisible());
-        EXPECT_TRUE(ui::dialogItem(d, 202)->hasFocus() ||
-                    qobject_cast<QComboBox*>(ui::dialogItem(d, 202))->lineEdit()->hasFocus());
+        const QWidget* focus = d->focusWidget();
+        EXPECT_TRUE(focus == ui::dialogItem(d, 202) ||
+                    focus == qobject_cast<QComboBox*>(ui::dialogItem(d, 202))->lineEdit());
         press(d, 2);
     });
     EXPECT_FALSE(data::runGroupOrderDialog(nullptr, doc, report.model, settings));
@@ -118,7 +119,7 @@ TEST(GroupOrderDialog, RefusedOkThenCancelKeepsTheBytesAndOkWritesTheLevels) {
     setMessageHandler(old);
 }
 
-TEST(MasterTableDialog, ARefusedAliasStaysOnItAndANewAliasIsApplied) {
+TEST(DatabaseMasterTable, ARefusedAliasStaysOnItAndANewAliasIsApplied) {
     test::TempDir dir;
     ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
     std::vector<std::string> messages;
@@ -155,7 +156,7 @@ TEST(MasterTableDialog, ARefusedAliasStaysOnItAndANewAliasIsApplied) {
             typeAlias(d, "A-B");
             press(d, 1);
             EXPECT_TRUE(d->isVisible());
-            EXPECT_TRUE(ui::dialogItem(d, 201)->hasFocus());
+            EXPECT_EQ(d->focusWidget(), ui::dialogItem(d, 201));
             press(d, 2);
         },
         "Database");

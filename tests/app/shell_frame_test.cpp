@@ -125,7 +125,7 @@ TEST_F(ShellFrame, EveryCommandIsEnabledExactlyWhenItCanAct) {
         {20208, {false, false, false, false}}, {20209, {false, false, true, false}},
         {20213, {false, true, true, false}},   {20214, {false, true, true, false}},
         {30060, {false, true, true, false}},   {30110, {false, false, false, false}},
-        {30600, {false, false, false, false}}, {30700, {false, true, true, false}},
+        {30600, {false, true, true, false}},   {30700, {false, true, true, false}},
         {30710, {false, true, true, false}},   {30720, {false, true, true, false}},
         {30730, {false, true, true, false}},   {30740, {false, false, false, false}},
     };
