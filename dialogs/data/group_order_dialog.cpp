@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dialogs/data/group_order.h"
+#include "dialogs/data/sort_order_dialog.h"
 #include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/field_list.h"
 #include "dialogs/fields/field_strings.h"
@@ -80,9 +81,7 @@ public:
         fields::onClick(d, kIdReset, d, [this] { reset(); });
         fields::onClick(d, fields::kIdOk, d, [this] { accept(); });
         fields::connectCloseAndHelp(d, kHelpContext);
-        // The Sort Order dialog that this button would open is not in this
-        // program.
-        item<QWidget>(d, kIdSort)->setEnabled(false);
+        fields::onClick(d, kIdSort, d, [this, lists = settings.lists] { sortOrder(lists); });
         makeCurrent(0, true);
     }
 
@@ -221,6 +220,25 @@ private:
         resetGroupRows(rows_);
         showRows();
         makeCurrent(0, true);
+    }
+
+    // Sort...: the Sort Order dialog over this one, moved to the screen's
+    // top left corner meanwhile; the rows come back from the report when
+    // the sort changed and no row held a field.
+    void sortOrder(const fields::FieldListSettings& lists) {
+        readRows();
+        bool anyRow = false;
+        for (const GroupRow& row : rows_) anyRow = anyRow || !row.text.empty();
+        QDialog* d = dialog_.get();
+        d->move(0, 0);
+        if (runSortOrderDialog(d, doc_, lists) && !anyRow) {
+            rows_ = groupRowsOf(doc_);
+            for (GroupRow& row : rows_) row.text = lineOf(row.field);
+            showRows();
+        }
+        if (QWidget* owner = d->parentWidget()) ui::centerOnFrame(d, owner);
+        makeCurrent(current_, true);
+        okDefault();
     }
 
     void accept() {

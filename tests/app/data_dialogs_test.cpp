@@ -111,6 +111,17 @@ TEST(GroupOrderDialog, RefusedOkThenCancelKeepsTheBytesAndOkWritesTheLevels) {
     whenUp([&](QDialog* d) {
         EXPECT_EQ(qobject_cast<QComboBox*>(ui::dialogItem(d, 200))->currentText(), "CITY");
         EXPECT_TRUE(qobject_cast<QCheckBox*>(ui::dialogItem(d, 237))->isChecked());
+        // Sort... opens the Sort Order dialog over this one; its Cancel comes back here.
+        bool sorted = false;
+        whenUp(
+            [&](QDialog* sort) {
+                sorted = true;
+                QTest::keyClick(sort, Qt::Key_Escape);
+            },
+            "DSort");
+        press(d, 228);
+        EXPECT_TRUE(sorted);
+        EXPECT_TRUE(d->isVisible());
         press(d, 1);
     });
     EXPECT_TRUE(data::runGroupOrderDialog(nullptr, doc, report.model, settings));
