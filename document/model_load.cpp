@@ -330,6 +330,24 @@ public:
             return true;
         }
         model.OpenScopeIndex(*path, c.index.tag.value_or(std::string()));
+        if (!model.source().hasIndex(0) && c.index.tag && !c.index.tag->empty() && !doc.viewerMode) {
+            // The saved tag is gone from the index: the designer's user may
+            // pick another one, once; without one the read ends quietly.
+            // The viewer reports the index it cannot open.
+            std::uint32_t allowed = 0;
+            bool tagNeeded = false;
+            // A file of tags that does not open with the saved one.
+            if (model.GetIndexKeyTypes(*path, std::string(), allowed, tagNeeded) == kz::EngineError::Ok && tagNeeded) {
+                model.CloseScopeIndex();
+                const std::string status = kz::messageText(
+                    kStrSavedTagMissing, {std::string_view(*c.index.tag), std::string_view(storedFileName(*path))});
+                const auto chosen = doc.fileLocator->chooseIndexTag(*path, *c.index.tag, status);
+                if (!chosen || chosen->empty()) return false;
+                c.index.tag = *chosen;
+                model.OpenScopeIndex(*path, *chosen);
+                if (model.source().hasIndex(0)) doc.modified = true;
+            }
+        }
         if (!model.source().hasIndex(0)) {
             model.CloseScopeIndex();
             return tableMessage(c.index.path, kz::EngineError::CannotOpenIndex);

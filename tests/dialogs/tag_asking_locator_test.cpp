@@ -96,6 +96,26 @@ TEST_F(ReadWithMissingTag, TheTagChosenInFileOpenIsUsed) {
     EXPECT_TRUE(doc.modified);
 }
 
+// The master index's saved tag is asked for the same way.
+TEST_F(ReadWithMissingTag, TheMasterIndexTagIsChosenAgainToo) {
+    auto& c = doc.content;
+    c.items.pop_back();  // no relation
+    c.index.path = kz::test::sharedFixture("xbase/codebase/DATA/STUDENT.CDX").string();
+    c.index.tag = "GONE_TAG";
+    c.index.keyType = 'N';
+    whenModal("DGetTag", [](QDialog* d) {
+        auto* box = qobject_cast<QComboBox*>(ui::dialogItem(d, 200));
+        box->setCurrentText("STU_ID");
+        click(d, 1);
+    });
+    const auto res = doc::loadContentIntoModel(doc, model);
+    ASSERT_EQ(res.outcome, Outcome::Done) << (messages.empty() ? "" : messages.back());
+    EXPECT_EQ(locator.statuses.front(), "Saved tag name is missing: 'GONE_TAG' of 'STUDENT.CDX'");
+    EXPECT_EQ(c.index.tag, std::optional<std::string>("STU_ID"));
+    EXPECT_TRUE(model.source().hasIndex(0));
+    EXPECT_TRUE(doc.modified);
+}
+
 TEST_F(ReadWithMissingTag, CancelEndsTheReadQuietly) {
     whenModal("DGetTag", [](QDialog* d) { click(d, 2); });
     EXPECT_EQ(doc::loadContentIntoModel(doc, model).outcome, Outcome::Failed);
