@@ -10,6 +10,8 @@
 #include "document/master_scope_store.h"
 #include "document/repio.h"
 #include "document/report_formats.h"
+#include "document/sql_builtins.h"
+#include "document/sql_report_source.h"
 #include "expr/run/interpreter_model.h"
 #include "expr/compile/compile.h"
 #include "expr/definitions/field_definition.h"
@@ -25,6 +27,7 @@
 #include "services/file_locations.h"
 #include "services/units.h"
 #include "platform/codepage/codepage.h"
+#include "sql/sql_tables.h"
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -414,6 +417,14 @@ public:
     // opened into a new slot, the relation kept on the slot and handed to
     // the data engine's index set-up when it is there.
     bool relatedTable(const RelatedTableItem& t) {
+        if (kz::sql::SqlTables* sql = kz::sql::SqlTables::of(model)) {
+            int slot = -1;
+            if (!openSqlRelated(doc, model, *sql, t, storedTables, slot)) return false;
+            currentTable = slot;
+            for (auto& f : model.fields)
+                if (f->tableSlot == slot) f->newFieldMark = true;
+            return true;
+        }
         const int linkSlot = mapTable(t.linkTable);
         if (linkSlot < 0) {
             doc.MessageDialog(kz::kMsgError, kz::messageText(kStrErrorReadingReport));
@@ -777,7 +788,23 @@ public:
         doc.entryLayouts.clear();
         doc.entryParameters.clear();
         doc.fieldPlacements.clear();
-        if (!openMaster()) {
+        // A report is read by its own edition: the SQL edition's reads
+        // through a data source, the Xbase edition's from table files.
+        kz::sql::SqlTables* sql = kz::sql::SqlTables::of(model);
+        if ((sql != nullptr) != doc.content.sqlEdition) {
+            doc.MessageDialog(kz::kMsgError, kz::messageText(kStrErrorReadingReport));
+            res.outcome = kz::Outcome::Failed;
+            return;
+        }
+        if (sql) {
+            installSqlBuiltins();
+            if ((doc.content.masterSource && !connectReportSource(doc, *sql, *doc.content.masterSource)) ||
+                !openSqlMaster(doc, model, *sql)) {
+                res.outcome = kz::Outcome::Failed;
+                return;
+            }
+            storedTables[0] = 0;
+        } else if (!openMaster()) {
             res.outcome = kz::Outcome::Failed;
             return;
         }
@@ -971,8 +998,12 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     // that a table replaced, a relation changed and one deleted since the
     // load are saved as they now stand. Fields placed from its table follow
     // it, before the evaluation chains (a duplicate or total needs its
-    // source read first).
-    std::vector<StreamItem> relations = relationsFromSlots(c, model);
+    // source read first). The SQL edition's joins come from its SQL layer.
+    std::vector<StreamItem> relations;
+    if (kz::sql::SqlTables* sql = kz::sql::SqlTables::of(model))
+        storeSqlSources(doc, model, *sql, relations);
+    else
+        relations = relationsFromSlots(c, model);
     c.items.clear();
     // The record model's evaluation order decides the order of the entries:
     // each is written after what it reads, so that the reader finds a

@@ -116,6 +116,15 @@ public:
     bool masterSeen = false;
     std::optional<std::pair<std::int32_t, std::string>> pendingCondition;
     RelatedTableItem pendingRelation;
+
+    // The source a SQL source record describes: the master's until the
+    // master table's record, then the next related table's.
+    SqlTableSource& sqlSource() {
+        c->sqlEdition = true;
+        auto& s = masterSeen ? pendingRelation.sqlSource : c->masterSource;
+        if (!s) s.emplace();
+        return *s;
+    }
     bool chainMark = false;
     std::uint32_t textStatusBits = 0;  // OR-ed into every text object after the read
     bool oldMeasures = true;           // page measures may still be in an old unit; cleared by record 69
@@ -253,6 +262,39 @@ public:
             m.subject = r.z();
             m.message = r.z();
             m.burstLevel = r.i32();
+            break;
+        }
+        // The SQL edition's source records: the master's before record
+        // 30 or 52, a related table's before its table record.
+        case 139: sqlSource().driver = r.tail(); break;
+        case 138: sqlSource().attributes = r.tail(); break;
+        case 108: sqlSource().quote = r.u8(); break;
+        case 91: sqlSource().dataSource = r.tail(); break;
+        case 107: {
+            SqlTableSource& s = sqlSource();
+            s.dataSource = r.inner();
+            s.database = r.tail();
+            break;
+        }
+        case 105: sqlSource().options = r.u16(); break;
+        case 118:
+            c->sqlOptions = r.u16();
+            c->sqlEdition = true;
+            break;
+        case 86: c->userSql = r.tail(); break;
+        case 104: c->databaseName = r.tail(); break;
+        case 114:
+            pendingRelation.toType = r.u32() & ~0x8u;
+            pendingRelation.toField = r.tail();
+            break;
+        case 115: {
+            JoinPair j;
+            j.type = r.u32();
+            j.table = r.u16();
+            j.first = r.inner();
+            j.second = r.tail();
+            if (r.bad) return fail("damaged join record");
+            pendingRelation.joins.push_back(std::move(j));
             break;
         }
         case 143: c->containerPath = r.tail(); break;

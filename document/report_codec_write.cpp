@@ -229,7 +229,28 @@ public:
                comment(t.comment, chain);
     }
 
+    // Records 139 and 138 (report files only), 108 and 91 or 107.
+    bool sqlSource(const SqlTableSource& s) {
+        if (!lib()) {
+            if (!putText(139, s.driver) || !putText(138, s.attributes)) return false;
+        }
+        if (!rec().u8(s.quote).put(108)) return false;
+        if (s.database) {
+            if (!rec().inner(s.dataSource).tail(*s.database).put(107)) return false;
+        } else if (!putText(91, s.dataSource)) {
+            return false;
+        }
+        return true;
+    }
+    bool tableOptions(const SqlTableSource& s) { return !s.options || rec().u16(*s.options).put(105); }
+
     bool related(const RelatedTableItem& t, std::uint16_t chain) {
+        if (t.sqlSource) {
+            if (!sqlSource(*t.sqlSource) || !tableOptions(*t.sqlSource)) return false;
+            if (!t.toField.empty() && !rec().u32(t.toType & 0x30304).tail(t.toField).put(114)) return false;
+            for (const JoinPair& j : t.joins)
+                if (!rec().u32(j.type & 0x3030C).u16(j.table).inner(j.first).tail(j.second).put(115)) return false;
+        }
         if (t.partialLength) {
             auto r = rec();
             r.u16(*t.partialLength);
@@ -302,13 +323,24 @@ public:
                 .i32(m.burstLevel);
             r.put(150);
         }
-        if (c.containerPath) {
-            putText(143, *c.containerPath);
-            if (c.containerMasterName) putText(144, *c.containerMasterName);
+        if (c.sqlEdition) {
+            // The SQL edition describes its data by data source and
+            // statement: no container, index or scope records.
+            if (c.masterSource) sqlSource(*c.masterSource);
+            rec().u16(c.sqlOptions).put(118);
+            if (c.masterSource) tableOptions(*c.masterSource);
+            if (c.userSql) putText(86, *c.userSql);
+            if (c.databaseName) putText(104, *c.databaseName);
+            putText(c.masterInReportDir ? 30 : 52, c.masterPath);
+        } else {
+            if (c.containerPath) {
+                putText(143, *c.containerPath);
+                if (c.containerMasterName) putText(144, *c.containerMasterName);
+            }
+            putText(c.masterInReportDir ? 30 : 52, c.masterPath);
+            if (c.index.tag) putText(47, *c.index.tag);
+            rec().u8(c.index.keyType).u16(c.index.keyLength).tail(c.index.path).put(3);
         }
-        putText(c.masterInReportDir ? 30 : 52, c.masterPath);
-        if (c.index.tag) putText(47, *c.index.tag);
-        rec().u8(c.index.keyType).u16(c.index.keyLength).tail(c.index.path).put(3);
         // At most 256 faces get numbers (0 to 255); the reader keeps as many.
         for (std::size_t i = 0; i < c.fontFaces.size() && i < 256; ++i)
             put(76, Bytes(c.fontFaces[i].begin(), c.fontFaces[i].end()));
@@ -329,8 +361,10 @@ public:
                 r.put(high ? 27 : 26);
             }
         };
-        lowHigh(false);
-        lowHigh(true);
+        if (!c.sqlEdition) {
+            lowHigh(false);
+            lowHigh(true);
+        }
         if (!c.alias.empty()) putText(4, c.alias);
         if (c.textFile) {
             rec().inner(c.textFile->path).tail(c.textFile->syntax).put(59);

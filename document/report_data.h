@@ -102,6 +102,28 @@ enum RelationFlags : std::uint8_t {
     kRelationFailureMask = 0x60,  // 0x20 blank, 0x40 skip, 0x60 terminate
 };
 
+// Where the SQL edition reads a table: the data source (record 91), or the
+// data source and its database when tables of several databases are joined
+// (107); the identifier quote (108); the driver and the connection's
+// attributes without user and password (139, 138: report files only, for
+// making the data source again on a machine that lacks it); and the
+// table's option bits (105).
+struct SqlTableSource {
+    std::string driver, attributes;
+    std::uint8_t quote = '"';
+    std::string dataSource;
+    std::optional<std::string> database;  // present: record 107
+    std::optional<std::uint16_t> options;
+};
+
+// A further pair of join fields of a related SQL table (115): the first
+// field (its type bits and table number) and the related table's field.
+struct JoinPair {
+    std::uint32_t type = 0;
+    std::uint16_t table = 0;
+    std::string first, second;
+};
+
 struct RelatedTableItem {                        // 71, 148, 144, then 111 or 112
     std::optional<std::uint16_t> partialLength;  // 71: the partial-match length
     std::optional<std::string> tandemKey;        // 148: the relation uses a Tandem index
@@ -113,6 +135,12 @@ struct RelatedTableItem {                        // 71, 148, 144, then 111 or 11
     std::string linkField, path, indexPath;  // index path "\xFF" = no index
     std::optional<std::string> tag;          // present: record 112
     std::string alias;
+    // The SQL edition: the table's source records before it, the field of
+    // this table the link field joins (114) and further join pairs (115).
+    std::optional<SqlTableSource> sqlSource;
+    std::uint32_t toType = 0;
+    std::string toField;
+    std::vector<JoinPair> joins;
 };
 
 using DataItem = std::variant<DataFieldItem, DuplicateItem, CalculationItem, TotalItem, RelatedTableItem>;
@@ -279,20 +307,27 @@ struct ReportContent {
     MailOptions mail;                                // 150
     std::optional<std::string> containerPath;        // 143
     std::optional<std::string> containerMasterName;  // 144 for the master
-    std::string masterPath;                          // 30 / 52
-    bool masterInReportDir = true;                   // 30 when true, 52 when false
-    MasterIndex index;                               // 47, 3
-    std::vector<std::string> fontFaces;              // 76
-    Scope scope;                                     // 152 153 24-29
-    std::string alias;                               // 4
-    std::optional<TextFileSource> textFile;          // 59 60
-    std::vector<StreamItem> items;                   // evaluation chains and tables, in stream order
-    std::vector<BandLineRecord> bandLines;           // 10 37 130 51 131
-    std::array<GroupOrder, 8> groups{};              // 132
-    std::array<SortOrder, 8> sorts{};                // 133
-    PageSettings page;                               // 17 49 31 68 134 40 69 48 63
-    std::string paperName;                           // 93
-    std::uint8_t measurementSystem = 1;              // 135 / 90
+    // The SQL edition's data description (no index, scope or container
+    // records are written then).
+    bool sqlEdition = false;
+    std::optional<SqlTableSource> masterSource;  // 139 138 108 91/107 105
+    std::uint16_t sqlOptions = 0;                // 118
+    std::optional<std::string> userSql;          // 86: the report runs this statement
+    std::optional<std::string> databaseName;     // 104
+    std::string masterPath;                      // 30 / 52
+    bool masterInReportDir = true;               // 30 when true, 52 when false
+    MasterIndex index;                           // 47, 3
+    std::vector<std::string> fontFaces;          // 76
+    Scope scope;                                 // 152 153 24-29
+    std::string alias;                           // 4
+    std::optional<TextFileSource> textFile;      // 59 60
+    std::vector<StreamItem> items;               // evaluation chains and tables, in stream order
+    std::vector<BandLineRecord> bandLines;       // 10 37 130 51 131
+    std::array<GroupOrder, 8> groups{};          // 132
+    std::array<SortOrder, 8> sorts{};            // 133
+    PageSettings page;                           // 17 49 31 68 134 40 69 48 63
+    std::string paperName;                       // 93
+    std::uint8_t measurementSystem = 1;          // 135 / 90
     std::uint32_t unitCode = 0;
     Bytes queryCode;  // 136 (storage layout) / 18 (library layout)
     std::vector<TextObject> texts;

@@ -70,8 +70,12 @@ std::vector<NamedSection> xbaseSections();
 // The listing's lines (at most 128 characters each), by the sections given.
 std::vector<std::string> buildSpecificationListing(const ListingInput& input,
                                                    const std::vector<NamedSection>& sections);
+// The SQL edition's: header, format, the data source, the SELECT
+// statement, query, gap, fields, the field data types, sort and group,
+// regional, miscellaneous.
+std::vector<NamedSection> sqlSections();
 inline std::vector<std::string> buildSpecificationListing(const ListingInput& input) {
-    return buildSpecificationListing(input, xbaseSections());
+    return buildSpecificationListing(input, input.edition == Edition::Sql ? sqlSections() : xbaseSections());
 }
 // The lines as the text file holds them: a line feed after each.
 std::string listingText(const std::vector<std::string>& lines);
@@ -86,5 +90,8 @@ void writeFieldInformation(SpecWriter& w, const ListingInput& in);
 void writeSortGroupInformation(SpecWriter& w, const ListingInput& in);
 void writeRegionalSettings(SpecWriter& w, const ListingInput& in);
 void writeMiscellaneousInformation(SpecWriter& w, const ListingInput& in);
+void writeSqlSourceInformation(SpecWriter& w, const ListingInput& in);
+void writeSqlSelectStatement(SpecWriter& w, const ListingInput& in);
+void writeSqlFieldDataTypes(SpecWriter& w, const ListingInput& in);
 
 }  // namespace kz::listing

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "sql/table_names.h"
 
@@ -167,6 +168,22 @@ private:
         return caseMode(s);
     }
     bool folds() const { return !c_.foldPrefix.empty() || !c_.foldSuffix.empty(); }
+    // A translated filter names its columns by markers ("\x01" index
+    // "\x02"): each becomes the column qualified by its table.
+    std::string withColumns(const std::string& text) const {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::size_t end = text[i] == '\x01' ? text.find('\x02', i) : std::string::npos;
+            if (end == std::string::npos) {
+                out += text[i];
+                continue;
+            }
+            const int index = std::atoi(text.substr(i + 1, end - i - 1).c_str());
+            if (index >= 0 && static_cast<std::size_t>(index) < r_.columns.size()) out += columnExpr(index, true);
+            i = end;
+        }
+        return out;
+    }
 
     void item(bool& first, const std::string& text) {
         if (first && r_.mode == BuildMode::Listing)
@@ -324,7 +341,7 @@ private:
         }
         if (r_.mode != BuildMode::Probe) {
             if (!r_.filterSql.empty()) {
-                out_ += std::string(opening()) + " (" + r_.filterSql + ") ";
+                out_ += std::string(opening()) + " (" + withColumns(r_.filterSql) + ") ";
                 lineBreak();
             }
         } else if (c_.addWhereFalse) {

@@ -163,6 +163,8 @@ public:
     // The platform's word for a database in connect strings
     // (DataSourceDBTerm) and whether tables of several databases join.
     std::string GetDatabaseTerm() const;
+    // The platform's DateFormat template for date literals; empty: none.
+    std::string DateFormatTemplate() const { return platformText("DateFormat"); }
     bool JoinAcrossDirectories() const;
 
     // ---- data-source entries (at most 100; an index stays with its entry)

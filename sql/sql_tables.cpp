@@ -10,7 +10,9 @@
 #include "model/model_host.h"
 #include "platform/codepage/codepage.h"
 #include "services/calendar.h"
+#include "services/collation.h"
 #include "sql/date_time_text.h"
+#include "sql/filter_sql.h"
 #include "sql/table_names.h"
 #include "sql/user_sql.h"
 
@@ -123,6 +125,14 @@ void SqlTables::SetJoin(int slot, JoinKind kind, MatchKind match, std::vector<st
     s.join = kind;
     s.match = match;
     s.pairs = std::move(pairs);
+}
+
+std::string SqlTables::ReplacedDataSource(const std::string& stored) const {
+    // An empty stored name is the first one read: a report of one source.
+    if (!replacementSource_.empty() &&
+        (replacedSource_.empty() || strcasecmp(replacedSource_.c_str(), stored.c_str()) == 0))
+        return replacementSource_;
+    return stored;
 }
 
 void SqlTables::RemoveJoin(int slot) {
@@ -266,6 +276,7 @@ EngineError SqlTables::describeInto(int idx, const std::string& statement, const
         if (name.empty() && names.size() < static_cast<std::size_t>(c)) name = "Col" + std::to_string(c);
         if (name.size() > 32) name.resize(32);
         e->name = name;
+        typeNames_[e] = session_.toAnsi(col.typeName);
         e->fieldFlags = kFfUsed;
         e->picture = 17;
         e->recordOffset = c;
@@ -341,6 +352,7 @@ void SqlTables::clearTables() {
     endPass();
     open_.fill(false);
     info_.fill(SlotInfo{});
+    typeNames_.clear();
 }
 
 SelectRequest SqlTables::request(BuildMode mode) const {
@@ -392,6 +404,17 @@ SelectRequest SqlTables::request(BuildMode mode) const {
     r.compareIgnoresCase = m.compare.caseCombined != 0;
     r.additionalCondition = additional_;
     r.filterSql = filterSql_;
+    if (r.filterSql.empty() && userSql_.empty() && mode != BuildMode::Probe && !m.query.code.empty()) {
+        // The report's query, as far as the data source compares as the
+        // engine does; the engine tests every row it gets all the same.
+        FilterSqlOptions o;
+        const BuilderConnection c = session_.builderConnection();
+        o.foldPrefix = c.foldPrefix;
+        o.foldSuffix = c.foldSuffix;
+        o.dateFormat = session_.DateFormatTemplate();
+        o.defaultTextCompare = currentComparisonHooks().textCompare == &defaultTextCompare;
+        r.filterSql = FilterToSqlWhere(m, m.query.code.bytes(), o).text;
+    }
     if (!userSql_.empty()) {
         ParsedStatement parsed;
         if (ParseStatementKind(userSql_, session_.caps().passExec, parsed) == UserSqlError::Ok)
@@ -614,11 +637,15 @@ void SqlTables::decodeRow() {
         const int column = firstBoundColumn_ + static_cast<int>(i);
         const std::int64_t length = st->length(column);
         e->valueState = 0;
+        // The NULL mark: "is null" conditions and ISNULL() read it.
+        constexpr std::uint8_t kKfSqlNull = 0x8;
         if (length == qe::Statement::kNull) {
             m.ClearFieldValue(*e);
             e->valueState |= kVsBlank;
+            e->kindFlags |= kKfSqlNull;
             continue;
         }
+        e->kindFlags &= static_cast<std::uint8_t>(~kKfSqlNull);
         const char* data = st->data(column);
         std::uint8_t* v = e->value;
         if (e->fieldFlags & kFfNumeric) {

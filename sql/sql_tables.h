@@ -53,6 +53,17 @@ public:
     // parent field, own field).
     void SetJoin(int slot, JoinKind kind, MatchKind match, std::vector<std::pair<int, int>> pairs);
     void RemoveJoin(int slot);
+    // The join SetJoin stored for a related slot (kind None: not joined).
+    JoinKind joinKind(int slot) const { return slotInfo(slot).join; }
+    MatchKind joinMatch(int slot) const { return slotInfo(slot).match; }
+    const std::vector<std::pair<int, int>>& joinPairs(int slot) const { return slotInfo(slot).pairs; }
+    // The data source a report names that the run reads instead (the
+    // viewer's replacement of data-source names); empty: none.
+    void SetDataSourceReplacement(std::string stored, std::string replacement) {
+        replacedSource_ = std::move(stored);
+        replacementSource_ = std::move(replacement);
+    }
+    std::string ReplacedDataSource(const std::string& stored) const;
     // A calculation's SQL text (translated from its expression, or the
     // SQL expression of a field that is its SQL text): the statement may
     // sort by it, and selects it when it is such a field or the platform
@@ -69,6 +80,12 @@ public:
     bool ReexecuteQuery();
     // The statement the next pass runs, as the builder writes it.
     SelectStatement BuildSelectStatement(BuildMode mode) const;
+    // GetNativeTypeName: the data source's name of a column's type (empty
+    // for an entry that is no column).
+    std::string GetNativeTypeName(const FieldEntry& entry) const {
+        const auto found = typeNames_.find(&entry);
+        return found == typeNames_.end() ? std::string() : found->second;
+    }
     // The last error of a statement or an open, as shown.
     const std::string& lastError() const { return lastError_; }
 
@@ -95,6 +112,10 @@ private:
         std::vector<std::pair<int, int>> pairs;
         bool fileBased = false;  // named as a file (Btrieve's TABLENAME clause)
     };
+    const SlotInfo& slotInfo(int slot) const {
+        static const SlotInfo none;
+        return slot > 0 && slot < kMaxTables ? info_[static_cast<std::size_t>(slot)] : none;
+    }
     EngineError describeInto(int slotIndex, const std::string& statement, const std::vector<std::string>& names);
     SelectRequest request(BuildMode mode) const;
     // The model's effective sort keys as the statement's; nullopt when the
@@ -112,11 +133,13 @@ private:
     std::array<bool, kMaxTables> open_{};
     std::array<SlotInfo, kMaxTables> info_{};
     std::string userSql_;
+    std::string replacedSource_, replacementSource_;
     std::string replacements_;
     std::string additional_;
     std::string filterSql_;
     std::vector<std::pair<int, bool>> sort_;
     std::map<const FieldEntry*, CalculationSql> calculationSql_;
+    std::map<const FieldEntry*, std::string> typeNames_;
     std::string passStatement_;  // the text the pass's statement runs
     std::string lastError_;
     std::uint64_t maxRows_ = 0;

@@ -55,6 +55,9 @@ void refreshSettings(CKzComposite& model, Interpreter& in) {
     s.caseInsensitive = model.compare.caseCombined != 0;
     s.ansiTableText = model.compare.dbCharsAnsi != 0;
     s.oemCodePage = model.compare.oemCodePage;
+    // Code runs in the edition it was compiled for: the SQL edition's
+    // functions are known to both or to neither.
+    s.program.edition = compileState(model).sqlEdition ? Edition::Sql : Edition::Xbase;
 }
 
 bool isNtxIndex(std::string_view path) {

@@ -272,6 +272,13 @@ bool Statement::describe(int column, ColumnInfo& out, std::string* error) const 
     out.size = size;
     out.decimals = decimals;
     out.nullable = nullable != SQL_NO_NULLS;
+    SQLCHAR typeName[129] = {};
+    SQLSMALLINT typeLen = 0;
+    out.typeName.clear();
+    if (ok(SQLColAttribute(stmt_, static_cast<SQLUSMALLINT>(column), SQL_DESC_TYPE_NAME, typeName, sizeof typeName - 1,
+                           &typeLen, nullptr)))
+        out.typeName.assign(reinterpret_cast<const char*>(typeName),
+                            strnlen(reinterpret_cast<const char*>(typeName), sizeof typeName - 1));
     return true;
 }
 

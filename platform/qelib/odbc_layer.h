@@ -40,6 +40,7 @@ struct ColumnInfo {
     std::uint64_t size = 0;  // characters or precision
     int decimals = 0;        // scale, or the digits of a second's fraction
     bool nullable = true;
+    std::string typeName;  // the data source's own name of the column's type
 };
 
 // The kind a column of this SQL type is read as.

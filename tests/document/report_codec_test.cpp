@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "document/report_codec.h"
+#include "tests/document/doc_test_support.h"
 #include "platform/storage/compound_file.h"
 #include "services/work_blocks.h"
 #include "tests/support/test_support.h"
@@ -627,5 +628,104 @@ TEST(ReportCodec, DamagedFixturesRoundTripUnchanged) {
             ASSERT_EQ(second.texts.size(), first.texts.size());
             for (std::size_t i = 0; i < first.texts.size(); ++i) EXPECT_EQ(second.texts[i].text, first.texts[i].text);
         }
+    }
+}
+
+// A report of the SQL edition: the master's data source with its driver
+// and attributes, a user statement, and two joined tables (one of another
+// database, one with further join pairs) come back as written; no index,
+// scope or container record is written.
+TEST(ReportCodec, SqlSourcesAndJoinsRoundTrip) {
+    // A report as the reader gives it back (page words a record cannot
+    // carry as 0 read as 1), then its SQL edition's description.
+    ReportContent c;
+    {
+        EncodeResult er;
+        const Bytes empty = encodeReport(ReportContent{}, Encoding::Storage, &er);
+        ASSERT_EQ(decode(empty, Encoding::Storage, &c).status, DecodeStatus::Ok);
+    }
+    c.sqlEdition = true;
+    c.masterSource = SqlTableSource{"SQLite3", "Database=/data/orders.sqlite;Timeout=100", '"', "Orders", {}, 0};
+    c.sqlOptions = 3;
+    c.userSql = "select * from orders where total > 10";
+    c.databaseName = "main";
+    c.masterPath = "orders";
+    c.masterInReportDir = false;
+    c.index = MasterIndex{'C', 10, "IGNORED.MDX", std::string("TAG")};
+    c.scope.low32 = 5;
+    RelatedTableItem customers;
+    customers.table = 1;
+    customers.flags = 0x20;
+    customers.linkTable = 0;
+    customers.linkType = 0x4;
+    customers.linkField = "cust_id";
+    customers.toType = 0x4;
+    customers.toField = "id";
+    customers.path = "customers";
+    customers.alias = "CUST";
+    customers.sqlSource = SqlTableSource{"SQLite3", "", '"', "Orders", std::string("main"), 8};
+    customers.joins = {JoinPair{0x4, 0, "emp_id", "rep_id"}, JoinPair{0x100, 1, "region", "region"}};
+    c.items.push_back(StreamItem{customers, false});
+    RelatedTableItem lines = customers;
+    lines.table = 2;
+    lines.linkField.clear();
+    lines.toField.clear();
+    lines.linkTable = 255;
+    lines.linkType = 0xFFFFFFFFu;
+    lines.path = "lines";
+    lines.alias = "LINES";
+    lines.joins.clear();
+    lines.sqlSource = SqlTableSource{"", "", '`', "Other", {}, {}};
+    c.items.push_back(StreamItem{lines, false});
+
+    for (Encoding enc : {Encoding::Storage, Encoding::Library}) {
+        SCOPED_TRACE(enc == Encoding::Storage ? "storage" : "library");
+        EncodeResult er;
+        const Bytes first = encodeReport(c, enc, &er);
+        ASSERT_TRUE(er.ok) << er.error;
+        ReportContent read;
+        const Bytes again = roundTrip(first, enc, &read);
+        EXPECT_TRUE(again == first) << "differ from " << kz::doctest::firstRecordDifference(again, first);
+        EXPECT_TRUE(read.sqlEdition);
+        ASSERT_TRUE(read.masterSource);
+        EXPECT_EQ(read.masterSource->dataSource, "Orders");
+        EXPECT_EQ(read.masterSource->options, 0);
+        // The driver and attributes are kept in report files only.
+        EXPECT_EQ(read.masterSource->attributes, enc == Encoding::Storage ? c.masterSource->attributes : "");
+        EXPECT_EQ(read.sqlOptions, 3);
+        EXPECT_EQ(read.userSql, c.userSql);
+        EXPECT_EQ(read.databaseName, "main");
+        EXPECT_EQ(read.masterPath, "orders");
+        EXPECT_TRUE(read.index.path.empty());
+        EXPECT_FALSE(read.scope.low32);
+        ASSERT_EQ(read.items.size(), 2u);
+        const auto& r1 = std::get<RelatedTableItem>(read.items[0].item);
+        ASSERT_TRUE(r1.sqlSource);
+        EXPECT_EQ(r1.sqlSource->database, "main");
+        EXPECT_EQ(r1.sqlSource->options, 8);
+        EXPECT_EQ(r1.linkField, "cust_id");
+        EXPECT_EQ(r1.toField, "id");
+        ASSERT_EQ(r1.joins.size(), 2u);
+        EXPECT_EQ(r1.joins[1].first, "region");
+        EXPECT_EQ(r1.joins[1].table, 1);
+        EXPECT_EQ(r1.joins[0].second, "rep_id");
+        const auto& r2 = std::get<RelatedTableItem>(read.items[1].item);
+        EXPECT_EQ(r2.sqlSource->quote, '`');
+        EXPECT_EQ(r2.sqlSource->dataSource, "Other");
+        EXPECT_FALSE(r2.sqlSource->database);
+        EXPECT_TRUE(r2.joins.empty());
+        EXPECT_EQ(r2.linkTable, 255);
+
+        std::vector<int> types;
+        for (auto& rec : records(first)) types.push_back(rec.first & 0x3FFF);
+        for (int t : {3, 47, 24, 25, 26, 27, 152, 153, 143, 144})
+            EXPECT_EQ(std::count(types.begin(), types.end(), t), 0) << t;
+        auto pos = [&](int t) { return std::find(types.begin(), types.end(), t) - types.begin(); };
+        EXPECT_LT(pos(91), pos(118));
+        EXPECT_LT(pos(118), pos(105));
+        EXPECT_LT(pos(86), pos(52));
+        EXPECT_LT(pos(107), pos(114));
+        EXPECT_LT(pos(115), pos(111));
+        EXPECT_EQ(std::count(types.begin(), types.end(), 114), 1);  // the second table has no link field
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "model/composite.h"
+#include "model/query_code.h"
 #include "platform/dialogs/message_sink.h"
 #include "services/calendar.h"
 #include "sql/date_time_text.h"
@@ -458,6 +459,55 @@ TEST_P(SqlModel, ConnectionsAndLogonValues) {
     EXPECT_EQ(other.GetConnectStringWithoutLogon().find("PWD"), std::string::npos);
     EXPECT_TRUE(other.DisconnectDataSource(GetParam().dsn));
     EXPECT_EQ(other.current(), nullptr);
+}
+
+// A text query goes to the data source only as an equality with a plain
+// text, folded by LOWER as the report ignores case, its quote doubled by
+// our layer; one with a blank stays with the engine; "is null" goes as it
+// stands (the fetched NULL marks the value for the engine's own test). The
+// rows are what the database gives for the same question.
+TEST_P(SqlModel, FilterSqlTextsAndNulls) {
+    ASSERT_EQ(open("customers"), EngineError::Ok);
+    const int city = field("city"), id = field("cust_id");
+    for (auto& f : model.fields) f->fieldFlags &= ~kFfUsed;
+    model.GetFieldEntry(id)->fieldFlags |= kFfUsed;
+    model.GetFieldEntry(city)->fieldFlags |= kFfUsed;
+    tables->SetSortKeys({{id, false}});
+    model.compare.caseCombined = 1;
+    struct Case {
+        std::uint8_t op;
+        const char* value;
+        const char* inStatement;  // nullptr: no condition goes
+        const char* reference;
+    } cases[] = {
+        {1, "o'FALLON", "lower(\"customers\".\"city\") = 'o''fallon'",
+         "select cust_id, city from customers where city = 'O''Fallon' order by cust_id;"},
+        {1, "Hill Valley", nullptr, "select cust_id, city from customers where city = 'Hill Valley' order by cust_id;"},
+        {13, nullptr, "\"customers\".\"city\" is null",
+         "select cust_id, city from customers where city is null order by cust_id;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "is null");
+        QueryCodeWriter w;
+        w.field(city);
+        w.op(c.op);
+        if (c.value) w.text(c.value, false);
+        w.end();
+        w.finish();
+        ASSERT_TRUE(model.query.code.assign(w.take()));
+        const std::string statement = tables->BuildSelectStatement(BuildMode::Display).text;
+        if (!c.inStatement) {
+            // (the report run's own test of the query keeps its rows)
+            EXPECT_EQ(statement.find("where"), std::string::npos) << statement;
+            continue;
+        }
+        EXPECT_NE(statement.find(c.inStatement), std::string::npos) << statement;
+        // The data source alone gives the rows: the whole query went.
+        const auto ours = records();
+        ASSERT_FALSE(ours.empty());
+        EXPECT_EQ(ours, reference(c.reference));
+    }
+    model.query.code.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlModel, ::testing::ValuesIn(test::sqlDatabases()),

@@ -8,7 +8,9 @@
 
 #include <functional>
 
+#include "model/query_code.h"
 #include "run/pass/report_record_set.h"
+#include "services/calendar.h"
 #include "sql/sql_tables.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/run_pass/oracle_run_support.h"
@@ -131,7 +133,8 @@ struct SqlReportRun : ::testing::TestWithParam<SqlDatabase> {
     run::test::RuntimeFolder runtime{dir / "runtime"};
 
     // The same report over the database and over the table's copy.
-    void expectSameAsTable(const Build& build) {
+    // inStatement: a text the run's statement must hold ("" none asked).
+    void expectSameAsTable(const Build& build, const std::string& inStatement = {}) {
         CKzComposite sqlModel;
         SqlTables& tables = SqlTables::attach(sqlModel);
         ASSERT_EQ(tables.session().ConnectDataSource(GetParam().dsn, false), 1) << tables.session().lastError();
@@ -141,7 +144,9 @@ struct SqlReportRun : ::testing::TestWithParam<SqlDatabase> {
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
         // The data source sorted: its statement's ORDER BY, no sort of the run's.
         EXPECT_FALSE(fromSql.sortedLocally);
-        EXPECT_NE(tables.BuildSelectStatement(BuildMode::Display).text.find("order by"), std::string::npos);
+        const std::string statement = tables.BuildSelectStatement(BuildMode::Display).text;
+        EXPECT_NE(statement.find("order by"), std::string::npos);
+        EXPECT_NE(statement.find(inStatement), std::string::npos) << statement;
 
         CKzComposite tableModel;
         XbaseTables::attach(tableModel);
@@ -206,6 +211,53 @@ TEST_P(SqlReportRun, TextKeysWithBlanksSortAndGroupAsOverATable) {
         addTotal(doc, model, total, 1, 0, 6, 20);
         addTotal(doc, model, total, 0, 0, 6, 40);
     });
+}
+
+// The report's query goes to the data source where it compares as the
+// engine does (numbers with room for the engine's tolerance, dates through
+// the platform's template);
+// what stays with the engine ("<>", an "or" with a part that does not
+// translate) leaves the statement without it. Every case prints the rows
+// the same report prints over the table.
+TEST_P(SqlReportRun, QueriesGoToTheDataSourceAndPrintTheSameRows) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    struct Case {
+        const char* field;
+        std::uint8_t op;
+        const char* value;
+        const char* inStatement;
+    } cases[] = {
+        {"total", expr::kQueryGreater, "10000", "\"total\" >= 9999.99999"},
+        {"emp_id", expr::kQueryEqual, "3", "\"emp_id\" between 2.999999997 and 3.000000003"},
+        {"total", expr::kQueryLessEqual, "1000", "\"total\" <= 1000.000001"},
+        {"order_date", expr::kQueryGreaterEqual, nullptr, "'2024-06-01'"},  // the day itself, below
+        {"emp_id", expr::kQueryNotEqual, "3", "from"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + (c.value ? c.value : "2024-06-01"));
+        expectSameAsTable(
+            [&](CKzDoc& doc, CKzComposite& model) {
+                const int id = fieldNamed(model, "order_id"), total = fieldNamed(model, "total");
+                showAsAmount(model, total);
+                place(doc, model, id, 5, 0);
+                place(doc, model, total, 5, 32, 2);
+                doc.sortFields[0] = id;
+                doc.sortDirections[0] = 1;
+                if (c.value) {
+                    setQuery(model, fieldNamed(model, c.field), c.op, c.value);
+                    return;
+                }
+                QueryCodeWriter w;
+                w.field(fieldNamed(model, c.field));
+                w.op(c.op);
+                w.date(dayFromYmd(2024, 6, 1));
+                w.end();
+                w.finish();
+                ASSERT_TRUE(model.query.code.assign(w.take()));
+            },
+            c.inStatement);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlReportRun, ::testing::ValuesIn(test::sqlDatabases()),

@@ -1,0 +1,247 @@
+// Reading and saving the SQL edition's data description: data sources,
+// the master table or user statement, related tables and their joins.
+#include "document/sql_report_source.h"
+
+#include <algorithm>
+#include <array>
+
+#include "document/doc_strings.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "model/field_entry.h"
+#include "model/table_slot.h"
+#include "platform/codepage/codepage.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
+#include "sql/sql_tables.h"
+
+namespace kz::doc {
+
+namespace {
+
+constexpr char kMissingPrefix[] = "?_";
+constexpr std::uint32_t kStoredTypeMask = 0x3030C;
+constexpr std::uint8_t kNoLinkTable = 255;
+
+bool readError(CKzDoc& doc, const std::string& why) {
+    if (!why.empty()) doc.MessageDialog(kz::kMsgError, why);
+    doc.MessageDialog(kz::kMsgError, kz::messageText(kStrErrorReadingReport));
+    return false;
+}
+
+// A placeholder's name as the report stored it.
+std::string storedName(const kz::FieldEntry& e) {
+    if ((e.useFlags & 0x100) && e.name.rfind(kMissingPrefix, 0) == 0) return e.name.substr(2);
+    return e.name;
+}
+
+std::uint8_t tableNumberOf(const kz::CKzComposite& model, int slot) {
+    if (slot <= 0) return 0;
+    const kz::TableSlot* t = model.Slot(slot);
+    return t ? t->tableNumber : 0;
+}
+
+// Join kind and match kind as the related-table record's flags keep them.
+std::uint8_t joinFlags(sql::JoinKind kind, sql::MatchKind match) {
+    std::uint8_t f = 0;
+    switch (kind) {
+    case sql::JoinKind::LeftOuter: f = 0x20; break;
+    case sql::JoinKind::Inner: f = 0x40; break;
+    case sql::JoinKind::RightOuter: f = 0x60; break;
+    case sql::JoinKind::None: break;
+    }
+    if (match == sql::MatchKind::ApproximateHigh) f |= 0x04;
+    if (match == sql::MatchKind::ApproximateLow) f |= 0x02;
+    return f;
+}
+
+sql::JoinKind joinKindOf(std::uint8_t flags) {
+    switch (flags & 0x60) {
+    case 0x40: return sql::JoinKind::Inner;
+    case 0x60: return sql::JoinKind::RightOuter;
+    default: return sql::JoinKind::LeftOuter;
+    }
+}
+
+sql::MatchKind matchKindOf(std::uint8_t flags) {
+    if (flags & 0x04) return sql::MatchKind::ApproximateHigh;
+    if (flags & 0x02) return sql::MatchKind::ApproximateLow;
+    return sql::MatchKind::Exact;
+}
+
+SqlTableSource currentSource(const sql::SqlTables& tables) {
+    SqlTableSource s;
+    const sql::SqlSession& session = const_cast<sql::SqlTables&>(tables).session();
+    if (const sql::DataSourceConnection* c = session.current()) {
+        s.driver = c->driverDescription;
+        s.dataSource = c->name;
+        if (!c->quote.empty()) s.quote = static_cast<std::uint8_t>(c->quote[0]);
+    }
+    // Without user and password: a report file never holds the logon.
+    s.attributes = session.GetConnectStringWithoutLogon();
+    return s;
+}
+
+}  // namespace
+
+bool connectReportSource(CKzDoc& doc, sql::SqlTables& tables, const SqlTableSource& source) {
+    sql::SqlSession& session = tables.session();
+    const std::string name = tables.ReplacedDataSource(source.dataSource);
+    if (name.empty()) return readError(doc, "The report names no data source");
+    if (!session.IsConnected(name)) {
+        // Only a source this machine lacks is made, and only from the
+        // report's own description (never the logon).
+        if (name == source.dataSource && !session.EnsureDataSourceExists(name, source.attributes, source.driver))
+            return readError(doc, session.lastError());
+        if (session.ConnectDataSource(name, false) != 1) return readError(doc, session.lastError());
+    }
+    session.SetCurrentDataSource(name);
+    return true;
+}
+
+bool openSqlMaster(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables) {
+    const ReportContent& c = doc.content;
+    std::string error;
+    if (!tables.SetUserStatement(c.userSql.value_or(std::string()), true, &error)) return readError(doc, error);
+    if (c.masterPath.empty() && !c.userSql) return true;  // a report without master table
+    std::string path = c.masterPath;
+    const kz::EngineError code = model.OpenMasterTable(true, false, &path);
+    if (code == kz::EngineError::Ok) return true;
+    std::string why = tables.lastError();
+    if (why.empty()) why = c.masterPath + ": " + model.GetEngineErrorText(code);
+    return readError(doc, why);
+}
+
+int addMissingFieldEntry(kz::CKzComposite& model, std::uint32_t type, const std::string& name, int slot) {
+    kz::FieldEntry* e = model.AddFieldEntry();
+    if (!e) return -1;
+    e->name = (kMissingPrefix + name).substr(0, 127);
+    e->tableSlot = static_cast<std::uint8_t>(slot);
+    e->fieldFlags = type & ~static_cast<std::uint32_t>(kz::kFfCalculation);
+    e->kindFlags = 0x1;   // kept out of the layout
+    e->useFlags = 0x100;  // no longer in its table
+    e->width = 1;
+    e->displayWidth = 1;
+    return model.GetFieldIndex(e);
+}
+
+int findJoinField(kz::CKzComposite& model, std::uint32_t type, const std::string& name, int slot) {
+    const std::string missing = kMissingPrefix + name;
+    for (std::size_t i = 0; i < model.fields.size(); ++i) {
+        const kz::FieldEntry& e = *model.fields[i];
+        if (e.isDuplicate() || e.tableSlot != slot) continue;
+        if (kz::codepage::equalNoCase(e.name, name) || kz::codepage::equalNoCase(e.name, missing))
+            return static_cast<int>(i);
+    }
+    return addMissingFieldEntry(model, type & kStoredTypeMask, name, slot);
+}
+
+void storeSqlSources(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables, std::vector<StreamItem>& relations) {
+    ReportContent& c = doc.content;
+    c.sqlEdition = true;
+    c.masterSource = currentSource(tables);
+    if (c.masterSource->dataSource.empty()) c.masterSource.reset();
+    if (tables.userStatement().empty())
+        c.userSql.reset();
+    else
+        c.userSql = tables.userStatement();
+    // Table numbers of slots opened since the load: the first free ones.
+    auto taken = [&](std::uint8_t n) {
+        for (int i = 1; i < kz::kMaxTables; ++i)
+            if (const kz::TableSlot* t = model.Slot(i); t && t->tableNumber == n) return true;
+        return false;
+    };
+    for (int i = 1; i < kz::kMaxTables; ++i) {
+        kz::TableSlot* slot = model.Slot(i);
+        if (!slot || slot->tableNumber != 0) continue;
+        std::uint8_t free = 1;
+        while (free < 0xFF && taken(free)) ++free;
+        slot->tableNumber = free;
+    }
+    for (int i = 1; i < kz::kMaxTables; ++i) {
+        const kz::TableSlot* slot = model.Slot(i);
+        if (!slot) continue;
+        RelatedTableItem r;
+        r.table = slot->tableNumber;
+        r.path = slot->path;
+        r.alias = slot->alias;
+        r.sqlSource = currentSource(tables);
+        r.linkTable = kNoLinkTable;
+        r.linkType = 0xFFFFFFFFu;
+        const auto& pairs = tables.joinPairs(i);
+        const kz::FieldEntry* from = pairs.empty() ? nullptr : model.GetFieldEntry(pairs[0].first);
+        const kz::FieldEntry* to = pairs.empty() ? nullptr : model.GetFieldEntry(pairs[0].second);
+        if (tables.joinKind(i) != sql::JoinKind::None && from && to) {
+            r.flags = joinFlags(tables.joinKind(i), tables.joinMatch(i));
+            r.linkTable = tableNumberOf(model, from->tableSlot);
+            r.linkType = from->fieldFlags & kStoredTypeMask;
+            r.linkField = storedName(*from);
+            r.toType = to->fieldFlags & kStoredTypeMask;
+            r.toField = storedName(*to);
+            for (std::size_t k = 1; k < pairs.size(); ++k) {
+                const kz::FieldEntry* a = model.GetFieldEntry(pairs[k].first);
+                const kz::FieldEntry* b = model.GetFieldEntry(pairs[k].second);
+                if (!a || !b) continue;
+                r.joins.push_back(JoinPair{a->fieldFlags & kStoredTypeMask, tableNumberOf(model, a->tableSlot),
+                                           storedName(*a), storedName(*b)});
+            }
+        }
+        relations.push_back({r});
+    }
+}
+
+bool openSqlRelated(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables, const RelatedTableItem& t,
+                    std::array<int, 100>& storedTables, int& slot) {
+    auto slotOf = [&](std::uint16_t stored) { return stored < storedTables.size() ? storedTables[stored] : -1; };
+    if (t.sqlSource && !t.sqlSource->dataSource.empty()) {
+        // The join runs on the master's connection: another source is
+        // connected for the table's description only.
+        const std::string master = tables.session().GetCurrentDataSource();
+        if (!connectReportSource(doc, tables, *t.sqlSource)) return false;
+        tables.session().SetCurrentDataSource(master);
+    }
+    const bool joined = t.linkTable != kNoLinkTable && !t.toField.empty();
+    const int linkSlot = joined ? slotOf(t.linkTable) : -1;
+    if (joined && linkSlot < 0) return readError(doc, {});  // a table the report does not hold
+    int from = -1;
+    if (joined) {
+        from = findJoinField(model, t.linkType, t.linkField, linkSlot);
+        if (from < 0) return readError(doc, {});
+    }
+    std::string path = t.path;
+    slot = -1;
+    const kz::EngineError code =
+        model.source().openTable(path, slot, true, t.alias.empty() ? nullptr : t.alias.c_str());
+    if (code != kz::EngineError::Ok) {
+        std::string why = tables.lastError();
+        if (why.empty()) why = t.path + ": " + model.GetEngineErrorText(code);
+        return readError(doc, why);
+    }
+    kz::TableSlot* s = model.Slot(slot);
+    if (!s) return readError(doc, {});
+    s->tableNumber = t.table;
+    if (t.table < storedTables.size() && storedTables[t.table] < 0) storedTables[t.table] = slot;
+    if (!joined) return true;
+    const int to = findJoinField(model, t.toType, t.toField, slot);
+    if (to < 0) return readError(doc, {});
+    std::vector<std::pair<int, int>> pairs{{from, to}};
+    for (const JoinPair& j : t.joins) {
+        const int owner = slotOf(j.table);
+        if (owner < 0) return readError(doc, {});
+        const int a = findJoinField(model, j.type, j.first, owner);
+        const int b = findJoinField(model, j.type, j.second, slot);
+        if (a < 0 || b < 0) return readError(doc, {});
+        pairs.emplace_back(a, b);
+    }
+    tables.SetJoin(slot, joinKindOf(t.flags), matchKindOf(t.flags), std::move(pairs));
+    // The from-field links the table into the relation tree, as a link
+    // field of the Xbase edition does.
+    kz::FieldEntry* link = model.GetFieldEntry(from);
+    link->fieldFlags |= kz::kFfLinkField;
+    ++link->linkCount;
+    s->linkField = from;
+    s->relationFlags = static_cast<std::uint8_t>(t.flags & (kz::kRelNoMatchMask | kz::kRelApproximate));
+    return true;
+}
+
+}  // namespace kz::doc

@@ -1,0 +1,51 @@
+#pragma once
+// The report's query as a WHERE condition for the data source, where the
+// data source compares as the report engine does. The engine still tests
+// every row it is given, so a condition left out here only lets more rows
+// come; what a condition written here keeps is never less than what the
+// engine keeps:
+// - numbers compare with room for the engine's tolerance, written in their
+//   shortest exact form; "<>" and "not between" stay with the engine;
+// - a text is compared for equality only, and only a plain one (printable
+//   characters without blanks, quotes doubled by this layer), folded by
+//   the LOWER template when the report ignores case;
+// - dates through the data source's DateFormat template;
+// - "is null" and "is not null" as they stand;
+// - text ordering, patterns, lists, logicals, date-times and times, and
+//   fields that are not plain columns stay with the engine;
+// - a query joined by "and" loses only what does not translate; one that
+//   uses "or" goes whole or not at all.
+// Columns are written as markers ("\x01" index "\x02") that the SELECT
+// builder replaces by the qualified column.
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kz {
+class CKzComposite;
+}
+
+namespace kz::sql {
+
+struct FilterSqlOptions {
+    std::string foldPrefix, foldSuffix;  // the LOWER template's halves; empty: none
+    std::string dateFormat;              // DateFormat template (%yyyy %yy %mm %dd); empty: dates stay
+    bool defaultTextCompare = true;      // texts compare byte for byte (no sort-order table)
+};
+
+struct FilterSql {
+    std::string text;           // empty: nothing for the data source
+    bool untranslated = false;  // a part of the query stays with the engine
+};
+
+// The column marker of field index i.
+std::string filterColumnMarker(int field);
+
+// FilterToSqlWhere: the query code (the record model's form) as SQL.
+FilterSql FilterToSqlWhere(const CKzComposite& model, std::span<const std::uint8_t> code,
+                           const FilterSqlOptions& options);
+
+// FormatDateLiteral: a day number through the template.
+std::string FormatDateLiteral(std::int32_t day, const std::string& dateFormat);
+
+}  // namespace kz::sql

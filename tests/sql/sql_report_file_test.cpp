@@ -1,0 +1,265 @@
+// SQL report files: a report over the order-entry database with tables
+// joined every way is saved, reopened on a model that is not connected (the
+// read connects the named data source) and saved again; the joins, the
+// user statement and the data source come back, no logon is stored, and a
+// report that cannot reach its data source or belongs to the other
+// edition fails the read with its message.
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include "document/kz_doc.h"
+#include "document/report_codec.h"
+#include "listing/spec_listing.h"
+#include "platform/storage/compound_file.h"
+#include "sql/sql_tables.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/sql/sql_databases.h"
+#include "tests/support/test_support.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz::sql {
+namespace {
+
+using test::SqlDatabase;
+
+int fieldOf(const CKzComposite& model, int slot, const char* name) {
+    for (std::size_t i = 0; i < model.fields.size(); ++i)
+        if (model.fields[i]->tableSlot == slot && strcasecmp(model.fields[i]->name.c_str(), name) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int slotAliased(const CKzComposite& model, const char* alias) {
+    for (int i = 1; i < kMaxTables; ++i)
+        if (const TableSlot* t = model.Slot(i); t && strcasecmp(t->alias.c_str(), alias) == 0) return i;
+    return -1;
+}
+
+// The report's records with the save's date and time taken out.
+doc::Bytes recordsOf(const std::filesystem::path& file) {
+    std::string error;
+    const auto root = storage::readCompoundFile(file, &error);
+    EXPECT_TRUE(root) << error;
+    if (!root) return {};
+    const auto* contents = root->find("Contents");
+    EXPECT_NE(contents, nullptr);
+    if (!contents) return {};
+    doc::MemoryRecordSource src(contents->data.data(), contents->data.size());
+    doc::ReportContent content;
+    EXPECT_EQ(doc::decodeReport(src, doc::Encoding::Storage, &content).status, doc::DecodeStatus::Ok);
+    content.header = doc::HeaderRecord{};
+    doc::EncodeResult er;
+    return doc::encodeReport(content, doc::Encoding::Storage, &er);
+}
+
+struct SqlReportFile : ::testing::TestWithParam<SqlDatabase> {
+    test::TempDir dir;
+    doctest::MessageRecorder messages;
+
+    // A document over a model whose tables come through the SQL layer.
+    struct Report {
+        CKzComposite model;
+        SqlTables& tables = SqlTables::attach(model);
+        CKzDoc doc;
+        Report() {
+            doc.edition = Edition::Sql;
+            doc.SetRecordModel(&model, nullptr);
+            model.host = &doc;
+        }
+    };
+
+    // Orders with customers (inner, two pairs), employees (left outer) and
+    // products (right outer, approximate) joined, and one unjoined table.
+    // The instant report over the master table or, with a statement, its
+    // result, on a connection made with a logon.
+    void open(Report& r, const std::string& statement = {}) {
+        SqlSession& session = r.tables.session();
+        // (the PostgreSQL fixture trusts its one user: a password goes unused)
+        if (!GetParam().postgres) session.SetLogonUserName("reportuser");
+        session.SetLogonPassword("Secret-7731");
+        ASSERT_EQ(session.ConnectDataSource(GetParam().dsn, false), 1) << session.lastError();
+        session.SetCurrentDataSource(GetParam().dsn);
+        r.doc.NewEmptyReport();
+        ASSERT_TRUE(r.tables.SetUserStatement(statement, false, nullptr));
+        std::string path = statement.empty() ? "orders" : "";
+        int master = -1;
+        ASSERT_EQ(r.model.source().openTable(path, master, true, nullptr), EngineError::Ok) << r.tables.lastError();
+        ASSERT_EQ(r.doc.BuildInstantReport(), Outcome::Done);
+    }
+
+    void build(Report& r) {
+        open(r);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        struct Join {
+            const char* table;
+            const char* alias;
+            JoinKind kind;
+            MatchKind match;
+            std::vector<std::pair<const char*, const char*>> pairs;
+        } joins[] = {
+            {"customers", "CUST", JoinKind::Inner, MatchKind::Exact, {{"cust_id", "cust_id"}, {"memo", "city"}}},
+            {"employees", "EMP", JoinKind::LeftOuter, MatchKind::Exact, {{"emp_id", "emp_id"}}},
+            {"products", "PROD", JoinKind::RightOuter, MatchKind::ApproximateHigh, {{"order_id", "prod_id"}}},
+            {"order_lines", "LINES", JoinKind::None, MatchKind::Exact, {}},
+        };
+        for (const auto& j : joins) {
+            std::string name = j.table;
+            int slot = -1;
+            ASSERT_EQ(r.model.source().openTable(name, slot, true, j.alias), EngineError::Ok) << j.table;
+            std::vector<std::pair<int, int>> pairs;
+            for (const auto& [from, to] : j.pairs)
+                pairs.emplace_back(fieldOf(r.model, 0, from), fieldOf(r.model, slot, to));
+            if (j.kind != JoinKind::None) r.tables.SetJoin(slot, j.kind, j.match, pairs);
+        }
+    }
+
+    void expectJoinsBack(Report& r) {
+        const int cust = slotAliased(r.model, "CUST"), emp = slotAliased(r.model, "EMP");
+        const int prod = slotAliased(r.model, "PROD"), lines = slotAliased(r.model, "LINES");
+        ASSERT_GT(cust, 0);
+        ASSERT_GT(emp, 0);
+        ASSERT_GT(prod, 0);
+        ASSERT_GT(lines, 0);
+        EXPECT_EQ(r.tables.joinKind(cust), JoinKind::Inner);
+        EXPECT_EQ(r.tables.joinKind(emp), JoinKind::LeftOuter);
+        EXPECT_EQ(r.tables.joinKind(prod), JoinKind::RightOuter);
+        EXPECT_EQ(r.tables.joinMatch(prod), MatchKind::ApproximateHigh);
+        EXPECT_EQ(r.tables.joinKind(lines), JoinKind::None);
+        const std::vector<std::pair<int, int>> custPairs{
+            {fieldOf(r.model, 0, "cust_id"), fieldOf(r.model, cust, "cust_id")},
+            {fieldOf(r.model, 0, "memo"), fieldOf(r.model, cust, "city")}};
+        EXPECT_EQ(r.tables.joinPairs(cust), custPairs);
+        EXPECT_EQ(r.tables.session().GetCurrentDataSource(), GetParam().dsn);
+    }
+};
+
+TEST_P(SqlReportFile, SavedReopenedAndSavedAgainKeepsItsJoinsAndNoLogon) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    const auto first = dir / "first.kqd", second = dir / "second.kqd", third = dir / "third.kqd";
+    {
+        Report r;
+        build(r);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_EQ(r.doc.SaveReportFile(first), Outcome::Done);
+    }
+    const std::string bytes = test::readFile(first);
+    EXPECT_EQ(bytes.find("Secret-7731"), std::string::npos);
+    EXPECT_EQ(bytes.find("reportuser"), std::string::npos);
+    EXPECT_NE(bytes.find(GetParam().dsn), std::string::npos);
+    for (const auto& [from, to] : {std::pair{first, second}, std::pair{second, third}}) {
+        Report r;  // not connected: the read connects the report's data source
+        ASSERT_EQ(r.doc.OpenReportFile(from), Outcome::Done) << ::testing::PrintToString(messages.texts);
+        expectJoinsBack(r);
+        ASSERT_EQ(r.doc.SaveReportFile(to), Outcome::Done);
+    }
+    // The first reopen moves the page and record-number entries behind the
+    // joined tables' fields; from then on a save keeps every byte.
+    EXPECT_EQ(recordsOf(third), recordsOf(second));
+    EXPECT_TRUE(messages.texts.empty()) << ::testing::PrintToString(messages.texts);
+}
+
+TEST_P(SqlReportFile, AJoinFieldThatIsGoneBecomesAPlaceholder) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    const auto file = dir / "user.kqd";
+    {
+        Report r;
+        build(r);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        // The join's field is renamed as if the column went from the table.
+        r.model.GetFieldEntry(fieldOf(r.model, slotAliased(r.model, "EMP"), "emp_id"))->name = "gone_id";
+        ASSERT_EQ(r.doc.SaveReportFile(file), Outcome::Done);
+    }
+    {
+        Report r;
+        ASSERT_EQ(r.doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(messages.texts);
+        const int emp = slotAliased(r.model, "EMP");
+        const int placeholder = fieldOf(r.model, emp, "?_gone_id");
+        ASSERT_GE(placeholder, 0);
+        EXPECT_EQ(r.tables.joinPairs(emp).at(0).second, placeholder);
+        EXPECT_TRUE(r.model.GetFieldEntry(placeholder)->useFlags & 0x100);
+        // Saved again, the placeholder keeps the stored name.
+        ASSERT_EQ(r.doc.SaveReportFile(file), Outcome::Done);
+    }
+    Report r;
+    ASSERT_EQ(r.doc.OpenReportFile(file), Outcome::Done);
+    EXPECT_GE(fieldOf(r.model, slotAliased(r.model, "EMP"), "?_gone_id"), 0);
+    EXPECT_LT(fieldOf(r.model, slotAliased(r.model, "EMP"), "?_?_gone_id"), 0);
+}
+
+TEST_P(SqlReportFile, AUserStatementComesBackAndAReportThatCannotReachItsSourceOrIsOfTheOtherEditionFails) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    const auto file = dir / "r.kqd";
+    {
+        Report r;
+        open(r, "select order_id, total as amount from orders");
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_EQ(r.doc.SaveReportFile(file), Outcome::Done);
+    }
+    {
+        Report r;
+        ASSERT_EQ(r.doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(messages.texts);
+        EXPECT_EQ(r.tables.userStatement(), "select order_id, total as amount from orders");
+        EXPECT_GE(fieldOf(r.model, 0, "amount"), 0);
+    }
+    {
+        Report r;
+        r.tables.SetDataSourceReplacement("", "KzNoSuchSource");
+        messages.texts.clear();
+        EXPECT_EQ(r.doc.OpenReportFile(file), Outcome::Failed);
+        ASSERT_FALSE(messages.texts.empty());
+        EXPECT_NE(messages.texts.back().find("Error reading report"), std::string::npos) << messages.texts.back();
+    }
+    CKzComposite model;
+    XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    model.host = &doc;
+    messages.texts.clear();
+    EXPECT_EQ(doc.OpenReportFile(file), Outcome::Failed);
+    EXPECT_FALSE(messages.texts.empty());
+}
+
+// The specification listing of a report of the SQL edition: its data
+// source with driver and DBMS, the SELECT statement wrapped before column
+// 75, and each column's type as the data source names it.
+TEST_P(SqlReportFile, TheListingShowsTheDataSourceStatementAndTypes) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    Report r;
+    build(r);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    listing::ListingInput in(r.doc, r.model);
+    in.edition = Edition::Sql;
+    const std::vector<std::string> lines = listing::buildSpecificationListing(in);
+    auto lineWith = [&](const std::string& text) -> std::size_t {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos) return i;
+        return lines.size();
+    };
+    EXPECT_LT(lineWith("        Data Source: " + GetParam().dsn), lines.size());
+    EXPECT_LT(lineWith("DS Driver DBMS: " + std::string(GetParam().postgres ? "PostgreSQL" : "SQLite") + "  Version: "),
+              lines.size());
+    const std::size_t select = lineWith("SELECT STATEMENT"), types = lineWith("FIELD DATA TYPES");
+    ASSERT_LT(select + 2, types);
+    EXPECT_EQ(lines[select + 1].rfind("        select", 0), 0u) << lines[select + 1];
+    // The statement's own lines start at indent 8, a wrapped one at 10.
+    std::string statement;
+    for (std::size_t i = select + 1; i < types && !lines[i].empty(); ++i) {
+        EXPECT_LT(lines[i].size(), 75u) << lines[i];
+        EXPECT_EQ(lines[i].rfind("        ", 0), 0u) << lines[i];
+        statement += lines[i];
+    }
+    EXPECT_NE(statement.find("join"), std::string::npos) << statement;
+    const std::size_t date = lineWith("        order_date ");
+    ASSERT_LT(date, lines.size());
+    EXPECT_NE(lines[date].find(" Date     "), std::string::npos) << lines[date];
+    std::string native = lines[date].substr(lines[date].rfind(' ') + 1);
+    for (char& ch : native) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(native, "date") << lines[date];
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SqlReportFile, ::testing::ValuesIn(test::sqlDatabases()),
+                         [](const auto& info) { return info.param.name(); });
+
+}  // namespace
+}  // namespace kz::sql
