@@ -7,6 +7,7 @@
 #include "services/doc_settings.h"
 #include "document/kz_doc.h"
 #include "document/measure.h"
+#include "document/sql_builtins.h"
 #include "expr/definitions/text_file_reader.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
@@ -108,10 +109,12 @@ void attachDictionaries(CKzDoc& doc, CKzComposite& model, const DocSettings& s, 
 }
 
 void connectRecordModel(CKzDoc& doc, CKzComposite& model, Edition edition) {
-    if (edition == Edition::Sql)
+    if (edition == Edition::Sql) {
         sql::SqlTables::attach(model).session().settings = sql::readSqlSettings("kqd.ini");
-    else
+        doc::installSqlBuiltins();
+    } else {
         XbaseTables::attach(model);
+    }
     expr::useModelTextFileReader(model);
     model.host = &doc;
 }

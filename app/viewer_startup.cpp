@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "app/kz_app.h"
 #include "app/main_frame.h"
@@ -24,10 +26,12 @@
 #include "platform/strings/message_text.h"
 #include "platform/ui/template_dialog.h"
 #include "services/settings_file.h"
+#include "sql/sql_tables.h"
 #include "viewer/document_report_service.h"
 #include "viewer/fax_detector.h"
 #include "viewer/viewer_command_line.h"
 #include "viewer/viewer_runtime.h"
+#include "viewer/viewer_strings.h"
 
 namespace kz {
 
@@ -61,16 +65,55 @@ ViewerServiceProvider& defaultViewerServices() {
     return provider;
 }
 
+namespace {
+
+// The SQL viewer's switches on its data layer; false after the message.
+bool applySqlViewerSwitches(CKzDoc* doc, viewer::ViewerCommandLine& cl) {
+    sql::SqlTables* tables = doc && doc->RecordModel() ? sql::SqlTables::of(*doc->RecordModel()) : nullptr;
+    if (!tables) return true;
+    sql::SqlSession& session = tables->session();
+    // The reports' logon: /U and /P; a password also from a file only its
+    // owner reads (/P@file) or from the environment, so that none need
+    // stand on a command line others can list.
+    std::optional<std::string> password;
+    if (cl.password) {
+        std::string error;
+        password = viewer::passwordFromSwitch(*cl.password, &error);
+        if (!password) {
+            showMessage(kMsgError, "kqdrun: " + error);
+            return false;
+        }
+    } else if (const char* env = std::getenv("KQDRUN_PASSWORD")) {
+        password = std::string(env);
+    }
+    if (password) session.SetLogonPassword(*password);
+    if (cl.userName) session.SetLogonUserName(*cl.userName);
+    if (cl.password) std::fill(cl.password->begin(), cl.password->end(), '\0');
+    if (password) std::fill(password->begin(), password->end(), '\0');
+    std::string error;
+    if (cl.connectText && !session.SetConnectSuffix(*cl.connectText, &error)) {
+        showMessage(kMsgError, viewer::refusalText({viewer::kStrBadArgument, 0}) + (error.empty() ? "" : ": " + error));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CKzApp::StartViewer(const std::string& commandLine) {
     viewerCommandLine_ = std::make_unique<viewer::ViewerCommandLine>();
     viewer::ViewerCommandLine& cl = *viewerCommandLine_;
     auto isCompound = [](std::string_view p) { return doc::isCompoundFile(files::resolvePath(p)); };
-    if (auto refused = viewer::parseViewerCommandLine(commandLine, cl, isCompound)) {
+    if (auto refused = viewer::parseViewerCommandLine(commandLine, cl, isCompound, kind.sql())) {
         showMessage(kMsgError, viewer::refusalText(*refused));
         exitStatus = static_cast<int>(viewer::ExitStatus::RunError);
         return false;
     }
     if (cl.noSplash) splashEnabled = 0;
+    if (kind.sql() && !applySqlViewerSwitches(doc_.get(), cl)) {
+        exitStatus = static_cast<int>(viewer::ExitStatus::RunError);
+        return false;
+    }
     // The switches replace the settings read at start-up.
     DefaultSettings& d = settings_->defaults;
     if (cl.dataDir) d.dataDir = withSlash(*cl.dataDir);
@@ -133,6 +176,7 @@ void CKzApp::RunViewer() {
     const SettingsFile ini(libraryManager_.settingsFile());
     env.commentsOnlyAtStart = ini.getInt("Special", "CommentsOnlyAtStartOfLine", 1) != 0;
     env.splashEnabled = splashEnabled != 0;
+    env.sqlEdition = kind.sql();
 
     ViewerServiceProvider& provider = viewerServices ? *viewerServices : defaultViewerServices();
     const std::unique_ptr<viewer::PrinterCatalog> printers = provider.makePrinterCatalog();

@@ -9,10 +9,12 @@ namespace kz::viewer {
 
 namespace {
 
-constexpr std::array<std::string_view, 21> kTextKeys = {
+// The last five are the SQL viewer's.
+constexpr std::array<std::string_view, 26> kTextKeys = {
     "RI_MASTER",  "RI_LIBRARY", "RI_REPORT",  "RI_OUTFILE", "RI_CHKTIME", "RI_PRINTER", "RI_QUERY",
     "RI_FILTER",  "RI_MEMO",    "RI_FONTFIL", "RI_LOSCOPE", "RI_HISCOPE", "RI_SCOPE",   "RI_MINDEX",
-    "RI_PREVIEW", "RI_DBC",     "RI_WPTR",    "RI_WPORT",   "RI_WTITLE",  "RI_EXPDST",  "RI_REPPICK"};
+    "RI_PREVIEW", "RI_DBC",     "RI_WPTR",    "RI_WPORT",   "RI_WTITLE",  "RI_EXPDST",  "RI_REPPICK",
+    "RI_DSOURCE", "RI_DB",      "RI_INCLUDE", "RI_WHERE",   "RI_REPLACE"};
 constexpr std::array<std::string_view, 9> kFlagKeys = {"RI_OUTAPPN", "RI_PEQUIT", "RI_NOESC", "RI_TEST", "RI_DISPERR",
                                                        "RI_STATUS",  "RI_WCTRL",  "RI_WMIN",  "RI_WMAX"};
 constexpr std::array<std::string_view, 9> kNumberKeys = {"RI_BEGPAGE", "RI_ENDPAGE", "RI_COPIES",

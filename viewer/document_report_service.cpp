@@ -17,6 +17,7 @@
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "run/job/page_job.h"
+#include "sql/sql_tables.h"
 #include "viewer/control_keys.h"
 #include "viewer/printer_catalog.h"
 #include "viewer/report_reading.h"
@@ -60,6 +61,32 @@ bool DocumentReportService::isCompoundFile(const std::string& path) { return doc
 
 bool DocumentReportService::isCompoundFileInUse(const std::string& path) { return doc_.IsCompoundFileInUse(path); }
 
+namespace {
+
+// The SQL viewer's keys reach the report's statement: the data source to
+// read instead of the report's own and the text added to its connect
+// string, a condition for the statement (refused when it could end the
+// statement or hide the rest of it) and the values of its parameter
+// markers. Nothing for a report of the Xbase edition.
+bool applySqlRunValues(CKzComposite& model, const RunValues& run) {
+    sql::SqlTables* tables = sql::SqlTables::of(model);
+    if (!tables) return true;
+    tables->SetDataSourceReplacement({}, run.dataSource);
+    std::string error;
+    if (!tables->session().SetConnectSuffix(run.connectSuffix, &error)) {
+        runError(messageText(kStrBadValue, {std::string_view("RI_DSOURCE")}) + (error.empty() ? "" : ": " + error));
+        return false;
+    }
+    if (!tables->SetAdditionalCondition(run.where, &error)) {
+        runError(messageText(kStrBadValue, {std::string_view("RI_WHERE")}) + (error.empty() ? "" : ": " + error));
+        return false;
+    }
+    tables->SetReplacements(run.replace);
+    return true;
+}
+
+}  // namespace
+
 template <typename Open>
 OpenResult DocumentReportService::openWithRun(RunValues& run, Open open) {
     // The run's changes go into the report as it is read: its paths and
@@ -72,6 +99,7 @@ OpenResult DocumentReportService::openWithRun(RunValues& run, Open open) {
         // The report dictionary is read for a run that shows the query dialog.
         if (CKzComposite* m = d.RecordModel())
             m->dictionary->enableForRun(run.queryLetter == 'I' || run.queryLetter == '?');
+        if (CKzComposite* m = d.RecordModel(); m && !applySqlRunValues(*m, run)) return Outcome::Failed;
         const Outcome loaded = d.LoadIntoModel();
         if (loaded != Outcome::Done) return loaded;
         CKzComposite* model = d.RecordModel();

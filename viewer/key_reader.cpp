@@ -180,8 +180,25 @@ int readTextControlFile(KeyContext& k, const std::vector<ControlEntry>& entries)
 
     r.displayErrors = keys.flag("RI_DISPERR", 0) != 0;
     r.statusWindow = keys.flag("RI_STATUS", 0) != 0;
-    r.databaseContainer = keys.text("RI_DBC", 128);
+    if (!k.sql) r.databaseContainer = keys.text("RI_DBC", 128);
     r.masterTable = keys.text("RI_MASTER", kPathLimit);
+    if (k.sql) {
+        // RI_DSOURCE: the data source, then after "|||" text for the
+        // connect string.
+        std::string source = keys.text("RI_DSOURCE", 1000);
+        r.connectSuffix.clear();
+        if (const std::size_t bars = source.find("|||"); bars != std::string::npos) {
+            r.connectSuffix = source.substr(bars + 3);
+            source.resize(bars);
+        }
+        if (source.size() > 32) {
+            k.messages.errorId(kStrBadValue, {std::string_view("RI_DSOURCE")});
+            source.resize(32);
+        }
+        r.dataSource = source;
+        r.database = keys.text("RI_DB", kPathLimit);
+        r.replace = keys.text("RI_REPLACE", 1023);
+    }
     r.memo = keys.text("RI_MEMO", kPathLimit);
     r.fontFile = keys.text("RI_FONTFIL", kPathLimit);
     r.libraryPath = keys.text("RI_LIBRARY", kPathLimit);
@@ -204,11 +221,15 @@ int readTextControlFile(KeyContext& k, const std::vector<ControlEntry>& entries)
     r.testPattern = keys.flag("RI_TEST", 0) != 0;
     applyTestForcing(r);
     r.runKind = keys.number("RI_RUNKIND", 0) == 2 ? 2 : 0;
-    applyQuery(k, keys.text("RI_QUERY", 1));
+    applyQuery(k, keys.text(k.sql ? "RI_INCLUDE" : "RI_QUERY", 1));
 
     r.filter.clear();
     if (r.queryLetter == 'O') {
         if (const ControlEntry* f = keys.find("RI_FILTER"); f && !f->value.empty()) r.filter = f->value;
+    }
+    if (k.sql) {
+        const ControlEntry* where = keys.find("RI_WHERE");
+        r.where = where ? where->value : std::string();
     }
 
     r.printerName = keys.text("RI_WPTR", 220);
@@ -218,11 +239,14 @@ int readTextControlFile(KeyContext& k, const std::vector<ControlEntry>& entries)
     r.exportDestination = keys.text("RI_EXPDST", 8);
     checkExportDestination(k);
 
-    if (Check c = applyScope(k, keys.text("RI_SCOPE", 1)); !c.ok) return c.result == 1 ? 0 : c.result;
+    // The SQL edition has no index or scope of its own.
+    if (!k.sql) {
+        if (Check c = applyScope(k, keys.text("RI_SCOPE", 1)); !c.ok) return c.result == 1 ? 0 : c.result;
 
-    r.lowScope = keys.text("RI_LOSCOPE", 250);
-    r.highScope = keys.text("RI_HISCOPE", 250);
-    if (!applyMasterIndex(k, keys.text("RI_MINDEX", kPathLimit)).ok) return 0;
+        r.lowScope = keys.text("RI_LOSCOPE", 250);
+        r.highScope = keys.text("RI_HISCOPE", 250);
+        if (!applyMasterIndex(k, keys.text("RI_MINDEX", kPathLimit)).ok) return 0;
+    }
 
     r.window.border = keys.number("RI_WBORDER", -1);
     r.window.control = keys.flag("RI_WCTRL", 1);

@@ -25,6 +25,7 @@ struct KeyContext {
     ViewerFrame& frame;
     std::string currentFolder;  // where a bare RI_OUTFILE goes
     std::string libraryFolder;  // where a bare RI_REPORT or RI_LIBRARY is found (LibDir)
+    bool sql = false;           // the SQL viewer's key set
 };
 
 // The value readers of a text source.

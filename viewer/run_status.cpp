@@ -70,6 +70,21 @@ StatusForm fileFormFor(RunMode mode) {
 }
 
 std::string statusFileName(const StatusNameInputs& in) {
+    if (in.sql) {
+        // Always the text form; a /O name without a folder goes into the
+        // start-up folder as it stands.
+        if (in.mode != RunMode::PrintReport && in.oSwitch) {
+            std::string name = *in.oSwitch;
+            while (name.size() > 1 && files::isSeparator(name.back())) name.pop_back();
+            if (auto existing = files::findExisting(name); existing && files::isDirectory(*existing))
+                return withSlash(existing->string()) + kSqlStatusName;
+            if (!hasSeparatorOrDrive(name)) return withSlash(in.startupFolder) + name;
+            return files::resolvePath(name).string();
+        }
+        const std::string& folder =
+            in.mode == RunMode::PrintReport || !in.hadArguments ? in.linkFolder : in.startupFolder;
+        return withSlash(folder) + kSqlStatusName;
+    }
     const bool text = fileFormFor(in.mode) == StatusForm::Text;
     const std::string defaultName = in.mode == RunMode::PrintReport ? kDbaseStatusName
                                     : text                          ? kTextStatusName
@@ -145,8 +160,9 @@ std::string dbaseStatusRecord(char letter, std::string_view message, int reports
     return r;
 }
 
-std::string textStatus(bool withCode, char letter, std::string_view message, int reports, int pages, int recordNumber) {
-    std::string t = "[KZD Runtime output]\r\n";
+std::string textStatus(bool withCode, char letter, std::string_view message, int reports, int pages, int recordNumber,
+                       bool sql) {
+    std::string t = sql ? "[KQD Runtime output]\r\n" : "[KZD Runtime output]\r\n";
     if (withCode) {
         t += "RO_ECODE=";
         t += letter;
@@ -196,7 +212,7 @@ void RunStatus::write(bool withMessage, std::string_view message, char letter, i
     const int record = run_.controlRecordNumber;
     switch (form_) {
     case StatusForm::Text:
-        if (!writeReplacing(file_, textStatus(true, letter, message, reports_, pagesValue, record))) lost();
+        if (!writeReplacing(file_, textStatus(true, letter, message, reports_, pagesValue, record, sql_))) lost();
         return;
     case StatusForm::Dbase: {
         if (fd_ < 0) lost();

@@ -19,6 +19,7 @@ enum class StatusForm { Text, Dbase, Conversation };
 
 // Default names of the two file forms.
 inline constexpr const char* kTextStatusName = "kzdrun.out";
+inline constexpr const char* kSqlStatusName = "kqdrun.out";  // the SQL viewer's, always the text form
 inline constexpr const char* kDbaseStatusName = "KZUNOUT.DBF";
 
 // What the status file name is made from.
@@ -28,6 +29,7 @@ struct StatusNameInputs {
     bool hadArguments = false;
     std::string startupFolder;  // the current folder when the viewer started
     std::string linkFolder;     // the folder of kzdlink.ini's kzdlink key
+    bool sql = false;           // the SQL viewer: the text form, kqdrun.out
 };
 // The form written for a run mode (text for modes 1 and 2, dBASE else).
 StatusForm fileFormFor(RunMode mode);
@@ -42,7 +44,9 @@ std::string flattenLineBreaks(std::string_view text);
 std::string dbaseStatusHeader();
 std::string dbaseStatusRecord(char letter, std::string_view message, int reports, int pages, int recordNumber);
 // The text form, whole.
-std::string textStatus(bool withCode, char letter, std::string_view message, int reports, int pages, int recordNumber);
+// sql: the SQL viewer's header line.
+std::string textStatus(bool withCode, char letter, std::string_view message, int reports, int pages, int recordNumber,
+                       bool sql = false);
 
 // Told when the status file cannot be opened (the box that always shows).
 class StatusAlerts {
@@ -62,6 +66,7 @@ public:
     RunStatus& operator=(const RunStatus&) = delete;
 
     void setForm(StatusForm form) { form_ = form; }
+    void setSqlEdition(bool on) { sql_ = on; }
     StatusForm form() const { return form_; }
     void setFileName(std::string path) { file_ = std::move(path); }
     const std::string& fileName() const { return file_; }
@@ -96,6 +101,7 @@ private:
     ViewerConversation* conversation_;
     StatusAlerts& alerts_;
     StatusForm form_ = StatusForm::Dbase;
+    bool sql_ = false;
     std::string file_;
     bool open_ = false;
     bool closed_ = false;

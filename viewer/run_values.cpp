@@ -25,6 +25,11 @@ void RunValues::reset() {
     fontFile.clear();
     libraryPath.clear();
     filter.clear();
+    dataSource.clear();
+    connectSuffix.clear();
+    database.clear();
+    where.clear();
+    replace.clear();
     displayErrors = true;
     firstPage = lastPage = copies = controlRecordNumber = 0;
     destination = kDestPrinter;

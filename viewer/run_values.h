@@ -126,6 +126,13 @@ struct RunValues {
     std::string libraryPath;     // RI_LIBRARY as given
     std::string filter;          // RI_FILTER when RI_QUERY is O: the run's query text
 
+    // ---- the SQL viewer's keys
+    std::string dataSource;     // RI_DSOURCE before "|||" (32): read instead of the report's own
+    std::string connectSuffix;  // RI_DSOURCE after "|||": added to the connect string
+    std::string database;       // RI_DB
+    std::string where;          // RI_WHERE: a condition added to the report's statement
+    std::string replace;        // RI_REPLACE (1023): values of the statement's parameter markers
+
     // Every value back to its default before a control source is read (the
     // overrides, the entries and the status file name stay).
     void reset();

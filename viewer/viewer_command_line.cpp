@@ -1,6 +1,10 @@
 #include "viewer/viewer_command_line.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/codepage/codepage.h"
 #include "platform/runtimeapi/conversation_names.h"
@@ -34,7 +38,7 @@ unsigned parseLanguageId(std::string_view text) {
 }
 
 std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, ViewerCommandLine& out,
-                                                         const CompoundFileTest& isCompound) {
+                                                         const CompoundFileTest& isCompound, bool sql) {
     out = ViewerCommandLine{};
     CommandLineTable table;
     if (!splitCommandLine(text, table)) return refusal(kStrBadArgument);
@@ -60,7 +64,7 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
             out.reportName = joined;
             return std::nullopt;
         }
-        if ((ext == "TXT" && joined[0] != '@') || ext == "KZS") {
+        if ((ext == "TXT" && joined[0] != '@') || ext == (sql ? "KQS" : "KZS")) {
             out.args = {joined};
             out.mode = RunMode::TextControlFile;
             out.controlFile = joined;
@@ -83,6 +87,49 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
                 return std::nullopt;
             };
             std::optional<CommandLineRefusal> bad;
+            if (sql) {
+                // The SQL viewer's own switches; the others are the Xbase
+                // viewer's, less /W and /X.
+                switch (l1) {
+                case 'C':
+                    switch (l2) {
+                    case 'S':
+                        if (value3.empty()) return refusal(kStrBadCsSwitch);
+                        bad = once(out.controlSource, value3.substr(0, 32),
+                                   refusal(kStrDuplicateSwitch, kStrSwitchDataSource));
+                        break;
+                    case 'D':
+                        bad = once(out.controlDatabase, value3, refusal(kStrDuplicateSwitch, kStrSwitchDatabase));
+                        break;
+                    case 'P':
+                        bad = once(out.controlPassword, value3, refusal(kStrDuplicateSwitch, kStrSwitchPassword));
+                        break;
+                    case 'U':
+                        bad = once(out.controlUserName, value3, refusal(kStrDuplicateSwitch, kStrSwitchUserName));
+                        break;
+                    default: return refusal(kStrBadArgument);
+                    }
+                    if (bad) return bad;
+                    continue;
+                case 'P':
+                    if ((bad = once(out.password, value2, refusal(kStrDuplicateSwitch, kStrSwitchPassword))))
+                        return bad;
+                    continue;
+                case 'U':
+                    if ((bad = once(out.userName, value2, refusal(kStrDuplicateSwitch, kStrSwitchUserName))))
+                        return bad;
+                    continue;
+                case 'E':
+                    // Given twice: the switch's name is the memo editor's
+                    // in the shared string table, so the plain refusal.
+                    if ((bad = once(out.connectText, value2, refusal(kStrBadArgument)))) return bad;
+                    continue;
+                case 'S': return refusal(kStrNoSSwitch);
+                case 'W':
+                case 'X': return refusal(kStrBadArgument);
+                default: break;
+                }
+            }
             switch (l1) {
             case 'A':
                 if (l2 != 'L') return refusal(kStrBadArgument);
@@ -179,6 +226,29 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
         out.controlTable = a;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> passwordFromSwitch(const std::string& value, std::string* error) {
+    if (value.empty() || value[0] != '@') return value;
+    const std::string path = value.substr(1);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error) *error = "the password file " + path + " cannot be read";
+        return std::nullopt;
+    }
+    // A password others may read is no secret: such a file is refused.
+    if ((st.st_mode & 077) != 0 || st.st_uid != ::getuid()) {
+        if (error) *error = "the password file " + path + " may be read by others (it must be 0600)";
+        return std::nullopt;
+    }
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        if (error) *error = "the password file " + path + " cannot be read";
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
 }
 
 std::string refusalText(const CommandLineRefusal& refusal) {

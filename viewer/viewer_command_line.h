@@ -39,6 +39,14 @@ struct ViewerCommandLine {
     std::string controlFile;             // /T, @, or the lone text control file
     std::string controlTable;            // the plain argument naming a control table
     std::vector<std::uint32_t> records;  // control record numbers
+    // The SQL viewer's logon and data-source switches.
+    std::optional<std::string> userName;         // /U: the reports' logon user
+    std::optional<std::string> password;         // /P: the reports' logon password
+    std::optional<std::string> connectText;      // /E: text added to the connect string
+    std::optional<std::string> controlSource;    // /CS: the control table's data source (32)
+    std::optional<std::string> controlDatabase;  // /CD
+    std::optional<std::string> controlUserName;  // /CU
+    std::optional<std::string> controlPassword;  // /CP
     bool hadArguments = false;
 
     // Whether the conversation replaces the status file.
@@ -54,8 +62,17 @@ struct CommandLineRefusal {
 
 // Parses the text after the program's name. Nothing when the line is
 // accepted; else why not. isCompound tells a report file.
+// The SQL viewer (sql) takes its own switch set and text control files
+// named .KQS.
 std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, ViewerCommandLine& out,
-                                                         const CompoundFileTest& isCompound = hasCompoundSignature);
+                                                         const CompoundFileTest& isCompound = hasCompoundSignature,
+                                                         bool sql = false);
+
+// A password switch's value: "@file" reads the password from the first
+// line of a file only its owner may read or write (0600 or stricter); any
+// other value is the password itself. Nothing (why in *error) when the
+// file is refused or cannot be read.
+std::optional<std::string> passwordFromSwitch(const std::string& value, std::string* error);
 
 // The message that says why a command line was refused.
 std::string refusalText(const CommandLineRefusal& refusal);

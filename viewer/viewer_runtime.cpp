@@ -63,7 +63,7 @@ CKzRuntime::~CKzRuntime() {
 CKzRuntime* CKzRuntime::current() { return g_current; }
 
 KeyContext CKzRuntime::keyContext() {
-    return KeyContext{run_, messages_, reports_, frame_, env_.startupFolder, env_.libraryFolder};
+    return KeyContext{run_, messages_, reports_, frame_, env_.startupFolder, env_.libraryFolder, env_.sqlEdition};
 }
 
 // ---- the run loop -------------------------------------------------------------
@@ -153,9 +153,12 @@ bool CKzRuntime::OpenStatusOutput() {
     in.hadArguments = commandLine_.hadArguments;
     in.startupFolder = env_.startupFolder;
     in.linkFolder = env_.linkFolder;
+    in.sql = env_.sqlEdition;
     run_.statusFile = statusFileName(in);
     status_.setFileName(run_.statusFile);
-    if (!commandLine_.conversationMode()) status_.setForm(fileFormFor(commandLine_.mode));
+    status_.setSqlEdition(env_.sqlEdition);
+    if (!commandLine_.conversationMode())
+        status_.setForm(env_.sqlEdition ? StatusForm::Text : fileFormFor(commandLine_.mode));
     if (commandLine_.conversationId) {
         std::string found;
         const Handshake h = conversation_ ? conversation_->handshake(&found) : Handshake::Missing;
@@ -350,9 +353,11 @@ bool CKzRuntime::RunNamedReport() {
     StatusNameInputs in;
     in.mode = RunMode::PrintReport;
     in.linkFolder = env_.linkFolder;
+    in.sql = env_.sqlEdition;
     run_.statusFile = statusFileName(in);
     status_.setFileName(run_.statusFile);
-    status_.setForm(StatusForm::Dbase);
+    status_.setSqlEdition(env_.sqlEdition);
+    status_.setForm(env_.sqlEdition ? StatusForm::Text : StatusForm::Dbase);
     run_.reset();
     run_.destination = kDestPrint;
     run_.statusWindow = true;

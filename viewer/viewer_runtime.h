@@ -32,6 +32,7 @@ struct ViewerEnvironment {
     std::string libraryFolder;        // the report library folder (LibDir)
     bool commentsOnlyAtStart = true;  // [Special] CommentsOnlyAtStartOfLine
     bool splashEnabled = false;
+    bool sqlEdition = false;  // kqdrun: the SQL key set
 };
 
 // The seams the run goes through.

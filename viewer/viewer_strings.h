@@ -14,6 +14,12 @@ enum ViewerStringId : unsigned {
     kStrSwitchAllowWrites = 1042,
     kStrSwitchIndexExtension = 1043,
     kStrSwitchCommandFile = 1053,
+    kStrSwitchDatabase = 1035,  // the SQL viewer's switches
+    kStrSwitchPassword = 1037,
+    kStrSwitchUserName = 1039,
+    kStrSwitchDataSource = 1068,
+    kStrNoSSwitch = 1080,
+    kStrBadCsSwitch = 1107,
     kStrBadImageDirectory = 776,
     kStrBadReportLibrary = 752,
     kStrNoMemoryForBuffers = 1012,
