@@ -1,9 +1,13 @@
 // kzsample DEFINITION REPORT
 // Makes a report file from a text report definition over its master table
-// (the definition's MasterTable, found beside the definition): the bands,
+// (the definition's MasterTable, found beside the definition; or, when
+// [Report] names a DataSource, the table of that ODBC data source, which
+// makes a report of the SQL edition: UserName and Password are the logon
+// of the connection only, never stored in the report): the bands,
 // fields, texts, totals, sort and groups it describes, each field and text
 // at the place the definition gives it, saved by the report writer. The
 // demo's sample report is made this way at build time.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +17,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/profile/profile.h"
+#include "sql/sql_tables.h"
 #include "xbase/xbase_tables.h"
 
 namespace {
@@ -38,17 +43,34 @@ int main(int argc, char** argv) {
     const std::filesystem::path report = std::filesystem::absolute(argv[2]);
     const std::string masterName = kz::profile::getString(script.string(), "Report", "MasterTable", {}, 261);
     if (masterName.empty()) return fail("the definition names no MasterTable: " + script.string());
-    std::string master = (script.parent_path() / masterName).string();
+    const std::string dataSource = kz::profile::getString(script.string(), "Report", "DataSource", {}, 33);
+    std::string master = dataSource.empty() ? (script.parent_path() / masterName).string() : masterName;
 
     kz::CKzComposite model;
-    kz::XbaseTables::attach(model);
     kz::CKzDoc doc;
+    if (dataSource.empty()) {
+        kz::XbaseTables::attach(model);
+    } else {
+        kz::sql::SqlSession& session = kz::sql::SqlTables::attach(model).session();
+        session.SetLogonUserName(kz::profile::getString(script.string(), "Report", "UserName", {}, 129));
+        {
+            std::string password = kz::profile::getString(script.string(), "Report", "Password", {}, 129);
+            session.SetLogonPassword(password);
+            std::fill(password.begin(), password.end(), '\0');
+        }
+        if (session.ConnectDataSource(dataSource, false) != 1)
+            return fail("cannot connect the data source " + dataSource + ": " + session.lastError());
+        session.SetCurrentDataSource(dataSource);
+        session.ClearLogonInfo();
+        doc.edition = kz::Edition::Sql;
+    }
     doc.SetRecordModel(&model, nullptr);
+    model.host = &doc;
     doc.NewEmptyReport();
     int slot = -1;
     if (model.source().openTable(master, slot, true, nullptr) != kz::EngineError::Ok)
         return fail("cannot open the master table " + master);
-    doc.paths.set(kz::kPathMasterTable, master);
+    if (dataSource.empty()) doc.paths.set(kz::kPathMasterTable, master);
     doc.paths.set(kz::kPathWizardScript, script.string());
 
     kz::doc::ModelScriptHost host(doc, model);

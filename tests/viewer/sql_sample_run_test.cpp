@@ -1,0 +1,138 @@
+// The sample report's SQL twin: the sample rows copied into an SQLite data
+// source, the twin definition made into a report of the SQL edition by
+// kzsample, and kqdrun running it unattended prints and exports what
+// kzdrun does with the table report; the run's keys reach the statement.
+// Also the SQL viewer's own switches.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace kz::test {
+namespace {
+
+std::filesystem::path sourceDir() { return KZ_TEST_SOURCE_DIR; }
+std::string program(const char* name) { return (std::filesystem::path(KZ_TEST_BUILD_DIR) / "bin" / name).string(); }
+
+struct SqlSampleRun : ::testing::Test {
+    TempDir dir;
+    std::string odbc;  // the environment naming the sample's data source
+
+    void SetUp() override {
+        const std::filesystem::path sql = dir / "sample-sql";
+        ASSERT_EQ(std::system(
+                      ("'" + (sourceDir() / "scripts" / "sample-sql").string() + "' '" + sql.string() + "' > /dev/null")
+                          .c_str()),
+                  0);
+        odbc = "ODBCSYSINI='" + sql.string() + "' ODBCINI='" + (sql / "odbc.ini").string() + "' ";
+        std::filesystem::copy_file(sourceDir() / "samples" / "orders.dbf", dir / "orders.dbf");
+        std::filesystem::copy_file(sourceDir() / "samples" / "orders.spt", dir / "orders.spt");
+        std::filesystem::copy_file(sourceDir() / "samples" / "orders-sql.spt", dir / "orders-sql.spt");
+        ASSERT_EQ(make("orders.spt", "orders.kzd"), 0);
+        ASSERT_EQ(make("orders-sql.spt", "orders.kqd"), 0) << readFile(dir / "make.txt");
+    }
+    int make(const char* definition, const char* report) const {
+        return std::system((odbc + "'" + program("kzsample") + "' '" + (dir / definition).string() + "' '" +
+                            (dir / report).string() + "' > '" + (dir / "make.txt").string() + "' 2>&1")
+                               .c_str());
+    }
+    // Runs a viewer on keys (or switches) in the folder; its exit status.
+    int run(const char* viewer, const std::string& keys, const std::string& options = {}) const {
+        writeFile(dir / "keys.txt", keys);
+        std::filesystem::create_directories(dir / "run");
+        const std::string env = odbc + "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
+                                "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
+        const int status = std::system(("cd '" + dir.path().string() + "' && " + env + program(viewer) + " " + options +
+                                        (keys.empty() ? "" : " keys.txt") + " > log.txt 2>&1")
+                                           .c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string keys(const char* report, const std::string& printer, const std::string& out) const {
+        return "RI_REPORT=" + (dir / report).string() + "\nRI_PRINTER=" + printer + "\nRI_OUTFILE=" + out +
+               "\nRI_DISPERR=N\n";
+    }
+    std::string pdfText(const std::string& pdf) const { return commandOutput("pdftotext -layout '" + pdf + "' -"); }
+};
+
+TEST_F(SqlSampleRun, TheSqlTwinPrintsAndExportsAsTheTableReportDoes) {
+    // No logon and no password in the report of the SQL edition.
+    const std::string bytes = readFile(dir / "orders.kqd");
+    EXPECT_NE(bytes.find("KzSample"), std::string::npos);
+    const std::string pdfKeys = "0\nRI_WPTR=K&Z PDF Export";
+    ASSERT_EQ(run("kzdrun", keys("orders.kzd", pdfKeys, (dir / "table.pdf").string())), 0) << readFile(dir / "log.txt");
+    ASSERT_EQ(run("kqdrun", keys("orders.kqd", pdfKeys, (dir / "sql.pdf").string())), 0)
+        << readFile(dir / "log.txt") << readFile(dir / "kqdrun.out");
+    // The SQL viewer's run status: its own file and header.
+    EXPECT_EQ(readFile(dir / "kqdrun.out").rfind("[KQD Runtime output]\r\nRO_ECODE=", 0), 0u)
+        << readFile(dir / "kqdrun.out");
+    const std::string table = pdfText((dir / "table.pdf").string());
+    EXPECT_NE(table.find("16641.05"), std::string::npos) << table;
+    EXPECT_EQ(pdfText((dir / "sql.pdf").string()), table);
+
+    ASSERT_EQ(run("kzdrun", keys("orders.kzd", "CSV", (dir / "table.csv").string())), 0) << readFile(dir / "log.txt");
+    ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "sql.csv").string())), 0) << readFile(dir / "log.txt");
+    EXPECT_EQ(readFile(dir / "sql.csv"), readFile(dir / "table.csv"));
+}
+
+TEST_F(SqlSampleRun, RunKeysReachTheStatement) {
+    // RI_WHERE keeps the rows the table report's run filter keeps.
+    const std::string csvKeys = keys("orders.kqd", "CSV", (dir / "where.csv").string());
+    ASSERT_EQ(run("kqdrun", csvKeys + "RI_WHERE=QTY > 10\n"), 0) << readFile(dir / "log.txt");
+    ASSERT_EQ(
+        run("kzdrun", keys("orders.kzd", "CSV", (dir / "filter.csv").string()) + "RI_QUERY=O\nRI_FILTER=QTY > 10\n"), 0)
+        << readFile(dir / "log.txt");
+    const std::string rows = readFile(dir / "where.csv");
+    EXPECT_EQ(rows, readFile(dir / "filter.csv"));
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 7) << rows;
+
+    // A condition that could end the statement is refused, nothing written.
+    EXPECT_NE(run("kqdrun",
+                  keys("orders.kqd", "CSV", (dir / "bad.csv").string()) + "RI_WHERE=QTY > 10; delete from orders\n"),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.csv"));
+
+    // RI_DSOURCE reads another data source: one that is not there fails.
+    EXPECT_NE(run("kqdrun", keys("orders.kqd", "CSV", (dir / "other.csv").string()) + "RI_DSOURCE=KzNoSuchSource\n"),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.csv"));
+    ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "same.csv").string()) + "RI_DSOURCE=KzSample\n"), 0)
+        << readFile(dir / "log.txt");
+    const std::string all = readFile(dir / "same.csv");
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 13) << all;  // the names and every record
+}
+
+// The SQL viewer's switches: /S and /CS without a name are refused with
+// their messages; a password file others may read is refused.
+TEST_F(SqlSampleRun, TheSqlViewerSwitches) {
+    struct Case {
+        std::string options;
+        const char* message;
+    } cases[] = {
+        {"/S", "/S is invalid, use /CS to specify the control table data source"},
+        {"/CS", "Invalid /CS syntax, a datasource must follow"},
+        {"/Ualice /Ubob", "Duplicate or invalid user name switch"},
+        {"/W", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        EXPECT_NE(run("kqdrun", {}, c.options), 0);
+        EXPECT_NE(readFile(dir / "log.txt").find(c.message), std::string::npos) << readFile(dir / "log.txt");
+    }
+    writeFile(dir / "pw", "secret\n");
+    ::chmod((dir / "pw").c_str(), 0644);
+    const std::string csvKeys = keys("orders.kqd", "CSV", (dir / "pw.csv").string());
+    EXPECT_NE(run("kqdrun", csvKeys, "/P@" + (dir / "pw").string()), 0);
+    EXPECT_NE(readFile(dir / "log.txt").find("0600"), std::string::npos) << readFile(dir / "log.txt");
+    ::chmod((dir / "pw").c_str(), 0600);
+    EXPECT_EQ(run("kqdrun", csvKeys, "/Ureader /P@" + (dir / "pw").string()), 0) << readFile(dir / "log.txt");
+    EXPECT_TRUE(std::filesystem::exists(dir / "pw.csv"));
+}
+
+}  // namespace
+}  // namespace kz::test
