@@ -287,22 +287,9 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         imageFuncs(&kz::gdi::ImageStore::driverFuncs());
 
     bool fileNamed = false;
-    if (kind.viewer() && kind.sql()) {
-        // The SQL viewer's own keys and control tables are not part of this
-        // build: it runs nothing rather than run without them. A switch it
-        // does not know is refused as the Xbase viewer refuses it, and with
-        // nobody in front of it (no screen) it has nothing to wait for.
-        if (!commandLine.empty() || unattended) {
-            kz::viewer::ViewerCommandLine parsed;
-            if (auto refused = kz::viewer::parseViewerCommandLine(commandLine, parsed)) {
-                kz::showMessage(kz::kMsgError, kz::viewer::refusalText(*refused));
-                exitStatus = static_cast<int>(kz::viewer::ExitStatus::RunError);
-                return false;
-            }
-            kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrNoViewerRun));
-            return false;
-        }
-    } else if (kind.viewer()) {
+    if (kind.viewer()) {
+        // Both viewers: their switches, keys and run control (the SQL
+        // viewer's own differences come with its edition).
         if (!StartViewer(commandLine)) return false;
     } else if (!ParseCommandLine(commandLine, fileNamed)) {
         return false;
@@ -325,7 +312,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         frame_->SetSinglePane(false);
     }
 
-    if (kind.viewer() && !kind.sql()) {
+    if (kind.viewer()) {
         // The viewer's main window stays hidden; its run starts once the
         // message loop runs.
         QTimer::singleShot(0, frame_.get(), [this] { RunViewer(); });

@@ -60,14 +60,16 @@ enum Key : int {
     kKeyTextFile = 32,
     kKeyReportName = 34,
     kKeyNewPage = 35,
+    kKeyDataSource = 36,  // the SQL edition's logon: read by whoever connects
 };
 
 struct KeyName {
     const char* name;
     int code;
 };
-constexpr KeyName kReportKeys[] = {
-    {"MasterTable", kKeyMasterTable}, {"TextFile", kKeyTextFile}, {"ReportName", kKeyReportName}};
+constexpr KeyName kReportKeys[] = {{"MasterTable", kKeyMasterTable}, {"TextFile", kKeyTextFile},
+                                   {"ReportName", kKeyReportName},   {"DataSource", kKeyDataSource},
+                                   {"UserName", kKeyDataSource},     {"Password", kKeyDataSource}};
 constexpr KeyName kActionKeys[] = {{"Menu", kKeyMenu}};
 constexpr KeyName kPageKeys[] = {{"PageSize", kKeyPageSize},          {"TopMargin", kKeyTopMargin},
                                  {"BottomMargin", kKeyBottomMargin},  {"LeftMargin", kKeyLeftMargin},
@@ -289,7 +291,8 @@ public:
         auto& s = doc.settings;
         const std::string v(value);
         switch (code) {
-        case kKeyMasterTable: return true;
+        case kKeyMasterTable:
+        case kKeyDataSource: return true;
         case kKeyTextFile:
             return (!v.empty() && host.setTextFile(v)) || refuse("the text file cannot be read as the report's data");
         case kKeyReportName:

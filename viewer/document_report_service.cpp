@@ -73,7 +73,8 @@ bool applySqlRunValues(CKzComposite& model, const RunValues& run) {
     if (!tables) return true;
     tables->SetDataSourceReplacement({}, run.dataSource);
     std::string error;
-    if (!tables->session().SetConnectSuffix(run.connectSuffix, &error)) {
+    // (without one, the /E text of the command line stays)
+    if (!run.connectSuffix.empty() && !tables->session().SetConnectSuffix(run.connectSuffix, &error)) {
         runError(messageText(kStrBadValue, {std::string_view("RI_DSOURCE")}) + (error.empty() ? "" : ": " + error));
         return false;
     }

@@ -209,9 +209,10 @@ TEST(ViewerUnattended, NeverWaitsForNobody) {
     EXPECT_TRUE(std::filesystem::exists(dir / "city.csv"));
 }
 
-// The SQL viewer with nobody in front of it ends by itself too: with no
-// command line (it would wait in its window) and with one it cannot run;
-// a switch it does not know is refused as the Xbase viewer refuses it.
+// The SQL viewer with nobody in front of it ends by itself too, as the
+// Xbase viewer does: with no command line (it would wait for a report file
+// to be chosen) and with a report it cannot read; a switch it does not
+// know is refused.
 TEST(ViewerUnattended, TheSqlViewerNeverWaitsForNobody) {
     TempDir dir;
     test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "missing.kzd").string() + "\nRI_DISPERR=Y\n");
@@ -220,8 +221,8 @@ TEST(ViewerUnattended, TheSqlViewerNeverWaitsForNobody) {
         int exit;
         const char* said;
     } cases[] = {
-        {"", 1, "The viewer's run control is not part of this build."},
-        {"/Tjobs.txt", 1, "The viewer's run control is not part of this build."},
+        {"", 0, "no screen to show the report file dialog on; cancelled"},
+        {"/Tjobs.txt", 2, "missing.kzd"},
         {"--help", 2, "Invalid or duplicate command line argument"},
     };
     for (const auto& c : cases) {

@@ -49,7 +49,10 @@ struct SqlSampleRun : ::testing::Test {
         const std::string env = odbc + "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
                                 "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
         const int status = std::system(("cd '" + dir.path().string() + "' && " + env + program(viewer) + " " + options +
-                                        (keys.empty() ? "" : " keys.txt") + " > log.txt 2>&1")
+                                        (keys.empty()      ? ""
+                                         : options.empty() ? " keys.txt"
+                                                           : " /Tkeys.txt") +
+                                        " > log.txt 2>&1")
                                            .c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
