@@ -183,6 +183,7 @@ void CMainFrame::ShowDesignView() {
         // the bars and the menus follow its selection and edit cursor.
         SetViewTarget(&designView_->commands());
         SetSelectionFormat(&designView_->selectionFormat());
+        SetPromptSource(designView_);
         struct FramePrompt : design::StatusPrompt {
             CMainFrame* frame = nullptr;
             void showPrompt(const std::string& text) override { frame->SetStatusText(ui::toQt(text)); }

@@ -106,7 +106,7 @@ std::string objectPrompt(const CKzDoc& doc, CKzComposite& model, const PromptObj
     }
     case PromptObject::Kind::Chart: return messageText(kStrPromptChart) + " (" + band + ")";
     case PromptObject::Kind::Embedded:
-        return messageText(kStrPromptEmbedded) + ":   (" + band + ", " +
+        return messageText(kStrPromptEmbedded) + ": " + o.typeName + "  (" + band + ", " +
                sizeText(doc, hundredthsOf(o.widthPixels, o.pixelsPerInchX),
                         hundredthsOf(o.heightPixels, o.pixelsPerInchY)) +
                ")";

@@ -1,12 +1,13 @@
 // Cut, Copy and Paste. The clipboard carries the selected objects as report
-// records (our own record stream: text objects, lines and boxes, pictures
-// and data fields by name, their band lines and left edges counted from
+// records (our own record stream: text objects, lines and boxes, pictures,
+// charts and data fields by name, their band lines and left edges counted from
 // the selection's first line and column), so that another running designer
 // pastes them too. Selected band lines go as band-line records with the
 // objects on them, and a paste puts them back as new lines.
 #include <algorithm>
 #include <climits>
 
+#include "chart/chart_record.h"
 #include "design/design_session.h"
 #include "document/report_codec.h"
 #include "model/composite.h"
@@ -111,7 +112,19 @@ std::string DesignSession::cutOrCopy(bool cut) {
             clip.pictures.push_back(p);
             break;
         }
-        case Source::Embedded: break;
+        case Source::Chart: {
+            // Its frame counted from its band line's top and the first column.
+            chart::ChartEntry e;
+            if (chart::readChartRecord(doc_.charts[static_cast<std::size_t>(o.ref.index)].record, e).error !=
+                chart::ChartReadError::None)
+                break;
+            e.frame = {o.rect.left - baseLeft, o.rect.top - layout_.lineTop(o.run.line), o.rect.right - baseLeft, -1};
+            e.height = o.rect.height();
+            e.bandLine = lineOf(o.run.line);
+            clip.charts.push_back({chart::writeChartRecord(e), false});
+            break;
+        }
+        case Source::Embedded: break;  // its document is no record of the stream
         }
     }
     doc::EncodeResult result;
@@ -154,6 +167,17 @@ bool DesignSession::placeClipObjects(const doc::ReportContent& clip, const std::
         p.line = line(p.line);
         pasted.insert({Source::Picture, static_cast<int>(doc_.pictures.size())});
         doc_.pictures.push_back(std::move(p));
+    }
+    for (const doc::ChartObject& c : clip.charts) {
+        chart::ChartEntry e;
+        if (chart::readChartRecord(c.record, e).error != chart::ChartReadError::None) continue;
+        const int top = layout_.lineTop(line(e.bandLine)) + e.frame.top;
+        const Rect r{e.frame.left + dx, top, e.frame.right + dx, top + std::max(e.height, 1) - 1};
+        doc_.charts.push_back(c);
+        DesignObject o;
+        o.ref = {Source::Chart, static_cast<int>(doc_.charts.size()) - 1};
+        placeGraphic(o, r);
+        pasted.insert(o.ref);
     }
     // A field this report has goes back on the layout when it is not
     // placed; placed already, it gets a reference copy of its own.

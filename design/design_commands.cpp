@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 
 namespace kz::design {
@@ -18,7 +20,9 @@ StatusPrompt& noStatusPrompt() {
 
 namespace {
 
-constexpr unsigned kStrDrawBox = 173, kStrDrawLine = 174, kStrDrawChart = 341;
+constexpr unsigned kStrDrawBox = 173, kStrDrawLine = 174, kStrDrawChart = 341, kStrDrawPicture = 172;
+constexpr unsigned kStrPictureFile = 177, kStrPictureFilter = 209;
+constexpr unsigned kHelpPictureFile = 1072;
 constexpr unsigned kStrMoveWord = 101, kStrMovePrompt = 102, kStrCopyWord = 303;
 
 constexpr std::array kHandled = {
@@ -41,6 +45,7 @@ constexpr std::array kHandled = {
     kCmdInsertLine,
     kCmdInsertBox,
     kCmdInsertChart,
+    kCmdInsertPicture,
     kCmdProperties,
     kCmdFont,
     kCmdAlignment,
@@ -76,6 +81,26 @@ constexpr std::array kHandled = {
     kKeyEscape,
     kKeyShiftSpace,
 };
+
+// ReportImageError: an image-library result said in an error box (with
+// the file's path where the text names it); "not available" says nothing.
+void reportImageError(int code, const std::string& path) {
+    constexpr unsigned kStrDiskFull = 1281, kStrBadPictureFormat = 702, kStrCannotCreatePicture = 766,
+                       kStrCannotOpenFile = 620, kStrNoMemory = 619, kStrNoBitmap = 764;
+    std::string text;
+    switch (code) {
+    case imaging::kImgNoLibrary: return;
+    case imaging::kImgDiskFull: text = messageText(kStrDiskFull); break;
+    case imaging::kImgBadFormat: text = messageText(kStrBadPictureFormat); break;
+    case imaging::kImgCannotCreate: text = messageText(kStrCannotCreatePicture, {std::string_view(path)}); break;
+    case imaging::kImgCannotOpen: text = messageText(kStrCannotOpenFile, {std::string_view(path)}); break;
+    // A file that cannot be read is no case of a missing bitmap.
+    case imaging::kImgCannotRead: text = formatMessage("Cannot read picture file %s", {std::string_view(path)}); break;
+    case imaging::kImgNoMemory: text = messageText(kStrNoMemory); break;
+    default: text = messageText(kStrNoBitmap, {std::string_view(path)}); break;
+    }
+    showMessage(kMsgError, text);
+}
 
 bool isDialog(int id) {
     switch (id) {
@@ -168,6 +193,7 @@ bool DesignCommands::canAct(int id) const {
     case kCmdInsertBandLine: return !busy && session_.canInsertBandLine();
     // The chart sheet places the chart: without it there is no Insert > Chart.
     case kCmdInsertChart: return !busy && dialogs_.offers(kCmdInsertChart);
+    case kCmdInsertPicture: return !busy && session_.isOpen();
     case kKeyTab:
     case kKeyShiftTab: return !busy && session_.layout().count() > 0;
     default: return !busy || id == kKeyEscape;
@@ -265,11 +291,12 @@ void DesignCommands::act(int id) {
     case kCmdPaste: {
         const std::string records = clipboard_.records();
         if (clipboardLineCount(records) == 0) {
-            session_.paste(records);
+            if (session_.paste(records)) session_.warnObjectsOnNewPageLine();
             break;
         }
         LinePastePlace place = session_.linePastePlace();
-        if (dialogs_.choosePastePlace(session_, place)) session_.pasteLines(records, place);
+        if (dialogs_.choosePastePlace(session_, place) && session_.pasteLines(records, place))
+            session_.warnObjectsOnNewPageLine();
         break;
     }
     case kCmdClear: session_.clear(); break;
@@ -298,6 +325,10 @@ void DesignCommands::act(int id) {
     case kCmdInsertChart:
         session_.beginPlacing(DesignSession::Placing::Chart);
         prompt->showPrompt(messageText(kStrDrawChart));
+        break;
+    case kCmdInsertPicture:
+        session_.beginPlacing(DesignSession::Placing::Picture);
+        prompt->showPrompt(messageText(kStrDrawPicture));
         break;
     case kCmdSnapToGrid: session_.snapToGrid = !session_.snapToGrid; break;
     case kCmdGrid: options.grid = !options.grid; break;
@@ -344,6 +375,26 @@ void DesignCommands::act(int id) {
         if (isDialog(id)) dialogs_.run(id, session_);
         break;
     }
+}
+
+void DesignCommands::placeOutlinedPicture() {
+    const std::optional<Rect> outline = session_.takePictureOutline();
+    if (!outline) return;
+    prompt->showPrompt({});
+    FileDialogRequest request;
+    request.title = messageText(kStrPictureFile);
+    request.filter = messageText(kStrPictureFilter);
+    request.initialDirectory = session_.document().imageDirectory;
+    request.helpContext = kHelpPictureFile;
+    const FileDialogAnswer answer = fileDialogs().ask(request);
+    if (!answer.path) return;
+    const int handle = pictures->decompressFile(*answer.path);
+    const std::optional<imaging::ImageInfo> info = handle >= 0 ? pictures->bitmapInfo(handle) : std::nullopt;
+    if (!info) {
+        reportImageError(handle, *answer.path);
+        return;
+    }
+    if (session_.insertPicture(*answer.path, *outline, info->width, info->height)) session_.warnObjectsOnNewPageLine();
 }
 
 void DesignCommands::placeOutlinedChart() {

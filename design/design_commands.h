@@ -8,6 +8,7 @@
 
 #include "design/design_session.h"
 #include "platform/dialogs/command_target.h"
+#include "platform/imaging/image_library.h"
 
 namespace kz::design {
 
@@ -30,6 +31,7 @@ enum Command : int {
     kCmdCreateBandLine = 30420,
     kCmdInsertLine = 30440,
     kCmdInsertBox = 30450,
+    kCmdInsertPicture = 30460,
     kCmdInsertChart = 30470,
     kCmdAlignment = 30500,
     kCmdFont = 30502,
@@ -140,6 +142,13 @@ public:
     // Where the prompts of Insert > Line and Box go (the view sets the
     // frame's; the prompt of a drag is the view's own).
     StatusPrompt* prompt = &noStatusPrompt();
+    // Where Insert > Picture from File reads the chosen file (the view sets
+    // the one it draws pictures from).
+    imaging::ImageLibrary* pictures = &imaging::noImageLibrary();
+    // After a mouse gesture: a picture outlined for Insert > Picture from
+    // File asks for its file (the file dialog) and is placed; a file that
+    // cannot be read is said so and nothing is placed.
+    void placeOutlinedPicture();
     // After a mouse gesture: a chart outlined for Insert > Chart goes to
     // the chart dialogs, which place it (the view calls this on release).
     void placeOutlinedChart();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chart/chart_record.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "run/pass/run_from_document.h"
@@ -37,16 +38,17 @@ Source sourceOf(const run::RunObject& o) {
 
 }  // namespace
 
-bool DesignLayout::build(const CKzDoc& doc, const CKzComposite& model, std::string* error) {
+bool DesignLayout::build(const CKzDoc& doc, const CKzComposite& model, std::string* error,
+                         drivers::EmbeddedItems& items) {
     objects_.clear();
     metrics_ = layoutMetricsOf(doc);
     run::RunFields fields;
     // The run's own build, without fonts, as the page job makes it: the
     // screen shows the positions the run composes from.
-    if (!run::buildRunLayout(doc, model, run_, fields, error)) return false;
+    if (!run::buildRunLayout(doc, model, run_, fields, error, nullptr, items)) return false;
     objects_.reserve(run_.objects.size());
     for (const run::RunObject& o : run_.objects) {
-        if (o.kind == run::ObjectKind::Chart) continue;  // the charts' own to place
+        if (o.kind == run::ObjectKind::Chart) continue;  // added from their records below
         DesignObject d;
         d.run = o;
         d.ref = {sourceOf(o), o.kind == run::ObjectKind::Field ? o.field : o.source};
@@ -64,7 +66,28 @@ bool DesignLayout::build(const CKzDoc& doc, const CKzComposite& model, std::stri
         }
         objects_.push_back(std::move(d));
     }
+    addCharts(doc);
     return true;
+}
+
+void DesignLayout::addCharts(const CKzDoc& doc) {
+    // Each chart at its frame; a record that does not read is not shown
+    // (the report reader refused such reports already).
+    for (std::size_t i = 0; i < doc.charts.size(); ++i) {
+        chart::ChartEntry e;
+        if (chart::readChartRecord(doc.charts[i].record, e).error != chart::ChartReadError::None) continue;
+        DesignObject d;
+        d.run.kind = run::ObjectKind::Chart;
+        d.run.line = std::clamp<int>(e.bandLine, 0, run::kLineEntries - 1);
+        d.run.left = e.frame.left;
+        d.run.top = e.frame.top;
+        d.run.right = std::max(e.frame.right, e.frame.left);
+        d.run.bottom = e.frame.top + std::max(e.height, 1) - 1;
+        d.run.source = static_cast<int>(i);
+        d.ref = {Source::Chart, static_cast<int>(i)};
+        d.rect = {d.run.left, d.run.top, d.run.right, d.run.bottom};
+        objects_.push_back(std::move(d));
+    }
 }
 
 int DesignLayout::find(const ObjectRef& ref) const {

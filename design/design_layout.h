@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drivers/embedded_items.h"
 #include "run/layout/run_layout.h"
 #include "services/units.h"
 
@@ -40,7 +41,7 @@ struct Rect {
 Rect normalised(int x1, int y1, int x2, int y2);
 
 // Which list of the document holds an object's record.
-enum class Source { Field, Text, LineBox, Picture, Embedded };
+enum class Source { Field, Text, LineBox, Picture, Embedded, Chart };
 
 // An object by its record: stable across rebuilds of the layout.
 struct ObjectRef {
@@ -73,7 +74,9 @@ class DesignLayout {
 public:
     // Builds from the open report: false (with the reason) when the report
     // has no band line in use.
-    bool build(const CKzDoc& doc, const CKzComposite& model, std::string* error = nullptr);
+    // Embedded documents are on it when items gives them an item.
+    bool build(const CKzDoc& doc, const CKzComposite& model, std::string* error = nullptr,
+               drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
 
     const run::RunLayout& run() const { return run_; }
     const std::vector<DesignObject>& objects() const { return objects_; }
@@ -102,6 +105,8 @@ public:
     int snapX(int x) const;
 
 private:
+    void addCharts(const CKzDoc& doc);
+
     run::RunLayout run_;
     std::vector<DesignObject> objects_;
     UnitMetrics metrics_;

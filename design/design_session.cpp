@@ -1,6 +1,8 @@
 #include "design/design_session.h"
 
 #include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 
 namespace kz::design {
 
@@ -19,7 +21,7 @@ bool DesignSession::open() {
     undoKind_ = UndoKind::None;
     placing_ = Placing::None;
     addedEntries_.clear();
-    open_ = doc_.reportOpen && doc_.RecordModel() && layout_.build(doc_, *doc_.RecordModel());
+    open_ = doc_.reportOpen && doc_.RecordModel() && layout_.build(doc_, *doc_.RecordModel(), nullptr, *items_);
     if (open_) cursor_.y = layout_.line(0).baseline;
     observer_.layoutChanged();
     observer_.selectionChanged();
@@ -27,7 +29,7 @@ bool DesignSession::open() {
 }
 
 void DesignSession::rebuild() {
-    if (!doc_.RecordModel() || !layout_.build(doc_, *doc_.RecordModel())) {
+    if (!doc_.RecordModel() || !layout_.build(doc_, *doc_.RecordModel(), nullptr, *items_)) {
         open_ = false;
         observer_.layoutChanged();
         return;
@@ -55,6 +57,8 @@ LayoutSnapshot DesignSession::snapshot() const {
     s.texts = doc_.textObjects;
     s.boxes = doc_.boxes;
     s.pictures = doc_.pictures;
+    s.embedded = doc_.embedded;
+    s.charts = doc_.charts;
     s.entryLayouts = doc_.entryLayouts;
     s.fieldPlacements = doc_.fieldPlacements;
     s.bandLines = doc_.bandLines;
@@ -77,6 +81,8 @@ void DesignSession::restore(const LayoutSnapshot& s) {
     doc_.textObjects = s.texts;
     doc_.boxes = s.boxes;
     doc_.pictures = s.pictures;
+    doc_.embedded = s.embedded;
+    doc_.charts = s.charts;
     doc_.entryLayouts = s.entryLayouts;
     doc_.fieldPlacements = s.fieldPlacements;
     doc_.bandLines = s.bandLines;
@@ -118,6 +124,17 @@ bool DesignSession::facts(ObjectFacts& out) const {
     if (o.run.kind == run::ObjectKind::Field && doc_.RecordModel())
         if (const FieldEntry* e = doc_.RecordModel()->GetFieldEntry(o.run.field)) out.name = e->name;
     return true;
+}
+
+bool DesignSession::warnObjectsOnNewPageLine() const {
+    constexpr unsigned kStrOnNewPageLine = 612;
+    if (!open_) return false;
+    for (const DesignObject& o : layout_.objects())
+        if (layout_.line(o.run.line).flags & run::kLineNewPage) {
+            showMessage(kMsgWarning, messageText(kStrOnNewPageLine));
+            return true;
+        }
+    return false;
 }
 
 }  // namespace kz::design

@@ -40,6 +40,8 @@ struct LayoutSnapshot {
     std::vector<doc::TextObject> texts;
     std::vector<doc::BoxObject> boxes;
     std::vector<doc::PictureObject> pictures;
+    std::vector<doc::EmbeddedObject> embedded;
+    std::vector<doc::ChartObject> charts;
     std::vector<std::pair<const void*, doc::PlacedEntry>> entryLayouts;
     std::vector<doc::FieldPlacement> fieldPlacements;
     std::vector<doc::BandLine> bandLines;
@@ -66,6 +68,9 @@ enum class UndoKind { None, Move, Clear, Paste };
 class DesignSession {
 public:
     explicit DesignSession(CKzDoc& doc, SessionObserver& observer = noSessionObserver());
+    // What gives embedded documents their items (their kind and cached
+    // picture); without it they are not on the layout. Set before open().
+    void setEmbeddedItems(drivers::EmbeddedItems& items) { items_ = &items; }
 
     // Builds the layout of the open report; false without one (nothing
     // then acts). Selection, cursor, undo and clipboard start empty.
@@ -246,13 +251,21 @@ public:
     bool clear();
     UndoKind undoKind() const { return undo_ ? undoKind_ : UndoKind::None; }
     bool undo();
+    // CheckNewPageLineObjects as a warning: when an object stands on a
+    // new-page band line (where nothing prints), says so in a warning box;
+    // true when it did.
+    bool warnObjectsOnNewPageLine() const;
 
     // ---- sizing and placing (object_place.cpp) --------------------------
-    // Sizes a line, box or picture to a rectangle; undoable as a move.
+    // Sizes a line, box, picture, embedded document or chart to a
+    // rectangle; undoable as a move.
     bool resizeObject(int index, const Rect& r);
+    // An embedded document's or a chart's record given a new frame (the
+    // band line under its top keeps it; graphic_place.cpp).
+    void placeGraphic(const DesignObject& o, const Rect& r);
     // Insert > Line and Insert > Box: the next outline places one. Esc, or
     // any selection, cancels it.
-    enum class Placing { None, Line, Box, Chart };
+    enum class Placing { None, Line, Box, Chart, Picture };
     Placing placing() const { return placing_; }
     void beginPlacing(Placing kind);
     // Places the outlined line or box (from the press to the release). It
@@ -261,6 +274,15 @@ public:
     bool placeOutline(int x1, int y1, int x2, int y2);
     const std::optional<Rect>& chartOutline() const { return chartOutline_; }
     std::optional<Rect> takeChartOutline() { return std::exchange(chartOutline_, std::nullopt); }
+    // A picture's outline is kept for the file it will show, chosen next
+    // (a click outlines an empty rectangle at its point).
+    std::optional<Rect> takePictureOutline() { return std::exchange(pictureOutline_, std::nullopt); }
+    // InsertPicture: a picture of a file (its image width x height pixels)
+    // placed into the outline: at its own size from the outline's corner
+    // when the outline is narrower or lower than 9 pixels, else in the
+    // outline with its width and height made even. It becomes the current
+    // object; the band lines reach down to it.
+    bool insertPicture(const std::string& path, const Rect& outline, int imageWidth, int imageHeight);
 
     // ---- clipboard (clipboard.cpp) -------------------------------------
     bool canCutOrCopy() const { return canClear(); }
@@ -344,6 +366,7 @@ private:
 
     CKzDoc& doc_;
     SessionObserver& observer_;
+    drivers::EmbeddedItems* items_ = &drivers::noEmbeddedItems();
     DesignLayout layout_;
     bool open_ = false;
     std::set<ObjectRef> selection_;
@@ -353,6 +376,7 @@ private:
     UndoKind undoKind_ = UndoKind::None;
     Placing placing_ = Placing::None;
     std::optional<Rect> chartOutline_;
+    std::optional<Rect> pictureOutline_;
     // The keyboard move under way: the layout before it (Undo's, and what a
     // Duplicate that moved nowhere goes back to).
     struct KeyMove {

@@ -59,7 +59,8 @@ int DesignSession::duplicateSelection() {
             selected.insert(o.ref);
             ++copied;
             break;
-        case Source::Embedded: selected.insert(o.ref); break;
+        case Source::Embedded:
+        case Source::Chart: selected.insert(o.ref); break;  // moved, not copied
         }
     }
     selection_ = std::move(selected);

@@ -70,7 +70,8 @@ bool DesignSession::moveSelection(int dx, int dy) {
             p.top = std::max(top - layout_.lineTop(p.line), 0);
             break;
         }
-        case Source::Embedded: break;  // placed by its own item
+        case Source::Embedded:
+        case Source::Chart: placeGraphic(o, o.rect.moved(dx, dy)); break;
         }
     }
     changed();
@@ -100,7 +101,7 @@ bool DesignSession::clear() {
     takeFieldLayouts();
     // Objects first (by record, highest index first so indexes hold), then
     // the selected band lines from the bottom up.
-    std::vector<int> texts, boxes, pictures;
+    std::vector<int> texts, boxes, pictures, embedded, charts;
     for (const ObjectRef& r : selection_) {
         switch (r.source) {
         case Source::Text: texts.push_back(r.index); break;
@@ -109,7 +110,8 @@ bool DesignSession::clear() {
         case Source::Field:
             if (doc::PlacedEntry* p = placedEntry(r.index)) p->field.flags |= kNotOnLayout;
             break;
-        case Source::Embedded: break;
+        case Source::Embedded: embedded.push_back(r.index); break;
+        case Source::Chart: charts.push_back(r.index); break;
         }
     }
     auto erase = [](auto& list, std::vector<int>& at) {
@@ -120,6 +122,8 @@ bool DesignSession::clear() {
     erase(doc_.textObjects, texts);
     erase(doc_.boxes, boxes);
     erase(doc_.pictures, pictures);
+    erase(doc_.embedded, embedded);
+    erase(doc_.charts, charts);
     for (int line = doc_.lastBandLine; line >= 0; --line)
         if (isLineSelected(line)) removeLine(line);
     selection_.clear();

@@ -20,7 +20,8 @@ void DesignSession::shiftObject(const DesignObject& o, int dx) {
         break;
     case Source::LineBox: doc_.boxes[static_cast<std::size_t>(o.ref.index)].left += dx; break;
     case Source::Picture: doc_.pictures[static_cast<std::size_t>(o.ref.index)].left += dx; break;
-    case Source::Embedded: break;  // placed by its own item
+    case Source::Embedded:
+    case Source::Chart: placeGraphic(o, o.rect.moved(dx, 0)); break;
     }
 }
 
@@ -36,7 +37,7 @@ std::vector<std::pair<int, int>> DesignSession::spaceShifts(bool right) const {
     const int w = layout_.columnWidth();
     for (int i = 0; i < layout_.count(); ++i) {
         const DesignObject& o = layout_.object(i);
-        if (o.run.line != line || o.ref.source == Source::Embedded) continue;
+        if (o.run.line != line) continue;
         if (fixed && (o.rect.bottom < top || o.rect.top > cursor_.y)) continue;
         if (right ? o.rect.left < cursor_.x : o.rect.left <= cursor_.x) continue;
         int amount = 1;

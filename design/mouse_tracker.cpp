@@ -74,7 +74,8 @@ int MouseTracker::dragDx() const {
 
 Rect MouseTracker::placingOutline() const {
     if (session_.placing() == DesignSession::Placing::Box) return outlinedBox(rubberBand());
-    if (session_.placing() == DesignSession::Placing::Chart) return rubberBand();
+    if (session_.placing() == DesignSession::Placing::Chart || session_.placing() == DesignSession::Placing::Picture)
+        return rubberBand();
     bool vertical = false;
     return outlinedLine(session_.layout(), anchorX_, anchorY_, x_, y_, vertical);
 }
@@ -96,26 +97,37 @@ void MouseTracker::release(int x, int y) {
     move(x, y);
     const Mode mode = mode_;
     mode_ = Mode::Idle;
+    bool changed = false;
     switch (mode) {
     case Mode::Moving:
-        if (dragged_) session_.moveSelection(x - anchorX_, y - anchorY_);
+        if (dragged_) changed = session_.moveSelection(x - anchorX_, y - anchorY_);
         break;
     case Mode::RubberBand:
         // A release that selects nothing moves the edit cursor there.
         if (!session_.selectInRubberBand(rubberBand(), x, y)) session_.setCursorAt(x, y);
         break;
     case Mode::SizingWidth:
-        if (dragged_) session_.sizeFieldWidth(sizing_, rightEdge_, x);
+        if (dragged_) changed = session_.sizeFieldWidth(sizing_, rightEdge_, x);
         sizing_ = -1;
         break;
     case Mode::SizingObject:
-        if (dragged_) session_.resizeObject(sizing_, sizingOutline());
+        if (dragged_) changed = session_.resizeObject(sizing_, sizingOutline());
         sizing_ = -1;
         handle_ = 0;
         break;
-    case Mode::Placing: session_.placeOutline(anchorX_, anchorY_, x, y); break;
+    case Mode::Placing: {
+        // A chart's outline goes to the chart dialogs, a picture's to its
+        // file's choice, which place them.
+        const bool outlineOnly = session_.placing() == DesignSession::Placing::Chart ||
+                                 session_.placing() == DesignSession::Placing::Picture;
+        changed = session_.placeOutline(anchorX_, anchorY_, x, y) && !outlineOnly;
+        break;
+    }
     case Mode::Idle: break;
     }
+    // A moved, sized or placed object that now stands on a new-page line
+    // prints nothing there: the user is told.
+    if (changed) session_.warnObjectsOnNewPageLine();
 }
 
 }  // namespace kz::design

@@ -1,5 +1,5 @@
-// Lines, boxes and pictures sized by their handles, and new lines and
-// boxes placed by an outline. Each writes the document's records: a
+// Lines, boxes and pictures sized by their handles, and new lines, boxes
+// and pictures placed by an outline. Each writes the document's records: a
 // record's top is kept from the top of its band line, a picture's size in
 // hundredths of the report's measure.
 #include <algorithm>
@@ -41,6 +41,8 @@ bool DesignSession::resizeObject(int index, const Rect& r) {
         b.top = top;
         // A horizontal line keeps its height (its pen's width).
         if (o.run.kind == run::ObjectKind::Box || o.run.edges == 0x40) b.height = r.height();
+    } else if (o.ref.source == Source::Embedded || o.ref.source == Source::Chart) {
+        placeGraphic(o, r);
     } else {
         doc::PictureObject& p = doc_.pictures[static_cast<std::size_t>(o.ref.index)];
         const bool metric = doc_.measuringSystem != 1;
@@ -69,6 +71,11 @@ bool DesignSession::placeOutline(int x1, int y1, int x2, int y2) {
     const Placing kind = placing_;
     placing_ = Placing::None;
     if (!open_ || kind == Placing::None) return false;
+    if (kind == Placing::Picture) {
+        Rect r = normalised(std::max(x1, 0), std::max(y1, 0), std::max(x2, 0), std::max(y2, 0));
+        pictureOutline_ = r;
+        return true;
+    }
     if (snapToGrid) x1 = layout_.snapX(x1), x2 = layout_.snapX(x2);
     if (kind == Placing::Chart) {
         Rect r = normalised(std::max(x1, 0), std::max(y1, 0), x2, y2);
@@ -112,6 +119,41 @@ bool DesignSession::placeOutline(int x1, int y1, int x2, int y2) {
     currentRef_ = ref;
     cursor_.line = line;
     cursor_.x = b.left;
+    cursor_.y = r.top;
+    observer_.selectionChanged();
+    return true;
+}
+
+bool DesignSession::insertPicture(const std::string& path, const Rect& outline, int imageWidth, int imageHeight) {
+    if (!open_ || path.empty() || imageWidth <= 0 || imageHeight <= 0) return false;
+    Rect r = outline;
+    if (r.right - r.left < 9 || r.bottom - r.top < 9) {
+        r.right = r.left + imageWidth - 1;
+        r.bottom = r.top + imageHeight - 1;
+    }
+    const int width = std::max(r.width() & ~1, 2), height = std::max(r.height() & ~1, 2);
+    const int line = std::min(layout_.lineAtY(std::max(r.top, 0)), doc::kMaxBandLinesInUse - 1);
+    const int lastLine = std::min(layout_.lineAtY(r.top + height - 1), doc::kMaxBandLinesInUse - 1);
+    doc::PictureObject p;
+    p.align = kAlignedLeft;
+    p.left = std::max(r.left, 0);
+    p.line = static_cast<std::uint8_t>(line);
+    p.top = std::max(r.top - layout_.lineTop(line), 0);
+    const bool metric = doc_.measuringSystem != 1;
+    p.xinch = pictureSize(0, width, layout_.metrics().pixelsPerInchX, metric);
+    p.yinch = pictureSize(0, height, layout_.metrics().pixelsPerInchY, metric);
+    p.path = path;
+    // As a placed line or box: the undo's picture of the layout would take
+    // the new picture away again.
+    undo_.reset();
+    undoKind_ = UndoKind::None;
+    takeFieldLayouts();
+    doc_.pictures.push_back(p);
+    if (lastLine > doc_.lastBandLine) doc_.EnsureBandLine(doc::kBandRecord, lastLine);
+    changed();
+    currentRef_ = ObjectRef{Source::Picture, static_cast<int>(doc_.pictures.size()) - 1};
+    cursor_.line = line;
+    cursor_.x = p.left;
     cursor_.y = r.top;
     observer_.selectionChanged();
     return true;

@@ -33,7 +33,8 @@ void keepMinimum(Rect& r, int handle, bool across, bool down) {
 
 bool hasSizingHandles(const DesignObject& o) {
     return o.run.kind == run::ObjectKind::Line || o.run.kind == run::ObjectKind::Box ||
-           o.run.kind == run::ObjectKind::Picture;
+           o.run.kind == run::ObjectKind::Picture || o.run.kind == run::ObjectKind::Chart ||
+           o.run.kind == run::ObjectKind::Embedded;
 }
 
 int sizingHandleAt(const DesignObject& o, int x, int y) {

@@ -14,7 +14,8 @@ inline constexpr int kHandleLeft = 1, kHandleRight = 2, kHandleTop = 4, kHandleB
 // The smallest side a sized box or picture keeps (right - left and bottom - top).
 inline constexpr int kMinSizedSide = 9;
 
-// Whether an object is sized by handles of its own (lines, boxes, pictures).
+// Whether an object is sized by handles of its own (lines, boxes, pictures,
+// embedded documents, charts).
 bool hasSizingHandles(const DesignObject& o);
 // The handle of the object under the point, 0 when none: a horizontal line
 // has its ends, a vertical line its top and bottom, a box or picture its

@@ -1,9 +1,11 @@
 #include "design/view/band_strip.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <cmath>
 
 #include "design/view/design_view.h"
 #include "model/composite.h"
@@ -33,6 +35,10 @@ QColor bandColour(int band) {
 BandStrip::BandStrip(DesignView& view) : QWidget(&view), view_(view) {
     setObjectName("bandView");
     setAutoFillBackground(false);
+    // The small system font of the strip's names.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
 }
 
 int BandStrip::layoutY(int stripY) const { return view_.toLayout({0, stripY}).y(); }
@@ -43,20 +49,20 @@ void BandStrip::paintEvent(QPaintEvent*) {
     const DesignSession& s = view_.session_;
     if (!s.isOpen()) return;
     const DesignLayout& layout = s.layout();
-    // Drawn in layout pixels under the view's zoom: the strip's width in
-    // those pixels is its own width unzoomed.
+    // The strip keeps its width and its names their size under the view's
+    // zoom: only the band lines' rows follow it.
     const double z = view_.zoomScale();
-    const int scroll = layoutY(0);
-    const int right = static_cast<int>(width() / z) - 1;
+    const int scrollY = view_.verticalScrollBar()->value();
+    const auto rowOf = [&](int y) { return static_cast<int>(std::lround(y * z)) - scrollY; };
+    const int right = width() - 1;
     const int label = right - 11;
-    p.translate(0, -view_.verticalScrollBar()->value());
-    p.scale(z, z);
     const CKzDoc& doc = view_.doc_;
     for (int i = 0; i <= layout.lastLine(); ++i) {
-        const int top = layout.lineTop(i), bottom = layout.lineBottom(i);
-        if (bottom < scroll) continue;
-        if (top > layoutY(height())) break;
+        const int top = rowOf(layout.lineTop(i)), bottom = rowOf(layout.lineBottom(i) + 1) - 1;
+        if (bottom < 0) continue;
+        if (top > height()) break;
         const int band = layout.line(i).band;
+        const int baseline = rowOf(layout.line(i).baseline);
         QColor fill = bandColour(band);
         if (s.isLineSelected(i))
             fill = palette().color(QPalette::Highlight);
@@ -65,12 +71,12 @@ void BandStrip::paintEvent(QPaintEvent*) {
         p.fillRect(0, top, label, bottom - top + 1, fill);
         if (layout.line(i).condition >= 0) {
             p.setPen(Qt::black);
-            p.drawText(right - 10, layout.line(i).baseline, QStringLiteral("?"));
+            p.drawText(right - 10, baseline, QStringLiteral("?"));
         }
         const bool lastOfBand = i == layout.lastLine() || layout.line(i + 1).band != band;
         if (!lastOfBand) {
             p.setPen(QPen(Qt::white, 1, Qt::DotLine));
-            p.drawLine(0, layout.line(i).baseline, label, layout.line(i).baseline);
+            p.drawLine(0, baseline, label, baseline);
             continue;
         }
         p.setPen(Qt::black);
@@ -84,14 +90,23 @@ void BandStrip::paintEvent(QPaintEvent*) {
         p.setPen(s.isLineSelected(i) ? palette().color(QPalette::HighlightedText) : QColor(Qt::black));
         p.save();
         p.setClipRect(0, top, label, bottom - top + 1);
-        p.drawText(1, layout.line(i).baseline, QString::fromStdString(bandName(band, group)));
+        // A name wider than the label area is drawn smaller, down to 8
+        // pixels, so that it shows whole where it can.
+        const QString name = QString::fromStdString(bandName(band, group));
+        QFont f = font();
+        for (int px = f.pixelSize(); px > 8 && QFontMetrics(f).horizontalAdvance(name) > label - 2; --px)
+            f.setPixelSize(px - 1);
+        p.setFont(f);
+        p.drawText(1, baseline, name);
+        p.setFont(font());
         p.restore();
     }
     // The height markers of fixed-height lines: a triangle at each edge.
     p.setPen(QColor(0, 0, 255));
     for (int i = 0; i <= layout.lastLine(); ++i) {
         if (layout.line(i).heightUnit == 0) continue;
-        const int top = layout.lineTop(i), bottom = layout.lineBottom(i);
+        const int top = rowOf(layout.lineTop(i)), bottom = rowOf(layout.lineBottom(i) + 1) - 1;
+        if (bottom < 0 || top > height()) continue;
         p.drawLine(right - 9, top, right, top);
         p.drawLine(right - 9, bottom - 1, right, bottom - 1);
         for (int r = 0; r < 4; ++r) {
@@ -100,10 +115,9 @@ void BandStrip::paintEvent(QPaintEvent*) {
         }
     }
     p.setPen(Qt::white);
-    const int bottom = layoutY(height()) + 1;
-    p.drawLine(right - 11, scroll, right - 11, bottom);
+    p.drawLine(right - 11, 0, right - 11, height());
     p.setPen(QColor(85, 85, 85));
-    p.drawLine(right - 12, scroll, right - 12, bottom);
+    p.drawLine(right - 12, 0, right - 12, height());
 }
 
 void BandStrip::mousePressEvent(QMouseEvent* event) {

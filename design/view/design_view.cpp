@@ -11,11 +11,14 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
+#include <map>
 
 #include "design/view/band_strip.h"
 #include "design/view/layout_painter.h"
+#include "design/view/layout_pictures.h"
 #include "design/view/ruler_bar.h"
 #include "design/view/text_typing.h"
+#include "platform/gdi/embedded_item.h"
 #include "platform/gdi/qt_font_provider.h"
 #include "platform/strings/message_text.h"
 
@@ -46,6 +49,21 @@ public:
     }
 };
 
+// The items of the report's embedded documents, by their storage: the
+// storage's name goes with its address, so an item is never taken for
+// another document's that came to lie where it was.
+class ViewItems : public drivers::EmbeddedItems {
+public:
+    const KzEmbeddedItem* itemOf(const storage::Element& object) override {
+        std::unique_ptr<KzEmbeddedItem>& item = items_[{&object, object.name}];
+        if (!item) item = std::make_unique<KzEmbeddedItem>(gdi::embeddedItemOf(object));
+        return item.get();
+    }
+
+private:
+    std::map<std::pair<const storage::Element*, std::string>, std::unique_ptr<KzEmbeddedItem>> items_;
+};
+
 }  // namespace
 
 void DesignView::Observer::layoutChanged() {
@@ -73,8 +91,11 @@ DesignView::DesignView(CKzDoc& doc, QWidget* parent, DesignDialogs& dialogs)
       clipboard_(std::make_unique<SystemClipboard>()),
       commands_(session_, *clipboard_, dialogs),
       tracker_(session_),
-      format_(session_, fonts_) {
+      format_(session_, fonts_),
+      items_(std::make_unique<ViewItems>()) {
     observer_.view = this;
+    session_.setEmbeddedItems(*items_);
+    commands_.pictures = &layoutPictures();
     static const gdi::QtFontProvider provider;
     fonts_.LoadPrinterFonts(provider);
     setObjectName("designView");
@@ -248,6 +269,7 @@ void DesignView::mouseReleaseEvent(QMouseEvent* event) {
     if (mode == MouseTracker::Mode::Moving || mode == MouseTracker::Mode::Placing) commands_.prompt->showPrompt({});
     commands_.busy = false;
     commands_.placeOutlinedChart();
+    commands_.placeOutlinedPicture();
     viewport()->update();
     Q_EMIT selectionChanged();
 }
@@ -381,6 +403,12 @@ void DesignView::keyPressEvent(QKeyEvent* event) {
         id = kKeyEditObject;
         break;
     case Qt::Key_F7: id = ctrl ? kKeyCentre : 0; break;
+    case Qt::Key_F3:
+        // Shift+F3 types the clipboard's text as keys would.
+        if (shift && !ctrl && !alt && !session_.inKeyboardMove() &&
+            typing_->typeText(QGuiApplication::clipboard()->text()))
+            return;
+        break;
     case Qt::Key_Home: id = ctrl ? kKeyCtrlHome : kKeyHome; break;
     case Qt::Key_End: id = ctrl ? kKeyCtrlEnd : kKeyEnd; break;
     case Qt::Key_Tab: id = kKeyTab; break;
@@ -429,6 +457,41 @@ QString DesignView::positionText() const {
     return QStringLiteral("%1, %2 %3")
         .arg(show(x, m.pixelsPerInchX), show(y, m.pixelsPerInchY),
              metric ? QStringLiteral("cm") : QStringLiteral("in"));
+}
+
+PromptObject DesignView::currentObject() const {
+    PromptObject p;
+    if (!session_.isOpen()) return p;
+    int index = session_.current();
+    if (index < 0) index = session_.firstSelected();
+    if (index < 0) return p;
+    const DesignObject& o = session_.layout().object(index);
+    switch (o.run.kind) {
+    case run::ObjectKind::Field: p.kind = PromptObject::Kind::Field; break;
+    case run::ObjectKind::Text: p.kind = PromptObject::Kind::Text; break;
+    case run::ObjectKind::Line: p.kind = PromptObject::Kind::Line; break;
+    case run::ObjectKind::Box: p.kind = PromptObject::Kind::Box; break;
+    case run::ObjectKind::Picture: p.kind = PromptObject::Kind::Picture; break;
+    case run::ObjectKind::Chart: p.kind = PromptObject::Kind::Chart; break;
+    case run::ObjectKind::Embedded: p.kind = PromptObject::Kind::Embedded; break;
+    }
+    p.index = o.ref.index;
+    p.bandLine = o.run.line;
+    p.widthPixels = o.rect.width();
+    p.heightPixels = o.rect.height();
+    const UnitMetrics& m = session_.layout().metrics();
+    p.pixelsPerInchX = m.pixelsPerInchX;
+    p.pixelsPerInchY = m.pixelsPerInchY;
+    if (o.run.kind == run::ObjectKind::Embedded && o.run.item) p.typeName = o.run.item->name;
+    return p;
+}
+
+std::vector<int> DesignView::selectedBandLines() const {
+    std::vector<int> lines;
+    if (!session_.isOpen()) return lines;
+    for (int i = 0; i <= session_.layout().lastLine(); ++i)
+        if (session_.isLineSelected(i)) lines.push_back(i);
+    return lines;
 }
 
 }  // namespace kz::design

@@ -13,6 +13,8 @@
 #include "design/design_session.h"
 #include "design/mouse_tracker.h"
 #include "design/selection_format.h"
+#include "platform/dialogs/status_prompt.h"
+#include "platform/drivers/embedded_items.h"
 #include "run/report_fonts.h"
 
 namespace kz::design {
@@ -21,7 +23,9 @@ class BandStrip;
 class RulerBar;
 class TextTyping;
 
-class DesignView : public QAbstractScrollArea {
+// The view is also what the status bar's prompt describes: its current
+// object (else the first selected) and its selected band lines.
+class DesignView : public QAbstractScrollArea, public PromptSource {
     Q_OBJECT
 public:
     DesignView(CKzDoc& doc, QWidget* parent = nullptr, DesignDialogs& dialogs = noDesignDialogs());
@@ -38,6 +42,10 @@ public:
     SelectionFormat& selectionFormat() { return format_; }
     // The report font table of the machine's fonts, as the run prints with.
     const run::ReportFonts& fonts() const { return fonts_; }
+
+    PromptObject currentObject() const override;
+    std::vector<int> selectedBandLines() const override;
+    bool hasFocus() const override { return QWidget::hasFocus(); }
 
     // The status bar's position pane: the current object's left and top
     // (else the edit cursor's) in the report's measure.
@@ -125,6 +133,9 @@ private:
     int zoom_ = 100;
     QTimer autoScroll_;
     QPoint pointer_;  // the last pointer position of a gesture (viewport)
+    // Embedded documents' items (their kind's name and cached picture),
+    // each made at its first use.
+    std::unique_ptr<drivers::EmbeddedItems> items_;
     friend class BandStrip;
 };
 

@@ -1,8 +1,13 @@
 #include "design/view/layout_painter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "design/hit_test.h"
+#include "design/view/layout_charts.h"
+#include "design/view/layout_pictures.h"
+#include "document/kz_doc.h"
+#include "platform/gdi/embedded_item.h"
 #include "model/composite.h"
 #include "platform/dialogs/color_table.h"
 
@@ -24,31 +29,27 @@ void handle(QPainter& p, int x, int y) { p.fillRect(x, y, 6, 6, Qt::black); }
 
 }  // namespace
 
-QFont LayoutPainter::fontOf(const DesignObject& o) const {
-    QFont f;
+const LayoutFonts::Face& LayoutPainter::faceOf(const DesignObject& o) const {
     const auto& faces = doc_.content.fontFaces;
-    if (o.run.font >= 0 && o.run.font < static_cast<int>(faces.size()))
-        f.setFamily(QString::fromStdString(faces[static_cast<std::size_t>(o.run.font)]));
-    // Tenths of a point at the layout's resolution.
-    const int dpi = session_.layout().metrics().pixelsPerInchY;
-    f.setPixelSize(std::max(1, (std::max(o.run.pointSize, 10) * dpi + 360) / 720));
-    f.setBold(o.run.style & 1);
-    f.setItalic(o.run.style & 2);
-    f.setUnderline(o.run.style & 4);
-    f.setStrikeOut(o.run.style & 8);
-    return f;
+    static const std::string none;
+    const std::string& name = o.run.font >= 0 && o.run.font < static_cast<int>(faces.size())
+                                  ? faces[static_cast<std::size_t>(o.run.font)]
+                                  : none;
+    return layoutFonts().face(name, o.run.style, std::max(o.run.pointSize, 10),
+                              session_.layout().metrics().pixelsPerInchY);
 }
 
-QString LayoutPainter::textOf(const DesignObject& o) const {
-    if (o.run.kind == run::ObjectKind::Text)
-        return QString::fromLatin1(o.run.text.data(), static_cast<qsizetype>(o.run.text.size()));
+QFont LayoutPainter::fontOf(const DesignObject& o) const { return faceOf(o).font; }
+
+std::string LayoutPainter::textOf(const DesignObject& o) const {
+    if (o.run.kind == run::ObjectKind::Text) return o.run.text;
     const CKzComposite* model = doc_.RecordModel();
     const FieldEntry* e = model ? model->GetFieldEntry(o.run.field) : nullptr;
     if (!e) return {};
-    if (options_.fieldNames) return QString::fromStdString(e->name);
+    if (options_.fieldNames) return e->name;
     // A sample of the field's width: 9s for numbers, Xs for the rest.
     const int width = std::clamp(e->displayWidth > 0 ? e->displayWidth : e->width, 1, 254);
-    return QString(width, (e->valueType() & kFfNumeric) ? QChar('9') : QChar('X'));
+    return std::string(static_cast<std::size_t>(width), (e->valueType() & kFfNumeric) ? '9' : 'X');
 }
 
 void LayoutPainter::paint(QPainter& p, const QRect& clip) const {
@@ -73,12 +74,15 @@ void LayoutPainter::paint(QPainter& p, const QRect& clip) const {
             paintLineBox(p, o);
     for (const DesignObject& o : layout.objects()) {
         if (o.run.kind != run::ObjectKind::Picture && o.run.kind != run::ObjectKind::Embedded) continue;
-        if (!qrect(o.rect).intersects(clip)) continue;
-        p.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(qrect(o.rect).adjusted(0, 0, -1, -1));
-        p.setFont(QFont());
-        p.drawText(qrect(o.rect), Qt::AlignCenter | Qt::TextWrapAnywhere, QString::fromStdString(o.run.fileName));
+        if (qrect(o.rect).intersects(clip)) paintPicture(p, o);
+    }
+    // Charts at their frames, from sample data.
+    for (const DesignObject& o : layout.objects()) {
+        if (o.run.kind != run::ObjectKind::Chart || !qrect(o.rect).intersects(clip)) continue;
+        const auto at = static_cast<std::size_t>(o.ref.index);
+        if (at >= doc_.charts.size()) continue;
+        if (const QPicture* chart = layoutCharts().picture(doc_.charts[at].record, o.rect.width(), o.rect.height()))
+            p.drawPicture(QPoint(o.rect.left, o.rect.top), *chart);
     }
     if (options_.grid) paintGrid(p, clip);
     for (int pass = 0; pass < 2; ++pass) {
@@ -90,6 +94,52 @@ void LayoutPainter::paint(QPainter& p, const QRect& clip) const {
     }
     for (const DesignObject& o : layout.objects())
         if (o.selected) paintMarks(p, o);
+}
+
+void LayoutPainter::paintPicture(QPainter& p, const DesignObject& o) const {
+    const QRect r = qrect(o.rect);
+    if (o.run.kind == run::ObjectKind::Embedded && o.run.item) {
+        // The document's cached picture, shown as the record shows it.
+        KzEmbeddedRecord record{};
+        record.item = o.run.item;
+        record.width = r.width(), record.height = r.height();
+        record.displayMode = o.run.displayMode;
+        record.extentX = o.run.extentX, record.extentY = o.run.extentY;
+        record.shownWidth = o.run.shownWidth, record.shownHeight = o.run.shownHeight;
+        record.drawAspect = o.run.drawAspect;
+        p.drawImage(r.topLeft(), gdi::embeddedFramePicture(record, r.size()));
+        return;
+    }
+    const QImage* image = nullptr;
+    QRect part;
+    if (o.run.kind == run::ObjectKind::Picture && o.ref.index >= 0 &&
+        o.ref.index < static_cast<int>(doc_.pictures.size())) {
+        const doc::PictureObject& picture = doc_.pictures[static_cast<std::size_t>(o.ref.index)];
+        std::vector<std::filesystem::path> folders;
+        if (!doc_.pathName.empty()) folders.push_back(doc_.pathName.parent_path());
+        if (!doc_.imageDirectory.empty()) folders.push_back(doc_.imageDirectory);
+        image = layoutPictures().image(picture.path, folders);
+        if (image) {
+            part = image->rect();
+            // A cropped picture shows its crop rectangle's part.
+            if ((picture.option & 0xFF) == 1)
+                part = QRect(QPoint(picture.source[0], picture.source[1]),
+                             QPoint(picture.source[2] - 1, picture.source[3] - 1))
+                           .intersected(image->rect());
+        }
+    }
+    if (image && !part.isEmpty()) {
+        p.drawImage(r, *image, part);
+        return;
+    }
+    // A picture whose file cannot be read: its frame and its name.
+    p.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.setFont(QFont());
+    const std::string name = o.run.item ? o.run.item->name : o.run.fileName;
+    p.drawText(r, Qt::AlignCenter | Qt::TextWrapAnywhere,
+               QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 void LayoutPainter::paintLineBox(QPainter& p, const DesignObject& o) const {
@@ -136,14 +186,29 @@ void LayoutPainter::paintText(QPainter& p, const DesignObject& o, bool selectedP
         p.drawRect(r.adjusted(0, 0, -1, -1));
         textRect = r.adjusted(1, 1, -1, -1);
     }
-    // A selected object paints its own background over what lies under it.
-    if (selectedPass) p.fillRect(r, Qt::white);
-    p.setFont(fontOf(o));
+    const LayoutFonts::Face& face = faceOf(o);
+    const std::string text = textOf(o);
+    // A text stands where the run puts it: a right-aligned or centred one
+    // by its measured width from its box's right edge or middle.
+    const double width = LayoutFonts::width(face, text);
+    double x = r.left() + (framed ? 1 : 0);
+    if (o.run.kind == run::ObjectKind::Text && o.run.alignment == run::Alignment::Right)
+        x = r.right() + 1 - width;
+    else if (o.run.kind == run::ObjectKind::Text && o.run.alignment == run::Alignment::Centre)
+        x = r.left() + (r.width() - width) / 2;
+    // A selected object paints its own background over what lies under it,
+    // as wide as its text when the text is wider than its box: a text is
+    // drawn whole, as it prints.
+    if (selectedPass) {
+        const int left = std::min(r.left(), static_cast<int>(std::floor(x)));
+        const int right = std::max(r.right(), static_cast<int>(std::ceil(x + width)));
+        p.fillRect(framed ? r : QRect(QPoint(left, r.top()), QPoint(right, r.bottom())), Qt::white);
+    }
     p.setPen(colour);
     const int baseline = session_.layout().line(o.run.line).baseline;
     p.save();
-    if (selectedPass || framed) p.setClipRect(textRect);
-    p.drawText(QPoint(r.left() + (framed ? 1 : 0), std::min(baseline, r.bottom())), textOf(o));
+    if (framed) p.setClipRect(textRect);
+    LayoutFonts::draw(p, face, text, x, std::min(baseline, r.bottom()));
     p.restore();
 }
 

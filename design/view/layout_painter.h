@@ -1,13 +1,15 @@
 #pragma once
 // Paints the layout of a design session: the area past the report's right
-// edge, new-page lines, boxes and lines, pictures (as their frame and file
-// name), the grid, text and fields in the report's fonts, the selection
+// edge, new-page lines, boxes and lines, pictures from their files and
+// embedded documents from their cached pictures (a frame and a name when
+// there is none), charts from sample data, the grid, text and fields as the page prints them, the selection
 // marks, the edit cursor, and the outlines of a gesture under way (drawn
 // over the layout and repainted away, in place of inverted pixels).
 #include <QPainter>
 
 #include "design/design_commands.h"
 #include "design/mouse_tracker.h"
+#include "design/view/layout_fonts.h"
 
 namespace kz::design {
 
@@ -23,14 +25,17 @@ public:
     // outline and a band-line edge's dotted line (edgeY -1: none).
     void paintOverlay(QPainter& p, const MouseTracker& tracker, int edgeY) const;
 
-    // The font an object is drawn in: its report font's face and size at 96
-    // pixels per inch, with its style bits.
+    // The font an object is drawn in: its face bound as the page driver
+    // binds it, its size at the layout's resolution, its style bits.
     QFont fontOf(const DesignObject& o) const;
-    // The text a text or field object shows.
-    QString textOf(const DesignObject& o) const;
+    // The bytes a text or field object shows.
+    std::string textOf(const DesignObject& o) const;
+    // Its face with the widths the run measures it with.
+    const LayoutFonts::Face& faceOf(const DesignObject& o) const;
 
 private:
     void paintLineBox(QPainter& p, const DesignObject& o) const;
+    void paintPicture(QPainter& p, const DesignObject& o) const;
     void paintText(QPainter& p, const DesignObject& o, bool selectedPass) const;
     void paintMarks(QPainter& p, const DesignObject& o) const;
     void paintGrid(QPainter& p, const QRect& clip) const;

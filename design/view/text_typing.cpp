@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -62,8 +63,7 @@ TextTyping::TextTyping(DesignView& view) : QObject(&view), view_(view) {}
 int TextTyping::measure(std::string_view text) const {
     std::string plain(text);
     spacedot::replaceSpaceDots(plain);
-    return QFontMetrics(layoutFont_)
-        .horizontalAdvance(QString::fromLatin1(plain.data(), static_cast<qsizetype>(plain.size())));
+    return face_ ? static_cast<int>(std::ceil(LayoutFonts::width(*face_, plain))) : 0;
 }
 
 bool TextTyping::typeKey(const QString& text) {
@@ -76,7 +76,20 @@ bool TextTyping::typeKey(const QString& text) {
     sample.run.font = 0;
     sample.run.pointSize = 120;  // the run's default size
     LayoutPainter painter(s, s.document(), view_.commands().options);
-    return open(entry, painter.fontOf(sample));
+    return open(entry, painter.faceOf(sample));
+}
+
+bool TextTyping::typeText(const QString& text) {
+    QString line = text;
+    const qsizetype end = line.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (end >= 0) line.truncate(end);
+    if (line.isEmpty()) return false;
+    if (!editor_) {
+        if (!typeKey(line.left(1))) return false;
+        line.remove(0, 1);
+    }
+    editor_->insert(line.replace(' ', kKeptBlank));
+    return true;
 }
 
 bool TextTyping::editAtCursor() {
@@ -87,14 +100,14 @@ bool TextTyping::editAtCursor() {
     DesignSession::TextEntry entry;
     if (!s.beginTextEdit(index, entry)) return false;
     LayoutPainter painter(s, s.document(), view_.commands().options);
-    return open(entry, painter.fontOf(s.layout().object(index)));
+    return open(entry, painter.faceOf(s.layout().object(index)));
 }
 
-bool TextTyping::open(const DesignSession::TextEntry& entry, QFont layoutFont) {
+bool TextTyping::open(const DesignSession::TextEntry& entry, const LayoutFonts::Face& face) {
     entry_ = entry;
-    layoutFont_ = layoutFont;
-    QFont shownFont = layoutFont;
-    shownFont.setPixelSize(std::max(1, static_cast<int>(std::lround(layoutFont.pixelSize() * view_.zoomScale()))));
+    face_ = &face;
+    QFont shownFont = face.font;
+    shownFont.setPixelSize(std::max(1, static_cast<int>(std::lround(face.font.pixelSize() * view_.zoomScale()))));
     const int height = QFontMetrics(shownFont).height() + 4;
     if (height >= view_.viewport()->height()) {
         QApplication::beep();  // a text taller than the window cannot be edited

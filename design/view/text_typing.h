@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include "design/design_session.h"
+#include "design/view/layout_fonts.h"
 
 namespace kz::design {
 
@@ -38,6 +39,11 @@ public:
     // A key the view did not take: a printable character opens the editor
     // with it. False when it was no such key (or no editor could open).
     bool typeKey(const QString& text);
+    // Shift+F3 on the layout: types a text (the clipboard's) as keys
+    // would: its first character opens the editor, the rest follows, up to
+    // the editor's 254 characters; a line break ends what is typed. False
+    // when nothing could be typed.
+    bool typeText(const QString& text);
     // The text object at the edit cursor (else the current object) edited
     // in place; false when it is no text object.
     bool editAtCursor();
@@ -49,7 +55,7 @@ public:
     TextEditor* editor() const { return editor_; }
 
 private:
-    bool open(const DesignSession::TextEntry& entry, QFont layoutFont);
+    bool open(const DesignSession::TextEntry& entry, const LayoutFonts::Face& face);
     void grow();
     void finish(bool store, int thenKey);
     int measure(std::string_view text) const;
@@ -57,7 +63,7 @@ private:
     DesignView& view_;
     TextEditor* editor_ = nullptr;
     DesignSession::TextEntry entry_;
-    QFont layoutFont_;  // the text's font at the layout's own pixels
+    const LayoutFonts::Face* face_ = nullptr;  // its widths as the run measures them
 };
 
 }  // namespace kz::design

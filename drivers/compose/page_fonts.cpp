@@ -1,9 +1,8 @@
 #include "drivers/compose/page_fonts.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "platform/codepage/codepage.h"
+#include "platform/fonts/face_family.h"
 
 namespace kz::compose {
 namespace {
@@ -35,17 +34,7 @@ PageFonts::PageFonts(const KzFontFace* faces, int count, const fonts::FontProvid
     for (int i = 0; faces && i < count; ++i) {
         const KzFontFace& f = faces[i];
         std::string face(f.face, strnlen(f.face, sizeof f.face));
-        auto it = std::find_if(installed.begin(), installed.end(),
-                               [&](const fonts::FontFamily& fam) { return codepage::equalNoCase(fam.face, face); });
-        fonts::FontFamily family;
-        if (it != installed.end()) {
-            family = *it;
-        } else {
-            // A face the machine lacks is drawn by whatever fontconfig
-            // gives for the name, as the run measured it.
-            family.face = face;
-            family.drawFamily = codepage::toUtf8(face);
-        }
+        fonts::FontFamily family = fonts::faceFamily(installed, face);
         lineDraw_.push_back(f.lineDraw != 0 || family.charset == fonts::kOemCharset);
         families_.push_back(std::move(family));
         faces_.push_back(std::move(face));

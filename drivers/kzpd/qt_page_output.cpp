@@ -219,14 +219,14 @@ void QtPageOutput::drawSegments(const std::vector<Segment>& segments, double x, 
         const FontKey key{s.font, s.style, s.size, host};
         if (!(key == fontKey_)) {
             fontKey_ = key;
-            currentFont_ = qtFont(fonts(), s.font, s.style, s.size);
+            currentFont_ = gdi::faceFont(fonts().family(s.font), s.style, s.size);
             // A host's painter has its own resolution: the size goes in page
             // pixels, which its transform maps.
             if (host) currentFont_.setPixelSize(std::max(1, static_cast<int>(std::lround(s.size * kPdfDpi / 720.0))));
         }
         if (target_->font() != currentFont_) target_->setFont(currentFont_);
         target_->setPen(s.colour);
-        target_->drawText(QPointF(x, baseline + s.lower), fontText(fonts(), s.bytes, s.font));
+        target_->drawText(QPointF(x, baseline + s.lower), gdi::faceText(s.bytes, fonts().lineDraw(s.font)));
         x += s.width;
     }
 }

@@ -18,10 +18,11 @@
 #include <tuple>
 
 #include "drivers/compose/composing_output.h"
+#include "drivers/compose/page_fonts.h"
 #include "drivers/kzpd/chart_output.h"
-#include "drivers/kzpd/driver_fonts.h"
 #include "drivers/kzpd/held_pages.h"
 #include "drivers/kzpd/output_file.h"
+#include "platform/gdi/face_font.h"
 #include "run/output/page_output.h"
 
 namespace kz::kzpd {

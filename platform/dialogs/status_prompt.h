@@ -4,6 +4,7 @@
 // band lines selected. Plain C++: the design view implements it; until one
 // is attached the frame works against noPromptSource(), which has no
 // current object and no line selected.
+#include <string>
 #include <vector>
 
 namespace kz {
@@ -21,6 +22,9 @@ struct PromptObject {
     // screen's pixels per inch.
     int widthPixels = 0, heightPixels = 0;
     int pixelsPerInchX = 96, pixelsPerInchY = 96;
+    // Embedded items: the full name of their kind; empty when the item
+    // cannot give it.
+    std::string typeName = {};
 };
 
 class PromptSource {

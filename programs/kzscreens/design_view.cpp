@@ -1,9 +1,15 @@
 // kzscreens entries of the design view: the sample report with an object
-// selected and a rubber band being dragged, and the same at twice the size.
+// selected and a rubber band being dragged, the same at twice the size, and
+// the report with a picture and a chart on it.
 #include <QApplication>
+#include <QImage>
+#include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPainter>
 
+#include "app/kz_app.h"
 #include "app/main_frame.h"
+#include "chart/chart_record.h"
 #include "design/design_commands.h"
 #include "design/view/design_view.h"
 #include "programs/kzscreens/screen_registry.h"
@@ -37,8 +43,58 @@ void selectionAndRubberBand(kz::ScreenContext& c, int zoom) {
     view->setZoom(100);
 }
 
+// A picture of a file of our own and a chart on the last band line, shown
+// for the picture and taken away again.
+void pictureAndChart(kz::ScreenContext& c) {
+    kz::design::DesignView* view = c.frame.DesignView();
+    kz::CKzDoc* doc = c.app.document();
+    if (!view || !doc) return;
+    c.manual = true;
+    const std::string file = c.workFolder + "/sunrise.png";
+    QImage image(160, 96, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 0, 96);
+    sky.setColorAt(0, QColor(40, 90, 200));
+    sky.setColorAt(1, QColor(250, 200, 120));
+    p.fillRect(image.rect(), sky);
+    p.setBrush(QColor(255, 230, 60));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(80, 90), 30, 30);
+    p.end();
+    image.save(QString::fromStdString(file));
+    const kz::design::DesignLayout& layout = view->session().layout();
+    const int line = layout.lastLine(), top = layout.lineTop(line) + 4;
+    const bool modified = doc->modified;
+    kz::doc::PictureObject picture;
+    picture.left = 40;
+    picture.line = static_cast<std::uint8_t>(line);
+    picture.top = 4;
+    // Its own size: hundredths of an inch, or of a centimetre.
+    const int hundredths = doc->measuringSystem == 1 ? 100 : 254;
+    picture.xinch = static_cast<std::uint32_t>(160 * hundredths / 96);
+    picture.yinch = static_cast<std::uint32_t>(96 * hundredths / 96);
+    picture.align = 16;
+    picture.path = file;
+    doc->pictures.push_back(picture);
+    kz::chart::ChartEntry chart;
+    chart.bandLine = static_cast<std::uint8_t>(line);
+    chart.frame = {260, top, 499, top + 159};
+    chart.height = 160;
+    chart.bandOffset = layout.lineBottom(line) - top;
+    doc->charts.push_back({kz::chart::writeChartRecord(chart), false});
+    view->openReport();
+    view->session().select(view->session().layout().count() - 1, true);
+    QApplication::processEvents();
+    c.grabbed = c.frame.grab().save(QString::fromStdString(c.picturePath), "PNG");
+    doc->pictures.pop_back();
+    doc->charts.pop_back();
+    doc->modified = modified;
+    view->openReport();
+}
+
 const kz::ScreenRegistrar designView("DesignView", [](kz::ScreenContext& c) { selectionAndRubberBand(c, 100); });
 const kz::ScreenRegistrar designViewZoomed("DesignViewZoom200",
                                            [](kz::ScreenContext& c) { selectionAndRubberBand(c, 200); });
+const kz::ScreenRegistrar designViewPicture("DesignViewPicture", pictureAndChart);
 
 }  // namespace

@@ -89,7 +89,8 @@ TEST_F(DesignViewFormat, BarsShowTheSelectedObject) {
     EXPECT_EQ(bar->sizeBox()->currentText().trimmed().toDouble() * 10, object(i).run.pointSize);
     EXPECT_TRUE(frame->commandAction(20202)->isEnabled());
     EXPECT_FALSE(frame->commandAction(20202)->isChecked());
-    // The status panes: the field's place on its line and its size.
+    // The status panes: the field's place on its line, and the prompt the
+    // view names it by (its size no longer stands in for it).
     const auto& rect = object(i).rect;
     doc->measuringSystem = 1;
     frame->SelectionChanged();
@@ -98,7 +99,11 @@ TEST_F(DesignViewFormat, BarsShowTheSelectedObject) {
     std::snprintf(place, sizeof place, "Inch: %.2f, 0.00", rect.left * 100 / dpi / 100.0);
     std::snprintf(size, sizeof size, "%.2fW x ", rect.width() * 100 / dpi / 100.0);
     EXPECT_EQ(frame->statusPaneText(1).toStdString(), place);
-    EXPECT_EQ(frame->statusPaneText(0).toStdString().rfind(size, 0), 0u) << frame->statusPaneText(0).toStdString();
+    EXPECT_NE(frame->statusPaneText(0).toStdString().rfind(size, 0), 0u) << frame->statusPaneText(0).toStdString();
+    const kz::PromptObject current = view->currentObject();
+    EXPECT_EQ(current.kind, kz::PromptObject::Kind::Field);
+    EXPECT_EQ(current.index, object(i).ref.index);
+    EXPECT_FALSE(frame->statusPaneText(0).isEmpty());
 }
 
 TEST_F(DesignViewFormat, BarChangesReachTheSavedReport) {

@@ -117,6 +117,12 @@ TEST_F(Prompts, ObjectsWithBandAndSize) {
     PromptObject line{Kind::Line, 0, -1, 144, 1};
     EXPECT_EQ(prompt(line), "Line (Record,1.50 inches)");
     EXPECT_EQ(prompt({Kind::Chart, 0, lineOfBand(doc, 5)}), "Chart (Title)");
+    // An embedded document by its kind's name, empty when its item has none.
+    PromptObject embedded{Kind::Embedded, 0, -1, 96, 48};
+    embedded.typeName = "Paintbrush Picture";
+    EXPECT_EQ(prompt(embedded), "OLE Object: Paintbrush Picture  (Record, 1.00W x 0.50H inches)");
+    embedded.typeName.clear();
+    EXPECT_EQ(prompt(embedded), "OLE Object:   (Record, 1.00W x 0.50H inches)");
     doc.measuringSystem = 0;
     EXPECT_EQ(prompt(box), "Box (Record,5.08W x 1.27H cm.)");
 }

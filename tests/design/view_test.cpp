@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
@@ -15,6 +16,7 @@
 
 #include "design/view/design_view.h"
 #include "design/view/layout_painter.h"
+#include "design/view/text_typing.h"
 #include "tests/design/design_fixture.h"
 
 namespace kz::design {
@@ -147,6 +149,42 @@ TEST_F(ViewFixture, PaintsTheObjectsInTheirRectangles) {
     }
 }
 
+TEST_F(ViewFixture, ASelectedTextWiderThanItsBoxIsDrawnWhole) {
+    // A heading whose stored box is far narrower than its text.
+    doc::TextObject* heading = nullptr;
+    for (doc::TextObject& t : sample.doc.textObjects)
+        if (t.text.size() >= 6 && !heading) heading = &t;
+    ASSERT_NE(heading, nullptr);
+    heading->layout.width = 6;
+    const std::string text = heading->text;
+    ASSERT_TRUE(view->openReport());
+    DesignSession& s = view->session();
+    int index = -1;
+    for (int i = 0; i < s.layout().count(); ++i)
+        if (s.layout().object(i).run.kind == run::ObjectKind::Text && s.layout().object(i).run.text == text) index = i;
+    ASSERT_GE(index, 0);
+    const Rect box = s.layout().object(index).rect;
+    ASSERT_LT(box.width(), 10);
+    const auto inkPast = [&](bool selected) {
+        s.deselectAll();
+        if (selected) s.select(index, true);
+        QImage image(s.layout().width(), s.layout().height(), QImage::Format_RGB32);
+        QPainter p(&image);
+        LayoutPainter(s, sample.doc, view->commands().options).paint(p, image.rect());
+        p.end();
+        int columns = 0;
+        for (int x = box.right + 4; x < box.right + 40; ++x)
+            for (int y = box.top + 2; y < box.bottom - 1; ++y)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    ++columns;
+                    break;
+                }
+        return columns;
+    };
+    EXPECT_GT(inkPast(false), 10);
+    EXPECT_EQ(inkPast(true), inkPast(false));
+}
+
 TEST_F(ViewFixture, ZoomIsTheViewsTransformOnly) {
     const std::string before = sample.saved();
     const int f = firstField();
@@ -200,6 +238,27 @@ TEST_F(ViewFixture, LayoutKeysReachTheirCommands) {
     QTest::keyClick(view.get(), Qt::Key_Insert, Qt::AltModifier);
     EXPECT_EQ(view->session().layout().object(view->session().layout().find(o.ref)).rect.left,
               o.rect.left + view->session().layout().columnWidth());
+}
+
+TEST_F(ViewFixture, ShiftF3TypesTheClipboardsFirstLineUpToTheEditorsLength) {
+    DesignSession& s = view->session();
+    view->setFocus();
+    const std::size_t texts = sample.doc.textObjects.size();
+    s.setCursor(s.layout().lastLine(), 20 * s.layout().columnWidth());
+    // Only as much as the editor holds.
+    QGuiApplication::clipboard()->setText(QString(300, QChar('w')));
+    QTest::keyClick(view.get(), Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_TRUE(view->typing().isOpen());
+    EXPECT_EQ(view->typing().editor()->text().size(), 254);
+    QTest::keyClick(view->typing().editor(), Qt::Key_Escape);
+    EXPECT_EQ(sample.doc.textObjects.size(), texts);
+    // The first line, stored as typed.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Net\nsecond line"));
+    QTest::keyClick(view.get(), Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_TRUE(view->typing().isOpen());
+    QTest::keyClick(view->typing().editor(), Qt::Key_Return);
+    ASSERT_EQ(sample.doc.textObjects.size(), texts + 1);
+    EXPECT_EQ(sample.doc.textObjects.back().text, "Net");
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include <set>
 #include <sstream>
 
-#include "drivers/kzpd/driver_fonts.h"
 #include "platform/drivers/driver_module.h"
 #include "platform/gdi/embedded_item.h"
 #include "platform/gdi/image_store.h"

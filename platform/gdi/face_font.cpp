@@ -1,8 +1,8 @@
-#include "drivers/kzpd/driver_fonts.h"
+#include "platform/gdi/face_font.h"
 
 #include "platform/codepage/codepage.h"
 
-namespace kz::kzpd {
+namespace kz::gdi {
 namespace {
 
 // Code page 437's box drawing, bytes 176 to 223.
@@ -15,8 +15,7 @@ constexpr char16_t kBoxDrawing[48] = {
 
 }  // namespace
 
-QFont qtFont(const compose::PageFonts& table, int font, std::uint32_t style, int size) {
-    const fonts::FontFamily& family = table.family(font);
+QFont faceFont(const fonts::FontFamily& family, std::uint32_t style, int size) {
     QFont q(QString::fromStdString(family.drawFamily));
     q.setPointSizeF(size / 10.0);
     q.setHintingPreference(QFont::PreferNoHinting);
@@ -30,8 +29,8 @@ QFont qtFont(const compose::PageFonts& table, int font, std::uint32_t style, int
     return q;
 }
 
-QString fontText(const compose::PageFonts& table, std::string_view bytes, int font) {
-    const bool box = table.lineDraw(font);
+QString faceText(std::string_view bytes, bool lineDraw) {
+    const bool box = lineDraw;
     QString s;
     s.reserve(static_cast<qsizetype>(bytes.size()));
     for (char ch : bytes) {
@@ -46,4 +45,4 @@ QString fontText(const compose::PageFonts& table, std::string_view bytes, int fo
     return s;
 }
 
-}  // namespace kz::kzpd
+}  // namespace kz::gdi

@@ -1,0 +1,137 @@
+// The design view draws text as the page prints it: the headings of a
+// report, in a proportional face at a size that is no whole number of
+// pixels, are printed to PDF and the page rendered at 96 pixels an inch,
+// where a page pixel is a layout pixel. Each heading's ink on the page is
+// as wide as on the screen and stands where the screen puts it, within a
+// pixel.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "app/designer_print.h"
+#include "design/view/design_view.h"
+#include "design/view/layout_painter.h"
+#include "tests/app/saved_city_report.h"
+
+namespace kz {
+namespace {
+
+using test::commandOutput;
+
+// The columns and rows of dark pixels inside a region.
+struct Ink {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    bool empty() const { return right < 0; }
+};
+Ink inkIn(const QImage& image, const QRect& region) {
+    Ink ink;
+    const QRect r = region.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+            }
+    return ink;
+}
+
+// A word of the PDF's first page and its box in points.
+struct PdfWord {
+    double x0, y0, x1, y1;
+};
+std::optional<PdfWord> findWord(const std::string& pdf, const std::string& word) {
+    const std::string html = commandOutput("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
+    for (std::size_t at = 0; (at = html.find("<word ", at)) != std::string::npos; ++at) {
+        const std::size_t open = html.find('>', at) + 1, close = html.find("</word>", open);
+        if (html.substr(open, close - open) != word) continue;
+        const auto attr = [&](const char* name) {
+            const std::size_t p = html.find(std::string(name) + "=\"", at);
+            return std::stod(html.substr(p + std::strlen(name) + 2));
+        };
+        return PdfWord{attr("xMin"), attr("yMin"), attr("xMax"), attr("yMax")};
+    }
+    return std::nullopt;
+}
+
+TEST(DrawnAsPrinted, HeadingsInkAsWideAndWhereTheViewDrawsThem) {
+    test::TempDir dir;
+    SavedCityReport report;
+    report.open(dir.path(),
+                doctest::dbfTable({{"CUSTOMER", 'C', 24, 0}, {"AMOUNT", 'N', 9, 2}, {"WAREHOUSE", 'C', 14, 0}}),
+                {"Anderson Wholesale        1234.50Bergen        "});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    // The headings in a proportional face at 9.5 points (12.67 pixels), one
+    // of them bold.
+    doc.content.fontFaces.push_back("DejaVu Sans");
+    const auto face = static_cast<std::uint8_t>(doc.content.fontFaces.size() - 1);
+    const std::vector<std::string> names = {"CUSTOMER", "AMOUNT", "WAREHOUSE"};
+    int headings = 0;
+    for (doc::TextObject& t : doc.textObjects)
+        if (std::find(names.begin(), names.end(), t.text) != names.end()) {
+            t.layout.font = face;
+            t.layout.hpoints = 95;
+            if (t.text == "WAREHOUSE") t.layout.hatt |= 1;
+            ++headings;
+        }
+    ASSERT_EQ(headings, 3);
+
+    design::DesignView view(doc);
+    design::DesignSession& s = view.session();
+    ASSERT_TRUE(s.isOpen());
+    QImage screen(s.layout().width(), s.layout().height(), QImage::Format_RGB32);
+    {
+        QPainter p(&screen);
+        design::LayoutPainter(s, doc, view.commands().options).paint(p, screen.rect());
+    }
+
+    const std::string pdf = (dir / "out.pdf").string();
+    doc.content.page.words[kRsOutputKind] = 2;
+    doc.content.page.outputFile = pdf;
+    ASSERT_TRUE(designerPrintReport(doc, false));
+    const std::string base = (dir / "page").string();
+    commandOutput("pdftoppm -r 96 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "'");
+    const QImage page = QImage(QString::fromStdString(base + ".ppm")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    const int leftMargin = static_cast<int>(std::lround(doc.settings[kRsLeftMargin] * 0.96));
+
+    std::optional<int> dy;
+    for (const design::DesignObject& o : s.layout().objects()) {
+        if (o.run.kind != run::ObjectKind::Text || std::find(names.begin(), names.end(), o.run.text) == names.end())
+            continue;
+        SCOPED_TRACE(o.run.text);
+        const Ink shown = inkIn(screen, QRect(QPoint(o.rect.left - 3, s.layout().lineTop(o.run.line)),
+                                              QPoint(o.rect.right + 3, s.layout().lineBottom(o.run.line))));
+        const auto word = findWord(pdf, o.run.text);
+        ASSERT_TRUE(word) << commandOutput("pdftotext -layout '" + pdf + "' -");
+        // The word's columns, a little wider; its band line's rows on the
+        // page: the layout's moved down by where the first heading's ink
+        // begins (the word's box reaches into the line below).
+        const int left = static_cast<int>(word->x0 / 0.75) - 3, right = static_cast<int>(word->x1 / 0.75) + 3;
+        ASSERT_FALSE(shown.empty());
+        if (!dy) {
+            const Ink first = inkIn(page, QRect(QPoint(left, static_cast<int>(word->y0 / 0.75) - 1),
+                                                QPoint(right, static_cast<int>(word->y1 / 0.75))));
+            ASSERT_FALSE(first.empty());
+            dy = first.top - shown.top;
+        }
+        const Ink printed = inkIn(page, QRect(QPoint(left, s.layout().lineTop(o.run.line) + *dy),
+                                              QPoint(right, s.layout().lineBottom(o.run.line) + *dy)));
+        ASSERT_FALSE(printed.empty());
+        EXPECT_NEAR(printed.right - printed.left, shown.right - shown.left, 1);
+        EXPECT_NEAR(printed.bottom - printed.top, shown.bottom - shown.top, 1);
+        // Across, the page is the layout moved by the left margin; down, by
+        // one offset for every heading.
+        EXPECT_NEAR(printed.left - shown.left, leftMargin, 1);
+        EXPECT_NEAR(printed.top - shown.top, *dy, 1);
+        EXPECT_NEAR(printed.bottom - shown.bottom, *dy, 1);
+    }
+}
+
+}  // namespace
+}  // namespace kz

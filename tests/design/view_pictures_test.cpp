@@ -1,0 +1,183 @@
+// Embedded documents and charts in the design view: drawn in their frames
+// (a document from its cached picture, a chart from sample data), named in
+// the status prompt, and moved, sized and cleared like the other graphic
+// objects, each undone back to the same saved bytes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "app/format_dialogs.h"
+#include "chart/chart_record.h"
+#include "document/embedded_item_record.h"
+#include "design/design_commands.h"
+#include "design/view/design_view.h"
+#include "design/view/layout_painter.h"
+#include "tests/design/design_fixture.h"
+#include "tests/support/embedded_storage.h"
+
+namespace kz::design {
+namespace {
+
+enum class Kind { Embedded, Chart };
+
+struct GraphicCase {
+    Kind kind;
+    const char* name;
+};
+
+class ViewPictures : public ::testing::TestWithParam<GraphicCase> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(sample.open());
+        view = std::make_unique<DesignView>(sample.doc);
+        const DesignLayout& layout = view->session().layout();
+        const int top = layout.lineTop(layout.lastLine()) + 2;
+        if (GetParam().kind == Kind::Embedded) {
+            doc::EmbeddedItemRecord record;
+            record.line = static_cast<std::uint8_t>(layout.lastLine());
+            record.left = 400, record.right = 480;
+            record.top = top, record.bottom = top + 40, record.height = 41;
+            record.topOffset = layout.lineBottom(layout.lastLine()) - top;
+            record.displayMode = 2;  // stretched over its frame
+            sample.doc.embedded.push_back({kz::test::embeddedObjectStorage(), record});
+        } else {
+            chart::ChartEntry entry;
+            entry.bandLine = static_cast<std::uint8_t>(layout.lastLine());
+            entry.frame = {400, top, 559, top + 99};
+            entry.height = 100;
+            entry.bandOffset = layout.lineBottom(layout.lastLine()) - top;
+            sample.doc.charts.push_back({chart::writeChartRecord(entry), false});
+        }
+        ASSERT_TRUE(view->openReport());
+        for (int i = 0; i < view->session().layout().count(); ++i)
+            if (view->session().layout().object(i).graphic() &&
+                view->session().layout().object(i).ref.source ==
+                    (GetParam().kind == Kind::Embedded ? Source::Embedded : Source::Chart))
+                ref = view->session().layout().object(i).ref;
+        ASSERT_GE(ref.index, 0);
+    }
+    const DesignObject& object() const { return view->session().layout().object(view->session().layout().find(ref)); }
+    // What a save keeps of the report: its records, and the embedded
+    // documents' records, which go to their own streams.
+    std::string saved() {
+        std::string all = sample.saved();
+        for (const doc::EmbeddedObject& e : sample.doc.embedded)
+            if (e.record) {
+                const doc::Bytes b = doc::encodeItemRecord(*e.record);
+                all.append(b.begin(), b.end());
+            }
+        return all;
+    }
+    QImage painted() const {
+        const DesignLayout& layout = view->session().layout();
+        QImage image(layout.width(), layout.height(), QImage::Format_RGB32);
+        QPainter p(&image);
+        LayoutPainter(view->session(), sample.doc, view->commands().options).paint(p, image.rect());
+        return image;
+    }
+
+    test::OpenSample sample;
+    std::unique_ptr<DesignView> view;
+    ObjectRef ref;
+};
+
+TEST_P(ViewPictures, DrawnInItsFrameAndNamedInThePrompt) {
+    const QImage image = painted();
+    const Rect r = object().rect;
+    int coloured = 0, outside = 0;
+    for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x) coloured += qGray(image.pixel(x, y)) < 200;
+    for (int y = r.top; y <= r.bottom; ++y) outside += image.pixel(r.right + 8, y) != qRgb(255, 255, 255);
+    EXPECT_GT(coloured, r.width() * r.height() / 10);
+    EXPECT_EQ(outside, 0);
+    if (GetParam().kind == Kind::Embedded) {
+        // Its cached picture stretched: red at the left, blue at the right.
+        EXPECT_EQ(image.pixel(r.left + 2, r.top + 2), qRgb(255, 0, 0));
+        EXPECT_EQ(image.pixel(r.right - 2, r.bottom - 2), qRgb(0, 0, 255));
+    }
+
+    DesignSession& s = view->session();
+    s.select(s.layout().find(ref), true);
+    const PromptObject p = view->currentObject();
+    EXPECT_EQ(p.index, ref.index);
+    if (GetParam().kind == Kind::Embedded) {
+        EXPECT_EQ(p.kind, PromptObject::Kind::Embedded);
+        EXPECT_EQ(p.typeName, "Paintbrush Picture");
+        EXPECT_EQ(p.widthPixels, r.width());
+    } else {
+        EXPECT_EQ(p.kind, PromptObject::Kind::Chart);
+        // Format > Properties reaches the chart's own sheet.
+        EXPECT_EQ(selectedChartIndex(s), ref.index);
+    }
+}
+
+TEST_P(ViewPictures, MovedSizedAndClearedAndEachUndone) {
+    DesignSession& s = view->session();
+    s.snapToGrid = false;
+    const std::string before = saved();
+    const Rect was = object().rect;
+
+    s.select(s.layout().find(ref), true);
+    ASSERT_TRUE(s.moveSelection(30, 0));
+    EXPECT_EQ(object().rect, was.moved(30, 0));
+    if (GetParam().kind == Kind::Embedded) {
+        EXPECT_EQ(object().run.line, s.layout().lastLine());
+    }
+    EXPECT_NE(saved(), before);
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(saved(), before);
+
+    const Rect bigger{was.left - 10, was.top, was.right + 20, was.bottom + 6};
+    ASSERT_TRUE(s.resizeObject(s.layout().find(ref), bigger));
+    EXPECT_EQ(object().rect, bigger);
+    // Shown again from its records, it keeps the new frame.
+    const std::string sized = saved();
+    EXPECT_NE(sized, before);
+    ASSERT_TRUE(view->openReport());
+    EXPECT_EQ(object().rect, bigger);
+    ASSERT_TRUE(s.resizeObject(s.layout().find(ref), was));
+    EXPECT_EQ(object().rect, was);
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(saved(), sized);
+
+    s.select(s.layout().find(ref), true);
+    ASSERT_TRUE(s.clear());
+    EXPECT_LT(s.layout().find(ref), 0);
+    EXPECT_TRUE(GetParam().kind == Kind::Embedded ? sample.doc.embedded.empty() : sample.doc.charts.empty());
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(object().rect, bigger);
+    EXPECT_EQ(saved(), sized);
+}
+
+TEST_P(ViewPictures, ACopyIsPastedAtTheEditCursorWhenTheClipboardCanHoldIt) {
+    DesignSession& s = view->session();
+    const Rect was = object().rect;
+    s.select(s.layout().find(ref), true);
+    DesignClipboard clipboard;
+    DesignCommands commands(s, clipboard);
+    commands.act(kCmdCopy);
+    const int line = s.layout().lastLine();
+    s.setCursor(line, 40);
+    const std::string before = saved();
+    commands.act(kCmdPaste);
+    if (GetParam().kind == Kind::Embedded) {
+        // An embedded document's storage is no record of the clipboard's stream.
+        EXPECT_EQ(sample.doc.embedded.size(), 1u);
+        EXPECT_EQ(saved(), before);
+        return;
+    }
+    ASSERT_EQ(sample.doc.charts.size(), 2u);
+    const Rect pasted = s.layout().object(s.layout().find({Source::Chart, 1})).rect;
+    EXPECT_EQ(pasted, was.moved(40 - was.left, 0));
+    EXPECT_TRUE(s.isSelected(s.layout().find({Source::Chart, 1})));
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(saved(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, ViewPictures,
+                         ::testing::Values(GraphicCase{Kind::Embedded, "Embedded"}, GraphicCase{Kind::Chart, "Chart"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kz::design
