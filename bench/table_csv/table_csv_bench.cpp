@@ -3,7 +3,9 @@
 // decoded, values formatted and written), against the sqlite3 program
 // writing the same five columns of the same rows from a 20-column table as
 // CSV. Both are programs of their own: the figure is wall time, and the
-// children's CPU time is shown beside it as a counter.
+// children's CPU time is shown beside it as a counter. kzdrun is also timed
+// over ten records, so that its start (loading the toolkit and the export
+// library) can be told from the work per record.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -78,43 +80,40 @@ std::string stored(int c, int i) {
     }
 }
 
-std::string table() {
-    static const std::string path = [] {
-        const std::string p = (workDir() / "ORDERS.DBF").string();
-        int recordLength = 1;
-        for (const Column& c : kColumns) recordLength += c.width;
-        const int headerLength = 32 + 32 * kColumnCount + 1;
-        std::string header(static_cast<std::size_t>(headerLength), '\0');
-        header[0] = 3;
-        header[1] = 124;
-        header[2] = 12;
-        header[3] = 15;
-        std::memcpy(&header[4], &kRows, 4);
-        std::memcpy(&header[8], &headerLength, 2);
-        std::memcpy(&header[10], &recordLength, 2);
-        int offset = 1;
-        for (int c = 0; c < kColumnCount; ++c) {
-            char* d = &header[static_cast<std::size_t>(32 + 32 * c)];
-            std::strncpy(d, kColumns[c].name, 10);
-            d[11] = kColumns[c].type;
-            std::memcpy(d + 12, &offset, 4);
-            d[16] = static_cast<char>(kColumns[c].width);
-            d[17] = static_cast<char>(kColumns[c].decimals);
-            offset += kColumns[c].width;
-        }
-        header.back() = '\r';
-        std::ofstream out(p, std::ios::binary);
-        out << header;
-        std::string record;
-        for (int i = 0; i < kRows; ++i) {
-            record.assign(1, ' ');
-            for (int c = 0; c < kColumnCount; ++c) record += stored(c, i);
-            out << record;
-        }
-        out << '\x1A';
-        return p;
-    }();
-    return path;
+// Writes the first `rows` records of the table into `folder`.
+void writeTable(const std::filesystem::path& folder, int rows) {
+    const std::string p = (folder / "ORDERS.DBF").string();
+    int recordLength = 1;
+    for (const Column& c : kColumns) recordLength += c.width;
+    const int headerLength = 32 + 32 * kColumnCount + 1;
+    std::string header(static_cast<std::size_t>(headerLength), '\0');
+    header[0] = 3;
+    header[1] = 124;
+    header[2] = 12;
+    header[3] = 15;
+    std::memcpy(&header[4], &rows, 4);
+    std::memcpy(&header[8], &headerLength, 2);
+    std::memcpy(&header[10], &recordLength, 2);
+    int offset = 1;
+    for (int c = 0; c < kColumnCount; ++c) {
+        char* d = &header[static_cast<std::size_t>(32 + 32 * c)];
+        std::strncpy(d, kColumns[c].name, 10);
+        d[11] = kColumns[c].type;
+        std::memcpy(d + 12, &offset, 4);
+        d[16] = static_cast<char>(kColumns[c].width);
+        d[17] = static_cast<char>(kColumns[c].decimals);
+        offset += kColumns[c].width;
+    }
+    header.back() = '\r';
+    std::ofstream out(p, std::ios::binary);
+    out << header;
+    std::string record;
+    for (int i = 0; i < rows; ++i) {
+        record.assign(1, ' ');
+        for (int c = 0; c < kColumnCount; ++c) record += stored(c, i);
+        out << record;
+    }
+    out << '\x1A';
 }
 
 // The same rows in SQLite; the exported columns hold their CSV texts
@@ -166,26 +165,42 @@ std::string database() {
 
 std::string program(const char* name) { return (std::filesystem::path(KZ_BENCH_BIN_DIR) / name).string(); }
 
-// The report made by kzsample from a script, once.
-std::string report() {
-    static const std::string path = [] {
-        table();
-        const std::filesystem::path script = workDir() / "orders.spt";
-        std::ofstream(script) << "[Report]\nMasterTable=ORDERS.DBF\nReportName=Orders\n\n"
-                                 "[Record]\nCharField=NAME,F,0\nCharField=CITY,F,2.5\nNumField=QTY,F,4.0\n"
-                                 "NumField=AMOUNT,F,5.0,,,12,2,0\nDateField=ORDERED,F,6.5\n";
-        const std::string p = (workDir() / "orders.kzd").string();
-        const std::string cmd =
-            "cd '" + workDir().string() + "' && '" + program("kzsample") + "' orders.spt '" + p + "' > /dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0) return std::string();
-        std::ofstream(workDir() / "jobs.txt")
-            << "RI_REPORT=" << p << "\nRI_PRINTER=CSV\nRI_OUTFILE=" << (workDir() / "ours.csv").string()
-            << "\nRI_DISPERR=N\n";
-        std::filesystem::create_directories(workDir() / "run");
-        ::chmod((workDir() / "run").c_str(), 0700);
-        return p;
+// The report made by kzsample from a script over the table in `folder`,
+// with the job file that exports it to CSV.
+bool makeReport(const std::filesystem::path& folder) {
+    const std::filesystem::path script = folder / "orders.spt";
+    std::ofstream(script) << "[Report]\nMasterTable=ORDERS.DBF\nReportName=Orders\n\n"
+                             "[Record]\nCharField=NAME,F,0\nCharField=CITY,F,2.5\nNumField=QTY,F,4.0\n"
+                             "NumField=AMOUNT,F,5.0,,,12,2,0\nDateField=ORDERED,F,6.5\n";
+    const std::string p = (folder / "orders.kzd").string();
+    const std::string cmd =
+        "cd '" + folder.string() + "' && '" + program("kzsample") + "' orders.spt '" + p + "' > /dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return false;
+    std::ofstream(folder / "jobs.txt") << "RI_REPORT=" << p
+                                       << "\nRI_PRINTER=CSV\nRI_OUTFILE=" << (folder / "ours.csv").string()
+                                       << "\nRI_DISPERR=N\n";
+    std::filesystem::create_directories(folder / "run");
+    ::chmod((folder / "run").c_str(), 0700);
+    return true;
+}
+
+// The whole table, and a folder of its own holding its first ten records:
+// kzdrun over those measures the program's start, which sqlite3 hardly has.
+std::filesystem::path fullFolder() {
+    static const bool made = [] {
+        writeTable(workDir(), kRows);
+        return makeReport(workDir());
     }();
-    return path;
+    return made ? workDir() : std::filesystem::path();
+}
+std::filesystem::path startFolder() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path dir = workDir() / "start";
+        std::filesystem::create_directories(dir);
+        writeTable(dir, 10);
+        return makeReport(dir) ? dir : std::filesystem::path();
+    }();
+    return folder;
 }
 
 double childCpuSeconds() {
@@ -213,16 +228,19 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void BM_KzdrunCsv(benchmark::State& state) {
-    if (report().empty()) {
+void runKzdrun(benchmark::State& state, const char* side, const std::filesystem::path& folder) {
+    if (folder.empty()) {
         state.SkipWithError("kzsample could not make the report");
         return;
     }
-    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (workDir() / "config").string() +
-                            "' XDG_RUNTIME_DIR='" + (workDir() / "run").string() + "' ";
-    runCommand(state, "BM_KzdrunCsv",
-               "cd '" + workDir().string() + "' && " + env + "'" + program("kzdrun") + "' /Tjobs.txt > /dev/null 2>&1");
+    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (folder / "config").string() +
+                            "' XDG_RUNTIME_DIR='" + (folder / "run").string() + "' ";
+    runCommand(state, side,
+               "cd '" + folder.string() + "' && " + env + "'" + program("kzdrun") + "' /Tjobs.txt > /dev/null 2>&1");
 }
+
+void BM_KzdrunCsv(benchmark::State& state) { runKzdrun(state, "BM_KzdrunCsv", fullFolder()); }
+void BM_KzdrunStart(benchmark::State& state) { runKzdrun(state, "BM_KzdrunStart", startFolder()); }
 
 void BM_SqliteCsv(benchmark::State& state) {
     runCommand(state, "BM_SqliteCsv",
@@ -237,6 +255,7 @@ void medianOfThree(benchmark::internal::Benchmark* b) {
 std::string runName(const char* benchmark) { return std::string(benchmark) + "/iterations:1/repeats:3/real_time"; }
 
 BENCHMARK(BM_KzdrunCsv)->Apply(medianOfThree);
+BENCHMARK(BM_KzdrunStart)->Apply(medianOfThree);
 BENCHMARK(BM_SqliteCsv)->Apply(medianOfThree);
 
 }  // namespace
@@ -251,6 +270,10 @@ int main(int argc, char** argv) {
     const double ours = median(childCpu["BM_KzdrunCsv"]), peer = median(childCpu["BM_SqliteCsv"]);
     if (ours > 0 && peer > 0)
         std::printf("children's cpu BM_KzdrunCsv / BM_SqliteCsv: %.2f (%.2f s / %.2f s)\n", ours / peer, ours, peer);
+    // The same less kzdrun's start (ten records), to show the records' own share.
+    const double start = median(childCpu["BM_KzdrunStart"]);
+    if (ours > start && start > 0 && peer > 0)
+        std::printf("children's cpu less kzdrun's start (%.2f s): %.2f\n", start, (ours - start) / peer);
     benchmark::Shutdown();
     return 0;
 }
