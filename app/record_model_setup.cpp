@@ -8,6 +8,7 @@
 #include "document/kz_doc.h"
 #include "document/measure.h"
 #include "document/sql_builtins.h"
+#include "expr/compile/compile.h"
 #include "expr/definitions/text_file_reader.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
@@ -112,6 +113,8 @@ void connectRecordModel(CKzDoc& doc, CKzComposite& model, Edition edition) {
     if (edition == Edition::Sql) {
         sql::SqlTables::attach(model).session().settings = sql::readSqlSettings("kqd.ini");
         doc::installSqlBuiltins();
+        // Names qualified with a point, and the edition's own functions.
+        expr::setCompilerEdition(model, Edition::Sql);
     } else {
         XbaseTables::attach(model);
     }

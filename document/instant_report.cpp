@@ -1,5 +1,6 @@
 // System fields and the instant report.
 #include <algorithm>
+#include <span>
 
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
@@ -24,6 +25,10 @@ struct SystemField {
     const char* expression;
     unsigned comment;
 };
+
+// The SQL edition has no DBF() (its tables are not files): its reports go
+// without the master table's name field.
+bool hasTableNameFunction(kz::CKzComposite& model) { return !kz::expr::compileState(model).sqlEdition; }
 constexpr SystemField kSystemFields[7] = {
     {"DBF_kz", "DBF()", kStrAboutMasterTable},
     {"Date_kz", "DATE()", kStrAboutDate},
@@ -123,7 +128,10 @@ int CKzDoc::AddSystemField(std::string_view name, std::string_view expression, i
 }
 
 bool CKzDoc::AddSystemFields() {
-    for (const auto& f : kSystemFields)
+    // DBF_kz comes first in the table.
+    const std::span<const SystemField> fields =
+        std::span(kSystemFields).subspan(hasTableNameFunction(*recordModel_) ? 0 : 1);
+    for (const auto& f : fields)
         if (AddSystemField(f.name, f.expression, -1, -1, 0, 0, f.comment) < 0) return false;
     return true;
 }
@@ -244,9 +252,9 @@ Outcome CKzDoc::BuildInstantReport() {
     }
 
     // System fields around them.
-    const int dateIndex = AddSystemField("DBF_kz", "DBF()", -1, 0, 0, 0x02, kStrAboutMasterTable) < 0
-                              ? -1
-                              : AddSystemField("Date_kz", "DATE()", -1, 1, w, 0, kStrAboutDate);
+    const bool named =
+        !hasTableNameFunction(model) || AddSystemField("DBF_kz", "DBF()", -1, 0, 0, 0x02, kStrAboutMasterTable) >= 0;
+    const int dateIndex = named ? AddSystemField("Date_kz", "DATE()", -1, 1, w, 0, kStrAboutDate) : -1;
     if (dateIndex < 0) return Outcome::Failed;
     if (AddSystemField("Time_kz", "TIME()", 5, 1, w + MeasureFieldWidth(dateIndex) + 3, 0x02, kStrAboutTime) < 0)
         return Outcome::Failed;

@@ -18,7 +18,11 @@ constexpr std::uint8_t kKfSqlNull = 0x8;
 
 int evalIsnull() {
     kz::expr::Interpreter& i = in();
+    // The field's blank mark tells the answer: it must not make the
+    // answer itself blank, as it would any other expression on that field.
+    const std::uint32_t saved = i.pendingFlags();
     const kz::FieldEntry* e = i.popFieldRef();
+    i.pendingFlags() = saved;
     i.pushNumber(e && (e->kindFlags & kKfSqlNull) ? 1.0 : 0.0);
     return kz::expr::EvalDone;
 }

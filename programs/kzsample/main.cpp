@@ -14,6 +14,8 @@
 
 #include "document/kz_doc.h"
 #include "document/report_script.h"
+#include "document/sql_builtins.h"
+#include "expr/compile/compile.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/profile/profile.h"
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
         session.SetCurrentDataSource(dataSource);
         session.ClearLogonInfo();
         doc.edition = kz::Edition::Sql;
+        kz::expr::setCompilerEdition(model, kz::Edition::Sql);
+        kz::doc::installSqlBuiltins();
     }
     doc.SetRecordModel(&model, nullptr);
     model.host = &doc;

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
+#include "expr/compile/compile.h"
 #include "model/composite.h"
 #include "services/units.h"
 #include "tests/document/doc_test_support.h"
@@ -122,6 +123,19 @@ TEST_F(InstantFixture, BlankReportDefinesSystemFieldsUnplaced) {
     for (const char* n : {"DBF_kz", "Date_kz", "Time_kz", "Page_kz", "Recno_kz", "Query_kz", "Repname_kz"})
         EXPECT_EQ(countNamed(n), 1) << n;
     EXPECT_TRUE(doc.fieldPlacements.empty());
+}
+
+// The SQL edition has no DBF(): its reports go without DBF_kz, the rest
+// as in the Xbase edition.
+TEST_F(InstantFixture, TheSqlEditionGoesWithoutTheTableNameField) {
+    open({{"NAME", 'C', 10, 0}});
+    kz::expr::setCompilerEdition(model, kz::Edition::Sql);
+    ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+    kz::expr::setCompilerEdition(model, kz::Edition::Xbase);
+    EXPECT_EQ(countNamed("DBF_kz"), 0);
+    for (const char* n : {"Date_kz", "Time_kz", "Page_kz", "Recno_kz", "Query_kz", "Repname_kz"})
+        EXPECT_EQ(countNamed(n), 1) << n;
+    EXPECT_EQ(placementOf("Date_kz")->line, 1);
 }
 
 TEST_F(InstantFixture, SavedAndOpenedAgain) {

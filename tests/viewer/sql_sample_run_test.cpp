@@ -110,6 +110,32 @@ TEST_F(SqlSampleRun, RunKeysReachTheStatement) {
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 13) << all;  // the names and every record
 }
 
+// The edition's own functions through a real run: ISNULL sees the NULL the
+// data source gave, LIKE matches with the edition's '%' and '_', KZ gives
+// its argument.
+TEST_F(SqlSampleRun, TheSqlFunctionsEvaluateInARun) {
+    const std::filesystem::path db = dir / "sample-sql" / "orders.sqlite";
+    ASSERT_EQ(std::system(("sqlite3 '" + db.string() + "' \"update orders set ordered = NULL where qty = 25\"").c_str()),
+              0);
+    writeFile(dir / "functions.spt",
+              "[Report]\nMasterTable=orders\nDataSource=KzSample\n\n[Record]\n"
+              "CharField=CUSTOMER,F,0.3\n"
+              "CalcNum=Blank,F,2.6,0,,1,0,0,\"IIF(ISNULL(ORDERED),1,0)\"\n"
+              "CalcNum=Named,F,3.0,0,,1,0,0,\"IIF(LIKE('%er_n%',CUSTOMER),1,0)\"\n"
+              "CalcNum=Twice,F,3.5,0,,4,0,0,\"KZ(QTY*2)\"\n");
+    ASSERT_EQ(make("functions.spt", "functions.kqd"), 0) << readFile(dir / "make.txt");
+    ASSERT_EQ(run("kqdrun", keys("functions.kqd", "CSV", (dir / "functions.csv").string())), 0)
+        << readFile(dir / "log.txt") << readFile(dir / "kqdrun.out");
+    const std::string csv = readFile(dir / "functions.csv");
+    auto row = [&](const char* customer) {
+        const std::size_t at = csv.find(customer);
+        return at == std::string::npos ? std::string() : csv.substr(at, csv.find('\n', at) - at);
+    };
+    EXPECT_EQ(row("Lakeside Books"), "Lakeside Books\",1,0,50\r") << csv;
+    EXPECT_EQ(row("Kettering Motors"), "Kettering Motors\",0,1,4\r") << csv;
+    EXPECT_EQ(row("Greenfield Farms"), "Greenfield Farms\",0,0,6\r") << csv;
+}
+
 // The SQL viewer's switches: /S and /CS without a name are refused with
 // their messages; a password file others may read is refused.
 TEST_F(SqlSampleRun, TheSqlViewerSwitches) {
