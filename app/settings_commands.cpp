@@ -49,7 +49,11 @@ bool SettingsCommands::canAct(int id) const {
 void SettingsCommands::act(int id) {
     CKzDoc* doc = app_.document();
     if (!doc || !canAct(id)) return;
-    if (id == kCmdSortOrder) data::runSortOrderDialog(&frame_, *doc, listSettings(app_.settings().ui));
+    if (id == kCmdSortOrder) {
+        data::SortDialogOptions options;
+        options.coloredGroups = app_.settings().ui.bandClr1 != 0;
+        data::runSortOrderDialog(&frame_, *doc, listSettings(app_.settings().ui), {}, options);
+    }
     if (id == kCmdFileSettings) fileSettings(*doc);
     if (id == kCmdPreferences) preferences();
     if (id == kCmdDefaultSettings) defaultSettings(*doc);

@@ -51,8 +51,11 @@ std::uint32_t optionColour(int row, int option) {
 
 class GroupOrderDialog : public QObject {
 public:
-    GroupOrderDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings)
-        : doc_(doc), model_(model), dialog_(ui::loadDialogTemplate("DGroup", owner)),
+    GroupOrderDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings,
+                     bool fromSortOrder)
+        : doc_(doc),
+          model_(model),
+          dialog_(ui::loadDialogTemplate("DGroup", owner)),
           fields_(model, settings.lists,
                   [&model](const FieldEntry& e) { return doc::isGroupFieldAllowed(model, model.GetFieldIndex(&e)); }),
           rows_(groupRowsOf(doc)) {
@@ -81,7 +84,10 @@ public:
         fields::onClick(d, kIdReset, d, [this] { reset(); });
         fields::onClick(d, fields::kIdOk, d, [this] { accept(); });
         fields::connectCloseAndHelp(d, kHelpContext);
-        fields::onClick(d, kIdSort, d, [this, lists = settings.lists] { sortOrder(lists); });
+        fields::onClick(d, kIdSort, d, [this, lists = settings.lists, coloured = settings.coloredTotals] {
+            sortOrder(lists, coloured);
+        });
+        if (auto* sort = item<QPushButton>(d, kIdSort)) sort->setEnabled(!fromSortOrder);
         makeCurrent(0, true);
     }
 
@@ -225,13 +231,17 @@ private:
     // Sort...: the Sort Order dialog over this one, moved to the screen's
     // top left corner meanwhile; the rows come back from the report when
     // the sort changed and no row held a field.
-    void sortOrder(const fields::FieldListSettings& lists) {
+    void sortOrder(const fields::FieldListSettings& lists, bool coloured) {
         readRows();
         bool anyRow = false;
         for (const GroupRow& row : rows_) anyRow = anyRow || !row.text.empty();
         QDialog* d = dialog_.get();
         d->move(0, 0);
-        if (runSortOrderDialog(d, doc_, lists) && !anyRow) {
+        SortDialogOptions options;
+        options.fromGroupOrder = true;
+        options.groupsPresent = anyRow;
+        options.coloredGroups = coloured;
+        if (runSortOrderDialog(d, doc_, lists, {}, options) && !anyRow) {
             rows_ = groupRowsOf(doc_);
             for (GroupRow& row : rows_) row.text = lineOf(row.field);
             showRows();
@@ -263,8 +273,9 @@ private:
 
 }  // namespace
 
-bool runGroupOrderDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings) {
-    GroupOrderDialog dialog(owner, doc, model, settings);
+bool runGroupOrderDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings,
+                         bool fromSortOrder) {
+    GroupOrderDialog dialog(owner, doc, model, settings, fromSortOrder);
     return dialog.exec() == 1;
 }
 

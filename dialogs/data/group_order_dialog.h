@@ -14,7 +14,9 @@ class CKzComposite;
 namespace kz::data {
 
 // Runs it over the owner: true after OK (the levels written), false after
-// Cancel or without template.
-bool runGroupOrderDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings);
+// Cancel or without template. Opened from the Sort Order dialog, its own
+// "&Sort..." is disabled.
+bool runGroupOrderDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings,
+                         bool fromSortOrder = false);
 
 }  // namespace kz::data

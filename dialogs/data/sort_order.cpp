@@ -102,6 +102,12 @@ std::optional<SortRefusal> SortOrderModel::apply(const SortRows& rows,
     return std::nullopt;
 }
 
+void SortOrderModel::groupsFromSlots(const SortRows& rows) {
+    if (groupsPresent_) return;
+    for (std::size_t i = 0; i < rows.size() && i < doc_.groups.size(); ++i)
+        if (rows[i].field >= 0) doc_.groups[i].field = rows[i].field;
+}
+
 void SortOrderModel::cancel() {
     // Only "Group..." writes the groups while the dialog is open; what it
     // wrote goes, and the rest of each record stays as it was.

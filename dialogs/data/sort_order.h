@@ -63,6 +63,14 @@ public:
     void cancel();
     bool changed() const { return changed_; }
 
+    // "Group...": without groups of the user's own, the group records first
+    // take the fields the slots show (field only, where a slot has one), so
+    // the Group Order dialog starts from the sort.
+    void groupsFromSlots(const SortRows& rows);
+    // The Group Order dialog ended with OK: the groups are the user's own
+    // from now on, and neither OK nor Cancel here touches them.
+    void groupsChosen() { groupsPresent_ = true; }
+
 private:
     CKzDoc& doc_;
     bool groupsPresent_;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <memory>
 
+#include "dialogs/data/group_order_dialog.h"
 #include "dialogs/data/sort_order.h"
 #include "dialogs/fields/dialog_items.h"
 #include "document/kz_doc.h"
@@ -16,6 +17,7 @@
 #include "platform/strings/message_text.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 
 namespace kz::data {
 
@@ -45,13 +47,13 @@ private:
 }  // namespace
 
 bool runSortOrderDialog(QWidget* owner, CKzDoc& doc, const fields::FieldListSettings& lists,
-                        const std::function<void(std::string_view)>& status) {
+                        const std::function<void(std::string_view)>& status, const SortDialogOptions& options) {
     CKzComposite* records = doc.RecordModel();
     if (!records) return false;
     std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DSort", owner);
     if (!d) return false;
     QDialog* raw = d.get();
-    SortOrderModel model(doc, SortOrderModel::hasGroups(doc));
+    SortOrderModel model(doc, options.groupsPresent.value_or(SortOrderModel::hasGroups(doc)));
     const auto say = [&status](std::string_view text) {
         if (status) status(text);
     };
@@ -129,8 +131,20 @@ bool runSortOrderDialog(QWidget* owner, CKzDoc& doc, const fields::FieldListSett
         show(rows);
         focusSlot(0);
     });
-    // No Group Order dialog to open from here.
-    if (auto* group = item<QPushButton>(raw, kIdGroup)) group->setEnabled(false);
+    // Group...: Group Order over this dialog, moved to the screen's top left
+    // corner meanwhile; starting from the sort when the report has no groups.
+    if (auto* group = item<QPushButton>(raw, kIdGroup)) group->setEnabled(!options.fromGroupOrder);
+    onClick(raw, kIdGroup, raw, [&, raw] {
+        if (options.fromGroupOrder) return;
+        model.groupsFromSlots(read());
+        fields::EditorSettings settings;
+        settings.lists = lists;
+        settings.coloredTotals = options.coloredGroups;
+        raw->move(0, 0);
+        if (runGroupOrderDialog(raw, doc, *records, settings, true)) model.groupsChosen();
+        if (owner) ui::centerOnFrame(raw, owner);
+        focusSlot(current);
+    });
     onClick(raw, fields::kIdOk, raw, [&, raw] {
         const std::optional<SortRefusal> refused = model.apply(read(), [](std::string_view text) {
             showMessage(kMsgError, std::string(text));

@@ -4,6 +4,7 @@
 // refused OK keeps the dialog open with its message and the focus on the
 // slot at fault; Cancel leaves the report as it was.
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "dialogs/fields/field_list.h"
@@ -16,9 +17,21 @@ class CKzDoc;
 
 namespace kz::data {
 
+// Where the dialog was opened from, and what its "&Group..." needs.
+struct SortDialogOptions {
+    // Opened from the Group Order dialog: "&Group..." is disabled, so the
+    // two cannot open each other twice.
+    bool fromGroupOrder = false;
+    // Whether the report has groups of the user's own; unset: whether its
+    // first group record names a field.
+    std::optional<bool> groupsPresent;
+    // Group Order's rows in their levels' colours.
+    bool coloredGroups = true;
+};
+
 // Runs the dialog over the report; true when OK changed it. The status
 // line shows the field chosen last (empty: cleared).
 bool runSortOrderDialog(QWidget* owner, CKzDoc& doc, const fields::FieldListSettings& lists,
-                        const std::function<void(std::string_view)>& status = {});
+                        const std::function<void(std::string_view)>& status = {}, const SortDialogOptions& options = {});
 
 }  // namespace kz::data

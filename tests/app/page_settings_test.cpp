@@ -272,6 +272,48 @@ TEST_F(PageSettingsTest, SortOrderPacksTheChosenFieldsAndRefusesDuplicates) {
     EXPECT_EQ(doc.sortFields[0], amount);
 }
 
+// "Group..." opens Group Order over Sort Order, starting from the fields the
+// slots show; its Cancel, then Sort's Cancel, leave the report's bytes; its
+// OK makes the groups the user's own, which Sort's Cancel then keeps.
+TEST_F(PageSettingsTest, SortOrderOpensGroupOrderStartingFromTheSort) {
+    CKzDoc& doc = report.doc;
+    const int city = report.model.GetFieldIndex(report.model.FindFieldByName("CITY"));
+    ASSERT_GE(city, 0);
+    doc.sortFields.fill(-1);
+    for (doc::GroupLevel& g : doc.groups) g.field = -1;
+    const doc::Bytes before = reportBytes(doc);
+
+    for (const bool groupOk : {false, true}) {
+        bool groupSeen = false;
+        whenUp([&](QDialog* d) {
+            EXPECT_TRUE(control<QPushButton>(d, 227)->isEnabled());
+            auto* combo = control<QComboBox>(d, 200);
+            combo->setCurrentIndex(combo->findData(city));
+            whenOver(d, [&, d](QDialog* group) {
+                groupSeen = true;
+                EXPECT_EQ(group->objectName(), "DGroup");
+                EXPECT_EQ(control<QComboBox>(group, 200)->currentText(), "CITY");
+                // The two cannot open each other twice.
+                EXPECT_FALSE(control<QPushButton>(group, 228)->isEnabled());
+                if (groupOk) {
+                    click(group, 1);
+                } else {
+                    QTest::keyClick(group, Qt::Key_Escape);
+                }
+                whenUp([d](QDialog*) { QTest::keyClick(d, Qt::Key_Escape); });
+            });
+            click(d, 227);
+        });
+        EXPECT_FALSE(data::runSortOrderDialog(nullptr, doc, {}));
+        EXPECT_TRUE(groupSeen);
+        if (!groupOk) {
+            EXPECT_EQ(reportBytes(doc), before);
+        }
+    }
+    EXPECT_EQ(doc.groups[0].field, city);
+    EXPECT_EQ(doc.sortFields[0], -1);
+}
+
 // The records to print are the model's from the moment the report opens,
 // not only once Record Layout has been through them.
 TEST_F(PageSettingsTest, PrintRecordsApplyWhenTheReportIsOpened) {
