@@ -2,6 +2,7 @@
 
 #include "dialogs/data/group_order_dialog.h"
 #include "dialogs/data/master_table_dialog.h"
+#include "dialogs/data/query_list_dialog.h"
 #include "dialogs/data/relations_dialog.h"
 #include "dialogs/fields/calculation_commands.h"
 #include "dialogs/fields/key_expression.h"
@@ -9,7 +10,9 @@
 
 namespace kz::data {
 
-bool DataCommands::handles(int id) const { return id == kCmdMasterTable || id == kCmdRelations || id == kCmdGroupOrder; }
+bool DataCommands::handles(int id) const {
+    return id == kCmdMasterTable || id == kCmdRelations || id == kCmdGroupOrder || id == kCmdQuery;
+}
 
 bool DataCommands::canAct(int id) const {
     const CKzDoc* doc = document_();
@@ -30,6 +33,14 @@ void DataCommands::act(int id) {
     case kCmdMasterTable: changed = runMasterTableDialog(owner_, *doc, *model, settings); break;
     case kCmdRelations: changed = runRelationsDialog(owner_, *doc, *model, settings); break;
     case kCmdGroupOrder: changed = runGroupOrderDialog(owner_, *doc, *model, settings); break;
+    case kCmdQuery: {
+        QueryListOptions options;
+        options.lists = settings.lists;
+        options.sqlEdition = doc->edition == Edition::Sql;
+        // The layout shows nothing of the query: nothing to draw again.
+        runQueryListDialog(owner_, doc, *model, options);
+        break;
+    }
     default: break;
     }
     if (changed) layout_.definitionsChanged();

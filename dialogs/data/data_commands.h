@@ -21,6 +21,7 @@ enum DataCommand : int {
     kCmdMasterTable = 30600,
     kCmdRelations = 30610,
     kCmdGroupOrder = 30630,
+    kCmdQuery = 30640,
 };
 
 class DataCommands : public CommandTarget {

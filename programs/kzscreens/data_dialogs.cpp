@@ -2,8 +2,17 @@
 // command over the sample report (a report of its master table alone, so
 // Relations starts with the Relate dialog of a new relation).
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
+#include <functional>
+#include <string>
+
+#include "app/kz_app.h"
+#include "document/kz_doc.h"
+#include "platform/ui/template_dialog.h"
 
 #include "programs/kzscreens/screen_registry.h"
 
@@ -32,5 +41,63 @@ const kz::ScreenRegistrar relate("DRelate", [](kz::ScreenContext& c) {
 });
 
 const kz::ScreenRegistrar groupOrder("DGroup", [](kz::ScreenContext& c) { c.command(30630); });
+
+// Acts on the dialog of the template once it is up.
+void whenUp(const char* name, std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != name) {
+            whenUp(name, std::move(act));
+            return;
+        }
+        act(d);
+    });
+}
+
+// Chooses the item of a list with this text as the user does.
+void choose(QDialog* d, int id, const QString& text) {
+    auto* box = qobject_cast<QComboBox*>(kz::ui::dialogItem(d, id));
+    const int at = box->findText(text, Qt::MatchContains);
+    box->setCurrentIndex(at);
+    Q_EMIT box->activated(at);
+}
+
+// The query editor in its full form: a date field in a range. The sample
+// has no query, so the list opens the editor of its first line at once.
+void queryEditor(kz::ScreenContext& c, const char* name) {
+    c.manual = true;
+    whenUp(name, [&c](QDialog* d) {
+        choose(d, 214, "ORDERED");
+        choose(d, 204, "in the range");
+        c.grabModal();
+        while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
+    });
+    c.command(30640);
+}
+
+const kz::ScreenRegistrar queryEdit("DQEdit", [](kz::ScreenContext& c) { queryEditor(c, "DQEdit"); });
+
+// The same with the days before the months.
+const kz::ScreenRegistrar queryEditUk("DQEdit_UK", [](kz::ScreenContext& c) {
+    kz::CKzDoc* doc = c.app.document();
+    if (!doc) return;
+    const std::string shortDate = doc->programIntl.shortDate;
+    doc->programIntl.shortDate = "dd/MM/yyyy";
+    queryEditor(c, "DQEdit_UK");
+    doc->programIntl.shortDate = shortDate;
+});
+
+// The query list with the line the editor wrote.
+const kz::ScreenRegistrar queryList("DQList", [](kz::ScreenContext& c) {
+    c.manual = true;
+    whenUp("DQEdit", [&c](QDialog* d) {
+        choose(d, 214, "AMOUNT");
+        choose(d, 204, "greater than");
+        qobject_cast<QLineEdit*>(kz::ui::dialogItem(d, 1079))->setText("100");
+        pictureWhenUp(c, "DQList");
+        qobject_cast<QPushButton*>(kz::ui::dialogItem(d, 1))->click();
+    });
+    c.command(30640);
+});
 
 }  // namespace
