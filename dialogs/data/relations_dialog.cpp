@@ -23,6 +23,7 @@
 #include "dialogs/fields/qt_calc_prompts.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
+#include "model/data_dictionary.h"
 #include "model/relation_change.h"
 #include "model/table_slot.h"
 #include "platform/dialogs/file_dialog.h"
@@ -41,6 +42,9 @@ using fields::onClick;
 
 constexpr int kMaxTables = 100;
 constexpr int kAliasLimit = 8;
+constexpr const char* kJoinHelpQuestion =
+    "Do you want to view a report showing how these tables have been linked in other reports?";
+constexpr const char* kJoinHelpCaption = "Join Help";
 
 std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -67,9 +71,11 @@ void centre(QDialog* d) {
 
 class RelateDialog {
 public:
-    RelateDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings,
-                 int edited)
-        : doc_(doc), model_(model), dialog_(ui::loadDialogTemplate("DRelate", owner)), prompts_(dialog_.get()),
+    RelateDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings, int edited)
+        : doc_(doc),
+          model_(model),
+          dialog_(ui::loadDialogTemplate("DRelate", owner)),
+          prompts_(dialog_.get()),
           fields_(model, settings.lists, isLinkFieldCandidate) {
         if (!dialog_) return;
         QDialog* d = dialog_.get();
@@ -78,8 +84,8 @@ public:
         item<QLineEdit>(d, kIdRelPartialLength)->setMaxLength(3);
         RelationRequest request;
         const bool editing = edited > 0 && model.GetRelation(request, edited) == 0;
-        // Tandem indexes and the table-links viewer are not offered here;
-        // a Tandem relation read with a report is kept as it is.
+        // Tandem indexes are not offered here; a Tandem relation read with a
+        // report is kept as it is.
         for (int id : {int(kIdRelTandem), int(kIdRelEditKey), int(kIdRelJoinHelp), int(kIdRelCalc)}) enable(id, false);
         if (editing) {
             form_.linkField = model.GetFieldIndex(request.linkField);
@@ -98,8 +104,7 @@ public:
             item<QCheckBox>(d, kIdRelRecordLink)->setChecked(form_.recordLink);
             const bool partial = request.partialLength > 0;
             radio(partial ? kIdRelPartial : kIdRelFull)->setChecked(true);
-            if (partial)
-                item<QLineEdit>(d, kIdRelPartialLength)->setText(QString::number(request.partialLength));
+            if (partial) item<QLineEdit>(d, kIdRelPartialLength)->setText(QString::number(request.partialLength));
             enable(kIdRelPartialLength, partial);
             label(kIdRelTableName)->setText(ui::toQt(fileNameOf(form_.tablePath)));
             label(kIdRelIndexName)->setText(ui::toQt(form_.indexPath.empty() ? "" : fileNameOf(form_.indexPath)));
@@ -113,13 +118,15 @@ public:
             enable(kIdRelPartialLength, false);
             enable(kIdRelTag, false);
             d->setWindowTitle(ui::toQt(stringTableString(kStrNewRelation)));
-            if (openTables(model) == 1 && model.Slot(0)) label(kIdRelFromTable)->setText(ui::toQt(model.Slot(0)->alias));
+            if (openTables(model) == 1 && model.Slot(0))
+                label(kIdRelFromTable)->setText(ui::toQt(model.Slot(0)->alias));
         }
         help_ = editing ? 1049 : 1030;
         fillLinkFields();
         radio(kIdRelExact + form_.type)->setChecked(true);
         radio(kIdRelBlank + form_.failure)->setChecked(true);
         if (editing) linkFieldSelected();
+        enable(kIdRelJoinHelp, editing && joinHelpOffered());
         connectCommands();
     }
 
@@ -161,6 +168,7 @@ private:
         });
         QObject::connect(item<QCheckBox>(d, kIdRelRecordLink), &QCheckBox::clicked, d,
                          [this](bool on) { recordLinkChanged(on); });
+        onClick(d, kIdRelJoinHelp, d, [this] { joinHelp(); });
         onClick(d, fields::kIdOk, d, [this] { accept(); });
         onClick(d, fields::kIdCancel, d, [d] { d->reject(); });
         onClick(d, fields::kIdHelp, d, [this] { ui::showDialogHelp(dialog_.get(), help_); });
@@ -199,6 +207,25 @@ private:
         enable(kIdRelRecordLink, numeric && !tandem_);
         const TableSlot* table = f->tableSlot < kMaxTables ? model_.Slot(f->tableSlot) : nullptr;
         label(kIdRelFromTable)->setText(table ? ui::toQt(table->alias) : QString());
+        if (!form_.tablePath.empty()) enable(kIdRelJoinHelp, joinHelpOffered());
+    }
+
+    // "&Join Help" needs the dictionary (the Dictionary option) and a
+    // linking field of an open table.
+    bool joinHelpOffered() const {
+        const FieldEntry* f = model_.GetFieldEntry(form_.linkField);
+        return doc_.dataDictionary && doc_.dataDictionary->settings().dictionaryOption && f &&
+               f->tableSlot < kMaxTables && model_.Slot(f->tableSlot);
+    }
+
+    // The report of how the two tables have been linked in other reports,
+    // from the dictionary's table-links viewer.
+    void joinHelp() {
+        const FieldEntry* f = model_.GetFieldEntry(form_.linkField);
+        const TableSlot* from = f && f->tableSlot < kMaxTables ? model_.Slot(f->tableSlot) : nullptr;
+        if (!from || !doc_.dataDictionary || form_.tablePath.empty()) return;
+        if (showMessageCaptioned(kMsgOkCancel, kJoinHelpQuestion, kJoinHelpCaption) != kIdOk) return;
+        doc_.dataDictionary->StartTableLinksViewer(from->path, form_.tablePath);
     }
 
     void recordLinkChanged(bool on) {
@@ -212,7 +239,8 @@ private:
             form_.indexPath.clear();
             form_.tag.clear();
         }
-        for (int id : {int(kIdRelApproximate), int(kIdRelScan), int(kIdRelIndexGroup), int(kIdRelIndex), int(kIdRelTag)})
+        for (int id :
+             {int(kIdRelApproximate), int(kIdRelScan), int(kIdRelIndexGroup), int(kIdRelIndex), int(kIdRelTag)})
             enable(id, !on && !(id == kIdRelTag && combo(kIdRelTag)->count() == 0));
     }
 
@@ -225,7 +253,8 @@ private:
             int at = 0;
             for (int i = 0; i < int(tags.size()); ++i) {
                 box->addItem(ui::toQt(tags[std::size_t(i)]));
-                if (!tag.empty() && QString::compare(ui::toQt(tags[std::size_t(i)]), ui::toQt(tag), Qt::CaseInsensitive) == 0)
+                if (!tag.empty() &&
+                    QString::compare(ui::toQt(tags[std::size_t(i)]), ui::toQt(tag), Qt::CaseInsensitive) == 0)
                     at = i;
             }
             box->setCurrentIndex(at);
@@ -260,6 +289,7 @@ private:
         const FileDialogAnswer answer = fileDialogs().ask(r);
         if (answer.path) {
             form_.tablePath = *answer.path;
+            enable(kIdRelJoinHelp, joinHelpOffered());
             label(kIdRelTableName)->setText(ui::toQt(fileNameOf(form_.tablePath)));
             model_.MakeDefaultAlias(form_.tablePath, form_.alias);
             auto* alias = item<QLineEdit>(dialog_.get(), kIdRelAlias);
@@ -270,8 +300,8 @@ private:
     }
 
     void chooseIndex() {
-        const std::string ext = model_.settings.indExt.empty() ? stringTableString(kStrDefaultIndexExtension)
-                                                               : model_.settings.indExt;
+        const std::string ext =
+            model_.settings.indExt.empty() ? stringTableString(kStrDefaultIndexExtension) : model_.settings.indExt;
         FileDialogRequest r;
         r.title = stringTableString(kStrRelatedIndexTitle);
         r.filter = doc_.GetFilterText(kStrIndexFilter);
@@ -380,8 +410,11 @@ bool runScanGroupDialog(QWidget* owner, CKzComposite& model, int& number) {
 class RelationsDialog {
 public:
     RelationsDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings)
-        : doc_(doc), model_(model), settings_(settings),
-          dialog_(ui::loadDialogTemplate("DRel", owner)), prompts_(dialog_.get()) {
+        : doc_(doc),
+          model_(model),
+          settings_(settings),
+          dialog_(ui::loadDialogTemplate("DRel", owner)),
+          prompts_(dialog_.get()) {
         if (!dialog_) return;
         QDialog* d = dialog_.get();
         const int count = fill();
@@ -467,10 +500,10 @@ private:
                 code);
             return;
         }
-        const bool go = lost == 0 ? showMessageCaptioned(kMsgQuestionNo, stringTableString(kStrDeleteRelationQuestion),
-                                                         stringTableString(kStrDeleteRelation)) == kIdYes
-                                  : prompts_.confirmDependents(
-                                        fields::dependencyQuestion(model_, fields::kDeleteRelation, ""));
+        const bool go =
+            lost == 0 ? showMessageCaptioned(kMsgQuestionNo, stringTableString(kStrDeleteRelationQuestion),
+                                             stringTableString(kStrDeleteRelation)) == kIdYes
+                      : prompts_.confirmDependents(fields::dependencyQuestion(model_, fields::kDeleteRelation, ""));
         if (!go) return;
         const TableSlot* slot = model_.GetRelationSlot(row + 1);
         const std::string alias = slot ? slot->alias : std::string();

@@ -16,6 +16,7 @@
 #include "document/kz_doc.h"
 #include "document/model_load.h"
 #include "model/composite.h"
+#include "model/data_dictionary.h"
 #include "model/relation_change.h"
 #include "model/table_slot.h"
 #include "platform/dialogs/file_dialog.h"
@@ -212,6 +213,70 @@ TEST_F(RelateOk, TheRelationsDialogStartsWithNewAndRelatesThroughItsControls) {
     EXPECT_EQ(model.Slot(1)->tagName, "ENR_ID");
     EXPECT_NE(model.Slot(1)->relationFlags & kRelScan, 0);
     EXPECT_TRUE(doc.modified);
+}
+
+// The dictionary's starts, as the test sees them.
+struct RecordedLaunches : DictionaryLauncher {
+    std::vector<std::vector<std::string>> started;
+    void start(const std::filesystem::path&, const std::string& program, const std::vector<std::string>& args,
+               const std::filesystem::path&) override {
+        std::vector<std::string> call{program};
+        call.insert(call.end(), args.begin(), args.end());
+        started.push_back(call);
+    }
+};
+
+// "&Join Help" comes with the Dictionary option once a linking field and
+// a table are chosen; its OK starts the table-links viewer on the two
+// tables' file names, its Cancel starts nothing.
+TEST_F(RelateOk, JoinHelpAsksThenStartsTheTableLinksViewer) {
+    useSourceTemplates();
+    kz::test::TempDir dictionary;
+    kz::test::writeFile(dictionary.path() / "joinscope.exe", "#!/bin/sh\n");
+    std::filesystem::permissions(dictionary.path() / "joinscope.exe", std::filesystem::perms::owner_all);
+    RecordedLaunches launches;
+    DataDictionarySettings settings;
+    settings.enabled = true;
+    settings.folder = dictionary.path();
+    for (const bool option : {false, true}) {
+        settings.dictionaryOption = option;
+        DataDictionaryUpkeep upkeep(model, settings, launches);
+        doc.dataDictionary = &upkeep;
+        ChosenFiles files;
+        files.paths = {(data / "ENROLL.DBF").string()};
+        FileDialogs* old = setFileDialogs(&files);
+        std::vector<std::string> questions;
+        int answer = kIdCancel;
+        setMessageHandler([&](int, std::string_view t) {
+            questions.emplace_back(t);
+            return answer;
+        });
+        whenModal("DRelate", [&, this](QDialog* d) {
+            auto* link = at<QComboBox>(d, kIdRelLinkField);
+            link->setCurrentIndex(link->findData(field("ID")));
+            Q_EMIT link->activated(link->currentIndex());
+            EXPECT_FALSE(ui::dialogItem(d, kIdRelJoinHelp)->isEnabled());
+            click(d, kIdRelTable);
+            EXPECT_EQ(ui::dialogItem(d, kIdRelJoinHelp)->isEnabled(), option);
+            if (option) {
+                click(d, kIdRelJoinHelp);
+                answer = kIdOk;
+                click(d, kIdRelJoinHelp);
+            }
+            click(d, 2);
+        });
+        EXPECT_FALSE(runRelationsDialog(nullptr, doc, model, fields::EditorSettings{}));
+        setFileDialogs(old);
+        doc.dataDictionary = nullptr;
+        if (option) {
+            EXPECT_EQ(questions.size(), 2u);
+            EXPECT_EQ(questions.front(),
+                      "Do you want to view a report showing how these tables have been linked in other reports?");
+        }
+    }
+    ASSERT_EQ(launches.started.size(), 1u);
+    EXPECT_EQ(launches.started[0], (std::vector<std::string>{"joinscope.exe", "STUDENT.DBF", "ENROLL.DBF"}));
+    EXPECT_EQ(model.Slot(1), nullptr);
 }
 
 TEST(RelateChoices, LinkFieldsAndFullMatch) {
