@@ -16,6 +16,7 @@
 #include "dialogs/data/data_strings.h"
 #include "dialogs/data/master_table.h"
 #include "dialogs/data/relations.h"
+#include "dialogs/fields/definition_list_dialog.h"
 #include "dialogs/fields/dependency_question.h"
 #include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/field_list.h"
@@ -74,6 +75,7 @@ public:
     RelateDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings, int edited)
         : doc_(doc),
           model_(model),
+          settings_(settings),
           dialog_(ui::loadDialogTemplate("DRelate", owner)),
           prompts_(dialog_.get()),
           fields_(model, settings.lists, isLinkFieldCandidate) {
@@ -86,7 +88,7 @@ public:
         const bool editing = edited > 0 && model.GetRelation(request, edited) == 0;
         // Tandem indexes are not offered here; a Tandem relation read with a
         // report is kept as it is.
-        for (int id : {int(kIdRelTandem), int(kIdRelEditKey), int(kIdRelJoinHelp), int(kIdRelCalc)}) enable(id, false);
+        for (int id : {int(kIdRelTandem), int(kIdRelEditKey), int(kIdRelJoinHelp)}) enable(id, false);
         if (editing) {
             form_.linkField = model.GetFieldIndex(request.linkField);
             form_.tablePath = request.tablePath;
@@ -169,6 +171,7 @@ private:
         QObject::connect(item<QCheckBox>(d, kIdRelRecordLink), &QCheckBox::clicked, d,
                          [this](bool on) { recordLinkChanged(on); });
         onClick(d, kIdRelJoinHelp, d, [this] { joinHelp(); });
+        onClick(d, kIdRelCalc, d, [this] { calculations(); });
         onClick(d, fields::kIdOk, d, [this] { accept(); });
         onClick(d, fields::kIdCancel, d, [d] { d->reject(); });
         onClick(d, fields::kIdHelp, d, [this] { ui::showDialogHelp(dialog_.get(), help_); });
@@ -208,6 +211,22 @@ private:
         const TableSlot* table = f->tableSlot < kMaxTables ? model_.Slot(f->tableSlot) : nullptr;
         label(kIdRelFromTable)->setText(table ? ui::toQt(table->alias) : QString());
         if (!form_.tablePath.empty()) enable(kIdRelJoinHelp, joinHelpOffered());
+    }
+
+    // "Calc...": the Calculated Fields list, so that a calculation made
+    // there can link the table; the linking field chosen stays chosen
+    // unless it was deleted there.
+    void calculations() {
+        const FieldEntry* chosen = model_.GetFieldEntry(form_.linkField);
+        fields::EditorSettings settings = settings_;
+        fields::DefinitionListDialog list(dialog_.get(), doc_, model_, fields::DefinitionKind::Calculations, settings);
+        list.exec();
+        for (const auto& e : model_.fields) e->fieldFlags &= ~kFfMarked;
+        form_.linkField = -1;
+        for (int i = 0; chosen && i < int(model_.fieldCount()); ++i)
+            if (model_.GetFieldEntry(i) == chosen) form_.linkField = i;
+        fillLinkFields();
+        if (form_.linkField >= 0) linkFieldSelected();
     }
 
     // "&Join Help" needs the dictionary (the Dictionary option) and a
@@ -351,6 +370,7 @@ private:
 
     CKzDoc& doc_;
     CKzComposite& model_;
+    fields::EditorSettings settings_;
     std::unique_ptr<QDialog> dialog_;
     fields::QtCalcPrompts prompts_;
     fields::FieldList fields_;

@@ -15,6 +15,7 @@
 #include "dialogs_test_support.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
+#include "expr/definitions/field_definition.h"
 #include "model/composite.h"
 #include "model/data_dictionary.h"
 #include "model/relation_change.h"
@@ -277,6 +278,57 @@ TEST_F(RelateOk, JoinHelpAsksThenStartsTheTableLinksViewer) {
     ASSERT_EQ(launches.started.size(), 1u);
     EXPECT_EQ(launches.started[0], (std::vector<std::string>{"joinscope.exe", "STUDENT.DBF", "ENROLL.DBF"}));
     EXPECT_EQ(model.Slot(1), nullptr);
+}
+
+// Closes the Calculated Fields list once it is up again; nothing when the
+// Relate dialog is up first.
+void closeListWhenUp() {
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (d && d->objectName() == "DEdFld") {
+            click(d, 2);
+            return;
+        }
+        if (!d || d->objectName() != "DRelate") closeListWhenUp();
+    });
+}
+
+// "Calc..." opens the Calculated Fields list over the Relate dialog; a
+// calculation made there is offered as a linking field when it comes
+// back, the field chosen before stays chosen, and no field keeps the
+// list's work mark.
+TEST_F(RelateOk, CalcOpensTheCalculationsAndTheirNewFieldsCanLink) {
+    useSourceTemplates();
+    int made = -1;
+    whenModal("DRelate", [&, this](QDialog* d) {
+        auto* link = at<QComboBox>(d, kIdRelLinkField);
+        link->setCurrentIndex(link->findData(field("ID")));
+        Q_EMIT link->activated(link->currentIndex());
+        EXPECT_TRUE(ui::dialogItem(d, kIdRelCalc)->isEnabled());
+        // With no calculations yet the list opens its editor at once.
+        whenModal("DCalcUDF", [&](QDialog* editor) {
+            // A calculation made as the editor's OK makes it.
+            expr::FieldDefinitionRequest req;
+            req.kind = expr::DefCalculation;
+            req.name = "NEXT_ID";
+            req.expression = "ID + 1";
+            int affected = 0;
+            ASSERT_EQ(expr::prepareFieldDefinition(model, req, affected), 0);
+            expr::applyFieldDefinition(model, req);
+            made = model.GetFieldIndex(req.entry);
+            req.entry->fieldFlags |= kFfMarked;
+            closeListWhenUp();
+            click(editor, 2);
+        });
+        click(d, kIdRelCalc);
+        EXPECT_EQ(link->currentData().toInt(), field("ID"));
+        EXPECT_GE(link->findData(made), 0);
+        click(d, 2);
+    });
+    EXPECT_FALSE(runRelationsDialog(nullptr, doc, model, fields::EditorSettings{}));
+    ASSERT_GE(made, 0);
+    for (std::uint32_t i = 0; i < model.fieldCount(); ++i)
+        EXPECT_EQ(model.GetFieldEntry(int(i))->fieldFlags & kFfMarked, 0u);
 }
 
 TEST(RelateChoices, LinkFieldsAndFullMatch) {
