@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <exception>
 
+#include "app/designer_run_lock.h"
 #include "app/record_model_setup.h"
 #include "chart/report_charts.h"
 #include "dialogs/export/mail_options_dialog.h"
@@ -139,6 +140,7 @@ private:
 bool runDesignerExport(CKzDoc& doc, DocSettings& settings) {
     CKzExport* x = doc.Export();
     if (!x) return false;
+    const DesignerRunLock lock(doc, DesignerRunLock::Kind::Run);
     gdi::EmbeddedItemCache embedded;
     LibraryExportHost host(doc, settings.libraries(), false, &gdi::ImageStore::driverFuncs());
     host.charts = &chart::reportChartsMaker();

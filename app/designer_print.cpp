@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "app/app_strings.h"
+#include "app/designer_run_lock.h"
 #include "app/printing_dialog.h"
 #include "app/run_status_window.h"
 #include "app/specification_listing.h"
@@ -80,12 +81,14 @@ bool fileMayBeWritten(const viewer::PrintChoices& c) {
 // them.
 bool printJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptions& tandem) {
     if (!fileMayBeWritten(c)) return false;
+    const DesignerRunLock lock(doc, DesignerRunLock::Kind::Run);
     DesignerJobs jobs(doc, tandem);
     if (c.runKind == 0 && !jobs.tandemIndexesBuilt()) return false;
     return jobs.service.print(requestOf(c), viewer::noPageEvents()) == viewer::OutputEnd::Done;
 }
 
 bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptions& tandem) {
+    const DesignerRunLock lock(doc, DesignerRunLock::Kind::Preview);
     DesignerJobs jobs(doc, tandem);
     if (c.runKind == 0 && !jobs.tandemIndexesBuilt()) return false;
     viewer::OutputRequest r = requestOf(c);

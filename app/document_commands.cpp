@@ -59,11 +59,13 @@ void DocumentCommands::act(int id) {
         break;
     case cmd::kSave: doc->OnSaveReport(); break;
     case cmd::kSaveAs: doc->OnSaveReportAs(); break;
+    // A run, an export or the summary leaves the same report open: the view
+    // keeps its selection and what it can undo.
     case cmd::kPrint:
-    case cmd::kPrintNow: designerPrintReport(*doc, id == cmd::kPrint, tandemOptionsFrom(app_.settings())); break;
-    case cmd::kPreview: designerPreviewReport(*doc, tandemOptionsFrom(app_.settings())); break;
-    case cmd::kProperties: doc->RepIO()->summary.EditProperties(); break;
-    case cmd::kExport: designerExportReport(*doc, app_.settings()); break;
+    case cmd::kPrintNow: designerPrintReport(*doc, id == cmd::kPrint, tandemOptionsFrom(app_.settings())); return;
+    case cmd::kPreview: designerPreviewReport(*doc, tandemOptionsFrom(app_.settings())); return;
+    case cmd::kProperties: doc->RepIO()->summary.EditProperties(); return;
+    case cmd::kExport: designerExportReport(*doc, app_.settings()); return;
     default: return;
     }
     if (afterFileCommand_) afterFileCommand_(*doc);

@@ -156,7 +156,8 @@ void FormatBar::UpdateBoxes() {
         typeface_->setCurrentIndex(s.face.empty() ? -1 : typeface_->findText(ui::toQt(s.face)));
         size_->clear();
         const std::vector<int> fixed = s.face.empty() ? std::vector<int>{} : selection.fixedSizes(s.face);
-        for (const auto& entry : sizeBoxEntries(fixed, {}, s.sizeTenths)) size_->addItem(ui::toQt(entry));
+        for (const auto& entry : sizeBoxEntries(fixed, selection.reportSizes(), s.sizeTenths))
+            size_->addItem(ui::toQt(entry));
         const bool inRange = s.sizeTenths >= kMinSizeTenths && s.sizeTenths <= kMaxSizeTenths;
         size_->setCurrentIndex(inRange ? size_->findText(ui::toQt(sizeEntryText(s.sizeTenths))) : -1);
         if (!inRange) size_->setEditText({});

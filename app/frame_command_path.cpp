@@ -37,6 +37,7 @@
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/measure.h"
+#include "document/report_open.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_helpers.h"
 #include "platform/strings/message_text.h"
@@ -87,6 +88,12 @@ std::string inReportUnit(int hundredthsOfInch, bool inches) {
 
 }  // namespace
 
+bool CMainFrame::RunGate::handles(int id) const {
+    return frame_.RunBusy() && id != cmd::kExit && id != cmd::kHelpTopics && id != cmd::kAbout;
+}
+
+bool CMainFrame::RunBusy() const { return documentCommands_ && documentCommands_->busy(); }
+
 bool CMainFrame::FrameCommands::handles(int id) const {
     return id == cmd::kExit || id == cmd::kHelpTopics || id == cmd::kAbout || id == cmd::kToolbars || isRecent(id);
 }
@@ -127,6 +134,10 @@ void CMainFrame::FrameCommands::toolbars() {
     if (choice.tips != before.tips) showToolTips(frame_, {frame_.mainToolBar_, frame_.formatBar_}, choice.tips);
     if (choice.standard != before.standard) frame_.mainToolBar_->setVisible(choice.standard);
     if (choice.format != before.format && doc) doc->formatBarShown = choice.format;
+    // What the bars show is kept with the other settings at the end.
+    UiSettings& ui = frame_.app_.settings().ui;
+    ui.actionBar = choice.standard ? 1 : 0;
+    ui.formatBar = choice.format ? 1 : 0;
     frame_.UpdateCommandStates();
 }
 
@@ -135,6 +146,7 @@ void CMainFrame::BuildMenusAndBars() {
     formatCommands_ = std::make_unique<FormatCommands>([this] { return app_.document(); },
                                                        [this]() -> SelectionFormat& { return selectionFormat(); });
     frameCommands_ = std::make_unique<FrameCommands>(*this);
+    runGate_ = std::make_unique<RunGate>(*this);
     calculationLayout_ = std::make_unique<CalculationLayout>(*this);
     calculationCommands_ = std::make_unique<fields::CalculationCommands>([this] { return app_.document(); },
                                                                          app_.settings().ui, this, *calculationLayout_);
@@ -227,7 +239,7 @@ void CMainFrame::BuildMenusAndBars() {
 }
 
 void CMainFrame::ChainTargets() {
-    chain_.setTargets({view_, documentCommands_.get(), calculationCommands_.get(), dataCommands_.get(),
+    chain_.setTargets({runGate_.get(), view_, documentCommands_.get(), calculationCommands_.get(), dataCommands_.get(),
                        formatCommands_.get(), chartCommands_.get(), settingsCommands_.get(), frameCommands_.get()});
 }
 
@@ -297,6 +309,12 @@ void CMainFrame::UpdateCommandStates() {
                 a->setText(ui::toQt(designView_->commands().menuText(id)));
     const CKzDoc* doc = app_.document();
     const bool open = doc && doc->reportOpen;
+    // The view takes no mouse or key while a run reads the report; its
+    // focus comes back with it.
+    if (designView_ && designView_->isEnabled() == RunBusy()) {
+        designView_->setEnabled(!RunBusy());
+        if (!RunBusy() && isActiveWindow()) designView_->setFocus();
+    }
     if (formatBar_) {
         formatBar_->setVisible(open && (!doc || doc->formatBarShown));
         formatBar_->UpdateBoxes();
@@ -306,14 +324,13 @@ void CMainFrame::UpdateCommandStates() {
 
 void CMainFrame::UpdateObjectPanes() {
     const CKzDoc* doc = app_.document();
+    // The position pane: the band line and column the view is at.
+    if (designView_ && doc && doc->reportOpen) panes_[1]->setText(designView_->positionText());
     const auto extent = selectionFormat().currentExtent();
     // Without a selection to show, the pane keeps what the view put there
     // (the edit cursor's line and column).
     if (!selection_ || !doc || !doc->reportOpen || !extent) return;
     const bool inches = doc->measuringSystem == 1;
-    const std::string label = messageText(inches ? kStrInchLabel : kStrCentLabel);
-    panes_[1]->setText(
-        ui::toQt(label + " " + inReportUnit(extent->left, inches) + ", " + inReportUnit(extent->top, inches)));
     // Until the view names its current object the prompt shows the
     // selection's size.
     if (promptSource().currentObject().kind == PromptObject::Kind::None)
@@ -355,7 +372,8 @@ void CMainFrame::OpenRecentFile(int index) {
         return;
     }
     if (doc->SaveModified() != Outcome::Done) return;
-    if (doc->OpenReportFile(path) == Outcome::Failed) {
+    // A library lists its reports again.
+    if (doc::OpenReportPath(*doc, path) == Outcome::Failed) {
         recent_->Remove(index);
         recent_->Save(app_.libraryManager().programProfile());
         RebuildRecentMenu();
@@ -368,7 +386,7 @@ void CMainFrame::ReportChanged() {
     CKzDoc* doc = app_.document();
     if (doc && doc->reportOpen && recent_) {
         const std::string path(doc->paths.get(kPathReportFile));
-        if (!doc->libraryInUse) recent_->Add(path);
+        recent_->Add(path);  // a report file, or the library a report came from
         recent_->Save(app_.libraryManager().programProfile());
         RebuildRecentMenu();
     }

@@ -20,4 +20,16 @@ private:
     CMainFrame& frame_;
 };
 
+// While a run or the preview reads the report, the first target of the
+// chain: it answers for every command but the frame's own (Exit, which
+// only cancels or is refused, and the Help menu) and lets none act.
+class CMainFrame::RunGate : public CommandTarget {
+public:
+    explicit RunGate(CMainFrame& frame) : frame_(frame) {}
+    bool handles(int id) const override;
+
+private:
+    CMainFrame& frame_;
+};
+
 }  // namespace kz

@@ -23,6 +23,7 @@
 #include "document/doc_strings.h"
 #include "document/label_stocks.h"
 #include "document/kz_doc.h"
+#include "document/template_reports.h"
 #include "document/repio.h"
 #include "export/kz_export.h"
 #include "services/collation.h"
@@ -116,7 +117,15 @@ bool CKzApp::CreateDocument() {
     doc_->SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
     doc_->SetExport(exportSettings, [](kz::CKzExport* x) { delete x; });
     if (!kind.viewer()) {
-        libraryDialog_ = std::make_unique<kz::shell::LibraryOpenDialog>();
+        // The library dialog's prompts go to the frame's status bar.
+        struct FrameLibraryDialog : kz::shell::LibraryOpenDialog {
+            explicit FrameLibraryDialog(CKzApp& app) : app_(app) {}
+            void showStatus(const std::string& text) override {
+                if (CMainFrame* frame = app_.mainFrame()) frame->SetStatusText(kz::ui::toQt(text));
+            }
+            CKzApp& app_;
+        };
+        libraryDialog_ = std::make_unique<FrameLibraryDialog>(*this);
         doc_->libraryChooser = libraryDialog_.get();
         catalogue_ = std::make_unique<kz::ListingCatalogueStep>(*this);
         kz::doc::setCatalogueStep(catalogue_.get());
@@ -235,6 +244,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.measuringSystem = static_cast<std::uint8_t>(settings_->defaults.measure);
     doc.dataDirectory = settings_->defaults.dataDir;
     doc.libraryDirectory = settings_->defaults.libDir;
+    kz::doc::setTemplateFolder(settings_->defaults.templateDir);
     doc.imageDirectory = settings_->defaults.imgDir;
     doc.newReportDefaults = kz::newReportDefaultsFrom(settings_->defaults);
     doc.edition = kind.edition;

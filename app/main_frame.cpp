@@ -36,6 +36,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "services/settings_file.h"
+#include "platform/ui/lock_keys.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
@@ -75,6 +76,7 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
     panes_[3]->setObjectName("id59138");
     panes_[2]->setText("CAP");
     panes_[3]->setText("NUM");
+    UpdateLockPanes();
     bar->addWidget(panes_[0], 1);
     for (int i = 1; i < 4; ++i) bar->addPermanentWidget(panes_[i]);
     auto* client = new QWidget(this);
@@ -201,9 +203,19 @@ void CMainFrame::ShowDesignView() {
         designView_->openReport();
     }
     designView_->setFocus();
+    // The layout's prompt and position take the status bar's four panes.
+    SetSinglePane(false);
+}
+
+void CMainFrame::UpdateLockPanes() {
+    // Unknown states show as off.
+    const kz::ui::LockKeys keys = kz::ui::lockKeyStates().value_or(kz::ui::LockKeys{});
+    panes_[2]->setEnabled(keys.caps);
+    panes_[3]->setEnabled(keys.num);
 }
 
 void CMainFrame::SetSinglePane(bool single) {
+    singlePane_ = single;
     for (int i = 1; i < 4; ++i) panes_[i]->setVisible(!single);
 }
 
@@ -237,7 +249,9 @@ void CMainFrame::RestorePlacement() {
         app_.setShowCommand(-1);
         placed_ = true;
     }
-    SetSinglePane(true);
+    // Plain messages until the layout of a report shows its first prompt.
+    CKzDoc* doc = app_.document();
+    SetSinglePane(!designView_ || !doc || !doc->reportOpen);
 }
 
 void CMainFrame::SavePlacement() {
@@ -304,6 +318,7 @@ void CMainFrame::WatchWizard(pid_t pid) {
 void CMainFrame::timerEvent(QTimerEvent* event) {
     if (event->timerId() == idleTimer_.timerId()) {
         if (isVisible() && isEnabled() && !(modeWord & kModeModal)) UpdateCommandStates();
+        UpdateLockPanes();
     } else if (event->timerId() == splashTimer_.timerId()) {
         EndSplash();
     } else if (event->timerId() == wizardTimer_.timerId() && wizardPid_ > 0) {
@@ -343,6 +358,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (runActive || previewing) {
         // During a run a close only cancels it; the run ends itself.
         if (runCode) *runCode = -3;
+        event->ignore();
+        return;
+    }
+    // A designer's run or preview still reads the report: the frame stays
+    // until it ends (its own window and status dialog end it).
+    if (!app_.kind.viewer() && RunBusy()) {
         event->ignore();
         return;
     }

@@ -90,6 +90,9 @@ public:
     void SetStatusText(const QString& text);
     // The status bar with its first pane alone, or with all four.
     void SetSinglePane(bool single);
+    // The Caps Lock and Num Lock panes enabled while their keys are on.
+    void UpdateLockPanes();
+    bool SinglePane() const { return singlePane_; }
     // The design view of the open report (null while none is open): made
     // the central widget when a report is open, shown again after each open.
     design::DesignView* DesignView() const { return designView_; }
@@ -162,6 +165,7 @@ private:
     QBasicTimer wizardTimer_;
     pid_t wizardPid_ = 0;
     bool placed_ = false;
+    bool singlePane_ = true;
     bool destroyed_ = false;
     QLabel* panes_[4] = {};
     design::DesignView* designView_ = nullptr;
@@ -172,6 +176,9 @@ private:
     std::unique_ptr<design::StatusPrompt> prompt_;
     // The command path.
     class FrameCommands;
+    class RunGate;
+    // True while a run or the preview of the designer reads the report.
+    bool RunBusy() const;
     void BuildMenusAndBars();
     void RebuildRecentMenu();
     void ChainTargets();
@@ -183,6 +190,7 @@ private:
     std::unique_ptr<DocumentCommands> documentCommands_;
     std::unique_ptr<FormatCommands> formatCommands_;
     std::unique_ptr<FrameCommands> frameCommands_;
+    std::unique_ptr<RunGate> runGate_;
     std::unique_ptr<CalculationLayout> calculationLayout_;
     std::unique_ptr<fields::CalculationCommands> calculationCommands_;
     std::unique_ptr<data::DataCommands> dataCommands_;

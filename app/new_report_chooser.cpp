@@ -7,8 +7,10 @@
 
 #include "app/app_strings.h"
 #include "app/kz_app.h"
+#include "app/main_frame.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "document/template_reports.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/strings/message_text.h"
 #include "platform/ui/message_dialog.h"
@@ -24,6 +26,22 @@ constexpr int kHelp = 300;
 constexpr int kAbout = 32032;
 constexpr unsigned kChooserHelp = 1080;
 constexpr unsigned kMasterTableHelp = 1044;
+
+void showAbout() {
+    if (CKzApp* app = CKzApp::instance(); app && app->mainFrame()) app->mainFrame()->ShowAbout();
+}
+
+// File > New's [Preferences] FileNew: an instant, a blank or a template
+// report at once; the chooser for 0 and for the report wizards, which are
+// not installed here.
+NewReportChoice preferredChoice(int preference, const ChooserOptions& options, const std::string& windowTitle) {
+    switch (preference) {
+    case 2: return NewReportChoice::Instant;
+    case 3: return NewReportChoice::Blank;
+    case 4: return NewReportChoice::Template;
+    default: return RunNewReportChooser(options, windowTitle);
+    }
+}
 
 }  // namespace
 
@@ -49,6 +67,11 @@ NewReportChoice RunNewReportChooser(const ChooserOptions& options, const std::st
                             if (b) b->click();
                         });
                     }
+                    // Ctrl+F1 in the start-up form: the About box.
+                    if (options.openOffered) {
+                        auto* about = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1), d);
+                        QObject::connect(about, &QShortcut::activated, d, [] { showAbout(); });
+                    }
                 }
                 return true;
             }
@@ -62,7 +85,10 @@ NewReportChoice RunNewReportChooser(const ChooserOptions& options, const std::st
                 ui::showHelp(static_cast<int>(kChooserHelp));
                 return true;
             }
-            if (id == kAbout) return true;
+            if (id == kAbout) {
+                if (options.openOffered) showAbout();
+                return true;
+            }
             return false;
         });
     return result >= kFirstChoice && result <= kFirstChoice + 4
@@ -75,9 +101,12 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered) {
     if (!doc) return Outcome::Failed;
     ChooserOptions options;
     options.openOffered = openOffered;
-    const NewReportChoice choice = RunNewReportChooser(options, app.windowTitle);
+    options.templatesAvailable = true;
+    const NewReportChoice choice = openOffered ? RunNewReportChooser(options, app.windowTitle)
+                                               : preferredChoice(doc->fileNewPreference, options, app.windowTitle);
     switch (choice) {
     case NewReportChoice::OpenExisting: return doc->OpenReportDialog();
+    case NewReportChoice::Template: return doc::NewFromTemplate(*doc);
     case NewReportChoice::Instant:
     case NewReportChoice::Blank: {
         FileDialogRequest request;

@@ -13,6 +13,7 @@
 #include "dialogs/settings/file_settings_dialog.h"
 #include "dialogs/settings/settings_strings.h"
 #include "document/kz_doc.h"
+#include "document/template_reports.h"
 #include "platform/dialogs/message_helpers.h"
 #include "platform/strings/string_table.h"
 #include "services/settings_file.h"
@@ -106,6 +107,7 @@ void SettingsCommands::fileSettings(CKzDoc& doc) {
     settings::storeFileSettings(chosen, defaults);
     doc.dataDirectory = chosen.dataDir;
     doc.libraryDirectory = chosen.libDir;
+    doc::setTemplateFolder(chosen.templateDir);
     doc.imageDirectory = chosen.imgDir;
     // A settings file that cannot be written is told: the choice lasts
     // only while the program runs.

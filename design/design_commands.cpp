@@ -36,6 +36,7 @@ constexpr std::array kHandled = {
     kKeyEnter,
     kCmdSelectAll,
     kCmdFieldNames,
+    kCmdFieldNamesButton,
     kCmdHorizontalRuler,
     kCmdVerticalRuler,
     kCmdGrid,
@@ -210,7 +211,10 @@ bool DesignCommands::checked(int id) const {
     switch (id) {
     case kCmdSnapToGrid: return session_.snapToGrid;
     case kCmdGrid: return options.grid;
-    case kCmdFieldNames: return options.fieldNames;
+    case kCmdFieldNames:
+    case kCmdFieldNamesButton: return options.fieldNames;
+    // The Delete button shows checked while a clear can be undone.
+    case kCmdClearOrUndo: return session_.undoKind() == UndoKind::Clear;
     case kCmdHorizontalRuler: return options.horizontalRuler;
     case kCmdVerticalRuler: return options.verticalRuler;
     default: return false;
@@ -332,7 +336,8 @@ void DesignCommands::act(int id) {
         break;
     case kCmdSnapToGrid: session_.snapToGrid = !session_.snapToGrid; break;
     case kCmdGrid: options.grid = !options.grid; break;
-    case kCmdFieldNames: options.fieldNames = !options.fieldNames; break;
+    case kCmdFieldNames:
+    case kCmdFieldNamesButton: options.fieldNames = !options.fieldNames; break;
     case kCmdHorizontalRuler:
     case kCmdVerticalRuler: {
         bool& shown = id == kCmdHorizontalRuler ? options.horizontalRuler : options.verticalRuler;

@@ -48,6 +48,7 @@ enum Command : int {
     kCmdSnapToGrid = 20212,
     kCmdClearOrUndo = 20210,  // the format bar's Delete: clears, or undoes the last clear
     kCmdAutoFreeform = 20211,
+    kCmdFieldNamesButton = 20215,  // the format bar's Field Names: View > Field Names
     // Layout keys.
     kKeyUp = 20000,
     kKeyDown = 20001,

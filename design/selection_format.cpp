@@ -67,6 +67,18 @@ SelectionFormatState DesignSelectionFormat::formatState() const {
     return s;
 }
 
+std::vector<int> DesignSelectionFormat::reportSizes() const {
+    std::vector<int> sizes;
+    if (!session_.isOpen()) return sizes;
+    for (const DesignObject& o : session_.layout().objects()) {
+        if (o.graphic() || o.run.pointSize < 40) continue;
+        const run::ReportFontEntry* e = fonts_.entryAt(fonts_.FindFontFace(faceOf(o)));
+        if (e && !e->sizes.empty()) continue;  // a face of fixed sizes lists its own
+        if (std::find(sizes.begin(), sizes.end(), o.run.pointSize) == sizes.end()) sizes.push_back(o.run.pointSize);
+    }
+    return sizes;
+}
+
 std::optional<ObjectExtent> DesignSelectionFormat::currentExtent() const {
     DesignSession::ObjectFacts f;
     if (!session_.isOpen() || !session_.facts(f)) return std::nullopt;

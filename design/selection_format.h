@@ -21,6 +21,7 @@ public:
     std::optional<ObjectExtent> currentExtent() const override;
     std::vector<std::string> faces() const override;
     std::vector<int> fixedSizes(const std::string& face) const override;
+    std::vector<int> reportSizes() const override;
     bool fontHasSize(int tenths, const std::string& face) const override {
         return FontHasSize(fonts_, tenths, fonts_.FindFontFace(face));
     }

@@ -1,5 +1,7 @@
 // The File menu commands of the document: Open, Save, Save As and the
 // question before a changed report is closed.
+#include <strings.h>
+
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
@@ -8,10 +10,36 @@
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
+#include "document/report_open.h"
+#include "document/template_reports.h"
 
 namespace fs = std::filesystem;
 
 namespace kz {
+
+namespace {
+
+// "Creation of report libraries is no longer supported. ...  Save report
+// using library extension?"
+constexpr unsigned kStrSaveWithLibraryExtension = 7020;
+constexpr unsigned kStrOpenTemplateLibrary = 1108;
+
+// A library entry's name as a file name: the characters no file name
+// holds become underscores.
+std::string fileNameSafe(std::string name) {
+    for (char& c : name)
+        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
+            static_cast<unsigned char>(c) < 32)
+            c = '_';
+    return name;
+}
+
+bool hasLibraryExtension(const fs::path& path) {
+    const std::string ext = path.extension().string();
+    return strcasecmp(ext.c_str(), ".QV5") == 0 || strcasecmp(ext.c_str(), ".QX5") == 0;
+}
+
+}  // namespace
 
 Outcome CKzDoc::OnSaveReport() {
     if (!reportName.empty() && !pathName.empty()) {
@@ -39,7 +67,8 @@ Outcome CKzDoc::OnSaveReportAs() {
         request.filter = kz::messageText(sql ? kStrSqlReportFileFilter : kStrReportFileFilter);
         request.defaultExtension = sql ? "KQD" : "KZD";
         request.initialDirectory = libraryDirectory;
-        request.initialName = titleName;
+        // A report from a library offers its entry's name.
+        request.initialName = fileNameSafe(titleName);
         request.helpContext = 1114;
         const kz::FileDialogAnswer answer = kz::fileDialogs().ask(request);
         // Without a dialog nothing was chosen and nothing saved: a failure,
@@ -48,6 +77,10 @@ Outcome CKzDoc::OnSaveReportAs() {
         if (!answer.path || answer.path->empty()) return Outcome::Declined;
         const auto chosen = std::make_optional(kz::files::resolvePath(*answer.path));
         std::error_code ec;
+        // A new name with a library's extension is allowed after a warning.
+        if (hasLibraryExtension(*chosen) && !fs::exists(*chosen, ec) &&
+            MessageDialog(kz::kMsgQuestionNo, kz::messageText(kStrSaveWithLibraryExtension)) != kz::kIdYes)
+            continue;
         if (fs::exists(*chosen, ec) && !kz::doc::isCompoundFile(*chosen) && fs::file_size(*chosen, ec) > 0) {
             // A report library is refused: reports are no longer written into libraries.
             std::uint16_t format = 5;
@@ -75,55 +108,25 @@ Outcome CKzDoc::OnSaveReportAs() {
 Outcome CKzDoc::OpenReportDialog() {
     kz::FileDialogRequest request;
     request.mode = kz::FileDialogRequest::Mode::Open;
-    request.title = kz::messageText(kStrOpenReport);
     request.filter = kz::messageText(kStrOpenReportFilter);
-    request.defaultExtension = "KZD";
-    request.initialDirectory = libraryDirectory;
-    request.initialName = std::string(paths.get(kz::kPathReportFile));
     request.helpContext = 1055;
+    // For a new report from a template: template libraries, in their
+    // folder, nothing suggested.
+    if (templateMode) {
+        request.title = kz::messageText(kStrOpenTemplateLibrary);
+        request.defaultExtension = "QX5";
+        request.initialDirectory = kz::doc::templateFolder();
+    } else {
+        request.title = kz::messageText(kStrOpenReport);
+        request.defaultExtension = "KZD";
+        request.initialDirectory = libraryDirectory;
+        request.initialName = std::string(paths.get(kz::kPathReportFile));
+    }
     const kz::FileDialogAnswer answer = kz::fileDialogs().ask(request);
     if (!answer.shown) return Outcome::Failed;
     if (!answer.path || answer.path->empty()) return Outcome::Declined;
     if (SaveModified() != Outcome::Done) return Outcome::Declined;
-    const std::string path = kz::files::fromNativePath(kz::files::resolvePath(*answer.path));
-    if (kz::doc::isCompoundFile(path)) {
-        paths.set(kz::kPathReportFile, path);
-        return OpenReportFile(path);
-    }
-    // Not a report file: a library. The library dialog picks its entry (or
-    // another report file); without one the library's only report opens.
-    const doc::LibraryChoice choice = libraryChooser->choose(*this, path);
-    switch (choice.kind) {
-    case doc::LibraryChoice::Kind::Cancelled: return Outcome::Declined;
-    case doc::LibraryChoice::Kind::Entry: return OpenLibraryReport(choice.library, choice.name);
-    case doc::LibraryChoice::Kind::ReportFile:
-        paths.set(kz::kPathReportFile, choice.name);
-        return OpenReportFile(choice.name);
-    case doc::LibraryChoice::Kind::NotShown: break;
-    }
-    const bool sql = edition == kz::Edition::Sql;
-    std::uint16_t format = sql ? 8 : 5;
-    kz::LibraryFile* lib =
-        library_.OpenLibraryFile(path, kz::LibraryShare::DenyWrite, kz::LibraryAccess::Read, &format, 512);
-    if (!lib) {
-        const unsigned id =
-            library_.lastError() == kz::LibraryError::CannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;
-        MessageDialog(kz::kMsgError, kz::messageText(id) + "\n" + path);
-        return Outcome::Failed;
-    }
-    const bool accepted = sql ? (format == 8 || format == 2) : (format == 5 || format == 0);
-    kz::LibraryDirNode* dir = accepted ? library_.ReadLibraryDirectory(lib) : nullptr;
-    std::string name;
-    const bool several = dir && dir->next;
-    if (dir && !dir->next) name = dir->name;
-    kz::LibraryEngine::FreeLibraryDirectory(dir);
-    library_.CloseLibraryFile(lib);
-    if (name.empty()) {
-        MessageDialog(kz::kMsgError, several ? kz::messageText(kStrLibraryHoldsSeveral, {std::string_view(path)})
-                                             : kz::messageText(kStrCannotOpenLibrary) + "\n" + path);
-        return Outcome::Failed;
-    }
-    return OpenLibraryReport(path, name);
+    return kz::doc::OpenReportPath(*this, kz::files::fromNativePath(kz::files::resolvePath(*answer.path)));
 }
 
 Outcome CKzDoc::SaveModified() {
@@ -144,3 +147,48 @@ Outcome CKzDoc::SaveModified() {
 }
 
 }  // namespace kz
+
+namespace kz::doc {
+
+Outcome OpenReportPath(CKzDoc& doc, const std::string& path) {
+    if (kz::doc::isCompoundFile(path)) {
+        doc.paths.set(kz::kPathReportFile, path);
+        return doc.OpenReportFile(path);
+    }
+    // Not a report file: a library. The library dialog picks its entry (or
+    // another report file); without one the library's only report opens.
+    const LibraryChoice choice = doc.libraryChooser->choose(doc, path);
+    switch (choice.kind) {
+    case LibraryChoice::Kind::Cancelled: return Outcome::Declined;
+    case LibraryChoice::Kind::Entry: return doc.OpenLibraryReport(choice.library, choice.name);
+    case LibraryChoice::Kind::ReportFile:
+        doc.paths.set(kz::kPathReportFile, choice.name);
+        return doc.OpenReportFile(choice.name);
+    case LibraryChoice::Kind::NotShown: break;
+    }
+    const bool sql = doc.edition == kz::Edition::Sql;
+    std::uint16_t format = sql ? 8 : 5;
+    kz::LibraryFile* lib =
+        doc.Library().OpenLibraryFile(path, kz::LibraryShare::DenyWrite, kz::LibraryAccess::Read, &format, 512);
+    if (!lib) {
+        const unsigned id =
+            doc.Library().lastError() == kz::LibraryError::CannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;
+        doc.MessageDialog(kz::kMsgError, kz::messageText(id) + "\n" + path);
+        return Outcome::Failed;
+    }
+    const bool accepted = sql ? (format == 8 || format == 2) : (format == 5 || format == 0);
+    kz::LibraryDirNode* dir = accepted ? doc.Library().ReadLibraryDirectory(lib) : nullptr;
+    std::string name;
+    const bool several = dir && dir->next;
+    if (dir && !dir->next) name = dir->name;
+    kz::LibraryEngine::FreeLibraryDirectory(dir);
+    doc.Library().CloseLibraryFile(lib);
+    if (name.empty()) {
+        doc.MessageDialog(kz::kMsgError, several ? kz::messageText(kStrLibraryHoldsSeveral, {std::string_view(path)})
+                                                 : kz::messageText(kStrCannotOpenLibrary) + "\n" + path);
+        return Outcome::Failed;
+    }
+    return doc.OpenLibraryReport(path, name);
+}
+
+}  // namespace kz::doc

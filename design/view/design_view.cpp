@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "design/view/band_strip.h"
@@ -28,6 +29,8 @@ namespace {
 
 // The status prompt while objects are dragged.
 constexpr unsigned kStrPositionFields = 103;
+// The position pane: "Line", "Inch:" and "Cent:".
+constexpr unsigned kStrLineWord = 46, kStrInchLabel = 51, kStrCentLabel = 156;
 
 // Our objects on the system clipboard, beside their plain text, so that
 // another running designer pastes them.
@@ -445,18 +448,24 @@ bool DesignView::focusNextPrevChild(bool) { return false; }
 
 QString DesignView::positionText() const {
     if (!session_.isOpen()) return {};
+    // The edit cursor's band line and column; the current object's when
+    // there is one.
+    int line = session_.cursor().line;
+    int x = session_.cursor().x;
     DesignSession::ObjectFacts f;
-    int x = session_.cursor().x, y = session_.cursor().y;
-    if (session_.facts(f)) x = f.rect.left, y = f.rect.top;
+    if (session_.facts(f)) {
+        x = f.rect.left;
+        line = session_.layout().lineAtY(f.rect.top);
+    }
     const UnitMetrics& m = session_.layout().metrics();
     const bool metric = doc_.measuringSystem != 1;
-    auto show = [&](int pixels, int dpi) {
-        const double inches = static_cast<double>(pixels) / (dpi > 0 ? dpi : 96);
-        return QString::number(metric ? inches * 2.54 : inches, 'f', 2);
-    };
-    return QStringLiteral("%1, %2 %3")
-        .arg(show(x, m.pixelsPerInchX), show(y, m.pixelsPerInchY),
-             metric ? QStringLiteral("cm") : QStringLiteral("in"));
+    const double inches = static_cast<double>(x) / (m.pixelsPerInchX > 0 ? m.pixelsPerInchX : 96);
+    char value[32];
+    std::snprintf(value, sizeof value, "%.2f", metric ? inches * 2.54 : inches);
+    char text[96];
+    std::snprintf(text, sizeof text, "%s: %3d   %s %s", messageText(kStrLineWord).c_str(), line + 1,
+                  messageText(metric ? kStrCentLabel : kStrInchLabel).c_str(), value);
+    return QString::fromLatin1(text);
 }
 
 PromptObject DesignView::currentObject() const {

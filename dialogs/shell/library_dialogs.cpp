@@ -9,6 +9,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
+#include "platform/ui/message_dialog.h"
 
 namespace kz::shell {
 
@@ -36,6 +37,12 @@ constexpr unsigned kStrLibraryFilter = 306;
 constexpr unsigned kStrSameLibrary = 632;
 constexpr unsigned kStrInvalidName = 697;
 constexpr unsigned kStrInvalidLibrary = 752;
+constexpr unsigned kStrOpenCaption = 34;
+constexpr unsigned kStrSaveChanges = 92;
+constexpr unsigned kStrUntitled = 120;
+constexpr unsigned kStrLibraryWord = 233;
+constexpr unsigned kHelpLibraryOpen = 1031;
+constexpr unsigned kHelpCopyName = 1067;
 
 std::string fileNameOf(const std::string& path) { return std::string(files::fileNamePart(path)); }
 
@@ -50,11 +57,33 @@ void showList(DialogHost& h, const LibraryList& list, int select) {
     for (int id : {kIdDlgOk, kDelete, kCopy}) h.enableItem(id, any);
 }
 
-void showEntryInfo(DialogHost& h, const LibraryList& list) {
+std::string libraryPromptOf(const std::string& library) {
+    return messageText(kStrLibraryWord) + ": " + fileNameOf(library);
+}
+
+// The selected entry's save and user in the dialog, its comment (else the
+// library) on the status bar.
+void showEntryInfo(DialogHost& h, const LibraryList& list, LibraryOpenDialog& dialog) {
     const int index = h.currentIndex(kList);
     const bool valid = index >= 0 && index < static_cast<int>(list.entries().size());
     h.setItemText(kSaved, valid ? list.entries()[index].saved : std::string());
     h.setItemText(kUserId, valid ? list.entries()[index].userId : std::string());
+    const std::string comment = valid ? list.entries()[index].comment : std::string();
+    dialog.showStatus(comment.empty() ? libraryPromptOf(list.library()) : comment);
+}
+
+// Before another library or file is chosen, a changed report may be saved:
+// false when the user cancelled (or the save did not happen).
+bool savedBeforeChange(CKzDoc& doc, LibraryOpenDialog& dialog, const std::string& library) {
+    if (!doc.reportOpen || !doc.modified) return true;
+    dialog.showStatus(libraryPromptOf(library));
+    const std::string name = doc.reportName.empty() ? messageText(kStrUntitled) : doc.titleName;
+    const int answer = showMessageCaptioned(kMsgYesNoCancel, messageText(kStrSaveChanges, {std::string_view(name)}),
+                                            messageText(kStrOpenCaption));
+    dialog.showStatus({});
+    if (answer == kIdCancel) return false;
+    if (answer == kIdNo) return true;
+    return doc.OnSaveReport() == Outcome::Done && !doc.modified;
 }
 
 // The library to copy into: asked until it is another library that can be
@@ -104,7 +133,10 @@ void copyEntry(CKzDoc& doc, LibraryList& list, int index) {
             h.endDialog(list.Copy(index, target, name) ? 1 : 0);
             return true;
         }
-        if (id == kIdDlgHelp) return true;
+        if (id == kIdDlgHelp) {
+            ui::showHelp(static_cast<int>(kHelpCopyName));
+            return true;
+        }
         return false;
     });
 }
@@ -136,7 +168,7 @@ doc::LibraryChoice LibraryOpenDialog::choose(CKzDoc& doc, const std::string& lib
             h.setItemText(kLibraryName, fileNameOf(library));
             filled = true;
             showList(h, list, list.FindPrefix(doc.reportName));
-            showEntryInfo(h, list);
+            showEntryInfo(h, list, *this);
             h.setFocusItem(kList);
             return true;
         }
@@ -146,7 +178,7 @@ doc::LibraryChoice LibraryOpenDialog::choose(CKzDoc& doc, const std::string& lib
             if (value == kListDoubleClick) {
                 take(h);
             } else {
-                showEntryInfo(h, list);
+                showEntryInfo(h, list, *this);
             }
             return true;
         case kIdDlgOk: take(h); return true;
@@ -159,11 +191,18 @@ doc::LibraryChoice LibraryOpenDialog::choose(CKzDoc& doc, const std::string& lib
             std::string error;
             if (!list.Delete(index, &error)) showMessage(kMsgError, error);
             showList(h, list, index < static_cast<int>(list.entries().size()) ? index : index - 1);
-            showEntryInfo(h, list);
+            showEntryInfo(h, list, *this);
             return true;
         }
         case kCopy: copyEntry(doc, list, h.currentIndex(kList)); return true;
         case kOpenFile: {
+            if (!savedBeforeChange(doc, *this, list.library())) return true;
+            // A save may have written into this library: its list is read again.
+            std::string ignored;
+            if (list.Fill(list.library(), &ignored)) {
+                showList(h, list, list.FindPrefix(doc.reportName));
+                showEntryInfo(h, list, *this);
+            }
             FileDialogRequest request;
             request.title = messageText(kStrOpenReport);
             request.filter = messageText(kStrOpenFilter);
@@ -190,10 +229,10 @@ doc::LibraryChoice LibraryOpenDialog::choose(CKzDoc& doc, const std::string& lib
             choice.library = *answer.path;
             h.setItemText(kLibraryName, fileNameOf(*answer.path));
             showList(h, list, -1);
-            showEntryInfo(h, list);
+            showEntryInfo(h, list, *this);
             return true;
         }
-        case kIdDlgHelp: return true;
+        case kIdDlgHelp: ui::showHelp(static_cast<int>(kHelpLibraryOpen)); return true;
         default: return false;
         }
     });

@@ -11,6 +11,9 @@ namespace kz::shell {
 class LibraryOpenDialog : public doc::LibraryChooser {
 public:
     doc::LibraryChoice choose(CKzDoc& doc, const std::string& library) override;
+    // The status bar's prompt line: the selected entry's comment, else
+    // "Library: <file>" (nothing shown by default).
+    virtual void showStatus(const std::string& /*text*/) {}
 };
 
 }  // namespace kz::shell

@@ -57,6 +57,9 @@ public:
     virtual std::vector<std::string> faces() const { return {}; }
     // The fixed sizes of a face in whole points; empty for a scalable face.
     virtual std::vector<int> fixedSizes(const std::string& /*face*/) const { return {}; }
+    // The sizes (tenths of a point) of the report's text objects in
+    // scalable faces, 4 points and more, each once, in layout order.
+    virtual std::vector<int> reportSizes() const { return {}; }
     // FontHasSize: whether the face lists the size (tenths of a point) among
     // its fixed sizes; false for a face the report cannot use.
     virtual bool fontHasSize(int tenths, const std::string& face) const {

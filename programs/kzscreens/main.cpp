@@ -55,7 +55,6 @@ int main(int argc, char** argv) {
         kz::CMainFrame& frame = *app.mainFrame();
         if (frame.FrameTimerActive(kz::CMainFrame::kTimerSplash)) frame.EndSplash();
         frame.RestorePlacement();
-        frame.SetSinglePane(false);
         QApplication::processEvents();
         if (!frame.grab().save(QString::fromStdString((folder / "CMainFrame.png").string()), "PNG")) ++failures;
         kz::ScreenContext context(app, frame);

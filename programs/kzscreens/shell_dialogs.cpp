@@ -6,6 +6,9 @@
 #include <QTimer>
 
 #include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "app/new_report_chooser.h"
+#include "app/splash_window.h"
 #include "document/kz_doc.h"
 #include "platform/dialogs/dialog_runner.h"
 #include "platform/ui/template_dialog.h"
@@ -40,6 +43,22 @@ std::string sampleLibrary(kz::ScreenContext& c) {
 }
 
 const kz::ScreenRegistrar fileNew("DFileNew", [](kz::ScreenContext& c) { c.command(32000); });
+
+// The chooser with its open button, as the designer offers it at start-up
+// once the title screen has gone.
+const kz::ScreenRegistrar newOpen("DNewOpen", [](kz::ScreenContext& c) { kz::NewReportFromChooser(c.app, true); });
+
+// The title screen, our own drawing with the user's name.
+const kz::ScreenRegistrar splash("CSplashWnd", [](kz::ScreenContext& c) {
+    c.manual = true;
+    kz::SplashTexts texts;
+    texts.edition = "Xbase Edition";
+    texts.user = c.app.userName;
+    kz::SplashWindow window("*", texts, &c.frame);
+    window.show();
+    QApplication::processEvents();
+    c.grabbed = window.grab().save(QString::fromStdString(c.picturePath), "PNG");
+});
 
 const kz::ScreenRegistrar masterOpen("DMasterOpen", [](kz::ScreenContext& c) {
     c.manual = true;

@@ -96,7 +96,8 @@ TEST_F(DesignViewFormat, BarsShowTheSelectedObject) {
     frame->SelectionChanged();
     const int dpi = view->session().layout().metrics().pixelsPerInchX;
     char place[64], size[64];
-    std::snprintf(place, sizeof place, "Inch: %.2f, 0.00", rect.left * 100 / dpi / 100.0);
+    std::snprintf(place, sizeof place, "Line: %3d   Inch: %.2f", view->session().layout().lineAtY(rect.top) + 1,
+                  static_cast<double>(rect.left) / dpi);
     std::snprintf(size, sizeof size, "%.2fW x ", rect.width() * 100 / dpi / 100.0);
     EXPECT_EQ(frame->statusPaneText(1).toStdString(), place);
     EXPECT_NE(frame->statusPaneText(0).toStdString().rfind(size, 0), 0u) << frame->statusPaneText(0).toStdString();

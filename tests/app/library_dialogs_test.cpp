@@ -3,16 +3,22 @@
 // one copied into another library, with the library engine's texts.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
+#include "app/frame_commands.h"
 #include "app/kz_app.h"
 #include "app/main_frame.h"
+#include "app/new_report_chooser.h"
+#include "app/recent_files.h"
 #include "dialogs/shell/library_list.h"
 #include "document/kz_doc.h"
+#include "document/repio.h"
+#include "document/template_reports.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
@@ -79,6 +85,83 @@ TEST_F(LibraryDialogs, ListsByNameAndOpensTheChosenReport) {
     EXPECT_EQ(app->document()->titleName, "Budget");
 }
 
+TEST_F(LibraryDialogs, TheLibraryJoinsTheRecentFilesAndListsItsReportsAgain) {
+    kz::CMainFrame* frame = app->mainFrame();
+    hook.answerFile(library);
+    hook.answerDialog([](kz::DialogHost& h) {
+        h.setCurrentIndex(200, 0);
+        press(h, "id1");
+        return kz::kIdDlgOk;
+    });
+    open->trigger();
+    ASSERT_EQ(app->document()->titleName, "annual");
+    ASSERT_FALSE(frame->recentFiles()->entries().empty());
+    EXPECT_EQ(frame->recentFiles()->entries()[0], library);
+
+    frame->commandAction(30000)->trigger();  // Close
+    ASSERT_FALSE(app->document()->reportOpen);
+    hook.clear();
+    hook.answerDialog([](kz::DialogHost& h) {
+        h.setCurrentIndex(200, 2);
+        press(h, "id1");
+        return kz::kIdDlgOk;
+    });
+    frame->UpdateCommandStates();
+    frame->commandAction(kz::cmd::kRecentFirst)->trigger();
+    ASSERT_FALSE(hook.shown().empty());
+    EXPECT_EQ(hook.shown()[0].name, "DRepRead");
+    EXPECT_EQ(app->document()->titleName, "Monthly");
+    EXPECT_EQ(frame->recentFiles()->entries()[0], library);
+}
+
+TEST_F(LibraryDialogs, ANewReportFromATemplateLeavesTheTemplateAsItWas) {
+    const auto templates = folder.root / "templates";
+    std::filesystem::create_directories(templates);
+    const std::string forms = (templates / "forms.qx5").string();
+    {
+        kz::CKzDoc maker;
+        maker.NewEmptyReport();
+        maker.RepIO()->summary.title = "Invoice form";
+        ASSERT_EQ(maker.SaveLibraryReport(forms, "Invoice"), kz::Outcome::Done);
+        kz::setActiveDocument(app->document());
+    }
+    kz::doc::setTemplateFolder(templates.string());
+    const std::string before = kz::test::readFile(forms);
+    bool templateOffered = false;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        auto* button = dialogOf(h)->findChild<QAbstractButton*>("id203");
+        templateOffered = button->isEnabled();
+        button->click();
+        return 0;
+    });
+    hook.answerFile(forms);
+    hook.answerDialog([](kz::DialogHost& h) {
+        press(h, "id1");
+        return kz::kIdDlgOk;
+    });
+    hook.clear();
+    ASSERT_EQ(kz::NewReportFromChooser(*app, false), kz::Outcome::Done);
+    app->mainFrame()->ReportChanged();
+    EXPECT_TRUE(templateOffered);
+    ASSERT_EQ(hook.shown().size(), 3u);  // the chooser, the file, the library
+    EXPECT_EQ(hook.shown()[1].caption, "Open Template Library");
+    EXPECT_TRUE(hook.shown()[1].text.empty());  // nothing suggested
+    kz::CKzDoc* doc = app->document();
+    EXPECT_TRUE(doc->reportOpen);
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(doc->titleName, "Untitled");
+    EXPECT_TRUE(doc->reportName.empty());
+    EXPECT_NE(doc->RepIO()->summary.title, "Invoice form");
+
+    // Save asks for a new file; the template is not written.
+    hook.clear();
+    hook.answerFile(std::nullopt);
+    app->mainFrame()->commandAction(30010)->trigger();
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "FileSave");
+    EXPECT_EQ(kz::test::readFile(forms), before);
+}
+
 TEST_F(LibraryDialogs, DeletesAfterAskingAndCopiesIntoAnotherLibrary) {
     const std::string other = (folder.root / "other.qv5").string();
     {
@@ -131,6 +214,174 @@ TEST_F(LibraryDialogs, DeletesAfterAskingAndCopiesIntoAnotherLibrary) {
     EXPECT_FALSE(app->document()->reportOpen);  // every dialog was cancelled
 }
 
+TEST_F(LibraryDialogs, AnEmptyLibraryListsNothingAndOffersNothingToTake) {
+    // The library's last report deleted elsewhere.
+    {
+        kz::shell::LibraryList list(*app->document());
+        std::string error;
+        ASSERT_TRUE(list.Fill(library, &error)) << error;
+        while (!list.entries().empty()) ASSERT_TRUE(list.Delete(0, &error)) << error;
+    }
+    std::vector<std::string> names{"not read"};
+    std::vector<bool> enabled;
+    hook.answerFile(library);
+    hook.answerDialog([&](kz::DialogHost& h) {
+        names = listed(h);
+        for (const char* id : {"id1", "id203", "id205", "id202"})
+            enabled.push_back(dialogOf(h)->findChild<QPushButton*>(id)->isEnabled());
+        return kz::kIdDlgCancel;
+    });
+    open->trigger();
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, true}));  // only Open File
+    EXPECT_FALSE(app->document()->reportOpen);
+}
+
+TEST_F(LibraryDialogs, TheSelectedEntrysCommentIsOnTheStatusBar) {
+    {
+        kz::CKzDoc maker;
+        maker.NewEmptyReport();
+        maker.RepIO()->summary.comments = "Figures by quarter";
+        ASSERT_EQ(maker.SaveLibraryReport(library, "Quarterly"), kz::Outcome::Done);
+        kz::setActiveDocument(app->document());
+    }
+    std::vector<std::string> prompts;
+    hook.answerFile(library);
+    hook.answerDialog([&](kz::DialogHost& h) {
+        for (int i : {2, 3}) {  // Monthly, Quarterly
+            h.setCurrentIndex(200, i);
+            prompts.push_back(app->mainFrame()->statusPaneText(0).toStdString());
+        }
+        return kz::kIdDlgCancel;
+    });
+    open->trigger();
+    EXPECT_EQ(prompts, (std::vector<std::string>{"Library: reports.qv5", "Figures by quarter"}));
+}
+
+TEST_F(LibraryDialogs, OpenFileAsksToSaveThenListsAnotherLibraryOrOpensAFile) {
+    const std::string other = (folder.root / "other.qv5").string();
+    const std::string file = (folder.root / "single.kzd").string();
+    {
+        kz::CKzDoc maker;
+        maker.NewEmptyReport();
+        ASSERT_EQ(maker.SaveLibraryReport(other, "Kept"), kz::Outcome::Done);
+        kz::setActiveDocument(app->document());
+    }
+    kz::CKzDoc* doc = app->document();
+    // A changed report is open: Budget of the library.
+    hook.answerFile(library);
+    hook.answerDialog([](kz::DialogHost& h) {
+        h.setCurrentIndex(200, 1);
+        press(h, "id1");
+        return kz::kIdDlgOk;
+    });
+    open->trigger();
+    ASSERT_EQ(doc->titleName, "Budget");
+    ASSERT_EQ(doc->SaveReportFile(file), kz::Outcome::Done);  // the file to pick later
+    doc->modified = true;
+
+    std::vector<std::string> afterCancel, afterNo;
+    hook.clear();
+    hook.answerFile(library);
+    hook.answerMessage(kz::kIdNo);  // File > Open's own question: kept unsaved
+    hook.answerDialog([&](kz::DialogHost& h) {
+        press(h, "id202");  // Cancel to the question: still this library
+        afterCancel = listed(h);
+        press(h, "id202");  // No: the other library is listed
+        afterNo = listed(h);
+        press(h, "id202");  // No again, and a report file ends the dialog
+        return kz::kIdDlgOk;
+    });
+    hook.answerMessage(kz::kIdCancel);
+    hook.answerMessage(kz::kIdNo);
+    hook.answerFile(other);
+    hook.answerMessage(kz::kIdNo);
+    hook.answerFile(file);
+    open->trigger();
+    EXPECT_EQ(afterCancel, (std::vector<std::string>{"annual", "Budget", "Monthly"}));
+    EXPECT_EQ(afterNo, (std::vector<std::string>{"Kept"}));
+    int asked = 0;
+    for (const auto& w : hook.shown()) asked += w.caption == "Open" && w.text == "Save changes to report 'single.kzd'?";
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(doc->reportOpen);
+    EXPECT_EQ(doc->reportName, file);
+    EXPECT_FALSE(doc->modified);
+}
+
+TEST_F(LibraryDialogs, DeletingTheOpenReportsEntryOrAGoneEntry) {
+    kz::CKzDoc* doc = app->document();
+    hook.answerFile(library);
+    hook.answerDialog([](kz::DialogHost& h) {
+        h.setCurrentIndex(200, 2);  // Monthly
+        press(h, "id1");
+        return kz::kIdDlgOk;
+    });
+    open->trigger();
+    ASSERT_EQ(doc->titleName, "Monthly");
+    ASSERT_FALSE(doc->modified);
+
+    std::string goneError;
+    hook.clear();
+    hook.answerFile(library);
+    hook.answerDialog([&](kz::DialogHost& h) {
+        h.setCurrentIndex(200, 2);
+        press(h, "id203");  // Monthly: the open report has no stored copy now
+        // annual deleted by someone else before this dialog deletes it.
+        kz::shell::LibraryList elsewhere(*doc);
+        std::string error;
+        EXPECT_TRUE(elsewhere.Fill(library, &error) && elsewhere.Delete(0, &error)) << error;
+        h.setCurrentIndex(200, 0);
+        press(h, "id203");
+        return kz::kIdDlgCancel;
+    });
+    hook.answerMessage(kz::kIdYes);
+    hook.answerMessage(kz::kIdYes);
+    hook.answerMessage(kz::kIdOk);
+    open->trigger();
+    EXPECT_TRUE(doc->modified);
+    const auto& shown = hook.shown();
+    ASSERT_GE(shown.size(), 3u);
+    const std::string failure = shown[shown.size() - 2].text;  // before the dialog's own end
+    EXPECT_EQ(shown[shown.size() - 2].type, kz::kMsgError);
+    EXPECT_NE(failure.find("deleting report"), std::string::npos) << failure;
+}
+
+TEST_F(LibraryDialogs, SaveAsOffersAFileNameAndKeepsLibrariesWhole) {
+    {
+        kz::CKzDoc maker;
+        maker.NewEmptyReport();
+        ASSERT_EQ(maker.SaveLibraryReport(library, "Q1/Q2: sales"), kz::Outcome::Done);
+        kz::setActiveDocument(app->document());
+    }
+    hook.answerFile(library);
+    hook.answerDialog([](kz::DialogHost& h) {
+        h.setCurrentIndex(200, 3);
+        press(h, "id1");
+        return kz::kIdDlgOk;
+    });
+    open->trigger();
+    ASSERT_EQ(app->document()->titleName, "Q1/Q2: sales");
+
+    const auto fresh = folder.root / "fresh.qv5";
+    hook.clear();
+    hook.answerFile(library);  // an existing library: refused
+    hook.answerMessage(kz::kIdOk);
+    hook.answerFile(fresh.string());  // a new library name: warned, No
+    hook.answerMessage(kz::kIdNo);
+    hook.answerFile(std::nullopt);
+    app->mainFrame()->commandAction(30020)->trigger();
+    const auto& shown = hook.shown();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0].text, "Q1_Q2_ sales");
+    EXPECT_EQ(shown[3].type, kz::kMsgQuestionNo);
+    EXPECT_NE(shown[3].text.find("Save report using library extension?"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    kz::shell::LibraryList kept(*app->document());
+    std::string error;
+    ASSERT_TRUE(kept.Fill(library, &error)) << error;
+    EXPECT_EQ(kept.entries().size(), 4u);
+}
+
 TEST_F(LibraryDialogs, ADamagedLibraryIsRefusedWithTheEnginesText) {
     const std::string damaged = (folder.root / "damaged.qv5").string();
     kz::test::writeFile(damaged, std::string(1024, 'x'));
@@ -139,6 +390,11 @@ TEST_F(LibraryDialogs, ADamagedLibraryIsRefusedWithTheEnginesText) {
     EXPECT_FALSE(app->document()->reportOpen);
     ASSERT_FALSE(hook.shown().empty());
     for (const auto& w : hook.shown()) EXPECT_NE(w.name, "DRepRead");
+    // The opener's message, then the dialog's own word for it.
+    const auto& shown = hook.shown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2].text.rfind("Error opening report", 0), 0u) << shown[shown.size() - 2].text;
+    EXPECT_EQ(shown.back().text, "Invalid report library");
 }
 
 }  // namespace

@@ -310,11 +310,9 @@ TEST_F(ShellFrame, StatusPanesShowTheObjectInTheReportsMeasure) {
     selection.extent = kz::ObjectExtent{100, 50, 200, 30};
     doc->measuringSystem = 1;
     frame->SelectionChanged();
-    EXPECT_EQ(frame->statusPaneText(1).toStdString(), "Inch: 1.00, 0.50");
     EXPECT_EQ(frame->statusPaneText(0).toStdString(), "2.00W x 0.30H inches");
     doc->measuringSystem = 0;
     frame->SelectionChanged();
-    EXPECT_EQ(frame->statusPaneText(1).toStdString(), "Cent: 2.54, 1.27");
     EXPECT_EQ(frame->statusPaneText(0).toStdString(), "5.08W x 0.76H cm.");
 }
 

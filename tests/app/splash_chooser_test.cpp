@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
@@ -151,6 +152,77 @@ TEST_F(Shell, TheChooserFromTheKeyboardAndTheMouse) {
     EXPECT_EQ(kz::RunNewReportChooser(options, "T"), kz::NewReportChoice::Cancelled);
 }
 
+TEST_F(Shell, TheChoosersLettersAndTheAboutKey) {
+    start();
+    struct Case {
+        bool openOffered;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        kz::NewReportChoice expected;
+        bool about;
+    };
+    using C = kz::NewReportChoice;
+    const Case cases[] = {
+        {true, Qt::Key_I, Qt::AltModifier, C::Instant, false},
+        {true, Qt::Key_B, Qt::AltModifier, C::Blank, false},
+        {true, Qt::Key_O, Qt::AltModifier, C::OpenExisting, false},
+        // Not offered: the letter and the About key are passed on.
+        {false, Qt::Key_O, Qt::AltModifier, C::Cancelled, false},
+        {false, Qt::Key_F1, Qt::ControlModifier, C::Cancelled, false},
+        {true, Qt::Key_F1, Qt::ControlModifier, C::Cancelled, true},
+    };
+    for (const Case& c : cases) {
+        hook.clear();
+        kz::ChooserOptions options;
+        options.openOffered = c.openOffered;
+        hook.answerDialog([&c](kz::DialogHost& host) {
+            QDialog* d = dialogOf(host);
+            QTest::keyClick(d, c.key, c.modifiers);
+            // A button's letter clicks it a moment later; whatever the key
+            // did not end is cancelled.
+            if (!QTest::qWaitFor([d] { return !d->isVisible(); }, 500)) QTest::keyClick(d, Qt::Key_Escape);
+            return 0;
+        });
+        if (c.about) hook.answerDialog([](kz::DialogHost&) { return 1; });
+        EXPECT_EQ(kz::RunNewReportChooser(options, "T"), c.expected) << c.key << " offered " << c.openOffered;
+        bool aboutShown = false;
+        for (const auto& shown : hook.shown()) aboutShown |= shown.name == "DAbout";
+        EXPECT_EQ(aboutShown, c.about) << c.key << " offered " << c.openOffered;
+    }
+}
+
+TEST_F(Shell, FileNewFollowsThePreference) {
+    start();
+    kz::CKzDoc* doc = app->document();
+    // Instant and blank go straight to their master table; the others ask
+    // with the chooser (no wizard here).
+    const std::pair<int, const char*> cases[] = {{0, "DFileNew"}, {1, "DFileNew"}, {2, "FileOpen"}, {3, "DMasterOpen"}};
+    for (const auto& [preference, first] : cases) {
+        hook.clear();
+        doc->fileNewPreference = preference;
+        if (std::string(first) == "DFileNew")
+            hook.answerDialog([](kz::DialogHost& host) {
+                QTest::keyClick(dialogOf(host), Qt::Key_Escape);
+                return 0;
+            });
+        else
+            hook.answerFile(std::nullopt);
+        frame->commandAction(32000)->trigger();
+        ASSERT_FALSE(hook.shown().empty()) << preference;
+        EXPECT_EQ(hook.shown()[0].name, first) << preference;
+        EXPECT_FALSE(doc->reportOpen) << preference;
+    }
+    // The start-up chooser is shown whatever the preference.
+    hook.clear();
+    hook.answerDialog([](kz::DialogHost& host) {
+        QTest::keyClick(dialogOf(host), Qt::Key_Escape);
+        return 0;
+    });
+    EXPECT_EQ(kz::NewReportFromChooser(*app, true), kz::Outcome::Declined);
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "DNewOpen");
+}
+
 TEST_F(Shell, ABlankReportWithoutMasterTableTakesANewName) {
     start();
     kz::CKzDoc* doc = app->document();
@@ -179,6 +251,26 @@ TEST_F(Shell, ABlankReportWithoutMasterTableTakesANewName) {
     EXPECT_EQ(kz::NewReportFromChooser(*app, false), kz::Outcome::Declined);
     ASSERT_EQ(hook.shown().size(), 2u);
     EXPECT_EQ(hook.shown()[1].name, "FileOpen");
+}
+
+TEST_F(Shell, AfterTheTitleScreenTheChosenReportTakesTheFourPanes) {
+    // The normal start: no report named, the title screen up.
+    app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
+    ASSERT_TRUE(app->InitInstance({}));
+    frame = app->mainFrame();
+    kz::CKzDoc* doc = app->document();
+    hook.answerDialog([](kz::DialogHost& host) {
+        QTest::mouseClick(button(dialogOf(host), 202), Qt::LeftButton);
+        return 0;
+    });
+    hook.answerFile((folder.root / "NOTHERE.DBF").string(), true);
+    frame->EndSplash();
+    // Plain messages until the chooser made a report.
+    EXPECT_TRUE(frame->SinglePane());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->reportOpen; }, 5000));
+    EXPECT_FALSE(frame->SinglePane());
+    for (const char* pane : {"id59142", "id59137", "id59138"})
+        EXPECT_TRUE(frame->findChild<QWidget*>(pane)->isVisible()) << pane;
 }
 
 }  // namespace
