@@ -1,5 +1,6 @@
 #include "app/designer_export.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
 #include <exception>
@@ -7,7 +8,9 @@
 #include "app/designer_run_lock.h"
 #include "app/record_model_setup.h"
 #include "chart/report_charts.h"
+#include "dialogs/export/html_sheet_dialog.h"
 #include "dialogs/export/mail_options_dialog.h"
+#include "dialogs/export/viewer_sheet_dialog.h"
 #include "document/kz_doc.h"
 #include "document/export_entries.h"
 #include "export/export_library.h"
@@ -84,13 +87,26 @@ private:
     CKzDoc& doc_;
 };
 
+// The viewer-file sheet's exports: the designer's run of the report's
+// current type (the sheet made it the viewer file).
+class ViewerSheetExports : public exportdlg::ViewerSheetServices {
+public:
+    ViewerSheetExports(CKzDoc& doc, DocSettings& settings) : doc_(doc), settings_(settings) {}
+    bool hasEmbeddedObjects() const override { return !doc_.embedded.empty(); }
+    void runExport() override { runDesignerExport(doc_, settings_); }
+
+private:
+    CKzDoc& doc_;
+    DocSettings& settings_;
+};
+
 // The designer's answers to the type dialog. The export entries are the
 // report's own and those the settings file lists ([Export] Export1, ...:
 // a name, a comma, the library text); they go back into the report only
 // when a library changed one of them.
 class DesignerExportDialogs : public exportdlg::ExportDialogServices {
 public:
-    DesignerExportDialogs(CKzDoc& doc, const DocSettings& settings)
+    DesignerExportDialogs(CKzDoc& doc, DocSettings& settings)
         : doc_(doc), settings_(settings), runner_(doc), entries_(*doc.RecordModel(), runner_) {
         entries_.loadStored(doc.Content().exportEntries);
         const SettingsFile ini(settings.libraries().settingsFile());
@@ -124,13 +140,23 @@ public:
         const std::string name = e->name;
         return RunInteractiveExport(entries_, index, library, name) && entries_.WasExportRun();
     }
+    int runHtmlSheet(CKzExport& x) override {
+        const DefaultSettings& d = settings_.defaults;
+        return exportdlg::runHtmlExportSheet(QApplication::activeWindow(), x,
+                                             {d.libDir, d.imgDir, d.dataDir, d.imgExt});
+    }
+    int runViewerSheet(CKzExport& x) override {
+        ViewerSheetExports exports(doc_, settings_);
+        return exportdlg::runViewerExportSheet(QApplication::activeWindow(), x,
+                                               SettingsFile(settings_.libraries().settingsFile()), exports);
+    }
     void runMailOptions(CKzExport& /*x*/, bool burstAllowed) override {
         exportdlg::runMailOptionsDialog(doc_, burstAllowed);
     }
 
 private:
     CKzDoc& doc_;
-    const DocSettings& settings_;
+    DocSettings& settings_;
     DesignerExportRunner runner_;
     doc::ExportEntries entries_;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -61,6 +62,7 @@ std::string QtDialogHost::itemText(int id) const {
     if (auto* e = qobject_cast<QLineEdit*>(w)) return fromQt(e->text());
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return fromQt(b->text());
     if (auto* c = qobject_cast<QComboBox*>(w)) return fromQt(c->currentText());
+    if (auto* n = qobject_cast<QSpinBox*>(w)) return fromQt(n->text());
     if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return fromQt(t->toPlainText());
     if (auto* t = qobject_cast<QTextEdit*>(w)) return fromQt(t->toPlainText());
     return {};
@@ -77,6 +79,8 @@ void QtDialogHost::setItemText(int id, std::string_view text) {
         b->setText(q);
     else if (auto* c = qobject_cast<QComboBox*>(w))
         c->setEditText(q);
+    else if (auto* n = qobject_cast<QSpinBox*>(w))
+        n->setValue(q.toInt());
     else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
         t->setPlainText(q);
     else if (auto* t = qobject_cast<QTextEdit*>(w))
@@ -107,7 +111,9 @@ void QtDialogHost::setFocusItem(int id) {
 void QtDialogHost::setCaption(std::string_view text) { dialog_->setWindowTitle(toQt(text)); }
 
 void QtDialogHost::setItemLimit(int id, int maxLength) {
-    if (auto* e = qobject_cast<QLineEdit*>(dialogItem(dialog_, id))) e->setMaxLength(maxLength);
+    QWidget* w = dialogItem(dialog_, id);
+    if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setMaxLength(maxLength);
 }
 
 namespace {
@@ -158,11 +164,7 @@ void QtDialogHost::setCurrentIndex(int id, int index) {
 
 void QtDialogHost::endDialog(int result) { dialog_->done(result); }
 
-int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& proc, std::intptr_t initValue) {
-    std::unique_ptr<QDialog> dlg = loadDialogTemplate(name, owner);
-    if (!dlg) return -1;
-    QtDialogHost host(dlg.get());
-    QDialog* d = dlg.get();
+void connectDialogItems(QDialog* d, DialogHost& host, const DialogProc& proc) {
     // Buttons send their id; OK and Cancel end the dialog unless the
     // procedure handled them.
     for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
@@ -182,6 +184,10 @@ int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& p
         if (!ok || !c->objectName().startsWith("id")) continue;
         QObject::connect(c, &QComboBox::currentIndexChanged, d,
                          [&host, &proc, id](int index) { proc(host, DialogEvent::Command, id, index); });
+        // A combo with an edit marked "notifyChanges" tells typing too.
+        if (c->isEditable() && c->property("notifyChanges").toBool())
+            QObject::connect(c, &QComboBox::editTextChanged, d,
+                             [&host, &proc, id] { proc(host, DialogEvent::Command, id, -1); });
     }
     // List boxes tell a change of their selected entry and a double click.
     for (QListWidget* l : d->findChildren<QListWidget*>()) {
@@ -202,6 +208,14 @@ int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& p
         QObject::connect(e, &QLineEdit::textChanged, d,
                          [&host, &proc, id] { proc(host, DialogEvent::Command, id, 0); });
     }
+}
+
+int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& proc, std::intptr_t initValue) {
+    std::unique_ptr<QDialog> dlg = loadDialogTemplate(name, owner);
+    if (!dlg) return -1;
+    QtDialogHost host(dlg.get());
+    QDialog* d = dlg.get();
+    connectDialogItems(d, host, proc);
     d->adjustSize();
     if (g_centredOnScreen)
         placeOnScreen(d);

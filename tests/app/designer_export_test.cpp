@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -28,6 +30,7 @@
 #include "export/library_export_host.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
+#include "tests/dialogs/dialogs_test_support.h"
 #include "platform/ui/test_hook.h"
 #include "services/settings_file.h"
 #include "tests/app/app_fixture.h"
@@ -63,7 +66,7 @@ std::string program(const char* name) { return (kz::test::buildDir() / "bin" / n
 class DesignerExport : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* d : {"kztxtx", "kzdbfx", "kzwksx", "kzcsvx", "kzrtfx", "kzhtml"})
+        for (const char* d : {"kztxtx", "kzdbfx", "kzwksx", "kzcsvx", "kzrtfx", "kzhtml", "kzviewx"})
             folder.install(kz::test::moduleDir() / (std::string(d) + ".so"), std::string(d) + ".so");
         for (const char* f : {"orders.dbf", "orders.spt"})
             std::filesystem::copy_file(kz::test::sourceDir() / "samples" / f, folder.root / f);
@@ -255,6 +258,86 @@ TEST_F(DesignerExport, AnHtmlExportOpensInTheBrowser) {
     EXPECT_TRUE(kz::runDesignerExport(*doc, app->settings()));
     EXPECT_TRUE(second.source().isEmpty());
     QDesktopServices::unsetUrlHandler("file");
+}
+
+// The HTML sheet opened by Edit on its line: the name typed, a border set
+// on its page, Export; the page equals the unattended export of the same
+// options. Escape in the sheet after changes leaves the report's file as
+// it was.
+TEST_F(DesignerExport, TheHtmlSheetExportsAsTheUnattendedRunAndCancelKeepsTheReport) {
+    const std::vector<std::uint8_t> before = saved();
+    const std::string target = (folder.root / "sheet.htm").string();
+    auto throughSheet = [&](const std::function<void(QDialog*)>& act) {
+        hook.answerDialog([&](kz::DialogHost& h) {
+            pickType(dialogOf(h), "HTML");
+            kz::fields::test::whenModal("HtmlExportSheet", act);
+            click(dialogOf(h), 1);
+            // Back in the list when the sheet did not export.
+            if (dialogOf(h)->isVisible()) QTest::keyClick(dialogOf(h), Qt::Key_Escape);
+            return kz::kIdDlgCancel;
+        });
+        frame->commandAction(30060)->trigger();
+    };
+    throughSheet([&](QDialog* d) {
+        auto* name = item<QLineEdit>(d, 1145);
+        name->selectAll();
+        QTest::keyClicks(name, "x");
+        d->findChild<QTabWidget*>()->setCurrentIndex(2);
+        tick(item<QWidget>(d, 204));
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(std::filesystem::exists(folder.root / "x"));
+    doc->Export()->exportType = 0;
+    EXPECT_TRUE(saved() == before);
+
+    throughSheet([&](QDialog* d) {
+        auto* name = item<QLineEdit>(d, 1145);
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(target));
+        d->findChild<QTabWidget*>()->setCurrentIndex(2);
+        tick(item<QWidget>(d, 204));
+        auto* width = item<QSpinBox>(d, 205);
+        width->selectAll();
+        QTest::keyClicks(width, "3");
+        click(d, 1);
+    });
+    ASSERT_TRUE(std::filesystem::exists(target));
+    const kz::HtmlExportOptions& o = doc->Export()->htmlOptions;
+    EXPECT_EQ(o.exportFile, target);
+    EXPECT_EQ(o.block.borderWidth, 3);
+    EXPECT_TRUE(doc->modified);
+    const std::string viaSheet = kz::test::readFile(target);
+    EXPECT_NE(viaSheet.find("border=\"3\""), std::string::npos);
+    std::filesystem::remove(target);
+    EXPECT_EQ(viaSheet, unattended(8, target));
+}
+
+// The viewer-file sheet: Export on its Input File page writes the viewer
+// file, as the unattended export of the report does, and the sheet stays
+// open for another until OK.
+TEST_F(DesignerExport, TheViewerSheetExportsFromItsInputFilePage) {
+    const std::string target = (folder.root / "sheet.pdi").string();
+    int exportsSeen = 0;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        pickType(dialogOf(h), "ActiveX Viewer File");
+        kz::fields::test::whenModal("ViewerExportSheet", [&](QDialog* d) {
+            auto* name = item<QLineEdit>(d, 1000);
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromStdString(target));
+            click(d, 1019);
+            if (std::filesystem::exists(target)) ++exportsSeen;
+            EXPECT_TRUE(d->isVisible());
+            click(d, 1);
+        });
+        click(dialogOf(h), 1);
+        QTest::keyClick(dialogOf(h), Qt::Key_Escape);
+        return kz::kIdDlgCancel;
+    });
+    frame->commandAction(30060)->trigger();
+    EXPECT_EQ(exportsSeen, 1);
+    EXPECT_EQ(doc->Paths().get(kz::kPathViewerFileExport), target);
+    const std::string viaSheet = kz::test::readFile(target);
+    EXPECT_EQ(viaSheet.size(), unattended(9, (folder.root / "plain.pdi").string()).size());
 }
 
 }  // namespace
