@@ -16,6 +16,7 @@
 #include <QUiLoader>
 #include <vector>
 
+#include "platform/ui/template_sheet.h"
 #include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"

@@ -48,11 +48,6 @@ private:
     QDialog* dialog_;
 };
 
-// Sends the procedure a Command for each button pressed, combo or list
-// selection changed and change of an edit marked "notifyChanges". The host
-// and the procedure must outlive the dialog.
-void connectDialogItems(QDialog* dialog, DialogHost& host, const DialogProc& proc);
-
 // Runs the template's dialog modally over the owner: the procedure gets
 // Init, then a Command for each button pressed (an unhandled OK or Cancel
 // ends the dialog with its id; Escape counts as Cancel). -1 when the

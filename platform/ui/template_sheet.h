@@ -15,6 +15,12 @@ class QWidget;
 
 namespace kz::ui {
 
+// Sends the procedure a Command for each button pressed, combo or list
+// selection changed and change of an edit marked "notifyChanges", as a
+// template dialog's controls do (template_dialog.cpp). The host and the
+// procedure must outlive the dialog.
+void connectDialogItems(QDialog* dialog, DialogHost& host, const DialogProc& proc);
+
 // The ids of the sheet's own buttons (objects "id1", "id2", "id12321",
 // "id12325", "id9").
 constexpr int kIdSheetApply = 12321;
