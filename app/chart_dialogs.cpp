@@ -27,6 +27,7 @@ chartsheet::ChartSheetSetup setupOf(const CKzDoc& doc) {
     chartsheet::ChartSheetSetup s =
         chartsheet::chartSheetSetupOf(doc, programChartDefaults(), design::layoutMetricsOf(doc), sorted);
     s.faces = chartsheet::chartFaceNames();
+    s.decimal = doc.programIntl.decimal;
     return s;
 }
 

@@ -1,7 +1,29 @@
 // A chart sheet's working copy of a chart's settings.
 #include "chart/chart_data.h"
 
+#include <vector>
+
+#include "chart/chart_type_fields.h"
+
 namespace kz::chart {
+
+namespace {
+
+// The data page fields of a scatter, high-low-close or bubble chart, in the
+// order of the chart's type-field slots.
+template <class Data>
+auto typeFieldMembers(Data& d, int chartType) {
+    using Member = decltype(&d.scatterXField);
+    switch (chartType) {
+    case kGraphScatter: return std::vector<Member>{&d.scatterXField};
+    case kGraphHighLowClose:
+        return std::vector<Member>{&d.openField, &d.highField, &d.lowField, &d.closeField, &d.ohlcLabelField};
+    case kGraphBubble: return std::vector<Member>{&d.bubbleXField, &d.bubbleYField, &d.bubbleSizeField};
+    default: return std::vector<Member>{};
+    }
+}
+
+}  // namespace
 
 void CChartData::chooseType(ChartTypeChoice choice, bool threeDimensional) {
     struct Row {
@@ -63,6 +85,9 @@ void CChartData::loadFrom(const CKzChart& chart, const std::string& defaultFace)
         subSortAscending = s.subSortAscending;
     }
     seriesDefined = 1;
+    // The fields of the chart's own type (the other types' stay unset).
+    const auto members = typeFieldMembers(*this, chart.chartType);
+    for (std::size_t slot = 0; slot < members.size(); ++slot) *members[slot] = typeField(chart, static_cast<int>(slot));
 }
 
 void CChartData::applySettingsTo(CKzChart& chart) const {
@@ -93,6 +118,11 @@ void CChartData::applySettingsTo(CKzChart& chart) const {
     chart.SetFontSizes(boundedFontSizePosition(titleSize), boundedFontSizePosition(axisSize),
                        boundedFontSizePosition(labelSize), boundedFontSizePosition(legendSize));
     chart.palette = palette;
+    // A scatter, high-low-close or bubble chart keeps the fields of its
+    // data page; any other chart keeps its reserved values as they were.
+    const auto members = typeFieldMembers(*this, chartType);
+    for (std::size_t slot = 0; slot < members.size(); ++slot)
+        setTypeField(chart, static_cast<int>(slot), *members[slot]);
 }
 
 }  // namespace kz::chart

@@ -2,6 +2,7 @@
 #include "chart/chart_record_codec.h"
 
 #include "chart/chart_record.h"
+#include "chart/chart_type_fields.h"
 #include "chart/report_chart_services.h"
 #include "model/composite.h"
 
@@ -30,13 +31,10 @@ bool ChartRecordReading::convertMeasures(std::vector<std::uint8_t>& record,
 }
 
 std::vector<std::int32_t> ChartRecordReading::fieldNumbers(std::span<const std::uint8_t> record) const {
-    std::vector<std::int32_t> numbers;
     ChartEntry entry;
-    if (readChartRecord(record, entry).error != ChartReadError::None) return numbers;
-    for (const ChartList& s : entry.chart->series)
-        for (int f : {s.valueField, s.labelField, s.sortField, s.subValueField, s.subLabelField, s.subSortField})
-            if (f != -1) numbers.push_back(f);
-    return numbers;
+    if (readChartRecord(record, entry).error != ChartReadError::None) return {};
+    const std::vector<int> fields = chartFieldNumbers(*entry.chart);
+    return {fields.begin(), fields.end()};
 }
 
 namespace {
@@ -70,10 +68,8 @@ std::string ChartRecordReading::renumberFields(std::vector<std::uint8_t>& record
     if (readChartRecord(record, entry).error != ChartReadError::None) return {};
     const std::vector<std::int32_t> before = fieldNumbers(record);
     const bool all = entry.chart->ResolveSeriesFields(MappedFields(model, fieldMap));
-    std::vector<std::int32_t> after;
-    for (const ChartList& s : entry.chart->series)
-        for (int f : {s.valueField, s.labelField, s.sortField, s.subValueField, s.subLabelField, s.subSortField})
-            if (f != -1) after.push_back(f);
+    const std::vector<int> fields = chartFieldNumbers(*entry.chart);
+    const std::vector<std::int32_t> after(fields.begin(), fields.end());
     if (after != before) record = writeChartRecord(entry);
     return all ? std::string() : chartRefusalMessage(ChartCheck::FieldsMissing, entry.chart->chartTitle);
 }

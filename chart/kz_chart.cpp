@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "chart/chart_type_fields.h"
 #include "services/calendar.h"
 
 namespace kz::chart {
@@ -82,19 +83,38 @@ ChartList* CKzChart::AddSeries(ChartReportServices& report, int labelField, int 
     return &series.back();
 }
 
+// The type fields of scatter, high-low-close and bubble charts follow the
+// series' fields through every renumbering.
 bool CKzChart::ResolveSeriesFields(const ChartReportServices& report) {
     bool all = true;
     for (auto& s : series) all = s.ResolveFields(report) && all;
+    eachTypeField(*this, [&](int& id) {
+        if (id == -1) return;
+        const auto at = report.fieldOfStoredNumber(id);
+        id = at ? *at : -1;
+        all = all && at.has_value();
+    });
     return all;
 }
 
 void CKzChart::ReplaceSeriesField(const ChartReportServices& report, int oldField, int newField) {
     for (auto& s : series) s.ReplaceField(report, oldField, newField);
+    eachTypeField(*this, [&](int& id) {
+        if (id == oldField) id = newField;
+    });
 }
 
 bool CKzChart::DeleteSeriesField(int field) {
     bool all = true;
     for (auto& s : series) all = s.DeleteFieldIndex(field) && all;
+    eachTypeField(*this, [&](int& id) {
+        if (id == field) {
+            id = -1;
+            all = false;
+        } else if (id > field) {
+            --id;
+        }
+    });
     return all;
 }
 

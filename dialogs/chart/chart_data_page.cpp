@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QIcon>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <memory>
@@ -182,6 +184,17 @@ void buildDataPage(ChartPageWidget& p, ChartSheetHooks& h) {
         changed();
         if (!picker->canConfirm() && fields) fields->setFocus();
     });
+    // Up and Down show their arrows; without the pictures they keep their texts.
+    for (auto [id, name] : {std::pair{1066, "up"}, std::pair{1081, "down"}}) {
+        const QString path = QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
+        auto* b = item<QAbstractButton>(w, id);
+        if (!b || !QFile::exists(path)) continue;
+        b->setToolTip(b->text());
+        b->setAccessibleName(b->text());
+        b->setIcon(QIcon(path));
+        b->setIconSize(QSize(16, 16));
+        b->setText(QString());
+    }
     button(1066, [picker, changed] {
         picker->moveUp();
         changed();

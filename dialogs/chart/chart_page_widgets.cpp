@@ -220,7 +220,8 @@ void buildText(ChartPageWidget& p, ChartSheetHooks& h) {
 void buildOptions(ChartPageWidget& p, ChartSheetHooks& h) {
     QWidget* w = p.widget.get();
     CChartData& s = h.model->settings;
-    auto page = std::make_shared<OptionsPage>(OptionsPage::of(s));
+    const char decimal = h.model->setup().decimal;
+    auto page = std::make_shared<OptionsPage>(OptionsPage::of(s, decimal));
     auto* width = item<QLineEdit>(w, 206);
     auto* height = item<QLineEdit>(w, 208);
     auto* minimum = item<QLineEdit>(w, 1096);
@@ -241,14 +242,14 @@ void buildOptions(ChartPageWidget& p, ChartSheetHooks& h) {
         if (!edit) continue;
         edit->setMaxLength(n.limit);
         edit->setText(ui::toQt(*text));
-        formats::filterNumberEdit(edit, '.');
+        formats::filterNumberEdit(edit, decimal);
         QObject::connect(edit, &QLineEdit::textEdited, w, [&s, page, text](const QString& t) {
             *text = ui::fromQt(t);
             s.modified = 1;
         });
         if (n.spin)
-            formats::connectStepSpin(ui::dialogItem(w, n.spin), [&s, page, edit, text](int step) {
-                *text = stepSizeText(*text, step);
+            formats::connectStepSpin(ui::dialogItem(w, n.spin), [&s, page, edit, text, decimal](int step) {
+                *text = stepSizeText(*text, step, decimal);
                 edit->setText(ui::toQt(*text));
                 edit->setFocus();
                 edit->selectAll();
@@ -257,7 +258,11 @@ void buildOptions(ChartPageWidget& p, ChartSheetHooks& h) {
     }
     // The range edits also take a sign.
     for (QLineEdit* e : {minimum, maximum})
-        if (e) e->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]*(\\.[0-9]*)?"), e));
+        if (e)
+            e->setValidator(new QRegularExpressionValidator(
+                QRegularExpression("-?[0-9]*(" + QRegularExpression::escape(QString(QChar::fromLatin1(decimal))) +
+                                   "[0-9]*)?"),
+                e));
     auto enableRange = [w, page] {
         for (int id : {1096, 1097, 1098, 1099})
             if (auto* c = item<QWidget>(w, id)) c->setEnabled(page->rangeMode == 1);

@@ -23,6 +23,7 @@ struct ChartSheetSetup {
     UnitMetrics metrics;                // the layout's, to turn the frame into inches
     std::vector<ChartFieldLine> seriesLines, labelLines, numberLines;
     std::vector<std::string> faces;
+    char decimal = '.';  // the decimal mark the Options page's edits show and take
 };
 
 class ChartSheetModel {

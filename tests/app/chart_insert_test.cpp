@@ -139,6 +139,10 @@ TEST(ChartInsert, ABarChartOnTheSummaryShowsTheCityTotals) {
     QTest::mouseMove(view->viewport(), to);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
     ASSERT_EQ(doc->charts.size(), 1u);
+    // The band lines reach down to the chart's bottom edge.
+    const int bottomLine = view->session().layout().lineAtY(to.y() + origin.y());
+    EXPECT_GT(bottomLine, summary);
+    EXPECT_EQ(doc->lastBandLine, bottomLine);
     ASSERT_EQ(doc->SaveReportFile(report), kz::Outcome::Done);
 
     // Opened again and printed.

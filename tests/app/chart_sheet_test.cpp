@@ -184,6 +184,35 @@ TEST_F(ChartSheet, AFieldDraggedOntoTheSeriesMakesTheChartCancelChangesNothing) 
     EXPECT_EQ(e.chart->series.size(), 1u);
 }
 
+// Under a decimal comma the Options page shows, steps and takes ranges
+// with a comma.
+TEST_F(ChartSheet, TheOptionsPageTakesTheRegionalDecimalMark) {
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    doc.programIntl.decimal = ',';
+    whenUp([](QDialog* d) {
+        QWidget* data = showTab(d, "Data");
+        auto* fields = control<QListWidget>(data, 1052);
+        QTest::mouseDClick(fields->viewport(), Qt::LeftButton, {}, fields->visualItemRect(fields->item(1)).center());
+        QWidget* options = showTab(d, "Options");
+        clickBox(control<QRadioButton>(options, 1095));
+        auto* maximum = control<QLineEdit>(options, 1099);
+        maximum->selectAll();
+        QTest::keyClicks(maximum, "12,5");
+        EXPECT_EQ(maximum->text(), "12,5");
+        auto* minimum = control<QLineEdit>(options, 1096);
+        minimum->selectAll();
+        QTest::keyClicks(minimum, "-1.5");  // the point is no decimal mark here
+        EXPECT_EQ(minimum->text(), "-15");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    ASSERT_EQ(insertChartWithSheet(nullptr, doc, {20, 30, 307, 173}), 0);
+    const chart::ChartEntry e = chartOf(doc, 0);
+    EXPECT_EQ(e.chart->rangeMode, 1);
+    EXPECT_DOUBLE_EQ(e.chart->rangeMax, 12.5);
+    EXPECT_DOUBLE_EQ(e.chart->rangeMin, -15);
+}
+
 TEST_F(ChartSheet, DefaultsAreWrittenOnlyOnOk) {
     if (HasFatalFailure()) return;
     std::filesystem::create_directories(dir.path() / "bin");

@@ -2,10 +2,12 @@
 // series it drops, and the settings a chart sheet copies.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <vector>
 
 #include "chart/chart_data.h"
+#include "chart/chart_type_fields.h"
 #include "chart/kz_chart.h"
 
 using namespace kz::chart;
@@ -248,4 +250,55 @@ TEST(ChartObject, FieldNumbersResolvedReplacedAndDeleted) {
     EXPECT_FALSE(lost.ResolveSeriesFields(report));
     EXPECT_EQ(lost.series.front().valueField, -1);
     EXPECT_EQ(lost.series.front().labelField, 1);
+}
+
+// Scatter, high-low-close and bubble charts keep their data page's fields
+// in the reserved values; every renumbering moves them with the series'
+// fields, so that a deleted field leaves none pointing at its neighbour.
+TEST(ChartObject, TypeFieldsAreStoredAndRenumbered) {
+    CChartData d;
+    d.chartType = kGraphBubble;
+    d.bubbleXField = 2;
+    d.bubbleYField = 5;
+    d.bubbleSizeField = 7;
+    CKzChart c;
+    d.applySettingsTo(c);
+    EXPECT_EQ(c.reserved, (std::array<int, 6>{3, 6, 8, 0, 0, 0}));
+    CChartData back;
+    back.loadFrom(c, "Arial");
+    EXPECT_EQ(std::vector<int>({back.bubbleXField, back.bubbleYField, back.bubbleSizeField}),
+              std::vector<int>({2, 5, 7}));
+    EXPECT_EQ(back.scatterXField, -1);
+
+    EXPECT_FALSE(c.DeleteSeriesField(5));
+    EXPECT_EQ(chartFieldNumbers(c), std::vector<int>({2, 6}));
+    c.ReplaceSeriesField(SmallReport(), 6, 4);
+    EXPECT_EQ(typeField(c, 2), 4);
+
+    struct Renumbered : SmallReport {
+        std::optional<int> fieldOfStoredNumber(int n) const override {
+            return n == 2 ? std::optional<int>(9) : std::nullopt;
+        }
+    } report;
+    EXPECT_FALSE(c.ResolveSeriesFields(report));  // stored 4 is gone
+    EXPECT_EQ(std::vector<int>({typeField(c, 0), typeField(c, 1), typeField(c, 2)}), std::vector<int>({9, -1, -1}));
+
+    // A high-low-close chart's five fields, and a bar chart whose reserved
+    // values are no fields and stay as read.
+    d = CChartData();
+    d.chartType = kGraphHighLowClose;
+    d.openField = 0, d.highField = 1, d.lowField = 2, d.closeField = 3, d.ohlcLabelField = 4;
+    CKzChart ohlc;
+    d.applySettingsTo(ohlc);
+    EXPECT_EQ(chartFieldNumbers(ohlc), std::vector<int>({0, 1, 2, 3, 4}));
+    EXPECT_TRUE(ohlc.DeleteSeriesField(9));
+    CKzChart bar;
+    bar.chartType = kGraphBar;
+    bar.reserved = {5, 5, 5, 5, 5, 5};
+    CChartData barData;
+    barData.loadFrom(bar, "Arial");
+    barData.applySettingsTo(bar);
+    EXPECT_TRUE(bar.DeleteSeriesField(1));
+    EXPECT_EQ(bar.reserved, (std::array<int, 6>{5, 5, 5, 5, 5, 5}));
+    EXPECT_TRUE(chartFieldNumbers(bar).empty());
 }
