@@ -9,6 +9,8 @@
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "expr/definitions/field_definition.h"
+#include "document/export_entries.h"
+#include "export/export_library.h"
 #include "export/export_strings.h"
 #include "model/composite.h"
 #include "platform/codepage/codepage.h"
@@ -544,18 +546,30 @@ std::string DocumentReportService::exportFileOf(int exportType) {
     return {};
 }
 
-OutputEnd DocumentReportService::runExportEntry(const std::string& name, int, const std::string&) {
-    for (const doc::ExportEntry& e : doc_.content.exportEntries) {
-        if (e.name == name) {
-            // The export libraries' entry points are not loaded in this build.
-            std::string library = e.library;
-            while (!library.empty() && library.front() == ' ') library.erase(library.begin());
-            runError(messageText(kStrNoViewerEntryPoint, {std::string_view(library)}));
-            return OutputEnd::Failed;
-        }
+namespace {
+
+// A run-time export's callbacks in the viewer: nothing is marked modified,
+// and a library's error box says why the run failed.
+class ViewerExportRunner : public doc::ExportRunner {
+public:
+    void errorBox(std::string_view text) override { showMessage(kMsgError, text); }
+    bool isViewer() const override { return true; }
+};
+
+}  // namespace
+
+// The export entry of that name runs through its library's run-time entry
+// (mode 1 printer, 2 file, 3 display); the library writes the output.
+OutputEnd DocumentReportService::runExportEntry(const std::string& name, int mode, const std::string& file) {
+    CKzComposite* model = doc_.RecordModel();
+    if (!model) {
+        runError(messageText(kStrNoExportEntry, {std::string_view(name)}));
+        return OutputEnd::Failed;
     }
-    runError(messageText(kStrNoExportEntry, {std::string_view(name)}));
-    return OutputEnd::Failed;
+    ViewerExportRunner runner;
+    doc::ExportEntries entries(*model, runner);
+    entries.loadStored(doc_.content.exportEntries);
+    return RunExportDll(entries, name, mode, file) ? OutputEnd::Done : OutputEnd::Failed;
 }
 
 }  // namespace kz::viewer
