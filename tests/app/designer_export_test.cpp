@@ -317,6 +317,23 @@ TEST_F(DesignerExport, TheHtmlSheetExportsAsTheUnattendedRunAndCancelKeepsTheRep
 // open for another until OK.
 TEST_F(DesignerExport, TheViewerSheetExportsFromItsInputFilePage) {
     const std::string target = (folder.root / "sheet.pdi").string();
+    // Escape after typing a name and opening Object Tag keeps the report.
+    const std::vector<std::uint8_t> before = saved();
+    hook.answerDialog([&](kz::DialogHost& h) {
+        pickType(dialogOf(h), "ActiveX Viewer File");
+        kz::fields::test::whenModal("ViewerExportSheet", [&](QDialog* d) {
+            QTest::keyClicks(item<QLineEdit>(d, 1000), "x");
+            d->findChild<QTabWidget*>()->setCurrentIndex(1);
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        click(dialogOf(h), 1);
+        QTest::keyClick(dialogOf(h), Qt::Key_Escape);
+        return kz::kIdDlgCancel;
+    });
+    frame->commandAction(30060)->trigger();
+    doc->Export()->exportType = 0;
+    EXPECT_TRUE(saved() == before);
+
     int exportsSeen = 0;
     hook.answerDialog([&](kz::DialogHost& h) {
         pickType(dialogOf(h), "ActiveX Viewer File");
