@@ -193,7 +193,8 @@ TEST_F(ChartSheet, TheOptionsPageTakesTheRegionalDecimalMark) {
     whenUp([](QDialog* d) {
         QWidget* data = showTab(d, "Data");
         auto* fields = control<QListWidget>(data, 1052);
-        QTest::mouseDClick(fields->viewport(), Qt::LeftButton, {}, fields->visualItemRect(fields->item(1)).center());
+        fields->setCurrentRow(1);
+        QTest::mouseClick(control<QPushButton>(data, 1079), Qt::LeftButton);
         QWidget* options = showTab(d, "Options");
         clickBox(control<QRadioButton>(options, 1095));
         auto* maximum = control<QLineEdit>(options, 1099);
@@ -204,10 +205,16 @@ TEST_F(ChartSheet, TheOptionsPageTakesTheRegionalDecimalMark) {
         minimum->selectAll();
         QTest::keyClicks(minimum, "-1.5");  // the point is no decimal mark here
         EXPECT_EQ(minimum->text(), "-15");
+        if (!okOf(d)->isEnabled()) {
+            ADD_FAILURE() << "no series was added";
+            d->reject();
+            return;
+        }
         QTest::keyClick(d, Qt::Key_Return);
     });
     ASSERT_EQ(insertChartWithSheet(nullptr, doc, {20, 30, 307, 173}), 0);
     const chart::ChartEntry e = chartOf(doc, 0);
+    doc.programIntl.decimal = '.';
     EXPECT_EQ(e.chart->rangeMode, 1);
     EXPECT_DOUBLE_EQ(e.chart->rangeMax, 12.5);
     EXPECT_DOUBLE_EQ(e.chart->rangeMin, -15);
