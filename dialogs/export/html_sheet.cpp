@@ -122,6 +122,8 @@ public:
     int helpContext() const override { return kHtmlSheetHelp; }
 
     void init(DialogHost& h) override {
+        // No format stored: the export writes JPG, which the page shows.
+        if (o_.imageFormat.empty()) o_.imageFormat = "JPG";
         h.clearList(kIdImageFormat);
         std::vector<std::string> formats;
         for (unsigned id = kStrFirstFormat; id < kStrFirstFormat + 3; ++id) formats.push_back(messageText(id));

@@ -3,6 +3,7 @@
 // (opened once Send Via MAPI is ticked, with a mail server set up).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -67,6 +68,9 @@ void sheetThroughTypeList(kz::ScreenContext& c, const char* line, int page) {
         QTimer::singleShot(0, [&c, page] {
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!d) return;
+            // The HTML sheet's pages are left only with an export file named.
+            if (auto* name = qobject_cast<QLineEdit*>(kz::ui::dialogItem(d, 1145)))
+                name->setText(QString::fromStdString(c.workFolder + "/orders.htm"));
             if (auto* tabs = d->findChild<QTabWidget*>()) tabs->setCurrentIndex(page);
             c.grabModal();
             d->reject();
@@ -81,7 +85,7 @@ void sheetThroughTypeList(kz::ScreenContext& c, const char* line, int page) {
 void viewerPagePreview(kz::ScreenContext& c) {
     c.manual = true;
     TestHook* hook = TestHook::active();
-    hook->answerDialog([&c](kz::DialogHost& h) {
+    hook->answerDialog([](kz::DialogHost& h) {
         auto* list = qobject_cast<QListWidget*>(kz::ui::dialogItem(dialogOf(h), 1003));
         const auto found = list ? list->findItems("ActiveX Viewer File", Qt::MatchExactly) : QList<QListWidgetItem*>();
         if (!found.isEmpty()) list->setCurrentItem(found.front());
