@@ -27,7 +27,8 @@ void DataCommands::act(int id) {
     CKzDoc* doc = document_();
     CKzComposite* model = doc ? doc->RecordModel() : nullptr;
     if (!model || !canAct(id)) return;
-    const fields::EditorSettings settings = fields::editorSettings(settings_);
+    fields::EditorSettings settings = fields::editorSettings(settings_);
+    settings.fieldViewer = doc->dataDictionary;
     bool changed = false;
     switch (id) {
     case kCmdMasterTable: changed = runMasterTableDialog(owner_, *doc, *model, settings); break;

@@ -186,6 +186,7 @@ void CalcEditorDialog::initialise() {
             return e.tableSlot == table && !isCalculated(e) && !isTotal(e) && !isMissingField(e);
         });
     fieldControl_ = new FieldListControl(item<QListWidget>(d, kIdFields), fields_);
+    fieldControl_->setFieldViewer(settings_.fieldViewer);
     if (mode_ != EditorMode::UserFunction) fieldControl_->refill(-1);
     fillFunctions();
 

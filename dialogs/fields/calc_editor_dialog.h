@@ -15,6 +15,10 @@ class QListWidget;
 class QPlainTextEdit;
 class QWidget;
 
+namespace kz {
+class DataDictionaryUpkeep;
+}
+
 namespace kz::fields {
 
 class FieldListControl;
@@ -28,6 +32,9 @@ struct EditorSettings {
     bool coloredTotals = true;
     // The open report's file, near which Key Expression looks first.
     std::string reportPath;
+    // The data dictionary whose field viewer a right click in a field list
+    // starts (null: none).
+    DataDictionaryUpkeep* fieldViewer = nullptr;
 };
 
 class CalcEditorDialog : public QObject {

@@ -45,6 +45,7 @@ void CalculationCommands::act(int id) {
     if (!model) return;
     EditorSettings settings = editorSettings(settings_);
     settings.reportPath = std::string(doc->Paths().get(kPathReportFile));
+    settings.fieldViewer = doc->dataDictionary;
     switch (id) {
     case kCmdCalculatedField:
     case kCmdTotalField: {

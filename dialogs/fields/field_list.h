@@ -59,6 +59,7 @@ public:
     void setArrangement(Arrangement arrangement) { arrangement_ = arrangement; }
     Arrangement arrangement() const { return arrangement_; }
     const FieldListSettings& settings() const { return settings_; }
+    CKzComposite& model() const { return model_; }
 
     // Fills the lines and selects the current field's line (-1 none): its
     // table is unfolded so that it shows, and it is listed even when the

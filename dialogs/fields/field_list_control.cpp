@@ -7,6 +7,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 
+#include "dialogs/fields/single_table_calc.h"
+#include "model/data_dictionary.h"
+#include "model/field_entry.h"
 #include "platform/ui/text.h"
 
 namespace kz::fields {
@@ -99,6 +102,15 @@ bool FieldListControl::eventFilter(QObject* watched, QEvent* event) {
     // its children go.
     const bool onViewport = watched != widget_;
     if (dropTarget_ && onViewport && dragEvent(event)) return true;
+    if (event->type() == QEvent::MouseButtonPress && onViewport && viewer_ &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        // The selected line's field, not the one under the pointer: a data
+        // field, or a calculation that stands for one of a table.
+        const FieldEntry* f = list_.selectedField();
+        if (f && !f->isTotal() && (!(f->fieldFlags & kFfCalculation) || isSingleTableCalc(list_.model(), f)))
+            viewer_->StartFieldViewer(*f);
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonPress && onViewport) {
         // A click on the heading already selected folds it too.
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -11,6 +11,10 @@
 
 class QListWidget;
 
+namespace kz {
+class DataDictionaryUpkeep;
+}
+
 namespace kz::fields {
 
 class FieldListControl : public QObject {
@@ -29,6 +33,9 @@ public:
     // Lets the user drag a field line out of the dialog onto the layout,
     // where the target places it.
     void setDropTarget(LayoutHost& target) { dropTarget_ = &target; }
+    // A right click starts the dictionary's field viewer for the selected
+    // field (null: a right click does nothing).
+    void setFieldViewer(DataDictionaryUpkeep* viewer) { viewer_ = viewer; }
 
 Q_SIGNALS:
     // The selection moved (not a table folding or unfolding).
@@ -52,6 +59,7 @@ private:
     FieldList& list_;
     bool showing_ = false;
     LayoutHost* dropTarget_ = nullptr;
+    DataDictionaryUpkeep* viewer_ = nullptr;
     int dragField_ = -1;
     QPoint dragStart_;
     bool dragging_ = false;

@@ -66,6 +66,7 @@ public:
         item<QRadioButton>(d, kIdFirstKind + kind_)->setChecked(true);
 
         fieldControl_ = new FieldListControl(item<QListWidget>(d, kIdTotalFields), fields_);
+        fieldControl_->setFieldViewer(settings.fieldViewer);
         refillFields(tpl ? tpl->sourceIndex : -1);
 
         controlsPrinting_ = tpl && doc.BandLinesUseField(model.GetFieldIndex(tpl));

@@ -12,6 +12,8 @@
 
 #include "calc_fixture.h"
 #include "dialogs_test_support.h"
+#include "model/data_dictionary.h"
+#include "model/table_slot.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
 
@@ -140,6 +142,47 @@ TEST_F(CalcEditorDialogTest, ArrangementButtonsRefillTheFieldsKeepingTheSelectio
     ASSERT_GT(fields->count(), 0);
     EXPECT_EQ(ui::fromQt(fields->item(0)->text()), "Fields...");
     EXPECT_EQ(ui::fromQt(fields->currentItem()->text()), "  QTY (ORD)");
+}
+
+// The dictionary's starts, as the test sees them.
+struct RecordedLaunches : DictionaryLauncher {
+    std::vector<std::vector<std::string>> started;
+    void start(const std::filesystem::path&, const std::string& program, const std::vector<std::string>& args,
+               const std::filesystem::path&) override {
+        std::vector<std::string> call{program};
+        call.insert(call.end(), args.begin(), args.end());
+        started.push_back(call);
+    }
+};
+
+// A right click in the field list starts the field viewer for the selected
+// line's field (not the line under the pointer); on a heading, nothing.
+TEST_F(CalcEditorDialogTest, ARightClickStartsTheFieldViewerForTheSelectedField) {
+    kz::test::TempDir dictionary;
+    kz::test::writeFile(dictionary.path() / "colpeek.exe", "#!/bin/sh\n");
+    std::filesystem::permissions(dictionary.path() / "colpeek.exe", std::filesystem::perms::owner_all);
+    DataDictionarySettings s;
+    s.enabled = true;
+    s.folder = dictionary.path();
+    RecordedLaunches launches;
+    DataDictionaryUpkeep upkeep(m.model, s, launches);
+    m.model.Slot(0)->path = (dictionary.path() / "cust.dbf").string();
+    kz::test::writeFile(m.model.Slot(0)->path, "");
+    settings.fieldViewer = &upkeep;
+    open();
+    auto* fields = item<QListWidget>(200);
+    const auto rightClick = [fields](int row) {
+        QTest::mouseClick(fields->viewport(), Qt::RightButton, {}, fields->visualItemRect(fields->item(row)).center());
+    };
+    fields->setFocus();
+    QTest::keyClick(fields, Qt::Key_Home);  // the CUST heading
+    rightClick(1);
+    EXPECT_TRUE(launches.started.empty());
+    QTest::keyClick(fields, 'a');  // AMOUNT
+    rightClick(0);
+    ASSERT_EQ(launches.started.size(), 1u);
+    EXPECT_EQ(launches.started[0], (std::vector<std::string>{"colpeek.exe", "ADMIN", "CUST.DBF", "AMOUNT"}));
+    EXPECT_EQ(fields->currentRow(), 2);
 }
 
 TEST_F(CalcEditorDialogTest, AnIndexKeyListsTheIndexedTablesDataFieldsOnly) {
