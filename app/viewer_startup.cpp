@@ -88,6 +88,19 @@ bool applySqlViewerSwitches(CKzDoc* doc, viewer::ViewerCommandLine& cl) {
     }
     if (password) session.SetLogonPassword(*password);
     if (cl.userName) session.SetLogonUserName(*cl.userName);
+    // The control table's logon: /CP (also from a file), else the reports'.
+    if (cl.controlPassword) {
+        std::string error;
+        std::optional<std::string> control = viewer::passwordFromSwitch(*cl.controlPassword, &error);
+        std::fill(cl.controlPassword->begin(), cl.controlPassword->end(), '\0');
+        if (!control) {
+            showMessage(kMsgError, "kqdrun: " + error);
+            return false;
+        }
+        cl.controlPassword = std::move(control);
+    } else if (password) {
+        cl.controlPassword = *password;
+    }
     if (cl.password) std::fill(cl.password->begin(), cl.password->end(), '\0');
     if (password) std::fill(password->begin(), password->end(), '\0');
     std::string error;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <functional>
 
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -13,6 +15,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
+#include "sql/connect_string.h"
 #include "sql/sql_tables.h"
 
 namespace kz::doc {
@@ -82,6 +85,32 @@ SqlTableSource currentSource(const sql::SqlTables& tables) {
     return s;
 }
 
+// The run's database in place of the data source's own: a connection of
+// its own to it, made once. Where the data source's database is a file, the
+// replacement must name a file that exists (a driver may otherwise make an
+// empty one).
+bool useReplacementDatabase(CKzDoc& doc, sql::SqlTables& tables, const std::string& name) {
+    const std::string& database = tables.DatabaseReplacement();
+    if (database.empty()) return true;
+    sql::SqlSession& session = tables.session();
+    const std::string other =
+        name.substr(0, 20) + "@" + std::to_string(std::hash<std::string>{}(database) % 1000000000);
+    if (!session.IsConnected(other)) {
+        const std::string term = session.GetDatabaseTerm();
+        std::string own;
+        if (const sql::DataSourceConnection* c = session.current())
+            for (const auto& [key, value] : sql::splitConnectString(c->connectString))
+                if (kz::codepage::equalNoCase(key, term)) own = value;
+        std::error_code ec;
+        if (!own.empty() && std::filesystem::is_regular_file(own, ec) &&
+            !std::filesystem::is_regular_file(database, ec))
+            return readError(doc, "The database " + database + " does not exist");
+        if (!session.ConnectOtherDatabase(database, other)) return readError(doc, session.lastError());
+    }
+    session.SetCurrentDataSource(other);
+    return true;
+}
+
 }  // namespace
 
 bool connectReportSource(CKzDoc& doc, sql::SqlTables& tables, const SqlTableSource& source) {
@@ -96,7 +125,7 @@ bool connectReportSource(CKzDoc& doc, sql::SqlTables& tables, const SqlTableSour
         if (session.ConnectDataSource(name, false) != 1) return readError(doc, session.lastError());
     }
     session.SetCurrentDataSource(name);
-    return true;
+    return useReplacementDatabase(doc, tables, name);
 }
 
 bool openSqlMaster(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables) {

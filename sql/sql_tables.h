@@ -64,6 +64,10 @@ public:
         replacementSource_ = std::move(replacement);
     }
     std::string ReplacedDataSource(const std::string& stored) const;
+    // The database the run reads in place of the data source's own (the
+    // viewer's RI_DB); empty: the data source's.
+    void SetDatabaseReplacement(std::string database) { replacementDatabase_ = std::move(database); }
+    const std::string& DatabaseReplacement() const { return replacementDatabase_; }
     // A calculation's SQL text (translated from its expression, or the
     // SQL expression of a field that is its SQL text): the statement may
     // sort by it, and selects it when it is such a field or the platform
@@ -134,6 +138,7 @@ private:
     std::array<SlotInfo, kMaxTables> info_{};
     std::string userSql_;
     std::string replacedSource_, replacementSource_;
+    std::string replacementDatabase_;
     std::string replacements_;
     std::string additional_;
     std::string filterSql_;

@@ -181,6 +181,26 @@ AliasKey parseAliasOverride(std::string_view value) {
     return k;
 }
 
+AliasKey parseSqlAliasOverride(std::string_view value) {
+    AliasKey k;
+    if (!hasNonBlank(value)) return k;
+    k.empty = false;
+    while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+    value = value.substr(0, 279);
+    const std::size_t eq = value.find('=');
+    std::string_view alias = eq == std::string_view::npos ? std::string_view() : value.substr(0, eq);
+    while (!alias.empty() && isBlank(alias.back())) alias.remove_suffix(1);
+    std::string_view table = eq == std::string_view::npos ? std::string_view() : value.substr(eq + 1);
+    while (!table.empty() && isBlank(table.back())) table.remove_suffix(1);
+    if (alias.empty() || alias.size() > 8 || !hasNonBlank(table) || table.size() > 260) {
+        k.ok = false;
+        return k;
+    }
+    k.value.alias = std::string(alias);
+    k.value.table = std::string(table);
+    return k;
+}
+
 int aliasKeyNumber(std::string_view name) {
     if (!startsNoCase(name, "RI_ALIAS")) return 0;
     const std::string_view digits = name.substr(8);

@@ -53,6 +53,10 @@ struct AliasKey {
     AliasOverride value;
 };
 AliasKey parseAliasOverride(std::string_view value);
+// The SQL viewer's RI_ALIASn: alias=table, both parts required; the table
+// (at most 260 characters, trailing blanks cut) is a table of the data
+// source, taken as written.
+AliasKey parseSqlAliasOverride(std::string_view value);
 
 // The number n of a key RI_ALIASn (one or two characters after the
 // prefix, 1 to 99); 0 for any other name.

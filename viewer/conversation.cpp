@@ -104,7 +104,9 @@ bool ViewerConversation::sendStatus(const StatusSteps& s) {
         return false;
     if (!writeStep(*o, pageHeld_, [&](ConversationPage& p) { p.setNumber(ConversationStep::Pages, s.pages); }))
         return false;
-    if (!writeStep(*o, pageHeld_,
+    // A control record whose number was not given leaves its step out.
+    if (s.recordNumber >= 0 &&
+        !writeStep(*o, pageHeld_,
                    [&](ConversationPage& p) { p.setNumber(ConversationStep::RecordNumber, s.recordNumber); }))
         return false;
     if (s.withMessage) return writeStep(*o, pageHeld_, [](ConversationPage& p) { p.setStep(ConversationStep::End); });

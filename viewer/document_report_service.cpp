@@ -74,6 +74,7 @@ bool applySqlRunValues(CKzComposite& model, const RunValues& run) {
     sql::SqlTables* tables = sql::SqlTables::of(model);
     if (!tables) return true;
     tables->SetDataSourceReplacement({}, run.dataSource);
+    tables->SetDatabaseReplacement(run.database);
     std::string error;
     // (without one, the /E text of the command line stays)
     if (!run.connectSuffix.empty() && !tables->session().SetConnectSuffix(run.connectSuffix, &error)) {

@@ -265,7 +265,7 @@ int readTextControlFile(KeyContext& k, const std::vector<ControlEntry>& entries)
     for (const ControlEntry& e : entries) {
         const int n = aliasKeyNumber(e.name);
         if (n == 0 || e.value.empty()) continue;
-        const AliasKey a = parseAliasOverride(e.value);
+        const AliasKey a = k.sql ? parseSqlAliasOverride(e.value) : parseAliasOverride(e.value);
         if (!a.ok) {
             k.messages.errorId(kStrBadValue, {std::string_view(e.name)});
             continue;

@@ -190,6 +190,11 @@ void applyRunPaths(doc::ReportContent& c, RunValues& run, std::string_view defau
             const AliasOverride& a = run.aliases[n];
             if (a.alias.empty() || !codepage::equalNoCase(a.alias, alias)) continue;
             matched[n] = true;
+            // A table of a data source is named as the override writes it.
+            if (c.sqlEdition) {
+                if (!a.table.empty()) path = a.table;
+                return;
+            }
             std::string out;
             if (resolveOverridePath(&out, path, a.table, ".DBF") == -2)
                 tooLong(n);

@@ -172,7 +172,7 @@ std::string textStatus(bool withCode, char letter, std::string_view message, int
     }
     t += "RO_REPORTS=" + std::to_string(reports) + "\r\n";
     t += "RO_PAGES=" + std::to_string(pages) + "\r\n";
-    t += "RO_RIRECNO=" + std::to_string(recordNumber) + "\r\n";
+    t += "RO_RIRECNO=" + (recordNumber < 0 ? std::string() : std::to_string(recordNumber)) + "\r\n";
     return t;
 }
 
@@ -209,7 +209,7 @@ void RunStatus::open() {
 void RunStatus::write(bool withMessage, std::string_view message, char letter, int pagesValue) {
     if (lost_) lost();
     if (closed_) return;
-    const int record = run_.controlRecordNumber;
+    const int record = run_.recordNumberGiven ? run_.controlRecordNumber : -1;
     switch (form_) {
     case StatusForm::Text:
         if (!writeReplacing(file_, textStatus(true, letter, message, reports_, pagesValue, record, sql_))) lost();

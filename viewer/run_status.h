@@ -43,7 +43,7 @@ std::string flattenLineBreaks(std::string_view text);
 // The dBASE form: the header of the empty table and the 98-byte record.
 std::string dbaseStatusHeader();
 std::string dbaseStatusRecord(char letter, std::string_view message, int reports, int pages, int recordNumber);
-// The text form, whole.
+// The text form, whole (a negative record number is written empty).
 // sql: the SQL viewer's header line.
 std::string textStatus(bool withCode, char letter, std::string_view message, int reports, int pages, int recordNumber,
                        bool sql = false);

@@ -32,6 +32,7 @@ void RunValues::reset() {
     replace.clear();
     displayErrors = true;
     firstPage = lastPage = copies = controlRecordNumber = 0;
+    recordNumberGiven = true;
     destination = kDestPrinter;
     statusWindow = false;
     paper = 0;

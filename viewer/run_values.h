@@ -92,6 +92,9 @@ struct RunValues {
     bool testPattern = false;       // RI_TEST
     int runKind = 0;                // RI_RUNKIND: 2 prints the report's specification listing
     int controlRecordNumber = 0;    // RO_RIRECNO
+    // False for a record of an SQL control table until its RI_ID gives the
+    // number: RO_RIRECNO is then written empty.
+    bool recordNumberGiven = true;
     int masterIndexOrder = -1;      // RI_MINDEX order: -1 none, 0 record order (R), else the letter
     std::string masterIndexTag;     // 32 characters
     char scopeLetter = 'S';         // RI_SCOPE: E, O, S or ?

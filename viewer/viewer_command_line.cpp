@@ -125,6 +125,20 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
                     if ((bad = once(out.connectText, value2, refusal(kStrBadArgument)))) return bad;
                     continue;
                 case 'S': return refusal(kStrNoSSwitch);
+                case 'T': {
+                    // /TT a text control file; /T with B, D, N, O or S a
+                    // control table of the data source /CS names.
+                    if (atGiven || (plainSeen && !tGiven)) return refusal(kStrBadArgument);
+                    const bool table = l2 == 'B' || l2 == 'D' || l2 == 'N' || l2 == 'O' || l2 == 'S';
+                    if (tGiven || (!table && l2 != 'T'))
+                        return refusal(kStrDuplicateSwitch, kStrSwitchControlTableType);
+                    if (value3.empty()) return refusal(kStrBadTableSwitch);
+                    tGiven = true;
+                    plainSeen = true;
+                    out.mode = table ? RunMode::ControlTable : RunMode::TextControlFile;
+                    (table ? out.controlTable : out.controlFile) = value3;
+                    continue;
+                }
                 case 'W':
                 case 'X': return refusal(kStrBadArgument);
                 default: break;
@@ -223,7 +237,8 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
         }
         if (plainSeen) return refusal(kStrBadArgument);
         plainSeen = true;
-        out.controlTable = a;
+        // The SQL viewer's control table is named by /T alone.
+        if (!sql) out.controlTable = a;
     }
     return std::nullopt;
 }

@@ -93,6 +93,8 @@ ExitStatus CKzRuntime::RunAll() {
             status_.open();
             if (mode == RunMode::TextControlFile || mode == RunMode::CommandFile || mode == RunMode::Interactive) {
                 RunTextControlFiles();
+            } else if (env_.sqlEdition && mode == RunMode::ControlTable) {
+                RunSqlControlTable();
             } else {
                 const bool sequential = commandLine_.records.empty();
                 const std::string table = mode == RunMode::ControlTable

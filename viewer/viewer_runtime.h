@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "services/control_file.h"
+#include "viewer/control_work_file.h"
 #include "viewer/conversation.h"
 #include "viewer/fax_detector.h"
 #include "viewer/key_reader.h"
@@ -76,6 +77,12 @@ public:
     void RunTextControlFiles();
     int RunTextControlFile(int number, const std::string& name);
     RecordResult RunControlRecord(const std::string& table, std::uint32_t number, bool sequential);
+    // The SQL viewer's control table: its rows read into the work file,
+    // then one report per record.
+    void RunSqlControlTable();
+    // The next record of the work file, applied: 0 read, -1 none left,
+    // else the record was refused.
+    int ReadControlWorkRecord(ControlWorkFile& work, int number);
     bool RunNamedReport();
     int RunReportAndCount();
     int RunReport();

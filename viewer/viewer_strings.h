@@ -20,6 +20,8 @@ enum ViewerStringId : unsigned {
     kStrSwitchDataSource = 1068,
     kStrNoSSwitch = 1080,
     kStrBadCsSwitch = 1107,
+    kStrBadTableSwitch = 1106,
+    kStrSwitchControlTableType = 65009,
     kStrBadImageDirectory = 776,
     kStrBadReportLibrary = 752,
     kStrNoMemoryForBuffers = 1012,
@@ -37,6 +39,13 @@ enum ViewerStringId : unsigned {
     kStrCannotOpenCommandFile = 65003,
     kStrNoNamesInCommandFile = 65004,
     kStrCannotReadRecord = 65007,
+    // The SQL viewer's control tables.
+    kStrNotSpecified = 1045,  // "%s not specified" with:
+    kStrControlTableWord = 65008,
+    kStrCannotCreateWorkFile = 1047,
+    kStrNoControlSource = 1052,
+    kStrCannotConnect = 1067,
+    kStrNoIdColumn = 1142,
     // Control keys.
     kStrBadCheckpoint = 1006,
     kStrBadPrinter = 1007,

@@ -51,7 +51,8 @@ struct SqlSampleRun : ::testing::Test {
         const int status = std::system(("cd '" + dir.path().string() + "' && " + env + program(viewer) + " " + options +
                                         (keys.empty()      ? ""
                                          : options.empty() ? " keys.txt"
-                                                           : " /Tkeys.txt") +
+                                         : viewer == std::string("kqdrun") ? " /TTkeys.txt"
+                                                                           : " /Tkeys.txt") +
                                         " > log.txt 2>&1")
                                            .c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -134,6 +135,99 @@ TEST_F(SqlSampleRun, TheSqlFunctionsEvaluateInARun) {
     EXPECT_EQ(row("Lakeside Books"), "Lakeside Books\",1,0,50\r") << csv;
     EXPECT_EQ(row("Kettering Motors"), "Kettering Motors\",0,1,4\r") << csv;
     EXPECT_EQ(row("Greenfield Farms"), "Greenfield Farms\",0,0,6\r") << csv;
+}
+
+// RI_DB reads the report from another database of its data source (one
+// that is not there fails, and is not made); RI_ALIASn names another table
+// for an alias. Each prints the rows the same condition keeps.
+TEST_F(SqlSampleRun, DatabaseAndTableOverrides) {
+    const std::filesystem::path db = dir / "sample-sql" / "orders.sqlite";
+    std::filesystem::copy_file(db, dir / "archive.sqlite");
+    ASSERT_EQ(std::system(("sqlite3 '" + (dir / "archive.sqlite").string() +
+                           "' 'delete from orders where qty <= 10' && sqlite3 '" + db.string() +
+                           "' 'create table big_orders as select * from orders where qty > 10'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "where.csv").string()) + "RI_WHERE=QTY > 10\n"), 0)
+        << readFile(dir / "log.txt");
+    const std::string expected = readFile(dir / "where.csv");
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 7) << expected;
+
+    ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "db.csv").string()) + "RI_DB=" +
+                                (dir / "archive.sqlite").string() + "\n"),
+              0)
+        << readFile(dir / "log.txt");
+    EXPECT_EQ(readFile(dir / "db.csv"), expected);
+    EXPECT_NE(run("kqdrun", keys("orders.kqd", "CSV", (dir / "none.csv").string()) + "RI_DB=" +
+                                (dir / "none.sqlite").string() + "\n"),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.csv"));
+
+    ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "alias.csv").string()) + "RI_ALIAS1=orders=big_orders\n"),
+              0)
+        << readFile(dir / "log.txt");
+    EXPECT_EQ(readFile(dir / "alias.csv"), expected);
+    // No alias: refused.
+    EXPECT_NE(run("kqdrun", keys("orders.kqd", "CSV", (dir / "bad.csv").string()) + "RI_ALIAS1=big_orders\n"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.csv"));
+}
+
+// Control tables in a data source: /CS names it, /TS the table; RI_ID
+// values on the command line pick rows in their order, and the run status
+// shows the row's RI_ID (empty for a table without one). The table's name
+// never changes what the statement does.
+TEST_F(SqlSampleRun, ControlTablesInTheDataSource) {
+    const std::filesystem::path db = dir / "sample-sql" / "orders.sqlite";
+    const std::string report = (dir / "orders.kqd").string();
+    auto row = [&](int id, const char* out, const char* where) {
+        return "insert into ctl values (" + std::to_string(id) + ", '" + report + "', 'CSV', '" +
+               (dir / out).string() + "', 'N', " + (where ? "'" + std::string(where) + "'" : "NULL") + ");\n";
+    };
+    writeFile(dir / "ctl.sql",
+              "create table ctl (RI_ID integer, RI_REPORT varchar(200), RI_PRINTER varchar(32), "
+              "RI_OUTFILE varchar(200), RI_DISPERR varchar(1), RI_WHERE varchar(100));\n" +
+                  row(7, "c7.csv", nullptr) + row(12, "c12.csv", "QTY > 10") + row(40, "c40.csv", nullptr) +
+                  "create table noid (RI_REPORT varchar(200), RI_PRINTER varchar(32), RI_OUTFILE varchar(200));\n"
+                  "insert into noid values ('" +
+                  report + "', 'CSV', '" + (dir / "noid.csv").string() + "');\n");
+    ASSERT_EQ(std::system(("sqlite3 '" + db.string() + "' < '" + (dir / "ctl.sql").string() + "'").c_str()), 0);
+    auto lines = [&](const char* file) {
+        const std::string text = readFile(dir / file);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+
+    ASSERT_EQ(run("kqdrun", {}, "/CSKzSample /TSctl 40 12"), 0) << readFile(dir / "log.txt");
+    EXPECT_EQ(lines("c40.csv"), 13);
+    EXPECT_EQ(lines("c12.csv"), 7);  // its RI_WHERE
+    EXPECT_FALSE(std::filesystem::exists(dir / "c7.csv"));
+    const std::string status = readFile(dir / "kqdrun.out");
+    EXPECT_NE(status.find("RO_REPORTS=2\r\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("RO_RIRECNO=12\r\n"), std::string::npos) << status;
+
+    ASSERT_EQ(run("kqdrun", {}, "/CSKzSample /TSnoid"), 0) << readFile(dir / "log.txt");
+    EXPECT_EQ(lines("noid.csv"), 13);
+    EXPECT_NE(readFile(dir / "kqdrun.out").find("RO_RIRECNO=\r\n"), std::string::npos) << readFile(dir / "kqdrun.out");
+
+    struct Case {
+        std::string options;
+        const char* message;
+    } refused[] = {
+        {"/CSKzSample /TSnoid 1", "Viewer control table column RI_ID not found"},
+        {"/TSctl", "Use /CS to supply a data source for the control table"},
+        {"ctl", "Control table not specified"},
+        {"/CSKzNoSuchSource /TSctl", "Unable to connect with datasource KzNoSuchSource"},
+        {"/CSKzSample '/TSctl\";drop table ctl;--'", "Cannot open control file"},
+        {"/CSKzSample /TX", "Duplicate or invalid Viewer control table type switch"},
+        {"/CSKzSample /TS", "Invalid /TS or /TT syntax, a table name must follow"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.options);
+        EXPECT_NE(run("kqdrun", {}, c.options), 0);
+        EXPECT_NE((readFile(dir / "log.txt") + readFile(dir / "kqdrun.out")).find(c.message), std::string::npos)
+            << readFile(dir / "log.txt") << readFile(dir / "kqdrun.out");
+    }
+    EXPECT_EQ(commandOutput("sqlite3 '" + db.string() + "' 'select count(*) from ctl'"), "3\n");
 }
 
 // The SQL viewer's switches: /S and /CS without a name are refused with
