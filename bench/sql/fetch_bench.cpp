@@ -17,57 +17,13 @@
 #include <map>
 #include <string>
 
+#include "bench/sql/sql_bench_fixture.h"
 #include "model/composite.h"
 #include "sql/sql_tables.h"
 
 namespace {
 
 using namespace kz;
-
-const std::string kFolder = std::string(KZ_BENCH_BUILD_DIR) + "/sql-fixtures";
-
-std::map<std::string, std::string> ready() {
-    std::map<std::string, std::string> out;
-    std::ifstream in(kFolder + "/ready");
-    std::string line;
-    while (std::getline(in, line))
-        if (const auto eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-    return out;
-}
-
-std::string psql() {
-    return access("/usr/lib/postgresql/15/bin/psql", X_OK) == 0 ? "/usr/lib/postgresql/15/bin/psql" : "psql";
-}
-
-// The databases and the big table, made once.
-bool prepare() {
-    static const bool done = [] {
-        const std::string script = std::string(KZ_SOURCE_DIR) + "/scripts/sql-fixtures";
-        if (std::system(("'" + script + "' start '" + kFolder + "' >/dev/null 2>&1").c_str()) != 0) return false;
-        setenv("ODBCSYSINI", kFolder.c_str(), 1);
-        setenv("ODBCINI", (kFolder + "/odbc.ini").c_str(), 1);
-        setenv("KZ_KQDSQL_INI", (std::string(KZ_SOURCE_DIR) + "/resources/sql/kqdsql.ini").c_str(), 1);
-        const char* make =
-            "create table if not exists big as with recursive n(i) as (select 1 union all select i + 1 from n where "
-            "i < 1000000) select i as id, 'name ' || i as name, i * 0.25 as amount, date('2000-01-01', '+' || (i % "
-            "9000) || ' days') as day, datetime('2000-01-01 08:00:00', '+' || i || ' seconds') as stamp from n;";
-        std::ofstream(kFolder + "/big.sql") << make << "\n";
-        if (std::system(("sqlite3 '" + kFolder + "/orders.sqlite' < '" + kFolder + "/big.sql'").c_str()) != 0)
-            return false;
-        const auto r = ready();
-        if (r.count("postgresql")) {
-            std::ofstream(kFolder + "/bigpg.sql")
-                << "create table if not exists big as select i as id, 'name ' || i as name, (i * 0.25)::decimal(12,2) "
-                   "as amount, date '2000-01-01' + (i % 9000) as day, timestamp '2000-01-01 08:00:00' + i * interval "
-                   "'1 second' as stamp from generate_series(1, 1000000) i;\n";
-            const std::string run = psql() + " -q -h '" + r.at("pgsocket") + "' -U '" + r.at("pguser") +
-                                    "' -d orders -f '" + kFolder + "/bigpg.sql' >/dev/null";
-            if (std::system(run.c_str()) != 0) return false;
-        }
-        return true;
-    }();
-    return done;
-}
 
 // Runs work in a child; the child's wall seconds and peak resident KiB.
 template <typename F>
@@ -109,24 +65,15 @@ bool modelFetch(const std::string& dsn, long rows) {
 }
 
 bool clientFetch(bool postgres, long rows) {
-    const std::string query = "select * from big where id <= " + std::to_string(rows);
-    std::string command;
-    if (postgres) {
-        const auto r = ready();
-        command = psql() + " --csv -q -h '" + r.at("pgsocket") + "' -U '" + r.at("pguser") + "' -d orders -c '" +
-                  query + "' >/dev/null";
-    } else {
-        command = "sqlite3 -csv '" + kFolder + "/orders.sqlite' '" + query + "' >/dev/null";
-    }
-    return std::system(command.c_str()) == 0;
+    return bench::sql::clientCsv(postgres, "select * from big where id <= " + std::to_string(rows));
 }
 
 void fetchPair(benchmark::State& state, bool postgres) {
-    if (!prepare()) {
+    if (!bench::sql::prepareBigTable()) {
         state.SkipWithError("the fixture databases could not be made");
         return;
     }
-    if (postgres && !ready().count("postgresql")) {
+    if (postgres && !bench::sql::hasPostgres()) {
         state.SkipWithError("PostgreSQL server programs are absent");
         return;
     }
