@@ -17,6 +17,7 @@
 #include "platform/strings/message_text.h"
 #include "sql/connect_string.h"
 #include "sql/sql_tables.h"
+#include "sql/table_names.h"
 
 namespace kz::doc {
 
@@ -237,7 +238,11 @@ bool openSqlRelated(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables
         from = findJoinField(model, t.linkType, t.linkField, linkSlot);
         if (from < 0) return readError(doc, {});
     }
-    std::string path = t.path;
+    // A name saved under another quote character opens with this
+    // connection's.
+    std::string path = t.sqlSource ? sql::requoteIdentifier(t.path, static_cast<char>(t.sqlSource->quote),
+                                                             tables.session().GetIdentifierQuote())
+                                   : t.path;
     slot = -1;
     const kz::EngineError code =
         model.source().openTable(path, slot, true, t.alias.empty() ? nullptr : t.alias.c_str());

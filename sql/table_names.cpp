@@ -55,4 +55,11 @@ bool applyDefaultDatabase(std::string& name, const std::string& qualifier) {
     return true;
 }
 
+std::string requoteIdentifier(const std::string& name, char stored, const std::string& quote) {
+    if (stored == 0 || name.size() < 2 || name.back() != stored) return name;
+    const std::size_t open = name.rfind(stored, name.size() - 2);
+    if (open == std::string::npos) return name;
+    return name.substr(0, open) + quote + name.substr(open + 1, name.size() - open - 2) + quote;
+}
+
 }  // namespace kz::sql

@@ -31,4 +31,11 @@ std::optional<std::string> btrieveTableNameClause(const std::string& stored, con
 // unchanged) without a qualifier or with fewer than two dots.
 bool applyDefaultDatabase(std::string& name, const std::string& qualifier);
 
+// RequoteIdentifier: a stored table name saved with the quote character
+// stored: when it ends with that character, it and the one that opens the
+// quoted part (its last earlier occurrence) become the connection's quote
+// (removed when the connection has none). A name without an opening quote
+// is left as it was.
+std::string requoteIdentifier(const std::string& name, char stored, const std::string& quote);
+
 }  // namespace kz::sql

@@ -60,5 +60,25 @@ TEST(TableNames, DefaultDatabaseReplacesTheDatabasePart) {
     EXPECT_EQ(name, "sales.dbo.orders");
 }
 
+// A name saved under another data source's quote opens with the
+// connection's.
+TEST(TableNames, RequotedForTheConnection) {
+    const struct {
+        const char* stored;
+        char savedQuote;
+        const char* quote;
+        const char* want;
+    } cases[] = {
+        {"[order lines]", ']', "\"", "[order lines]"},  // no opening ']'
+        {"`order lines`", '`', "\"", "\"order lines\""},
+        {"sales.`order lines`", '`', "\"", "sales.\"order lines\""},
+        {"`order lines`", '`', "", "order lines"},
+        {"orders", '`', "\"", "orders"},
+        {"`", '`', "\"", "`"},
+        {"\"orders\"", 0, "`", "\"orders\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(requoteIdentifier(c.stored, c.savedQuote, c.quote), c.want) << c.stored;
+}
+
 }  // namespace
 }  // namespace kz::sql
