@@ -73,6 +73,9 @@ std::int32_t impliedPartialLength(const kz::CKzComposite& model, const kz::Table
     return 0;
 }
 
+// "Convert DATETIME fields to DATE fields?"
+constexpr unsigned kStrConvertDatetime = 3334;
+
 class Loader {
 public:
     Loader(CKzDoc& d, kz::CKzComposite& m) : doc(d), model(m) { storedTables.fill(-1); }
@@ -230,13 +233,37 @@ public:
         return slot ? storedFileName(slot->path) : std::string();
     }
 
+    // The SQL edition: a date field of the report that a data source now
+    // gives as a date-time column becomes a date field again, or stays
+    // date-time, as DatetimeCompatibility says (asked once per read).
+    std::optional<bool> convertDatetime;
+    bool takesDatetimeColumn(kz::FieldEntry& e, std::uint32_t storedType) {
+        if (storedType != kz::kFfDate || (e.fieldFlags & kz::kFfTypeMask) != kz::kFfDateTime) return false;
+        const kz::sql::SqlTables* sql = kz::sql::SqlTables::of(model);
+        if (!sql) return false;
+        if (!convertDatetime) {
+            switch (const_cast<kz::sql::SqlTables*>(sql)->session().settings.datetimeCompatibility) {
+            case 0: convertDatetime = true; break;
+            case 3: convertDatetime = false; break;
+            default:
+                convertDatetime =
+                    doc.MessageDialog(kz::kMsgQuestionYes, kz::messageText(kStrConvertDatetime)) == kz::kIdYes;
+                break;
+            }
+        }
+        if (*convertDatetime) {
+            e.fieldFlags = (e.fieldFlags & ~kz::kFfTypeMask) | kz::kFfDate;
+            e.typeLetter = 'D';
+        }
+        return true;
+    }
+
     bool dataField(const DataFieldItem& f) {
         const std::uint32_t type = fieldFlagsFromStored(f.entry.field.flags) & kz::kFfTypeMask;
         for (std::size_t i = 0; i < model.fields.size(); ++i) {
             auto& e = *model.fields[i];
-            if (e.isDuplicate() || e.tableSlot != currentTable || (e.fieldFlags & kz::kFfTypeMask) != type ||
-                !equalNoCase(e.name, f.name))
-                continue;
+            if (e.isDuplicate() || e.tableSlot != currentTable || !equalNoCase(e.name, f.name)) continue;
+            if ((e.fieldFlags & kz::kFfTypeMask) != type && !takesDatetimeColumn(e, type)) continue;
             e.name = f.name;  // the stored letter case
             e.picture = fixCharacterPicture(e.fieldFlags, f.entry.field.pic);
             e.displayWidth = static_cast<std::int32_t>(f.entry.field.length);

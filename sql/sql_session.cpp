@@ -85,6 +85,7 @@ SqlSettings readSqlSettings(std::string_view iniFile) {
     s.charRaw = profile::getInt(iniFile, "Special", "CharRaw", 0) != 0;
     s.asciiEditor = profile::getInt(iniFile, "Special", "AsciiEditor", 1) != 0;
     s.useDefaultDatabase = profile::getInt(iniFile, "Database", "UseDefaultDatabase", 0) != 0;
+    s.datetimeCompatibility = profile::getInt(iniFile, "Database", "DatetimeCompatibility", 1);
     s.errorOnMissingDictionaryExtensions = profile::getInt(iniFile, "Database", "ErrorOnMissingQEDDE", 1) != 0;
     return s;
 }

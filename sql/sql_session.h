@@ -76,6 +76,9 @@ struct SqlSettings {
     bool charRaw = false;
     bool allowExec = false;  // exec statements from report files
     bool useDefaultDatabase = false;
+    // A report's date field met by a date-time column: 0 becomes a date
+    // field, 3 stays date-time, 2 asks, 1 asks (no report stores an answer).
+    int datetimeCompatibility = 1;
     bool errorOnMissingDictionaryExtensions = true;  // ErrorOnMissingQEDDE
 };
 

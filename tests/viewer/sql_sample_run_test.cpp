@@ -173,6 +173,33 @@ TEST_F(SqlSampleRun, DatabaseAndTableOverrides) {
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.csv"));
 }
 
+// The report's date field, now a date-time column of the data source:
+// DatetimeCompatibility 0 reads it as a date again (the same rows as
+// before), 3 keeps it a date-time field; either way the report reads.
+TEST_F(SqlSampleRun, ADateFieldMetByADatetimeColumn) {
+    ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "before.csv").string())), 0) << readFile(dir / "log.txt");
+    const std::filesystem::path db = dir / "sample-sql" / "orders.sqlite";
+    ASSERT_EQ(std::system(("sqlite3 '" + db.string() +
+                           "' 'create table o2 (CUSTOMER VARCHAR(20), CITY VARCHAR(14), ORDERED DATETIME, QTY "
+                           "INTEGER, AMOUNT NUMERIC(10,2)); insert into o2 select CUSTOMER, CITY, ORDERED || \" "
+                           "00:00:00\", QTY, AMOUNT from orders; drop table orders; alter table o2 rename to orders'")
+                              .c_str()),
+              0);
+    std::filesystem::create_directories(dir / "config" / "kzreport");
+    for (const char* setting : {"0", "3"}) {
+        SCOPED_TRACE(setting);
+        writeFile(dir / "config" / "kzreport" / "kqd.ini", std::string("[Database]\nDatetimeCompatibility=") + setting +
+                                                               "\n");
+        const std::filesystem::path out = dir / (std::string("after") + setting + ".csv");
+        ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", out.string())), 0) << readFile(dir / "log.txt");
+        const std::string rows = readFile(out);
+        if (setting[0] == '0') {
+            EXPECT_EQ(rows, readFile(dir / "before.csv"));
+        }
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 13) << rows;
+    }
+}
+
 // Control tables in a data source: /CS names it, /TS the table; RI_ID
 // values on the command line pick rows in their order, and the run status
 // shows the row's RI_ID (empty for a table without one). The table's name
