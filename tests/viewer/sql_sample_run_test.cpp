@@ -145,7 +145,8 @@ TEST_F(SqlSampleRun, DatabaseAndTableOverrides) {
     std::filesystem::copy_file(db, dir / "archive.sqlite");
     ASSERT_EQ(std::system(("sqlite3 '" + (dir / "archive.sqlite").string() +
                            "' 'delete from orders where qty <= 10' && sqlite3 '" + db.string() +
-                           "' 'create table big_orders as select * from orders where qty > 10'")
+                           "' 'create table big_orders (CUSTOMER VARCHAR(20), CITY VARCHAR(14), ORDERED DATE, QTY INTEGER, "
+                           "AMOUNT NUMERIC(10,2)); insert into big_orders select * from orders where qty > 10'")
                               .c_str()),
               0);
     ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "where.csv").string()) + "RI_WHERE=QTY > 10\n"), 0)
