@@ -222,7 +222,7 @@ TEST(ViewerUnattended, TheSqlViewerNeverWaitsForNobody) {
         const char* said;
     } cases[] = {
         {"", 0, "no screen to show the report file dialog on; cancelled"},
-        {"/Tjobs.txt", 2, "missing.kzd"},
+        {"/TTjobs.txt", 2, "missing.kzd"},
         {"--help", 2, "Invalid or duplicate command line argument"},
     };
     for (const auto& c : cases) {
