@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "document/kz_doc.h"
+#include "document/model_load.h"
+#include "model/composite.h"
 #include "platform/gdi/qt_font_provider.h"
 #include "run/font_measure.h"
 
@@ -71,8 +73,30 @@ void DesignFonts::FitTextObject(const CKzDoc& doc, doc::TextObject& t) {
     l.width = std::max(s.end - s.start, 1);
 }
 
+// Texts are fitted to their text and placed fields to their picture, each
+// in its font and keeping its anchor by its alignment.
 void DesignFonts::RecalcObjectWidths(CKzDoc& doc) {
     for (doc::TextObject& t : doc.textObjects) FitTextObject(doc, t);
+    CKzComposite* model = doc.RecordModel();
+    if (!model) return;
+    // Fields placed since the report was read get their layouts as a save
+    // would store them, so the fitted widths are the ones kept.
+    if (!doc.fieldPlacements.empty()) {
+        doc.entryLayouts = doc::currentEntryLayouts(doc, *model);
+        doc.fieldPlacements.clear();
+    }
+    formats::FormatContext context = formats::formatContextOf(doc);
+    const DesignTextMeasure measure(*this, doc);
+    context.measure = &measure;
+    for (const auto& field : model->fields) {
+        const auto placed = std::find_if(doc.entryLayouts.begin(), doc.entryLayouts.end(),
+                                         [&field](const auto& l) { return l.first == field.get(); });
+        if (placed == doc.entryLayouts.end()) continue;
+        formats::PropertyTarget t;
+        t.field = field.get();
+        t.layout = &placed->second.layout;
+        formats::fitFieldToText(t, context);
+    }
 }
 
 std::optional<int> DesignTextMeasure::width(std::string_view text, std::uint8_t face, int size,

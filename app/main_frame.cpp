@@ -177,8 +177,10 @@ void CMainFrame::ShowDesignView() {
     if (!designView_) {
         formatDialogs_ = std::make_unique<FormatDialogs>(this);
         layoutDialogs_ = std::make_unique<LayoutDialogs>(this, *formatDialogs_);
+        if (settingsCommands_) settingsCommands_->fonts = &formatDialogs_->fonts();
         designView_ = new design::DesignView(*doc, this, *layoutDialogs_);
         layoutDialogs_->view = designView_;
+        layoutDialogs_->ui = &app_.settings().ui;
         showScrollBars(*designView_, app_.settings().ui);
         setCentralWidget(designView_);
         // The view's commands come first in the chain; the position pane,

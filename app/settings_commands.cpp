@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/design_fonts.h"
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "design/view/design_view.h"
@@ -10,10 +11,13 @@
 #include "dialogs/settings/default_settings_dialog.h"
 #include "dialogs/settings/preferences_dialog.h"
 #include "dialogs/data/sort_order_dialog.h"
+#include "dialogs/data/text_file.h"
+#include "dialogs/data/text_file_dialog.h"
 #include "dialogs/settings/file_settings_dialog.h"
 #include "dialogs/settings/settings_strings.h"
 #include "document/kz_doc.h"
 #include "document/template_reports.h"
+#include "model/composite.h"
 #include "platform/dialogs/message_helpers.h"
 #include "platform/strings/string_table.h"
 #include "services/settings_file.h"
@@ -37,14 +41,15 @@ void showScrollBars(design::DesignView& view, const UiSettings& ui) {
 }
 
 bool SettingsCommands::handles(int id) const {
-    return id == kCmdSortOrder || id == kCmdFileSettings || id == kCmdPreferences || id == kCmdDefaultSettings;
+    return id == kCmdSortOrder || id == kCmdFileSettings || id == kCmdPreferences || id == kCmdDefaultSettings ||
+           id == kCmdTextFile;
 }
 
 bool SettingsCommands::canAct(int id) const {
     const CKzDoc* doc = app_.document();
     if (!doc || doc->runActive || doc->previewOpen) return false;
     if (id == kCmdFileSettings || id == kCmdPreferences || id == kCmdDefaultSettings) return true;
-    return id == kCmdSortOrder && doc->reportOpen && doc->RecordModel();
+    return (id == kCmdSortOrder || id == kCmdTextFile) && doc->reportOpen && doc->RecordModel();
 }
 
 void SettingsCommands::act(int id) {
@@ -58,6 +63,17 @@ void SettingsCommands::act(int id) {
     if (id == kCmdFileSettings) fileSettings(*doc);
     if (id == kCmdPreferences) preferences();
     if (id == kCmdDefaultSettings) defaultSettings(*doc);
+    if (id == kCmdTextFile) textFile(*doc);
+}
+
+void SettingsCommands::textFile(CKzDoc& doc) {
+    CKzComposite* model = doc.RecordModel();
+    if (!model) return;
+    data::TextFileModel chosen(doc, *model, app_.settings().defaults.memExt);
+    if (!data::runTextFileDialog(&frame_, chosen, doc)) return;
+    // The layout and the lists show the fields the change made or removed.
+    model->SortObjectsByPosition(true);
+    if (design::DesignView* view = frame_.DesignView()) view->session().rebuild();
 }
 
 void SettingsCommands::defaultSettings(CKzDoc& doc) {
@@ -65,7 +81,15 @@ void SettingsCommands::defaultSettings(CKzDoc& doc) {
     layout::PaperList papers;
     papers.FillPaperSizeList();
     settings::DefaultSettingsModel model(s.defaults, papers, doc.measuringSystem != 1);
+    const std::string face = s.defaults.faceName;
+    const int points = s.defaults.pts;
     if (!settings::runDefaultSettingsDialog(&frame_, model, doc.content.fontFaces, !app_.kind.sql())) return;
+    // A new default face or size that the font table has: the fonts are
+    // built again and every object measured in them.
+    if ((face != s.defaults.faceName || points != s.defaults.pts) && fonts) {
+        fonts->RebuildFonts(doc, false);
+        if (doc.reportOpen && fonts->table().FindFontFace(s.defaults.faceName) >= 0) fonts->RecalcObjectWidths(doc);
+    }
     doc.newReportDefaults = newReportDefaultsFrom(s.defaults);
     // The texts of logical values are the open report's too.
     if (doc.reportOpen && (doc.content.trueText != s.defaults.logT || doc.content.falseText != s.defaults.logF)) {

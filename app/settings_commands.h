@@ -1,13 +1,15 @@
 #pragma once
 // The designer's commands of the report's order and the program's settings
 // that the design view does not own: Database > Sort Order, Options >
-// File Settings, Options > Preferences and Options > Default Settings.
+// File Settings, Options > Preferences and Options > Default Settings;
+// and Insert > Text File.
 #include "platform/dialogs/command_target.h"
 
 namespace kz {
 
 class CKzApp;
 class CKzDoc;
+class DesignFonts;
 class CMainFrame;
 struct UiSettings;
 namespace design {
@@ -23,15 +25,19 @@ public:
     static constexpr int kCmdFileSettings = 32022;
     static constexpr int kCmdPreferences = 32020;
     static constexpr int kCmdDefaultSettings = 32018;
+    static constexpr int kCmdTextFile = 30430;
     SettingsCommands(CMainFrame& frame, CKzApp& app) : frame_(frame), app_(app) {}
     bool handles(int id) const override;
     bool canAct(int id) const override;
     void act(int id) override;
+    // The fonts the design view's objects are measured in (set with the view).
+    DesignFonts* fonts = nullptr;
 
 private:
     void fileSettings(CKzDoc& doc);
     void preferences();
     void defaultSettings(CKzDoc& doc);
+    void textFile(CKzDoc& doc);
     CMainFrame& frame_;
     CKzApp& app_;
 };

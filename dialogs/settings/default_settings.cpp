@@ -31,6 +31,18 @@ std::optional<int> parseWhole(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::string> stepMargin(const std::string& text, int direction) {
+    constexpr int kStep = 10, kLowest = 0, kHighest = 9999;
+    const std::optional<int> value = layout::parseHundredths(text.substr(0, 5));
+    if (!value) return std::nullopt;
+    if (direction > 0) {
+        if (*value >= kHighest) return std::nullopt;
+        return layout::formatHundredths(std::min(*value + kStep, kHighest));
+    }
+    if (*value <= kLowest) return std::nullopt;
+    return layout::formatHundredths(std::max(*value - kStep, kLowest));
+}
+
 std::optional<int> parseTenths(const std::string& text) {
     const std::optional<int> hundredths = layout::parseHundredths(text);
     if (!hundredths) return std::nullopt;

@@ -19,18 +19,24 @@ namespace kz::settings {
 enum DefaultItem : int {
     kIdDefPaper = 200,
     kIdDefTop = 201,
+    kIdDefTopSpin = 202,
     kIdDefBottom = 203,
+    kIdDefBottomSpin = 204,
     kIdDefLeft = 205,
+    kIdDefLeftSpin = 206,
     kIdDefRight = 207,
+    kIdDefRightSpin = 208,
     kIdDefMargins = 209,
     kIdDefUserPaper = 210,
     kIdDefHorizontal = 211,
+    kIdDefHorizontalSpin = 212,
     kIdDefTrue = 215,
     kIdDefFalse = 216,
     kIdDefFace = 217,
     kIdDefPoints = 218,
     kIdDefAllowUpdate = 219,
     kIdDefVertical = 220,
+    kIdDefVerticalSpin = 221,
     kIdDefSnap = 222,
     kIdDefColour = 223,
 };
@@ -65,6 +71,12 @@ private:
 
 // A refusal's message with its arguments (636 names the range of points).
 std::string refusalText(const layout::LayoutRefusal& refusal);
+// StepDecimalEdit for a margin: one step of its spin button moves the
+// margin 0.10 up (direction > 0) or down, kept within 0.00 and 99.99.
+// Nothing to write when the text is no number or the margin is already
+// at that end.
+std::optional<std::string> stepMargin(const std::string& text, int direction);
+
 // A point size typed with one decimal in tenths; nothing when it is no number.
 std::optional<int> parseTenths(const std::string& text);
 

@@ -6,9 +6,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <memory>
 
 #include "dialogs/fields/dialog_items.h"
+#include "dialogs/formats/format_pages.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "platform/ui/color_list.h"
@@ -51,6 +54,36 @@ bool runDefaultSettingsDialog(QWidget* owner, DefaultSettingsModel& model, const
         {kIdDefRight, &v.right},  {kIdDefHorizontal, &v.horizontal}, {kIdDefVertical, &v.vertical},
         {kIdDefPoints, &v.points}};
     for (const auto& [id, text] : edits) item<QLineEdit>(raw, id)->setText(ui::toQt(*text));
+    // The margins' spin buttons only give steps; each step moves its margin.
+    const std::pair<int, int> marginSpins[] = {{kIdDefTopSpin, kIdDefTop},
+                                               {kIdDefBottomSpin, kIdDefBottom},
+                                               {kIdDefLeftSpin, kIdDefLeft},
+                                               {kIdDefRightSpin, kIdDefRight}};
+    for (const auto& [spin, edit] : marginSpins) {
+        auto* e = item<QLineEdit>(raw, edit);
+        formats::connectStepSpin(ui::dialogItem(raw, spin), [e](int direction) {
+            if (std::optional<std::string> next = stepMargin(ui::fromQt(e->text()), direction))
+                e->setText(ui::toQt(*next));
+            e->deselect();
+        });
+    }
+    // The ruler spacings' spin buttons hold the spacing, 4 to 30.
+    for (const auto& [spin, edit] : {std::pair{kIdDefHorizontalSpin, kIdDefHorizontal},
+                                     std::pair{kIdDefVerticalSpin, kIdDefVertical}}) {
+        auto* s = item<QSpinBox>(raw, spin);
+        auto* e = item<QLineEdit>(raw, edit);
+        if (!s || !e) continue;
+        s->setRange(4, 30);
+        s->setValue(e->text().toInt());
+        QObject::connect(s, &QSpinBox::valueChanged, e, [e](int value) { e->setText(QString::number(value)); });
+        QObject::connect(e, &QLineEdit::textEdited, s, [s](const QString& text) {
+            bool ok = false;
+            const int value = text.trimmed().toInt(&ok);
+            if (!ok || value < s->minimum() || value > s->maximum()) return;
+            const QSignalBlocker block(s);
+            s->setValue(value);
+        });
+    }
     const std::tuple<int, std::vector<const char*>, std::string*> lists[] = {
         {kIdDefTrue, {"T", "True", "Yes"}, &v.trueText}, {kIdDefFalse, {"F", "False", "No"}, &v.falseText}};
     for (const auto& [id, offered, text] : lists) {

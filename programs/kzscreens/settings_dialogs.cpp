@@ -1,5 +1,5 @@
-// kzscreens entries: the program's settings dialogs, opened from the
-// designer's menus.
+// kzscreens entries: the program's settings dialogs and Insert > Text
+// File, opened from the designer's menus.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -34,5 +34,7 @@ const kz::ScreenRegistrar browseFolder("BrowseFolder", [](kz::ScreenContext& c) 
 const kz::ScreenRegistrar preferences("DRRPref", [](kz::ScreenContext& c) { c.command(32020); });
 
 const kz::ScreenRegistrar defaults("DGlobDef", [](kz::ScreenContext& c) { c.command(32018); });
+
+const kz::ScreenRegistrar textFile("DTextFile", [](kz::ScreenContext& c) { c.command(30430); });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/design_fonts.h"
 #include "app/designer_print.h"
 #include "app/format_dialogs.h"
 #include "design/design_session.h"
@@ -175,6 +176,43 @@ const doc::LayoutBlock* placedLayout(const CKzDoc& doc, const FieldEntry* e) {
     for (const auto& [entry, placed] : doc.entryLayouts)
         if (entry == e) return &placed.layout;
     return nullptr;
+}
+
+// After a font change every placed field is measured again as texts are:
+// at 24 points its picture is wider than its character columns, and a
+// left-aligned field keeps its left edge.
+TEST(FormatDialogs, RecalcObjectWidthsRefitsFieldsAndTexts) {
+    test::TempDir dir;
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}), {"Oslo      1234.50"});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    ASSERT_FALSE(doc.entryLayouts.empty());
+    ASSERT_FALSE(doc.textObjects.empty());
+    std::vector<int> leftBefore;
+    for (auto& [entry, placed] : doc.entryLayouts) {
+        placed.layout.hpoints = 240;
+        leftBefore.push_back(placed.layout.left);
+    }
+    for (doc::TextObject& t : doc.textObjects) t.layout.hpoints = 240;
+    DesignFonts fonts;
+    fonts.RecalcObjectWidths(doc);
+    const int dpi = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
+    std::size_t i = 0;
+    for (const auto& [entry, placed] : doc.entryLayouts) {
+        const auto* e = static_cast<const FieldEntry*>(entry);
+        const doc::LayoutBlock& l = placed.layout;
+        EXPECT_GT(l.width, l.hlen * dpi / doc.CharsPerInch()) << e->name;
+        if (e->name == "CITY") {
+            EXPECT_EQ(l.left, leftBefore[i]);
+        }
+        ++i;
+    }
+    for (const doc::TextObject& t : doc.textObjects) {
+        if (t.layout.width > 0) {
+            EXPECT_GT(t.layout.width, static_cast<int>(t.text.size()) * dpi / doc.CharsPerInch()) << t.text;
+        }
+    }
 }
 
 // Three fields given one font and colour in the font dialog; a format set

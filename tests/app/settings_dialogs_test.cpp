@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -101,6 +104,75 @@ TEST(SettingsDialogs, DefaultsAndFoldersAreWrittenAndReadByTheNextDesigner) {
         // The choice holds while the program runs.
         EXPECT_EQ(again.app.settings().defaults.topM, 150);
     }
+}
+
+void typeInCombo(QDialog* d, int id, const std::string& text) {
+    auto* box = qobject_cast<QComboBox*>(kz::ui::dialogItem(d, id));
+    ASSERT_TRUE(box && box->lineEdit()) << id;
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QString::fromStdString(text));
+}
+
+// Clicks a spin button's upper (up) or lower (down) arrow.
+void clickSpin(QDialog* d, int id, bool up) {
+    auto* spin = qobject_cast<QSpinBox*>(kz::ui::dialogItem(d, id));
+    ASSERT_NE(spin, nullptr) << id;
+    QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(spin->width() / 2, up ? 3 : spin->height() - 3));
+}
+
+// The margins' spin buttons step a tenth, the ruler's hold the spacing; a
+// new default face the font table has measures the open report's texts
+// and fields again, one it does not have leaves them.
+TEST(SettingsDialogs, SpinButtonsStepAndANewDefaultFaceMeasuresTheReportAgain) {
+    kz::test::ProgramFolder folder;
+    kz::ui::addTemplateFolder((kz::test::sourceFile("resources") / "ui").string());
+    for (const char* f : {"orders.dbf", "orders.spt"})
+        std::filesystem::copy_file(kz::test::sourceDir() / "samples" / f, folder.root / f);
+    const std::filesystem::path report = folder.root / "orders.kzd";
+    const std::string make = "'" + (kz::test::buildDir() / "bin" / "kzsample").string() + "' '" +
+                             (folder.root / "orders.spt").string() + "' '" + report.string() + "' > /dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    kz::CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({report.string()}));
+    app.mainFrame()->ShowDesignView();
+    app.mainFrame()->show();
+    kz::CKzDoc& doc = *app.document();
+    ASSERT_TRUE(doc.reportOpen);
+    ASSERT_FALSE(doc.textObjects.empty());
+    ASSERT_FALSE(doc.entryLayouts.empty());
+    const auto squeeze = [&doc] {
+        doc.textObjects.front().layout.width = 1;
+        doc.entryLayouts.front().second.layout.width = 1;
+    };
+    squeeze();
+    kz::DefaultSettings& defaults = app.settings().defaults;
+    const int top = defaults.topM, left = defaults.leftM, spacing = defaults.rulPit;
+    const std::string face = defaults.faceName == "DejaVu Serif" ? "DejaVu Sans" : "DejaVu Serif";
+    whenModal("DGlobDef", [&face](QDialog* d) {
+        clickSpin(d, 202, true);
+        clickSpin(d, 202, true);
+        clickSpin(d, 206, false);
+        clickSpin(d, 212, false);
+        typeInCombo(d, 217, face);
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    app.mainFrame()->commandAction(32018)->trigger();
+    EXPECT_EQ(defaults.topM, top + 20);
+    EXPECT_EQ(defaults.leftM, std::max(left - 10, 0));
+    EXPECT_EQ(defaults.rulPit, spacing - 1);
+    EXPECT_EQ(defaults.faceName, face);
+    EXPECT_GT(doc.textObjects.front().layout.width, 1);
+    EXPECT_GT(doc.entryLayouts.front().second.layout.width, 1);
+
+    squeeze();
+    whenModal("DGlobDef", [](QDialog* d) {
+        typeInCombo(d, 217, "No Such Face");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    app.mainFrame()->commandAction(32018)->trigger();
+    EXPECT_EQ(defaults.faceName, "No Such Face");
+    EXPECT_EQ(doc.textObjects.front().layout.width, 1);
+    doc.modified = false;
 }
 
 }  // namespace

@@ -93,5 +93,23 @@ TEST(DefaultSettings, OkStoresTheChoiceAndTheKeysAreWritten) {
     EXPECT_EQ(readDefaultSettings(ini, Edition::Xbase, 1, problems).topM, 125);
 }
 
+// A margin's spin step: 0.10 of the unit each way, kept within 0.00 and
+// 99.99; text that is no number, or a margin at the end, is left alone.
+TEST(DefaultSettings, MarginSpinStepsByATenthWithinItsRange) {
+    struct Case {
+        const char* text;
+        int direction;
+        const char* written;  // nullptr: nothing written
+    } cases[] = {
+        {"0.50", 1, "0.60"},   {"0.50", -1, "0.40"}, {" 1.05", -1, "0.95"}, {"0.05", -1, "0.00"},
+        {"0.00", -1, nullptr}, {"99.95", 1, "99.99"}, {"99.99", 1, nullptr}, {"abc", 1, nullptr},
+        {"", -1, nullptr},     {"2", 1, "2.10"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> next = stepMargin(c.text, c.direction);
+        EXPECT_EQ(next.value_or("none"), c.written ? c.written : "none") << c.text << " " << c.direction;
+    }
+}
+
 }  // namespace
 }  // namespace kz::settings
