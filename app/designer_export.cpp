@@ -11,6 +11,7 @@
 #include "dialogs/export/html_sheet_dialog.h"
 #include "dialogs/export/mail_options_dialog.h"
 #include "dialogs/export/viewer_sheet_dialog.h"
+#include "dialogs/params/parameter_prompt.h"
 #include "document/kz_doc.h"
 #include "document/export_entries.h"
 #include "export/export_library.h"
@@ -31,6 +32,8 @@
 namespace kz {
 
 namespace {
+
+constexpr unsigned kStrExportCanceled = 1023;  // "Report canceled"
 
 constexpr unsigned kStrMailUnavailable = 61840;
 constexpr unsigned kStrMailFailed = 61842;
@@ -166,6 +169,17 @@ private:
 bool runDesignerExport(CKzDoc& doc, DocSettings& settings) {
     CKzExport* x = doc.Export();
     if (!x) return false;
+    // The parameters are asked as before a print; those that keep their
+    // design default take it back when the export is over.
+    params::ParameterPrompt prompt(doc);
+    struct Restore {
+        params::ParameterPrompt& prompt;
+        ~Restore() { prompt.restoreDesignDefaults(); }
+    } restore{prompt};
+    if (const int asked = params::AskParameterValues(prompt); asked != 0) {
+        if (asked < 0) showMessage(kMsgError, messageText(kStrExportCanceled));
+        return false;
+    }
     const DesignerRunLock lock(doc, DesignerRunLock::Kind::Run);
     gdi::EmbeddedItemCache embedded;
     LibraryExportHost host(doc, settings.libraries(), false, &gdi::ImageStore::driverFuncs());

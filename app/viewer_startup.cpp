@@ -165,13 +165,14 @@ bool CKzApp::StartViewer(const std::string& commandLine) {
 
 namespace {
 
-// The viewers' parameter prompt: a validation to edit ends the run without
-// a box of its own (the run loop says what follows).
+// The viewers' parameter prompt, which goes on by itself when left alone;
+// a validation to edit ends the run without a box of its own (the run loop
+// says what follows).
 class ViewerParameterPrompter : public viewer::ParameterPrompter {
 public:
     int ask(CKzDoc& doc, const std::vector<std::string>& given) override {
         params::ParameterPrompt prompt(doc, given);
-        return params::AskParameterValues(prompt, true);
+        return params::AskParameterValues(prompt, true, true);
     }
 };
 

@@ -60,7 +60,7 @@ void CalculationCommands::act(int id) {
         break;
     }
     case kCmdPurgeCalculations: runPurgeDialog(owner_, *doc, *model); break;
-    case kCmdParameterField: params::runParameterFieldDialog(owner_, *doc, settings); break;
+    case kCmdParameterField: params::runParameterFieldDialog(owner_, *doc, settings, layout_); break;
     case kCmdAutoTotal: runAutoTotalDialog(owner_, *doc, *model, settings, layout_); break;
     default: break;
     }

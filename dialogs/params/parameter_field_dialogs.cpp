@@ -1,12 +1,15 @@
 #include "dialogs/params/parameter_field_dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "dialogs/fields/definition_list_dialog.h"
@@ -126,7 +129,69 @@ FieldEntry* runEditParameterDialog(QWidget* owner, CKzDoc& doc, fields::EditorSe
     return nullptr;
 }
 
-bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings& editor) {
+namespace {
+
+// A parameter line dragged out of the list and dropped on the layout is
+// placed there; a drop anywhere else is forgotten.
+class ParameterDrag : public QObject {
+public:
+    ParameterDrag(QListWidget* list, QDialog* dialog, fields::LayoutHost& layout, std::function<int(int)> fieldOfRow)
+        : list_(list), dialog_(dialog), layout_(layout), fieldOfRow_(std::move(fieldOfRow)) {
+        list_->viewport()->installEventFilter(this);
+    }
+    bool placed() const { return placed_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (watched != list_->viewport() ||
+            (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint global = mouse->globalPosition().toPoint();
+        if (type == QEvent::MouseButtonPress) {
+            field_ = -1;
+            const QModelIndex at = list_->indexAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && at.isValid()) field_ = fieldOfRow_(at.row());
+            start_ = global;
+            return false;
+        }
+        if (field_ < 0) return false;
+        if (type == QEvent::MouseMove) {
+            if (!(mouse->buttons() & Qt::LeftButton)) return false;
+            if (!dragging_) {
+                if ((global - start_).manhattanLength() < QApplication::startDragDistance()) return false;
+                dragging_ = true;
+                QApplication::setOverrideCursor(Qt::ForbiddenCursor);
+            }
+            const bool droppable = outside(global) && layout_.acceptsDropAt(global.x(), global.y());
+            QApplication::changeOverrideCursor(droppable ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+            return true;
+        }
+        const int field = field_;
+        field_ = -1;
+        if (!dragging_) return false;
+        dragging_ = false;
+        QApplication::restoreOverrideCursor();
+        if (outside(global) && layout_.dropField(field, global.x(), global.y())) placed_ = true;
+        return true;
+    }
+
+private:
+    bool outside(const QPoint& global) const { return !dialog_->frameGeometry().contains(global); }
+    QListWidget* list_;
+    QDialog* dialog_;
+    fields::LayoutHost& layout_;
+    std::function<int(int)> fieldOfRow_;
+    int field_ = -1;
+    bool dragging_ = false;
+    bool placed_ = false;
+    QPoint start_;
+};
+
+}  // namespace
+
+bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings& editor, fields::LayoutHost& layout) {
     CKzComposite* model = doc.RecordModel();
     if (!model) return false;
     std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DParamFld", owner);
@@ -206,6 +271,9 @@ bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings
         refresh(row);
         if (list.count() == 0) item<QPushButton>(raw, fields::kIdCancel)->setFocus();
     });
+    ParameterDrag drag(lines, raw, layout, [&](int row) {
+        return row >= 0 && row < list.count() ? model->GetFieldIndex(list.lines()[static_cast<std::size_t>(row)]) : -1;
+    });
     fields::connectCloseAndHelp(raw, kHelpParameterList);
     // Without parameters the list starts with New.
     if (list.count() == 0) QTimer::singleShot(0, raw, [&] { define(nullptr, nullptr); });
@@ -219,7 +287,7 @@ bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings
     list.numberByLine();
     for (int i = 0; i < list.count(); ++i)
         if (ordersBefore[static_cast<std::size_t>(i)] != i) changed = true;
-    changed = changed || doc.modified;
+    changed = changed || doc.modified || drag.placed();
     doc.modified = modifiedBefore || changed;
     return changed;
 }

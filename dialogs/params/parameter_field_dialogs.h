@@ -5,6 +5,7 @@
 // "Edit..." opens the parameter picture dialogs and Validation "Edit..."
 // the expression editor.
 #include "dialogs/fields/calc_editor_dialog.h"
+#include "dialogs/fields/layout_host.h"
 
 class QWidget;
 
@@ -16,8 +17,10 @@ struct FieldEntry;
 namespace kz::params {
 
 // Runs the list over the report; true when the report changed. With no
-// parameter yet it starts with New, and cancelling that closes the list.
-bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings& editor);
+// parameter yet it starts with New, and cancelling that closes the list. A
+// parameter dragged out of the list is placed where the layout takes it.
+bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings& editor,
+                             fields::LayoutHost& layout = fields::noLayoutHost());
 
 // Runs the definition dialog on a parameter (edited), a copy of one
 // (copySource) or a new one (both null): the parameter after OK, null

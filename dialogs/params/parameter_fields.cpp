@@ -12,6 +12,8 @@
 #include "expr/definitions/field_definition.h"
 #include "expr/definitions/field_dictionary.h"
 #include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/strings/message_text.h"
 #include "platform/strings/string_table.h"
 
 namespace kz::params {
@@ -126,6 +128,13 @@ bool ParameterList::remove(int line, fields::CalcPrompts& prompts) {
     CKzComposite* model = doc_.RecordModel();
     if (!model || line < 0 || line >= count()) return false;
     FieldEntry* gone = lines_[static_cast<std::size_t>(line)];
+    // A scope set on the parameter would be left without it.
+    const int index = model->GetFieldIndex(gone);
+    if (index >= 0 && (index == model->scopeLowField || index == model->scopeHighField)) {
+        const std::string question = formatMessage(
+            "Deleting %s will invalidate a scope setting. Do you wish to continue?", {std::string_view(gone->name)});
+        if (showMessage(kMsgQuestionNo, question) != kIdYes) return false;
+    }
     int order = 0;
     for (FieldEntry* e : lines_)
         if (e != gone) e->promptOrder = order++;

@@ -11,6 +11,7 @@
 #include "expr/definitions/field_definition.h"
 #include "expr/run/interpreter_model.h"
 #include "model/composite.h"
+#include "model/parameter_order.h"
 #include "platform/strings/message_text.h"
 #include "platform/strings/string_table.h"
 #include "run/field_values.h"
@@ -253,6 +254,11 @@ void ParameterPrompt::restoreDesignDefaults() {
         l.savedText.reset();
         l.accepted = false;
     }
+}
+
+void ParameterPrompt::DiscardSortFileIfAffected(int i) {
+    const Line& l = lines_[static_cast<std::size_t>(i)];
+    if (l.accepted && model_ && l.entry && ParameterChangeAffectsSort(*model_, *l.entry)) doc_.DiscardSortFile();
 }
 
 }  // namespace kz::params

@@ -61,6 +61,9 @@ public:
     std::optional<std::string> validate(int i) const;
     // Whether a value was accepted for it in this prompt.
     bool accepted(int i) const { return lines_[static_cast<std::size_t>(i)].accepted; }
+    // A value accepted in this prompt that changes which records are
+    // sorted, or their order, drops the sorted-records file.
+    void DiscardSortFileIfAffected(int i);
 
     // After the run: parameters without Replace with Input Value take
     // their design default back. With it on, an accepted value is the new
@@ -86,12 +89,23 @@ private:
 // A parameter's current value as the report prints it (trailing blanks removed).
 std::string printedParameterValue(CKzDoc& doc, const FieldEntry& e);
 
-// The dialog procedure of DParamRead over the prompt.
-DialogProc parameterPromptProc(ParameterPrompt& prompt);
+// The viewers' prompt goes on by itself after this long without a
+// command, unless the notice (DOK) that then shows is answered within its
+// own time.
+inline constexpr int kPromptIdleMs = 120000;
+inline constexpr int kAutoProceedMs = 10000;
+
+// The dialog procedure of DParamRead over the prompt; timed: the viewers'
+// idle timer.
+DialogProc parameterPromptProc(ParameterPrompt& prompt, bool timed = false);
+// The procedure of the self-closing notice DOK: OK ends it with 1, its
+// timer with 0.
+DialogProc autoProceedProc();
 
 // AskParameterValues: runs the prompt (template DParamRead) when a
 // parameter is to be asked: -1 cancelled, 1 a listed parameter's
-// validation must be edited first (its message shown unless quiet), 0 go on.
-int AskParameterValues(ParameterPrompt& prompt, bool quiet = false);
+// validation must be edited first (its message shown unless quiet), 0 go
+// on. timed: the viewers' prompt, which goes on by itself when left alone.
+int AskParameterValues(ParameterPrompt& prompt, bool quiet = false, bool timed = false);
 
 }  // namespace kz::params

@@ -2,13 +2,17 @@
 // the parameters and their current values in two lists that follow each
 // other, the New value box (or True and False for a logical parameter),
 // Accept, Revert, and OK, which takes a pending value and checks every
-// value before the run goes on.
+// value before the run goes on. In the viewers a prompt left alone goes on
+// by itself: after two idle minutes a notice gives ten seconds to keep it
+// open.
+#include <QApplication>
 #include <memory>
 
 #include "dialogs/params/param_strings.h"
 #include "dialogs/params/parameter_prompt.h"
 #include "document/doc_strings.h"
 #include "platform/dialogs/dialog_runner.h"
+#include "platform/dialogs/dialog_timers.h"
 #include "platform/dialogs/help_topics.h"
 #include "platform/dialogs/message_helpers.h"
 #include "platform/strings/message_text.h"
@@ -30,17 +34,25 @@ enum PromptItem : int {
     kIdRevert = 1062,
 };
 constexpr int kHelpContext = 1125;
+constexpr int kIdleTimer = 102;
 
 class PromptDialog {
 public:
-    explicit PromptDialog(ParameterPrompt& prompt) : prompt_(prompt) {}
+    PromptDialog(ParameterPrompt& prompt, bool timed) : prompt_(prompt), timed_(timed) {}
 
     bool handle(DialogHost& h, DialogEvent event, int id, std::intptr_t value) {
         if (event == DialogEvent::Init) {
             open(h);
+            if (timed_) dialogTimers(h).setTimer(kIdleTimer, kPromptIdleMs);
+            return true;
+        }
+        if (id == dialogTimerCommand(kIdleTimer)) {
+            idle(h);
             return true;
         }
         if (filling_) return true;
+        // Whatever the user does keeps the prompt waiting another while.
+        if (timed_) dialogTimers(h).setTimer(kIdleTimer, kPromptIdleMs);
         switch (id) {
         case kIdNewValue: changed_ = true; return true;
         case kIdTrue:
@@ -70,6 +82,7 @@ public:
         case kIdDlgOk: confirm(h); return true;
         case kIdDlgCancel:
             changed_ = false;
+            if (timed_) dialogTimers(h).killTimer(kIdleTimer);
             h.endDialog(kIdDlgCancel);
             return true;
         case kIdDlgHelp: helpTopics().showTopic(kHelpContext); return true;
@@ -169,12 +182,30 @@ private:
                 errorBox(*message);
                 return;
             }
+            prompt_.DiscardSortFileIfAffected(i);
         }
         changed_ = false;
+        if (timed_) dialogTimers(h).killTimer(kIdleTimer);
         h.endDialog(kIdDlgOk);
+    }
+    // Nobody answered the notice (or it could not be shown): a pending
+    // value is taken back and the run goes on with the values shown.
+    void idle(DialogHost& h) {
+        dialogTimers(h).killTimer(kIdleTimer);
+        if (runDialog("DOK", autoProceedProc()) >= 1) {
+            dialogTimers(h).setTimer(kIdleTimer, kPromptIdleMs);
+            return;
+        }
+        if (changed_) {
+            std::string text;
+            if (!prompt_.revert(current_, &text)) fill([&] { h.setItemText(kIdNewValue, text); });
+            changed_ = false;
+        }
+        confirm(h);
     }
 
     ParameterPrompt& prompt_;
+    bool timed_;
     int current_ = 0;
     bool changed_ = false;
     bool filling_ = false;
@@ -182,20 +213,34 @@ private:
 
 }  // namespace
 
-DialogProc parameterPromptProc(ParameterPrompt& prompt) {
-    auto dialog = std::make_shared<PromptDialog>(prompt);
+DialogProc autoProceedProc() {
+    return [](DialogHost& h, DialogEvent event, int id, std::intptr_t) {
+        if (event == DialogEvent::Init) {
+            dialogTimers(h).setTimer(kIdleTimer, kAutoProceedMs);
+            QApplication::beep();
+            return true;
+        }
+        if (id != kIdDlgOk && id != dialogTimerCommand(kIdleTimer)) return false;
+        dialogTimers(h).killTimer(kIdleTimer);
+        h.endDialog(id == kIdDlgOk ? 1 : 0);
+        return true;
+    };
+}
+
+DialogProc parameterPromptProc(ParameterPrompt& prompt, bool timed) {
+    auto dialog = std::make_shared<PromptDialog>(prompt, timed);
     return [dialog](DialogHost& h, DialogEvent event, int id, std::intptr_t value) {
         return dialog->handle(h, event, id, value);
     };
 }
 
-int AskParameterValues(ParameterPrompt& prompt, bool quiet) {
+int AskParameterValues(ParameterPrompt& prompt, bool quiet, bool timed) {
     if (prompt.count() == 0) return 0;
     if (const auto name = prompt.uncompiledValidation()) {
         if (!quiet) frameErrorBox(messageText(kStrParameterEdit, {std::string_view(*name)}));
         return 1;
     }
-    return runDialog("DParamRead", parameterPromptProc(prompt)) == kIdDlgOk ? 0 : -1;
+    return runDialog("DParamRead", parameterPromptProc(prompt, timed)) == kIdDlgOk ? 0 : -1;
 }
 
 }  // namespace kz::params

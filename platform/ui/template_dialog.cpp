@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,8 +15,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QUiLoader>
+#include <algorithm>
+#include <map>
 #include <vector>
 
+#include "platform/dialogs/dialog_timers.h"
 #include "platform/ui/template_sheet.h"
 #include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
@@ -165,6 +169,32 @@ void QtDialogHost::setCurrentIndex(int id, int index) {
 
 void QtDialogHost::endDialog(int result) { dialog_->done(result); }
 
+namespace {
+
+// The host of a template's dialog with the timers its procedure may start.
+class TimedDialogHost : public QtDialogHost, public DialogTimers {
+public:
+    TimedDialogHost(QDialog* dialog, const DialogProc& proc) : QtDialogHost(dialog), proc_(proc) {}
+    void setTimer(int timerId, int milliseconds) override {
+        QTimer*& timer = timers_[timerId];
+        if (!timer) {
+            timer = new QTimer(dialog());
+            QObject::connect(timer, &QTimer::timeout, dialog(),
+                             [this, timerId] { proc_(*this, DialogEvent::Command, dialogTimerCommand(timerId), 0); });
+        }
+        timer->start(std::max(milliseconds, 0));
+    }
+    void killTimer(int timerId) override {
+        if (QTimer* timer = timers_[timerId]) timer->stop();
+    }
+
+private:
+    const DialogProc& proc_;
+    std::map<int, QTimer*> timers_;  // owned by the dialog
+};
+
+}  // namespace
+
 void connectDialogItems(QDialog* d, DialogHost& host, const DialogProc& proc) {
     // Buttons send their id; OK and Cancel end the dialog unless the
     // procedure handled them.
@@ -214,9 +244,19 @@ void connectDialogItems(QDialog* d, DialogHost& host, const DialogProc& proc) {
 int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& proc, std::intptr_t initValue) {
     std::unique_ptr<QDialog> dlg = loadDialogTemplate(name, owner);
     if (!dlg) return -1;
-    QtDialogHost host(dlg.get());
+    TimedDialogHost host(dlg.get(), proc);
     QDialog* d = dlg.get();
     connectDialogItems(d, host, proc);
+    // A label marked "standardIcon" in its template shows that icon of the style.
+    for (QLabel* l : d->findChildren<QLabel*>()) {
+        const QString icon = l->property("standardIcon").toString();
+        if (icon.isEmpty()) continue;
+        const QStyle::StandardPixmap which = icon == QLatin1String("warning")       ? QStyle::SP_MessageBoxWarning
+                                             : icon == QLatin1String("question")    ? QStyle::SP_MessageBoxQuestion
+                                             : icon == QLatin1String("information") ? QStyle::SP_MessageBoxInformation
+                                                                                    : QStyle::SP_MessageBoxCritical;
+        l->setPixmap(d->style()->standardIcon(which, nullptr, d).pixmap(32, 32));
+    }
     d->adjustSize();
     if (g_centredOnScreen)
         placeOnScreen(d);

@@ -1,5 +1,6 @@
 // kzscreens entries: the Parameter Value Entry dialog a run opens, over a
-// report of its own with a character and a numeric parameter to ask.
+// report of its own with a character and a numeric parameter to ask, and
+// the notice of the viewers' prompt left alone.
 #include "dialogs/params/parameter_prompt.h"
 #include "document/kz_doc.h"
 #include "expr/definitions/field_definition.h"
@@ -40,6 +41,11 @@ const kz::ScreenRegistrar prompt("DParamRead", [](kz::ScreenContext&) {
     kz::params::ParameterPrompt asked(doc);
     (void)kz::params::AskParameterValues(asked);
     doc.SetRecordModel(nullptr, nullptr);
+});
+
+// The viewers' notice when a prompt was left alone.
+const kz::ScreenRegistrar notice("DOK", [](kz::ScreenContext&) {
+    (void)kz::runDialog("DOK", kz::params::autoProceedProc());
 });
 
 }  // namespace

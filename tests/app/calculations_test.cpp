@@ -97,8 +97,8 @@ protected:
 
     // Drags the selected line of a field list (401) to a point of the
     // screen with real mouse events on the list.
-    static void dragSelectedLine(QDialog* d, const QPoint& to) {
-        auto* list = item<QListWidget>(d, 401);
+    static void dragSelectedLine(QDialog* d, const QPoint& to, int listId = 401) {
+        auto* list = item<QListWidget>(d, listId);
         QWidget* port = list->viewport();
         const QPoint from = list->visualItemRect(list->currentItem()).center();
         QTest::mousePress(port, Qt::LeftButton, {}, from);
@@ -200,6 +200,30 @@ TEST_F(Calculations, DefinedPlacedSavedAndPrintedValuesReadBackFromThePdf) {
     }
     EXPECT_GT(records, 0) << shown;
     EXPECT_TRUE(grandSeen) << shown;
+}
+
+// A parameter dragged out of the Parameter Fields list onto the layout is
+// placed where it was dropped.
+TEST_F(Calculations, AParameterDraggedOutOfItsListIsPlacedOnTheLayout) {
+    whenModal("DEditParam", [&](QDialog* e) {
+        QTest::keyClicks(item<QLineEdit>(e, 1015), "LIMIT");
+        QTest::keyClicks(item<QLineEdit>(e, 1037), "5");
+        click(e, 1);
+        whenModal("DParamFld", [&](QDialog* d) {
+            ASSERT_EQ(item<QListWidget>(d, 1044)->currentItem()->text(), "LIMIT");
+            dragSelectedLine(d, besideField("QTY", 70), 1044);
+            click(d, 2);
+        });
+    });
+    frame->commandAction(32808)->trigger();
+    const int limit = model->GetFieldIndex(model->FindFieldByName("LIMIT"));
+    ASSERT_GE(limit, 0);
+    const int at = view->session().layout().find({kz::design::Source::Field, limit});
+    ASSERT_GE(at, 0);
+    const int qty = view->session().layout().find(
+        {kz::design::Source::Field, model->GetFieldIndex(model->FindFieldByName("QTY"))});
+    EXPECT_EQ(view->session().layout().object(at).run.line, view->session().layout().object(qty).run.line);
+    EXPECT_TRUE(app->document()->modified);
 }
 
 TEST_F(Calculations, AutoTotalPutsASumUnderTheSelectedFieldOnANewSummaryLine) {

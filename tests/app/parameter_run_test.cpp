@@ -13,10 +13,12 @@
 #include <filesystem>
 
 #include "app/calculation_layout.h"
+#include "app/designer_export.h"
 #include "app/designer_print.h"
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "document/kz_doc.h"
+#include "export/kz_export.h"
 #include "expr/definitions/field_definition.h"
 #include "model/composite.h"
 #include "platform/ui/template_dialog.h"
@@ -107,6 +109,21 @@ TEST_F(ParameterRun, GivenAskedAndDesignedValuesPrint) {
         EXPECT_NE(pdfText(pdf).find("Asked"), std::string::npos) << pdfText(pdf);
         EXPECT_EQ(req.entry->exprText, "'Designed'");
         EXPECT_FALSE(doc.modified);
+
+        // An export asks too; a cancelled prompt writes nothing and says so.
+        kz::CKzExport& x = *doc.Export();
+        x.exportType = 8;
+        x.htmlOptions.exportFile = (folder.root / "asked.htm").string();
+        hook.answerDialog(typeAndConfirm("Exported"));
+        ASSERT_TRUE(kz::runDesignerExport(doc, app.settings()));
+        EXPECT_NE(kz::test::readFile(x.htmlOptions.exportFile).find("Exported"), std::string::npos);
+        EXPECT_EQ(req.entry->exprText, "'Designed'");
+        x.htmlOptions.exportFile = (folder.root / "cancelled.htm").string();
+        hook.answerDialog([](kz::DialogHost&) { return kz::kIdDlgCancel; });
+        EXPECT_FALSE(kz::runDesignerExport(doc, app.settings()));
+        EXPECT_FALSE(std::filesystem::exists(x.htmlOptions.exportFile));
+        ASSERT_FALSE(hook.shown().empty());
+        EXPECT_EQ(hook.shown().back().text, "Report canceled");
         doc.modified = false;
     }
 

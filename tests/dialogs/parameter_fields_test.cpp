@@ -14,6 +14,7 @@
 #include "document/kz_doc.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
 
 namespace kz::params {
 namespace {
@@ -170,6 +171,34 @@ TEST_F(ParameterReport, ValidationMustBeLogicalAndMakesNoField) {
     ASSERT_TRUE(copy.accept(c));
     EXPECT_FALSE(parameterDataOf(doc, *copy.entry()).validation);
     EXPECT_EQ(parameterDataOf(doc, *copy.entry()).errorText, "Must be positive");
+}
+
+// A parameter a scope is set on: Delete asks first; No keeps it with its
+// order and leaves no marks, Yes deletes it.
+TEST_F(ParameterReport, DeletingAParameterTheScopeUsesAsksFirst) {
+    ParameterList list(doc);
+    ASSERT_TRUE(add(list, "FROM"));
+    ASSERT_TRUE(add(list, "UPTO"));
+    cm.model.scopeLowField = cm.model.GetFieldIndex(list.lines()[0]);
+    int answer = kIdNo;
+    std::vector<std::string> asked;
+    const MessageHandler previous = setMessageHandler([&](int type, std::string_view text) {
+        EXPECT_EQ(type, kMsgQuestionNo);
+        asked.emplace_back(text);
+        return answer;
+    });
+    EXPECT_FALSE(list.remove(0, told));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Deleting FROM will invalidate a scope setting. Do you wish to continue?");
+    EXPECT_EQ(inOrder(), (std::vector<std::string>{"FROM", "UPTO"}));
+    EXPECT_EQ(orders(), (std::vector<int>{0, 1}));
+    for (const auto& f : cm.model.fields) EXPECT_EQ(f->fieldFlags & (kFfWorkMark | kFfMarked), 0u);
+    answer = kIdYes;
+    EXPECT_TRUE(list.remove(0, told));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(inOrder(), (std::vector<std::string>{"UPTO"}));
+    EXPECT_EQ(orders(), (std::vector<int>{0}));
+    setMessageHandler(previous);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "expr/compile/compile.h"
 #include "expr/definitions/field_definition.h"
 #include "expr/run/work_area.h"
+#include "model/parameter_order.h"
+#include "platform/dialogs/dialog_timers.h"
 #include "platform/dialogs/message_helpers.h"
 #include "platform/dialogs/message_sink.h"
 
@@ -209,6 +213,133 @@ TEST(ParameterPromptDialog, AcceptStepsOnAndOkRunsWithTheValues) {
     fields::test::whenModal("DParamRead", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
     EXPECT_EQ(AskParameterValues(prompt), -1);
     EXPECT_EQ(amount->exprText, "40");
+}
+
+// The dialog's controls kept as plain values, and its timers as a fake
+// clock: the test fires them.
+struct TimedHost : DialogHost, DialogTimers {
+    std::map<int, std::string> texts;
+    std::map<int, int> timers;  // running timers and their periods
+    int starts = 0;
+    int result = -99;
+    bool hasItem(int) const override { return true; }
+    std::string itemText(int id) const override {
+        const auto it = texts.find(id);
+        return it == texts.end() ? std::string() : it->second;
+    }
+    void setItemText(int id, std::string_view text) override { texts[id] = std::string(text); }
+    bool isChecked(int) const override { return false; }
+    void setChecked(int, bool) override {}
+    void enableItem(int, bool) override {}
+    void showItem(int, bool) override {}
+    void setFocusItem(int) override {}
+    void setCaption(std::string_view) override {}
+    void addListItem(int, std::string_view) override {}
+    int currentIndex(int) const override { return 0; }
+    void setCurrentIndex(int, int) override {}
+    void endDialog(int r) override { result = r; }
+    void setTimer(int id, int ms) override {
+        timers[id] = ms;
+        ++starts;
+    }
+    void killTimer(int id) override { timers.erase(id); }
+};
+
+// The viewers' prompt: every command waits another two minutes; when they
+// run out the notice gives ten seconds. Its OK keeps the prompt open; left
+// alone it closes and the run goes on with the values shown, a value typed
+// but not accepted taken back.
+TEST(ParameterPrompt, AViewerPromptLeftAloneGoesOnWithTheValuesShown) {
+    PromptReport r;
+    FieldEntry* amount = r.parameter("AMOUNT", "6", 0);
+    ParameterPrompt prompt(r.doc);
+    bool pressOk = true;
+    int notices = 0;
+    const DialogHandler previous = setDialogHandler([&](std::string_view name, const DialogProc& proc, std::intptr_t) {
+        EXPECT_EQ(name, "DOK");
+        ++notices;
+        TimedHost notice;
+        proc(notice, DialogEvent::Init, 0, 0);
+        EXPECT_EQ(notice.timers[102], 10000);
+        if (pressOk)
+            proc(notice, DialogEvent::Command, kIdDlgOk, 0);
+        else
+            proc(notice, DialogEvent::Command, dialogTimerCommand(102), 0);
+        EXPECT_TRUE(notice.timers.empty());
+        return notice.result;
+    });
+    const DialogProc proc = parameterPromptProc(prompt, true);
+    TimedHost h;
+    proc(h, DialogEvent::Init, 0, 0);
+    EXPECT_EQ(h.timers[102], 120000);
+    h.texts[1057] = "9";
+    const int before = h.starts;
+    proc(h, DialogEvent::Command, 1057, 0);  // typing waits again
+    EXPECT_EQ(h.starts, before + 1);
+
+    proc(h, DialogEvent::Command, dialogTimerCommand(102), 0);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(h.result, -99);  // OK on the notice: the prompt stays, timed again
+    EXPECT_EQ(h.timers[102], 120000);
+
+    pressOk = false;
+    proc(h, DialogEvent::Command, dialogTimerCommand(102), 0);
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(h.result, kIdDlgOk);
+    EXPECT_TRUE(h.timers.empty());
+    EXPECT_EQ(amount->exprText, "6");  // the typed 9 was never accepted
+    EXPECT_EQ(h.texts[1057], "6");
+
+    // The designer's prompt has no timer.
+    TimedHost designer;
+    parameterPromptProc(prompt)(designer, DialogEvent::Init, 0, 0);
+    EXPECT_TRUE(designer.timers.empty());
+    setDialogHandler(previous);
+    EXPECT_TRUE(r.messages.empty());
+}
+
+// A new value of a parameter that a sort field depends on, or any value
+// while a scope is set on fields, drops the sorted-records file when the
+// prompt's OK lets the run go on; one that changes nothing sorted keeps it.
+TEST(ParameterPrompt, AValueThatChangesTheSortDropsTheSortedRecordsFile) {
+    PromptReport r;
+    FieldEntry* limit = r.parameter("LIMIT", "5", 0);
+    FieldEntry* other = r.parameter("OTHER", "1", 1);
+    const int doubled = r.cm.define("DOUBLED", "LIMIT*2");
+    ASSERT_GE(doubled, 0);
+    r.doc.sortFields[0] = doubled;
+    struct Case {
+        FieldEntry* parameter;
+        bool scope;
+        bool affects;
+    } cases[] = {{limit, false, true}, {other, false, false}, {other, true, true}};
+    for (const Case& c : cases) {
+        r.cm.model.scopeLowField = c.scope ? r.cm.name : -1;
+        EXPECT_EQ(ParameterChangeAffectsSort(r.cm.model, *c.parameter), c.affects) << c.parameter->name << c.scope;
+        for (const auto& f : r.cm.model.fields) EXPECT_EQ(f->fieldFlags & (kFfWorkMark | kFfMarked), 0u);
+    }
+    r.cm.model.scopeLowField = -1;
+
+    test::TempDir dir;
+    const std::filesystem::path sorted = dir.path() / "sorted.tmp";
+    const auto run = [&](int line, const char* typed) {
+        test::writeFile(sorted, "keys");
+        r.doc.Paths().set(kPathSortedRecords, sorted.string());
+        ParameterPrompt prompt(r.doc);
+        const DialogProc proc = parameterPromptProc(prompt);
+        TimedHost h;
+        proc(h, DialogEvent::Init, 0, 0);
+        if (line > 0) proc(h, DialogEvent::Command, 1044, line);
+        h.texts[1057] = typed;
+        proc(h, DialogEvent::Command, 1057, 0);
+        proc(h, DialogEvent::Command, kIdDlgOk, 0);
+        EXPECT_EQ(h.result, kIdDlgOk);
+        return std::filesystem::exists(sorted);
+    };
+    EXPECT_TRUE(run(1, "3"));   // OTHER: nothing sorted depends on it
+    EXPECT_FALSE(run(0, "7"));  // LIMIT: DOUBLED is a sort field
+    EXPECT_EQ(limit->exprText, "7");
+    EXPECT_TRUE(r.messages.empty());
 }
 
 }  // namespace
