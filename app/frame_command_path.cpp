@@ -25,6 +25,7 @@
 #include "app/frame_commands.h"
 #include "app/frame_targets.h"
 #include "app/kz_app.h"
+#include "app/layout_dialogs.h"
 #include "app/main_frame.h"
 #include "app/recent_files.h"
 #include "app/settings_commands.h"
@@ -169,6 +170,8 @@ void CMainFrame::BuildMenusAndBars() {
             connect(a, &QAction::triggered, this, [this, id] {
                 chain_.act(id);
                 UpdateCommandStates();
+                // A command may have changed the field list the palette shows.
+                if (layoutDialogs_) layoutDialogs_->refreshPalette();
             });
         }
         if (*text) a->setText(tr(text));

@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "design/design_session.h"
+#include "design/layout_keys.h"
 #include "design/view/design_view.h"
 #include "design/view/text_typing.h"
+#include "dialogs/fields/calculation_commands.h"
 #include "dialogs/layout/band_line_dialogs.h"
 #include "dialogs/layout/line_box_dialogs.h"
 #include "dialogs/layout/page_setup_dialog.h"
@@ -15,6 +17,7 @@
 #include "document/kz_doc.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
+#include "services/settings.h"
 
 namespace kz {
 
@@ -51,7 +54,8 @@ bool LayoutDialogs::offers(int id) const {
     case design::kCmdRecordLayout:
     case design::kCmdPageSetup:
     case design::kCmdRulerSpacing:
-    case design::kCmdVerticalRulerSpacing: return true;
+    case design::kCmdVerticalRulerSpacing:
+    case design::kCmdEditText: return true;
     default: return others_.offers(id);
     }
 }
@@ -66,6 +70,7 @@ void LayoutDialogs::run(int id, design::DesignSession& session) {
     case design::kCmdRulerSpacing:
     case design::kCmdVerticalRulerSpacing: rulerSpacing(session, id == design::kCmdVerticalRulerSpacing); return;
     case design::kCmdInsertField: showPalette(session); return;
+    case design::kCmdEditText: editCurrentText(session); return;
     case design::kCmdProperties:
         if (session.selectedLineCount() > 0) {
             bandLineProperties(session);
@@ -106,8 +111,12 @@ bool LayoutDialogs::choosePastePlace(design::DesignSession& session, design::Lin
 
 void LayoutDialogs::bandLineProperties(design::DesignSession& session) {
     if (session.selectedLineCount() == 0) return;
+    // With snap to grid on, heights keep to the report's lines.
+    const int linesPerInch = session.document().settings[kRsLinesPerInch];
+    const int snapLines = session.snapToGrid ? (linesPerInch > 0 ? linesPerInch : 6) : 0;
+    const fields::EditorSettings editor = ui ? fields::editorSettings(*ui) : fields::EditorSettings{};
     if (!layout::runBandLineProperties(owner_, session.document(), session.cursor().line,
-                                       tallestTextOnFirstLine(session)))
+                                       tallestTextOnFirstLine(session), snapLines, &editor))
         return;
     session.document().modified = true;
     session.rebuild();
@@ -183,9 +192,33 @@ void LayoutDialogs::showPalette(design::DesignSession& session) {
         QApplication::beep();  // not on a new-page line, nor right of the report
         return;
     }
-    if (!palette_)
-        palette_ = std::make_unique<layout::InsertFieldPalette>(owner_, *model, *this, fields::FieldListSettings{});
+    if (!palette_) {
+        fields::FieldListSettings list;
+        if (ui) {
+            list.lineText = fields::LineText(std::clamp(ui->fieldLists, 0, 2));
+            list.sortNames = ui->sortFieldNames != 0;
+        }
+        palette_ = std::make_unique<layout::InsertFieldPalette>(owner_, *model, *this, list);
+        palette_->closeAfterInsert = ui && ui->closeInsDlg != 0;
+    }
     palette_->show(palette_->lastField());
+}
+
+void LayoutDialogs::editCurrentText(design::DesignSession& session) {
+    const int current = session.current();
+    if (!view || current < 0) return;
+    // The edit cursor goes onto the object, as a key there would find it.
+    const design::DesignObject& o = session.layout().object(current);
+    session.setCursor(o.run.line, design::anchorOf(o));
+    view->typing().edit(session.current());
+}
+
+void LayoutDialogs::refreshPalette() {
+    if (palette_ && palette_->isVisible()) palette_->refill(palette_->lastField());
+}
+
+void LayoutDialogs::closeAfterInsertChosen(bool on) {
+    if (ui) ui->closeInsDlg = on ? 1 : 0;
 }
 
 bool LayoutDialogs::insertAtCursor(int field) {

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace kz {
 
+struct UiSettings;
+
 namespace design {
 class DesignView;
 }
@@ -29,14 +31,21 @@ public:
     design::StatusPrompt* prompt = &design::noStatusPrompt();
     // The view the Insert Field palette places its fields in.
     design::DesignView* view = nullptr;
+    // The program's settings the palette starts from (its list order and
+    // whether it closes after inserting) and keeps the latter in.
+    UiSettings* ui = nullptr;
     // The Insert Field palette, once opened.
     layout::InsertFieldPalette* palette() const { return palette_.get(); }
+    // The field list may have changed (a command ran): an open palette
+    // lists it again.
+    void refreshPalette();
 
     // The palette's side of the layout.
     bool insertAtCursor(int field) override;
     bool acceptsDropAt(int x, int y) const override;
     bool dropField(int field, int x, int y) override;
     void paletteActivated() override;
+    void closeAfterInsertChosen(bool on) override;
 
 private:
     void createBandLines(design::DesignSession& session);
@@ -46,6 +55,8 @@ private:
     void pageSetup(design::DesignSession& session);
     void rulerSpacing(design::DesignSession& session, bool vertical);
     void showPalette(design::DesignSession& session);
+    // The current text object edited in place (the command without menu item).
+    void editCurrentText(design::DesignSession& session);
     // Format > Properties on lines or boxes: false when the selection holds neither.
     bool lineBoxProperties(design::DesignSession& session);
     QWidget* owner_;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "design/layout_keys.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
@@ -56,6 +57,7 @@ constexpr std::array kHandled = {
     kCmdPageSetup,
     kCmdRulerSpacing,
     kCmdVerticalRulerSpacing,
+    kCmdEditText,
     kCmdSnapToGrid,
     kCmdClearOrUndo,
     kCmdAutoFreeform,
@@ -73,6 +75,10 @@ constexpr std::array kHandled = {
     kKeyRight,
     kKeyCtrlLeft,
     kKeyCtrlRight,
+    kKeyAltUp,
+    kKeyAltDown,
+    kKeyAltLeft,
+    kKeyAltRight,
     kKeyTab,
     kKeyShiftTab,
     kKeyCtrlSpace,
@@ -119,7 +125,8 @@ bool isDialog(int id) {
     case kCmdExpression:
     case kCmdTotal:
     case kCmdDictionary:
-    case kKeyEditObject: return true;
+    case kKeyEditObject:
+    case kCmdEditText: return true;
     default: return false;
     }
 }
@@ -141,6 +148,12 @@ bool DesignCommands::canAct(int id) const {
             id == kCmdVerticalRulerSpacing)
             return true;
         if (id == kKeyEditObject) return session_.objectAtCursor() >= 0;
+        if (id == kCmdEditText) {
+            // Exactly one object selected, the current one a text.
+            const int current = session_.current();
+            return !session_.inKeyboardMove() && session_.selectedCount() == 1 && current >= 0 &&
+                   session_.layout().object(current).ref.source == Source::Text;
+        }
         if (id == kCmdCreateBandLine) return session_.canInsertBandLine();
         if (id == kCmdProperties) return session_.selectedCount() > 0 || session_.selectedLineCount() > 0;
         return session_.selectedCount() > 0;  // the object menu's dialogs act on the selection
@@ -155,6 +168,10 @@ bool DesignCommands::canAct(int id) const {
         case kKeyCtrlRight:
         case kKeyUp:
         case kKeyDown:
+        case kKeyAltUp:
+        case kKeyAltDown:
+        case kKeyAltLeft:
+        case kKeyAltRight:
         case kKeyHome:
         case kKeyEnd:
         case kKeyEnter:
@@ -262,6 +279,13 @@ void DesignCommands::act(int id) {
     };
     if (session_.inKeyboardMove()) {
         using Key = DesignSession::MoveKey;
+        // Alt with an arrow: one pixel, as without the grid.
+        const auto pixelMove = [this](Key key) {
+            const bool snap = session_.snapToGrid;
+            session_.snapToGrid = false;
+            session_.keyboardMove(key);
+            session_.snapToGrid = snap;
+        };
         switch (id) {
         case kKeyLeft: session_.keyboardMove(Key::Left); return;
         case kKeyRight: session_.keyboardMove(Key::Right); return;
@@ -269,6 +293,10 @@ void DesignCommands::act(int id) {
         case kKeyCtrlRight: session_.keyboardMove(Key::CtrlRight); return;
         case kKeyUp: session_.keyboardMove(Key::Up); return;
         case kKeyDown: session_.keyboardMove(Key::Down); return;
+        case kKeyAltLeft: pixelMove(Key::Left); return;
+        case kKeyAltRight: pixelMove(Key::Right); return;
+        case kKeyAltUp: pixelMove(Key::Up); return;
+        case kKeyAltDown: pixelMove(Key::Down); return;
         case kKeyHome: session_.keyboardMove(Key::Home); return;
         case kKeyEnd: session_.keyboardMove(Key::End); return;
         case kKeyEnter:
@@ -351,6 +379,15 @@ void DesignCommands::act(int id) {
     case kKeyRight: session_.cursorRight(1); break;
     case kKeyCtrlLeft: session_.cursorLeft(5); break;
     case kKeyCtrlRight: session_.cursorRight(5); break;
+    case kKeyAltLeft:
+    case kKeyAltRight: {
+        // A pixel on the grid, a column off it.
+        const int step = session_.snapToGrid ? 1 : session_.layout().columnWidth();
+        session_.setCursor(c.line, c.x + (id == kKeyAltLeft ? -step : step));
+        break;
+    }
+    case kKeyAltUp: session_.cursorUp(), followMarking(); break;
+    case kKeyAltDown: session_.cursorDown(), followMarking(); break;
     case kKeyHome: session_.cursorHome(); break;
     case kKeyEnd: session_.cursorEnd(); break;
     case kKeyCtrlHome: session_.cursorTop(); break;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "design/design_session.h"
+#include "design/object_sizing.h"
 #include "model/composite.h"
 
 namespace kz::design {
@@ -13,6 +14,21 @@ namespace kz::design {
 namespace {
 
 constexpr std::uint32_t kNotOnLayout = 0x8000u;
+
+// GraphicLineStep: how far a graphic object's top goes for Up or Down with
+// snap to grid on: to the previous or next report line of a fixed-height
+// band line, or onto the band line above or below an ordinary one (its
+// top; a horizontal line keeps to the line's bottom).
+int graphicLineStep(const DesignLayout& layout, const DesignObject& o, bool up) {
+    const int top = o.rect.top;
+    const int line = layout.lineAtY(std::max(top, 0));
+    if (layout.line(line).heightUnit != 0)
+        return (up ? snapYToLine(layout, top - 1, SnapY::Top) : snapYToLine(layout, top + 1, SnapY::Bottom)) - top;
+    const int next = up ? line - 1 : line + 1;
+    if (next < 0) return 0;
+    const bool horizontalLine = o.run.kind == run::ObjectKind::Line && o.run.edges != 0x40;
+    return (horizontalLine ? layout.lineBottom(next) : layout.lineTop(next)) - top;
+}
 
 }  // namespace
 
@@ -123,7 +139,7 @@ bool DesignSession::keyboardMove(MoveKey key) {
         if (!snapToGrid)
             dy = up ? -1 : 1;
         else if (top->graphic())
-            dy = (up ? -1 : 1) * layout_.linePixels();
+            dy = graphicLineStep(layout_, *top, up);
         else  // a whole band line: onto the line above or below
             dy = up ? layout_.lineTop(line - 1) - layout_.lineTop(line)
                     : layout_.lineTop(line + 1) - layout_.lineTop(line);

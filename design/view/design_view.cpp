@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <map>
 
+#include "design/hit_test.h"
+#include "design/layout_keys.h"
 #include "design/view/band_strip.h"
 #include "design/view/layout_painter.h"
 #include "design/view/layout_pictures.h"
@@ -283,6 +285,13 @@ void DesignView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) return mousePressEvent(event);
     if (event->button() != Qt::LeftButton || !session_.isOpen() || !typing_->commit()) return;
     const QPoint at = toLayout(event->position().toPoint());
+    // On an empty place it opens the Insert Field palette at the edit cursor.
+    if (objectAtPoint(session_.layout(), session_.current(), at.x(), at.y()) < 0 &&
+        viewport()->rect().contains(event->position().toPoint())) {
+        commands_.prompt->showPrompt("Inserts a field at the edit cursor");
+        runCommand(kCmdInsertField);
+        return;
+    }
     session_.deselectAll();
     session_.toggleObjectAt(at.x(), at.y(), true);
 }
@@ -375,23 +384,23 @@ void DesignView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Up:
         if (shift) return verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        id = kKeyUp;
+        id = alt ? kKeyAltUp : kKeyUp;
         break;
     case Qt::Key_Down:
         if (shift) return verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        id = kKeyDown;
+        id = alt ? kKeyAltDown : kKeyDown;
         break;
     case Qt::Key_Left:
         if (shift)
             return horizontalScrollBar()->triggerAction(ctrl ? QAbstractSlider::SliderPageStepSub
                                                              : QAbstractSlider::SliderSingleStepSub);
-        id = ctrl ? kKeyCtrlLeft : kKeyLeft;
+        id = ctrl ? kKeyCtrlLeft : alt ? kKeyAltLeft : kKeyLeft;
         break;
     case Qt::Key_Right:
         if (shift)
             return horizontalScrollBar()->triggerAction(ctrl ? QAbstractSlider::SliderPageStepAdd
                                                              : QAbstractSlider::SliderSingleStepAdd);
-        id = ctrl ? kKeyCtrlRight : kKeyRight;
+        id = ctrl ? kKeyCtrlRight : alt ? kKeyAltRight : kKeyRight;
         break;
     case Qt::Key_PageUp:
         if (shift) return verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
@@ -93,10 +94,14 @@ bool TextTyping::typeText(const QString& text) {
 }
 
 bool TextTyping::editAtCursor() {
+    DesignSession& s = view_.session();
+    const int index = s.objectAtCursor();
+    return edit(index >= 0 ? index : s.current());
+}
+
+bool TextTyping::edit(int index) {
     if (editor_) return false;
     DesignSession& s = view_.session();
-    int index = s.objectAtCursor();
-    if (index < 0) index = s.current();
     DesignSession::TextEntry entry;
     if (!s.beginTextEdit(index, entry)) return false;
     LayoutPainter painter(s, s.document(), view_.commands().options);
@@ -120,6 +125,7 @@ bool TextTyping::open(const DesignSession::TextEntry& entry, const LayoutFonts::
     editor_->setFrame(true);
     editor_->setText(shown(entry.text));
     editor_->setCursorPosition(editor_->text().size());
+    scrollAhead(entry);
     const QPoint at = view_.toViewport(entry.rect.left, entry.rect.bottom + 1);
     editor_->move(std::max(at.x() - 4, 0), std::max(at.y() - height + 2, 1));
     editor_->resize(10, height);
@@ -131,6 +137,23 @@ bool TextTyping::open(const DesignSession::TextEntry& entry, const LayoutFonts::
     view_.commands().busy = true;
     view_.commands().prompt->showPrompt(messageText(kStrEditTextPrompt));
     return true;
+}
+
+void TextTyping::scrollAhead(const DesignSession::TextEntry& entry) {
+    QScrollBar* h = view_.horizontalScrollBar();
+    const double z = view_.zoomScale();
+    const int width = view_.viewport()->width();
+    if (entry.object) {
+        // A text edited in place shows its right end.
+        const int right = static_cast<int>(entry.rect.right * z);
+        if (right - h->value() >= width) h->setValue(right - width + 1);
+        if (static_cast<int>(entry.rect.left * z) < h->value()) h->setValue(static_cast<int>(entry.rect.left * z));
+        return;
+    }
+    // A new text starts at least an inch from the right edge.
+    const int x = static_cast<int>(entry.rect.left * z);
+    const int inch = view_.viewport()->logicalDpiX();
+    if (x < h->value() || x - h->value() > width - inch) h->setValue(x);
 }
 
 void TextTyping::grow() {

@@ -47,6 +47,8 @@ public:
     // The text object at the edit cursor (else the current object) edited
     // in place; false when it is no text object.
     bool editAtCursor();
+    // A text object of the layout edited in place; false when it is none.
+    bool edit(int objectIndex);
     // Stores the open editor's text (a click in the view, a resize, a
     // scroll); the editor stays open when the text could not be stored.
     bool commit();
@@ -56,6 +58,9 @@ public:
 
 private:
     bool open(const DesignSession::TextEntry& entry, const LayoutFonts::Face& face);
+    // The view scrolled so that the text can be typed: an edited text's
+    // right end in sight, a new text at least an inch from the right edge.
+    void scrollAhead(const DesignSession::TextEntry& entry);
     void grow();
     void finish(bool store, int thenKey);
     int measure(std::string_view text) const;

@@ -8,10 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
+#include "dialogs/fields/definition_list_dialog.h"
 #include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/field_list.h"
+#include "dialogs/formats/format_pages.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
@@ -78,11 +81,13 @@ bool runCreateBandLines(QWidget* owner, const CKzDoc& doc, int cursorLine, bool 
     return d->exec() == QDialog::Accepted;
 }
 
-bool runBandLineProperties(QWidget* owner, CKzDoc& doc, int cursorLine, int tallestTenths) {
+bool runBandLineProperties(QWidget* owner, CKzDoc& doc, int cursorLine, int tallestTenths, int snapLinesPerInch,
+                           const fields::EditorSettings* editor) {
     std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DLEdit", owner);
     if (!d) return false;
     QDialog* raw = d.get();
     BandLineProps props = bandLinePropsOf(doc, cursorLine);
+    props.snapLinesPerInch = snapLinesPerInch;
     item<QLabel>(raw, 209)->setText(ui::toQt(props.lineText));
     item<QLabel>(raw, 210)->setText(ui::toQt(props.bandText));
     auto* newPage = item<QCheckBox>(raw, 213);
@@ -120,23 +125,34 @@ bool runBandLineProperties(QWidget* owner, CKzDoc& doc, int cursorLine, int tall
     QObject::connect(freeform, &QRadioButton::clicked, raw, [&, toUnit] { toUnit(props.unit == 1 ? 1 : 2); });
     QObject::connect(inches, &QRadioButton::clicked, raw, [toUnit] { toUnit(2); });
     QObject::connect(points, &QRadioButton::clicked, raw, [toUnit] { toUnit(1); });
+    // The spin button only gives steps; the height keeps its own limits.
+    formats::connectStepSpin(ui::dialogItem(raw, 206), [&](int direction) {
+        props.heightText = ui::fromQt(height->text());
+        if (stepLineHeight(props, direction)) height->setText(ui::toQt(props.heightText));
+        height->setFocus();
+    });
 
     // The condition: " (None)", then the fields that can serve as one.
     auto* condition = item<QComboBox>(raw, 207);
     auto* whenTrue = item<QRadioButton>(raw, 211);
     auto* whenFalse = item<QRadioButton>(raw, 212);
-    condition->addItem(ui::toQt(messageText(kStrNone)), -1);
     CKzComposite* model = doc.RecordModel();
-    if (model) {
-        fields::FieldList list(*model, fields::FieldListSettings{}, [model](const FieldEntry& e) {
-            return doc::isConditionFieldAllowed(*model, model->GetFieldIndex(&e));
-        });
-        list.fill(props.conditionField);
-        for (const fields::FieldListLine& line : list.lines())
-            condition->addItem(ui::toQt(line.text), line.field < 0 ? kHeadingChosen : line.field);
-    }
-    const int at = condition->findData(props.conditionField);
-    condition->setCurrentIndex(props.conditionField >= 0 && at > 0 ? at : 0);
+    const auto fillConditions = [&](int chosen) {
+        condition->clear();
+        condition->addItem(ui::toQt(messageText(kStrNone)), -1);
+        if (model) {
+            fields::FieldList list(*model, editor ? editor->lists : fields::FieldListSettings{},
+                                   [model](const FieldEntry& e) {
+                                       return doc::isConditionFieldAllowed(*model, model->GetFieldIndex(&e));
+                                   });
+            list.fill(chosen);
+            for (const fields::FieldListLine& line : list.lines())
+                condition->addItem(ui::toQt(line.text), line.field < 0 ? kHeadingChosen : line.field);
+        }
+        const int at = condition->findData(chosen);
+        condition->setCurrentIndex(chosen >= 0 && at > 0 ? at : 0);
+    };
+    fillConditions(props.conditionField);
     const auto showCondition = [=] {
         const int field = condition->currentData().toInt();
         whenTrue->setEnabled(field >= 0);
@@ -153,6 +169,22 @@ bool runBandLineProperties(QWidget* owner, CKzDoc& doc, int cursorLine, int tall
     if (props.conditionField >= 0) (props.printWhenFalse ? whenFalse : whenTrue)->setChecked(true);
     showCondition();
     QObject::connect(condition, QOverload<int>::of(&QComboBox::currentIndexChanged), raw, showCondition);
+    // Calc. Field...: the report's calculations, then the list again with
+    // the choice it had.
+    auto* calcField = item<QPushButton>(raw, 1028);
+    if (calcField) calcField->setEnabled(model != nullptr);
+    onClick(raw, 1028, raw, [&, raw] {
+        if (!model) return;
+        fields::EditorSettings settings = editor ? *editor : fields::EditorSettings{};
+        fields::DefinitionListDialog calculations(raw, doc, *model, fields::DefinitionKind::Calculations, settings);
+        calculations.exec();
+        const int chosen = condition->currentData().toInt();
+        {
+            const QSignalBlocker block(condition);
+            fillConditions(chosen);
+        }
+        showCondition();
+    });
 
     // The scan table: " (None)" and the tables of scan groups.
     auto* scan = item<QComboBox>(raw, 208);

@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace kz::fields {
+struct EditorSettings;
+}
+
 namespace kz::layout {
 
 // Create Band Line (paste false) or Paste (paste true, no count or new
@@ -17,8 +21,11 @@ bool runCreateBandLines(QWidget* owner, const CKzDoc& doc, int cursorLine, bool 
 
 // Band Line Properties of the selected lines: on OK the values are written
 // into the band-line table. tallestTenths: the largest text size on the
-// first selected line, for the height proposed when a line turns freeform.
-bool runBandLineProperties(QWidget* owner, CKzDoc& doc, int cursorLine, int tallestTenths);
+// first selected line, for the height proposed when a line turns freeform;
+// snapLinesPerInch: the report's lines per inch with snap to grid on (0
+// off). Calc. Field... defines calculations in the report's list of them.
+bool runBandLineProperties(QWidget* owner, CKzDoc& doc, int cursorLine, int tallestTenths, int snapLinesPerInch = 0,
+                           const fields::EditorSettings* editor = nullptr);
 
 // Band Line Justify: the choice (0 left, 1 centre, 2 right) starts centred.
 bool runBandLineJustify(QWidget* owner, int& choice);

@@ -172,6 +172,47 @@ BandLineProps bandLinePropsOf(const CKzDoc& doc, int cursorLine) {
     return p;
 }
 
+namespace {
+
+// One report line in a height unit's steps (tenths of a point, hundredths
+// of an inch or of a centimetre).
+double reportLine(int unit, bool metric, int linesPerInch) {
+    const double inch = unit == 1 ? 720.0 : metric ? 254.0 : 100.0;
+    return inch / linesPerInch;
+}
+
+// A height in whole report lines (at least one).
+int onReportLines(int unit, bool metric, int linesPerInch, int value) {
+    if (linesPerInch <= 0) return value;
+    const double line = reportLine(unit, metric, linesPerInch);
+    const long lines = std::max(std::lround(value / line), 1L);
+    return static_cast<int>(std::lround(static_cast<double>(lines) * line));
+}
+
+}  // namespace
+
+bool stepLineHeight(BandLineProps& props, int direction) {
+    if (props.unit == 0) return false;
+    const std::optional<int> value = parseLineHeight(props.unit, props.heightText);
+    if (!value) return false;
+    const bool points = props.unit == 1;
+    // 99.99 at most; in points, 99.99 inches' worth.
+    const int highest = points ? 9999 * 720 / 100 : 9999;
+    int next = std::clamp(*value + (direction > 0 ? 10 : -10), 0, highest);
+    if (points && props.snapLinesPerInch > 0) {
+        // On whole report lines: a line further each step.
+        const double line = reportLine(1, props.metric, props.snapLinesPerInch);
+        const double at = *value / line;
+        const long near = direction > 0 ? static_cast<long>(std::floor(at + 1e-9)) + 1
+                                        : static_cast<long>(std::ceil(at - 1e-9)) - 1;
+        const long lines = std::clamp(near, 0L, static_cast<long>(highest / line));
+        next = static_cast<int>(std::lround(static_cast<double>(lines) * line));
+    }
+    if (next == *value) return false;
+    props.heightText = formatLineHeight(props.unit, next);
+    return true;
+}
+
 void switchHeightUnit(BandLineProps& props, int unit, int tallestTenths) {
     if (unit == 0) {
         props.unit = 0;
@@ -188,6 +229,7 @@ void switchHeightUnit(BandLineProps& props, int unit, int tallestTenths) {
         const double v = unit == 1 ? inches * 720.0 : props.metric ? inches * 254.0 : inches * 100.0;
         value = static_cast<int>(std::lround(v));
     }
+    value = onReportLines(unit, props.metric, props.snapLinesPerInch, value);
     props.unit = unit;
     props.heightText = formatLineHeight(unit, value);
 }

@@ -76,6 +76,9 @@ struct BandLineProps {
     int scanTable = 0;  // slot, 0 none
     bool scanTables = false;
     std::vector<int> lines;  // the selected lines in table order
+    // With snap to grid on, the report's lines per inch: heights proposed
+    // and stepped in points keep to whole report lines. 0: no snapping.
+    int snapLinesPerInch = 0;
 };
 inline constexpr int kHeadingChosen = -2;
 
@@ -94,8 +97,15 @@ std::optional<int> parseLineHeight(int unit, std::string_view text);
 int defaultFreeformHeight(int unit, bool metric, int tallestTenths);
 
 // Automatic, Points or Inches/Centimetres chosen: the height text follows
-// into the new unit (converted from a fixed unit, proposed from Automatic).
+// into the new unit (converted from a fixed unit, proposed from Automatic),
+// in whole report lines with snap to grid on.
 void switchHeightUnit(BandLineProps& props, int unit, int tallestTenths);
+
+// A step of the height's spin button (direction > 0 up): a point in
+// points (on whole report lines with snap to grid on), else 0.10, kept
+// within 0 and 99.99 inches' worth. False when the text is no height or
+// the step goes nowhere.
+bool stepLineHeight(BandLineProps& props, int direction);
 
 // OK: the values written into every selected line; 0, or the message that
 // keeps the dialog open (invalid height, no field, new page refused).

@@ -71,7 +71,10 @@ void InsertFieldPalette::make() {
     }
     auto* closeAfter = item<QCheckBox>(dialog_, kIdCloseAfter);
     closeAfter->setChecked(closeAfterInsert);
-    QObject::connect(closeAfter, &QCheckBox::toggled, this, [this](bool on) { closeAfterInsert = on; });
+    QObject::connect(closeAfter, &QCheckBox::toggled, this, [this](bool on) {
+        closeAfterInsert = on;
+        placer_.closeAfterInsertChosen(on);
+    });
     onClick(dialog_, 1, this, [this] { insertSelected(); });
     onClick(dialog_, 2, this, [this] { dialog_->hide(); });
     onClick(dialog_, 300, this, [this] { ui::showDialogHelp(dialog_, kHelpPalette); });

@@ -28,6 +28,9 @@ class FieldPlacer : public fields::LayoutHost {
 public:
     virtual bool insertAtCursor(int /*field*/) { return false; }
     virtual void paletteActivated() {}
+    // "Close dialog after inserting field" was switched (a setting kept
+    // with the program's).
+    virtual void closeAfterInsertChosen(bool /*on*/) {}
 };
 
 class InsertFieldPalette : public QObject {

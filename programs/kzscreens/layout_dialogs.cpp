@@ -3,14 +3,17 @@
 // the record line, Paste of a copied band line, Band Line Properties and
 // Band Line Justify of the selected record line, the Line and Box
 // dialogs of a line and a box just drawn, Record Layout, Page Setup, Ruler
-// Spacing, and the Insert Field palette (a window beside the frame, not a
-// modal dialog).
+// Spacing, the Insert Field palette (a window beside the frame, not a
+// modal dialog) and the field picker.
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
 
+#include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "design/view/design_view.h"
+#include "dialogs/layout/field_picker.h"
+#include "document/kz_doc.h"
 #include "programs/kzscreens/screen_registry.h"
 
 namespace {
@@ -106,6 +109,13 @@ const kz::ScreenRegistrar palette("10047", [](kz::ScreenContext& c) {
         c.grabbed = d->grab().save(QString::fromStdString(c.picturePath), "PNG");
         d->hide();
     }
+});
+
+// The field picker over the sample's fields (the picture a field names
+// opens it).
+const kz::ScreenRegistrar picker("DQSelFld", [](kz::ScreenContext& c) {
+    kz::CKzDoc* doc = c.app.document();
+    if (doc && doc->RecordModel()) (void)kz::layout::runFieldPicker(&c.frame, *doc->RecordModel(), {});
 });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -19,11 +20,15 @@
 
 #include "app/format_dialogs.h"
 #include "app/layout_dialogs.h"
+#include "design/layout_keys.h"
 #include "design/view/design_view.h"
+#include "design/view/text_typing.h"
 #include "document/label_stocks.h"
 #include <QListWidget>
 #include "design/design_session.h"
 #include "document/report_codec.h"
+#include "expr/definitions/field_definition.h"
+#include "services/settings.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "tests/app/saved_city_report.h"
@@ -44,6 +49,15 @@ void whenOver(QDialog* under, std::function<void(QDialog*)> act) {
     QTimer::singleShot(0, [under, act = std::move(act)]() mutable {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!d || d == under) return whenOver(under, std::move(act));
+        act(d);
+    });
+}
+
+// The dialog of the template once it is the modal window.
+void whenNamed(const char* name, std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != name || !d->isVisible()) return whenNamed(name, std::move(act));
         act(d);
     });
 }
@@ -155,6 +169,17 @@ TEST_F(LayoutDialogsTest, BandLinePropertiesMakeALineFreeformInPoints) {
         auto* height = control<QLineEdit>(d, 205);
         height->selectAll();
         QTest::keyClicks(height, "30.0");
+        // Its spin button's up arrow: with snap to grid on, up to whole
+        // report lines (three at six lines per inch).
+        ASSERT_TRUE(session.snapToGrid);
+        auto* spin = control<QSpinBox>(d, 206);
+        QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(spin->width() / 2, 3));
+        EXPECT_EQ(height->text(), "36.0");
+        QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(spin->width() / 2, spin->height() - 3));
+        QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(spin->width() / 2, spin->height() - 3));
+        EXPECT_EQ(height->text(), "12.0");
+        height->selectAll();
+        QTest::keyClicks(height, "30.0");
         click(d, 1);
     });
     dialogs.run(design::kCmdBandLineProperties, session);
@@ -163,6 +188,31 @@ TEST_F(LayoutDialogsTest, BandLinePropertiesMakeALineFreeformInPoints) {
     EXPECT_EQ(line.fixedHeight, 300);
     // The line is drawn at its new height: 30 points at the layout's resolution.
     EXPECT_EQ(session.layout().line(fieldLine).height, (300 * session.layout().metrics().pixelsPerInchY + 360) / 720);
+}
+
+// Calc. Field... defines a calculation; the condition list then offers it,
+// with the choice it had kept.
+TEST_F(LayoutDialogsTest, BandLinePropertiesCalcFieldAddsAConditionToTheList) {
+    session.selectLine(fieldLine, true);
+    session.setCursor(fieldLine, 0);
+    whenUp([&](QDialog* d) {
+        auto* conditions = control<QComboBox>(d, 207);
+        const int before = conditions->count();
+        // Without calculations the editor opens over the list at once.
+        whenNamed("DCalcUDF", [](QDialog* editor) {
+            QTest::keyClicks(control<QLineEdit>(editor, 208), "BIG");
+            QTest::keyClicks(qobject_cast<QPlainTextEdit*>(ui::dialogItem(editor, 202)), "AMOUNT > 100");
+            click(editor, 1);
+            whenNamed("DEdFld", [](QDialog* list) { click(list, 2); });
+        });
+        click(d, 1028);
+        EXPECT_EQ(conditions->currentIndex(), 0);  // " (None)" still chosen
+        EXPECT_EQ(conditions->count(), before + 1);
+        EXPECT_GE(conditions->findText("BIG", Qt::MatchContains), 0);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    dialogs.run(design::kCmdBandLineProperties, session);
+    EXPECT_NE(report.model.FindFieldByName("BIG"), nullptr);
 }
 
 TEST_F(LayoutDialogsTest, JustifyRightPutsTheLineAtThePagesRightMargin) {
@@ -301,6 +351,86 @@ TEST_F(LayoutDialogsTest, ThePaletteInsertsAtTheCursorAndWhereAFieldIsDropped) {
         view.viewport()->mapToGlobal(view.toViewport(s.layout().columnWidth() * 50, s.layout().lineTop(line) + 2));
     ASSERT_TRUE(dialogs.dropField(report.model.GetFieldIndex(report.model.GetFieldEntry(0)), drop.x(), drop.y()));
     EXPECT_EQ(s.layout().object(s.current()).rect.left, s.layout().columnWidth() * 50);
+    dialogs.view = nullptr;
+}
+
+// The palette starts from the program's settings (its order from
+// SortFieldNames, "Close dialog after inserting field" from CloseInsDlg),
+// keeps the box's choice in them, lists the fields again when told the
+// list changed, and opens on a double-click on an empty place.
+TEST_F(LayoutDialogsTest, ThePaletteFollowsTheSettingsAndTheFieldList) {
+    UiSettings ui;
+    ui.sortFieldNames = 1;
+    ui.closeInsDlg = 1;
+    dialogs.ui = &ui;
+    design::DesignView view(report.doc, nullptr, dialogs);
+    dialogs.view = &view;
+    view.resize(900, 500);
+    view.show();
+    design::DesignSession& s = view.session();
+    const int line = s.layout().lastLine();
+    // An empty place of the last line, right of everything on it.
+    int right = 0;
+    for (const design::DesignObject& o : s.layout().objects())
+        if (o.run.line == line) right = std::max(right, o.rect.right);
+    const QPoint empty = view.toViewport(right + 4 * s.layout().columnWidth(), s.layout().lineTop(line) + 2);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, empty);
+    ASSERT_NE(dialogs.palette(), nullptr);
+    QDialog* palette = dialogs.palette()->dialog();
+    ASSERT_TRUE(palette->isVisible());
+    EXPECT_TRUE(control<QRadioButton>(palette, 1075)->isChecked());  // A-Z
+    auto* close = control<QCheckBox>(palette, 201);
+    EXPECT_TRUE(close->isChecked());
+    click(palette, 201);
+    EXPECT_EQ(ui.closeInsDlg, 0);
+
+    // A field added to the report shows once the palette is told.
+    auto* list = control<QListWidget>(palette, 400);
+    const int before = list->count();
+    expr::FieldDefinitionRequest req;
+    req.name = "ZNEW";
+    req.expression = "1";
+    int affected = 0;
+    ASSERT_EQ(expr::prepareFieldDefinition(report.model, req, affected), 0);
+    expr::applyFieldDefinition(report.model, req);
+    dialogs.refreshPalette();
+    EXPECT_EQ(list->count(), before + 1);
+    dialogs.view = nullptr;
+}
+
+// The command without menu item or key that edits the current text object
+// in place: only with that one object selected; the edit cursor goes onto it.
+TEST_F(LayoutDialogsTest, EditTextOpensTheCurrentTextObjectInPlace) {
+    design::DesignView view(report.doc, nullptr, dialogs);
+    dialogs.view = &view;
+    view.resize(900, 500);
+    view.show();
+    design::DesignSession& s = view.session();
+    int text = -1, field = -1;
+    for (int i = 0; i < s.layout().count(); ++i) {
+        const design::ObjectRef ref = s.layout().object(i).ref;
+        if (ref.source == design::Source::Text && text < 0) text = i;
+        if (ref.source == design::Source::Field && field < 0) field = i;
+    }
+    ASSERT_GE(text, 0);
+    ASSERT_GE(field, 0);
+    const auto clickOn = [&](int i) {
+        const design::Rect r = s.layout().object(i).rect;
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.toViewport(r.left + 3, (r.top + r.bottom) / 2));
+    };
+    clickOn(field);
+    EXPECT_FALSE(view.commands().canAct(design::kCmdEditText));
+    clickOn(text);
+    ASSERT_EQ(s.current(), text);
+    s.setCursor(0, 0);
+    ASSERT_TRUE(view.runCommand(design::kCmdEditText));
+    ASSERT_TRUE(view.typing().isOpen());
+    EXPECT_EQ(s.cursor().line, s.layout().object(text).run.line);
+    EXPECT_FALSE(view.typing().editor()->text().isEmpty());
+    QTest::keyClick(view.typing().editor(), Qt::Key_Escape);
+    EXPECT_FALSE(view.typing().isOpen());
+    s.select(field, true);  // two objects selected
+    EXPECT_FALSE(view.commands().canAct(design::kCmdEditText));
     dialogs.view = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "design/design_commands.h"
+#include "design/layout_keys.h"
 #include "tests/design/design_fixture.h"
 
 namespace kz::design {
@@ -156,6 +157,42 @@ TEST_F(KeyboardMove, ADuplicatedFieldIsAReferenceCopyOfItsField) {
             o.rect.left == was.left)
             ++copies;
     EXPECT_EQ(copies, 1) << name;
+}
+
+// Alt with an arrow steps one pixel whatever the grid; with the grid a box
+// steps onto the band line below or above, its top on the line's top.
+TEST_F(KeyboardMove, AltStepsAPixelAndABoxStepsByBandLines) {
+    selectOnly(textRef);
+    const Rect was = objectOf(textRef).rect;
+    ASSERT_TRUE(session.snapToGrid);
+    commands.act(kCmdMoveFields);
+    commands.act(kKeyAltRight);
+    EXPECT_EQ(objectOf(textRef).rect.left, was.left + 1);
+    commands.act(kKeyAltLeft);
+    EXPECT_EQ(objectOf(textRef).rect.left, was.left);
+    commands.act(kKeyEnter);
+
+    const int line = objectOf(textRef).run.line;
+    const int top = session.layout().lineTop(line);
+    ASSERT_EQ(session.layout().line(line).heightUnit, 0);
+    session.beginPlacing(DesignSession::Placing::Box);
+    ASSERT_TRUE(session.placeOutline(400, top, 480, top + 30));
+    const ObjectRef box{Source::LineBox, static_cast<int>(sample.doc.boxes.size()) - 1};
+    selectOnly(box);
+    ASSERT_EQ(objectOf(box).rect.top, top);
+    commands.act(kCmdMoveFields);
+    commands.act(kKeyDown);
+    EXPECT_EQ(objectOf(box).rect.top, session.layout().lineTop(line + 1));
+    commands.act(kKeyUp);
+    EXPECT_EQ(objectOf(box).rect.top, top);
+    commands.act(kKeyAltDown);
+    EXPECT_EQ(objectOf(box).rect.top, top + 1);
+    commands.act(kKeyEnter);
+
+    // Outside the mode Alt moves the edit cursor a pixel on the grid.
+    session.setCursor(line, 3 * session.layout().columnWidth());
+    commands.act(kKeyAltRight);
+    EXPECT_EQ(session.cursor().x, 3 * session.layout().columnWidth() + 1);
 }
 
 }  // namespace

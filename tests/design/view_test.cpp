@@ -261,5 +261,22 @@ TEST_F(ViewFixture, ShiftF3TypesTheClipboardsFirstLineUpToTheEditorsLength) {
     EXPECT_EQ(sample.doc.textObjects.back().text, "Net");
 }
 
+// A key typed less than an inch from the window's right edge scrolls the
+// layout so that the new text starts at the left, with room to type.
+TEST_F(ViewFixture, TypingNearTheRightEdgeScrollsAhead) {
+    DesignSession& s = view->session();
+    view->setFocus();
+    view->horizontalScrollBar()->setValue(0);
+    const int w = s.layout().columnWidth();
+    const int column = (view->viewport()->width() - 40) / w;  // within the last inch
+    s.setCursor(s.layout().lastLine(), column * w);
+    ASSERT_GT(view->horizontalScrollBar()->maximum(), 0);
+    QTest::keyClick(view.get(), Qt::Key_Q);
+    ASSERT_TRUE(view->typing().isOpen());
+    EXPECT_GT(view->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(view->viewport()->width() - view->typing().editor()->x(), view->viewport()->logicalDpiX() - 8);
+    QTest::keyClick(view->typing().editor(), Qt::Key_Escape);
+}
+
 }  // namespace
 }  // namespace kz::design

@@ -103,6 +103,54 @@ TEST(BandLineModels, HeightsFollowTheirUnit) {
     }
 }
 
+// With snap to grid on a proposed or converted height is whole report
+// lines; the spin button steps a point (a line when snapping) or 0.10,
+// within 0 and 99.99 inches' worth.
+TEST(BandLineModels, HeightsSnapToReportLinesAndStepWithinTheirRange) {
+    struct Switch {
+        int from;
+        const char* text;
+        int to;
+        const char* shown;
+    } switches[] = {
+        {0, "", 1, "12.0"},      // one line at six lines per inch
+        {2, "0.40", 1, "24.0"},  // 28.8 points: nearer two lines
+        {1, "30.0", 2, "0.50"},  // 2.5 lines: three
+        {0, "", 2, "0.17"},
+    };
+    for (const Switch& c : switches) {
+        BandLineProps p;
+        p.unit = c.from;
+        p.heightText = c.text;
+        p.snapLinesPerInch = 6;
+        switchHeightUnit(p, c.to, 0);
+        EXPECT_EQ(p.heightText, c.shown) << c.from << " " << c.text;
+    }
+    struct Step {
+        int unit;
+        const char* text;
+        int direction;
+        int snap;
+        const char* shown;  // nullptr: no step
+    } steps[] = {
+        {2, "0.50", 1, 0, "0.60"},      {2, "0.05", -1, 0, "0.00"}, {2, "0.00", -1, 0, nullptr},
+        {2, "99.95", 1, 0, "99.99"},    {1, "12.0", 1, 0, "13.0"},  {1, "12.0", 1, 6, "24.0"},
+        {1, "13.0", -1, 6, "12.0"},     {1, "0.0", -1, 6, nullptr}, {1, "7199.2", 1, 0, nullptr},
+        {2, "abc", 1, 0, nullptr},      {0, "", 1, 0, nullptr},
+    };
+    for (const Step& c : steps) {
+        BandLineProps p;
+        p.unit = c.unit;
+        p.heightText = c.text;
+        p.snapLinesPerInch = c.snap;
+        const bool stepped = stepLineHeight(p, c.direction);
+        EXPECT_EQ(stepped, c.shown != nullptr) << c.unit << " " << c.text << " " << c.direction;
+        if (c.shown) {
+            EXPECT_EQ(p.heightText, c.shown) << c.unit << " " << c.text;
+        }
+    }
+}
+
 TEST(BandLineModels, OkWritesEverySelectedLineOrRefusesWithTheMessage) {
     CKzDoc doc;
     fourLines(doc);
