@@ -109,6 +109,8 @@ bool TextTyping::edit(int index) {
 }
 
 bool TextTyping::open(const DesignSession::TextEntry& entry, const LayoutFonts::Face& face) {
+    // Before the editor is made: a scroll stores an open editor's text.
+    scrollAhead(entry);
     entry_ = entry;
     face_ = &face;
     QFont shownFont = face.font;
@@ -125,7 +127,6 @@ bool TextTyping::open(const DesignSession::TextEntry& entry, const LayoutFonts::
     editor_->setFrame(true);
     editor_->setText(shown(entry.text));
     editor_->setCursorPosition(editor_->text().size());
-    scrollAhead(entry);
     const QPoint at = view_.toViewport(entry.rect.left, entry.rect.bottom + 1);
     editor_->move(std::max(at.x() - 4, 0), std::max(at.y() - height + 2, 1));
     editor_->resize(10, height);

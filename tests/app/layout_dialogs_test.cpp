@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -51,6 +53,19 @@ void whenOver(QDialog* under, std::function<void(QDialog*)> act) {
         if (!d || d == under) return whenOver(under, std::move(act));
         act(d);
     });
+}
+
+// Clicks a spin button's up or down arrow where its style draws it.
+void clickSpinArrow(QSpinBox* spin, bool up) {
+    QStyleOptionSpinBox opt;
+    opt.initFrom(spin);
+    opt.subControls = QStyle::SC_All;
+    opt.buttonSymbols = spin->buttonSymbols();
+    opt.frame = spin->hasFrame();
+    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt,
+                                                  up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, spin);
+    QTest::mouseClick(spin, Qt::LeftButton, {}, r.center());
 }
 
 // The dialog of the template once it is the modal window.
@@ -173,10 +188,10 @@ TEST_F(LayoutDialogsTest, BandLinePropertiesMakeALineFreeformInPoints) {
         // report lines (three at six lines per inch).
         ASSERT_TRUE(session.snapToGrid);
         auto* spin = control<QSpinBox>(d, 206);
-        QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(spin->width() / 2, 3));
+        clickSpinArrow(spin, true);
         EXPECT_EQ(height->text(), "36.0");
-        QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(spin->width() / 2, spin->height() - 3));
-        QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(spin->width() / 2, spin->height() - 3));
+        clickSpinArrow(spin, false);
+        clickSpinArrow(spin, false);
         EXPECT_EQ(height->text(), "12.0");
         height->selectAll();
         QTest::keyClicks(height, "30.0");
@@ -198,12 +213,15 @@ TEST_F(LayoutDialogsTest, BandLinePropertiesCalcFieldAddsAConditionToTheList) {
     whenUp([&](QDialog* d) {
         auto* conditions = control<QComboBox>(d, 207);
         const int before = conditions->count();
-        // Without calculations the editor opens over the list at once.
-        whenNamed("DCalcUDF", [](QDialog* editor) {
-            QTest::keyClicks(control<QLineEdit>(editor, 208), "BIG");
-            QTest::keyClicks(qobject_cast<QPlainTextEdit*>(ui::dialogItem(editor, 202)), "AMOUNT > 100");
-            click(editor, 1);
-            whenNamed("DEdFld", [](QDialog* list) { click(list, 2); });
+        // The report's calculations: New, the editor, then Close.
+        whenNamed("DEdFld", [](QDialog* list) {
+            whenNamed("DCalcUDF", [](QDialog* editor) {
+                QTest::keyClicks(control<QLineEdit>(editor, 208), "BIG");
+                QTest::keyClicks(qobject_cast<QPlainTextEdit*>(ui::dialogItem(editor, 202)), "AMOUNT > 100");
+                click(editor, 1);
+                whenNamed("DEdFld", [](QDialog* back) { click(back, 2); });
+            });
+            click(list, 202);
         });
         click(d, 1028);
         EXPECT_EQ(conditions->currentIndex(), 0);  // " (None)" still chosen

@@ -104,6 +104,7 @@ TEST_F(ParameterRun, GivenAskedAndDesignedValuesPrint) {
         doc.content.page.words[kz::kRsOutputKind] = 2;
         doc.content.page.outputFile = pdf.string();
         hook.answerDialog(typeAndConfirm("Asked"));
+        const auto printer = doc.content.printer;
         doc.content.printer = kz::doc::Printer{"K&Z PDF Export", "", "FILE:"};
         ASSERT_TRUE(kz::designerPrintReport(doc, false));
         EXPECT_NE(pdfText(pdf).find("Asked"), std::string::npos) << pdfText(pdf);
@@ -111,11 +112,15 @@ TEST_F(ParameterRun, GivenAskedAndDesignedValuesPrint) {
         EXPECT_FALSE(doc.modified);
 
         // An export asks too; a cancelled prompt writes nothing and says so.
+        doc.content.printer = printer;
+        folder.install(kz::test::moduleDir() / "kzhtml.so", "kzhtml.so");
         kz::CKzExport& x = *doc.Export();
         x.exportType = 8;
         x.htmlOptions.exportFile = (folder.root / "asked.htm").string();
+        x.htmlOptions.openInBrowser = 0;
         hook.answerDialog(typeAndConfirm("Exported"));
-        ASSERT_TRUE(kz::runDesignerExport(doc, app.settings()));
+        ASSERT_TRUE(kz::runDesignerExport(doc, app.settings()))
+            << (hook.shown().empty() ? std::string() : hook.shown().back().text);
         EXPECT_NE(kz::test::readFile(x.htmlOptions.exportFile).find("Exported"), std::string::npos);
         EXPECT_EQ(req.entry->exprText, "'Designed'");
         x.htmlOptions.exportFile = (folder.root / "cancelled.htm").string();

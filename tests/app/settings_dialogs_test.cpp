@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -113,11 +115,23 @@ void typeInCombo(QDialog* d, int id, const std::string& text) {
     QTest::keyClicks(box->lineEdit(), QString::fromStdString(text));
 }
 
-// Clicks a spin button's upper (up) or lower (down) arrow.
+// Clicks a spin button's up or down arrow where its style draws it.
+void clickSpinArrow(QSpinBox* spin, bool up) {
+    QStyleOptionSpinBox opt;
+    opt.initFrom(spin);
+    opt.subControls = QStyle::SC_All;
+    opt.buttonSymbols = spin->buttonSymbols();
+    opt.frame = spin->hasFrame();
+    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt,
+                                                  up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, spin);
+    QTest::mouseClick(spin, Qt::LeftButton, {}, r.center());
+}
+
 void clickSpin(QDialog* d, int id, bool up) {
     auto* spin = qobject_cast<QSpinBox*>(kz::ui::dialogItem(d, id));
     ASSERT_NE(spin, nullptr) << id;
-    QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(spin->width() / 2, up ? 3 : spin->height() - 3));
+    clickSpinArrow(spin, up);
 }
 
 // The margins' spin buttons step a tenth, the ruler's hold the spacing; a

@@ -251,7 +251,7 @@ struct TimedHost : DialogHost, DialogTimers {
 // but not accepted taken back.
 TEST(ParameterPrompt, AViewerPromptLeftAloneGoesOnWithTheValuesShown) {
     PromptReport r;
-    FieldEntry* amount = r.parameter("AMOUNT", "6", 0);
+    FieldEntry* amount = r.parameter("SIZE", "6", 0);
     ParameterPrompt prompt(r.doc);
     bool pressOk = true;
     int notices = 0;
@@ -307,6 +307,7 @@ TEST(ParameterPrompt, AValueThatChangesTheSortDropsTheSortedRecordsFile) {
     FieldEntry* other = r.parameter("OTHER", "1", 1);
     const int doubled = r.cm.define("DOUBLED", "LIMIT*2");
     ASSERT_GE(doubled, 0);
+    r.cm.model.host = &r.doc;  // the report's order, as the designer sets it up
     r.doc.sortFields[0] = doubled;
     struct Case {
         FieldEntry* parameter;
