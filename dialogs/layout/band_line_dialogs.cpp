@@ -108,6 +108,7 @@ bool runBandLineProperties(QWidget* owner, CKzDoc& doc, int cursorLine, int tall
         points->setChecked(props.unit == 1);
         for (QWidget* w : {static_cast<QWidget*>(inches), static_cast<QWidget*>(points), static_cast<QWidget*>(height)})
             w->setEnabled(fixed);
+        if (QWidget* spin = ui::dialogItem(raw, 206)) spin->setEnabled(fixed);
         height->setMaxLength(props.unit == 1 ? 6 : 5);
         height->setText(ui::toQt(props.heightText));
     };
