@@ -163,7 +163,7 @@ TEST_F(CommandStates, EveryCommandIsEnabledExactlyWhenItCanAct) {
                                       30450, 30460,
                                       30470, 30512,
                                       30514, 30600,
-                                      30610, 30620,
+                                      30610, 30620, 30430,
                                       30630, 30640,
                                       30700, 30710,
                                       30720, 30730,
@@ -176,7 +176,7 @@ TEST_F(CommandStates, EveryCommandIsEnabledExactlyWhenItCanAct) {
           30740}},
         // Not here: nothing to undo or paste, no wrapped field or band line
         // selected, and the commands this program does not offer yet.
-        {{false, false, false, false}, {20208, 20211, 30100, 30130, 30510, 30170, 30430, 32787, 32812, 57639, 57856}},
+        {{false, false, false, false}, {20208, 20211, 30100, 30130, 30510, 30170, 32787, 32812, 57639, 57856}},
     };
     std::set<int> listed;
     for (const Group& g : table)
