@@ -35,6 +35,7 @@
 #include "dialogs/settings/toolbars_dialog.h"
 #include "dialogs/data/data_commands.h"
 #include "dialogs/fields/calculation_commands.h"
+#include "dialogs/sql/sql_commands.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/measure.h"
@@ -50,6 +51,16 @@
 namespace kz {
 
 namespace {
+
+// The SQL designer's own commands, a child object of its frame.
+class SqlCommandsHolder : public QObject {
+public:
+    static constexpr const char* kName = "sqlCommands";
+    SqlCommandsHolder(QObject* frame, std::unique_ptr<sqldlg::SqlCommands> c) : QObject(frame), commands(std::move(c)) {
+        setObjectName(QString::fromLatin1(kName));
+    }
+    std::unique_ptr<sqldlg::SqlCommands> commands;
+};
 
 bool isRecent(int id) { return id >= cmd::kRecentFirst && id < cmd::kRecentFirst + cmd::kRecentCount; }
 
@@ -155,6 +166,10 @@ void CMainFrame::BuildMenusAndBars() {
     settingsCommands_ = std::make_unique<SettingsCommands>(*this, app_);
     dataCommands_ = std::make_unique<data::DataCommands>([this] { return app_.document(); }, app_.settings().ui, this,
                                                          *calculationLayout_);
+    if (app_.kind.sql())
+        new SqlCommandsHolder(
+            this, std::make_unique<sqldlg::SqlCommands>([this] { return app_.document(); }, this,
+                                                        app_.libraryManager().settingsFile(), *calculationLayout_));
     recent_ = std::make_unique<RecentFileList>(app_.kind.sql());
     recent_->Load(app_.libraryManager().programProfile());
     ChainTargets();
@@ -182,7 +197,7 @@ void CMainFrame::BuildMenusAndBars() {
         return a;
     };
 
-    for (const MenuDefinition& def : designerMenus()) {
+    for (const MenuDefinition& def : designerMenus(app_.kind.sql())) {
         QMenu* menu = menuBar()->addMenu(tr(def.title));
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
         bool lastWasSeparator = false;
@@ -242,8 +257,13 @@ void CMainFrame::BuildMenusAndBars() {
 }
 
 void CMainFrame::ChainTargets() {
-    chain_.setTargets({runGate_.get(), view_, documentCommands_.get(), calculationCommands_.get(), dataCommands_.get(),
-                       formatCommands_.get(), chartCommands_.get(), settingsCommands_.get(), frameCommands_.get()});
+    // The SQL designer's own commands come before the Database menu's
+    // dialogs of the Xbase designer, whose ids they share.
+    auto* sql = findChild<QObject*>(QString::fromLatin1(SqlCommandsHolder::kName), Qt::FindDirectChildrenOnly);
+    CommandTarget* sqlCommands = sql ? static_cast<SqlCommandsHolder*>(sql)->commands.get() : nullptr;
+    chain_.setTargets({runGate_.get(), view_, documentCommands_.get(), calculationCommands_.get(), sqlCommands,
+                       dataCommands_.get(), formatCommands_.get(), chartCommands_.get(), settingsCommands_.get(),
+                       frameCommands_.get()});
 }
 
 void CMainFrame::SetViewTarget(CommandTarget* view) {

@@ -1,9 +1,39 @@
 // The designer's menus and toolbars as tables of menu ids.
 #include "app/frame_commands.h"
 
+#include <string>
+
 namespace kz {
 
-const std::vector<MenuDefinition>& designerMenus() {
+namespace {
+
+// The SQL designer's menus: the Xbase designer's with its data-source
+// commands, and its Database menu for joined tables and the statement.
+std::vector<MenuDefinition> sqlMenus(std::vector<MenuDefinition> menus) {
+    for (MenuDefinition& def : menus) {
+        const std::string title = def.title;
+        if (title == "&File") {
+            def.entries.insert(def.entries.begin() + 3, {32005, "Da&ta Source Connections...", ""});
+        } else if (title == "&Database") {
+            def.entries = {
+                {30600, "&Master Table...", ""}, {30610, "&Joins...", ""},        {30620, "&Sort Order...", ""},
+                {30630, "&Group Order...", ""},  {30640, "&Filter...", ""},       {},
+                {30650, "S&how SQL...", ""},     {30660, "&Limit Result...", ""}, {},
+                {32787, "&View Result Set", ""}};
+        } else if (title == "O&ptions") {
+            def.entries.push_back({32023, "Data &Source...", ""});
+        }
+    }
+    return menus;
+}
+
+}  // namespace
+
+const std::vector<MenuDefinition>& designerMenus(bool sqlEdition) {
+    if (sqlEdition) {
+        static const std::vector<MenuDefinition> sql = sqlMenus(designerMenus(false));
+        return sql;
+    }
     static const std::vector<MenuDefinition> menus = {
         {"&File",
          {{cmd::kNew, "&New...", "Ctrl+N"},

@@ -61,8 +61,9 @@ struct MenuDefinition {
 };
 
 // The designer's menu bar, left to right. The File menu's recent files go
-// between its last two separators.
-const std::vector<MenuDefinition>& designerMenus();
+// between its last two separators. The SQL designer's have its data-source
+// commands and its own Database menu.
+const std::vector<MenuDefinition>& designerMenus(bool sqlEdition = false);
 
 // A toolbar slot: id 0 is a separator; icon names the picture
 // (":/icons/<icon>.svg"), tip its tool tip.

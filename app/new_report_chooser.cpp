@@ -8,6 +8,7 @@
 #include "app/app_strings.h"
 #include "app/kz_app.h"
 #include "app/main_frame.h"
+#include "dialogs/sql/sql_commands.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/template_reports.h"
@@ -109,6 +110,16 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered) {
     case NewReportChoice::Template: return doc::NewFromTemplate(*doc);
     case NewReportChoice::Instant:
     case NewReportChoice::Blank: {
+        const auto mode = choice == NewReportChoice::Instant ? doc::NewReportMode::Instant : doc::NewReportMode::Blank;
+        if (doc->edition == Edition::Sql) {
+            // A table of a data source: the data source chosen or connected
+            // first, then its table list.
+            std::string table;
+            if (!sqldlg::chooseNewReportMaster(app.mainFrame(), *doc, app.libraryManager().settingsFile(),
+                                               choice == NewReportChoice::Blank, table))
+                return Outcome::Declined;
+            return doc->NewReport(mode, table);
+        }
         FileDialogRequest request;
         request.title = messageText(kStrMasterTableTitle);
         request.filter = doc->GetFilterText(kFilterTextTables);
@@ -125,8 +136,7 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered) {
         if (!answer.shown) return Outcome::Failed;
         if (!answer.path && !answer.checkBoxChecked) return Outcome::Declined;
         const std::string master = answer.checkBoxChecked ? std::string() : *answer.path;
-        return doc->NewReport(
-            choice == NewReportChoice::Instant ? doc::NewReportMode::Instant : doc::NewReportMode::Blank, master);
+        return doc->NewReport(mode, master);
     }
     default: return Outcome::Declined;
     }

@@ -133,6 +133,13 @@ DataSourceConnection* SqlSession::find(std::string_view name) const {
 
 bool SqlSession::IsConnected(std::string_view name) const { return find(name) != nullptr; }
 
+std::vector<std::string> SqlSession::ConnectedNames() const {
+    std::vector<std::string> out;
+    out.reserve(connections_.size());
+    for (const auto& c : connections_) out.push_back(c->name);
+    return out;
+}
+
 bool SqlSession::SetConnectSuffix(std::string_view suffix, std::string* error) {
     for (const auto& [key, value] : splitConnectString(suffix)) {
         if (key.find_first_not_of(' ') == std::string::npos) continue;

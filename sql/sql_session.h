@@ -150,6 +150,8 @@ public:
     bool DisconnectDataSource(std::string_view name);
     void DisconnectAll();
     bool IsConnected(std::string_view name) const;
+    // The names of the open connections, in the order they were made.
+    std::vector<std::string> ConnectedNames() const;
     int GetConnectionCount() const { return static_cast<int>(connections_.size()); }
     // SetCurrentDataSource: the named connection becomes current (an
     // unknown name keeps the current one); an empty name clears it.

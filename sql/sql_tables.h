@@ -49,6 +49,7 @@ public:
     // SetMaxRows: at most this many rows (0: all), when the data source can
     // limit them.
     void SetMaxRows(std::uint64_t rows) { maxRows_ = rows; }
+    std::uint64_t GetMaxRows() const { return maxRows_; }
     // SetJoin: how a related slot joins its parent (pairs of field indexes:
     // parent field, own field).
     void SetJoin(int slot, JoinKind kind, MatchKind match, std::vector<std::pair<int, int>> pairs);

@@ -2,12 +2,15 @@
 // saves a picture of the main frame and of every dialog a registered entry
 // opens, one PNG each named after the dialog's template. Ends with 1 when a
 // dialog did not come up or a picture could not be written.
-//   kzscreens <report> <output folder>
+//   kzscreens [--sql] <report> <output folder>
+// With --sql the SQL designer runs on a report of its edition and only the
+// entries of its own dialogs are pictured (kqd-<template>.png).
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "app/kz_app.h"
 #include "app/main_frame.h"
@@ -20,7 +23,7 @@ namespace {
 // Runs one entry: the picture is taken of the first modal window that comes
 // up, which the test hook then cancels.
 bool runEntry(kz::ScreenContext& context, const kz::ScreenEntry& entry, const std::filesystem::path& folder) {
-    context.picturePath = (folder / (entry.name + ".png")).string();
+    context.picturePath = (folder / ((entry.sql ? "kqd-" : "") + entry.name + ".png")).string();
     context.grabbed = false;
     context.manual = false;
     kz::ui::TestHook hook;
@@ -40,26 +43,31 @@ bool runEntry(kz::ScreenContext& context, const kz::ScreenEntry& entry, const st
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kzscreens <report> <output folder>\n");
+    const bool sql = argc == 4 && std::string(argv[1]) == "--sql";
+    if (argc != 3 && !sql) {
+        std::fprintf(stderr, "usage: kzscreens [--sql] <report> <output folder>\n");
         return 2;
     }
-    const std::filesystem::path folder = argv[2];
+    const char* report = argv[argc - 2];
+    const std::filesystem::path folder = argv[argc - 1];
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
 
-    kz::CKzApp app({kz::Edition::Xbase, kz::Role::Designer});
-    if (!app.InitInstance({argv[1]}, 1)) return 1;
+    kz::CKzApp app({sql ? kz::Edition::Sql : kz::Edition::Xbase, kz::Role::Designer});
+    if (!app.InitInstance({report}, 1)) return 1;
     int failures = 0;
     QTimer::singleShot(0, [&] {
         kz::CMainFrame& frame = *app.mainFrame();
         if (frame.FrameTimerActive(kz::CMainFrame::kTimerSplash)) frame.EndSplash();
         frame.RestorePlacement();
         QApplication::processEvents();
-        if (!frame.grab().save(QString::fromStdString((folder / "CMainFrame.png").string()), "PNG")) ++failures;
+        const std::string framePicture = sql ? "kqd-CMainFrame.png" : "CMainFrame.png";
+        if (!frame.grab().save(QString::fromStdString((folder / framePicture).string()), "PNG")) ++failures;
         kz::ScreenContext context(app, frame);
         context.workFolder = folder.string();
         auto entries = kz::screenEntries();
+        entries.erase(std::remove_if(entries.begin(), entries.end(), [sql](const auto& e) { return e.sql != sql; }),
+                      entries.end());
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
         for (const auto& entry : entries)
             if (!runEntry(context, entry, folder)) ++failures;

@@ -16,8 +16,8 @@ std::vector<ScreenEntry>& screenEntries() {
     return entries;
 }
 
-ScreenRegistrar::ScreenRegistrar(std::string name, std::function<void(ScreenContext&)> open) {
-    screenEntries().push_back({std::move(name), std::move(open)});
+ScreenRegistrar::ScreenRegistrar(std::string name, std::function<void(ScreenContext&)> open, bool sql) {
+    screenEntries().push_back({std::move(name), std::move(open), sql});
 }
 
 bool ScreenContext::trigger(const std::string& objectName) {

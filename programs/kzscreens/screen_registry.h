@@ -46,13 +46,16 @@ struct ScreenEntry {
     // that comes up; the test hook then answers it with Cancel (or with
     // what the entry scripted through kz::ui::TestHook::active()).
     std::function<void(ScreenContext&)> open;
+    // An entry of the SQL designer: run by kzscreens --sql, its picture
+    // named kqd-<name>.png.
+    bool sql = false;
 };
 
 // All registered entries.
 std::vector<ScreenEntry>& screenEntries();
 
 struct ScreenRegistrar {
-    ScreenRegistrar(std::string name, std::function<void(ScreenContext&)> open);
+    ScreenRegistrar(std::string name, std::function<void(ScreenContext&)> open, bool sql = false);
 };
 
 }  // namespace kz

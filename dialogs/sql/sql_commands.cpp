@@ -1,0 +1,136 @@
+#include "dialogs/sql/sql_commands.h"
+
+#include "dialogs/sql/data_source_dialogs.h"
+#include "dialogs/sql/master_table_sql_dialog.h"
+#include "dialogs/sql/sql_dialog_strings.h"
+#include "dialogs/sql/sql_preference_dialogs.h"
+#include "dialogs/sql/sql_preferences.h"
+#include "dialogs/sql/table_list_dialog.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/dialogs/wait_cursor.h"
+#include "platform/strings/message_text.h"
+#include "services/settings_file.h"
+#include "sql/sql_tables.h"
+
+namespace kz::sqldlg {
+
+namespace {
+
+sql::SqlTables* sqlTablesOf(const CKzDoc* doc) {
+    const CKzComposite* model = doc ? doc->RecordModel() : nullptr;
+    return model ? sql::SqlTables::of(*model) : nullptr;
+}
+
+bool reportHasTables(const CKzDoc& doc) {
+    const CKzComposite* model = doc.RecordModel();
+    return doc.reportOpen && model && model->tableCount > 0;
+}
+
+}  // namespace
+
+bool chooseDataSource(QWidget* owner, CKzDoc& doc) {
+    sql::SqlTables* tables = sqlTablesOf(&doc);
+    if (!tables) return false;
+    sql::SqlSession& session = tables->session();
+    if (session.GetConnectionCount() == 0) {
+        std::string chosen;
+        const DataSourceListResult r = runDataSourceList(owner, session, false, &chosen);
+        // The first data source connected is the one new reports read.
+        if (r == DataSourceListResult::Connected && !session.current()) session.SetCurrentDataSource(chosen);
+        return r == DataSourceListResult::Connected;
+    }
+    // The report's tables read the current data source: it stays current.
+    const bool tablesOpen = reportHasTables(doc);
+    return runConnectedDataSources(owner, session, !tablesOpen, dataSourcesInUse(session, tablesOpen));
+}
+
+bool chooseNewReportMaster(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, bool allowWithout,
+                           std::string& table) {
+    table.clear();
+    sql::SqlTables* tables = sqlTablesOf(&doc);
+    if (!tables) return false;
+    sql::SqlSession& session = tables->session();
+    const DataSourcePrefs prefs = readDataSourcePrefs(SettingsFile(settingsFile));
+    if (prefs.newReportAlwaysUseSameDs) {
+        // The default data source, connected when it is not.
+        if (prefs.defaultDataSource.empty()) {
+            showMessage(kMsgError, messageText(kStrNoDefaultDataSource));
+            return false;
+        }
+        if (!session.IsConnected(prefs.defaultDataSource)) {
+            setWaitCursor(true);
+            const int connected = session.ConnectDataSource(prefs.defaultDataSource, true);
+            setWaitCursor(false);
+            if (connected != 1) return false;
+        }
+        session.SetCurrentDataSource(prefs.defaultDataSource);
+    } else if (session.GetConnectionCount() == 0) {
+        if (runDataSourceList(owner, session, true) != DataSourceListResult::Connected) return false;
+    } else if (session.GetConnectionCount() > 1) {
+        if (!runConnectedDataSources(owner, session, true, dataSourcesInUse(session, reportHasTables(doc))))
+            return false;
+    } else {
+        session.SetCurrentDataSource(session.ConnectedNames().front());
+    }
+    if (!session.current()) return false;
+    bool without = false;
+    const auto connectOther = [owner, &doc] { return chooseDataSource(owner, doc); };
+    if (runTableList(owner, session, TableListMode::NewReportMaster, table, allowWithout, &without, connectOther) !=
+        kTableChosen)
+        return false;
+    if (without) table.clear();
+    return true;
+}
+
+bool SqlCommands::handles(int id) const {
+    switch (id) {
+    case kCmdMasterTable:
+    case kCmdShowSql:
+    case kCmdLimitResult:
+    case kCmdDataSourceConnections:
+    case kCmdDataSourcePrefs: return true;
+    default: return false;
+    }
+}
+
+bool SqlCommands::canAct(int id) const {
+    const CKzDoc* doc = document_();
+    if (!doc || doc->runActive || doc->previewOpen) return false;
+    sql::SqlTables* tables = sqlTablesOf(doc);
+    if (!tables) return false;
+    switch (id) {
+    case kCmdDataSourceConnections: {
+        // Greyed while both new and opened reports use a fixed data source.
+        const DataSourcePrefs prefs = readDataSourcePrefs(SettingsFile(settingsFile_));
+        return !(prefs.newReportAlwaysUseSameDs && prefs.readReportAlwaysUseSameDs);
+    }
+    case kCmdDataSourcePrefs: return true;
+    case kCmdShowSql:
+    case kCmdLimitResult: return doc->reportOpen && tables->session().current();
+    // A report on a user statement changes it in its own editor.
+    case kCmdMasterTable: return doc->reportOpen && tables->userStatement().empty() && tables->session().current();
+    default: return false;
+    }
+}
+
+void SqlCommands::act(int id) {
+    CKzDoc* doc = document_();
+    if (!doc || !canAct(id)) return;
+    switch (id) {
+    case kCmdDataSourceConnections: chooseDataSource(owner_, *doc); break;
+    case kCmdMasterTable:
+        if (runSqlMasterTableDialog(owner_, *doc, *doc->RecordModel(), sqlTablesOf(doc)->session()))
+            layout_.definitionsChanged();
+        break;
+    case kCmdShowSql: showSqlStatement(owner_, *sqlTablesOf(doc)); break;
+    case kCmdLimitResult: runLimitResult(owner_, *sqlTablesOf(doc)); break;
+    case kCmdDataSourcePrefs:
+        runDataSourcePrefs(owner_, sqlTablesOf(doc)->session(), SettingsFile(settingsFile_));
+        break;
+    default: break;
+    }
+}
+
+}  // namespace kz::sqldlg

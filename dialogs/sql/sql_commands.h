@@ -1,0 +1,64 @@
+#pragma once
+// The SQL designer's own commands as a command target, by their menu ids:
+// File > Data Source Connections, Database > Master Table, Show SQL and
+// Limit Result, Options > Data Source. A command acts when the record
+// model reads through the SQL layer and no run or preview holds the report.
+#include <functional>
+#include <string>
+
+#include "dialogs/fields/layout_host.h"
+#include "platform/dialogs/command_target.h"
+
+class QWidget;
+
+namespace kz {
+class CKzDoc;
+}
+
+namespace kz::sqldlg {
+
+enum SqlCommand : int {
+    kCmdMasterTable = 30600,
+    kCmdShowSql = 30650,
+    kCmdLimitResult = 30660,
+    kCmdDataSourceConnections = 32005,
+    kCmdDataSourcePrefs = 32023,
+};
+
+class SqlCommands : public CommandTarget {
+public:
+    // document answers the program's document (null: none); the owner is
+    // the window the dialogs open over; the layout is shown again after a
+    // change of the report's tables; settingsFile is the designer's INI.
+    SqlCommands(std::function<CKzDoc*()> document, QWidget* owner, std::string settingsFile,
+                fields::LayoutHost& layout = fields::noLayoutHost())
+        : document_(std::move(document)), owner_(owner), settingsFile_(std::move(settingsFile)), layout_(layout) {}
+
+    bool handles(int id) const override;
+    bool canAct(int id) const override;
+    void act(int id) override;
+
+private:
+    std::function<CKzDoc*()> document_;
+    QWidget* owner_;
+    std::string settingsFile_;
+    fields::LayoutHost& layout_;
+};
+
+// ChooseDataSource: with no connection the machine's data sources are
+// listed and the one connected becomes current when none is; else the
+// connected ones, from which one is chosen unless the report's tables
+// read the current one. False when the user cancelled.
+bool chooseDataSource(QWidget* owner, CKzDoc& doc);
+
+// ChooseReportDataSource and ChooseMasterTable for a new report: the one
+// connected data source, else the one the user connects or chooses,
+// becomes current; then its tables are listed. table receives the one
+// chosen (empty when allowWithout let the report be made without one).
+// False when the user cancelled or the data source could not be reached.
+// With NewReportAlwaysUseSameDS set in the settings file, the default data
+// source is used without asking.
+bool chooseNewReportMaster(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, bool allowWithout,
+                           std::string& table);
+
+}  // namespace kz::sqldlg

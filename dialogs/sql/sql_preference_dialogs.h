@@ -1,0 +1,28 @@
+#pragma once
+// Three small dialogs of the SQL designer: "DLogPrefs" (which data source
+// new and opened reports use), "DShowSQL" (the statement the report would
+// send) and "DLimitResult" (the most rows a run fetches).
+class QWidget;
+
+namespace kz {
+class SettingsFile;
+}
+
+namespace kz::sql {
+class SqlSession;
+class SqlTables;
+}  // namespace kz::sql
+
+namespace kz::sqldlg {
+
+// The Data Source dialog over the owner: OK writes the three settings.
+bool runDataSourcePrefs(QWidget* owner, const sql::SqlSession& session, const SettingsFile& ini);
+
+// Show SQL: the statement in its display form; nothing is shown when the
+// report has none. False when it was not shown.
+bool showSqlStatement(QWidget* owner, const sql::SqlTables& tables);
+
+// Limit Result: true when OK set a limit (0: none).
+bool runLimitResult(QWidget* owner, sql::SqlTables& tables);
+
+}  // namespace kz::sqldlg

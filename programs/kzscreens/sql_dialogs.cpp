@@ -1,0 +1,60 @@
+// kzscreens entries of the SQL designer (kzscreens --sql), each opened by
+// its menu command over the SQL twin of the sample report: the data-source
+// dialogs, the master table with its table list, Show SQL, Limit Result and
+// the data-source preferences.
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/ui/template_dialog.h"
+#include "programs/kzscreens/screen_registry.h"
+
+namespace {
+
+// Pictures the dialog of the template once it is up over the others, then
+// cancels every dialog up.
+void pictureWhenUp(kz::ScreenContext& c, const char* name) {
+    QTimer::singleShot(0, [&c, name] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != name) {
+            pictureWhenUp(c, name);
+            return;
+        }
+        c.grabModal();
+        while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
+    });
+}
+
+// Opens the dialog of the command, then presses a button of it.
+void pressInDialog(kz::ScreenContext& c, int command, const char* inner, int button) {
+    c.manual = true;
+    pictureWhenUp(c, inner);
+    QTimer::singleShot(0, [button] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            if (auto* b = qobject_cast<QPushButton*>(kz::ui::dialogItem(d, button))) b->click();
+    });
+    c.command(command);
+}
+
+// The report's data source is connected: File > Data Source Connections
+// lists the connected ones.
+const kz::ScreenRegistrar connected(
+    "CurConnect", [](kz::ScreenContext& c) { c.command(32005); }, true);
+
+// Add... in it lists the machine's data sources not yet connected.
+const kz::ScreenRegistrar dataSources(
+    "DSlist", [](kz::ScreenContext& c) { pressInDialog(c, 32005, "DSlist", 201); }, true);
+
+const kz::ScreenRegistrar masterTable(
+    "SqlDatabase", [](kz::ScreenContext& c) { c.command(30600); }, true);
+const kz::ScreenRegistrar tableList(
+    "ListTables", [](kz::ScreenContext& c) { pressInDialog(c, 30600, "ListTables", 214); }, true);
+const kz::ScreenRegistrar showSql(
+    "DShowSQL", [](kz::ScreenContext& c) { c.command(30650); }, true);
+const kz::ScreenRegistrar limitResult(
+    "DLimitResult", [](kz::ScreenContext& c) { c.command(30660); }, true);
+const kz::ScreenRegistrar preferences(
+    "DLogPrefs", [](kz::ScreenContext& c) { c.command(32023); }, true);
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The SQL designer's table list and Master Table dialog over the order-entry
+// databases (SQLite, and PostgreSQL with its one owner): the catalogue's
+// tables listed and qualified by their owner, the table chosen with real
+// clicks, a report made without a master table, the statement editor's
+// refusal of an empty statement; the master table replaced at OK, and a
+// refused alias or a Cancel leaving the report's bytes as they were; the
+// statement the report sends shown and copied.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dialogs/sql/master_table_sql_dialog.h"
+#include "dialogs/sql/sql_preference_dialogs.h"
+#include "dialogs/sql/table_list.h"
+#include "dialogs/sql/table_list_dialog.h"
+#include "document/kz_doc.h"
+#include "document/report_codec.h"
+#include "model/composite.h"
+#include "model/table_slot.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/ui/template_dialog.h"
+#include "sql/sql_tables.h"
+#include "tests/dialogs/dialogs_test_support.h"
+#include "tests/sql/sql_databases.h"
+
+namespace kz::sqldlg {
+namespace {
+
+using fields::test::click;
+using fields::test::whenModal;
+using test::SqlDatabase;
+
+// The bytes the report would be saved as (its header's time held still).
+doc::Bytes reportBytes(CKzDoc& doc) {
+    doc.StoreFromModel();
+    doc.StoreTablesToContent();
+    doc::ReportContent c = doc.content;
+    c.header = {};
+    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
+}
+
+QListWidget* listOf(QDialog* d) { return qobject_cast<QListWidget*>(ui::dialogItem(d, 200)); }
+
+void doubleClickEntry(QDialog* d, const std::string& text) {
+    QListWidget* list = listOf(d);
+    const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text;
+    list->scrollToItem(found.front());
+    const QPoint at = list->visualItemRect(found.front()).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// An instant report over the orders table of the data source.
+struct SqlTableDialogs : ::testing::TestWithParam<SqlDatabase> {
+    CKzComposite model;
+    sql::SqlTables& tables = sql::SqlTables::attach(model);
+    CKzDoc doc;
+    std::vector<std::string> shown;
+    MessageHandler previous;
+
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+        fields::test::useSourceTemplates();
+        previous = setMessageHandler([this](int, std::string_view t) {
+            shown.emplace_back(t);
+            return kIdOk;
+        });
+        doc.edition = Edition::Sql;
+        doc.SetRecordModel(&model, nullptr);
+        model.host = &doc;
+        sql::SqlSession& s = session();
+        ASSERT_EQ(s.ConnectDataSource(GetParam().dsn, false), 1) << s.lastError();
+        s.SetCurrentDataSource(GetParam().dsn);
+        doc.NewEmptyReport();
+        std::string path = "orders";
+        int master = -1;
+        ASSERT_EQ(model.source().openTable(path, master, true, nullptr), EngineError::Ok) << tables.lastError();
+        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
+        doc.modified = false;
+    }
+    void TearDown() override {
+        if (previous) setMessageHandler(previous);
+    }
+    sql::SqlSession& session() { return tables.session(); }
+    // How the data source qualifies a table of the fixture.
+    std::string qualified(const std::string& table) const { return GetParam().postgres ? "public." + table : table; }
+};
+
+TEST_P(SqlTableDialogs, TheCatalogueIsListedByOwnerAndTheChoiceQualified) {
+    TableList list(session(), qualified("orders"));
+    ASSERT_EQ(list.fill(), TableFill::Listed);
+    // PostgreSQL's one owner is the filter: the tables by their bare names.
+    EXPECT_EQ(list.fillOwners(), GetParam().postgres ? 1 : 0);
+    const std::vector<std::string>& entries = list.entries();
+    for (const char* t : {"customers", "employees", "order_lines", "orders", "products"})
+        EXPECT_NE(std::find(entries.begin(), entries.end(), t), entries.end()) << t;
+    EXPECT_FALSE(list.systemEntryFirst());
+    ASSERT_GE(list.preselected(), 0);
+    EXPECT_EQ(entries[static_cast<std::size_t>(list.preselected())], "orders");
+    const int customers = static_cast<int>(std::find(entries.begin(), entries.end(), "customers") - entries.begin());
+    std::string chosen;
+    ASSERT_TRUE(list.choose(customers, chosen));
+    EXPECT_EQ(chosen, qualified("customers"));
+    // The qualified name opens.
+    int slot = -1;
+    EXPECT_EQ(model.source().openTable(chosen, slot, true, "C"), EngineError::Ok) << tables.lastError();
+}
+
+TEST_P(SqlTableDialogs, TheTableListChoosesCancelsAndMakesAReportWithoutMaster) {
+    std::string name = qualified("orders");
+    whenModal("ListTables", [](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Master  Table");
+        EXPECT_EQ(listOf(d)->currentItem()->text(), "orders");
+        EXPECT_FALSE(ui::dialogItem(d, 210)->isVisible());
+        doubleClickEntry(d, "products");
+    });
+    EXPECT_EQ(runTableList(nullptr, session(), TableListMode::Master, name), kTableChosen);
+    EXPECT_EQ(name, qualified("products"));
+
+    whenModal("ListTables", [](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Related Table");
+        click(d, 2);
+    });
+    EXPECT_EQ(runTableList(nullptr, session(), TableListMode::NewJoin, name), kTablesCancelled);
+    EXPECT_EQ(name, qualified("products"));
+
+    // A blank report may have no master table: OK with the box checked.
+    std::string none;
+    bool without = false;
+    whenModal("ListTables", [](QDialog* d) {
+        auto* box = qobject_cast<QCheckBox*>(ui::dialogItem(d, 210));
+        ASSERT_TRUE(box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        EXPECT_FALSE(listOf(d)->isEnabled());
+        click(d, 1);
+    });
+    EXPECT_EQ(runTableList(nullptr, session(), TableListMode::NewReportMaster, none, true, &without), kTableChosen);
+    EXPECT_TRUE(without);
+    EXPECT_EQ(none, "");
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_P(SqlTableDialogs, TheStatementEditorRefusesAnEmptyStatement) {
+    std::string statement = "select * from orders";
+    whenModal("ListTables", [this](QDialog* d) {
+        auto* edit = qobject_cast<QPlainTextEdit*>(ui::dialogItem(d, 203));
+        EXPECT_EQ(edit->toPlainText(), "select * from orders");
+        EXPECT_FALSE(ui::dialogItem(d, 200)->isVisible());
+        edit->selectAll();
+        QTest::keyClicks(edit, " \t ");
+        click(d, 1);
+        EXPECT_EQ(shown, std::vector<std::string>{"Empty statement"});
+        EXPECT_TRUE(d->isVisible());
+        edit->selectAll();
+        QTest::keyClicks(edit, "select name from customers");
+        click(d, 1);
+    });
+    EXPECT_EQ(runStatementEditor(nullptr, statement), kTableChosen);
+    EXPECT_EQ(statement, "select name from customers");
+}
+
+TEST_P(SqlTableDialogs, MasterTableCancelKeepsTheBytesAndOkReplacesTheTable) {
+    const doc::Bytes before = reportBytes(doc);
+    // A refused alias keeps the dialog open on the alias; Cancel then
+    // leaves the report as it was.
+    whenModal("SqlDatabase", [this](QDialog* d) {
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 200))->text().toStdString(), "orders");
+        auto* alias = qobject_cast<QLineEdit*>(ui::dialogItem(d, 201));
+        alias->selectAll();
+        QTest::keyClicks(alias, "a+b");
+        click(d, 1);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(d->focusWidget(), alias);
+        click(d, 2);
+    });
+    EXPECT_FALSE(runSqlMasterTableDialog(nullptr, doc, model, session()));
+    EXPECT_EQ(reportBytes(doc), before);
+    EXPECT_FALSE(doc.modified);
+    EXPECT_EQ(model.Slot(0)->path, "orders");
+
+    // Table... lists the data source's tables; the choice gets its default
+    // alias and OK makes it the master table.
+    whenModal("SqlDatabase", [this](QDialog* d) {
+        whenModal("ListTables", [](QDialog* inner) { doubleClickEntry(inner, "customers"); });
+        click(d, 214);
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 200))->text().toStdString(), qualified("customers"));
+        EXPECT_FALSE(qobject_cast<QLineEdit*>(ui::dialogItem(d, 201))->text().isEmpty());
+        // The order fields on the layout would be lost: asked first.
+        whenModal("DDelCon", [](QDialog* ask) { click(ask, 1); });
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    shown.clear();
+    EXPECT_TRUE(runSqlMasterTableDialog(nullptr, doc, model, session()));
+    EXPECT_EQ(model.Slot(0)->path, qualified("customers"));
+    EXPECT_TRUE(doc.modified);
+    EXPECT_NE(model.FindFieldByName("name"), nullptr);
+}
+
+TEST_P(SqlTableDialogs, ShowSqlShowsAndCopiesTheStatementTheReportSends) {
+    // The display form's line ends as the edit shows them.
+    std::string sent = tables.BuildSelectStatement(sql::BuildMode::Display).text;
+    ASSERT_NE(sent.find("orders"), std::string::npos) << sent;
+    sent.erase(std::remove(sent.begin(), sent.end(), '\r'), sent.end());
+    whenModal("DShowSQL", [&](QDialog* d) {
+        auto* edit = qobject_cast<QPlainTextEdit*>(ui::dialogItem(d, 201));
+        EXPECT_TRUE(edit->isReadOnly());
+        EXPECT_EQ(edit->toPlainText().toStdString(), sent);
+        click(d, 200);
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), sent);
+        EXPECT_TRUE(d->isVisible());
+        click(d, 1);
+    });
+    EXPECT_TRUE(showSqlStatement(nullptr, tables));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SqlTableDialogs, ::testing::ValuesIn(test::sqlDatabases()),
+                         [](const auto& info) { return info.param.name(); });
+
+}  // namespace
+}  // namespace kz::sqldlg
