@@ -6,6 +6,7 @@
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "app/new_report_chooser.h"
+#include "dialogs/sql/open_report.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
 
@@ -50,7 +51,13 @@ void DocumentCommands::act(int id) {
     // it says itself.
     switch (id) {
     case cmd::kNew: NewReportFromChooser(app_, false); break;
-    case cmd::kOpen: doc->OpenReportDialog(); break;
+    case cmd::kOpen:
+        // The SQL designer's Open dialog offers another data source.
+        if (doc->edition == Edition::Sql)
+            sqldlg::openSqlReport(app_.mainFrame(), *doc, app_.libraryManager().settingsFile());
+        else
+            doc->OpenReportDialog();
+        break;
     case cmd::kClose:
         if (doc->SaveModified() == Outcome::Done) {
             doc->CloseReport(true);

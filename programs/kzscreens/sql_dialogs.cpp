@@ -1,7 +1,7 @@
 // kzscreens entries of the SQL designer (kzscreens --sql), each opened by
 // its menu command over the SQL twin of the sample report: the data-source
-// dialogs, the master table with its table list, Show SQL, Limit Result and
-// the data-source preferences.
+// dialogs, the master table with its table list, Open with its data-source
+// box, Show SQL, Limit Result and the data-source preferences.
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -54,6 +54,9 @@ const kz::ScreenRegistrar showSql(
     "DShowSQL", [](kz::ScreenContext& c) { c.command(30650); }, true);
 const kz::ScreenRegistrar limitResult(
     "DLimitResult", [](kz::ScreenContext& c) { c.command(30660); }, true);
+// File > Open with its data-source box under the file list.
+const kz::ScreenRegistrar openWithDataSource(
+    "IDD_DSOVERRIDE", [](kz::ScreenContext& c) { c.command(32001); }, true);
 const kz::ScreenRegistrar preferences(
     "DLogPrefs", [](kz::ScreenContext& c) { c.command(32023); }, true);
 

@@ -1,0 +1,144 @@
+// The SQL designer's Open dialog with its data-source box, over report
+// files saved on the SQLite data source: the stored data source shown
+// selected, one the machine lacks shown "  (Not available)" and never taken
+// as an override, the box off for a file that is no report; and a report
+// opened against PostgreSQL in place of its own SQLite through the real
+// file dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogs/sql/open_report.h"
+#include "dialogs/sql/open_report_choice.h"
+#include "dialogs/sql/report_data_source.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "model/table_slot.h"
+#include "platform/dialogs/message_sink.h"
+#include "sql/sql_tables.h"
+#include "tests/dialogs/dialogs_test_support.h"
+#include "tests/sql/sql_databases.h"
+#include "tests/support/test_support.h"
+
+namespace kz::sqldlg {
+namespace {
+
+constexpr const char* kSqlite = "KzOrdersSqlite";
+constexpr const char* kPg = "KzOrdersPg";
+
+// A document over a model whose tables come through the SQL layer.
+struct Report {
+    CKzComposite model;
+    sql::SqlTables& tables = sql::SqlTables::attach(model);
+    CKzDoc doc;
+    Report() {
+        doc.edition = Edition::Sql;
+        doc.SetRecordModel(&model, nullptr);
+        model.host = &doc;
+    }
+};
+
+struct SqlOpenReport : ::testing::Test {
+    test::TempDir dir;
+    std::vector<std::string> shown;
+    MessageHandler previous;
+    std::string file;
+
+    void SetUp() override {
+        fields::test::useSourceTemplates();
+        previous = setMessageHandler([this](int, std::string_view t) {
+            shown.emplace_back(t);
+            return kIdOk;
+        });
+        // The instant report of the orders table on SQLite, saved.
+        Report r;
+        sql::SqlSession& s = r.tables.session();
+        ASSERT_EQ(s.ConnectDataSource(kSqlite, false), 1) << s.lastError();
+        s.SetCurrentDataSource(kSqlite);
+        r.doc.NewEmptyReport();
+        std::string path = "orders";
+        int master = -1;
+        ASSERT_EQ(r.model.source().openTable(path, master, true, nullptr), EngineError::Ok);
+        ASSERT_EQ(r.doc.BuildInstantReport(), Outcome::Done);
+        file = (dir / "orders.kqd").string();
+        ASSERT_EQ(r.doc.SaveReportFile(file), Outcome::Done);
+    }
+    void TearDown() override {
+        if (previous) setMessageHandler(previous);
+    }
+};
+
+TEST_F(SqlOpenReport, TheBoxShowsTheStoredDataSourceAndTakesOnlyAnotherChoice) {
+    ReportDataSource stored;
+    ASSERT_TRUE(readReportDataSource(file, stored));
+    EXPECT_EQ(stored.name, kSqlite);
+    EXPECT_FALSE(readReportDataSource(dir / "none.kqd", stored));
+
+    OpenReportChoice choice({kPg, kSqlite, "Archive"});
+    OpenReportChoice::State s = choice.fileChanged(file);
+    EXPECT_TRUE(s.enabled);
+    EXPECT_EQ(s.entries, (std::vector<std::string>{"Archive", kPg, kSqlite}));
+    EXPECT_EQ(s.selected, 2);
+    choice.accepted(kSqlite);
+    EXPECT_EQ(choice.dataSourceOverride(), "");
+    choice.accepted(kPg);
+    EXPECT_EQ(choice.dataSourceOverride(), kPg);
+
+    // A machine without the report's data source: shown as not available,
+    // and keeping it is no override; the next file drops that entry.
+    OpenReportChoice lacking({kPg, "Archive"});
+    s = lacking.fileChanged(file);
+    const std::string missing = std::string(kSqlite) + "  (Not available)";
+    ASSERT_GE(s.selected, 0);
+    EXPECT_EQ(s.entries[static_cast<std::size_t>(s.selected)], missing);
+    lacking.accepted(missing);
+    EXPECT_EQ(lacking.dataSourceOverride(), "");
+    test::writeFile(dir / "plain.txt", "not a report");
+    s = lacking.fileChanged((dir / "plain.txt").string());
+    EXPECT_FALSE(s.enabled);
+    EXPECT_EQ(s.entries, (std::vector<std::string>{"Archive", kPg}));
+}
+
+TEST_F(SqlOpenReport, AReportOpensAgainstTheDataSourceChosenInPlaceOfItsOwn) {
+    if (const std::string absence = test::sqlServerAbsence(); !absence.empty()) {
+        if (test::sqlServerRequired()) GTEST_FAIL() << absence;
+        GTEST_SKIP() << absence;
+    }
+    Report r;
+    bool seen = false;
+    std::function<void()> answer = [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            QTimer::singleShot(0, answer);
+            return;
+        }
+        seen = true;
+        d->selectFile(QString::fromStdString(file));
+        auto* box = d->findChild<QComboBox*>("id206");
+        ASSERT_NE(box, nullptr);
+        // The file under the cursor names SQLite's data source.
+        Q_EMIT d->currentChanged(QString::fromStdString(file));
+        EXPECT_TRUE(box->isEnabled());
+        EXPECT_EQ(box->currentText().toStdString(), kSqlite);
+        box->setCurrentIndex(box->findText(kPg));
+        static_cast<QDialog*>(d)->accept();
+    };
+    QTimer::singleShot(0, answer);
+    const Outcome opened = openSqlReport(nullptr, r.doc, (dir / "kqd.ini").string());
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(opened, Outcome::Done) << ::testing::PrintToString(shown);
+    EXPECT_EQ(r.tables.session().GetCurrentDataSource(), kPg);
+    EXPECT_FALSE(r.tables.session().IsConnected(kSqlite));
+    ASSERT_NE(r.model.Slot(0), nullptr);
+    EXPECT_EQ(r.model.Slot(0)->path, "orders");
+    EXPECT_TRUE(r.doc.reportOpen);
+}
+
+}  // namespace
+}  // namespace kz::sqldlg
