@@ -9,6 +9,8 @@
 #include "design/view/text_typing.h"
 #include "dialogs/fields/calculation_commands.h"
 #include "dialogs/layout/band_line_dialogs.h"
+#include "dialogs/layout/field_picker.h"
+#include "dialogs/layout/picture_properties_dialog.h"
 #include "dialogs/layout/line_box_dialogs.h"
 #include "dialogs/layout/page_setup_dialog.h"
 #include "dialogs/layout/paper_list.h"
@@ -55,7 +57,8 @@ bool LayoutDialogs::offers(int id) const {
     case design::kCmdPageSetup:
     case design::kCmdRulerSpacing:
     case design::kCmdVerticalRulerSpacing:
-    case design::kCmdEditText: return true;
+    case design::kCmdEditText:
+    case design::kCmdInsertPictureField: return true;
     default: return others_.offers(id);
     }
 }
@@ -76,6 +79,7 @@ void LayoutDialogs::run(int id, design::DesignSession& session) {
             bandLineProperties(session);
             return;
         }
+        if (pictureProperties(session)) return;
         if (lineBoxProperties(session)) return;
         break;
     default: break;
@@ -106,6 +110,24 @@ bool LayoutDialogs::choosePastePlace(design::DesignSession& session, design::Lin
     if (!at) return false;
     place.at = *at;
     place.band = layout::bandOfChoice(doc, choice, cursorLine);
+    return true;
+}
+
+bool LayoutDialogs::pictureProperties(design::DesignSession& session) {
+    const int picture = session.selectedPicture();
+    if (picture < 0) return false;
+    layout::PictureProperties model(session.document(), picture, session.pictureLibrary());
+    if (layout::runPictureProperties(owner_, model, session.document().RecordModel()) && model.changed())
+        session.pictureEdited(picture);
+    return true;
+}
+
+bool LayoutDialogs::choosePictureField(design::DesignSession& session, int& field) {
+    CKzComposite* model = session.document().RecordModel();
+    if (!model) return false;
+    const std::optional<int> chosen = layout::runFieldPicker(owner_, *model, fields::FieldListSettings{});
+    if (!chosen) return false;
+    field = *chosen;
     return true;
 }
 

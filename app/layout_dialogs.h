@@ -27,6 +27,8 @@ public:
     bool offers(int id) const override;
     void run(int id, design::DesignSession& session) override;
     bool choosePastePlace(design::DesignSession& session, design::LinePastePlace& place) override;
+    // Insert > Picture from Field: the field picker's choice.
+    bool choosePictureField(design::DesignSession& session, int& field) override;
     // Where the Record Layout dialog shows a label stock's description.
     design::StatusPrompt* prompt = &design::noStatusPrompt();
     // The view the Insert Field palette places its fields in.
@@ -59,6 +61,8 @@ private:
     void editCurrentText(design::DesignSession& session);
     // Format > Properties on lines or boxes: false when the selection holds neither.
     bool lineBoxProperties(design::DesignSession& session);
+    // Format > Properties on one picture: false when the selection is no picture.
+    bool pictureProperties(design::DesignSession& session);
     QWidget* owner_;
     design::DesignDialogs& others_;
     std::unique_ptr<layout::InsertFieldPalette> palette_;

@@ -5,9 +5,17 @@
 #include "design/layout_keys.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/imaging/image_errors.h"
+#include "platform/process/process.h"
 #include "platform/strings/message_text.h"
 
 namespace kz::design {
+
+DesignCommands::DesignCommands(DesignSession& session, DesignClipboard& clipboard, DesignDialogs& dialogs)
+    : placeholderPicture((process::programFolder() / "blank.bmp").string()),
+      session_(session),
+      clipboard_(clipboard),
+      dialogs_(dialogs) {}
 
 DesignDialogs& noDesignDialogs() {
     static DesignDialogs none;
@@ -48,6 +56,7 @@ constexpr std::array kHandled = {
     kCmdInsertBox,
     kCmdInsertChart,
     kCmdInsertPicture,
+    kCmdInsertPictureField,
     kCmdProperties,
     kCmdFont,
     kCmdAlignment,
@@ -88,26 +97,6 @@ constexpr std::array kHandled = {
     kKeyEscape,
     kKeyShiftSpace,
 };
-
-// ReportImageError: an image-library result said in an error box (with
-// the file's path where the text names it); "not available" says nothing.
-void reportImageError(int code, const std::string& path) {
-    constexpr unsigned kStrDiskFull = 1281, kStrBadPictureFormat = 702, kStrCannotCreatePicture = 766,
-                       kStrCannotOpenFile = 620, kStrNoMemory = 619, kStrNoBitmap = 764;
-    std::string text;
-    switch (code) {
-    case imaging::kImgNoLibrary: return;
-    case imaging::kImgDiskFull: text = messageText(kStrDiskFull); break;
-    case imaging::kImgBadFormat: text = messageText(kStrBadPictureFormat); break;
-    case imaging::kImgCannotCreate: text = messageText(kStrCannotCreatePicture, {std::string_view(path)}); break;
-    case imaging::kImgCannotOpen: text = messageText(kStrCannotOpenFile, {std::string_view(path)}); break;
-    // A file that cannot be read is no case of a missing bitmap.
-    case imaging::kImgCannotRead: text = formatMessage("Cannot read picture file %s", {std::string_view(path)}); break;
-    case imaging::kImgNoMemory: text = messageText(kStrNoMemory); break;
-    default: text = messageText(kStrNoBitmap, {std::string_view(path)}); break;
-    }
-    showMessage(kMsgError, text);
-}
 
 bool isDialog(int id) {
     switch (id) {
@@ -212,6 +201,8 @@ bool DesignCommands::canAct(int id) const {
     // The chart sheet places the chart: without it there is no Insert > Chart.
     case kCmdInsertChart: return !busy && dialogs_.offers(kCmdInsertChart);
     case kCmdInsertPicture: return !busy && session_.isOpen();
+    // The field picker chooses the field: without it there is no picture field.
+    case kCmdInsertPictureField: return !busy && dialogs_.offers(kCmdInsertPictureField);
     case kKeyTab:
     case kKeyShiftTab: return !busy && session_.layout().count() > 0;
     default: return !busy || id == kKeyEscape;
@@ -359,7 +350,9 @@ void DesignCommands::act(int id) {
         prompt->showPrompt(messageText(kStrDrawChart));
         break;
     case kCmdInsertPicture:
-        session_.beginPlacing(DesignSession::Placing::Picture);
+    case kCmdInsertPictureField:
+        session_.beginPlacing(id == kCmdInsertPicture ? DesignSession::Placing::Picture
+                                                      : DesignSession::Placing::PictureField);
         prompt->showPrompt(messageText(kStrDrawPicture));
         break;
     case kCmdSnapToGrid: session_.snapToGrid = !session_.snapToGrid; break;
@@ -423,6 +416,19 @@ void DesignCommands::placeOutlinedPicture() {
     const std::optional<Rect> outline = session_.takePictureOutline();
     if (!outline) return;
     prompt->showPrompt({});
+    if (session_.pictureFieldOutline()) {
+        int field = -1;
+        if (!dialogs_.choosePictureField(session_, field) || field < 0) return;
+        const int handle = pictures->decompressFile(placeholderPicture);
+        const std::optional<imaging::ImageInfo> info = handle >= 0 ? pictures->bitmapInfo(handle) : std::nullopt;
+        if (!info) {
+            imaging::reportImageError(handle, placeholderPicture);
+            return;
+        }
+        if (session_.insertPicture(placeholderPicture, *outline, info->width, info->height, field))
+            session_.warnObjectsOnNewPageLine();
+        return;
+    }
     FileDialogRequest request;
     request.title = messageText(kStrPictureFile);
     request.filter = messageText(kStrPictureFilter);
@@ -433,7 +439,7 @@ void DesignCommands::placeOutlinedPicture() {
     const int handle = pictures->decompressFile(*answer.path);
     const std::optional<imaging::ImageInfo> info = handle >= 0 ? pictures->bitmapInfo(handle) : std::nullopt;
     if (!info) {
-        reportImageError(handle, *answer.path);
+        imaging::reportImageError(handle, *answer.path);
         return;
     }
     if (session_.insertPicture(*answer.path, *outline, info->width, info->height)) session_.warnObjectsOnNewPageLine();

@@ -32,6 +32,7 @@ enum Command : int {
     kCmdInsertLine = 30440,
     kCmdInsertBox = 30450,
     kCmdInsertPicture = 30460,
+    kCmdInsertPictureField = 32812,
     kCmdInsertChart = 30470,
     kCmdAlignment = 30500,
     kCmdFont = 30502,
@@ -113,6 +114,10 @@ public:
     // dialog's choice). False when the user cancelled. Without the dialog
     // they go in at the edit cursor's line, in its band.
     virtual bool choosePastePlace(DesignSession& /*session*/, LinePastePlace& /*place*/) { return true; }
+    // ChoosePictureField: the field a picture field shows (the field
+    // picker's choice, offered with kCmdInsertPictureField). False when the
+    // user cancelled or no picker is installed.
+    virtual bool choosePictureField(DesignSession& /*session*/, int& /*field*/) { return false; }
 };
 DesignDialogs& noDesignDialogs();
 
@@ -127,8 +132,7 @@ struct ViewOptions {
 
 class DesignCommands : public CommandTarget {
 public:
-    DesignCommands(DesignSession& session, DesignClipboard& clipboard, DesignDialogs& dialogs = noDesignDialogs())
-        : session_(session), clipboard_(clipboard), dialogs_(dialogs) {}
+    DesignCommands(DesignSession& session, DesignClipboard& clipboard, DesignDialogs& dialogs = noDesignDialogs());
 
     bool handles(int id) const override;
     bool canAct(int id) const override;
@@ -146,9 +150,14 @@ public:
     // Where Insert > Picture from File reads the chosen file (the view sets
     // the one it draws pictures from).
     imaging::ImageLibrary* pictures = &imaging::noImageLibrary();
+    // The placeholder a picture field shows on the layout (and prints when
+    // a record's value names no picture): blank.bmp beside the program.
+    std::string placeholderPicture;
     // After a mouse gesture: a picture outlined for Insert > Picture from
     // File asks for its file (the file dialog) and is placed; a file that
-    // cannot be read is said so and nothing is placed.
+    // cannot be read is said so and nothing is placed. One outlined for
+    // Insert > Picture from Field asks for its field and shows the
+    // placeholder.
     void placeOutlinedPicture();
     // After a mouse gesture: a chart outlined for Insert > Chart goes to
     // the chart dialogs, which place it (the view calls this on release).

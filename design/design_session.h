@@ -16,6 +16,7 @@
 
 #include "design/design_layout.h"
 #include "document/kz_doc.h"
+#include "platform/imaging/image_library.h"
 
 namespace kz::design {
 
@@ -265,7 +266,7 @@ public:
     void placeGraphic(const DesignObject& o, const Rect& r);
     // Insert > Line and Insert > Box: the next outline places one. Esc, or
     // any selection, cancels it.
-    enum class Placing { None, Line, Box, Chart, Picture };
+    enum class Placing { None, Line, Box, Chart, Picture, PictureField };
     Placing placing() const { return placing_; }
     void beginPlacing(Placing kind);
     // Places the outlined line or box (from the press to the release). It
@@ -277,12 +278,26 @@ public:
     // A picture's outline is kept for the file it will show, chosen next
     // (a click outlines an empty rectangle at its point).
     std::optional<Rect> takePictureOutline() { return std::exchange(pictureOutline_, std::nullopt); }
+    // Whether the outline kept is a picture field's (Insert > Picture from Field).
+    bool pictureFieldOutline() const { return pictureFieldOutline_; }
     // InsertPicture: a picture of a file (its image width x height pixels)
     // placed into the outline: at its own size from the outline's corner
     // when the outline is narrower or lower than 9 pixels, else in the
     // outline with its width and height made even. It becomes the current
     // object; the band lines reach down to it.
-    bool insertPicture(const std::string& path, const Rect& outline, int imageWidth, int imageHeight);
+    // A picture field (field not -1) shows the placeholder picture path
+    // names on the layout and each record's own picture in a run.
+    bool insertPicture(const std::string& path, const Rect& outline, int imageWidth, int imageHeight, int field = -1);
+    // A picture's record changed by its properties dialog: the band lines
+    // reach down to it, the layout is built again and the edit cursor goes
+    // to it.
+    void pictureEdited(int picture);
+    // The one selected object when it is a picture: its record's index, else -1.
+    int selectedPicture() const;
+    // What pictures are sized from (their images' sizes); without it a
+    // sized picture fills its box.
+    void setPictureLibrary(imaging::ImageLibrary& pictures) { pictures_ = &pictures; }
+    imaging::ImageLibrary& pictureLibrary() const { return *pictures_; }
 
     // ---- clipboard (clipboard.cpp) -------------------------------------
     bool canCutOrCopy() const { return canClear(); }
@@ -363,10 +378,13 @@ private:
     // A stored left edge and width of a text placed by its anchor column
     // only: the edges the layout gave it.
     static void fixTextEdges(doc::LayoutBlock& b, const Rect& r);
+    // PlaceImage of a picture record into a box of width x height pixels.
+    void placePictureIn(doc::PictureObject& p, int width, int height) const;
 
     CKzDoc& doc_;
     SessionObserver& observer_;
     drivers::EmbeddedItems* items_ = &drivers::noEmbeddedItems();
+    imaging::ImageLibrary* pictures_ = &imaging::noImageLibrary();
     DesignLayout layout_;
     bool open_ = false;
     std::set<ObjectRef> selection_;
@@ -377,6 +395,7 @@ private:
     Placing placing_ = Placing::None;
     std::optional<Rect> chartOutline_;
     std::optional<Rect> pictureOutline_;
+    bool pictureFieldOutline_ = false;
     // The keyboard move under way: the layout before it (Undo's, and what a
     // Duplicate that moved nowhere goes back to).
     struct KeyMove {

@@ -74,7 +74,8 @@ int MouseTracker::dragDx() const {
 
 Rect MouseTracker::placingOutline() const {
     if (session_.placing() == DesignSession::Placing::Box) return outlinedBox(rubberBand());
-    if (session_.placing() == DesignSession::Placing::Chart || session_.placing() == DesignSession::Placing::Picture)
+    if (session_.placing() == DesignSession::Placing::Chart || session_.placing() == DesignSession::Placing::Picture ||
+        session_.placing() == DesignSession::Placing::PictureField)
         return rubberBand();
     bool vertical = false;
     return outlinedLine(session_.layout(), anchorX_, anchorY_, x_, y_, vertical);
@@ -119,7 +120,8 @@ void MouseTracker::release(int x, int y) {
         // A chart's outline goes to the chart dialogs, a picture's to its
         // file's choice, which place them.
         const bool outlineOnly = session_.placing() == DesignSession::Placing::Chart ||
-                                 session_.placing() == DesignSession::Placing::Picture;
+                                 session_.placing() == DesignSession::Placing::Picture ||
+                                 session_.placing() == DesignSession::Placing::PictureField;
         changed = session_.placeOutline(anchorX_, anchorY_, x, y) && !outlineOnly;
         break;
     }

@@ -6,6 +6,7 @@
 
 #include "design/design_session.h"
 #include "design/object_sizing.h"
+#include "document/picture_place.h"
 
 namespace kz::design {
 
@@ -16,14 +17,6 @@ constexpr std::uint32_t kLineKind = 0x0040u, kBoxKind = 0x0100u;
 constexpr std::uint8_t kLineStyle = 0x80, kVerticalStyle = 0x40, kAllBorders = 0x0F;
 constexpr std::uint8_t kAlignedLeft = 16;
 
-// Pixels as a stored picture size: hundredths of an inch, or of a
-// centimetre in a metric report (the upper half of the word is kept).
-std::uint32_t pictureSize(std::uint32_t stored, int pixels, int dpi, bool metric) {
-    const long long v = metric ? (static_cast<long long>(pixels) * 254 + dpi / 2) / dpi
-                               : (static_cast<long long>(pixels) * 100 + dpi / 2) / dpi;
-    return (stored & 0xFFFF0000u) | static_cast<std::uint32_t>(std::clamp<long long>(v, 1, 0xFFFF));
-}
-
 }  // namespace
 
 bool DesignSession::resizeObject(int index, const Rect& r) {
@@ -32,6 +25,13 @@ bool DesignSession::resizeObject(int index, const Rect& r) {
     if (!hasSizingHandles(o) || r == o.rect || r.width() < 1 || r.height() < 1) return false;
     const int line = std::min(layout_.lineAtY(std::max(r.top, 0)), doc_.lastBandLine);
     const int top = std::max(r.top - layout_.lineTop(line), 0);
+    if (o.ref.source == Source::Picture) {
+        // A zoomed picture keeps its shape: sized by one side only, with its
+        // top where it was, it stays as it was.
+        const doc::PictureObject& p = doc_.pictures[static_cast<std::size_t>(o.ref.index)];
+        const bool bothSides = r.width() != o.rect.width() && r.height() != o.rect.height();
+        if (doc::displayModeOf(p) == 0 && r.top == o.rect.top && !bothSides) return false;
+    }
     remember(UndoKind::Move);
     if (o.ref.source == Source::LineBox) {
         doc::BoxObject& b = doc_.boxes[static_cast<std::size_t>(o.ref.index)];
@@ -45,18 +45,41 @@ bool DesignSession::resizeObject(int index, const Rect& r) {
         placeGraphic(o, r);
     } else {
         doc::PictureObject& p = doc_.pictures[static_cast<std::size_t>(o.ref.index)];
-        const bool metric = doc_.measuringSystem != 1;
         p.left = r.left;
         p.line = static_cast<std::uint8_t>(line);
         p.top = top;
-        p.xinch = pictureSize(p.xinch, r.width(), layout_.metrics().pixelsPerInchX, metric);
-        p.yinch = pictureSize(p.yinch, r.height(), layout_.metrics().pixelsPerInchY, metric);
+        placePictureIn(p, std::max(r.width() & ~1, 2), std::max(r.height() & ~1, 2));
     }
     cursor_.line = line;
     cursor_.x = r.left;
     cursor_.y = r.top;
     changed();
     return true;
+}
+
+void DesignSession::pictureEdited(int picture) {
+    if (!open_ || picture < 0 || picture >= static_cast<int>(doc_.pictures.size())) return;
+    takeFieldLayouts();
+    changed();
+    const int at = layout_.find({Source::Picture, picture});
+    if (at < 0) return;
+    const Rect r = layout_.object(at).rect;
+    const int lastLine = std::min(layout_.lineAtY(r.bottom), doc::kMaxBandLinesInUse - 1);
+    if (lastLine > doc_.lastBandLine) {
+        doc_.EnsureBandLine(doc::kBandRecord, lastLine);
+        changed();
+    }
+    currentRef_ = ObjectRef{Source::Picture, picture};
+    cursor_.line = layout_.object(layout_.find(*currentRef_)).run.line;
+    cursor_.x = r.left;
+    cursor_.y = r.top;
+    observer_.selectionChanged();
+}
+
+int DesignSession::selectedPicture() const {
+    if (selectedCount() != 1) return -1;
+    const int i = firstSelected();
+    return i >= 0 && layout_.object(i).ref.source == Source::Picture ? layout_.object(i).ref.index : -1;
 }
 
 void DesignSession::beginPlacing(Placing kind) {
@@ -71,9 +94,10 @@ bool DesignSession::placeOutline(int x1, int y1, int x2, int y2) {
     const Placing kind = placing_;
     placing_ = Placing::None;
     if (!open_ || kind == Placing::None) return false;
-    if (kind == Placing::Picture) {
+    if (kind == Placing::Picture || kind == Placing::PictureField) {
         Rect r = normalised(std::max(x1, 0), std::max(y1, 0), std::max(x2, 0), std::max(y2, 0));
         pictureOutline_ = r;
+        pictureFieldOutline_ = kind == Placing::PictureField;
         return true;
     }
     if (snapToGrid) x1 = layout_.snapX(x1), x2 = layout_.snapX(x2);
@@ -124,7 +148,18 @@ bool DesignSession::placeOutline(int x1, int y1, int x2, int y2) {
     return true;
 }
 
-bool DesignSession::insertPicture(const std::string& path, const Rect& outline, int imageWidth, int imageHeight) {
+void DesignSession::placePictureIn(doc::PictureObject& p, int width, int height) const {
+    const doc::PictureScreen screen = doc::pictureScreenOf(doc_);
+    const int handle = pictures_->decompressFile(p.path);
+    const std::optional<imaging::ImageInfo> info = handle >= 0 ? pictures_->bitmapInfo(handle) : std::nullopt;
+    if (info && doc::placePicture(p, *info, width, height, screen)) return;
+    // Without its image the picture fills the box.
+    p.xinch = doc::pictureSizeOf(p.xinch, width, screen.pixelsPerInchX, screen.metric);
+    p.yinch = doc::pictureSizeOf(p.yinch, height, screen.pixelsPerInchY, screen.metric);
+}
+
+bool DesignSession::insertPicture(const std::string& path, const Rect& outline, int imageWidth, int imageHeight,
+                                  int field) {
     if (!open_ || path.empty() || imageWidth <= 0 || imageHeight <= 0) return false;
     Rect r = outline;
     if (r.right - r.left < 9 || r.bottom - r.top < 9) {
@@ -139,10 +174,10 @@ bool DesignSession::insertPicture(const std::string& path, const Rect& outline, 
     p.left = std::max(r.left, 0);
     p.line = static_cast<std::uint8_t>(line);
     p.top = std::max(r.top - layout_.lineTop(line), 0);
-    const bool metric = doc_.measuringSystem != 1;
-    p.xinch = pictureSize(0, width, layout_.metrics().pixelsPerInchX, metric);
-    p.yinch = pictureSize(0, height, layout_.metrics().pixelsPerInchY, metric);
     p.path = path;
+    if (field >= 0) p.field = field;
+    // Zoomed into the outline: the image keeps its shape.
+    if (!doc::placePicture(p, {imageWidth, imageHeight, 24}, width, height, doc::pictureScreenOf(doc_))) return false;
     // As a placed line or box: the undo's picture of the layout would take
     // the new picture away again.
     undo_.reset();

@@ -61,9 +61,15 @@ int sizingHandleAt(const DesignObject& o, int x, int y) {
                             {kHandleRight, r.right + 1, midY},
                             {kHandleTop, midX, r.top},
                             {kHandleBottom, midX, r.bottom + 1}};
+    // A zoomed picture or embedded document keeps its shape: corners only.
+    const bool zoomed =
+        (o.run.kind == run::ObjectKind::Picture || o.run.kind == run::ObjectKind::Embedded) && o.run.displayMode == 0;
     int handle = 0;
     for (const Point& p : points)
-        if (near(x, p.x) && near(y, p.y)) handle = p.handle;
+        if (near(x, p.x) && near(y, p.y) &&
+            !(zoomed && (p.handle == kHandleLeft || p.handle == kHandleRight || p.handle == kHandleTop ||
+                         p.handle == kHandleBottom)))
+            handle = p.handle;
     return handle;
 }
 

@@ -19,7 +19,8 @@ inline constexpr int kMinSizedSide = 9;
 bool hasSizingHandles(const DesignObject& o);
 // The handle of the object under the point, 0 when none: a horizontal line
 // has its ends, a vertical line its top and bottom, a box or picture its
-// four corners and four side middles (a corner wins over a side).
+// four corners and four side middles (a corner wins over a side); a
+// zoomed picture or embedded document its corners only.
 int sizingHandleAt(const DesignObject& o, int x, int y);
 
 // How a y snaps to the report-line grid of the band line under it.

@@ -101,6 +101,7 @@ DesignView::DesignView(CKzDoc& doc, QWidget* parent, DesignDialogs& dialogs)
     observer_.view = this;
     session_.setEmbeddedItems(*items_);
     commands_.pictures = &layoutPictures();
+    session_.setPictureLibrary(layoutPictures());
     static const gdi::QtFontProvider provider;
     fonts_.LoadPrinterFonts(provider);
     setObjectName("designView");
@@ -294,6 +295,8 @@ void DesignView::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     session_.deselectAll();
     session_.toggleObjectAt(at.x(), at.y(), true);
+    // A double click on a picture opens its properties.
+    if (session_.selectedPicture() >= 0 && commands_.canAct(kCmdProperties)) runCommand(kCmdProperties);
 }
 
 void DesignView::popupMenu(const QPoint& screenPoint, std::initializer_list<MenuItem> items) {

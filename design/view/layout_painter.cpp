@@ -112,9 +112,13 @@ void LayoutPainter::paintPicture(QPainter& p, const DesignObject& o) const {
     }
     const QImage* image = nullptr;
     QRect part;
+    std::string fieldName;
     if (o.run.kind == run::ObjectKind::Picture && o.ref.index >= 0 &&
         o.ref.index < static_cast<int>(doc_.pictures.size())) {
         const doc::PictureObject& picture = doc_.pictures[static_cast<std::size_t>(o.ref.index)];
+        const CKzComposite* model = doc_.RecordModel();
+        if (picture.field && model && *picture.field >= 0 && *picture.field < static_cast<int>(model->fields.size()))
+            fieldName = model->fields[static_cast<std::size_t>(*picture.field)]->name;
         std::vector<std::filesystem::path> folders;
         if (!doc_.pathName.empty()) folders.push_back(doc_.pathName.parent_path());
         if (!doc_.imageDirectory.empty()) folders.push_back(doc_.imageDirectory);
@@ -130,14 +134,15 @@ void LayoutPainter::paintPicture(QPainter& p, const DesignObject& o) const {
     }
     if (image && !part.isEmpty()) {
         p.drawImage(r, *image, part);
-        return;
+        if (fieldName.empty()) return;
     }
-    // A picture whose file cannot be read: its frame and its name.
+    // A picture whose file cannot be read: its frame and its name; a
+    // picture field over its placeholder: its frame and its field's name.
     p.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
     p.drawRect(r.adjusted(0, 0, -1, -1));
     p.setFont(QFont());
-    const std::string name = o.run.item ? o.run.item->name : o.run.fileName;
+    const std::string name = o.run.item ? o.run.item->name : !fieldName.empty() ? fieldName : o.run.fileName;
     p.drawText(r, Qt::AlignCenter | Qt::TextWrapAnywhere,
                QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
 }
@@ -228,10 +233,13 @@ void LayoutPainter::paintMarks(QPainter& p, const DesignObject& o) const {
         return;
     }
     if (o.graphic()) {
+        // A zoomed picture or embedded document is sized by its corners only.
+        const bool corners = (o.run.kind == run::ObjectKind::Picture || o.run.kind == run::ObjectKind::Embedded) &&
+                             o.run.displayMode == 0;
         const int mx = r.left + (r.width() >> 1) - 3, my = r.top + (h >> 1) - 3;
         for (int x : {r.left - 3, mx, r.right - 2})
             for (int y : {r.top - 3, my, r.top + h - 3})
-                if (x != mx || y != my) handle(p, x, y);
+                if ((x != mx || y != my) && (!corners || (x != mx && y != my))) handle(p, x, y);
         return;
     }
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));

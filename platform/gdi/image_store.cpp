@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/imaging/image_errors.h"
+
 namespace kz::gdi {
 namespace {
 
@@ -61,7 +63,10 @@ int ImageStore::decompressFile(const std::string& path) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    if (!reader.canRead()) return imaging::kImgBadFormat;
+    if (!reader.canRead()) {
+        const std::string_view head(bytes.constData(), static_cast<std::size_t>(std::min<qsizetype>(bytes.size(), 16)));
+        return imaging::isFormatNotReadHere(path, head) ? imaging::kImgFormatNotHere : imaging::kImgBadFormat;
+    }
     // The size the header claims is checked before the pixels are made.
     const QSize size = reader.size();
     if (size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() > limits_.maxPixels)

@@ -74,6 +74,7 @@ RunObject pictureOf(const doc::PictureObject& p, const RunLayout& layout, int im
     o.image = image;
     // A picture field: each record's image is the one its value names.
     o.field = p.field ? *p.field : -1;
+    o.displayMode = p.option & 0xFF;
     // Stored paths may use either separator.
     o.fileName = std::string(files::fileNamePart(fileNameOf(p.path)));
     if ((p.option & 0xFF) == 1) {  // crop: the crop rectangle's size passes

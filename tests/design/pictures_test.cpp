@@ -74,13 +74,13 @@ TEST_F(PictureFixture, PlacedInTheOutlineOrByAClickAtTheirOwnSize) {
         Rect outline;
         int width, height;  // of the placed picture
     };
-    // An outline is made even; a click, or an outline under 9 pixels
-    // either way, takes the image's 33 x 21 from its corner, made even.
+    // An outline is made even and the picture zoomed into it, keeping its
+    // shape; a click, or an outline under 9 pixels either way, takes the
+    // image's 33 x 21 from its corner, made even (32 x 20, where the
+    // height fills).
     const Case cases[] = {
-        {{100, top, 199, top + 59}, 100, 60},
-        {{100, top, 200, top + 60}, 100, 60},
-        {{100, top, 100, top}, 32, 20},
-        {{100, top, 300, top + 5}, 32, 20},
+        {{100, top, 199, top + 59}, 94, 60}, {{100, top, 200, top + 60}, 94, 60},   {{100, top, 100, top}, 31, 20},
+        {{100, top, 300, top + 5}, 31, 20},  {{100, top, 199, top + 199}, 100, 64},  // the width fills
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outline.right);
@@ -95,7 +95,7 @@ TEST_F(PictureFixture, PlacedInTheOutlineOrByAClickAtTheirOwnSize) {
         EXPECT_EQ(rectOf(session, static_cast<int>(before)), (Rect{100, top, 100 + c.width - 1, top + c.height - 1}));
         EXPECT_EQ(session.current(), session.layout().find({Source::Picture, static_cast<int>(before)}));
     }
-    ASSERT_EQ(files.asked.size(), 4u);
+    ASSERT_EQ(files.asked.size(), 5u);
     EXPECT_EQ(files.asked[0].title, "Picture File");
     EXPECT_EQ(files.asked[0].helpContext, 1072u);
     EXPECT_TRUE(messages.empty());
@@ -163,7 +163,7 @@ TEST_F(PictureFixture, TheViewDrawsAPictureFromItsFileAndAMissingOneAsItsFrameAn
     files.answers = {red};
     outline({1200, top, 1299, top + 39});
     ASSERT_EQ(sample.doc.pictures.size(), 1u);
-    EXPECT_EQ(rectOf(s, 0), (Rect{1200, top, 1299, top + 39}));
+    EXPECT_EQ(rectOf(s, 0), (Rect{1200, top, 1262, top + 39}));  // zoomed: 33 x 21 at 40 high
     files.answers = {red};
     outline({1400, top, 1499, top + 39});
     ASSERT_EQ(sample.doc.pictures.size(), 2u);

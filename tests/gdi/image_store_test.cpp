@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "platform/gdi/image_store.h"
+#include "platform/imaging/image_errors.h"
 #include "platform/imaging/field_images.h"
 #include "tests/support/test_support.h"
 
@@ -90,6 +91,44 @@ TEST(ImageStore, RefusesWhatIsNoPictureFile) {
     EXPECT_EQ(smallFiles.decompressFile(png), imaging::kImgNoMemory);
     ImageStore enough(ImageLimits{static_cast<std::int64_t>(whole.size()), 800});
     EXPECT_GE(enough.decompressFile(png), 0);
+}
+
+TEST(ImageStore, ReadsGifAndNamesTheKindsItCannotRead) {
+    test::TempDir dir;
+    ImageStore store;
+    // A 1 x 1 red GIF, written byte by byte (Qt writes none).
+    static const char kGif[] =
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff"
+        "!\xf9\x04\x00\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+        "D\x01\x00;";
+    const std::string gif(kGif, sizeof kGif - 1);
+    test::writeFile(dir / "dot.gif", gif);
+    const int dot = store.decompressFile((dir / "dot.gif").string());
+    ASSERT_GE(dot, 0);
+    EXPECT_EQ(store.imageOf(dot)->image.pixelColor(0, 0), QColor(Qt::red));  // the first colour of its table
+
+    // Kinds no reader here decodes are named as such, by their first
+    // bytes or their extension; other files that do not decode are bad.
+    struct Row {
+        const char* name;
+        std::string bytes;
+        int code;
+    };
+    const Row rows[] = {
+        {"fax.dcx", std::string("\xB1\x68\xDE\x3A\x10\x00\x00\x00", 8), imaging::kImgFormatNotHere},
+        {"logo.bin", "%!PS-Adobe-3.0 EPSF-3.0\n", imaging::kImgFormatNotHere},
+        {"art.eps", std::string("\xC5\xD0\xD3\xC6\x20\x00", 6), imaging::kImgFormatNotHere},
+        {"clip.wpg", std::string("\xFFWPC\x10\x00", 6), imaging::kImgFormatNotHere},
+        {"mac.PCT", std::string(600, '\0'), imaging::kImgFormatNotHere},
+        {"noise.png", "not a picture", imaging::kImgBadFormat},
+    };
+    for (const Row& r : rows) {
+        test::writeFile(dir / r.name, r.bytes);
+        EXPECT_EQ(store.decompressFile((dir / r.name).string()), r.code) << r.name;
+    }
+    EXPECT_EQ(imaging::imageErrorText(imaging::kImgFormatNotHere, "fax.dcx"),
+              "Cannot read fax.dcx:\nDCX, EPS, PCT and WPG pictures cannot be read here.  Convert the picture to BMP, "
+              "GIF, JPEG, PNG or TIFF.");
 }
 
 TEST(ImageStore, CropRectangleStaysWithinTheImage) {

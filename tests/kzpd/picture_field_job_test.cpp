@@ -80,6 +80,22 @@ TEST(PictureFieldJob, EachRecordPrintsThePictureItsValueNames) {
         if (std::regex_search(line, m, row)) sizes.insert(m[1].str() + "x" + m[2].str());
     }
     EXPECT_EQ(sizes, (std::multiset<std::string>{"30x10", "10x30", "5x5"})) << list;
+
+    // Drawn at the frame's size: a third of an inch square is 32 pixels at
+    // 96 dpi, red for the first record, blue for the second.
+    const std::string png = (dir / "page").string();
+    kzpdtest::command("pdftoppm -r 96 -png -singlefile '" + request.outputFile + "' '" + png + "'");
+    const QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    int red = 0, blue = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+        }
+    EXPECT_NEAR(red, 32 * 32, 2 * 32 + 4);
+    EXPECT_NEAR(blue, 32 * 32, 2 * 32 + 4);
 }
 
 }  // namespace
