@@ -22,6 +22,11 @@ DesignDialogs& noDesignDialogs() {
     return none;
 }
 
+ObjectPictures& noObjectPictures() {
+    static ObjectPictures none;
+    return none;
+}
+
 StatusPrompt& noStatusPrompt() {
     static StatusPrompt none;
     return none;
@@ -57,6 +62,8 @@ constexpr std::array kHandled = {
     kCmdInsertChart,
     kCmdInsertPicture,
     kCmdInsertPictureField,
+    kCmdPasteClipboardImage,
+    kCmdSaveAsPicture,
     kCmdProperties,
     kCmdFont,
     kCmdAlignment,
@@ -203,6 +210,8 @@ bool DesignCommands::canAct(int id) const {
     case kCmdInsertPicture: return !busy && session_.isOpen();
     // The field picker chooses the field: without it there is no picture field.
     case kCmdInsertPictureField: return !busy && dialogs_.offers(kCmdInsertPictureField);
+    case kCmdPasteClipboardImage: return !busy && clipboard_.hasImage();
+    case kCmdSaveAsPicture: return !busy && objectPictures->offers() && selectedEmbedded() >= 0;
     case kKeyTab:
     case kKeyShiftTab: return !busy && session_.layout().count() > 0;
     default: return !busy || id == kKeyEscape;
@@ -355,6 +364,8 @@ void DesignCommands::act(int id) {
                                                       : DesignSession::Placing::PictureField);
         prompt->showPrompt(messageText(kStrDrawPicture));
         break;
+    case kCmdPasteClipboardImage: pasteClipboardImage(); break;
+    case kCmdSaveAsPicture: saveAsPicture(); break;
     case kCmdSnapToGrid: session_.snapToGrid = !session_.snapToGrid; break;
     case kCmdGrid: options.grid = !options.grid; break;
     case kCmdFieldNames:
@@ -443,6 +454,62 @@ void DesignCommands::placeOutlinedPicture() {
         return;
     }
     if (session_.insertPicture(*answer.path, *outline, info->width, info->height)) session_.warnObjectsOnNewPageLine();
+}
+
+int DesignCommands::selectedEmbedded() const {
+    if (session_.selectedCount() != 1) return -1;
+    const int i = session_.firstSelected();
+    return i >= 0 && session_.layout().object(i).ref.source == Source::Embedded ? i : -1;
+}
+
+namespace {
+
+// The file a picture is written to, asked of the user: nothing on Cancel.
+std::optional<std::string> askPictureFile(const CKzDoc& doc, const std::string& name) {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.title = messageText(kStrPictureFile);
+    request.filter = messageText(kStrPictureFilter);
+    request.initialDirectory = doc.imageDirectory;
+    request.initialName = name;
+    request.defaultExtension = "bmp";
+    request.helpContext = kHelpPictureFile;
+    return fileDialogs().ask(request).path;
+}
+
+}  // namespace
+
+void DesignCommands::pasteClipboardImage() {
+    constexpr unsigned kStrCannotPaste = 676;
+    if (!clipboard_.hasImage()) {
+        showMessage(kMsgError, messageText(kStrCannotPaste));
+        return;
+    }
+    const std::optional<std::string> path = askPictureFile(session_.document(), {});
+    if (!path) return;
+    if (!clipboard_.saveImage(*path)) {
+        imaging::reportImageError(imaging::kImgCannotCreate, *path);
+        return;
+    }
+    const int handle = pictures->decompressFile(*path);
+    const std::optional<imaging::ImageInfo> info = handle >= 0 ? pictures->bitmapInfo(handle) : std::nullopt;
+    if (!info) {
+        imaging::reportImageError(handle, *path);
+        return;
+    }
+    // At its own size at the edit cursor: on its band line's top.
+    const EditCursor& c = session_.cursor();
+    const int top = session_.layout().lineTop(c.line);
+    if (session_.insertPicture(*path, Rect{c.x, top, c.x, top}, info->width, info->height))
+        session_.warnObjectsOnNewPageLine();
+}
+
+void DesignCommands::saveAsPicture() {
+    const int i = selectedEmbedded();
+    if (i < 0) return;
+    const DesignObject& o = session_.layout().object(i);
+    const std::optional<std::string> path = askPictureFile(session_.document(), objectPictures->nameOf(o));
+    if (path && !objectPictures->saveAsPicture(o, *path)) imaging::reportImageError(imaging::kImgCannotCreate, *path);
 }
 
 void DesignCommands::placeOutlinedChart() {

@@ -33,6 +33,8 @@ enum Command : int {
     kCmdInsertBox = 30450,
     kCmdInsertPicture = 30460,
     kCmdInsertPictureField = 32812,
+    kCmdPasteClipboardImage = 30170,  // Edit > Paste Clipboard Image
+    kCmdSaveAsPicture = 32774,        // an embedded document's presentation saved as a picture file
     kCmdInsertChart = 30470,
     kCmdAlignment = 30500,
     kCmdFont = 30502,
@@ -86,6 +88,11 @@ public:
         text_ = text;
     }
     virtual std::string records() const { return records_; }
+    // Whether the clipboard holds a picture (a bitmap), and that picture
+    // written to a picture file (its kind by the name's extension): false
+    // when none could be.
+    virtual bool hasImage() const { return false; }
+    virtual bool saveImage(const std::string& /*path*/) { return false; }
 
 private:
     std::string records_, text_;
@@ -121,6 +128,19 @@ public:
 };
 DesignDialogs& noDesignDialogs();
 
+// The pictures of objects drawn by the view: an embedded document's
+// presentation written to a picture file (its kind by the name's
+// extension). The default writes none: Save As Picture stays disabled.
+class ObjectPictures {
+public:
+    virtual ~ObjectPictures() = default;
+    virtual bool offers() const { return false; }
+    // The name the file dialog offers (the document's name).
+    virtual std::string nameOf(const DesignObject& /*object*/) const { return {}; }
+    virtual bool saveAsPicture(const DesignObject& /*object*/, const std::string& /*path*/) { return false; }
+};
+ObjectPictures& noObjectPictures();
+
 // The design view's shown options (View > Grid, View > Field Names, the
 // rulers).
 struct ViewOptions {
@@ -153,6 +173,10 @@ public:
     // The placeholder a picture field shows on the layout (and prints when
     // a record's value names no picture): blank.bmp beside the program.
     std::string placeholderPicture;
+    // Where Save As Picture draws an embedded document (the view sets its own).
+    ObjectPictures* objectPictures = &noObjectPictures();
+    // The one selected object when it is an embedded document: its layout index, else -1.
+    int selectedEmbedded() const;
     // After a mouse gesture: a picture outlined for Insert > Picture from
     // File asks for its file (the file dialog) and is placed; a file that
     // cannot be read is said so and nothing is placed. One outlined for
@@ -172,6 +196,14 @@ public:
     bool markingLines() const { return markAnchor_ >= 0; }
 
 private:
+    // PasteClipboardImage: the clipboard's picture written to a picture file
+    // the user names (the report keeps pictures by their files), then
+    // placed at its own size at the edit cursor.
+    void pasteClipboardImage();
+    // OnSaveAsPicture: the selected embedded document's presentation
+    // written to a picture file the user names.
+    void saveAsPicture();
+
     DesignSession& session_;
     DesignClipboard& clipboard_;
     DesignDialogs& dialogs_;

@@ -75,8 +75,13 @@ int DesignSession::duplicateSelection() {
             selected.insert(o.ref);
             ++copied;
             break;
-        case Source::Embedded:
-        case Source::Chart: selected.insert(o.ref); break;  // moved, not copied
+        case Source::Chart:
+            // A copy of the chart's record, chart and all; the chart moves away from it.
+            doc_.charts.push_back(doc_.charts[at]);
+            selected.insert(o.ref);
+            ++copied;
+            break;
+        case Source::Embedded: selected.insert(o.ref); break;  // moved: its document is kept once
         }
     }
     selection_ = std::move(selected);

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -38,8 +40,30 @@ constexpr unsigned kStrLineWord = 46, kStrInchLabel = 51, kStrCentLabel = 156;
 // another running designer pastes them.
 constexpr const char* kRecordsMime = "application/x-kzreport-objects";
 
+// A picture written to a file of its name's kind, through a file beside it
+// renamed over it: a failed write leaves no half-written file.
+bool savePictureFile(const QImage& image, const std::string& path) {
+    if (image.isNull()) return false;
+    const QString name = QString::fromStdString(path);
+    const QByteArray kind = QFileInfo(name).suffix().toLower().toLatin1();
+    QSaveFile file(name);
+    if (kind.isEmpty() || !file.open(QIODevice::WriteOnly)) return false;
+    if (!image.save(&file, kind.constData())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 class SystemClipboard : public DesignClipboard {
 public:
+    bool hasImage() const override {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasImage();
+    }
+    bool saveImage(const std::string& path) override {
+        return savePictureFile(QGuiApplication::clipboard()->image(), path);
+    }
     void put(const std::string& records, const std::string& text) override {
         auto* data = new QMimeData;
         data->setData(kRecordsMime, QByteArray(records.data(), static_cast<qsizetype>(records.size())));
@@ -68,6 +92,34 @@ public:
 private:
     std::map<std::pair<const storage::Element*, std::string>, std::unique_ptr<KzEmbeddedItem>> items_;
 };
+
+// An embedded document's presentation as the view draws it, at its frame's size.
+class ViewObjectPictures : public ObjectPictures {
+public:
+    bool offers() const override { return true; }
+    std::string nameOf(const DesignObject& o) const override { return o.run.item ? o.run.item->name : std::string(); }
+    bool saveAsPicture(const DesignObject& o, const std::string& path) override {
+        if (o.run.kind != run::ObjectKind::Embedded || !o.run.item) return false;
+        KzEmbeddedRecord record{};
+        record.item = o.run.item;
+        record.width = o.rect.width(), record.height = o.rect.height();
+        record.displayMode = o.run.displayMode;
+        record.extentX = o.run.extentX, record.extentY = o.run.extentY;
+        record.shownWidth = o.run.shownWidth, record.shownHeight = o.run.shownHeight;
+        record.drawAspect = o.run.drawAspect;
+        QImage image(o.rect.width(), o.rect.height(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.drawImage(QPoint(0, 0), gdi::embeddedFramePicture(record, image.size()));
+        p.end();
+        return savePictureFile(image, path);
+    }
+};
+
+ViewObjectPictures& viewObjectPictures() {
+    static ViewObjectPictures pictures;
+    return pictures;
+}
 
 }  // namespace
 
@@ -101,6 +153,7 @@ DesignView::DesignView(CKzDoc& doc, QWidget* parent, DesignDialogs& dialogs)
     observer_.view = this;
     session_.setEmbeddedItems(*items_);
     commands_.pictures = &layoutPictures();
+    commands_.objectPictures = &viewObjectPictures();
     session_.setPictureLibrary(layoutPictures());
     static const gdi::QtFontProvider provider;
     fonts_.LoadPrinterFonts(provider);
@@ -341,7 +394,8 @@ void DesignView::contextMenuEvent(QContextMenuEvent* event) {
                                    {kCmdDictionary, "Dictionary"},
                                    {0, ""},
                                    {kCmdAlignment, "Alignment..."},
-                                   {kCmdProperties, "Properties..."}});
+                                   {kCmdProperties, "Properties..."},
+                                   {kCmdSaveAsPicture, "Save As Picture..."}});
 }
 
 void DesignView::showBandLineMenu(const QPoint& screenPoint) {

@@ -76,11 +76,18 @@ void LayoutPainter::paint(QPainter& p, const QRect& clip) const {
         if (o.run.kind != run::ObjectKind::Picture && o.run.kind != run::ObjectKind::Embedded) continue;
         if (qrect(o.rect).intersects(clip)) paintPicture(p, o);
     }
-    // Charts at their frames, from sample data.
+    // Charts at their frames, from sample data; while a run goes on (it
+    // has the record model) only their frames.
     for (const DesignObject& o : layout.objects()) {
         if (o.run.kind != run::ObjectKind::Chart || !qrect(o.rect).intersects(clip)) continue;
         const auto at = static_cast<std::size_t>(o.ref.index);
         if (at >= doc_.charts.size()) continue;
+        if (doc_.runActive) {
+            p.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(qrect(o.rect).adjusted(0, 0, -1, -1));
+            continue;
+        }
         if (const QPicture* chart = layoutCharts().picture(doc_.charts[at].record, o.rect.width(), o.rect.height()))
             p.drawPicture(QPoint(o.rect.left, o.rect.top), *chart);
     }

@@ -175,6 +175,43 @@ TEST_P(ViewPictures, ACopyIsPastedAtTheEditCursorWhenTheClipboardCanHoldIt) {
     EXPECT_EQ(saved(), before);
 }
 
+TEST_P(ViewPictures, DuplicateCopiesAChartAndMovesADocumentAlone) {
+    DesignSession& s = view->session();
+    s.select(s.layout().find(ref), true);
+    ASSERT_TRUE(view->runCommand(kCmdDuplicateFields));
+    ASSERT_TRUE(view->runCommand(kKeyRight));
+    ASSERT_TRUE(view->runCommand(kKeyEnter));
+    const Rect moved = object().rect;
+    if (GetParam().kind == Kind::Embedded) {
+        // Its document is kept once: the document itself moved.
+        EXPECT_EQ(sample.doc.embedded.size(), 1u);
+        return;
+    }
+    ASSERT_EQ(sample.doc.charts.size(), 2u);
+    EXPECT_EQ(sample.doc.charts[1].record, sample.doc.charts[0].record);  // the copy, where the chart was
+    EXPECT_GT(moved.left, s.layout().object(s.layout().find({Source::Chart, 1})).rect.left);
+}
+
+TEST_P(ViewPictures, WhileARunGoesOnAChartIsOnlyFramed) {
+    const Rect r = object().rect;
+    const auto inked = [&](const QImage& image) {
+        int n = 0;
+        for (int y = r.top + 2; y <= r.bottom - 2; ++y)
+            for (int x = r.left + 2; x <= r.right - 2; ++x) n += image.pixel(x, y) != qRgb(255, 255, 255);
+        return n;
+    };
+    const int drawn = inked(painted());
+    sample.doc.runActive = true;
+    const int running = inked(painted());
+    sample.doc.runActive = false;
+    EXPECT_GT(drawn, r.width() * r.height() / 10);
+    // A document shows its own picture either way; a chart waits for the run.
+    if (GetParam().kind == Kind::Chart)
+        EXPECT_EQ(running, 0);
+    else
+        EXPECT_EQ(running, drawn);
+}
+
 INSTANTIATE_TEST_SUITE_P(Objects, ViewPictures,
                          ::testing::Values(GraphicCase{Kind::Embedded, "Embedded"}, GraphicCase{Kind::Chart, "Chart"}),
                          [](const auto& info) { return std::string(info.param.name); });
