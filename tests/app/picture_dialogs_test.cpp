@@ -1,0 +1,129 @@
+// The Picture Properties dialogs reached in the running design view: a
+// double-click on a picture, or Format > Properties, opens the dialog of a
+// picture file or of a picture field; Cancel leaves the report's bytes as
+// they were, OK resizes the picture on the layout.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "app/format_dialogs.h"
+#include "app/layout_dialogs.h"
+#include "design/view/design_view.h"
+#include "document/report_codec.h"
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/template_dialog.h"
+#include "tests/app/saved_city_report.h"
+
+namespace kz {
+namespace {
+
+void whenUp(std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [act = std::move(act)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) return whenUp(std::move(act));
+        act(d);
+    });
+}
+
+doc::Bytes reportBytes(CKzDoc& doc) {
+    doc.StoreFromModel();
+    doc.StoreTablesToContent();
+    doc::ReportContent c = doc.content;
+    c.header = {};
+    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
+}
+
+class PictureDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+        ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"PIC", 'C', 12, 0}}),
+                    {"Oslo    oslo.png    ", "Rome    rome.png    "});
+        if (HasFatalFailure()) return;
+        const std::string file = (dir.path() / "logo.png").string();
+        QImage image(96, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(QString::fromStdString(file)));
+        // An inch by half an inch on the first line, and a picture field beside it.
+        doc::PictureObject p;
+        p.line = 0;
+        p.left = 20;
+        p.xinch = 100;
+        p.yinch = 50;
+        p.source = {0, 0, 96, 48};
+        p.path = file;
+        report.doc.pictures.push_back(p);
+        p.left = 300;
+        for (std::size_t i = 0; i < report.model.fields.size(); ++i)
+            if (report.model.fields[i]->name == "PIC") p.field = static_cast<int>(i);
+        ASSERT_TRUE(p.field.has_value());
+        report.doc.pictures.push_back(p);
+        view = std::make_unique<design::DesignView>(report.doc, nullptr, dialogs);
+        view->resize(900, 500);
+        report.doc.modified = false;
+    }
+    design::Rect rectOf(int picture) const {
+        const design::DesignLayout& l = view->session().layout();
+        return l.object(l.find({design::Source::Picture, picture})).rect;
+    }
+    void doubleClick(int picture) {
+        const design::Rect r = rectOf(picture);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->toViewport(r.left + 10, r.top + 10));
+    }
+
+    test::TempDir dir;
+    SavedCityReport report;
+    FormatDialogs format{nullptr};
+    LayoutDialogs dialogs{nullptr, format};
+    std::unique_ptr<design::DesignView> view;
+};
+
+TEST_F(PictureDialogsTest, ADoubleClickOpensTheDialogWhoseCancelChangesNothingAndWhoseOkResizes) {
+    const doc::Bytes before = reportBytes(report.doc);
+    std::string opened;
+    whenUp([&](QDialog* d) {
+        opened = d->objectName().toStdString();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    doubleClick(0);
+    EXPECT_EQ(opened, "DImgMod");
+    EXPECT_EQ(reportBytes(report.doc), before);
+    EXPECT_FALSE(report.doc.modified);
+
+    whenUp([&](QDialog* d) {
+        opened = d->objectName().toStdString();
+        auto* width = qobject_cast<QLineEdit*>(ui::dialogItem(d, 206));
+        width->selectAll();
+        QTest::keyClicks(width, "2.00");
+        auto* stretch = qobject_cast<QRadioButton*>(ui::dialogItem(d, 204));
+        QTest::mouseClick(stretch, Qt::LeftButton, {}, QPoint(6, stretch->height() / 2));
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(ui::dialogItem(d, 1)), Qt::LeftButton);
+    });
+    doubleClick(0);
+    EXPECT_EQ(opened, "DImgMod");
+    EXPECT_TRUE(report.doc.modified);
+    EXPECT_EQ(rectOf(0).width(), 192);
+    EXPECT_EQ(rectOf(0).height(), 48);
+
+    // Format > Properties on the picture field: the field's dialog.
+    design::DesignSession& s = view->session();
+    s.deselectAll();
+    s.select(s.layout().find({design::Source::Picture, 1}), true);
+    whenUp([&](QDialog* d) {
+        opened = d->objectName().toStdString();
+        EXPECT_EQ(qobject_cast<QLineEdit*>(ui::dialogItem(d, 201))->text(), "PIC");
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(view->runCommand(design::kCmdProperties));
+    EXPECT_EQ(opened, "DFieldImgMod");
+}
+
+}  // namespace
+}  // namespace kz
