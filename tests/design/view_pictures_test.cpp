@@ -177,6 +177,7 @@ TEST_P(ViewPictures, ACopyIsPastedAtTheEditCursorWhenTheClipboardCanHoldIt) {
 
 TEST_P(ViewPictures, DuplicateCopiesAChartAndMovesADocumentAlone) {
     DesignSession& s = view->session();
+    const Rect was = object().rect;
     s.select(s.layout().find(ref), true);
     ASSERT_TRUE(view->runCommand(kCmdDuplicateFields));
     ASSERT_TRUE(view->runCommand(kKeyRight));
@@ -188,8 +189,9 @@ TEST_P(ViewPictures, DuplicateCopiesAChartAndMovesADocumentAlone) {
         return;
     }
     ASSERT_EQ(sample.doc.charts.size(), 2u);
-    EXPECT_EQ(sample.doc.charts[1].record, sample.doc.charts[0].record);  // the copy, where the chart was
-    EXPECT_GT(moved.left, s.layout().object(s.layout().find({Source::Chart, 1})).rect.left);
+    // The copy stays where the chart was; the chart moved a column.
+    EXPECT_EQ(s.layout().object(s.layout().find({Source::Chart, 1})).rect, was);
+    EXPECT_GT(moved.left, was.left);
 }
 
 TEST_P(ViewPictures, WhileARunGoesOnAChartIsOnlyFramed) {
