@@ -167,16 +167,18 @@ TEST_F(CommandStates, EveryCommandIsEnabledExactlyWhenItCanAct) {
                                       30630, 30640,
                                       30700, 30710,
                                       30720, 30730,
-                                      32808, 20212,
+                                      32808, 32812,
+                                      20212,
                                       20213, 20214,
                                       20215, kz::cmd::kRecentFirst}},
         // With a selected field.
         {{false, false, true, false},
          {20202, 20203, 20204, 20205, 20206, 20207, 20209, 20210, 30110, 30120, 30140, 30150, 30160, 30502, 30504,
           30740}},
-        // Not here: nothing to undo or paste, no wrapped field or band line
-        // selected, and the commands this program does not offer yet.
-        {{false, false, false, false}, {20208, 20211, 30100, 30130, 30510, 30170, 32787, 32812, 57639, 57856}},
+        // Not here: nothing to undo or paste (no picture on the clipboard),
+        // no wrapped field or band line selected, and the commands this
+        // program does not offer yet.
+        {{false, false, false, false}, {20208, 20211, 30100, 30130, 30510, 30170, 32787, 57639, 57856}},
     };
     std::set<int> listed;
     for (const Group& g : table)
