@@ -15,23 +15,11 @@
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "tests/design/design_fixture.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/embedded_storage.h"
 
 namespace kz::design {
 namespace {
-
-// Answers the file dialog with the next path (nothing: Cancel).
-struct SavedFiles : FileDialogs {
-    std::vector<std::optional<std::string>> answers;
-    std::vector<FileDialogRequest> asked;
-    FileDialogAnswer ask(const FileDialogRequest& request) override {
-        asked.push_back(request);
-        FileDialogAnswer a;
-        a.shown = true;
-        if (!answers.empty()) a.path = answers.front(), answers.erase(answers.begin());
-        return a;
-    }
-};
 
 struct ClipboardPictures : ::testing::Test {
     void SetUp() override {
@@ -48,7 +36,7 @@ struct ClipboardPictures : ::testing::Test {
         setMessageHandler(previousMessages);
     }
     test::OpenSample sample;
-    SavedFiles files;
+    ScriptedFileDialogs files;
     FileDialogs* previousFiles = nullptr;
     MessageHandler previousMessages;
     std::vector<std::string> messages;

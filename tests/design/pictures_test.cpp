@@ -14,22 +14,10 @@
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "tests/design/design_fixture.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 namespace kz::design {
 namespace {
-
-// Answers the file dialog with the next path (nothing: Cancel).
-struct ChosenFiles : FileDialogs {
-    std::vector<std::optional<std::string>> answers;
-    std::vector<FileDialogRequest> asked;
-    FileDialogAnswer ask(const FileDialogRequest& request) override {
-        asked.push_back(request);
-        FileDialogAnswer a;
-        a.shown = true;
-        if (!answers.empty()) a.path = answers.front(), answers.erase(answers.begin());
-        return a;
-    }
-};
 
 struct PictureFixture : ::testing::Test {
     void SetUp() override {
@@ -55,7 +43,7 @@ struct PictureFixture : ::testing::Test {
     }
 
     test::OpenSample sample;
-    ChosenFiles files;
+    ScriptedFileDialogs files;
     FileDialogs* previousFiles = nullptr;
     MessageHandler previousMessages;
     std::vector<std::string> messages;
