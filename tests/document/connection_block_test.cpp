@@ -26,11 +26,11 @@ TEST(ConnectionBlock, StoredFormInvertedAndReadBack) {
     EXPECT_EQ(back->connect, "C");
 
     // Any text empty: nothing stored, and a stored form missing one is not a block.
-    for (ConnectionBlock partial : {ConnectionBlock{"", "D", "Q", "C"}, ConnectionBlock{"N", "D", "", "C"}}) {
+    for (const ConnectionBlock& partial : {ConnectionBlock{"", "D", "Q", "C"}, ConnectionBlock{"N", "D", "", "C"}}) {
         EXPECT_EQ(partial.GetStoredLength(), 0u);
         EXPECT_TRUE(partial.stored().empty());
     }
-    std::string three("NAME=N\0DATA_SOURCE=D\0QUERY=Q\0\0", 31);
+    std::string three("NAME=N\0DATA_SOURCE=D\0QUERY=Q\0\0", 30);
     for (char& c : three) c = static_cast<char>(~static_cast<unsigned char>(c));
     EXPECT_FALSE(ConnectionBlock::fromStored(three));
 }
