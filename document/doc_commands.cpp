@@ -105,6 +105,39 @@ Outcome CKzDoc::OnSaveReportAs() {
     }
 }
 
+Outcome CKzDoc::SaveReport(bool saveAs) {
+    if (reportName.empty() || pathName.empty()) return OnSaveReportAs();
+    if (!kz::doc::isCompoundFile(pathName)) {
+        // A report of a library that can be written goes back into it.
+        if (kz::LibraryFile* lib = OpenReportLibrary(pathName, kz::doc::LibraryUse::Save, nullptr)) {
+            library_.CloseLibraryFile(lib);
+            return SaveToLibraryDialog(true);
+        }
+    }
+    return saveAs ? OnSaveReportAs() : OnSaveReport();
+}
+
+Outcome CKzDoc::SaveToLibraryDialog(bool askName) {
+    std::string library = pathName.string();
+    std::string name = askName ? titleName : reportName;
+    if (askName && !libraryChooser->askSaveName(*this, library, name)) return Outcome::Declined;
+    // Embedded documents have no place in a library entry: saved without
+    // them only when the user says so, as the report keeps them.
+    if (!embedded.empty() && MessageDialog(kz::kMsgYesNoCancel, kz::messageText(kStrLibraryDropsObjects)) != kz::kIdYes)
+        return Outcome::Declined;
+    if (SaveLibraryReport(library, name) != Outcome::Done) return Outcome::Failed;
+    if (askName) {
+        openLock_.release();
+        pathName = library;
+        reportName = name;
+        titleName = name;
+        titleLocked = true;
+        paths.set(kz::kPathReportFile, library);
+    }
+    modified = false;
+    return Outcome::Done;
+}
+
 Outcome CKzDoc::OpenReportDialog() {
     kz::FileDialogRequest request;
     request.mode = kz::FileDialogRequest::Mode::Open;

@@ -369,6 +369,11 @@ Outcome CKzDoc::SaveLibraryReport(const fs::path& library, std::string_view name
     return Outcome::Done;
 }
 
+void CKzDoc::ForgetCompoundFile() {
+    openLock_.release();
+    pathName.clear();
+}
+
 void CKzDoc::CloseReport(bool full) {
     titleLocked = false;
     openedFromTemplate = false;

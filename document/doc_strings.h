@@ -39,6 +39,7 @@ enum DocumentStringId : unsigned {
     kStrCannotOpenLibrary = 724,
     kStrWritingReport = 735,
     kStrFileExists = 824,
+    kStrLibraryDropsObjects = 825,
     kStrFileInUse = 1174,
     kStrNoLibraryRewrite = 2631,
     kStrCopyOf = 2649,

@@ -279,6 +279,18 @@ public:
     // library; an existing file is replaced only when the user says so.
     // Failed when no dialog can be shown.
     Outcome OnSaveReportAs();
+    // SaveReport: saves where the report came from, as the library
+    // dialogs do before they list another library: a report file by Save
+    // (or Save As with saveAs); a report of a library that can be written
+    // into the library under a name the library save dialog asks for
+    // (SaveToLibraryDialog); anything else by Save As.
+    Outcome SaveReport(bool saveAs);
+    // SaveToLibraryDialog: stores the report as an entry of its library
+    // (slot 4). With askName the library save dialog asks for the entry's
+    // name (and may choose another library): Declined when cancelled; the
+    // report then goes by that name and library. A report that holds
+    // embedded documents asks first, as they cannot be kept in a library.
+    Outcome SaveToLibraryDialog(bool askName);
     // Open: asks with the installed file-open dialog for a report file or
     // a report library (a library opens its only report), after asking to
     // save a changed report. Failed when no dialog can be shown or the open
@@ -328,6 +340,9 @@ public:
     // Closes the open report: its file lock released and the report
     // forgotten; full also empties the content and the layout.
     void CloseReport(bool full);
+    // ForgetCompoundFile: the report no longer holds the file it was read
+    // from open (its shared lock released); its content stays.
+    void ForgetCompoundFile();
     // Another program holds the report file open.
     bool IsCompoundFileInUse(const std::filesystem::path& path) const;
     // Makes a "Copy of" file beside an in-use report under a name not yet

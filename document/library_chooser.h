@@ -1,7 +1,8 @@
 #pragma once
-// How File > Open lets the user pick a report of a report library: the
-// user interface installs the library dialog; without it a library opens
-// its only report.
+// How File > Open lets the user pick a report of a report library, and
+// how a report is named when it is saved into one: the user interface
+// installs the library dialogs; without them a library opens its only
+// report and nothing is saved into a library.
 #include <string>
 
 namespace kz {
@@ -25,6 +26,10 @@ class LibraryChooser {
 public:
     virtual ~LibraryChooser() = default;
     virtual LibraryChoice choose(CKzDoc& /*doc*/, const std::string& /*library*/) { return {}; }
+    // The library save dialog: the entry name to store the report under in
+    // `library`, which the user may change to another library. False when
+    // cancelled (or no dialog is installed): nothing is saved.
+    virtual bool askSaveName(CKzDoc& /*doc*/, std::string& /*library*/, std::string& /*name*/) { return false; }
 };
 
 LibraryChooser& noLibraryChooser();

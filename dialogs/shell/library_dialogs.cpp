@@ -40,7 +40,6 @@ constexpr unsigned kStrInvalidLibrary = 752;
 constexpr unsigned kStrOpenCaption = 34;
 constexpr unsigned kStrSaveChanges = 92;
 constexpr unsigned kStrUntitled = 120;
-constexpr unsigned kStrLibraryWord = 233;
 constexpr unsigned kHelpLibraryOpen = 1031;
 constexpr unsigned kHelpCopyName = 1067;
 
@@ -57,10 +56,6 @@ void showList(DialogHost& h, const LibraryList& list, int select) {
     for (int id : {kIdDlgOk, kDelete, kCopy}) h.enableItem(id, any);
 }
 
-std::string libraryPromptOf(const std::string& library) {
-    return messageText(kStrLibraryWord) + ": " + fileNameOf(library);
-}
-
 // The selected entry's save and user in the dialog, its comment (else the
 // library) on the status bar.
 void showEntryInfo(DialogHost& h, const LibraryList& list, LibraryOpenDialog& dialog) {
@@ -69,21 +64,21 @@ void showEntryInfo(DialogHost& h, const LibraryList& list, LibraryOpenDialog& di
     h.setItemText(kSaved, valid ? list.entries()[index].saved : std::string());
     h.setItemText(kUserId, valid ? list.entries()[index].userId : std::string());
     const std::string comment = valid ? list.entries()[index].comment : std::string();
-    dialog.showStatus(comment.empty() ? libraryPromptOf(list.library()) : comment);
+    dialog.showStatus(comment.empty() ? libraryStatusText(list.library()) : comment);
 }
 
 // Before another library or file is chosen, a changed report may be saved:
 // false when the user cancelled (or the save did not happen).
 bool savedBeforeChange(CKzDoc& doc, LibraryOpenDialog& dialog, const std::string& library) {
     if (!doc.reportOpen || !doc.modified) return true;
-    dialog.showStatus(libraryPromptOf(library));
+    dialog.showStatus(libraryStatusText(library));
     const std::string name = doc.reportName.empty() ? messageText(kStrUntitled) : doc.titleName;
     const int answer = showMessageCaptioned(kMsgYesNoCancel, messageText(kStrSaveChanges, {std::string_view(name)}),
                                             messageText(kStrOpenCaption));
     dialog.showStatus({});
     if (answer == kIdCancel) return false;
     if (answer == kIdNo) return true;
-    return doc.OnSaveReport() == Outcome::Done && !doc.modified;
+    return doc.SaveReport(false) == Outcome::Done && !doc.modified;
 }
 
 // The library to copy into: asked until it is another library that can be

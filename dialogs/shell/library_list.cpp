@@ -6,6 +6,7 @@
 
 #include "document/kz_doc.h"
 #include "document/repio.h"
+#include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "services/library_engine.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr unsigned kStrInvalidLibrary = 752;
 constexpr unsigned kStrDeletingReport = 739;
+constexpr unsigned kStrLibraryWord = 233;
 
 std::string savedText(const LibraryEntryInfo& info) {
     if (info.year < 0) return {};
@@ -29,6 +31,10 @@ bool lessNoCase(const LibraryListEntry& a, const LibraryListEntry& b) {
 }
 
 }  // namespace
+
+std::string libraryStatusText(const std::string& library) {
+    return messageText(kStrLibraryWord) + ": " + std::string(files::fileNamePart(library));
+}
 
 bool LibraryList::Fill(const std::string& library, std::string* error) {
     entries_.clear();

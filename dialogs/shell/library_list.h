@@ -22,6 +22,9 @@ struct LibraryListEntry {
     std::string userId;  // empty when none
 };
 
+// "Library: <file name>", the status bar's line for a library.
+std::string libraryStatusText(const std::string& library);
+
 class LibraryList {
 public:
     explicit LibraryList(CKzDoc& doc) : doc_(&doc) {}

@@ -11,6 +11,7 @@
 #include "app/splash_window.h"
 #include "document/kz_doc.h"
 #include "platform/dialogs/dialog_runner.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "programs/kzscreens/screen_registry.h"
@@ -106,6 +107,42 @@ const kz::ScreenRegistrar copyName("DREPCOPYNAME", [](kz::ScreenContext& c) {
         return kz::kIdDlgCancel;
     });
     c.command(32001);
+});
+
+// A changed report of the library is saved back before Open File lists
+// another library: the name dialog.
+const kz::ScreenRegistrar librarySave("DRepSave", [](kz::ScreenContext& c) {
+    c.manual = true;
+    TestHook* hook = TestHook::active();
+    const std::string library = sampleLibrary(c);
+    kz::CKzDoc* doc = c.app.document();
+    const std::string sample = doc ? std::string(doc->paths.get(kz::kPathReportFile)) : std::string();
+    hook->answerFile(library);
+    hook->answerDialog([](kz::DialogHost& h) {
+        h.setCurrentIndex(200, 0);
+        press(h, "id1");
+        return kz::kIdDlgOk;
+    });
+    c.command(32001);
+    if (doc) doc->modified = true;
+    hook->answerFile(library);
+    hook->answerMessage(kz::kIdNo);
+    hook->answerDialog([hook, &c](kz::DialogHost& h) {
+        hook->answerMessage(kz::kIdYes);
+        hook->answerDialog([&c](kz::DialogHost&) {
+            c.grabModal();
+            return kz::kIdDlgCancel;
+        });
+        press(h, "id202");
+        return kz::kIdDlgCancel;
+    });
+    c.command(32001);
+    // The sample report again, for the entries that follow.
+    if (doc && !sample.empty()) {
+        doc->modified = false;
+        doc->OpenReportFile(sample);
+        c.frame.ReportChanged();
+    }
 });
 
 }  // namespace

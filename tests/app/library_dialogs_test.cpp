@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -380,6 +381,92 @@ TEST_F(LibraryDialogs, SaveAsOffersAFileNameAndKeepsLibrariesWhole) {
     std::string error;
     ASSERT_TRUE(kept.Fill(library, &error)) << error;
     EXPECT_EQ(kept.entries().size(), 4u);
+}
+
+// A changed report of a library is saved back into a library before Open
+// File lists another one: "DRepSave" asks the entry's name.
+TEST_F(LibraryDialogs, AChangedLibraryReportIsSavedUnderTheNameAsked) {
+    const std::string other = (folder.root / "other.qv5").string();
+    {
+        kz::CKzDoc maker;
+        maker.NewEmptyReport();
+        ASSERT_EQ(maker.SaveLibraryReport(other, "Kept"), kz::Outcome::Done);
+        kz::setActiveDocument(app->document());
+    }
+    kz::CKzDoc* doc = app->document();
+    hook.answerFile(library);
+    hook.answerDialog([](kz::DialogHost& h) {
+        h.setCurrentIndex(200, 1);  // Budget
+        press(h, "id1");
+        return kz::kIdDlgOk;
+    });
+    open->trigger();
+    ASSERT_EQ(doc->titleName, "Budget");
+    doc->modified = true;
+    const std::string before = kz::test::readFile(library);
+
+    auto comboNames = [](kz::DialogHost& h) {
+        std::vector<std::string> names;
+        auto* combo = dialogOf(h)->findChild<QComboBox*>("id200");
+        for (int i = 0; combo && i < combo->count(); ++i) names.push_back(combo->itemText(i).toStdString());
+        return names;
+    };
+    std::vector<std::string> offered, otherOffered, shownFields;
+    std::string libraryAfterCancel;
+    hook.clear();
+    hook.answerFile(library);
+    hook.answerMessage(kz::kIdNo);  // File > Open's own question
+    hook.answerDialog([&](kz::DialogHost& h) {
+        press(h, "id202");  // saved first: the name dialog cancelled
+        libraryAfterCancel = kz::test::readFile(library);
+        press(h, "id202");  // saved first: named, into the other library
+        return kz::kIdDlgCancel;
+    });
+    hook.answerMessage(kz::kIdYes);
+    hook.answerDialog([&](kz::DialogHost& h) {
+        shownFields = {h.itemText(200), h.itemText(201)};
+        offered = comboNames(h);
+        return kz::kIdDlgCancel;
+    });
+    hook.answerMessage(kz::kIdYes);
+    hook.answerDialog([&](kz::DialogHost& h) {
+        auto* edit = dialogOf(h)->findChild<QComboBox*>("id200")->lineEdit();
+        edit->setText("   ");
+        press(h, "id1");  // no name: refused
+        press(h, "id202");
+        otherOffered = comboNames(h);
+        EXPECT_EQ(h.itemText(201), "other.qv5");
+        EXPECT_EQ(h.itemText(200), "Budget");
+        edit->setText("KEPT");
+        press(h, "id1");  // the same name in another case: No keeps the dialog
+        edit->setText("Budget by region");
+        press(h, "id1");
+        return kz::kIdDlgOk;
+    });
+    hook.answerMessage(kz::kIdOk);
+    hook.answerFile(other);
+    hook.answerMessage(kz::kIdNo);
+    hook.answerFile(std::nullopt);  // Open File's own dialog, once saved
+    open->trigger();
+
+    EXPECT_EQ(shownFields, (std::vector<std::string>{"Budget", "reports.qv5"}));
+    EXPECT_EQ(offered, (std::vector<std::string>{"annual", "Budget", "Monthly"}));
+    EXPECT_EQ(otherOffered, (std::vector<std::string>{"Kept"}));
+    EXPECT_EQ(libraryAfterCancel, before);  // Cancel wrote nothing
+    EXPECT_EQ(kz::test::readFile(library), before);
+    std::vector<std::string> texts;
+    for (const auto& w : hook.shown()) texts.push_back(w.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Invalid report name"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Overwrite existing 'KEPT' report?"), texts.end());
+    EXPECT_EQ(doc->titleName, "Budget by region");
+    EXPECT_EQ(doc->reportName, "Budget by region");
+    EXPECT_EQ(doc->pathName, std::filesystem::path(other));
+    EXPECT_FALSE(doc->modified);
+    kz::shell::LibraryList saved(*doc);
+    std::string error;
+    ASSERT_TRUE(saved.Fill(other, &error)) << error;
+    ASSERT_EQ(saved.entries().size(), 2u);
+    EXPECT_EQ(saved.entries()[0].name, "Budget by region");
 }
 
 TEST_F(LibraryDialogs, ADamagedLibraryIsRefusedWithTheEnginesText) {
