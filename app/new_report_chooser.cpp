@@ -8,6 +8,7 @@
 #include "app/app_strings.h"
 #include "app/kz_app.h"
 #include "app/main_frame.h"
+#include "app/template_master.h"
 #include "dialogs/sql/sql_commands.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -26,7 +27,6 @@ constexpr int kWizardLabel = 205;
 constexpr int kHelp = 300;
 constexpr int kAbout = 32032;
 constexpr unsigned kChooserHelp = 1080;
-constexpr unsigned kMasterTableHelp = 1044;
 
 void showAbout() {
     if (CKzApp* app = CKzApp::instance(); app && app->mainFrame()) app->mainFrame()->ShowAbout();
@@ -107,7 +107,10 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered) {
                                                : preferredChoice(doc->fileNewPreference, options, app.windowTitle);
     switch (choice) {
     case NewReportChoice::OpenExisting: return doc->OpenReportDialog();
-    case NewReportChoice::Template: return doc::NewFromTemplate(*doc);
+    case NewReportChoice::Template: {
+        const Outcome made = doc::NewFromTemplate(*doc);
+        return made == Outcome::Done ? chooseTemplateMasterTable(app.mainFrame(), *doc) : made;
+    }
     case NewReportChoice::Instant:
     case NewReportChoice::Blank: {
         const auto mode = choice == NewReportChoice::Instant ? doc::NewReportMode::Instant : doc::NewReportMode::Blank;
@@ -120,12 +123,7 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered) {
                 return Outcome::Declined;
             return doc->NewReport(mode, table);
         }
-        FileDialogRequest request;
-        request.title = messageText(kStrMasterTableTitle);
-        request.filter = doc->GetFilterText(kFilterTextTables);
-        request.defaultExtension = "DBF";
-        request.initialDirectory = doc->dataDirectory;
-        request.helpContext = kMasterTableHelp;
+        FileDialogRequest request = masterTableRequest(*doc);
         // A blank report may be made without a master table: the dialog
         // with the check box. An instant report needs its table.
         if (choice == NewReportChoice::Blank) {

@@ -27,7 +27,8 @@ Outcome NewFromTemplate(CKzDoc& doc) {
     // Nothing of the new report refers to the template any more: a save
     // asks for a new file.
     doc.reportLibraryEntry = -1;
-    doc.pathName.clear();
+    // Its content is read: the template's file is not held open.
+    doc.ForgetCompoundFile();
     doc.reportName.clear();
     doc.titleName = messageText(kStrUntitled);
     doc.titleLocked = false;

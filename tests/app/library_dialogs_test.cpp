@@ -24,6 +24,7 @@
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -140,11 +141,14 @@ TEST_F(LibraryDialogs, ANewReportFromATemplateLeavesTheTemplateAsItWas) {
         press(h, "id1");
         return kz::kIdDlgOk;
     });
+    // The template names no master table: one is asked for.
+    std::filesystem::copy_file(kz::test::sourceFile("samples/orders.dbf"), folder.root / "orders.dbf");
+    hook.answerFile((folder.root / "orders.dbf").string());
     hook.clear();
     ASSERT_EQ(kz::NewReportFromChooser(*app, false), kz::Outcome::Done);
     app->mainFrame()->ReportChanged();
     EXPECT_TRUE(templateOffered);
-    ASSERT_EQ(hook.shown().size(), 3u);  // the chooser, the file, the library
+    ASSERT_EQ(hook.shown().size(), 4u);  // the chooser, the file, the library, the table
     EXPECT_EQ(hook.shown()[1].caption, "Open Template Library");
     EXPECT_TRUE(hook.shown()[1].text.empty());  // nothing suggested
     kz::CKzDoc* doc = app->document();
