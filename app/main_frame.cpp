@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QIcon>
 #include <QImage>
 #include <QPushButton>
@@ -31,9 +35,11 @@
 #include "app/splash_window.h"
 #include "app/kz_app.h"
 #include "document/kz_doc.h"
+#include "document/report_open.h"
 #include "platform/dialogs/dialog_runner.h"
 #include "platform/dialogs/message_helpers.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "services/settings_file.h"
 #include "platform/ui/lock_keys.h"
@@ -89,6 +95,8 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
         // between the explicit refreshes too (a run that starts, a report
         // opened from elsewhere).
         idleTimer_.start(300, this);
+        setAcceptDrops(true);
+        connect(qApp, &QGuiApplication::fontDatabaseChanged, this, &CMainFrame::FontsChanged);
     }
 
     // A modal dialog marks the frame busy, and a minimised frame comes back
@@ -348,6 +356,30 @@ void CMainFrame::changeEvent(QEvent* event) {
         }
     }
     QMainWindow::changeEvent(event);
+}
+
+void CMainFrame::FontsChanged() {
+    CKzDoc* doc = app_.document();
+    if (!doc || !formatDialogs_ || runActive || previewing || RunBusy()) return;
+    formatDialogs_->fonts().RebuildFonts(*doc, doc->reportOpen);
+    if (designView_ && doc->reportOpen) designView_->session().rebuild();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    CKzDoc* doc = app_.document();
+    if (!doc || urls.size() != 1 || !urls.front().isLocalFile()) return;
+    if (runActive || previewing || RunBusy() || (modeWord & kModeModal)) return;
+    if (doc->SaveModified() != Outcome::Done) return;
+    const std::string path = files::fromNativePath(std::filesystem::path(urls.front().toLocalFile().toStdString()));
+    // A library lists its reports, as File > Open does.
+    doc::OpenReportPath(*doc, path);
+    ReportChanged();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

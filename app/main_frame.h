@@ -147,12 +147,20 @@ public:
 public Q_SLOTS:
     // The design view's selection changed: the bars and panes follow.
     void SelectionChanged();
+    // The installed fonts changed: the report's font table is built again
+    // and the open report measured in it (not while a run reads it).
+    void FontsChanged();
 
 Q_SIGNALS:
     void splashEnded();
 
 protected:
     void changeEvent(QEvent* event) override;
+    // A report file dropped on a designer's frame opens (after the
+    // question whether a changed report is saved); a drop of several
+    // files does nothing.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 

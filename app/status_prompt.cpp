@@ -145,12 +145,4 @@ std::optional<std::string> printWhenPrompt(const CKzDoc& doc, CKzComposite& mode
                         std::string_view(messageText(*whenFalse ? kStrPromptFalse : kStrPromptTrue))});
 }
 
-std::optional<std::string> libraryPrompt(const CKzDoc& doc) {
-    if (!doc.reportOpen) return std::nullopt;
-    const std::string name = doc.libraryInUse
-                                 ? std::string(files::fileNamePart(std::string(doc.paths.get(kPathReportFile))))
-                                 : messageText(kStrPromptNone);
-    return messageText(kStrPromptLibrary) + ": " + name;
-}
-
 }  // namespace kz

@@ -2,8 +2,8 @@
 // The texts of the status bar's prompt pane: the current object described
 // by its kind (a field with its table, type and width or its calculation,
 // a picture, chart, embedded object, line, box or text with its band and
-// size), the print condition of the selected band lines, and the open
-// report library. Plain C++ over the document and its record model.
+// size) and the print condition of the selected band lines. Plain C++
+// over the document and its record model.
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,9 +33,5 @@ std::string objectPrompt(const CKzDoc& doc, CKzComposite& model, const PromptObj
 // line has the same condition field and the same print-when-false flag;
 // nothing otherwise (or without a selected line).
 std::optional<std::string> printWhenPrompt(const CKzDoc& doc, CKzComposite& model, const std::vector<int>& lines);
-
-// ShowLibraryPrompt: "Library: NAME", or "Library:  (None)" without a
-// library; nothing without an open report.
-std::optional<std::string> libraryPrompt(const CKzDoc& doc);
 
 }  // namespace kz
