@@ -5,6 +5,8 @@
 #include <QGridLayout>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
 
 #include "platform/dialogs/dialog_runner.h"
 #include "platform/files/path_names.h"
@@ -38,6 +40,35 @@ QStringList qtNameFilters(std::string_view filter) {
     return out;
 }
 
+int findFilterIndex(std::string_view filter, std::string_view extension) {
+    if (filter.empty()) return 1;
+    const char sep = filter.back();
+    const std::string_view wanted = extension.substr(0, 3);
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < filter.size(); ++i)
+        if (filter[i] == sep) {
+            parts.push_back(filter.substr(start, i - start));
+            start = i + 1;
+        }
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string_view patterns = parts[i + 1];
+        while (!patterns.empty()) {
+            const std::size_t end = std::min(patterns.find(';'), patterns.size());
+            std::string_view p = patterns.substr(0, end);
+            patterns.remove_prefix(std::min(end + 1, patterns.size()));
+            if (p.size() < 2 || p.substr(0, 2) != "*.") continue;
+            p = p.substr(2, 3);
+            const bool same =
+                p.size() == wanted.size() && std::equal(p.begin(), p.end(), wanted.begin(), [](char a, char b) {
+                    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+                });
+            if (same) return static_cast<int>(i / 2) + 1;
+        }
+    }
+    return 1;
+}
+
 FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
     const bool save = r.mode == FileDialogRequest::Mode::Save;
     const bool folder = r.mode == FileDialogRequest::Mode::Folder;
@@ -51,13 +82,14 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
     const QStringList filters = qtNameFilters(r.filter);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
-        // The entry that lists the default extension is chosen first.
-        const QString ext = toQt(r.defaultExtension).toUpper();
-        for (const QString& f : filters)
-            if (!ext.isEmpty() && f.contains("*." + ext)) {
-                dlg.selectNameFilter(f);
-                break;
-            }
+        // The entry that lists the initial file's extension is chosen
+        // first; without one, the default extension's.
+        const std::string_view initial = files::fileNamePart(r.initialName);
+        const std::size_t dot = initial.rfind('.');
+        const std::string_view ext =
+            dot != std::string_view::npos ? initial.substr(dot + 1) : std::string_view(r.defaultExtension);
+        const int index = findFilterIndex(r.filter, ext);
+        if (index >= 1 && index <= filters.size()) dlg.selectNameFilter(filters[index - 1]);
     }
     if (!r.defaultExtension.empty()) dlg.setDefaultSuffix(toQt(r.defaultExtension));
     if (!r.initialDirectory.empty())

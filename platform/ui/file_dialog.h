@@ -26,4 +26,9 @@ private:
 // pattern matches in both letter cases ("Label (*.X *.x)").
 QStringList qtNameFilters(std::string_view filter);
 
+// FindFilterIndex: the 1-based entry of the filter whose patterns hold the
+// extension (compared on its first three letters, in any case); 1 when
+// none does.
+int findFilterIndex(std::string_view filter, std::string_view extension);
+
 }  // namespace kz::ui

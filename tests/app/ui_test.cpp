@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -258,6 +259,41 @@ TEST(MessageHelpers, MessageBoxIdAnswersZero) {
 }
 
 }  // namespace
+
+// The dialog starts on the filter of the initial file's extension, else on
+// the default extension's.
+TEST(FileDialog, TheStartingFilterFollowsTheInitialFile) {
+    const std::string indexes = "FoxPro (*.CDX)|*.CDX|FoxBASE+ (*.IDX)|*.IDX|Clipper (*.NTX)|*.NTX|";
+    EXPECT_EQ(kz::ui::findFilterIndex(indexes, "ntx"), 3);
+    EXPECT_EQ(kz::ui::findFilterIndex(indexes, "IDXX"), 2);  // three letters compared
+    EXPECT_EQ(kz::ui::findFilterIndex(indexes, "xyz"), 1);
+    EXPECT_EQ(kz::ui::findFilterIndex(indexes, ""), 1);
+    EXPECT_EQ(kz::ui::findFilterIndex("Reports (*.KZD;*.QV5)|*.KZD;*.QV5|Templates (*.KZD;*.QX5)|*.KZD;*.QX5|", "qx5"),
+              2);
+
+    TestHook hook;
+    kz::ui::QtFileDialogs dialogs({});
+    kz::FileDialogRequest r;
+    r.filter = indexes;
+    r.defaultExtension = "CDX";
+    r.initialName = "/data/orders.ntx";
+    QString started;
+    auto watch = [&started] {
+        QTimer::singleShot(0, [&started] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) started = d->selectedNameFilter();
+        });
+    };
+    hook.answerFile(std::nullopt);
+    watch();
+    dialogs.ask(r);
+    EXPECT_TRUE(started.startsWith("Clipper")) << started.toStdString();
+    r.initialName.clear();
+    hook.answerFile(std::nullopt);
+    watch();
+    dialogs.ask(r);
+    EXPECT_TRUE(started.startsWith("FoxPro")) << started.toStdString();
+}
 
 TEST(FileDialog, FiltersMatchBothCasesAndTheHookAnswers) {
     EXPECT_EQ(kz::ui::qtNameFilters("Report File (*.KZD)|*.KZD|"), QStringList{"Report File (*.KZD *.kzd)"});
