@@ -111,6 +111,7 @@ bool TextTyping::edit(int index) {
 bool TextTyping::open(const DesignSession::TextEntry& entry, const LayoutFonts::Face& face) {
     // Before the editor is made: a scroll stores an open editor's text.
     scrollAhead(entry);
+    scrollLineAhead(entry);
     entry_ = entry;
     face_ = &face;
     QFont shownFont = face.font;
@@ -155,6 +156,23 @@ void TextTyping::scrollAhead(const DesignSession::TextEntry& entry) {
     const int x = static_cast<int>(entry.rect.left * z);
     const int inch = view_.viewport()->logicalDpiX();
     if (x < h->value() || x - h->value() > width - inch) h->setValue(x);
+}
+
+void TextTyping::scrollLineAhead(const DesignSession::TextEntry& entry) {
+    // The band line in sight; an editor that would still reach below the
+    // window takes the view down one text line (a sixth of an inch).
+    QScrollBar* v = view_.verticalScrollBar();
+    const auto& layout = view_.session().layout();
+    const double z = view_.zoomScale();
+    const int height = view_.viewport()->height();
+    const int top = static_cast<int>(layout.lineTop(entry.line) * z);
+    const int bottom = static_cast<int>(layout.lineBottom(entry.line) * z);
+    if (top < v->value() && !(bottom - top >= height && bottom < v->value() + height))
+        v->setValue(top);
+    else if (bottom >= v->value() + height)
+        v->setValue(bottom - height + 1);
+    const int editorBottom = static_cast<int>((entry.rect.bottom + 1) * z);
+    if (editorBottom - v->value() > height) v->setValue(v->value() + view_.viewport()->logicalDpiY() / 6);
 }
 
 void TextTyping::grow() {

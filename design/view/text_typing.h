@@ -61,6 +61,9 @@ private:
     // The view scrolled so that the text can be typed: an edited text's
     // right end in sight, a new text at least an inch from the right edge.
     void scrollAhead(const DesignSession::TextEntry& entry);
+    // ... and its band line in sight, a line lower when the editor would
+    // reach below the window.
+    void scrollLineAhead(const DesignSession::TextEntry& entry);
     void grow();
     void finish(bool store, int thenKey);
     int measure(std::string_view text) const;

@@ -278,5 +278,31 @@ TEST_F(ViewFixture, TypingNearTheRightEdgeScrollsAhead) {
     QTest::keyClick(view->typing().editor(), Qt::Key_Escape);
 }
 
+// A key typed on a band line that reaches below the window brings the
+// line, and the editor with it, into sight.
+TEST_F(ViewFixture, TypingOnALineBelowTheWindowScrollsDown) {
+    DesignSession& s = view->session();
+    view->resize(900, 160);
+    QApplication::processEvents();
+    QScrollBar* v = view->verticalScrollBar();
+    v->setValue(0);
+    const double z = view->zoomScale();
+    const int height = view->viewport()->height();
+    int line = -1;
+    for (int l = 0; l <= s.layout().lastLine() && line < 0; ++l)
+        if (s.layout().lineTop(l) * z < height && s.layout().lineBottom(l) * z >= height) line = l;
+    ASSERT_GE(line, 0);
+    s.setCursor(line, s.layout().columnWidth());
+    view->setFocus();
+    ASSERT_EQ(v->value(), 0);
+    QTest::keyClick(view.get(), Qt::Key_Q);
+    ASSERT_TRUE(view->typing().isOpen());
+    EXPECT_GT(v->value(), 0);
+    const QWidget* editor = view->typing().editor();
+    EXPECT_LE(editor->y() + editor->height(), height + 2);
+    EXPECT_GE(editor->y(), 0);
+    QTest::keyClick(view->typing().editor(), Qt::Key_Escape);
+}
+
 }  // namespace
 }  // namespace kz::design
