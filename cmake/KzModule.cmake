@@ -48,14 +48,9 @@ endfunction()
 function(kz_test target)
   cmake_parse_arguments(ARG "QT" "" "DEPS;TEST_PROPERTIES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${target} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
+  add_executable(${target} ${srcs})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_compile_definitions(${target} PRIVATE
-    KZ_DEFAULT_FIXTURES="${KZ_SHARED_FIXTURES}"
-    KZ_DEFAULT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    KZ_DEFAULT_BUILD_DIR="${CMAKE_BINARY_DIR}"
-    KZ_DEFAULT_MODULE_DIR="${KZ_MODULE_DIR}")
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock kz_test_support)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock kz_test_support kz_test_environment)
   if(ARG_QT)
     # A QApplication exists for the whole test program (offscreen platform).
     set_target_properties(${target} PROPERTIES AUTOMOC ON)

@@ -12,14 +12,9 @@
 
 namespace kz::test {
 
-// The folders from the test environment, else those the build gave.
-inline std::filesystem::path envOr(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return std::filesystem::path(v && *v ? v : fallback);
-}
-inline std::filesystem::path buildDir() { return envOr("KZ_BUILD_DIR", KZ_TEST_BUILD_DIR); }
-inline std::filesystem::path moduleDir() { return envOr("KZ_MODULE_DIR", KZ_TEST_MODULE_DIR); }
-inline std::filesystem::path sourceDir() { return envOr("KZ_SOURCE_DIR", KZ_TEST_SOURCE_DIR); }
+inline std::filesystem::path buildDir() { return buildFolder(); }
+inline std::filesystem::path moduleDir() { return moduleFolder(); }
+inline std::filesystem::path sourceDir() { return sourceFolder(); }
 inline std::filesystem::path testModule(const std::string& name) {
     return buildDir() / "tests" / "modules" / (name + ".so");
 }

@@ -33,6 +33,7 @@
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(ChartInsert, ABarChartOnTheSummaryShowsTheCityTotals) {
     for (const char* f : {"orders.spt", "orders.dbf"})
         fs::copy_file(kz::test::sourceDir() / "samples" / f, folder.root / f);
     const fs::path report = folder.root / "orders.kzd";
-    const std::string sample = (fs::path(KZ_TEST_BUILD_DIR) / "bin" / "kzsample").string();
+    const std::string sample = (fs::path(kz::test::buildFolder()) / "bin" / "kzsample").string();
     ASSERT_EQ(std::system(("'" + sample + "' '" + (folder.root / "orders.spt").string() + "' '" + report.string() +
                            "' > /dev/null")
                               .c_str()),

@@ -44,7 +44,7 @@ void type(DialogHost& h, int id, const std::string& text) {
 
 TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
     test::TempDir dir;
-    ui::addTemplateFolder((std::filesystem::path(KZ_TEST_SOURCE_DIR) / "resources" / "ui").string());
+    ui::addTemplateFolder((std::filesystem::path(kz::test::sourceFolder()) / "resources" / "ui").string());
     const DialogHandler previous = setDialogHandler(nullptr);
     ui::installDialogHandler([] { return nullptr; });
     ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });

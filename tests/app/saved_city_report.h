@@ -21,7 +21,7 @@
 namespace kz {
 
 inline drivers::DriverModule pageDriver() {
-    const std::string path = std::string(KZ_TEST_MODULE_DIR) + "/kzpd.so";
+    const std::string path = std::string(kz::test::moduleFolder()) + "/kzpd.so";
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) throw std::runtime_error(::dlerror());
     auto m = drivers::DriverModule::fromExport(reinterpret_cast<KzDriverTableFn>(::dlsym(handle, "kzDriverTable")),

@@ -217,7 +217,7 @@ TEST(ChartFieldsGone, TheViewerEndsWithTheMessageInItsStatus) {
     std::filesystem::create_directories(dir / "run");
     const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
                             "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
-    const std::string program = (std::filesystem::path(KZ_TEST_BUILD_DIR) / "bin" / "kzdrun").string();
+    const std::string program = (std::filesystem::path(kz::test::buildFolder()) / "bin" / "kzdrun").string();
     const int status =
         std::system(("cd '" + dir.path().string() + "' && " + env + program + " keys.txt > log.txt 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(status));

@@ -13,7 +13,7 @@
 namespace kz::listing::test {
 namespace {
 
-std::string program(const char* name) { return (std::filesystem::path(KZ_TEST_BUILD_DIR) / "bin" / name).string(); }
+std::string program(const char* name) { return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string(); }
 
 int runViewer(const kz::test::TempDir& dir, const std::string& keys, const std::string& options = {}) {
     kz::test::writeFile(dir / "keys.txt", keys);

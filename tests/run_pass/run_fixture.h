@@ -15,6 +15,7 @@
 #include "model/field_entry.h"
 #include "run/output/recording_output.h"
 #include "run/pass/report_run.h"
+#include "tests/support/test_support.h"
 
 namespace kz::run::test {
 
@@ -153,7 +154,7 @@ inline RowsRecordSource::Value str(std::string s) { return RowsRecordSource::Val
 
 // Compares the log with tests/run_pass/data/<name>.log.
 inline void expectGolden(const RecordingOutput& out, const std::string& name) {
-    const std::string path = std::string(KZ_DEFAULT_SOURCE_DIR) + "/tests/run_pass/data/" + name + ".log";
+    const std::string path = std::string(kz::test::sourceFolder()) + "/tests/run_pass/data/" + name + ".log";
     const std::string got = out.logText();
     if (std::getenv("KZ_UPDATE_GOLDEN")) {
         std::ofstream(path, std::ios::binary) << got;

@@ -42,6 +42,9 @@ fs::path sharedFixture(const std::string& relative) {
 }
 
 fs::path sourceFile(const std::string& relative) { return envPath("KZ_SOURCE_DIR") / relative; }
+fs::path sourceFolder() { return envPath("KZ_SOURCE_DIR"); }
+fs::path buildFolder() { return envPath("KZ_BUILD_DIR"); }
+fs::path moduleFolder() { return envPath("KZ_MODULE_DIR"); }
 
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "kztest-XXXXXX").string();

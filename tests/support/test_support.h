@@ -29,6 +29,14 @@ std::filesystem::path sharedFixture(const std::string& relative);
 // A file kept beside the tests in this repository ("tests/xbase/data/x.dbf").
 std::filesystem::path sourceFile(const std::string& relative);
 
+// The clone, the build folder and the built output drivers' folder, as the
+// test environment names them before main(). The build's own folders are
+// compiled into one small object only, so that the test sources compile the
+// same in every clone and the compiler cache serves them all.
+std::filesystem::path sourceFolder();
+std::filesystem::path buildFolder();
+std::filesystem::path moduleFolder();
+
 // A fresh empty folder for one test, removed when the object goes.
 class TempDir {
 public:

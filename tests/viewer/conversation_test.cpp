@@ -25,7 +25,7 @@ namespace {
 using namespace kz::runtimeapi;
 using namespace kz::viewer;
 
-std::filesystem::path buildDir() { return KZ_TEST_BUILD_DIR; }
+std::filesystem::path buildDir() { return kz::test::buildFolder(); }
 
 // Runs a command with the viewer's environment in the folder; its output.
 std::string runIn(const TempDir& dir, const std::string& command) {
@@ -108,7 +108,7 @@ TEST(Conversation, AnIndependentPeerThroughLibc) {
     TempDir dir;
     writeFile(dir / "keys.txt", "RI_REPORT=SALES\nRI_DISPERR=N\nRI_PRINTER=9\n");
     const std::string out = runIn(
-        dir, "/usr/bin/python3 '" + (std::filesystem::path(KZ_TEST_SOURCE_DIR) / "tests/viewer/conv_peer.py").string() +
+        dir, "/usr/bin/python3 '" + (std::filesystem::path(kz::test::sourceFolder()) / "tests/viewer/conv_peer.py").string() +
                  "' '" + program("kzdrun") + "' keys.txt");
     EXPECT_EQ(out, "9\n9\n9\n9\n8\n3 Report File does not exist, SALES.KZD\n2 J\n4 0\n5 0\n6 1\n7\nexit 2\n");
 }

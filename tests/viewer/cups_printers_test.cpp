@@ -50,7 +50,7 @@ protected:
         o.standardOutput = dir / "out.txt";
         o.standardError = dir / "err.txt";
         fs::remove(dir / "record.log");
-        const auto st = process::run(fs::path(KZ_TEST_BUILD_DIR) / "bin" / "kzdrun-recording", args, o);
+        const auto st = process::run(fs::path(kz::test::buildFolder()) / "bin" / "kzdrun-recording", args, o);
         *log = fs::exists(dir / "record.log") ? readFile(dir / "record.log") : "";
         return st ? st->exitCode : -1;
     }

@@ -20,7 +20,7 @@ namespace kz::viewer {
 namespace {
 
 TEST(ViewerExportEntry, TheNamedEntryRunsThroughItsLibrary) {
-    dynlib::setConfiguredFolders({std::filesystem::path(KZ_TEST_BUILD_DIR) / "tests" / "modules"});
+    dynlib::setConfiguredFolders({std::filesystem::path(kz::test::buildFolder()) / "tests" / "modules"});
     std::vector<std::string> said;
     const MessageHandler previous = setMessageHandler([&](int, std::string_view text) {
         said.emplace_back(text);

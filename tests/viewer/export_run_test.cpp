@@ -48,7 +48,7 @@ int runIn(const TempDir& dir, const std::string& command, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string program(const char* name) { return (std::filesystem::path(KZ_TEST_BUILD_DIR) / "bin" / name).string(); }
+std::string program(const char* name) { return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string(); }
 
 TEST(ViewerExport, ControlFileExportsTheReportToCsv) {
     TempDir dir;
@@ -70,7 +70,7 @@ TEST(ViewerExport, ControlFileExportsTheReportToCsv) {
 
 TEST(ViewerExport, TheSampleReportBecomesOneCsvRowPerRecord) {
     TempDir dir;
-    const std::filesystem::path source(KZ_TEST_SOURCE_DIR);
+    const std::filesystem::path source(kz::test::sourceFolder());
     std::filesystem::copy_file(source / "samples" / "orders.dbf", dir / "orders.dbf");
     std::string out;
     ASSERT_EQ(

@@ -16,8 +16,8 @@
 namespace kz::test {
 namespace {
 
-std::filesystem::path sourceDir() { return KZ_TEST_SOURCE_DIR; }
-std::string program(const char* name) { return (std::filesystem::path(KZ_TEST_BUILD_DIR) / "bin" / name).string(); }
+std::filesystem::path sourceDir() { return kz::test::sourceFolder(); }
+std::string program(const char* name) { return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string(); }
 
 // Runs kzdrun on a control file in the folder; its exit status.
 int runViewer(const TempDir& dir, const std::string& keys, const std::string& options = {}) {

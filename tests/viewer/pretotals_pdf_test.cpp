@@ -14,7 +14,7 @@
 namespace kz::test {
 namespace {
 
-std::string program(const char* name) { return (std::filesystem::path(KZ_TEST_BUILD_DIR) / "bin" / name).string(); }
+std::string program(const char* name) { return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string(); }
 
 std::string command(const std::string& cmd) { return test::commandOutput(cmd); }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/test_hook.h"
 #include "tests/viewer/viewer_fakes.h"
 #include "viewer/run_prompts.h"
+#include "tests/support/test_support.h"
 
 namespace kz::test {
 namespace {
@@ -19,7 +20,7 @@ using namespace kz::viewer;
 class Prompts : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui::addTemplateFolder((std::filesystem::path(KZ_TEST_SOURCE_DIR) / "resources" / "ui").string());
+        ui::addTemplateFolder((std::filesystem::path(kz::test::sourceFolder()) / "resources" / "ui").string());
         previous_ = setDialogHandler(nullptr);
         ui::installDialogHandler([] { return nullptr; });
     }

@@ -38,7 +38,7 @@ struct Messages {
 struct SampleModel {
     CKzComposite model;
     SampleModel() {
-        std::string path = (std::filesystem::path(KZ_TEST_SOURCE_DIR) / "samples" / "orders.dbf").string();
+        std::string path = (std::filesystem::path(kz::test::sourceFolder()) / "samples" / "orders.dbf").string();
         int slot = -1;
         EXPECT_EQ(XbaseTables::attach(model).mfopen(path, slot, true, nullptr), EngineError::Ok);
         FieldEntry* calc = model.AddFieldEntry();

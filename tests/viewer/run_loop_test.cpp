@@ -326,7 +326,7 @@ TEST(RunLoop, FaxOutput) {
 class DialogRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui::addTemplateFolder((std::filesystem::path(KZ_TEST_SOURCE_DIR) / "resources" / "ui").string());
+        ui::addTemplateFolder((std::filesystem::path(kz::test::sourceFolder()) / "resources" / "ui").string());
         previous_ = setDialogHandler(nullptr);
         ui::installDialogHandler([] { return nullptr; });
     }
