@@ -6,6 +6,7 @@
 
 #include "document/kz_doc.h"
 #include "model/composite.h"
+#include "sql/sql_tables.h"
 
 namespace kz {
 
@@ -29,6 +30,9 @@ void DocFieldDeletion::fieldDeleted(int index) {
         d.sortDirections[i] = i < sorts.size() ? sorts[i].second : std::uint8_t{1};
     }
     for (auto& g : d.groups) g.field = after(g.field, index);
+    // The SQL layer keeps its join pairs by index too.
+    if (const CKzComposite* model = d.RecordModel())
+        if (sql::SqlTables* joins = sql::SqlTables::of(*model)) joins->RenumberJoinFields(index);
     for (auto& b : d.bandLines) b.conditionField = after(b.conditionField, index);
     // The placements of the entry go with it, those read from the report
     // (kept by the entry itself, still in the list) too.

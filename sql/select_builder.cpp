@@ -145,7 +145,8 @@ private:
         return quoteIdentifier(q, c_.quote);
     }
     std::string aliasPart(int t) const {
-        return usesAlias(t) ? " " + quoteIdentifier(table(t).alias, c_.quote) : std::string();
+        // In the identifiers' case, as the columns qualified by it are.
+        return usesAlias(t) ? " " + caseMode(quoteIdentifier(table(t).alias, c_.quote)) : std::string();
     }
     std::string caseMode(std::string s) const {
         if (c_.identifierCase == 2)

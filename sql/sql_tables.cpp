@@ -135,6 +135,14 @@ std::string SqlTables::ReplacedDataSource(const std::string& stored) const {
     return stored;
 }
 
+void SqlTables::RenumberJoinFields(int index) {
+    for (SlotInfo& s : info_)
+        for (auto& [parent, own] : s.pairs) {
+            parent = CKzComposite::RenumberFieldIndex(parent, index);
+            own = CKzComposite::RenumberFieldIndex(own, index);
+        }
+}
+
 void SqlTables::RemoveJoin(int slot) {
     if (slot <= 0 || slot >= kMaxTables) return;
     SlotInfo& s = info_[static_cast<std::size_t>(slot)];

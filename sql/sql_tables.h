@@ -54,6 +54,9 @@ public:
     // parent field, own field).
     void SetJoin(int slot, JoinKind kind, MatchKind match, std::vector<std::pair<int, int>> pairs);
     void RemoveJoin(int slot);
+    // A field entry is being deleted: the join pairs follow the entries
+    // after it down one place; a pair's field that goes becomes -1.
+    void RenumberJoinFields(int deletedIndex);
     // The join SetJoin stored for a related slot (kind None: not joined).
     JoinKind joinKind(int slot) const { return slotInfo(slot).join; }
     MatchKind joinMatch(int slot) const { return slotInfo(slot).match; }

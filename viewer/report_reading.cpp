@@ -21,6 +21,7 @@
 #include "platform/strings/message_text.h"
 #include "services/calendar.h"
 #include "services/date_text.h"
+#include "sql/sql_tables.h"
 #include "viewer/control_keys.h"
 #include "viewer/viewer_strings.h"
 
@@ -99,6 +100,13 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
             if (f.get() == key) f->fieldFlags |= kFfUsed;
     }
     for (std::int32_t f : doc.ChartFieldNumbers()) keep(f);
+    // Both fields of every join pair: the statement joins the tables by them.
+    if (const sql::SqlTables* joins = sql::SqlTables::of(model))
+        for (int s = 1; s < kMaxTables; ++s)
+            for (const auto& [from, to] : joins->joinPairs(s)) {
+                keep(from);
+                keep(to);
+            }
     for (const auto& f : model.fields)
         if (f->isTotal() || (f->isDuplicate() && (f->fieldFlags & kFfUsed))) keep(f->sourceIndex);
     for (bool changed = true; changed;) {

@@ -1,6 +1,7 @@
 #include "dialogs/sql/master_table_sql.h"
 
 #include "dialogs/fields/dependency_question.h"
+#include "dialogs/sql/joins.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "model/master_request.h"
@@ -33,7 +34,8 @@ data::MasterOkResult sqlMasterTableOk(CKzDoc& doc, CKzComposite& model, MasterTa
     request.lowText.clear();
     request.highText.clear();
     request.startParameter = request.endParameter = nullptr;
-    if (request.alias.empty() && !request.tablePath.empty()) model.MakeDefaultAlias(request.tablePath, request.alias);
+    if (request.alias.empty() && !request.tablePath.empty())
+        request.alias = defaultTableAlias(model, request.tablePath);
     request.locus = kLocusNone;
     const EngineError code = model.CheckMasterTableChange(request);
     if (code != EngineError::Ok) {

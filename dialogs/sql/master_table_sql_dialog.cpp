@@ -9,6 +9,7 @@
 
 #include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/qt_calc_prompts.h"
+#include "dialogs/sql/joins.h"
 #include "dialogs/sql/master_table_sql.h"
 #include "dialogs/sql/table_list_dialog.h"
 #include "document/kz_doc.h"
@@ -68,9 +69,7 @@ bool runSqlMasterTableDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, s
         if (runTableList(d, session, TableListMode::Master, name) != kTableChosen || name.empty()) return;
         request.tablePath = name;
         table->setText(ui::toQt(name));
-        std::string made;
-        model.MakeDefaultAlias(name, made);
-        alias->setText(ui::toQt(made));
+        alias->setText(ui::toQt(defaultTableAlias(model, name)));
         alias->selectAll();
         setControls(true);
     });

@@ -1,6 +1,7 @@
 #include "dialogs/sql/sql_commands.h"
 
 #include "dialogs/sql/data_source_dialogs.h"
+#include "dialogs/sql/join_dialogs.h"
 #include "dialogs/sql/master_table_sql_dialog.h"
 #include "dialogs/sql/sql_dialog_strings.h"
 #include "dialogs/sql/sql_preference_dialogs.h"
@@ -87,6 +88,7 @@ bool chooseNewReportMaster(QWidget* owner, CKzDoc& doc, const std::string& setti
 bool SqlCommands::handles(int id) const {
     switch (id) {
     case kCmdMasterTable:
+    case kCmdJoins:
     case kCmdShowSql:
     case kCmdLimitResult:
     case kCmdDataSourceConnections:
@@ -111,6 +113,10 @@ bool SqlCommands::canAct(int id) const {
     case kCmdLimitResult: return doc->reportOpen && tables->session().current();
     // A report on a user statement changes it in its own editor.
     case kCmdMasterTable: return doc->reportOpen && tables->userStatement().empty() && tables->session().current();
+    // Joins hang on a master table; a statement joins in its own text.
+    case kCmdJoins:
+        return doc->reportOpen && tables->userStatement().empty() && tables->session().current() &&
+               doc->RecordModel()->Slot(0);
     default: return false;
     }
 }
@@ -123,6 +129,9 @@ void SqlCommands::act(int id) {
     case kCmdMasterTable:
         if (runSqlMasterTableDialog(owner_, *doc, *doc->RecordModel(), sqlTablesOf(doc)->session()))
             layout_.definitionsChanged();
+        break;
+    case kCmdJoins:
+        if (runJoinsDialog(owner_, *doc, *doc->RecordModel(), *sqlTablesOf(doc))) layout_.definitionsChanged();
         break;
     case kCmdShowSql: showSqlStatement(owner_, *sqlTablesOf(doc)); break;
     case kCmdLimitResult: runLimitResult(owner_, *sqlTablesOf(doc)); break;

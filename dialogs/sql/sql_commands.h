@@ -1,7 +1,7 @@
 #pragma once
 // The SQL designer's own commands as a command target, by their menu ids:
-// File > Data Source Connections, Database > Master Table, Show SQL and
-// Limit Result, Options > Data Source. A command acts when the record
+// File > Data Source Connections, Database > Master Table, Joins, Show SQL
+// and Limit Result, Options > Data Source. A command acts when the record
 // model reads through the SQL layer and no run or preview holds the report.
 #include <functional>
 #include <string>
@@ -19,6 +19,7 @@ namespace kz::sqldlg {
 
 enum SqlCommand : int {
     kCmdMasterTable = 30600,
+    kCmdJoins = 30610,
     kCmdShowSql = 30650,
     kCmdLimitResult = 30660,
     kCmdDataSourceConnections = 32005,

@@ -1,7 +1,8 @@
 // kzscreens entries of the SQL designer (kzscreens --sql), each opened by
 // its menu command over the SQL twin of the sample report: the data-source
-// dialogs, the master table with its table list, Open with its data-source
-// box, Show SQL, Limit Result and the data-source preferences.
+// dialogs, the master table with its table list, the join editor, Open
+// with its data-source box, Show SQL, Limit Result and the data-source
+// preferences.
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -24,6 +25,20 @@ void pictureWhenUp(kz::ScreenContext& c, const char* name) {
         c.grabModal();
         while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
     });
+}
+
+// Pictures the join editor with its options shown, then cancels every
+// dialog up.
+void pictureExpanded(kz::ScreenContext& c) {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d || d->objectName() != "SqlDRelate") {
+        QTimer::singleShot(0, [&c] { pictureExpanded(c); });
+        return;
+    }
+    if (auto* options = qobject_cast<QPushButton*>(kz::ui::dialogItem(d, 214))) options->click();
+    d->adjustSize();
+    c.grabModal();
+    while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
 }
 
 // Opens the dialog of the command, then presses a button of it.
@@ -50,6 +65,16 @@ const kz::ScreenRegistrar masterTable(
     "SqlDatabase", [](kz::ScreenContext& c) { c.command(30600); }, true);
 const kz::ScreenRegistrar tableList(
     "ListTables", [](kz::ScreenContext& c) { pressInDialog(c, 30600, "ListTables", 214); }, true);
+// Database > Joins on a report without joins starts New Join at once; its
+// options shown.
+const kz::ScreenRegistrar joinEditor(
+    "SqlDRelate",
+    [](kz::ScreenContext& c) {
+        c.manual = true;
+        QTimer::singleShot(0, [&c] { pictureExpanded(c); });
+        c.command(30610);
+    },
+    true);
 const kz::ScreenRegistrar showSql(
     "DShowSQL", [](kz::ScreenContext& c) { c.command(30650); }, true);
 const kz::ScreenRegistrar limitResult(

@@ -1,0 +1,421 @@
+// The SQL designer's joins over the order-entry databases (SQLite, and
+// PostgreSQL with its one owner): joins added, refused, changed and
+// deleted on the record model (the other joins keeping their fields when a
+// table's fields go); the join editor's rules on field types, pairs, match
+// kinds and unmatched records; and the issue's whole road with real clicks:
+// two tables joined to the orders in the Joins dialogs, the report saved
+// and run by kqdrun to CSV, its rows those of the database's own join.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dialogs/sql/join_dialogs.h"
+#include "dialogs/sql/join_editor.h"
+#include "dialogs/sql/joins.h"
+#include "dialogs/sql/sql_dialog_strings.h"
+#include "document/kz_doc.h"
+#include "document/report_codec.h"
+#include "model/composite.h"
+#include "model/table_slot.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/ui/template_dialog.h"
+#include "sql/sql_tables.h"
+#include "tests/dialogs/dialogs_test_support.h"
+#include "tests/sql/sql_databases.h"
+#include "tests/support/test_support.h"
+
+namespace kz::sqldlg {
+namespace {
+
+using fields::test::click;
+using fields::test::whenModal;
+using test::SqlDatabase;
+
+doc::Bytes reportBytes(CKzDoc& doc) {
+    doc.StoreFromModel();
+    doc.StoreTablesToContent();
+    doc::ReportContent c = doc.content;
+    c.header = {};
+    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
+}
+
+// Answers the questions as told and keeps every message.
+struct Answers : JoinPrompts {
+    bool yes = true;
+    std::vector<std::string> shown;
+    void error(std::string_view m) override { shown.emplace_back(m); }
+    bool confirmDependents(const fields::DependencyQuestion& q) override {
+        shown.push_back(q.caption);
+        return yes;
+    }
+    bool confirmDelete(std::string_view caption, std::string_view question) override {
+        shown.push_back(std::string(caption) + ": " + std::string(question));
+        return yes;
+    }
+};
+
+// A report of the orders table alone.
+struct SqlJoins : ::testing::TestWithParam<SqlDatabase> {
+    CKzComposite model;
+    sql::SqlTables& tables = sql::SqlTables::attach(model);
+    CKzDoc doc;
+    std::vector<std::string> shown;
+    MessageHandler previous;
+
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+        fields::test::useSourceTemplates();
+        previous = setMessageHandler([this](int, std::string_view t) {
+            shown.emplace_back(t);
+            return kIdOk;
+        });
+        doc.edition = Edition::Sql;
+        doc.SetRecordModel(&model, nullptr);
+        model.host = &doc;
+        sql::SqlSession& s = tables.session();
+        ASSERT_EQ(s.ConnectDataSource(GetParam().dsn, false), 1) << s.lastError();
+        s.SetCurrentDataSource(GetParam().dsn);
+        doc.NewEmptyReport();
+        std::string path = "orders";
+        int master = -1;
+        ASSERT_EQ(model.source().openTable(path, master, true, nullptr), EngineError::Ok) << tables.lastError();
+        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
+        doc.modified = false;
+    }
+    void TearDown() override {
+        if (previous) setMessageHandler(previous);
+    }
+    std::string qualified(const std::string& table) const { return GetParam().postgres ? "public." + table : table; }
+    int field(const std::string& name, int slot) const {
+        for (std::size_t i = 0; i < model.fields.size(); ++i)
+            if (model.fields[i]->name == name && model.fields[i]->tableSlot == slot && !model.fields[i]->isDuplicate())
+                return static_cast<int>(i);
+        return -1;
+    }
+    // The join of the orders' field to the table's field of the same name.
+    JoinForm joinBy(const std::string& table, const std::string& name, int unmatched = kUnmatchedNone) const {
+        JoinForm f;
+        f.table = qualified(table);
+        f.unmatched = unmatched;
+        f.pairs.push_back({field(name, 0), name});
+        return f;
+    }
+    std::string alias(int slot) const { return model.Slot(slot)->alias; }
+};
+
+TEST_P(SqlJoins, JoinsAreAddedRefusedAndDeletedKeepingTheOtherJoinsFields) {
+    Answers a;
+    JoinForm customers = joinBy("customers", "cust_id");
+    ASSERT_TRUE(applyJoin(doc, model, tables, 0, customers, a).accepted) << ::testing::PrintToString(a.shown);
+    EXPECT_FALSE(customers.alias.empty());  // the default alias
+    JoinForm employees = joinBy("employees", "emp_id", kUnmatchedLeft);
+    employees.alias = "EMP";
+    ASSERT_TRUE(applyJoin(doc, model, tables, 0, employees, a).accepted) << ::testing::PrintToString(a.shown);
+    EXPECT_TRUE(doc.modified);
+    ASSERT_EQ(joinSlots(model).size(), 2u);
+    const std::string o = alias(0), c = customers.alias;
+    EXPECT_EQ(formatJoin(model, tables, 1), "join(" + o + ".cust_id, " + c + ".cust_id, skip)");
+    EXPECT_EQ(formatJoin(model, tables, 2), "join(" + o + ".emp_id, EMP.emp_id, related-blank)");
+    EXPECT_EQ(describeJoin(model, tables, 2).rfind("For each " + o + " record", 0), 0u);
+    EXPECT_EQ(joinPositionOf(model, "emp"), 2);
+    const std::string sent = tables.BuildSelectStatement(sql::BuildMode::Display).text;
+    EXPECT_NE(sent.find("employees"), std::string::npos) << sent;
+
+    // Refusals leave the report's bytes as they were: an alias in use, a
+    // to-field the table lacks, a pair without from-field.
+    const doc::Bytes before = reportBytes(doc);
+    struct Refusal {
+        JoinForm form;
+        JoinFocus focus;
+    };
+    JoinForm taken = joinBy("products", "emp_id");
+    taken.alias = "emp";
+    taken.pairs = {{field("emp_id", 0), "prod_id"}};
+    JoinForm lacking = joinBy("products", "cust_id");
+    JoinForm fromless = joinBy("products", "prod_id");
+    fromless.pairs = {{-1, "prod_id"}};
+    for (Refusal r : {Refusal{taken, JoinFocus::Alias}, Refusal{lacking, JoinFocus::FromField},
+                      Refusal{fromless, JoinFocus::FromField}}) {
+        a.shown.clear();
+        const JoinOkResult result = applyJoin(doc, model, tables, 0, r.form, a);
+        EXPECT_FALSE(result.accepted);
+        EXPECT_EQ(result.focus, r.focus) << ::testing::PrintToString(a.shown);
+        EXPECT_EQ(a.shown.size(), 1u);
+        EXPECT_EQ(joinSlots(model).size(), 2u);
+        EXPECT_EQ(reportBytes(doc), before);
+    }
+
+    // Deleting the first join: declined, nothing changes; confirmed, the
+    // customers' fields go and the employees' join keeps its own fields.
+    a.yes = false;
+    a.shown.clear();
+    EXPECT_FALSE(deleteJoin(doc, model, tables, 1, a));
+    ASSERT_EQ(a.shown.size(), 1u);  // the question, or the dependants when the table has a memo
+    EXPECT_EQ(a.shown[0].rfind("Delete Join", 0), 0u) << a.shown[0];
+    EXPECT_EQ(reportBytes(doc), before);
+    a.yes = true;
+    ASSERT_TRUE(deleteJoin(doc, model, tables, 1, a));
+    ASSERT_EQ(joinSlots(model), std::vector<int>{2});
+    const auto& pairs = tables.joinPairs(2);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].first, field("emp_id", 0));
+    EXPECT_EQ(pairs[0].second, field("emp_id", 2));
+    EXPECT_EQ(formatJoin(model, tables, 1), "join(" + o + ".emp_id, EMP.emp_id, related-blank)");
+}
+
+TEST_P(SqlJoins, AChangedJoinKeepsItsSlotAndATableChangeAsksForTheFieldsItLoses) {
+    Answers a;
+    JoinForm customers = joinBy("customers", "cust_id");
+    customers.alias = "CUST";
+    ASSERT_TRUE(applyJoin(doc, model, tables, 0, customers, a).accepted);
+    // Two pairs and an outer join: the same table, nothing lost.
+    JoinForm edited;
+    ASSERT_TRUE(loadJoin(model, tables, 1, edited));
+    EXPECT_EQ(edited.pairs, (std::vector<JoinPairForm>{{field("cust_id", 0), "cust_id", false}}));
+    edited.pairs.push_back({field("memo", 0), "name"});
+    edited.unmatched = kUnmatchedRight;
+    ASSERT_TRUE(applyJoin(doc, model, tables, 1, edited, a).accepted) << ::testing::PrintToString(a.shown);
+    EXPECT_EQ(tables.joinPairs(1).size(), 2u);
+    EXPECT_EQ(tables.joinKind(1), sql::JoinKind::RightOuter);
+    EXPECT_EQ(formatJoin(model, tables, 1), "join(" + alias(0) + ".cust_id..., CUST.cust_id..., initial-blank)");
+
+    // Another table: the customers' fields on the layout would go. Declined,
+    // the join stands as it was; accepted, the table is replaced.
+    doc.fieldPlacements.push_back({field("city", 1)});
+    const doc::Bytes before = reportBytes(doc);
+    JoinForm employees = joinBy("employees", "emp_id");
+    employees.alias = "CUST";
+    a.yes = false;
+    EXPECT_FALSE(applyJoin(doc, model, tables, 1, employees, a).accepted);
+    EXPECT_EQ(a.shown.back(), "Edit Join");
+    EXPECT_EQ(reportBytes(doc), before);
+    EXPECT_EQ(model.Slot(1)->path, qualified("customers"));
+    a.yes = true;
+    ASSERT_TRUE(applyJoin(doc, model, tables, 1, employees, a).accepted) << ::testing::PrintToString(a.shown);
+    EXPECT_EQ(model.Slot(1)->path, qualified("employees"));
+    EXPECT_EQ(field("city", 1), -1);
+    ASSERT_EQ(tables.joinPairs(1).size(), 1u);
+    EXPECT_EQ(tables.joinPairs(1)[0].second, field("emp_id", 1));
+}
+
+TEST_P(SqlJoins, TheEditorOffersToFieldsOfTheFromFieldsTypeAndKeepsItsRules) {
+    JoinEditor e(model, tables, 0);
+    ASSERT_EQ(e.begin(), 0u);
+    EXPECT_FALSE(e.okEnabled());
+    EXPECT_EQ(e.setTable(qualified("customers")), "");
+    EXPECT_FALSE(e.form().alias.empty());
+    // A numeric from-field takes the to-field of its name; a date one
+    // drops it and offers the dates only; a text one the texts.
+    ASSERT_EQ(e.chooseFrom(field("cust_id", 0)), 0u);
+    EXPECT_EQ(e.currentTo(), "cust_id");
+    EXPECT_TRUE(e.okEnabled());
+    struct Case {
+        const char* from;
+        std::vector<std::string> offered, refused;
+    };
+    for (const Case& c : {Case{"order_date", {"since"}, {"cust_id", "name"}},
+                          Case{"memo", {"name", "city"}, {"cust_id", "since"}},
+                          Case{"total", {"cust_id", "credit_limit"}, {"name", "since"}}}) {
+        ASSERT_EQ(e.chooseFrom(field(c.from, 0)), 0u) << c.from;
+        const std::vector<std::string> names = e.toChoices();
+        for (const std::string& n : c.offered)
+            EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << c.from << " " << n;
+        for (const std::string& n : c.refused)
+            EXPECT_EQ(std::find(names.begin(), names.end(), n), names.end()) << c.from << " " << n;
+    }
+    EXPECT_EQ(e.currentTo(), "");  // the date's to-field went with the type
+    EXPECT_FALSE(e.okEnabled());
+    ASSERT_EQ(e.chooseTo("credit_limit"), 0u);
+
+    // Approximate: no unmatched records kept.
+    e.setUnmatched(kUnmatchedLeft);
+    e.setMatch(kMatchHigh);
+    EXPECT_EQ(e.form().unmatched, kUnmatchedNone);
+    EXPECT_FALSE(e.unmatchedEnabled());
+    // Two pairs: exact only.
+    e.expand();
+    EXPECT_EQ(e.line(), 1);  // the new-pair line
+    ASSERT_EQ(e.chooseFrom(field("cust_id", 0)), 0u);
+    EXPECT_EQ(e.form().pairs.size(), 2u);
+    EXPECT_EQ(e.form().match, kMatchExact);
+    EXPECT_FALSE(e.approximateEnabled());
+    e.setMatch(kMatchLow);
+    EXPECT_EQ(e.form().match, kMatchExact);
+    EXPECT_EQ(e.fromLines().back(), "");
+    // Up to ten pairs.
+    for (int i = 2; i < kMaxJoinPairs; ++i) {
+        e.selectLine(i);
+        ASSERT_EQ(e.chooseFrom(field("order_id", 0)), 0u);
+    }
+    e.selectLine(kMaxJoinPairs);
+    EXPECT_EQ(e.chooseFrom(field("order_id", 0)), unsigned{kStrTooManyJoinPairs});
+    EXPECT_EQ(e.form().pairs.size(), std::size_t{kMaxJoinPairs});
+    e.selectLine(3);
+    EXPECT_TRUE(e.deleteEnabled());
+    e.deletePair();
+    EXPECT_EQ(e.form().pairs.size(), std::size_t{kMaxJoinPairs - 1});
+    EXPECT_EQ(e.line(), 2);
+    // Another table drops every to-field and keeps the from-fields.
+    ASSERT_EQ(e.setTable(qualified("employees")), "");
+    EXPECT_EQ(e.form().pairs.size(), std::size_t{kMaxJoinPairs - 1});
+    for (const JoinPairForm& p : e.form().pairs) EXPECT_EQ(p.to, "");
+    EXPECT_EQ(e.fromTableAlias(), alias(0));
+}
+
+TEST_P(SqlJoins, OuterJoinsFollowTheDataSourcesStyle) {
+    Answers a;
+    JoinForm customers = joinBy("customers", "cust_id", kUnmatchedLeft);
+    ASSERT_TRUE(applyJoin(doc, model, tables, 0, customers, a).accepted);
+    // Full outer-join styles allow every combination; none allows none.
+    EXPECT_TRUE(outerJoinAllowed(model, tables, 1, 0, -1));
+    EXPECT_FALSE(outerJoinAllowed(model, tables, 7, 0, -1));
+    // A restricted style: a second outer join on the orders is refused, the
+    // edited join itself is not counted, an outer-joined table takes none.
+    EXPECT_FALSE(outerJoinAllowed(model, tables, 6, 0, -1));
+    EXPECT_TRUE(outerJoinAllowed(model, tables, 6, 0, 1));
+    EXPECT_FALSE(outerJoinAllowed(model, tables, 6, 1, -1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SqlJoins, ::testing::ValuesIn(test::sqlDatabases()),
+                         [](const auto& info) { return info.param.name(); });
+
+// ---- the dialogs, end to end
+
+// Picks the entry of a closed list that holds the text by the arrow keys.
+void choose(QDialog* d, int id, const std::string& text) {
+    auto* box = qobject_cast<QComboBox*>(ui::dialogItem(d, id));
+    box->setFocus();
+    for (int i = 0; i <= box->count() && !box->currentText().startsWith(QString::fromStdString(text + " ")); ++i)
+        QTest::keyClick(box, box->currentIndex() < 0 ? Qt::Key_Home : Qt::Key_Down);
+    ASSERT_TRUE(box->currentText().startsWith(QString::fromStdString(text + " "))) << text;
+}
+
+void chooseTable(QDialog* d, const std::string& table) {
+    whenModal("ListTables", [table](QDialog* list) {
+        auto* l = qobject_cast<QListWidget*>(ui::dialogItem(list, 200));
+        const auto found = l->findItems(QString::fromStdString(table), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << table;
+        const QPoint at = l->visualItemRect(found.front()).center();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, at);
+    });
+    click(d, 203);
+}
+
+// Rows of a CSV file as "a,b,c", quotes and padding taken off; the first
+// line (the column names) dropped.
+std::vector<std::string> csvRows(const std::string& text) {
+    std::vector<std::string> rows;
+    std::istringstream in(text);
+    bool first = true;
+    for (std::string line; std::getline(in, line);) {
+        std::string row, cell;
+        std::istringstream cells(line);
+        while (std::getline(cells, cell, ',')) {
+            std::erase(cell, '"');
+            std::erase(cell, '\r');
+            while (!cell.empty() && cell.front() == ' ') cell.erase(cell.begin());
+            while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+            row += (row.empty() ? "" : ",") + cell;
+        }
+        if (!first && !row.empty()) rows.push_back(row);
+        first = false;
+    }
+    return rows;
+}
+
+TEST_P(SqlJoins, TablesJoinedInTheDialogsRunAsTheDatabasesOwnJoin) {
+    // Joins: customers by the orders' customer, then employees by the
+    // orders' employee; the editor offers the to-field of the same name.
+    whenModal("SqlDRelate", [this](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "New Join");
+        EXPECT_FALSE(ui::dialogItem(d, 1)->isEnabled());
+        EXPECT_FALSE(ui::dialogItem(d, 215)->isVisible());
+        choose(d, 201, "cust_id");
+        chooseTable(d, "customers");
+        EXPECT_EQ(qobject_cast<QComboBox*>(ui::dialogItem(d, 205))->currentText(), "cust_id");
+        auto* aliasEdit = qobject_cast<QLineEdit*>(ui::dialogItem(d, 204));
+        aliasEdit->selectAll();
+        QTest::keyClicks(aliasEdit, "CUST");
+        whenModal("SqlDRel", [this](QDialog* rel) {
+            auto* joins = qobject_cast<QListWidget*>(ui::dialogItem(rel, 200));
+            ASSERT_EQ(joins->count(), 1);
+            EXPECT_EQ(joins->item(0)->text().toStdString(), "join(" + alias(0) + ".cust_id, CUST.cust_id, skip)");
+            whenModal("SqlDRelate", [](QDialog* d2) {
+                choose(d2, 201, "emp_id");
+                chooseTable(d2, "employees");
+                QTest::keyClick(d2, Qt::Key_Return);
+            });
+            click(rel, 202);
+            EXPECT_EQ(joins->count(), 2);
+            // Cancel in the editor changes nothing.
+            whenModal("SqlDRelate", [](QDialog* d3) {
+                EXPECT_EQ(d3->windowTitle(), "Edit Join");
+                click(d3, 2);
+            });
+            const QPoint second = joins->visualItemRect(joins->item(1)).center();
+            QTest::mouseClick(joins->viewport(), Qt::LeftButton, {}, second);
+            QTest::mouseDClick(joins->viewport(), Qt::LeftButton, {}, second);
+            click(rel, 2);
+        });
+        click(d, 1);
+    });
+    ASSERT_TRUE(runJoinsDialog(nullptr, doc, model, tables));
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    ASSERT_EQ(joinSlots(model).size(), 2u);
+
+    // A report of three columns, one of each table, sorted by the order.
+    const int order = field("order_id", 0), name = field("name", 1);
+    const int last = field("last_name", joinSlotAt(model, 2));
+    ASSERT_GE(name, 0);
+    ASSERT_GE(last, 0);
+    doc.fieldPlacements.clear();
+    int column = 0;
+    for (const int f : {order, name, last}) {
+        doc::FieldPlacement p;
+        p.field = f;
+        p.line = 5;  // the record line of the instant report
+        p.left = column;
+        p.column = column;
+        doc.fieldPlacements.push_back(p);
+        column += 45;
+    }
+    doc.sortFields.fill(-1);
+    doc.sortFields[0] = order;
+    test::TempDir dir;
+    const std::string file = (dir / "joined.kqd").string();
+    ASSERT_EQ(doc.SaveReportFile(file), Outcome::Done) << ::testing::PrintToString(shown);
+
+    // kqdrun runs the saved report to CSV.
+    const std::string csv = (dir / "joined.csv").string();
+    test::writeFile(dir / "keys.txt", "RI_REPORT=" + file + "\nRI_PRINTER=CSV\nRI_OUTFILE=" + csv + "\nRI_DISPERR=N\n");
+    const char* build = std::getenv("KZ_BUILD_DIR");
+    const std::string kqdrun = std::string(build ? build : ".") + "/bin/kqdrun";
+    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() + "' ";
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + env + "timeout 120 '" + kqdrun + "' keys.txt > '" +
+                           (dir / "log.txt").string() + "' 2>&1")
+                              .c_str()),
+              0)
+        << test::readFile(dir / "log.txt") << test::readFile(dir / "kqdrun.out");
+    const std::vector<std::string> got = csvRows(test::readFile(csv));
+    const std::string reference = test::referenceCsv(
+        GetParam(), "select o.order_id, c.name, e.last_name from orders o join customers c on c.cust_id = o.cust_id "
+                    "join employees e on e.emp_id = o.emp_id order by o.order_id;");
+    // psql names the columns on a first line; sqlite3 does not.
+    const std::vector<std::string> want = csvRows(GetParam().postgres ? reference : "names\n" + reference);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.size(), 2000u);
+    EXPECT_EQ(got, want);
+}
+
+}  // namespace
+}  // namespace kz::sqldlg
