@@ -330,6 +330,14 @@ void CMainFrame::UpdateCommandStates() {
         for (int id : {design::kCmdUndo, design::kCmdPaste, design::kCmdClear})
             if (QAction* a = commandAction(id); a && !designView_->commands().menuText(id).empty())
                 a->setText(ui::toQt(designView_->commands().menuText(id)));
+    // The SQL designer's caption names its data source, and Master Table
+    // reads as the statement's entry on a report built on one.
+    if (auto* sql = findChild<QObject*>(QString::fromLatin1(SqlCommandsHolder::kName), Qt::FindDirectChildrenOnly)) {
+        const sqldlg::SqlCommands& c = *static_cast<SqlCommandsHolder*>(sql)->commands;
+        setWindowTitle(ui::toQt(c.windowTitle(app_.windowTitle)));
+        if (QAction* a = commandAction(sqldlg::kCmdMasterTable))
+            a->setText(ui::toQt(c.menuText(sqldlg::kCmdMasterTable)));
+    }
     const CKzDoc* doc = app_.document();
     const bool open = doc && doc->reportOpen;
     // The view takes no mouse or key while a run reads the report; its

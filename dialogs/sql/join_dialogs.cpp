@@ -179,16 +179,15 @@ private:
                 refresh();
             });
         QObject::connect(radio(kIdExact), &QRadioButton::clicked, dd, [this] { match(kMatchExact); });
-        QObject::connect(radio(kIdApproximate), &QRadioButton::clicked, dd, [this] {
-            match(radio(kIdLow)->isChecked() ? kMatchLow : kMatchHigh);
-        });
+        QObject::connect(radio(kIdApproximate), &QRadioButton::clicked, dd,
+                         [this] { match(radio(kIdLow)->isChecked() ? kMatchLow : kMatchHigh); });
         QObject::connect(radio(kIdHigh), &QRadioButton::clicked, dd, [this] { match(kMatchHigh); });
         QObject::connect(radio(kIdLow), &QRadioButton::clicked, dd, [this] { match(kMatchLow); });
-        for (const auto& [id, choice] : {std::pair{int(kIdLeft), int(kUnmatchedLeft)},
-                                         std::pair{int(kIdNoneUnmatched), int(kUnmatchedNone)},
-                                         std::pair{int(kIdRight), int(kUnmatchedRight)}})
-            QObject::connect(radio(id), &QRadioButton::clicked, dd, [this, choice] {
-                editor_.setUnmatched(choice);
+        for (const auto& [id, choice] :
+             {std::pair{int(kIdLeft), int(kUnmatchedLeft)}, std::pair{int(kIdNoneUnmatched), int(kUnmatchedNone)},
+              std::pair{int(kIdRight), int(kUnmatchedRight)}})
+            QObject::connect(radio(id), &QRadioButton::clicked, dd, [this, unmatched = choice] {
+                editor_.setUnmatched(unmatched);
                 refresh();
             });
         onClick(dd, kIdTable, dd, [this] { chooseTable(); });

@@ -133,8 +133,8 @@ std::vector<std::string> JoinEditor::toChoices() const {
 void JoinEditor::dropUnmatchedTo(JoinPairForm& p) {
     if (p.to.empty()) return;
     const std::vector<std::string> names = toChoices();
-    const bool found = std::any_of(names.begin(), names.end(),
-                                   [&p](const std::string& n) { return codepage::equalNoCase(n, p.to); });
+    const bool found =
+        std::any_of(names.begin(), names.end(), [&p](const std::string& n) { return codepage::equalNoCase(n, p.to); });
     if (!found) {
         p.to.clear();
         p.toMissing = false;

@@ -75,7 +75,9 @@ std::uint8_t relationBits(int match, int unmatched) {
 }
 
 // The name a field shows without a placeholder's "?_".
-std::string plainName(const FieldEntry& e) { return isMissingField(e) && e.name.rfind("?_", 0) == 0 ? e.name.substr(2) : e.name; }
+std::string plainName(const FieldEntry& e) {
+    return isMissingField(e) && e.name.rfind("?_", 0) == 0 ? e.name.substr(2) : e.name;
+}
 
 // The field of a slot with a name (letter case ignored), a placeholder of
 // that name too; -1 none.
@@ -443,8 +445,7 @@ std::string describeJoin(const CKzComposite& model, const sql::SqlTables& tables
     switch (tables.joinKind(slot)) {
     case sql::JoinKind::LeftOuter: s += "use one blank " + r + " table record."; break;
     case sql::JoinKind::RightOuter:
-        s += "skip the " + l + " table record. " + r + " records that match none are used with blank " + l +
-             " fields.";
+        s += "skip the " + l + " table record. " + r + " records that match none are used with blank " + l + " fields.";
         break;
     default: s += "skip the " + l + " table record."; break;
     }

@@ -121,6 +121,24 @@ bool SqlCommands::canAct(int id) const {
     }
 }
 
+std::string SqlCommands::windowTitle(const std::string& programTitle) const {
+    const CKzDoc* doc = document_();
+    std::string title;
+    if (const sql::SqlTables* tables = sqlTablesOf(doc))
+        if (const std::string source = const_cast<sql::SqlTables*>(tables)->session().GetCurrentDataSource();
+            !source.empty())
+            title = source + " - ";
+    if (doc && doc->reportOpen && !doc->titleName.empty()) title += doc->titleName + " - ";
+    return title + programTitle;
+}
+
+std::string SqlCommands::menuText(int id) const {
+    if (id != kCmdMasterTable) return {};
+    const sql::SqlTables* tables = sqlTablesOf(document_());
+    const bool statement = tables && !tables->userStatement().empty();
+    return messageText(statement ? kStrSqlSelectMenu : kStrMasterTableMenu);
+}
+
 void SqlCommands::act(int id) {
     CKzDoc* doc = document_();
     if (!doc || !canAct(id)) return;
@@ -134,7 +152,7 @@ void SqlCommands::act(int id) {
         if (runJoinsDialog(owner_, *doc, *doc->RecordModel(), *sqlTablesOf(doc))) layout_.definitionsChanged();
         break;
     case kCmdShowSql: showSqlStatement(owner_, *sqlTablesOf(doc)); break;
-    case kCmdLimitResult: runLimitResult(owner_, *sqlTablesOf(doc)); break;
+    case kCmdLimitResult: runLimitResult(owner_, *sqlTablesOf(doc), doc); break;
     case kCmdDataSourcePrefs:
         runDataSourcePrefs(owner_, sqlTablesOf(doc)->session(), SettingsFile(settingsFile_));
         break;

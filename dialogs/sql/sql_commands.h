@@ -39,6 +39,13 @@ public:
     bool canAct(int id) const override;
     void act(int id) override;
 
+    // The frame's caption: the current data source, the report's title and
+    // the program's, each followed by " - " ("KzOrders - orders.kqd - K&Z SQL").
+    std::string windowTitle(const std::string& programTitle) const;
+    // The text of a menu entry that follows the report (Master Table reads
+    // "S&QL select..." for a report on a user statement); empty: its own.
+    std::string menuText(int id) const;
+
 private:
     std::function<CKzDoc*()> document_;
     QWidget* owner_;

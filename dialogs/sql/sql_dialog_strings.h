@@ -13,6 +13,8 @@ enum SqlDialogStrings : unsigned {
     kStrSelectRelatedTable = 708,
     kStrInvalidNumber = 647,
     kStrNumericRequired = 806,
+    kStrMasterTableMenu = 1030,
+    kStrSqlSelectMenu = 1031,
     kStrNotAvailable = 1119,
     kStrEmptyStatement = 1498,
     kStrCloseButton = 3205,

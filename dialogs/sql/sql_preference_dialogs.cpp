@@ -12,6 +12,8 @@
 #include "dialogs/fields/dialog_items.h"
 #include "dialogs/sql/sql_dialog_strings.h"
 #include "dialogs/sql/sql_preferences.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "platform/ui/template_dialog.h"
@@ -105,7 +107,7 @@ bool showSqlStatement(QWidget* owner, const sql::SqlTables& tables) {
     return true;
 }
 
-bool runLimitResult(QWidget* owner, sql::SqlTables& tables) {
+bool runLimitResult(QWidget* owner, sql::SqlTables& tables, CKzDoc* doc) {
     std::unique_ptr<QDialog> dialog = ui::loadDialogTemplate("DLimitResult", owner);
     if (!dialog) return false;
     QDialog* d = dialog.get();
@@ -137,6 +139,12 @@ bool runLimitResult(QWidget* owner, sql::SqlTables& tables) {
         case RowLimitText::OutOfRange: showMessage(kMsgWarning, messageText(kStrInvalidNumber)); break;
         case RowLimitText::Valid:
             tables.SetMaxRows(rows);
+            // Another limit gives other records: the sorted records and the
+            // totals worked out before are read again.
+            if (rows != before && doc) {
+                doc->DiscardSortFile();
+                if (CKzComposite* model = doc->RecordModel()) model->engine.preTotalsChanged = 1;
+            }
             accepted = true;
             d->accept();
             return;

@@ -5,8 +5,9 @@
 class QWidget;
 
 namespace kz {
+class CKzDoc;
 class SettingsFile;
-}
+}  // namespace kz
 
 namespace kz::sql {
 class SqlSession;
@@ -23,6 +24,6 @@ bool runDataSourcePrefs(QWidget* owner, const sql::SqlSession& session, const Se
 bool showSqlStatement(QWidget* owner, const sql::SqlTables& tables);
 
 // Limit Result: true when OK set a limit (0: none).
-bool runLimitResult(QWidget* owner, sql::SqlTables& tables);
+bool runLimitResult(QWidget* owner, sql::SqlTables& tables, CKzDoc* doc = nullptr);
 
 }  // namespace kz::sqldlg

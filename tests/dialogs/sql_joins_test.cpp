@@ -21,6 +21,7 @@
 #include "dialogs/sql/join_dialogs.h"
 #include "dialogs/sql/join_editor.h"
 #include "dialogs/sql/joins.h"
+#include "dialogs/sql/sql_commands.h"
 #include "dialogs/sql/sql_dialog_strings.h"
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
@@ -222,9 +223,9 @@ TEST_P(SqlJoins, TheEditorOffersToFieldsOfTheFromFieldsTypeAndKeepsItsRules) {
         const char* from;
         std::vector<std::string> offered, refused;
     };
-    for (const Case& c : {Case{"order_date", {"since"}, {"cust_id", "name"}},
-                          Case{"memo", {"name", "city"}, {"cust_id", "since"}},
-                          Case{"total", {"cust_id", "credit_limit"}, {"name", "since"}}}) {
+    for (const Case& c :
+         {Case{"order_date", {"since"}, {"cust_id", "name"}}, Case{"memo", {"name", "city"}, {"cust_id", "since"}},
+          Case{"total", {"cust_id", "credit_limit"}, {"name", "since"}}}) {
         ASSERT_EQ(e.chooseFrom(field(c.from, 0)), 0u) << c.from;
         const std::vector<std::string> names = e.toChoices();
         for (const std::string& n : c.offered)
@@ -283,6 +284,26 @@ TEST_P(SqlJoins, OuterJoinsFollowTheDataSourcesStyle) {
     EXPECT_FALSE(outerJoinAllowed(model, tables, 6, 0, -1));
     EXPECT_TRUE(outerJoinAllowed(model, tables, 6, 0, 1));
     EXPECT_FALSE(outerJoinAllowed(model, tables, 6, 1, -1));
+}
+
+// The caption and the Database menu follow the report: the data source in
+// the caption; on a user statement Master Table reads as the statement's
+// entry and Joins is off.
+TEST_P(SqlJoins, TheCaptionNamesTheDataSourceAndTheMenuFollowsTheStatement) {
+    SqlCommands commands([this] { return &doc; }, nullptr, std::string());
+    doc.reportOpen = true;
+    doc.titleName = "orders.kqd";
+    EXPECT_EQ(commands.windowTitle("K&Z SQL"), GetParam().dsn + " - orders.kqd - K&Z SQL");
+    EXPECT_EQ(commands.menuText(kCmdMasterTable), "&Master Table...");
+    EXPECT_EQ(commands.menuText(kCmdShowSql), "");
+    EXPECT_TRUE(commands.canAct(kCmdJoins));
+    std::string error;
+    ASSERT_TRUE(tables.SetUserStatement("select * from orders", false, &error)) << error;
+    EXPECT_EQ(commands.menuText(kCmdMasterTable), "S&QL select...");
+    EXPECT_FALSE(commands.canAct(kCmdJoins));
+    tables.session().SetCurrentDataSource("");
+    doc.reportOpen = false;
+    EXPECT_EQ(commands.windowTitle("K&Z SQL"), "K&Z SQL");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlJoins, ::testing::ValuesIn(test::sqlDatabases()),
@@ -408,8 +429,9 @@ TEST_P(SqlJoins, TablesJoinedInTheDialogsRunAsTheDatabasesOwnJoin) {
         << test::readFile(dir / "log.txt") << test::readFile(dir / "kqdrun.out");
     const std::vector<std::string> got = csvRows(test::readFile(csv));
     const std::string reference = test::referenceCsv(
-        GetParam(), "select o.order_id, c.name, e.last_name from orders o join customers c on c.cust_id = o.cust_id "
-                    "join employees e on e.emp_id = o.emp_id order by o.order_id;");
+        GetParam(),
+        "select o.order_id, c.name, e.last_name from orders o join customers c on c.cust_id = o.cust_id "
+        "join employees e on e.emp_id = o.emp_id order by o.order_id;");
     // psql names the columns on a first line; sqlite3 does not.
     const std::vector<std::string> want = csvRows(GetParam().postgres ? reference : "names\n" + reference);
     ASSERT_FALSE(got.empty());

@@ -15,6 +15,7 @@
 
 #include "dialogs/sql/sql_preference_dialogs.h"
 #include "dialogs/sql/sql_preferences.h"
+#include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
@@ -63,10 +64,13 @@ TEST(SqlRowLimit, TypedLimitsAreReadOrRefused) {
 struct SqlSmallDialogs : ::testing::Test {
     CKzComposite model;
     sql::SqlTables& tables = sql::SqlTables::attach(model);
+    CKzDoc doc;
     std::vector<std::string> shown;
     MessageHandler previous;
     void SetUp() override {
         fields::test::useSourceTemplates();
+        doc.SetRecordModel(&model, nullptr);
+        model.host = &doc;
         previous = setMessageHandler([this](int, std::string_view t) {
             shown.emplace_back(t);
             return kIdOk;
@@ -91,7 +95,9 @@ TEST_F(SqlSmallDialogs, LimitResultRefusesBadTextAndCancelKeepsTheLimit) {
         EXPECT_TRUE(d->isVisible());
         click(d, 2);
     });
-    EXPECT_FALSE(runLimitResult(nullptr, tables));
+    model.engine.preTotalsChanged = 0;
+    EXPECT_FALSE(runLimitResult(nullptr, tables, &doc));
+    EXPECT_EQ(model.engine.preTotalsChanged, 0);
     EXPECT_EQ(shown,
               (std::vector<std::string>{"Numeric value required", "Invalid numeric value or value out of range"}));
     EXPECT_EQ(tables.GetMaxRows(), 40u);
@@ -101,8 +107,14 @@ TEST_F(SqlSmallDialogs, LimitResultRefusesBadTextAndCancelKeepsTheLimit) {
         QTest::keyClicks(edit(d), " 25");
         click(d, 1);
     });
-    EXPECT_TRUE(runLimitResult(nullptr, tables));
+    EXPECT_TRUE(runLimitResult(nullptr, tables, &doc));
     EXPECT_EQ(tables.GetMaxRows(), 25u);
+    // Another limit: the result changed, what was worked out on it goes.
+    EXPECT_EQ(model.engine.preTotalsChanged, 1);
+    model.engine.preTotalsChanged = 0;
+    whenModal("DLimitResult", [](QDialog* d) { click(d, 1); });
+    EXPECT_TRUE(runLimitResult(nullptr, tables, &doc));
+    EXPECT_EQ(model.engine.preTotalsChanged, 0);
 
     // Entire Result Set empties the edit: no limit.
     whenModal("DLimitResult", [](QDialog* d) {
