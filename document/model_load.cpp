@@ -17,6 +17,7 @@
 #include "expr/definitions/field_definition.h"
 #include "expr/definitions/field_dictionary.h"
 #include "model/composite.h"
+#include "model/containers.h"
 #include "model/field_entry.h"
 #include "model/query_code.h"
 #include "model/engine_errors.h"
@@ -166,6 +167,26 @@ public:
             asked = *chosen;
         }
         return false;
+    }
+
+    // A report that takes its tables from a database container reads the
+    // container first: its tables are named by it and their fields get its
+    // long names. A container that cannot be read is said, and the tables
+    // open by their files as they would without one.
+    void useReportContainer() {
+        kz::DatabaseContainer& list = kz::programContainer();
+        if (model.container == &list) model.container = &kz::noDatabaseContainer();
+        list.clear();
+        list.active = false;
+        if (!doc.content.containerPath || doc.content.containerPath->empty()) return;
+        const kz::ContainerResult read = list.read(*doc.content.containerPath);
+        if (read.status != kz::ContainerStatus::Ok) {
+            doc.MessageDialog(kz::kMsgError, read.message());
+            list.clear();
+            return;
+        }
+        list.active = true;
+        model.container = &list;
     }
 
     // The master table: with record 30 (the report lay beside it) first the
@@ -831,9 +852,12 @@ public:
                 return;
             }
             storedTables[0] = 0;
-        } else if (!openMaster()) {
-            res.outcome = kz::Outcome::Failed;
-            return;
+        } else {
+            useReportContainer();
+            if (!openMaster()) {
+                res.outcome = kz::Outcome::Failed;
+                return;
+            }
         }
         if (!openMasterIndex() || (doc.content.textFile && !textFile())) {
             res.outcome = kz::Outcome::Failed;

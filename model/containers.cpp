@@ -246,4 +246,9 @@ std::string DatabaseContainer::GetContainerFieldName(const std::string& tablePat
     return {};
 }
 
+DatabaseContainer& programContainer() {
+    static DatabaseContainer list;
+    return list;
+}
+
 }  // namespace kz

@@ -73,4 +73,9 @@ private:
     std::string folder_;
 };
 
+// The program's one container list (a program has one report open): the
+// record model's container seam points at it while the report takes its
+// tables from a container (container mode: `active`).
+DatabaseContainer& programContainer();
+
 }  // namespace kz

@@ -10,6 +10,7 @@
 #include "platform/ui/color_list.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"
+#include "xbase/file_names.h"
 
 namespace kz::data {
 
@@ -76,7 +77,8 @@ RelatedContainerChoice runRelatedContainerTableList(QWidget* owner, const Databa
         choice.tablePath = selectedPath(raw, container);
         if (!choice.tablePath.empty()) {
             choice.kind = RelatedContainerChoice::Kind::Table;
-            choice.indexPath = std::filesystem::path(choice.tablePath).replace_extension("cdx").string();
+            choice.indexPath =
+                resolveFileCase(std::filesystem::path(choice.tablePath).replace_extension("cdx").string());
         }
         raw->accept();
     });

@@ -21,7 +21,8 @@ struct RelatedContainerChoice {
     enum class Kind { Cancelled, Table, OtherFile };
     Kind kind = Kind::Cancelled;
     std::string tablePath;
-    // The table's structural index: its path with the extension "cdx".
+    // The table's structural index: its path with the extension "cdx" (in
+    // whatever letter case the file has).
     std::string indexPath;
 };
 

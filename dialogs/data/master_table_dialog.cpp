@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/data/container_mode.h"
 #include "dialogs/data/container_tables.h"
 #include "dialogs/data/data_strings.h"
 #include "dialogs/data/master_table.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/color_list.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"
+#include "xbase/file_names.h"
 
 namespace kz::data {
 
@@ -86,8 +88,11 @@ constexpr ScopeSide kEnd{kIdEndLimit, kIdEndValue, kIdEndText, kIdEndParameter, 
 class MasterTableDialog {
 public:
     MasterTableDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model)
-        : doc_(doc), model_(model), dialog_(ui::loadDialogTemplate("Database", owner)),
-          prompts_(dialog_.get()) {
+        : doc_(doc),
+          model_(model),
+          dialog_(ui::loadDialogTemplate("Database", owner)),
+          prompts_(dialog_.get()),
+          container_(model) {
         if (!dialog_) return;
         QDialog* d = dialog_.get();
         model.GetMasterTableSettings(request_);
@@ -97,10 +102,11 @@ public:
         item<QLineEdit>(d, kIdAlias)->setMaxLength(kAliasLimit);
         item<QLineEdit>(d, kIdStartText)->setMaxLength(kScopeTextLimit);
         item<QLineEdit>(d, kIdEndText)->setMaxLength(kScopeTextLimit);
-        // Tables are taken by their files: no container's structural index.
-        item<QWidget>(d, kIdUseIndex)->setEnabled(false);
+        // Container mode: the table's structural index, and no other.
+        item<QWidget>(d, kIdUseIndex)->setEnabled(container_.active());
         if (!request_.tablePath.empty()) {
-            label(kIdTableName)->setText(ui::toQt(fileNameOf(request_.tablePath)));
+            item<QCheckBox>(d, kIdUseIndex)->setChecked(container_.active() && !request_.indexPath.empty());
+            label(kIdTableName)->setText(ui::toQt(tableName(request_.tablePath)));
             item<QLineEdit>(d, kIdAlias)->setText(ui::toQt(request_.alias));
             showIndexName();
             setKeyTypes(request_.keyType, request_.allowedKeyTypes);
@@ -119,6 +125,7 @@ public:
             setKeyTypes(0, 0);
             enableControls(false);
         }
+        if (container_.active()) enable(kIdIndex, false);
         connectCommands();
     }
 
@@ -128,7 +135,10 @@ public:
             dialog_->adjustSize();
             ui::centerOnFrame(dialog_.get(), owner);
         }
-        return dialog_->exec() == QDialog::Accepted;
+        if (dialog_->exec() == QDialog::Accepted) return true;
+        // Cancel: the container list and its mode as they were found.
+        container_.restore();
+        return false;
     }
 
 private:
@@ -142,6 +152,7 @@ private:
         onClick(d, kIdTable, d, [this] { chooseTable(); });
         onClick(d, kIdIndex, d, [this] { chooseIndex(); });
         onClick(d, kIdClearIndex, d, [this] { clearIndex(); });
+        QObject::connect(item<QCheckBox>(d, kIdUseIndex), &QCheckBox::clicked, d, [this](bool on) { useIndex(on); });
         onClick(d, kIdClearTable, d, [this] {
             request_.tablePath.clear();
             request_.indexPath.clear();
@@ -178,11 +189,41 @@ private:
         fields::connectCloseAndHelp(d, 1003);
     }
 
-    // The index's file name, or "Record number order" without one.
+    // The container's name of a table in container mode, else its file name.
+    std::string tableName(const std::string& path) const {
+        const std::string name = containerTableName(model_, path);
+        return name.empty() ? fileNameOf(path) : name;
+    }
+
+    // The index's file name (its table's name in container mode), or
+    // "Record number order" without one.
     void showIndexName() {
         label(kIdIndexName)
             ->setText(ui::toQt(request_.indexPath.empty() ? stringTableString(kStrRecordNumberOrder)
+                               : container_.active()      ? tableName(request_.tablePath)
                                                           : fileNameOf(request_.indexPath)));
+    }
+
+    // "&Use Index": a container table's structural index (its path with
+    // "cdx"), or none.
+    void useIndex(bool on) {
+        if (!on) {
+            clearIndex();
+            return;
+        }
+        // (Named in any letter case, as the table.)
+        request_.indexPath =
+            resolveFileCase(std::filesystem::path(request_.tablePath).replace_extension("cdx").string());
+        request_.tag.clear();
+        showIndexName();
+        enable(kIdDataTypeGroup, true);
+        std::uint32_t allowed = 0;
+        bool tagNeeded = false;
+        if (readKeyTypes(allowed, tagNeeded)) {
+            refreshTags(tagNeeded);
+            fillParameterLists();
+        }
+        enable(kIdClearIndex, false);
     }
 
     // masterDlgSetKeyTypes: the types and the allowed ones stored; the data
@@ -227,7 +268,8 @@ private:
             for (const auto& t : tags) box->addItem(ui::toQt(t));
             int at = 0;
             for (int i = 0; i < int(tags.size()); ++i)
-                if (!tag.empty() && QString::fromStdString(tags[std::size_t(i)]).startsWith(ui::toQt(tag), Qt::CaseInsensitive)) {
+                if (!tag.empty() &&
+                    QString::fromStdString(tags[std::size_t(i)]).startsWith(ui::toQt(tag), Qt::CaseInsensitive)) {
                     at = i;
                     break;
                 }
@@ -354,8 +396,8 @@ private:
         }
         for (int id : {kIdAlias, kIdTableName, kIdIndexName, kIdKey, kIdTag}) enable(id, on);
         enable(kIdClearTable, on && !masterTableLinked());
-        enable(kIdIndex, on);
-        enable(kIdClearIndex, on && !request_.indexPath.empty());
+        enable(kIdIndex, on && !container_.active());
+        enable(kIdClearIndex, on && !request_.indexPath.empty() && !container_.active());
         if (!on) {
             radio(kIdStartLimit)->setChecked(true);
             radio(kIdEndLimit)->setChecked(true);
@@ -392,23 +434,52 @@ private:
         FileDialogRequest r;
         r.title = stringTableString(kStrMasterTableTitle);
         r.filter = doc_.GetFilterText(kStrTableFilter);
-        r.defaultExtension = "DBF";
+        r.defaultExtension = container_.active() ? "DBC" : "DBF";
         r.initialDirectory = reportFolder();
         r.helpContext = 1044;
         const FileDialogAnswer answer = fileDialogs().ask(r);
         if (answer.path) {
             std::string path = *answer.path;
-            // A database container offers its tables; the one chosen is
-            // taken by its file.
-            if (lowered(std::filesystem::path(path).extension().string()) == ".dbc") {
+            switch (masterFileChoice(model_, path)) {
+            case MasterFileChoice::Take:
+                if (container_.active()) {
+                    container_.end();
+                    containerEnded_ = true;
+                    pendingContainer_.clear();
+                }
+                break;
+            case MasterFileChoice::NeedDbcTable:
+                prompts_.error(stringTableString(kStrSelectDbcTable));
+                path.clear();
+                break;
+            case MasterFileChoice::NeedDbf:
+                prompts_.error(stringTableString(kStrSelectADbf));
+                path.clear();
+                break;
+            case MasterFileChoice::OpenContainer: {
+                // The container's tables are offered; the one chosen is
+                // opened from the container (container mode).
                 DatabaseContainer container;
                 const ContainerResult read = container.read(path);
+                const std::string dbc = path;
                 path = read.status == ContainerStatus::Ok ? runContainerTableList(dialog_.get(), container) : "";
                 if (read.status != ContainerStatus::Ok) prompts_.error(read.message());
+                if (!path.empty() && container_.open(dbc).status == ContainerStatus::Ok) {
+                    pendingContainer_ = dbc;
+                    containerEnded_ = false;
+                } else {
+                    path.clear();
+                }
+                break;
+            }
             }
             if (!path.empty()) {
                 request_.tablePath = path;
-                label(kIdTableName)->setText(ui::toQt(fileNameOf(path)));
+                label(kIdTableName)->setText(ui::toQt(tableName(path)));
+                auto* use = item<QCheckBox>(dialog_.get(), kIdUseIndex);
+                use->setEnabled(container_.active());
+                use->setChecked(false);
+                if (container_.active() && !request_.indexPath.empty()) clearIndex();
                 model_.MakeDefaultAlias(path, request_.alias);
                 auto* alias = item<QLineEdit>(dialog_.get(), kIdAlias);
                 alias->setText(ui::toQt(request_.alias));
@@ -421,8 +492,8 @@ private:
     }
 
     void chooseIndex() {
-        const std::string ext = model_.settings.indExt.empty() ? stringTableString(kStrDefaultIndexExtension)
-                                                               : model_.settings.indExt;
+        const std::string ext =
+            model_.settings.indExt.empty() ? stringTableString(kStrDefaultIndexExtension) : model_.settings.indExt;
         FileDialogRequest r;
         r.title = stringTableString(kStrMasterIndexTitle);
         r.filter = doc_.GetFilterText(kStrIndexFilter);
@@ -490,6 +561,7 @@ private:
         item<QLineEdit>(d, kIdStartText)->setText(ui::toQt(request_.lowText));
         item<QLineEdit>(d, kIdEndText)->setText(ui::toQt(request_.highText));
         if (r.accepted) {
+            commitContainer();
             d->accept();
             return;
         }
@@ -507,10 +579,26 @@ private:
         if (focus == kIdAlias) item<QLineEdit>(d, kIdAlias)->selectAll();
     }
 
+    // After an accepted OK: the report names the container it now takes
+    // its master table from, or none once a plain table file was taken.
+    void commitContainer() {
+        if (containerEnded_) {
+            doc_.content.containerPath.reset();
+            doc_.content.containerMasterName.reset();
+        }
+        if (container_.active() && !pendingContainer_.empty()) {
+            doc_.content.containerPath = pendingContainer_;
+            doc_.content.containerMasterName = containerTableName(model_, request_.tablePath);
+        }
+    }
+
     CKzDoc& doc_;
     CKzComposite& model_;
     std::unique_ptr<QDialog> dialog_;
     fields::QtCalcPrompts prompts_;
+    ContainerModeSession container_;
+    std::string pendingContainer_;
+    bool containerEnded_ = false;
     MasterTableRequest request_;
     std::string oldAlias_;
     int dataType_ = kTypeCharacter;

@@ -11,6 +11,8 @@
 #include "model/composite.h"
 #include "model/relation_change.h"
 #include "model/table_slot.h"
+#include "model/tandem.h"
+#include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
 
 namespace kz::data {
@@ -64,7 +66,7 @@ bool isLinkFieldCandidate(const FieldEntry& field) {
 }
 
 RelateOkResult relateOk(CKzDoc& doc, CKzComposite& model, RelateForm& form, const std::string& oldAlias,
-                        fields::CalcPrompts& prompts) {
+                        fields::CalcPrompts& prompts, TandemKeyHost& tandem) {
     if (form.tablePath.empty()) return refuse(prompts, kStrSelectRelatedTable, kIdRelTable);
     const auto table = existingFile(form.tablePath);
     if (!table) return refuse(prompts, kStrInvalidRelatedPath, kIdRelTable);
@@ -82,7 +84,22 @@ RelateOkResult relateOk(CKzDoc& doc, CKzComposite& model, RelateForm& form, cons
             return refuse(prompts, kStrInvalidPartialLength, kIdRelPartialLength);
     }
     if (form.tandem) {
+        // The index must be the one of this alias: after the alias changed,
+        // or before any was built, the key is edited and built now.
+        const auto own = TandemIndexPath(form.alias);
+        // (The fast index builder's copy of it ends in ".idx".)
+        const auto isOwn = [&own](const std::string& path) {
+            if (!own) return false;
+            return codepage::equalNoCase(own->string(), path) ||
+                   codepage::equalNoCase(std::filesystem::path(*own).replace_extension(".idx").string(), path);
+        };
+        if (!isOwn(form.indexPath)) {
+            const TandemKeyOutcome built = editTandemKey(model, form, tandem, prompts);
+            if (!built.built && built.focus != 0) return {false, built.focus};
+        }
         if (form.indexPath.empty()) return refuse(prompts, kStrBuildUserIndex, kIdRelEditKey);
+        form.tag.clear();
+        form.keyExpression = form.tandemKey;
     } else if (form.recordLink) {
         form.indexPath.clear();
         form.tag.clear();

@@ -6,6 +6,7 @@
 // Plain C++: the dialog only passes its controls' values in.
 #include <string>
 
+#include "dialogs/data/tandem_key.h"
 #include "dialogs/fields/calc_prompts.h"
 
 namespace kz {
@@ -48,7 +49,8 @@ struct RelateForm {
     int linkField = -1;
     std::string tablePath, alias, indexPath, tag, keyExpression;
     bool recordLink = false;
-    // A Tandem relation read with the report keeps its index and key.
+    // A Tandem relation: its index is built on tandemKey (Edit Key) in the
+    // private work folder under the alias.
     bool tandem = false;
     std::string tandemKey;
     bool partial = false;
@@ -64,10 +66,11 @@ struct RelateOkResult {
 
 // OK of "DRelate": on acceptance the relation is added or changed, the
 // sorted records dropped when they changed and the report refreshed; the
-// form gets the full paths and the alias filled in. Every refusal leaves
-// the model as it was.
+// form gets the full paths and the alias filled in. A Tandem relation whose
+// index is not the alias's has its key edited and built first (through the
+// host). Every refusal leaves the model as it was.
 RelateOkResult relateOk(CKzDoc& doc, CKzComposite& model, RelateForm& form, const std::string& oldAlias,
-                        fields::CalcPrompts& prompts);
+                        fields::CalcPrompts& prompts, TandemKeyHost& tandem = noTandemKeyHost());
 
 // The control a refusal of the record model's relation logic focuses by
 // its locus (OK for any other).

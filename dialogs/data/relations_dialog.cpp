@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/data/container_mode.h"
+#include "dialogs/data/container_tables.h"
 #include "dialogs/data/data_strings.h"
 #include "dialogs/data/master_table.h"
 #include "dialogs/data/relations.h"
+#include "dialogs/data/tandem_key.h"
+#include "dialogs/data/tandem_progress_dialog.h"
+#include "dialogs/fields/calc_editor_dialog.h"
 #include "dialogs/fields/definition_list_dialog.h"
 #include "dialogs/fields/dependency_question.h"
 #include "dialogs/fields/dialog_items.h"
@@ -70,6 +75,32 @@ void centre(QDialog* d) {
 
 // ---- the Relate dialog
 
+// Edit Key's questions: the expression editor on an index key over the
+// table's fields, and the build's progress dialog over the Relate dialog.
+class RelateTandemHost : public TandemKeyHost {
+public:
+    RelateTandemHost(QWidget* owner, CKzComposite& model, const fields::EditorSettings& settings)
+        : owner_(owner), model_(model), settings_(settings), progress_(owner) {}
+    bool editKey(std::string& expression, const std::vector<std::string>& fieldLines) override {
+        fields::CalcDefinition definition(model_, fields::EditorMode::IndexExpression);
+        definition.conditionBuffer = expression;
+        definition.indexedFields = fieldLines;
+        fields::EditorSettings settings = settings_;
+        fields::CalcEditorDialog editor(owner_, definition, fields::EditorMode::IndexExpression, settings, model_);
+        const bool ok = editor.exec() == 1;
+        if (settings_.status) settings_.status({});
+        if (ok) expression = definition.conditionBuffer;
+        return ok;
+    }
+    TandemProgress& progress() override { return progress_; }
+
+private:
+    QWidget* owner_;
+    CKzComposite& model_;
+    const fields::EditorSettings& settings_;
+    TandemProgressDialog progress_;
+};
+
 class RelateDialog {
 public:
     RelateDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings, int edited)
@@ -78,17 +109,17 @@ public:
           settings_(settings),
           dialog_(ui::loadDialogTemplate("DRelate", owner)),
           prompts_(dialog_.get()),
-          fields_(model, settings.lists, isLinkFieldCandidate) {
+          fields_(model, settings.lists, isLinkFieldCandidate),
+          tandemHost_(dialog_.get(), model, settings_) {
         if (!dialog_) return;
         QDialog* d = dialog_.get();
+        containerMode_ = inContainerMode(model);
         form_.edited = edited;
         item<QLineEdit>(d, kIdRelAlias)->setMaxLength(kAliasLimit);
         item<QLineEdit>(d, kIdRelPartialLength)->setMaxLength(3);
         RelationRequest request;
         const bool editing = edited > 0 && model.GetRelation(request, edited) == 0;
-        // Tandem indexes are not offered here; a Tandem relation read with a
-        // report is kept as it is.
-        for (int id : {int(kIdRelTandem), int(kIdRelEditKey), int(kIdRelJoinHelp)}) enable(id, false);
+        for (int id : {int(kIdRelEditKey), int(kIdRelJoinHelp)}) enable(id, false);
         if (editing) {
             form_.linkField = model.GetFieldIndex(request.linkField);
             form_.tablePath = request.tablePath;
@@ -108,13 +139,25 @@ public:
             radio(partial ? kIdRelPartial : kIdRelFull)->setChecked(true);
             if (partial) item<QLineEdit>(d, kIdRelPartialLength)->setText(QString::number(request.partialLength));
             enable(kIdRelPartialLength, partial);
-            label(kIdRelTableName)->setText(ui::toQt(fileNameOf(form_.tablePath)));
-            label(kIdRelIndexName)->setText(ui::toQt(form_.indexPath.empty() ? "" : fileNameOf(form_.indexPath)));
+            label(kIdRelTableName)->setText(ui::toQt(tableName(form_.tablePath)));
+            label(kIdRelIndexName)
+                ->setText(ui::toQt(form_.indexPath.empty() ? ""
+                                   : containerMode_        ? tableName(form_.tablePath)
+                                                           : fileNameOf(form_.indexPath)));
             item<QLineEdit>(d, kIdRelAlias)->setText(ui::toQt(form_.alias));
             d->setWindowTitle(ui::toQt(stringTableString(kStrEditRelation)));
             fillTags(form_.tag);
-            if (form_.recordLink || tandem_) recordLinkChanged(form_.recordLink);
-            if (tandem_) enable(kIdRelIndex, false);
+            if (form_.recordLink) recordLinkChanged(true);
+            if (tandem_) {
+                // The index is the system's own: its key is the relation's.
+                enable(kIdRelIndex, false);
+                enable(kIdRelRecordLink, false);
+                enable(kIdRelEditKey, true);
+                combo(kIdRelTag)->clear();
+                enable(kIdRelTag, false);
+                form_.keyExpression = form_.tandemKey;
+                item<QLineEdit>(d, kIdRelKey)->setText(ui::toQt(form_.tandemKey));
+            }
         } else {
             radio(kIdRelFull)->setChecked(true);
             enable(kIdRelPartialLength, false);
@@ -123,6 +166,8 @@ public:
             if (openTables(model) == 1 && model.Slot(0))
                 label(kIdRelFromTable)->setText(ui::toQt(model.Slot(0)->alias));
         }
+        // A container table relates through its structural index.
+        if (containerMode_) enable(kIdRelIndex, false);
         help_ = editing ? 1049 : 1030;
         fillLinkFields();
         radio(kIdRelExact + form_.type)->setChecked(true);
@@ -170,6 +215,9 @@ private:
         });
         QObject::connect(item<QCheckBox>(d, kIdRelRecordLink), &QCheckBox::clicked, d,
                          [this](bool on) { recordLinkChanged(on); });
+        QObject::connect(item<QCheckBox>(d, kIdRelTandem), &QCheckBox::clicked, d,
+                         [this](bool on) { tandemChanged(on); });
+        onClick(d, kIdRelEditKey, d, [this] { editKey(); });
         onClick(d, kIdRelJoinHelp, d, [this] { joinHelp(); });
         onClick(d, kIdRelCalc, d, [this] { calculations(); });
         onClick(d, fields::kIdOk, d, [this] { accept(); });
@@ -247,6 +295,53 @@ private:
         doc_.dataDictionary->StartTableLinksViewer(from->path, form_.tablePath);
     }
 
+    // Tandem: the relation goes through an index built on a key expression
+    // (Edit Key), in place of an index file or the record number.
+    void tandemChanged(bool on) {
+        tandem_ = on;
+        form_.tandem = on;
+        // The index chosen before is not the one a Tandem relation uses,
+        // nor a Tandem index one without: neither stays shown.
+        form_.indexPath.clear();
+        form_.tag.clear();
+        form_.keyExpression.clear();
+        label(kIdRelIndexName)->clear();
+        item<QLineEdit>(dialog_.get(), kIdRelKey)->clear();
+        combo(kIdRelTag)->clear();
+        enable(kIdRelTag, false);
+        if (on) {
+            item<QCheckBox>(dialog_.get(), kIdRelRecordLink)->setChecked(false);
+            form_.recordLink = false;
+            for (int id : {int(kIdRelApproximate), int(kIdRelScan), int(kIdRelIndexGroup), int(kIdRelIndexName)})
+                enable(id, true);
+            enable(kIdRelIndex, false);
+            enable(kIdRelRecordLink, false);
+            enable(kIdRelEditKey, true);
+        } else {
+            for (int id : {int(kIdRelIndexGroup), int(kIdRelIndex), int(kIdRelIndexName), int(kIdRelRecordLink)})
+                enable(id, true);
+            enable(kIdRelEditKey, false);
+            linkFieldSelected();
+        }
+    }
+
+    // "E&dit Key...": the key written in the editor and its index built.
+    void editKey() {
+        QDialog* d = dialog_.get();
+        form_.alias = ui::fromQt(item<QLineEdit>(d, kIdRelAlias)->text()).substr(0, kAliasLimit);
+        const TandemKeyOutcome r = editTandemKey(model_, form_, tandemHost_, prompts_);
+        item<QLineEdit>(d, kIdRelAlias)->setText(ui::toQt(form_.alias));
+        showTandemIndex();
+        if (r.built) return;
+        if (QWidget* w = ui::dialogItem(d, r.focus)) w->setFocus();
+        if (r.focus == kIdRelAlias) item<QLineEdit>(d, kIdRelAlias)->selectAll();
+    }
+
+    void showTandemIndex() {
+        label(kIdRelIndexName)->setText(ui::toQt(form_.indexPath.empty() ? "" : fileNameOf(form_.indexPath)));
+        item<QLineEdit>(dialog_.get(), kIdRelKey)->setText(ui::toQt(form_.indexPath.empty() ? "" : form_.tandemKey));
+    }
+
     void recordLinkChanged(bool on) {
         form_.recordLink = on;
         if (on) {
@@ -258,8 +353,8 @@ private:
             form_.indexPath.clear();
             form_.tag.clear();
         }
-        for (int id :
-             {int(kIdRelApproximate), int(kIdRelScan), int(kIdRelIndexGroup), int(kIdRelIndex), int(kIdRelTag)})
+        for (int id : {int(kIdRelApproximate), int(kIdRelScan), int(kIdRelIndexGroup), int(kIdRelIndex), int(kIdRelTag),
+                       int(kIdRelTandem)})
             enable(id, !on && !(id == kIdRelTag && combo(kIdRelTag)->count() == 0));
     }
 
@@ -298,23 +393,82 @@ private:
         }
     }
 
+    // The container's name of a table in container mode, else its file name.
+    std::string tableName(const std::string& path) const {
+        const std::string name = containerMode_ ? programContainer().tableNameOfPath(path) : std::string();
+        return name.empty() ? fileNameOf(path) : name;
+    }
+
+    // "Select Related &Table..." in container mode: the container's tables
+    // (each with its structural index), or "DBFs..." for a table file
+    // outside it, which ends container mode for this relation.
+    void chooseContainerTable() {
+        if (settings_.status) settings_.status(form_.tablePath);
+        const RelatedContainerChoice choice = runRelatedContainerTableList(dialog_.get(), programContainer());
+        if (settings_.status) settings_.status({});
+        if (choice.kind == RelatedContainerChoice::Kind::Cancelled) return;
+        if (choice.kind == RelatedContainerChoice::Kind::OtherFile) {
+            const std::string before = form_.tablePath;
+            chooseTableFile();
+            if (form_.tablePath != before) {
+                containerMode_ = false;
+                enable(kIdRelIndex, true);
+            }
+            return;
+        }
+        form_.tablePath = choice.tablePath;
+        enable(kIdRelJoinHelp, joinHelpOffered());
+        label(kIdRelTableName)->setText(ui::toQt(tableName(form_.tablePath)));
+        form_.indexPath = choice.indexPath;
+        form_.tag.clear();
+        std::uint32_t allowed = 0;
+        bool tagNeeded = false;
+        const EngineError code = model_.GetIndexKeyTypes(form_.indexPath, "", allowed, tagNeeded);
+        if (code != EngineError::Ok)
+            model_.ShowEngineErrorFor(
+                [this](std::string_view m) {
+                    prompts_.error(m);
+                    return 1;
+                },
+                code);
+        else
+            fillTags({});
+        label(kIdRelIndexName)->setText(ui::toQt(tableName(form_.tablePath)));
+        takeDefaultAlias();
+    }
+
+    void takeDefaultAlias() {
+        model_.MakeDefaultAlias(form_.tablePath, form_.alias);
+        auto* alias = item<QLineEdit>(dialog_.get(), kIdRelAlias);
+        alias->setText(ui::toQt(form_.alias));
+        alias->setFocus();
+        alias->selectAll();
+    }
+
     void chooseTable() {
+        if (containerMode_) {
+            chooseContainerTable();
+            return;
+        }
+        chooseTableFile();
+    }
+
+    void chooseTableFile() {
         FileDialogRequest r;
         r.title = stringTableString(kStrRelatedTableTitle);
         r.filter = doc_.GetFilterText(kStrRelatedTableFilter);
         r.defaultExtension = "DBF";
         r.initialDirectory = reportFolder(doc_);
         r.helpContext = 1057;
+        // The status bar names the table chosen so far while the user looks.
+        if (settings_.status) settings_.status(form_.tablePath);
         const FileDialogAnswer answer = fileDialogs().ask(r);
+        if (settings_.status) settings_.status({});
         if (answer.path) {
             form_.tablePath = *answer.path;
             enable(kIdRelJoinHelp, joinHelpOffered());
             label(kIdRelTableName)->setText(ui::toQt(fileNameOf(form_.tablePath)));
-            model_.MakeDefaultAlias(form_.tablePath, form_.alias);
-            auto* alias = item<QLineEdit>(dialog_.get(), kIdRelAlias);
-            alias->setText(ui::toQt(form_.alias));
-            alias->setFocus();
-            alias->selectAll();
+            takeDefaultAlias();
         }
     }
 
@@ -358,8 +512,16 @@ private:
         form_.partial = radio(kIdRelPartial)->isChecked();
         form_.partialText = ui::fromQt(item<QLineEdit>(d, kIdRelPartialLength)->text().trimmed());
         form_.recordLink = item<QCheckBox>(d, kIdRelRecordLink)->isChecked();
-        const RelateOkResult r = relateOk(doc_, model_, form_, oldAlias_, prompts_);
+        form_.tandem = item<QCheckBox>(d, kIdRelTandem)->isChecked();
+        // The related table opens in the dialog's container mode, which
+        // "DBFs..." may have ended for it alone.
+        DatabaseContainer& list = programContainer();
+        const bool documentMode = list.active;
+        if (model_.container == &list) list.active = containerMode_;
+        const RelateOkResult r = relateOk(doc_, model_, form_, oldAlias_, prompts_, tandemHost_);
+        list.active = documentMode;
         item<QLineEdit>(d, kIdRelAlias)->setText(ui::toQt(form_.alias));
+        if (form_.tandem) showTandemIndex();
         if (r.accepted) {
             d->accept();
             return;
@@ -374,9 +536,11 @@ private:
     std::unique_ptr<QDialog> dialog_;
     fields::QtCalcPrompts prompts_;
     fields::FieldList fields_;
+    RelateTandemHost tandemHost_;
     RelateForm form_;
     std::string oldAlias_;
     bool tandem_ = false;
+    bool containerMode_ = false;
     int help_ = 1030;
 };
 

@@ -6,6 +6,7 @@
 // tested without the dialog.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dialogs/fields/calc_prompts.h"
 
@@ -47,8 +48,9 @@ public:
     expr::UdfEntry* editedFunction = nullptr;
     // Modes 3 and 5 hand the text back here; mode 4 its index key.
     std::string conditionBuffer;
-    // Mode 4: the table slot whose index is defined (its fields are listed).
-    int indexedTable = 0;
+    // Mode 4: the fields of the table whose index key is written, one line
+    // each ("NAME (Char/ 20)"); the name before the first blank is inserted.
+    std::vector<std::string> indexedFields;
 
     // Verify (applying false) or OK (true) on the name and expression box
     // texts; the expression may come back with its date literals widened.

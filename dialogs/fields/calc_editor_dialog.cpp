@@ -180,14 +180,18 @@ void CalcEditorDialog::initialise() {
     expression_->moveCursor(QTextCursor::End);
 
     if (mode_ == EditorMode::ParameterValidation) fields_.setFilter([](const FieldEntry& e) { return isParameter(e); });
-    // An index key reads the data fields of the table it indexes.
-    if (mode_ == EditorMode::IndexExpression)
-        fields_.setFilter([table = definition_.indexedTable](const FieldEntry& e) {
-            return e.tableSlot == table && !isCalculated(e) && !isTotal(e) && !isMissingField(e);
-        });
-    fieldControl_ = new FieldListControl(item<QListWidget>(d, kIdFields), fields_);
-    fieldControl_->setFieldViewer(settings_.fieldViewer);
-    if (mode_ != EditorMode::UserFunction) fieldControl_->refill(-1);
+    if (mode_ == EditorMode::IndexExpression) {
+        // An index key reads the fields of the table file it indexes, which
+        // need not be one of the report's tables yet: their lines come from
+        // the caller, in table order (no other arrangement).
+        auto* list = item<QListWidget>(d, kIdFields);
+        for (const std::string& line : definition_.indexedFields) list->addItem(ui::toQt(line));
+        for (int id : {kIdAtoZ, kIdTableOrder, kIdTypeOrder}) item<QWidget>(d, id)->setEnabled(false);
+    } else {
+        fieldControl_ = new FieldListControl(item<QListWidget>(d, kIdFields), fields_);
+        fieldControl_->setFieldViewer(settings_.fieldViewer);
+        if (mode_ != EditorMode::UserFunction) fieldControl_->refill(-1);
+    }
     fillFunctions();
 
     const bool newNamed = (mode_ == EditorMode::Calculation && !definition_.editedField) ||
@@ -260,11 +264,19 @@ void CalcEditorDialog::wire() {
     for (const auto& [id, arrangement] : arrangements) {
         const Arrangement a = arrangement;
         QObject::connect(item<QRadioButton>(d, id), &QRadioButton::toggled, this, [this, a](bool on) {
-            if (on) fieldControl_->arrange(a);
+            if (on && fieldControl_) fieldControl_->arrange(a);
         });
     }
-    QListWidget* fieldsWidget = fieldControl_->widget();
-    QObject::connect(fieldControl_, &FieldListControl::activated, this, &CalcEditorDialog::insertSelectedLine);
+    auto* fieldsWidget = item<QListWidget>(d, kIdFields);
+    if (fieldControl_) {
+        QObject::connect(fieldControl_, &FieldListControl::activated, this, &CalcEditorDialog::insertSelectedLine);
+    } else {
+        QObject::connect(fieldsWidget, &QListWidget::itemDoubleClicked, this, &CalcEditorDialog::insertSelectedLine);
+        // The selected field's line, type and width, shows in the status bar.
+        QObject::connect(fieldsWidget, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* now) {
+            if (settings_.status && now) settings_.status(ui::fromQt(now->text()));
+        });
+    }
     QObject::connect(functions_, &QListWidget::itemDoubleClicked, this, &CalcEditorDialog::insertSelectedLine);
     QObject::connect(functions_, &QListWidget::currentRowChanged, this, &CalcEditorDialog::showPrototype);
     // The list that last had the focus is the one Insert reads; the other
@@ -310,12 +322,14 @@ void CalcEditorDialog::insertSelectedLine() {
             insertText(functionInsertText(ui::fromQt(it->text()), settings_.pasteArguments), true);
         return;
     }
+    if (!fieldControl_) {
+        // An index key's field line: the name before its first blank.
+        const QListWidgetItem* line = item<QListWidget>(dialog_.get(), kIdFields)->currentItem();
+        if (line) insertText(ui::fromQt(line->text().section(QLatin1Char(' '), 0, 0)));
+        return;
+    }
     const FieldEntry* f = fieldControl_->selectedField();
-    if (!f) return;
-    if (mode_ == EditorMode::IndexExpression)
-        insertText(f->name);
-    else
-        insertText(fieldInsertText(model_, *f));
+    if (f) insertText(fieldInsertText(model_, *f));
 }
 
 void CalcEditorDialog::insertKeyExpression() {

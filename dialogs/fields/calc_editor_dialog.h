@@ -4,8 +4,10 @@
 // from typed text, the Fields and Functions lists and the operator buttons,
 // and checks and applies it through its CalcDefinition.
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dialogs/fields/calc_definition.h"
 #include "dialogs/fields/field_list.h"
@@ -35,6 +37,9 @@ struct EditorSettings {
     // The data dictionary whose field viewer a right click in a field list
     // starts (null: none).
     DataDictionaryUpkeep* fieldViewer = nullptr;
+    // The main window's status-bar prompt (an index key's field line is
+    // shown there while it is selected); none by default.
+    std::function<void(std::string_view)> status;
 };
 
 class CalcEditorDialog : public QObject {

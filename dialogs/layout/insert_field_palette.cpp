@@ -38,6 +38,11 @@ InsertFieldPalette::~InsertFieldPalette() {
     delete dialog_.data();
 }
 
+void InsertFieldPalette::setFieldViewer(DataDictionaryUpkeep* viewer) {
+    viewer_ = viewer;
+    if (control_) control_->setFieldViewer(viewer);
+}
+
 bool InsertFieldPalette::isVisible() const { return dialog_ && dialog_->isVisible(); }
 
 void InsertFieldPalette::make() {
@@ -50,6 +55,7 @@ void InsertFieldPalette::make() {
     control_ = new fields::FieldListControl(widget, list_);
     control_->setParent(dialog_);
     control_->setDropTarget(placer_);
+    control_->setFieldViewer(viewer_);
     QObject::connect(control_, &fields::FieldListControl::selectionChanged, this, [this] { followSelection(); });
     QObject::connect(control_, &fields::FieldListControl::activated, this, [this] { insertSelected(); });
     QObject::connect(control_, &fields::FieldListControl::fieldPlaced, this, [this](int field) {

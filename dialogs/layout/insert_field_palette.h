@@ -14,6 +14,10 @@
 #include <QDialog>
 class QWidget;
 
+namespace kz {
+class DataDictionaryUpkeep;
+}
+
 namespace kz::fields {
 class FieldListControl;
 }
@@ -52,6 +56,9 @@ public:
     // Insert: the selected line must be a field (else message 631 and the
     // focus back on the list); true when it was placed.
     bool insertSelected();
+    // The data dictionary whose field viewer a right click on a field line
+    // starts (null: a right click does nothing).
+    void setFieldViewer(DataDictionaryUpkeep* viewer);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,6 +73,7 @@ private:
     fields::FieldList list_;
     QPointer<QDialog> dialog_;
     fields::FieldListControl* control_ = nullptr;
+    DataDictionaryUpkeep* viewer_ = nullptr;
     int lastField_ = -1;
 };
 

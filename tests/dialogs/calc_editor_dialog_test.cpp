@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "calc_fixture.h"
+#include "dialogs/layout/insert_field_palette.h"
 #include "dialogs_test_support.h"
 #include "model/data_dictionary.h"
 #include "model/table_slot.h"
@@ -183,21 +184,44 @@ TEST_F(CalcEditorDialogTest, ARightClickStartsTheFieldViewerForTheSelectedField)
     ASSERT_EQ(launches.started.size(), 1u);
     EXPECT_EQ(launches.started[0], (std::vector<std::string>{"colpeek.exe", "ADMIN", "CUST.DBF", "AMOUNT"}));
     EXPECT_EQ(fields->currentRow(), 2);
+
+    // The Insert Field palette's list does the same.
+    layout::FieldPlacer placer;
+    layout::InsertFieldPalette palette(nullptr, m.model, placer, settings.lists);
+    palette.setFieldViewer(&upkeep);
+    palette.show(m.amount);
+    ASSERT_NE(palette.dialog(), nullptr);
+    auto* list = qobject_cast<QListWidget*>(ui::dialogItem(palette.dialog(), 400));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->currentRow(), 0);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->currentItem()).center());
+    ASSERT_EQ(launches.started.size(), 2u);
+    EXPECT_EQ(launches.started[1], launches.started[0]);
 }
 
-TEST_F(CalcEditorDialogTest, AnIndexKeyListsTheIndexedTablesDataFieldsOnly) {
+TEST_F(CalcEditorDialogTest, AnIndexKeyListsTheIndexedTablesFieldsAndInsertsTheirNames) {
     m.define("NET", "QTY * 2");
     definition = std::make_unique<CalcDefinition>(m.model, EditorMode::IndexExpression, prompts);
-    definition->indexedTable = 1;
+    definition->indexedFields = {"NAME (Char/ 10)", "QTY (Numeric/ 5.0)"};
+    std::vector<std::string> status;
+    settings.status = [&status](std::string_view t) { status.emplace_back(t); };
     editor = std::make_unique<CalcEditorDialog>(nullptr, *definition, EditorMode::IndexExpression, settings, m.model);
     ASSERT_NE(editor->dialog(), nullptr);
+    editor->dialog()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->dialog()));
     auto* fields = item<QListWidget>(200);
     std::vector<std::string> lines;
     for (int i = 0; i < fields->count(); ++i) lines.push_back(ui::fromQt(fields->item(i)->text()));
-    EXPECT_EQ(lines, (std::vector<std::string>{"ORD...", "  NAME", "  QTY"}));
-    fields->setCurrentRow(2);
+    EXPECT_EQ(lines, definition->indexedFields);
+    EXPECT_FALSE(item<QWidget>(1075)->isEnabled());  // one arrangement: the table's
     fields->setFocus();
-    editor->insertSelectedLine();
+    QTest::keyClick(fields, Qt::Key_End);
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "QTY (Numeric/ 5.0)");
+    // A double click: its first press and release, then the second.
+    const QPoint at = fields->visualItemRect(fields->item(1)).center();
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(fields->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(expression(), "QTY");
     EXPECT_EQ(editor->dialog()->windowTitle(), "Define Index Expression");
 }

@@ -9,6 +9,7 @@
 
 #include "dialogs_test_support.h"
 #include "model/containers.h"
+#include "platform/codepage/codepage.h"
 #include "platform/ui/text.h"
 
 namespace kz::data::test {
@@ -63,7 +64,9 @@ TEST_F(ContainerTableLists, ARelatedTableComesWithItsStructuralIndex) {
     RelatedContainerChoice c = runRelatedContainerTableList(nullptr, container);
     EXPECT_EQ(c.kind, RelatedContainerChoice::Kind::Table);
     EXPECT_EQ(c.tablePath, container.tables()[1].path);
-    EXPECT_EQ(std::filesystem::path(c.indexPath).extension(), ".cdx");
+    // The structural index as it is named on the disk (here "CDX").
+    EXPECT_TRUE(codepage::equalNoCase(std::filesystem::path(c.indexPath).extension().string(), ".cdx"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(c.indexPath)) << c.indexPath;
     EXPECT_EQ(std::filesystem::path(c.indexPath).stem(), std::filesystem::path(c.tablePath).stem());
 
     whenModal("DBCRELTABLE", [](QDialog* d) { click(d, 1025); });

@@ -1,4 +1,4 @@
-#include "app/tandem_progress_dialog.h"
+#include "dialogs/data/tandem_progress_dialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,0 +1,183 @@
+// Container mode over a real Visual FoxPro container: the master table
+// chosen from it in Master Table (its Cancel putting the mode back), a
+// related table chosen from it in the Relate dialog with its structural
+// index, and a report read again taking both from the container, with the
+// container's long field names.
+#include "dialogs/data/container_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include "dialogs/data/master_table_dialog.h"
+#include "dialogs/data/relations.h"
+#include "dialogs/data/relations_dialog.h"
+#include "dialogs/fields/calc_editor_dialog.h"
+#include "dialogs_test_support.h"
+#include "document/kz_doc.h"
+#include "document/model_load.h"
+#include "model/composite.h"
+#include "model/table_slot.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/codepage/codepage.h"
+#include "platform/ui/text.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz::data::test {
+namespace {
+
+using fields::test::click;
+using fields::test::useSourceTemplates;
+using fields::test::whenModal;
+
+struct ChosenFiles : FileDialogs {
+    std::vector<std::string> paths;
+    FileDialogAnswer ask(const FileDialogRequest&) override {
+        if (paths.empty()) return {true, std::nullopt, false};
+        std::string p = paths.front();
+        paths.erase(paths.begin());
+        return {true, p, false};
+    }
+};
+
+template <class T>
+T* at(QDialog* d, int id) {
+    return qobject_cast<T*>(ui::dialogItem(d, id));
+}
+
+// Picks the line of a container's table list and OK.
+void pickTable(QDialog* d, const char* name) {
+    auto* list = at<QListWidget>(d, 200);
+    const auto found = list->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name;
+    list->setCurrentItem(found.front());
+    click(d, 1);
+}
+
+struct ContainerMode : ::testing::Test {
+    CKzDoc doc;
+    CKzComposite model;
+    std::filesystem::path folder, dbc;
+    std::vector<std::string> messages;
+    MessageHandler oldMessages;
+    ChosenFiles files;
+    FileDialogs* oldFiles = nullptr;
+
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+        useSourceTemplates();
+        oldMessages = setMessageHandler([this](int, std::string_view m) {
+            messages.emplace_back(m);
+            return int(kIdOk);
+        });
+        oldFiles = setFileDialogs(&files);
+        XbaseTables::attach(model);
+        folder = kz::test::sharedFixture("xbase/infused-dbf/foxprodb");
+        dbc = folder / "FOXPRO-DB-TEST.DBC";
+        doc.NewEmptyReport();
+        doc.content.masterPath = (folder / "setup.dbf").string();
+        doc.content.masterInReportDir = false;
+        ASSERT_EQ(doc::loadContentIntoModel(doc, model).outcome, Outcome::Done);
+        doc.modified = false;
+    }
+    void TearDown() override {
+        if (oldFiles) setFileDialogs(oldFiles);
+        if (oldMessages) setMessageHandler(oldMessages);
+        ContainerModeSession(model).end();
+    }
+    // Master Table: the container chosen, its "contacts" table and the
+    // structural index; then OK or Cancel.
+    bool chooseContactsFromTheContainer(int button) {
+        files.paths = {dbc.string()};
+        whenModal("Database", [button](QDialog* d) {
+            whenModal("DBCTABLE", [](QDialog* list) { pickTable(list, "contacts"); });
+            click(d, 214);
+            EXPECT_EQ(ui::fromQt(at<QLabel>(d, 200)->text()), "contacts");
+            EXPECT_FALSE(at<QWidget>(d, 215)->isEnabled());
+            auto* use = at<QCheckBox>(d, 234);
+            EXPECT_TRUE(use->isEnabled());
+            QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(6, use->height() / 2));
+            EXPECT_GT(at<QComboBox>(d, 213)->count(), 1);
+            EXPECT_EQ(ui::fromQt(at<QLabel>(d, 202)->text()), "contacts");
+            // The fields of the table left behind go, after the question.
+            if (button == 1) whenModal("DDelCon", [](QDialog* lost) { click(lost, 1); });
+            click(d, button);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "OK refused";
+                click(d, 2);
+            }
+        });
+        return runMasterTableDialog(nullptr, doc, model, {});
+    }
+};
+
+TEST_F(ContainerMode, TheMasterTableComesFromTheContainerAndCancelPutsTheModeBack) {
+    EXPECT_FALSE(chooseContactsFromTheContainer(2));
+    EXPECT_FALSE(inContainerMode(model));
+    EXPECT_FALSE(doc.content.containerPath.has_value());
+    EXPECT_EQ(model.FindFieldByName("KEY_NAME"), model.GetFieldEntry(0));
+
+    ASSERT_TRUE(chooseContactsFromTheContainer(1)) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(inContainerMode(model));
+    EXPECT_EQ(doc.content.containerPath, dbc.string());
+    EXPECT_EQ(doc.content.containerMasterName, "contacts");
+    EXPECT_EQ(model.Slot(0)->containerName, "contacts");
+    // The container's long names, where the table file cuts them at ten.
+    EXPECT_NE(model.FindFieldByName("company_name"), nullptr);
+    EXPECT_EQ(model.FindFieldByName("COMPANY_NA"), nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
+TEST_F(ContainerMode, ARelatedTableComesFromTheContainerAndTheReportReadsThemAgain) {
+    ASSERT_TRUE(chooseContactsFromTheContainer(1)) << ::testing::PrintToString(messages);
+    fields::EditorSettings settings;
+    whenModal("DRelate", [this](QDialog* d) {
+        EXPECT_FALSE(at<QWidget>(d, kIdRelIndex)->isEnabled());
+        auto* link = at<QComboBox>(d, kIdRelLinkField);
+        link->setCurrentIndex(link->findData(model.GetFieldIndex(model.FindFieldByName("contact_id"))));
+        Q_EMIT link->activated(link->currentIndex());
+        whenModal("DBCRELTABLE", [](QDialog* list) { pickTable(list, "calls"); });
+        click(d, kIdRelTable);
+        EXPECT_EQ(ui::fromQt(at<QLabel>(d, kIdRelTableName)->text()), "calls");
+        EXPECT_EQ(ui::fromQt(at<QLabel>(d, kIdRelIndexName)->text()), "calls");
+        auto* tag = at<QComboBox>(d, kIdRelTag);
+        tag->setCurrentIndex(tag->findText("CONTACT_ID", Qt::MatchFixedString));
+        Q_EMIT tag->activated(tag->currentIndex());
+        QTest::mouseClick(at<QRadioButton>(d, kIdRelScan), Qt::LeftButton, {}, QPoint(6, 6));
+        whenModal("DRel", [](QDialog* rel) { click(rel, 2); });
+        click(d, 1);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "OK refused";
+            click(d, 2);
+        }
+    });
+    EXPECT_TRUE(runRelationsDialog(nullptr, doc, model, settings)) << ::testing::PrintToString(messages);
+    const TableSlot* calls = model.Slot(1);
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(calls->containerName, "calls");
+    EXPECT_TRUE(codepage::equalNoCase(std::filesystem::path(calls->indexPath).filename().string(), "calls.cdx"));
+    EXPECT_NE(model.FindFieldByName("call_date"), nullptr);
+
+    // Read again into another model: the container first, then both tables
+    // by it, with its names.
+    doc::storeModelIntoContent(doc, model);
+    ContainerModeSession(model).end();
+    CKzComposite again;
+    XbaseTables::attach(again);
+    ASSERT_EQ(doc::loadContentIntoModel(doc, again).outcome, Outcome::Done) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(inContainerMode(again));
+    ASSERT_NE(again.Slot(1), nullptr);
+    EXPECT_EQ(again.Slot(0)->containerName, "contacts");
+    EXPECT_EQ(again.Slot(1)->containerName, "calls");
+    EXPECT_NE(again.FindFieldByName("company_name"), nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    ContainerModeSession(again).end();
+}
+
+}  // namespace
+}  // namespace kz::data::test
