@@ -4,9 +4,11 @@
 
 #include "app/main_frame.h"
 #include "design/view/design_view.h"
+#include "design/view/text_typing.h"
 #include "dialogs/fields/auto_total.h"
 #include "document/report_data.h"
 #include "model/composite.h"
+#include "platform/ui/text.h"
 
 namespace kz {
 
@@ -94,7 +96,13 @@ bool CalculationLayout::dropField(int field, int x, int y) {
     design::DesignView* view = frame_.DesignView();
     const QPoint at = view->toLayout(view->viewport()->mapFromGlobal(QPoint(x, y)));
     view->session().setCursorAt(at.x(), at.y());
-    return insertFieldAtCursor(field);
+    if (insertFieldAtCursor(field)) return true;
+    // A field on the layout already comes again as a reference copy of it,
+    // as from the Insert Field palette.
+    view->typing().commit();
+    const bool copied = view->session().insertFieldAtCursor(field) >= 0;
+    view->viewport()->update();
+    return copied;
 }
 
 bool CalculationLayout::insertFieldAtCursor(int field, int width) {
@@ -119,5 +127,7 @@ bool CalculationLayout::insertFieldAtCursor(int field, int width) {
     view->viewport()->update();
     return true;
 }
+
+void CalculationLayout::showPrompt(std::string_view text) { frame_.SetStatusText(ui::toQt(text)); }
 
 }  // namespace kz

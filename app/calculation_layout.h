@@ -18,6 +18,7 @@ public:
     void definitionsChanged() override;
     bool acceptsDropAt(int x, int y) const override;
     bool dropField(int field, int x, int y) override;
+    void showPrompt(std::string_view text) override;
     // Places a field that is not on the layout yet at the edit cursor (on
     // the cursor's band line, at its column; width in columns, 0 the
     // field's own) and selects it; false when there is no view or the

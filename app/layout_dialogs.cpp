@@ -223,6 +223,7 @@ void LayoutDialogs::showPalette(design::DesignSession& session) {
         palette_ = std::make_unique<layout::InsertFieldPalette>(owner_, *model, *this, list);
         palette_->closeAfterInsert = ui && ui->closeInsDlg != 0;
     }
+    palette_->setFieldViewer(session.document().dataDictionary);
     palette_->show(palette_->lastField());
 }
 

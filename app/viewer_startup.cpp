@@ -15,6 +15,8 @@
 #include "app/specification_listing.h"
 #include "app/viewer_services.h"
 #include "app/viewer_window.h"
+#include "dialogs/data/query_list_dialog.h"
+#include "dialogs/fields/calculation_commands.h"
 #include "dialogs/params/parameter_prompt.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
@@ -176,6 +178,24 @@ public:
     }
 };
 
+// The query list before a run (RI_QUERY "I" or "?"): the designer's own
+// dialog over the report the run read.
+class ViewerQueryList : public viewer::QueryListPrompter {
+public:
+    explicit ViewerQueryList(const UiSettings& settings) : settings_(settings) {}
+    bool show(CKzDoc& doc) override {
+        CKzComposite* model = doc.RecordModel();
+        if (!model) return false;
+        data::QueryListOptions options;
+        options.lists = fields::editorSettings(settings_).lists;
+        options.sqlEdition = doc.edition == Edition::Sql;
+        return data::runQueryListDialog(nullptr, &doc, *model, options);
+    }
+
+private:
+    const UiSettings& settings_;
+};
+
 }  // namespace
 
 void CKzApp::RunViewer() {
@@ -202,6 +222,7 @@ void CKzApp::RunViewer() {
     viewer::RunStatusDialog runStatus(statusWindow);
     gdi::EmbeddedItemCache embeddedItems;
     ViewerParameterPrompter parameterPrompter;
+    ViewerQueryList queryList(settings_->ui);
     if (auto* documentReports = dynamic_cast<viewer::DocumentReportService*>(reports.get())) {
         documentReports->setPreviewer(&previewer), documentReports->setPrinterJobs(&previewer);
         documentReports->setPrintingProgress(&printing);
@@ -209,6 +230,7 @@ void CKzApp::RunViewer() {
         documentReports->setImageLibrary(&gdi::ImageStore::instance(), &gdi::ImageStore::driverFuncs());
         documentReports->setEmbeddedItems(&embeddedItems);
         documentReports->setParameterPrompter(&parameterPrompter);
+        documentReports->setQueryListPrompter(&queryList);
     }
     ViewerWindow window(*frame_, *printers, unattended);
     viewer::ViewerServices services;

@@ -240,6 +240,13 @@ int DocumentReportService::askParameterValues() {
     return prompter_ ? prompter_->ask(doc_, given) : 0;
 }
 
+bool DocumentReportService::showQueryList(bool startEmpty) {
+    CKzComposite* model = doc_.RecordModel();
+    if (!model || !queryPrompter_) return false;
+    if (startEmpty) model->query.code.clear();
+    return queryPrompter_->show(doc_);
+}
+
 void DocumentReportService::closeReport() {
     if (doc_.reportOpen) doc_.CloseReport(true);
     doc_.reportOpen = false;

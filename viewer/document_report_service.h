@@ -85,6 +85,15 @@ public:
     virtual int ask(CKzDoc& /*doc*/, const std::vector<std::string>& /*given*/) { return 0; }
 };
 
+// The query list a run shows before it starts (RI_QUERY "I" or "?"), over
+// the report's query as it stands: true when the user left it with OK. The
+// default shows nothing, so such a run is cancelled.
+class QueryListPrompter {
+public:
+    virtual ~QueryListPrompter() = default;
+    virtual bool show(CKzDoc& /*doc*/) { return false; }
+};
+
 class DocumentReportService : public ReportService {
 public:
     DocumentReportService(CKzDoc& doc, std::string defaultIndexExt);
@@ -107,6 +116,9 @@ public:
     void setRunEntries(const std::vector<ControlEntry>& entries) override;
     int askParameterValues() override;
     void setParameterPrompter(ParameterPrompter* prompter) { prompter_ = prompter; }
+    // "I" starts the list from an empty query, "?" from the report's.
+    bool showQueryList(bool startEmpty) override;
+    void setQueryListPrompter(QueryListPrompter* prompter) { queryPrompter_ = prompter; }
 
     std::vector<RunKeyField> runKeyFields() override;
     void setSortLevel(int level, int field, bool descending) override;
@@ -170,6 +182,7 @@ private:
     std::string workingCopy_;
     std::vector<ControlEntry> entries_;
     ParameterPrompter* prompter_ = nullptr;
+    QueryListPrompter* queryPrompter_ = nullptr;
     // The parameters the entries set (their values given to the open report).
     std::vector<std::string> applyParameterEntries();
     int paper_ = 0;

@@ -29,6 +29,7 @@ void DataCommands::act(int id) {
     if (!model || !canAct(id)) return;
     fields::EditorSettings settings = fields::editorSettings(settings_);
     settings.fieldViewer = doc->dataDictionary;
+    settings.status = [this](std::string_view text) { layout_.showPrompt(text); };
     bool changed = false;
     switch (id) {
     case kCmdMasterTable: changed = runMasterTableDialog(owner_, *doc, *model, settings); break;
@@ -38,6 +39,7 @@ void DataCommands::act(int id) {
         QueryListOptions options;
         options.lists = settings.lists;
         options.sqlEdition = doc->edition == Edition::Sql;
+        options.status = settings.status;
         // The layout shows nothing of the query: nothing to draw again.
         runQueryListDialog(owner_, doc, *model, options);
         break;

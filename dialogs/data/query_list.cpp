@@ -121,7 +121,9 @@ QueryCheck QueryListModel::apply(CKzDoc* doc) {
     }
     changed_ = changed;
     if (changed && doc) {
-        doc->modified = true;
+        // A viewer's run has no report file to mark: only its sorted
+        // records go.
+        if (!doc->viewerMode) doc->modified = true;
         doc->DiscardSortFile();
     }
     return c;

@@ -4,6 +4,7 @@
 // definitions changed, and a field dragged out of a list placed where it
 // is dropped. The default has no view: nothing selected, nothing to show
 // again, nowhere to drop.
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     // and the field is placed at it. False when the point is off the
     // layout or the field is on the layout already.
     virtual bool dropField(int /*field*/, int /*x*/, int /*y*/) { return false; }
+    // The main window's status-bar prompt while a dialog asks something
+    // (empty gives the line back).
+    virtual void showPrompt(std::string_view /*text*/) {}
 };
 
 LayoutHost& noLayoutHost();

@@ -224,6 +224,19 @@ TEST_F(Calculations, AParameterDraggedOutOfItsListIsPlacedOnTheLayout) {
         {kz::design::Source::Field, model->GetFieldIndex(model->FindFieldByName("QTY"))});
     EXPECT_EQ(view->session().layout().object(at).run.line, view->session().layout().object(qty).run.line);
     EXPECT_TRUE(app->document()->modified);
+
+    // Dragged again: placed a second time, as a reference copy of it.
+    const std::size_t entries = model->fields.size();
+    whenModal("DParamFld", [&](QDialog* d) {
+        dragSelectedLine(d, besideField("QTY", 55), 1044);
+        click(d, 2);
+    });
+    frame->commandAction(32808)->trigger();
+    ASSERT_EQ(model->fields.size(), entries + 1);
+    const kz::FieldEntry* copy = model->fields.back().get();
+    EXPECT_TRUE(copy->isDuplicate());
+    EXPECT_EQ(copy->sourceIndex, limit);
+    EXPECT_GE(view->session().layout().find({kz::design::Source::Field, model->GetFieldIndex(copy)}), 0);
 }
 
 TEST_F(Calculations, AutoTotalPutsASumUnderTheSelectedFieldOnANewSummaryLine) {

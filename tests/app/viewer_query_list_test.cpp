@@ -1,0 +1,110 @@
+// The viewer's query list before a run (RI_QUERY "I" or "?"): the run
+// shows the designer's query list over the report it read, goes on with the
+// query the user leaves it with OK, and is cancelled by its Cancel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "app/kz_app.h"
+#include "platform/ui/template_dialog.h"
+#include "tests/app/app_fixture.h"
+
+namespace kz {
+namespace {
+
+void whenUp(const char* name, std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [act = std::move(act), name]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != name) return whenUp(name, std::move(act));
+        act(d);
+    });
+}
+
+template <class T>
+T* control(QDialog* d, int id) {
+    return qobject_cast<T*>(ui::dialogItem(d, id));
+}
+void press(QDialog* d, int id) { QTest::mouseClick(ui::dialogItem(d, id), Qt::LeftButton); }
+// Steps a closed list down by the arrow key to the first line that holds the text.
+void choose(QDialog* d, int id, const QString& text) {
+    auto* box = control<QComboBox>(d, id);
+    box->setFocus();
+    for (int i = 0; i <= box->count() && !box->currentText().contains(text); ++i)
+        QTest::keyClick(box, box->currentIndex() < 0 ? Qt::Key_Home : Qt::Key_Down);
+    ASSERT_TRUE(box->currentText().contains(text)) << text.toStdString();
+}
+
+struct ViewerQueryList : ::testing::Test {
+    test::ProgramFolder folder;
+    std::filesystem::path report, csv;
+    void SetUp() override {
+        folder.install(test::moduleDir() / "kzcsvx.so", "kzcsvx.so");
+        for (const char* f : {"orders.dbf", "orders.spt"})
+            std::filesystem::copy_file(test::sourceDir() / "samples" / f, folder.root / f);
+        report = folder.root / "orders.kzd";
+        csv = folder.root / "orders.csv";
+        const std::string sample = (test::buildDir() / "bin" / "kzsample").string();
+        ASSERT_EQ(std::system(("'" + sample + "' '" + (folder.root / "orders.spt").string() + "' '" + report.string() +
+                               "' > /dev/null")
+                                  .c_str()),
+                  0);
+        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    }
+    // A viewer run of the report to CSV with this query letter: its exit status.
+    int run(char query) {
+        const auto keys = folder.root / "keys.txt";
+        test::writeFile(keys, "RI_REPORT=" + report.string() + "\nRI_PRINTER=CSV\nRI_OUTFILE=" + csv.string() +
+                                  "\nRI_DISPERR=N\nRI_QUERY=" + std::string(1, query) + "\n");
+        // The run status goes beside the control file's run, not the tests'.
+        const auto here = std::filesystem::current_path();
+        std::filesystem::current_path(folder.root.path());
+        CKzApp viewer({Edition::Xbase, Role::Viewer}, folder.binFolder());
+        EXPECT_TRUE(viewer.InitInstance({keys.string()}));
+        viewer.RunViewer();
+        std::filesystem::current_path(here);
+        return viewer.exitStatus;
+    }
+    long rows() {
+        const std::string text = test::readFile(csv);
+        return std::count(text.begin(), text.end(), '\n');
+    }
+};
+
+TEST_F(ViewerQueryList, TheRunGoesOnWithTheQueryLeftWithOkAndEndsOnCancel) {
+    // "I": the list starts empty, so its editor opens at once.
+    whenUp("DQEdit", [](QDialog* e) {
+        choose(e, 214, "QTY");
+        choose(e, 204, "greater than");
+        auto* value = control<QLineEdit>(e, 1079);
+        value->setFocus();
+        QTest::keyClicks(value, "10");
+        whenUp("DQList", [](QDialog* list) {
+            EXPECT_EQ(control<QListWidget>(list, 200)->count(), 1);
+            press(list, 1);
+        });
+        press(e, 1);
+    });
+    EXPECT_EQ(run('I'), 0);
+    EXPECT_EQ(rows(), 7);  // the names and the six orders over 10
+
+    // "?": the report's own query (none), cancelled: no run.
+    std::filesystem::remove(csv);
+    whenUp("DQEdit", [](QDialog* e) { press(e, 2); });
+    run('?');
+    EXPECT_FALSE(std::filesystem::exists(csv));
+    EXPECT_NE(test::readFile(folder.root / "kzdrun.out").find("RO_EMSG=Report canceled"), std::string::npos)
+        << test::readFile(folder.root / "kzdrun.out");
+}
+
+}  // namespace
+}  // namespace kz
