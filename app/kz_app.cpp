@@ -16,6 +16,7 @@
 #include "app/record_model_setup.h"
 #include "dialogs/fields/tag_asking_locator.h"
 #include "dialogs/shell/library_dialogs.h"
+#include "dialogs/sql/query_definition.h"
 #include "chart/chart_record_codec.h"
 #include "viewer/viewer_command_line.h"
 #include "document/catalogue_step.h"
@@ -443,10 +444,15 @@ bool CKzApp::OpenCommandLineReport() {
         return reportOpen;
     }
     if (commandOptions.queryIndex) {
-        // A query definition of the SQL edition: its data layer is not in
-        // this build, which is said rather than starting as if nothing was named.
-        kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrCannotOpenKind));
-        return false;
+        // A query definition: a new report on its query, in the SQL edition.
+        if (!kind.sql()) {
+            kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrCannotOpenKind));
+            return false;
+        }
+        const std::string file(t.arg(commandOptions.queryIndex));
+        reportOpen = kz::sqldlg::openQueryDefinition(d, file) == kz::Outcome::Done;
+        d.reportOpen = reportOpen;
+        return reportOpen;
     }
     const bool sql = kind.sql();
     std::string name;

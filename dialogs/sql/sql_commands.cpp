@@ -82,6 +82,9 @@ bool chooseNewReportMaster(QWidget* owner, CKzDoc& doc, const std::string& setti
         kTableChosen)
         return false;
     if (without) table.clear();
+    // A table report: the statement of a report made before is not read.
+    std::string unused;
+    tables->SetUserStatement(std::string(), false, &unused);
     return true;
 }
 

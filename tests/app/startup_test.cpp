@@ -381,12 +381,12 @@ TEST(StartUp, SqlEditionDesigner) {
     EXPECT_EQ(hook.shown()[0].text.rfind("Missing KQDSQL.INI.", 0), 0u);
     EXPECT_EQ(hook.shown()[0].type, 4);
 
-    // A query definition cannot be made into a report in this build: said, and the program runs.
+    // A query definition that is not there: said, and the program runs.
     hook.clear();
     CKzApp withQuery({kz::Edition::Sql, kz::Role::Designer}, folder.binFolder());
     ASSERT_TRUE(withQuery.InitInstance({"orders.rwq"}));
     ASSERT_EQ(hook.shown().size(), 2u);
-    EXPECT_EQ(hook.shown()[1].text.rfind("The report document cannot open this kind of file", 0), 0u);
+    EXPECT_EQ(hook.shown()[1].text.rfind("Error in Report Writer Query definition", 0), 0u);
     EXPECT_FALSE(withQuery.reportOpen);
 }
 
