@@ -202,8 +202,9 @@ bool runDesignerExport(CKzDoc& doc, DocSettings& settings) {
     // a word of its own.
     if (result != 1 && host.lastMessage == 0 && report.runState != run::kCancelled)
         showMessage(kMsgError, messageText(kStrErrorWritingExport, {std::string_view(x->OutputFileName())}));
-    // A cancelled or failed run mails nothing and opens nothing.
-    if (result == 1) deliver(doc, *x, settings);
+    // A cancelled or failed run mails nothing and opens nothing; a burst
+    // run mailed its parts itself.
+    if (result == 1 && !report.burst) deliver(doc, *x, settings);
     return result == 1;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "document/kz_doc.h"
+#include "export/burst_mail.h"
 #include "export/export_output.h"
 #include "export/export_strings.h"
 #include "export/kz_export.h"
@@ -24,6 +25,11 @@ namespace kz {
 namespace {
 
 constexpr unsigned kStrReportCanceled = 1023;  // "Report canceled"
+
+bool isBurstType(int type) {
+    return type == static_cast<int>(ExportType::Text) || type == static_cast<int>(ExportType::RichText) ||
+           type == static_cast<int>(ExportType::Html);
+}
 
 void say(run::RunHost& host, unsigned id, std::string_view name = {}) {
     host.message(id, name.empty() ? messageText(id) : messageText(id, {name}));
@@ -136,10 +142,63 @@ int recordStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverMo
     return 1;
 }
 
+// The group level and address field of a burst export, as Mail Options
+// stored them; none (after the message that says what is missing) when the
+// report no longer has them.
+struct BurstChoice {
+    int level = -1;
+    int sendToField = -1;
+};
+std::optional<BurstChoice> burstChoiceOf(const CKzDoc& doc, const CKzComposite& model, run::RunHost& host) {
+    const doc::MailOptions& mail = doc.Content().mail;
+    BurstChoice c;
+    c.level = mail.burstLevel - 10;
+    if (c.level < 0 || c.level > 7 || doc.groups[static_cast<std::size_t>(c.level)].field < 0) {
+        say(host, kStrSelectBurstLevel);
+        return std::nullopt;
+    }
+    c.sendToField = mail.addressField;
+    if (c.sendToField < 0 || c.sendToField >= static_cast<int>(model.fields.size())) {
+        say(host, kStrSelectSendToField);
+        return std::nullopt;
+    }
+    return c;
+}
+
+// The parts of a burst export handed on: mailed (not by the viewers), then
+// the last part in the target's place. Refusals and failures are reported
+// in one message; the answer is 1 only when every part was sent.
+int deliverParts(CKzExport& x, ExportRunHost& host, std::vector<ExportPart>& parts, const std::string& name,
+                 ExportRunReport& report) {
+    int result = 1;
+    if (!host.viewer()) {
+        const BurstDelivery d = mailBurstParts(parts, name, x.document->Content().mail, host);
+        report.partsMailed = d.sent;
+        if (!d.notSent.empty()) {
+            std::string text = messageText(kStrMailNotSent);
+            for (const std::string& line : d.notSent) text += "\n" + line;
+            host.message(kStrMailNotSent, text);
+            result = 0;
+        }
+    }
+    std::string error;
+    if (parts.empty() || !parts.back().file->commit(&error)) {
+        say(host, kStrErrorWritingExport, name);
+        return 0;
+    }
+    report.fileWritten = true;
+    return result;
+}
+
 int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModule& module, std::string_view driverName,
                     const std::string& name, run::RunLayout& layout, run::RunFields& fields, run::RecordSource& source,
-                    run::RunSettings rs, ExportRunReport& report) {
+                    run::RunSettings rs, const std::optional<BurstChoice>& burst, ExportRunReport& report) {
     PageExportSettings s = pageExportSettings(x, rs);
+    if (burst) {
+        s.burstLevel = burst->level;
+        s.burstSendToField = burst->sendToField;
+        report.burst = true;
+    }
     s.target = name;
     s.driverName = std::string(driverName);
     if (s.exportType == 8) {
@@ -152,9 +211,10 @@ int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModu
     s.model = x.document->RecordModel();
     s.images = &host.imageLibrary();
     s.events = &host.pageEvents();
-    const PageExportResult r = runPageExport(module, s, layout, fields, source, rs, host);
+    PageExportResult r = runPageExport(module, s, layout, fields, source, rs, host);
     if (s.exportType == 9) x.imageListCount = r.imagesListed;
     report.runState = r.runState;
+    if (burst) return r.done ? deliverParts(x, host, r.parts, name, report) : 0;
     report.fileWritten = r.done;
     return r.done ? 1 : 0;
 }
@@ -216,6 +276,13 @@ int DoExport(CKzExport& x, ExportRunHost& host, int /*showDialog*/, int confirm,
         }
     }
     if (!host.validateBeforeRun()) return 0;
+    // Mailed in parts: the text, rich-text and HTML types only; the others
+    // are mailed whole by the caller.
+    std::optional<BurstChoice> burst;
+    if (!host.viewer() && x.mailViaMapi && doc->Content().mail.sendBurst && isBurstType(type)) {
+        burst = burstChoiceOf(*doc, *model, host);
+        if (!burst) return 0;
+    }
 
     std::string name = x.OutputFileName();
     if (name.empty()) {
@@ -273,7 +340,7 @@ int DoExport(CKzExport& x, ExportRunHost& host, int /*showDialog*/, int confirm,
     const int result = recordStyle ? recordStyleExport(x, host, *module, name, layout, fields, *source, confirm != 0,
                                                        placed, prepared.settings.format, report)
                                    : pageStyleExport(x, host, *module, facts->driver, name, layout, fields, *source,
-                                                     prepared.settings, report);
+                                                     prepared.settings, burst, report);
     host.runEnded();
     host.freeDriver();
     return report.runState == run::kCancelled ? 0 : result;

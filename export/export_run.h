@@ -17,6 +17,7 @@
 #include "platform/drivers/driver_module.h"
 #include "platform/drivers/embedded_items.h"
 #include "platform/imaging/image_library.h"
+#include "platform/mail/mail_message.h"
 #include "run/job/page_job.h"
 #include "run/pass/run_charts.h"
 #include "run/pass/record_source.h"
@@ -73,6 +74,12 @@ public:
     // Hears of the pages a page-style export makes (the viewers' run
     // status counts them).
     virtual run::PageJobEvents& pageEvents() { return run::noPageJobEvents(); }
+    // Hands a message on through the program's mail transport (the parts
+    // of a burst export); false with the reason. The default has none.
+    virtual bool sendMail(const mail::Message& /*message*/, std::string* error) {
+        if (error) *error = "no mail transport";
+        return false;
+    }
 };
 
 // What an export run did, beyond its result.
@@ -81,10 +88,18 @@ struct ExportRunReport {
     int recordsRead = 0;
     int memosCut = 0;  // memo values cut to the most an export writes
     bool fileWritten = false;
+    // A burst export: its parts were mailed by the run (none after a
+    // cancel or a failure), and how many of them went.
+    bool burst = false;
+    int partsMailed = 0;
 };
 
 // DoExport: 1 when the export ran and its file replaced the target, 0
-// when it was refused, cancelled or failed (after its message). showDialog:
+// when it was refused, cancelled or failed (after its message). A text,
+// rich-text or HTML export that the report mails in parts (Send Via Mail
+// with a burst level) writes one file per group of that level and, once
+// the run ended well, mails each to the address its records carry; the
+// last part stays as the target; 1 only when every part was sent. showDialog:
 // the export dialog first (not built: such a run is refused); confirm: ask
 // before an existing file is overwritten, and write only the fields of the
 // chosen band.

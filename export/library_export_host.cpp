@@ -1,9 +1,11 @@
 #include "export/library_export_host.h"
 
 #include "document/kz_doc.h"
+#include "export/export_mail.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
+#include "services/settings_file.h"
 
 namespace kz {
 
@@ -55,6 +57,13 @@ MemoTextSource& LibraryExportHost::memos() {
     if (!model) return noMemoTextSource();
     if (!memos_) memos_ = std::make_unique<ModelMemoTextSource>(*model);
     return *memos_;
+}
+
+bool LibraryExportHost::sendMail(const mail::Message& message, std::string* error) {
+    const mail::TransportSettings transport = mailTransportSettings(SettingsFile(libraries_.settingsFile()));
+    mail::Message m = message;
+    if (m.from.empty()) m.from = transport.from;
+    return mail::sendMessage(transport, m, error);
 }
 
 std::string LibraryExportHost::workFolder() {

@@ -37,6 +37,8 @@ public:
     DelimitedValueSettings delimitedValueSettings() override { return delimited; }
     std::string workFolder() override;
     MemoTextSource& memos() override;
+    // The transport of the program's settings file ([Mail]).
+    bool sendMail(const mail::Message& message, std::string* error) override;
 
     // The report's pictures are decoded with it in page-style exports
     // (none: pictures pass their numbers and the drivers draw none).

@@ -5,9 +5,11 @@
 // when the run ended well, so a failed or cancelled export leaves the old
 // file whole. The result is the run's.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "export/export_output.h"
 #include "platform/drivers/driver_module.h"
 #include "platform/imaging/image_library.h"
 #include "run/job/page_job.h"
@@ -55,13 +57,28 @@ struct PageExportSettings {
     // Hears of every page the export makes, as a print job's host does
     // (the viewers count them into the run status).
     run::PageJobEvents* events = &run::noPageJobEvents();
+    // A burst export: the group level whose breaks start a new part (-1
+    // none), and the field that holds each record's address.
+    int burstLevel = -1;
+    int burstSendToField = -1;
+};
+
+// One part of a burst export: its file, written whole but not yet in the
+// target's place, and the send-to addresses its records carried (each
+// once, in the order met).
+struct ExportPart {
+    std::unique_ptr<ExportOutputFile> file;
+    std::vector<std::string> addresses;
 };
 
 struct PageExportResult {
-    bool done = false;     // the file was written and replaced the target
+    bool done = false;     // the file was written (a burst: every part) and replaced the target
     int runState = 0;      // the run's state (-3 cancelled)
     unsigned message = 0;  // the id of the message shown, 0 none
     int imagesListed = 0;  // viewer file: the pictures in its image list
+    // A burst export's parts, in order, when the run ended well: none is in
+    // the target's place yet.
+    std::vector<ExportPart> parts;
 };
 
 // Runs the report into the driver. Messages go to the run's host.

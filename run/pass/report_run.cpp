@@ -386,7 +386,8 @@ void ReportRun::RunRecordPass() {
         source_.EvaluateGroupLevelFields(kPageLevel);
         source_.EvaluateGroupLevelFields(kReportLevel);
         charts_->accumulateChartValues(true);
-        if (OutputGroupFooters() || OutputSummary()) {
+        // A burst export's last part, like the others, holds its group alone.
+        if (OutputGroupFooters() || (!parts_ && OutputSummary())) {
             if (lastPageReached_) continue;
             break;
         }

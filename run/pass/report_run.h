@@ -59,6 +59,21 @@ struct RunSettings {
     // A burst export (mailed in parts): the field whose value each record
     // band output makes the part's send-to address; none when not bursting.
     std::optional<int> burstSendToField;
+    // A burst export: the group level (from 0) whose breaks, and those of
+    // the groups outside it, end a part and start the next; -1 none.
+    int burstLevel = -1;
+};
+
+// The parts of a burst export: the output of the part a group closes ends,
+// and the next part's output starts, before the new group's first record.
+class BurstParts {
+public:
+    virtual ~BurstParts() = default;
+    // Ends the part in progress and starts the next one's output; false
+    // when the next part cannot start (the run fails).
+    virtual bool nextPart() { return true; }
+    // The send-to address of a record output into the current part.
+    virtual void sendTo(const std::string& /*address*/) {}
 };
 
 // What the run tells its surroundings; the status lines and cancel of its
@@ -100,6 +115,10 @@ public:
     void setCharts(RunCharts& charts) { charts_ = &charts; }
     // The images its pictures draw (by default each its picture number).
     void setImages(RunImages& images) { images_ = &images; }
+    // A burst export's parts: each break of the settings' burst level
+    // starts a new part, with the title, page numbers from 1, the page
+    // header and the headers of every group; no part has the summary.
+    void setBurstParts(BurstParts& parts) { parts_ = &parts; }
 
     int runState() const { return runState_; }
     int pageNumber() const { return pageNumber_; }
@@ -116,6 +135,12 @@ private:
     void InitRunGroups();
     bool DetectGroupBreaks();
     bool OutputBreakBands();
+    // ---- burst parts (run_parts.cpp)
+    bool partDue() const;
+    // OutputPartChange: the finished group's footers and page footer end
+    // its part; the next part starts with a page header and every group's
+    // header. True when the run stops.
+    bool OutputPartChange();
     bool OutputGroupFooters();
     bool OutputGroupHeaders(int mode);
     // ---- groups that change the page (run_groups.cpp)
@@ -290,6 +315,9 @@ private:
     bool sample_ = false;
     RunCharts* charts_ = &noRunCharts();
     RunImages* images_ = &noRunImages();  // the sample run: every line prints, fields show samples
+    BurstParts* parts_ = nullptr;
+    bool partEnding_ = false;    // the footers that end a part are being output
+    bool partStarting_ = false;  // a new part's first page is being started
     static constexpr int kHeightUnknown = -2;
     std::array<int, 256> bandHeights_{};  // heights of bands that never change, by band code
     int recordHeight_ = kHeightUnknown;   // the current record's band height

@@ -124,6 +124,7 @@ void ReportRun::BurstSendTo() {
     // A field the report no longer has sends to a single blank.
     if (field < 0 || field >= fields_.count()) {
         host_.burstSendTo(" ");
+        if (parts_) parts_->sendTo(" ");
         return;
     }
     const auto& bytes = GetBandValue(field, kRecord);
@@ -134,6 +135,7 @@ void ReportRun::BurstSendTo() {
     // A table's character value comes padded with blanks: they are no part of an address.
     while (!address.empty() && address.back() == ' ') address.pop_back();
     host_.burstSendTo(address);
+    if (parts_) parts_->sendTo(address);
 }
 
 int ReportRun::OutputBand(int band) {

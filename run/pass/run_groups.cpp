@@ -30,7 +30,7 @@ void ReportRun::ClearGroupPageEffects() {
 bool ReportRun::OutputReplacedPageHeader() {
     // The footers of the group that ends keep the page as it is: the new
     // group's header would show the next group's values above them.
-    if (recordsPrinted_ == 0 || inBreakBands_) return false;
+    if (recordsPrinted_ == 0 || inBreakBands_ || partStarting_) return false;
     if (headerReplacesPending_ && !breakHeadersOut_) {
         // A new group's first page: its headers head the page.
         breakHeadersOut_ = true;
@@ -94,7 +94,7 @@ bool ReportRun::OutputGroupFooters() {
     if (stop || runState_ != kRunning) return true;
     // A footer in place of the page footer ends its page; at the end of the
     // data the summary and the last page's end follow instead.
-    if (breakAfter && engineCode_ == kEngineOk && recordsPrinted_ > 0) {
+    if (breakAfter && engineCode_ == kEngineOk && recordsPrinted_ > 0 && !partEnding_) {
         pageColumn_ = std::max(pageColumn_, settings_.pageColumns);  // a page, not a column
         if (!BreakPage(pageNumberResetPending_)) return true;
         groupPageStarted_ = true;
@@ -124,6 +124,7 @@ bool ReportRun::OutputGroupHeaders(int mode) {
 
 bool ReportRun::OutputBreakBands() {
     if (!breakFound_) return false;
+    if (partDue()) return OutputPartChange();
     bool stop = OutputGroupFooters();
     // A group that changes the page starts on a page of its own.
     if (!stop && groupPageEffect_ && recordsPrinted_ > 0 && !groupPageStarted_) {

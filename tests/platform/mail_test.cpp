@@ -15,36 +15,7 @@
 namespace kz::mail {
 namespace {
 
-std::string unbase64(std::string_view text) {
-    std::string out;
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : text) {
-        int v = -1;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        if (c >= '0' && c <= '9') v = c - '0' + 52;
-        if (c == '+') v = 62;
-        if (c == '/') v = 63;
-        if (v < 0) continue;
-        bits = (bits << 6) | static_cast<unsigned>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out += static_cast<char>((bits >> count) & 0xFF);
-        }
-    }
-    return out;
-}
-
-// The bytes of the attachment of that name in a received message.
-std::string attachmentOf(const std::string& text, const std::string& name) {
-    const std::size_t at = text.find("filename=\"" + name + "\"");
-    if (at == std::string::npos) return "<none>";
-    const std::size_t start = text.find("\r\n\r\n", at) + 4;
-    const std::size_t end = text.find("--", start);
-    return unbase64(text.substr(start, end - start));
-}
+using test::attachmentOf;
 
 TEST(Mail, Addresses) {
     struct Case {

@@ -28,7 +28,7 @@ inline PageExportResult exportThroughDriverModule(const PageExportSettings& sett
         std::vector<unsigned> ids;
         void message(unsigned id, const std::string&) override { ids.push_back(id); }
     } host;
-    const PageExportResult result = runPageExport(*module, settings, layout, fields, source, runSettings, host);
+    PageExportResult result = runPageExport(*module, settings, layout, fields, source, runSettings, host);
     if (messages) *messages = host.ids;
     return result;
 }
