@@ -7,6 +7,7 @@
 #include "export/export_strings.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 
 namespace kz {
@@ -33,7 +34,11 @@ bool hasExtension(std::string_view name) {
     return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
 }
 
-std::string classAttribute() { return "\"CLSID:" + std::string(kViewerControlClassId) + "\""; }
+// A link to the address, which is also its text.
+std::string linkTo(std::string_view address) {
+    const std::string a = escaped(address);
+    return "<A HREF=\"" + a + "\">" + a + "</A>";
+}
 
 }  // namespace
 
@@ -54,31 +59,11 @@ unsigned CheckViewerUrls(ViewerPageSettings& s) {
 
 std::optional<std::string> BuildViewerPageText(ViewerPageSettings& s) {
     if (CheckViewerUrls(s) != 0) return std::nullopt;
-    const std::string size =
-        "WIDTH=" + std::to_string(s.widthPercent) + "% HEIGHT=" + std::to_string(s.heightPercent) + "%";
-    const std::string control = escaped(s.controlAddress), input = escaped(s.inputAddress),
-                      image = escaped(s.imageAddress);
-    const bool withImage = s.imageAddress.size() > 1;
     std::string t;
     t += "<HTML><HEAD>\r\n";
     t += "<TITLE>Report Viewer Control Document</TITLE>\r\n";
     t += "</HEAD><BODY>\r\n";
-    t += "<OBJECT " + size + "\r\n";
-    t += "  CLASSID=" + classAttribute() + "\r\n";
-    t += "  CODEBASE=\"" + control + "#Version=" + std::string(kViewerControlVersion) + "\">\r\n";
-    t += "  <PARAM NAME=\"LanguageID\" VALUE=\"0409\">\r\n";
-    t += "  <PARAM NAME=\"ReportURL\" VALUE=\"" + input + "\">\r\n";
-    if (withImage) t += "  <PARAM NAME=\"ImagePath\" VALUE=\"" + image + "\">\r\n";
-    t += "<EMBED " + size + "\r\n";
-    t += "  CLASSID=" + classAttribute() + "\r\n";
-    t += "  CODEBASE=\"" + control + "#Version=" + std::string(kViewerControlVersion) + "\"\r\n";
-    t += "  TYPE=\"application/oleobject\"\r\n";
-    t += "  PARAM_ReportURL=\"" + input + "\"";
-    if (withImage)
-        t += "\r\n  PARAM_ImagePath=\"" + image + "\">\r\n";
-    else
-        t += ">\r\n";
-    t += "</OBJECT>\r\n";
+    t += "<P>" + linkTo(s.inputAddress) + "</P>\r\n";
     t += "</BODY>\r\n";
     t += "</HTML>";
     return t;
@@ -93,18 +78,12 @@ QuickViewerPage quickViewerPage(std::string_view viewerFile) {
     QuickViewerPage p;
     const std::size_t at = lowered.find(".pdi");
     p.pageName = std::string(at == std::string::npos ? viewerFile : viewerFile.substr(0, at)) + ".html";
-    std::string address = p.pageName;
+    std::string address(files::fileNamePart(p.pageName));
     for (std::size_t i; (i = codepage::lower(address).find(".html")) != std::string::npos;)
         address.replace(i, 5, ".pdi");
-    const std::string report = escaped(address);
     p.text =
-        "<HTML><HEAD><TITLE>Report Viewer Control Document</TITLE></HEAD><BODY><CENTER>"
-        "<OBJECT WIDTH=85% HEIGHT=85% CLASSID=" +
-        classAttribute() + " CODEBASE=\"kzprview.cab#Version=" + std::string(kViewerControlVersion) +
-        "\"><PARAM NAME=\"LanguageID\" VALUE=\"0409\"><PARAM NAME=\"ReportURL\" VALUE=\"" + report +
-        "\"><EMBED WIDTH=85% HEIGHT=85% CLASSID=" + classAttribute() +
-        " CODEBASE=\"kzprview.cab#Version=" + std::string(kViewerControlVersion) +
-        "\" TYPE=\"application/oleobject\" PARAM_ReportURL=\"" + report + "\"></OBJECT></CENTER></BODY></HTML>";
+        "<HTML><HEAD><TITLE>Report Viewer Control Document</TITLE></HEAD><BODY><CENTER>" + linkTo(address) +
+        "</CENTER></BODY></HTML>";
     return p;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The HTML pages that show a viewer-control document (".pdi") in a
-// browser: the full page with the control's size and addresses, and the
-// short page written beside a viewer file that is mailed; the check of the
-// addresses, and the page's settings.
+// The HTML pages that lead a browser to a viewer-control document
+// (".pdi"): the full page made from the sheet's addresses, and the short
+// page written beside a viewer file that is mailed; the check of the
+// addresses, and the page's settings. Both pages are a plain link to the
+// viewer file: no page asks the browser to load and run a control.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,17 +12,11 @@ namespace kz {
 
 class SettingsFile;
 
-// The viewer control's class identifier, as the pages name it. The control
-// is an outside package whose identifier this build does not know: the
-// pages carry this placeholder until it is configured.
-inline constexpr std::string_view kViewerControlClassId = "00000000-0000-0000-0000-000000000000";
-
 // String-table ids of the address check.
 enum ViewerPageStringId : unsigned {
     kStrViewerUrlRequired = 350,  // "Absolute or relative URL address required"
     kStrViewerControlUrl = 351,   // "The absolute or relative URL address must contain KZPRVIEW.CAB"
 };
-inline constexpr std::string_view kViewerControlVersion = "2,0,0,5";
 
 struct ViewerPageSettings {
     std::string controlAddress = "kzprview.cab";
@@ -42,13 +37,17 @@ int viewerPercent(std::string_view stored);
 // of one character or none.
 unsigned CheckViewerUrls(ViewerPageSettings& s);
 
-// BuildViewerPageText: the full page (lines ended by CR LF but the last);
-// nothing when the address check fails. Attribute values are written
-// HTML-escaped.
+// BuildViewerPageText: the full page (lines ended by CR LF but the last):
+// its title and a link to the input file address; nothing when the
+// address check fails. The address is written HTML-escaped. The control
+// and image addresses and the size are checked and kept as settings, but
+// the page has no use for them.
 std::optional<std::string> BuildViewerPageText(ViewerPageSettings& s);
 
 // The short page of a mailed viewer file: its name (beside the viewer file,
-// ".html" in place of ".pdi", the name's case kept) and its one-line text.
+// ".html" in place of ".pdi", the name's case kept) and its one-line text,
+// a link to the viewer file by its name alone (the page and the file
+// travel together).
 struct QuickViewerPage {
     std::string pageName;
     std::string text;

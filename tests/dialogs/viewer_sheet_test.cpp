@@ -196,8 +196,9 @@ TEST_F(ViewerSheet, TheObjectTagPageChecksAndCreatesThePage) {
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0], "The HTML document has been created");
     const std::string page = test::readFile(file("PAGE.HTML"));
-    EXPECT_NE(page.find("\"reports/sales.pdi\""), std::string::npos);
-    EXPECT_NE(page.find("PARAM_ImagePath=\"img/\""), std::string::npos);
+    // A link to the viewer file; the image address is kept as a setting only.
+    EXPECT_NE(page.find("<A HREF=\"reports/sales.pdi\">"), std::string::npos) << page;
+    EXPECT_EQ(page.find("img/"), std::string::npos) << page;
     EXPECT_EQ(h.texts[kIdInputAddress], "reports/sales.pdi");
     EXPECT_EQ(s.getString("Defaults", "InputLoc", "", 260), "reports/");
     EXPECT_EQ(s.getString("Defaults", "HTMLPageDir", "", 260), file("PAGE.HTML"));

@@ -9,8 +9,8 @@
 namespace kz {
 namespace {
 
-const std::string kClass = "\"CLSID:" + std::string(kViewerControlClassId) + "\"";
-
+// The page is a link to the viewer file: nothing in it loads a control,
+// whatever the settings hold.
 TEST(ViewerPage, FullPageText) {
     ViewerPageSettings s;
     s.inputAddress = "http://host/r/sales";  // ".pdi" is added
@@ -20,21 +20,14 @@ TEST(ViewerPage, FullPageText) {
     ASSERT_TRUE(text);
     EXPECT_EQ(*text,
               "<HTML><HEAD>\r\n<TITLE>Report Viewer Control Document</TITLE>\r\n</HEAD><BODY>\r\n"
-              "<OBJECT WIDTH=90% HEIGHT=70%\r\n  CLASSID=" +
-                  kClass +
-                  "\r\n  CODEBASE=\"kzprview.cab#Version=2,0,0,5\">\r\n"
-                  "  <PARAM NAME=\"LanguageID\" VALUE=\"0409\">\r\n"
-                  "  <PARAM NAME=\"ReportURL\" VALUE=\"http://host/r/sales.pdi\">\r\n"
-                  "<EMBED WIDTH=90% HEIGHT=70%\r\n  CLASSID=" +
-                  kClass +
-                  "\r\n  CODEBASE=\"kzprview.cab#Version=2,0,0,5\"\r\n  TYPE=\"application/oleobject\"\r\n"
-                  "  PARAM_ReportURL=\"http://host/r/sales.pdi\">\r\n</OBJECT>\r\n</BODY>\r\n</HTML>");
-    s.imageAddress = "img/a\"b";
+              "<P><A HREF=\"http://host/r/sales.pdi\">http://host/r/sales.pdi</A></P>\r\n</BODY>\r\n</HTML>");
+    s.inputAddress = "r/a\"><SCRIPT>x</SCRIPT>.pdi";
+    s.imageAddress = "img/a.cab";
     text = BuildViewerPageText(s);
     ASSERT_TRUE(text);
-    EXPECT_NE(text->find("  <PARAM NAME=\"ImagePath\" VALUE=\"img/a&quot;b\">\r\n<EMBED"), std::string::npos);
-    EXPECT_NE(text->find("PARAM_ReportURL=\"http://host/r/sales.pdi\"\r\n  PARAM_ImagePath=\"img/a&quot;b\">\r\n"),
-              std::string::npos);
+    EXPECT_NE(text->find("<A HREF=\"r/a&quot;&gt;&lt;SCRIPT&gt;x&lt;/SCRIPT&gt;.pdi\">"), std::string::npos) << *text;
+    for (const char* tag : {"<OBJECT", "<EMBED", "<SCRIPT", "CLASSID", "CODEBASE", "img/a.cab"})
+        EXPECT_EQ(text->find(tag), std::string::npos) << tag;
 }
 
 TEST(ViewerPage, AddressCheck) {
@@ -61,13 +54,7 @@ TEST(ViewerPage, ShortPageBesideTheMailedFile) {
     EXPECT_EQ(p.pageName, "/srv/Out/Sales.html");
     EXPECT_EQ(p.text,
               "<HTML><HEAD><TITLE>Report Viewer Control Document</TITLE></HEAD><BODY><CENTER>"
-              "<OBJECT WIDTH=85% HEIGHT=85% CLASSID=" +
-                  kClass +
-                  " CODEBASE=\"kzprview.cab#Version=2,0,0,5\"><PARAM NAME=\"LanguageID\" VALUE=\"0409\">"
-                  "<PARAM NAME=\"ReportURL\" VALUE=\"/srv/Out/Sales.pdi\"><EMBED WIDTH=85% HEIGHT=85% CLASSID=" +
-                  kClass +
-                  " CODEBASE=\"kzprview.cab#Version=2,0,0,5\" TYPE=\"application/oleobject\" "
-                  "PARAM_ReportURL=\"/srv/Out/Sales.pdi\"></OBJECT></CENTER></BODY></HTML>");
+              "<A HREF=\"Sales.pdi\">Sales.pdi</A></CENTER></BODY></HTML>");
     EXPECT_EQ(quickViewerPage("report").pageName, "report.html");
 }
 
