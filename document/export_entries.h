@@ -93,11 +93,12 @@ struct ExportRunSettings {
 // one-line layout of the selection, the file names, band choices, sort and
 // groups saved before and put back after), the modified mark, the field
 // list's description line and a value's display text, the error box. The
-// defaults export nothing and succeed.
+// defaults export nothing: a program that cannot run such an export tells
+// the library that the export failed, never that it was done.
 class ExportRunner {
 public:
     virtual ~ExportRunner() = default;
-    virtual bool doExport(const ExportRunSettings&) { return true; }
+    virtual bool doExport(const ExportRunSettings&) { return false; }
     virtual void markModified() {}
     virtual std::string fieldDescription(const FieldEntry& entry);
     virtual std::string displayText(const FieldEntry& entry);

@@ -130,6 +130,19 @@ TEST_F(Exports, SummaryExportMakesGroupTotalsAndRemovesThem) {
     EXPECT_FALSE(host->WasExportRun());
 }
 
+// A program whose runner cannot run the export answers that it failed: the
+// library must not go on with a file that was never written.
+TEST_F(Exports, AnExportNobodyRunsIsAFailure) {
+    ExportEntries bare(model);
+    setActiveExportHost(&bare);
+    ASSERT_EQ(bare.AddExportEntry("Pivot", "Xkzxtab"), 0);
+    ASSERT_EQ(cb.setExportRunOptions(0, kExportToDbase | kExportRecords), ExportOk);
+    ASSERT_EQ(cb.setExportOutputFile(0, "/tmp/out.dbf"), ExportOk);
+    ASSERT_EQ(cb.setExportSelectionField(0, "CUST", "NAME", nullptr, nullptr, 0), ExportOk);
+    EXPECT_EQ(cb.runExport(0), ExportUnknownField);
+    setActiveExportHost(host.get());
+}
+
 TEST_F(Exports, TotalNamesKeepTheirSuffix) {
     FieldEntry* longName = add("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 0, kFfNumeric, 20, 2);
     FieldEntry* t = host->CreateExportTotalField(1, 0, *longName);
