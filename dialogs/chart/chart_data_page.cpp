@@ -30,11 +30,24 @@ T* item(QWidget* page, int id) {
 void fillCombo(QComboBox* combo, const FieldCombo& c) {
     if (!combo) return;
     const QSignalBlocker block(combo);
-    if (combo->count() != static_cast<int>(c.lines.size())) {
+    bool same = combo->count() == static_cast<int>(c.lines.size());
+    for (int i = 0; same && i < combo->count(); ++i)
+        same = combo->itemData(i).toInt() == c.lines[static_cast<std::size_t>(i)].field &&
+               combo->itemText(i) == ui::toQt(c.lines[static_cast<std::size_t>(i)].text);
+    if (!same) {
         combo->clear();
         for (const ChartFieldLine& l : c.lines) combo->addItem(ui::toQt(l.text), l.field);
     }
     combo->setCurrentIndex(c.current);
+}
+
+// The candidate list's lines, the current one kept.
+void fillFields(QListWidget* list, const SeriesPicker& picker, int current) {
+    if (!list) return;
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const ChartFieldLine& l : picker.fields()) list->addItem(ui::toQt(l.text));
+    list->setCurrentRow(current);
 }
 
 // The drag of a field line from the Fields list onto either list: pressed,
@@ -113,8 +126,7 @@ void buildDataPage(ChartPageWidget& p, ChartSheetHooks& h) {
     auto* subValue = item<QComboBox>(w, 1073);
     auto* subLabel = item<QComboBox>(w, 1075);
     auto* subSort = item<QComboBox>(w, 1077);
-    if (fields)
-        for (const ChartFieldLine& l : picker->fields()) fields->addItem(ui::toQt(l.text));
+    fillFields(fields, *picker, -1);
     struct Box {
         int id;
         int CChartData::*flag;
@@ -160,6 +172,17 @@ void buildDataPage(ChartPageWidget& p, ChartSheetHooks& h) {
     if (fields) {
         QObject::connect(fields, &QListWidget::itemDoubleClicked, w,
                          [fields, add](QListWidgetItem* i) { add(fields->row(i)); });
+        // A table heading chosen folds its table's fields away under it,
+        // or brings them back: by the keys when it becomes the current line,
+        // by the mouse when it is clicked (also when it already is).
+        QObject::connect(fields, &QListWidget::currentRowChanged, w, [fields, picker](int row) {
+            if (QApplication::mouseButtons() & Qt::LeftButton) return;
+            if (picker->chooseFieldLine(row)) fillFields(fields, *picker, row);
+        });
+        QObject::connect(fields, &QListWidget::itemClicked, w, [fields, picker](QListWidgetItem* i) {
+            const int row = fields->row(i);
+            if (picker->chooseFieldLine(row)) fillFields(fields, *picker, row);
+        });
         new FieldDrag(fields, selected, *picker, changed);
     }
     if (auto* b = item<QAbstractButton>(w, 1079))
@@ -256,7 +279,7 @@ void buildSingleFieldDataPage(ChartPageWidget& p, ChartSheetHooks& h) {
     }
     auto combos = std::make_shared<std::vector<std::pair<Choice, FieldCombo>>>();
     for (const Choice& c : choices) {
-        FieldCombo f{c.numeric ? setup.numberLines : setup.labelLines, -1};
+        FieldCombo f{c.numeric ? setup.numberLines : setup.labelLines, -1, {}};
         if (s.seriesDefined) f.chooseField(s.*c.field);
         combos->emplace_back(c, std::move(f));
         auto& [choice, combo] = combos->back();
@@ -266,7 +289,9 @@ void buildSingleFieldDataPage(ChartPageWidget& p, ChartSheetHooks& h) {
         const std::size_t at = combos->size() - 1;
         QObject::connect(box, &QComboBox::activated, w, [combos, at, box, &h, &s](int row) {
             FieldCombo& fc = (*combos)[at].second;
-            if (!fc.choose(row)) QApplication::beep();
+            const bool heading = row >= 0 && row < static_cast<int>(fc.lines.size()) &&
+                                 fc.lines[static_cast<std::size_t>(row)].field < 0;
+            if (!fc.choose(row) && !heading) QApplication::beep();
             fillCombo(box, fc);
             s.modified = 1;
             h.changed();

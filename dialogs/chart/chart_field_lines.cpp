@@ -63,4 +63,40 @@ int findFieldLine(const std::vector<ChartFieldLine>& lines, int field) {
     return -1;
 }
 
+bool TableFolds::toggle(std::vector<ChartFieldLine>& shown, int line) {
+    if (line < 0 || line >= static_cast<int>(shown.size()) || shown[static_cast<std::size_t>(line)].field >= 0)
+        return false;
+    if (all_.empty()) all_ = shown;
+    const std::string heading = shown[static_cast<std::size_t>(line)].text;
+    const auto at = std::find(folded_.begin(), folded_.end(), heading);
+    if (at == folded_.end())
+        folded_.push_back(heading);
+    else
+        folded_.erase(at);
+    show(shown);
+    return true;
+}
+
+bool TableFolds::reveal(std::vector<ChartFieldLine>& shown, int field) {
+    std::string heading;
+    for (const ChartFieldLine& l : all_) {
+        if (l.field < 0) heading = l.text;
+        if (l.field == field && field >= 0) break;
+    }
+    const auto at = std::find(folded_.begin(), folded_.end(), heading);
+    if (findFieldLine(all_, field) < 0 || at == folded_.end()) return false;
+    folded_.erase(at);
+    show(shown);
+    return true;
+}
+
+void TableFolds::show(std::vector<ChartFieldLine>& shown) const {
+    shown.clear();
+    bool hidden = false;
+    for (const ChartFieldLine& l : all_) {
+        if (l.field < 0) hidden = std::find(folded_.begin(), folded_.end(), l.text) != folded_.end();
+        if (l.field < 0 || !hidden) shown.push_back(l);
+    }
+}
+
 }  // namespace kz::chartsheet

@@ -33,4 +33,22 @@ std::vector<ChartFieldLine> comboFieldLines(const CKzComposite& model, FieldKind
 // The first line holding a field, or -1.
 int findFieldLine(const std::vector<ChartFieldLine>& lines, int field);
 
+// The tables folded away under their headings in one list: choosing a
+// heading folds its table's lines away or brings them back.
+class TableFolds {
+public:
+    // Toggles the table whose heading is the shown line `line` and makes
+    // `shown` the lines left showing; false (nothing changed) when the line
+    // is no heading.
+    bool toggle(std::vector<ChartFieldLine>& shown, int line);
+    // Brings back the table holding the field when it is folded; false when
+    // no folded table holds it.
+    bool reveal(std::vector<ChartFieldLine>& shown, int field);
+
+private:
+    void show(std::vector<ChartFieldLine>& shown) const;
+    std::vector<ChartFieldLine> all_;  // every line, once a table was folded
+    std::vector<std::string> folded_;  // the headings folded
+};
+
 }  // namespace kz::chartsheet

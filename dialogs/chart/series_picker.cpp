@@ -12,13 +12,18 @@ int FieldCombo::field() const {
 }
 
 bool FieldCombo::chooseField(int f) {
-    const int at = findFieldLine(lines, f);
+    int at = findFieldLine(lines, f);
+    if (at < 0 && folds.reveal(lines, f)) at = findFieldLine(lines, f);
     if (at < 0) return false;
     current = at;
     return true;
 }
 
 bool FieldCombo::choose(int line) {
+    if (folds.toggle(lines, line)) {
+        current = line;  // the heading's place is the same after the fold
+        return false;
+    }
     current = line;
     if (field() >= 0) return true;
     current = -1;

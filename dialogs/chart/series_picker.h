@@ -12,15 +12,19 @@
 
 namespace kz::chartsheet {
 
-// One combo of the page: its lines and the chosen line (-1 none).
+// One combo of the page: its lines shown and the chosen line (-1 none).
 struct FieldCombo {
     std::vector<ChartFieldLine> lines;
     int current = -1;
+    TableFolds folds;
     // The chosen line's field, -1 for none or a heading.
     int field() const;
-    // Chooses the line of a field; false (nothing chosen) when none holds it.
+    // Chooses the line of a field (its table brought back when folded);
+    // false (nothing chosen) when none holds it.
     bool chooseField(int field);
-    // Chooses a line: false for a heading or no line, which clears the choice.
+    // Chooses a line: false for a heading or no line, which clears the
+    // choice. A heading folds its table away or brings it back, and stays
+    // the current line (so the arrow keys go on past it).
     bool choose(int line);
 };
 
@@ -33,6 +37,9 @@ public:
                  std::vector<ChartFieldLine> numbers);
 
     const std::vector<ChartFieldLine>& fields() const { return fields_; }
+    // A candidate line chosen: a table heading folds its table away or
+    // brings it back (true); false for a field's line.
+    bool chooseFieldLine(int line) { return fieldFolds_.toggle(fields_, line); }
     const std::vector<ChartFieldLine>& selected() const { return selected_; }
     int selectedLine() const { return selectedLine_; }
     void selectLine(int line);
@@ -74,7 +81,8 @@ public:
 private:
     void addLine(int line);
     chart::CChartData& s_;
-    std::vector<ChartFieldLine> fields_;
+    std::vector<ChartFieldLine> fields_;  // the candidate lines shown
+    TableFolds fieldFolds_;
     std::vector<ChartFieldLine> selected_;
     int selectedLine_ = -1;
     bool labelFollows_ = true, sortFollows_ = true, sortFollowsLabel_ = true, subSortFollowsSubLabel_ = true;

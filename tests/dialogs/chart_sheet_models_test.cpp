@@ -106,6 +106,34 @@ TEST_F(ChartFields, UpAndDownReorderTheSeries) {
     EXPECT_EQ(s.valueFields, (std::vector<int>{m.qty, m.indexOf("UNITS"), m.amount}));
 }
 
+// Choosing a table heading folds the table's lines away under it, or brings
+// them back; in the candidates and in each combo on its own. A field chosen
+// in a folded table brings its table back.
+TEST_F(ChartFields, ATableFoldsUnderItsHeading) {
+    CChartData s;
+    SeriesPicker p = picker(s);
+    EXPECT_FALSE(p.chooseFieldLine(1));  // a field's line
+    ASSERT_TRUE(p.chooseFieldLine(0));
+    EXPECT_EQ(texts(p.fields()), (std::vector<std::string>{"CUST...", "ORD...", "  QTY"}));
+    ASSERT_TRUE(p.chooseFieldLine(1));
+    EXPECT_EQ(texts(p.fields()), (std::vector<std::string>{"CUST...", "ORD..."}));
+    EXPECT_FALSE(p.add(1));  // still a heading: the beep
+    ASSERT_TRUE(p.chooseFieldLine(0));
+    ASSERT_TRUE(p.add(1));
+    EXPECT_EQ(texts(p.selected()), (std::vector<std::string>{"CUST->AMOUNT"}));
+
+    // The label combo folds alone; the heading stays its current line.
+    p.chooseLabel(findFieldLine(p.label.lines, m.qty));
+    p.chooseLabel(0);
+    EXPECT_EQ(texts(p.label.lines), (std::vector<std::string>{"CUST...", "ORD...", "  NAME", "  QTY"}));
+    EXPECT_EQ(p.label.current, 0);
+    EXPECT_EQ(p.label.field(), -1);
+    EXPECT_EQ(p.sort.lines.size(), 7u);
+    EXPECT_TRUE(p.label.chooseField(net));
+    EXPECT_EQ(p.label.lines.size(), 7u);
+    EXPECT_EQ(p.label.field(), net);
+}
+
 TEST_F(ChartFields, TheLabelMovesTheSortUntilTheUserChoosesOne) {
     CChartData s;
     SeriesPicker p = picker(s);
@@ -117,8 +145,8 @@ TEST_F(ChartFields, TheLabelMovesTheSortUntilTheUserChoosesOne) {
     p.chooseLabel(ordName);
     EXPECT_EQ(p.label.field(), m.ordName);
     EXPECT_EQ(p.sort.field(), m.qty);
-    p.chooseLabel(0);  // a heading clears the choice
-    EXPECT_EQ(p.label.current, -1);
+    p.chooseLabel(0);  // a heading clears the choice (and folds its table, below)
+    EXPECT_EQ(p.label.field(), -1);
 
     // The sub-category label moves its sort the same way; Clear empties both.
     p.chooseSubLabel(name);
