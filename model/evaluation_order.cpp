@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/source_values.h"
 #include "model/composite.h"
 #include "model/model_strings.h"
 #include "platform/strings/string_table.h"
@@ -428,6 +429,7 @@ void CKzComposite::ShowEvaluationOrderError(const FieldEntry& entry) {
 }
 
 int CKzComposite::EvaluateCalculation(FieldEntry& e) {
+    if (e.useFlags & kUfValueFromSource) return 0;
     e.kindFlags &= static_cast<std::uint8_t>(~kKfBorrowsMemo);
     e.valueState &= static_cast<std::uint8_t>(~0x07);
     if (e.code.empty() || !e.value) return 0;

@@ -39,8 +39,9 @@ public:
     // One condition as SQL; nothing when it stays with the engine.
     std::optional<std::string> condition(const QueryCondition& c) const {
         const FieldEntry* e = m_.GetFieldEntry(c.fieldId);
-        if (!e || e->isDuplicate() || e->isMemo() || e->isTotal() || e->isUserDefined() || (e->useFlags & 0x100) ||
-            (e->fieldFlags & kFfCalculation) || e->tableSlot >= kMaxTables || !m_.Slot(e->tableSlot))
+        if (!e || e->isDuplicate() || e->isMemo() || e->isTotal() || (e->useFlags & 0x100)) return std::nullopt;
+        const bool calculation = (e->fieldFlags & (kFfCalculation | kFfUserDefined)) != 0;
+        if (calculation ? !o_.translatedCalculations.count(e) : e->tableSlot >= kMaxTables || !m_.Slot(e->tableSlot))
             return std::nullopt;
         std::vector<QueryItem> values;
         QueryItemReader items(c.items);

@@ -12,18 +12,21 @@
 // - dates through the data source's DateFormat template;
 // - "is null" and "is not null" as they stand;
 // - text ordering, patterns, lists, logicals, date-times and times, and
-//   fields that are not plain columns stay with the engine;
+//   fields that are neither plain columns nor calculations with an SQL
+//   text stay with the engine;
 // - a query joined by "and" loses only what does not translate; one that
 //   uses "or" goes whole or not at all.
 // Columns are written as markers ("\x01" index "\x02") that the SELECT
 // builder replaces by the qualified column.
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 
 namespace kz {
 class CKzComposite;
-}
+struct FieldEntry;
+}  // namespace kz
 
 namespace kz::sql {
 
@@ -31,6 +34,8 @@ struct FilterSqlOptions {
     std::string foldPrefix, foldSuffix;  // the LOWER template's halves; empty: none
     std::string dateFormat;              // DateFormat template (%yyyy %yy %mm %dd); empty: dates stay
     bool defaultTextCompare = true;      // texts compare byte for byte (no sort-order table)
+    // Calculations with an SQL text: their marker stands for that text.
+    std::set<const FieldEntry*> translatedCalculations;
 };
 
 struct FilterSql {

@@ -59,7 +59,7 @@ public:
     std::string calculationProbe(const std::string& expression) {
         if (r_.tables.empty() || r_.tables[0].name.empty()) return {};
         order_ = BuildJoinOrder(r_, c_);
-        out_ = "select " + expression + " from ";
+        out_ = "select " + withColumns(expression) + " from ";
         for (std::size_t i = 0; i < order_.size(); ++i) {
             const int t = order_[i];
             const char separator = i + 1 < order_.size() ? ',' : ' ';
@@ -158,7 +158,7 @@ private:
     // QuoteColumnName: a column's expression, qualified by its table when asked.
     std::string columnExpr(int i, bool qualified) const {
         const BuilderColumn& col = column(i);
-        if (col.calculation && !col.sqlText.empty()) return col.sqlText;
+        if (col.calculation && !col.sqlText.empty()) return col.sqlExpression ? col.sqlText : withColumns(col.sqlText);
         std::string s;
         if (qualified && col.table >= 0)
             s = qualifier(col.table) + "." + quoteIdentifier(col.name, c_.quote);
@@ -180,7 +180,12 @@ private:
                 continue;
             }
             const int index = std::atoi(text.substr(i + 1, end - i - 1).c_str());
-            if (index >= 0 && static_cast<std::size_t>(index) < r_.columns.size()) out += columnExpr(index, true);
+            if (index >= 0 && static_cast<std::size_t>(index) < r_.columns.size()) {
+                // A calculation's text stands in brackets, whatever it holds.
+                const BuilderColumn& col = column(index);
+                const bool bracket = col.calculation && !col.sqlText.empty();
+                out += bracket ? "(" + columnExpr(index, true) + ")" : columnExpr(index, true);
+            }
             i = end;
         }
         return out;
@@ -372,7 +377,12 @@ private:
                         columnExpr(key.column, qualify && col.table >= 0) + (fold ? c_.foldSuffix : std::string());
             }
             if (key.descending) out_ += " desc";
-            if (c_.nullsSortHigh) out_ += key.descending ? " nulls last" : " nulls first";
+            // The engine puts blank columns before every value, and a blank
+            // result of a calculation (a division by zero, a blank field)
+            // after every value.
+            const BuilderColumn& col = column(key.column);
+            const bool blankHigh = col.calculation && !col.sqlText.empty();
+            if (blankHigh != c_.nullsSortHigh) out_ += key.descending == blankHigh ? " nulls first" : " nulls last";
         }
         lineBreak();
     }

@@ -87,6 +87,7 @@ SqlSettings readSqlSettings(std::string_view iniFile) {
     s.useDefaultDatabase = profile::getInt(iniFile, "Database", "UseDefaultDatabase", 0) != 0;
     s.datetimeCompatibility = profile::getInt(iniFile, "Database", "DatetimeCompatibility", 1);
     s.errorOnMissingDictionaryExtensions = profile::getInt(iniFile, "Database", "ErrorOnMissingQEDDE", 1) != 0;
+    s.alwaysKz = profile::getInt(iniFile, "Database", "AlwaysKZ", 0) != 0;
     return s;
 }
 
@@ -298,6 +299,7 @@ bool SqlSession::probe(DataSourceConnection& c) {
     caps.utf8 = flag("DataSourceUtf8", true);
     caps.nullsSortHigh = flag("DataSourceNullsSortHigh", false);
     caps.selectSortFields = flag("SelectSortFields", false);
+    caps.typedExpressions = flag("DataSourceTypedExpressions", true);
     caps.passExec = flag("PassExec", true);
     caps.listSystemTables = flag("ListSystemTables", true);
     c.procVerb = profile::getStringAt(ini, section, "DataSourceProcVerb", {}, 21);

@@ -42,6 +42,9 @@ struct DbmsCapabilities {
     bool utf8 = true;            // DataSourceUtf8: the driver's text is UTF-8 (the drivers here)
     bool nullsSortHigh = false;  // DataSourceNullsSortHigh
     bool selectSortFields = false;
+    // DataSourceTypedExpressions: the driver describes the type of an
+    // expression's column (some describe every expression as text).
+    bool typedExpressions = true;
     bool passExec = true;
     bool listSystemTables = true;
 };
@@ -80,6 +83,8 @@ struct SqlSettings {
     // field, 3 stays date-time, 2 asks, 1 asks (no report stores an answer).
     int datetimeCompatibility = 1;
     bool errorOnMissingDictionaryExtensions = true;  // ErrorOnMissingQEDDE
+    // AlwaysKZ: calculations are always worked out by the report engine.
+    bool alwaysKz = false;
 };
 
 // DataSourceEntry: a data source the report uses and its database; a
@@ -170,6 +175,9 @@ public:
     std::string GetDatabaseTerm() const;
     // The platform's DateFormat template for date literals; empty: none.
     std::string DateFormatTemplate() const { return platformText("DateFormat"); }
+    // ReadSqlFunctionText: the template of an operator or function key
+    // for the current connection (sql/sql_templates.h); empty: none.
+    std::string ReadSqlFunctionText(std::string_view key) const;
     bool JoinAcrossDirectories() const;
 
     // ---- data-source entries (at most 100; an index stays with its entry)

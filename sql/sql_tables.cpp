@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/source_values.h"
 #include "model/model_host.h"
 #include "platform/codepage/codepage.h"
 #include "services/calendar.h"
@@ -421,6 +422,7 @@ SelectRequest SqlTables::request(BuildMode mode) const {
         o.foldSuffix = c.foldSuffix;
         o.dateFormat = session_.DateFormatTemplate();
         o.defaultTextCompare = currentComparisonHooks().textCompare == &defaultTextCompare;
+        for (const auto& [entry, sql] : calculationSql_) o.translatedCalculations.insert(entry);
         r.filterSql = FilterToSqlWhere(m, m.query.code.bytes(), o).text;
     }
     if (!userSql_.empty()) {
@@ -490,7 +492,10 @@ int SqlTables::TestCalculationSql(const std::string& expression, FieldEntry& ent
         const auto [first, last] = qe::dateTimeParts(col.sqlType);
         type = first == 0 && last == 9 ? kFfDate : first == 11 ? kFfTime : kFfDateTime;
     }
-    if (mode == 2) {
+    if (!session_.caps().typedExpressions && type == 0) {
+        // The driver calls every computed column text: nothing to learn
+        // or check from that.
+    } else if (mode == 2) {
         if (entry.valueType() != type) return fail("DB access: the expression gives another type than the calculation");
     } else {
         entry.fieldFlags = (entry.fieldFlags & ~kFfTypeMask) | type;
@@ -572,10 +577,21 @@ bool SqlTables::positionAtScopeStart() {
     if (session_.DBIexecSQL(s.text, &lastError_, options) != 0 || !session_.statement()) return false;
     qe::Statement& st = *session_.statement();
     firstBoundColumn_ = s.leadingSortExpressions + 1;
+    boundText_.clear();
+    // Rows kept for another statement are no rows of this one.
+    if (s.text != keptStatement_) {
+        rows_.clear();
+        keeping_ = false;
+        keptStatement_ = s.text;
+    }
     for (std::size_t i = 0; i < s.selectedColumns.size(); ++i) {
         FieldEntry* e = m.GetFieldEntry(s.selectedColumns[i]);
         bound_.push_back(e);
+        boundText_.push_back(e && !(e->fieldFlags & (kFfNumeric | kFfLogical)));
         if (!e || !e->value) continue;
+        // A calculation the data source works out: its value comes with
+        // the row.
+        if (e->fieldFlags & (kFfCalculation | kFfUserDefined)) e->useFlags |= kUfValueFromSource;
         const int column = firstBoundColumn_ + static_cast<int>(i);
         std::string error;
         bool ok;
@@ -601,6 +617,8 @@ bool SqlTables::positionAtScopeStart() {
 }
 
 void SqlTables::endPass() {
+    for (FieldEntry* e : bound_)
+        if (e) e->useFlags &= ~kUfValueFromSource;
     bound_.clear();
     session_.EndStatement();
     rowNumber_ = 0;
@@ -612,6 +630,8 @@ MatchStatus SqlTables::skipToNextRecord(int slotIndex, bool /*matchKey*/) {
     switch (session_.DBIfetchNextRecord()) {
     case 0:
         if (master) master->recordNumber = ++rowNumber_;
+        ++rowsFetched_;
+        keepLiveRow();
         return MatchStatus::Found;
     case 1: return MatchStatus::NoMatch;
     default: model_.engine.lastError = EngineError::TableReadError; return MatchStatus::Failed;
@@ -627,23 +647,71 @@ MatchStatus SqlTables::seekRelatedRecord(int slotIndex) {
 void SqlTables::readRecord(TableSlot& slot) {
     CKzComposite& m = model_;
     if (m.SlotIndex(&slot) != 0) return;
+    const std::uint32_t n = slot.recordNumber;
+    // A row read again by its number (the run's own sort, a replay) comes
+    // from the rows kept; the first such read keeps them from the start.
+    if (n != 0 && n != rowNumber_ && n > rows_.rows() && !fetchUpTo(n)) {
+        if (m.engine.lastError == EngineError::Ok) m.engine.lastError = EngineError::TableReadError;
+        slot.recordNumber = 0;
+    }
     if (slot.recordNumber == 0) {
         for (FieldEntry* e : bound_)
             if (e && e->value) m.ClearFieldValue(*e);
         return;
     }
-    decodeRow();
+    if (n == rowNumber_) {
+        decodeRow(liveCells());
+        return;
+    }
+    std::vector<FetchedCell> cells(bound_.size());
+    if (rows_.read(n, cells, storedRow_)) decodeRow(cells);
 }
 
-void SqlTables::decodeRow() {
-    CKzComposite& m = model_;
+std::vector<FetchedCell> SqlTables::liveCells() const {
+    std::vector<FetchedCell> cells(bound_.size());
     const qe::Statement* st = session_.statement();
-    if (!st) return;
+    if (!st) return cells;
     for (std::size_t i = 0; i < bound_.size(); ++i) {
-        FieldEntry* e = bound_[i];
-        if (!e || !e->value) continue;
+        if (!bound_[i] || !bound_[i]->value) continue;
         const int column = firstBoundColumn_ + static_cast<int>(i);
-        const std::int64_t length = st->length(column);
+        cells[i] = {st->data(column), st->length(column), st->cellBytes(column)};
+    }
+    return cells;
+}
+
+void SqlTables::keepLiveRow() {
+    if (keeping_ && rowNumber_ == rows_.rows() + 1 && !rows_.append(liveCells(), boundText_)) keeping_ = false;
+}
+
+bool SqlTables::fetchUpTo(std::uint32_t n) {
+    qe::Statement* st = session_.statement();
+    if (!st || bound_.empty()) return false;
+    if (!keeping_ || n < rowNumber_) {
+        rows_.clear();
+        keeping_ = true;
+        std::string error;
+        if (!st->reexecute(&error)) {
+            lastError_ = "DB access: " + error;
+            return false;
+        }
+        rowNumber_ = 0;
+    }
+    while (rowNumber_ < n) {
+        if (session_.DBIfetchNextRecord() != 0) return false;
+        ++rowNumber_;
+        ++rowsFetched_;
+        keepLiveRow();
+        if (!keeping_) return false;
+    }
+    return true;
+}
+
+void SqlTables::decodeRow(const std::vector<FetchedCell>& cells) {
+    CKzComposite& m = model_;
+    for (std::size_t i = 0; i < bound_.size() && i < cells.size(); ++i) {
+        FieldEntry* e = bound_[i];
+        if (!e || !e->value || !cells[i].data) continue;
+        const std::int64_t length = cells[i].length;
         e->valueState = 0;
         // The NULL mark: "is null" conditions and ISNULL() read it.
         constexpr std::uint8_t kKfSqlNull = 0x8;
@@ -654,7 +722,8 @@ void SqlTables::decodeRow() {
             continue;
         }
         e->kindFlags &= static_cast<std::uint8_t>(~kKfSqlNull);
-        const char* data = st->data(column);
+        const char* data = cells[i].data;
+        const std::size_t capacity = cells[i].capacity;
         std::uint8_t* v = e->value;
         if (e->fieldFlags & kFfNumeric) {
             double d;
@@ -667,7 +736,9 @@ void SqlTables::decodeRow() {
             v[1] = 0;
         } else if (e->fieldFlags & (kFfDate | kFfDateTime | kFfTime)) {
             SqlDateTime t;
-            const bool read = ParseDateTimeText(std::string_view(data, strnlen(data, st->cellBytes(column))), t);
+            const std::size_t size =
+                length >= 0 ? std::min(static_cast<std::size_t>(length), capacity) : strnlen(data, capacity);
+            const bool read = ParseDateTimeText(std::string_view(data, strnlen(data, size)), t);
             DayNumber day = kBlankDate;
             if (read && t.hasDate && t.year > 0) {
                 DateRecord r;
@@ -685,7 +756,7 @@ void SqlTables::decodeRow() {
             const double micro = read && t.hasTime ? joinTimeValue(time) : kBlankNumber;
             putDouble(v + 4, (e->fieldFlags & kFfDate) ? kBlankNumber : micro);
         } else {
-            putText(*e, data, length, st->cellBytes(column), session_);
+            putText(*e, data, length, capacity, session_);
         }
     }
 }

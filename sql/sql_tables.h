@@ -14,6 +14,7 @@
 
 #include "model/composite.h"
 #include "model/table_source.h"
+#include "sql/row_store.h"
 #include "sql/select_builder.h"
 #include "sql/sql_session.h"
 
@@ -32,6 +33,7 @@ public:
     static SqlTables* of(const CKzComposite& model);
 
     SqlSession& session() { return session_; }
+    const SqlSession& session() const { return session_; }
 
     // The report reads through a user statement (a report file's text is
     // checked first: one SELECT, or exec when the setting allows it); the
@@ -78,10 +80,17 @@ public:
     // evaluates calculations on the server (AlwaysEngineEval). Empty text
     // forgets it.
     void SetCalculationSql(const FieldEntry& entry, std::string sqlText, bool sqlExpression);
+    // The SQL text SetCalculationSql gave an entry; null when none.
+    const std::string* CalculationSqlText(const FieldEntry& entry) const {
+        const auto found = calculationSql_.find(&entry);
+        return found == calculationSql_.end() ? nullptr : &found->second.text;
+    }
     // TestCalculationSql: tries an SQL expression on the report's tables;
     // mode 1 gives the entry the result column's type, mode 2 requires the
-    // entry's type to be the column's. 0 when it holds, else 1 (the error
-    // shown when showErrors, else in lastError).
+    // entry's type to be the column's (a driver that calls every computed
+    // column text tells nothing by a text column: the server accepting the
+    // expression is then all that is checked). 0 when it holds, else 1
+    // (the error shown when showErrors, else in lastError).
     int TestCalculationSql(const std::string& expression, FieldEntry& entry, int mode, bool showErrors);
     // ReexecuteQuery: runs the pass's statement again from its first row,
     // keeping its columns' bindings; false when none is open or it failed.
@@ -96,13 +105,21 @@ public:
     }
     // The last error of a statement or an open, as shown.
     const std::string& lastError() const { return lastError_; }
+    // The rows the data source has given the passes so far: the rows the
+    // record model read from it, whatever the run read again.
+    std::uint64_t RowsFetched() const { return rowsFetched_; }
 
     // ---- the table source
     EngineError openTable(std::string& path, int& slotIndex, bool newSlot, const char* alias) override;
     void closeTable(int slotIndex) override;
     void clearTables() override;
     void readRecord(TableSlot& slot) override;
-    bool beginPass() override { return true; }
+    // A new run: rows kept by an earlier one may be old.
+    bool beginPass() override {
+        rows_.clear();
+        keeping_ = false;
+        return true;
+    }
     void endPass() override;
     bool hasIndex(int slotIndex) const override { return slotIndex == 0 && open_[0]; }
     bool positionAtScopeStart() override;
@@ -134,7 +151,13 @@ private:
         std::string text;
         bool sqlExpression = false;
     };
-    void decodeRow();
+    void decodeRow(const std::vector<FetchedCell>& cells);
+    std::vector<FetchedCell> liveCells() const;
+    // The current row into the rows kept, while they are kept.
+    void keepLiveRow();
+    // Reads on to row n, keeping every row (from the first, executed
+    // again, when they were not kept yet); false when there is none.
+    bool fetchUpTo(std::uint32_t n);
 
     CKzComposite& model_;
     SqlSession session_;
@@ -156,6 +179,12 @@ private:
     std::vector<FieldEntry*> bound_;
     int firstBoundColumn_ = 1;
     std::uint32_t rowNumber_ = 0;
+    std::uint64_t rowsFetched_ = 0;
+    std::vector<bool> boundText_;  // by bound column: bound as text
+    RowStore rows_;
+    bool keeping_ = false;
+    std::string keptStatement_;
+    std::vector<char> storedRow_;
 };
 
 }  // namespace kz::sql

@@ -42,7 +42,8 @@ void place(CKzDoc& doc, CKzComposite& model, int field, int line, int column) {
 }
 
 struct Counts {
-    long read = 0;
+    long read = 0;     // records the run read (a page break reads one again)
+    long fetched = 0;  // rows the data source gave
     long printed = 0;
 };
 
@@ -101,6 +102,7 @@ bool groupedRun(const std::string& dsn, Counts& counts) {
     if (report.RunReport() != run::kRunning) return false;
     out.endOutput(run::kRunning);
     counts.read = static_cast<long>(model.engine.recordsRead);
+    counts.fetched = static_cast<long>(tables.RowsFetched());
     counts.printed = report.recordsPrinted();
     return true;
 }
@@ -134,6 +136,7 @@ void pushdown(benchmark::State& state, bool postgres) {
         state.SetIterationTime(s1);
     }
     state.counters["rows_read"] = static_cast<double>(counts.read);
+    state.counters["rows_fetched"] = static_cast<double>(counts.fetched);
     state.counters["rows_printed"] = static_cast<double>(counts.printed);
     state.counters["ours_s"] = ours / static_cast<double>(state.iterations());
     state.counters["client_s"] = theirs / static_cast<double>(state.iterations());

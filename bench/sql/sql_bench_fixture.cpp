@@ -36,10 +36,22 @@ bool prepareBigTable() {
         setenv("ODBCSYSINI", kFolder.c_str(), 1);
         setenv("ODBCINI", (kFolder + "/odbc.ini").c_str(), 1);
         setenv("KZ_KQDSQL_INI", (std::string(KZ_SOURCE_DIR) + "/resources/sql/kqdsql.ini").c_str(), 1);
+        // The columns are declared, as PostgreSQL's are, so that the driver
+        // describes them by type (a table made "as select" has no declared
+        // types: its amount would read as text, which no query compares on
+        // the server). A table made so by an older fixture is made again.
         const char* make =
-            "create table if not exists big as with recursive n(i) as (select 1 union all select i + 1 from n where "
-            "i < 1000000) select i as id, 'name ' || i as name, i * 0.25 as amount, date('2000-01-01', '+' || (i % "
-            "9000) || ' days') as day, datetime('2000-01-01 08:00:00', '+' || i || ' seconds') as stamp from n;";
+            "create table if not exists big (id integer, name varchar(20), amount numeric(12,2), day date, stamp "
+            "timestamp);\n"
+            "insert into big with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
+            "select i, 'name ' || i, i * 0.25, date('2000-01-01', '+' || (i % 9000) || ' days'), "
+            "datetime('2000-01-01 08:00:00', '+' || i || ' seconds') from n where not exists (select 1 from big);";
+        const std::string db = "'" + kFolder + "/orders.sqlite'";
+        std::system(("sqlite3 " + db +
+                     " \"select 1 from pragma_table_info('big') where name = 'amount' and type = ''\" | grep -q 1 && "
+                     "sqlite3 " +
+                     db + " 'drop table big'")
+                        .c_str());
         std::ofstream(kFolder + "/big.sql") << make << "\n";
         if (std::system(("sqlite3 '" + kFolder + "/orders.sqlite' < '" + kFolder + "/big.sql'").c_str()) != 0)
             return false;

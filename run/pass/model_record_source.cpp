@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/kz_doc.h"
+#include "document/sql_calculations.h"
 #include "expr/run/interpreter.h"
 #include "expr/run/interpreter_model.h"
 #include "model/composite.h"
@@ -53,6 +54,9 @@ int ModelRecordSource::prepare(bool lookAhead, CKzDoc& doc, RecordSetPreparer& r
     for (auto& f : model_.fields) f->fieldFlags |= kFfUsed;
     model_.MarkLinkFieldsUsed();
     if (model_.BuildEvaluationOrder()) return static_cast<int>(EngineError::CalcFailed);
+    // What the data source can work out goes into its statement (a model
+    // of table files has nothing to translate).
+    doc::TranslateCalcsToSql(model_);
     doc_ = &doc;
     markSavedValues(doc);
     // The query and the sort read the records before the pass does.

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "document/sql_builtins.h"
+#include "expr/compile/compile.h"
 #include "model/query_code.h"
 #include "run/pass/report_record_set.h"
 #include "services/calendar.h"
@@ -133,19 +135,21 @@ struct SqlReportRun : ::testing::TestWithParam<SqlDatabase> {
     run::test::RuntimeFolder runtime{dir / "runtime"};
 
     // The same report over the database and over the table's copy.
-    // inStatement: a text the run's statement must hold ("" none asked).
-    void expectSameAsTable(const Build& build, const std::string& inStatement = {}) {
+    // inStatement: a text the run's statement must hold ("" none asked);
+    // serverSorts: the statement's ORDER BY sorts, not the run.
+    void expectSameAsTable(const Build& build, const std::string& inStatement = {}, bool serverSorts = true) {
         CKzComposite sqlModel;
         SqlTables& tables = SqlTables::attach(sqlModel);
+        expr::setCompilerEdition(sqlModel, Edition::Sql);
+        doc::installSqlBuiltins();
         ASSERT_EQ(tables.session().ConnectDataSource(GetParam().dsn, false), 1) << tables.session().lastError();
         tables.session().SetCurrentDataSource(GetParam().dsn);
         CKzDoc sqlDoc;
         const Printed fromSql = runReport(sqlDoc, sqlModel, build);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        // The data source sorted: its statement's ORDER BY, no sort of the run's.
-        EXPECT_FALSE(fromSql.sortedLocally);
+        EXPECT_EQ(fromSql.sortedLocally, !serverSorts);
         const std::string statement = tables.BuildSelectStatement(BuildMode::Display).text;
-        EXPECT_NE(statement.find("order by"), std::string::npos);
+        EXPECT_EQ(statement.find("order by") != std::string::npos, serverSorts) << statement;
         EXPECT_NE(statement.find(inStatement), std::string::npos) << statement;
 
         CKzComposite tableModel;
@@ -256,6 +260,61 @@ TEST_P(SqlReportRun, QueriesGoToTheDataSourceAndPrintTheSameRows) {
                 ASSERT_TRUE(model.query.code.assign(w.take()));
             },
             c.inStatement);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// Calculations whose code the data source's templates translate sort and
+// filter in its statement; one that does not translate (ROUND has no
+// template) is sorted and tested by the run; a field that is an SQL
+// expression gets its value from the data source. Over the table the same
+// report computes each value itself, and prints the same rows.
+TEST_P(SqlReportRun, CalculationsGoToTheDataSourceWhereTheyTranslate) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    struct Case {
+        const char* expression;  // over the table, and over the data source unless sqlText
+        const char* sqlText;     // SQLEXP's text over the data source
+        const char* query;       // the calculation must exceed it; null: no query
+        const char* inStatement;
+        bool serverSorts;
+    } cases[] = {
+        {"TOTAL * 2.5 - CUST_ID", nullptr, "20000", "\"total\" * 2.5) - \"orders\".\"cust_id\")", true},
+        // Blank where the employee is 25: the blanks lead, as the engine sorts them.
+        {"ABS(TOTAL / (EMP_ID - 25))", nullptr, nullptr, "\"total\" * 1.0 / nullif((\"orders\".\"emp_id\" - 25), 0)",
+         true},
+        {"INT(TOTAL / 1000) + 0.5", nullptr, "7", "where", true},
+        {"ROUND(TOTAL, -3)", nullptr, nullptr, "from", false},
+        {"TOTAL * 2", "total * 2", "30000", "where ((total * 2) >= 29999.99997)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sqlText ? c.sqlText : c.expression);
+        expectSameAsTable(
+            [&](CKzDoc& doc, CKzComposite& model) {
+                const bool overSql = SqlTables::of(model) != nullptr;
+                const int id = fieldNamed(model, "order_id"), total = fieldNamed(model, "total");
+                showAsAmount(model, total);
+                const std::string expression =
+                    overSql && c.sqlText ? std::string("SQLEXP('") + c.sqlText + "')" : c.expression;
+                const int calc = run::test::defineCalculation(model, "CALC", expression);
+                ASSERT_GE(calc, 0) << expression;
+                FieldEntry& e = *model.fields[static_cast<std::size_t>(calc)];
+                if (overSql && c.sqlText) {
+                    // The type the designer declares for an SQL expression.
+                    e.fieldFlags = (e.fieldFlags & ~kFfTypeMask) | kFfNumeric;
+                    e.width = 12;
+                }
+                showAsAmount(model, calc);
+                place(doc, model, id, 5, 0);
+                place(doc, model, total, 5, 10, 2);
+                place(doc, model, calc, 5, 30, 2);
+                // The engine sorts by an SQL expression as by a total.
+                doc.sortFields[0] = c.sqlText ? total : calc;
+                doc.sortDirections[0] = 0;
+                doc.sortFields[1] = id;
+                doc.sortDirections[1] = 1;
+                if (c.query) setQuery(model, calc, expr::kQueryGreater, c.query);
+            },
+            c.inStatement, c.serverSorts);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }

@@ -49,8 +49,8 @@ struct SqlSampleRun : ::testing::Test {
         const std::string env = odbc + "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
                                 "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
         const int status = std::system(("cd '" + dir.path().string() + "' && " + env + program(viewer) + " " + options +
-                                        (keys.empty()      ? ""
-                                         : options.empty() ? " keys.txt"
+                                        (keys.empty()                      ? ""
+                                         : options.empty()                 ? " keys.txt"
                                          : viewer == std::string("kqdrun") ? " /TTkeys.txt"
                                                                            : " /Tkeys.txt") +
                                         " > log.txt 2>&1")
@@ -116,8 +116,8 @@ TEST_F(SqlSampleRun, RunKeysReachTheStatement) {
 // its argument.
 TEST_F(SqlSampleRun, TheSqlFunctionsEvaluateInARun) {
     const std::filesystem::path db = dir / "sample-sql" / "orders.sqlite";
-    ASSERT_EQ(std::system(("sqlite3 '" + db.string() + "' \"update orders set ordered = NULL where qty = 25\"").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("sqlite3 '" + db.string() + "' \"update orders set ordered = NULL where qty = 25\"").c_str()), 0);
     writeFile(dir / "functions.spt",
               "[Report]\nMasterTable=orders\nDataSource=KzSample\n\n[Record]\n"
               "CharField=CUSTOMER,F,0.3\n"
@@ -143,24 +143,25 @@ TEST_F(SqlSampleRun, TheSqlFunctionsEvaluateInARun) {
 TEST_F(SqlSampleRun, DatabaseAndTableOverrides) {
     const std::filesystem::path db = dir / "sample-sql" / "orders.sqlite";
     std::filesystem::copy_file(db, dir / "archive.sqlite");
-    ASSERT_EQ(std::system(("sqlite3 '" + (dir / "archive.sqlite").string() +
-                           "' 'delete from orders where qty <= 10' && sqlite3 '" + db.string() +
-                           "' 'create table big_orders (CUSTOMER VARCHAR(20), CITY VARCHAR(14), ORDERED DATE, QTY INTEGER, "
-                           "AMOUNT NUMERIC(10,2)); insert into big_orders select * from orders where qty > 10'")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("sqlite3 '" + (dir / "archive.sqlite").string() +
+                     "' 'delete from orders where qty <= 10' && sqlite3 '" + db.string() +
+                     "' 'create table big_orders (CUSTOMER VARCHAR(20), CITY VARCHAR(14), ORDERED DATE, QTY INTEGER, "
+                     "AMOUNT NUMERIC(10,2)); insert into big_orders select * from orders where qty > 10'")
+                        .c_str()),
+        0);
     ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "where.csv").string()) + "RI_WHERE=QTY > 10\n"), 0)
         << readFile(dir / "log.txt");
     const std::string expected = readFile(dir / "where.csv");
     ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 7) << expected;
 
-    ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "db.csv").string()) + "RI_DB=" +
-                                (dir / "archive.sqlite").string() + "\n"),
+    ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "db.csv").string()) +
+                                "RI_DB=" + (dir / "archive.sqlite").string() + "\n"),
               0)
         << readFile(dir / "log.txt");
     EXPECT_EQ(readFile(dir / "db.csv"), expected);
-    EXPECT_NE(run("kqdrun", keys("orders.kqd", "CSV", (dir / "none.csv").string()) + "RI_DB=" +
-                                (dir / "none.sqlite").string() + "\n"),
+    EXPECT_NE(run("kqdrun", keys("orders.kqd", "CSV", (dir / "none.csv").string()) +
+                                "RI_DB=" + (dir / "none.sqlite").string() + "\n"),
               0);
     EXPECT_FALSE(std::filesystem::exists(dir / "none.sqlite"));
     EXPECT_FALSE(std::filesystem::exists(dir / "none.csv"));
@@ -189,8 +190,8 @@ TEST_F(SqlSampleRun, ADateFieldMetByADatetimeColumn) {
     std::filesystem::create_directories(dir / "config" / "kzreport");
     for (const char* setting : {"0", "3"}) {
         SCOPED_TRACE(setting);
-        writeFile(dir / "config" / "kzreport" / "kqd.ini", std::string("[Database]\nDatetimeCompatibility=") + setting +
-                                                               "\n");
+        writeFile(dir / "config" / "kzreport" / "kqd.ini",
+                  std::string("[Database]\nDatetimeCompatibility=") + setting + "\n");
         const std::filesystem::path out = dir / (std::string("after") + setting + ".csv");
         ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", out.string())), 0) << readFile(dir / "log.txt");
         const std::string rows = readFile(out);
@@ -209,8 +210,8 @@ TEST_F(SqlSampleRun, ControlTablesInTheDataSource) {
     const std::filesystem::path db = dir / "sample-sql" / "orders.sqlite";
     const std::string report = (dir / "orders.kqd").string();
     auto row = [&](int id, const char* out, const char* where) {
-        return "insert into ctl values (" + std::to_string(id) + ", '" + report + "', 'CSV', '" +
-               (dir / out).string() + "', 'N', " + (where ? "'" + std::string(where) + "'" : "NULL") + ");\n";
+        return "insert into ctl values (" + std::to_string(id) + ", '" + report + "', 'CSV', '" + (dir / out).string() +
+               "', 'N', " + (where ? "'" + std::string(where) + "'" : "NULL") + ");\n";
     };
     writeFile(dir / "ctl.sql",
               "create table ctl (RI_ID integer, RI_REPORT varchar(200), RI_PRINTER varchar(32), "
@@ -256,6 +257,32 @@ TEST_F(SqlSampleRun, ControlTablesInTheDataSource) {
             << readFile(dir / "log.txt") << readFile(dir / "kqdrun.out");
     }
     EXPECT_EQ(commandOutput("sqlite3 '" + db.string() + "' 'select count(*) from ctl'"), "3\n");
+}
+
+// The statement the data source gets (read from the driver manager's
+// trace) selects only the columns the report reads: a column the report
+// does not use stays on the server.
+TEST_F(SqlSampleRun, OnlyTheUsedColumnsAreSelected) {
+    const std::filesystem::path sql = dir / "sample-sql";
+    ASSERT_EQ(std::system(("sqlite3 '" + (sql / "orders.sqlite").string() +
+                           "' \"alter table orders add column notes varchar(40) default 'never read'\"")
+                              .c_str()),
+              0);
+    ASSERT_EQ(make("orders-sql.spt", "notes.kqd"), 0) << readFile(dir / "make.txt");
+    writeFile(sql / "odbcinst.ini",
+              readFile(sql / "odbcinst.ini") + "\n[ODBC]\nTrace=Yes\nTraceFile=" + (dir / "trace.log").string() + "\n");
+    ASSERT_EQ(run("kqdrun", keys("notes.kqd", "CSV", (dir / "notes.csv").string())), 0) << readFile(dir / "log.txt");
+    // The run's statement: the one that sorts.
+    const std::string trace = readFile(dir / "trace.log");
+    const std::size_t sorts = trace.find(" order by ");
+    ASSERT_NE(sorts, std::string::npos);
+    const std::size_t select = trace.rfind("SQL = [select", sorts);
+    ASSERT_NE(select, std::string::npos);
+    const std::string statement = trace.substr(select, sorts - select);
+    for (const char* column : {"CUSTOMER", "CITY", "ORDERED", "QTY", "AMOUNT"})
+        EXPECT_NE(statement.find(column), std::string::npos) << statement;
+    EXPECT_EQ(statement.find("notes"), std::string::npos) << statement;
+    EXPECT_EQ(readFile(dir / "notes.csv").find("never read"), std::string::npos);
 }
 
 // The SQL viewer's switches: /S and /CS without a name are refused with
