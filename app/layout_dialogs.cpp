@@ -6,10 +6,13 @@
 #include "design/design_session.h"
 #include "design/layout_keys.h"
 #include "design/view/design_view.h"
+#include "design/view/layout_pictures.h"
 #include "design/view/text_typing.h"
 #include "dialogs/fields/calculation_commands.h"
 #include "dialogs/layout/band_line_dialogs.h"
+#include "dialogs/layout/clip_picture_dialog.h"
 #include "dialogs/layout/field_picker.h"
+#include "dialogs/layout/object_properties_dialog.h"
 #include "dialogs/layout/picture_properties_dialog.h"
 #include "dialogs/layout/line_box_dialogs.h"
 #include "dialogs/layout/page_setup_dialog.h"
@@ -18,6 +21,7 @@
 #include "dialogs/settings/ruler_spacing_dialog.h"
 #include "document/kz_doc.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/gdi/embedded_item.h"
 #include "platform/strings/message_text.h"
 #include "services/settings.h"
 
@@ -43,9 +47,13 @@ int tallestTextOnFirstLine(design::DesignSession& s) {
 
 }  // namespace
 
-LayoutDialogs::LayoutDialogs(QWidget* owner, design::DesignDialogs& others) : owner_(owner), others_(others) {}
+LayoutDialogs::LayoutDialogs(QWidget* owner, design::DesignDialogs& others) : owner_(owner), others_(others) {
+    previousSaving_ = doc::setClipPictureSaving(this);
+}
 
-LayoutDialogs::~LayoutDialogs() = default;
+LayoutDialogs::~LayoutDialogs() {
+    if (&doc::clipPictureSaving() == this) doc::setClipPictureSaving(previousSaving_);
+}
 
 bool LayoutDialogs::offers(int id) const {
     switch (id) {
@@ -80,6 +88,7 @@ void LayoutDialogs::run(int id, design::DesignSession& session) {
             return;
         }
         if (pictureProperties(session)) return;
+        if (embeddedProperties(session)) return;
         if (lineBoxProperties(session)) return;
         break;
     default: break;
@@ -119,6 +128,37 @@ bool LayoutDialogs::pictureProperties(design::DesignSession& session) {
     layout::PictureProperties model(session.document(), picture, session.pictureLibrary());
     if (layout::runPictureProperties(owner_, model, session.document().RecordModel()) && model.changed())
         session.pictureEdited(picture);
+    return true;
+}
+
+bool LayoutDialogs::embeddedProperties(design::DesignSession& session) {
+    if (session.selectedCount() != 1) return false;
+    const int index = session.firstSelected();
+    if (index < 0) return false;
+    const design::DesignObject& o = session.layout().object(index);
+    CKzDoc& doc = session.document();
+    const auto at = static_cast<std::size_t>(o.ref.index);
+    if (o.ref.source != design::Source::Embedded || at >= doc.embedded.size() || !doc.embedded[at].record) return false;
+    const doc::EmbeddedItemRecord& r = *doc.embedded[at].record;
+    layout::ObjectProperties::Entry entry;
+    entry.mode = r.displayMode;
+    entry.width = o.rect.width();
+    entry.height = o.rect.height();
+    entry.extentX = r.extentX;
+    entry.extentY = r.extentY;
+    entry.itemType = layout::embeddedItemType(doc.embedded[at].storage);
+    if (o.run.item) entry.typeName = o.run.item->name;
+    layout::ObjectProperties model(entry, doc::pictureScreenOf(doc));
+    if (layout::runObjectProperties(owner_, model) && model.changed())
+        session.sizeEmbedded(index, model.mode, model.width(), model.height());
+    return true;
+}
+
+bool LayoutDialogs::savePicture(CKzDoc& doc, int picture) {
+    imaging::ImageLibrary& library = view ? view->session().pictureLibrary() : design::layoutPictures();
+    layout::ClipPictureSave model(doc, picture, library);
+    if (!layout::runClipPictureSave(owner_, model)) return false;
+    if (view) view->session().rebuild();
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "design/design_commands.h"
 #include "dialogs/layout/insert_field_palette.h"
+#include "document/pasted_pictures.h"
 
 class QWidget;
 
@@ -20,7 +21,7 @@ namespace design {
 class DesignView;
 }
 
-class LayoutDialogs : public design::DesignDialogs, public layout::FieldPlacer {
+class LayoutDialogs : public design::DesignDialogs, public layout::FieldPlacer, public doc::ClipPictureSaving {
 public:
     LayoutDialogs(QWidget* owner, design::DesignDialogs& others);
     ~LayoutDialogs() override;
@@ -29,6 +30,9 @@ public:
     bool choosePastePlace(design::DesignSession& session, design::LinePastePlace& place) override;
     // Insert > Picture from Field: the field picker's choice.
     bool choosePictureField(design::DesignSession& session, int& field) override;
+    // A save's question for a pasted picture: the clipboard-picture dialog
+    // (installed for every save while these dialogs live).
+    bool savePicture(CKzDoc& doc, int picture) override;
     // Where the Record Layout dialog shows a label stock's description.
     design::StatusPrompt* prompt = &design::noStatusPrompt();
     // The view the Insert Field palette places its fields in.
@@ -63,9 +67,12 @@ private:
     bool lineBoxProperties(design::DesignSession& session);
     // Format > Properties on one picture: false when the selection is no picture.
     bool pictureProperties(design::DesignSession& session);
+    // Format > Properties on one embedded document: false when the selection is none.
+    bool embeddedProperties(design::DesignSession& session);
     QWidget* owner_;
     design::DesignDialogs& others_;
     std::unique_ptr<layout::InsertFieldPalette> palette_;
+    doc::ClipPictureSaving* previousSaving_ = nullptr;
 };
 
 }  // namespace kz

@@ -3,18 +3,33 @@
 // charts and data fields by name, their band lines and left edges counted from
 // the selection's first line and column), so that another running designer
 // pastes them too. Selected band lines go as band-line records with the
-// objects on them, and a paste puts them back as new lines.
+// objects on them, and a paste puts them back as new lines. Embedded
+// documents are no records of the stream: with any among the objects the
+// clipboard holds a compound file of the stream and the documents' whole
+// storages, each with its object record, so a pasted document is whole.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "chart/chart_record.h"
 #include "design/design_session.h"
+#include "document/embedded_item_record.h"
 #include "document/report_codec.h"
 #include "model/composite.h"
+#include "platform/storage/compound_file.h"
 
 namespace kz::design {
 
+struct ClipContents {
+    doc::ReportContent records;
+    std::vector<doc::EmbeddedObject> embedded;  // frames counted as the records' are
+};
+
 namespace {
+
+// The record stream's name in the clipboard's compound file.
+constexpr std::string_view kClipRecords = "Records";
+constexpr std::uint8_t kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 constexpr std::uint32_t kNotOnLayout = 0x8000u;
 constexpr std::uint8_t kStoredLineFlags = 0x09;  // a new-page line, and an inverted condition
@@ -29,17 +44,52 @@ int firstEntryNamed(const CKzComposite& model, const std::string& name) {
 
 std::uint8_t lineFrom(int line, int base) { return static_cast<std::uint8_t>(std::clamp(line - base, 0, 255)); }
 
-bool decodeClipboard(const std::string& records, doc::ReportContent& clip) {
-    if (records.empty()) return false;
-    doc::MemoryRecordSource source(reinterpret_cast<const std::uint8_t*>(records.data()), records.size());
-    return doc::decodeReport(source, doc::Encoding::Storage, &clip).status == doc::DecodeStatus::Ok;
+bool decodeRecords(const std::uint8_t* data, std::size_t size, doc::ReportContent& records) {
+    if (size == 0) return false;
+    doc::MemoryRecordSource source(data, size);
+    return doc::decodeReport(source, doc::Encoding::Storage, &records).status == doc::DecodeStatus::Ok;
+}
+
+bool decodeClipboard(const std::string& bytes, ClipContents& clip) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (bytes.size() < sizeof kCompoundSignature || std::memcmp(data, kCompoundSignature, sizeof kCompoundSignature))
+        return decodeRecords(data, bytes.size(), clip.records);
+    const std::optional<storage::Element> root = storage::parseCompoundFile(data, bytes.size());
+    const storage::Element* records = root ? root->find(kClipRecords) : nullptr;
+    if (!records || records->isStorage || !decodeRecords(records->data.data(), records->data.size(), clip.records))
+        return false;
+    for (const storage::Element& child : root->children) {
+        if (!child.isStorage) continue;
+        const storage::Element* stream = child.find(doc::kItemRecordStream);
+        std::optional<doc::EmbeddedItemRecord> record =
+            stream && !stream->isStorage ? doc::decodeItemRecord(stream->data) : std::nullopt;
+        if (!record) return false;
+        clip.embedded.push_back({child, record});
+    }
+    return true;
+}
+
+// The clipboard's bytes: the record stream alone, or with the embedded
+// documents' storages in a compound file. Empty when they cannot be made.
+std::string encodeClipboard(const doc::Bytes& records, std::vector<doc::EmbeddedObject> embedded) {
+    if (embedded.empty()) return {records.begin(), records.end()};
+    storage::Element root;
+    root.name = "Root Entry";
+    root.isStorage = true;
+    root.stream(kClipRecords).data = records;
+    for (doc::EmbeddedObject& e : embedded) {
+        e.storage.stream(doc::kItemRecordStream).data = doc::encodeItemRecord(*e.record);
+        root.children.push_back(std::move(e.storage));
+    }
+    const std::optional<storage::Bytes> bytes = storage::buildCompoundFile(root);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 }  // namespace
 
 int clipboardLineCount(const std::string& records) {
-    doc::ReportContent clip;
-    return decodeClipboard(records, clip) ? static_cast<int>(clip.bandLines.size()) : 0;
+    ClipContents clip;
+    return decodeClipboard(records, clip) ? static_cast<int>(clip.records.bandLines.size()) : 0;
 }
 
 std::string DesignSession::cutOrCopy(bool cut) {
@@ -64,6 +114,7 @@ std::string DesignSession::cutOrCopy(bool cut) {
         return static_cast<std::uint8_t>(it - lines.begin());
     };
     doc::ReportContent clip;
+    std::vector<doc::EmbeddedObject> embedded;
     clip.fontFaces = doc_.content.fontFaces;
     for (int line : lines) {
         const doc::BandLine& b = doc_.bandLines[static_cast<std::size_t>(line)];
@@ -124,18 +175,36 @@ std::string DesignSession::cutOrCopy(bool cut) {
             clip.charts.push_back({chart::writeChartRecord(e), false});
             break;
         }
-        case Source::Embedded: break;  // its document is no record of the stream
+        case Source::Embedded: {
+            // Its whole storage; its frame counted from its band line's top and the first column.
+            const auto at = static_cast<std::size_t>(o.ref.index);
+            if (at >= doc_.embedded.size() || !doc_.embedded[at].record) break;
+            doc::EmbeddedObject e = doc_.embedded[at];
+            doc::EmbeddedItemRecord& r = *e.record;
+            r.flags &= ~doc::kItemSelected;
+            r.left = o.rect.left - baseLeft;
+            r.right = r.left + o.rect.width();
+            r.top = o.rect.top - layout_.lineTop(o.run.line);
+            r.bottom = r.top + o.rect.height();
+            r.height = o.rect.height() + 1;
+            r.line = lineOf(o.run.line);
+            embedded.push_back(std::move(e));
+            break;
+        }
         }
     }
     doc::EncodeResult result;
     const doc::Bytes bytes = doc::encodeReport(clip, doc::Encoding::Storage, &result);
     if (!result.ok) return {};
+    std::string out = encodeClipboard(bytes, std::move(embedded));
+    if (out.empty()) return {};
     if (cut) clear();
-    return {bytes.begin(), bytes.end()};
+    return out;
 }
 
-bool DesignSession::placeClipObjects(const doc::ReportContent& clip, const std::function<int(int)>& lineAt, int dx,
+bool DesignSession::placeClipObjects(const ClipContents& contents, const std::function<int(int)>& lineAt, int dx,
                                      std::set<ObjectRef>& pasted) {
+    const doc::ReportContent& clip = contents.records;
     // A font of the clipboard is the report's font of the same face.
     auto fontOf = [&](std::uint8_t font) -> std::uint8_t {
         if (font >= clip.fontFaces.size()) return 0;
@@ -176,6 +245,17 @@ bool DesignSession::placeClipObjects(const doc::ReportContent& clip, const std::
         doc_.charts.push_back(c);
         DesignObject o;
         o.ref = {Source::Chart, static_cast<int>(doc_.charts.size()) - 1};
+        placeGraphic(o, r);
+        pasted.insert(o.ref);
+    }
+    for (const doc::EmbeddedObject& e : contents.embedded) {
+        const doc::EmbeddedItemRecord& c = *e.record;
+        const int top = layout_.lineTop(line(c.line)) + c.top;
+        const Rect r{c.left + dx, top, c.left + dx + std::max(c.right - c.left, 1) - 1,
+                     top + std::max(c.bottom - c.top, 1) - 1};
+        doc_.embedded.push_back(embeddedCopy(e));
+        DesignObject o;
+        o.ref = {Source::Embedded, static_cast<int>(doc_.embedded.size()) - 1};
         placeGraphic(o, r);
         pasted.insert(o.ref);
     }
@@ -224,9 +304,9 @@ int DesignSession::referenceCopy(int source) {
 }
 
 bool DesignSession::paste(const std::string& records) {
-    doc::ReportContent clip;
+    ClipContents clip;
     if (!open_ || !decodeClipboard(records, clip)) return false;
-    if (!clip.bandLines.empty()) return pasteLines(records, linePastePlace());
+    if (!clip.records.bandLines.empty()) return pasteLines(records, linePastePlace());
     const LayoutSnapshot before = snapshot();
     std::set<ObjectRef> pasted;
     const int line = cursor_.line;
@@ -257,8 +337,9 @@ bool DesignSession::canPasteLines(int count) const {
 }
 
 bool DesignSession::pasteLines(const std::string& records, const LinePastePlace& place) {
-    doc::ReportContent clip;
-    if (!open_ || !decodeClipboard(records, clip)) return false;
+    ClipContents contents;
+    if (!open_ || !decodeClipboard(records, contents)) return false;
+    const doc::ReportContent& clip = contents.records;
     const int n = static_cast<int>(clip.bandLines.size());
     if (!canPasteLines(n) || place.band == doc::kBandFree) return false;
     const int at = std::clamp(place.at, 0, doc_.lastBandLine + 1);
@@ -285,7 +366,7 @@ bool DesignSession::pasteLines(const std::string& records, const LinePastePlace&
     }
     std::set<ObjectRef> pasted;
     placeClipObjects(
-        clip, [at](int l) { return at + l; }, 0, pasted);
+        contents, [at](int l) { return at + l; }, 0, pasted);
     undo_ = before;
     undoKind_ = UndoKind::Paste;
     selection_ = std::move(pasted);

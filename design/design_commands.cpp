@@ -3,8 +3,10 @@
 #include <array>
 
 #include "design/layout_keys.h"
+#include "document/pasted_pictures.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/files/file_ops.h"
 #include "platform/imaging/image_errors.h"
 #include "platform/process/process.h"
 #include "platform/strings/message_text.h"
@@ -485,22 +487,26 @@ void DesignCommands::pasteClipboardImage() {
         showMessage(kMsgError, messageText(kStrCannotPaste));
         return;
     }
-    const std::optional<std::string> path = askPictureFile(session_.document(), {});
-    if (!path) return;
-    if (!clipboard_.saveImage(*path)) {
-        imaging::reportImageError(imaging::kImgCannotCreate, *path);
+    // The picture waits in a work file of its own until the report is
+    // saved, when the user names its file.
+    const std::optional<std::filesystem::path> file = doc::newPastedPictureFile();
+    if (!file || !clipboard_.saveImage(file->string())) {
+        if (file) files::removeFile(*file);
+        showMessage(kMsgError, messageText(kStrCannotPaste));
         return;
     }
-    const int handle = pictures->decompressFile(*path);
+    const std::string path = file->string();
+    const int handle = pictures->decompressFile(path);
     const std::optional<imaging::ImageInfo> info = handle >= 0 ? pictures->bitmapInfo(handle) : std::nullopt;
     if (!info) {
-        imaging::reportImageError(handle, *path);
+        imaging::reportImageError(handle, path);
+        files::removeFile(*file);
         return;
     }
     // At its own size at the edit cursor: on its band line's top.
     const EditCursor& c = session_.cursor();
     const int top = session_.layout().lineTop(c.line);
-    if (session_.insertPicture(*path, Rect{c.x, top, c.x, top}, info->width, info->height))
+    if (session_.insertPicture(path, Rect{c.x, top, c.x, top}, info->width, info->height))
         session_.warnObjectsOnNewPageLine();
 }
 

@@ -196,9 +196,9 @@ public:
     bool markingLines() const { return markAnchor_ >= 0; }
 
 private:
-    // PasteClipboardImage: the clipboard's picture written to a picture file
-    // the user names (the report keeps pictures by their files), then
-    // placed at its own size at the edit cursor.
+    // PasteClipboardImage: the clipboard's picture placed at its own size
+    // at the edit cursor. It waits in a private work file until the report
+    // is saved, when the save asks where to keep it.
     void pasteClipboardImage();
     // OnSaveAsPicture: the selected embedded document's presentation
     // written to a picture file the user names.

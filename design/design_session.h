@@ -62,6 +62,10 @@ struct LinePastePlace {
 // The band lines clipboard records hold (Paste Lines); 0 when they hold objects.
 int clipboardLineCount(const std::string& records);
 
+// What clipboard bytes hold: the objects' records, and the storages of the
+// embedded documents among them with their records.
+struct ClipContents;
+
 // What Undo puts back: the last move or sizing, the last Clear (or Cut),
 // or the last paste.
 enum class UndoKind { None, Move, Clear, Paste };
@@ -201,8 +205,9 @@ public:
     // Enter, Esc or a click ends the mode: the copies of a Duplicate that
     // moved nowhere go again. Undo then puts back the whole move.
     void endKeyboardMove();
-    // Copies every selected text, field, line, box and picture (a field as
-    // a reference copy of its field); the number copied.
+    // Copies every selected text, field, line, box, picture, chart and
+    // embedded document (a field as a reference copy of its field, a
+    // document with a storage of its own); the number copied.
     int duplicateSelection();
 
     // ---- edit cursor (edit_cursor.cpp) ---------------------------------
@@ -264,6 +269,12 @@ public:
     // An embedded document's or a chart's record given a new frame (the
     // band line under its top keeps it; graphic_place.cpp).
     void placeGraphic(const DesignObject& o, const Rect& r);
+    // SetItemSize of the Object Properties dialog: the embedded document at
+    // a layout index takes a display mode and a size in pixels, sized by
+    // the mode (zoom keeps the shape of its extent, crop shows no more than
+    // the extent, stretch takes the size), kept inside the report, the
+    // band lines reaching down to it. Undoable as a sizing.
+    bool sizeEmbedded(int index, int mode, int width, int height);
     // Insert > Line and Insert > Box: the next outline places one. Esc, or
     // any selection, cancels it.
     enum class Placing { None, Line, Box, Chart, Picture, PictureField };
@@ -369,8 +380,10 @@ private:
     std::vector<doc::LayoutBlock*> selectedBlocks();
     // Adds the clipboard's objects: lineAt maps a clipboard line to the
     // report's, dx moves them across. The pasted records go into pasted.
-    bool placeClipObjects(const doc::ReportContent& clip, const std::function<int(int)>& lineAt, int dx,
+    bool placeClipObjects(const ClipContents& clip, const std::function<int(int)>& lineAt, int dx,
                           std::set<ObjectRef>& pasted);
+    // An embedded document copied whole under a storage name of its own.
+    doc::EmbeddedObject embeddedCopy(const doc::EmbeddedObject& source) const;
     // A reference copy of a placed field: a new entry of the record model
     // that refers to it, with a layout of its own (not placed yet). Its
     // index, -1 when none could be made.

@@ -81,7 +81,14 @@ int DesignSession::duplicateSelection() {
             selected.insert(o.ref);
             ++copied;
             break;
-        case Source::Embedded: selected.insert(o.ref); break;  // moved: its document is kept once
+        case Source::Embedded:
+            // A copy that owns its document, left where the source was.
+            if (at < doc_.embedded.size()) {
+                doc_.embedded.push_back(embeddedCopy(doc_.embedded[at]));
+                ++copied;
+            }
+            selected.insert(o.ref);
+            break;
         }
     }
     selection_ = std::move(selected);

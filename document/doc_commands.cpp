@@ -9,6 +9,7 @@
 #include "document/catalogue_step.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "document/pasted_pictures.h"
 #include "document/repio.h"
 #include "document/report_open.h"
 #include "document/template_reports.h"
@@ -42,6 +43,8 @@ bool hasLibraryExtension(const fs::path& path) {
 }  // namespace
 
 Outcome CKzDoc::OnSaveReport() {
+    // A pasted picture gets its file first: a cancel there saves nothing.
+    if (kz::doc::SaveClipboardImages(*this) != Outcome::Done) return Outcome::Declined;
     if (!reportName.empty() && !pathName.empty()) {
         if (kz::doc::isCompoundFile(pathName)) {
             if (SaveReportFile(pathName) != Outcome::Done) return Outcome::Failed;
@@ -58,6 +61,7 @@ Outcome CKzDoc::OnSaveReport() {
 }
 
 Outcome CKzDoc::OnSaveReportAs() {
+    if (kz::doc::SaveClipboardImages(*this) != Outcome::Done) return Outcome::Declined;
     RepIO()->saved = false;
     for (;;) {
         kz::FileDialogRequest request;

@@ -4,8 +4,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QContextMenuEvent>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -24,6 +22,7 @@
 #include "design/view/ruler_bar.h"
 #include "design/view/text_typing.h"
 #include "platform/gdi/embedded_item.h"
+#include "platform/gdi/image_store.h"
 #include "platform/gdi/qt_font_provider.h"
 #include "platform/strings/message_text.h"
 
@@ -40,21 +39,6 @@ constexpr unsigned kStrLineWord = 46, kStrInchLabel = 51, kStrCentLabel = 156;
 // another running designer pastes them.
 constexpr const char* kRecordsMime = "application/x-kzreport-objects";
 
-// A picture written to a file of its name's kind, through a file beside it
-// renamed over it: a failed write leaves no half-written file.
-bool savePictureFile(const QImage& image, const std::string& path) {
-    if (image.isNull()) return false;
-    const QString name = QString::fromStdString(path);
-    const QByteArray kind = QFileInfo(name).suffix().toLower().toLatin1();
-    QSaveFile file(name);
-    if (kind.isEmpty() || !file.open(QIODevice::WriteOnly)) return false;
-    if (!image.save(&file, kind.constData())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 class SystemClipboard : public DesignClipboard {
 public:
     bool hasImage() const override {
@@ -62,7 +46,7 @@ public:
         return data && data->hasImage();
     }
     bool saveImage(const std::string& path) override {
-        return savePictureFile(QGuiApplication::clipboard()->image(), path);
+        return gdi::savePictureFile(QGuiApplication::clipboard()->image(), path);
     }
     void put(const std::string& records, const std::string& text) override {
         auto* data = new QMimeData;
@@ -112,7 +96,7 @@ public:
         QPainter p(&image);
         p.drawImage(QPoint(0, 0), gdi::embeddedFramePicture(record, image.size()));
         p.end();
-        return savePictureFile(image, path);
+        return gdi::savePictureFile(image, path);
     }
 };
 

@@ -26,6 +26,7 @@ public:
     // again.
     int decompressFile(const std::string& path) override;
     std::optional<imaging::ImageInfo> bitmapInfo(int handle) const override { return store_.bitmapInfo(handle); }
+    int saveBitmap(int handle, const std::string& path) override { return store_.saveBitmap(handle, path); }
 
 private:
     gdi::ImageStore store_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/kz_doc.h"
+#include "document/pasted_pictures.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/imaging/field_images.h"
@@ -45,7 +46,9 @@ PictureProperties::PictureProperties(CKzDoc& doc, int picture, imaging::ImageLib
     if (isField())
         fileText = fieldName(doc_, field_);
     else
-        fileText = !staged_.path.empty() && staged_.path[0] == '~' ? messageText(kStrFromClipboard) : staged_.path;
+        fileText = doc::isPastedPicturePath(staged_.path) || (!staged_.path.empty() && staged_.path[0] == '~')
+                       ? messageText(kStrFromClipboard)
+                       : staged_.path;
     shownPath_ = fileText;
     w0_ = static_cast<int>(staged_.xinch & 0xFFFF);
     h0_ = static_cast<int>(staged_.yinch & 0xFFFF);

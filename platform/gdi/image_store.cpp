@@ -6,7 +6,9 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QSaveFile>
 #include <cerrno>
 #include <limits>
 
@@ -111,5 +113,24 @@ int ImageStore::setCropRect(int handle, const imaging::CropRect& rect) {
 }
 
 int ImageStore::deleteBitmap(int handle) { return images_.erase(handle) ? 0 : imaging::kImgNoBitmap; }
+
+int ImageStore::saveBitmap(int handle, const std::string& path) {
+    const KzImage* kept = imageOf(handle);
+    if (!kept || kept->image.isNull()) return imaging::kImgNoBitmap;
+    return savePictureFile(kept->image, path) ? 0 : imaging::kImgCannotCreate;
+}
+
+bool savePictureFile(const QImage& image, const std::string& path) {
+    if (image.isNull()) return false;
+    const QString name = QString::fromStdString(path);
+    const QByteArray kind = QFileInfo(name).suffix().toLower().toLatin1();
+    QSaveFile file(name);
+    if (kind.isEmpty() || !file.open(QIODevice::WriteOnly)) return false;
+    if (!image.save(&file, kind.constData())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
 
 }  // namespace kz::gdi

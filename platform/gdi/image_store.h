@@ -41,6 +41,9 @@ public:
     std::optional<imaging::ImageInfo> bitmapInfo(int handle) const override;
     int setCropRect(int handle, const imaging::CropRect& rect) override;
     int deleteBitmap(int handle) override;
+    // The whole image written through a file beside the target renamed
+    // over it, so a failed write leaves no half-written file.
+    int saveBitmap(int handle, const std::string& path) override;
 
     // Keeps an image made in memory (the clipboard, a converted picture):
     // its handle, or an error code for an empty image.
@@ -54,5 +57,10 @@ private:
     std::unordered_map<int, std::unique_ptr<KzImage>> images_;
     int next_ = 0;  // never reused: a kept handle never names another image
 };
+
+// A picture written to a file of its name's kind, through a file beside it
+// renamed over it: false when the name gives no kind Qt writes or the
+// write failed (the old file then stays whole).
+bool savePictureFile(const QImage& image, const std::string& path);
 
 }  // namespace kz::gdi

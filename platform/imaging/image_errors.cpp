@@ -10,7 +10,7 @@ namespace kz::imaging {
 
 std::string imageErrorText(int code, const std::string& path) {
     constexpr unsigned kStrDiskFull = 1281, kStrBadPictureFormat = 702, kStrCannotCreatePicture = 766,
-                       kStrCannotOpenFile = 620, kStrNoMemory = 619, kStrNoBitmap = 764, kStrFormatNotHere = 769;
+                       kStrCannotOpenFile = 620, kStrNoMemory = 619, kStrNoBitmap = 764;
     const std::string_view p(path);
     switch (code) {
     case kImgNoLibrary: return {};
@@ -21,7 +21,11 @@ std::string imageErrorText(int code, const std::string& path) {
     // A file that cannot be read is no case of a missing bitmap.
     case kImgCannotRead: return formatMessage("Cannot read picture file %s", {p});
     case kImgNoMemory: return messageText(kStrNoMemory);
-    case kImgFormatNotHere: return messageText(kStrFormatNotHere, {p});
+    case kImgFormatNotHere:
+        return formatMessage(
+            "Cannot read %s:\nDCX, EPS, PCT and WPG pictures cannot be read here.  Convert the "
+            "picture to BMP, GIF, JPEG, PNG or TIFF.",
+            {p});
     default: return messageText(kStrNoBitmap, {p});
     }
 }

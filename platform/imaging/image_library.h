@@ -49,6 +49,9 @@ public:
     virtual int setCropRect(int /*handle*/, const CropRect& /*rect*/) { return kImgNoLibrary; }
     // Frees the image: 0, or an error code for an unknown handle.
     virtual int deleteBitmap(int /*handle*/) { return kImgNoLibrary; }
+    // IMG_save_bitmap: writes the image to a picture file of the kind its
+    // name's extension gives: 0, or an error code.
+    virtual int saveBitmap(int /*handle*/, const std::string& /*path*/) { return kImgNoLibrary; }
 };
 
 // The shared library that has no images.

@@ -1,10 +1,14 @@
 // The Picture Properties dialogs reached in the running design view: a
 // double-click on a picture, or Format > Properties, opens the dialog of a
 // picture file or of a picture field; Cancel leaves the report's bytes as
-// they were, OK resizes the picture on the layout.
+// they were, OK resizes the picture on the layout. The same for an
+// embedded document's Object Properties. A pasted picture is given its
+// file by the clipboard-picture dialog when the report is saved.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -15,10 +19,13 @@
 #include "app/format_dialogs.h"
 #include "app/layout_dialogs.h"
 #include "design/view/design_view.h"
+#include "document/embedded_item_record.h"
+#include "document/pasted_pictures.h"
 #include "document/report_codec.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "tests/app/saved_city_report.h"
+#include "tests/support/embedded_storage.h"
 
 namespace kz {
 namespace {
@@ -123,6 +130,92 @@ TEST_F(PictureDialogsTest, ADoubleClickOpensTheDialogWhoseCancelChangesNothingAn
     });
     ASSERT_TRUE(view->runCommand(design::kCmdProperties));
     EXPECT_EQ(opened, "DFieldImgMod");
+}
+
+TEST_F(PictureDialogsTest, APastedPictureIsGivenItsFileBeforeTheReportIsSaved) {
+    const std::filesystem::path folder = dir.path() / "pictures";
+    std::filesystem::create_directories(folder);
+    report.doc.imageDirectory = folder.string();
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(image);
+    ASSERT_TRUE(view->runCommand(design::kCmdPasteClipboardImage));
+    QGuiApplication::clipboard()->clear();
+    ASSERT_EQ(report.doc.pictures.size(), 3u);
+    EXPECT_TRUE(doc::isPastedPicturePath(report.doc.pictures[2].path));
+    const std::filesystem::path city = dir.path() / "city.kzd";
+    const auto bytes = [&] { return test::readFile(city); };
+    const std::string before = bytes();
+
+    // Cancelled: nothing is saved.
+    std::string opened;
+    whenUp([&](QDialog* d) {
+        opened = d->objectName().toStdString();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(report.doc.OnSaveReport(), Outcome::Declined);
+    EXPECT_EQ(opened, "DClipImg");
+    EXPECT_EQ(bytes(), before);
+
+    // A bare name: a bitmap in the picture folder, which the saved report names.
+    whenUp([&](QDialog* d) {
+        auto* path = qobject_cast<QLineEdit*>(ui::dialogItem(d, 200));
+        path->selectAll();
+        QTest::keyClicks(path, "clip");
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(ui::dialogItem(d, 1)), Qt::LeftButton);
+    });
+    EXPECT_EQ(report.doc.OnSaveReport(), Outcome::Done);
+    const std::string file = (folder / "clip.BMP").string();
+    EXPECT_EQ(report.doc.pictures[2].path, file);
+    EXPECT_EQ(QImage(QString::fromStdString(file), "BMP").pixel(3, 3), qRgb(255, 0, 0));
+    EXPECT_NE(bytes().find(file), std::string::npos);
+    EXPECT_FALSE(report.doc.modified);
+}
+
+TEST_F(PictureDialogsTest, ObjectPropertiesSizeAnEmbeddedDocumentByItsModeAndCancelChangesNothing) {
+    // 80 x 40 pixels stretched over an object of 40 x 20.
+    doc::EmbeddedItemRecord record;
+    record.line = 0;
+    record.left = 500, record.right = 580;
+    record.top = 0, record.bottom = 40, record.height = 41;
+    record.extentX = 40, record.extentY = 20;
+    record.displayMode = 2;
+    report.doc.embedded.push_back({test::embeddedObjectStorage(), record});
+    ASSERT_TRUE(view->openReport());
+    design::DesignSession& s = view->session();
+    const int at = s.layout().find({design::Source::Embedded, 0});
+    ASSERT_GE(at, 0);
+    s.select(at, true);
+    const auto itemBytes = [&] { return doc::encodeItemRecord(*report.doc.embedded[0].record); };
+    const doc::Bytes before = itemBytes();
+    std::string opened;
+    whenUp([&](QDialog* d) {
+        opened = d->objectName().toStdString();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(view->runCommand(design::kCmdProperties));
+    EXPECT_EQ(opened, "7000");
+    EXPECT_EQ(itemBytes(), before);
+
+    // An inch square, zoomed: the object's shape, an inch wide.
+    whenUp([&](QDialog* d) {
+        for (int id : {1001, 1002}) {
+            auto* edit = qobject_cast<QLineEdit*>(ui::dialogItem(d, id));
+            edit->selectAll();
+            QTest::keyClicks(edit, "1.00");
+        }
+        auto* zoom = qobject_cast<QRadioButton*>(ui::dialogItem(d, 1008));
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(6, zoom->height() / 2));
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(ui::dialogItem(d, 1)), Qt::LeftButton);
+    });
+    ASSERT_TRUE(view->runCommand(design::kCmdProperties));
+    const design::Rect r = s.layout().object(s.layout().find({design::Source::Embedded, 0})).rect;
+    EXPECT_EQ(r.width(), 96);
+    EXPECT_EQ(r.height(), 48);
+    EXPECT_EQ(report.doc.embedded[0].record->displayMode, 0);
+    EXPECT_TRUE(report.doc.modified);
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(itemBytes(), before);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Pictures through the clipboard and back to files: Edit > Paste Clipboard
-// Image writes the clipboard's picture to the file the user names and
-// places it at its own size at the edit cursor; an embedded document's
-// Save As Picture writes its presentation. A cancelled file dialog changes
-// nothing.
+// Image places the clipboard's picture at its own size at the edit cursor,
+// where it waits in a private work file until a save gives it a file of
+// the user's (a save without that question saves nothing); an embedded
+// document's Save As Picture writes its presentation. A cancelled file
+// dialog changes nothing.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include "design/design_commands.h"
 #include "design/view/design_view.h"
 #include "document/embedded_item_record.h"
+#include "document/pasted_pictures.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "tests/design/design_fixture.h"
@@ -42,7 +44,19 @@ struct ClipboardPictures : ::testing::Test {
     std::vector<std::string> messages;
 };
 
-TEST_F(ClipboardPictures, APastedImageIsWrittenToItsFileAndPlacedAtTheCursor) {
+// A save's question for pasted pictures that names a file for each, or cancels.
+struct ScriptedSaving : doc::ClipPictureSaving {
+    bool savePicture(CKzDoc& doc, int picture) override {
+        asked.push_back(picture);
+        if (target.empty()) return false;
+        doc.pictures[static_cast<std::size_t>(picture)].path = target;
+        return true;
+    }
+    std::string target;
+    std::vector<int> asked;
+};
+
+TEST_F(ClipboardPictures, APastedImageWaitsInAWorkFileUntilASaveGivesItAFile) {
     DesignView view(sample.doc);
     DesignSession& s = view.session();
     QGuiApplication::clipboard()->clear();
@@ -52,25 +66,33 @@ TEST_F(ClipboardPictures, APastedImageIsWrittenToItsFileAndPlacedAtTheCursor) {
     image.fill(Qt::red);
     QGuiApplication::clipboard()->setImage(image);
     ASSERT_TRUE(view.commands().canAct(kCmdPasteClipboardImage));
-    const std::string before = sample.saved();
-    files.answers = {std::nullopt};  // Cancel
-    ASSERT_TRUE(view.runCommand(kCmdPasteClipboardImage));
-    EXPECT_TRUE(sample.doc.pictures.empty());
-    EXPECT_EQ(sample.saved(), before);
-
-    const std::string path = (sample.dir.path() / "pasted.png").string();
-    files.answers = {path};
     s.setCursor(1, 100);
     ASSERT_TRUE(view.runCommand(kCmdPasteClipboardImage));
+    EXPECT_TRUE(files.asked.empty());  // no file is asked for at paste time
     ASSERT_EQ(sample.doc.pictures.size(), 1u);
-    EXPECT_EQ(sample.doc.pictures[0].path, path);
-    EXPECT_EQ(files.asked.back().mode, FileDialogRequest::Mode::Save);
-    EXPECT_EQ(QImage(QString::fromStdString(path)).pixel(5, 5), qRgb(255, 0, 0));
+    const std::string work = sample.doc.pictures[0].path;
+    EXPECT_TRUE(doc::isPastedPicturePath(work));
+    EXPECT_EQ(QImage(QString::fromStdString(work)).pixel(5, 5), qRgb(255, 0, 0));
     const int at = s.layout().find({Source::Picture, 0});
     ASSERT_GE(at, 0);
     const int top = s.layout().lineTop(1);
     EXPECT_EQ(s.layout().object(at).rect, (Rect{100, top, 129, top + 19}));
     EXPECT_TRUE(messages.empty());
+
+    // Without the question installed, or with it cancelled, nothing is saved.
+    EXPECT_EQ(doc::SaveClipboardImages(sample.doc), Outcome::Declined);
+    ScriptedSaving saving;
+    doc::ClipPictureSaving* previous = doc::setClipPictureSaving(&saving);
+    EXPECT_EQ(sample.doc.OnSaveReportAs(), Outcome::Declined);
+    EXPECT_EQ(saving.asked, std::vector<int>{0});
+    EXPECT_TRUE(files.asked.empty());  // the report's own file dialog never came up
+    // Named, the picture keeps its file; asked once, then no more.
+    saving.target = (sample.dir.path() / "kept.png").string();
+    EXPECT_EQ(doc::SaveClipboardImages(sample.doc), Outcome::Done);
+    EXPECT_EQ(sample.doc.pictures[0].path, saving.target);
+    EXPECT_EQ(doc::SaveClipboardImages(sample.doc), Outcome::Done);
+    EXPECT_EQ(saving.asked.size(), 2u);
+    doc::setClipPictureSaving(previous);
 }
 
 TEST_F(ClipboardPictures, AnEmbeddedDocumentIsSavedAsAPictureOfItsPresentation) {

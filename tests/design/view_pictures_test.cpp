@@ -1,11 +1,14 @@
 // Embedded documents and charts in the design view: drawn in their frames
 // (a document from its cached picture, a chart from sample data), named in
-// the status prompt, and moved, sized and cleared like the other graphic
-// objects, each undone back to the same saved bytes.
+// the status prompt, and moved, sized, cleared, copied, cut, pasted and
+// duplicated like the other graphic objects, each undone back to the same
+// saved bytes; a copied document owns a whole storage of its own.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
+#include <filesystem>
+#include <set>
 
 #include "app/format_dialogs.h"
 #include "chart/chart_record.h"
@@ -13,6 +16,7 @@
 #include "design/design_commands.h"
 #include "design/view/design_view.h"
 #include "design/view/layout_painter.h"
+#include "platform/storage/compound_file.h"
 #include "tests/design/design_fixture.h"
 #include "tests/support/embedded_storage.h"
 
@@ -150,9 +154,14 @@ TEST_P(ViewPictures, MovedSizedAndClearedAndEachUndone) {
     EXPECT_EQ(saved(), sized);
 }
 
-TEST_P(ViewPictures, ACopyIsPastedAtTheEditCursorWhenTheClipboardCanHoldIt) {
+// The object of the layout that a record of its kind at this index shows.
+ObjectRef refOf(Kind kind, int index) { return {kind == Kind::Embedded ? Source::Embedded : Source::Chart, index}; }
+
+TEST_P(ViewPictures, ACopyIsPastedAtTheEditCursorAndACutOneComesBackWhole) {
     DesignSession& s = view->session();
     const Rect was = object().rect;
+    const Kind kind = GetParam().kind;
+    const auto count = [&] { return kind == Kind::Embedded ? sample.doc.embedded.size() : sample.doc.charts.size(); };
     s.select(s.layout().find(ref), true);
     DesignClipboard clipboard;
     DesignCommands commands(s, clipboard);
@@ -161,37 +170,65 @@ TEST_P(ViewPictures, ACopyIsPastedAtTheEditCursorWhenTheClipboardCanHoldIt) {
     s.setCursor(line, 40);
     const std::string before = saved();
     commands.act(kCmdPaste);
-    if (GetParam().kind == Kind::Embedded) {
-        // An embedded document's storage is no record of the clipboard's stream.
-        EXPECT_EQ(sample.doc.embedded.size(), 1u);
-        EXPECT_EQ(saved(), before);
-        return;
+    ASSERT_EQ(count(), 2u);
+    const int pasted = s.layout().find(refOf(kind, 1));
+    ASSERT_GE(pasted, 0);
+    EXPECT_EQ(s.layout().object(pasted).rect, was.moved(40 - was.left, 0));
+    EXPECT_TRUE(s.isSelected(pasted));
+    if (kind == Kind::Embedded) {
+        // A document of its own: the same streams under a name of its own, drawn as the source is.
+        const doc::EmbeddedObject& copy = sample.doc.embedded[1];
+        EXPECT_NE(copy.storage.name, sample.doc.embedded[0].storage.name);
+        EXPECT_EQ(copy.storage.name.rfind("Embedding ", 0), 0u);
+        for (const storage::Element& stream : sample.doc.embedded[0].storage.children) {
+            const storage::Element* same = copy.storage.find(stream.name);
+            ASSERT_NE(same, nullptr) << stream.name;
+            EXPECT_EQ(same->data, stream.data) << stream.name;
+        }
+        const QImage image = painted();
+        const Rect r = s.layout().object(pasted).rect;
+        EXPECT_EQ(image.pixel(r.left + 2, r.top + 2), qRgb(255, 0, 0));
+        EXPECT_EQ(image.pixel(r.right - 2, r.bottom - 2), qRgb(0, 0, 255));
     }
-    ASSERT_EQ(sample.doc.charts.size(), 2u);
-    const Rect pasted = s.layout().object(s.layout().find({Source::Chart, 1})).rect;
-    EXPECT_EQ(pasted, was.moved(40 - was.left, 0));
-    EXPECT_TRUE(s.isSelected(s.layout().find({Source::Chart, 1})));
     ASSERT_TRUE(s.undo());
     EXPECT_EQ(saved(), before);
+
+    // Cut, then pasted where it was: the report is as it was.
+    const int itsLine = object().run.line;
+    s.deselectAll();
+    s.select(s.layout().find(ref), true);
+    commands.act(kCmdCut);
+    EXPECT_EQ(count(), 0u);
+    s.setCursor(itsLine, was.left);
+    commands.act(kCmdPaste);
+    ASSERT_EQ(count(), 1u);
+    EXPECT_EQ(s.layout().object(s.layout().find(refOf(kind, 0))).rect, was);
 }
 
-TEST_P(ViewPictures, DuplicateCopiesAChartAndMovesADocumentAlone) {
+TEST_P(ViewPictures, DuplicateCopiesTheObjectThatThenMovesAwayFromItsCopy) {
     DesignSession& s = view->session();
     const Rect was = object().rect;
+    const Kind kind = GetParam().kind;
     s.select(s.layout().find(ref), true);
     ASSERT_TRUE(view->runCommand(kCmdDuplicateFields));
     ASSERT_TRUE(view->runCommand(kKeyRight));
     ASSERT_TRUE(view->runCommand(kKeyEnter));
     const Rect moved = object().rect;
-    if (GetParam().kind == Kind::Embedded) {
-        // Its document is kept once: the document itself moved.
-        EXPECT_EQ(sample.doc.embedded.size(), 1u);
-        return;
-    }
-    ASSERT_EQ(sample.doc.charts.size(), 2u);
-    // The copy stays where the chart was; the chart moved a column.
-    EXPECT_EQ(s.layout().object(s.layout().find({Source::Chart, 1})).rect, was);
+    ASSERT_EQ(kind == Kind::Embedded ? sample.doc.embedded.size() : sample.doc.charts.size(), 2u);
+    // The copy stays where the object was; the object moved a column.
+    EXPECT_EQ(s.layout().object(s.layout().find(refOf(kind, 1))).rect, was);
     EXPECT_GT(moved.left, was.left);
+    if (kind == Kind::Chart) return;
+    // Saved and read again, each is a document of its own.
+    const std::filesystem::path file = sample.dir.path() / "two.kzd";
+    ASSERT_EQ(sample.doc.SaveReportFile(file), Outcome::Done);
+    const std::optional<storage::Element> root = storage::readCompoundFile(file);
+    ASSERT_TRUE(root);
+    std::set<std::string> documents;
+    for (const storage::Element& e : root->children)
+        if (e.isStorage && e.find(doc::kItemRecordStream)) documents.insert(e.name);
+    EXPECT_EQ(documents.size(), 2u);
+    EXPECT_EQ(documents.count(sample.doc.embedded[0].storage.name), 1u);
 }
 
 TEST_P(ViewPictures, WhileARunGoesOnAChartIsOnlyFramed) {
