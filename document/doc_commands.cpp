@@ -122,6 +122,8 @@ Outcome CKzDoc::SaveReport(bool saveAs) {
 }
 
 Outcome CKzDoc::SaveToLibraryDialog(bool askName) {
+    // A library entry names its pictures' files as a report file does.
+    if (kz::doc::SaveClipboardImages(*this) != Outcome::Done) return Outcome::Declined;
     std::string library = pathName.string();
     std::string name = askName ? titleName : reportName;
     if (askName && !libraryChooser->askSaveName(*this, library, name)) return Outcome::Declined;
