@@ -52,7 +52,8 @@ bool decodeRecords(const std::uint8_t* data, std::size_t size, doc::ReportConten
 
 bool decodeClipboard(const std::string& bytes, ClipContents& clip) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (bytes.size() < sizeof kCompoundSignature || std::memcmp(data, kCompoundSignature, sizeof kCompoundSignature))
+    if (bytes.size() < sizeof kCompoundSignature ||
+        std::memcmp(data, kCompoundSignature, sizeof kCompoundSignature) != 0)
         return decodeRecords(data, bytes.size(), clip.records);
     const std::optional<storage::Element> root = storage::parseCompoundFile(data, bytes.size());
     const storage::Element* records = root ? root->find(kClipRecords) : nullptr;
