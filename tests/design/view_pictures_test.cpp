@@ -185,10 +185,12 @@ TEST_P(ViewPictures, ACopyIsPastedAtTheEditCursorAndACutOneComesBackWhole) {
             ASSERT_NE(same, nullptr) << stream.name;
             EXPECT_EQ(same->data, stream.data) << stream.name;
         }
+        // Drawn from its own storage (away from the selection's handles).
         const QImage image = painted();
         const Rect r = s.layout().object(pasted).rect;
-        EXPECT_EQ(image.pixel(r.left + 2, r.top + 2), qRgb(255, 0, 0));
-        EXPECT_EQ(image.pixel(r.right - 2, r.bottom - 2), qRgb(0, 0, 255));
+        const int middle = (r.top + r.bottom) / 2;
+        EXPECT_EQ(image.pixel(r.left + r.width() / 4, middle), qRgb(255, 0, 0));
+        EXPECT_EQ(image.pixel(r.right - r.width() / 4, middle), qRgb(0, 0, 255));
     }
     ASSERT_TRUE(s.undo());
     EXPECT_EQ(saved(), before);
