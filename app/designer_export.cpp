@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 
 #include "app/designer_run_lock.h"
 #include "app/record_model_setup.h"
+#include "app/status_prompt.h"
 #include "chart/report_charts.h"
 #include "dialogs/export/html_sheet_dialog.h"
 #include "dialogs/export/mail_options_dialog.h"
@@ -109,8 +111,12 @@ private:
 // when a library changed one of them.
 class DesignerExportDialogs : public exportdlg::ExportDialogServices {
 public:
-    DesignerExportDialogs(CKzDoc& doc, DocSettings& settings)
-        : doc_(doc), settings_(settings), runner_(doc), entries_(*doc.RecordModel(), runner_) {
+    DesignerExportDialogs(CKzDoc& doc, DocSettings& settings, std::function<void(const std::string&)> status)
+        : doc_(doc),
+          settings_(settings),
+          status_(std::move(status)),
+          runner_(doc),
+          entries_(*doc.RecordModel(), runner_) {
         entries_.loadStored(doc.Content().exportEntries);
         const SettingsFile ini(settings.libraries().settingsFile());
         for (int i = 1;; ++i) {
@@ -154,12 +160,28 @@ public:
                                                SettingsFile(settings_.libraries().settingsFile()), exports);
     }
     void runMailOptions(CKzExport& /*x*/, bool burstAllowed) override {
-        exportdlg::runMailOptionsDialog(doc_, burstAllowed);
+        exportdlg::runMailOptionsDialog(doc_, burstAllowed, [this](int field) { showFieldPrompt(field); });
     }
+    bool colouredBands() const override { return settings_.ui.bandClr != 0; }
 
 private:
+    // The status-bar prompt of a field the dialog selected (none: empty).
+    void showFieldPrompt(int field) {
+        if (!status_) return;
+        std::string text;
+        if (CKzComposite* model = doc_.RecordModel(); model && field >= 0) {
+            PromptOptions options;
+            options.viewHasFocus = false;
+            options.fieldListComments = settings_.ui.fieldLists == 1;
+            options.showCalcComment = settings_.ui.showCalcComment != 0;
+            text = objectPrompt(doc_, *model, {PromptObject::Kind::Field, field}, options);
+        }
+        status_(text.substr(0, std::min(text.size(), kPromptChars)));
+    }
+
     CKzDoc& doc_;
     DocSettings& settings_;
+    std::function<void(const std::string&)> status_;
     DesignerExportRunner runner_;
     doc::ExportEntries entries_;
 };
@@ -208,10 +230,10 @@ bool runDesignerExport(CKzDoc& doc, DocSettings& settings) {
     return result == 1;
 }
 
-bool designerExportReport(CKzDoc& doc, DocSettings& settings) {
+bool designerExportReport(CKzDoc& doc, DocSettings& settings, std::function<void(const std::string&)> status) {
     CKzExport* x = doc.Export();
     if (!x || !doc.reportOpen || !doc.RecordModel()) return false;
-    DesignerExportDialogs dialogs(doc, settings);
+    DesignerExportDialogs dialogs(doc, settings, std::move(status));
     if (!exportdlg::runExportTypeDialog(*x, dialogs)) return false;
     return runDesignerExport(doc, settings);
 }

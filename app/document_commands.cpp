@@ -72,7 +72,11 @@ void DocumentCommands::act(int id) {
     case cmd::kPrintNow: designerPrintReport(*doc, id == cmd::kPrint, tandemOptionsFrom(app_.settings())); return;
     case cmd::kPreview: designerPreviewReport(*doc, tandemOptionsFrom(app_.settings())); return;
     case cmd::kProperties: doc->RepIO()->summary.EditProperties(); return;
-    case cmd::kExport: designerExportReport(*doc, app_.settings()); return;
+    case cmd::kExport:
+        designerExportReport(*doc, app_.settings(), [this](const std::string& text) {
+            if (CMainFrame* frame = app_.mainFrame()) frame->SetStatusText(QString::fromStdString(text));
+        });
+        return;
     default: return;
     }
     if (afterFileCommand_) afterFileCommand_(*doc);

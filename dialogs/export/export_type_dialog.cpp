@@ -137,13 +137,13 @@ int runTypeOptions(CKzExport& x, const std::string& line, ExportDialogServices& 
         // Ignore margins is stored when clicked; it counts only for an
         // export that runs.
         const std::int32_t kept = x.textIgnoreMargins;
-        const int result = runOptionDialog(x, type);
+        const int result = runOptionDialog(x, type, services.colouredBands());
         if (result != kOptionExport) x.textIgnoreMargins = kept;
         return result;
     }
     case 8: return services.runHtmlSheet(x);
     case 9: return services.runViewerSheet(x);
-    default: return runOptionDialog(x, type);
+    default: return runOptionDialog(x, type, services.colouredBands());
     }
 }
 

@@ -42,6 +42,8 @@ public:
     virtual std::vector<std::string> exportEntryLines() { return {}; }
     virtual int exportEntryType(const std::string& /*line*/) { return 0; }
     virtual bool runExportEntry(int /*index*/) { return false; }
+    // [Preferences] BandClr: the option dialogs' band lines in their colours.
+    virtual bool colouredBands() const { return false; }
 };
 ExportDialogServices& noExportDialogServices();
 

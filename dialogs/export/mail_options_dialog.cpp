@@ -35,14 +35,19 @@ std::string cut(std::string s, std::size_t n) {
 
 class MailProcedure {
 public:
-    MailProcedure(CKzDoc& doc, bool burstAllowed)
+    MailProcedure(CKzDoc& doc, bool burstAllowed, FieldPrompt prompt)
         : doc_(doc),
           burstAllowed_(burstAllowed),
+          prompt_(std::move(prompt)),
           sendTo_(*doc.RecordModel(), {}, [](const FieldEntry& e) { return mailAddressFilter(e); }) {}
 
     bool handle(DialogHost& h, DialogEvent event, int id, std::intptr_t value) {
         if (event == DialogEvent::Init) {
             init(h);
+            return true;
+        }
+        if (event == DialogEvent::Focus) {
+            if (id == kIdSendToField) sendToFocused(h);
             return true;
         }
         switch (id) {
@@ -125,6 +130,8 @@ private:
         h.enableItem(kIdBurstReport, !levels_.empty());
     }
 
+    // current: the field to select; -1 none, -2 none and the status-bar
+    // prompt left alone.
     void fillSendTo(DialogHost& h, int current) {
         sendTo_.fill(current);
         if (sendTo_.selectedLine() < 0) {
@@ -133,6 +140,19 @@ private:
             sendTo_.select(headings == 1 ? 1 : 0);
         }
         showSendTo(h);
+        if (current != -2 && prompt_) {
+            const int line = sendTo_.selectedLine();
+            prompt_(sendTo_.fieldAt(line) ? sendTo_.lines()[static_cast<std::size_t>(line)].field : -1);
+        }
+    }
+
+    // Getting the focus refills the list around its selected field (a
+    // heading or nothing: around none, the prompt left alone). The field
+    // becomes the report's only at OK.
+    void sendToFocused(DialogHost& h) {
+        const int line = h.currentIndex(kIdSendToField);
+        const int field = sendTo_.fieldAt(line) ? sendTo_.lines()[static_cast<std::size_t>(line)].field : -1;
+        fillSendTo(h, field >= 0 ? field : -2);
     }
 
     void showSendTo(DialogHost& h) {
@@ -206,6 +226,7 @@ private:
 
     CKzDoc& doc_;
     bool burstAllowed_;
+    FieldPrompt prompt_;
     bool burst_ = false;
     bool autoSend_ = false;
     bool filling_ = false;
@@ -222,14 +243,14 @@ bool mailAddressFilter(const FieldEntry& e) {
     return (e.useFlags & 0x100u) == 0;
 }
 
-DialogProc mailOptionsProcedure(CKzDoc& doc, bool burstAllowed) {
-    auto p = std::make_shared<MailProcedure>(doc, burstAllowed);
+DialogProc mailOptionsProcedure(CKzDoc& doc, bool burstAllowed, FieldPrompt prompt) {
+    auto p = std::make_shared<MailProcedure>(doc, burstAllowed, std::move(prompt));
     return [p](DialogHost& h, DialogEvent e, int id, std::intptr_t v) { return p->handle(h, e, id, v); };
 }
 
-bool runMailOptionsDialog(CKzDoc& doc, bool burstAllowed) {
+bool runMailOptionsDialog(CKzDoc& doc, bool burstAllowed, FieldPrompt prompt) {
     if (!doc.RecordModel()) return false;
-    return runDialog("10074", mailOptionsProcedure(doc, burstAllowed)) == kIdDlgOk;
+    return runDialog("10074", mailOptionsProcedure(doc, burstAllowed, std::move(prompt))) == kIdDlgOk;
 }
 
 }  // namespace kz::exportdlg

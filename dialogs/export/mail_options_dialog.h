@@ -3,6 +3,8 @@
 // group is mailed, to whom (typed addresses, or the field whose value each
 // group's records carry), with which subject and message. The settings are
 // stored with the report, and only once OK's checks have passed.
+#include <functional>
+
 #include "platform/dialogs/dialog_runner.h"
 
 namespace kz {
@@ -34,8 +36,12 @@ bool mailAddressFilter(const FieldEntry& e);
 // The most of an address file that becomes the Send To text.
 inline constexpr std::size_t kAddressFileLimit = 511;
 
-DialogProc mailOptionsProcedure(CKzDoc& doc, bool burstAllowed);
-// Runs the dialog: true when OK stored the settings.
-bool runMailOptionsDialog(CKzDoc& doc, bool burstAllowed);
+// Shows a field's prompt in the main window's status bar (-1: none).
+using FieldPrompt = std::function<void(int field)>;
+
+DialogProc mailOptionsProcedure(CKzDoc& doc, bool burstAllowed, FieldPrompt prompt = {});
+// Runs the dialog: true when OK stored the settings. The Send To list
+// shows its selected field's prompt whenever it is filled.
+bool runMailOptionsDialog(CKzDoc& doc, bool burstAllowed, FieldPrompt prompt = {});
 
 }  // namespace kz::exportdlg

@@ -122,7 +122,8 @@ std::string cut(std::string s, std::size_t n) {
 // One open option dialog: the settings it edits and what it shows.
 class OptionProcedure {
 public:
-    OptionProcedure(CKzExport& x, Kind kind) : x_(x), doc_(*x.document), kind_(kind), facts_(factsOf(kind)) {}
+    OptionProcedure(CKzExport& x, Kind kind, bool colouredBands)
+        : x_(x), doc_(*x.document), kind_(kind), facts_(factsOf(kind)), colouredBands_(colouredBands) {}
 
     bool handle(DialogHost& h, DialogEvent event, int id, std::intptr_t value) {
         if (event == DialogEvent::Init) {
@@ -197,6 +198,7 @@ private:
                     groupField = model->fields[static_cast<std::size_t>(f)]->name;
             }
             h.addListItem(kIdBandList, bandName(code, groupField));
+            if (colouredBands_) h.setListItemColour(kIdBandList, static_cast<int>(i), exportBandColour(code));
             if (code == stored) selected = static_cast<int>(i);
         }
         h.setCurrentIndex(kIdBandList, selected);
@@ -329,6 +331,7 @@ private:
     CKzDoc& doc_;
     Kind kind_;
     KindFacts facts_;
+    bool colouredBands_;  // [Preferences] BandClr: each band line in its band's colour
 };
 
 }  // namespace
@@ -347,16 +350,30 @@ bool exportNameUsable(const std::string& typed, std::string* fullPath) {
     return true;
 }
 
-std::optional<OptionDialog> optionDialogFor(CKzExport& x, int type) {
+std::uint32_t exportBandColour(int band) {
+    const auto rgb = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | g << 8 | b << 16; };
+    switch (band) {
+    case 5: return rgb(255, 176, 176);    // title
+    case 110: return rgb(255, 208, 255);  // summary
+    case 60: return rgb(224, 240, 208);   // record
+    case 20: return rgb(255, 176, 128);
+    case 70: return rgb(128, 160, 128);
+    case 21: return rgb(208, 208, 0);
+    case 71: return rgb(128, 208, 128);
+    default: return band >= 70 ? rgb(208, 255, 208) : rgb(255, 255, 0);  // the other groups
+    }
+}
+
+std::optional<OptionDialog> optionDialogFor(CKzExport& x, int type, bool colouredBands) {
     const auto kind = kindOfType(type);
     if (!kind || !x.document) return std::nullopt;
-    auto p = std::make_shared<OptionProcedure>(x, *kind);
+    auto p = std::make_shared<OptionProcedure>(x, *kind, colouredBands);
     return OptionDialog{factsOf(*kind).templateName,
                         [p](DialogHost& h, DialogEvent e, int id, std::intptr_t v) { return p->handle(h, e, id, v); }};
 }
 
-int runOptionDialog(CKzExport& x, int type) {
-    const auto d = optionDialogFor(x, type);
+int runOptionDialog(CKzExport& x, int type, bool colouredBands) {
+    const auto d = optionDialogFor(x, type, colouredBands);
     if (!d) return kOptionCancel;
     const int result = runDialog(d->templateName, d->proc);
     return result == kIdExport ? kOptionExport : result == kIdClose ? kOptionClose : kOptionCancel;

@@ -59,6 +59,10 @@ inline constexpr std::array<std::uint8_t, 19> kExportBandCodes = {5,  110, 60, 2
 // file is refused, as is "CON"); nothing when it cannot.
 bool exportNameUsable(const std::string& typed, std::string* fullPath);
 
+// The colour (0x00BBGGRR) of a band's line in the band lists when the
+// band-colour preference is on.
+std::uint32_t exportBandColour(int band);
+
 // The procedure of a type's option dialog, with the template it runs on.
 struct OptionDialog {
     const char* templateName = nullptr;
@@ -66,10 +70,11 @@ struct OptionDialog {
 };
 // None for a type without an option dialog of this kind (HTML, viewer file,
 // export entries).
-std::optional<OptionDialog> optionDialogFor(CKzExport& x, int type);
+// colouredBands: the band list's lines in their bands' colours.
+std::optional<OptionDialog> optionDialogFor(CKzExport& x, int type, bool colouredBands = false);
 
 // RunOptionDialog's part for the built-in types that have an option dialog:
 // the dialog's result (OptionResult); kOptionCancel when it cannot be shown.
-int runOptionDialog(CKzExport& x, int type);
+int runOptionDialog(CKzExport& x, int type, bool colouredBands = false);
 
 }  // namespace kz::exportdlg

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "dialogs/fields/coloured_line_delegate.h"
+#include "platform/ui/coloured_line_delegate.h"
 #include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/field_kinds.h"
 #include "dialogs/fields/field_list_control.h"
@@ -259,8 +259,8 @@ private:
 }  // namespace
 
 void colourResetLines(QListWidget* reset, bool pageLine, bool preprocessed) {
-    if (!dynamic_cast<ColouredLineDelegate*>(reset->itemDelegate()))
-        reset->setItemDelegate(new ColouredLineDelegate(reset));
+    if (!dynamic_cast<ui::ColouredLineDelegate*>(reset->itemDelegate()))
+        reset->setItemDelegate(new ui::ColouredLineDelegate(reset));
     for (int row = 0; row < reset->count(); ++row) {
         reset->item(row)->setBackground(
             ui::colorFromRgbValue(resetLevelColour(resetLevelOfLine(row, pageLine), preprocessed)));

@@ -40,6 +40,9 @@ public:
     virtual void setCurrentIndex(int id, int index) = 0;
     // Empties a list or combo box.
     virtual void clearList(int /*id*/) {}
+    // Fills a list box's entry with a colour (0x00BBGGRR) of its own; the
+    // selected entry keeps it inside a frame.
+    virtual void setListItemColour(int /*id*/, int /*index*/, std::uint32_t /*colour*/) {}
     // Ends the dialog; runDialog answers the result.
     virtual void endDialog(int result) = 0;
 };
@@ -47,6 +50,7 @@ public:
 enum class DialogEvent {
     Init,     // the controls exist; value is the initialisation value
     Command,  // a button was pressed or a control changed; id is the control
+    Focus,    // a control its template marks "notifyFocus" got the keyboard focus; id is the control
 };
 
 // Answers true when it handled the event. An unhandled OK or Cancel ends the

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "platform/dialogs/dialog_timers.h"
+#include "platform/ui/color_list.h"
+#include "platform/ui/coloured_line_delegate.h"
 #include "platform/ui/template_sheet.h"
 #include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
@@ -152,6 +155,13 @@ void QtDialogHost::clearList(int id) {
         l->clear();
 }
 
+void QtDialogHost::setListItemColour(int id, int index, std::uint32_t colour) {
+    auto* l = qobject_cast<QListWidget*>(dialogItem(dialog_, id));
+    if (!l || index < 0 || index >= l->count()) return;
+    if (!dynamic_cast<ColouredLineDelegate*>(l->itemDelegate())) l->setItemDelegate(new ColouredLineDelegate(l));
+    l->item(index)->setBackground(colorFromRgbValue(colour));
+}
+
 int QtDialogHost::currentIndex(int id) const {
     QWidget* w = dialogItem(dialog_, id);
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
@@ -170,6 +180,22 @@ void QtDialogHost::setCurrentIndex(int id, int index) {
 void QtDialogHost::endDialog(int result) { dialog_->done(result); }
 
 namespace {
+
+// Tells the procedure that a control got the keyboard focus.
+class FocusNotifier : public QObject {
+public:
+    FocusNotifier(QObject* parent, DialogHost& host, const DialogProc& proc, int id)
+        : QObject(parent), host_(host), proc_(proc), id_(id) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) proc_(host_, DialogEvent::Focus, id_, 0);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    DialogHost& host_;
+    const DialogProc& proc_;
+    int id_;
+};
 
 // The host of a template's dialog with the timers its procedure may start.
 class TimedDialogHost : public QtDialogHost, public DialogTimers {
@@ -238,6 +264,13 @@ void connectDialogItems(QDialog* d, DialogHost& host, const DialogProc& proc) {
         if (!ok || !e->objectName().startsWith("id") || !e->property("notifyChanges").toBool()) continue;
         QObject::connect(e, &QLineEdit::textChanged, d,
                          [&host, &proc, id] { proc(host, DialogEvent::Command, id, 0); });
+    }
+    // Controls marked "notifyFocus" tell when they get the focus.
+    for (QWidget* w : d->findChildren<QWidget*>()) {
+        bool ok = false;
+        const int id = w->objectName().mid(2).toInt(&ok);
+        if (!ok || !w->objectName().startsWith("id") || !w->property("notifyFocus").toBool()) continue;
+        w->installEventFilter(new FocusNotifier(d, host, proc, id));
     }
 }
 

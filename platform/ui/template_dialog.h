@@ -41,6 +41,7 @@ public:
     int currentIndex(int id) const override;
     void setCurrentIndex(int id, int index) override;
     void clearList(int id) override;
+    void setListItemColour(int id, int index, std::uint32_t colour) override;
     void endDialog(int result) override;
     QDialog* dialog() const { return dialog_; }
 

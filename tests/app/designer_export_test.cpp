@@ -5,7 +5,9 @@
 // a loopback SMTP server, and an HTML export opens in the browser.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLineEdit>
@@ -238,6 +240,66 @@ TEST_F(DesignerExport, AMailedExportReachesTheServer) {
     EXPECT_EQ(sink.received().size(), 1u);
     ASSERT_FALSE(hook.shown().empty());
     EXPECT_EQ(hook.shown().back().text.find("Failed to send mail message."), 0u);
+}
+
+// Mail Options set for a burst report through the dialogs: the Send To
+// list prompts its field in the status bar when it gets the focus, and the
+// export mails one part per city. The sample's cities are no addresses, so
+// every part is refused and one message says so; the last part stays.
+TEST_F(DesignerExport, ABurstReportSetInMailOptionsIsMailedInParts) {
+    kz::test::SmtpSink sink;
+    const kz::SettingsFile ini(app->settings().libraries().settingsFile());
+    ini.writeString("Mail", "SmtpServer", sink.url());
+    doc->groups[0].flags1 |= 0x02;  // each city starts a new page: a burst level
+    const std::string target = (folder.root / "parts.txt").string();
+    std::vector<QString> prompts;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        QDialog* d = dialogOf(h);
+        pickType(d, "Text");
+        tick(item<QAbstractButton>(d, 1006));
+        click(d, 1028);
+        click(d, 1);
+        return kz::kIdDlgCancel;
+    });
+    hook.answerDialog([&](kz::DialogHost& h) {
+        QDialog* o = dialogOf(h);
+        tick(item<QWidget>(o, 1031));
+        auto* level = item<QComboBox>(o, 1034);
+        EXPECT_EQ(level->count(), 1);
+        level->setCurrentIndex(0);
+        auto* sendTo = item<QComboBox>(o, 1033);
+        QApplication::setActiveWindow(o);
+        sendTo->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        prompts.push_back(frame->statusPaneText(0));
+        const int city = sendTo->findText("CITY", Qt::MatchContains);
+        EXPECT_GE(city, 0);
+        sendTo->setCurrentIndex(city);
+        click(o, 1);
+        return kz::kIdDlgCancel;
+    });
+    hook.answerDialog([&](kz::DialogHost& h) {
+        auto* name = item<QLineEdit>(dialogOf(h), 1000);
+        name->clear();
+        QTest::keyClicks(name, QString::fromStdString(target));
+        click(dialogOf(h), 1001);
+        return kz::kIdDlgCancel;
+    });
+    kz::designerExportReport(*doc, app->settings(), [&](const std::string& text) {
+        frame->SetStatusText(QString::fromStdString(text));
+    });
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(prompts[0].contains("CUSTOMER")) << prompts[0].toStdString();
+    EXPECT_EQ(doc->Content().mail.sendBurst, 1);
+    EXPECT_TRUE(sink.received().empty());
+    ASSERT_FALSE(hook.shown().empty());
+    const std::string said = hook.shown().back().text;
+    EXPECT_EQ(said.find("Failed to send mail message."), 0u) << said;
+    for (const char* part : {"Part 1 (Ashby): not a valid address", "Part 4 (Portsmouth): not a valid address"})
+        EXPECT_NE(said.find(part), std::string::npos) << said;
+    const std::string last = kz::test::readFile(target);
+    EXPECT_NE(last.find("Portside Marine"), std::string::npos) << last;
+    EXPECT_EQ(last.find("Ashby"), std::string::npos) << last;
 }
 
 TEST_F(DesignerExport, AnHtmlExportOpensInTheBrowser) {

@@ -30,6 +30,7 @@ struct ScriptedHost : DialogHost {
     std::map<int, std::vector<std::string>> lists;
     std::map<int, int> current;
     std::map<int, int> limits;
+    std::map<int, std::map<int, std::uint32_t>> colours;
     std::string caption;
     int result = -1;
 
@@ -55,7 +56,11 @@ struct ScriptedHost : DialogHost {
         return it == current.end() ? -1 : it->second;
     }
     void setCurrentIndex(int id, int i) override { current[id] = i; }
-    void clearList(int id) override { lists[id].clear(); }
+    void clearList(int id) override {
+        lists[id].clear();
+        colours[id].clear();
+    }
+    void setListItemColour(int id, int index, std::uint32_t c) override { colours[id][index] = c; }
     void endDialog(int r) override { result = r; }
 };
 
@@ -456,6 +461,72 @@ TEST_F(ExportDialogs, MailOptionsStoreOnlyAfterTheirChecks) {
     EXPECT_EQ(mail.burstField, calc.name);
     EXPECT_EQ(mail.addressField, calc.name);
     EXPECT_TRUE(doc.modified);
+}
+
+// Getting the focus refills the Send To list around its selected field and
+// shows that field's prompt; the report keeps its field until OK.
+TEST_F(ExportDialogs, TheSendToListRefillsOnFocusAndPromptsItsField) {
+    doc.groups[0].field = calc.name;
+    doc.groups[0].flags1 = 0x02;
+    doc::MailOptions& mail = doc.Content().mail;
+    mail = {};
+    mail.sendBurst = mail.sendAuto = 1;
+    std::vector<int> prompted;
+    const DialogProc proc = mailOptionsProcedure(doc, true, [&](int field) { prompted.push_back(field); });
+    ScriptedHost h;
+    proc(h, DialogEvent::Init, 0, 0);
+    EXPECT_TRUE(prompted.empty());  // no field yet: the prompt is left alone
+    const auto& lines = h.lists.at(kIdSendToField);
+    int nameLine = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find("NAME") != std::string::npos && nameLine < 0) nameLine = static_cast<int>(i);
+    ASSERT_GT(nameLine, 0);
+    h.current[kIdSendToField] = nameLine;
+    h.lists[kIdSendToField].clear();
+    proc(h, DialogEvent::Focus, kIdSendToField, 0);
+    EXPECT_EQ(prompted, std::vector<int>{calc.name});
+    ASSERT_FALSE(h.lists.at(kIdSendToField).empty());  // filled again
+    EXPECT_NE(h.lists.at(kIdSendToField)[static_cast<std::size_t>(h.current.at(kIdSendToField))].find("NAME"),
+              std::string::npos);
+    EXPECT_EQ(mail.addressField, -1);
+    // A heading selected: filled around none, the prompt left alone.
+    h.current[kIdSendToField] = 0;
+    proc(h, DialogEvent::Focus, kIdSendToField, 0);
+    EXPECT_EQ(prompted.size(), 1u);
+    // Another control's focus changes nothing.
+    proc(h, DialogEvent::Focus, kIdSubject, 0);
+    EXPECT_EQ(prompted.size(), 1u);
+    EXPECT_EQ(h.result, -1);
+}
+
+// With the band-colour preference each band line is filled with its band's
+// colour; without it the lines keep the list's own.
+TEST_F(ExportDialogs, BandLinesInTheirBandsColours) {
+    const auto rgb = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | g << 8 | b << 16; };
+    x.exportType = 1;
+    auto d = optionDialogFor(x, 1, true);
+    ASSERT_TRUE(d);
+    ScriptedHost h;
+    d->proc(h, DialogEvent::Init, 0, 0);
+    const auto& colours = h.colours.at(kIdBandList);
+    ASSERT_EQ(colours.size(), 19u);
+    const std::pair<int, std::uint32_t> expected[] = {
+        {0, rgb(255, 176, 176)},   // title
+        {1, rgb(255, 208, 255)},   // summary
+        {2, rgb(224, 240, 208)},   // record
+        {3, rgb(255, 176, 128)},   // group 1's header
+        {4, rgb(128, 160, 128)},   // and footer
+        {5, rgb(208, 208, 0)},     // group 2
+        {6, rgb(128, 208, 128)},   //
+        {7, rgb(255, 255, 0)},     // group 3
+        {8, rgb(208, 255, 208)},   //
+        {17, rgb(255, 255, 0)},    // group 8
+        {18, rgb(208, 255, 208)},  //
+    };
+    for (auto [line, colour] : expected) EXPECT_EQ(colours.at(line), colour) << line;
+    ScriptedHost plain;
+    optionDialogFor(x, 1)->proc(plain, DialogEvent::Init, 0, 0);
+    EXPECT_TRUE(plain.colours[kIdBandList].empty());
 }
 
 TEST_F(ExportDialogs, AnAddressFileIsReadUpToItsLimit) {

@@ -1,8 +1,8 @@
-#include "dialogs/fields/coloured_line_delegate.h"
+#include "platform/ui/coloured_line_delegate.h"
 
 #include <QPainter>
 
-namespace kz::fields {
+namespace kz::ui {
 
 void ColouredLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
@@ -22,4 +22,4 @@ void ColouredLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->restore();
 }
 
-}  // namespace kz::fields
+}  // namespace kz::ui
