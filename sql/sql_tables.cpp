@@ -397,6 +397,11 @@ SelectRequest SqlTables::request(BuildMode mode) const {
         c.calculation = (e.fieldFlags & (kFfCalculation | kFfUserDefined)) != 0 || e.isTotal();
         if (c.calculation) c.table = -1;
         c.used = inPass ? e.value != nullptr && (e.fieldFlags & m.engine.evalMask) : (e.fieldFlags & kFfUsed) != 0;
+        // A column the run does not read stays on the server.
+        if (inPass && readColumns_ && c.table >= 0 && !c.calculation && !c.duplicate) {
+            const std::size_t i = static_cast<std::size_t>(&fp - m.fields.data());
+            if (i >= readColumns_->size() || !(*readColumns_)[i]) c.used = false;
+        }
         if (const auto sql = calculationSql_.find(&e); sql != calculationSql_.end()) {
             c.sqlText = sql->second.text;
             c.sqlExpression = sql->second.sqlExpression;
@@ -574,6 +579,7 @@ bool SqlTables::positionAtScopeStart() {
     qe::ExecOptions options;
     options.timeoutSeconds = static_cast<std::uint64_t>(std::max(session_.settings.queryTimeout, 0));
     if (session_.caps().supportsMaxRows) options.maxRows = maxRows_;
+    passStatement_ = s.text;
     if (session_.DBIexecSQL(s.text, &lastError_, options) != 0 || !session_.statement()) return false;
     qe::Statement& st = *session_.statement();
     firstBoundColumn_ = s.leadingSortExpressions + 1;

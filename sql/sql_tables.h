@@ -103,6 +103,12 @@ public:
         const auto found = typeNames_.find(&entry);
         return found == typeNames_.end() ? std::string() : found->second;
     }
+    // The table columns the next passes read, by field index (a report's
+    // run leaves out those it does not read, though every entry is marked
+    // used); nullopt: every used column, as after the run.
+    void SetReadColumns(std::optional<std::vector<bool>> columns) { readColumns_ = std::move(columns); }
+    // The text of the last pass's statement, as executed.
+    const std::string& passStatement() const { return passStatement_; }
     // The last error of a statement or an open, as shown.
     const std::string& lastError() const { return lastError_; }
     // The rows the data source has given the passes so far: the rows the
@@ -173,6 +179,7 @@ private:
     std::map<const FieldEntry*, CalculationSql> calculationSql_;
     std::map<const FieldEntry*, std::string> typeNames_;
     std::string passStatement_;  // the text the pass's statement runs
+    std::optional<std::vector<bool>> readColumns_;
     std::string lastError_;
     std::uint64_t maxRows_ = 0;
     // The pass: the columns of the running statement in select-list order.

@@ -8,7 +8,6 @@
 
 #include "expr/compile/compile.h"
 #include "expr/compile/expr_text.h"
-#include "expr/compile/used_fields.h"
 #include "expr/run/work_area.h"
 #include "document/kz_doc.h"
 #include "model/model_callbacks.h"
@@ -19,9 +18,9 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
+#include "run/pass/report_read_fields.h"
 #include "services/calendar.h"
 #include "services/date_text.h"
-#include "sql/sql_tables.h"
 #include "viewer/control_keys.h"
 #include "viewer/viewer_strings.h"
 
@@ -77,42 +76,7 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
     // scope, pictures and charts name stays, and so does whatever a kept
     // entry reads. A Tandem relation's key is read from the table file
     // itself, not from the entries.
-    auto keep = [&](std::int32_t index) {
-        if (FieldEntry* e = model.GetFieldEntry(index)) e->fieldFlags |= kFfUsed;
-    };
-    for (const auto& f : model.fields)
-        if (f->fieldFlags & (kFfLinkField | kFfUserDefined)) f->fieldFlags |= kFfUsed;
-    if (content.page.recordCopiesField != 0xFFFF) keep(content.page.recordCopiesField);
-    keep(content.mail.addressField);
-    keep(content.mail.burstField);
-    keep(model.scopeLowField);
-    keep(model.scopeHighField);
-    for (std::int32_t f : doc.sortFields) keep(f);
-    for (const auto& g : doc.groups) keep(g.field);
-    for (const auto& b : doc.bandLines)
-        if (b.band != doc::kBandFree) keep(b.conditionField);
-    for (const auto& p : doc.fieldPlacements) keep(p.field);
-    for (const auto& picture : doc.pictures)
-        if (picture.field) keep(*picture.field);
-    for (const auto& [key, placed] : doc.entryLayouts) {
-        if (placed.field.flags & 0x8000u) continue;  // stored as not used by the layout
-        for (const auto& f : model.fields)
-            if (f.get() == key) f->fieldFlags |= kFfUsed;
-    }
-    for (std::int32_t f : doc.ChartFieldNumbers()) keep(f);
-    // Both fields of every join pair: the statement joins the tables by them.
-    if (const sql::SqlTables* joins = sql::SqlTables::of(model))
-        for (int s = 1; s < kMaxTables; ++s)
-            for (const auto& [from, to] : joins->joinPairs(s)) {
-                keep(from);
-                keep(to);
-            }
-    for (const auto& f : model.fields)
-        if (f->isTotal() || (f->isDuplicate() && (f->fieldFlags & kFfUsed))) keep(f->sourceIndex);
-    for (bool changed = true; changed;) {
-        changed = false;
-        expr::propagateUsedFields(model, changed);
-    }
+    run::markFieldsTheReportReads(doc, model);
     int dropped = 0;
     for (std::size_t i = model.fields.size(); i-- > 0;) {
         FieldEntry* e = model.fields[i].get();

@@ -10,7 +10,9 @@
 #include "expr/run/interpreter_model.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "run/pass/report_read_fields.h"
 #include "run/pass/run_from_document.h"
+#include "sql/sql_tables.h"
 
 namespace kz::run {
 
@@ -34,6 +36,8 @@ void ModelRecordSource::finish() {
     }
     if (records_) records_->closeRecords(model_);
     records_ = nullptr;
+    // The designer's own reads (browsing, the next dialog) want every column.
+    if (sql::SqlTables* tables = sql::SqlTables::of(model_)) tables->SetReadColumns(std::nullopt);
 }
 
 void ModelRecordSource::endRun() { finish(); }
@@ -57,6 +61,9 @@ int ModelRecordSource::prepare(bool lookAhead, CKzDoc& doc, RecordSetPreparer& r
     // What the data source can work out goes into its statement (a model
     // of table files has nothing to translate).
     doc::TranslateCalcsToSql(model_);
+    // An SQL statement selects only the columns the report reads: every
+    // entry is evaluated, but one the report does not name stays blank.
+    if (sql::SqlTables* tables = sql::SqlTables::of(model_)) tables->SetReadColumns(columnsTheRunReads(doc, model_));
     doc_ = &doc;
     markSavedValues(doc);
     // The query and the sort read the records before the pass does.

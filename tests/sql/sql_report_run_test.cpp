@@ -51,7 +51,27 @@ using Build = std::function<void(CKzDoc&, CKzComposite&)>;
 struct Printed {
     std::string lines;           // the numbers of the record and footer lines
     bool sortedLocally = false;  // the run sorted the records itself
+    std::string log;             // what the output was asked to do, a call a line
 };
+
+// A run of the report as it stands (the designer's Print Preview).
+Printed runAgain(CKzDoc& doc, CKzComposite& model) {
+    model.BuildEvaluationOrder();
+    doc.reportOpen = true;
+    run::DocumentRun prepared;
+    std::string error;
+    EXPECT_TRUE(run::prepareDocumentRun(doc, model, prepared, &error)) << error;
+    if (!prepared.source) return {};
+    const auto* records = dynamic_cast<const run::ReportRecordSet*>(prepared.records.get());
+    const bool sorted = records && records->sorted();
+    run::RecordingOutput out{7920};
+    run::ReportRun report(prepared.layout, prepared.fields, *prepared.source, out, prepared.settings);
+    EXPECT_EQ(report.RunReport(), run::kRunning);
+    out.endOutput(run::kRunning);
+    std::string log;
+    for (const std::string& line : out.log()) log += line + "\n";
+    return {bandNumbers(out, {60, 70, 110}), sorted, log};
+}
 
 // The instant report over the model's open master table with only what
 // `build` places, run into the recording output.
@@ -71,19 +91,7 @@ Printed runReport(CKzDoc& doc, CKzComposite& model, const Build& build) {
     doc.sortFields.fill(-1);
     build(doc, model);
     if (::testing::Test::HasFatalFailure()) return {};
-    model.BuildEvaluationOrder();
-    doc.reportOpen = true;
-    run::DocumentRun prepared;
-    std::string error;
-    EXPECT_TRUE(run::prepareDocumentRun(doc, model, prepared, &error)) << error;
-    if (!prepared.source) return {};
-    const auto* records = dynamic_cast<const run::ReportRecordSet*>(prepared.records.get());
-    const bool sorted = records && records->sorted();
-    run::RecordingOutput out{7920};
-    run::ReportRun report(prepared.layout, prepared.fields, *prepared.source, out, prepared.settings);
-    EXPECT_EQ(report.RunReport(), run::kRunning);
-    out.endOutput(run::kRunning);
-    return {bandNumbers(out, {60, 70, 110}), sorted};
+    return runAgain(doc, model);
 }
 
 // The orders as an Xbase table, from the database's own client.
@@ -317,6 +325,54 @@ TEST_P(SqlReportRun, CalculationsGoToTheDataSourceWhereTheyTranslate) {
             c.inStatement, c.serverSorts);
         if (::testing::Test::HasFatalFailure()) return;
     }
+}
+
+// A run (the designer's as the viewer's) selects only the columns the
+// report reads, though it evaluates every entry: those it places, sorts
+// by and queries, and those its calculations read. A column placed
+// afterwards is selected by the next run, and printed.
+TEST_P(SqlReportRun, TheRunSelectsOnlyTheColumnsTheReportReads) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    CKzComposite model;
+    SqlTables& tables = SqlTables::attach(model);
+    expr::setCompilerEdition(model, Edition::Sql);
+    doc::installSqlBuiltins();
+    ASSERT_EQ(tables.session().ConnectDataSource(GetParam().dsn, false), 1) << tables.session().lastError();
+    tables.session().SetCurrentDataSource(GetParam().dsn);
+    CKzDoc doc;
+    // The select list: the statement up to its FROM.
+    auto selected = [&] {
+        const std::string& text = tables.passStatement();
+        return text.substr(0, text.find(" from "));
+    };
+    int memo = -1;
+    const Printed first = runReport(doc, model, [&](CKzDoc& d, CKzComposite& m) {
+        const int id = fieldNamed(m, "order_id"), total = fieldNamed(m, "total");
+        memo = fieldNamed(m, "memo");
+        // ROUND has no template: the run works it out from the column.
+        const int calc = run::test::defineCalculation(m, "CALC", "ROUND(EMP_ID, 0)");
+        ASSERT_GE(calc, 0);
+        place(d, m, id, 5, 0);
+        place(d, m, calc, 5, 10);
+        d.sortFields[0] = fieldNamed(m, "order_date");
+        d.sortDirections[0] = 1;
+        d.sortFields[1] = id;
+        d.sortDirections[1] = 1;
+        setQuery(m, total, expr::kQueryGreater, "15000");
+    });
+    ASSERT_FALSE(first.lines.empty());
+    for (const char* column : {"\"order_id\"", "\"emp_id\"", "\"order_date\"", "\"total\""})
+        EXPECT_NE(selected().find(column), std::string::npos) << column << " in " << selected();
+    for (const char* column : {"\"memo\"", "\"cust_id\"", "\"shipped_at\""})
+        EXPECT_EQ(selected().find(column), std::string::npos) << column << " in " << selected();
+    EXPECT_EQ(first.log.find("Deliver to the back door"), std::string::npos);
+
+    place(doc, model, memo, 5, 20);
+    const Printed second = runAgain(doc, model);
+    EXPECT_NE(selected().find("\"memo\""), std::string::npos) << selected();
+    EXPECT_NE(second.log.find("Deliver to the back door"), std::string::npos);
+    EXPECT_EQ(second.lines, first.lines);
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlReportRun, ::testing::ValuesIn(test::sqlDatabases()),
