@@ -107,13 +107,8 @@ std::uint32_t functionResult(int function, std::uint32_t lastArgument) {
 // numbers (a date plus days is a number to some servers), texts compared
 // (the engine's shorter text equals a longer one it begins).
 std::uint32_t binaryResult(std::uint8_t op, std::uint32_t a, std::uint32_t b) {
+    if (isComparison(op)) return a == b && a != 0 && a != kOther ? kFfLogical : kOther;
     switch (op) {
-    case OpEqual:
-    case OpNotEqual:
-    case OpLessEqual:
-    case OpGreaterEqual:
-    case OpLess:
-    case OpGreater: return a == b && a != 0 && a != kOther ? kFfLogical : kOther;
     case OpAnd:
     case OpOr: return a == kFfLogical && b == kFfLogical ? kFfLogical : kOther;
     case OpConcat:
@@ -164,27 +159,7 @@ std::optional<std::string> CalcToSql(const CKzComposite& model, const sql::SqlTa
         const std::size_t length = instructionLength(p);
         if (length == 0 || length > code.size() - ip) return std::nullopt;
         ip += length;
-        switch (*p) {
-        case OpAdd:
-        case OpSubtract:
-        case OpDivide:
-        case OpMultiply:
-        case OpPower:
-        case OpPercent:
-        case OpEqual:
-        case OpNotEqual:
-        case OpLessEqual:
-        case OpGreaterEqual:
-        case OpLess:
-        case OpGreater:
-        case OpAnd:
-        case OpOr:
-        case OpConcat:
-        case OpConcatTrim:
-        case OpContains:
-        case OpDateDiff:
-        case OpDateAdd:
-        case OpDateSubtract: {
+        if (isBinaryOperator(*p)) {
             const std::string& t = templates.op(*p);
             if (t.empty() || stack.size() < 2) return std::nullopt;
             Fragment b = pop(), a = pop();
@@ -193,8 +168,9 @@ std::optional<std::string> CalcToSql(const CKzComposite& model, const sql::SqlTa
             std::vector<std::string> operands(9, b.sql);
             operands[0] = a.sql;
             stack.push_back({"(" + sql::FillTemplate(t, operands) + ")", kind});
-            break;
+            continue;
         }
+        switch (*p) {
         case OpPlus:
         case OpNegate:
         case OpNot: {

@@ -185,16 +185,7 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
         case OpPushDate: lastType = kFfDate; break;
         case OpPushDateTime: lastType = kFfDateTime; break;
         case OpPushTime: lastType = kFfTime; break;
-        case OpEqual:
-        case OpNotEqual:
-        case OpLessEqual:
-        case OpGreaterEqual:
-        case OpLess:
-        case OpGreater:
-        case OpAnd:
-        case OpOr:
         case OpNot:
-        case OpContains:
         case OpPushTrue:
         case OpPushFalse: lastType = kFfLogical; break;
         case OpPushField:
@@ -267,7 +258,9 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
             }
             break;
         }
-        default: break;
+        default:
+            if (isLogicalOperator(op)) lastType = kFfLogical;
+            break;
         }
         if (op == OpEnd) {
             out.codeLength = std::size_t(ip - code) + 1;

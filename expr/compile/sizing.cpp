@@ -387,11 +387,14 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
         if (len == 0 || ip + len > curEnd) return false;
         bool logical = false;
         ExprStackCell a, b;
+        // A binary operator's operands: b on top, a beneath it.
+        if (isBinaryOperator(op)) {
+            popCell(b);
+            popCell(a);
+        }
         switch (op) {
         case OpAdd:
         case OpSubtract: {
-            popCell(b);
-            popCell(a);
             logicalToNumberCell(a);
             logicalToNumberCell(b);
             int i = std::max(a.intDigits, b.intDigits) + (op == OpAdd ? 1 : 0);
@@ -401,16 +404,12 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
         }
         case OpDivide:
         case OpPower:
-            popCell(b);
-            popCell(a);
             logicalToNumberCell(a);
             logicalToNumberCell(b);
             pushNumberCell(a.intDigits, a.decimals, mergeNumberPictures(op, a.picture, b.picture));
             break;
         case OpMultiply:
         case OpPercent: {
-            popCell(b);
-            popCell(a);
             logicalToNumberCell(a);
             logicalToNumberCell(b);
             int i = a.intDigits + b.intDigits;
@@ -509,20 +508,6 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
             }
             break;
         }
-        case OpEqual:
-        case OpNotEqual:
-        case OpLessEqual:
-        case OpGreaterEqual:
-        case OpLess:
-        case OpGreater:
-        case OpAnd:
-        case OpOr:
-        case OpContains:
-            popCell(b);
-            popCell(a);
-            pushLogicalCell();
-            logical = true;
-            break;
         case OpNot:
             popCell(a);
             pushLogicalCell();
@@ -530,8 +515,6 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
             break;
         case OpConcat:
         case OpConcatTrim: {
-            popCell(b);
-            popCell(a);
             int length = (a.length && b.length) ? a.length + b.length : 0;
             pushCharCell(a.width + b.width, length);
             break;
@@ -555,15 +538,9 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
             pushCell(c);
             break;
         }
-        case OpDateDiff:
-            popCell(b);
-            popCell(a);
-            pushDefaultNumberCell(3, 0);
-            break;
+        case OpDateDiff: pushDefaultNumberCell(3, 0); break;
         case OpDateAdd:
         case OpDateSubtract:
-            popCell(b);
-            popCell(a);
             if (a.baseKind() == CellDate)
                 pushCell(a);
             else if (b.baseKind() == CellDate)
@@ -604,7 +581,11 @@ bool Sizer::run(const std::uint8_t* code, std::size_t codeLength, ExprStackCell&
             }
             if (pass_.overflow || !popCell(result)) return false;
             return true;
-        default: return false;
+        default:
+            if (!isLogicalOperator(op)) return false;
+            pushLogicalCell();
+            logical = true;
+            break;
         }
         if (pass_.overflow) return false;
         pass_.lastLogical = logical;

@@ -93,6 +93,26 @@ constexpr int fixedInstructionLength(std::uint8_t op) {
     }
 }
 
+// ---- Kinds of operator ---------------------------------------------------
+
+// The comparisons (=, #, <=, >=, <, >): two values of one kind in, a
+// logical out.
+constexpr bool isComparison(std::uint8_t op) { return op >= OpEqual && op <= OpGreater; }
+
+// The operators that take two values and answer a logical: the
+// comparisons, .AND., .OR. and the containment test ($).
+constexpr bool isLogicalOperator(std::uint8_t op) {
+    return isComparison(op) || op == OpAnd || op == OpOr || op == OpContains;
+}
+
+// Every operator that takes two values off the stack and leaves one: the
+// arithmetic (+, -, /, *, ^ and %), the logical operators, the text joins
+// and the date arithmetic.
+constexpr bool isBinaryOperator(std::uint8_t op) {
+    return op <= OpPower || op == OpPercent || isLogicalOperator(op) || op == OpConcat || op == OpConcatTrim ||
+           (op >= OpDateDiff && op <= OpDateSubtract);
+}
+
 // ---- Little-endian operand access --------------------------------------
 
 inline std::uint32_t readU32(const std::uint8_t* p) {

@@ -97,29 +97,6 @@ int verifyCode(const std::uint8_t* code, std::size_t length, const CodeLimits& l
         }
         int pops = 0, pushes = 0;
         switch (op) {
-        case OpAdd:
-        case OpSubtract:
-        case OpDivide:
-        case OpMultiply:
-        case OpPower:
-        case OpPercent:
-        case OpEqual:
-        case OpNotEqual:
-        case OpLessEqual:
-        case OpGreaterEqual:
-        case OpLess:
-        case OpGreater:
-        case OpAnd:
-        case OpOr:
-        case OpConcat:
-        case OpConcatTrim:
-        case OpContains:
-        case OpDateDiff:
-        case OpDateAdd:
-        case OpDateSubtract:
-            pops = 2;
-            pushes = 1;
-            break;
         case OpPlus:
         case OpAttachFlags:
             pops = 1;
@@ -207,7 +184,11 @@ int verifyCode(const std::uint8_t* code, std::size_t length, const CodeLimits& l
             pos += len;
             continue;
         }
-        default: return fail(CodeBadOpcode, pos);
+        default:
+            if (!isBinaryOperator(op)) return fail(CodeBadOpcode, pos);
+            pops = 2;
+            pushes = 1;
+            break;
         }
         if (depth < pops) return fail(CodeStackUnderflow, pos);
         depth += pushes - pops;
