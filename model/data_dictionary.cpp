@@ -125,8 +125,12 @@ std::string CalcTransferText(const CKzComposite& model, const FieldEntry& calc, 
     line(out, std::string(1, type));
     line(out, std::to_string(calc.displayWidth));
     line(out, type == 'N' ? std::to_string(calc.decimals) : std::string());
-    for (std::size_t at = 0; at < calc.exprText.size(); at += kExpressionPiece)
-        line(out, std::string_view(calc.exprText).substr(at, kExpressionPiece));
+    // The stored text keeps blanks after the expression as room for longer
+    // names: they are no part of it (and would make lines of blanks).
+    std::string_view expression(calc.exprText);
+    expression = expression.substr(0, expression.find_last_not_of(' ') + 1);
+    for (std::size_t at = 0; at < expression.size(); at += kExpressionPiece)
+        line(out, expression.substr(at, kExpressionPiece));
     return out;
 }
 
@@ -165,19 +169,23 @@ bool DataDictionaryUpkeep::on() const {
            files::isDirectory(settings_.folder);
 }
 
-void DataDictionaryUpkeep::runCommand(const char* command, const std::string& text) {
-    if (text.empty()) return;
+bool DataDictionaryUpkeep::runCommand(const char* command, const std::string& text) {
+    if (text.empty()) return false;
     const std::filesystem::path program = settings_.folder / command;
-    if (!files::isRegularFile(program) || ::access(program.c_str(), X_OK) != 0) return;
+    if (!files::isRegularFile(program) || ::access(program.c_str(), X_OK) != 0) return false;
+    // A new private file of its own (made exclusively), whole and closed
+    // before the command sees it: a write that fails removes it, so no
+    // command ever reads half a transfer file.
     auto file = files::createWorkFile("dict", "tmp");
-    if (!file) return;  // no transfer file: the update is skipped
+    if (!file) return false;  // no transfer file: the update is skipped
     const bool written = files::writeAll(file->fd, text.data(), text.size());
-    ::close(file->fd);
-    if (!written) {
+    const bool closed = ::close(file->fd) == 0;
+    if (!written || !closed) {
         files::removeFile(file->path);
-        return;
+        return false;
     }
     launcher_.start(settings_.folder, command, {file->path.string()}, file->path);
+    return true;
 }
 
 void DataDictionaryUpkeep::startViewer(const char* program, const std::vector<std::string>& args) {
@@ -215,6 +223,10 @@ void DataDictionaryUpkeep::UpdateDataDictionary(int slotIndex, const std::string
 void DataDictionaryUpkeep::UpdateDataDictionaryCalc(const FieldEntry& calc) {
     if (!on()) return;
     runCommand("parsum", CalcTransferText(model_, calc, settings_.userName));
+}
+
+bool DataDictionaryUpkeep::AddCalcToDictionary(const FieldEntry& calc) {
+    return on() && runCommand("parsum", CalcTransferText(model_, calc, settings_.userName));
 }
 
 void DataDictionaryUpkeep::StartFieldViewer(const FieldEntry& field) {

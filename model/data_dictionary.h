@@ -64,6 +64,15 @@ public:
     // UpdateDataDictionaryCalc: the calculation file and "parsum" for a
     // calculation of a table.
     void UpdateDataDictionaryCalc(const FieldEntry& calc);
+    // AddCalcToDictionary: the Calculated Fields list's Add to Dict.: the
+    // calculation goes to the dictionary as a newly defined one does. False
+    // when nothing was handed over: the dictionary not in use, a
+    // calculation of no table (or of a table without a file), "parsum"
+    // missing or its file not written.
+    bool AddCalcToDictionary(const FieldEntry& calc);
+    // Whether the dictionary is in use: the Dictionary option on, its
+    // programs allowed by the settings and its folder there.
+    bool InUse() const { return on(); }
     // StartFieldViewer: "colpeek.exe" on one field of a table.
     void StartFieldViewer(const FieldEntry& field);
     // StartTableLinksViewer: "joinscope.exe" on two tables' file names.
@@ -73,8 +82,9 @@ public:
 
 private:
     bool on() const;
-    // Writes a private transfer file and starts the command on it.
-    void runCommand(const char* command, const std::string& text);
+    // Writes a private transfer file and starts the command on it: false
+    // when there was nothing to write, no such program or no file.
+    bool runCommand(const char* command, const std::string& text);
     void startViewer(const char* program, const std::vector<std::string>& args);
 
     CKzComposite& model_;

@@ -35,7 +35,7 @@ struct EditorSettings {
     // The open report's file, near which Key Expression looks first.
     std::string reportPath;
     // The data dictionary whose field viewer a right click in a field list
-    // starts (null: none).
+    // starts, and which Add to Dict. feeds (null: none).
     DataDictionaryUpkeep* fieldViewer = nullptr;
     // The main window's status-bar prompt (an index key's field line is
     // shown there while it is selected); none by default.

@@ -1,5 +1,6 @@
 #include "dialogs/fields/definition_list_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
 #include <QPalette>
@@ -22,6 +23,7 @@
 #include "dialogs/fields/total_dialog.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
+#include "model/data_dictionary.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/color_list.h"
 #include "platform/ui/template_dialog.h"
@@ -66,6 +68,7 @@ DefinitionListDialog::DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComp
     onClick(d, kIdCopy, this, [this] { editDefinition(true); });
     onClick(d, kIdDelete, this, [this] { deleteDefinition(); });
     onClick(d, kIdComment, this, [this] { commentDefinition(); });
+    onClick(d, kIdAddToDictionary, this, [this] { addToDictionary(); });
     onClick(d, kIdEditReset, this, [this] {
         if (runEditResetDialog(dialog_.get(), doc_, model_)) doc_.modified = true;
         update();
@@ -98,7 +101,7 @@ void DefinitionListDialog::refill(int currentField) {
 
 void DefinitionListDialog::update() {
     QDialog* d = dialog_.get();
-    const bool dictionary = false;  // no report dictionary writer in this build
+    const bool dictionary = settings_.fieldViewer && settings_.fieldViewer->InUse();
     const ListButtons b = definitionListButtons(kind_, list_, model_, dictionary);
     setEnabled(d, kIdEdit, b.edit);
     setEnabled(d, kIdCopy, b.copy);
@@ -163,6 +166,15 @@ void DefinitionListDialog::commentDefinition() {
     const int keep = model_.GetFieldIndex(f);
     if (runCommentDialog(dialog_.get(), *f)) doc_.modified = true;
     refill(keep);
+}
+
+void DefinitionListDialog::addToDictionary() {
+    const FieldEntry* f = list_.selectedField();
+    if (!f || kind_ != DefinitionKind::Calculations || !settings_.fieldViewer) return;
+    // Nothing handed to the dictionary (a calculation of no table's file,
+    // its program gone since the list opened): the user hears it.
+    if (!settings_.fieldViewer->AddCalcToDictionary(*f)) QApplication::beep();
+    control_->widget()->setFocus();
 }
 
 bool runEditResetDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model) {

@@ -1,8 +1,8 @@
 #pragma once
 // The Calculated Fields and Total Fields lists ("DEdFld", "DEdFldTOT"): the
-// report's definitions of one kind, their text, and New, Edit, Copy, Delete
-// and Comment; the Purge Calculations ("DPurge") and Field Comment
-// ("DCalcNote") dialogs.
+// report's definitions of one kind, their text, and New, Edit, Copy,
+// Delete, Comment and (calculations) Add to Dict.; the Purge Calculations
+// ("DPurge") and Field Comment ("DCalcNote") dialogs.
 #include <QObject>
 #include <memory>
 
@@ -40,6 +40,8 @@ public:
     void editDefinition(bool copy);
     void deleteDefinition();
     void commentDefinition();
+    // Add to Dict.: the selected calculation handed to the data dictionary.
+    void addToDictionary();
 
 private:
     void refill(int currentField);

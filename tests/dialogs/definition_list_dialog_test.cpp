@@ -10,12 +10,16 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "calc_fixture.h"
 #include "dialogs/fields/calculation_commands.h"
 #include "dialogs_test_support.h"
 #include "document/kz_doc.h"
+#include "model/data_dictionary.h"
+#include "platform/files/file_ops.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
 
@@ -107,6 +111,70 @@ TEST_F(DefinitionListDialogTest, PurgeOffersOnlyTheUnusedKindsAndStaysOpenWhenRe
     EXPECT_TRUE(runPurgeDialog(nullptr, doc, m.model));
     EXPECT_EQ(names(m.model), std::vector<std::string>{"SHOWN"});
     EXPECT_TRUE(doc.modified);
+}
+
+// The transfer files the dictionary's programs are started on, read at the start.
+struct TransferFiles : DictionaryLauncher {
+    std::vector<std::pair<std::string, std::string>> started;  // program, file text
+    void start(const std::filesystem::path&, const std::string& program, const std::vector<std::string>&,
+               const std::filesystem::path& transferFile) override {
+        started.emplace_back(program, kz::test::readFile(transferFile));
+        files::removeFile(transferFile);
+    }
+};
+
+// Add to Dict. acts only on a calculation of one table while the dictionary
+// is in use, and hands it over as the dictionary's program reads it: the
+// expression in lines of 254 characters, without the blanks the report
+// keeps after it as room to grow.
+TEST_F(DefinitionListDialogTest, AddToDictHandsTheCalculationToTheDictionary) {
+    std::string text = "AMOUNT";
+    while (text.size() <= 300) text += " + AMOUNT";
+    const int longCalc = m.define("LONGSUM", text);
+    m.define("MIXED", "AMOUNT + QTY");
+    ASSERT_GE(longCalc, 0);
+    m.model.GetFieldEntry(longCalc)->description = "Sum of sums";
+    kz::test::TempDir folder;
+    kz::test::writeFile(folder.path() / "parsum", "#!/bin/sh\n");
+    std::filesystem::permissions(folder.path() / "parsum", std::filesystem::perms::owner_all);
+    m.model.Slot(0)->path = (folder.path() / "cust.dbf").string();
+    TransferFiles launcher;
+    DataDictionarySettings in;
+    in.enabled = true;
+    in.folder = folder.path();
+    in.userName = "ANNA";
+    DataDictionarySettings optionOff = in;
+    optionOff.dictionaryOption = false;
+    DataDictionaryUpkeep off(m.model, optionOff, launcher);
+    DataDictionaryUpkeep on(m.model, in, launcher);
+
+    auto buttonFor = [&](DataDictionaryUpkeep* dictionary, const char* calc) {
+        settings.fieldViewer = dictionary;
+        auto list =
+            std::make_unique<DefinitionListDialog>(nullptr, doc, m.model, DefinitionKind::Calculations, settings);
+        auto* widget = qobject_cast<QListWidget*>(ui::dialogItem(list->dialog(), 401));
+        for (int row = 0; row < widget->count(); ++row)
+            if (ui::fromQt(widget->item(row)->text()).find(calc) != std::string::npos) widget->setCurrentRow(row);
+        return list;
+    };
+    for (DataDictionaryUpkeep* none : {static_cast<DataDictionaryUpkeep*>(nullptr), &off})
+        EXPECT_FALSE(ui::dialogItem(buttonFor(none, "LONGSUM")->dialog(), 301)->isEnabled());
+    EXPECT_FALSE(ui::dialogItem(buttonFor(&on, "MIXED")->dialog(), 301)->isEnabled());  // two tables
+
+    const auto list = buttonFor(&on, "LONGSUM");
+    list->dialog()->show();
+    auto* button = qobject_cast<QPushButton*>(ui::dialogItem(list->dialog(), 301));
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(launcher.started.size(), 1u);
+    EXPECT_EQ(launcher.started[0].first, "parsum");
+    const FieldEntry& calc = *m.model.GetFieldEntry(longCalc);
+    std::string expected = "ANNA\r\nCUST.DBF\r\nLONGSUM\r\n\r\nSum of sums\r\nN\r\n" +
+                           std::to_string(calc.displayWidth) + "\r\n" + std::to_string(calc.decimals) + "\r\n";
+    for (std::size_t at = 0; at < text.size(); at += 254) expected += text.substr(at, 254) + "\r\n";
+    EXPECT_EQ(launcher.started[0].second, expected);
+    EXPECT_GT(text.size(), 254u);  // two lines, the last a short one
+    EXPECT_FALSE(doc.modified);        // the report itself is unchanged
 }
 
 TEST_F(DefinitionListDialogTest, TheCalculationsMenuActsOnlyWithAReportAndItsDialogs) {
