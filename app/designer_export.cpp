@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "app/designer_run_lock.h"
 #include "app/record_model_setup.h"
@@ -16,6 +17,7 @@
 #include "dialogs/params/parameter_prompt.h"
 #include "document/kz_doc.h"
 #include "document/export_entries.h"
+#include "export/command_export.h"
 #include "export/export_library.h"
 #include "export/export_mail.h"
 #include "export/export_strings.h"
@@ -77,19 +79,69 @@ void deliver(CKzDoc& doc, CKzExport& x, const DocSettings& settings) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(files::toNativePath(path).string())));
 }
 
-// What a library's callbacks change in the designer's report.
+// An export of the designer: the parameters asked as before a print (those
+// that keep their design default take it back when the export is over), the
+// report held for the run, and the export host as every designer export
+// has it; `body` runs the export itself. Its answer: 1 when the export ran.
+int designerExportRun(CKzDoc& doc, DocSettings& settings, CKzExport& x, ExportRunReport& report,
+                      const std::function<int(LibraryExportHost&)>& body) {
+    params::ParameterPrompt prompt(doc);
+    struct Restore {
+        params::ParameterPrompt& prompt;
+        ~Restore() { prompt.restoreDesignDefaults(); }
+    } restore{prompt};
+    if (const int asked = params::AskParameterValues(prompt); asked != 0) {
+        if (asked < 0) showMessage(kMsgError, messageText(kStrExportCanceled));
+        return 0;
+    }
+    const DesignerRunLock lock(doc, DesignerRunLock::Kind::Run);
+    gdi::EmbeddedItemCache embedded;
+    LibraryExportHost host(doc, settings.libraries(), false, &gdi::ImageStore::driverFuncs());
+    host.charts = &chart::reportChartsMaker();
+    host.pictures = &gdi::ImageStore::instance();
+    host.embedded = &embedded;
+    host.tandem = tandemOptionsFrom(settings);
+    host.delimited.keepNumFormats = settings.ui.csvKeepNumFormats != 0;
+    host.delimited.keepDateFormats = settings.ui.csvKeepDateFormats;
+    int result = 0;
+    try {
+        result = body(host);
+    } catch (const std::exception& e) {
+        showMessage(kMsgError,
+                    messageText(kStrErrorWritingExport, {std::string_view(x.OutputFileName())}) + ": " + e.what());
+        return 0;
+    }
+    // A driver that could not write (a full disk) may stop the run without
+    // a word of its own.
+    if (result != 1 && host.lastMessage == 0 && report.runState != run::kCancelled)
+        showMessage(kMsgError, messageText(kStrErrorWritingExport, {std::string_view(x.OutputFileName())}));
+    return result;
+}
+
+// What a library's callbacks change in the designer's report, and the
+// exports it asks for: its chosen fields on a layout of one line, the
+// report's own layout put back afterwards.
 class DesignerExportRunner : public doc::ExportRunner {
 public:
-    explicit DesignerExportRunner(CKzDoc& doc) : doc_(doc) {}
+    DesignerExportRunner(CKzDoc& doc, DocSettings& settings) : doc_(doc), settings_(settings) {}
     void markModified() override {
         doc_.modified = true;
         changed = true;
     }
     void errorBox(std::string_view text) override { showMessage(kMsgError, text); }
+    bool doExport(const doc::ExportRunSettings& s) override {
+        CKzExport* x = doc_.Export();
+        if (!x) return false;
+        ExportRunReport report;
+        return designerExportRun(doc_, settings_, *x, report, [&](LibraryExportHost& host) {
+                   return RunCommandExport(doc_, *x, host, s, &report);
+               }) == 1;
+    }
     bool changed = false;
 
 private:
     CKzDoc& doc_;
+    DocSettings& settings_;
 };
 
 // The viewer-file sheet's exports: the designer's run of the report's
@@ -115,7 +167,7 @@ public:
         : doc_(doc),
           settings_(settings),
           status_(std::move(status)),
-          runner_(doc),
+          runner_(doc, settings),
           entries_(*doc.RecordModel(), runner_) {
         entries_.loadStored(doc.Content().exportEntries);
         const SettingsFile ini(settings.libraries().settingsFile());
@@ -191,39 +243,9 @@ private:
 bool runDesignerExport(CKzDoc& doc, DocSettings& settings) {
     CKzExport* x = doc.Export();
     if (!x) return false;
-    // The parameters are asked as before a print; those that keep their
-    // design default take it back when the export is over.
-    params::ParameterPrompt prompt(doc);
-    struct Restore {
-        params::ParameterPrompt& prompt;
-        ~Restore() { prompt.restoreDesignDefaults(); }
-    } restore{prompt};
-    if (const int asked = params::AskParameterValues(prompt); asked != 0) {
-        if (asked < 0) showMessage(kMsgError, messageText(kStrExportCanceled));
-        return false;
-    }
-    const DesignerRunLock lock(doc, DesignerRunLock::Kind::Run);
-    gdi::EmbeddedItemCache embedded;
-    LibraryExportHost host(doc, settings.libraries(), false, &gdi::ImageStore::driverFuncs());
-    host.charts = &chart::reportChartsMaker();
-    host.pictures = &gdi::ImageStore::instance();
-    host.embedded = &embedded;
-    host.tandem = tandemOptionsFrom(settings);
-    host.delimited.keepNumFormats = settings.ui.csvKeepNumFormats != 0;
-    host.delimited.keepDateFormats = settings.ui.csvKeepDateFormats;
     ExportRunReport report;
-    int result = 0;
-    try {
-        result = DoExport(*x, host, 0, 1, &report);
-    } catch (const std::exception& e) {
-        showMessage(kMsgError,
-                    messageText(kStrErrorWritingExport, {std::string_view(x->OutputFileName())}) + ": " + e.what());
-        return false;
-    }
-    // A driver that could not write (a full disk) may stop the run without
-    // a word of its own.
-    if (result != 1 && host.lastMessage == 0 && report.runState != run::kCancelled)
-        showMessage(kMsgError, messageText(kStrErrorWritingExport, {std::string_view(x->OutputFileName())}));
+    const int result = designerExportRun(doc, settings, *x, report,
+                                         [&](LibraryExportHost& host) { return DoExport(*x, host, 0, 1, &report); });
     // A cancelled or failed run mails nothing and opens nothing; a burst
     // run mailed its parts itself.
     if (result == 1 && !report.burst) deliver(doc, *x, settings);

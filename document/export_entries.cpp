@@ -420,7 +420,12 @@ std::int32_t ExportEntries::runExport(int index) {
             removeWorkFields(made);
             return ExportNothing;
         }
-        if (groups < 9) settings.bandChoice = 69 + groups;
+        // The innermost group's footer; without a group-by field the one
+        // line of grand totals is the summary (there is no band 69).
+        if (groups == 0)
+            settings.bandChoice = 110;
+        else if (groups < 9)
+            settings.bandChoice = 69 + groups;
     }
     // A field selected again exports through a duplicate of its own.
     std::vector<const FieldEntry*> seen;
@@ -433,10 +438,8 @@ std::int32_t ExportEntries::runExport(int index) {
             f = copy;
         }
         seen.push_back(s.entry);
-        if (summary && s.value == kExportGroupBy)
-            settings.groupBy.push_back(f);
-        else
-            settings.fields.push_back(f);
+        if (summary && s.value == kExportGroupBy) settings.groupBy.push_back(f);
+        settings.fields.push_back(f);
     }
     if (IsAnyExportEntryUsed() && !runner_.isViewer()) runner_.markModified();
     model_.engine.preTotalsChanged = 1;

@@ -78,9 +78,10 @@ struct ExportSelectionItem {
 
 // What an export run hands the export: the export type (0 text, 1 dBASE,
 // 2 worksheet), the entry's output file, the band choice (-1 unchanged; 60
-// the record band; 70 to 77 the footer of a group), the selected fields
-// (duplicates for repeated fields) and the group-by fields that become
-// the sort fields and groups.
+// the record band; 70 to 77 the footer of a group; 110 the summary), the
+// fields of the one line in the library's order (duplicates for repeated
+// fields; the group-by fields among them) and the group-by fields that
+// become the sort fields and groups.
 struct ExportRunSettings {
     int exportType = 0;
     std::string outputFile;

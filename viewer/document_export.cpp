@@ -8,6 +8,8 @@
 
 #include "chart/report_charts.h"
 #include "document/kz_doc.h"
+#include "document/export_entries.h"
+#include "export/command_export.h"
 #include "export/export_strings.h"
 #include "export/export_types.h"
 #include "export/kz_export.h"
@@ -67,6 +69,27 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
     if (result != 1 && host.lastMessage == 0)
         showMessage(kMsgError, messageText(kStrErrorWritingExport, {std::string_view(x->OutputFileName())}));
     return result == 1 ? OutputEnd::Done : OutputEnd::Failed;
+}
+
+bool DocumentReportService::runLibraryExport(const doc::ExportRunSettings& settings) {
+    CKzExport* x = doc_.Export();
+    if (!x || !libraries_) return false;
+    LibraryExportHost host(doc_, *libraries_, true, driverImages_);
+    host.charts = &chart::reportChartsMaker();
+    host.pictures = images_;
+    host.embedded = embedded_;
+    ExportRunReport report;
+    int result = 0;
+    try {
+        result = RunCommandExport(doc_, *x, host, settings, &report);
+    } catch (const std::exception& e) {
+        showMessage(kMsgError,
+                    messageText(kStrErrorWritingExport, {std::string_view(settings.outputFile)}) + ": " + e.what());
+        return false;
+    }
+    if (result != 1 && host.lastMessage == 0 && report.runState != run::kCancelled)
+        showMessage(kMsgError, messageText(kStrErrorWritingExport, {std::string_view(settings.outputFile)}));
+    return result == 1;
 }
 
 }  // namespace kz::viewer

@@ -557,11 +557,17 @@ std::string DocumentReportService::exportFileOf(int exportType) {
 namespace {
 
 // A run-time export's callbacks in the viewer: nothing is marked modified,
-// and a library's error box says why the run failed.
+// a library's error box says why the run failed, and the exports it asks
+// for run through the service.
 class ViewerExportRunner : public doc::ExportRunner {
 public:
+    explicit ViewerExportRunner(DocumentReportService& service) : service_(service) {}
     void errorBox(std::string_view text) override { showMessage(kMsgError, text); }
     bool isViewer() const override { return true; }
+    bool doExport(const doc::ExportRunSettings& s) override { return service_.runLibraryExport(s); }
+
+private:
+    DocumentReportService& service_;
 };
 
 }  // namespace
@@ -574,7 +580,7 @@ OutputEnd DocumentReportService::runExportEntry(const std::string& name, int mod
         runError(messageText(kStrNoExportEntry, {std::string_view(name)}));
         return OutputEnd::Failed;
     }
-    ViewerExportRunner runner;
+    ViewerExportRunner runner(*this);
     doc::ExportEntries entries(*model, runner);
     entries.loadStored(doc_.content.exportEntries);
     return RunExportDll(entries, name, mode, file) ? OutputEnd::Done : OutputEnd::Failed;

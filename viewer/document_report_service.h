@@ -9,8 +9,9 @@
 // runs the report through the page driver to a PDF; printing on a queue
 // draws its pages on a job the PrinterJobs open; the preview runs it into
 // the driver's held pages and shows them in the Previewer. Exports run
-// through the export run; an export library's entry is not loaded, which
-// a run message says, and the run ends as failed.
+// through the export run; an export library's entry through its library's
+// run-time entry, and an export the library asks for through the export
+// run on a layout of the library's chosen fields.
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@
 namespace kz {
 class CKzDoc;
 class CExplicitLibraryManager;
+namespace doc {
+struct ExportRunSettings;
+}
 namespace imaging {
 class ImageLibrary;
 }
@@ -143,6 +147,10 @@ public:
     OutputEnd exportReport(int exportType, bool withDialog, const OutputRequest& request, PageEvents& events) override;
     std::string exportFileOf(int exportType) override;
     OutputEnd runExportEntry(const std::string& name, int mode, const std::string& file) override;
+    // An export a library asks for while its entry runs: its chosen fields
+    // on a layout of one line into its file, the report's layout put back
+    // after. True when the export ran.
+    bool runLibraryExport(const doc::ExportRunSettings& settings);
 
     void setPreviewer(Previewer* previewer) { previewer_ = previewer; }
     // The image library the report's pictures are decoded with, and the

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
 
 #include "app/designer_export.h"
@@ -30,6 +31,7 @@
 #include "export/export_run.h"
 #include "export/kz_export.h"
 #include "export/library_export_host.h"
+#include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
 #include "tests/dialogs/dialogs_test_support.h"
@@ -37,6 +39,7 @@
 #include "services/settings_file.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/smtp_sink.h"
+#include "xbase/xbase_tables.h"
 
 namespace {
 
@@ -300,6 +303,39 @@ TEST_F(DesignerExport, ABurstReportSetInMailOptionsIsMailedInParts) {
     const std::string last = kz::test::readFile(target);
     EXPECT_NE(last.find("Portside Marine"), std::string::npos) << last;
     EXPECT_EQ(last.find("Ashby"), std::string::npos) << last;
+}
+
+// An export library picked in the type list has the designer export the
+// fields it chose, AMOUNT then CITY, to its table: one record of those two
+// fields per order; the report is the same afterwards.
+TEST_F(DesignerExport, AnExportLibraryHasTheDesignerExportItsChosenFields) {
+    folder.install(kz::test::testModule("kzexptest"), "kzexptest.so");
+    const kz::SettingsFile ini(app->settings().libraries().settingsFile());
+    ini.writeString("Export", "Export1", "RunDbase,kzexptest.so");
+    const std::string target = (folder.root / "chosen.dbf").string();
+    ::setenv("KZEXPTEST_OUTPUT", target.c_str(), 1);
+    const std::vector<std::uint8_t> before = saved();
+    const std::uint8_t type = doc->Export()->exportType;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        pickType(dialogOf(h), "RunDbase\tkzexptest.so");
+        click(dialogOf(h), 1);  // Edit: the library's own dialog
+        return kz::kIdDlgCancel;
+    });
+    frame->commandAction(30060)->trigger();
+    ::unsetenv("KZEXPTEST_OUTPUT");
+    EXPECT_EQ(kz::test::readFile(target + ".rc"), "0");
+    kz::CKzComposite back;
+    kz::XbaseTables::attach(back);
+    int slot = -1;
+    std::string path = target;
+    ASSERT_EQ(back.source().openTable(path, slot, true, nullptr), kz::EngineError::Ok);
+    EXPECT_GT(back.Slot(slot)->recordCount, 0u);
+    std::vector<std::string> names;
+    for (const auto& f : back.fields) names.push_back(f->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"AMOUNT", "CITY"}));
+    // The entry stays the chosen type; the report is otherwise as it was.
+    doc->Export()->exportType = type;
+    EXPECT_TRUE(saved() == before);
 }
 
 TEST_F(DesignerExport, AnHtmlExportOpensInTheBrowser) {

@@ -119,10 +119,19 @@ TEST_F(Exports, SummaryExportMakesGroupTotalsAndRemovesThem) {
     EXPECT_EQ(s.exportType, 1);
     EXPECT_EQ(s.bandChoice, 71);  // the footer of group 2
     EXPECT_EQ(s.groupBy.size(), 2u);
-    EXPECT_EQ(runner.names[0], (std::vector<std::string>{"AMOUNTxSM", "AMOUNTxS0"}));
-    EXPECT_EQ(runner.levels[0], (std::vector<int>{1, 1}));
+    // The line in the library's order: the group-by fields, then the totals.
+    EXPECT_EQ(runner.names[0], (std::vector<std::string>{"NAME", "REGION", "AMOUNTxSM", "AMOUNTxS0"}));
+    EXPECT_EQ(runner.levels[0], (std::vector<int>{-1, -1, 1, 1}));
     EXPECT_EQ(model.fieldCount(), before);  // the work fields are gone
     EXPECT_TRUE(host->WasExportRun());
+
+    // Nothing grouped: one line of grand totals, the summary band (there
+    // is no group footer to take).
+    EXPECT_EQ(cb.setExportSelectionField(0, "CUST", "AMOUNT", nullptr, nullptr, 1), ExportOk);
+    EXPECT_EQ(cb.runExport(0), ExportOk);
+    ASSERT_EQ(runner.runs.size(), 2u);
+    EXPECT_EQ(runner.runs[1].bandChoice, 110);
+    EXPECT_EQ(runner.levels[1], (std::vector<int>{255}));
 
     // No output file: nothing runs.
     ASSERT_EQ(cb.setExportOutputFile(0, ""), ExportOk);

@@ -1,7 +1,8 @@
 // A viewer run whose destination names an export entry: the entry runs
-// through its library's run-time entry, which writes the output file; an
-// entry the report does not have, or a library without the entry point,
-// fails the run with its message.
+// through its library's run-time entry, which writes the output file (or
+// has the viewer export the fields it chose); an entry the report does not
+// have, or a library without the entry point, fails the run with its
+// message.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,12 +10,17 @@
 #include <vector>
 
 #include "document/kz_doc.h"
+#include "export/kz_export.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/dynlib/dynlib.h"
+#include "services/library_manager.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/document/saved_instant_report.h"
 #include "tests/support/test_support.h"
 #include "viewer/document_report_service.h"
+#include "xbase/xbase_tables.h"
 
 namespace kz::viewer {
 namespace {
@@ -53,6 +59,54 @@ TEST(ViewerExportEntry, TheNamedEntryRunsThroughItsLibrary) {
                                                   "Could not locate Viewer entry point in DLL: Other"}));
         EXPECT_FALSE(doc.modified);
     }
+    doc.SetRecordModel(nullptr, nullptr);
+    setMessageHandler(previous);
+    dynlib::setConfiguredFolders({});
+}
+
+// The library has the viewer export AMOUNT then CITY of the report's
+// records to a dBASE table: the viewer's export run on those two fields.
+TEST(ViewerExportEntry, AnExportTheLibraryAsksForHoldsItsChosenFields) {
+    dynlib::setConfiguredFolders({std::filesystem::path(kz::test::buildFolder()) / "tests" / "modules"});
+    const MessageHandler previous = setMessageHandler([](int, std::string_view) { return kIdOk; });
+    test::TempDir dir;
+    std::string table = doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
+    table.pop_back();
+    table[4] = 2;
+    test::writeFile(dir / "CITY.DBF", table + " Oslo       12.50 Rome        5.25\x1A");
+    ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(dir / "CITY.DBF", dir / "city.kzd"));
+    CKzComposite model;
+    XbaseTables::attach(model);
+    CKzDoc doc;
+    model.host = &doc;
+    doc.SetRecordModel(&model, nullptr);
+    CKzExport x(&doc);
+    doc.SetExportSettingsStore(x);
+    doc.SetExport(&x, [](CKzExport*) {});
+    ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
+    doc.content.exportEntries.push_back({});
+    doc.content.exportEntries.back().name = "RunDbase";
+    doc.content.exportEntries.back().library = "kzexptest.so";
+    const CExplicitLibraryManager libraries({}, test::sourceFile("").string() + "/", {},
+                                            test::moduleFolder().string() + "/");
+    {
+        DocumentReportService service(doc, "NDX");
+        service.setLibraries(&libraries);
+        const std::string out = (dir / "out.dbf").string();
+        EXPECT_EQ(service.runExportEntry("RunDbase", 2, out), OutputEnd::Done);
+        EXPECT_EQ(test::readFile(out + ".rc"), "0");
+        CKzComposite back;
+        XbaseTables::attach(back);
+        int slot = -1;
+        std::string path = out;
+        ASSERT_EQ(back.source().openTable(path, slot, true, nullptr), EngineError::Ok);
+        EXPECT_EQ(back.Slot(slot)->recordCount, 2u);
+        std::vector<std::string> names;
+        for (const auto& f : back.fields) names.push_back(f->name);
+        EXPECT_EQ(names, (std::vector<std::string>{"AMOUNT", "CITY"}));
+        EXPECT_FALSE(doc.modified);
+    }
+    doc.SetExport(nullptr, nullptr);
     doc.SetRecordModel(nullptr, nullptr);
     setMessageHandler(previous);
     dynlib::setConfiguredFolders({});
