@@ -230,8 +230,10 @@ bool DataDictionaryUpkeep::AddCalcToDictionary(const FieldEntry& calc) {
 }
 
 void DataDictionaryUpkeep::StartFieldViewer(const FieldEntry& field) {
+    // A calculation of one table's fields belongs to that table and is
+    // looked up there as its fields are; one of no table has no viewer.
     const TableSlot* slot = field.tableSlot < kMaxTables ? tableWithPath(model_, field.tableSlot) : nullptr;
-    if (!slot || (field.fieldFlags & kFfCalculation)) return;
+    if (!slot) return;
     startViewer("colpeek.exe", {settings_.userName, upper(fileNameOf(slot->path)), upper(field.name)});
 }
 

@@ -73,7 +73,8 @@ public:
     // Whether the dictionary is in use: the Dictionary option on, its
     // programs allowed by the settings and its folder there.
     bool InUse() const { return on(); }
-    // StartFieldViewer: "colpeek.exe" on one field of a table.
+    // StartFieldViewer: "colpeek.exe" on one field (or calculation) of a
+    // table.
     void StartFieldViewer(const FieldEntry& field);
     // StartTableLinksViewer: "joinscope.exe" on two tables' file names.
     void StartTableLinksViewer(const std::string& firstTable, const std::string& secondTable);

@@ -60,6 +60,8 @@ DefinitionListDialog::DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComp
     const FieldEntry* onLayout = model.GetFieldEntry(selectedOnLayout);
     refill(onLayout && definitionListFilter(kind)(*onLayout) ? selectedOnLayout : -1);
     control_->setDropTarget(layout);
+    // A right click looks the selected calculation up in the dictionary.
+    control_->setFieldViewer(settings.fieldViewer);
     QObject::connect(control_, &FieldListControl::fieldPlaced, this, [this] { doc_.modified = true; });
 
     connectCloseAndHelp(d, kind == DefinitionKind::Totals ? 1011 : 1010);

@@ -113,11 +113,18 @@ TEST_F(DefinitionListDialogTest, PurgeOffersOnlyTheUnusedKindsAndStaysOpenWhenRe
     EXPECT_TRUE(doc.modified);
 }
 
-// The transfer files the dictionary's programs are started on, read at the start.
+// The dictionary's programs as they were started: with their transfer
+// file's text (read at the start), or with their arguments.
 struct TransferFiles : DictionaryLauncher {
-    std::vector<std::pair<std::string, std::string>> started;  // program, file text
-    void start(const std::filesystem::path&, const std::string& program, const std::vector<std::string>&,
+    std::vector<std::pair<std::string, std::string>> started;  // program, file text or arguments
+    void start(const std::filesystem::path&, const std::string& program, const std::vector<std::string>& args,
                const std::filesystem::path& transferFile) override {
+        if (transferFile.empty()) {
+            std::string joined;
+            for (const auto& a : args) joined += a + " ";
+            started.emplace_back(program, joined);
+            return;
+        }
         started.emplace_back(program, kz::test::readFile(transferFile));
         files::removeFile(transferFile);
     }
@@ -174,7 +181,15 @@ TEST_F(DefinitionListDialogTest, AddToDictHandsTheCalculationToTheDictionary) {
     for (std::size_t at = 0; at < text.size(); at += 254) expected += text.substr(at, 254) + "\r\n";
     EXPECT_EQ(launcher.started[0].second, expected);
     EXPECT_GT(text.size(), 254u);  // two lines, the last a short one
-    EXPECT_FALSE(doc.modified);        // the report itself is unchanged
+    EXPECT_FALSE(doc.modified);    // the report itself is unchanged
+
+    // A right click in the list looks the calculation up in the dictionary.
+    kz::test::writeFile(folder.path() / "colpeek.exe", "#!/bin/sh\n");
+    std::filesystem::permissions(folder.path() / "colpeek.exe", std::filesystem::perms::owner_all);
+    auto* widget = qobject_cast<QListWidget*>(ui::dialogItem(list->dialog(), 401));
+    QTest::mouseClick(widget->viewport(), Qt::RightButton, {}, widget->visualItemRect(widget->currentItem()).center());
+    ASSERT_EQ(launcher.started.size(), 2u);
+    EXPECT_EQ(launcher.started[1], (std::pair<std::string, std::string>("colpeek.exe", "ANNA CUST.DBF LONGSUM ")));
 }
 
 TEST_F(DefinitionListDialogTest, TheCalculationsMenuActsOnlyWithAReportAndItsDialogs) {

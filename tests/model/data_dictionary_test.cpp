@@ -141,7 +141,8 @@ TEST_F(Dictionary, ACalculationsExpressionGoesIn254CharacterLines) {
 
 TEST_F(Dictionary, ViewersStartOnTableFieldsWithCheckedNames) {
     DataDictionaryUpkeep up(t.model, on(), launcher);
-    up.StartFieldViewer(*t.calc("C1", "1"));  // a calculation: no viewer
+    FieldEntry* calc = t.calc("C1", "1");
+    up.StartFieldViewer(*calc);  // a calculation of no table: no viewer
     TableSlot& slot = *t.model.Slot(orders);
     const std::string path = slot.path;
     slot.path.clear();
@@ -151,7 +152,10 @@ TEST_F(Dictionary, ViewersStartOnTableFieldsWithCheckedNames) {
     up.StartFieldViewer(*t.entry("CUSTNO"));
     up.StartTableLinksViewer("C:\\DATA\\ORDERS.DBF", "/data/items.dbf");
     up.StartTableLinksViewer("-rf", "x.dbf");  // never taken for an option
-    ASSERT_EQ(launcher.starts.size(), 2u);
+    calc->tableSlot = static_cast<std::uint8_t>(orders);
+    up.StartFieldViewer(*calc);  // a calculation of the table's fields
+    ASSERT_EQ(launcher.starts.size(), 3u);
+    EXPECT_EQ(launcher.starts[2].args, (std::vector<std::string>{"ANNA", "ORDERS.DBF", "C1"}));
     EXPECT_EQ(launcher.starts[0].program, "colpeek.exe");
     EXPECT_EQ(launcher.starts[0].args, (std::vector<std::string>{"ANNA", "ORDERS.DBF", "CUSTNO"}));
     EXPECT_EQ(launcher.starts[1].program, "joinscope.exe");
