@@ -17,6 +17,7 @@
 #include "dialogs/fields/tag_asking_locator.h"
 #include "dialogs/shell/library_dialogs.h"
 #include "dialogs/sql/query_definition.h"
+#include "dialogs/sql/reselect_table.h"
 #include "chart/chart_record_codec.h"
 #include "viewer/viewer_command_line.h"
 #include "document/catalogue_step.h"
@@ -42,6 +43,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"
 #include "model/composite.h"
+#include "sql/sql_tables.h"
 #include "xbase/index/sort_order_file.h"
 
 namespace kz {
@@ -51,12 +53,21 @@ namespace {
 CKzApp* g_app = nullptr;
 
 // The question for a gone tag, centred over the frame, with the text that
-// says so on the frame's status line while it is open.
-class FrameTagLocator : public kz::fields::TagAskingFileLocator {
+// says so on the frame's status line while it is open; in the SQL edition
+// also the table list for a table a report's data source cannot open.
+class FrameTagLocator : public kz::fields::TagAskingFileLocator, public kz::sql::TableChooser {
 public:
     FrameTagLocator(kz::CKzComposite& model, std::function<std::string(unsigned)> filterText, kz::CMainFrame* frame)
-        : TagAskingFileLocator(model, std::move(filterText)), frame_(frame) {
+        : TagAskingFileLocator(model, std::move(filterText)), model_(model), frame_(frame) {
         setOwner(frame);
+    }
+
+    // A table of the SQL edition's report that cannot be opened: another
+    // one from the data source's table list.
+    std::optional<std::string> reselectTable(const std::string& table, bool master, bool statement) override {
+        kz::sql::SqlTables* tables = kz::sql::SqlTables::of(model_);
+        if (!tables) return std::nullopt;
+        return kz::sqldlg::reselectTable(frame_, tables->session(), table, master, statement);
     }
 
 protected:
@@ -65,6 +76,7 @@ protected:
     }
 
 private:
+    kz::CKzComposite& model_;
     kz::CMainFrame* frame_;
 };
 
@@ -147,6 +159,7 @@ bool CKzApp::CreateDocument() {
         auto locator = std::make_unique<FrameTagLocator>(
             *model, [doc = doc_.get()](unsigned id) { return doc->GetFilterText(id); }, frame_.get());
         doc_->fileLocator = locator.get();
+        if (kz::sql::SqlTables* tables = kz::sql::SqlTables::of(*model)) tables->setTableChooser(*locator);
         fileLocator_ = std::move(locator);
     }
     setActiveDocument(doc_.get());

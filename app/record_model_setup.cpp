@@ -8,6 +8,7 @@
 #include "document/kz_doc.h"
 #include "document/measure.h"
 #include "document/sql_builtins.h"
+#include "document/sql_calculations.h"
 #include "expr/compile/compile.h"
 #include "expr/definitions/text_file_reader.h"
 #include "model/composite.h"
@@ -113,6 +114,7 @@ void connectRecordModel(CKzDoc& doc, CKzComposite& model, Edition edition) {
     if (edition == Edition::Sql) {
         sql::SqlTables::attach(model).session().settings = sql::readSqlSettings("kqd.ini");
         doc::installSqlBuiltins();
+        doc::installSqlDefinitionChecks(model);
         // Names qualified with a point, and the edition's own functions.
         expr::setCompilerEdition(model, Edition::Sql);
     } else {

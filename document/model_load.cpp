@@ -11,6 +11,7 @@
 #include "document/repio.h"
 #include "document/report_formats.h"
 #include "document/sql_builtins.h"
+#include "document/sql_calculations.h"
 #include "document/sql_report_source.h"
 #include "expr/run/interpreter_model.h"
 #include "expr/compile/compile.h"
@@ -846,6 +847,7 @@ public:
         }
         if (sql) {
             installSqlBuiltins();
+            installSqlDefinitionChecks(model);
             if ((doc.content.masterSource && !connectReportSource(doc, *sql, *doc.content.masterSource)) ||
                 !openSqlMaster(doc, model, *sql)) {
                 res.outcome = kz::Outcome::Failed;

@@ -163,6 +163,14 @@ ReadResult readResultOf(DecodeStatus status) {
     return ReadResult::Failed;
 }
 
+// The SQL edition's reader refuses a file holding a record 54 as no
+// report, without a message of its own (the caller's says it is none).
+void refuseForEdition(const CKzDoc& doc, DecodeResult& result) {
+    if (result.status != DecodeStatus::Ok || !result.sqlRefusedRecord || doc.edition != kz::Edition::Sql) return;
+    result.status = DecodeStatus::NotReport;
+    result.error.clear();
+}
+
 // A report whose chart records the charts cannot read is damaged.
 void checkCharts(const CKzDoc& doc, const ReportContent& content, DecodeResult& result) {
     if (result.status != DecodeStatus::Ok) return;
@@ -193,6 +201,7 @@ ReadResult CKzRepIO::ReadReport(const kz::storage::Element& root) {
     MemoryRecordSource src(contents->data.data(), contents->data.size());
     ReportContent content;
     lastDecode_ = decodeReport(src, Encoding::Storage, &content);
+    refuseForEdition(*document, lastDecode_);
     checkCharts(*document, content, lastDecode_);
     if (lastDecode_.status != DecodeStatus::Ok) {
         readError = readResultOf(lastDecode_.status);
@@ -313,6 +322,7 @@ ReadResult CKzRepIO::LoadFromLibrary(const std::string& libraryPath, const std::
     LibraryRecordSource src(engine, lib);
     ReportContent content;
     lastDecode_ = decodeReport(src, Encoding::Library, &content);
+    refuseForEdition(doc, lastDecode_);
     checkCharts(doc, content, lastDecode_);
     const kz::LibraryError libError = engine.lastError();
     engine.FreeLibraryDirectory(node);

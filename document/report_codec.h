@@ -62,6 +62,9 @@ struct DecodeResult {
     DecodeStatus status = DecodeStatus::Ok;
     std::string error;         // why, for the message
     bool invalidType = false;  // record 97 with a non-zero guard
+    // A record 54: the SQL edition's reader takes such a file for no report
+    // of its own; the Xbase edition reads past it.
+    bool sqlRefusedRecord = false;
 };
 
 // Reads a record stream from the header to the end record into *content.

@@ -903,6 +903,7 @@ public:
             }
             break;
         case 106: c->characterGrid = true; break;
+        case 54: res.sqlRefusedRecord = true; break;
         default: break;  // retired, SQL-edition or unknown: read and ignored
         }
         if (r.bad) return fail("record " + std::to_string(type) + " is shorter than its contents");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expr/builtins/builtin_table.h"
+#include "expr/definitions/field_definition.h"
 #include "expr/run/code_format.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
@@ -292,6 +293,36 @@ void TranslateCalcsToSql(CKzComposite& model) {
             }
         }
     }
+}
+
+std::string reportStatementText(CKzComposite& model, sql::BuildMode mode) {
+    sql::SqlTables* tables = sql::SqlTables::of(model);
+    if (!tables) return {};
+    TranslateCalcsToSql(model);
+    return tables->BuildSelectStatement(mode).text;
+}
+
+void installSqlDefinitionChecks(CKzComposite& model) {
+    expr::FieldUseQueries& uses = expr::fieldUseQueries(model);
+    uses.translatesToSql = [&model](const std::vector<std::uint8_t>& /*code*/, const FieldEntry& entry) {
+        // Only a join needs a calculation's SQL text.
+        bool joins = false;
+        for (const auto& f : model.fields) joins = joins || (f->fieldFlags & kFfLinkField);
+        if (!joins) return true;
+        // The entry holds its new code while the change is checked: every
+        // translation is made again, so that one naming another counts.
+        TranslateCalcsToSql(model);
+        const sql::SqlTables* tables = sql::SqlTables::of(model);
+        return tables && tables->CalculationSqlText(entry) != nullptr;
+    };
+    uses.isJoinColumn = [&model](int fieldIndex) {
+        const sql::SqlTables* tables = sql::SqlTables::of(model);
+        if (!tables) return false;
+        for (int slot = 1; slot < kMaxTables; ++slot)
+            for (const auto& [parent, own] : tables->joinPairs(slot))
+                if (parent == fieldIndex || own == fieldIndex) return true;
+        return false;
+    };
 }
 
 }  // namespace kz::doc

@@ -17,6 +17,7 @@ class CKzComposite;
 namespace kz::sql {
 class SqlTables;
 class SqlTemplates;
+enum class BuildMode;
 }  // namespace kz::sql
 
 namespace kz::doc {
@@ -34,5 +35,16 @@ std::optional<std::string> CalcToSql(const CKzComposite& model, const sql::SqlTa
 // with a user statement, or without a current connection, translates
 // nothing.
 void TranslateCalcsToSql(CKzComposite& model);
+
+// The statement a run of the model would send, in the given form (the
+// Show SQL dialog's, the listing's): the calculations translated first, as
+// a run translates them. Empty for a model of table files.
+std::string reportStatementText(CKzComposite& model, sql::BuildMode mode);
+
+// The definition checks of a model that reads through a data source: a
+// changed calculation must still translate where a join needs its SQL
+// text (the translations made again on the report's tables), and the
+// join pairs name its join columns.
+void installSqlDefinitionChecks(CKzComposite& model);
 
 }  // namespace kz::doc

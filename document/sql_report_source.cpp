@@ -6,9 +6,11 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "document/repio.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/table_slot.h"
@@ -26,6 +28,9 @@ namespace {
 constexpr char kMissingPrefix[] = "?_";
 constexpr std::uint32_t kStoredTypeMask = 0x3030C;
 constexpr std::uint8_t kNoLinkTable = 255;
+constexpr unsigned kStrReselectMaster = 3330;   // "Re-select table %s?"
+constexpr unsigned kStrReselectRelated = 3331;  // "Cannot find related table '%s'.  Re-select table?"
+constexpr unsigned kStrChangeStatement = 3333;  // "Change SELECT statement?"
 
 bool readError(CKzDoc& doc, const std::string& why) {
     if (!why.empty()) doc.MessageDialog(kz::kMsgError, why);
@@ -112,6 +117,36 @@ bool useReplacementDatabase(CKzDoc& doc, sql::SqlTables& tables, const std::stri
     return true;
 }
 
+// The report read is not the one in the file any more: it counts as changed.
+void changedWhileReading(CKzDoc& doc) {
+    doc.modified = true;
+    if (CKzRepIO* io = doc.RepIO()) io->changedWhileLoading = true;
+}
+
+// A table the read cannot open: the designer's user may choose another of
+// the data source (the question first, then the error and the table
+// list); the chosen one, or nothing after the read error was shown. A
+// viewer, a related table of a desktop database (a file, looked for where
+// the report keeps it) and an error no other table cures end the read at
+// once.
+std::optional<std::string> reselect(CKzDoc& doc, sql::SqlTables& tables, kz::EngineError code, const std::string& why,
+                                    const std::string& question, const std::string& name, bool master, bool statement) {
+    const sql::DbmsKind kind = tables.session().caps().kind;
+    const bool desktop = kind == sql::DbmsKind::Paradox || kind == sql::DbmsKind::Dbase;
+    const bool ask = !doc.viewerMode && !kz::CKzComposite::IsUnrecoverableOpenError(code) && (master || !desktop);
+    if (!ask || doc.MessageDialog(kz::kMsgQuestionYes, question) != kz::kIdYes) {
+        readError(doc, why);
+        return std::nullopt;
+    }
+    doc.MessageDialog(kz::kMsgError, why);
+    auto chosen = tables.tableChooser().reselectTable(name, master, statement);
+    if (!chosen || chosen->empty()) {
+        readError(doc, {});
+        return std::nullopt;
+    }
+    return chosen;
+}
+
 }  // namespace
 
 bool connectReportSource(CKzDoc& doc, sql::SqlTables& tables, const SqlTableSource& source) {
@@ -130,16 +165,36 @@ bool connectReportSource(CKzDoc& doc, sql::SqlTables& tables, const SqlTableSour
 }
 
 bool openSqlMaster(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables) {
-    const ReportContent& c = doc.content;
+    ReportContent& c = doc.content;
     std::string error;
-    if (!tables.SetUserStatement(c.userSql.value_or(std::string()), true, &error)) return readError(doc, error);
-    if (c.masterPath.empty() && !c.userSql) return true;  // a report without master table
+    std::string statement = c.userSql.value_or(std::string());
     std::string path = c.masterPath;
-    const kz::EngineError code = model.OpenMasterTable(true, false, &path);
-    if (code == kz::EngineError::Ok) return true;
-    std::string why = tables.lastError();
-    if (why.empty()) why = c.masterPath + ": " + model.GetEngineErrorText(code);
-    return readError(doc, why);
+    // The report's own statement was checked with the report file's rules;
+    // one the user wrote in its place is the user's.
+    bool fromFile = true;
+    for (;;) {
+        if (!tables.SetUserStatement(statement, fromFile, &error)) return readError(doc, error);
+        if (path.empty() && statement.empty()) return true;  // a report without master table
+        std::string opened = path;
+        const kz::EngineError code = model.OpenMasterTable(true, false, &opened);
+        if (code == kz::EngineError::Ok) break;
+        std::string why = tables.lastError();
+        if (why.empty()) why = (statement.empty() ? path : statement) + ": " + model.GetEngineErrorText(code);
+        const bool isStatement = !statement.empty();
+        auto chosen = reselect(doc, tables, code, why,
+                               isStatement ? kz::messageText(kStrChangeStatement)
+                                           : kz::messageText(kStrReselectMaster, {std::string_view(path)}),
+                               isStatement ? statement : path, true, isStatement);
+        if (!chosen) return false;
+        (isStatement ? statement : path) = *chosen;
+        fromFile = fromFile && !isStatement;
+    }
+    if (statement != c.userSql.value_or(std::string()) || path != c.masterPath) {
+        if (c.userSql) c.userSql = statement;
+        c.masterPath = path;
+        changedWhileReading(doc);
+    }
+    return true;
 }
 
 int addMissingFieldEntry(kz::CKzComposite& model, std::uint32_t type, const std::string& name, int slot) {
@@ -241,15 +296,21 @@ bool openSqlRelated(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables
     // A name saved under another quote character opens with this
     // connection's.
     std::string path = t.sqlSource ? sql::requoteIdentifier(t.path, static_cast<char>(t.sqlSource->quote),
-                                                             tables.session().GetIdentifierQuote())
+                                                            tables.session().GetIdentifierQuote())
                                    : t.path;
-    slot = -1;
-    const kz::EngineError code =
-        model.source().openTable(path, slot, true, t.alias.empty() ? nullptr : t.alias.c_str());
-    if (code != kz::EngineError::Ok) {
+    for (;;) {
+        slot = -1;
+        std::string opened = path;
+        const kz::EngineError code =
+            model.source().openTable(opened, slot, true, t.alias.empty() ? nullptr : t.alias.c_str());
+        if (code == kz::EngineError::Ok) break;
         std::string why = tables.lastError();
-        if (why.empty()) why = t.path + ": " + model.GetEngineErrorText(code);
-        return readError(doc, why);
+        if (why.empty()) why = path + ": " + model.GetEngineErrorText(code);
+        auto chosen = reselect(doc, tables, code, why, kz::messageText(kStrReselectRelated, {std::string_view(path)}),
+                               path, false, false);
+        if (!chosen) return false;
+        path = *chosen;
+        changedWhileReading(doc);
     }
     kz::TableSlot* s = model.Slot(slot);
     if (!s) return readError(doc, {});

@@ -11,6 +11,7 @@
 #include "model/composite.h"
 #include "services/date_format.h"
 #include "services/text_helpers.h"
+#include "sql/sql_tables.h"
 
 namespace kz::listing {
 
@@ -293,6 +294,11 @@ void calculationEntry(SpecWriter& w, const ListingInput& in, const FieldEntry& e
         }
     } else {
         w.labelledText(std::string_view("Formula: "), withoutBreaks(e.exprText), 8, true, 8, false);
+        // The SQL edition: what the data source works out in its place.
+        if (const sql::SqlTables* tables = sql::SqlTables::of(in.model)) {
+            const std::string translation = trimRight(tables->CalculationSqlAsWritten(e));
+            if (!translation.empty()) w.labelledText(std::string_view("Translation: "), translation, 8, true, 8, false);
+        }
         if (e.code.empty()) {
             w.newLine();
             w.padBlanks(8);

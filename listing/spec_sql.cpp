@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document/kz_doc.h"
+#include "document/sql_calculations.h"
 #include "listing/spec_common.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
@@ -65,6 +66,10 @@ const char* typeWord(const FieldEntry& e) {
     return "Char";
 }
 
+// The calculations translated as a run translates them, so that the
+// statement and the formulas show what the data source would work out.
+void prepareSqlTranslations(SpecWriter& /*w*/, const ListingInput& in) { doc::TranslateCalcsToSql(in.model); }
+
 }  // namespace
 
 void writeSqlSourceInformation(SpecWriter& w, const ListingInput& in) {
@@ -110,6 +115,7 @@ void writeSqlFieldDataTypes(SpecWriter& w, const ListingInput& in) {
 
 std::vector<NamedSection> sqlSections() {
     return {
+        {"translations", prepareSqlTranslations},
         {"header", writeSpecHeader},
         {"format", writeFormatInformation},
         {"data source", writeSqlSourceInformation},

@@ -75,6 +75,8 @@ public:
         return std::move(out_);
     }
 
+    std::string expression(const std::string& text) const { return withColumns(text); }
+
 private:
     const SelectRequest& r_;
     const BuilderConnection& c_;
@@ -509,6 +511,11 @@ SelectStatement BuildSelectStatement(const SelectRequest& request, const Builder
 std::string BuildCalculationProbe(const SelectRequest& request, const BuilderConnection& connection,
                                   const std::string& expression) {
     return Builder(request, connection).calculationProbe(expression);
+}
+
+std::string CalculationSqlWithColumns(const SelectRequest& request, const BuilderConnection& connection,
+                                      const std::string& text) {
+    return Builder(request, connection).expression(text);
 }
 
 }  // namespace kz::sql

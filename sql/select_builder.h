@@ -99,6 +99,11 @@ SelectStatement BuildSelectStatement(const SelectRequest& request, const Builder
 std::string BuildCalculationProbe(const SelectRequest& request, const BuilderConnection& connection,
                                   const std::string& expression);
 
+// A calculation's SQL text as the statement writes it: each column it
+// names qualified by its table, a calculation it names in brackets.
+std::string CalculationSqlWithColumns(const SelectRequest& request, const BuilderConnection& connection,
+                                      const std::string& text);
+
 // BuildJoinOrder: the FROM order of the tables.
 std::vector<int> BuildJoinOrder(const SelectRequest& request, const BuilderConnection& connection);
 

@@ -94,6 +94,11 @@ void setNumericFormat(FieldEntry& e, qe::ColumnKind kind, const qe::ColumnInfo& 
 
 }  // namespace
 
+TableChooser& noTableChooser() {
+    static TableChooser none;
+    return none;
+}
+
 SqlTables::SqlTables(CKzComposite& model) : model_(model) {}
 
 SqlTables::~SqlTables() { endPass(); }
@@ -469,6 +474,13 @@ void SqlTables::SetCalculationSql(const FieldEntry& entry, std::string sqlText, 
         calculationSql_.erase(&entry);
     else
         calculationSql_[&entry] = CalculationSql{std::move(sqlText), sqlExpression};
+}
+
+std::string SqlTables::CalculationSqlAsWritten(const FieldEntry& entry) const {
+    const auto found = calculationSql_.find(&entry);
+    if (found == calculationSql_.end()) return {};
+    if (found->second.sqlExpression) return found->second.text;
+    return CalculationSqlWithColumns(request(BuildMode::Listing), session_.builderConnection(), found->second.text);
 }
 
 int SqlTables::TestCalculationSql(const std::string& expression, FieldEntry& entry, int mode, bool showErrors) {

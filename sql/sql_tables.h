@@ -17,6 +17,7 @@
 #include "sql/row_store.h"
 #include "sql/select_builder.h"
 #include "sql/sql_session.h"
+#include "sql/table_chooser.h"
 
 namespace kz::sql {
 
@@ -34,6 +35,10 @@ public:
 
     SqlSession& session() { return session_; }
     const SqlSession& session() const { return session_; }
+    // Who chooses another table when a report's table cannot be opened
+    // while it is read (nobody by default).
+    void setTableChooser(TableChooser& chooser) { chooser_ = &chooser; }
+    TableChooser& tableChooser() const { return *chooser_; }
 
     // The report reads through a user statement (a report file's text is
     // checked first: one SELECT, or exec when the setting allows it); the
@@ -85,6 +90,9 @@ public:
         const auto found = calculationSql_.find(&entry);
         return found == calculationSql_.end() ? nullptr : &found->second.text;
     }
+    // A calculation's SQL text as the statement writes it (its columns
+    // named and qualified); empty when it has none.
+    std::string CalculationSqlAsWritten(const FieldEntry& entry) const;
     // TestCalculationSql: tries an SQL expression on the report's tables;
     // mode 1 gives the entry the result column's type, mode 2 requires the
     // entry's type to be the column's (a driver that calls every computed
@@ -167,6 +175,7 @@ private:
 
     CKzComposite& model_;
     SqlSession session_;
+    TableChooser* chooser_ = &noTableChooser();
     std::array<bool, kMaxTables> open_{};
     std::array<SlotInfo, kMaxTables> info_{};
     std::string userSql_;

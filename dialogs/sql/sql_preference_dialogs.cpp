@@ -13,6 +13,7 @@
 #include "dialogs/sql/sql_dialog_strings.h"
 #include "dialogs/sql/sql_preferences.h"
 #include "document/kz_doc.h"
+#include "document/sql_calculations.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
@@ -88,8 +89,8 @@ bool runDataSourcePrefs(QWidget* owner, const sql::SqlSession& session, const Se
     return accepted;
 }
 
-bool showSqlStatement(QWidget* owner, const sql::SqlTables& tables) {
-    const std::string text = tables.BuildSelectStatement(sql::BuildMode::Display).text;
+bool showSqlStatement(QWidget* owner, CKzComposite& model) {
+    const std::string text = doc::reportStatementText(model, sql::BuildMode::Display);
     if (text.empty()) return false;
     std::unique_ptr<QDialog> dialog = ui::loadDialogTemplate("DShowSQL", owner);
     if (!dialog) return false;

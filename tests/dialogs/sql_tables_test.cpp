@@ -3,8 +3,9 @@
 // tables listed and qualified by their owner, the table chosen with real
 // clicks, a report made without a master table, the statement editor's
 // refusal of an empty statement; the master table replaced at OK, and a
-// refused alias or a Cancel leaving the report's bytes as they were; the
-// statement the report sends shown and copied.
+// refused alias or a Cancel leaving the report's bytes as they were; a
+// table a report being read cannot open chosen again; the statement the
+// report sends shown and copied.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,11 +22,14 @@
 #include <vector>
 
 #include "dialogs/sql/master_table_sql_dialog.h"
+#include "dialogs/sql/reselect_table.h"
 #include "dialogs/sql/sql_preference_dialogs.h"
 #include "dialogs/sql/table_list.h"
 #include "dialogs/sql/table_list_dialog.h"
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
+#include "document/sql_calculations.h"
+#include "expr/definitions/field_definition.h"
 #include "model/composite.h"
 #include "model/table_slot.h"
 #include "platform/dialogs/message_sink.h"
@@ -209,10 +213,49 @@ TEST_P(SqlTableDialogs, MasterTableCancelKeepsTheBytesAndOkReplacesTheTable) {
     EXPECT_NE(model.FindFieldByName("name"), nullptr);
 }
 
+// A table a report being read cannot open: the table list chooses
+// another, in its join form for a related table and its master form for
+// the master; the statement editor changes a report's statement; Cancel
+// chooses nothing.
+TEST_P(SqlTableDialogs, ATableThatCannotBeOpenedIsChosenAgainFromTheTableList) {
+    whenModal("ListTables", [](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Related Table");
+        doubleClickEntry(d, "customers");
+    });
+    EXPECT_EQ(reselectTable(nullptr, session(), "customers_gone", false, false), qualified("customers"));
+    whenModal("ListTables", [](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Master  Table");
+        click(d, 2);
+    });
+    EXPECT_EQ(reselectTable(nullptr, session(), "orders_gone", true, false), std::nullopt);
+    whenModal("ListTables", [](QDialog* d) {
+        auto* edit = qobject_cast<QPlainTextEdit*>(ui::dialogItem(d, 203));
+        EXPECT_EQ(edit->toPlainText(), "select * from gone");
+        edit->selectAll();
+        QTest::keyClicks(edit, "select * from orders");
+        click(d, 1);
+    });
+    EXPECT_EQ(reselectTable(nullptr, session(), "select * from gone", true, true), "select * from orders");
+}
+
 TEST_P(SqlTableDialogs, ShowSqlShowsAndCopiesTheStatementTheReportSends) {
+    // Sorted by a calculation: only its translation, made as a run makes
+    // it, lets the data source sort.
+    expr::FieldDefinitionRequest req;
+    req.name = "DOUBLED";
+    req.expression = "TOTAL * 2";
+    int affected = 0;
+    ASSERT_EQ(expr::prepareFieldDefinition(model, req, affected), 0);
+    expr::applyFieldDefinition(model, req);
+    doc.sortFields[0] = model.GetFieldIndex(req.entry);
+    doc.sortDirections[0] = 1;
+    EXPECT_EQ(tables.BuildSelectStatement(sql::BuildMode::Display).text.find("order by"), std::string::npos);
     // The display form's line ends as the edit shows them.
-    std::string sent = tables.BuildSelectStatement(sql::BuildMode::Display).text;
+    std::string sent = doc::reportStatementText(model, sql::BuildMode::Display);
     ASSERT_NE(sent.find("orders"), std::string::npos) << sent;
+    // (by its place in the select list where ORDER BY takes no expression)
+    EXPECT_NE(sent.find("(\"orders\".\"total\" * 2)"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("order by"), std::string::npos) << sent;
     sent.erase(std::remove(sent.begin(), sent.end(), '\r'), sent.end());
     whenModal("DShowSQL", [&](QDialog* d) {
         auto* edit = qobject_cast<QPlainTextEdit*>(ui::dialogItem(d, 201));
@@ -223,7 +266,7 @@ TEST_P(SqlTableDialogs, ShowSqlShowsAndCopiesTheStatementTheReportSends) {
         EXPECT_TRUE(d->isVisible());
         click(d, 1);
     });
-    EXPECT_TRUE(showSqlStatement(nullptr, tables));
+    EXPECT_TRUE(showSqlStatement(nullptr, model));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlTableDialogs, ::testing::ValuesIn(test::sqlDatabases()),

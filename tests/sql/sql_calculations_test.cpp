@@ -5,6 +5,8 @@
 
 #include "document/sql_calculations.h"
 #include "expr/compile/compile.h"
+#include "expr/definitions/definition_errors.h"
+#include "expr/definitions/field_definition.h"
 #include "model/composite.h"
 #include "sql/sql_tables.h"
 #include "sql/sql_templates.h"
@@ -101,6 +103,47 @@ TEST_P(SqlCalculations, TranslatedForTheRunAndForgottenWhenNoLongerValid) {
     TranslateCalcsToSql(model);
     EXPECT_EQ(text(doubled), "-");
     EXPECT_EQ(text(more), "-");
+}
+
+// A calculation that joins a related table must keep its SQL text: a
+// change that the data source cannot work out (ROUND has no template) is
+// refused with 63, also when it reaches the join field through another
+// calculation; one that still translates is taken. The joined columns
+// are the definition checks' join columns.
+TEST_P(SqlCalculations, AChangeThatLeavesAJoinFieldWithoutTranslationIsRefused) {
+    installSqlDefinitionChecks(model);
+    const int base = run::test::defineCalculation(model, "BASE", "ORDERS.CUST_ID");
+    const int key = run::test::defineCalculation(model, "JOINKEY", "BASE + 0");
+    ASSERT_GE(key, 0);
+    std::string name = "customers";
+    int slot = -1;
+    ASSERT_EQ(tables->openTable(name, slot, true, "CUST"), EngineError::Ok);
+    int custId = -1;
+    for (std::size_t i = 0; i < model.fields.size(); ++i)
+        if (model.fields[i]->tableSlot == slot && model.fields[i]->name == "cust_id") custId = static_cast<int>(i);
+    ASSERT_GE(custId, 0);
+    tables->SetJoin(slot, sql::JoinKind::Inner, sql::MatchKind::Exact, {{key, custId}});
+    model.fields[static_cast<std::size_t>(key)]->fieldFlags |= kFfLinkField;
+    EXPECT_TRUE(expr::fieldUseQueries(model).isJoinColumn(custId));
+    EXPECT_FALSE(expr::fieldUseQueries(model).isJoinColumn(base));
+
+    auto redefine = [&](int field, const char* expression) {
+        expr::FieldDefinitionRequest req;
+        req.name = model.fields[static_cast<std::size_t>(field)]->name;
+        req.entry = model.fields[static_cast<std::size_t>(field)].get();
+        req.expression = expression;
+        int affected = 0;
+        const int code = expr::prepareFieldDefinition(model, req, affected);
+        if (code == 0) expr::applyFieldDefinition(model, req);
+        return code;
+    };
+    EXPECT_EQ(redefine(key, "ROUND(BASE, 0)"), kErrSqlJoinUntranslatable);
+    EXPECT_EQ(redefine(base, "ROUND(ORDERS.CUST_ID, 0)"), kErrSqlJoinUntranslatable);
+    EXPECT_EQ(model.fields[static_cast<std::size_t>(base)]->exprText.substr(0, 14), "ORDERS.CUST_ID");
+    EXPECT_EQ(redefine(base, "ORDERS.CUST_ID * 1"), 0);
+    EXPECT_EQ(redefine(key, "BASE - 0"), 0);
+    TranslateCalcsToSql(model);
+    EXPECT_NE(tables->CalculationSqlText(*model.fields[static_cast<std::size_t>(key)]), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlCalculations, ::testing::ValuesIn(test::sqlDatabases()),

@@ -3,15 +3,20 @@
 // read connects the named data source) and saved again; the joins, the
 // user statement and the data source come back, no logon is stored, and a
 // report that cannot reach its data source or belongs to the other
-// edition fails the read with its message.
+// edition fails the read with its message; a table the data source cannot
+// open is chosen again by the designer's user; the listing shows the
+// statement and the calculations' translations.
 #include <gtest/gtest.h>
 
 #include <strings.h>
 
+#include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
+#include "expr/definitions/field_definition.h"
 #include "listing/spec_listing.h"
 #include "platform/storage/compound_file.h"
+#include "platform/strings/message_text.h"
 #include "sql/sql_tables.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/sql/sql_databases.h"
@@ -220,6 +225,138 @@ TEST_P(SqlReportFile, AUserStatementComesBackAndAReportThatCannotReachItsSourceO
     EXPECT_FALSE(messages.texts.empty());
 }
 
+// A file holding a record 54 is no report of the SQL edition: its reader
+// refuses it as it does a file of an unknown revision, while the Xbase
+// edition's reads past the record.
+TEST_P(SqlReportFile, ARecord54MakesTheFileNoReportOfTheSqlEdition) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    const auto file = dir / "r.kqd", refused = dir / "refused.kqd";
+    {
+        Report r;
+        open(r);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_EQ(r.doc.SaveReportFile(file), Outcome::Done);
+    }
+    std::string error;
+    auto root = storage::readCompoundFile(file, &error);
+    ASSERT_TRUE(root) << error;
+    storage::Element* contents = root->find("Contents");
+    ASSERT_NE(contents, nullptr);
+    // Behind the header record: type 54, one byte of data.
+    auto& bytes = contents->data;
+    ASSERT_GT(bytes.size(), 4u);
+    const std::size_t behindHeader = 4 + static_cast<std::size_t>(bytes[2] | (bytes[3] << 8));
+    const std::uint8_t record54[] = {54, 0, 1, 0, 0};
+    bytes.insert(bytes.begin() + static_cast<long>(behindHeader), std::begin(record54), std::end(record54));
+    ASSERT_TRUE(storage::writeCompoundFile(refused, *root, &error)) << error;
+
+    doc::MemoryRecordSource src(bytes.data(), bytes.size());
+    doc::ReportContent content;
+    const doc::DecodeResult read = doc::decodeReport(src, doc::Encoding::Storage, &content);
+    EXPECT_EQ(read.status, doc::DecodeStatus::Ok);
+    EXPECT_TRUE(read.sqlRefusedRecord);
+
+    Report r;
+    messages.texts.clear();
+    EXPECT_EQ(r.doc.OpenReportFile(refused), Outcome::Failed);
+    ASSERT_EQ(messages.texts.size(), 1u) << ::testing::PrintToString(messages.texts);
+    EXPECT_EQ(messages.texts[0], messageText(kStrInvalidRevision));
+    messages.texts.clear();
+    Report same;
+    EXPECT_EQ(same.doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(messages.texts);
+}
+
+// The designer's answer to a table that cannot be opened: the table chosen
+// in its place, and what it was asked.
+struct Chooser : TableChooser {
+    std::optional<std::string> answer;
+    std::vector<std::string> asked;  // "master"/"related" and the name
+    std::optional<std::string> reselectTable(const std::string& table, bool master, bool statement) override {
+        asked.push_back(std::string(master ? "master " : "related ") + (statement ? "statement " : "") + table);
+        return answer;
+    }
+};
+
+// A table of the report that the data source cannot open while the report
+// is read: the designer's user is asked, may choose another table, which is
+// opened (a related one joined as before) and makes the report changed;
+// declining, or choosing none, fails the read; the viewer asks nobody.
+TEST_P(SqlReportFile, ATableThatCannotBeOpenedIsChosenAgainOrFailsTheRead) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    const auto file = dir / "gone.kqd";
+    std::string employees, orders;
+    {
+        Report r;
+        build(r);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        TableSlot* emp = r.model.Slot(slotAliased(r.model, "EMP"));
+        employees = emp->path;
+        emp->path = employees + "_gone";
+        orders = r.model.Slot(0)->path;
+        ASSERT_EQ(r.doc.SaveReportFile(file), Outcome::Done);
+    }
+    const std::string question = "Cannot find related table '" + employees + "_gone'.  Re-select table?";
+    {
+        Report r;
+        Chooser chooser;
+        chooser.answer = employees;
+        r.tables.setTableChooser(chooser);
+        messages.answer = kIdYes;
+        messages.texts.clear();
+        ASSERT_EQ(r.doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(messages.texts);
+        ASSERT_GE(messages.texts.size(), 2u);
+        EXPECT_EQ(messages.texts[0], question);
+        EXPECT_EQ(chooser.asked, std::vector<std::string>{"related " + employees + "_gone"});
+        expectJoinsBack(r);
+        EXPECT_EQ(r.model.Slot(slotAliased(r.model, "EMP"))->path, employees);
+        EXPECT_TRUE(r.doc.modified);
+    }
+    for (const bool decline : {true, false}) {
+        Report r;
+        Chooser chooser;  // chooses nothing
+        r.tables.setTableChooser(chooser);
+        messages.answer = decline ? kIdNo : kIdYes;
+        messages.texts.clear();
+        EXPECT_EQ(r.doc.OpenReportFile(file), Outcome::Failed);
+        ASSERT_FALSE(messages.texts.empty());
+        EXPECT_EQ(messages.texts.front(), question);
+        EXPECT_NE(messages.texts.back().find("Error reading report"), std::string::npos) << messages.texts.back();
+        EXPECT_EQ(chooser.asked.size(), decline ? 0u : 1u);
+    }
+    {
+        Report r;
+        Chooser chooser;
+        chooser.answer = employees;
+        r.tables.setTableChooser(chooser);
+        r.doc.viewerMode = true;
+        messages.answer = kIdYes;
+        messages.texts.clear();
+        EXPECT_EQ(r.doc.OpenReportFile(file), Outcome::Failed);
+        EXPECT_TRUE(chooser.asked.empty());
+        for (const std::string& t : messages.texts) EXPECT_NE(t, question);
+    }
+    // The master table: its own question, the table list in its master form.
+    {
+        Report r;
+        build(r);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        r.model.Slot(0)->path = orders + "_gone";
+        ASSERT_EQ(r.doc.SaveReportFile(file), Outcome::Done);
+    }
+    Report r;
+    Chooser chooser;
+    chooser.answer = orders;
+    r.tables.setTableChooser(chooser);
+    messages.answer = kIdYes;
+    messages.texts.clear();
+    ASSERT_EQ(r.doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(messages.texts);
+    EXPECT_EQ(messages.texts.front(), "Re-select table " + orders + "_gone?");
+    EXPECT_EQ(chooser.asked, std::vector<std::string>{"master " + orders + "_gone"});
+    expectJoinsBack(r);
+    EXPECT_EQ(r.model.Slot(0)->path, orders);
+    messages.answer = kIdOk;
+}
+
 // The specification listing of a report of the SQL edition: its data
 // source with driver and DBMS, the SELECT statement wrapped before column
 // 75, and each column's type as the data source names it.
@@ -228,6 +365,16 @@ TEST_P(SqlReportFile, TheListingShowsTheDataSourceStatementAndTypes) {
     Report r;
     build(r);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // A calculation the data source can work out, listed with its
+    // translation and sorting the statement (translated as a run would).
+    expr::FieldDefinitionRequest req;
+    req.name = "DOUBLED";
+    req.expression = "TOTAL * 2";
+    int affected = 0;
+    ASSERT_EQ(expr::prepareFieldDefinition(r.model, req, affected), 0);
+    expr::applyFieldDefinition(r.model, req);
+    r.doc.sortFields[0] = r.model.GetFieldIndex(req.entry);
+    r.doc.sortDirections[0] = 1;
     listing::ListingInput in(r.doc, r.model);
     in.edition = Edition::Sql;
     const std::vector<std::string> lines = listing::buildSpecificationListing(in);
@@ -250,6 +397,14 @@ TEST_P(SqlReportFile, TheListingShowsTheDataSourceStatementAndTypes) {
         statement += lines[i];
     }
     EXPECT_NE(statement.find("join"), std::string::npos) << statement;
+    EXPECT_NE(statement.find("order by"), std::string::npos) << statement;
+    EXPECT_NE(statement.find(".\"total\" * 2)"), std::string::npos) << statement;
+    // The formula and then its translation, each text under its label.
+    const std::size_t translation = lineWith("        Translation:");
+    ASSERT_LT(translation + 1, lines.size());
+    EXPECT_EQ(lines[translation - 1], "        TOTAL * 2");
+    EXPECT_EQ(lines[translation - 2].rfind("        Formula:", 0), 0u) << lines[translation - 2];
+    EXPECT_NE(lines[translation + 1].find(".\"total\" * 2)"), std::string::npos) << lines[translation + 1];
     const std::size_t date = lineWith("        order_date ");
     ASSERT_LT(date, lines.size());
     EXPECT_NE(lines[date].find(" Date     "), std::string::npos) << lines[date];

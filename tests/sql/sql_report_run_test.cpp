@@ -375,6 +375,47 @@ TEST_P(SqlReportRun, TheRunSelectsOnlyTheColumnsTheReportReads) {
     EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
 }
 
+// A platform that has the data source work out every calculation it can
+// (AlwaysEngineEval): the translated calculation is selected and its value
+// comes with each row; the engine's own evaluation is skipped, yet the
+// report prints what the table's copy prints. One that does not translate
+// is still the engine's.
+TEST_P(SqlReportRun, AlwaysEngineEvalSelectsTheTranslatedCalculations) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    struct Case {
+        const char* expression;
+        const char* inStatement;
+    } cases[] = {
+        {"TOTAL * 2 - CUST_ID", ", ((\"orders\".\"total\" * 2) - \"orders\".\"cust_id\")\r\n from"},
+        {"UPPER(MEMO)", ", upper(\"orders\".\"memo\")\r\n from"},
+        {"ROUND(TOTAL, -3)", "select"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        bool fromSource = false;
+        expectSameAsTable(
+            [&](CKzDoc& doc, CKzComposite& model) {
+                const int id = fieldNamed(model, "order_id"), total = fieldNamed(model, "total");
+                showAsAmount(model, total);
+                const int calc = run::test::defineCalculation(model, "CALC", c.expression);
+                ASSERT_GE(calc, 0);
+                if (model.fields[static_cast<std::size_t>(calc)]->valueType() == kFfNumeric) showAsAmount(model, calc);
+                if (SqlTables* tables = SqlTables::of(model)) {
+                    tables->session().current()->caps.alwaysEngineEval = true;
+                    fromSource = true;
+                }
+                place(doc, model, id, 5, 0);
+                place(doc, model, total, 5, 10, 2);
+                place(doc, model, calc, 5, 30, 2);
+                doc.sortFields[0] = id;
+                doc.sortDirections[0] = 1;
+            },
+            c.inStatement);
+        EXPECT_TRUE(fromSource);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SqlReportRun, ::testing::ValuesIn(test::sqlDatabases()),
                          [](const auto& info) { return info.param.name(); });
 
