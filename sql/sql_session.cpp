@@ -333,6 +333,7 @@ bool SqlSession::DisconnectDataSource(std::string_view name) {
     if (name.empty() || it == connections_.end()) return false;
     RemoveDataSourceEntry(name);
     if (current_ == it->get()) current_ = nullptr;
+    ++statementsEnded_;
     (*it)->statement.reset();
     connections_.erase(it);
     return true;
@@ -340,6 +341,7 @@ bool SqlSession::DisconnectDataSource(std::string_view name) {
 
 void SqlSession::DisconnectAll() {
     current_ = nullptr;
+    ++statementsEnded_;
     FreeDataSourceEntries();
     for (auto& c : connections_) c->statement.reset();
     connections_.clear();
@@ -451,6 +453,7 @@ int SqlSession::DBIexecSQL(std::string_view text, std::string* errorOut, const q
 }
 
 void SqlSession::EndStatement() {
+    ++statementsEnded_;
     if (current_) current_->statement.reset();
 }
 

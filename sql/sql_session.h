@@ -229,6 +229,10 @@ public:
     int DBIexecSQL(std::string_view text, std::string* errorOut = nullptr, const qe::ExecOptions& options = {});
     void EndStatement();
     qe::Statement* statement() const { return current_ ? current_->statement.get() : nullptr; }
+    // Counts the statements ended (a new one ends the last, a disconnect
+    // its connection's): the same count and statement() is the same
+    // statement, not one made since in its place.
+    std::uint64_t statementsEnded() const { return statementsEnded_; }
     // DBItables: the data source's tables (and views) as the current
     // statement, the name in column 3 (an empty pattern: every owner); 0
     // listed, 1 failed (reported).
@@ -260,6 +264,7 @@ private:
     std::vector<std::unique_ptr<DataSourceConnection>> connections_;
     std::array<std::optional<DataSourceEntry>, kMaxConnections> entries_;
     DataSourceConnection* current_ = nullptr;
+    std::uint64_t statementsEnded_ = 0;
     std::string user_;
     SecretText password_;
     std::string suffix_;

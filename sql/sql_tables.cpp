@@ -555,8 +555,10 @@ bool SqlTables::ReexecuteQuery() {
     qe::Statement* st = session_.statement();
     if (!st || bound_.empty()) return false;
     std::string error;
+    ++executions_;
     if (st->reexecute(&error)) {
         rowNumber_ = 0;
+        unread_ = st == passSt_;
         return true;
     }
     lastError_ = "DB access: " + error;
@@ -567,15 +569,47 @@ SelectStatement SqlTables::BuildSelectStatement(BuildMode mode) const {
     return kz::sql::BuildSelectStatement(request(mode), session_.builderConnection());
 }
 
+std::vector<SqlTables::BoundColumn> SqlTables::bindPlan(const std::vector<int>& columns) const {
+    std::vector<BoundColumn> plan;
+    plan.reserve(columns.size());
+    for (const int index : columns) {
+        BoundColumn b;
+        b.entry = model_.GetFieldEntry(index);
+        const FieldEntry* e = b.entry;
+        if (!e) {
+            plan.push_back(b);
+            continue;
+        }
+        b.text = !(e->fieldFlags & (kFfNumeric | kFfLogical));
+        b.bound = e->value != nullptr;
+        if (e->fieldFlags & kFfNumeric) {
+            b.as = qe::BindAs::Double;
+            b.bytes = 8;
+        } else if (e->fieldFlags & kFfLogical) {
+            b.as = qe::BindAs::Short;
+            b.bytes = 2;
+        } else if (e->fieldFlags & (kFfDate | kFfDateTime | kFfTime)) {
+            b.bytes = 40;
+        } else {
+            b.bytes = std::min(driverTextBytes(static_cast<std::size_t>(e->width), session_.charset()), kMaxBoundText);
+        }
+        plan.push_back(b);
+    }
+    return plan;
+}
+
 bool SqlTables::positionAtScopeStart() {
-    endPass();
     CKzComposite& m = model_;
     session_.oemCodePage = m.compare.oemCodePage;
     SelectStatement s = BuildSelectStatement(BuildMode::Run);
-    if (s.text.empty()) return true;
+    if (s.text.empty()) {
+        endPass();
+        return true;
+    }
     if (!userSql_.empty()) {
         const Substitution sub = SubstituteParameters(s.text, replacements_);
         if (!sub.text) {
+            endPass();
             lastError_ = sub.message;
             return false;
         }
@@ -591,7 +625,19 @@ bool SqlTables::positionAtScopeStart() {
     qe::ExecOptions options;
     options.timeoutSeconds = static_cast<std::uint64_t>(std::max(session_.settings.queryTimeout, 0));
     if (session_.caps().supportsMaxRows) options.maxRows = maxRows_;
+    std::vector<BoundColumn> plan = bindPlan(s.selectedColumns);
+    // The statement executed for these very columns, none of its rows read
+    // since (the run's set-up rewinds, then its first pass): it stands
+    // where executing it again would, without the data source doing the
+    // work (a scan, a sort) twice.
+    if (unread_ && session_.statement() == passSt_ && session_.statementsEnded() == passEnded_ &&
+        s.text == passStatement_ && plan == plan_ && options.maxRows == passMaxRows_ &&
+        firstBoundColumn_ == s.leadingSortExpressions + 1)
+        return true;
+    endPass();
     passStatement_ = s.text;
+    passMaxRows_ = options.maxRows;
+    ++executions_;
     if (session_.DBIexecSQL(s.text, &lastError_, options) != 0 || !session_.statement()) return false;
     qe::Statement& st = *session_.statement();
     firstBoundColumn_ = s.leadingSortExpressions + 1;
@@ -602,34 +648,26 @@ bool SqlTables::positionAtScopeStart() {
         keeping_ = false;
         keptStatement_ = s.text;
     }
-    for (std::size_t i = 0; i < s.selectedColumns.size(); ++i) {
-        FieldEntry* e = m.GetFieldEntry(s.selectedColumns[i]);
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const BoundColumn& b = plan[i];
+        FieldEntry* e = b.entry;
         bound_.push_back(e);
-        boundText_.push_back(e && !(e->fieldFlags & (kFfNumeric | kFfLogical)));
-        if (!e || !e->value) continue;
+        boundText_.push_back(e && b.text);
+        if (!e || !b.bound) continue;
         // A calculation the data source works out: its value comes with
         // the row.
         if (e->fieldFlags & (kFfCalculation | kFfUserDefined)) e->useFlags |= kUfValueFromSource;
-        const int column = firstBoundColumn_ + static_cast<int>(i);
         std::string error;
-        bool ok;
-        if (e->fieldFlags & kFfNumeric)
-            ok = st.bind(column, qe::BindAs::Double, 8, &error);
-        else if (e->fieldFlags & kFfLogical)
-            ok = st.bind(column, qe::BindAs::Short, 2, &error);
-        else if (e->fieldFlags & (kFfDate | kFfDateTime | kFfTime))
-            ok = st.bind(column, qe::BindAs::Text, 40, &error);
-        else
-            ok = st.bind(
-                column, qe::BindAs::Text,
-                std::min(driverTextBytes(static_cast<std::size_t>(e->width), session_.charset()), kMaxBoundText),
-                &error);
-        if (!ok) {
+        if (!st.bind(firstBoundColumn_ + static_cast<int>(i), b.as, b.bytes, &error)) {
             lastError_ = "DB access: " + error;
             endPass();
             return false;
         }
     }
+    plan_ = std::move(plan);
+    passEnded_ = session_.statementsEnded();
+    passSt_ = &st;
+    unread_ = true;
     rowNumber_ = 0;
     return true;
 }
@@ -638,6 +676,9 @@ void SqlTables::endPass() {
     for (FieldEntry* e : bound_)
         if (e) e->useFlags &= ~kUfValueFromSource;
     bound_.clear();
+    plan_.clear();
+    passSt_ = nullptr;
+    unread_ = false;
     session_.EndStatement();
     rowNumber_ = 0;
 }
@@ -645,6 +686,7 @@ void SqlTables::endPass() {
 MatchStatus SqlTables::skipToNextRecord(int slotIndex, bool /*matchKey*/) {
     if (slotIndex != 0) return MatchStatus::Found;
     TableSlot* master = model_.Slot(0);
+    unread_ = false;
     switch (session_.DBIfetchNextRecord()) {
     case 0:
         if (master) master->recordNumber = ++rowNumber_;
@@ -681,20 +723,21 @@ void SqlTables::readRecord(TableSlot& slot) {
         decodeRow(liveCells());
         return;
     }
-    std::vector<FetchedCell> cells(bound_.size());
-    if (rows_.read(n, cells, storedRow_)) decodeRow(cells);
+    cells_.assign(bound_.size(), FetchedCell{});
+    if (rows_.read(n, cells_, storedRow_)) decodeRow(cells_);
 }
 
-std::vector<FetchedCell> SqlTables::liveCells() const {
-    std::vector<FetchedCell> cells(bound_.size());
+const std::vector<FetchedCell>& SqlTables::liveCells() {
+    // One vector for every row: the cells point into the statement's block.
+    cells_.assign(bound_.size(), FetchedCell{});
     const qe::Statement* st = session_.statement();
-    if (!st) return cells;
+    if (!st) return cells_;
     for (std::size_t i = 0; i < bound_.size(); ++i) {
         if (!bound_[i] || !bound_[i]->value) continue;
         const int column = firstBoundColumn_ + static_cast<int>(i);
-        cells[i] = {st->data(column), st->length(column), st->cellBytes(column)};
+        cells_[i] = {st->data(column), st->length(column), st->cellBytes(column)};
     }
-    return cells;
+    return cells_;
 }
 
 void SqlTables::keepLiveRow() {
@@ -708,6 +751,7 @@ bool SqlTables::fetchUpTo(std::uint32_t n) {
         rows_.clear();
         keeping_ = true;
         std::string error;
+        ++executions_;
         if (!st->reexecute(&error)) {
             lastError_ = "DB access: " + error;
             return false;
@@ -715,6 +759,7 @@ bool SqlTables::fetchUpTo(std::uint32_t n) {
         rowNumber_ = 0;
     }
     while (rowNumber_ < n) {
+        unread_ = false;
         if (session_.DBIfetchNextRecord() != 0) return false;
         ++rowNumber_;
         ++rowsFetched_;

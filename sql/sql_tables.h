@@ -122,6 +122,8 @@ public:
     // The rows the data source has given the passes so far: the rows the
     // record model read from it, whatever the run read again.
     std::uint64_t RowsFetched() const { return rowsFetched_; }
+    // The times the passes' statements were executed (again) so far.
+    std::uint64_t StatementsExecuted() const { return executions_; }
 
     // ---- the table source
     EngineError openTable(std::string& path, int& slotIndex, bool newSlot, const char* alias) override;
@@ -166,12 +168,24 @@ private:
         bool sqlExpression = false;
     };
     void decodeRow(const std::vector<FetchedCell>& cells);
-    std::vector<FetchedCell> liveCells() const;
+    const std::vector<FetchedCell>& liveCells();
     // The current row into the rows kept, while they are kept.
     void keepLiveRow();
     // Reads on to row n, keeping every row (from the first, executed
     // again, when they were not kept yet); false when there is none.
     bool fetchUpTo(std::uint32_t n);
+
+    // How a selected column is bound (entry null: no entry; bound false:
+    // the entry has no value buffer, its column is read by nothing).
+    struct BoundColumn {
+        FieldEntry* entry = nullptr;
+        qe::BindAs as = qe::BindAs::Text;
+        std::size_t bytes = 0;
+        bool text = false;
+        bool bound = false;
+        bool operator==(const BoundColumn&) const = default;
+    };
+    std::vector<BoundColumn> bindPlan(const std::vector<int>& columns) const;
 
     CKzComposite& model_;
     SqlSession session_;
@@ -196,11 +210,18 @@ private:
     int firstBoundColumn_ = 1;
     std::uint32_t rowNumber_ = 0;
     std::uint64_t rowsFetched_ = 0;
-    std::vector<bool> boundText_;  // by bound column: bound as text
+    std::uint64_t executions_ = 0;
+    std::vector<bool> boundText_;    // by bound column: bound as text
+    std::vector<BoundColumn> plan_;  // the open statement's columns
+    const qe::Statement* passSt_ = nullptr;
+    std::uint64_t passEnded_ = 0;  // the session's statementsEnded() when it was executed
+    std::uint64_t passMaxRows_ = 0;
+    bool unread_ = false;  // executed, or executed again, and no fetch since
     RowStore rows_;
     bool keeping_ = false;
     std::string keptStatement_;
     std::vector<char> storedRow_;
+    std::vector<FetchedCell> cells_;  // the row being read
 };
 
 }  // namespace kz::sql

@@ -1,7 +1,9 @@
 // Fetching rows into the SQL record model against the databases' own
 // command-line clients reading the same rows as CSV (sqlite3 -csv, psql
-// --csv), in wall time: the ratio is the client's time over ours (1.0 or
-// more: we are at least as fast). The rows are a table of 1,000,000 rows
+// --csv), in wall and CPU time, the median of three: the ratio is the
+// client's time over ours (1.0 or more: we are at least as fast). The CPU
+// time is the process's own (the SQLite driver works in it; a PostgreSQL
+// server's work counts for neither side). The rows are a table of 1,000,000 rows
 // (an integer, a text, a decimal, a date and a timestamp) made once in the
 // order-entry fixture's SQLite file and PostgreSQL server. Each measurement
 // runs in a child process, so that its peak resident size is its own: the
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/sql/sql_bench_fixture.h"
 #include "model/composite.h"
@@ -25,18 +28,28 @@ namespace {
 
 using namespace kz;
 
-// Runs work in a child; the child's wall seconds and peak resident KiB.
+struct ChildRun {
+    double wall = -1;  // seconds
+    double cpu = 0;    // user and system seconds, its own children's included
+    long peakKib = 0;
+};
+
+// Runs work in a child: its wall and CPU seconds and peak resident KiB.
 template <typename F>
-std::pair<double, long> inChild(F work) {
+ChildRun inChild(F work) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) _exit(work() ? 0 : 1);
     int status = 0;
     struct rusage usage {};
     wait4(pid, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {-1, 0};
-    return {seconds, usage.ru_maxrss};
+    ChildRun r;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    r.peakKib = usage.ru_maxrss;
+    return r;
 }
 
 // Our side: every row of the big table read into the record model.
@@ -79,24 +92,30 @@ void fetchPair(benchmark::State& state, bool postgres) {
     }
     const long rows = state.range(0);
     const std::string dsn = postgres ? "KzOrdersPg" : "KzOrdersSqlite";
-    double ours = 0, theirs = 0;
+    std::vector<double> oursWall, theirsWall, oursCpu, theirsCpu;
     long oursRss = 0, theirsRss = 0;
     for (auto _ : state) {
-        const auto [s1, r1] = inChild([&] { return modelFetch(dsn, rows); });
-        const auto [s2, r2] = inChild([&] { return clientFetch(postgres, rows); });
-        if (s1 < 0 || s2 < 0) {
+        const ChildRun ours = inChild([&] { return modelFetch(dsn, rows); });
+        const ChildRun theirs = inChild([&] { return clientFetch(postgres, rows); });
+        if (ours.wall < 0 || theirs.wall < 0) {
             state.SkipWithError("a fetch failed");
             return;
         }
-        ours += s1;
-        theirs += s2;
-        oursRss = std::max(oursRss, r1);
-        theirsRss = std::max(theirsRss, r2);
-        state.SetIterationTime(s1);
+        oursWall.push_back(ours.wall);
+        theirsWall.push_back(theirs.wall);
+        oursCpu.push_back(ours.cpu);
+        theirsCpu.push_back(theirs.cpu);
+        oursRss = std::max(oursRss, ours.peakKib);
+        theirsRss = std::max(theirsRss, theirs.peakKib);
+        state.SetIterationTime(ours.wall);
     }
-    state.counters["ours_s"] = ours / static_cast<double>(state.iterations());
-    state.counters["client_s"] = theirs / static_cast<double>(state.iterations());
-    state.counters["ratio_client_over_ours"] = theirs / ours;
+    using bench::sql::median;
+    state.counters["ours_s"] = median(oursWall);
+    state.counters["client_s"] = median(theirsWall);
+    state.counters["ratio_client_over_ours"] = median(theirsWall) / median(oursWall);
+    state.counters["ours_cpu_s"] = median(oursCpu);
+    state.counters["client_cpu_s"] = median(theirsCpu);
+    state.counters["cpu_ratio_client_over_ours"] = median(theirsCpu) / median(oursCpu);
     state.counters["ours_peak_rss_kib"] = static_cast<double>(oursRss);
     state.counters["client_peak_rss_kib"] = static_cast<double>(theirsRss);
 }

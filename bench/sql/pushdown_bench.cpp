@@ -2,14 +2,17 @@
 // query keeps 1% of the rows: the query goes to the data source, so the
 // rows the record model reads equal the rows the report prints (both shown
 // as counters), and the run's wall time is set against the database's own
-// client writing the same filtered SELECT as CSV (ratio: the client's time
-// over ours; 1.0 or more: we are at least as fast).
+// client writing the same filtered SELECT as CSV, wall and CPU, the median
+// of three (ratio: the client's time over ours; 1.0 or more: we are at
+// least as fast).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "bench/run/run_bench_support.h"
 #include "bench/sql/sql_bench_fixture.h"
 #include "document/kz_doc.h"
 #include "expr/query/query_lines.h"
@@ -17,7 +20,6 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/query_code.h"
-#include "run/output/recording_output.h"
 #include "run/pass/report_run.h"
 #include "run/pass/run_from_document.h"
 #include "sql/sql_tables.h"
@@ -42,8 +44,9 @@ void place(CKzDoc& doc, CKzComposite& model, int field, int line, int column) {
 }
 
 struct Counts {
-    long read = 0;     // records the run read (a page break reads one again)
-    long fetched = 0;  // rows the data source gave
+    long read = 0;      // records the run read (a page break reads one again)
+    long fetched = 0;   // rows the data source gave
+    long executed = 0;  // times the statement was executed
     long printed = 0;
 };
 
@@ -97,14 +100,41 @@ bool groupedRun(const std::string& dsn, Counts& counts) {
     run::DocumentRun prepared;
     std::string error;
     if (!run::prepareDocumentRun(doc, model, prepared, &error) || !prepared.source) return false;
-    run::RecordingOutput out{7920};
+    bench::NullPageOutput out;
     run::ReportRun report(prepared.layout, prepared.fields, *prepared.source, out, prepared.settings);
     if (report.RunReport() != run::kRunning) return false;
     out.endOutput(run::kRunning);
     counts.read = static_cast<long>(model.engine.recordsRead);
     counts.fetched = static_cast<long>(tables.RowsFetched());
+    counts.executed = static_cast<long>(tables.StatementsExecuted());
     counts.printed = report.recordsPrinted();
     return true;
+}
+
+// The same rows into the record model, without a report: the statement
+// (the same condition and order), the driver's fetch and the values'
+// conversion.
+bool readOnly(const std::string& dsn) {
+    CKzComposite model;
+    sql::SqlTables& tables = sql::SqlTables::attach(model);
+    if (tables.session().ConnectDataSource(dsn, false) != 1) return false;
+    tables.session().SetCurrentDataSource(dsn);
+    std::string name = "big";
+    int slot = -1;
+    if (tables.openTable(name, slot, true, nullptr) != EngineError::Ok) return false;
+    const int id = indexOf(model, "id"), day = indexOf(model, "day");
+    tables.SetFilterSql("\"big\".\"amount\" <= 2500");
+    tables.SetSortKeys({{day, false}, {id, false}});
+    if (model.BuildEvaluationOrder() || model.PrepareRecordAccess(0) != EngineError::Ok) return false;
+    if (model.RewindToScopeStart() != 0) return false;
+    long count = 0;
+    for (EngineError r = EngineError::Ok;;) {
+        r = model.mfrdnext(nullptr, r);
+        if (r != EngineError::Ok) break;
+        ++count;
+    }
+    model.EndRecordAccess();
+    return count == 10'000;
 }
 
 void pushdown(benchmark::State& state, bool postgres) {
@@ -117,30 +147,45 @@ void pushdown(benchmark::State& state, bool postgres) {
         return;
     }
     const std::string dsn = postgres ? "KzOrdersPg" : "KzOrdersSqlite";
-    double ours = 0, theirs = 0;
+    std::vector<double> oursWall, theirsWall, oursCpu, theirsCpu, readWall;
     Counts counts;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpu = bench::sql::cpuSeconds();
         if (!groupedRun(dsn, counts)) {
             state.SkipWithError("the report did not run");
             return;
         }
-        const double s1 = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        oursCpu.push_back(bench::sql::cpuSeconds() - cpu);
+        oursWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const auto read = std::chrono::steady_clock::now();
+        if (!readOnly(dsn)) {
+            state.SkipWithError("the rows could not be read");
+            return;
+        }
+        readWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - read).count());
         const auto client = std::chrono::steady_clock::now();
+        const double clientCpu = bench::sql::childrenCpuSeconds();
         if (!bench::sql::clientCsv(postgres, "select * from big where amount <= 2500 order by day, id")) {
             state.SkipWithError("the client did not run");
             return;
         }
-        theirs += std::chrono::duration<double>(std::chrono::steady_clock::now() - client).count();
-        ours += s1;
-        state.SetIterationTime(s1);
+        theirsCpu.push_back(bench::sql::childrenCpuSeconds() - clientCpu);
+        theirsWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - client).count());
+        state.SetIterationTime(oursWall.back());
     }
+    using bench::sql::median;
     state.counters["rows_read"] = static_cast<double>(counts.read);
     state.counters["rows_fetched"] = static_cast<double>(counts.fetched);
     state.counters["rows_printed"] = static_cast<double>(counts.printed);
-    state.counters["ours_s"] = ours / static_cast<double>(state.iterations());
-    state.counters["client_s"] = theirs / static_cast<double>(state.iterations());
-    state.counters["ratio_client_over_ours"] = theirs / ours;
+    state.counters["statements_executed"] = static_cast<double>(counts.executed);
+    state.counters["ours_s"] = median(oursWall);
+    state.counters["client_s"] = median(theirsWall);
+    state.counters["ratio_client_over_ours"] = median(theirsWall) / median(oursWall);
+    state.counters["ours_cpu_s"] = median(oursCpu);
+    state.counters["client_cpu_s"] = median(theirsCpu);
+    state.counters["cpu_ratio_client_over_ours"] = median(theirsCpu) / median(oursCpu);
+    state.counters["ours_rows_only_s"] = median(readWall);
 }
 
 void BM_PushdownSqliteVsSqlite3Csv(benchmark::State& state) { pushdown(state, false); }

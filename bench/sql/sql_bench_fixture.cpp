@@ -1,6 +1,9 @@
 #include "bench/sql/sql_bench_fixture.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -82,6 +85,33 @@ bool clientCsv(bool postgres, const std::string& query) {
         command = "sqlite3 -csv '" + kFolder + "/orders.sqlite' '" + query + "' >/dev/null";
     }
     return std::system(command.c_str()) == 0;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+namespace {
+
+double seconds(const struct rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+double cpuSeconds() {
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return seconds(u);
+}
+
+double childrenCpuSeconds() {
+    struct rusage u {};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return seconds(u);
 }
 
 }  // namespace kz::bench::sql

@@ -4,6 +4,7 @@
 // made once in SQLite and, when its server programs exist, PostgreSQL; and
 // the databases' own clients writing a query's rows as CSV.
 #include <string>
+#include <vector>
 
 namespace kz::bench::sql {
 
@@ -15,5 +16,12 @@ bool prepareBigTable();
 bool hasPostgres();
 // sqlite3 -csv or psql --csv running the query, its rows thrown away.
 bool clientCsv(bool postgres, const std::string& query);
+
+// The middle one of the values (of three measurements).
+double median(std::vector<double> values);
+// The CPU seconds (user and system) of this process, and of its children
+// that have ended.
+double cpuSeconds();
+double childrenCpuSeconds();
 
 }  // namespace kz::bench::sql

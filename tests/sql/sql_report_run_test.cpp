@@ -416,6 +416,34 @@ TEST_P(SqlReportRun, AlwaysEngineEvalSelectsTheTranslatedCalculations) {
     }
 }
 
+// The run's set-up and its pass both start at the first row: a statement
+// executed and not read yet is not executed again (the data source would
+// scan and sort twice). A second run executes it afresh.
+TEST_P(SqlReportRun, ARunExecutesItsStatementOnce) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    CKzComposite model;
+    SqlTables& tables = SqlTables::attach(model);
+    ASSERT_EQ(tables.session().ConnectDataSource(GetParam().dsn, false), 1) << tables.session().lastError();
+    tables.session().SetCurrentDataSource(GetParam().dsn);
+    CKzDoc doc;
+    const Printed first = runReport(doc, model, [](CKzDoc& d, CKzComposite& m) {
+        const int id = fieldNamed(m, "order_id"), total = fieldNamed(m, "total");
+        place(d, m, id, 5, 0);
+        place(d, m, total, 5, 10, 2);
+        d.sortFields[0] = id;
+        d.sortDirections[0] = 1;
+        setQuery(m, total, expr::kQueryGreater, "19000");
+    });
+    const auto records = static_cast<std::uint64_t>(std::count(first.lines.begin(), first.lines.end(), '\n'));
+    ASSERT_GT(records, 0u);
+    EXPECT_EQ(tables.StatementsExecuted(), 1u);
+    EXPECT_EQ(tables.RowsFetched(), records);
+    const Printed second = runAgain(doc, model);
+    EXPECT_EQ(second.lines, first.lines);
+    EXPECT_EQ(tables.StatementsExecuted(), 2u);
+    EXPECT_EQ(tables.RowsFetched(), 2 * records);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SqlReportRun, ::testing::ValuesIn(test::sqlDatabases()),
                          [](const auto& info) { return info.param.name(); });
 
