@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 
+#include "app/object_menu.h"
 #include "design/design_session.h"
 #include "design/layout_keys.h"
 #include "design/view/design_view.h"
@@ -66,9 +67,18 @@ bool LayoutDialogs::offers(int id) const {
     case design::kCmdRulerSpacing:
     case design::kCmdVerticalRulerSpacing:
     case design::kCmdEditText:
+    case design::kCmdExpression:
+    case design::kCmdTotal:
+    case design::kCmdDictionary:
     case design::kCmdInsertPictureField: return true;
     default: return others_.offers(id);
     }
+}
+
+bool LayoutDialogs::takes(int id, design::DesignSession& session) const {
+    if (id == design::kCmdExpression || id == design::kCmdTotal || id == design::kCmdDictionary)
+        return objectMenuTakes(id, session);
+    return others_.takes(id, session);
 }
 
 void LayoutDialogs::run(int id, design::DesignSession& session) {
@@ -82,6 +92,9 @@ void LayoutDialogs::run(int id, design::DesignSession& session) {
     case design::kCmdVerticalRulerSpacing: rulerSpacing(session, id == design::kCmdVerticalRulerSpacing); return;
     case design::kCmdInsertField: showPalette(session); return;
     case design::kCmdEditText: editCurrentText(session); return;
+    case design::kCmdExpression:
+    case design::kCmdTotal:
+    case design::kCmdDictionary: objectMenu(id, session); return;
     case design::kCmdProperties:
         if (session.selectedLineCount() > 0) {
             bandLineProperties(session);
@@ -265,6 +278,16 @@ void LayoutDialogs::showPalette(design::DesignSession& session) {
     }
     palette_->setFieldViewer(session.document().dataDictionary);
     palette_->show(palette_->lastField());
+}
+
+void LayoutDialogs::objectMenu(int id, design::DesignSession& session) {
+    if (view) view->typing().commit();
+    fields::EditorSettings editor = ui ? fields::editorSettings(*ui) : fields::EditorSettings{};
+    CKzDoc& doc = session.document();
+    editor.reportPath = std::string(doc.Paths().get(kPathReportFile));
+    editor.fieldViewer = doc.dataDictionary;
+    if (runObjectMenu(id, session, owner_, editor)) refreshPalette();
+    if (ui) ui->pasteArgs = editor.pasteArguments ? 1 : 0;
 }
 
 void LayoutDialogs::editCurrentText(design::DesignSession& session) {

@@ -27,6 +27,7 @@ public:
     ~LayoutDialogs() override;
     bool offers(int id) const override;
     void run(int id, design::DesignSession& session) override;
+    bool takes(int id, design::DesignSession& session) const override;
     bool choosePastePlace(design::DesignSession& session, design::LinePastePlace& place) override;
     // Insert > Picture from Field: the field picker's choice.
     bool choosePictureField(design::DesignSession& session, int& field) override;
@@ -61,6 +62,8 @@ private:
     void pageSetup(design::DesignSession& session);
     void rulerSpacing(design::DesignSession& session, bool vertical);
     void showPalette(design::DesignSession& session);
+    // The object menu's Expression..., Total... and Dictionary.
+    void objectMenu(int id, design::DesignSession& session);
     // The current text object edited in place (the command without menu item).
     void editCurrentText(design::DesignSession& session);
     // Format > Properties on lines or boxes: false when the selection holds neither.

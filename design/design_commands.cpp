@@ -69,6 +69,9 @@ constexpr std::array kHandled = {
     kCmdProperties,
     kCmdFont,
     kCmdAlignment,
+    kCmdExpression,
+    kCmdTotal,
+    kCmdDictionary,
     kCmdBandLineProperties,
     kCmdJustifyLines,
     kCmdRecordLayout,
@@ -154,7 +157,10 @@ bool DesignCommands::canAct(int id) const {
         }
         if (id == kCmdCreateBandLine) return session_.canInsertBandLine();
         if (id == kCmdProperties) return session_.selectedCount() > 0 || session_.selectedLineCount() > 0;
-        return session_.selectedCount() > 0;  // the object menu's dialogs act on the selection
+        // The object menu's dialogs act on the selection.
+        if (id == kCmdExpression || id == kCmdTotal || id == kCmdDictionary)
+            return session_.selectedCount() > 0 && dialogs_.takes(id, session_);
+        return session_.selectedCount() > 0;
     }
     // In the keyboard move the arrow, Home and End keys move the selection,
     // Enter and Escape end it; the edits wait.

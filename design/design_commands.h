@@ -117,6 +117,9 @@ public:
     // Whether the dialog of this command is installed.
     virtual bool offers(int /*id*/) const { return false; }
     virtual void run(int /*id*/, DesignSession& /*session*/) {}
+    // Whether an installed dialog of the object menu takes the menu's
+    // object (the first selected one) as it is now.
+    virtual bool takes(int /*id*/, DesignSession& /*session*/) const { return true; }
     // Paste Lines: the band and place of the pasted lines (the Paste
     // dialog's choice). False when the user cancelled. Without the dialog
     // they go in at the edit cursor's line, in its band.

@@ -1,0 +1,177 @@
+// The design view's object menu on a placed field in the running designer:
+// which of Expression..., Total... and Dictionary a right click offers for
+// a calculation, a total and a data field, and that choosing one opens the
+// field's own dialog, whose Cancel leaves the report as it was.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "design/view/design_view.h"
+#include "document/kz_doc.h"
+#include "document/report_codec.h"
+#include "model/composite.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+template <class T>
+T* item(QDialog* d, int id) {
+    return qobject_cast<T*>(kz::ui::dialogItem(d, id));
+}
+
+// Acts on the dialog of the template once it is the modal window.
+void whenModal(const char* name, std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (d && d->objectName() == name && d->isVisible()) return act(d);
+        whenModal(name, std::move(act));
+    });
+}
+
+class ObjectMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"orders.dbf", "orders.spt"})
+            std::filesystem::copy_file(kz::test::sourceDir() / "samples" / f, folder.root / f);
+        const auto report = folder.root / "orders.kzd";
+        const std::string make = "'" + (kz::test::buildDir() / "bin" / "kzsample").string() + "' '" +
+                                 (folder.root / "orders.spt").string() + "' '" + report.string() + "' > /dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
+        ASSERT_TRUE(app->InitInstance({report.string()}));
+        frame = app->mainFrame();
+        frame->ShowDesignView();
+        frame->resize(1000, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        view = frame->DesignView();
+        ASSERT_NE(view, nullptr);
+        doc = app->document();
+        model = doc->RecordModel();
+    }
+    void TearDown() override {
+        if (doc) doc->modified = false;
+        app.reset();
+    }
+
+    // The report's records as a save writes them, less the header.
+    std::vector<std::uint8_t> saved() {
+        EXPECT_EQ(doc->SaveReportFile(folder.root / "saved.kzd"), kz::Outcome::Done);
+        kz::doc::ReportContent c = doc->content;
+        c.header = {};
+        return kz::doc::encodeReport(c, kz::doc::Encoding::Storage, nullptr);
+    }
+
+    int fieldIndex(const char* name) { return model->GetFieldIndex(model->FindFieldByName(name)); }
+
+    // Right-clicks the placed field with a real context-menu event; the
+    // enabled items among the three come back, and the one named by choose
+    // (0: none) is clicked in the menu.
+    std::set<int> rightClick(const char* name, int choose = 0) {
+        kz::design::DesignSession& s = view->session();
+        const int at = s.layout().find({kz::design::Source::Field, fieldIndex(name)});
+        EXPECT_GE(at, 0) << name;
+        if (at < 0) return {};
+        const auto& r = s.layout().object(at).rect;
+        view->verticalScrollBar()->setValue(std::max(0, r.top - 40));
+        const QPoint point = view->toViewport(r.left + 3, (r.top + r.bottom) / 2);
+        std::set<int> enabled;
+        QTimer::singleShot(0, [&] {
+            auto* menu = view->findChild<QMenu*>("designMenu");
+            if (!menu) return;
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions()) {
+                for (int id : {25018, 25019, 25020})
+                    if (a->objectName() == QStringLiteral("cmd%1").arg(id)) {
+                        if (a->isEnabled()) enabled.insert(id);
+                        if (id == choose) chosen = a;
+                    }
+            }
+            if (!chosen || !chosen->isEnabled()) {
+                menu->close();
+                return;
+            }
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, view->viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(view->viewport(), &event);
+        EXPECT_TRUE(s.isSelected(at)) << name;
+        return enabled;
+    }
+
+    kz::test::ProgramFolder folder;
+    kz::ui::TestHook hook;
+    std::unique_ptr<kz::CKzApp> app;
+    kz::CMainFrame* frame = nullptr;
+    kz::design::DesignView* view = nullptr;
+    kz::CKzDoc* doc = nullptr;
+    kz::CKzComposite* model = nullptr;
+};
+
+TEST_F(ObjectMenu, OffersTheFieldsOwnItemsAndOpensItsDialogWhoseCancelChangesNothing) {
+    // A calculation made through its list, placed beside QTY.
+    whenModal("DCalcUDF", [&](QDialog* e) {
+        QTest::keyClicks(item<QLineEdit>(e, 208), "QTY2");
+        QTest::keyClicks(item<QPlainTextEdit>(e, 202), "QTY * 2");
+        QTest::mouseClick(item<QPushButton>(e, 1), Qt::LeftButton);
+        whenModal("DEdFld", [](QDialog* d) { QTest::mouseClick(item<QPushButton>(d, 2), Qt::LeftButton); });
+    });
+    frame->commandAction(30700)->trigger();
+    ASSERT_GE(fieldIndex("QTY2"), 0);
+    kz::design::DesignSession& s = view->session();
+    const auto& qty = s.layout().object(s.layout().find({kz::design::Source::Field, fieldIndex("QTY")}));
+    s.setCursor(qty.run.line, qty.rect.right + 60 * s.layout().columnWidth() / 10);
+    ASSERT_GE(s.insertFieldAtCursor(fieldIndex("QTY2")), 0);
+
+    // No report dictionary here: Dictionary is never offered.
+    EXPECT_EQ(rightClick("QTY2"), (std::set<int>{25018, 25019}));
+    EXPECT_EQ(rightClick("CityQty"), (std::set<int>{25018, 25019}));
+    EXPECT_EQ(rightClick("QTY"), (std::set<int>{25019}));
+    // A field taken from the report dictionary is not the report's to edit.
+    model->FindFieldByName("QTY2")->optionFlags |= 1;
+    EXPECT_EQ(rightClick("QTY2"), (std::set<int>{}));
+    model->FindFieldByName("QTY2")->optionFlags &= ~1U;
+
+    const std::vector<std::uint8_t> before = saved();
+    ASSERT_FALSE(before.empty());
+    struct Case {
+        const char* field;
+        int item;
+        const char* dialog;
+        const char* shows;  // the name box's text (the total's name box is 205, the calculation's 208)
+        int nameBox;
+    };
+    for (const Case& c : {Case{"QTY2", 25018, "DCalcUDF", "QTY2", 208}, Case{"CityQty", 25018, "DFldTot", "CityQty", 205},
+                          Case{"QTY", 25019, "DFldTot", "", 205}}) {
+        bool opened = false;
+        whenModal(c.dialog, [&](QDialog* d) {
+            opened = true;
+            EXPECT_EQ(item<QLineEdit>(d, c.nameBox)->text(), c.shows) << c.field;
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        rightClick(c.field, c.item);
+        EXPECT_TRUE(opened) << c.field;
+        EXPECT_FALSE(doc->modified) << c.field;
+        EXPECT_TRUE(saved() == before) << c.field;
+    }
+}
+
+}  // namespace
