@@ -13,6 +13,7 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "services/calendar.h"
+#include "sql/date_literals.h"
 #include "sql/filter_sql.h"
 #include "sql/sql_tables.h"
 #include "sql/sql_templates.h"

@@ -2,10 +2,8 @@
 #include "sql/filter_sql.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "model/field_entry.h"
 #include "model/query_code.h"
 #include "services/calendar.h"
+#include "sql/date_literals.h"
 
 namespace kz::sql {
 
@@ -133,43 +132,6 @@ private:
 }  // namespace
 
 std::string filterColumnMarker(int field) { return "\x01" + std::to_string(field) + "\x02"; }
-
-std::string FormatDateLiteral(std::int32_t day, const std::string& dateFormat) {
-    const DateRecord d = dateOfDay(day);
-    std::string out;
-    auto two = [](int v) {
-        char b[8];
-        std::snprintf(b, sizeof b, "%02d", v % 100);
-        return std::string(b);
-    };
-    for (std::size_t i = 0; i < dateFormat.size();) {
-        auto key = [&](const char* k) {
-            const std::size_t n = std::char_traits<char>::length(k);
-            if (dateFormat.size() - i < n) return false;
-            for (std::size_t j = 0; j < n; ++j)
-                if (std::tolower(static_cast<unsigned char>(dateFormat[i + j])) != k[j]) return false;
-            return true;
-        };
-        if (key("%yyyy")) {
-            char b[8];
-            std::snprintf(b, sizeof b, "%04d", static_cast<int>(d.year));
-            out += b;
-            i += 5;
-        } else if (key("%yy")) {
-            out += two(d.year);
-            i += 3;
-        } else if (key("%mm")) {
-            out += two(d.month);
-            i += 3;
-        } else if (key("%dd")) {
-            out += two(d.day);
-            i += 3;
-        } else {
-            out += dateFormat[i++];
-        }
-    }
-    return out;
-}
 
 FilterSql FilterToSqlWhere(const CKzComposite& model, std::span<const std::uint8_t> code,
                            const FilterSqlOptions& options) {

@@ -50,7 +50,4 @@ std::string filterColumnMarker(int field);
 FilterSql FilterToSqlWhere(const CKzComposite& model, std::span<const std::uint8_t> code,
                            const FilterSqlOptions& options);
 
-// FormatDateLiteral: a day number through the template.
-std::string FormatDateLiteral(std::int32_t day, const std::string& dateFormat);
-
 }  // namespace kz::sql

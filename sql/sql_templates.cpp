@@ -7,10 +7,8 @@
 
 #include <array>
 #include <cctype>
-#include <cstdio>
 
 #include "platform/profile/profile.h"
-#include "services/calendar.h"
 #include "sql/sql_session.h"
 
 namespace kz::sql {
@@ -91,12 +89,6 @@ constexpr ScalarFunction kScalarFunctions[] = {
 };
 
 bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-
-std::string twoDigits(int v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d", v % 100);
-    return b;
-}
 
 }  // namespace
 
@@ -224,55 +216,5 @@ const std::string& SqlTemplates::text(std::string_view key) {
 const std::string& SqlTemplates::function(int code) { return text(SqlFunctionKey(code)); }
 
 const std::string& SqlTemplates::op(int opcode) { return text(SqlOperatorKey(opcode)); }
-
-std::string FormatDateTimeLiteral(std::int32_t day, double micros, const std::string& datetimeFormat) {
-    const DateRecord d = dateOfDay(day);
-    TimeRecord t;
-    splitTimeValue(micros, t);
-    if (datetimeFormat.empty()) {
-        char b[64];
-        std::snprintf(b, sizeof b, "{ts '%04d-%02d-%02d %02d:%02d:%02d.%06u'}", static_cast<int>(d.year), d.month,
-                      d.day, t.hour, t.minute, t.second, static_cast<unsigned>(t.micros));
-        return b;
-    }
-    std::string out;
-    const std::string& f = datetimeFormat;
-    for (std::size_t i = 0; i < f.size();) {
-        auto key = [&](const char* k) {
-            const std::size_t n = std::char_traits<char>::length(k);
-            if (f.size() - i < n) return false;
-            for (std::size_t j = 0; j < n; ++j)
-                if (std::tolower(static_cast<unsigned char>(f[i + j])) != k[j]) return false;
-            return true;
-        };
-        if (key("%yyyy")) {
-            char b[8];
-            std::snprintf(b, sizeof b, "%04d", static_cast<int>(d.year));
-            out += b;
-            i += 5;
-        } else if (key("%yy")) {
-            out += twoDigits(d.year);
-            i += 3;
-        } else if (key("%mm")) {
-            out += twoDigits(d.month);
-            i += 3;
-        } else if (key("%dd")) {
-            out += twoDigits(d.day);
-            i += 3;
-        } else if (key("%h")) {
-            out += twoDigits(t.hour);
-            i += 2;
-        } else if (key("%m")) {
-            out += twoDigits(t.minute);
-            i += 2;
-        } else if (key("%s")) {
-            out += twoDigits(t.second);
-            i += 2;
-        } else {
-            out += f[i++];
-        }
-    }
-    return out;
-}
 
 }  // namespace kz::sql

@@ -52,9 +52,4 @@ private:
     std::map<std::string, std::string, std::less<>> read_;
 };
 
-// The SQL text of a date-time value: through the DatetimeFormat template
-// when there is one (%yyyy, %yy, %mm, %dd, %h, %m, %s; "%mm" is always the
-// month), else in the ODBC literal form with microseconds.
-std::string FormatDateTimeLiteral(std::int32_t day, double micros, const std::string& datetimeFormat);
-
 }  // namespace kz::sql

@@ -5,6 +5,7 @@
 #include <sqlext.h>
 
 #include "services/calendar.h"
+#include "sql/date_literals.h"
 #include "sql/sql_templates.h"
 
 namespace kz::sql {
@@ -55,6 +56,10 @@ TEST(SqlTemplates, DateTimeLiterals) {
     EXPECT_EQ(FormatDateTimeLiteral(day, micros, ""), "{ts '1999-12-31 13:05:09.250000'}");
     EXPECT_EQ(FormatDateTimeLiteral(day, micros, "%dd.%mm.%yyyy %h:%m:%s"), "31.12.1999 13:05:09");
     EXPECT_EQ(FormatDateTimeLiteral(day, micros, "'%yy%MM%DD'"), "'991231'");
+    // A date's template knows no time keys: they stay as they stand.
+    EXPECT_EQ(FormatDateLiteral(day, "{d '%yyyy-%mm-%dd'}"), "{d '1999-12-31'}");
+    EXPECT_EQ(FormatDateLiteral(day, "%DD/%MM/%YY %h:%m"), "31/12/99 %h:%m");
+    EXPECT_EQ(FormatDateLiteral(day, "%yyy"), "99y");
 }
 
 }  // namespace
