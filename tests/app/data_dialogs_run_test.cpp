@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
 #include "app/kz_app.h"
 #include "dialogs/data/group_order_dialog.h"
@@ -36,6 +35,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/csv_rows.h"
 
 namespace kz {
 namespace {
@@ -88,26 +88,6 @@ void relate(QDialog* d, const char* link, const char* tag, bool scan) {
     choose(d, data::kIdRelTag, tag);
     if (scan) QTest::mouseClick(control<QRadioButton>(d, data::kIdRelScan), Qt::LeftButton, {}, QPoint(6, 6));
     press(d, 1);
-}
-
-// The CSV's lines as "ID,NAME" with the quotes and padding taken off; the
-// first line names the columns.
-std::vector<std::string> csvRows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::string row, cell;
-        std::istringstream cells(line);
-        while (std::getline(cells, cell, ',')) {
-            std::erase(cell, '"');
-            std::erase(cell, '\r');
-            while (!cell.empty() && cell.front() == ' ') cell.erase(cell.begin());
-            while (!cell.empty() && cell.back() == ' ') cell.pop_back();
-            row += (row.empty() ? "" : ",") + cell;
-        }
-        if (!row.empty()) rows.push_back(row);
-    }
-    return rows;
 }
 
 constexpr const char* kOracle = R"(
@@ -245,9 +225,9 @@ TEST(DataDialogsRun, RelationsQueryAndGroupsSetInTheirDialogsPrintTheJoinedRows)
                            folder.root.path().string() + "' '" + expected.string() + "'")
                               .c_str()),
               0);
-    const std::vector<std::string> want = csvRows(test::readFile(expected));
+    const std::vector<std::string> want = test::csvRows(test::readFile(expected));
     EXPECT_FALSE(want.empty());
-    std::vector<std::string> got = csvRows(test::readFile(csv));
+    std::vector<std::string> got = test::csvRows(test::readFile(csv));
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.front(), "ID,L_NAME");
     got.erase(got.begin());

@@ -14,7 +14,6 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,10 @@
 #include "platform/ui/template_dialog.h"
 #include "sql/sql_tables.h"
 #include "tests/dialogs/dialogs_test_support.h"
+#include "tests/dialogs/sql_orders_report.h"
+#include "tests/document/report_bytes.h"
 #include "tests/sql/sql_databases.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/test_support.h"
 
 namespace kz::sqldlg {
@@ -39,15 +41,8 @@ namespace {
 
 using fields::test::click;
 using fields::test::whenModal;
+using test::reportBytes;
 using test::SqlDatabase;
-
-doc::Bytes reportBytes(CKzDoc& doc) {
-    doc.StoreFromModel();
-    doc.StoreTablesToContent();
-    doc::ReportContent c = doc.content;
-    c.header = {};
-    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-}
 
 // Answers the questions as told and keeps every message.
 struct Answers : JoinPrompts {
@@ -65,37 +60,7 @@ struct Answers : JoinPrompts {
 };
 
 // A report of the orders table alone.
-struct SqlJoins : ::testing::TestWithParam<SqlDatabase> {
-    CKzComposite model;
-    sql::SqlTables& tables = sql::SqlTables::attach(model);
-    CKzDoc doc;
-    std::vector<std::string> shown;
-    MessageHandler previous;
-
-    void SetUp() override {
-        KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
-        fields::test::useSourceTemplates();
-        previous = setMessageHandler([this](int, std::string_view t) {
-            shown.emplace_back(t);
-            return kIdOk;
-        });
-        doc.edition = Edition::Sql;
-        doc.SetRecordModel(&model, nullptr);
-        model.host = &doc;
-        sql::SqlSession& s = tables.session();
-        ASSERT_EQ(s.ConnectDataSource(GetParam().dsn, false), 1) << s.lastError();
-        s.SetCurrentDataSource(GetParam().dsn);
-        doc.NewEmptyReport();
-        std::string path = "orders";
-        int master = -1;
-        ASSERT_EQ(model.source().openTable(path, master, true, nullptr), EngineError::Ok) << tables.lastError();
-        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
-        doc.modified = false;
-    }
-    void TearDown() override {
-        if (previous) setMessageHandler(previous);
-    }
-    std::string qualified(const std::string& table) const { return GetParam().postgres ? "public." + table : table; }
+struct SqlJoins : SqlOrdersReport {
     int field(const std::string& name, int slot) const {
         for (std::size_t i = 0; i < model.fields.size(); ++i)
             if (model.fields[i]->name == name && model.fields[i]->tableSlot == slot && !model.fields[i]->isDuplicate())
@@ -332,25 +297,11 @@ void chooseTable(QDialog* d, const std::string& table) {
     click(d, 203);
 }
 
-// Rows of a CSV file as "a,b,c", quotes and padding taken off; the first
-// line (the column names) dropped.
-std::vector<std::string> csvRows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::istringstream in(text);
-    bool first = true;
-    for (std::string line; std::getline(in, line);) {
-        std::string row, cell;
-        std::istringstream cells(line);
-        while (std::getline(cells, cell, ',')) {
-            std::erase(cell, '"');
-            std::erase(cell, '\r');
-            while (!cell.empty() && cell.front() == ' ') cell.erase(cell.begin());
-            while (!cell.empty() && cell.back() == ' ') cell.pop_back();
-            row += (row.empty() ? "" : ",") + cell;
-        }
-        if (!first && !row.empty()) rows.push_back(row);
-        first = false;
-    }
+// The data rows of a CSV text (see csvRows): its first line names the
+// columns.
+std::vector<std::string> dataRows(const std::string& text) {
+    std::vector<std::string> rows = test::csvRows(text);
+    if (!rows.empty()) rows.erase(rows.begin());
     return rows;
 }
 
@@ -427,13 +378,13 @@ TEST_P(SqlJoins, TablesJoinedInTheDialogsRunAsTheDatabasesOwnJoin) {
                               .c_str()),
               0)
         << test::readFile(dir / "log.txt") << test::readFile(dir / "kqdrun.out");
-    const std::vector<std::string> got = csvRows(test::readFile(csv));
+    const std::vector<std::string> got = dataRows(test::readFile(csv));
     const std::string reference = test::referenceCsv(
         GetParam(),
         "select o.order_id, c.name, e.last_name from orders o join customers c on c.cust_id = o.cust_id "
         "join employees e on e.emp_id = o.emp_id order by o.order_id;");
     // psql names the columns on a first line; sqlite3 does not.
-    const std::vector<std::string> want = csvRows(GetParam().postgres ? reference : "names\n" + reference);
+    const std::vector<std::string> want = dataRows(GetParam().postgres ? reference : "names\n" + reference);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.size(), 2000u);
     EXPECT_EQ(got, want);

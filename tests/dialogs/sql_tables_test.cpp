@@ -36,6 +36,8 @@
 #include "platform/ui/template_dialog.h"
 #include "sql/sql_tables.h"
 #include "tests/dialogs/dialogs_test_support.h"
+#include "tests/dialogs/sql_orders_report.h"
+#include "tests/document/report_bytes.h"
 #include "tests/sql/sql_databases.h"
 
 namespace kz::sqldlg {
@@ -43,16 +45,8 @@ namespace {
 
 using fields::test::click;
 using fields::test::whenModal;
+using test::reportBytes;
 using test::SqlDatabase;
-
-// The bytes the report would be saved as (its header's time held still).
-doc::Bytes reportBytes(CKzDoc& doc) {
-    doc.StoreFromModel();
-    doc.StoreTablesToContent();
-    doc::ReportContent c = doc.content;
-    c.header = {};
-    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-}
 
 QListWidget* listOf(QDialog* d) { return qobject_cast<QListWidget*>(ui::dialogItem(d, 200)); }
 
@@ -67,40 +61,7 @@ void doubleClickEntry(QDialog* d, const std::string& text) {
 }
 
 // An instant report over the orders table of the data source.
-struct SqlTableDialogs : ::testing::TestWithParam<SqlDatabase> {
-    CKzComposite model;
-    sql::SqlTables& tables = sql::SqlTables::attach(model);
-    CKzDoc doc;
-    std::vector<std::string> shown;
-    MessageHandler previous;
-
-    void SetUp() override {
-        KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
-        fields::test::useSourceTemplates();
-        previous = setMessageHandler([this](int, std::string_view t) {
-            shown.emplace_back(t);
-            return kIdOk;
-        });
-        doc.edition = Edition::Sql;
-        doc.SetRecordModel(&model, nullptr);
-        model.host = &doc;
-        sql::SqlSession& s = session();
-        ASSERT_EQ(s.ConnectDataSource(GetParam().dsn, false), 1) << s.lastError();
-        s.SetCurrentDataSource(GetParam().dsn);
-        doc.NewEmptyReport();
-        std::string path = "orders";
-        int master = -1;
-        ASSERT_EQ(model.source().openTable(path, master, true, nullptr), EngineError::Ok) << tables.lastError();
-        ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
-        doc.modified = false;
-    }
-    void TearDown() override {
-        if (previous) setMessageHandler(previous);
-    }
-    sql::SqlSession& session() { return tables.session(); }
-    // How the data source qualifies a table of the fixture.
-    std::string qualified(const std::string& table) const { return GetParam().postgres ? "public." + table : table; }
-};
+struct SqlTableDialogs : SqlOrdersReport {};
 
 TEST_P(SqlTableDialogs, TheCatalogueIsListedByOwnerAndTheChoiceQualified) {
     TableList list(session(), qualified("orders"));
