@@ -36,6 +36,7 @@
 #include "platform/ui/template_dialog.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/csv_rows.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 namespace kz {
 namespace {
@@ -68,17 +69,6 @@ void type(QDialog* d, int id, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
 }
-
-// The file dialogs answered with the paths in turn.
-struct ChosenFiles : FileDialogs {
-    std::vector<std::string> paths;
-    FileDialogAnswer ask(const FileDialogRequest&) override {
-        if (paths.empty()) return {true, std::nullopt, false};
-        std::string p = paths.front();
-        paths.erase(paths.begin());
-        return {true, p, false};
-    }
-};
 
 // A relation filled in the Relate dialog: link field, table, index, tag.
 void relate(QDialog* d, const char* link, const char* tag, bool scan) {
@@ -149,9 +139,9 @@ TEST(DataDialogsRun, RelationsQueryAndGroupsSetInTheirDialogsPrintTheJoinedRows)
         fields::EditorSettings settings;
 
         // Relations: ENROLL by the student's ID, CLASSES by ENROLL's code.
-        ChosenFiles files;
-        files.paths = {(folder.root / "ENROLL.DBF").string(), (folder.root / "ENROLL.CDX").string(),
-                       (folder.root / "CLASSES.DBF").string(), (folder.root / "CLASSES.CDX").string()};
+        ScriptedFileDialogs files;
+        files.answers = {(folder.root / "ENROLL.DBF").string(), (folder.root / "ENROLL.CDX").string(),
+                         (folder.root / "CLASSES.DBF").string(), (folder.root / "CLASSES.CDX").string()};
         FileDialogs* oldFiles = setFileDialogs(&files);
         whenUp("DRelate", [&](QDialog* d) {
             whenUp("DRel", [&](QDialog* rel) {

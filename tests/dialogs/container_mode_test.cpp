@@ -27,28 +27,15 @@
 #include "platform/codepage/codepage.h"
 #include "platform/ui/text.h"
 #include "xbase/xbase_tables.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 namespace kz::data::test {
 namespace {
 
+using fields::test::at;
 using fields::test::click;
 using fields::test::useSourceTemplates;
 using fields::test::whenModal;
-
-struct ChosenFiles : FileDialogs {
-    std::vector<std::string> paths;
-    FileDialogAnswer ask(const FileDialogRequest&) override {
-        if (paths.empty()) return {true, std::nullopt, false};
-        std::string p = paths.front();
-        paths.erase(paths.begin());
-        return {true, p, false};
-    }
-};
-
-template <class T>
-T* at(QDialog* d, int id) {
-    return qobject_cast<T*>(ui::dialogItem(d, id));
-}
 
 // Picks the line of a container's table list and OK.
 void pickTable(QDialog* d, const char* name) {
@@ -65,7 +52,7 @@ struct ContainerMode : ::testing::Test {
     std::filesystem::path folder, dbc;
     std::vector<std::string> messages;
     MessageHandler oldMessages;
-    ChosenFiles files;
+    ScriptedFileDialogs files;
     FileDialogs* oldFiles = nullptr;
 
     void SetUp() override {
@@ -93,7 +80,7 @@ struct ContainerMode : ::testing::Test {
     // Master Table: the container chosen, its "contacts" table and the
     // structural index; then OK or Cancel.
     bool chooseContactsFromTheContainer(int button) {
-        files.paths = {dbc.string()};
+        files.answers = {dbc.string()};
         whenModal("Database", [button](QDialog* d) {
             whenModal("DBCTABLE", [](QDialog* list) { pickTable(list, "contacts"); });
             click(d, 214);

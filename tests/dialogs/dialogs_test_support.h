@@ -33,6 +33,12 @@ inline void whenModal(const char* name, std::function<void(QDialog*)> act) {
     });
 }
 
+// A control of the dialog (or page) by its id; null when there is none.
+template <class T>
+T* at(QWidget* d, int id) {
+    return qobject_cast<T*>(ui::dialogItem(d, id));
+}
+
 inline void click(QDialog* d, int id) {
     QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, id)), Qt::LeftButton);
 }

@@ -24,10 +24,12 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/text.h"
 #include "xbase/xbase_tables.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 namespace kz::data::test {
 namespace {
 
+using fields::test::at;
 using fields::test::click;
 using fields::test::useSourceTemplates;
 using fields::test::whenModal;
@@ -152,28 +154,10 @@ TEST_F(RelateOk, AScanRelationIsAddedAndEditedAndARecordNumberLinkNeedsNoIndex) 
     EXPECT_NE(model.FindTableByAlias("CLASSES"), nullptr);
 }
 
-// The file dialog as a user answers it: the paths in turn.
-struct ChosenFiles : FileDialogs {
-    std::vector<std::string> paths;
-    std::vector<std::string> titles;
-    FileDialogAnswer ask(const FileDialogRequest& r) override {
-        titles.push_back(r.title);
-        if (paths.empty()) return {true, std::nullopt, false};
-        std::string p = paths.front();
-        paths.erase(paths.begin());
-        return {true, p, false};
-    }
-};
-
-template <class T>
-T* at(QDialog* d, int id) {
-    return qobject_cast<T*>(ui::dialogItem(d, id));
-}
-
 TEST_F(RelateOk, TheRelationsDialogStartsWithNewAndRelatesThroughItsControls) {
     useSourceTemplates();
-    ChosenFiles files;
-    files.paths = {(data / "ENROLL.DBF").string(), (data / "ENROLL.CDX").string()};
+    ScriptedFileDialogs files;
+    files.answers = {(data / "ENROLL.DBF").string(), (data / "ENROLL.CDX").string()};
     FileDialogs* old = setFileDialogs(&files);
     fields::EditorSettings settings;
     // The master table alone: New comes up at once; its Cancel closes Relations.
@@ -208,7 +192,7 @@ TEST_F(RelateOk, TheRelationsDialogStartsWithNewAndRelatesThroughItsControls) {
     });
     EXPECT_TRUE(runRelationsDialog(nullptr, doc, model, settings));
     setFileDialogs(old);
-    EXPECT_EQ(files.titles, (std::vector<std::string>{"Related Table", "Related Index"}));
+    EXPECT_EQ(files.titles(), (std::vector<std::string>{"Related Table", "Related Index"}));
     EXPECT_EQ(lines.size(), 1u);
     ASSERT_NE(model.Slot(1), nullptr);
     EXPECT_EQ(model.Slot(1)->tagName, "ENR_ID");
@@ -243,8 +227,8 @@ TEST_F(RelateOk, JoinHelpAsksThenStartsTheTableLinksViewer) {
         settings.dictionaryOption = option;
         DataDictionaryUpkeep upkeep(model, settings, launches);
         doc.dataDictionary = &upkeep;
-        ChosenFiles files;
-        files.paths = {(data / "ENROLL.DBF").string()};
+        ScriptedFileDialogs files;
+        files.answers = {(data / "ENROLL.DBF").string()};
         FileDialogs* old = setFileDialogs(&files);
         std::vector<std::string> questions;
         int answer = kIdCancel;

@@ -33,10 +33,12 @@
 #include "platform/files/file_ops.h"
 #include "platform/ui/text.h"
 #include "xbase/xbase_tables.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 namespace kz::data::test {
 namespace {
 
+using fields::test::at;
 using fields::test::click;
 using fields::test::useSourceTemplates;
 using fields::test::whenModal;
@@ -267,17 +269,6 @@ TEST_F(TandemRelation, EveryWayOutOfEditKeyKeepsTheIndexAndTheRelation) {
     EXPECT_EQ(host.counted, 10u);
 }
 
-// The file dialog as a user answers it: the paths in turn.
-struct ChosenFiles : FileDialogs {
-    std::vector<std::string> paths;
-    FileDialogAnswer ask(const FileDialogRequest&) override {
-        if (paths.empty()) return {true, std::nullopt, false};
-        std::string p = paths.front();
-        paths.erase(paths.begin());
-        return {true, p, false};
-    }
-};
-
 // The bytes the report would be saved as (its header's time held still).
 doc::Bytes reportBytes(CKzDoc& doc, CKzComposite& model) {
     doc::storeModelIntoContent(doc, model);
@@ -287,15 +278,10 @@ doc::Bytes reportBytes(CKzDoc& doc, CKzComposite& model) {
     return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
 }
 
-template <class T>
-T* at(QDialog* d, int id) {
-    return qobject_cast<T*>(ui::dialogItem(d, id));
-}
-
 TEST_F(TandemRelation, TheRelateDialogBuildsTheKeyItsUserWritesAndItsCancelKeepsTheReport) {
     useSourceTemplates();
-    ChosenFiles files;
-    files.paths = {(data / "ENROLL.DBF").string()};
+    ScriptedFileDialogs files;
+    files.answers = {(data / "ENROLL.DBF").string()};
     FileDialogs* old = setFileDialogs(&files);
     fields::EditorSettings settings;
     std::vector<std::string> status;

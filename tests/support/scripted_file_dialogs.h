@@ -19,6 +19,12 @@ struct ScriptedFileDialogs : FileDialogs {
         if (!answers.empty()) a.path = answers.front(), answers.erase(answers.begin());
         return a;
     }
+    // The titles of the dialogs asked, in turn.
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        for (const FileDialogRequest& r : asked) out.push_back(r.title);
+        return out;
+    }
 };
 
 }  // namespace kz
