@@ -33,34 +33,16 @@
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/dialog_driving.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using kz::test::control;
+using kz::test::showTab;
+using kz::test::whenUp;
+
 namespace fs = std::filesystem;
-
-void whenUp(std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) return whenUp(std::move(act));
-        act(d);
-    });
-}
-
-QWidget* showTab(QDialog* sheet, const char* caption) {
-    auto* tabs = sheet->findChild<QTabWidget*>();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == caption) {
-            tabs->setCurrentIndex(i);
-            return tabs->widget(i);
-        }
-    return nullptr;
-}
-
-template <typename T>
-T* control(QWidget* page, int id) {
-    return qobject_cast<T*>(kz::ui::dialogItem(page, id));
-}
 
 // The tallest run of a colour in any column of the image.
 int tallestRun(const QImage& page, QRgb colour) {

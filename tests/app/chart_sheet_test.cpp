@@ -26,42 +26,16 @@
 #include "platform/ui/template_dialog.h"
 #include "services/doc_settings.h"
 #include "services/settings_file.h"
-#include "tests/app/saved_city_report.h"
+#include "tests/app/dialog_driving.h"
+#include "tests/app/city_report_test.h"
 
 namespace kz {
 namespace {
 
-void whenUp(std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) return whenUp(std::move(act));
-        act(d);
-    });
-}
-
-doc::Bytes reportBytes(CKzDoc& doc) {
-    doc.StoreFromModel();
-    doc.StoreTablesToContent();
-    doc::ReportContent c = doc.content;
-    c.header = {};
-    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-}
-
-QWidget* showTab(QDialog* sheet, const char* caption) {
-    auto* tabs = sheet->findChild<QTabWidget*>();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == caption) {
-            tabs->setCurrentIndex(i);
-            return tabs->widget(i);
-        }
-    ADD_FAILURE() << "no tab " << caption;
-    return nullptr;
-}
-
-template <typename T>
-T* control(QWidget* page, int id) {
-    return qobject_cast<T*>(ui::dialogItem(page, id));
-}
+using test::control;
+using test::reportBytes;
+using test::showTab;
+using test::whenUp;
 
 // A click on a check box or radio button's box (a button is hit on its box
 // and text only).
@@ -85,17 +59,7 @@ chart::ChartEntry chartOf(const CKzDoc& doc, std::size_t index) {
     return e;
 }
 
-class ChartSheet : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
-        ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
-        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
-                    {"Oslo      1234.50", "Rome       -98.25"});
-    }
-    test::TempDir dir;
-    SavedCityReport report;
-};
+class ChartSheet : public test::CityReportTest {};
 
 TEST_F(ChartSheet, AFieldDraggedOntoTheSeriesMakesTheChartCancelChangesNothing) {
     if (HasFatalFailure()) return;

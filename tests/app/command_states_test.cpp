@@ -25,6 +25,7 @@
 #include "document/kz_doc.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/orders_designer_test.h"
 #include "tests/document/saved_instant_report.h"
 
 namespace {
@@ -51,28 +52,8 @@ kz::PreviewWindow* openPreview() {
     return nullptr;
 }
 
-class CommandStates : public ::testing::Test {
+class CommandStates : public kz::test::OrdersDesignerTest {
 protected:
-    void SetUp() override {
-        const auto table = folder.root / "ORDERS.DBF";
-        std::filesystem::copy_file(kz::test::sourceDir() / "samples" / "orders.dbf", table);
-        report = folder.root / "orders.kzd";
-        ASSERT_NO_FATAL_FAILURE(kz::doctest::saveInstantReport(table, report));
-        app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
-        ASSERT_TRUE(app->InitInstance({"/G"}));
-        frame = app->mainFrame();
-        doc = app->document();
-    }
-    void TearDown() override {
-        if (doc) doc->modified = false;
-        app.reset();
-    }
-    void open() {
-        ASSERT_EQ(doc->OpenReportFile(report), kz::Outcome::Done);
-        frame->ReportChanged();
-        view = frame->DesignView();
-        ASSERT_NE(view, nullptr);
-    }
     void selectFirstField() {
         const auto& objects = view->session().layout().objects();
         for (int i = 0; i < static_cast<int>(objects.size()); ++i) {
@@ -93,13 +74,6 @@ protected:
         }
     }
 
-    kz::test::ProgramFolder folder;
-    kz::ui::TestHook hook;
-    std::filesystem::path report;
-    std::unique_ptr<kz::CKzApp> app;
-    kz::CMainFrame* frame = nullptr;
-    kz::CKzDoc* doc = nullptr;
-    DesignView* view = nullptr;
     std::map<int, std::array<bool, kStates>> seen;
 };
 

@@ -35,40 +35,18 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/dialog_driving.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/scripted_file_dialogs.h"
 
 namespace kz {
 namespace {
 
-void whenUp(const char* name, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [act = std::move(act), name]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d->objectName() != name) return whenUp(name, std::move(act));
-        act(d);
-    });
-}
-
-template <class T>
-T* control(QDialog* d, int id) {
-    return qobject_cast<T*>(ui::dialogItem(d, id));
-}
-void press(QDialog* d, int id) { QTest::mouseClick(ui::dialogItem(d, id), Qt::LeftButton); }
-// Steps a closed list down by the arrow key to the first line that holds
-// the text.
-void choose(QDialog* d, int id, const QString& text) {
-    auto* box = control<QComboBox>(d, id);
-    box->setFocus();
-    for (int i = 0; i <= box->count() && !box->currentText().contains(text); ++i)
-        QTest::keyClick(box, box->currentIndex() < 0 ? Qt::Key_Home : Qt::Key_Down);
-    ASSERT_TRUE(box->currentText().contains(text)) << text.toStdString();
-}
-void type(QDialog* d, int id, const char* text) {
-    auto* edit = control<QLineEdit>(d, id);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
+using test::choose;
+using test::control;
+using test::press;
+using test::type;
+using test::whenUp;
 
 // A relation filled in the Relate dialog: link field, table, index, tag.
 void relate(QDialog* d, const char* link, const char* tag, bool scan) {

@@ -23,27 +23,15 @@
 #include "document/report_codec.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
-#include "tests/app/saved_city_report.h"
+#include "tests/app/dialog_driving.h"
+#include "tests/app/city_report_test.h"
 
 namespace kz {
 namespace {
 
-void whenUp(std::function<void(QDialog*)> act, const char* name = "DGroup") {
-    QTimer::singleShot(0, [act = std::move(act), name]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d->objectName() != name) return whenUp(std::move(act), name);
-        act(d);
-    });
-}
-
-// The bytes the report would be saved as (its header's time held still).
-doc::Bytes reportBytes(CKzDoc& doc) {
-    doc.StoreFromModel();
-    doc.StoreTablesToContent();
-    doc::ReportContent c = doc.content;
-    c.header = {};
-    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-}
+using test::press;
+using test::reportBytes;
+using test::whenUp;
 
 void typeInRow(QDialog* d, int row, const char* text) {
     auto* box = qobject_cast<QComboBox*>(ui::dialogItem(d, 200 + row));
@@ -52,29 +40,32 @@ void typeInRow(QDialog* d, int row, const char* text) {
     QTest::keyClicks(box->lineEdit(), text);
 }
 
-void press(QDialog* d, int id) { QTest::mouseClick(qobject_cast<QWidget*>(ui::dialogItem(d, id)), Qt::LeftButton); }
-
-TEST(GroupOrderDialog, RefusedOkThenCancelKeepsTheBytesAndOkWritesTheLevels) {
-    test::TempDir dir;
-    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
-    std::vector<std::string> messages;
-    const MessageHandler old = setMessageHandler([&](int, std::string_view t) {
-        messages.emplace_back(t);
-        return int(kIdOk);
-    });
-    SavedCityReport report;
-    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
-                {"Oslo      1234.50", "Rome       -98.25"});
-    if (HasFatalFailure()) {
-        setMessageHandler(old);
-        return;
+// The city report with every message kept and answered with OK.
+class KeptMessages : public test::CityReportTest {
+protected:
+    void SetUp() override {
+        CityReportTest::SetUp();
+        old = setMessageHandler([this](int, std::string_view t) {
+            messages.emplace_back(t);
+            return int(kIdOk);
+        });
     }
+    void TearDown() override { setMessageHandler(old); }
+
+    std::vector<std::string> messages;
+    MessageHandler old;
+};
+
+class GroupOrderDialog : public KeptMessages {};
+class DatabaseMasterTable : public KeptMessages {};
+
+TEST_F(GroupOrderDialog, RefusedOkThenCancelKeepsTheBytesAndOkWritesTheLevels) {
     CKzDoc& doc = report.doc;
     const int city = report.model.GetFieldIndex(report.model.FindFieldByName("CITY"));
     fields::EditorSettings settings;
     const doc::Bytes before = reportBytes(doc);
 
-    whenUp([&](QDialog* d) {
+    whenUp("DGroup", [&](QDialog* d) {
         typeInRow(d, 0, "city");
         press(d, 229);  // Print Once of row 1
         typeInRow(d, 2, "NOSUCH");
@@ -91,7 +82,7 @@ TEST(GroupOrderDialog, RefusedOkThenCancelKeepsTheBytesAndOkWritesTheLevels) {
     EXPECT_EQ(reportBytes(doc), before);
     EXPECT_FALSE(doc.modified);
 
-    whenUp([&](QDialog* d) {
+    whenUp("DGroup", [&](QDialog* d) {
         typeInRow(d, 1, "city");  // row 2: the empty row 1 closes up
         press(d, 238);            // Reset Page of row 2
         QTest::keyClick(d, Qt::Key_Return);
@@ -108,17 +99,15 @@ TEST(GroupOrderDialog, RefusedOkThenCancelKeepsTheBytesAndOkWritesTheLevels) {
 
     // The rows show what was written; OK without a change is no change.
     doc.modified = false;
-    whenUp([&](QDialog* d) {
+    whenUp("DGroup", [&](QDialog* d) {
         EXPECT_EQ(qobject_cast<QComboBox*>(ui::dialogItem(d, 200))->currentText(), "CITY");
         EXPECT_TRUE(qobject_cast<QCheckBox*>(ui::dialogItem(d, 237))->isChecked());
         // Sort... opens the Sort Order dialog over this one; its Cancel comes back here.
         bool sorted = false;
-        whenUp(
-            [&](QDialog* sort) {
-                sorted = true;
-                QTest::keyClick(sort, Qt::Key_Escape);
-            },
-            "DSort");
+        whenUp("DSort", [&](QDialog* sort) {
+            sorted = true;
+            QTest::keyClick(sort, Qt::Key_Escape);
+        });
         press(d, 228);
         EXPECT_TRUE(sorted);
         EXPECT_TRUE(d->isVisible());
@@ -127,24 +116,9 @@ TEST(GroupOrderDialog, RefusedOkThenCancelKeepsTheBytesAndOkWritesTheLevels) {
     EXPECT_TRUE(data::runGroupOrderDialog(nullptr, doc, report.model, settings));
     EXPECT_FALSE(doc.modified);
     EXPECT_EQ(reportBytes(doc), after);
-    setMessageHandler(old);
 }
 
-TEST(DatabaseMasterTable, ARefusedAliasStaysOnItAndANewAliasIsApplied) {
-    test::TempDir dir;
-    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
-    std::vector<std::string> messages;
-    const MessageHandler old = setMessageHandler([&](int, std::string_view t) {
-        messages.emplace_back(t);
-        return int(kIdOk);
-    });
-    SavedCityReport report;
-    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
-                {"Oslo      1234.50", "Rome       -98.25"});
-    if (HasFatalFailure()) {
-        setMessageHandler(old);
-        return;
-    }
+TEST_F(DatabaseMasterTable, ARefusedAliasStaysOnItAndANewAliasIsApplied) {
     CKzDoc& doc = report.doc;
     fields::EditorSettings settings;
     const doc::Bytes before = reportBytes(doc);
@@ -155,38 +129,33 @@ TEST(DatabaseMasterTable, ARefusedAliasStaysOnItAndANewAliasIsApplied) {
         QTest::keyClicks(edit, alias);
     };
 
-    whenUp(
-        [&](QDialog* d) {
-            EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 200))->text(), "CITY.DBF");
-            EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 202))->text(), "Record number order");
-            EXPECT_EQ(qobject_cast<QRadioButton*>(ui::dialogItem(d, 203))->text(), "&Beginning of Table");
-            EXPECT_TRUE(qobject_cast<QRadioButton*>(ui::dialogItem(d, 208))->isChecked());
-            // No parameter fits: the start side goes back to the table's beginning.
-            press(d, 206);
-            EXPECT_TRUE(qobject_cast<QRadioButton*>(ui::dialogItem(d, 203))->isChecked());
-            typeAlias(d, "A-B");
-            press(d, 1);
-            EXPECT_TRUE(d->isVisible());
-            EXPECT_EQ(d->focusWidget(), ui::dialogItem(d, 201));
-            press(d, 2);
-        },
-        "Database");
+    whenUp("Database", [&](QDialog* d) {
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 200))->text(), "CITY.DBF");
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 202))->text(), "Record number order");
+        EXPECT_EQ(qobject_cast<QRadioButton*>(ui::dialogItem(d, 203))->text(), "&Beginning of Table");
+        EXPECT_TRUE(qobject_cast<QRadioButton*>(ui::dialogItem(d, 208))->isChecked());
+        // No parameter fits: the start side goes back to the table's beginning.
+        press(d, 206);
+        EXPECT_TRUE(qobject_cast<QRadioButton*>(ui::dialogItem(d, 203))->isChecked());
+        typeAlias(d, "A-B");
+        press(d, 1);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->focusWidget(), ui::dialogItem(d, 201));
+        press(d, 2);
+    });
     EXPECT_FALSE(data::runMasterTableDialog(nullptr, doc, report.model, settings));
     EXPECT_EQ(messages, (std::vector<std::string>{"No Parameter fields available", "Invalid alias"}));
     EXPECT_EQ(reportBytes(doc), before);
     EXPECT_FALSE(doc.modified);
 
-    whenUp(
-        [&](QDialog* d) {
-            typeAlias(d, "TOWN");
-            QTest::keyClick(d, Qt::Key_Return);
-        },
-        "Database");
+    whenUp("Database", [&](QDialog* d) {
+        typeAlias(d, "TOWN");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
     EXPECT_TRUE(data::runMasterTableDialog(nullptr, doc, report.model, settings));
     EXPECT_EQ(report.model.Slot(0)->alias, "TOWN");
     EXPECT_TRUE(doc.modified);
     EXPECT_NE(reportBytes(doc), before);
-    setMessageHandler(old);
 }
 
 }  // namespace

@@ -18,35 +18,19 @@
 #include "model/composite.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/orders_designer_test.h"
 #include "tests/document/saved_instant_report.h"
 
 namespace {
 
 using kz::design::DesignView;
 
-class DesignViewFormat : public ::testing::Test {
+class DesignViewFormat : public kz::test::OrdersDesignerTest {
 protected:
     void SetUp() override {
-        const auto table = folder.root / "ORDERS.DBF";
-        std::filesystem::copy_file(kz::test::sourceDir() / "samples" / "orders.dbf", table);
-        report = folder.root / "orders.kzd";
-        ASSERT_NO_FATAL_FAILURE(kz::doctest::saveInstantReport(table, report));
-        app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
-        ASSERT_TRUE(app->InitInstance({"/G"}));
-        frame = app->mainFrame();
-        doc = app->document();
+        OrdersDesignerTest::SetUp();
+        if (HasFatalFailure()) return;
         open();
-    }
-    void TearDown() override {
-        if (doc) doc->modified = false;
-        app.reset();
-    }
-    void open() {
-        ASSERT_EQ(doc->OpenReportFile(report), kz::Outcome::Done);
-        frame->ReportChanged();
-        view = frame->DesignView();
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(view->session().isOpen());
     }
     // Selects the first field of the record line (as Tab steps to it).
     int selectFirstField() {
@@ -64,14 +48,6 @@ protected:
         ASSERT_TRUE(a && a->isEnabled()) << "command " << id;
         a->trigger();
     }
-
-    kz::test::ProgramFolder folder;
-    kz::ui::TestHook hook;
-    std::filesystem::path report;
-    std::unique_ptr<kz::CKzApp> app;
-    kz::CMainFrame* frame = nullptr;
-    kz::CKzDoc* doc = nullptr;
-    DesignView* view = nullptr;
 };
 
 TEST_F(DesignViewFormat, BarsShowTheSelectedObject) {

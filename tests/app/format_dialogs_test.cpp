@@ -26,29 +26,15 @@
 #include "document/report_codec.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
+#include "tests/app/dialog_driving.h"
 #include "tests/app/saved_city_report.h"
 
 namespace kz {
 namespace {
 
 using test::commandOutput;
-
-void whenUp(std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) return whenUp(std::move(act));
-        act(d);
-    });
-}
-
-// The bytes the report would be saved as (its header's time held still).
-doc::Bytes reportBytes(CKzDoc& doc) {
-    doc.StoreFromModel();
-    doc.StoreTablesToContent();
-    doc::ReportContent c = doc.content;
-    c.header = {};
-    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-}
+using test::reportBytes;
+using test::whenUp;
 
 // Picks a row of a list on the sheet's page on top and presses OK.
 void chooseRowAndConfirm(QDialog* sheet, int listId, int row) {

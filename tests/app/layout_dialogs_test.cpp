@@ -33,27 +33,17 @@
 #include "services/settings.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
-#include "tests/app/saved_city_report.h"
+#include "tests/app/dialog_driving.h"
+#include "tests/app/city_report_test.h"
 
 namespace kz {
 namespace {
 
-void whenUp(std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) return whenUp(std::move(act));
-        act(d);
-    });
-}
-
-// The next modal window that is not this one (a message box over it).
-void whenOver(QDialog* under, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [under, act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d == under) return whenOver(under, std::move(act));
-        act(d);
-    });
-}
+using test::click;
+using test::control;
+using test::reportBytes;
+using test::whenOver;
+using test::whenUp;
 
 // Clicks a spin button's up or down arrow where its style draws it.
 void clickSpinArrow(QSpinBox* spin, bool up) {
@@ -68,59 +58,16 @@ void clickSpinArrow(QSpinBox* spin, bool up) {
     QTest::mouseClick(spin, Qt::LeftButton, {}, r.center());
 }
 
-// The dialog of the template once it is the modal window.
-void whenNamed(const char* name, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d->objectName() != name || !d->isVisible()) return whenNamed(name, std::move(act));
-        act(d);
-    });
-}
-
-doc::Bytes reportBytes(CKzDoc& doc) {
-    doc.StoreFromModel();
-    doc.StoreTablesToContent();
-    doc::ReportContent c = doc.content;
-    c.header = {};
-    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-}
-
-template <class T>
-T* control(QDialog* d, int id) {
-    auto* w = qobject_cast<T*>(ui::dialogItem(d, id));
-    EXPECT_NE(w, nullptr) << id;
-    return w;
-}
-
-// A click on a button: a check box or radio button on its mark, which a
-// wide one's middle may lie past.
-void click(QDialog* d, int id) {
-    auto* b = control<QAbstractButton>(d, id);
-    if (!b) return;
-    const bool mark = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
-    QTest::mouseClick(b, Qt::LeftButton, {}, mark ? QPoint(6, b->height() / 2) : b->rect().center());
-}
-
-class LayoutDialogsTest : public ::testing::Test {
+class LayoutDialogsTest : public test::CitySessionTest {
 protected:
     void SetUp() override {
-        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
-        ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
-        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
-                    {"Oslo      1234.50", "Rome       -98.25"});
+        CitySessionTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(session.open());
         for (const design::DesignObject& o : session.layout().objects())
             if (o.run.kind == run::ObjectKind::Field && fieldLine < 0) fieldLine = o.run.line;
         ASSERT_GE(fieldLine, 0);
-        report.doc.modified = false;
     }
 
-    test::TempDir dir;
-    SavedCityReport report;
-    design::DesignSession session{report.doc};
-    FormatDialogs format{nullptr};
-    LayoutDialogs dialogs{nullptr, format};
     int fieldLine = -1;
 };
 
@@ -214,12 +161,12 @@ TEST_F(LayoutDialogsTest, BandLinePropertiesCalcFieldAddsAConditionToTheList) {
         auto* conditions = control<QComboBox>(d, 207);
         const int before = conditions->count();
         // The report's calculations: New, the editor, then Close.
-        whenNamed("DEdFld", [](QDialog* list) {
-            whenNamed("DCalcUDF", [](QDialog* editor) {
+        whenUp("DEdFld", [](QDialog* list) {
+            whenUp("DCalcUDF", [](QDialog* editor) {
                 QTest::keyClicks(control<QLineEdit>(editor, 208), "BIG");
                 QTest::keyClicks(qobject_cast<QPlainTextEdit*>(ui::dialogItem(editor, 202)), "AMOUNT > 100");
                 click(editor, 1);
-                whenNamed("DEdFld", [](QDialog* back) { click(back, 2); });
+                whenUp("DEdFld", [](QDialog* back) { click(back, 2); });
             });
             click(list, 202);
         });

@@ -28,20 +28,14 @@
 #include "document/label_stocks.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
+#include "tests/app/dialog_driving.h"
 #include "tests/app/saved_city_report.h"
 
 namespace kz {
 namespace {
 
 using test::commandOutput;
-
-void whenUp(std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) return whenUp(std::move(act));
-        act(d);
-    });
-}
+using test::whenUp;
 
 // The words of a PDF's first page with their boxes (points).
 struct PdfWord {

@@ -27,73 +27,20 @@
 #include "document/report_codec.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
-#include "tests/app/saved_city_report.h"
+#include "tests/app/dialog_driving.h"
+#include "tests/app/city_report_test.h"
 
 namespace kz {
 namespace {
 
-void whenUp(std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) return whenUp(std::move(act));
-        act(d);
-    });
-}
+using test::click;
+using test::control;
+using test::reportBytes;
+using test::typeInto;
+using test::whenOver;
+using test::whenUp;
 
-void whenOver(QDialog* under, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [under, act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d == under) return whenOver(under, std::move(act));
-        act(d);
-    });
-}
-
-doc::Bytes reportBytes(CKzDoc& doc) {
-    doc.StoreFromModel();
-    doc.StoreTablesToContent();
-    doc::ReportContent c = doc.content;
-    c.header = {};
-    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-}
-
-template <class T>
-T* control(QDialog* d, int id) {
-    auto* w = qobject_cast<T*>(ui::dialogItem(d, id));
-    EXPECT_NE(w, nullptr) << id;
-    return w;
-}
-
-void click(QDialog* d, int id) {
-    auto* b = control<QAbstractButton>(d, id);
-    if (!b) return;
-    const bool mark = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
-    QTest::mouseClick(b, Qt::LeftButton, {}, mark ? QPoint(6, b->height() / 2) : b->rect().center());
-}
-
-void typeInto(QDialog* d, int id, const char* text) {
-    auto* e = control<QLineEdit>(d, id);
-    e->selectAll();
-    QTest::keyClicks(e, text);
-}
-
-class PageSettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
-        ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
-        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
-                    {"Oslo      1234.50", "Rome       -98.25"});
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(session.open());
-        report.doc.modified = false;
-    }
-
-    test::TempDir dir;
-    SavedCityReport report;
-    design::DesignSession session{report.doc};
-    FormatDialogs format{nullptr};
-    LayoutDialogs dialogs{nullptr, format};
-};
+class PageSettingsTest : public test::CitySessionTest {};
 
 TEST_F(PageSettingsTest, PageSetupRefusesMarginsTallerThanThePaperThenTurnsIt) {
     CKzDoc& doc = report.doc;

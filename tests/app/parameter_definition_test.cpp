@@ -20,50 +20,19 @@
 #include "document/report_codec.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
-#include "tests/app/saved_city_report.h"
+#include "tests/app/dialog_driving.h"
+#include "tests/app/city_report_test.h"
 
 namespace kz {
 namespace {
 
-// The next modal dialog of the template, once it is up.
-void whenUp(const char* name, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d->objectName() != name) return whenUp(name, std::move(act));
-        act(d);
-    });
-}
+using test::press;
+using test::reportBytes;
+using test::typeInto;
+using test::whenUp;
 
-doc::Bytes reportBytes(CKzDoc& doc) {
-    doc.StoreFromModel();
-    doc.StoreTablesToContent();
-    doc::ReportContent c = doc.content;
-    c.header = {};
-    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-}
-
-void press(QDialog* d, int id) { QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, id)), Qt::LeftButton); }
-
-void type(QDialog* d, int id, const char* text) {
-    auto* e = qobject_cast<QLineEdit*>(ui::dialogItem(d, id));
-    ASSERT_NE(e, nullptr) << id;
-    e->selectAll();
-    QTest::keyClicks(e, text);
-}
-
-class ParameterDefinitionTest : public ::testing::Test {
+class ParameterDefinitionTest : public test::CityReportTest {
 protected:
-    void SetUp() override {
-        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
-        ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
-        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
-                    {"Oslo      1234.50", "Rome       -98.25"});
-        if (HasFatalFailure()) return;
-        report.doc.modified = false;
-    }
-
-    test::TempDir dir;
-    SavedCityReport report;
     fields::EditorSettings editor;
 };
 
@@ -85,9 +54,9 @@ TEST_F(ParameterDefinitionTest, DefinedThroughTheListAndCancelledAfterFormatLeav
     CKzDoc& doc = report.doc;
     // New from the empty list: name, default value and caption, OK; then Close.
     whenUp("DEditParam", [](QDialog* d) {
-        type(d, 1015, "TOWN");
-        type(d, 1037, "'Oslo'");
-        type(d, 1063, "Town to list");
+        typeInto(d, 1015, "TOWN");
+        typeInto(d, 1037, "'Oslo'");
+        typeInto(d, 1063, "Town to list");
         whenUp("DParamFld", [](QDialog* list) {
             auto* lines = qobject_cast<QListWidget*>(ui::dialogItem(list, 1044));
             EXPECT_EQ(lines->count(), 1);
@@ -110,8 +79,8 @@ TEST_F(ParameterDefinitionTest, DefinedThroughTheListAndCancelledAfterFormatLeav
     whenUp("DParamFld", [](QDialog* list) {
         whenUp("DEditParam", [](QDialog* d) {
             EXPECT_EQ(d->windowTitle(), "Edit Parameter Field");
-            type(d, 1063, "Another caption");
-            type(d, 1043, "Not a town");
+            typeInto(d, 1063, "Another caption");
+            typeInto(d, 1043, "Not a town");
             QTest::keyClick(d, Qt::Key_Escape);
             whenUp("DParamFld", [](QDialog* l) { press(l, 2); });
         });
@@ -126,8 +95,8 @@ TEST_F(ParameterDefinitionTest, DefinedThroughTheListAndCancelledAfterFormatLeav
     CKzComposite* model = doc.RecordModel();
     whenUp("DParamFld", [model](QDialog* list) {
         whenUp("DEditParam", [model](QDialog* d) {
-            type(d, 1015, "LATER");
-            type(d, 1037, "'abc'");
+            typeInto(d, 1015, "LATER");
+            typeInto(d, 1037, "'abc'");
             whenUp("PARAMCHARPIC", [model](QDialog* picture) {
                 // Defined already: a second parameter while the picture is chosen.
                 EXPECT_EQ(params::FillParameterList(*model).size(), 2u);

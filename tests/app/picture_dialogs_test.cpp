@@ -24,35 +24,24 @@
 #include "document/report_codec.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
-#include "tests/app/saved_city_report.h"
+#include "tests/app/dialog_driving.h"
+#include "tests/app/city_report_test.h"
 #include "tests/support/embedded_storage.h"
 
 namespace kz {
 namespace {
 
-void whenUp(std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) return whenUp(std::move(act));
-        act(d);
-    });
-}
+using test::reportBytes;
+using test::whenUp;
 
-doc::Bytes reportBytes(CKzDoc& doc) {
-    doc.StoreFromModel();
-    doc.StoreTablesToContent();
-    doc::ReportContent c = doc.content;
-    c.header = {};
-    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-}
-
-class PictureDialogsTest : public ::testing::Test {
+class PictureDialogsTest : public test::CityReportTest {
 protected:
+    // Each city with a picture file's name.
+    std::string table() const override { return doctest::dbfTable({{"CITY", 'C', 8, 0}, {"PIC", 'C', 12, 0}}); }
+    std::vector<std::string> rows() const override { return {"Oslo    oslo.png    ", "Rome    rome.png    "}; }
+
     void SetUp() override {
-        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
-        ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
-        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"PIC", 'C', 12, 0}}),
-                    {"Oslo    oslo.png    ", "Rome    rome.png    "});
+        CityReportTest::SetUp();
         if (HasFatalFailure()) return;
         const std::string file = (dir.path() / "logo.png").string();
         QImage image(96, 48, QImage::Format_RGB32);
@@ -85,8 +74,6 @@ protected:
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->toViewport(r.left + 10, r.top + 10));
     }
 
-    test::TempDir dir;
-    SavedCityReport report;
     FormatDialogs format{nullptr};
     LayoutDialogs dialogs{nullptr, format};
     std::unique_ptr<design::DesignView> view;

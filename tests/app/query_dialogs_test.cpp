@@ -24,6 +24,7 @@
 #include "expr/query/query_text.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
+#include "tests/app/dialog_driving.h"
 #include "tests/app/saved_city_report.h"
 
 namespace kz {
@@ -31,28 +32,12 @@ namespace {
 
 using data::QueryEditCommand;
 using expr::QueryLine;
+using test::control;
+using test::press;
+using test::reportBytes;
+using test::type;
+using test::whenUp;
 
-void whenUp(const char* name, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [act = std::move(act), name]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d->objectName() != name) return whenUp(name, std::move(act));
-        act(d);
-    });
-}
-
-doc::Bytes reportBytes(CKzDoc& doc) {
-    doc.StoreFromModel();
-    doc.StoreTablesToContent();
-    doc::ReportContent c = doc.content;
-    c.header = {};
-    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-}
-
-template <class T>
-T* control(QDialog* d, int id) {
-    return qobject_cast<T*>(ui::dialogItem(d, id));
-}
-void press(QDialog* d, int id) { QTest::mouseClick(ui::dialogItem(d, id), Qt::LeftButton); }
 // Steps a closed list down by the arrow key until it shows the text.
 void choose(QDialog* d, int id, const QString& text) {
     auto* box = control<QComboBox>(d, id);
@@ -72,12 +57,6 @@ void typeAhead(QDialog* d, int id, const char* text) {
 // The year lists take typing.
 void typeYear(QDialog* d, int id, const char* text) {
     QLineEdit* edit = control<QComboBox>(d, id)->lineEdit();
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
-void type(QDialog* d, int id, const char* text) {
-    auto* edit = control<QLineEdit>(d, id);
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);

@@ -22,18 +22,14 @@
 #include "expr/definitions/text_file_reader.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
+#include "tests/app/dialog_driving.h"
 #include "tests/app/saved_city_report.h"
 
 namespace kz {
 namespace {
 
-void whenModal(const char* name, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (d && d->objectName() == name && d->isVisible()) return act(d);
-        whenModal(name, std::move(act));
-    });
-}
+using test::reportBytes;
+using test::whenUp;
 
 void type(QDialog* d, int id, const std::string& text) {
     auto* e = qobject_cast<QLineEdit*>(ui::dialogItem(d, id));
@@ -41,14 +37,6 @@ void type(QDialog* d, int id, const std::string& text) {
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Delete);
     QTest::keyClicks(e, QString::fromStdString(text));
-}
-
-doc::Bytes reportBytes(CKzDoc& doc) {
-    doc.StoreFromModel();
-    doc.StoreTablesToContent();
-    doc::ReportContent c = doc.content;
-    c.header = {};
-    return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
 }
 
 bool hasField(const CKzComposite& model, const char* name) {
@@ -76,12 +64,12 @@ TEST(TextFileDialog, AttachedKeptThroughASaveAndDetachAsksAboutItsUsers) {
     const doc::Bytes before = reportBytes(doc);
 
     // Cancel, and OK on a file that is not there: nothing changes.
-    whenModal("DTextFile", [&](QDialog* d) {
+    whenUp("DTextFile", [&](QDialog* d) {
         type(d, 200, (dir.path() / "LETTER").string());
         QTest::keyClick(d, Qt::Key_Escape);
     });
     EXPECT_FALSE(data::runTextFileDialog(nullptr, model, doc));
-    whenModal("DTextFile", [&](QDialog* d) {
+    whenUp("DTextFile", [&](QDialog* d) {
         type(d, 200, (dir.path() / "NOPE").string());
         QTest::keyClick(d, Qt::Key_Return);
         EXPECT_TRUE(d->isVisible());
@@ -95,7 +83,7 @@ TEST(TextFileDialog, AttachedKeptThroughASaveAndDetachAsksAboutItsUsers) {
     EXPECT_EQ(reportBytes(doc), before);
 
     // A bare name: the .TXT file under its default alias.
-    whenModal("DTextFile", [&](QDialog* d) {
+    whenUp("DTextFile", [&](QDialog* d) {
         type(d, 200, (dir.path() / "LETTER").string());
         QTest::keyClick(d, Qt::Key_Return);
     });
@@ -128,8 +116,8 @@ TEST(TextFileDialog, AttachedKeptThroughASaveAndDetachAsksAboutItsUsers) {
     expr::applyFieldDefinition(report.model, req);
     const doc::Bytes attached = reportBytes(doc);
     bool asked = false;
-    whenModal("DTextFile", [&](QDialog* d) {
-        whenModal("DDelCon", [&](QDialog* question) {
+    whenUp("DTextFile", [&](QDialog* d) {
+        whenUp("DDelCon", [&](QDialog* question) {
             asked = true;
             QTest::keyClick(question, Qt::Key_Escape);
         });
