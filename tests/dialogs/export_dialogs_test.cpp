@@ -18,71 +18,21 @@
 #include "export/kz_export.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
+#include "tests/dialogs/scripted_dialog_host.h"
+#include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace kz::exportdlg {
 namespace {
 
-// The controls of a dialog as plain values.
-struct ScriptedHost : DialogHost {
-    std::map<int, std::string> texts;
-    std::map<int, bool> checks, enabled, shown;
-    std::map<int, std::vector<std::string>> lists;
-    std::map<int, int> current;
-    std::map<int, int> limits;
-    std::map<int, std::map<int, std::uint32_t>> colours;
-    std::string caption;
-    int result = -1;
-
-    bool hasItem(int) const override { return true; }
-    std::string itemText(int id) const override {
-        auto it = texts.find(id);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    void setItemText(int id, std::string_view t) override { texts[id] = std::string(t); }
-    bool isChecked(int id) const override {
-        auto it = checks.find(id);
-        return it != checks.end() && it->second;
-    }
-    void setChecked(int id, bool c) override { checks[id] = c; }
-    void enableItem(int id, bool e) override { enabled[id] = e; }
-    void showItem(int id, bool s) override { shown[id] = s; }
-    void setFocusItem(int) override {}
-    void setCaption(std::string_view t) override { caption = std::string(t); }
-    void setItemLimit(int id, int n) override { limits[id] = n; }
-    void addListItem(int id, std::string_view t) override { lists[id].emplace_back(t); }
-    int currentIndex(int id) const override {
-        auto it = current.find(id);
-        return it == current.end() ? -1 : it->second;
-    }
-    void setCurrentIndex(int id, int i) override { current[id] = i; }
-    void clearList(int id) override {
-        lists[id].clear();
-        colours[id].clear();
-    }
-    void setListItemColour(int id, int index, std::uint32_t c) override { colours[id][index] = c; }
-    void endDialog(int r) override { result = r; }
-};
-
-// Messages said while it lives.
-struct Messages {
-    std::vector<std::string> said;
-    MessageHandler previous;
-    Messages() {
-        previous = setMessageHandler([this](int, std::string_view text) {
-            said.emplace_back(text);
-            return kIdOk;
-        });
-    }
-    ~Messages() { setMessageHandler(previous); }
-};
+using ScriptedHost = test::ScriptedDialogHost;
 
 struct ExportDialogs : ::testing::Test {
     test::TempDir dir;
     fields::test::CalcModel calc;
     CKzDoc doc;
     CKzExport x{&doc};
-    Messages messages;
+    doctest::MessageRecorder messages;
 
     void SetUp() override {
         doc.SetRecordModel(&calc.model, nullptr);
@@ -131,7 +81,7 @@ TEST_F(ExportDialogs, TheStoreStepChecksTheNameBeforeStoringAnything) {
             doc.Paths().set(11, "kept");
             doc.Paths().set(12, "kept");
             doc.modified = false;
-            messages.said.clear();
+            messages.texts.clear();
             const ScriptedHost h = run(
                 type, [&](ScriptedHost& s) { s.texts[kIdFileName] = c.typed; }, c.button);
             const auto slot = *exportTypeFacts(type)->pathSlot;
@@ -143,8 +93,8 @@ TEST_F(ExportDialogs, TheStoreStepChecksTheNameBeforeStoringAnything) {
                 EXPECT_EQ(h.result, -1) << c.label << " type " << type;
                 EXPECT_EQ(doc.Paths().get(slot), "kept") << c.label << " type " << type;
                 EXPECT_FALSE(doc.modified) << c.label << " type " << type;
-                ASSERT_EQ(messages.said.size(), 1u) << c.label << " type " << type;
-                EXPECT_EQ(messages.said[0], "Cannot open file: " + c.typed) << c.label;
+                ASSERT_EQ(messages.texts.size(), 1u) << c.label << " type " << type;
+                EXPECT_EQ(messages.texts[0], "Cannot open file: " + c.typed) << c.label;
             }
         }
     }
@@ -235,7 +185,7 @@ TEST_F(ExportDialogs, TextOptionsFollowTheRadioButtons) {
 TEST_F(ExportDialogs, DelimitedOptions) {
     const std::string full = (dir / "d.csv").string();
     // A character-separated export needs its separator; Close does not.
-    messages.said.clear();
+    messages.texts.clear();
     ScriptedHost h = run(
         6,
         [&](ScriptedHost& s) {
@@ -246,8 +196,8 @@ TEST_F(ExportDialogs, DelimitedOptions) {
         },
         kIdExport);
     EXPECT_EQ(h.result, -1);
-    ASSERT_EQ(messages.said.size(), 1u);
-    EXPECT_EQ(messages.said[0], "A Separator must be supplied");
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "A Separator must be supplied");
     EXPECT_EQ(doc.Paths().get(12), "");
     EXPECT_EQ(h.limits[kIdSeparator], 10);
 
@@ -431,7 +381,7 @@ TEST_F(ExportDialogs, MailOptionsStoreOnlyAfterTheirChecks) {
     h.current[kIdBurstLevel] = -1;
     proc(h, DialogEvent::Command, kIdDlgOk, 0);
     EXPECT_EQ(h.result, -1);
-    EXPECT_EQ(messages.said.back(), "Please select a burst field from the Burst Field dropdown list.");
+    EXPECT_EQ(messages.texts.back(), "Please select a burst field from the Burst Field dropdown list.");
     EXPECT_EQ(mail.subject, "");
     EXPECT_EQ(mail.sendBurst, 0);
 
@@ -440,7 +390,7 @@ TEST_F(ExportDialogs, MailOptionsStoreOnlyAfterTheirChecks) {
     h.current[kIdSendToField] = 0;  // the table's heading
     proc(h, DialogEvent::Command, kIdDlgOk, 0);
     EXPECT_EQ(h.result, -1);
-    EXPECT_EQ(messages.said.back(), "Please select a field from the Send To field list");
+    EXPECT_EQ(messages.texts.back(), "Please select a field from the Send To field list");
     EXPECT_EQ(mail.subject, "");
 
     // The address field's line: everything is stored together.

@@ -19,62 +19,24 @@
 #include "export/kz_export.h"
 #include "platform/dialogs/message_sink.h"
 #include "tests/dialogs/dialogs_test_support.h"
+#include "tests/dialogs/scripted_dialog_host.h"
+#include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace kz::exportdlg {
 namespace {
 
-struct Host : DialogHost {
-    std::map<int, std::string> texts;
-    std::map<int, bool> checks, enabled, shown;
-    std::map<int, std::vector<std::string>> lists;
-    std::map<int, int> current;
-    int focus = 0;
-
-    bool hasItem(int) const override { return true; }
-    std::string itemText(int id) const override {
-        auto it = texts.find(id);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    void setItemText(int id, std::string_view t) override { texts[id] = std::string(t); }
-    bool isChecked(int id) const override {
-        auto it = checks.find(id);
-        return it != checks.end() && it->second;
-    }
-    void setChecked(int id, bool c) override { checks[id] = c; }
-    void enableItem(int id, bool e) override { enabled[id] = e; }
-    void showItem(int id, bool s) override { shown[id] = s; }
-    void setFocusItem(int id) override { focus = id; }
-    void setCaption(std::string_view) override {}
-    void addListItem(int id, std::string_view t) override { lists[id].emplace_back(t); }
-    int currentIndex(int id) const override {
-        auto it = current.find(id);
-        return it == current.end() ? -1 : it->second;
-    }
+// A combo with an edit shows the chosen line.
+struct Host : test::ScriptedDialogHost {
     void setCurrentIndex(int id, int i) override {
         current[id] = i;
-        // A combo with an edit shows the chosen line.
         if (id == kIdImageFormat && i >= 0 && i < static_cast<int>(lists[id].size())) texts[id] = lists[id][i];
     }
-    void clearList(int id) override { lists[id].clear(); }
-    void endDialog(int) override {}
-};
-
-struct Messages {
-    std::vector<std::string> said;
-    MessageHandler previous;
-    Messages() {
-        previous = setMessageHandler([this](int, std::string_view text) {
-            said.emplace_back(text);
-            return kIdOk;
-        });
-    }
-    ~Messages() { setMessageHandler(previous); }
 };
 
 struct HtmlSheetPages : ::testing::Test {
     test::TempDir dir;
-    Messages messages;
+    doctest::MessageRecorder messages;
     HtmlExportOptions report;
     std::string file(const char* name) const { return (dir / name).string(); }
 };
@@ -132,7 +94,7 @@ TEST_F(HtmlSheetPages, TheImageFolderFollowsTheNameUntilTheUserSetsOne) {
     EXPECT_EQ(sheet.options.imageFormat, "gif");
     EXPECT_EQ(sheet.options.exportFile, file("other.htm"));
     EXPECT_EQ(sheet.options.exportFolder, file(""));
-    EXPECT_TRUE(messages.said.empty());
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(HtmlSheetPages, TheNameCheckKeepsThePageAndCloseTakesTheName) {
@@ -155,16 +117,16 @@ TEST_F(HtmlSheetPages, TheNameCheckKeepsThePageAndCloseTakesTheName) {
         Host h;
         location.init(h);
         h.texts[kIdHtmlFile] = c.name;
-        messages.said.clear();
+        messages.texts.clear();
         EXPECT_EQ(location.leave(h), c.leaves) << c.label;
-        EXPECT_EQ(messages.said.size(), c.leaves ? 0u : 1u) << c.label;
+        EXPECT_EQ(messages.texts.size(), c.leaves ? 0u : 1u) << c.label;
         if (!c.leaves) {
-            EXPECT_EQ(messages.said.front(), "Cannot open file: " + c.name) << c.label;
+            EXPECT_EQ(messages.texts.front(), "Cannot open file: " + c.name) << c.label;
             EXPECT_EQ(h.focus, kIdHtmlFile) << c.label;
         }
-        messages.said.clear();
+        messages.texts.clear();
         location.finish(h);
-        EXPECT_EQ(!messages.said.empty(), c.saidOnFinish) << c.label;
+        EXPECT_EQ(!messages.texts.empty(), c.saidOnFinish) << c.label;
         EXPECT_EQ(sheet.options.exportFile, c.name) << c.label;
     }
 }
@@ -204,10 +166,10 @@ TEST_F(HtmlSheetPages, BackgroundAndBorderFields) {
     EXPECT_TRUE(b.enabled[kIdBorderWidthEdit]);
     for (const char* bad : {"0", "101", "", "x"}) {
         b.texts[kIdBorderWidthEdit] = bad;
-        messages.said.clear();
+        messages.texts.clear();
         EXPECT_FALSE(border.leave(b)) << bad;
-        ASSERT_EQ(messages.said.size(), 1u) << bad;
-        EXPECT_EQ(messages.said[0], "Please enter an integer between 1 and 100.");
+        ASSERT_EQ(messages.texts.size(), 1u) << bad;
+        EXPECT_EQ(messages.texts[0], "Please enter an integer between 1 and 100.");
     }
     b.texts[kIdBorderWidthEdit] = "100";
     EXPECT_TRUE(border.leave(b));

@@ -15,35 +15,13 @@
 #include "export/kz_export.h"
 #include "platform/dialogs/message_sink.h"
 #include "services/settings_file.h"
+#include "tests/dialogs/scripted_dialog_host.h"
 #include "tests/support/test_support.h"
 
 namespace kz::exportdlg {
 namespace {
 
-struct Host : DialogHost {
-    std::map<int, std::string> texts;
-    std::map<int, bool> checks, enabled;
-    int focus = 0;
-    bool hasItem(int) const override { return true; }
-    std::string itemText(int id) const override {
-        auto it = texts.find(id);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    void setItemText(int id, std::string_view t) override { texts[id] = std::string(t); }
-    bool isChecked(int id) const override {
-        auto it = checks.find(id);
-        return it != checks.end() && it->second;
-    }
-    void setChecked(int id, bool c) override { checks[id] = c; }
-    void enableItem(int id, bool e) override { enabled[id] = e; }
-    void showItem(int, bool) override {}
-    void setFocusItem(int id) override { focus = id; }
-    void setCaption(std::string_view) override {}
-    void addListItem(int, std::string_view) override {}
-    int currentIndex(int) const override { return -1; }
-    void setCurrentIndex(int, int) override {}
-    void endDialog(int) override {}
-};
+using Host = test::ScriptedDialogHost;
 
 struct Exports : ViewerSheetServices {
     int runs = 0;
