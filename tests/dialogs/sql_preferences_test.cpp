@@ -22,6 +22,7 @@
 #include "services/settings_file.h"
 #include "sql/sql_tables.h"
 #include "tests/dialogs/dialogs_test_support.h"
+#include "tests/dialogs/sql_document.h"
 #include "tests/sql/sql_databases.h"
 
 namespace kz::sqldlg {
@@ -61,22 +62,8 @@ TEST(SqlRowLimit, TypedLimitsAreReadOrRefused) {
     }
 }
 
-struct SqlSmallDialogs : ::testing::Test {
-    CKzComposite model;
-    sql::SqlTables& tables = sql::SqlTables::attach(model);
-    CKzDoc doc;
-    std::vector<std::string> shown;
-    MessageHandler previous;
-    void SetUp() override {
-        fields::test::useSourceTemplates();
-        doc.SetRecordModel(&model, nullptr);
-        model.host = &doc;
-        previous = setMessageHandler([this](int, std::string_view t) {
-            shown.emplace_back(t);
-            return kIdOk;
-        });
-    }
-    void TearDown() override { setMessageHandler(previous); }
+struct SqlSmallDialogs : ::testing::Test, SqlDocument {
+    void SetUp() override { fields::test::useSourceTemplates(); }
     static QLineEdit* edit(QDialog* d) { return qobject_cast<QLineEdit*>(ui::dialogItem(d, 201)); }
 };
 

@@ -19,30 +19,17 @@
 #include "platform/dialogs/message_sink.h"
 #include "sql/sql_tables.h"
 #include "tests/dialogs/dialogs_test_support.h"
+#include "tests/dialogs/sql_document.h"
 #include "tests/sql/sql_databases.h"
 #include "tests/support/test_support.h"
 
 namespace kz::sqldlg {
 namespace {
 
-struct QueryDefinitions : ::testing::Test {
-    CKzComposite model;
-    sql::SqlTables& tables = sql::SqlTables::attach(model);
-    CKzDoc doc;
+struct QueryDefinitions : ::testing::Test, SqlDocument {
     test::TempDir dir;
-    std::vector<std::string> shown;
-    MessageHandler previous;
 
-    void SetUp() override {
-        previous = setMessageHandler([this](int, std::string_view t) {
-            shown.emplace_back(t);
-            return kIdOk;
-        });
-        doc.edition = Edition::Sql;
-        doc.SetRecordModel(&model, nullptr);
-        model.host = &doc;
-    }
-    void TearDown() override { setMessageHandler(previous); }
+    void SetUp() override { doc.edition = Edition::Sql; }
     std::filesystem::path write(const std::string& name, const std::string& bytes, mode_t mode) const {
         const std::filesystem::path file = dir / name;
         test::writeFile(file, bytes);

@@ -36,7 +36,7 @@
 #include "platform/ui/template_dialog.h"
 #include "sql/sql_tables.h"
 #include "tests/dialogs/dialogs_test_support.h"
-#include "tests/dialogs/sql_orders_report.h"
+#include "tests/dialogs/sql_document.h"
 #include "tests/document/report_bytes.h"
 #include "tests/sql/sql_databases.h"
 

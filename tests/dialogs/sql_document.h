@@ -1,7 +1,8 @@
 #pragma once
-// An instant report over the orders table of an order-entry database (each
-// database of the fixture a parameter), for the SQL designer's dialogs; the
-// messages said are kept in shown and answered with OK.
+// The SQL designer's dialogs over a document: SqlDocument, a document
+// holding a SQL record model, the messages said kept in shown (answered
+// with OK); SqlOrdersReport, an instant report over the orders table of an
+// order-entry database (each database of the fixture a parameter).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,23 +18,31 @@
 
 namespace kz::sqldlg {
 
-struct SqlOrdersReport : ::testing::TestWithParam<test::SqlDatabase> {
+struct SqlDocument {
     CKzComposite model;
     sql::SqlTables& tables = sql::SqlTables::attach(model);
     CKzDoc doc;
     std::vector<std::string> shown;
     MessageHandler previous;
 
-    void SetUp() override {
-        KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
-        fields::test::useSourceTemplates();
+    SqlDocument() {
         previous = setMessageHandler([this](int, std::string_view t) {
             shown.emplace_back(t);
             return kIdOk;
         });
-        doc.edition = Edition::Sql;
         doc.SetRecordModel(&model, nullptr);
         model.host = &doc;
+    }
+    ~SqlDocument() { setMessageHandler(previous); }
+    SqlDocument(const SqlDocument&) = delete;
+    SqlDocument& operator=(const SqlDocument&) = delete;
+};
+
+struct SqlOrdersReport : ::testing::TestWithParam<test::SqlDatabase>, SqlDocument {
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+        fields::test::useSourceTemplates();
+        doc.edition = Edition::Sql;
         sql::SqlSession& s = session();
         ASSERT_EQ(s.ConnectDataSource(GetParam().dsn, false), 1) << s.lastError();
         s.SetCurrentDataSource(GetParam().dsn);
@@ -43,9 +52,6 @@ struct SqlOrdersReport : ::testing::TestWithParam<test::SqlDatabase> {
         ASSERT_EQ(model.source().openTable(path, master, true, nullptr), EngineError::Ok) << tables.lastError();
         ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
         doc.modified = false;
-    }
-    void TearDown() override {
-        if (previous) setMessageHandler(previous);
     }
     sql::SqlSession& session() { return tables.session(); }
     // How the data source qualifies a table of the fixture.
