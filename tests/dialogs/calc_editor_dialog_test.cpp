@@ -17,6 +17,7 @@
 #include "model/table_slot.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
+#include "tests/dialogs/recorded_launches.h"
 
 namespace kz::fields::test {
 namespace {
@@ -145,17 +146,6 @@ TEST_F(CalcEditorDialogTest, ArrangementButtonsRefillTheFieldsKeepingTheSelectio
     EXPECT_EQ(ui::fromQt(fields->currentItem()->text()), "  QTY (ORD)");
 }
 
-// The dictionary's starts, as the test sees them.
-struct RecordedLaunches : DictionaryLauncher {
-    std::vector<std::vector<std::string>> started;
-    void start(const std::filesystem::path&, const std::string& program, const std::vector<std::string>& args,
-               const std::filesystem::path&) override {
-        std::vector<std::string> call{program};
-        call.insert(call.end(), args.begin(), args.end());
-        started.push_back(call);
-    }
-};
-
 // A right click in the field list starts the field viewer for the selected
 // line's field (not the line under the pointer); on a heading, nothing.
 TEST_F(CalcEditorDialogTest, ARightClickStartsTheFieldViewerForTheSelectedField) {
@@ -165,7 +155,7 @@ TEST_F(CalcEditorDialogTest, ARightClickStartsTheFieldViewerForTheSelectedField)
     DataDictionarySettings s;
     s.enabled = true;
     s.folder = dictionary.path();
-    RecordedLaunches launches;
+    kz::test::RecordedLaunches launches;
     DataDictionaryUpkeep upkeep(m.model, s, launches);
     m.model.Slot(0)->path = (dictionary.path() / "cust.dbf").string();
     kz::test::writeFile(m.model.Slot(0)->path, "");

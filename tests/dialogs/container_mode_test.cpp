@@ -27,6 +27,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/ui/text.h"
 #include "xbase/xbase_tables.h"
+#include "tests/dialogs/fixture_report.h"
 #include "tests/support/scripted_file_dialogs.h"
 
 namespace kz::data::test {
@@ -63,14 +64,10 @@ struct ContainerMode : ::testing::Test {
             return int(kIdOk);
         });
         oldFiles = setFileDialogs(&files);
-        XbaseTables::attach(model);
         folder = kz::test::sharedFixture("xbase/infused-dbf/foxprodb");
         dbc = folder / "FOXPRO-DB-TEST.DBC";
-        doc.NewEmptyReport();
-        doc.content.masterPath = (folder / "setup.dbf").string();
-        doc.content.masterInReportDir = false;
-        ASSERT_EQ(doc::loadContentIntoModel(doc, model).outcome, Outcome::Done);
-        doc.modified = false;
+        newReportOver(doc, model, folder / "setup.dbf");
+        ASSERT_NO_FATAL_FAILURE(loadReport(doc, model));
     }
     void TearDown() override {
         if (oldFiles) setFileDialogs(oldFiles);

@@ -14,6 +14,7 @@
 #include "model/table_slot.h"
 #include "platform/dialogs/message_sink.h"
 #include "xbase/xbase_tables.h"
+#include "tests/dialogs/fixture_report.h"
 
 namespace kz::data::test {
 namespace {
@@ -39,18 +40,14 @@ struct MasterTableOk : ::testing::Test {
     void SetUp() override {
         KZ_SKIP_WITHOUT_SHARED_FIXTURES();
         oldMessages = setMessageHandler([](int, std::string_view) { return int(kIdOk); });
-        XbaseTables::attach(model);
         data = kz::test::sharedFixture("xbase/codebase/DATA");
-        doc.NewEmptyReport();
-        doc.content.masterPath = (data / "STUDENT.DBF").string();
-        doc.content.masterInReportDir = false;
+        newReportOver(doc, model, data / "STUDENT.DBF");
         // ID is placed on the layout: a table without it loses a field in use.
         doc::PlacedEntry e;
         e.field.number = 0;
         e.field.flags = doc::fieldFlagsToStored(kFfNumeric | kFfUsed);
         doc.content.items.push_back({doc::DataFieldItem{e, "ID"}});
-        ASSERT_EQ(doc::loadContentIntoModel(doc, model).outcome, Outcome::Done);
-        doc.modified = false;
+        ASSERT_NO_FATAL_FAILURE(loadReport(doc, model));
     }
     void TearDown() override {
         if (oldMessages) setMessageHandler(oldMessages);

@@ -24,6 +24,8 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/text.h"
 #include "xbase/xbase_tables.h"
+#include "tests/dialogs/fixture_report.h"
+#include "tests/dialogs/recorded_launches.h"
 #include "tests/support/scripted_file_dialogs.h"
 
 namespace kz::data::test {
@@ -50,13 +52,9 @@ struct RelateOk : ::testing::Test {
     void SetUp() override {
         KZ_SKIP_WITHOUT_SHARED_FIXTURES();
         oldMessages = setMessageHandler([](int, std::string_view) { return int(kIdOk); });
-        XbaseTables::attach(model);
         data = kz::test::sharedFixture("xbase/codebase/DATA");
-        doc.NewEmptyReport();
-        doc.content.masterPath = (data / "STUDENT.DBF").string();
-        doc.content.masterInReportDir = false;
-        ASSERT_EQ(doc::loadContentIntoModel(doc, model).outcome, Outcome::Done);
-        doc.modified = false;
+        newReportOver(doc, model, data / "STUDENT.DBF");
+        ASSERT_NO_FATAL_FAILURE(loadReport(doc, model));
     }
     void TearDown() override {
         if (oldMessages) setMessageHandler(oldMessages);
@@ -200,17 +198,6 @@ TEST_F(RelateOk, TheRelationsDialogStartsWithNewAndRelatesThroughItsControls) {
     EXPECT_TRUE(doc.modified);
 }
 
-// The dictionary's starts, as the test sees them.
-struct RecordedLaunches : DictionaryLauncher {
-    std::vector<std::vector<std::string>> started;
-    void start(const std::filesystem::path&, const std::string& program, const std::vector<std::string>& args,
-               const std::filesystem::path&) override {
-        std::vector<std::string> call{program};
-        call.insert(call.end(), args.begin(), args.end());
-        started.push_back(call);
-    }
-};
-
 // "&Join Help" comes with the Dictionary option once a linking field and
 // a table are chosen; its OK starts the table-links viewer on the two
 // tables' file names, its Cancel starts nothing.
@@ -219,7 +206,7 @@ TEST_F(RelateOk, JoinHelpAsksThenStartsTheTableLinksViewer) {
     kz::test::TempDir dictionary;
     kz::test::writeFile(dictionary.path() / "joinscope.exe", "#!/bin/sh\n");
     std::filesystem::permissions(dictionary.path() / "joinscope.exe", std::filesystem::perms::owner_all);
-    RecordedLaunches launches;
+    kz::test::RecordedLaunches launches;
     DataDictionarySettings settings;
     settings.enabled = true;
     settings.folder = dictionary.path();

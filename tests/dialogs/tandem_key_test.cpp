@@ -33,6 +33,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/ui/text.h"
 #include "xbase/xbase_tables.h"
+#include "tests/dialogs/fixture_report.h"
 #include "tests/support/scripted_file_dialogs.h"
 
 namespace kz::data::test {
@@ -135,13 +136,9 @@ struct TandemRelation : ::testing::Test {
             prompts.errors.emplace_back(m);
             return int(kIdOk);
         });
-        XbaseTables::attach(model);
         data = kz::test::sharedFixture("xbase/codebase/DATA");
-        doc.NewEmptyReport();
-        doc.content.masterPath = (data / "STUDENT.DBF").string();
-        doc.content.masterInReportDir = false;
-        ASSERT_EQ(doc::loadContentIntoModel(doc, model).outcome, Outcome::Done);
-        doc.modified = false;
+        newReportOver(doc, model, data / "STUDENT.DBF");
+        ASSERT_NO_FATAL_FAILURE(loadReport(doc, model));
     }
     void TearDown() override {
         model.EndRecordAccess();
