@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/profile/profile.h"
@@ -44,8 +45,29 @@ struct ProgramFolder {
     void install(const std::filesystem::path& from, const std::string& name) {
         std::filesystem::copy_file(from, lib / name, std::filesystem::copy_options::overwrite_existing);
     }
+    // The designer's settings file (kzd.ini) holding the text.
+    void writeSettings(const std::string& text) const {
+        std::filesystem::create_directories(config / "kzreport");
+        std::ofstream(config / "kzreport" / "kzd.ini") << text;
+    }
     std::string binFolder() const { return bin.string() + "/"; }
     std::string libFolder() const { return lib.string() + "/"; }
 };
+
+// The report kzsample makes of a layout script.
+inline void runKzsample(const std::filesystem::path& script, const std::filesystem::path& report) {
+    const std::string command = "'" + (buildDir() / "bin" / "kzsample").string() + "' '" + script.string() + "' '" +
+                                report.string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The samples' orders table and layout script copied into the folder and
+// made into orders.kzd there: report is its path.
+inline void makeSampleOrdersReport(const std::filesystem::path& folder, std::filesystem::path& report) {
+    for (const char* f : {"orders.dbf", "orders.spt"})
+        std::filesystem::copy_file(sourceDir() / "samples" / f, folder / f);
+    report = folder / "orders.kzd";
+    runKzsample(folder / "orders.spt", report);
+}
 
 }  // namespace kz::test

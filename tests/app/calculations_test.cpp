@@ -29,9 +29,11 @@
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/dialog_driving.h"
 
 namespace {
 
+using kz::test::whenUp;
 using kz::ui::dialogItem;
 
 template <class T>
@@ -40,15 +42,6 @@ T* item(QDialog* d, int id) {
 }
 
 void click(QDialog* d, int id) { QTest::mouseClick(item<QPushButton>(d, id), Qt::LeftButton); }
-
-// Acts on the dialog of the template once it is the modal window.
-void whenModal(const char* name, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (d && d->objectName() == name && d->isVisible()) return act(d);
-        whenModal(name, std::move(act));
-    });
-}
 
 std::string program(const char* name) { return (kz::test::buildDir() / "bin" / name).string(); }
 
@@ -60,12 +53,7 @@ int run(const std::string& command) {
 class Calculations : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* f : {"orders.dbf", "orders.spt"})
-            std::filesystem::copy_file(kz::test::sourceDir() / "samples" / f, folder.root / f);
-        report = folder.root / "orders.kzd";
-        ASSERT_EQ(run("'" + program("kzsample") + "' '" + (folder.root / "orders.spt").string() + "' '" +
-                      report.string() + "' > /dev/null"),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(kz::test::makeSampleOrdersReport(folder.root.path(), report));
         app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
         ASSERT_TRUE(app->InitInstance({report.string()}));
         frame = app->mainFrame();
@@ -123,11 +111,11 @@ protected:
 
 TEST_F(Calculations, DefinedPlacedSavedAndPrintedValuesReadBackFromThePdf) {
     // The sample has no calculation: the editor opens over the list at once.
-    whenModal("DCalcUDF", [&](QDialog* e) {
+    whenUp("DCalcUDF", [&](QDialog* e) {
         QTest::keyClicks(item<QLineEdit>(e, 208), "QTY2");
         QTest::keyClicks(item<QPlainTextEdit>(e, 202), "QTY * 2");
         click(e, 1);
-        whenModal("DEdFld", [&](QDialog* d) {
+        whenUp("DEdFld", [&](QDialog* d) {
             ASSERT_EQ(item<QListWidget>(d, 401)->currentItem()->text(), "  QTY2");
             dragSelectedLine(d, besideField("QTY", 60));
             click(d, 2);
@@ -139,8 +127,8 @@ TEST_F(Calculations, DefinedPlacedSavedAndPrintedValuesReadBackFromThePdf) {
     EXPECT_GE(view->session().layout().find({kz::design::Source::Field, qty2}), 0);
 
     // A grand Sum of it, dragged onto the summary's line.
-    whenModal("DEdFldTOT", [&](QDialog* d) {
-        whenModal("DFldTot", [&](QDialog* t) {
+    whenUp("DEdFldTOT", [&](QDialog* d) {
+        whenUp("DFldTot", [&](QDialog* t) {
             QTest::keyClicks(item<QLineEdit>(t, 205), "SUMQ2");
             auto* sum = item<QRadioButton>(t, 208);
             QTest::mouseClick(sum, Qt::LeftButton, {}, QPoint(6, sum->height() / 2));
@@ -149,7 +137,7 @@ TEST_F(Calculations, DefinedPlacedSavedAndPrintedValuesReadBackFromThePdf) {
             ASSERT_EQ(found.size(), 1);
             fields->setCurrentItem(found[0]);
             click(t, 1);
-            whenModal("DEdFldTOT", [&](QDialog* back) {
+            whenUp("DEdFldTOT", [&](QDialog* back) {
                 ASSERT_EQ(item<QListWidget>(back, 401)->currentItem()->text(), "  SUMQ2");
                 dragSelectedLine(back, besideField("GrandQty", 60));
                 click(back, 2);
@@ -205,11 +193,11 @@ TEST_F(Calculations, DefinedPlacedSavedAndPrintedValuesReadBackFromThePdf) {
 // A parameter dragged out of the Parameter Fields list onto the layout is
 // placed where it was dropped.
 TEST_F(Calculations, AParameterDraggedOutOfItsListIsPlacedOnTheLayout) {
-    whenModal("DEditParam", [&](QDialog* e) {
+    whenUp("DEditParam", [&](QDialog* e) {
         QTest::keyClicks(item<QLineEdit>(e, 1015), "LIMIT");
         QTest::keyClicks(item<QLineEdit>(e, 1037), "5");
         click(e, 1);
-        whenModal("DParamFld", [&](QDialog* d) {
+        whenUp("DParamFld", [&](QDialog* d) {
             ASSERT_EQ(item<QListWidget>(d, 1044)->currentItem()->text(), "LIMIT");
             dragSelectedLine(d, besideField("QTY", 70), 1044);
             click(d, 2);
@@ -227,7 +215,7 @@ TEST_F(Calculations, AParameterDraggedOutOfItsListIsPlacedOnTheLayout) {
 
     // Dragged again: placed a second time, as a reference copy of it.
     const std::size_t entries = model->fields.size();
-    whenModal("DParamFld", [&](QDialog* d) {
+    whenUp("DParamFld", [&](QDialog* d) {
         dragSelectedLine(d, besideField("QTY", 55), 1044);
         click(d, 2);
     });
@@ -250,7 +238,7 @@ TEST_F(Calculations, AutoTotalPutsASumUnderTheSelectedFieldOnANewSummaryLine) {
     frame->UpdateCommandStates();
     ASSERT_TRUE(frame->commandAction(30740)->isEnabled());
     const int lines = app->document()->lastBandLine;
-    whenModal("DAutoTot", [](QDialog* d) {
+    whenUp("DAutoTot", [](QDialog* d) {
         EXPECT_EQ(item<QLineEdit>(d, 205)->text(), "Total00001");
         auto* sum = item<QRadioButton>(d, 208);
         QTest::mouseClick(sum, Qt::LeftButton, {}, QPoint(6, sum->height() / 2));

@@ -102,10 +102,7 @@ TEST(CatalogueWrite, TriesFourTimesThenSaysWhy) {
 class CatalogueAfterSave : public ::testing::Test {
 protected:
     void start(const std::string& settings = {}) {
-        if (!settings.empty()) {
-            fs::create_directories(folder.config / "kzreport");
-            std::ofstream(folder.config / "kzreport" / "kzd.ini") << settings;
-        }
+        if (!settings.empty()) folder.writeSettings(settings);
         app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
         ASSERT_TRUE(app->InitInstance({"/G"}));
         doc = app->document();

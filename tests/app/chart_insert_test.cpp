@@ -61,14 +61,8 @@ TEST(ChartInsert, ABarChartOnTheSummaryShowsTheCityTotals) {
     kz::test::ProgramFolder folder;
     kz::ui::TestHook hook;
     kz::ui::addTemplateFolder((kz::test::sourceFile("resources") / "ui").string());
-    for (const char* f : {"orders.spt", "orders.dbf"})
-        fs::copy_file(kz::test::sourceDir() / "samples" / f, folder.root / f);
-    const fs::path report = folder.root / "orders.kzd";
-    const std::string sample = (fs::path(kz::test::buildFolder()) / "bin" / "kzsample").string();
-    ASSERT_EQ(std::system(("'" + sample + "' '" + (folder.root / "orders.spt").string() + "' '" + report.string() +
-                           "' > /dev/null")
-                              .c_str()),
-              0);
+    fs::path report;
+    ASSERT_NO_FATAL_FAILURE(kz::test::makeSampleOrdersReport(folder.root.path(), report));
     auto app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
     ASSERT_TRUE(app->InitInstance({"/G"}));
     kz::CMainFrame* frame = app->mainFrame();

@@ -97,11 +97,7 @@ TEST(DataDialogsRun, RelationsQueryAndGroupsSetInTheirDialogsPrintTheJoinedRows)
                     "[Report]\nMasterTable=STUDENT.DBF\nReportName=Students\n\n"
                     "[Record]\nNumField=ID,F,0.3,,,8,0,0\nCharField=L_NAME,F,1.5\n");
     const std::filesystem::path report = folder.root / "students.kzd";
-    const std::string sample = (test::buildDir() / "bin" / "kzsample").string();
-    ASSERT_EQ(std::system(("'" + sample + "' '" + (folder.root / "students.spt").string() + "' '" + report.string() +
-                           "' > /dev/null")
-                              .c_str()),
-              0);
+    ASSERT_NO_FATAL_FAILURE(test::runKzsample(folder.root / "students.spt", report));
     ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
     std::vector<std::string> messages;
     const MessageHandler oldMessages = setMessageHandler([&](int, std::string_view t) {

@@ -11,6 +11,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +70,19 @@ inline void click(QDialog* d, int id) {
     if (!b) return;
     const bool mark = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
     QTest::mouseClick(b, Qt::LeftButton, {}, mark ? QPoint(6, b->height() / 2) : b->rect().center());
+}
+
+// Clicks a spin button's up or down arrow where its style draws it.
+inline void clickSpinArrow(QSpinBox* spin, bool up) {
+    QStyleOptionSpinBox opt;
+    opt.initFrom(spin);
+    opt.subControls = QStyle::SC_All;
+    opt.buttonSymbols = spin->buttonSymbols();
+    opt.frame = spin->hasFrame();
+    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt,
+                                                  up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, spin);
+    QTest::mouseClick(spin, Qt::LeftButton, {}, r.center());
 }
 
 // Steps a closed list down by the arrow key to the first line that holds

@@ -40,23 +40,11 @@ namespace kz {
 namespace {
 
 using test::click;
+using test::clickSpinArrow;
 using test::control;
 using test::reportBytes;
 using test::whenOver;
 using test::whenUp;
-
-// Clicks a spin button's up or down arrow where its style draws it.
-void clickSpinArrow(QSpinBox* spin, bool up) {
-    QStyleOptionSpinBox opt;
-    opt.initFrom(spin);
-    opt.subControls = QStyle::SC_All;
-    opt.buttonSymbols = spin->buttonSymbols();
-    opt.frame = spin->hasFrame();
-    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-    const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt,
-                                                  up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, spin);
-    QTest::mouseClick(spin, Qt::LeftButton, {}, r.center());
-}
 
 class LayoutDialogsTest : public test::CitySessionTest {
 protected:

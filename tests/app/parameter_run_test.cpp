@@ -50,14 +50,7 @@ std::function<int(kz::DialogHost&)> typeAndConfirm(const char* value) {
 
 class ParameterRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* f : {"orders.dbf", "orders.spt"})
-            std::filesystem::copy_file(kz::test::sourceDir() / "samples" / f, folder.root / f);
-        report = folder.root / "orders.kzd";
-        ASSERT_EQ(run("'" + program("kzsample") + "' '" + (folder.root / "orders.spt").string() + "' '" +
-                      report.string() + "' > /dev/null"),
-                  0);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(kz::test::makeSampleOrdersReport(folder.root.path(), report)); }
     std::string pdfText(const std::filesystem::path& pdf) {
         return kz::test::commandOutput("pdftotext -layout '" + pdf.string() + "' -");
     }

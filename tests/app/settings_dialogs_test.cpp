@@ -25,23 +25,13 @@
 #include "services/doc_settings.h"
 #include "services/settings_file.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/dialog_driving.h"
 
 namespace {
 
-void whenModal(const char* name, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (d && d->objectName() == name && d->isVisible()) return act(d);
-        whenModal(name, std::move(act));
-    });
-}
-
-void type(QDialog* d, int id, const char* text) {
-    auto* e = qobject_cast<QLineEdit*>(kz::ui::dialogItem(d, id));
-    ASSERT_NE(e, nullptr) << id;
-    e->selectAll();
-    QTest::keyClicks(e, text);
-}
+using kz::test::clickSpinArrow;
+using kz::test::typeInto;
+using kz::test::whenUp;
 
 // The designer started in the folder without a report.
 struct Designer {
@@ -62,23 +52,23 @@ TEST(SettingsDialogs, DefaultsAndFoldersAreWrittenAndReadByTheNextDesigner) {
         Designer designer(folder);
         settingsPath = kz::profile::profilePath(designer.app.libraryManager().settingsFile()).string();
         const kz::SettingsFile ini(designer.app.libraryManager().settingsFile());
-        whenModal("DGlobDef", [](QDialog* d) {
-            type(d, 201, "2.00");
+        whenUp("DGlobDef", [](QDialog* d) {
+            typeInto(d, 201, "2.00");
             QTest::keyClick(d, Qt::Key_Escape);
         });
         designer.app.mainFrame()->commandAction(32018)->trigger();
         EXPECT_EQ(ini.getString("Defaults", "TopM", "none"), "none");
         EXPECT_EQ(designer.app.settings().defaults.topM, 50);
-        whenModal("DGlobDef", [](QDialog* d) {
-            type(d, 201, "1.25");
-            type(d, 218, "10");
+        whenUp("DGlobDef", [](QDialog* d) {
+            typeInto(d, 201, "1.25");
+            typeInto(d, 218, "10");
             QTest::keyClick(d, Qt::Key_Return);
         });
         designer.app.mainFrame()->commandAction(32018)->trigger();
         EXPECT_EQ(designer.app.document()->newReportDefaults.topMargin, 125);
         const std::string data = (folder.root / "data").string() + "/";
-        whenModal("D134", [data](QDialog* d) {
-            type(d, 1120, data.c_str());
+        whenUp("D134", [data](QDialog* d) {
+            typeInto(d, 1120, data.c_str());
             QTest::keyClick(d, Qt::Key_Return);
         });
         designer.app.mainFrame()->commandAction(32022)->trigger();
@@ -93,9 +83,9 @@ TEST(SettingsDialogs, DefaultsAndFoldersAreWrittenAndReadByTheNextDesigner) {
         std::filesystem::remove(settingsPath);
         std::filesystem::create_directories(settingsPath);
         std::string told;
-        whenModal("DGlobDef", [&told](QDialog* d) {
-            type(d, 201, "1.50");
-            whenModal("DEx_Mess", [&told](QDialog* box) {
+        whenUp("DGlobDef", [&told](QDialog* d) {
+            typeInto(d, 201, "1.50");
+            whenUp("DEx_Mess", [&told](QDialog* box) {
                 told = box->findChild<QLabel*>("id200")->text().toStdString();
                 QTest::keyClick(box, Qt::Key_Return);
             });
@@ -115,19 +105,6 @@ void typeInCombo(QDialog* d, int id, const std::string& text) {
     QTest::keyClicks(box->lineEdit(), QString::fromStdString(text));
 }
 
-// Clicks a spin button's up or down arrow where its style draws it.
-void clickSpinArrow(QSpinBox* spin, bool up) {
-    QStyleOptionSpinBox opt;
-    opt.initFrom(spin);
-    opt.subControls = QStyle::SC_All;
-    opt.buttonSymbols = spin->buttonSymbols();
-    opt.frame = spin->hasFrame();
-    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-    const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt,
-                                                  up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, spin);
-    QTest::mouseClick(spin, Qt::LeftButton, {}, r.center());
-}
-
 void clickSpin(QDialog* d, int id, bool up) {
     auto* spin = qobject_cast<QSpinBox*>(kz::ui::dialogItem(d, id));
     ASSERT_NE(spin, nullptr) << id;
@@ -140,12 +117,8 @@ void clickSpin(QDialog* d, int id, bool up) {
 TEST(SettingsDialogs, SpinButtonsStepAndANewDefaultFaceMeasuresTheReportAgain) {
     kz::test::ProgramFolder folder;
     kz::ui::addTemplateFolder((kz::test::sourceFile("resources") / "ui").string());
-    for (const char* f : {"orders.dbf", "orders.spt"})
-        std::filesystem::copy_file(kz::test::sourceDir() / "samples" / f, folder.root / f);
-    const std::filesystem::path report = folder.root / "orders.kzd";
-    const std::string make = "'" + (kz::test::buildDir() / "bin" / "kzsample").string() + "' '" +
-                             (folder.root / "orders.spt").string() + "' '" + report.string() + "' > /dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::filesystem::path report;
+    ASSERT_NO_FATAL_FAILURE(kz::test::makeSampleOrdersReport(folder.root.path(), report));
     kz::CKzApp app({}, folder.binFolder());
     ASSERT_TRUE(app.InitInstance({report.string()}));
     app.mainFrame()->ShowDesignView();
@@ -162,7 +135,7 @@ TEST(SettingsDialogs, SpinButtonsStepAndANewDefaultFaceMeasuresTheReportAgain) {
     kz::DefaultSettings& defaults = app.settings().defaults;
     const int top = defaults.topM, left = defaults.leftM, spacing = defaults.rulPit;
     const std::string face = defaults.faceName == "DejaVu Serif" ? "DejaVu Sans" : "DejaVu Serif";
-    whenModal("DGlobDef", [&face](QDialog* d) {
+    whenUp("DGlobDef", [&face](QDialog* d) {
         clickSpin(d, 202, true);
         clickSpin(d, 202, true);
         clickSpin(d, 206, false);
@@ -179,7 +152,7 @@ TEST(SettingsDialogs, SpinButtonsStepAndANewDefaultFaceMeasuresTheReportAgain) {
     EXPECT_GT(doc.entryLayouts.front().second.layout.width, 1);
 
     squeeze();
-    whenModal("DGlobDef", [](QDialog* d) {
+    whenUp("DGlobDef", [](QDialog* d) {
         typeInCombo(d, 217, "No Such Face");
         QTest::keyClick(d, Qt::Key_Return);
     });

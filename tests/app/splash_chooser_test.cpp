@@ -33,10 +33,7 @@ using kz::ui::TestHook;
 class Shell : public ::testing::Test {
 protected:
     void start(const std::string& settings = {}) {
-        if (!settings.empty()) {
-            fs::create_directories(folder.config / "kzreport");
-            std::ofstream(folder.config / "kzreport" / "kzd.ini") << settings;
-        }
+        if (!settings.empty()) folder.writeSettings(settings);
         app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
         ASSERT_TRUE(app->InitInstance({"/G"}));
         frame = app->mainFrame();

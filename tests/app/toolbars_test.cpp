@@ -19,16 +19,11 @@
 #include "platform/ui/template_dialog.h"
 #include "services/settings_file.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/dialog_driving.h"
 
 namespace {
 
-void whenModal(const char* name, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (d && d->objectName() == name && d->isVisible()) return act(d);
-        whenModal(name, std::move(act));
-    });
-}
+using kz::test::whenUp;
 
 TEST(Toolbars, TheStandardBarAndTheTipsGoAndTheSettingIsKept) {
     kz::test::ProgramFolder folder;
@@ -60,7 +55,7 @@ TEST(Toolbars, TheStandardBarAndTheTipsGoAndTheSettingIsKept) {
             return probe.seen > before;
         };
         EXPECT_TRUE(hover());
-        whenModal("DToolBar", [](QDialog* d) {
+        whenUp("DToolBar", [](QDialog* d) {
             auto* tips = qobject_cast<QCheckBox*>(kz::ui::dialogItem(d, 201));
             EXPECT_TRUE(tips->isChecked());
             tips->click();
@@ -71,7 +66,7 @@ TEST(Toolbars, TheStandardBarAndTheTipsGoAndTheSettingIsKept) {
         const kz::SettingsFile ini(app.libraryManager().settingsFile());
         EXPECT_EQ(ini.getInt("Preferences", "ToolHelp", 1), 0);
 
-        whenModal("DToolBar", [](QDialog* d) {
+        whenUp("DToolBar", [](QDialog* d) {
             QTest::keyClick(qobject_cast<QListWidget*>(kz::ui::dialogItem(d, 200)), Qt::Key_Space);  // Standard off
             QTest::keyClick(d, Qt::Key_Return);
         });

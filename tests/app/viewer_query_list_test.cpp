@@ -33,15 +33,8 @@ struct ViewerQueryList : ::testing::Test {
     std::filesystem::path report, csv;
     void SetUp() override {
         folder.install(test::moduleDir() / "kzcsvx.so", "kzcsvx.so");
-        for (const char* f : {"orders.dbf", "orders.spt"})
-            std::filesystem::copy_file(test::sourceDir() / "samples" / f, folder.root / f);
-        report = folder.root / "orders.kzd";
         csv = folder.root / "orders.csv";
-        const std::string sample = (test::buildDir() / "bin" / "kzsample").string();
-        ASSERT_EQ(std::system(("'" + sample + "' '" + (folder.root / "orders.spt").string() + "' '" + report.string() +
-                               "' > /dev/null")
-                                  .c_str()),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(test::makeSampleOrdersReport(folder.root.path(), report));
         ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
     }
     // A viewer run of the report to CSV with this query letter: its exit status.
