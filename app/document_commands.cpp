@@ -24,6 +24,7 @@ bool DocumentCommands::handles(int id) const {
     case cmd::kPreview:
     case cmd::kExport:
     case cmd::kProperties: return true;
+    case cmd::kNewUserSql: return app_.kind.sql();
     default: return false;
     }
 }
@@ -39,6 +40,7 @@ bool DocumentCommands::canAct(int id) const {
     if (!doc || busy()) return false;
     switch (id) {
     case cmd::kNew:
+    case cmd::kNewUserSql:
     case cmd::kOpen: return true;
     default: return doc->reportOpen;
     }
@@ -51,6 +53,7 @@ void DocumentCommands::act(int id) {
     // it says itself.
     switch (id) {
     case cmd::kNew: NewReportFromChooser(app_, false); break;
+    case cmd::kNewUserSql: NewReportFromChooser(app_, false, true); break;
     case cmd::kOpen:
         // The SQL designer's Open dialog offers another data source.
         if (doc->edition == Edition::Sql)

@@ -13,7 +13,8 @@ std::vector<MenuDefinition> sqlMenus(std::vector<MenuDefinition> menus) {
     for (MenuDefinition& def : menus) {
         const std::string title = def.title;
         if (title == "&File") {
-            def.entries.insert(def.entries.begin() + 3, {32005, "Da&ta Source Connections...", ""});
+            def.entries.insert(def.entries.begin() + 1, {cmd::kNewUserSql, "New User-S&QL...", ""});
+            def.entries.insert(def.entries.begin() + 4, {32005, "Da&ta Source Connections...", ""});
         } else if (title == "&Database") {
             def.entries = {
                 {30600, "&Master Table...", ""}, {30610, "&Joins...", ""},        {30620, "&Sort Order...", ""},

@@ -21,6 +21,7 @@ constexpr int kExport = 30060;
 constexpr int kPageSetup = 30512;
 constexpr int kNew = 32000;
 constexpr int kOpen = 32001;
+constexpr int kNewUserSql = 32002;  // the SQL designer's new report on a statement
 constexpr int kExit = 32016;
 constexpr int kHelpTopics = 32024;
 constexpr int kAbout = 32032;

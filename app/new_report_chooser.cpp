@@ -97,7 +97,7 @@ NewReportChoice RunNewReportChooser(const ChooserOptions& options, const std::st
                : NewReportChoice::Cancelled;
 }
 
-Outcome NewReportFromChooser(CKzApp& app, bool openOffered) {
+Outcome NewReportFromChooser(CKzApp& app, bool openOffered, bool userSql) {
     CKzDoc* doc = app.document();
     if (!doc) return Outcome::Failed;
     ChooserOptions options;
@@ -115,13 +115,15 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered) {
     case NewReportChoice::Blank: {
         const auto mode = choice == NewReportChoice::Instant ? doc::NewReportMode::Instant : doc::NewReportMode::Blank;
         if (doc->edition == Edition::Sql) {
-            // A table of a data source: the data source chosen or connected
-            // first, then its table list.
+            const std::string& settings = app.libraryManager().settingsFile();
+            // On a statement the user writes; else a table of a data source:
+            // the data source chosen or connected first, then its table list.
+            if (userSql) return sqldlg::newUserSqlReport(app.mainFrame(), *doc, settings, mode);
             std::string table;
-            if (!sqldlg::chooseNewReportMaster(app.mainFrame(), *doc, app.libraryManager().settingsFile(),
-                                               choice == NewReportChoice::Blank, table))
+            if (!sqldlg::chooseNewReportMaster(app.mainFrame(), *doc, settings, choice == NewReportChoice::Blank,
+                                               table))
                 return Outcome::Declined;
-            return doc->NewReport(mode, table);
+            return sqldlg::makeNewSqlReport(*doc, mode, table, std::string());
         }
         FileDialogRequest request = masterTableRequest(*doc);
         // A blank report may be made without a master table: the dialog

@@ -25,7 +25,8 @@ NewReportChoice RunNewReportChooser(const ChooserOptions& options, const std::st
 
 // File > New: the chooser, then an instant or blank report on the master
 // table the user picks, or the open dialog. Declined when the user
-// cancelled.
-Outcome NewReportFromChooser(CKzApp& app, bool openOffered);
+// cancelled. userSql (the SQL designer's File > New User-SQL): an instant
+// or blank report reads through a statement the user writes.
+Outcome NewReportFromChooser(CKzApp& app, bool openOffered, bool userSql = false);
 
 }  // namespace kz

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/qelib/odbc_layer.h"
+
 namespace kz::sql {
 
 enum class DbmsKind { None, Dbase, NetWareSql, SqlServer, Btrieve, Oracle, Paradox, Excel, Access };
@@ -75,9 +77,10 @@ struct SelectRequest {
     std::vector<SortKey> sortKeys;  // at most 8
     bool sortIgnoresCase = false;
     bool compareIgnoresCase = false;
-    std::string additionalCondition;  // the viewer's RI_WHERE, checked by the caller
-    std::string filterSql;            // the report's query as SQL; empty: none
-    std::string userSql;              // a user statement from its SELECT; empty for tables
+    std::string additionalCondition;               // the viewer's RI_WHERE, checked by the caller
+    std::string filterSql;                         // the report's query as SQL; empty: none
+    std::vector<qe::BoundValue> filterParameters;  // the values of filterSql's "?" markers, in order
+    std::string userSql;                           // a user statement from its SELECT; empty for tables
     BuildMode mode = BuildMode::Run;
 };
 

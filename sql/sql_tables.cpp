@@ -5,10 +5,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
-#include "model/source_values.h"
+#include "model/expression_services.h"
 #include "model/model_host.h"
+#include "model/query_code.h"
+#include "model/source_values.h"
 #include "platform/codepage/codepage.h"
 #include "services/calendar.h"
 #include "services/collation.h"
@@ -25,6 +28,12 @@ constexpr std::size_t kMaxCharWidth = 512;  // what a table field's value buffer
 constexpr std::size_t kMaxBoundText = 8001;
 
 void putDouble(std::uint8_t* at, double d) { std::memcpy(at, &d, sizeof d); }
+// A number exactly, as a text to compare.
+std::string shortestText(double d) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", d);
+    return b;
+}
 void putDay(std::uint8_t* at, std::int32_t day) { std::memcpy(at, &day, sizeof day); }
 
 // A fetched text into a character value: cut at the field's width, line
@@ -119,6 +128,20 @@ bool SqlTables::SetUserStatement(const std::string& text, bool fromReportFile, s
     return true;
 }
 
+bool SqlTables::BeginStatementChange(const std::string& text, std::string* error) {
+    std::string old = userSql_;
+    if (!SetUserStatement(text, true, error)) return false;
+    if (!statementChange_) statementChange_ = std::move(old);
+    lastError_.clear();  // what the describing of the new text says
+    return true;
+}
+
+void SqlTables::CancelStatementChange() {
+    if (!statementChange_) return;
+    userSql_ = std::move(*statementChange_);
+    statementChange_.reset();
+}
+
 bool SqlTables::SetAdditionalCondition(const std::string& text, std::string* error) {
     if (!isOutsideFragmentSafe(text, error)) return false;
     additional_ = text;
@@ -177,6 +200,9 @@ EngineError SqlTables::openTable(std::string& path, int& slotIndex, bool newSlot
 
     std::string statement;
     std::vector<std::string> names;
+    // A pending statement change opens under the new text's own name;
+    // another name puts the old statement back.
+    if (idx == 0 && statementChange_ && path != userSql_) CancelStatementChange();
     const bool user = idx == 0 && !userSql_.empty();
     if (user) {
         ParsedStatement parsed;
@@ -433,7 +459,13 @@ SelectRequest SqlTables::request(BuildMode mode) const {
         o.dateFormat = session_.DateFormatTemplate();
         o.defaultTextCompare = currentComparisonHooks().textCompare == &defaultTextCompare;
         for (const auto& [entry, sql] : calculationSql_) o.translatedCalculations.insert(entry);
-        r.filterSql = FilterToSqlWhere(m, m.query.code.bytes(), o).text;
+        // Parameters go beside the run's statement; a condition from
+        // outside holding a "?" of its own would take their places.
+        if (additional_.find('?') == std::string::npos) o.parameters = parameterValues();
+        o.bindParameters = mode == BuildMode::Run;
+        FilterSql filter = FilterToSqlWhere(m, m.query.code.bytes(), o);
+        r.filterSql = std::move(filter.text);
+        r.filterParameters = std::move(filter.parameters);
     }
     if (!userSql_.empty()) {
         ParsedStatement parsed;
@@ -441,6 +473,49 @@ SelectRequest SqlTables::request(BuildMode mode) const {
             r.userSql = userSql_.substr(parsed.start);
     }
     return r;
+}
+
+std::map<int, ParameterValue> SqlTables::parameterValues() const {
+    // Each parameter's value as its constant gives it now: the prompt's
+    // last accepted value, else its default.
+    std::map<int, ParameterValue> out;
+    CKzComposite& m = model_;
+    // Without the expression language nothing tells a parameter's value.
+    if (&m.expressions() == &noExpressionServices()) return out;
+    constexpr std::uint32_t kParameterOption = 0x10;
+    for (std::size_t k = 0; k < m.fields.size(); ++k) {
+        const FieldEntry& e = *m.fields[k];
+        if (e.isDuplicate() || !(e.fieldFlags & kFfCalculation) || !(e.optionFlags & kParameterOption) ||
+            e.code.empty())
+            continue;
+        std::vector<std::uint8_t> value(std::max<std::uint32_t>(m.GetFieldBufferSize(e), 16) + 1, 0);
+        std::uint32_t state = 0;
+        const int width = static_cast<int>(value.size() - 1);
+        if (m.expressions().evaluateCode(m, e.code.data(), value.data(), width, &state, nullptr) != 0 ||
+            (state & kVsBlank))
+            continue;
+        ParameterValue v;
+        switch (e.valueType()) {
+        case kFfNumeric:
+            v.lead = kQueryNumber;
+            std::memcpy(&v.number, value.data(), sizeof v.number);
+            break;
+        case kFfDate:
+            v.lead = kQueryDate;
+            std::memcpy(&v.day, value.data(), sizeof v.day);
+            break;
+        case 0:
+            v.lead = kQueryText;
+            v.text.assign(reinterpret_cast<const char*>(value.data()),
+                          strnlen(reinterpret_cast<const char*>(value.data()), value.size()));
+            // A text compares without its trailing blanks.
+            while (!v.text.empty() && v.text.back() == ' ') v.text.pop_back();
+            break;
+        default: continue;
+        }
+        out[static_cast<int>(k)] = std::move(v);
+    }
+    return out;
 }
 
 std::optional<std::vector<SortKey>> SqlTables::modelSortKeys() const {
@@ -601,7 +676,8 @@ std::vector<SqlTables::BoundColumn> SqlTables::bindPlan(const std::vector<int>& 
 bool SqlTables::positionAtScopeStart() {
     CKzComposite& m = model_;
     session_.oemCodePage = m.compare.oemCodePage;
-    SelectStatement s = BuildSelectStatement(BuildMode::Run);
+    const SelectRequest r = request(BuildMode::Run);
+    SelectStatement s = kz::sql::BuildSelectStatement(r, session_.builderConnection());
     if (s.text.empty()) {
         endPass();
         return true;
@@ -626,27 +702,35 @@ bool SqlTables::positionAtScopeStart() {
     options.timeoutSeconds = static_cast<std::uint64_t>(std::max(session_.settings.queryTimeout, 0));
     if (session_.caps().supportsMaxRows) options.maxRows = maxRows_;
     std::vector<BoundColumn> plan = bindPlan(s.selectedColumns);
+    // The values sent beside the statement belong to it as its text does.
+    std::string parameterKey;
+    for (const qe::BoundValue& v : r.filterParameters)
+        parameterKey += '\0' + (v.kind == qe::BoundValue::Kind::Number ? shortestText(v.number) : v.text);
     // The statement executed for these very columns, none of its rows read
     // since (the run's set-up rewinds, then its first pass): it stands
     // where executing it again would, without the data source doing the
     // work (a scan, a sort) twice.
     if (unread_ && session_.statement() == passSt_ && session_.statementsEnded() == passEnded_ &&
-        s.text == passStatement_ && plan == plan_ && options.maxRows == passMaxRows_ &&
-        firstBoundColumn_ == s.leadingSortExpressions + 1)
+        s.text == passStatement_ && parameterKey == passParameters_ && plan == plan_ &&
+        options.maxRows == passMaxRows_ && firstBoundColumn_ == s.leadingSortExpressions + 1)
         return true;
     endPass();
     passStatement_ = s.text;
     passMaxRows_ = options.maxRows;
+    passParameters_ = parameterKey;
     ++executions_;
+    options.parameters = r.filterParameters;
     if (session_.DBIexecSQL(s.text, &lastError_, options) != 0 || !session_.statement()) return false;
     qe::Statement& st = *session_.statement();
     firstBoundColumn_ = s.leadingSortExpressions + 1;
     boundText_.clear();
-    // Rows kept for another statement are no rows of this one.
-    if (s.text != keptStatement_) {
+    // Rows kept for another statement (or other parameter values) are no
+    // rows of this one.
+    std::string kept = s.text + parameterKey;
+    if (kept != keptStatement_) {
         rows_.clear();
         keeping_ = false;
-        keptStatement_ = s.text;
+        keptStatement_ = std::move(kept);
     }
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const BoundColumn& b = plan[i];

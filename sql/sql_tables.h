@@ -14,6 +14,7 @@
 
 #include "model/composite.h"
 #include "model/table_source.h"
+#include "sql/filter_sql.h"
 #include "sql/row_store.h"
 #include "sql/select_builder.h"
 #include "sql/sql_session.h"
@@ -45,6 +46,16 @@ public:
     // next master-table open describes its result. Empty: a table report.
     bool SetUserStatement(const std::string& text, bool fromReportFile, std::string* error);
     const std::string& userStatement() const { return userSql_; }
+    // A rewritten statement while the master table is replaced with it:
+    // Begin sets the new text (checked as a report file's). The table
+    // replacement opens slot 0 under the new text as its name, which
+    // describes the new statement; opened under any other name (the old
+    // result table's, by a replacement that fails or is cancelled) the
+    // slot reads the old statement again, which is the report's once more.
+    // Cancel puts the old text back when no open did; End keeps the new.
+    bool BeginStatementChange(const std::string& text, std::string* error);
+    void CancelStatementChange();
+    void EndStatementChange() { statementChange_.reset(); }
     // RI_REPLACE: the parameters' replacements of the next statement.
     void SetReplacements(std::string text) { replacements_ = std::move(text); }
     // RI_WHERE: a condition added to the built statement; refused (false)
@@ -159,6 +170,9 @@ private:
     }
     EngineError describeInto(int slotIndex, const std::string& statement, const std::vector<std::string>& names);
     SelectRequest request(BuildMode mode) const;
+    // The values of the report's parameter fields as the query compares
+    // with them, by field index (blank ones and other types left out).
+    std::map<int, ParameterValue> parameterValues() const;
     // The model's effective sort keys as the statement's; nullopt when the
     // data source cannot sort by them (a sort by totals, a calculation
     // without SQL text, a text key whose case it cannot fold).
@@ -193,6 +207,7 @@ private:
     std::array<bool, kMaxTables> open_{};
     std::array<SlotInfo, kMaxTables> info_{};
     std::string userSql_;
+    std::optional<std::string> statementChange_;  // the statement before the change
     std::string replacedSource_, replacementSource_;
     std::string replacementDatabase_;
     std::string replacements_;
@@ -216,7 +231,8 @@ private:
     const qe::Statement* passSt_ = nullptr;
     std::uint64_t passEnded_ = 0;  // the session's statementsEnded() when it was executed
     std::uint64_t passMaxRows_ = 0;
-    bool unread_ = false;  // executed, or executed again, and no fetch since
+    std::string passParameters_;  // the values sent beside the pass's statement
+    bool unread_ = false;         // executed, or executed again, and no fetch since
     RowStore rows_;
     bool keeping_ = false;
     std::string keptStatement_;

@@ -43,9 +43,7 @@ expr::DateOrder exprOrder(const DateOrder& order) {
 
 }  // namespace
 
-std::uint32_t keyTypeOfDataType(int dataType) {
-    return dataType >= 0 && dataType < 4 ? kDataTypeKeys[dataType] : 0;
-}
+std::uint32_t keyTypeOfDataType(int dataType) { return dataType >= 0 && dataType < 4 ? kDataTypeKeys[dataType] : 0; }
 
 int dataTypeOfKeyTypes(std::uint32_t types, int current) {
     switch (types & 0xF) {
@@ -125,31 +123,39 @@ MasterOkResult masterTableOk(CKzDoc& doc, CKzComposite& model, MasterTableReques
         widenScopeYear(request.lowText, request.dateSettings, year);
         widenScopeYear(request.highText, request.dateSettings, year);
     }
+    if (auto refused = checkMasterTableChange(model, request, prompts)) return *refused;
+    applyMasterTableChange(doc, model, request, oldAlias, true);
+    return {true, 0};
+}
+
+std::optional<MasterOkResult> checkMasterTableChange(CKzComposite& model, MasterTableRequest& request,
+                                                     fields::CalcPrompts& prompts, const std::string* detail) {
     request.locus = kLocusNone;
     const EngineError code = model.CheckMasterTableChange(request);
     if (code != EngineError::Ok) {
-        model.ShowEngineErrorFor(
-            [&prompts](std::string_view message) {
-                prompts.error(message);
-                return 1;
-            },
-            code);
+        std::string text = model.GetEngineErrorText(code);
+        if (detail && !detail->empty()) text += (text.empty() ? "" : "\n") + *detail;
+        if (!text.empty()) prompts.error(text);
         const int l = request.locus;
-        const bool known = l == kLocusTable || l == kLocusAlias || l == kLocusIndex || l == kLocusLowScope ||
-                           l == kLocusHighScope;
-        return {false, known ? l : kStayOnHelp};
+        const bool known =
+            l == kLocusTable || l == kLocusAlias || l == kLocusIndex || l == kLocusLowScope || l == kLocusHighScope;
+        return MasterOkResult{false, known ? l : kStayOnHelp};
     }
     if (request.locus == kLocusTable &&
         !prompts.confirmDependents(fields::dependencyQuestion(model, fields::kChangeMaster, ""))) {
         model.CancelMasterTableChange();
-        return {false, kStayOnOk};
+        return MasterOkResult{false, kStayOnOk};
     }
+    return std::nullopt;
+}
+
+void applyMasterTableChange(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request, const std::string& oldAlias,
+                            bool updateDictionary) {
     if (model.ApplyMasterTableChange(request)) {
         doc.DiscardSortFile();
-        doc.updateDataDictionary(0, request.keyExpression);
+        if (updateDictionary) doc.updateDataDictionary(0, request.keyExpression);
     }
     refreshAfterTableChange(doc, model, oldAlias, request.alias);
-    return {true, 0};
 }
 
 }  // namespace kz::data

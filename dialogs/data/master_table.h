@@ -5,6 +5,7 @@
 // and OK's sequence of checks and calls into the record model. Plain C++:
 // the dialog only shows the controls and passes the user's choices in.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dialogs/fields/calc_prompts.h"
@@ -59,6 +60,19 @@ constexpr int kStayOnHelp = -2;
 // leaves the model as it was.
 MasterOkResult masterTableOk(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request, int dataType,
                              const std::string& oldAlias, fields::CalcPrompts& prompts);
+
+// The OK steps both editions share once the request is ready: the record
+// model checks it (a refusal shown, followed by detail when there is one,
+// the focus on the input it concerns), and the user confirms the fields a
+// new table would lose (kept: the begun change undone). Nothing: checked
+// and confirmed, for applyMasterTableChange; else the dialog's answer.
+std::optional<MasterOkResult> checkMasterTableChange(CKzComposite& model, MasterTableRequest& request,
+                                                     fields::CalcPrompts& prompts, const std::string* detail = nullptr);
+// Makes a checked change: the sorted records dropped when the records
+// changed (with updateDictionary, the data dictionary told of the master
+// table's key), the report refreshed as below.
+void applyMasterTableChange(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request, const std::string& oldAlias,
+                            bool updateDictionary);
 
 // After a table was replaced or related: the report is modified, the
 // layout order rebuilt and an alias that changed renamed in the export

@@ -6,6 +6,7 @@
 #include "dialogs/fields/field_strings.h"
 #include "dialogs/fields/total_definition.h"
 #include "document/kz_doc.h"
+#include "expr/compile/compile.h"
 #include "model/composite.h"
 #include "platform/strings/string_table.h"
 #include "services/collation.h"
@@ -107,6 +108,9 @@ bool makeAutoTotals(CKzComposite& model, const std::vector<int>& sources, const 
                     CalcPrompts& prompts, std::vector<int>& made) {
     made.clear();
     DefaultTotalNames names = DefaultTotalNames::of(model);
+    // The SQL designer has no Automatic: a total keeps its source's
+    // accumulation, as its Total dialog would show it.
+    const bool sql = expr::compileState(model).sqlEdition;
     std::vector<FieldEntry*> totals;
     for (int source : sources) {
         TotalChoice c;
@@ -115,7 +119,12 @@ bool makeAutoTotals(CKzComposite& model, const std::vector<int>& sources, const 
         c.resetLevel = choice.resetLevel;
         c.condition = choice.condition;
         c.name = sources.size() == 1 && !choice.name.empty() ? choice.name : DefaultTotalNames::name(names.next());
+        if (const FieldEntry* f = model.GetFieldEntry(source); sql && f) {
+            const FieldEntry* original = f->isDuplicate() ? model.GetFieldEntry(f->sourceIndex) : f;
+            c.accumulation = sqlAccumulationOf(model, original ? *original : *f);
+        }
         TotalDefinition definition(model, prompts);
+        definition.sql = sql;
         if (!definition.apply(c)) {
             for (auto it = totals.rbegin(); it != totals.rend(); ++it) model.DeleteFieldEntry(*it, 1);
             model.BuildEvaluationOrder();

@@ -55,7 +55,8 @@ struct AutoTotalChoice {
     std::string condition;
 };
 
-// Makes a running, automatic total for each source in order. On any
+// Makes a running, automatic total for each source in order (in the SQL
+// designer, kept at its source's accumulation). On any
 // refusal every total made by this run is taken away again (so no default
 // name can repeat), and false comes back after the message.
 bool makeAutoTotals(CKzComposite& model, const std::vector<int>& sources, const AutoTotalChoice& choice,

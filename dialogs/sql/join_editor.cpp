@@ -253,7 +253,7 @@ void JoinEditor::setMatch(int match) {
     if (form_.match != kMatchExact) form_.unmatched = kUnmatchedNone;
 }
 
-bool JoinEditor::approximateEnabled() const { return approximateAllowed_ && form_.pairs.size() < 2; }
+bool JoinEditor::approximateEnabled() const { return approximateAllowed_ && form_.pairs.size() == 1; }
 
 bool JoinEditor::unmatchedEnabled() const { return !form_.pairs.empty() && form_.match == kMatchExact; }
 

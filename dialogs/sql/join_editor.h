@@ -82,7 +82,7 @@ public:
     void setMatch(int match);
     void setUnmatched(int unmatched) { form_.unmatched = unmatched; }
     bool approximateAllowed() const { return approximateAllowed_; }
-    // Approximate, High and Low need a single pair; On Left and On Right
+    // Approximate, High and Low need exactly one pair; On Left and On Right
     // the outer-join rule and an exact match.
     bool approximateEnabled() const;
     bool outerEnabled() const;

@@ -1,6 +1,5 @@
 #include "dialogs/sql/master_table_sql.h"
 
-#include "dialogs/fields/dependency_question.h"
 #include "dialogs/sql/joins.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
@@ -25,36 +24,56 @@ bool masterTableHasDependants(const CKzComposite& model) {
     return false;
 }
 
-data::MasterOkResult sqlMasterTableOk(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request,
-                                      const std::string& oldAlias, fields::CalcPrompts& prompts) {
-    // A table of the data source has no index or scope of ours.
+namespace {
+
+// A table of the data source has no index or scope of ours.
+void clearIndexAndScope(MasterTableRequest& request) {
     request.indexPath.clear();
     request.tag.clear();
     request.keyType = 0;
     request.lowText.clear();
     request.highText.clear();
     request.startParameter = request.endParameter = nullptr;
+}
+
+}  // namespace
+
+data::MasterOkResult sqlStatementOk(CKzDoc& doc, CKzComposite& model, sql::SqlTables& tables,
+                                    const std::string& statement, fields::CalcPrompts& prompts) {
+    // Compared as typed: a literal whose case changed reads other rows.
+    if (statement == tables.userStatement()) return {true, 0};
+    std::string error;
+    if (!tables.BeginStatementChange(statement, &error)) {
+        prompts.error(error);
+        return {false, kLocusTable};
+    }
+    MasterTableRequest request;
+    model.GetMasterTableSettings(request);
+    const std::string oldAlias = request.alias;
+    clearIndexAndScope(request);
+    // Named by its text, the slot is opened again (its result table keeps
+    // its name) and describes the new statement.
+    request.tablePath = statement;
+    // A refusal shows the data source's own word on the statement too.
+    if (auto refused = data::checkMasterTableChange(model, request, prompts, &tables.lastError())) {
+        tables.CancelStatementChange();
+        return {false, refused->focus == data::kStayOnOk ? data::kStayOnOk : kLocusTable};
+    }
+    tables.EndStatementChange();
+    data::applyMasterTableChange(doc, model, request, oldAlias, false);
+    return {true, 0};
+}
+
+data::MasterOkResult sqlMasterTableOk(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request,
+                                      const std::string& oldAlias, fields::CalcPrompts& prompts) {
+    clearIndexAndScope(request);
     if (request.alias.empty() && !request.tablePath.empty())
         request.alias = defaultTableAlias(model, request.tablePath);
-    request.locus = kLocusNone;
-    const EngineError code = model.CheckMasterTableChange(request);
-    if (code != EngineError::Ok) {
-        model.ShowEngineErrorFor(
-            [&prompts](std::string_view message) {
-                prompts.error(message);
-                return 1;
-            },
-            code);
-        const int l = request.locus;
-        return {false, l == kLocusTable || l == kLocusAlias ? l : data::kStayOnHelp};
+    if (auto refused = data::checkMasterTableChange(model, request, prompts)) {
+        const int l = refused->focus;
+        return {false, l == kLocusTable || l == kLocusAlias || l == data::kStayOnOk ? l : data::kStayOnHelp};
     }
-    if (request.locus == kLocusTable &&
-        !prompts.confirmDependents(fields::dependencyQuestion(model, fields::kChangeMaster, ""))) {
-        model.CancelMasterTableChange();
-        return {false, data::kStayOnOk};
-    }
-    if (model.ApplyMasterTableChange(request)) doc.DiscardSortFile();
-    data::refreshAfterTableChange(doc, model, oldAlias, request.alias);
+    data::applyMasterTableChange(doc, model, request, oldAlias, false);
     return {true, 0};
 }
 

@@ -13,12 +13,25 @@ namespace kz {
 class CKzDoc;
 class CKzComposite;
 struct MasterTableRequest;
+namespace sql {
+class SqlTables;
+}
 }  // namespace kz
 
 namespace kz::sqldlg {
 
 data::MasterOkResult sqlMasterTableOk(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request,
                                       const std::string& oldAlias, fields::CalcPrompts& prompts);
+
+// The same for a report built on a user statement, whose statement the
+// user rewrote: the result is described again into the master table's
+// slot, the fields it no longer gives confirmed as for a new table (a
+// refusal undoes the change), and the new text becomes the report's. The
+// statement unchanged (compared as typed) changes nothing. A statement that is
+// refused or fails to describe its result shows why and leaves the report
+// and its statement as they were.
+data::MasterOkResult sqlStatementOk(CKzDoc& doc, CKzComposite& model, sql::SqlTables& tables,
+                                    const std::string& statement, fields::CalcPrompts& prompts);
 
 // Whether a related table is joined through a field of the master table
 // (the master table cannot then be cleared).

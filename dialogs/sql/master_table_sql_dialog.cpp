@@ -19,6 +19,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"
 #include "sql/sql_session.h"
+#include "sql/sql_tables.h"
 
 namespace kz::sqldlg {
 
@@ -32,6 +33,15 @@ constexpr int kAliasLimit = 8;
 constexpr int kHelpMasterTable = 1003;
 
 }  // namespace
+
+bool runSqlStatementChange(QWidget* owner, CKzDoc& doc, CKzComposite& model, sql::SqlTables& tables) {
+    fields::QtCalcPrompts prompts(owner);
+    std::string statement = tables.userStatement();
+    for (;;) {
+        if (runStatementEditor(owner, statement) != kTableChosen) return false;
+        if (sqlStatementOk(doc, model, tables, statement, prompts).accepted) return true;
+    }
+}
 
 bool runSqlMasterTableDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, sql::SqlSession& session) {
     std::unique_ptr<QDialog> dialog = ui::loadDialogTemplate("SqlDatabase", owner);

@@ -14,6 +14,7 @@
 #include "platform/strings/message_text.h"
 #include "services/settings_file.h"
 #include "sql/sql_tables.h"
+#include "sql/user_sql.h"
 
 namespace kz::sqldlg {
 
@@ -22,6 +23,11 @@ namespace {
 sql::SqlTables* sqlTablesOf(const CKzDoc* doc) {
     const CKzComposite* model = doc ? doc->RecordModel() : nullptr;
     return model ? sql::SqlTables::of(*model) : nullptr;
+}
+
+bool readsUserStatement(const CKzDoc* doc) {
+    const sql::SqlTables* tables = sqlTablesOf(doc);
+    return doc && doc->reportOpen && tables && !tables->userStatement().empty();
 }
 
 bool reportHasTables(const CKzDoc& doc) {
@@ -47,9 +53,7 @@ bool chooseDataSource(QWidget* owner, CKzDoc& doc) {
     return runConnectedDataSources(owner, session, !tablesOpen, dataSourcesInUse(session, tablesOpen));
 }
 
-bool chooseNewReportMaster(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, bool allowWithout,
-                           std::string& table) {
-    table.clear();
+bool chooseNewReportDataSource(QWidget* owner, CKzDoc& doc, const std::string& settingsFile) {
     sql::SqlTables* tables = sqlTablesOf(&doc);
     if (!tables) return false;
     sql::SqlSession& session = tables->session();
@@ -75,17 +79,62 @@ bool chooseNewReportMaster(QWidget* owner, CKzDoc& doc, const std::string& setti
     } else {
         session.SetCurrentDataSource(session.ConnectedNames().front());
     }
-    if (!session.current()) return false;
+    return session.current() != nullptr;
+}
+
+bool chooseNewReportMaster(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, bool allowWithout,
+                           std::string& table) {
+    table.clear();
+    if (!chooseNewReportDataSource(owner, doc, settingsFile)) return false;
     bool without = false;
     const auto connectOther = [owner, &doc] { return chooseDataSource(owner, doc); };
-    if (runTableList(owner, session, TableListMode::NewReportMaster, table, allowWithout, &without, connectOther) !=
-        kTableChosen)
+    if (runTableList(owner, sqlTablesOf(&doc)->session(), TableListMode::NewReportMaster, table, allowWithout, &without,
+                     connectOther) != kTableChosen)
         return false;
     if (without) table.clear();
-    // A table report: the statement of a report made before is not read.
-    std::string unused;
-    tables->SetUserStatement(std::string(), false, &unused);
     return true;
+}
+
+Outcome makeNewSqlReport(CKzDoc& doc, doc::NewReportMode mode, const std::string& table, const std::string& statement) {
+    sql::SqlTables* tables = sqlTablesOf(&doc);
+    if (!tables) return Outcome::Failed;
+    // The open report is saved (or not) while its own statement is still
+    // the one its file would get, and closed before the new one is set.
+    if (doc.reportOpen) {
+        if (const Outcome kept = doc.SaveModified(); kept != Outcome::Done) return kept;
+        doc.CloseReport(true);
+    }
+    std::string error;
+    if (!tables->SetUserStatement(statement, !statement.empty(), &error)) {
+        showMessage(kMsgError, error);
+        return Outcome::Failed;
+    }
+    std::string name = table;
+    if (!statement.empty()) {
+        // The statement's result table names the report's master table.
+        sql::ParsedStatement parsed;
+        sql::ParseStatementKind(statement, tables->session().caps().passExec, parsed);
+        name = parsed.resultName;
+    }
+    const Outcome made = doc.NewReport(mode, name);
+    if (made != Outcome::Done && !statement.empty()) {
+        // The data source's own word on the statement.
+        if (!tables->lastError().empty()) showMessage(kMsgError, tables->lastError());
+        tables->SetUserStatement(std::string(), false, &error);
+    }
+    return made;
+}
+
+Outcome newUserSqlReport(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, doc::NewReportMode mode) {
+    if (!sqlTablesOf(&doc) || !chooseNewReportDataSource(owner, doc, settingsFile)) return Outcome::Declined;
+    // The statement editor again, with what was typed, until the statement
+    // describes its result or the user cancels.
+    std::string statement;
+    for (;;) {
+        if (runStatementEditor(owner, statement) != kTableChosen) return Outcome::Declined;
+        const Outcome made = makeNewSqlReport(doc, mode, std::string(), statement);
+        if (made != Outcome::Failed) return made;
+    }
 }
 
 bool SqlCommands::handles(int id) const {
@@ -96,6 +145,8 @@ bool SqlCommands::handles(int id) const {
     case kCmdLimitResult:
     case kCmdDataSourceConnections:
     case kCmdDataSourcePrefs: return true;
+    // Sort Order is the report's own command, but not on a statement.
+    case kCmdSortOrder: return readsUserStatement(document_());
     default: return false;
     }
 }
@@ -115,7 +166,7 @@ bool SqlCommands::canAct(int id) const {
     case kCmdShowSql:
     case kCmdLimitResult: return doc->reportOpen && tables->session().current();
     // A report on a user statement changes it in its own editor.
-    case kCmdMasterTable: return doc->reportOpen && tables->userStatement().empty() && tables->session().current();
+    case kCmdMasterTable: return doc->reportOpen && tables->session().current();
     // Joins hang on a master table; a statement joins in its own text.
     case kCmdJoins:
         return doc->reportOpen && tables->userStatement().empty() && tables->session().current() &&
@@ -147,10 +198,14 @@ void SqlCommands::act(int id) {
     if (!doc || !canAct(id)) return;
     switch (id) {
     case kCmdDataSourceConnections: chooseDataSource(owner_, *doc); break;
-    case kCmdMasterTable:
-        if (runSqlMasterTableDialog(owner_, *doc, *doc->RecordModel(), sqlTablesOf(doc)->session()))
-            layout_.definitionsChanged();
+    case kCmdMasterTable: {
+        sql::SqlTables& tables = *sqlTablesOf(doc);
+        const bool changed = tables.userStatement().empty()
+                                 ? runSqlMasterTableDialog(owner_, *doc, *doc->RecordModel(), tables.session())
+                                 : runSqlStatementChange(owner_, *doc, *doc->RecordModel(), tables);
+        if (changed) layout_.definitionsChanged();
         break;
+    }
     case kCmdJoins:
         if (runJoinsDialog(owner_, *doc, *doc->RecordModel(), *sqlTablesOf(doc))) layout_.definitionsChanged();
         break;

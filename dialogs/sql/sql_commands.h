@@ -1,27 +1,36 @@
 #pragma once
 // The SQL designer's own commands as a command target, by their menu ids:
 // File > Data Source Connections, Database > Master Table, Joins, Show SQL
-// and Limit Result, Options > Data Source. A command acts when the record
-// model reads through the SQL layer and no run or preview holds the report.
+// and Limit Result, Options > Data Source; and Sort Order's state on a
+// report built on a user statement (greyed: the statement sorts). A command
+// acts when the record model reads through the SQL layer and no run or
+// preview holds the report. File > New User-SQL is the frame's, beside
+// File > New (newUserSqlReport).
 #include <functional>
 #include <string>
 
 #include "dialogs/fields/layout_host.h"
+#include "document/outcome.h"
 #include "platform/dialogs/command_target.h"
 
 class QWidget;
 
 namespace kz {
 class CKzDoc;
+namespace doc {
+enum class NewReportMode;
 }
+}  // namespace kz
 
 namespace kz::sqldlg {
 
 enum SqlCommand : int {
     kCmdMasterTable = 30600,
     kCmdJoins = 30610,
+    kCmdSortOrder = 30620,
     kCmdShowSql = 30650,
     kCmdLimitResult = 30660,
+    kCmdNewUserSql = 32002,
     kCmdDataSourceConnections = 32005,
     kCmdDataSourcePrefs = 32023,
 };
@@ -59,14 +68,29 @@ private:
 // read the current one. False when the user cancelled.
 bool chooseDataSource(QWidget* owner, CKzDoc& doc);
 
-// ChooseReportDataSource and ChooseMasterTable for a new report: the one
-// connected data source, else the one the user connects or chooses,
-// becomes current; then its tables are listed. table receives the one
-// chosen (empty when allowWithout let the report be made without one).
-// False when the user cancelled or the data source could not be reached.
-// With NewReportAlwaysUseSameDS set in the settings file, the default data
-// source is used without asking.
+// ChooseReportDataSource for a new report: the one connected data
+// source, else the one the user connects or chooses, becomes current; with
+// NewReportAlwaysUseSameDS set in the settings file, the default data
+// source without asking. False when the user cancelled or the data source
+// could not be reached.
+bool chooseNewReportDataSource(QWidget* owner, CKzDoc& doc, const std::string& settingsFile);
+
+// ChooseMasterTable for a new report: the data source as above, then its
+// tables listed. table receives the one chosen (empty when allowWithout
+// let the report be made without one). False when the user cancelled.
 bool chooseNewReportMaster(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, bool allowWithout,
                            std::string& table);
+
+// The new report itself, on a table (statement empty) or on a user
+// statement: the open report is first saved or not as the user answers
+// (its own statement still set, so its file keeps it) and closed. A
+// statement that fails to describe its result shows the data source's
+// message; nothing of it stays.
+Outcome makeNewSqlReport(CKzDoc& doc, doc::NewReportMode mode, const std::string& table, const std::string& statement);
+
+// File > New User-SQL: the data source as for a new report, then the
+// statement editor, shown again with the text typed until the statement
+// gives a report or the user cancels (Declined).
+Outcome newUserSqlReport(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, doc::NewReportMode mode);
 
 }  // namespace kz::sqldlg

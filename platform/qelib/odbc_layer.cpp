@@ -219,6 +219,8 @@ std::unique_ptr<Statement> Statement::execute(Connection& connection, std::strin
         s->blockRows_ = 1;
     SQLSetStmtAttr(s->stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &s->inBlock_, 0);
     s->text_ = std::string(text);
+    s->parameters_ = options.parameters;
+    if (!s->bindParameters(error)) return nullptr;
     const SQLRETURN r =
         SQLExecDirect(s->stmt_, reinterpret_cast<SQLCHAR*>(s->text_.data()), static_cast<SQLINTEGER>(s->text_.size()));
     if (!ok(r) && r != SQL_NO_DATA) {
@@ -335,6 +337,37 @@ Statement::Fetch Statement::next(std::string* error) {
     position_ = 1;
     ++rowsDelivered_;
     return Fetch::Row;
+}
+
+bool Statement::bindParameters(std::string* error) {
+    parameterLengths_.assign(parameters_.size(), 0);
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+        BoundValue& v = parameters_[i];
+        auto* length = reinterpret_cast<SQLLEN*>(&parameterLengths_[i]);
+        const auto number = static_cast<SQLUSMALLINT>(i + 1);
+        SQLRETURN r = SQL_ERROR;
+        switch (v.kind) {
+        case BoundValue::Kind::Number:
+            *length = sizeof v.number;
+            r = SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &v.number, 0, length);
+            break;
+        case BoundValue::Kind::Date:
+        case BoundValue::Kind::Text: {
+            const bool date = v.kind == BoundValue::Kind::Date;
+            *length = static_cast<SQLLEN>(v.text.size());
+            // The driver reads the bytes in place: the value keeps them.
+            const SQLULEN size = std::max<SQLULEN>(v.text.size(), 1);
+            r = SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_CHAR, date ? SQL_TYPE_DATE : SQL_VARCHAR,
+                                 date ? 10 : size, 0, v.text.data(), static_cast<SQLLEN>(v.text.size()), length);
+            break;
+        }
+        }
+        if (!ok(r)) {
+            setError(error, diagnostics());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Statement::reexecute(std::string* error) {

@@ -101,11 +101,21 @@ private:
     bool connected_ = false;
 };
 
+// A value sent beside a statement for one of its "?" markers (in the
+// order they stand): it never becomes part of the statement's text.
+struct BoundValue {
+    enum class Kind { Text, Number, Date };
+    Kind kind = Kind::Text;
+    std::string text;  // a text, or a date as yyyy-mm-dd
+    double number = 0;
+};
+
 // What a statement is executed with.
 struct ExecOptions {
     std::uint64_t maxRows = 0;  // 0: all rows
     std::uint64_t timeoutSeconds = 0;
     std::size_t blockRows = 256;  // rows fetched per driver call
+    std::vector<BoundValue> parameters;
 };
 
 // The C type a column is bound as.
@@ -154,6 +164,7 @@ public:
 private:
     Statement() = default;
     bool allocate(Connection& connection, std::string* error);
+    bool bindParameters(std::string* error);
     std::string diagnostics() const;
     struct Bound {
         BindAs as = BindAs::Text;
@@ -164,6 +175,10 @@ private:
     void* stmt_ = nullptr;
     std::string text_;
     std::vector<Bound> bound_;  // by column - 1
+    // The parameters' values and length indicators, kept while the
+    // statement may run again.
+    std::vector<BoundValue> parameters_;
+    std::vector<std::int64_t> parameterLengths_;
     std::size_t blockRows_ = 1;
     std::uint64_t inBlock_ = 0;   // rows the last block brought
     std::uint64_t position_ = 0;  // current row within the block (1-based, 0 none)

@@ -1,6 +1,7 @@
 // kzscreens entries of the SQL designer (kzscreens --sql), each opened by
 // its menu command over the SQL twin of the sample report: the data-source
-// dialogs, the master table with its table list, the join editor, Open
+// dialogs, the master table with its table list, the statement editor of
+// a new report on the user's own statement, the join editor, Open
 // with its data-source box, Show SQL, Limit Result and the data-source
 // preferences.
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/kz_app.h"
+#include "document/kz_doc.h"
 #include "platform/ui/template_dialog.h"
 #include "programs/kzscreens/screen_registry.h"
 
@@ -65,6 +68,21 @@ const kz::ScreenRegistrar masterTable(
     "SqlDatabase", [](kz::ScreenContext& c) { c.command(30600); }, true);
 const kz::ScreenRegistrar tableList(
     "ListTables", [](kz::ScreenContext& c) { pressInDialog(c, 30600, "ListTables", 214); }, true);
+// File > New User-SQL, set to make an instant report: the table list in
+// its statement form.
+const kz::ScreenRegistrar statementEditor(
+    "ListTables-statement",
+    [](kz::ScreenContext& c) {
+        kz::CKzDoc* doc = c.app.document();
+        if (!doc) return;
+        const int preference = doc->fileNewPreference;
+        doc->fileNewPreference = 2;
+        c.manual = true;
+        pictureWhenUp(c, "ListTables");
+        c.command(32002);
+        doc->fileNewPreference = preference;
+    },
+    true);
 // Database > Joins on a report without joins starts New Join at once; its
 // options shown.
 const kz::ScreenRegistrar joinEditor(

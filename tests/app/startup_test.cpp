@@ -380,6 +380,12 @@ TEST(StartUp, SqlEditionDesigner) {
     // Without its SQL function-name file it says it goes generic, and goes on.
     EXPECT_EQ(hook.shown()[0].text.rfind("Missing KQDSQL.INI.", 0), 0u);
     EXPECT_EQ(hook.shown()[0].type, 4);
+    // File > New User-SQL, the designer's own: there and ready.
+    QAction* newUserSql = app.mainFrame()->commandAction(32002);
+    ASSERT_NE(newUserSql, nullptr);
+    EXPECT_EQ(newUserSql->text().toStdString(), "New User-S&QL...");
+    app.mainFrame()->UpdateCommandStates();
+    EXPECT_TRUE(newUserSql->isEnabled());
 
     // A query definition that is not there: said, and the program runs.
     hook.clear();

@@ -7,6 +7,7 @@
 #include "calc_fixture.h"
 #include "dialogs/fields/total_definition.h"
 #include "document/kz_doc.h"
+#include "expr/compile/compile.h"
 
 namespace kz::fields::test {
 namespace {
@@ -77,6 +78,23 @@ TEST(AutoTotal, MakesEveryTotalOrNone) {
     choice.name = "MINE";
     ASSERT_TRUE(makeAutoTotals(m.model, {m.amount}, choice, noCalcPrompts(), made));
     EXPECT_EQ(m.model.GetFieldEntry(made[0])->name, "MINE");
+}
+
+// The SQL designer has no Automatic: each total keeps its source's
+// accumulation (Every composite over a data field, End of report over a
+// total kept so).
+TEST(AutoTotal, InTheSqlDesignerTotalsKeepTheirSourcesAccumulation) {
+    CalcModel m;
+    expr::setCompilerEdition(m.model, Edition::Sql);
+    const int grand = m.addTotal("GRAND", m.qty);
+    m.model.GetFieldEntry(grand)->evalLevel = kAccumulateEndOfReport;
+    AutoTotalChoice choice;
+    choice.kind = kSum;
+    std::vector<int> made;
+    ASSERT_TRUE(makeAutoTotals(m.model, {m.amount, grand}, choice, noCalcPrompts(), made));
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(m.model.GetFieldEntry(made[0])->evalLevel, kAccumulateEveryComposite);
+    EXPECT_EQ(m.model.GetFieldEntry(made[1])->evalLevel, kAccumulateEndOfReport);
 }
 
 }  // namespace

@@ -179,11 +179,16 @@ TEST_P(SqlJoins, TheEditorOffersToFieldsOfTheFromFieldsTypeAndKeepsItsRules) {
     EXPECT_FALSE(e.okEnabled());
     EXPECT_EQ(e.setTable(qualified("customers")), "");
     EXPECT_FALSE(e.form().alias.empty());
+    // No pair yet: nothing to match approximately.
+    EXPECT_FALSE(e.approximateEnabled());
+    e.setMatch(kMatchHigh);
+    EXPECT_EQ(e.form().match, kMatchExact);
     // A numeric from-field takes the to-field of its name; a date one
     // drops it and offers the dates only; a text one the texts.
     ASSERT_EQ(e.chooseFrom(field("cust_id", 0)), 0u);
     EXPECT_EQ(e.currentTo(), "cust_id");
     EXPECT_TRUE(e.okEnabled());
+    EXPECT_TRUE(e.approximateEnabled());
     struct Case {
         const char* from;
         std::vector<std::string> offered, refused;

@@ -75,12 +75,12 @@ Printed runAgain(CKzDoc& doc, CKzComposite& model) {
 
 // The instant report over the model's open master table with only what
 // `build` places, run into the recording output.
-Printed runReport(CKzDoc& doc, CKzComposite& model, const Build& build) {
+Printed runReport(CKzDoc& doc, CKzComposite& model, const Build& build, const char* table = "orders") {
     doc.SetRecordModel(&model, nullptr);
     model.host = &doc;
     expr::exprState(model);
     doc.NewEmptyReport();
-    std::string path = "orders";
+    std::string path = table;
     int slot = -1;
     const bool isSql = SqlTables::of(model) != nullptr;
     if (!isSql) path = doc.paths.get(kPathMasterTable);
@@ -92,6 +92,23 @@ Printed runReport(CKzDoc& doc, CKzComposite& model, const Build& build) {
     build(doc, model);
     if (::testing::Test::HasFatalFailure()) return {};
     return runAgain(doc, model);
+}
+
+// A record model of the SQL edition: its tables read through the SQL
+// layer, its expressions compiled with the edition's functions.
+SqlTables& sqlEditionModel(CKzComposite& model) {
+    SqlTables& tables = SqlTables::attach(model);
+    expr::setCompilerEdition(model, Edition::Sql);
+    doc::installSqlBuiltins();
+    return tables;
+}
+
+// Connected to the database, which becomes the current data source.
+::testing::AssertionResult connectTo(SqlTables& tables, const SqlDatabase& db) {
+    if (tables.session().ConnectDataSource(db.dsn, false) != 1)
+        return ::testing::AssertionFailure() << tables.session().lastError();
+    tables.session().SetCurrentDataSource(db.dsn);
+    return ::testing::AssertionSuccess();
 }
 
 // The orders as an Xbase table, from the database's own client.
@@ -147,11 +164,8 @@ struct SqlReportRun : ::testing::TestWithParam<SqlDatabase> {
     // serverSorts: the statement's ORDER BY sorts, not the run.
     void expectSameAsTable(const Build& build, const std::string& inStatement = {}, bool serverSorts = true) {
         CKzComposite sqlModel;
-        SqlTables& tables = SqlTables::attach(sqlModel);
-        expr::setCompilerEdition(sqlModel, Edition::Sql);
-        doc::installSqlBuiltins();
-        ASSERT_EQ(tables.session().ConnectDataSource(GetParam().dsn, false), 1) << tables.session().lastError();
-        tables.session().SetCurrentDataSource(GetParam().dsn);
+        SqlTables& tables = sqlEditionModel(sqlModel);
+        ASSERT_TRUE(connectTo(tables, GetParam()));
         CKzDoc sqlDoc;
         const Printed fromSql = runReport(sqlDoc, sqlModel, build);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -334,11 +348,8 @@ TEST_P(SqlReportRun, CalculationsGoToTheDataSourceWhereTheyTranslate) {
 TEST_P(SqlReportRun, TheRunSelectsOnlyTheColumnsTheReportReads) {
     KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
     CKzComposite model;
-    SqlTables& tables = SqlTables::attach(model);
-    expr::setCompilerEdition(model, Edition::Sql);
-    doc::installSqlBuiltins();
-    ASSERT_EQ(tables.session().ConnectDataSource(GetParam().dsn, false), 1) << tables.session().lastError();
-    tables.session().SetCurrentDataSource(GetParam().dsn);
+    SqlTables& tables = sqlEditionModel(model);
+    ASSERT_TRUE(connectTo(tables, GetParam()));
     CKzDoc doc;
     // The select list: the statement up to its FROM.
     auto selected = [&] {
@@ -423,8 +434,7 @@ TEST_P(SqlReportRun, ARunExecutesItsStatementOnce) {
     KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
     CKzComposite model;
     SqlTables& tables = SqlTables::attach(model);
-    ASSERT_EQ(tables.session().ConnectDataSource(GetParam().dsn, false), 1) << tables.session().lastError();
-    tables.session().SetCurrentDataSource(GetParam().dsn);
+    ASSERT_TRUE(connectTo(tables, GetParam()));
     CKzDoc doc;
     const Printed first = runReport(doc, model, [](CKzDoc& d, CKzComposite& m) {
         const int id = fieldNamed(m, "order_id"), total = fieldNamed(m, "total");
@@ -442,6 +452,61 @@ TEST_P(SqlReportRun, ARunExecutesItsStatementOnce) {
     EXPECT_EQ(second.lines, first.lines);
     EXPECT_EQ(tables.StatementsExecuted(), 2u);
     EXPECT_EQ(tables.RowsFetched(), 2 * records);
+}
+
+// A parameter field on the value side of the query goes to the data
+// source beside the statement, never inside it: the rows fetched follow
+// its value, a value holding a quote included, and are the rows the
+// database's own client finds.
+TEST_P(SqlReportRun, AParameterInTheQueryIsSentBesideTheStatement) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    for (const std::string city : {"O'Fallon", "Riverton", "x'or'1'='1"}) {
+        SCOPED_TRACE(city);
+        CKzComposite model;
+        SqlTables& tables = sqlEditionModel(model);
+        ASSERT_TRUE(connectTo(tables, GetParam()));
+        CKzDoc doc;
+        const Printed printed = runReport(
+            doc, model,
+            [&](CKzDoc& d, CKzComposite& m) {
+                const int id = fieldNamed(m, "cust_id");
+                place(d, m, id, 5, 0);
+                d.sortFields[0] = id;
+                d.sortDirections[0] = 1;
+                const int parameter = run::test::defineCalculation(m, "CITY_P", "\"" + city + "\"");
+                ASSERT_GE(parameter, 0);
+                m.fields[static_cast<std::size_t>(parameter)]->optionFlags |= 0x10;
+                QueryCodeWriter w;
+                w.field(fieldNamed(m, "city"));
+                w.op(expr::kQueryEqual);
+                w.field(parameter);
+                w.end();
+                w.finish();
+                ASSERT_TRUE(m.query.code.assign(w.take()));
+            },
+            "customers");
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        std::string quoted;
+        for (const char c : city) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        const std::string csv = test::referenceCsv(
+            GetParam(), "select cust_id from customers where city = '" + quoted + "' order by cust_id;");
+        std::string expected;
+        std::size_t rows = 0;
+        for (std::size_t at = 0; at < csv.size();) {
+            const std::size_t end = std::min(csv.find('\n', at), csv.size());
+            const std::string line = csv.substr(at, end - at);
+            at = end + 1;
+            if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos) continue;
+            expected += "60 " + line + ".00|\n";
+            ++rows;
+        }
+        EXPECT_EQ(printed.lines, expected);
+        // The data source gave only those rows: the query went with it.
+        EXPECT_EQ(tables.RowsFetched(), rows);
+        EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+        // Shown, the statement names the value; run, it is a marker.
+        EXPECT_NE(tables.BuildSelectStatement(BuildMode::Display).text.find("where"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlReportRun, ::testing::ValuesIn(test::sqlDatabases()),
