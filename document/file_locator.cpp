@@ -15,7 +15,7 @@ FileLocator& noFileLocator() {
 std::optional<std::string> DialogFileLocator::locate(const kz::LocateRequest& request) {
     kz::FileDialogRequest r;
     r.mode = kz::FileDialogRequest::Mode::Open;
-    r.title = kz::messageText(request.titleTextId);
+    r.title = request.titleTextId ? kz::messageText(request.titleTextId) : std::string();
     r.filter = filterText_ ? filterText_(request.filterTextId) : kz::messageText(request.filterTextId);
     r.defaultExtension = request.defaultExtension;
     r.initialDirectory = request.initialDirectory;

@@ -172,22 +172,65 @@ public:
 
     // A report that takes its tables from a database container reads the
     // container first: its tables are named by it and their fields get its
-    // long names. A container that cannot be read is said, and the tables
-    // open by their files as they would without one.
+    // long names. A container no longer at its stored path is looked for
+    // under its file name in the report's folder and the data directory,
+    // then the user is told and may look for it; a container found
+    // elsewhere is the report's from now on. A container that cannot be
+    // read (or that the user did not find) is said, and the tables open by
+    // their files as they would without one.
     void useReportContainer() {
         kz::DatabaseContainer& list = kz::programContainer();
         if (model.container == &list) model.container = &kz::noDatabaseContainer();
         list.clear();
         list.active = false;
         if (!doc.content.containerPath || doc.content.containerPath->empty()) return;
-        const kz::ContainerResult read = list.read(*doc.content.containerPath);
+        const std::string stored = *doc.content.containerPath;
+        bool elsewhere = false;
+        std::optional<std::string> found = findContainer(stored, elsewhere);
+        if (!found) {
+            elsewhere = true;
+            doc.MessageDialog(kz::kMsgError,
+                              kz::ContainerResult{kz::ContainerStatus::CannotOpen,
+                                                  std::string(kz::files::fileNamePart(stored))}
+                                  .message());
+            found = doc.fileLocator->locate(kz::containerFileRequest(stored));
+            if (!found || found->empty()) return;
+        }
+        const kz::ContainerResult read = list.read(*found);
         if (read.status != kz::ContainerStatus::Ok) {
             doc.MessageDialog(kz::kMsgError, read.message());
             list.clear();
             return;
         }
+        if (elsewhere) {
+            doc.content.containerPath = *found;
+            doc.modified = true;
+        }
         list.active = true;
         model.container = &list;
+    }
+
+    // The container at its stored path, else under its file name in the
+    // report's folder, else in the data directory (elsewhere: not at the
+    // stored path).
+    std::optional<std::string> findContainer(const std::string& stored, bool& elsewhere) const {
+        const kz::PathContext ctx = pathContext();
+        std::vector<std::string> candidates{stored};
+        if (!ctx.reportPath.empty()) candidates.push_back(kz::candidatePath(kz::kPathReportDir, stored, ctx));
+        if (!doc.dataDirectory.empty()) candidates.push_back(kz::candidatePath(kz::kPathDataDir, stored, ctx));
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            elsewhere = i > 0;
+            if (auto file = existingFile(candidates[i])) return file;
+        }
+        return std::nullopt;
+    }
+
+    // A table the report names by its container's name is first looked
+    // for where the container says it is (the container may have moved
+    // with its tables).
+    void putContainerPathFirst(const std::optional<std::string>& name, std::vector<std::string>& candidates) const {
+        if (!name || name->empty() || !model.container->inUse()) return;
+        if (auto path = model.container->pathOfTable(*name)) candidates.insert(candidates.begin(), *path);
     }
 
     // The master table: with record 30 (the report lay beside it) first the
@@ -202,6 +245,7 @@ public:
             candidates.push_back(kz::candidatePath(kz::kPathReportDir, c.masterPath, ctx));
         candidates.push_back(c.masterPath);
         if (!doc.dataDirectory.empty()) candidates.push_back(kz::candidatePath(kz::kPathDataDir, c.masterPath, ctx));
+        putContainerPathFirst(c.containerMasterName, candidates);
         int slot = -1;
         if (!openTableSearching(c.masterPath, candidates, true, c.alias, slot)) return false;
         storedTables[0] = slot;
@@ -494,7 +538,9 @@ public:
             missingLinkField = true;
         }
         int slot = -1;
-        if (!openTableSearching(t.path, candidatesOf(t.path, false), false, t.alias, slot)) return false;
+        std::vector<std::string> candidates = candidatesOf(t.path, false);
+        putContainerPathFirst(t.containerName, candidates);
+        if (!openTableSearching(t.path, candidates, false, t.alias, slot)) return false;
         kz::TableSlot* s = model.Slot(slot);
         if (!s) return false;
         s->tableNumber = t.table;

@@ -29,6 +29,7 @@ enum : unsigned {
     kFilterReports = 228,
     kTitleOpenReport = 229,
     kTextAnyIndexExt = 1151,
+    kFilterContainers = 1184,
 };
 
 // Directory texts compared with either separator.
@@ -274,6 +275,17 @@ LocateRequest libraryFileRequest(std::string_view path, const LocateSettings& se
     r.filterTextId = kFilterReports;
     r.titleTextId = kTitleOpenReport;
     r.helpContext = 1055;
+    return r;
+}
+
+LocateRequest containerFileRequest(std::string_view path) {
+    LocateRequest r;
+    r.kind = LocateRequest::Container;
+    r.path = std::string(path);
+    r.initialDirectory = std::string(files::directoryPart(path));
+    r.initialName = copyFileName(path);
+    r.filterTextId = kFilterContainers;
+    r.defaultExtension = "DBC";
     return r;
 }
 

@@ -94,7 +94,7 @@ std::string candidatePath(int code, std::string_view storedPath, const PathConte
 
 // The locate step: what the file dialog asks the user for.
 struct LocateRequest {
-    enum Kind { Table, Index, TextFile, Picture, Library } kind = Table;
+    enum Kind { Table, Index, TextFile, Picture, Library, Container } kind = Table;
     bool master = false;
     std::string path;   // the path that was not found
     int errorCode = 0;  // the record model's error code for the failure
@@ -122,6 +122,9 @@ LocateRequest missingTextFileRequest(std::string_view path, int errorCode, std::
                                      const LocateSettings& settings);
 LocateRequest pictureFileRequest(std::string_view path, const LocateSettings& settings);
 LocateRequest libraryFileRequest(std::string_view path, const LocateSettings& settings);
+// A database container a report names that is not where it was: looked
+// for starting in its stored folder.
+LocateRequest containerFileRequest(std::string_view path);
 
 // The whole search for a stored table or index file: the qualified path,
 // then each code's candidate in turn, then the report's own directory, and

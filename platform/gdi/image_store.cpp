@@ -67,7 +67,13 @@ int ImageStore::decompressFile(const std::string& path) {
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) {
         const std::string_view head(bytes.constData(), static_cast<std::size_t>(std::min<qsizetype>(bytes.size(), 16)));
-        return imaging::isFormatNotReadHere(path, head) ? imaging::kImgFormatNotHere : imaging::kImgBadFormat;
+        if (imaging::isFormatNotReadHere(path, head)) return imaging::kImgFormatNotHere;
+        // A kind whose reader is an optional plugin that is not installed
+        // is said as such, not as a damaged file.
+        const std::string kind = imaging::optionalReaderKind(path, head);
+        if (!kind.empty() && !QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(kind)))
+            return imaging::kImgReaderMissing;
+        return imaging::kImgBadFormat;
     }
     // The size the header claims is checked before the pixels are made.
     const QSize size = reader.size();

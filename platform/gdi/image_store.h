@@ -1,9 +1,9 @@
 #pragma once
 // The image store: the image library of the program on Qt. Picture files
-// are decoded by QImageReader (BMP, PNG, JPEG, GIF and whatever formats the
-// installed plugins read) into images kept under a handle; page drivers
-// reach them by handle through the table of driverFuncs(), handed over by
-// the driver's pwImgFuncs. A file must be a regular file within the size
+// are decoded by QImageReader (BMP, PNG, JPEG, GIF, and TIFF and TGA
+// through Qt's image-format plugins) into images kept under a handle; page
+// drivers reach them by handle through the table of driverFuncs(), handed
+// over by the driver's pwImgFuncs. A file must be a regular file within the size
 // limit, and its image within the pixel limit, before a byte is decoded.
 #include <QImage>
 #include <QRect>

@@ -18,6 +18,7 @@
 #include "dialogs/data/relations_dialog.h"
 #include "dialogs/fields/calc_editor_dialog.h"
 #include "dialogs_test_support.h"
+#include "document/file_locator.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
 #include "model/composite.h"
@@ -161,6 +162,63 @@ TEST_F(ContainerMode, ARelatedTableComesFromTheContainerAndTheReportReadsThemAga
     EXPECT_NE(again.FindFieldByName("company_name"), nullptr);
     EXPECT_EQ(messages, std::vector<std::string>{});
     ContainerModeSession(again).end();
+}
+
+// A container moved with its tables after the report was saved: read
+// again, the report finds it under its file name in the report's folder,
+// or, when it is not there either, after saying so, where the user points;
+// its tables then open by their names where the container now says, and
+// the report names the container's new place.
+TEST_F(ContainerMode, AMovedContainerIsFoundAndItsTablesByName) {
+    kz::test::TempDir work;
+    std::filesystem::create_directories(work / "old");
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const auto to = work / "old" / e.path().filename().string();
+        std::filesystem::copy_file(e.path(), to);
+        std::filesystem::permissions(to, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    }
+    dbc = work / "old" / dbc.filename().string();
+    ASSERT_TRUE(chooseContactsFromTheContainer(1)) << ::testing::PrintToString(messages);
+    doc::storeModelIntoContent(doc, model);
+    ContainerModeSession(model).end();
+    const doc::ReportContent saved = doc.content;
+    std::filesystem::rename(work / "old", work / "new");
+    std::filesystem::create_directories(work / "reports");
+    const std::string movedDbc = (work / "new" / dbc.filename().string()).string();
+    doc::DialogFileLocator locator;
+    doc.fileLocator = &locator;
+
+    struct Case {
+        const char* reportFolder;
+        std::vector<std::string> userChoice;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"new", {}, {}},  // beside the report
+        {"reports", {movedDbc}, {"Cannot open file: " + dbc.filename().string()}},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        doc.content = saved;
+        doc.modified = false;
+        doc.paths.set(kPathReportFile, (work / c.reportFolder / "moved.kzd").string());
+        files.paths = c.userChoice;
+        CKzComposite again;
+        XbaseTables::attach(again);
+        ASSERT_EQ(doc::loadContentIntoModel(doc, again).outcome, Outcome::Done)
+            << c.reportFolder << ::testing::PrintToString(messages);
+        EXPECT_EQ(messages, c.said) << c.reportFolder;
+        EXPECT_TRUE(files.paths.empty()) << c.reportFolder;
+        EXPECT_TRUE(inContainerMode(again)) << c.reportFolder;
+        EXPECT_EQ(doc.content.containerPath, movedDbc) << c.reportFolder;
+        EXPECT_TRUE(doc.modified) << c.reportFolder;
+        ASSERT_NE(again.Slot(0), nullptr);
+        EXPECT_EQ(std::filesystem::path(again.Slot(0)->path).parent_path(), work / "new") << c.reportFolder;
+        EXPECT_EQ(again.Slot(0)->containerName, "contacts") << c.reportFolder;
+        EXPECT_NE(again.FindFieldByName("company_name"), nullptr) << c.reportFolder;
+        ContainerModeSession(again).end();
+    }
+    doc.fileLocator = &doc::noFileLocator();
 }
 
 }  // namespace

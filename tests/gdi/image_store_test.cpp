@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -129,6 +130,65 @@ TEST(ImageStore, ReadsGifAndNamesTheKindsItCannotRead) {
     EXPECT_EQ(imaging::imageErrorText(imaging::kImgFormatNotHere, "fax.dcx"),
               "Cannot read fax.dcx:\nDCX, EPS, PCT and WPG pictures cannot be read here.  Convert the picture to BMP, "
               "GIF, JPEG, PNG or TIFF.");
+}
+
+// The pictures kept beside the tests, written by another program: 40 x 20,
+// orange on the left half and blue on the right, as RGB TIFF, as 8-bit
+// paletted TIFF, BMP and PNG whose two colours are palette entries 5 and 9,
+// and as a 1-bit PNG whose two palette entries are the two colours.
+TEST(ImageStore, ReadsTiffAndPalettedPicturesWithTheirColours) {
+    struct Row {
+        const char* name;
+        int bits;
+    };
+    const Row rows[] = {
+        {"halves-rgb.tif", 32},     {"halves-palette.tif", 8}, {"halves-palette.bmp", 8},
+        {"halves-palette.png", 8}, {"halves-1bit.png", 1},
+    };
+    ImageStore store;
+    for (const Row& r : rows) {
+        const int handle = store.decompressFile(test::sourceFile(std::string("tests/pictures/") + r.name).string());
+        ASSERT_GE(handle, 0) << r.name << ": " << imaging::imageErrorText(handle, r.name);
+        const auto info = store.bitmapInfo(handle);
+        ASSERT_TRUE(info) << r.name;
+        EXPECT_EQ(info->width, 40) << r.name;
+        EXPECT_EQ(info->height, 20) << r.name;
+        // A paletted picture stays paletted: its colours come from its table.
+        EXPECT_EQ(info->bitsPerPixel, r.bits) << r.name;
+        const QImage& image = store.imageOf(handle)->image;
+        if (r.bits == 8) {
+            EXPECT_EQ(image.format(), QImage::Format_Indexed8) << r.name;
+        }
+        if (r.bits <= 8) {
+            EXPECT_EQ(image.pixelIndex(3, 3), r.bits == 8 ? 5 : 0) << r.name;
+        }
+        EXPECT_EQ(image.pixelColor(3, 3), QColor(230, 120, 20)) << r.name;
+        EXPECT_EQ(image.pixelColor(35, 17), QColor(40, 90, 200)) << r.name;
+    }
+
+    // The kinds only Qt's optional image-format plugins read.
+    EXPECT_EQ(imaging::optionalReaderKind("scan.bin", std::string("II*\0\x08\0", 6)), "tiff");
+    EXPECT_EQ(imaging::optionalReaderKind("scan.bin", std::string("MM\0*\0\0", 6)), "tiff");
+    EXPECT_EQ(imaging::optionalReaderKind("SCAN.TIF", "junk"), "tiff");
+    EXPECT_EQ(imaging::optionalReaderKind("logo.tga", ""), "tga");
+    EXPECT_EQ(imaging::optionalReaderKind("logo.png", "\x89PNG"), "");
+}
+
+// A machine without Qt's image-format plugins: a TIFF is said to need them,
+// in a child whose Qt looks for plugins nowhere before any picture is read.
+TEST(ImageStore, WithoutItsPluginATiffIsSaidToNeedIt) {
+    const std::string tiff = test::sourceFile("tests/pictures/halves-rgb.tif").string();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QCoreApplication::setLibraryPaths({});
+            ImageStore store;
+            std::exit(store.decompressFile(tiff) == imaging::kImgReaderMissing && store.count() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(imaging::imageErrorText(imaging::kImgReaderMissing, "scan.tif"),
+              "Cannot decode scan.tif:\nTIFF and TGA pictures need Qt's image-format plugins "
+              "(qt6-image-formats-plugins), which are not installed here.");
 }
 
 TEST(ImageStore, CropRectangleStaysWithinTheImage) {

@@ -754,6 +754,40 @@ TEST(KzpdPictures, PreviewPaintsHeldPicturesAfterTheStoreFreedThem) {
     EXPECT_EQ(image.pixelColor(140, 350).lightness(), 255);
 }
 
+// The preview paints TIFF and paletted pictures (8-bit TIFF, BMP, PNG)
+// in their own colours: orange on the left half, blue on the right.
+TEST(KzpdPictures, PreviewPaintsTiffAndPalettedPicturesInTheirColours) {
+    for (const char* file : {"halves-rgb.tif", "halves-palette.tif", "halves-palette.bmp", "halves-palette.png",
+                              "halves-1bit.png"}) {
+        const int picture =
+            gdi::ImageStore::instance().decompressFile(test::sourceFile(std::string("tests/pictures/") + file).string());
+        ASSERT_GE(picture, 0) << file;
+        Job job("");
+        job.ctx.outputName = nullptr;
+        job.ctx.outputToPreview = 1;
+        job.ctx.minMemoryKb = 16;
+        ASSERT_TRUE(job.start());
+        ASSERT_TRUE(job.out->startPage(720, true));
+        ASSERT_TRUE(job.out->picture(pictureAt(picture, 96, 2880, 192, 720)));
+        ASSERT_EQ(job.out->endPage(true), 1);
+        job.out->endOutput(0);
+
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(100.0 / 1200, 100.0 / 1200);
+        KzPaintDevice device{&painter};
+        job.ctx.paintDevice = &device;
+        job.ctx.currentPage = 0;
+        ASSERT_TRUE(job.out->paintPage(nullptr));
+        painter.end();
+        job.ctx.paintDevice = nullptr;
+        EXPECT_EQ(image.pixelColor(200, 350), QColor(230, 120, 20)) << file;
+        EXPECT_EQ(image.pixelColor(300, 350), QColor(40, 90, 200)) << file;
+        EXPECT_EQ(gdi::ImageStore::instance().deleteBitmap(picture), 0);
+    }
+}
+
 // Box fills on the PDF: hatches in the fill colour (a horizontal hatch
 // darkens whole rows, a vertical one whole columns), a shading pattern over
 // its background, no pattern (255) only the background.

@@ -98,5 +98,73 @@ TEST(PictureFieldJob, EachRecordPrintsThePictureItsValueNames) {
     EXPECT_NEAR(blue, red, red / 10);
 }
 
+// Pictures of the kinds only a plugin reads (TIFF) and paletted ones (8-bit
+// TIFF, BMP, PNG; a 1-bit PNG) keep their own colours on the PDF: each record's picture
+// is orange on its left half and blue on its right. Drawn without its
+// palette a paletted picture would show two near-black greys.
+TEST(PictureFieldJob, TiffAndPalettedPicturesPrintInTheirColours) {
+    kz::test::TempDir dir;
+    kzpdtest::QuietMessages quiet;
+    const std::pair<const char*, const char*> files[] = {{"halves-rgb.tif", "rgb.tif"},
+                                                         {"halves-palette.tif", "pal.tif"},
+                                                         {"halves-palette.bmp", "pal.bmp"},
+                                                         {"halves-palette.png", "pal.png"},
+                                                         {"halves-1bit.png", "bit.png"}};
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& [from, to] : files) {
+        std::filesystem::copy_file(kz::test::sourceFile(std::string("tests/pictures/") + from), dir / to);
+        rows.emplace_back(to, to);
+    }
+    writeImage(dir / "blank.png", 5, 5, Qt::white);
+    kz::test::writeFile(dir / "PICS.DBF", picturesTable(rows));
+    ASSERT_NO_FATAL_FAILURE(
+        kzpdtest::saveInstantReport(dir / "PICS.DBF", dir / "pics.kzd", [&](CKzDoc& doc, CKzComposite& model) {
+            doc::PictureObject p;
+            p.line = 5;
+            p.left = 500;
+            p.xinch = 80, p.yinch = 40;  // twice as wide as high, as the pictures are
+            p.option = 2;
+            p.path = (dir / "blank.png").string();
+            for (std::size_t i = 0; i < model.fields.size(); ++i)
+                if (model.fields[i]->name == "PIC") p.field = static_cast<int>(i);
+            doc.pictures.push_back(p);
+        }));
+    const auto report = kzpdtest::openReport(dir / "pics.kzd");
+    PageJobRequest request;
+    request.outputFile = (dir / "pics.pdf").string();
+    request.images = &gdi::ImageStore::instance();
+    const PageJobResult r = RunPageJob(report->doc, report->model, kzpdtest::kzpdModule(), request);
+    ASSERT_EQ(r.runState, kRunning) << r.error;
+    ASSERT_TRUE(r.written);
+
+    const std::string list = kzpdtest::command("pdfimages -list '" + request.outputFile + "'");
+    std::multiset<std::string> sizes;
+    static const std::regex row(R"(^\s*\d+\s+\d+\s+\w+\s+(\d+)\s+(\d+))");
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) sizes.insert(m[1].str() + "x" + m[2].str());
+    }
+    EXPECT_EQ(sizes.count("40x20"), 5u) << list;
+
+    const std::string png = (dir / "page").string();
+    kzpdtest::command("pdftoppm -r 96 -png -singlefile '" + request.outputFile + "' '" + png + "'");
+    const QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    const auto near = [](const QColor& c, int r, int g, int b) {
+        return std::abs(c.red() - r) < 12 && std::abs(c.green() - g) < 12 && std::abs(c.blue() - b) < 12;
+    };
+    int orange = 0, blue = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            orange += near(c, 230, 120, 20);
+            blue += near(c, 40, 90, 200);
+        }
+    // Five frames of 0.8 by 0.4 inch at 96 dots an inch, half of each orange.
+    EXPECT_GT(orange, 5 * 600);
+    EXPECT_NEAR(blue, orange, orange / 10);
+}
+
 }  // namespace
 }  // namespace kz::run
