@@ -202,13 +202,13 @@ TEST_F(ContainerMode, AMovedContainerIsFoundAndItsTablesByName) {
         doc.content = saved;
         doc.modified = false;
         doc.paths.set(kPathReportFile, (work / c.reportFolder / "moved.kzd").string());
-        files.paths = c.userChoice;
+        files.answers.assign(c.userChoice.begin(), c.userChoice.end());
         CKzComposite again;
         XbaseTables::attach(again);
         ASSERT_EQ(doc::loadContentIntoModel(doc, again).outcome, Outcome::Done)
             << c.reportFolder << ::testing::PrintToString(messages);
         EXPECT_EQ(messages, c.said) << c.reportFolder;
-        EXPECT_TRUE(files.paths.empty()) << c.reportFolder;
+        EXPECT_TRUE(files.answers.empty()) << c.reportFolder;
         EXPECT_TRUE(inContainerMode(again)) << c.reportFolder;
         EXPECT_EQ(doc.content.containerPath, movedDbc) << c.reportFolder;
         EXPECT_TRUE(doc.modified) << c.reportFolder;
