@@ -1,14 +1,17 @@
 #pragma once
 // The SQL designer's dialogs over a document: SqlDocument, a document
 // holding a SQL record model, the messages said kept in shown (answered
-// with OK); SqlOrdersReport, an instant report over the orders table of an
-// order-entry database (each database of the fixture a parameter).
+// with OK); SqlConnected, such a document of the SQL edition connected to
+// an order-entry database (each database of the fixture a parameter);
+// SqlOrdersReport, an instant report over its orders table; KeptAnswers,
+// prompts answered as told that keep every message.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dialogs/fields/calc_prompts.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
@@ -38,7 +41,7 @@ struct SqlDocument {
     SqlDocument& operator=(const SqlDocument&) = delete;
 };
 
-struct SqlOrdersReport : ::testing::TestWithParam<test::SqlDatabase>, SqlDocument {
+struct SqlConnected : ::testing::TestWithParam<test::SqlDatabase>, SqlDocument {
     void SetUp() override {
         KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
         fields::test::useSourceTemplates();
@@ -46,6 +49,18 @@ struct SqlOrdersReport : ::testing::TestWithParam<test::SqlDatabase>, SqlDocumen
         sql::SqlSession& s = session();
         ASSERT_EQ(s.ConnectDataSource(GetParam().dsn, false), 1) << s.lastError();
         s.SetCurrentDataSource(GetParam().dsn);
+    }
+    // True when SetUp stopped short: the database is absent or did not connect.
+    bool notConnected() const { return IsSkipped() || HasFatalFailure(); }
+    sql::SqlSession& session() { return tables.session(); }
+    // How the data source qualifies a table of the fixture.
+    std::string qualified(const std::string& table) const { return GetParam().postgres ? "public." + table : table; }
+};
+
+struct SqlOrdersReport : SqlConnected {
+    void SetUp() override {
+        SqlConnected::SetUp();
+        if (notConnected()) return;
         doc.NewEmptyReport();
         std::string path = "orders";
         int master = -1;
@@ -53,9 +68,19 @@ struct SqlOrdersReport : ::testing::TestWithParam<test::SqlDatabase>, SqlDocumen
         ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
         doc.modified = false;
     }
-    sql::SqlSession& session() { return tables.session(); }
-    // How the data source qualifies a table of the fixture.
-    std::string qualified(const std::string& table) const { return GetParam().postgres ? "public." + table : table; }
+};
+
+// Answers the dependents question with yes and keeps every message and
+// question's caption in shown, in the order they came.
+template <class Prompts = fields::CalcPrompts>
+struct KeptAnswers : Prompts {
+    bool yes = true;
+    std::vector<std::string> shown;
+    void error(std::string_view m) override { shown.emplace_back(m); }
+    bool confirmDependents(const fields::DependencyQuestion& q) override {
+        shown.push_back(q.caption);
+        return yes;
+    }
 };
 
 }  // namespace kz::sqldlg

@@ -44,15 +44,8 @@ using fields::test::whenModal;
 using test::reportBytes;
 using test::SqlDatabase;
 
-// Answers the questions as told and keeps every message.
-struct Answers : JoinPrompts {
-    bool yes = true;
-    std::vector<std::string> shown;
-    void error(std::string_view m) override { shown.emplace_back(m); }
-    bool confirmDependents(const fields::DependencyQuestion& q) override {
-        shown.push_back(q.caption);
-        return yes;
-    }
+// The delete questions too answered as told and kept.
+struct Answers : KeptAnswers<JoinPrompts> {
     bool confirmDelete(std::string_view caption, std::string_view question) override {
         shown.push_back(std::string(caption) + ": " + std::string(question));
         return yes;

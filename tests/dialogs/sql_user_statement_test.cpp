@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/fields/calc_prompts.h"
 #include "dialogs/sql/master_table_sql.h"
 #include "dialogs/sql/master_table_sql_dialog.h"
 #include "dialogs/sql/sql_commands.h"
@@ -36,28 +35,15 @@ namespace {
 using fields::test::click;
 using fields::test::whenModal;
 using test::reportBytes;
-using test::SqlDatabase;
 
 constexpr const char* kStatement = "select order_id, cust_id, total from orders";
 
-struct Answers : fields::CalcPrompts {
-    bool yes = true;
-    std::vector<std::string> shown;
-    void error(std::string_view m) override { shown.emplace_back(m); }
-    bool confirmDependents(const fields::DependencyQuestion& q) override {
-        shown.push_back(q.caption);
-        return yes;
-    }
-};
+using Answers = KeptAnswers<>;
 
-struct SqlUserStatement : ::testing::TestWithParam<SqlDatabase>, SqlDocument {
+struct SqlUserStatement : SqlConnected {
     void SetUp() override {
-        KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
-        fields::test::useSourceTemplates();
-        doc.edition = Edition::Sql;
-        sql::SqlSession& s = tables.session();
-        ASSERT_EQ(s.ConnectDataSource(GetParam().dsn, false), 1) << s.lastError();
-        s.SetCurrentDataSource(GetParam().dsn);
+        SqlConnected::SetUp();
+        if (notConnected()) return;
         ASSERT_EQ(makeNewSqlReport(doc, doc::NewReportMode::Instant, std::string(), kStatement), Outcome::Done)
             << ::testing::PrintToString(shown);
         doc.modified = false;
