@@ -18,6 +18,7 @@
 #include "dialogs/shell/library_dialogs.h"
 #include "dialogs/sql/query_definition.h"
 #include "dialogs/sql/reselect_table.h"
+#include "dialogs/sql/sql_preferences.h"
 #include "chart/chart_record_codec.h"
 #include "viewer/viewer_command_line.h"
 #include "document/catalogue_step.h"
@@ -33,6 +34,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "services/settings.h"
+#include "services/settings_file.h"
 #include "platform/files/file_ops.h"
 #include "platform/gdi/image_store.h"
 #include "platform/gdi/screen_metrics.h"
@@ -57,8 +59,12 @@ CKzApp* g_app = nullptr;
 // also the table list for a table a report's data source cannot open.
 class FrameTagLocator : public kz::fields::TagAskingFileLocator, public kz::sql::TableChooser {
 public:
-    FrameTagLocator(kz::CKzComposite& model, std::function<std::string(unsigned)> filterText, kz::CMainFrame* frame)
-        : TagAskingFileLocator(model, std::move(filterText)), model_(model), frame_(frame) {
+    FrameTagLocator(kz::CKzComposite& model, std::function<std::string(unsigned)> filterText, kz::CMainFrame* frame,
+                    std::string settingsFile)
+        : TagAskingFileLocator(model, std::move(filterText)),
+          model_(model),
+          frame_(frame),
+          settingsFile_(std::move(settingsFile)) {
         setOwner(frame);
     }
 
@@ -70,6 +76,18 @@ public:
         return kz::sqldlg::reselectTable(frame_, tables->session(), table, master, statement);
     }
 
+    // Options > Data Source decides whether opened reports keep to their
+    // own data source (read each time: the dialog may have changed it).
+    bool alwaysUseSameDataSource() const override {
+        return kz::sqldlg::readDataSourcePrefs(kz::SettingsFile(settingsFile_)).readReportAlwaysUseSameDs;
+    }
+
+    kz::sql::DataSourceChoice chooseDataSource() override {
+        kz::sql::SqlTables* tables = kz::sql::SqlTables::of(model_);
+        if (!tables) return kz::sql::DataSourceChoice::Cancelled;
+        return kz::sqldlg::chooseReadDataSource(frame_, tables->session());
+    }
+
 protected:
     void showStatus(const std::string& text) override {
         if (frame_) frame_->SetStatusText(kz::ui::toQt(text));
@@ -78,6 +96,7 @@ protected:
 private:
     kz::CKzComposite& model_;
     kz::CMainFrame* frame_;
+    std::string settingsFile_;
 };
 
 const char* programName(const kz::ProgramKind& kind) {
@@ -157,7 +176,8 @@ bool CKzApp::CreateDocument() {
         // The locate dialogs take the filters the settings give.
         // A saved index tag that is gone is chosen again in "DGetTag".
         auto locator = std::make_unique<FrameTagLocator>(
-            *model, [doc = doc_.get()](unsigned id) { return doc->GetFilterText(id); }, frame_.get());
+            *model, [doc = doc_.get()](unsigned id) { return doc->GetFilterText(id); }, frame_.get(),
+            libraryManager_.settingsFile());
         doc_->fileLocator = locator.get();
         if (kz::sql::SqlTables* tables = kz::sql::SqlTables::of(*model)) tables->setTableChooser(*locator);
         fileLocator_ = std::move(locator);
@@ -388,6 +408,16 @@ bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
     settings_->userId = commandOptions.userId;
     if (doc_) doc_->userId = commandOptions.userId;
     if (doc_) doc_->quietData = commandOptions.quietData;
+    // /E: text added to every connect string of the session; attributes
+    // that outside input may not set are refused.
+    kz::CKzComposite* model = doc_ ? doc_->RecordModel() : nullptr;
+    kz::sql::SqlTables* tables = model ? kz::sql::SqlTables::of(*model) : nullptr;
+    std::string error;
+    if (tables && !commandOptions.connectSuffix.empty() &&
+        !tables->session().SetConnectSuffix(commandOptions.connectSuffix, &error)) {
+        kz::showMessage(kz::kMsgError, kz::messageText(kz::kMsgBadCommandLine) + (error.empty() ? "" : ": " + error));
+        return false;
+    }
     return true;
 }
 

@@ -28,9 +28,11 @@ namespace {
 constexpr char kMissingPrefix[] = "?_";
 constexpr std::uint32_t kStoredTypeMask = 0x3030C;
 constexpr std::uint8_t kNoLinkTable = 255;
-constexpr unsigned kStrReselectMaster = 3330;   // "Re-select table %s?"
-constexpr unsigned kStrReselectRelated = 3331;  // "Cannot find related table '%s'.  Re-select table?"
-constexpr unsigned kStrChangeStatement = 3333;  // "Change SELECT statement?"
+constexpr unsigned kStrOtherSourceTable = 3329;      // "Cannot access master table '%s'. Try another Data Source?"
+constexpr unsigned kStrReselectMaster = 3330;        // "Re-select table %s?"
+constexpr unsigned kStrReselectRelated = 3331;       // "Cannot find related table '%s'.  Re-select table?"
+constexpr unsigned kStrOtherSourceStatement = 3332;  // "Error executing SELECT statement for report. Try..."
+constexpr unsigned kStrChangeStatement = 3333;       // "Change SELECT statement?"
 
 bool readError(CKzDoc& doc, const std::string& why) {
     if (!why.empty()) doc.MessageDialog(kz::kMsgError, why);
@@ -147,13 +149,48 @@ std::optional<std::string> reselect(CKzDoc& doc, sql::SqlTables& tables, kz::Eng
     return chosen;
 }
 
+// What became of the offer of another data source for a master table
+// (or statement) the current one cannot open.
+enum class OtherSource {
+    Retry,     // one was chosen, or connecting the chosen one failed: the open is tried (and asked) again
+    Declined,  // No, or Cancel (the previous data source current again): no more offers
+    Failed,    // the previous data source is gone: the read fails
+};
+
+OtherSource offerOtherSource(CKzDoc& doc, sql::SqlTables& tables, const std::string& question) {
+    if (doc.MessageDialog(kz::kMsgQuestionYes, question) != kz::kIdYes) return OtherSource::Declined;
+    sql::SqlSession& session = tables.session();
+    const std::string previous = session.GetCurrentDataSource();
+    switch (tables.tableChooser().chooseDataSource()) {
+    case sql::DataSourceChoice::Chosen:
+        if (session.current()) return OtherSource::Retry;
+        break;
+    case sql::DataSourceChoice::Failed: break;
+    case sql::DataSourceChoice::Cancelled:
+        // The dialog may have made another one current or ended the
+        // previous one: the report reads its own again, or nothing.
+        if (!session.IsConnected(previous)) {
+            session.SetCurrentDataSource({});
+            return OtherSource::Failed;
+        }
+        session.SetCurrentDataSource(previous);
+        return OtherSource::Declined;
+    }
+    if (!session.current() && !previous.empty()) session.SetCurrentDataSource(previous);
+    return session.current() ? OtherSource::Retry : OtherSource::Failed;
+}
+
 }  // namespace
 
 bool connectReportSource(CKzDoc& doc, sql::SqlTables& tables, const SqlTableSource& source) {
     sql::SqlSession& session = tables.session();
     const std::string name = tables.ReplacedDataSource(source.dataSource);
     if (name.empty()) return readError(doc, "The report names no data source");
-    if (!session.IsConnected(name)) {
+    // Opened reports that keep to their own data source reuse only a
+    // connection made with the connect text now set; else any of the name.
+    const bool reuse = tables.tableChooser().alwaysUseSameDataSource() ? session.IsConnectedWithSuffix(name)
+                                                                       : session.IsConnected(name);
+    if (!reuse) {
         // Only a source this machine lacks is made, and only from the
         // report's own description (never the logon).
         if (name == source.dataSource && !session.EnsureDataSourceExists(name, source.attributes, source.driver))
@@ -172,6 +209,10 @@ bool openSqlMaster(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables)
     // The report's own statement was checked with the report file's rules;
     // one the user wrote in its place is the user's.
     bool fromFile = true;
+    // The designer's user may first read the report from another data
+    // source, unless opened reports always use their own.
+    bool offerSources = !doc.viewerMode && !tables.tableChooser().alwaysUseSameDataSource();
+    const std::string storedSource = tables.session().GetCurrentDataSource();
     for (;;) {
         if (!tables.SetUserStatement(statement, fromFile, &error)) return readError(doc, error);
         if (path.empty() && statement.empty()) return true;  // a report without master table
@@ -181,6 +222,15 @@ bool openSqlMaster(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables)
         std::string why = tables.lastError();
         if (why.empty()) why = (statement.empty() ? path : statement) + ": " + model.GetEngineErrorText(code);
         const bool isStatement = !statement.empty();
+        if (offerSources && !kz::CKzComposite::IsUnrecoverableOpenError(code)) {
+            const OtherSource other =
+                offerOtherSource(doc, tables,
+                                 isStatement ? kz::messageText(kStrOtherSourceStatement)
+                                             : kz::messageText(kStrOtherSourceTable, {std::string_view(path)}));
+            if (other == OtherSource::Retry) continue;
+            if (other == OtherSource::Failed) return readError(doc, why);
+            offerSources = false;
+        }
         auto chosen = reselect(doc, tables, code, why,
                                isStatement ? kz::messageText(kStrChangeStatement)
                                            : kz::messageText(kStrReselectMaster, {std::string_view(path)}),
@@ -189,7 +239,9 @@ bool openSqlMaster(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables)
         (isStatement ? statement : path) = *chosen;
         fromFile = fromFile && !isStatement;
     }
-    if (statement != c.userSql.value_or(std::string()) || path != c.masterPath) {
+    // Read from another data source: saved, the report names that one.
+    if (statement != c.userSql.value_or(std::string()) || path != c.masterPath ||
+        tables.session().GetCurrentDataSource() != storedSource) {
         if (c.userSql) c.userSql = statement;
         c.masterPath = path;
         changedWhileReading(doc);
@@ -278,7 +330,11 @@ void storeSqlSources(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& table
 bool openSqlRelated(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables, const RelatedTableItem& t,
                     std::array<int, 100>& storedTables, int& slot) {
     auto slotOf = [&](std::uint16_t stored) { return stored < storedTables.size() ? storedTables[stored] : -1; };
-    if (t.sqlSource && !t.sqlSource->dataSource.empty()) {
+    // A table of the master's own data source reads through the master's
+    // connection, also when the user chose another one for the master.
+    const SqlTableSource* masterSource = doc.content.masterSource ? &*doc.content.masterSource : nullptr;
+    if (t.sqlSource && !t.sqlSource->dataSource.empty() &&
+        !(masterSource && kz::codepage::equalNoCase(masterSource->dataSource, t.sqlSource->dataSource))) {
         // The join runs on the master's connection: another source is
         // connected for the table's description only.
         const std::string master = tables.session().GetCurrentDataSource();

@@ -134,6 +134,11 @@ DataSourceConnection* SqlSession::find(std::string_view name) const {
 
 bool SqlSession::IsConnected(std::string_view name) const { return find(name) != nullptr; }
 
+bool SqlSession::IsConnectedWithSuffix(std::string_view name) const {
+    const DataSourceConnection* c = find(name);
+    return c && c->connectSuffix == suffix_;
+}
+
 std::vector<std::string> SqlSession::ConnectedNames() const {
     std::vector<std::string> out;
     out.reserve(connections_.size());

@@ -155,6 +155,9 @@ public:
     bool DisconnectDataSource(std::string_view name);
     void DisconnectAll();
     bool IsConnected(std::string_view name) const;
+    // IsConnectedWithSuffix: connected with the connect suffix now set
+    // (a connection made with another one reads what that one named).
+    bool IsConnectedWithSuffix(std::string_view name) const;
     // The names of the open connections, in the order they were made.
     std::vector<std::string> ConnectedNames() const;
     int GetConnectionCount() const { return static_cast<int>(connections_.size()); }
@@ -213,6 +216,7 @@ public:
     // The connect suffix: pairs from outside input; false when one names a
     // key that outside input may not set.
     bool SetConnectSuffix(std::string_view suffix, std::string* error = nullptr);
+    const std::string& GetConnectSuffix() const { return suffix_; }
     void ClearLogonInfo();
 
     // ---- capabilities of the current connection

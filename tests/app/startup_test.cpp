@@ -20,6 +20,7 @@
 #include "services/settings_file.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/test_hook.h"
+#include "sql/sql_tables.h"
 #include "tests/app/app_fixture.h"
 
 using kz::activeDocument;
@@ -371,6 +372,10 @@ TEST(StartUp, SqlEditionDesigner) {
     ASSERT_TRUE(app.InitInstance({"/E;UID=x", "/G"}));
     EXPECT_EQ(app.windowTitle, "K&Z SQL");
     EXPECT_EQ(app.commandOptions.connectSuffix, ";UID=x");
+    // The /E text reaches every connection the designer makes.
+    kz::sql::SqlTables* tables = kz::sql::SqlTables::of(*app.document()->RecordModel());
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(tables->session().GetConnectSuffix(), ";UID=x");
     // Patterns of the SQL edition: '%' and '_', no escape character.
     EXPECT_EQ(kz::comparisonSettings().multiWildcard, '%');
     EXPECT_EQ(kz::comparisonSettings().singleWildcard, '_');
@@ -386,6 +391,13 @@ TEST(StartUp, SqlEditionDesigner) {
     EXPECT_EQ(newUserSql->text().toStdString(), "New User-S&QL...");
     app.mainFrame()->UpdateCommandStates();
     EXPECT_TRUE(newUserSql->isEnabled());
+
+    // /E may not name the driver's library: the command line is refused.
+    hook.clear();
+    CKzApp refused({kz::Edition::Sql, kz::Role::Designer}, folder.binFolder());
+    EXPECT_FALSE(refused.InitInstance({"/EDRIVER=/tmp/evil.so", "/G"}));
+    ASSERT_FALSE(hook.shown().empty());
+    EXPECT_NE(hook.shown().back().text.find("DRIVER"), std::string::npos) << hook.shown().back().text;
 
     // A query definition that is not there: said, and the program runs.
     hook.clear();

@@ -2,7 +2,7 @@
 // unixODBC: DSlist connects the one chosen (or the only one offered, without
 // showing itself), CurConnect selects, adds and disconnects, and a
 // connection that fails shows the driver manager's message and connects
-// nothing.
+// nothing; a report being read chooses another data source through them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 
 #include "dialogs/sql/data_source_choice.h"
 #include "dialogs/sql/data_source_dialogs.h"
+#include "dialogs/sql/reselect_table.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
 #include "sql/sql_session.h"
@@ -192,6 +193,28 @@ TEST_F(SqlDataSourceDialogs, ConnectedDialogSelectsAddsAndCancels) {
     EXPECT_TRUE(runConnectedDataSources(nullptr, session, true, {}));
     EXPECT_EQ(session.GetCurrentDataSource(), "KzOrdersPg");
     EXPECT_EQ(session.GetConnectionCount(), 2);
+}
+
+// While a report is read: with nothing connected the machine's list
+// connects one and makes it current; then the connected ones, where Select
+// chooses (current) and Cancel chooses nothing.
+TEST_F(SqlDataSourceDialogs, AReportBeingReadChoosesAnotherDataSource) {
+    ASSERT_GT(machineNames().size(), 1u);
+    whenModal("DSlist", [](QDialog* d) {
+        chooseRow(d, kSqlite);
+        click(d, 1);
+    });
+    EXPECT_EQ(chooseReadDataSource(nullptr, session), sql::DataSourceChoice::Chosen);
+    EXPECT_EQ(session.GetCurrentDataSource(), kSqlite);
+    whenModal("CurConnect", [](QDialog* d) { click(d, 2); });
+    EXPECT_EQ(chooseReadDataSource(nullptr, session), sql::DataSourceChoice::Cancelled);
+    whenModal("CurConnect", [](QDialog* d) {
+        chooseRow(d, kSqlite);
+        click(d, 1);
+    });
+    EXPECT_EQ(chooseReadDataSource(nullptr, session), sql::DataSourceChoice::Chosen);
+    EXPECT_EQ(session.GetCurrentDataSource(), kSqlite);
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
 }  // namespace

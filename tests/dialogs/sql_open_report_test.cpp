@@ -3,7 +3,7 @@
 // selected, one the machine lacks shown "  (Not available)" and never taken
 // as an override, the box off for a file that is no report; and a report
 // opened against PostgreSQL in place of its own SQLite through the real
-// file dialog.
+// file dialog; no box where opened reports keep their own data source.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -137,6 +137,32 @@ TEST_F(SqlOpenReport, AReportOpensAgainstTheDataSourceChosenInPlaceOfItsOwn) {
     EXPECT_FALSE(r.tables.session().IsConnected(kSqlite));
     ASSERT_NE(r.model.Slot(0), nullptr);
     EXPECT_EQ(r.model.Slot(0)->path, "orders");
+    EXPECT_TRUE(r.doc.reportOpen);
+}
+
+// Opened reports always use their own data source: the Open dialog has no
+// data-source box, and the report reads the data source it names.
+TEST_F(SqlOpenReport, WhereReportsKeepTheirOwnDataSourceTheDialogOffersNone) {
+    const auto ini = dir / "kqd.ini";
+    test::writeFile(ini, "[Defaults]\nReadReportAlwaysUseSameDS=1\n");
+    Report r;
+    bool seen = false;
+    std::function<void()> answer = [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            QTimer::singleShot(0, answer);
+            return;
+        }
+        seen = true;
+        EXPECT_EQ(d->findChild<QComboBox*>("id206"), nullptr);
+        d->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(d)->accept();
+    };
+    QTimer::singleShot(0, answer);
+    const Outcome opened = openSqlReport(nullptr, r.doc, ini.string());
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(opened, Outcome::Done) << ::testing::PrintToString(shown);
+    EXPECT_EQ(r.tables.session().GetCurrentDataSource(), kSqlite);
     EXPECT_TRUE(r.doc.reportOpen);
 }
 

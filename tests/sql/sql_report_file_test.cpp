@@ -4,11 +4,16 @@
 // user statement and the data source come back, no logon is stored, and a
 // report that cannot reach its data source or belongs to the other
 // edition fails the read with its message; a table the data source cannot
-// open is chosen again by the designer's user; the listing shows the
+// open is read from another data source or chosen again by the designer's
+// user; a connection is reused by its connect text; the listing shows the
 // statement and the calculations' translations.
 #include <gtest/gtest.h>
 
 #include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
 
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -119,7 +124,7 @@ struct SqlReportFile : ::testing::TestWithParam<SqlDatabase> {
         }
     }
 
-    void expectJoinsBack(Report& r) {
+    void expectJoinsBack(Report& r, const std::string& dataSource = {}) {
         const int cust = slotAliased(r.model, "CUST"), emp = slotAliased(r.model, "EMP");
         const int prod = slotAliased(r.model, "PROD"), lines = slotAliased(r.model, "LINES");
         ASSERT_GT(cust, 0);
@@ -135,7 +140,7 @@ struct SqlReportFile : ::testing::TestWithParam<SqlDatabase> {
             {fieldOf(r.model, 0, "cust_id"), fieldOf(r.model, cust, "cust_id")},
             {fieldOf(r.model, 0, "memo"), fieldOf(r.model, cust, "city")}};
         EXPECT_EQ(r.tables.joinPairs(cust), custPairs);
-        EXPECT_EQ(r.tables.session().GetCurrentDataSource(), GetParam().dsn);
+        EXPECT_EQ(r.tables.session().GetCurrentDataSource(), dataSource.empty() ? GetParam().dsn : dataSource);
     }
 };
 
@@ -355,6 +360,212 @@ TEST_P(SqlReportFile, ATableThatCannotBeOpenedIsChosenAgainOrFailsTheRead) {
     expectJoinsBack(r);
     EXPECT_EQ(r.model.Slot(0)->path, orders);
     messages.answer = kIdOk;
+}
+
+// The designer's user where opened reports may use another data source
+// than their own: the other one is connected and made current as the
+// connected-sources dialog would, or the dialog fails or is cancelled
+// (after making the other one current, as a user clicking about may).
+struct SourceChooser : Chooser {
+    SqlSession& session;
+    std::string other;
+    bool keepOwn = false;                   // ReadReportAlwaysUseSameDS
+    std::vector<DataSourceChoice> answers;  // one per offer; the last repeats
+    int offers = 0;
+    SourceChooser(SqlSession& s, std::string o) : session(s), other(std::move(o)) {}
+    bool alwaysUseSameDataSource() const override { return keepOwn; }
+    DataSourceChoice chooseDataSource() override {
+        const DataSourceChoice a =
+            answers.at(std::min<std::size_t>(static_cast<std::size_t>(offers), answers.size() - 1));
+        ++offers;
+        if (a != DataSourceChoice::Failed) {
+            EXPECT_EQ(session.ConnectDataSource(other, false), 1) << session.lastError();
+            session.SetCurrentDataSource(other);
+        }
+        return a;
+    }
+};
+
+// An odbc.ini of the test's own: the fixture's, and two more data
+// sources of the same driver: one whose database lacks the report's
+// tables, one reading the fixture's database. (The driver manager keeps
+// what it read of a data source for a while: these names are new to it.)
+struct TwoMoreDataSources {
+    std::string oldIni;
+    const std::string empty, elsewhere;  // each database's own names
+    TwoMoreDataSources(const SqlDatabase& db, const std::filesystem::path& dir)
+        : empty("KzWithoutTables" + db.name()), elsewhere("KzElsewhere" + db.name()) {
+        if (const char* ini = std::getenv("ODBCINI")) oldIni = ini;
+        const std::string fixture = test::readFile(test::sqlFixtureFolder() + "/odbc.ini");
+        std::istringstream in(fixture);
+        std::string line, section, emptySection, elsewhereSection;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line[0] == '[') section = line;
+            if (section != "[" + db.dsn + "]" || line.empty()) continue;
+            if (line == section) {
+                emptySection += "[" + empty + "]\n";
+                elsewhereSection += "[" + elsewhere + "]\n";
+                continue;
+            }
+            elsewhereSection += line + "\n";
+            if (line.rfind("Database=", 0) == 0) {
+                const auto file = dir / "empty.sqlite";
+                test::writeFile(file, "");
+                line = "Database=" + (db.postgres ? std::string("postgres") : file.string());
+            }
+            emptySection += line + "\n";
+        }
+        test::writeFile(dir / "odbc.ini", fixture + "\n" + emptySection + "\n" + elsewhereSection);
+        setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
+    }
+    ~TwoMoreDataSources() { setenv("ODBCINI", oldIni.c_str(), 1); }
+    TwoMoreDataSources(const TwoMoreDataSources&) = delete;
+    TwoMoreDataSources& operator=(const TwoMoreDataSources&) = delete;
+};
+
+// Each question answered by its first words; what was asked, with the
+// data source current while it was.
+struct ScriptedAnswers {
+    std::vector<std::pair<std::string, int>> answers;
+    std::vector<std::string> texts, currentAtEach;
+    const SqlSession* session = nullptr;
+    MessageHandler old;
+    ScriptedAnswers() {
+        old = setMessageHandler([this](int, std::string_view t) {
+            texts.emplace_back(t);
+            currentAtEach.push_back(session ? session->GetCurrentDataSource() : std::string());
+            for (const auto& [start, answer] : answers)
+                if (t.substr(0, start.size()) == start) return answer;
+            return static_cast<int>(kIdOk);
+        });
+    }
+    ~ScriptedAnswers() { setMessageHandler(old); }
+    ScriptedAnswers(const ScriptedAnswers&) = delete;
+    ScriptedAnswers& operator=(const ScriptedAnswers&) = delete;
+};
+
+// A master table (or statement) the data source a report is read from
+// cannot open: the designer's user is offered another data source; the one chosen
+// reads the report, joins and all, which then names it; a failed choice
+// asks again; Cancel puts the previous one back and the table question
+// follows; where opened reports keep to their own, nothing is offered.
+TEST_P(SqlReportFile, AnotherDataSourceIsOfferedForAMasterTableItsDataSourceCannotOpen) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    const auto tableFile = dir / "table.kqd", statementFile = dir / "statement.kqd";
+    std::string orders;
+    {
+        Report r;
+        build(r);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        orders = r.model.Slot(0)->path;
+        ASSERT_EQ(r.doc.SaveReportFile(tableFile), Outcome::Done);
+    }
+    {
+        Report r;
+        open(r, "select order_id, total as amount from orders");
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_EQ(r.doc.SaveReportFile(statementFile), Outcome::Done);
+    }
+    const TwoMoreDataSources more(GetParam(), dir.path());
+    const std::string& elsewhere = more.elsewhere;
+    // Each report is read from the data source without its tables in
+    // place of its own, as the Open dialog's choice would have it.
+    const auto readFromEmpty = [&](Report& r) { r.tables.SetDataSourceReplacement("", more.empty); };
+    const std::string tableQuestion = "Cannot access master table '" + orders + "'. Try another Data Source?";
+    const std::string statementQuestion = "Error executing SELECT statement for report. Try another Data Source?";
+    const std::string reselectQuestion = "Re-select table " + orders + "?";
+    {
+        Report r;
+        readFromEmpty(r);
+        SourceChooser chooser(r.tables.session(), elsewhere);
+        chooser.answers = {DataSourceChoice::Chosen};
+        r.tables.setTableChooser(chooser);
+        ScriptedAnswers asked;
+        asked.answers = {{"Cannot access", kIdYes}};
+        ASSERT_EQ(r.doc.OpenReportFile(tableFile), Outcome::Done) << ::testing::PrintToString(asked.texts);
+        EXPECT_EQ(asked.texts, std::vector<std::string>{tableQuestion});
+        EXPECT_EQ(chooser.offers, 1);
+        EXPECT_TRUE(chooser.asked.empty());
+        expectJoinsBack(r, elsewhere);
+        EXPECT_TRUE(r.doc.modified);
+        ASSERT_EQ(r.doc.SaveReportFile(dir / "saved.kqd"), Outcome::Done);
+        EXPECT_NE(test::readFile(dir / "saved.kqd").find(elsewhere), std::string::npos);
+    }
+    {
+        Report r;
+        readFromEmpty(r);
+        SourceChooser chooser(r.tables.session(), elsewhere);
+        chooser.answers = {DataSourceChoice::Failed, DataSourceChoice::Chosen};
+        r.tables.setTableChooser(chooser);
+        ScriptedAnswers asked;
+        asked.answers = {{"Error executing", kIdYes}};
+        ASSERT_EQ(r.doc.OpenReportFile(statementFile), Outcome::Done) << ::testing::PrintToString(asked.texts);
+        EXPECT_EQ(asked.texts, (std::vector<std::string>{statementQuestion, statementQuestion}));
+        EXPECT_EQ(chooser.offers, 2);
+        EXPECT_EQ(r.tables.userStatement(), "select order_id, total as amount from orders");
+        EXPECT_GE(fieldOf(r.model, 0, "amount"), 0);
+        EXPECT_EQ(r.tables.session().GetCurrentDataSource(), elsewhere);
+    }
+    {
+        Report r;
+        readFromEmpty(r);
+        SourceChooser chooser(r.tables.session(), elsewhere);
+        chooser.answers = {DataSourceChoice::Cancelled};
+        r.tables.setTableChooser(chooser);
+        ScriptedAnswers asked;
+        asked.session = &r.tables.session();
+        asked.answers = {{"Cannot access", kIdYes}, {"Re-select", kIdNo}};
+        EXPECT_EQ(r.doc.OpenReportFile(tableFile), Outcome::Failed);
+        ASSERT_GE(asked.texts.size(), 3u) << ::testing::PrintToString(asked.texts);
+        EXPECT_EQ(asked.texts[0], tableQuestion);
+        EXPECT_EQ(asked.texts[1], reselectQuestion);
+        EXPECT_EQ(asked.currentAtEach[1], more.empty);
+        EXPECT_NE(asked.texts.back().find("Error reading report"), std::string::npos) << asked.texts.back();
+        EXPECT_EQ(chooser.offers, 1);
+        EXPECT_TRUE(chooser.asked.empty());
+    }
+    Report r;
+    readFromEmpty(r);
+    SourceChooser chooser(r.tables.session(), elsewhere);
+    chooser.keepOwn = true;
+    chooser.answers = {DataSourceChoice::Chosen};
+    r.tables.setTableChooser(chooser);
+    ScriptedAnswers asked;
+    asked.answers = {{"Cannot access", kIdYes}, {"Re-select", kIdNo}};
+    EXPECT_EQ(r.doc.OpenReportFile(tableFile), Outcome::Failed);
+    ASSERT_FALSE(asked.texts.empty());
+    EXPECT_EQ(asked.texts.front(), reselectQuestion);
+    EXPECT_EQ(chooser.offers, 0);
+    for (const std::string& t : asked.texts) EXPECT_EQ(t.find("Try another Data Source"), std::string::npos) << t;
+}
+
+// A connection of the report's data source made with other connect text
+// than the session's now: reused where opened reports may use another
+// data source, made again where they keep to their own (it would read
+// what the other text named).
+TEST_P(SqlReportFile, AConnectionIsReusedByItsConnectTextWhereReportsKeepToTheirOwnSource) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    const auto file = dir / "r.kqd";
+    {
+        Report r;
+        open(r);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_EQ(r.doc.SaveReportFile(file), Outcome::Done);
+    }
+    const std::string suffix = GetParam().postgres ? "Fetch=100" : "Timeout=2000";
+    for (const bool keepOwn : {true, false}) {
+        Report r;
+        SourceChooser chooser(r.tables.session(), GetParam().dsn);
+        chooser.keepOwn = keepOwn;
+        r.tables.setTableChooser(chooser);
+        SqlSession& session = r.tables.session();
+        ASSERT_EQ(session.ConnectDataSource(GetParam().dsn, false), 1) << session.lastError();
+        ASSERT_TRUE(session.SetConnectSuffix(suffix));
+        ASSERT_EQ(r.doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(messages.texts);
+        ASSERT_NE(session.current(), nullptr);
+        EXPECT_EQ(session.current()->connectSuffix, keepOwn ? suffix : std::string()) << keepOwn;
+        EXPECT_EQ(session.GetConnectionCount(), 1);
+    }
 }
 
 // The specification listing of a report of the SQL edition: its data
