@@ -105,6 +105,10 @@ bool CalculationLayout::dropField(int field, int x, int y) {
     return copied;
 }
 
+void CalculationLayout::trackFieldDrag(int x, int y) { dragCursor_.follow(frame_.DesignView(), x, y); }
+
+void CalculationLayout::endFieldDrag(bool placed) { dragCursor_.end(frame_.DesignView(), placed); }
+
 bool CalculationLayout::insertFieldAtCursor(int field, int width) {
     design::DesignView* view = frame_.DesignView();
     if (!view || !view->session().isOpen()) return false;

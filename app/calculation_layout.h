@@ -3,6 +3,7 @@
 // there is preselected in their lists, the layout is built again after
 // definitions were made, changed or removed, and a field dragged out of a
 // list is placed where it is dropped.
+#include "app/drag_cursor.h"
 #include "dialogs/fields/layout_host.h"
 
 namespace kz {
@@ -18,6 +19,8 @@ public:
     void definitionsChanged() override;
     bool acceptsDropAt(int x, int y) const override;
     bool dropField(int field, int x, int y) override;
+    void trackFieldDrag(int x, int y) override;
+    void endFieldDrag(bool placed) override;
     void showPrompt(std::string_view text) override;
     // Places a field that is not on the layout yet at the edit cursor (on
     // the cursor's band line, at its column; width in columns, 0 the
@@ -27,6 +30,7 @@ public:
 
 private:
     CMainFrame& frame_;
+    DragCursor dragCursor_;
 };
 
 }  // namespace kz

@@ -21,6 +21,7 @@
 #include "dialogs/layout/record_layout_dialog.h"
 #include "dialogs/settings/ruler_spacing_dialog.h"
 #include "document/kz_doc.h"
+#include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/gdi/embedded_item.h"
 #include "platform/strings/message_text.h"
@@ -286,7 +287,16 @@ void LayoutDialogs::objectMenu(int id, design::DesignSession& session) {
     CKzDoc& doc = session.document();
     editor.reportPath = std::string(doc.Paths().get(kPathReportFile));
     editor.fieldViewer = doc.dataDictionary;
-    if (runObjectMenu(id, session, owner_, editor)) refreshPalette();
+    FieldEntry* made = nullptr;
+    if (runObjectMenu(id, session, owner_, editor, &made)) {
+        // A new total is offered selected in an open palette.
+        CKzComposite* model = doc.RecordModel();
+        const int total = made && model ? model->GetFieldIndex(made) : -1;
+        if (total >= 0 && palette_ && palette_->isVisible())
+            palette_->refill(total);
+        else
+            refreshPalette();
+    }
     if (ui) ui->pasteArgs = editor.pasteArguments ? 1 : 0;
 }
 
@@ -328,6 +338,10 @@ bool LayoutDialogs::dropField(int field, int x, int y) {
     view->session().setCursorAt(at.x(), at.y());
     return insertAtCursor(field);
 }
+
+void LayoutDialogs::trackFieldDrag(int x, int y) { dragCursor_.follow(view, x, y); }
+
+void LayoutDialogs::endFieldDrag(bool placed) { dragCursor_.end(view, placed); }
 
 void LayoutDialogs::paletteActivated() {
     if (!view) return;

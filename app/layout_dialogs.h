@@ -7,6 +7,7 @@
 // page's own: File > Page Setup and Ruler Spacing.
 #include <memory>
 
+#include "app/drag_cursor.h"
 #include "design/design_commands.h"
 #include "dialogs/layout/insert_field_palette.h"
 #include "document/pasted_pictures.h"
@@ -51,6 +52,8 @@ public:
     bool insertAtCursor(int field) override;
     bool acceptsDropAt(int x, int y) const override;
     bool dropField(int field, int x, int y) override;
+    void trackFieldDrag(int x, int y) override;
+    void endFieldDrag(bool placed) override;
     void paletteActivated() override;
     void closeAfterInsertChosen(bool on) override;
 
@@ -75,6 +78,7 @@ private:
     QWidget* owner_;
     design::DesignDialogs& others_;
     std::unique_ptr<layout::InsertFieldPalette> palette_;
+    DragCursor dragCursor_;
     doc::ClipPictureSaving* previousSaving_ = nullptr;
 };
 

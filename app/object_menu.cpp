@@ -53,7 +53,8 @@ bool objectMenuTakes(int id, design::DesignSession& session) {
     }
 }
 
-bool runObjectMenu(int id, design::DesignSession& session, QWidget* owner, fields::EditorSettings& settings) {
+bool runObjectMenu(int id, design::DesignSession& session, QWidget* owner, fields::EditorSettings& settings,
+                   FieldEntry** made) {
     if (!objectMenuTakes(id, session)) {
         QApplication::beep();
         return false;
@@ -72,8 +73,9 @@ bool runObjectMenu(int id, design::DesignSession& session, QWidget* owner, field
             changed = fields::runCalcEditor(owner, model, fields::EditorMode::Calculation, settings, f) == 1;
         break;
     case design::kCmdTotal:
-        // A new total; the field on the layout stays as it is.
-        changed = fields::runTotalDialog(owner, doc, model, settings, nullptr, nullptr) == 1;
+        // A new total over the field, chosen in the dialog's list; the
+        // field on the layout stays as it is.
+        changed = fields::runTotalDialog(owner, doc, model, settings, nullptr, nullptr, made, model.GetFieldIndex(f)) == 1;
         break;
     case design::kCmdDictionary: doc.dataDictionary->StartFieldViewer(*f); break;
     default: break;

@@ -2,8 +2,9 @@
 // The design view's object menu items on a field: Expression... edits the
 // field's definition (the total dialog for a total, the parameter dialog
 // for a parameter, the expression editor for another calculation), Total...
-// makes a new total, Dictionary starts the report dictionary's field viewer
-// on it. The menu's object is the first selected one.
+// makes a new total of it (not placed: the Insert Field palette offers it),
+// Dictionary starts the report dictionary's field viewer on it. The menu's
+// object is the first selected one.
 #include "dialogs/fields/calc_editor_dialog.h"
 
 class QWidget;
@@ -25,8 +26,10 @@ FieldEntry* objectMenuField(design::DesignSession& session);
 // the report's to edit.
 bool objectMenuTakes(int id, design::DesignSession& session);
 
-// Runs the item's dialog or program; true when the report changed. A beep
-// when the item does not take the menu object.
-bool runObjectMenu(int id, design::DesignSession& session, QWidget* owner, fields::EditorSettings& settings);
+// Runs the item's dialog or program; true when the report changed, with
+// the total Total... made in made. A beep when the item does not take the
+// menu object.
+bool runObjectMenu(int id, design::DesignSession& session, QWidget* owner, fields::EditorSettings& settings,
+                   FieldEntry** made = nullptr);
 
 }  // namespace kz

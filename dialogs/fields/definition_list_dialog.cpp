@@ -50,6 +50,7 @@ DefinitionListDialog::DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComp
       model_(model),
       kind_(kind),
       settings_(settings),
+      layout_(layout),
       dialog_(ui::loadDialogTemplate(kind == DefinitionKind::Totals ? "DEdFldTOT" : "DEdFld", parent)),
       list_(model, settings.lists, definitionListFilter(kind)) {
     if (!dialog_) return;
@@ -133,7 +134,7 @@ void DefinitionListDialog::openEditor(FieldEntry* edited, const FieldEntry* copi
     const int keep = edited ? model_.GetFieldIndex(edited) : list_.selectedFieldIndex();
     const int result =
         kind_ == DefinitionKind::Totals
-            ? runTotalDialog(dialog_.get(), doc_, model_, settings_, edited, copied, &made)
+            ? runTotalDialog(dialog_.get(), doc_, model_, settings_, edited, copied, &made, layout_.selectedField())
             : runCalcEditor(dialog_.get(), model_, EditorMode::Calculation, settings_, edited, nullptr, copied, &made);
     if (result == 1) {
         doc_.modified = true;

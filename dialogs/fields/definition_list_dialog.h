@@ -26,7 +26,8 @@ class DefinitionListDialog : public QObject {
     Q_OBJECT
 public:
     // The layout's selected field is preselected when it is a definition
-    // of the list's kind; fields dragged out of the list are placed on it.
+    // of the list's kind, and a new total starts on it; fields dragged out
+    // of the list are placed on the layout.
     DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComposite& model, DefinitionKind kind,
                          EditorSettings& settings, LayoutHost& layout = noLayoutHost());
     ~DefinitionListDialog() override;
@@ -52,6 +53,7 @@ private:
     CKzComposite& model_;
     DefinitionKind kind_;
     EditorSettings& settings_;
+    LayoutHost& layout_;
     std::unique_ptr<QDialog> dialog_;
     FieldList list_;
     FieldListControl* control_ = nullptr;

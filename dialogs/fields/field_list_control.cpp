@@ -82,8 +82,10 @@ bool FieldListControl::dragEvent(QEvent* event) {
             QApplication::setOverrideCursor(Qt::ForbiddenCursor);
         }
         // Over the dialog itself nothing can be dropped.
-        const bool droppable = outsideDialog(global) && dropTarget_->acceptsDropAt(global.x(), global.y());
+        const bool outside = outsideDialog(global);
+        const bool droppable = outside && dropTarget_->acceptsDropAt(global.x(), global.y());
         QApplication::changeOverrideCursor(droppable ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+        if (outside) dropTarget_->trackFieldDrag(global.x(), global.y());
         return true;
     }
     const int field = dragField_;
@@ -92,7 +94,9 @@ bool FieldListControl::dragEvent(QEvent* event) {
     dragging_ = false;
     QApplication::restoreOverrideCursor();
     // A drop anywhere else is forgotten.
-    if (outsideDialog(global) && dropTarget_->dropField(field, global.x(), global.y())) Q_EMIT fieldPlaced(field);
+    const bool placed = outsideDialog(global) && dropTarget_->dropField(field, global.x(), global.y());
+    dropTarget_->endFieldDrag(placed);
+    if (placed) Q_EMIT fieldPlaced(field);
     return true;
 }
 

@@ -29,6 +29,11 @@ public:
     virtual void definitionsChanged() {}
     // Whether a point of the screen (global pixels) lies on the layout.
     virtual bool acceptsDropAt(int /*x*/, int /*y*/) const { return false; }
+    // While a field is dragged outside its dialog the edit cursor's band
+    // line and the ruler's mark follow the pointer (a point of the screen);
+    // a drag that places nothing puts the cursor back where it was.
+    virtual void trackFieldDrag(int /*x*/, int /*y*/) {}
+    virtual void endFieldDrag(bool /*placed*/) {}
     // A field dropped at a point of the screen: the edit cursor moves there
     // and the field is placed at it. False when the point is off the
     // layout or the field is on the layout already.

@@ -32,7 +32,7 @@ namespace {
 class TotalDialog {
 public:
     TotalDialog(QWidget* parent, CKzDoc& doc, CKzComposite& model, EditorSettings& settings, FieldEntry* edited,
-                const FieldEntry* copied)
+                const FieldEntry* copied, int totalled)
         : doc_(doc),
           model_(model),
           settings_(settings),
@@ -67,7 +67,12 @@ public:
 
         fieldControl_ = new FieldListControl(item<QListWidget>(d, kIdTotalFields), fields_);
         fieldControl_->setFieldViewer(settings.fieldViewer);
-        refillFields(tpl ? tpl->sourceIndex : -1);
+        // The template's source when the list offers it, else for a new
+        // total the field picked on the layout.
+        int source = tpl ? tpl->sourceIndex : -1;
+        const FieldEntry* templateSource = model.GetFieldEntry(source);
+        if (!edited && !(templateSource && isTotalSource(*templateSource, kind_, edited))) source = totalled;
+        refillFields(source);
 
         controlsPrinting_ = tpl && doc.BandLinesUseField(model.GetFieldIndex(tpl));
         const bool preprocessed = tpl && (tpl->kindFlags & kKfPreTotal);
@@ -281,8 +286,8 @@ std::string groupLine(const CKzDoc& doc, const CKzComposite& model, int level) {
 }
 
 int runTotalDialog(QWidget* parent, CKzDoc& doc, CKzComposite& model, EditorSettings& settings, FieldEntry* edited,
-                   const FieldEntry* copied, FieldEntry** made) {
-    TotalDialog dialog(parent, doc, model, settings, edited, copied);
+                   const FieldEntry* copied, FieldEntry** made, int totalled) {
+    TotalDialog dialog(parent, doc, model, settings, edited, copied, totalled);
     const int result = dialog.exec();
     if (result == 1 && made) *made = dialog.made();
     return result;

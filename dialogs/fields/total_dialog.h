@@ -26,8 +26,9 @@ void colourResetLines(QListWidget* reset, bool pageLine, bool preprocessed);
 
 // Runs it over the parent: 1 after OK (made holds the total), 0 after
 // Cancel, -1 without template. Edited and copied are both null for a new
-// total.
+// total. A new total starts on the totalled field (the one the user picked
+// on the layout) when the template has no source the list offers.
 int runTotalDialog(QWidget* parent, CKzDoc& doc, CKzComposite& model, EditorSettings& settings, FieldEntry* edited,
-                   const FieldEntry* copied, FieldEntry** made = nullptr);
+                   const FieldEntry* copied, FieldEntry** made = nullptr, int totalled = -1);
 
 }  // namespace kz::fields

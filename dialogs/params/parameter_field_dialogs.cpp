@@ -166,6 +166,7 @@ protected:
             }
             const bool droppable = outside(global) && layout_.acceptsDropAt(global.x(), global.y());
             QApplication::changeOverrideCursor(droppable ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+            if (outside(global)) layout_.trackFieldDrag(global.x(), global.y());
             return true;
         }
         const int field = field_;
@@ -173,7 +174,9 @@ protected:
         if (!dragging_) return false;
         dragging_ = false;
         QApplication::restoreOverrideCursor();
-        if (outside(global) && layout_.dropField(field, global.x(), global.y())) placed_ = true;
+        const bool placed = outside(global) && layout_.dropField(field, global.x(), global.y());
+        layout_.endFieldDrag(placed);
+        placed_ = placed_ || placed;
         return true;
     }
 

@@ -1,7 +1,8 @@
 // The design view's object menu on a placed field in the running designer:
 // which of Expression..., Total... and Dictionary a right click offers for
 // a calculation, a total and a data field, and that choosing one opens the
-// field's own dialog, whose Cancel leaves the report as it was.
+// field's own dialog, whose Cancel leaves the report as it was; Total...
+// makes a new total of the clicked field.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -175,3 +177,46 @@ TEST_F(ObjectMenu, OffersTheFieldsOwnItemsAndOpensItsDialogWhoseCancelChangesNot
 }
 
 }  // namespace
+
+TEST_F(ObjectMenu, TotalMakesANewTotalOfTheClickedField) {
+    const int qty = fieldIndex("QTY");
+    ASSERT_GE(qty, 0);
+    const std::vector<std::uint8_t> before = saved();
+    // The dialog opens on the clicked field; Cancel leaves the report as it was.
+    QString chosen;
+    whenModal("DFldTot", [&](QDialog* d) {
+        chosen = item<QListWidget>(d, 200)->currentItem()->text();
+        EXPECT_TRUE(item<QPushButton>(d, 1)->isEnabled());
+        QTest::mouseClick(item<QPushButton>(d, 2), Qt::LeftButton);
+    });
+    rightClick("QTY", 25019);
+    EXPECT_EQ(chosen, QStringLiteral("  QTY"));
+    EXPECT_FALSE(doc->modified);
+    EXPECT_TRUE(saved() == before);
+
+    // With the Insert Field palette open, OK makes a Sum of QTY, leaves it
+    // off the layout and offers it selected in the palette.
+    frame->commandAction(30400)->trigger();
+    QDialog* palette = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("10047") && w->isVisible()) palette = qobject_cast<QDialog*>(w);
+    ASSERT_NE(palette, nullptr);
+    const std::size_t placed = view->session().layout().objects().size();
+    whenModal("DFldTot", [&](QDialog* d) {
+        auto* sum = item<QRadioButton>(d, 208);
+        QTest::mouseClick(sum, Qt::LeftButton, {}, QPoint(6, sum->height() / 2));
+        EXPECT_EQ(item<QListWidget>(d, 200)->currentItem()->text(), QStringLiteral("  QTY"));
+        QTest::keyClicks(item<QLineEdit>(d, 205), "QtySum");
+        QTest::mouseClick(item<QPushButton>(d, 1), Qt::LeftButton);
+    });
+    rightClick("QTY", 25019);
+    const kz::FieldEntry* total = model->FindFieldByName("QtySum");
+    ASSERT_NE(total, nullptr);
+    EXPECT_TRUE(total->isTotal());
+    EXPECT_EQ(total->sourceIndex, qty);
+    EXPECT_EQ(int(total->totalKind), 1);
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(view->session().layout().objects().size(), placed);
+    EXPECT_LT(view->session().layout().find({kz::design::Source::Field, fieldIndex("QtySum")}), 0);
+    EXPECT_EQ(item<QListWidget>(palette, 400)->currentItem()->text(), QStringLiteral("  QtySum"));
+}

@@ -100,6 +100,42 @@ TEST_F(TotalDialogTest, CancelAfterSwitchingToPreprocessedLeavesTheTotalRunning)
     EXPECT_FALSE(doc.modified);
 }
 
+// A new total starts on the field picked on the layout; a template's own
+// source comes first, and a field no total may take selects nothing.
+TEST_F(TotalDialogTest, ANewTotalStartsOnTheFieldPickedOnTheLayout) {
+    const int notes = m.addField("NOTES", 0, kFfMemo, 10);
+    const int total = m.addTotal("SUMA", m.amount);
+    struct Case {
+        const char* what;
+        FieldEntry* edited;
+        const FieldEntry* copied;
+        int totalled;
+        const char* shows;  // the selected line, empty for none
+    };
+    FieldEntry* t = m.model.GetFieldEntry(total);
+    const Case cases[] = {
+        {"new", nullptr, nullptr, m.qty, "  QTY"},
+        {"new, nothing picked", nullptr, nullptr, -1, ""},
+        {"new, a memo picked", nullptr, nullptr, notes, ""},
+        {"copy", nullptr, t, m.qty, "  AMOUNT"},
+        {"edit", t, nullptr, m.qty, "  AMOUNT"},
+    };
+    for (const Case& c : cases) {
+        QString shown;
+        bool ok = false;
+        whenModal("DFldTot", [&](QDialog* d) {
+            QListWidget* list = item<QListWidget>(d, 200);
+            shown = list->currentItem() && list->currentItem()->isSelected() ? list->currentItem()->text() : QString();
+            ok = item<QWidget>(d, 1)->isEnabled();
+            click(d, 2);
+        });
+        EXPECT_EQ(runTotalDialog(nullptr, doc, m.model, settings, c.edited, c.copied, nullptr, c.totalled), 0) << c.what;
+        EXPECT_EQ(ui::fromQt(shown), c.shows) << c.what;
+        EXPECT_EQ(ok, *c.shows != 0) << c.what;
+    }
+    EXPECT_FALSE(doc.modified);
+}
+
 TEST_F(TotalDialogTest, WithoutColouredTotalsTheResetListKeepsTheWindowColour) {
     settings.coloredTotals = false;
     whenModal("DFldTot", [&](QDialog* d) {
