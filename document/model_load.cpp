@@ -91,6 +91,13 @@ public:
     std::array<int, 100> storedTables;  // stored table number -> slot, -1 none
     bool missingLinkField = false;
 
+    // The read changed the report (a file found elsewhere, a field gone):
+    // it stays modified once the open is done, so closing asks to save.
+    void markChanged() {
+        doc.modified = true;
+        if (kz::CKzRepIO* io = doc.RepIO()) io->changedWhileLoading = true;
+    }
+
     // A warning that the user may answer with Cancel to abandon the load.
     bool warn(const std::string& text) { return doc.MessageDialog(kz::kMsgOkCancel, text) != kz::kIdCancel; }
 
@@ -161,7 +168,7 @@ public:
             std::string path = *chosen;
             code = open(path);
             if (code == kz::EngineError::Ok) {
-                doc.modified = true;  // the report now names the chosen file
+                markChanged();  // the report now names the chosen file
                 return true;
             }
             if (kz::CKzComposite::IsUnrecoverableOpenError(code)) return tableMessage(*chosen, code);
@@ -204,7 +211,7 @@ public:
         }
         if (elsewhere) {
             doc.content.containerPath = *found;
-            doc.modified = true;
+            markChanged();
         }
         list.active = true;
         model.container = &list;
@@ -396,7 +403,7 @@ public:
             cancelled = true;
             return std::nullopt;
         }
-        doc.modified = true;
+        markChanged();
         if (chosen->empty()) return std::nullopt;
         return chosen;
     }
@@ -441,7 +448,7 @@ public:
                 if (!chosen || chosen->empty()) return false;
                 c.index.tag = *chosen;
                 model.OpenScopeIndex(*path, *chosen);
-                if (model.source().hasIndex(0)) doc.modified = true;
+                if (model.source().hasIndex(0)) markChanged();
             }
         }
         if (!model.source().hasIndex(0)) {
@@ -584,7 +591,7 @@ public:
             s->tagName = *chosen;
             code = model.source().setTableIndex(linkSlot, slot, linkField, s->indexPath, kind,
                                                 t.flags & kz::kRelNoMatchMask, s->tagName);
-            if (code == kz::EngineError::Ok) doc.modified = true;
+            if (code == kz::EngineError::Ok) markChanged();
         }
         if (code != kz::EngineError::Ok) return tableMessage(t.indexPath, code);
         // Without a stored partial length, a character link shorter than the
@@ -651,7 +658,7 @@ public:
                 tf.path, static_cast<int>(kz::EngineError::CannotOpenText), ctx.masterTablePath, locateSettings()));
             if (!path || path->empty()) return false;
             tf.path = *path;
-            doc.modified = true;
+            markChanged();
         }
         kz::expr::TextFileRequest request;
         request.path = *path;
@@ -757,7 +764,7 @@ public:
             std::erase_if(doc.entryLayouts, [e](const auto& kept) { return kept.first == e; });
             std::erase_if(conditionKinds, [e](const auto& kept) { return kept.first == e; });
             model.DeleteFieldEntry(e, 1);
-            doc.modified = true;
+            markChanged();
         }
         std::erase_if(parameters, [](const auto& p) { return p.first < 0; });
     }

@@ -13,6 +13,7 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/table_slot.h"
+#include "platform/codepage/codepage.h"
 #include "platform/files/path_names.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
@@ -183,4 +184,50 @@ TEST_F(MovedFiles, SavedReportOpensAfterTheTreeMovedAndChangedCase) {
     EXPECT_TRUE(recorder.texts.empty());
     EXPECT_TRUE(model->source().hasIndex(0));
     EXPECT_FALSE(model->fields.empty());
+}
+
+// A table the user finds elsewhere while the report is read: the report
+// names the chosen file from then on, so it counts as changed once opened
+// and its save keeps the new path (the next read asks nothing).
+TEST_F(MovedFiles, ATableFoundByTheUserLeavesTheReportChanged) {
+    const fs::path report = dir / "r.kzd";
+    {
+        CKzDoc saving;
+        auto* model = new kz::CKzComposite;
+        kz::XbaseTables::attach(*model);
+        saving.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+        saving.NewEmptyReport();
+        saving.paths.set(kz::kPathReportFile, report.string());
+        saving.content.masterPath = (dir / "data" / "ndx-char.dbf").string();
+        ASSERT_EQ(loadContentIntoModel(saving, *model).outcome, kz::Outcome::Done);
+        ASSERT_EQ(saving.SaveReportFile(report), kz::Outcome::Done);
+    }
+    // Under another name in a folder no search looks in.
+    fs::create_directories(dir / "hidden");
+    fs::rename(dir / "data" / "ndx-char.dbf", dir / "hidden" / "renamed.dbf");
+    const std::string chosen = (dir / "hidden" / "renamed.dbf").string();
+    {
+        CKzDoc reopened;
+        auto* model = new kz::CKzComposite;
+        kz::XbaseTables::attach(*model);
+        reopened.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+        reopened.fileLocator = &locator;
+        locator.answers = {chosen};
+        ASSERT_EQ(reopened.OpenReportFile(report), kz::Outcome::Done);
+        EXPECT_EQ(locator.asked.size(), 1u);
+        EXPECT_TRUE(reopened.modified);
+        ASSERT_EQ(reopened.SaveReportFile(report), kz::Outcome::Done);
+        EXPECT_FALSE(reopened.modified);
+    }
+    locator.asked.clear();
+    CKzDoc again;
+    auto* model = new kz::CKzComposite;
+    kz::XbaseTables::attach(*model);
+    again.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+    again.fileLocator = &locator;
+    ASSERT_EQ(again.OpenReportFile(report), kz::Outcome::Done);
+    EXPECT_TRUE(locator.asked.empty());
+    EXPECT_FALSE(again.modified);
+    EXPECT_TRUE(kz::codepage::equalNoCase(kz::files::fileNamePart(model->Slot(0)->path), "renamed.dbf"))
+        << model->Slot(0)->path;
 }
