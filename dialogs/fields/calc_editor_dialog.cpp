@@ -6,10 +6,12 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,8 +34,10 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/color_list.h"
+#include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 
 namespace kz::fields {
 
@@ -98,6 +102,37 @@ public:
 
 private:
     QPushButton* ok_;
+};
+
+// While the focus is elsewhere (in a list, on a button) the expression box
+// shows where an insertion goes: a black mark two pixels wide and an
+// eighth of an inch high at the caret, when no text is selected.
+class InsertionMark : public QObject {
+public:
+    explicit InsertionMark(QPlainTextEdit* box) : QObject(box), box_(box), mark_(new QFrame(box->viewport())) {
+        mark_->setObjectName("insertionMark");
+        mark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mark_->setAutoFillBackground(true);
+        QPalette palette = mark_->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        mark_->setPalette(palette);
+        mark_->hide();
+        box->installEventFilter(this);
+    }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) mark_->hide();
+        if (event->type() == QEvent::FocusOut && !box_->textCursor().hasSelection()) {
+            const QRect caret = box_->cursorRect();
+            const int height = std::max(1, box_->logicalDpiY() / 8);
+            mark_->setGeometry(caret.left(), caret.top() + std::max(0, (caret.height() - height) / 2), 2, height);
+            mark_->show();
+        }
+        return false;
+    }
+
+private:
+    QPlainTextEdit* box_;
+    QFrame* mark_;
 };
 
 }  // namespace
@@ -209,11 +244,25 @@ void CalcEditorDialog::fillFunctions() {
     for (const expr::BuiltinFuncEntry* row = expr::builtinTable(edition); row->name; ++row) {
         if (!*row->name || (mode_ == EditorMode::IndexExpression && !row->indexFlag)) continue;
         functions_->addItem(ui::toQt(expr::formatFunctionPrototype(row->name, udfs, edition)));
+        functionHelp_.push_back(row->helpId);
     }
     if (mode_ == EditorMode::IndexExpression) return;
     for (std::size_t i = 0; i < udfs.size(); ++i)
-        if (!udfs.at(i).argumentTypes.empty())
+        if (!udfs.at(i).argumentTypes.empty()) {
             functions_->addItem(ui::toQt(expr::formatFunctionPrototype(udfs.at(i).name, udfs, edition)));
+            functionHelp_.push_back(0);
+        }
+}
+
+void CalcEditorDialog::showHelp() {
+    const int row = functions_->currentRow();
+    if (functions_->hasFocus() && row >= 0 && std::size_t(row) < functionHelp_.size() &&
+        functionHelp_[std::size_t(row)] > 0) {
+        ui::showHelp(functionHelp_[std::size_t(row)]);
+        functions_->setFocus();
+        return;
+    }
+    ui::showDialogHelp(dialog_.get(), helpContextOf(mode_, definition_));
 }
 
 void CalcEditorDialog::showPrototype() {
@@ -248,7 +297,8 @@ void CalcEditorDialog::wire() {
     onClick(d, kIdKeyInsert, this, [this] { insertKeyExpression(); });
     QObject::connect(item<QPushButton>(d, kIdInsert), &QPushButton::clicked, this,
                      &CalcEditorDialog::insertSelectedLine);
-    connectCloseAndHelp(d, helpContextOf(mode_, definition_));
+    onClick(d, kIdCancel, d, [d] { d->reject(); });
+    onClick(d, kIdHelp, this, [this] { showHelp(); });
     for (int id : kOperatorIds) {
         auto* b = item<QPushButton>(d, id);
         QObject::connect(b, &QPushButton::clicked, this, [this, b] { insertText(ui::fromQt(b->text())); });
@@ -295,6 +345,9 @@ void CalcEditorDialog::wire() {
             item<QLabel>(dialog_.get(), kIdHints)->setText(ui::toQt(stringTableString(kStrLiteralsReminder)));
     });
     expression_->installEventFilter(new EnterIsOk(ok, this));
+    new InsertionMark(expression_);
+    // F1 presses Help, which on the Functions list opens the function's topic.
+    ui::installHelpKey(d);
 }
 
 void CalcEditorDialog::insertText(const std::string& text, bool function) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dialogs/fields/calc_definition.h"
 #include "dialogs/fields/field_list.h"
@@ -71,6 +72,9 @@ private:
     void initialise();
     void fillFunctions();
     void showPrototype();
+    // Help: the selected function's own topic while the Functions list
+    // has the focus (F1 there), else the dialog's.
+    void showHelp();
     void wire();
 
     CalcDefinition& definition_;
@@ -82,6 +86,7 @@ private:
     FieldListControl* fieldControl_ = nullptr;
     QPlainTextEdit* expression_ = nullptr;
     QListWidget* functions_ = nullptr;
+    std::vector<int> functionHelp_;  // each Functions line's help topic (0: none)
     QListWidget* lastList_ = nullptr;
 };
 

@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <algorithm>
 #include <filesystem>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QEvent>
 
 #include "dialogs/fields/definition_list.h"
 #include "dialogs/fields/dialog_items.h"
@@ -27,6 +29,30 @@ namespace kz::fields {
 namespace {
 
 constexpr std::size_t kMaxTagLength = 32;
+
+// The editor's helpers stand in the work area's lower right corner, out of
+// the editor's way: the left edge on a multiple of 8 pixels, the bottom 4
+// pixels (and raise) above the area's; placed as it is shown, at its
+// final size.
+class CornerPlacement : public QObject {
+public:
+    CornerPlacement(QDialog* d, int raise) : QObject(d), dialog_(d), raise_(raise) { d->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_ && event->type() == QEvent::Show) {
+            const QSize area = ui::workAreaSize();
+            const QSize size = dialog_->frameGeometry().size();
+            dialog_->move(std::max(0, (area.width() - size.width() - 4) / 8 * 8),
+                          std::max(0, area.height() - size.height() - 4 - raise_));
+        }
+        return false;
+    }
+
+private:
+    QDialog* dialog_;
+    int raise_;
+};
+
+void placeInCorner(QDialog* d, int raise = 0) { new CornerPlacement(d, raise); }
 
 }  // namespace
 
@@ -59,6 +85,7 @@ std::optional<std::string> runCalcInsertDialog(QWidget* owner, CKzComposite& mod
     QObject::connect(qobject_cast<QPushButton*>(ui::dialogItem(raw, 300)), &QPushButton::clicked, raw,
                      [raw] { ui::showDialogHelp(raw, 1005); });
     widget->setFocus();
+    placeInCorner(raw);
     d->exec();
     return chosen;
 }
@@ -96,6 +123,7 @@ std::optional<std::string> runUdfInsertDialog(QWidget* owner, CKzComposite& mode
     QObject::connect(qobject_cast<QPushButton*>(ui::dialogItem(raw, 300)), &QPushButton::clicked, raw,
                      [raw] { ui::showDialogHelp(raw, 1041); });
     list->setFocus();
+    placeInCorner(raw);
     d->exec();
     return chosen;
 }
@@ -122,6 +150,9 @@ std::optional<std::string> runGetTagDialog(QWidget* owner, const std::string& pa
     if (fileOpen && owner) {
         raw->adjustSize();
         ui::centerOnFrame(raw, owner);
+    } else if (!fileOpen) {
+        // An inch higher than the insert dialogs.
+        placeInCorner(raw, raw->logicalDpiY());
     }
     d->exec();
     return chosen;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -24,10 +26,13 @@
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "design/view/design_view.h"
+#include "dialogs/fields/total_definition.h"
 #include "document/kz_doc.h"
+#include "expr/definitions/field_definition.h"
 #include "model/composite.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
+#include "platform/ui/text.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/dialog_driving.h"
 
@@ -260,3 +265,263 @@ TEST_F(Calculations, AutoTotalPutsASumUnderTheSelectedFieldOnANewSummaryLine) {
 }
 
 }  // namespace
+
+// Every way of defining, through the real dialogs: a calculation whose
+// first text is refused with its error at its place and which is then
+// built from the Fields list and an operator button; a total of it reset
+// by city; Auto Total on the placed calculation. The report is saved, read
+// again by a second designer, and printed by the viewer: the PDF shows
+// each value.
+TEST_F(Calculations, EveryWayOfDefiningPrintsAfterTheReportIsReadAgain) {
+    whenUp("DCalcUDF", [&](QDialog* e) {
+        QTest::keyClicks(item<QLineEdit>(e, 208), "AMT3");
+        auto* text = item<QPlainTextEdit>(e, 202);
+        QTest::keyClicks(text, "AMOUNT * NOSUCH");
+        click(e, 1);
+        // The error was said, the editor stays with the caret at the fault.
+        ASSERT_FALSE(hook.shown().empty());
+        EXPECT_EQ(hook.shown().back().text, "Unrecognized name or operator");
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_EQ(text->textCursor().selectionStart(), 9);
+        text->selectAll();
+        QTest::keyClick(text, Qt::Key_Delete);
+        auto* fields = item<QListWidget>(e, 200);
+        const auto amount = fields->findItems("  AMOUNT", Qt::MatchExactly);
+        ASSERT_EQ(amount.size(), 1);
+        QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, fields->visualItemRect(amount[0]).center());
+        click(e, 206);  // Insert
+        click(e, 231);  // "*"
+        QTest::keyClicks(text, "3");
+        EXPECT_EQ(text->toPlainText(), "AMOUNT*3");
+        click(e, 1);
+        whenUp("DEdFld", [&](QDialog* d) {
+            ASSERT_EQ(item<QListWidget>(d, 401)->currentItem()->text(), "  AMT3");
+            dragSelectedLine(d, besideField("AMOUNT", 65));
+            click(d, 2);
+        });
+    });
+    frame->commandAction(30700)->trigger();
+    const int amt3 = model->GetFieldIndex(model->FindFieldByName("AMT3"));
+    ASSERT_GE(amt3, 0);
+
+    // A Sum of it reset by the city group, on the city footer's line.
+    whenUp("DEdFldTOT", [&](QDialog* d) {
+        whenUp("DFldTot", [&](QDialog* t) {
+            QTest::keyClicks(item<QLineEdit>(t, 205), "CityAmt3");
+            auto* sum = item<QRadioButton>(t, 208);
+            QTest::mouseClick(sum, Qt::LeftButton, {}, QPoint(6, sum->height() / 2));
+            auto* fields = item<QListWidget>(t, 200);
+            const auto found = fields->findItems("  AMT3", Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            fields->setCurrentItem(found[0]);
+            auto* reset = item<QListWidget>(t, 201);
+            const auto city = reset->findItems("1) CITY", Qt::MatchExactly);
+            ASSERT_EQ(city.size(), 1);
+            QTest::mouseClick(reset->viewport(), Qt::LeftButton, {}, reset->visualItemRect(city[0]).center());
+            click(t, 1);
+            whenUp("DEdFldTOT", [&](QDialog* back) {
+                ASSERT_EQ(item<QListWidget>(back, 401)->currentItem()->text(), "  CityAmt3");
+                dragSelectedLine(back, besideField("CityAmount", 65));
+                click(back, 2);
+            });
+        });
+        click(d, 202);
+    });
+    frame->commandAction(30710)->trigger();
+    const kz::FieldEntry* cityTotal = model->FindFieldByName("CityAmt3");
+    ASSERT_NE(cityTotal, nullptr);
+    EXPECT_EQ(cityTotal->totalLevel, 0);
+
+    // Auto Total on the placed calculation.
+    kz::design::DesignSession& session = view->session();
+    const int placed = session.layout().find({kz::design::Source::Field, amt3});
+    ASSERT_GE(placed, 0);
+    session.deselectAll();
+    session.select(placed, true);
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(frame->commandAction(30740)->isEnabled());
+    whenUp("DAutoTot", [](QDialog* d) {
+        auto* sum = item<QRadioButton>(d, 208);
+        QTest::mouseClick(sum, Qt::LeftButton, {}, QPoint(6, sum->height() / 2));
+        click(d, 1);
+    });
+    frame->commandAction(30740)->trigger();
+    ASSERT_NE(model->FindFieldByName("Total00001"), nullptr);
+    frame->commandAction(30010)->trigger();
+    ASSERT_FALSE(app->document()->modified);
+
+    // A second designer reads the report back as it was saved.
+    app.reset();
+    app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
+    ASSERT_TRUE(app->InitInstance({report.string()}));
+    kz::CKzComposite* reread = app->document()->RecordModel();
+    const kz::FieldEntry* calc = reread->FindFieldByName("AMT3");
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->exprText.substr(0, 8), "AMOUNT*3");
+    const kz::FieldEntry* city = reread->FindFieldByName("CityAmt3");
+    ASSERT_NE(city, nullptr);
+    EXPECT_EQ(city->totalLevel, 0);
+    EXPECT_EQ(city->sourceIndex, reread->GetFieldIndex(calc));
+    const kz::FieldEntry* automatic = reread->FindFieldByName("Total00001");
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_EQ(automatic->totalLevel, 255);
+    EXPECT_FALSE(app->document()->modified);
+    app.reset();
+
+    const auto pdf = folder.root / "every.pdf";
+    kz::test::writeFile(folder.root / "keys.txt",
+                        "RI_REPORT=" + report.string() +
+                            "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf.string() + "\nRI_DISPERR=N\n");
+    ASSERT_EQ(run("cd '" + folder.root.path().string() + "' && QT_QPA_PLATFORM=offscreen '" + program("kzdrun") +
+                  "' keys.txt > log.txt 2>&1"),
+              0)
+        << kz::test::readFile(folder.root / "log.txt");
+    const std::string shown = kz::test::commandOutput("pdftotext -layout '" + pdf.string() + "' -");
+    // Record lines end with AMOUNT and AMT3, city total lines with
+    // CityAmount and CityAmt3; the Auto Total stands alone on its line.
+    const std::regex record(R"(\d\d-\w{3}-\d\d\s+-?\d+\s+(-?[\d,]+\.\d\d)\s+(-?[\d,.]+)\s*$)");
+    const std::regex cityLine(R"(City total\s+-?[\d,]+\s+(-?[\d,]+\.\d\d)\s+(-?[\d,.]+)\s*$)");
+    const std::regex alone(R"(^\s+(-?[\d,.]+)\s*$)");
+    auto number = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+        return std::stod(s);
+    };
+    std::istringstream text(shown);
+    double all = 0, inCity = 0;
+    int records = 0, cities = 0;
+    bool autoSeen = false;
+    for (std::string line; std::getline(text, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, record)) {
+            ++records;
+            EXPECT_NEAR(number(m[2]), 3 * number(m[1]), 0.006) << line;
+            all += number(m[2]);
+            inCity += number(m[2]);
+        } else if (std::regex_search(line, m, cityLine)) {
+            ++cities;
+            EXPECT_NEAR(number(m[2]), 3 * number(m[1]), 0.006) << line;
+            EXPECT_NEAR(number(m[2]), inCity, 0.006) << line;
+            inCity = 0;
+        } else if (std::regex_search(line, m, alone) && records > 0) {
+            autoSeen = true;
+            EXPECT_NEAR(number(m[1]), all, 0.006) << line;
+        }
+    }
+    EXPECT_GT(records, 0) << shown;
+    EXPECT_GT(cities, 1) << shown;
+    EXPECT_TRUE(autoSeen) << shown;
+}
+
+// While a field is dragged out of its list the edit cursor's line and the
+// ruler's mark follow the pointer over the layout; a drag that ends back
+// over the dialog places nothing and puts the cursor back.
+TEST_F(Calculations, TheEditCursorFollowsADragAndComesBackWhenNothingIsPlaced) {
+    kz::design::DesignSession& session = view->session();
+    session.setCursor(0, 0);
+    const kz::design::EditCursor before = session.cursor();
+    const int grandQty = session.layout().find(
+        {kz::design::Source::Field, model->GetFieldIndex(model->FindFieldByName("GrandQty"))});
+    ASSERT_GE(grandQty, 0);
+    const int grandLine = session.layout().object(grandQty).run.line;
+    ASSERT_NE(grandLine, before.line);
+    std::size_t placed = 0;
+    int lineDuringDrag = -1, columnDuringDrag = -1;
+    whenUp("DCalcUDF", [&](QDialog* e) {
+        QTest::keyClicks(item<QLineEdit>(e, 208), "QTY2");
+        QTest::keyClicks(item<QPlainTextEdit>(e, 202), "QTY * 2");
+        click(e, 1);
+        whenUp("DEdFld", [&](QDialog* d) {
+            placed = session.layout().objects().size();
+            auto* list = item<QListWidget>(d, 401);
+            QWidget* port = list->viewport();
+            const QPoint from = list->visualItemRect(list->currentItem()).center();
+            QTest::mousePress(port, Qt::LeftButton, {}, from);
+            const QPoint over = besideField("GrandQty", 40);
+            const QPoint back = port->mapToGlobal(from) + QPoint(5, 0);
+            for (const QPoint global : {port->mapToGlobal(from) + QPoint(20, 0), over}) {
+                QMouseEvent move(QEvent::MouseMove, port->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(port, &move);
+            }
+            lineDuringDrag = session.cursor().line;
+            columnDuringDrag = session.cursor().x / session.layout().columnWidth();
+            QMouseEvent release(QEvent::MouseButtonRelease, port->mapFromGlobal(back), back, Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &release);
+            click(d, 2);
+        });
+    });
+    frame->commandAction(30700)->trigger();
+    EXPECT_EQ(lineDuringDrag, grandLine);
+    EXPECT_NEAR(columnDuringDrag, 40, 1);
+    EXPECT_EQ(session.layout().objects().size(), placed);
+    EXPECT_EQ(session.cursor().line, before.line);
+    EXPECT_EQ(session.cursor().x, before.x);
+}
+
+// Purge Calculations on the sample report: only the unused definitions of
+// the checked kinds go (with what is built on them), after the user
+// confirmed the list; the saved report, read again, holds the rest.
+TEST_F(Calculations, PurgeRemovesExactlyTheUnusedDefinitionsOfTheCheckedKinds) {
+    auto define = [&](std::uint8_t kind, const char* name, const char* text) {
+        kz::expr::FieldDefinitionRequest req;
+        req.kind = kind;
+        req.name = name;
+        req.expression = text;
+        int affected = 0;
+        ASSERT_EQ(kz::expr::prepareFieldDefinition(*model, req, affected), 0) << name;
+        kz::expr::applyFieldDefinition(*model, req);
+    };
+    define(kz::expr::DefCalculation, "USED", "QTY * 3");
+    define(kz::expr::DefCalculation, "SPARE", "AMOUNT + 1");
+    define(kz::expr::DefCalculation, "SPARE2", "SPARE * 2");
+    define(kz::expr::DefParameter, "MINQTY", "5");
+    kz::fields::TotalDefinition lone(*model);
+    kz::fields::TotalChoice sum;
+    sum.name = "LONE";
+    sum.kind = kz::fields::kSum;
+    sum.source = model->GetFieldIndex(model->FindFieldByName("QTY"));
+    ASSERT_TRUE(lone.apply(sum));
+    lone.finish();
+    kz::design::DesignSession& session = view->session();
+    const auto& qty = session.layout().object(session.layout().find({kz::design::Source::Field, sum.source}));
+    session.setCursor(qty.run.line, qty.rect.right + 60 * session.layout().columnWidth() / 10);
+    ASSERT_GE(session.insertFieldAtCursor(model->GetFieldIndex(model->FindFieldByName("USED"))), 0);
+    auto definitions = [](const kz::CKzComposite& m) {
+        std::vector<std::string> names;
+        for (const auto& f : m.fields)
+            if (!f->isDuplicate() && (f->isTotal() || (f->fieldFlags & kz::kFfCalculation))) names.push_back(f->name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(definitions(*model), (std::vector<std::string>{"CityAmount", "CityQty", "GrandAmount", "GrandQty", "LONE",
+                                                             "MINQTY", "SPARE", "SPARE2", "USED"}));
+
+    std::vector<std::string> confirmed;
+    whenUp("DPurge", [&](QDialog* d) {
+        for (int id : {200, 201, 202}) {
+            EXPECT_TRUE(item<QCheckBox>(d, id)->isEnabled()) << id;
+            EXPECT_FALSE(item<QCheckBox>(d, id)->isChecked()) << id;
+        }
+        QTest::mouseClick(item<QCheckBox>(d, 200), Qt::LeftButton, {}, QPoint(6, item<QCheckBox>(d, 200)->height() / 2));
+        QTest::mouseClick(item<QCheckBox>(d, 201), Qt::LeftButton, {}, QPoint(6, item<QCheckBox>(d, 201)->height() / 2));
+        whenUp("DDelCon", [&](QDialog* c) {
+            auto* list = item<QListWidget>(c, 200);
+            for (int i = 0; i < list->count(); ++i) confirmed.push_back(kz::ui::fromQt(list->item(i)->text()));
+            click(c, 1);
+        });
+        click(d, 1);
+    });
+    frame->commandAction(30730)->trigger();
+    EXPECT_EQ(confirmed, (std::vector<std::string>{"LONE() / Total", "SPARE() / Calculation", "SPARE2() / Calculation"}));
+    const std::vector<std::string> kept{"CityAmount", "CityQty", "GrandAmount", "GrandQty", "MINQTY", "USED"};
+    EXPECT_EQ(definitions(*model), kept);
+    ASSERT_TRUE(app->document()->modified);
+    frame->commandAction(30010)->trigger();
+    ASSERT_FALSE(app->document()->modified);
+
+    app.reset();
+    app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
+    ASSERT_TRUE(app->InitInstance({report.string()}));
+    EXPECT_EQ(definitions(*app->document()->RecordModel()), kept);
+}

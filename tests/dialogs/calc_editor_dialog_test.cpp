@@ -15,8 +15,11 @@
 #include "dialogs_test_support.h"
 #include "model/data_dictionary.h"
 #include "model/table_slot.h"
+#include "expr/builtins/builtin_table.h"
+#include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 #include "tests/dialogs/recorded_launches.h"
 
 namespace kz::fields::test {
@@ -122,7 +125,14 @@ TEST_F(CalcEditorDialogTest, CalcExpressionInsertsAChosenCalculationOrCondition)
     open(EditorMode::TotalCondition);
     EXPECT_FALSE(item<QWidget>(208)->isVisible());
     std::vector<std::string> offered;
+    QPoint corner, at;
     whenModal("DCalcIns", [&](QDialog* d) {
+        // In the work area's lower right corner, the left edge on a
+        // multiple of 8.
+        const QSize area = ui::workAreaSize();
+        corner = QPoint((area.width() - d->frameGeometry().width() - 4) / 8 * 8,
+                        area.height() - d->frameGeometry().height() - 4);
+        at = d->frameGeometry().topLeft();
         auto* list = qobject_cast<QListWidget*>(ui::dialogItem(d, 200));
         for (int i = 0; i < list->count(); ++i) offered.push_back(ui::fromQt(list->item(i)->text()));
         list->setCurrentRow(list->count() - 1);
@@ -130,6 +140,7 @@ TEST_F(CalcEditorDialogTest, CalcExpressionInsertsAChosenCalculationOrCondition)
     });
     QTest::mouseClick(item<QPushButton>(209), Qt::LeftButton);
     EXPECT_EQ(offered, (std::vector<std::string>{"CUST...", "  NET", "ORD...", "? CONDQ"}));
+    EXPECT_EQ(at, corner);
     EXPECT_EQ(expression(), "QTY > 1");
     QTest::mouseClick(item<QPushButton>(1), Qt::LeftButton);
     EXPECT_EQ(definition->conditionBuffer, "QTY > 1");
@@ -214,6 +225,40 @@ TEST_F(CalcEditorDialogTest, AnIndexKeyListsTheIndexedTablesFieldsAndInsertsThei
     QTest::mouseDClick(fields->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(expression(), "QTY");
     EXPECT_EQ(editor->dialog()->windowTitle(), "Define Index Expression");
+}
+
+// F1 on the Functions list opens the selected function's own help topic;
+// elsewhere Help is the dialog's. While the focus is away from the
+// expression box a mark shows where an insertion goes.
+TEST_F(CalcEditorDialogTest, FunctionHelpAndTheInsertionMark) {
+    int len = 0;
+    for (const expr::BuiltinFuncEntry* row = expr::builtinTable(); row->name; ++row)
+        if (std::string_view(row->name) == "LEN") len = row->helpId;
+    ASSERT_GT(len, 0);
+    std::vector<int> topics;
+    ui::setHelpHandler([&topics](int c) { topics.push_back(c); });
+    open();
+    auto* text = item<QPlainTextEdit>(202);
+    text->setFocus();
+    QTest::keyClicks(text, "QTY");
+    auto* mark = text->viewport()->findChild<QWidget*>("insertionMark");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isVisible());
+    auto* functions = item<QListWidget>(201);
+    const auto found = functions->findItems("LEN(", Qt::MatchStartsWith);
+    ASSERT_EQ(found.size(), 1);
+    functions->setFocus();
+    functions->setCurrentItem(found[0]);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->width(), 2);
+    EXPECT_NEAR(mark->x(), text->cursorRect().left(), 1);
+    QTest::keyClick(functions, Qt::Key_F1);
+    EXPECT_TRUE(functions->hasFocus());
+    text->setFocus();
+    EXPECT_FALSE(mark->isVisible());
+    QTest::keyClick(text, Qt::Key_F1);
+    ui::setHelpHandler({});
+    EXPECT_EQ(topics, (std::vector<int>{len, 1004}));
 }
 
 }  // namespace
