@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/object_menu.h"
+#include "app/status_prompt.h"
 #include "design/design_session.h"
 #include "design/layout_keys.h"
 #include "design/view/design_view.h"
@@ -340,6 +341,21 @@ bool LayoutDialogs::dropField(int field, int x, int y) {
 }
 
 void LayoutDialogs::trackFieldDrag(int x, int y) { dragCursor_.follow(view, x, y); }
+
+void LayoutDialogs::showFieldPrompt(int field) {
+    CKzDoc* doc = view ? &view->session().document() : nullptr;
+    CKzComposite* model = doc ? doc->RecordModel() : nullptr;
+    if (!model || field < 0) {
+        prompt->showPrompt({});
+        return;
+    }
+    PromptOptions options;
+    options.viewHasFocus = false;
+    options.fieldListComments = ui && ui->fieldLists == 1;
+    options.showCalcComment = ui && ui->showCalcComment != 0;
+    const std::string text = objectPrompt(*doc, *model, {PromptObject::Kind::Field, field}, options);
+    prompt->showPrompt(text.substr(0, std::min(text.size(), kPromptChars)));
+}
 
 void LayoutDialogs::endFieldDrag(bool placed) { dragCursor_.end(view, placed); }
 

@@ -53,6 +53,7 @@ public:
     bool acceptsDropAt(int x, int y) const override;
     bool dropField(int field, int x, int y) override;
     void trackFieldDrag(int x, int y) override;
+    void showFieldPrompt(int field) override;
     void endFieldDrag(bool placed) override;
     void paletteActivated() override;
     void closeAfterInsertChosen(bool on) override;

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +173,14 @@ void CalcEditorDialog::initialise() {
     item<QWidget>(d, kIdKeyInsert)->setVisible(hasIndexFiles(model_));
     if (mode_ == EditorMode::IndexExpression || mode_ == EditorMode::ParameterValidation)
         for (int id : {kIdCalcInsert, kIdUdfInsert, kIdKeyInsert}) item<QWidget>(d, id)->setVisible(false);
+
+    // A field's name is short (ten characters): its box takes a third of
+    // the row's room; a function's declaration takes all of it.
+    if (mode_ == EditorMode::Calculation || mode_ == EditorMode::ParameterValidation)
+        if (auto* row = d->findChild<QHBoxLayout*>("nameRow")) {
+            row->setStretchFactor(name, 1);
+            row->insertStretch(row->indexOf(name) + 1, 2);
+        }
 
     std::string text;
     switch (mode_) {

@@ -41,6 +41,9 @@ public:
     // The main window's status-bar prompt while a dialog asks something
     // (empty gives the line back).
     virtual void showPrompt(std::string_view /*text*/) {}
+    // The status bar's prompt of the field a modeless list selected (-1:
+    // none, the layout's own prompt); modal dialogs leave the bar alone.
+    virtual void showFieldPrompt(int /*field*/) {}
 };
 
 LayoutHost& noLayoutHost();

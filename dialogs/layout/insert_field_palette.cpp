@@ -97,6 +97,7 @@ void InsertFieldPalette::followSelection() {
     if (!dialog_) return;
     if (auto* insert = item<QPushButton>(dialog_, 1)) insert->setEnabled(!list_.noFieldSelected());
     if (const int f = list_.selectedFieldIndex(); f >= 0) lastField_ = f;
+    placer_.showFieldPrompt(list_.selectedFieldIndex());
 }
 
 void InsertFieldPalette::refill(int field) {

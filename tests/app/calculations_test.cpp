@@ -525,3 +525,45 @@ TEST_F(Calculations, PurgeRemovesExactlyTheUnusedDefinitionsOfTheCheckedKinds) {
     ASSERT_TRUE(app->InitInstance({report.string()}));
     EXPECT_EQ(definitions(*app->document()->RecordModel()), kept);
 }
+
+// The Insert Field palette, which stays open beside the layout, shows the
+// selected field's prompt on the status bar.
+TEST_F(Calculations, ThePalettesSelectedFieldShowsItsPromptOnTheStatusBar) {
+    frame->commandAction(30400)->trigger();
+    QDialog* palette = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("10047") && w->isVisible()) palette = qobject_cast<QDialog*>(w);
+    ASSERT_NE(palette, nullptr);
+    auto* list = item<QListWidget>(palette, 400);
+    const auto qty = list->findItems("  QTY", Qt::MatchExactly);
+    ASSERT_EQ(qty.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(qty[0]).center());
+    const std::string shown = frame->statusPaneText(0).toStdString();
+    EXPECT_NE(shown.find("QTY"), std::string::npos) << shown;
+    palette->hide();
+}
+
+// The field selected on the layout is the Total Fields list's current
+// line, and a new total from there starts on it.
+TEST_F(Calculations, TheFieldSelectedOnTheLayoutIsPreselected) {
+    kz::design::DesignSession& session = view->session();
+    const int cityQty = session.layout().find(
+        {kz::design::Source::Field, model->GetFieldIndex(model->FindFieldByName("CityQty"))});
+    ASSERT_GE(cityQty, 0);
+    session.deselectAll();
+    session.select(cityQty, true);
+    QString listed, totalled;
+    whenUp("DEdFldTOT", [&](QDialog* d) {
+        listed = item<QListWidget>(d, 401)->currentItem()->text();
+        whenUp("DFldTot", [&](QDialog* t) {
+            totalled = item<QListWidget>(t, 200)->currentItem()->text();
+            click(t, 2);
+            whenUp("DEdFldTOT", [](QDialog* back) { click(back, 2); });
+        });
+        click(d, 202);
+    });
+    frame->commandAction(30710)->trigger();
+    EXPECT_EQ(listed, QStringLiteral("  CityQty"));
+    EXPECT_EQ(totalled, QStringLiteral("  CityQty"));
+    EXPECT_FALSE(app->document()->modified);
+}

@@ -5,6 +5,9 @@
 #include "calc_fixture.h"
 #include "dialogs/fields/expression_insert.h"
 #include "dialogs/fields/single_table_calc.h"
+#include "expr/definitions/field_definition.h"
+#include "expr/definitions/udf.h"
+#include "expr/run/interpreter_model.h"
 
 namespace kz::fields::test {
 namespace {
@@ -149,6 +152,39 @@ TEST(CalcDefinition, AChangeThatBreaksDependentsAsksFirst) {
         if (!yes) {
             EXPECT_FALSE(m.model.GetFieldEntry(dep)->code.empty());
         }
+    }
+}
+
+// A user function whose change breaks the calculations that call it asks
+// first (the question names the function and lists its users); No leaves
+// the function as it was.
+TEST(CalcDefinition, AChangedFunctionThatBreaksItsUsersAsksFirst) {
+    for (const bool yes : {false, true}) {
+        CalcModel m;
+        expr::FieldDefinitionRequest req;
+        req.kind = expr::DefUserFunction;
+        req.name = "DOUBLE(N_X)";
+        req.expression = "X*2";
+        int affected = 0;
+        ASSERT_EQ(expr::prepareFieldDefinition(m.model, req, affected), 0);
+        expr::applyFieldDefinition(m.model, req);
+        ASSERT_GE(m.define("BIG", "DOUBLE(AMOUNT) + 1"), 0);
+        RecordingPrompts p;
+        p.answer = yes;
+        CalcDefinition def(m.model, EditorMode::UserFunction, p);
+        expr::UdfList& udfs = expr::modelUdfs(m.model);
+        def.editedFunction = udfs.findById(udfs.findByName("DOUBLE")->id);
+        ASSERT_NE(def.editedFunction, nullptr);
+        std::string text = "\"x\"";  // a character result: BIG no longer compiles
+        EXPECT_EQ(def.run(true, "DOUBLE(N_X)", text), yes);
+        ASSERT_EQ(p.questions.size(), 1u);
+        EXPECT_EQ(p.questions[0].caption, "User Function");
+        EXPECT_EQ(p.questions[0].heading, "The following use 'DOUBLE' and will have to be edited");
+        EXPECT_EQ(p.questions[0].lines, std::vector<std::string>{"BIG() / Calculation"});
+        std::string body = expr::modelUdfs(m.model).findByName("DOUBLE")->body;
+        while (!body.empty() && body.back() == ' ') body.pop_back();
+        EXPECT_EQ(body, yes ? "\"x\"" : "X*2");
+        for (const auto& up : m.model.fields) EXPECT_EQ(up->fieldFlags & (kFfWorkMark | kFfMarked), 0u);
     }
 }
 

@@ -55,7 +55,11 @@ protected:
 };
 
 TEST_F(CalcEditorDialogTest, TypedCalculationIsDefinedOnEnter) {
+    // A field's name box takes a third of the room a declaration takes.
+    open(EditorMode::UserFunction);
+    const int declaration = item<QLineEdit>(208)->width();
     open();
+    EXPECT_LT(item<QLineEdit>(208)->width() * 2, declaration);
     EXPECT_EQ(editor->dialog()->windowTitle(), "New Calculation");
     EXPECT_TRUE(item<QLineEdit>(208)->hasFocus());
     QTest::keyClicks(item<QLineEdit>(208), "NET");
