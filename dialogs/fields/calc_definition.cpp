@@ -86,7 +86,11 @@ bool CalcDefinition::run(bool applying, const std::string& name, std::string& ex
     }
     if (affected > 0) {
         const bool calc = mode_ == EditorMode::Calculation;
-        const std::string item = calc ? (editedField ? editedField->name : name) : name;
+        // The question names the item alone: a function by its name, not
+        // its whole declaration.
+        const std::string item = calc             ? (editedField ? editedField->name : name)
+                                 : editedFunction ? editedFunction->name
+                                                  : name.substr(0, name.find('('));
         const int function = !calc && editedFunction ? editedFunction->id : -1;
         if (!prompts_.confirmDependents(dependencyQuestion(model_, calc ? kEditCalculation : kEditUserFunction, item,
                                                            calc ? editedField : nullptr, function))) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QColor>
 #include <QLineEdit>
 #include <QListWidget>
@@ -134,6 +136,47 @@ TEST_F(TotalDialogTest, ANewTotalStartsOnTheFieldPickedOnTheLayout) {
         EXPECT_EQ(ok, *c.shows != 0) << c.what;
     }
     EXPECT_FALSE(doc.modified);
+}
+
+// Without a field that can be summed only Count, Minimum and Maximum are
+// offered; a total that decides whether a band line prints is offered no
+// page reset, whichever processing the user picks.
+TEST_F(TotalDialogTest, KindsFollowTheSourcesAndALineControllingTotalHasNoPageReset) {
+    CalcModel plain;
+    for (FieldEntry* f : {plain.model.GetFieldEntry(plain.amount), plain.model.GetFieldEntry(plain.qty)})
+        f->fieldFlags = 0;  // character fields only
+    std::vector<bool> enabled;
+    whenModal("DFldTot", [&](QDialog* d) {
+        for (int id = 207; id <= 213; ++id) enabled.push_back(item<QWidget>(d, id)->isEnabled());
+        click(d, 2);
+    });
+    EXPECT_EQ(runTotalDialog(nullptr, doc, plain.model, settings, nullptr, nullptr), 0);
+    EXPECT_EQ(enabled, (std::vector<bool>{true, false, false, true, true, false, false}));
+
+    const int total = m.addTotal("SUMQ", m.qty);
+    ASSERT_FALSE(doc.bandLines.empty());
+    doc.bandLines[0].band = kz::doc::kBandRecord;
+    doc.bandLines[0].conditionField = total;
+    doc.lastBandLine = 0;
+    std::vector<std::vector<std::string>> shown;
+    whenModal("DFldTot", [&](QDialog* d) {
+        auto* reset = item<QListWidget>(d, 201);
+        shown.push_back(rows(reset));
+        click(d, 206);
+        item<QRadioButton>(d, 204)->setChecked(true);
+        shown.push_back(rows(reset));
+        item<QRadioButton>(d, 203)->setChecked(true);
+        shown.push_back(rows(reset));
+        click(d, 2);
+    });
+    EXPECT_EQ(runTotalDialog(nullptr, doc, m.model, settings, m.model.GetFieldEntry(total), nullptr), 0);
+    ASSERT_EQ(shown.size(), 3u);
+    for (const auto& lines : shown) {
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Grand total");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Page total"), 0);
+        EXPECT_EQ(lines.size(), 9u);
+    }
 }
 
 TEST_F(TotalDialogTest, WithoutColouredTotalsTheResetListKeepsTheWindowColour) {
