@@ -425,6 +425,28 @@ TEST_P(SqlReportRun, AlwaysEngineEvalSelectsTheTranslatedCalculations) {
         EXPECT_TRUE(fromSource);
         if (::testing::Test::HasFatalFailure()) return;
     }
+    // Grouped by such a calculation: the break compares the row's value
+    // with the one before it, which the row's own value must not replace.
+    expectSameAsTable(
+        [](CKzDoc& doc, CKzComposite& model) {
+            const int id = fieldNamed(model, "order_id"), total = fieldNamed(model, "total");
+            showAsAmount(model, total);
+            const int calc = run::test::defineCalculation(model, "EMP10", "EMP_ID * 10");
+            ASSERT_GE(calc, 0);
+            if (SqlTables* tables = SqlTables::of(model)) tables->session().current()->caps.alwaysEngineEval = true;
+            addGroupFooterLine(doc);
+            place(doc, model, id, 5, 0);
+            place(doc, model, calc, 5, 10);
+            place(doc, model, total, 5, 30, 2);
+            doc.groups[0].field = calc;
+            doc.sortFields[0] = calc;
+            doc.sortDirections[0] = 1;
+            doc.sortFields[1] = id;
+            doc.sortDirections[1] = 1;
+            addTotal(doc, model, total, 1, 0, 6, 20);
+            addTotal(doc, model, total, 0, 0, 6, 40);
+        },
+        ", (\"orders\".\"emp_id\" * 10)\r\n from");
 }
 
 // The run's set-up and its pass both start at the first row: a statement
