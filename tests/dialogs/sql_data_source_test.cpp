@@ -2,7 +2,8 @@
 // unixODBC: DSlist connects the one chosen (or the only one offered, without
 // showing itself), CurConnect selects, adds and disconnects, and a
 // connection that fails shows the driver manager's message and connects
-// nothing; a report being read chooses another data source through them.
+// nothing; a report being read chooses another data source through them;
+// a new report takes the default data source or the one connected.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,10 +18,12 @@
 #include "dialogs/sql/data_source_choice.h"
 #include "dialogs/sql/data_source_dialogs.h"
 #include "dialogs/sql/reselect_table.h"
+#include "dialogs/sql/sql_commands.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
 #include "sql/sql_session.h"
 #include "tests/dialogs/dialogs_test_support.h"
+#include "tests/dialogs/sql_document.h"
 #include "tests/sql/sql_databases.h"
 #include "tests/support/test_support.h"
 
@@ -215,6 +218,34 @@ TEST_F(SqlDataSourceDialogs, AReportBeingReadChoosesAnotherDataSource) {
     EXPECT_EQ(chooseReadDataSource(nullptr, session), sql::DataSourceChoice::Chosen);
     EXPECT_EQ(session.GetCurrentDataSource(), kSqlite);
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+// A new report's data source: where new reports always use the default
+// one, it is connected and made current without asking (a setting that
+// names none says so and makes nothing); else the one connected data
+// source is taken as it stands.
+TEST(SqlNewReportDataSource, TheDefaultWithoutAskingOrTheOnlyConnectedOne) {
+    test::TempDir dir;
+    const auto ini = dir / "kqd.ini";
+    SqlDocument d;
+    sql::SqlSession& session = d.tables.session();
+    test::writeFile(ini, std::string("[Defaults]\nNewReportAlwaysUseSameDS=1\nDefaultDataSource=") + kSqlite + "\n");
+    EXPECT_TRUE(chooseNewReportDataSource(nullptr, d.doc, ini.string()));
+    EXPECT_EQ(session.GetCurrentDataSource(), kSqlite);
+    EXPECT_TRUE(d.shown.empty()) << ::testing::PrintToString(d.shown);
+
+    session.SetCurrentDataSource({});
+    test::writeFile(ini, "[Defaults]\nNewReportAlwaysUseSameDS=1\nDefaultDataSource=\n");
+    EXPECT_FALSE(chooseNewReportDataSource(nullptr, d.doc, ini.string()));
+    EXPECT_EQ(d.shown, std::vector<std::string>{"No default Data Source specified"});
+    EXPECT_EQ(session.GetCurrentDataSource(), "");
+
+    d.shown.clear();
+    test::writeFile(ini, "[Defaults]\nNewReportAlwaysUseSameDS=0\n");
+    EXPECT_TRUE(chooseNewReportDataSource(nullptr, d.doc, ini.string()));
+    EXPECT_EQ(session.GetCurrentDataSource(), kSqlite);
+    EXPECT_TRUE(d.shown.empty()) << ::testing::PrintToString(d.shown);
+    session.DisconnectAll();
 }
 
 }  // namespace

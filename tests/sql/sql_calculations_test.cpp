@@ -63,6 +63,8 @@ TEST_P(SqlCalculations, WhatTranslatesAndWhatStaysWithTheEngine) {
         std::string sql;
     } cases[] = {
         {"TOTAL * 2.5 - CUST_ID", "(([total] * 2.5) - [cust_id])"},
+        // Numbers in their shortest exact form, never rounded to six digits.
+        {"TOTAL * 1234567 + 0.1", "(([total] * 1234567) + 0.1)"},
         // The sign in brackets with its blank: "--" would begin a comment.
         {"TOTAL - -1", "([total] - (- 1))"},
         {"-TOTAL / EMP_ID", "((- [total]) * 1.0 / nullif([emp_id], 0))"},
