@@ -19,6 +19,7 @@
 #include "services/collation.h"
 #include "services/settings_file.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/profile/registry.h"
 #include "platform/ui/test_hook.h"
 #include "sql/sql_tables.h"
 #include "tests/app/app_fixture.h"
@@ -368,8 +369,13 @@ TEST(MainFrame, WizardPollingEnablesTheFrameWhenItEnds) {
 TEST(StartUp, SqlEditionDesigner) {
     kz::test::ProgramFolder folder;
     TestHook hook;
+    // The machine's registered owner writes the SQL edition's reports.
+    ASSERT_TRUE(kz::registry::Store().setString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Kzsoft\\Office", "RegisteredOwner",
+                                                "Mary Owner"));
     CKzApp app({kz::Edition::Sql, kz::Role::Designer}, folder.binFolder());
     ASSERT_TRUE(app.InitInstance({"/E;UID=x", "/G"}));
+    ASSERT_NE(app.document()->RepIO(), nullptr);
+    EXPECT_EQ(app.document()->RepIO()->summary.author, "Mary Owner");
     EXPECT_EQ(app.windowTitle, "K&Z SQL");
     EXPECT_EQ(app.commandOptions.connectSuffix, ";UID=x");
     // The /E text reaches every connection the designer makes.
