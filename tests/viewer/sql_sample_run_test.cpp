@@ -18,7 +18,9 @@ namespace kz::test {
 namespace {
 
 std::filesystem::path sourceDir() { return kz::test::sourceFolder(); }
-std::string program(const char* name) { return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string(); }
+std::string program(const char* name) {
+    return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string();
+}
 
 struct SqlSampleRun : ::testing::Test {
     TempDir dir;
@@ -283,6 +285,30 @@ TEST_F(SqlSampleRun, OnlyTheUsedColumnsAreSelected) {
         EXPECT_NE(statement.find(column), std::string::npos) << statement;
     EXPECT_EQ(statement.find("notes"), std::string::npos) << statement;
     EXPECT_EQ(readFile(dir / "notes.csv").find("never read"), std::string::npos);
+}
+
+// A run that fails ends the SQL viewer with the status the table viewer
+// gives for the same failure: no report file; data that cannot be read (a
+// data source that is not there, a table file that is gone). A password
+// may come from KQDRUN_PASSWORD, and shows nowhere.
+TEST_F(SqlSampleRun, FailuresEndAsTheTableViewersDoAndThePasswordMayComeFromTheEnvironment) {
+    const int noReport = run("kzdrun", keys("gone.kzd", "CSV", (dir / "a.csv").string()));
+    EXPECT_NE(noReport, 0);
+    EXPECT_EQ(run("kqdrun", keys("gone.kqd", "CSV", (dir / "b.csv").string())), noReport);
+    std::filesystem::rename(dir / "orders.dbf", dir / "moved.dbf");
+    const int noData = run("kzdrun", keys("orders.kzd", "CSV", (dir / "c.csv").string()));
+    EXPECT_NE(noData, 0);
+    EXPECT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "d.csv").string()) + "RI_DSOURCE=KzNoSuchSource\n"),
+              noData);
+    for (const char* never : {"a.csv", "b.csv", "c.csv", "d.csv"}) EXPECT_FALSE(std::filesystem::exists(dir / never));
+
+    setenv("KQDRUN_PASSWORD", "Env-Secret-5521", 1);
+    const int status = run("kqdrun", keys("orders.kqd", "CSV", (dir / "env.csv").string()), "/Ureader");
+    unsetenv("KQDRUN_PASSWORD");
+    EXPECT_EQ(status, 0) << readFile(dir / "log.txt");
+    EXPECT_TRUE(std::filesystem::exists(dir / "env.csv"));
+    for (const char* file : {"log.txt", "kqdrun.out", "env.csv"})
+        EXPECT_EQ(readFile(dir / file).find("Env-Secret-5521"), std::string::npos) << file;
 }
 
 // The SQL viewer's switches: /S and /CS without a name are refused with
