@@ -414,7 +414,7 @@ bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
     kz::sql::SqlTables* tables = model ? kz::sql::SqlTables::of(*model) : nullptr;
     std::string error;
     if (tables && !commandOptions.connectSuffix.empty() &&
-        !tables->session().SetConnectSuffix(commandOptions.connectSuffix, &error)) {
+        !tables->session().SetProgramConnectSuffix(commandOptions.connectSuffix, &error)) {
         kz::showMessage(kz::kMsgError, kz::messageText(kz::kMsgBadCommandLine) + (error.empty() ? "" : ": " + error));
         return false;
     }

@@ -106,7 +106,7 @@ bool applySqlViewerSwitches(CKzDoc* doc, viewer::ViewerCommandLine& cl) {
     if (cl.password) std::fill(cl.password->begin(), cl.password->end(), '\0');
     if (password) std::fill(password->begin(), password->end(), '\0');
     std::string error;
-    if (cl.connectText && !session.SetConnectSuffix(*cl.connectText, &error)) {
+    if (cl.connectText && !session.SetProgramConnectSuffix(*cl.connectText, &error)) {
         showMessage(kMsgError, viewer::refusalText({viewer::kStrBadArgument, 0}) + (error.empty() ? "" : ": " + error));
         return false;
     }

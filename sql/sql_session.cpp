@@ -146,7 +146,9 @@ std::vector<std::string> SqlSession::ConnectedNames() const {
     return out;
 }
 
-bool SqlSession::SetConnectSuffix(std::string_view suffix, std::string* error) {
+namespace {
+
+bool suffixAllowed(std::string_view suffix, std::string* error) {
     for (const auto& [key, value] : splitConnectString(suffix)) {
         if (key.find_first_not_of(' ') == std::string::npos) continue;
         if (!isOutsideKeyAllowed(key)) {
@@ -154,7 +156,20 @@ bool SqlSession::SetConnectSuffix(std::string_view suffix, std::string* error) {
             return false;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool SqlSession::SetConnectSuffix(std::string_view suffix, std::string* error) {
+    if (!suffixAllowed(suffix, error)) return false;
     suffix_ = suffix;
+    return true;
+}
+
+bool SqlSession::SetProgramConnectSuffix(std::string_view suffix, std::string* error) {
+    if (!suffixAllowed(suffix, error)) return false;
+    programSuffix_ = suffix;
     return true;
 }
 
@@ -170,7 +185,7 @@ std::string SqlSession::withLogon(std::string text, bool addLogon) const {
         if (!hasUser && !user_.empty()) text += ";UID=" + quoteConnectValue(user_);
         if (!password_.empty()) text += ";PWD=" + quoteConnectValue(password_.reveal());
     }
-    return appendConnectSuffix(std::move(text), suffix_);
+    return appendConnectSuffix(appendConnectSuffix(std::move(text), suffix_), programSuffix_);
 }
 
 std::string SqlSession::driverConnectOptions(std::string_view name) const {

@@ -213,10 +213,15 @@ public:
     // ---- logon values for the next connection
     void SetLogonUserName(std::string_view user) { user_ = user; }
     void SetLogonPassword(std::string_view password) { password_.set(password); }
-    // The connect suffix: pairs from outside input; false when one names a
-    // key that outside input may not set.
+    // The connect suffix: pairs from outside input (a run's RI_DSOURCE text
+    // after "|||"); false when one names a key that outside input may not
+    // set. A connection remembers the suffix it was made with.
     bool SetConnectSuffix(std::string_view suffix, std::string* error = nullptr);
     const std::string& GetConnectSuffix() const { return suffix_; }
+    // The program's own connect text (its /E switch), added after the
+    // suffix to every connection of the session; checked as the suffix is.
+    bool SetProgramConnectSuffix(std::string_view suffix, std::string* error = nullptr);
+    const std::string& GetProgramConnectSuffix() const { return programSuffix_; }
     void ClearLogonInfo();
 
     // ---- capabilities of the current connection
@@ -272,6 +277,7 @@ private:
     std::string user_;
     SecretText password_;
     std::string suffix_;
+    std::string programSuffix_;
     mutable std::string lastError_;
 };
 

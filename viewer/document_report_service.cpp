@@ -76,8 +76,9 @@ bool applySqlRunValues(CKzComposite& model, const RunValues& run) {
     tables->SetDataSourceReplacement({}, run.dataSource);
     tables->SetDatabaseReplacement(run.database);
     std::string error;
-    // (without one, the /E text of the command line stays)
-    if (!run.connectSuffix.empty() && !tables->session().SetConnectSuffix(run.connectSuffix, &error)) {
+    // A record without one connects without the text an earlier one gave
+    // (the /E text of the command line goes to every connection).
+    if (!tables->session().SetConnectSuffix(run.connectSuffix, &error)) {
         runError(messageText(kStrBadValue, {std::string_view("RI_DSOURCE")}) + (error.empty() ? "" : ": " + error));
         return false;
     }

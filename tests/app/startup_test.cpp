@@ -381,7 +381,7 @@ TEST(StartUp, SqlEditionDesigner) {
     // The /E text reaches every connection the designer makes.
     kz::sql::SqlTables* tables = kz::sql::SqlTables::of(*app.document()->RecordModel());
     ASSERT_NE(tables, nullptr);
-    EXPECT_EQ(tables->session().GetConnectSuffix(), ";UID=x");
+    EXPECT_EQ(tables->session().GetProgramConnectSuffix(), ";UID=x");
     // Patterns of the SQL edition: '%' and '_', no escape character.
     EXPECT_EQ(kz::comparisonSettings().multiWildcard, '%');
     EXPECT_EQ(kz::comparisonSettings().singleWildcard, '_');

@@ -261,6 +261,32 @@ TEST_F(SqlSampleRun, ControlTablesInTheDataSource) {
     EXPECT_EQ(commandOutput("sqlite3 '" + db.string() + "' 'select count(*) from ctl'"), "3\n");
 }
 
+// RI_DSOURCE's text after "|||" goes into the connect string of its own
+// record only: the next record, without one, reads the data source as it
+// is (not through the connection the text made).
+TEST_F(SqlSampleRun, ConnectTextOfOneControlRecordOnly) {
+    const std::filesystem::path db = dir / "sample-sql" / "orders.sqlite";
+    std::filesystem::copy_file(db, dir / "archive.sqlite");
+    ASSERT_EQ(std::system(
+                  ("sqlite3 '" + (dir / "archive.sqlite").string() + "' 'delete from orders where qty <= 10'").c_str()),
+              0);
+    const std::string report = (dir / "orders.kqd").string();
+    auto row = [&](int id, const char* out, const std::string& source) {
+        return "insert into ctl values (" + std::to_string(id) + ", '" + report + "', 'CSV', '" + (dir / out).string() +
+               "', 'N', " + (source.empty() ? std::string("NULL") : "'" + source + "'") + ");\n";
+    };
+    writeFile(dir / "ctl.sql",
+              "create table ctl (RI_ID integer, RI_REPORT varchar(200), RI_PRINTER varchar(32), "
+              "RI_OUTFILE varchar(200), RI_DISPERR varchar(1), RI_DSOURCE varchar(300));\n" +
+                  row(1, "archive.csv", "KzSample|||Database=" + (dir / "archive.sqlite").string()) +
+                  row(2, "all.csv", ""));
+    ASSERT_EQ(std::system(("sqlite3 '" + db.string() + "' < '" + (dir / "ctl.sql").string() + "'").c_str()), 0);
+    ASSERT_EQ(run("kqdrun", {}, "/CSKzSample /TSctl 1 2"), 0) << readFile(dir / "log.txt");
+    const std::string archive = readFile(dir / "archive.csv"), all = readFile(dir / "all.csv");
+    EXPECT_EQ(std::count(archive.begin(), archive.end(), '\n'), 7) << archive;
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 13) << all;
+}
+
 // The statement the data source gets (read from the driver manager's
 // trace) selects only the columns the report reads: a column the report
 // does not use stays on the server.
