@@ -1,5 +1,6 @@
 #include "dialogs/fields/total_dialog.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QColor>
 #include <QDialog>
@@ -24,6 +25,7 @@
 #include "platform/ui/color_list.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 
 namespace kz::fields {
 
@@ -184,6 +186,9 @@ private:
         item<QWidget>(d, kIdRunning)->setEnabled(true);
         updateProcessing();
         d->adjustSize();
+        // Widened, it moves left as far as it must to stay on the screen.
+        const int right = ui::workAreaSize().width();
+        if (d->frameGeometry().right() >= right) d->move(std::max(0, right - d->frameGeometry().width()), d->y());
         item<QWidget>(d, kIdAccumulation)->setFocus();
     }
 

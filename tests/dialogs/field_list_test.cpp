@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "calc_fixture.h"
+#include "dialogs/fields/definition_list.h"
+#include "dialogs/fields/expression_insert.h"
 #include "dialogs/fields/field_kinds.h"
+#include "dialogs/fields/total_definition.h"
 
 namespace kz::fields::test {
 namespace {
@@ -63,6 +68,45 @@ TEST_F(FieldListTest, ArrangementsListEachFieldOnceWithMarkersAndSuffixes) {
         for (std::size_t i = 0; i < list.lines().size(); ++i)
             EXPECT_EQ(list.fieldAt(int(i)) == nullptr, !isFieldLineText(list.lines()[i].text)) << i;
     }
+}
+
+// Each list of the Calculations dialogs offers the fields of its kind: a
+// table of the lists against every kind of entry (data, memo, calculation,
+// one that did not compile, totals with and without a condition, a
+// parameter, a dictionary calculation, a missing field, a second placing).
+TEST_F(FieldListTest, EachListOffersTheFieldsOfItsKind) {
+    m.addField("NOTES", 0, kFfMemo, 10);
+    m.addTotal("PLAIN", m.qty);
+    m.model.GetFieldEntry(m.addField("GONE", 0, kFfNumeric, 5))->useFlags |= 0x100;
+    const auto listed = [this](const FieldFilter& filter) {
+        FieldList list(m.model, {}, filter);
+        list.setArrangement(Arrangement::AtoZ);
+        list.fill(-1);
+        std::vector<std::string> names;
+        for (const auto& l : list.lines())
+            if (l.field >= 0) names.push_back(m.model.GetFieldEntry(l.field)->name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* list;
+        FieldFilter filter;
+        Names names;
+    };
+    const Case cases[] = {
+        {"expression editor, Insert Field palette", [](const FieldEntry& e) { return !isMissingField(e); },
+         {"AMOUNT", "ASKED", "BAD", "DICTC", "NAME", "NAME", "NET", "NOTES", "PLAIN", "QTY", "SUMQ"}},
+        {"Calc Expression", isCalcInsertChoice, {"ASKED", "BAD", "DICTC", "NET", "SUMQ"}},
+        {"Calculated Fields", definitionListFilter(DefinitionKind::Calculations), {"BAD", "NET"}},
+        {"Total Fields", definitionListFilter(DefinitionKind::Totals), {"PLAIN", "SUMQ"}},
+        {"Total's Field list, Count", [](const FieldEntry& e) { return isTotalSource(e, kCount, nullptr); },
+         {"AMOUNT", "ASKED", "BAD", "DICTC", "NAME", "NAME", "NET", "PLAIN", "QTY", "SUMQ"}},
+        {"Total's Field list, Sum", [](const FieldEntry& e) { return isTotalSource(e, kSum, nullptr); },
+         {"AMOUNT", "ASKED", "BAD", "DICTC", "NET", "PLAIN", "QTY", "SUMQ"}},
+        {"parameter validation", [](const FieldEntry& e) { return isParameter(e); }, {"ASKED"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(listed(c.filter), c.names) << c.list;
 }
 
 TEST_F(FieldListTest, LineTextFollowsTheFieldListsPreference) {

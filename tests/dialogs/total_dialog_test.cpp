@@ -14,6 +14,7 @@
 #include "dialogs_test_support.h"
 #include "document/kz_doc.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 
 namespace kz::fields::test {
 namespace {
@@ -57,7 +58,11 @@ TEST_F(TotalDialogTest, ANewSumResetByGroupIsMadeFromTheControls) {
         EXPECT_FALSE(options->isVisible());
         const int folded = d->sizeHint().width();
         EXPECT_FALSE(item<QWidget>(d, 202)->isEnabled());
+        // Near the screen's right edge, the widened dialog moves left to stay on it.
+        const int right = ui::workAreaSize().width();
+        d->move(right - d->frameGeometry().width() - 2, d->y());
         click(d, 206);
+        EXPECT_LT(d->frameGeometry().right(), right);
         EXPECT_TRUE(options->isVisible());
         EXPECT_GT(d->sizeHint().width(), folded);
         EXPECT_FALSE(item<QWidget>(d, 206)->isEnabled());

@@ -153,6 +153,33 @@ TEST_F(UdfListTest, NewAndEditedFunctionsAreWrittenToTheUserLibrary) {
     EXPECT_EQ(body, "N*3+1");
 }
 
+// Without any user function the list opens the editor for a new one at
+// once; its Cancel leaves the empty list with Close to press.
+TEST(UdfListDialogEmpty, OpensTheEditorAtOnce) {
+    useSourceTemplates();
+    CalcModel empty;
+    kz::test::TempDir folder;
+    CKzDoc doc;
+    doc.Functions().setFolder(folder.path(), Edition::Xbase);
+    EditorSettings settings;
+    UdfListDialog list(nullptr, doc, empty.model, settings);
+    ASSERT_NE(list.dialog(), nullptr);
+    QString caption;
+    bool closeIsDefault = false;
+    whenModal("DCalcUDF", [&](QDialog* e) {
+        caption = e->windowTitle();
+        click(e, 2);
+        whenModal("DEdFldUDF", [&](QDialog* d) {
+            closeIsDefault = qobject_cast<QPushButton*>(ui::dialogItem(d, 2))->isDefault();
+            click(d, 2);
+        });
+    });
+    list.exec();
+    EXPECT_EQ(caption, "New User Function");
+    EXPECT_TRUE(closeIsDefault);
+    EXPECT_FALSE(doc.modified);
+}
+
 TEST_F(UdfListTest, UdfExpressionInsertsTheChosenBody) {
     EditorSettings settings;
     CalcDefinition definition(m.model, EditorMode::Calculation);
