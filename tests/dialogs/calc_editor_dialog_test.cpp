@@ -16,6 +16,7 @@
 #include "model/data_dictionary.h"
 #include "model/table_slot.h"
 #include "expr/builtins/builtin_table.h"
+#include "expr/definitions/field_definition.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
@@ -206,6 +207,13 @@ TEST_F(CalcEditorDialogTest, ARightClickStartsTheFieldViewerForTheSelectedField)
 
 TEST_F(CalcEditorDialogTest, AnIndexKeyListsTheIndexedTablesFieldsAndInsertsTheirNames) {
     m.define("NET", "QTY * 2");
+    expr::FieldDefinitionRequest udf;
+    udf.kind = expr::DefUserFunction;
+    udf.name = "TRIPLE(N_X)";
+    udf.expression = "X*3";
+    int affected = 0;
+    ASSERT_EQ(expr::prepareFieldDefinition(m.model, udf, affected), 0);
+    expr::applyFieldDefinition(m.model, udf);
     definition = std::make_unique<CalcDefinition>(m.model, EditorMode::IndexExpression, prompts);
     definition->indexedFields = {"NAME (Char/ 10)", "QTY (Numeric/ 5.0)"};
     std::vector<std::string> status;
@@ -229,6 +237,15 @@ TEST_F(CalcEditorDialogTest, AnIndexKeyListsTheIndexedTablesFieldsAndInsertsThei
     QTest::mouseDClick(fields->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(expression(), "QTY");
     EXPECT_EQ(editor->dialog()->windowTitle(), "Define Index Expression");
+    // Only the functions an index key may call, and no user function.
+    int allowed = 0, named = 0;
+    for (const expr::BuiltinFuncEntry* row = expr::builtinTable(); row->name; ++row)
+        if (*row->name) {
+            ++named;
+            if (row->indexFlag) ++allowed;
+        }
+    EXPECT_EQ(item<QListWidget>(201)->count(), allowed);
+    EXPECT_LT(allowed, named);
 }
 
 // F1 on the Functions list opens the selected function's own help topic;

@@ -6,6 +6,7 @@
 #include "dialogs/fields/dependency_question.h"
 #include "document/kz_doc.h"
 #include "dialogs/fields/purge.h"
+#include "model/table_slot.h"
 
 namespace kz::fields::test {
 namespace {
@@ -90,6 +91,30 @@ TEST(DefinitionList, DeletingAskedOnlyWhenSomethingDependsAndThenTakesBoth) {
                   yes ? std::vector<std::string>{} : (std::vector<std::string>{"SUMQ", "TWICE"}));
         for (const auto& up : m.model.fields) EXPECT_EQ(up->fieldFlags & (kFfWorkMark | kFfMarked), 0u);
     }
+}
+
+// A definition that a related table is linked through cannot go, nor can
+// what it is built on: the message names it, nothing is asked or deleted.
+TEST(DefinitionList, ALinkingFieldAmongTheDependentsBlocksTheDelete) {
+    CalcModel m;
+    const int total = m.addTotal("SUMQ", m.qty);
+    const int key = m.define("KEY", "SUMQ * 2");
+    m.model.GetFieldEntry(key)->fieldFlags |= kFfLinkField;
+    m.model.Slot(1)->linkField = key;
+    struct Shown : Answering {
+        std::vector<std::string> errors;
+        void error(std::string_view text) override { errors.emplace_back(text); }
+    } p;
+    p.answer = true;
+    for (const int doomed : {key, total}) {
+        p.errors.clear();
+        EXPECT_EQ(deleteCalcOrTotal(m.model, *m.model.GetFieldEntry(doomed), p), DeleteResult::Blocked);
+        ASSERT_EQ(p.errors.size(), 1u);
+        EXPECT_EQ(p.errors[0], "Cannot delete linking field 'KEY'");
+    }
+    EXPECT_TRUE(p.asked.empty());
+    EXPECT_EQ(definedNames(m.model), (std::vector<std::string>{"SUMQ", "KEY"}));
+    for (const auto& up : m.model.fields) EXPECT_EQ(up->fieldFlags & (kFfWorkMark | kFfMarked), 0u);
 }
 
 TEST(DefinitionList, CommentChangesOnlyCountWhenMoreThanLetterCase) {
