@@ -17,6 +17,7 @@
 #include "model/table_slot.h"
 #include "expr/builtins/builtin_table.h"
 #include "expr/definitions/field_definition.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
@@ -140,10 +141,21 @@ TEST_F(CalcEditorDialogTest, CalcExpressionInsertsAChosenCalculationOrCondition)
         at = d->frameGeometry().topLeft();
         auto* list = qobject_cast<QListWidget*>(ui::dialogItem(d, 200));
         for (int i = 0; i < list->count(); ++i) offered.push_back(ui::fromQt(list->item(i)->text()));
+        // OK on a heading asks for a field and stays.
+        list->setCurrentRow(0);
+        click(d, 1);
+        EXPECT_TRUE(d->isVisible());
         list->setCurrentRow(list->count() - 1);
         click(d, 1);
     });
+    std::vector<std::string> messages;
+    const MessageHandler old = setMessageHandler([&messages](int, std::string_view t) {
+        messages.emplace_back(t);
+        return int(kIdOk);
+    });
     QTest::mouseClick(item<QPushButton>(209), Qt::LeftButton);
+    setMessageHandler(old);
+    EXPECT_EQ(messages, std::vector<std::string>{"You must select a field name"});
     EXPECT_EQ(offered, (std::vector<std::string>{"CUST...", "  NET", "ORD...", "? CONDQ"}));
     EXPECT_EQ(at, corner);
     EXPECT_EQ(expression(), "QTY > 1");
