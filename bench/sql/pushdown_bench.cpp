@@ -7,13 +7,12 @@
 // least as fast).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/run/run_bench_support.h"
 #include "bench/sql/sql_bench_fixture.h"
+#include "bench/sql/sql_bench_timing.h"
 #include "document/kz_doc.h"
 #include "expr/query/query_lines.h"
 #include "expr/run/work_area.h"
@@ -54,9 +53,8 @@ struct Counts {
 // most 2,500 (the first 10,000 ids).
 bool groupedRun(const std::string& dsn, Counts& counts) {
     CKzComposite model;
-    sql::SqlTables& tables = sql::SqlTables::attach(model);
-    if (tables.session().ConnectDataSource(dsn, false) != 1) return false;
-    tables.session().SetCurrentDataSource(dsn);
+    sql::SqlTables* tables = bench::sql::connectModel(model, dsn);
+    if (!tables) return false;
     CKzDoc doc;
     doc.SetRecordModel(&model, nullptr);
     model.host = &doc;
@@ -105,8 +103,8 @@ bool groupedRun(const std::string& dsn, Counts& counts) {
     if (report.RunReport() != run::kRunning) return false;
     out.endOutput(run::kRunning);
     counts.read = static_cast<long>(model.engine.recordsRead);
-    counts.fetched = static_cast<long>(tables.RowsFetched());
-    counts.executed = static_cast<long>(tables.StatementsExecuted());
+    counts.fetched = static_cast<long>(tables->RowsFetched());
+    counts.executed = static_cast<long>(tables->StatementsExecuted());
     counts.printed = report.recordsPrinted();
     return true;
 }
@@ -116,15 +114,11 @@ bool groupedRun(const std::string& dsn, Counts& counts) {
 // conversion.
 bool readOnly(const std::string& dsn) {
     CKzComposite model;
-    sql::SqlTables& tables = sql::SqlTables::attach(model);
-    if (tables.session().ConnectDataSource(dsn, false) != 1) return false;
-    tables.session().SetCurrentDataSource(dsn);
-    std::string name = "big";
-    int slot = -1;
-    if (tables.openTable(name, slot, true, nullptr) != EngineError::Ok) return false;
+    sql::SqlTables* tables = bench::sql::openBigTable(model, dsn);
+    if (!tables) return false;
     const int id = indexOf(model, "id"), day = indexOf(model, "day");
-    tables.SetFilterSql("\"big\".\"amount\" <= 2500");
-    tables.SetSortKeys({{day, false}, {id, false}});
+    tables->SetFilterSql("\"big\".\"amount\" <= 2500");
+    tables->SetSortKeys({{day, false}, {id, false}});
     if (model.BuildEvaluationOrder() || model.PrepareRecordAccess(0) != EngineError::Ok) return false;
     if (model.RewindToScopeStart() != 0) return false;
     long count = 0;
@@ -138,53 +132,40 @@ bool readOnly(const std::string& dsn) {
 }
 
 void pushdown(benchmark::State& state, bool postgres) {
-    if (!bench::sql::prepareBigTable()) {
-        state.SkipWithError("the fixture databases could not be made");
-        return;
-    }
-    if (postgres && !bench::sql::hasPostgres()) {
-        state.SkipWithError("PostgreSQL server programs are absent");
-        return;
-    }
+    using namespace bench::sql;
+    if (skippedWithoutDatabases(state, postgres)) return;
     const std::string dsn = postgres ? "KzOrdersPg" : "KzOrdersSqlite";
-    std::vector<double> oursWall, theirsWall, oursCpu, theirsCpu, readWall;
+    Timings ours, theirs;
+    std::vector<double> readWall;
     Counts counts;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpu = bench::sql::cpuSeconds();
-        if (!groupedRun(dsn, counts)) {
+        const Measured run = inProcess([&] { return groupedRun(dsn, counts); });
+        if (run.wall < 0) {
             state.SkipWithError("the report did not run");
             return;
         }
-        oursCpu.push_back(bench::sql::cpuSeconds() - cpu);
-        oursWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        const auto read = std::chrono::steady_clock::now();
-        if (!readOnly(dsn)) {
+        ours.add(run);
+        const Measured read = inProcess([&] { return readOnly(dsn); });
+        if (read.wall < 0) {
             state.SkipWithError("the rows could not be read");
             return;
         }
-        readWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - read).count());
-        const auto client = std::chrono::steady_clock::now();
-        const double clientCpu = bench::sql::childrenCpuSeconds();
-        if (!bench::sql::clientCsv(postgres, "select * from big where amount <= 2500 order by day, id")) {
+        readWall.push_back(read.wall);
+        const Measured client = inProcess(
+            [&] { return clientCsv(postgres, "select * from big where amount <= 2500 order by day, id"); },
+            CpuOf::Children);
+        if (client.wall < 0) {
             state.SkipWithError("the client did not run");
             return;
         }
-        theirsCpu.push_back(bench::sql::childrenCpuSeconds() - clientCpu);
-        theirsWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - client).count());
-        state.SetIterationTime(oursWall.back());
+        theirs.add(client);
+        state.SetIterationTime(run.wall);
     }
-    using bench::sql::median;
     state.counters["rows_read"] = static_cast<double>(counts.read);
     state.counters["rows_fetched"] = static_cast<double>(counts.fetched);
     state.counters["rows_printed"] = static_cast<double>(counts.printed);
     state.counters["statements_executed"] = static_cast<double>(counts.executed);
-    state.counters["ours_s"] = median(oursWall);
-    state.counters["client_s"] = median(theirsWall);
-    state.counters["ratio_client_over_ours"] = median(theirsWall) / median(oursWall);
-    state.counters["ours_cpu_s"] = median(oursCpu);
-    state.counters["client_cpu_s"] = median(theirsCpu);
-    state.counters["cpu_ratio_client_over_ours"] = median(theirsCpu) / median(oursCpu);
+    setClientComparison(state, ours, theirs);
     state.counters["ours_rows_only_s"] = median(readWall);
 }
 

@@ -1,13 +1,13 @@
 #include "bench/sql/sql_bench_fixture.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
+
+#include "model/composite.h"
+#include "sql/sql_tables.h"
 
 namespace kz::bench::sql {
 
@@ -87,31 +87,19 @@ bool clientCsv(bool postgres, const std::string& query) {
     return std::system(command.c_str()) == 0;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+kz::sql::SqlTables* connectModel(CKzComposite& model, const std::string& dsn) {
+    kz::sql::SqlTables& tables = kz::sql::SqlTables::attach(model);
+    if (tables.session().ConnectDataSource(dsn, false) != 1) return nullptr;
+    tables.session().SetCurrentDataSource(dsn);
+    return &tables;
 }
 
-namespace {
-
-double seconds(const struct rusage& u) {
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-}  // namespace
-
-double cpuSeconds() {
-    struct rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return seconds(u);
-}
-
-double childrenCpuSeconds() {
-    struct rusage u {};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return seconds(u);
+kz::sql::SqlTables* openBigTable(CKzComposite& model, const std::string& dsn) {
+    kz::sql::SqlTables* tables = connectModel(model, dsn);
+    std::string name = "big";
+    int slot = -1;
+    if (!tables || tables->openTable(name, slot, true, nullptr) != EngineError::Ok) return nullptr;
+    return tables;
 }
 
 }  // namespace kz::bench::sql

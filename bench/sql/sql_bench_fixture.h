@@ -2,9 +2,17 @@
 // What the SQL benches share: the order-entry fixture databases with a
 // table "big" of 1,000,000 rows (id, name, amount = id / 4, day, stamp),
 // made once in SQLite and, when its server programs exist, PostgreSQL; and
-// the databases' own clients writing a query's rows as CSV.
+// the databases' own clients writing a query's rows as CSV; a record
+// model connected to them.
 #include <string>
 #include <vector>
+
+namespace kz {
+class CKzComposite;
+namespace sql {
+class SqlTables;
+}
+}  // namespace kz
 
 namespace kz::bench::sql {
 
@@ -17,11 +25,10 @@ bool hasPostgres();
 // sqlite3 -csv or psql --csv running the query, its rows thrown away.
 bool clientCsv(bool postgres, const std::string& query);
 
-// The middle one of the values (of three measurements).
-double median(std::vector<double> values);
-// The CPU seconds (user and system) of this process, and of its children
-// that have ended.
-double cpuSeconds();
-double childrenCpuSeconds();
+// Attaches SQL tables to the model and connects them to the data source:
+// nullptr when it would not connect.
+kz::sql::SqlTables* connectModel(CKzComposite& model, const std::string& dsn);
+// The same, with the table "big" opened as the master table.
+kz::sql::SqlTables* openBigTable(CKzComposite& model, const std::string& dsn);
 
 }  // namespace kz::bench::sql
