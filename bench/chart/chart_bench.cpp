@@ -60,14 +60,21 @@ CKzChart summaryChart() {
     return c;
 }
 
+// The summary chart with every record's values added, as the run adds
+// them.
+CKzChart collectedSummary(Records& run) {
+    CKzChart c = summaryChart();
+    for (run.r = 0; run.r < kRecords; ++run.r) {
+        c.AddRecordData(run, 2);
+        c.AddRecordData(run, 0);
+    }
+    return c;
+}
+
 void BM_ChartSummaryCollect(benchmark::State& state) {
     for (auto _ : state) {
-        CKzChart c = summaryChart();
         Records run;
-        for (run.r = 0; run.r < kRecords; ++run.r) {
-            c.AddRecordData(run, 2);
-            c.AddRecordData(run, 0);
-        }
+        CKzChart c = collectedSummary(run);
         ChartArrays a;
         c.BuildSeriesArrays(run, a);
         if (a.points != kCategories || a.series != kSubs) state.SkipWithError("wrong arrays");
@@ -79,12 +86,8 @@ BENCHMARK(BM_ChartSummaryCollect)->Unit(benchmark::kMillisecond);
 // The collection alone, without the drawing arrays.
 void BM_ChartSummaryAddOnly(benchmark::State& state) {
     for (auto _ : state) {
-        CKzChart c = summaryChart();
         Records run;
-        for (run.r = 0; run.r < kRecords; ++run.r) {
-            c.AddRecordData(run, 2);
-            c.AddRecordData(run, 0);
-        }
+        CKzChart c = collectedSummary(run);
         benchmark::DoNotOptimize(c.series.front().data.nodes.size());
     }
 }

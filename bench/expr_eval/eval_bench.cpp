@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/field_model.h"
 #include "services/calendar.h"
 #include "expr/run/code_format.h"
 #include "expr/compile/compile.h"
@@ -15,41 +16,19 @@
 #include "expr/definitions/udf.h"
 #include "expr/definitions/udf_compile.h"
 #include "model/composite.h"
-#include "model/table_slot.h"
 
 namespace {
 
 using namespace kz;
 using namespace kz::expr;
 
-struct Model {
-    CKzComposite model;
-    std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
-    FieldEntry* amount;
-    FieldEntry* name;
-    FieldEntry* due;
-
-    Model() {
-        int i = model.AddTableSlot();
-        model.Slot(i)->alias = "T";
-        amount = add("AMOUNT", kFfNumeric, 10);
-        name = add("NAME", 0, 20);
-        due = add("DUE", kFfDate, 8);
+struct Model : bench::FieldModel {
+    Model() : FieldModel(20) {
         std::strcpy(reinterpret_cast<char*>(name->value), "Smith,John");
         writeU32(due->value, std::uint32_t(kz::dayFromYmd(2024, 1, 1)));
         UdfEntry& u = modelUdfs(model).add();
         int pos;
         compileUdf(model, u, "TAX(N_X, N_RATE)", "X * RATE / 100", pos);
-    }
-    FieldEntry* add(const char* n, std::uint32_t type, int width) {
-        FieldEntry* e = model.AddFieldEntry();
-        e->name = n;
-        e->fieldFlags = type;
-        e->width = width;
-        e->displayWidth = width;
-        buffers.push_back(std::make_unique<std::uint8_t[]>(1024));
-        e->value = buffers.back().get();
-        return e;
     }
     std::vector<std::uint8_t> compile(const char* text) {
         CompileOutput out;

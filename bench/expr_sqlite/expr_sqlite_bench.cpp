@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/field_model.h"
 #include "expr/compile/compile.h"
 #include "expr/definitions/udf.h"
 #include "expr/run/code_format.h"
@@ -74,30 +75,8 @@ const Rows& rows() {
 
 // ---- ours ------------------------------------------------------------------
 
-struct Model {
-    CKzComposite model;
-    std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
-    FieldEntry* amount;
-    FieldEntry* name;
-    FieldEntry* due;
-
-    Model() {
-        int i = model.AddTableSlot();
-        model.Slot(i)->alias = "T";
-        amount = add("AMOUNT", kFfNumeric, 10);
-        name = add("NAME", 0, kNameWidth);
-        due = add("DUE", kFfDate, 8);
-    }
-    FieldEntry* add(const char* n, std::uint32_t type, int width) {
-        FieldEntry* e = model.AddFieldEntry();
-        e->name = n;
-        e->fieldFlags = type;
-        e->width = width;
-        e->displayWidth = width;
-        buffers.push_back(std::make_unique<std::uint8_t[]>(1024));
-        e->value = buffers.back().get();
-        return e;
-    }
+struct Model : bench::FieldModel {
+    Model() : FieldModel(kNameWidth) {}
 };
 
 struct Timing {
@@ -118,8 +97,6 @@ Timing timed(F f) {
     return {clockSeconds(CLOCK_THREAD_CPUTIME_ID) - c0, clockSeconds(CLOCK_MONOTONIC) - w0};
 }
 
-// Runs the expression over every row; the sum of its values (a logical
-// value counts 1 when true).
 // Runs the expression over every row; the sum of its values (a logical
 // value counts 1 when true). evaluate runs it into dest.
 template <typename Evaluate>

@@ -380,41 +380,59 @@ const std::string& memo4kTable() {
     return path;
 }
 
+// A table opened through the engine, read record by record.
+struct EngineTable {
+    kz::CKzComposite model;
+    kz::XbaseTables& tables = kz::XbaseTables::attach(model);
+    kz::TableSlot* table = nullptr;
+
+    // False, with the benchmark skipped, when the table does not open.
+    bool open(benchmark::State& state, const std::string& path) {
+        std::string p = path;
+        int slot = -1;
+        if (tables.mfopen(p, slot, true, nullptr) != kz::EngineError::Ok) {
+            state.SkipWithError("table did not open");
+            return false;
+        }
+        table = model.Slot(slot);
+        return true;
+    }
+    // One pass: every record's fields decoded, then each() run.
+    template <typename Each>
+    void pass(Each each) {
+        model.PrepareRecordAccess(0);
+        for (std::uint32_t n = 1; n <= table->recordCount; ++n) {
+            table->recordNumber = n;
+            tables.lmfrdflds(*table);
+            each();
+        }
+        model.EndRecordAccess();
+    }
+};
+
 // Every record decoded and the whole text of each memo read window by
 // window (consuming 254 characters at a time), as printing a memo does.
 void scanMemoText(benchmark::State& state, const std::string& path) {
-    kz::CKzComposite model;
-    kz::XbaseTables& tables = kz::XbaseTables::attach(model);
-    std::string p = path;
-    int slot = -1;
-    if (tables.mfopen(p, slot, true, nullptr) != kz::EngineError::Ok) {
-        state.SkipWithError("table did not open");
-        return;
-    }
-    kz::TableSlot& t = *model.Slot(slot);
+    EngineTable e;
+    if (!e.open(state, path)) return;
     std::vector<kz::FieldEntry*> memos;
-    for (auto& f : model.fields)
+    for (auto& f : e.model.fields)
         if (f->isMemo()) memos.push_back(f.get());
     std::size_t characters = 0;
-    for (auto _ : state) {
-        model.PrepareRecordAccess(0);
-        for (std::uint32_t n = 1; n <= t.recordCount; ++n) {
-            t.recordNumber = n;
-            tables.lmfrdflds(t);
+    for (auto _ : state)
+        e.pass([&] {
             for (kz::FieldEntry* m : memos) {
-                int r = model.mfgetmch(*m, m->value, 255, false);
+                int r = e.model.mfgetmch(*m, m->value, 255, false);
                 for (;;) {
                     const std::size_t length = std::strlen(m->textValue());
                     characters += length < 254 ? length : 254;
                     if (r != 0 || length < 255) break;
-                    r = model.mfgetmch(*m, m->value, 254, false);
+                    r = e.model.mfgetmch(*m, m->value, 254, false);
                 }
             }
-        }
-        model.EndRecordAccess();
-    }
+        });
     benchmark::DoNotOptimize(characters);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * t.recordCount);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * e.table->recordCount);
 }
 
 void scanBoth(benchmark::State& state, const std::string& path, bool engine) {
@@ -434,25 +452,10 @@ void scanBoth(benchmark::State& state, const std::string& path, bool engine) {
 
 // The memo-heavy table through the engine.
 void scan(benchmark::State& state, const std::string& path) {
-    kz::CKzComposite model;
-    kz::XbaseTables& tables = kz::XbaseTables::attach(model);
-    std::string p = path;
-    int slot = -1;
-    if (tables.mfopen(p, slot, true, nullptr) != kz::EngineError::Ok) {
-        state.SkipWithError("table did not open");
-        return;
-    }
-    kz::TableSlot& t = *model.Slot(slot);
-    for (auto _ : state) {
-        model.PrepareRecordAccess(0);
-        for (std::uint32_t n = 1; n <= t.recordCount; ++n) {
-            t.recordNumber = n;
-            tables.lmfrdflds(t);
-        }
-        benchmark::DoNotOptimize(model.GetFieldEntry(0)->value[0]);
-        model.EndRecordAccess();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * t.recordCount);
+    EngineTable e;
+    if (!e.open(state, path)) return;
+    for (auto _ : state) e.pass([&] { benchmark::DoNotOptimize(e.model.GetFieldEntry(0)->value[0]); });
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * e.table->recordCount);
 }
 
 void pgdbf(benchmark::State& state, const std::string& path, const std::string& memo, std::uint32_t records) {
@@ -489,48 +492,26 @@ void BM_PgdbfMemo4k(benchmark::State& s) {
     pgdbf(s, memo4kTable(), (folder() / "memo4k.fpt").string(), kMemo4kRecords);
 }
 
+// Timed by the wall clock, in milliseconds, over the iterations given.
+void registerTimed(const char* name, void (*fn)(benchmark::State&), int iterations) {
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("BM_DecodeMixed1M", BM_DecodeMixed1M)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("BM_PlainDecodeMixed1M", BM_PlainDecodeMixed1M)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("BM_PgdbfMixed1M", BM_PgdbfMixed1M)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
+    registerTimed("BM_DecodeMixed1M", BM_DecodeMixed1M, 3);
+    registerTimed("BM_PlainDecodeMixed1M", BM_PlainDecodeMixed1M, 3);
+    registerTimed("BM_PgdbfMixed1M", BM_PgdbfMixed1M, 3);
     if (std::getenv("KZ_BENCH_10M")) {
-        benchmark::RegisterBenchmark("BM_DecodeMixed10M", BM_DecodeMixed10M)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1);
-        benchmark::RegisterBenchmark("BM_PlainDecodeMixed10M", BM_PlainDecodeMixed10M)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1);
+        registerTimed("BM_DecodeMixed10M", BM_DecodeMixed10M, 1);
+        registerTimed("BM_PlainDecodeMixed10M", BM_PlainDecodeMixed10M, 1);
     }
-    benchmark::RegisterBenchmark("BM_DecodeMemoHeavy", BM_DecodeMemoHeavy)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("BM_PgdbfMemoHeavy", BM_PgdbfMemoHeavy)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("BM_MemoText4k", BM_MemoText4k)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("BM_PgdbfMemo4k", BM_PgdbfMemo4k)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
+    registerTimed("BM_DecodeMemoHeavy", BM_DecodeMemoHeavy, 3);
+    registerTimed("BM_PgdbfMemoHeavy", BM_PgdbfMemoHeavy, 3);
+    registerTimed("BM_MemoText4k", BM_MemoText4k, 3);
+    registerTimed("BM_PgdbfMemo4k", BM_PgdbfMemo4k, 3);
     kz::bench::RatioReporter reporter(
         {{"BM_DecodeMixed1M/iterations:3/real_time", "BM_PlainDecodeMixed1M/iterations:3/real_time"},
          {"BM_DecodeMixed1M/iterations:3/real_time", "BM_PgdbfMixed1M/iterations:3/real_time"},

@@ -143,31 +143,58 @@ void makeNdx(const fs::path& dir, long n) {
     std::ofstream((dir / "t.ndx"), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
 }
 
-// A Clipper-layout B-tree of the NAME keys, bulk-loaded: full pages of
-// `perPage` keys, with one key lifted into the parent between two pages.
-void makeNtx(const fs::path& dir, long n) {
-    constexpr int kKey = 10, kEntry = 8 + kKey, kPer = 40, kPage = 1024;
-    struct Entry {
-        std::string key;
-        std::uint32_t recno;
-    };
-    std::vector<Entry> entries(static_cast<std::size_t>(n));
+struct KeyEntry {
+    std::string key;
+    std::uint32_t recno;
+};
+
+// The NAME keys in key order, each with its record.
+std::vector<KeyEntry> nameKeys(long n) {
+    std::vector<KeyEntry> entries(static_cast<std::size_t>(n));
     // Key value v lives in the record i with valueOf(i) == v.
     for (long i = 0; i < n; ++i)
         entries[static_cast<std::size_t>(valueOf(i, n))] = {nameOf(valueOf(i, n)), static_cast<std::uint32_t>(i + 1)};
-    std::string file(kPage, '\0');
-    auto put16 = [&](std::size_t at, unsigned v) { putLe16(file, at, v); };
-    auto put32 = [&](std::size_t at, std::uint32_t v) { putLe32(file, at, v); };
+    return entries;
+}
+
+// Bulk-loads a B-tree whose interior keys are lifted out of the level
+// below: each level's entries spread evenly over as few pages as hold
+// perPage(leaves) each, one entry lifted into the parent level between two
+// pages. writePage(leaves, entries, children, count) appends a page of
+// count entries (children: its count + 1 child pages, zero in a leaf) and
+// answers its offset. Answers the root's offset.
+template <class PerPage, class WritePage>
+std::uint32_t bulkLoadLifted(std::vector<KeyEntry> entries, PerPage perPage, WritePage writePage) {
     std::vector<std::uint32_t> children(entries.size() + 1, 0);
-    for (;;) {
-        const std::size_t k = entries.size();
-        const std::size_t pages = std::max<std::size_t>(1, (k + 1 + kPer) / (kPer + 1));
+    for (bool leaves = true;; leaves = false) {
+        const std::size_t per = perPage(leaves), k = entries.size();
+        const std::size_t pages = std::max<std::size_t>(1, (k + 1 + per) / (per + 1));
         const std::size_t inPages = k - (pages - 1);
-        std::vector<Entry> lifted;
+        std::vector<KeyEntry> lifted;
         std::vector<std::uint32_t> parents;
         std::size_t at = 0;
         for (std::size_t p = 0; p < pages; ++p) {
             const std::size_t count = inPages / pages + (p < inPages % pages ? 1 : 0);
+            parents.push_back(writePage(leaves, entries.data() + at, children.data() + at, count));
+            at += count;
+            if (p + 1 < pages) lifted.push_back(entries[at++]);
+        }
+        if (pages == 1) return parents[0];
+        entries = std::move(lifted);
+        children = std::move(parents);
+    }
+}
+
+// A Clipper-layout B-tree of the NAME keys, bulk-loaded: full pages of
+// `perPage` keys, with one key lifted into the parent between two pages.
+void makeNtx(const fs::path& dir, long n) {
+    constexpr int kKey = 10, kEntry = 8 + kKey, kPer = 40, kPage = 1024;
+    std::string file(kPage, '\0');
+    auto put16 = [&](std::size_t at, unsigned v) { putLe16(file, at, v); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { putLe32(file, at, v); };
+    const std::uint32_t root = bulkLoadLifted(
+        nameKeys(n), [](bool) { return std::size_t{kPer}; },
+        [&](bool, const KeyEntry* entries, const std::uint32_t* children, std::size_t count) {
             const std::size_t offset = file.size();
             file.resize(offset + kPage, '\0');
             put16(offset, static_cast<unsigned>(count));
@@ -176,23 +203,15 @@ void makeNtx(const fs::path& dir, long n) {
                 put16(table + 2 * i, static_cast<unsigned>(body - offset + i * kEntry));
             for (std::size_t i = 0; i <= count; ++i) {
                 const std::size_t e = body + i * kEntry;
-                put32(e, children[at + i]);
+                put32(e, children[i]);
                 if (i < count) {
-                    put32(e + 4, entries[at + i].recno);
-                    std::memcpy(file.data() + e + 8, entries[at + i].key.data(), kKey);
+                    put32(e + 4, entries[i].recno);
+                    std::memcpy(file.data() + e + 8, entries[i].key.data(), kKey);
                 }
             }
-            parents.push_back(static_cast<std::uint32_t>(offset));
-            at += count;
-            if (p + 1 < pages) lifted.push_back(entries[at++]);
-        }
-        if (pages == 1) {
-            put32(4, parents[0]);
-            break;
-        }
-        entries = std::move(lifted);
-        children = std::move(parents);
-    }
+            return static_cast<std::uint32_t>(offset);
+        });
+    put32(4, root);
     file[0] = 6;
     put16(12, kEntry);
     put16(14, kKey);
@@ -330,25 +349,9 @@ void makeNsx(const fs::path& dir, long n) {
     std::string file(2 * kPage, '\0');  // the main header and the tag header
     auto put16 = [&](std::size_t at, unsigned v) { putLe16(file, at, v); };
     auto put32 = [&](std::size_t at, std::uint32_t v) { putLe32(file, at, v); };
-    struct Entry {
-        std::string key;
-        std::uint32_t recno;
-    };
-    std::vector<Entry> entries(static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i)
-        entries[static_cast<std::size_t>(valueOf(i, n))] = {nameOf(valueOf(i, n)), static_cast<std::uint32_t>(i + 1)};
-    std::vector<std::uint32_t> children;
-    bool leaves = true;
-    std::uint32_t root = 0;
-    for (;;) {
-        const std::size_t per = leaves ? kLeaf : kNode, k = entries.size();
-        const std::size_t pages = std::max<std::size_t>(1, (k + 1 + per) / (per + 1));
-        const std::size_t inPages = k - (pages - 1);
-        std::vector<Entry> lifted;
-        std::vector<std::uint32_t> parents;
-        std::size_t at = 0;
-        for (std::size_t p = 0; p < pages; ++p) {
-            const std::size_t count = inPages / pages + (p < inPages % pages ? 1 : 0);
+    const std::uint32_t root = bulkLoadLifted(
+        nameKeys(n), [](bool leaves) { return static_cast<std::size_t>(leaves ? kLeaf : kNode); },
+        [&](bool leaves, const KeyEntry* entries, const std::uint32_t* children, std::size_t count) {
             const std::size_t offset = file.size();
             file.resize(offset + kPage, '\0');
             file[offset] = leaves ? 0x02 : 0x01;
@@ -357,37 +360,27 @@ void makeNsx(const fs::path& dir, long n) {
             if (leaves) {
                 std::size_t e = offset + 6;
                 for (std::size_t i = 0; i < count; ++i) {
-                    const std::string& key = entries[at + i].key;
+                    const std::string& key = entries[i].key;
                     std::size_t d = 0;
                     if (i > 0)
-                        while (d < key.size() && key[d] == entries[at + i - 1].key[d]) ++d;
-                    put32(e, entries[at + i].recno);
+                        while (d < key.size() && key[d] == entries[i - 1].key[d]) ++d;
+                    put32(e, entries[i].recno);
                     file[e + 4] = static_cast<char>(4 + 2 + (kKey - d));
                     file[e + 5] = static_cast<char>(d);
                     std::memcpy(file.data() + e + 6, key.data() + d, kKey - d);
                     e += 6 + (kKey - d);
                 }
             } else {
-                put32(offset + 4, children[at]);
+                put32(offset + 4, children[0]);
                 for (std::size_t i = 0; i < count; ++i) {
                     const std::size_t e = offset + 8 + i * (8 + kKey);
-                    put32(e, children[at + i + 1]);
-                    put32(e + 4, entries[at + i].recno);
-                    std::memcpy(file.data() + e + 8, entries[at + i].key.data(), kKey);
+                    put32(e, children[i + 1]);
+                    put32(e + 4, entries[i].recno);
+                    std::memcpy(file.data() + e + 8, entries[i].key.data(), kKey);
                 }
             }
-            parents.push_back(static_cast<std::uint32_t>(offset));
-            at += count;
-            if (p + 1 < pages) lifted.push_back(entries[at++]);
-        }
-        if (pages == 1) {
-            root = parents[0];
-            break;
-        }
-        entries = std::move(lifted);
-        children = std::move(parents);
-        leaves = false;
-    }
+            return static_cast<std::uint32_t>(offset);
+        });
     file[2] = 1;
     std::memcpy(file.data() + 14, "NAME", 4);
     put32(14 + 12, kPage);
