@@ -85,6 +85,27 @@ struct Job {
     bool put(const std::string& data, int height = 200, int descent = 40) {
         return out->openLine(height, true) && out->copyCell(data) && out->closeLine(descent, true);
     }
+    // Holds the pages for the preview in place of writing them (set before
+    // start()).
+    void holdForPreview() {
+        ctx.outputName = nullptr;
+        ctx.outputToPreview = 1;
+    }
+    // The held page painted on a white letter page at 100 dpi; a null image
+    // when the driver painted nothing.
+    QImage paintHeld(int page) {
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(100.0 / 1200, 100.0 / 1200);
+        KzPaintDevice device{&painter};
+        ctx.paintDevice = &device;
+        ctx.currentPage = page;
+        const bool painted = out->paintPage(nullptr);
+        painter.end();
+        ctx.paintDevice = nullptr;
+        return painted ? image : QImage();
+    }
 };
 
 std::string lineOf(const std::function<void(run::LineWriter&)>& write) {
@@ -474,8 +495,7 @@ namespace {
 TEST(KzpdPreview, HoldsPagesAndPaintsTheCurrentOne) {
     test::TempDir dir;
     Job job("");
-    job.ctx.outputName = nullptr;
-    job.ctx.outputToPreview = 1;
+    job.holdForPreview();
     job.ctx.minMemoryKb = 16;
     ASSERT_TRUE(job.start());
     const std::string text = lineOf([](run::LineWriter& w) { w.font(kArial, 0, 240), w.text("Held page text"); });
@@ -492,19 +512,7 @@ TEST(KzpdPreview, HoldsPagesAndPaintsTheCurrentOne) {
     job.out->endOutput(0);
     EXPECT_EQ(job.ctx.heldPages, pages);
 
-    auto paint = [&](int page) {
-        QImage image(850, 1100, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.scale(100.0 / 1200, 100.0 / 1200);
-        KzPaintDevice device{&painter};
-        job.ctx.paintDevice = &device;
-        job.ctx.currentPage = page;
-        const bool painted = job.out->paintPage(nullptr);
-        painter.end();
-        job.ctx.paintDevice = nullptr;
-        return painted ? image : QImage();
-    };
+    const auto paint = [&](int page) { return job.paintHeld(page); };
     const QImage first = paint(0), last = paint(pages - 1);
     ASSERT_FALSE(first.isNull());
     ASSERT_FALSE(last.isNull());
@@ -724,31 +732,27 @@ TEST(KzpdPictures, DrawnInTheirFramesOnThePdf) {
     EXPECT_EQ(page.pixelColor(260, 550).lightness(), 255);
 }
 
-// A held preview page paints its pictures even after the run freed their
-// images in the store (picture fields are freed at the end of the run).
-TEST(KzpdPictures, PreviewPaintsHeldPicturesAfterTheStoreFreedThem) {
-    const int picture = twoColourPicture();
-    Job job("");
-    job.ctx.outputName = nullptr;
-    job.ctx.outputToPreview = 1;
+// One preview page holding the picture over 1.5 to 3.5 inches across, 3 to
+// 4 inches down.
+void holdPicturePage(Job& job, int picture) {
+    job.holdForPreview();
     job.ctx.minMemoryKb = 16;
     ASSERT_TRUE(job.start());
     ASSERT_TRUE(job.out->startPage(720, true));
     ASSERT_TRUE(job.out->picture(pictureAt(picture, 96, 2880, 192, 720)));
     ASSERT_EQ(job.out->endPage(true), 1);
     job.out->endOutput(0);
-    ASSERT_EQ(gdi::ImageStore::instance().deleteBitmap(picture), 0);
+}
 
-    QImage image(850, 1100, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.scale(100.0 / 1200, 100.0 / 1200);
-    KzPaintDevice device{&painter};
-    job.ctx.paintDevice = &device;
-    job.ctx.currentPage = 0;
-    ASSERT_TRUE(job.out->paintPage(nullptr));
-    painter.end();
-    job.ctx.paintDevice = nullptr;
+// A held preview page paints its pictures even after the run freed their
+// images in the store (picture fields are freed at the end of the run).
+TEST(KzpdPictures, PreviewPaintsHeldPicturesAfterTheStoreFreedThem) {
+    const int picture = twoColourPicture();
+    Job job("");
+    ASSERT_NO_FATAL_FAILURE(holdPicturePage(job, picture));
+    ASSERT_EQ(gdi::ImageStore::instance().deleteBitmap(picture), 0);
+    const QImage image = job.paintHeld(0);
+    ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(reddish(image.pixelColor(200, 350)));
     EXPECT_TRUE(bluish(image.pixelColor(300, 350)));
     EXPECT_EQ(image.pixelColor(140, 350).lightness(), 255);
@@ -763,25 +767,9 @@ TEST(KzpdPictures, PreviewPaintsTiffAndPalettedPicturesInTheirColours) {
             gdi::ImageStore::instance().decompressFile(test::sourceFile(std::string("tests/pictures/") + file).string());
         ASSERT_GE(picture, 0) << file;
         Job job("");
-        job.ctx.outputName = nullptr;
-        job.ctx.outputToPreview = 1;
-        job.ctx.minMemoryKb = 16;
-        ASSERT_TRUE(job.start());
-        ASSERT_TRUE(job.out->startPage(720, true));
-        ASSERT_TRUE(job.out->picture(pictureAt(picture, 96, 2880, 192, 720)));
-        ASSERT_EQ(job.out->endPage(true), 1);
-        job.out->endOutput(0);
-
-        QImage image(850, 1100, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.scale(100.0 / 1200, 100.0 / 1200);
-        KzPaintDevice device{&painter};
-        job.ctx.paintDevice = &device;
-        job.ctx.currentPage = 0;
-        ASSERT_TRUE(job.out->paintPage(nullptr));
-        painter.end();
-        job.ctx.paintDevice = nullptr;
+        ASSERT_NO_FATAL_FAILURE(holdPicturePage(job, picture)) << file;
+        const QImage image = job.paintHeld(0);
+        ASSERT_FALSE(image.isNull()) << file;
         EXPECT_EQ(image.pixelColor(200, 350), QColor(230, 120, 20)) << file;
         EXPECT_EQ(image.pixelColor(300, 350), QColor(40, 90, 200)) << file;
         EXPECT_EQ(gdi::ImageStore::instance().deleteBitmap(picture), 0);
@@ -983,20 +971,11 @@ TEST(KzpdEmbedded, DrawnInTheirFramesOnThePdfAndThePreview) {
     EXPECT_GT(dark, 20) << "the name is written in the frame";
 
     Job preview("");
-    preview.ctx.outputName = nullptr;
-    preview.ctx.outputToPreview = 1;
+    preview.holdForPreview();
     ASSERT_TRUE(preview.start());
     draw(*preview.out);
-    QImage image(850, 1100, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.scale(100.0 / 1200, 100.0 / 1200);
-    KzPaintDevice device{&painter};
-    preview.ctx.paintDevice = &device;
-    preview.ctx.currentPage = 0;
-    ASSERT_TRUE(preview.out->paintPage(nullptr));
-    painter.end();
-    preview.ctx.paintDevice = nullptr;
+    const QImage image = preview.paintHeld(0);
+    ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(reddish(image.pixelColor(200, 350)));
     EXPECT_TRUE(bluish(image.pixelColor(300, 350)));
     EXPECT_LT(darkest(image, QRect(447, 550, 7, 1)), 200);

@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -33,6 +35,35 @@ void writeImage(const std::filesystem::path& path, int width, int height, Qt::Gl
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+}
+
+// The sizes ("WxH") of the images pdfimages -list finds in the PDF.
+std::multiset<std::string> imageSizes(const std::string& pdf) {
+    // "page num type width height ...", after two header lines.
+    const std::string list = kzpdtest::command("pdfimages -list '" + pdf + "'");
+    std::multiset<std::string> sizes;
+    static const std::regex row(R"(^\s*\d+\s+\d+\s+\w+\s+(\d+)\s+(\d+))");
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) sizes.insert(m[1].str() + "x" + m[2].str());
+    }
+    return sizes;
+}
+
+// The PDF's first page drawn at 96 dots an inch; null when it could not be.
+QImage firstPage(const std::string& pdf, const std::filesystem::path& dir) {
+    const std::string png = (dir / "page").string();
+    kzpdtest::command("pdftoppm -r 96 -png -singlefile '" + pdf + "' '" + png + "'");
+    return QImage(QString::fromStdString(png + ".png"));
+}
+
+// How many pixels of the image are of the colour.
+int pixelsOf(const QImage& image, const std::function<bool(const QColor&)>& colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += colour(image.pixelColor(x, y));
+    return count;
 }
 
 TEST(PictureFieldJob, EachRecordPrintsThePictureItsValueNames) {
@@ -70,30 +101,14 @@ TEST(PictureFieldJob, EachRecordPrintsThePictureItsValueNames) {
     // The run's images are freed with it.
     EXPECT_EQ(gdi::ImageStore::instance().count(), held);
 
-    // pdfimages -list: "page num type width height ...", two header lines.
-    const std::string list = kzpdtest::command("pdfimages -list '" + request.outputFile + "'");
-    std::multiset<std::string> sizes;
-    static const std::regex row(R"(^\s*\d+\s+\d+\s+\w+\s+(\d+)\s+(\d+))");
-    std::istringstream lines(list);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, row)) sizes.insert(m[1].str() + "x" + m[2].str());
-    }
-    EXPECT_EQ(sizes, (std::multiset<std::string>{"30x10", "10x30", "5x5"})) << list;
+    EXPECT_EQ(imageSizes(request.outputFile), (std::multiset<std::string>{"30x10", "10x30", "5x5"}));
 
     // Each record's picture fills the same frame: red for the first
     // record, blue for the second, as many pixels of each.
-    const std::string png = (dir / "page").string();
-    kzpdtest::command("pdftoppm -r 96 -png -singlefile '" + request.outputFile + "' '" + png + "'");
-    const QImage page(QString::fromStdString(png + ".png"));
+    const QImage page = firstPage(request.outputFile, dir.path());
     ASSERT_FALSE(page.isNull());
-    int red = 0, blue = 0;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x) {
-            const QColor c = page.pixelColor(x, y);
-            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
-            blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
-        }
+    const int red = pixelsOf(page, [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
+    const int blue = pixelsOf(page, [](const QColor& c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; });
     EXPECT_GT(red, 400);
     EXPECT_NEAR(blue, red, red / 10);
 }
@@ -137,30 +152,17 @@ TEST(PictureFieldJob, TiffAndPalettedPicturesPrintInTheirColours) {
     ASSERT_EQ(r.runState, kRunning) << r.error;
     ASSERT_TRUE(r.written);
 
-    const std::string list = kzpdtest::command("pdfimages -list '" + request.outputFile + "'");
-    std::multiset<std::string> sizes;
-    static const std::regex row(R"(^\s*\d+\s+\d+\s+\w+\s+(\d+)\s+(\d+))");
-    std::istringstream lines(list);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, row)) sizes.insert(m[1].str() + "x" + m[2].str());
-    }
-    EXPECT_EQ(sizes.count("40x20"), 5u) << list;
+    EXPECT_EQ(imageSizes(request.outputFile).count("40x20"), 5u);
 
-    const std::string png = (dir / "page").string();
-    kzpdtest::command("pdftoppm -r 96 -png -singlefile '" + request.outputFile + "' '" + png + "'");
-    const QImage page(QString::fromStdString(png + ".png"));
+    const QImage page = firstPage(request.outputFile, dir.path());
     ASSERT_FALSE(page.isNull());
-    const auto near = [](const QColor& c, int r, int g, int b) {
-        return std::abs(c.red() - r) < 12 && std::abs(c.green() - g) < 12 && std::abs(c.blue() - b) < 12;
+    const auto near = [](int r, int g, int b) {
+        return [=](const QColor& c) {
+            return std::abs(c.red() - r) < 12 && std::abs(c.green() - g) < 12 && std::abs(c.blue() - b) < 12;
+        };
     };
-    int orange = 0, blue = 0;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x) {
-            const QColor c = page.pixelColor(x, y);
-            orange += near(c, 230, 120, 20);
-            blue += near(c, 40, 90, 200);
-        }
+    const int orange = pixelsOf(page, near(230, 120, 20));
+    const int blue = pixelsOf(page, near(40, 90, 200));
     // Five frames of 0.8 by 0.4 inch at 96 dots an inch, half of each orange.
     EXPECT_GT(orange, 5 * 600);
     EXPECT_NEAR(blue, orange, orange / 10);
