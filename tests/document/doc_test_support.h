@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the document tests: a message recorder and small
-// record-less tables written byte by byte.
+// tables written byte by byte.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +56,17 @@ inline std::string dbfTable(std::initializer_list<Column> fields) {
         b += d;
     }
     return b + "\x0D\x1A";
+}
+
+// CITY C8, AMOUNT N8.2: Oslo 12.50, Lima 99.00 (deleted), Rome 5.25.
+inline std::string cityTable() {
+    std::string b = dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
+    b.pop_back();  // the end-of-file mark goes after the records
+    b[4] = 3;
+    b += " Oslo       12.50";
+    b += "*Lima       99.00";
+    b += " Rome        5.25";
+    return b + "\x1A";
 }
 
 // Where two report record streams part: the first record that differs, for

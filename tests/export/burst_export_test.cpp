@@ -17,6 +17,7 @@
 #include "services/settings_file.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/document/saved_instant_report.h"
+#include "tests/export/recording_export_host.h"
 #include "tests/support/smtp_sink.h"
 #include "tests/support/test_support.h"
 #include "xbase/xbase_tables.h"
@@ -42,17 +43,7 @@ std::string mailTable(std::initializer_list<Row> rows) {
     return b + "\x1A";
 }
 
-struct Host : LibraryExportHost {
-    using LibraryExportHost::LibraryExportHost;
-    std::vector<unsigned> messages;
-    std::string lastText;
-    int cancelAt = -1;
-    void message(unsigned id, const std::string& text) override {
-        messages.push_back(id);
-        lastText = text;
-    }
-    int checkCancel() override { return cancelAt >= 0 && cancelAt-- == 0 ? run::kCancelled : run::kRunning; }
-};
+using Host = test::RecordingExportHost;
 
 class BurstExport : public ::testing::Test {
 protected:

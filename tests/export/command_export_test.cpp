@@ -20,30 +20,15 @@
 #include "platform/dynlib/dynlib.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/document/saved_instant_report.h"
+#include "tests/export/recording_export_host.h"
+#include "tests/export/saved_table_report.h"
 #include "tests/support/test_support.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
 namespace {
 
-// CITY C8, AMOUNT N8.2: three records, the second deleted.
-std::string cityTable() {
-    std::string b = doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
-    b.pop_back();
-    b[4] = 3;
-    b += " Oslo       12.50";
-    b += "*Lima       99.00";
-    b += " Rome        5.25";
-    return b + "\x1A";
-}
-
-struct Host : LibraryExportHost {
-    using LibraryExportHost::LibraryExportHost;
-    std::vector<unsigned> messages;
-    int cancelAt = -1;
-    void message(unsigned id, const std::string&) override { messages.push_back(id); }
-    int checkCancel() override { return cancelAt >= 0 && cancelAt-- == 0 ? run::kCancelled : run::kRunning; }
-};
+using Host = test::RecordingExportHost;
 
 // The program's side of a library's export: the run over the document.
 struct CommandRunner : doc::ExportRunner {
@@ -54,24 +39,18 @@ struct CommandRunner : doc::ExportRunner {
     bool doExport(const doc::ExportRunSettings& s) override { return RunCommandExport(doc, x, host, s) == 1; }
 };
 
-class CommandExport : public ::testing::Test {
+class CommandExport : public test::SavedTableReport {
 protected:
     void SetUp() override {
-        old_ = setMessageHandler([](int, std::string_view) { return kIdOk; });
-        test::writeFile(dir / "CITY.DBF", cityTable());
-        ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport((dir / "CITY.DBF").string(), dir / "city.kzd"));
-        XbaseTables::attach(model);
-        model.host = &doc;
-        doc.SetRecordModel(&model, nullptr);
-        doc.SetExportSettingsStore(x);
-        ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
+        SavedTableReport::SetUp();
+        if (HasFatalFailure()) return;
         dynlib::setConfiguredFolders({test::buildFolder() / "tests" / "modules"});
         for (const char* name : {"RunText", "RunDbase", "RunSumDbase"})
             ASSERT_GE(entries.AddExportEntry(name, "kzexptest.so"), 0);
     }
     void TearDown() override {
         dynlib::setConfiguredFolders({});
-        setMessageHandler(old_);
+        SavedTableReport::TearDown();
     }
     // The report's records as a save writes them, less the header (it
     // keeps the time of the save).
@@ -97,17 +76,10 @@ protected:
         return names;
     }
 
-    test::TempDir dir;
-    CKzComposite model;
-    CKzDoc doc;
-    CKzExport x{&doc};
     CExplicitLibraryManager libraries{{}, test::sourceFile("").string() + "/", {}, test::moduleFolder().string() + "/"};
     Host host{doc, libraries, false};
     CommandRunner runner{doc, x, host};
     doc::ExportEntries entries{model, runner};
-
-private:
-    MessageHandler old_;
 };
 
 TEST_F(CommandExport, TheChosenFieldsInTheLibrarysOrderAndTheReportAsBefore) {

@@ -17,6 +17,8 @@
 #include "platform/dialogs/message_sink.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/document/saved_instant_report.h"
+#include "tests/export/recording_export_host.h"
+#include "tests/export/saved_table_report.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
 #include "model/tandem.h"
@@ -25,62 +27,22 @@
 namespace kz {
 namespace {
 
-// CITY C8, AMOUNT N8.2: three records, the second deleted.
-std::string cityTable() {
-    std::string b = doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
-    b.pop_back();
-    b[4] = 3;
-    b += " Oslo       12.50";
-    b += "*Lima       99.00";
-    b += " Rome        5.25";
-    return b + "\x1A";
-}
-
 CExplicitLibraryManager modules() {
     const char* dir = std::getenv("KZ_MODULE_DIR");
     return CExplicitLibraryManager({}, test::sourceFile("").string() + "/", {}, std::string(dir ? dir : "") + "/");
 }
 
-struct Host : LibraryExportHost {
-    using LibraryExportHost::LibraryExportHost;
-    std::vector<unsigned> messages;
-    int cancelAt = -1;
-    void message(unsigned id, const std::string&) override { messages.push_back(id); }
-    int checkCancel() override { return cancelAt >= 0 && cancelAt-- == 0 ? run::kCancelled : run::kRunning; }
-};
+using Host = test::RecordingExportHost;
 
-// An instant report over the table, saved and opened again.
-class ExportRun : public ::testing::Test {
+class ExportRun : public test::SavedTableReport {
 protected:
-    void SetUp() override {
-        old_ = setMessageHandler([](int, std::string_view) { return kIdOk; });
-        writeTable();
-        table = (dir / "CITY.DBF").string();
-        ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(table, dir / "city.kzd"));
-        XbaseTables::attach(model);
-        model.host = &doc;
-        doc.SetRecordModel(&model, nullptr);
-        doc.SetExportSettingsStore(x);
-        ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
-    }
-    void TearDown() override { setMessageHandler(old_); }
-    virtual void writeTable() { test::writeFile(dir / "CITY.DBF", cityTable()); }
-
     int exportAs(int type, const std::string& target, Host& host, int confirm = 1) {
         x.exportType = static_cast<std::uint8_t>(type);
         x.SetOutputFileName(target);
         return DoExport(x, host, 0, confirm);
     }
 
-    test::TempDir dir;
-    std::string table;
-    CKzComposite model;
-    CKzDoc doc;
-    CKzExport x{&doc};
     CExplicitLibraryManager libraries = modules();
-
-private:
-    MessageHandler old_;
 };
 
 TEST_F(ExportRun, CommaSeparatedFileOfTheRecordBand) {

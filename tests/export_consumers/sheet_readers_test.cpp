@@ -17,6 +17,8 @@
 #include "services/date_format.h"
 #include "tests/document/saved_instant_report.h"
 #include "tests/drivers/consumer.h"
+#include "tests/export/recording_export_host.h"
+#include "tests/export/saved_table_report.h"
 #include "tests/export_consumers/outside_program.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
@@ -52,27 +54,14 @@ std::string salesTable() {
     return b.bytes();
 }
 
-struct Host : LibraryExportHost {
-    using LibraryExportHost::LibraryExportHost;
-    std::vector<unsigned> messages;
-    void message(unsigned id, const std::string&) override { messages.push_back(id); }
-};
+using Host = test::RecordingExportHost;
 
 // An instant report over the table, saved and opened again as a user's
 // report is; its record band exported through the driver modules.
-class TableExport : public ::testing::Test {
+class TableExport : public test::SavedTableReport {
 protected:
-    void SetUp() override {
-        old_ = setMessageHandler([](int, std::string_view) { return kIdOk; });
-        test::writeFile(dir / "SALES.DBF", salesTable());
-        ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(dir / "SALES.DBF", dir / "sales.kzd"));
-        XbaseTables::attach(model);
-        model.host = &doc;
-        doc.SetRecordModel(&model, nullptr);
-        doc.SetExportSettingsStore(x);
-        ASSERT_EQ(doc.OpenReportFile(dir / "sales.kzd"), Outcome::Done);
-    }
-    void TearDown() override { setMessageHandler(old_); }
+    TableExport() : SavedTableReport("SALES.DBF", "sales.kzd") {}
+    void writeTable() override { test::writeFile(table, salesTable()); }
 
     std::string exportAs(int type, const std::string& name, DelimitedValueSettings delimited = {}) {
         const char* modules = std::getenv("KZ_MODULE_DIR");
@@ -92,14 +81,6 @@ protected:
             if (f->name == name) return *f;
         throw std::runtime_error("no field " + name);
     }
-
-    test::TempDir dir;
-    CKzComposite model;
-    CKzDoc doc;
-    CKzExport x{&doc};
-
-private:
-    MessageHandler old_;
 };
 
 // Rows of a comma-separated file as Python's csv module reads them.

@@ -18,16 +18,7 @@
 namespace kz::run::test {
 namespace {
 
-// CITY C8, AMOUNT N8.2: three records, the second deleted.
-std::string cityTable() {
-    std::string b = kz::doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
-    b.pop_back();  // the end-of-file mark goes after the records
-    b[4] = 3;
-    b += " Oslo       12.50";
-    b += "*Lima       99.00";
-    b += " Rome        5.25";
-    return b + "\x1A";
-}
+using kz::doctest::cityTable;
 
 // The text of every composed line the run sent, one a line.
 std::string cellsOf(const RecordingOutput& out) {

@@ -22,16 +22,7 @@ namespace {
 
 using test::TempDir;
 
-// CITY C8, AMOUNT N8.2: three records, the second deleted.
-std::string cityTable() {
-    std::string b = doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
-    b.pop_back();
-    b[4] = 3;
-    b += " Oslo       12.50";
-    b += "*Lima       99.00";
-    b += " Rome        5.25";
-    return b + "\x1A";
-}
+using doctest::cityTable;
 
 using doctest::saveInstantReport;
 
