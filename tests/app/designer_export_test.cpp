@@ -66,6 +66,16 @@ void pickType(QDialog* d, const char* line) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
 }
 
+// The type's option dialog answered: the target typed over its file name,
+// then Export.
+void exportTo(kz::DialogHost& h, const std::string& target) {
+    QDialog* o = dialogOf(h);
+    auto* name = item<QLineEdit>(o, 1000);
+    name->clear();
+    QTest::keyClicks(name, QString::fromStdString(target));
+    click(o, 1001);
+}
+
 std::string program(const char* name) { return (kz::test::buildDir() / "bin" / name).string(); }
 
 class DesignerExport : public ::testing::Test {
@@ -107,6 +117,20 @@ protected:
 
     // The report's records as a save writes them, less the header: it keeps
     // the time of the save, so two saves a second apart differ there.
+    // File > Export with the type's line picked and Edit clicked, act
+    // answering the type's sheet (by its object name); Escape closes the
+    // list when the sheet left it open.
+    void exportThroughSheet(const char* line, const char* sheet, const std::function<void(QDialog*)>& act) {
+        hook.answerDialog([&](kz::DialogHost& h) {
+            pickType(dialogOf(h), line);
+            kz::fields::test::whenModal(sheet, act);
+            click(dialogOf(h), 1);
+            if (dialogOf(h)->isVisible()) QTest::keyClick(dialogOf(h), Qt::Key_Escape);
+            return kz::kIdDlgCancel;
+        });
+        frame->commandAction(30060)->trigger();
+    }
+
     std::vector<std::uint8_t> saved() {
         EXPECT_EQ(doc->SaveReportFile(folder.root / "saved.kzd"), kz::Outcome::Done);
         kz::doc::ReportContent c = doc->content;
@@ -142,12 +166,8 @@ TEST_F(DesignerExport, EachTypeThroughItsDialogEqualsTheUnattendedExport) {
             return kz::kIdDlgCancel;
         });
         hook.answerDialog([&](kz::DialogHost& h) {
-            QDialog* o = dialogOf(h);
-            shown = o->objectName() == c.dialog;
-            auto* name = item<QLineEdit>(o, 1000);
-            name->clear();
-            QTest::keyClicks(name, QString::fromStdString(target));
-            click(o, 1001);
+            shown = dialogOf(h)->objectName() == c.dialog;
+            exportTo(h, target);
             return kz::kIdDlgCancel;
         });
         frame->commandAction(30060)->trigger();
@@ -220,10 +240,7 @@ TEST_F(DesignerExport, AMailedExportReachesTheServer) {
             return kz::kIdDlgCancel;
         });
         hook.answerDialog([&](kz::DialogHost& h) {
-            auto* name = item<QLineEdit>(dialogOf(h), 1000);
-            name->clear();
-            QTest::keyClicks(name, QString::fromStdString(target));
-            click(dialogOf(h), 1001);
+            exportTo(h, target);
             return kz::kIdDlgCancel;
         });
     };
@@ -282,10 +299,7 @@ TEST_F(DesignerExport, ABurstReportSetInMailOptionsIsMailedInParts) {
         return kz::kIdDlgCancel;
     });
     hook.answerDialog([&](kz::DialogHost& h) {
-        auto* name = item<QLineEdit>(dialogOf(h), 1000);
-        name->clear();
-        QTest::keyClicks(name, QString::fromStdString(target));
-        click(dialogOf(h), 1001);
+        exportTo(h, target);
         return kz::kIdDlgCancel;
     });
     kz::designerExportReport(*doc, app->settings(), [&](const std::string& text) {
@@ -365,18 +379,7 @@ TEST_F(DesignerExport, AnHtmlExportOpensInTheBrowser) {
 TEST_F(DesignerExport, TheHtmlSheetExportsAsTheUnattendedRunAndCancelKeepsTheReport) {
     const std::vector<std::uint8_t> before = saved();
     const std::string target = (folder.root / "sheet.htm").string();
-    auto throughSheet = [&](const std::function<void(QDialog*)>& act) {
-        hook.answerDialog([&](kz::DialogHost& h) {
-            pickType(dialogOf(h), "HTML");
-            kz::fields::test::whenModal("HtmlExportSheet", act);
-            click(dialogOf(h), 1);
-            // Back in the list when the sheet did not export.
-            if (dialogOf(h)->isVisible()) QTest::keyClick(dialogOf(h), Qt::Key_Escape);
-            return kz::kIdDlgCancel;
-        });
-        frame->commandAction(30060)->trigger();
-    };
-    throughSheet([&](QDialog* d) {
+    exportThroughSheet("HTML", "HtmlExportSheet", [&](QDialog* d) {
         auto* name = item<QLineEdit>(d, 1145);
         name->selectAll();
         QTest::keyClicks(name, "x");
@@ -388,7 +391,7 @@ TEST_F(DesignerExport, TheHtmlSheetExportsAsTheUnattendedRunAndCancelKeepsTheRep
     doc->Export()->exportType = 0;
     EXPECT_TRUE(saved() == before);
 
-    throughSheet([&](QDialog* d) {
+    exportThroughSheet("HTML", "HtmlExportSheet", [&](QDialog* d) {
         auto* name = item<QLineEdit>(d, 1145);
         name->selectAll();
         QTest::keyClicks(name, QString::fromStdString(target));
@@ -417,38 +420,24 @@ TEST_F(DesignerExport, TheViewerSheetExportsFromItsInputFilePage) {
     const std::string target = (folder.root / "sheet.pdi").string();
     // Escape after typing a name and opening Object Tag keeps the report.
     const std::vector<std::uint8_t> before = saved();
-    hook.answerDialog([&](kz::DialogHost& h) {
-        pickType(dialogOf(h), "ActiveX Viewer File");
-        kz::fields::test::whenModal("ViewerExportSheet", [&](QDialog* d) {
-            QTest::keyClicks(item<QLineEdit>(d, 1000), "x");
-            d->findChild<QTabWidget*>()->setCurrentIndex(1);
-            QTest::keyClick(d, Qt::Key_Escape);
-        });
-        click(dialogOf(h), 1);
-        QTest::keyClick(dialogOf(h), Qt::Key_Escape);
-        return kz::kIdDlgCancel;
+    exportThroughSheet("ActiveX Viewer File", "ViewerExportSheet", [&](QDialog* d) {
+        QTest::keyClicks(item<QLineEdit>(d, 1000), "x");
+        d->findChild<QTabWidget*>()->setCurrentIndex(1);
+        QTest::keyClick(d, Qt::Key_Escape);
     });
-    frame->commandAction(30060)->trigger();
     doc->Export()->exportType = 0;
     EXPECT_TRUE(saved() == before);
 
     int exportsSeen = 0;
-    hook.answerDialog([&](kz::DialogHost& h) {
-        pickType(dialogOf(h), "ActiveX Viewer File");
-        kz::fields::test::whenModal("ViewerExportSheet", [&](QDialog* d) {
-            auto* name = item<QLineEdit>(d, 1000);
-            name->selectAll();
-            QTest::keyClicks(name, QString::fromStdString(target));
-            click(d, 1019);
-            if (std::filesystem::exists(target)) ++exportsSeen;
-            EXPECT_TRUE(d->isVisible());
-            click(d, 1);
-        });
-        click(dialogOf(h), 1);
-        QTest::keyClick(dialogOf(h), Qt::Key_Escape);
-        return kz::kIdDlgCancel;
+    exportThroughSheet("ActiveX Viewer File", "ViewerExportSheet", [&](QDialog* d) {
+        auto* name = item<QLineEdit>(d, 1000);
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(target));
+        click(d, 1019);
+        if (std::filesystem::exists(target)) ++exportsSeen;
+        EXPECT_TRUE(d->isVisible());
+        click(d, 1);
     });
-    frame->commandAction(30060)->trigger();
     EXPECT_EQ(exportsSeen, 1);
     EXPECT_EQ(doc->Paths().get(kz::kPathViewerFileExport), target);
     const std::string viaSheet = kz::test::readFile(target);
