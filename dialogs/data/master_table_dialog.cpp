@@ -18,6 +18,7 @@
 #include "dialogs/data/container_mode.h"
 #include "dialogs/data/container_tables.h"
 #include "dialogs/data/data_strings.h"
+#include "dialogs/data/engine_error_box.h"
 #include "dialogs/data/master_table.h"
 #include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/key_expression.h"
@@ -295,17 +296,8 @@ private:
     bool readKeyTypes(std::uint32_t& allowed, bool& tagNeeded) {
         const EngineError code = model_.GetIndexKeyTypes(request_.indexPath, request_.tag, allowed, tagNeeded);
         if (code == EngineError::Ok) return true;
-        showEngineError(code);
+        showEngineError(model_, prompts_, code);
         return false;
-    }
-
-    void showEngineError(EngineError code) {
-        model_.ShowEngineErrorFor(
-            [this](std::string_view m) {
-                prompts_.error(m);
-                return 1;
-            },
-            code);
     }
 
     // After an index was chosen: its tags, then its types with the tag.

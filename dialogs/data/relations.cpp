@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dialogs/data/data_strings.h"
+#include "dialogs/data/engine_error_box.h"
 #include "dialogs/data/master_table.h"
 #include "dialogs/fields/dependency_question.h"
 #include "document/kz_doc.h"
@@ -36,12 +37,7 @@ RelateOkResult refuse(fields::CalcPrompts& prompts, unsigned text, int focus) {
 }
 
 RelateOkResult engineRefusal(CKzComposite& model, fields::CalcPrompts& prompts, EngineError code, int locus) {
-    model.ShowEngineErrorFor(
-        [&prompts](std::string_view m) {
-            prompts.error(m);
-            return 1;
-        },
-        code);
+    showEngineError(model, prompts, code);
     return {false, relationErrorFocus(locus)};
 }
 

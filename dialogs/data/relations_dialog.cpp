@@ -16,6 +16,7 @@
 #include "dialogs/data/container_mode.h"
 #include "dialogs/data/container_tables.h"
 #include "dialogs/data/data_strings.h"
+#include "dialogs/data/engine_error_box.h"
 #include "dialogs/data/master_table.h"
 #include "dialogs/data/relations.h"
 #include "dialogs/data/tandem_key.h"
@@ -425,12 +426,7 @@ private:
         bool tagNeeded = false;
         const EngineError code = model_.GetIndexKeyTypes(form_.indexPath, "", allowed, tagNeeded);
         if (code != EngineError::Ok)
-            model_.ShowEngineErrorFor(
-                [this](std::string_view m) {
-                    prompts_.error(m);
-                    return 1;
-                },
-                code);
+            showEngineError(model_, prompts_, code);
         else
             fillTags({});
         label(kIdRelIndexName)->setText(ui::toQt(tableName(form_.tablePath)));
@@ -494,12 +490,7 @@ private:
         bool tagNeeded = false;
         const EngineError code = model_.GetIndexKeyTypes(form_.indexPath, "", allowed, tagNeeded);
         if (code != EngineError::Ok) {
-            model_.ShowEngineErrorFor(
-                [this](std::string_view m) {
-                    prompts_.error(m);
-                    return 1;
-                },
-                code);
+            showEngineError(model_, prompts_, code);
             return;
         }
         fillTags({});
@@ -676,12 +667,7 @@ private:
         std::uint32_t lost = 0;
         const EngineError code = model_.CheckRelationDelete(row + 1, lost);
         if (code != EngineError::Ok) {
-            model_.ShowEngineErrorFor(
-                [this](std::string_view m) {
-                    prompts_.error(m);
-                    return 1;
-                },
-                code);
+            showEngineError(model_, prompts_, code);
             return;
         }
         const bool go =

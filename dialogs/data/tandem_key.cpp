@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "dialogs/data/data_strings.h"
+#include "dialogs/data/engine_error_box.h"
 #include "dialogs/data/relations.h"
 #include "dialogs/fields/key_expression.h"
 #include "model/composite.h"
@@ -105,12 +106,7 @@ TandemKeyOutcome editTandemKey(CKzComposite& model, RelateForm& form, TandemKeyH
     request.editedSlot = form.edited > 0 ? model.GetRelationSlot(form.edited) : nullptr;
     if (const EngineError code = model.CheckRelationAlias(request); code != EngineError::Ok) {
         form.indexPath.clear();
-        model.ShowEngineErrorFor(
-            [&prompts](std::string_view m) {
-                prompts.error(m);
-                return 1;
-            },
-            code);
+        showEngineError(model, prompts, code);
         return {false, relationErrorFocus(request.locus)};
     }
     const auto index = TandemIndexPath(form.alias);
