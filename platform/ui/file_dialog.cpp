@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <vector>
 
 #include "platform/dialogs/dialog_runner.h"
 #include "platform/files/path_names.h"
@@ -15,9 +17,11 @@
 
 namespace kz::ui {
 
-QStringList qtNameFilters(std::string_view filter) {
-    QStringList out;
-    if (filter.empty()) return out;
+namespace {
+
+// A filter's parts, label and patterns in turn: each ends at the filter's
+// last character, which separates them.
+std::vector<std::string_view> filterParts(std::string_view filter) {
     const char sep = filter.back();
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -26,6 +30,15 @@ QStringList qtNameFilters(std::string_view filter) {
             parts.push_back(filter.substr(start, i - start));
             start = i + 1;
         }
+    return parts;
+}
+
+}  // namespace
+
+QStringList qtNameFilters(std::string_view filter) {
+    QStringList out;
+    if (filter.empty()) return out;
+    const std::vector<std::string_view> parts = filterParts(filter);
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
         std::string_view label = parts[i];
         if (const auto open = label.find('('); open != std::string_view::npos) label = label.substr(0, open);
@@ -42,15 +55,8 @@ QStringList qtNameFilters(std::string_view filter) {
 
 int findFilterIndex(std::string_view filter, std::string_view extension) {
     if (filter.empty()) return 1;
-    const char sep = filter.back();
     const std::string_view wanted = extension.substr(0, 3);
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < filter.size(); ++i)
-        if (filter[i] == sep) {
-            parts.push_back(filter.substr(start, i - start));
-            start = i + 1;
-        }
+    const std::vector<std::string_view> parts = filterParts(filter);
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
         std::string_view patterns = parts[i + 1];
         while (!patterns.empty()) {
