@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "document/placed_entries.h"
 #include "platform/codepage/codepage.h"
 #include "platform/profile/profile.h"
 #include "services/work_blocks.h"
@@ -64,19 +65,6 @@ std::uint8_t faceIndex(ReportContent& c, const std::string& face) {
     return static_cast<std::uint8_t>(c.fontFaces.size() - 1);
 }
 
-// Every placed entry's layout, with its display width.
-template <class F>
-void forEachEntry(ReportContent& c, F&& f) {
-    for (auto& s : c.items)
-        std::visit(
-            [&](auto& v) {
-                if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, RelatedTableItem>) f(v.entry);
-            },
-            s.item);
-    if (c.textFile)
-        for (auto& d : c.textFile->fields) f(d.entry);
-}
-
 }  // namespace
 
 OldReportFontSource& noOldReportFontSource() {
@@ -102,7 +90,7 @@ void ConvertOldReportFonts(ReportContent& c, std::string_view driverName, const 
         l.hatt &= 7;
     };
     for (auto& t : c.texts) takeNumber(t.layout);
-    forEachEntry(c, [&](PlacedEntry& e) { takeNumber(e.layout); });
+    forEachPlacedEntry(c, [&](PlacedEntry& e) { takeNumber(e.layout); });
     UpdateChainedTextFlags(c);
 
     Mapping mapping;
@@ -137,7 +125,7 @@ void ConvertOldReportFonts(ReportContent& c, std::string_view driverName, const 
         l.font = 0;
         l.hpoints = static_cast<std::uint32_t>(120 / charsPerInch * 10);
     };
-    forEachEntry(c, [&](PlacedEntry& e) {
+    forEachPlacedEntry(c, [&](PlacedEntry& e) {
         withoutDriver(e.layout);
         setFace(e.layout);
     });
@@ -166,7 +154,7 @@ void UpdateChainedTextFlags(ReportContent& c) {
     };
     std::vector<Placed> placed;
     for (auto& t : c.texts) placed.push_back({&t.layout, t.layout.line, t.hrow, t.layout.status});
-    forEachEntry(c, [&](PlacedEntry& e) {
+    forEachPlacedEntry(c, [&](PlacedEntry& e) {
         if (e.field.flags & 0x8000u) return;  // stored as not used by the layout
         e.layout.hlen = static_cast<std::uint8_t>(std::min<std::uint32_t>(e.field.length, 255));
         placed.push_back({&e.layout, e.layout.line, e.hrow, e.layout.status});

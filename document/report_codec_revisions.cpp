@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "document/old_report.h"
+#include "document/placed_entries.h"
 #include "document/report_formats.h"
 #include "platform/codepage/codepage.h"
 #include "services/work_blocks.h"
@@ -44,32 +45,22 @@ void convertOldPage(ReportContent& c, bool oldFormat) {
 // status bits given to placed fields too (before 4).
 void convertOlderRevision(ReportContent& c, std::uint32_t textStatusBits) {
     const auto& h = c.header;
-    auto forEachEntry = [&](auto&& f) {
-        for (auto& s : c.items)
-            std::visit(
-                [&](auto& v) {
-                    if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, RelatedTableItem>) f(v.entry);
-                },
-                s.item);
-        if (c.textFile)
-            for (auto& d : c.textFile->fields) f(d.entry);
-    };
     if (h.revision < 4) {
         for (auto& t : c.texts) {
             const int font = t.layout.hatt >> 3;
             if (font > 0) t.layout.font = static_cast<std::uint8_t>(font - 1);
             t.layout.hatt &= 7;
         }
-        if (textStatusBits) forEachEntry([&](PlacedEntry& e) { e.layout.status |= textStatusBits; });
+        if (textStatusBits) forEachPlacedEntry(c, [&](PlacedEntry& e) { e.layout.status |= textStatusBits; });
     }
     if (h.revision < 7 || (h.revision == 7 && h.minor < 1)) {
         for (auto& t : c.texts) t.layout.hatt = convertOldFontStyle(t.layout.hatt);
-        forEachEntry([](PlacedEntry& e) { e.layout.hatt = convertOldFontStyle(e.layout.hatt); });
+        forEachPlacedEntry(c, [](PlacedEntry& e) { e.layout.hatt = convertOldFontStyle(e.layout.hatt); });
     }
     if (h.revision < 7 || (h.revision == 7 && h.minor == 0)) convertOldPage(c, h.revision < 7);
     if (h.revision < 7) {
         const int dateOrder = dateOrderOf(c.formats);
-        forEachEntry([&](PlacedEntry& e) {
+        forEachPlacedEntry(c, [&](PlacedEntry& e) {
             e.field.pic = ConvertOldFieldPicture(fieldFlagsFromStored(e.field.flags), e.field.pic, dateOrder);
         });
         const int oem = kz::codepage::defaultOemCodePage();
