@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "model/composite.h"
+#include "model/query/query_items.h"
 #include "model/query_code.h"
 #include "model/value_compare.h"
 #include "platform/codepage/codepage.h"
@@ -13,16 +14,12 @@
 
 namespace kz {
 
+using namespace queryitems;
+
 namespace {
 
 constexpr std::uint32_t kUseQueryTestable = 0x400;
 constexpr std::uint8_t kNotPlain = 0x07;  // value state bits 0-2 (bit 0 blank)
-
-std::int32_t idAt(const std::uint8_t* item) {
-    std::int32_t id;
-    std::memcpy(&id, item + 1, 4);
-    return id;
-}
 
 // The values a condition carries, by operator (lists carry a length).
 int valueCount(std::uint8_t op) {
@@ -35,11 +32,6 @@ int valueCount(std::uint8_t op) {
     }
 }
 
-std::size_t itemLength(const std::uint8_t* item, const std::uint8_t* end) {
-    if (item >= end) return 0;
-    return QueryOpLength({item, static_cast<std::size_t>(end - item)});
-}
-
 // Wildcard literals compare one character with one, equal when the same
 // byte (lowered under case-insensitive settings).
 bool plainCharacters() {
@@ -48,10 +40,6 @@ bool plainCharacters() {
 
 void lowerInPlace(std::string& text) {
     for (char& c : text) c = static_cast<char>(codepage::toLower(static_cast<unsigned char>(c)));
-}
-
-bool isComputedTotal(const FieldEntry& e) {
-    return (e.fieldFlags & (kFfPrevDepend | kFfTotalDerived)) || (e.kindFlags & kKfTotal);
 }
 
 }  // namespace
@@ -372,30 +360,15 @@ bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& 
     const ComparisonRules& rules = model_.compare;
     const std::size_t firstLength = shape.firstLength;
 
-    // Compares the subject with a value item (a constant or another field).
-    auto compareWith = [&](const std::uint8_t* item, std::size_t length) -> int {
-        if (*item == kQueryField) {
-            const FieldEntry* other = model_.GetFieldEntry(idAt(item));
-            if (!other || !other->value) return 1;
-            return CompareValues(rules, subject->value, other->value, subject->valueType());
-        }
-        return CompareWithQueryValue(rules, *subject, {item, length});
+    auto compareWith = [&](const std::uint8_t* item, std::size_t length) {
+        return compareWithItem(model_, *subject, item, length);
     };
-    auto itemText = [](const std::uint8_t* item) { return reinterpret_cast<const char*>(item + 1); };
 
     switch (op) {
     case 7:
-    case 8: {
+    case 8:
         if (deferred) return true;
-        if (firstLength == 0) return false;
-        const int c1 = compareWith(values, firstLength);
-        if (c1 < 0) return op == 8;
-        const std::uint8_t* high = values + firstLength;
-        const std::size_t highLength = itemLength(high, end);
-        if (highLength == 0) return false;
-        const int c2 = compareWith(high, highLength);
-        return op == 7 ? c2 <= 0 : c2 > 0;
-    }
+        return rangeHolds(op, values, firstLength, end, compareWith);
     case 9:
     case 10: {
         if (deferred) return true;
@@ -465,14 +438,7 @@ bool CompiledQuery::evaluateNode(const std::uint8_t*& cursor, bool early, bool& 
         if (deferred) return true;
         c = CompareWithQueryValue(rules, *subject, {values, firstLength});
     }
-    switch (op) {
-    case 1: return c == 0;
-    case 2: return c != 0;
-    case 3: return c > 0;
-    case 4: return c >= 0;
-    case 5: return c < 0;
-    default: return c <= 0;
-    }
+    return holds(op, c);
 }
 
 // ---- memo patterns
@@ -757,17 +723,6 @@ T loadAt(const std::uint8_t* at) {
     T v;
     std::memcpy(&v, at, sizeof v);
     return v;
-}
-
-bool holds(std::uint8_t op, int c) {
-    switch (op) {
-    case 1: return c == 0;
-    case 2: return c != 0;
-    case 3: return c > 0;
-    case 4: return c >= 0;
-    case 5: return c < 0;
-    default: return c <= 0;
-    }
 }
 
 // A condition against one or two constants (7 and 8: a range).

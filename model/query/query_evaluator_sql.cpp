@@ -9,10 +9,13 @@
 
 #include "model/composite.h"
 #include "model/query/query_evaluator.h"
+#include "model/query/query_items.h"
 #include "model/query_code.h"
 #include "model/value_compare.h"
 
 namespace kz {
+
+using namespace queryitems;
 
 namespace {
 
@@ -20,23 +23,6 @@ namespace {
 constexpr std::uint8_t kKfSqlNull = 0x8;
 
 bool isSqlNull(const FieldEntry& e) { return (e.kindFlags & kKfSqlNull) != 0; }
-
-std::int32_t idAt(const std::uint8_t* item) {
-    std::int32_t id;
-    std::memcpy(&id, item + 1, 4);
-    return id;
-}
-
-std::size_t itemLength(const std::uint8_t* item, const std::uint8_t* end) {
-    if (item >= end) return 0;
-    return QueryOpLength({item, static_cast<std::size_t>(end - item)});
-}
-
-bool isComputedTotal(const FieldEntry& e) {
-    return (e.fieldFlags & (kFfPrevDepend | kFfTotalDerived)) || (e.kindFlags & kKfTotal);
-}
-
-const char* itemText(const std::uint8_t* item) { return reinterpret_cast<const char*>(item + 1); }
 
 }  // namespace
 
@@ -65,29 +51,16 @@ bool CompiledQuery::evaluateSqlCondition(std::uint8_t op, FieldEntry* subject, c
     if (op == 14) return !isSqlNull(*subject);
     if (!subject->value) return false;
     const bool deferred = deferrable(*subject);
-    const ComparisonRules& rules = model_.compare;
     const std::size_t firstLength = itemLength(values, end);
-    auto compareWith = [&](const std::uint8_t* item, std::size_t length) -> int {
-        if (*item == kQueryField) {
-            const FieldEntry* other = model_.GetFieldEntry(idAt(item));
-            if (!other || !other->value) return 1;
-            return CompareValues(rules, subject->value, other->value, subject->valueType());
-        }
-        return CompareWithQueryValue(rules, *subject, {item, length});
+    auto compareWith = [&](const std::uint8_t* item, std::size_t length) {
+        return compareWithItem(model_, *subject, item, length);
     };
 
     switch (op) {
     case 7:
-    case 8: {
+    case 8:
         if (deferred) return true;
-        if (firstLength == 0) return false;
-        if (compareWith(values, firstLength) < 0) return op == 8;
-        const std::uint8_t* high = values + firstLength;
-        const std::size_t highLength = itemLength(high, end);
-        if (highLength == 0) return false;
-        const int c2 = compareWith(high, highLength);
-        return op == 7 ? c2 <= 0 : c2 > 0;
-    }
+        return rangeHolds(op, values, firstLength, end, compareWith);
     case 9:
     case 10: {
         if (deferred) return true;
@@ -122,15 +95,7 @@ bool CompiledQuery::evaluateSqlCondition(std::uint8_t op, FieldEntry* subject, c
     if (*values == kQueryField && (!other || !other->value)) return false;
     if (defer_ && (isComputedTotal(*subject) || (other && isComputedTotal(*other)))) return true;
     if ((isSqlNull(*subject) || (other && isSqlNull(*other))) && !sqlComparesNull()) return false;
-    const int c = compareWith(values, firstLength);
-    switch (op) {
-    case 1: return c == 0;
-    case 2: return c != 0;
-    case 3: return c > 0;
-    case 4: return c >= 0;
-    case 5: return c < 0;
-    default: return c <= 0;
-    }
+    return holds(op, compareWith(values, firstLength));
 }
 
 }  // namespace kz
