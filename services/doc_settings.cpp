@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "platform/strings/message_text.h"
 #include "platform/files/file_ops.h"
 #include "platform/profile/profile.h"
+#include "platform/profile/registry.h"
 
 namespace kz {
 
@@ -51,6 +53,34 @@ std::string withSlash(std::string s) {
     return s;
 }
 
+// Whether a file can be made in the folder (made and deleted at once).
+bool folderTakesFiles(const std::string& folder) {
+    const std::string probe = withSlash(folder) + "KqdWrite.$$$";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+// The link folder the run-time libraries and the viewer share: the key of
+// the edition's link file (kzdlink.ini, or kqdlink.ini for the SQL
+// edition); without one the program's folder, unless the SQL viewer can
+// make no file there: then the partner suite's private folder, when the
+// machine names one.
+std::string linkFolder(const ProgramKind& kind, const CExplicitLibraryManager& manager, const std::string& program) {
+    const std::string name = kind.sql() ? "kqdlink" : "kzdlink";
+    const SettingsFile link(manager.FindSettingsFile(name + ".ini"));
+    std::string folder = link.getString(name, name, "", 261);
+    if (!folder.empty()) return folder;
+    if (kind.sql() && kind.viewer() && !folderTakesFiles(program)) {
+        const auto shared =
+            registry::Store().getString("HKEY_LOCAL_MACHINE\\SOFTWARE\\KZSOFT\\Office", "TORVAPrivateDir");
+        if (shared && !shared->empty()) return *shared;
+    }
+    return program;
+}
+
 }  // namespace
 
 void DocSettings::setHandleGrantForTest(int (*grant)(int)) { g_handleGrant = grant; }
@@ -87,8 +117,7 @@ int DocSettings::AllocateWorkBlocks() {
     pp.set(kProgDictFolder, dict);
     pp.set(kProgDictTable, dict + "dictfld.dbf");
     pp.set(kProgDictIndex, dict + "dictfld.cdx");
-    SettingsFile link(manager_.FindSettingsFile("kzdlink.ini"));
-    pp.set(kProgSharedFolder, withSlash(link.getString("kzdlink", "kzdlink", program, 261)));
+    pp.set(kProgSharedFolder, withSlash(linkFolder(kind, manager_, program)));
 
     if (kind.sql()) {
         wildcardAny = '%';

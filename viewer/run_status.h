@@ -28,7 +28,7 @@ struct StatusNameInputs {
     RunMode mode = RunMode::Interactive;
     bool hadArguments = false;
     std::string startupFolder;  // the current folder when the viewer started
-    std::string linkFolder;     // the folder of kzdlink.ini's kzdlink key
+    std::string linkFolder;     // the link folder (kzdlink.ini, kqdlink.ini for the SQL edition)
     bool sql = false;           // the SQL viewer: the text form, kqdrun.out
 };
 // The form written for a run mode (text for modes 1 and 2, dBASE else).

@@ -29,7 +29,7 @@ namespace kz::viewer {
 // What start-up hands the run loop besides the command line.
 struct ViewerEnvironment {
     std::string startupFolder;        // the current folder when the viewer started
-    std::string linkFolder;           // kzdlink.ini's folder (the program's by default)
+    std::string linkFolder;           // the link file's folder (the program's by default)
     std::string libraryFolder;        // the report library folder (LibDir)
     bool commentsOnlyAtStart = true;  // [Special] CommentsOnlyAtStartOfLine
     bool splashEnabled = false;

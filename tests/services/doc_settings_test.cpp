@@ -1,6 +1,8 @@
 // The settings step of start-up and the write-back at the end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,6 +11,7 @@
 #include "services/doc_settings.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/profile/profile.h"
+#include "platform/profile/registry.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -63,6 +66,33 @@ TEST_F(DocSettingsTest, LoadsBlocksAndFolders) {
     EXPECT_EQ(s.programPaths->get(kz::kProgSharedFolder), bin);  // no kzdlink.ini
     EXPECT_TRUE(s.settingsLoaded());
     EXPECT_TRUE(messages.empty());
+}
+
+// The SQL edition's link folder: kqdlink.ini's key; without one the
+// program's folder, or, where the SQL viewer can make no file there, the
+// partner suite's private folder that the machine names.
+TEST_F(DocSettingsTest, TheSqlViewersLinkFolder) {
+    const kz::ProgramKind viewer{kz::Edition::Sql, kz::Role::Viewer};
+    const kz::CExplicitLibraryManager m(viewer, (dir / "bin").string());
+    auto shared = [&] {
+        kz::DocSettings s(viewer, m);
+        EXPECT_EQ(s.LoadSettings(), 1);
+        return s.programPaths ? std::string(s.programPaths->get(kz::kProgSharedFolder)) : std::string();
+    };
+    const std::string bin = (dir / "bin").string() + "/";
+    EXPECT_EQ(shared(), bin);
+    kz::test::writeFile(dir / "bin" / "kqdlink.ini", "[kqdlink]\nkqdlink=" + (dir / "link").string() + "\n");
+    EXPECT_EQ(shared(), (dir / "link").string() + "/");
+    fs::remove(dir / "bin" / "kqdlink.ini");
+    ASSERT_TRUE(kz::registry::Store().setString("HKEY_LOCAL_MACHINE\\SOFTWARE\\KZSOFT\\Office", "TORVAPrivateDir",
+                                                (dir / "private").string()));
+    EXPECT_EQ(shared(), bin);  // the program's folder takes files
+    EXPECT_FALSE(fs::exists(dir / "bin" / "KqdWrite.$$$"));
+    if (::geteuid() == 0) return;  // the superuser writes into any folder
+    fs::permissions(dir / "bin", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string readOnly = shared();
+    fs::permissions(dir / "bin", fs::perms::owner_all);
+    EXPECT_EQ(readOnly, (dir / "private").string() + "/");
 }
 
 TEST_F(DocSettingsTest, TooFewFileHandlesEndsStartUp) {
