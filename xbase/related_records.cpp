@@ -11,14 +11,13 @@
 
 #include "services/calendar.h"
 #include "services/collation.h"
+#include "xbase/index/index_kinds.h"
 #include "xbase/index/key_forms.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
 
 namespace {
-
-bool isFoxPro(IndexKind kind) { return kind == IdxIndex || kind == CompactIdxIndex || kind == CdxIndex; }
 
 std::string doubleKey(double v) { return numberKey(v); }
 

@@ -2,13 +2,12 @@
 // the key against the link field, and recording the relation on the slot.
 // On any failure the slot is put back as it was.
 #include "xbase/index/index_types.h"
+#include "xbase/index_kind_flags.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
 
 namespace {
-
-bool isFoxPro(IndexKind kind) { return kind == IdxIndex || kind == CompactIdxIndex || kind == CdxIndex; }
 
 bool isRecordNumberPath(const std::string& path) {
     return !path.empty() && static_cast<unsigned char>(path[0]) == 0xFF;
@@ -108,15 +107,7 @@ EngineError XbaseTables::SetTableIndex(int parentSlot, int slotIndex, int linkFi
             return code;
         };
         if (h->nullableKey) return closeAndRestore(EngineError::NullableKey);
-        slot->state &= ~static_cast<std::uint32_t>(kStTextKeys | kStFoxIndex);
-        slot->fileFlags &= ~static_cast<std::uint32_t>(kSfIndexTags | kSfIndexNsx);
-        if (h->kind == NtxIndex) slot->state |= kStTextKeys;
-        if (isFoxPro(h->kind)) {
-            IndexEngine::SetKeyTypeLetter(h, 'C');
-            slot->state |= kStFoxIndex;
-        }
-        if (h->kind == MdxIndex || h->kind == CdxIndex || h->kind == WdxIndex) slot->fileFlags |= kSfIndexTags;
-        if (h->kind == NsxIndex) slot->fileFlags |= kSfIndexNsx;
+        markIndexKind(*slot, h);
         IndexKeyInfo info;
         if (indexEngine_.ReadIndexKeyInfo(h, info) != 0)
             return closeAndRestore(indexEngine_.indexError == kIndexNoMemory ? EngineError::NoMemory

@@ -2,16 +2,11 @@
 // positioning a pass just before the first key inside the scope.
 #include <cstring>
 
+#include "xbase/index/index_kinds.h"
 #include "xbase/index/index_types.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz {
-
-namespace {
-
-bool isFoxPro(IndexKind kind) { return kind == IdxIndex || kind == CompactIdxIndex || kind == CdxIndex; }
-
-}  // namespace
 
 EngineError XbaseTables::openScopeIndex(const std::string& path, const std::string& tagName) {
     TableSlot* master = model_.Slot(0);

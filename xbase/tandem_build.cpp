@@ -7,13 +7,12 @@
 #include "platform/files/file_ops.h"
 #include "platform/process/process.h"
 #include "xbase/index/index_types.h"
+#include "xbase/index_kind_flags.h"
 #include "xbase/tandem_keys.h"
 
 namespace kz {
 
 namespace {
-
-bool isFoxPro(IndexKind kind) { return kind == IdxIndex || kind == CompactIdxIndex || kind == CdxIndex; }
 
 // The table's file name after its folder.
 std::string baseName(const std::string& path) {
@@ -130,15 +129,7 @@ void SetTandemKeyForm(CKzComposite& model, int slotIndex) {
     IndexHandle* h = tables->files(slotIndex).index;
     if (!h) return;
     // 1. The key form of the index kind.
-    slot->state &= ~static_cast<std::uint32_t>(kStFoxIndex | kStTextKeys);
-    slot->fileFlags &= ~static_cast<std::uint32_t>(kSfIndexTags | kSfIndexNsx);
-    if (h->kind == NtxIndex) slot->state |= kStTextKeys;
-    if (isFoxPro(h->kind)) {
-        IndexEngine::SetKeyTypeLetter(h, 'C');
-        slot->state |= kStFoxIndex;
-    }
-    if (h->kind == MdxIndex || h->kind == CdxIndex || h->kind == WdxIndex) slot->fileFlags |= kSfIndexTags;
-    if (h->kind == NsxIndex) slot->fileFlags |= kSfIndexNsx;
+    markIndexKind(*slot, h);
     // 2. Key type and length.
     IndexKeyInfo info;
     if (tables->indexEngine().ReadIndexKeyInfo(h, info) != 0) return;

@@ -9,13 +9,12 @@
 #include "xbase/index/index_engine.h"
 #include "platform/codepage/codepage.h"
 #include "services/collation.h"
+#include "xbase/index/index_kinds.h"
 #include "xbase/index/key_forms.h"
 
 namespace kz {
 
 namespace {
-
-bool isFoxPro(IndexKind kind) { return kind == IdxIndex || kind == CompactIdxIndex || kind == CdxIndex; }
 
 // The bytewise comparison of two key prefixes as texts: each ends at its
 // first zero byte or its length, whichever comes first (-1, 0 or 1).

@@ -9,6 +9,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/files/path_names.h"
 #include "xbase/index/index_bytes.h"
+#include "xbase/index/index_kinds.h"
 #include "xbase/index/key_forms.h"
 
 namespace kz {
@@ -27,8 +28,6 @@ std::string nativeName(const std::string& path) {
     if (auto found = files::findExisting(path)) return found->string();
     return path;
 }
-
-bool isFoxPro(IndexKind kind) { return kind == IdxIndex || kind == CompactIdxIndex || kind == CdxIndex; }
 
 }  // namespace
 
