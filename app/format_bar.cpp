@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "app/design_fonts.h"
 #include "app/format_sizes.h"
 #include "app/frame_commands.h"
 #include "document/kz_doc.h"
@@ -104,6 +105,10 @@ FormatBar::FormatBar(std::function<CKzDoc*()> document, std::function<SelectionF
     size_->setInsertPolicy(QComboBox::NoInsert);
     size_->lineEdit()->setMaxLength(5);
     size_->setMinimumWidth(60);
+    // Both boxes in the program's own font, 12 pixels high.
+    const QFont barFont = CreateUiFont(12, 400);
+    typeface_->setFont(barFont);
+    size_->setFont(barFont);
     addWidget(typeface_);
     addWidget(size_);
     addSeparator();

@@ -81,23 +81,31 @@ void FormatDialogs::run(int id, design::DesignSession& session) {
     if (id == design::kCmdInsertChart) insertChart(session);
 }
 
-void FormatDialogs::graphicAlignment(design::DesignSession& session) {
-    if (session.selectedCount() != 1) return;
+std::uint8_t* selectedAlignByte(design::DesignSession& session) {
+    if (session.selectedCount() != 1) return nullptr;
     const int index = session.firstSelected();
-    if (index < 0) return;
+    if (index < 0) return nullptr;
     const design::DesignObject& o = session.layout().object(index);
     CKzDoc& doc = session.document();
     const auto at = static_cast<std::size_t>(o.ref.index);
-    std::uint8_t* align = nullptr;
-    if (o.ref.source == design::Source::LineBox && at < doc.boxes.size()) align = &doc.boxes[at].align;
-    if (o.ref.source == design::Source::Picture && at < doc.pictures.size()) align = &doc.pictures[at].align;
+    if (o.ref.source == design::Source::LineBox && at < doc.boxes.size()) return &doc.boxes[at].align;
+    if (o.ref.source == design::Source::Picture && at < doc.pictures.size()) return &doc.pictures[at].align;
     if (o.ref.source == design::Source::Embedded && at < doc.embedded.size() && doc.embedded[at].record)
-        align = &doc.embedded[at].record->alignment;
+        return &doc.embedded[at].record->alignment;
+    return nullptr;
+}
+
+bool FormatDialogs::takes(int id, design::DesignSession& session) const {
+    return id != design::kCmdAlignment || selectedAlignByte(session) != nullptr;
+}
+
+void FormatDialogs::graphicAlignment(design::DesignSession& session) {
+    std::uint8_t* align = selectedAlignByte(session);
     if (!align) return;
     std::uint8_t value = *align;
     if (!formats::runGraphicAlignment(owner_, value) || value == *align) return;
     *align = value;
-    doc.modified = true;
+    session.document().modified = true;
 }
 
 int selectedChartIndex(const design::DesignSession& session) {

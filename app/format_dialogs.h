@@ -37,10 +37,16 @@ bool sheetSelectionOf(design::DesignSession& session, SheetSelection& out);
 // charts), -1 when the selection is not one chart.
 int selectedChartIndex(const design::DesignSession& session);
 
+// The alignment byte of the one selected line, box, picture or embedded
+// object; null for any other selection (a chart keeps no alignment byte).
+std::uint8_t* selectedAlignByte(design::DesignSession& session);
+
 class FormatDialogs : public design::DesignDialogs {
 public:
     explicit FormatDialogs(QWidget* owner) : owner_(owner) {}
     bool offers(int id) const override;
+    // Alignment... takes one selected line, box, picture or embedded object.
+    bool takes(int id, design::DesignSession& session) const override;
     void run(int id, design::DesignSession& session) override;
     // The page the next property sheet opens on.
     int lastPropertyPage = 0;

@@ -158,7 +158,7 @@ bool DesignCommands::canAct(int id) const {
         if (id == kCmdCreateBandLine) return session_.canInsertBandLine();
         if (id == kCmdProperties) return session_.selectedCount() > 0 || session_.selectedLineCount() > 0;
         // The object menu's dialogs act on the selection.
-        if (id == kCmdExpression || id == kCmdTotal || id == kCmdDictionary)
+        if (id == kCmdExpression || id == kCmdTotal || id == kCmdDictionary || id == kCmdAlignment)
             return session_.selectedCount() > 0 && dialogs_.takes(id, session_);
         return session_.selectedCount() > 0;
     }

@@ -1,5 +1,7 @@
 #include "dialogs/formats/date_time_models.h"
 
+#include <algorithm>
+
 #include "dialogs/formats/format_codes.h"
 #include "model/field_entry.h"
 #include "services/date_format.h"
@@ -124,8 +126,12 @@ void DateTimePageModel::apply(PropertySelection& s) const {
         FieldEntry& e = *t.field;
         const bool date = touched(kParts) ? showDate_ : (e.format2 & kShowDatePart) != 0;
         const bool time = touched(kParts) ? showTime_ : (e.format2 & kShowTimePart) != 0;
-        // A part that is switched off keeps its code for when it comes back.
-        if (date && touched(kDate))
+        // A part that is switched off keeps its code for when it comes back;
+        // one switched on without a layout of the list shows the page's.
+        const bool dateWasShown = (e.format2 & kShowDatePart) != 0;
+        const std::uint32_t dateCode = e.picture & ~kDateAlignMask;
+        const bool listed = std::find(kDateCodes.begin(), kDateCodes.end(), dateCode) != kDateCodes.end();
+        if (date && (touched(kDate) || (!dateWasShown && !listed)))
             e.picture = kDateCodes[static_cast<std::size_t>(datePosition_)] | (e.picture & kDateAlignMask);
         if (time && touched(kTime))
             e.format2 =

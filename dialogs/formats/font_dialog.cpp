@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -14,6 +16,8 @@
 namespace kz::formats {
 
 namespace {
+
+constexpr int kFontHelpContext = 1037;
 
 // The colour box goes under the effects (strike-out and underline), where
 // a user looks for it; on a dialog laid out otherwise, at its foot.
@@ -41,6 +45,16 @@ QComboBox* addColourBox(QFontDialog& dialog) {
     return box;
 }
 
+// The dialog's Help button opens its topic.
+void addHelpButton(QFontDialog& dialog) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    if (!buttons) return;
+    QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+    help->setObjectName("id1038");
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog,
+                     [&dialog] { ui::showDialogHelp(&dialog, kFontHelpContext); });
+}
+
 }  // namespace
 
 bool chooseFont(QWidget* owner, FontChoice& choice) {
@@ -54,6 +68,7 @@ bool chooseFont(QWidget* owner, FontChoice& choice) {
     QFontDialog dialog(initial, owner);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     QComboBox* colours = addColourBox(dialog);
+    addHelpButton(dialog);
     colours->setCurrentIndex(std::clamp(choice.colour, 0, colours->count() - 1));
     if (dialog.exec() != QDialog::Accepted) return false;
     const QFont chosen = dialog.selectedFont();

@@ -107,13 +107,19 @@ FormatPage numericPage(PropertySheetModel& m, QDialog* p) {
         n.clickLeadingZeros();
         show();
     });
+    // A step moves to its box, the caret at its start.
+    auto stepped = [](QLineEdit* e) {
+        if (!e) return;
+        e->setFocus();
+        e->setCursorPosition(0);
+    };
     connectStepSpin(ui::dialogItem(p, 201), [=, &n](int d) {
         if (n.stepIntegers(d)) show();
-        if (integers) integers->setFocus();
+        stepped(integers);
     });
     connectStepSpin(ui::dialogItem(p, 203), [=, &n](int d) {
         if (n.stepDecimals(d)) show();
-        if (decimals) decimals->setFocus();
+        stepped(decimals);
     });
     page.leave = [=, &n] {
         switch (n.check()) {

@@ -43,6 +43,26 @@ bool NumericParamModel::setStyle(int position) {
     return clamp();
 }
 
+bool NumericParamModel::stepTo(long integers, long decimals) {
+    const DigitRange range = numericDigitRange(style_);
+    if (integers < range.low || integers > range.high || decimals < 0 ||
+        decimals > static_cast<long>(kMaxDecimals) || integers + decimals <= 0 ||
+        integers + decimals > static_cast<long>(kMaxDigits))
+        return false;
+    integers_ = integers;
+    decimals_ = decimals;
+    clamp();
+    return true;
+}
+
+bool NumericParamModel::stepIntegers(int direction) {
+    return stepTo(integers_ + (direction < 0 ? -1 : 1), decimals_);
+}
+
+bool NumericParamModel::stepDecimals(int direction) {
+    return stepTo(integers_, decimals_ + (direction < 0 ? -1 : 1));
+}
+
 void NumericParamModel::setLeadingZeros(bool on) { leadingZeros_ = on && leadingZerosAvailable(); }
 
 void NumericParamModel::store(FieldEntry& entry) const {

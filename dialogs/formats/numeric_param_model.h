@@ -25,11 +25,18 @@ public:
     bool setDecimals(long value);
     bool setStyle(int position);
     void setLeadingZeros(bool on);
+    // A spin step (direction below 0 lowers): refused, leaving both
+    // entries as they are, when it would take the integers out of the
+    // style's range, the decimals out of 0 to 15, or the digits in all to
+    // none or past 20. True when taken.
+    bool stepIntegers(int direction);
+    bool stepDecimals(int direction);
     // OK: the entry's digits and picture (its alignment kept).
     void store(FieldEntry& entry) const;
 
 private:
     bool clamp();
+    bool stepTo(long integers, long decimals);
     long integers_ = 1, decimals_ = 0;
     int style_ = 0;
     bool leadingZeros_ = false;

@@ -94,8 +94,9 @@ bool runParamNumericPicture(QWidget* owner, FieldEntry& entry, const FormatConte
         QObject::connect(decimals, &QLineEdit::textEdited, raw, [&] { show(m.setDecimals(number(decimals))); });
     if (styles) QObject::connect(styles, &QListWidget::currentRowChanged, raw, [&](int row) { show(m.setStyle(row)); });
     if (leading) QObject::connect(leading, &QCheckBox::clicked, raw, [&](bool on) { m.setLeadingZeros(on); });
-    connectStepSpin(ui::dialogItem(raw, 201), [&](int step) { show(m.setIntegers(m.integers() + step) || true); });
-    connectStepSpin(ui::dialogItem(raw, 203), [&](int step) { show(m.setDecimals(m.decimals() + step) || true); });
+    // A step the entries cannot take leaves both boxes as they are.
+    connectStepSpin(ui::dialogItem(raw, 201), [&](int step) { show(m.stepIntegers(step)); });
+    connectStepSpin(ui::dialogItem(raw, 203), [&](int step) { show(m.stepDecimals(step)); });
     if (d->exec() != QDialog::Accepted) return false;
     m.store(entry);
     return true;
@@ -172,15 +173,18 @@ bool runParamDateTimePicture(QWidget* owner, FieldEntry& entry, const FormatCont
             m.setTimePosition(row);
             show();
         });
+    // A box switched off holds the other one as it is until it is on again.
     if (showDate)
         QObject::connect(showDate, &QCheckBox::clicked, raw, [&] {
             m.clickShowDate();
             show();
+            if (showTime) showTime->setEnabled(m.showDate());
         });
     if (showTime)
         QObject::connect(showTime, &QCheckBox::clicked, raw, [&] {
             m.clickShowTime();
             show();
+            if (showDate) showDate->setEnabled(m.showTime());
         });
     if (d->exec() != QDialog::Accepted || !m.canLeave()) return false;
     // The dialog stores what it shows: the codes of the parts shown.

@@ -40,9 +40,11 @@ std::string selectionFieldName(const PropertySelection& s) {
     if (s.objects.empty() || !s.objects.front().field) return stringTableString(kStrTextFieldName);
     const FieldEntry& e = *s.objects.front().field;
     const CKzComposite* model = s.context.model;
-    // A table field names its table, even in a report of one table.
+    // A table field names its table, even in a report of one table, as the
+    // field lists head it.
     if (model && model->tableCount > 0 && !(e.tableSlot & 0x80))
-        if (const TableSlot* slot = model->Slot(e.tableSlot)) return slot->alias + "->" + e.name;
+        if (const TableSlot* slot = model->Slot(e.tableSlot))
+            return slot->alias + (s.context.sqlEdition ? "." : "->") + e.name;
     return e.name;
 }
 
@@ -58,6 +60,7 @@ FormatContext formatContextOf(const CKzDoc& doc) {
     c.metrics.pixelsPerInchY = doc.content.screen.y > 0 ? doc.content.screen.y : 96;
     c.metrics.charsPerInch = doc.CharsPerInch();
     c.model = doc.RecordModel();
+    c.sqlEdition = doc.edition == Edition::Sql;
     const auto& faces = doc.content.fontFaces;
     const auto it = std::find(faces.begin(), faces.end(), kLineDrawFace);
     c.lineDrawFont = it == faces.end() ? -1 : static_cast<int>(it - faces.begin());

@@ -57,6 +57,9 @@ struct FormatContext {
     // The record model (comments of reference copies, totals that hide zeros,
     // the table alias of the name); null in a report without one.
     CKzComposite* model = nullptr;
+    // The SQL designer names a table field "TABLE.NAME", the Xbase one
+    // "ALIAS->NAME".
+    bool sqlEdition = false;
     // The line-draw face's index in the report's face list, -1 when absent.
     int lineDrawFont = -1;
     // Fields are fitted to their picture in their font.
@@ -74,8 +77,8 @@ struct PropertySelection {
 
 // The sheet of a selection; false when the selection is empty.
 bool sheetKindOf(const PropertySelection& s, SheetKind& kind);
-// The name every page shows: "Multiple Fields Selected", "ALIAS->NAME",
-// the field's name, or "Text Field".
+// The name every page shows: "Multiple Fields Selected", "ALIAS->NAME"
+// ("TABLE.NAME" in the SQL designer), the field's name, or "Text Field".
 std::string selectionFieldName(const PropertySelection& s);
 // Whether a target is a field of the sheet's value class (the pages skip
 // objects that are not).

@@ -1,8 +1,10 @@
-// kzscreens entries: the field property sheet with each of its pages,
-// opened by Format > Properties on a field or text of the sample report
-// (the date-time and time pages, which the sample has no field for, on a
-// field of their own), Format > Font, the parameter picture dialogs and
-// the alignment of a graphic object.
+// kzscreens entries: the field property sheet of each kind of object with
+// each of its pages, opened by Format > Properties on a field or text of
+// the sample report (the date-time and time sheets, which the sample has
+// no field for, on a field of their own), Format > Font, the parameter
+// picture dialogs and the alignment of a graphic object. A page that
+// several sheets hold is pictured in each (the alignment page offers word
+// wrap only to character fields): <template>-<kind>.png.
 #include <QApplication>
 #include <QDialog>
 #include <QTabWidget>
@@ -65,9 +67,15 @@ const kz::ScreenRegistrar numeric("10024", [](kz::ScreenContext& c) { sheetOf(c,
 const kz::ScreenRegistrar alignment("10018", [](kz::ScreenContext& c) { sheetOf(c, "AMOUNT", 1); });
 const kz::ScreenRegistrar comment("10046", [](kz::ScreenContext& c) { sheetOf(c, "AMOUNT", 2); });
 const kz::ScreenRegistrar width("10019", [](kz::ScreenContext& c) { sheetOf(c, "CUSTOMER", 0); });
+const kz::ScreenRegistrar characterAlignment("10018-character", [](kz::ScreenContext& c) { sheetOf(c, "CUSTOMER", 1); });
+const kz::ScreenRegistrar characterComment("10046-character", [](kz::ScreenContext& c) { sheetOf(c, "CUSTOMER", 2); });
 const kz::ScreenRegistrar exportPage("10056", [](kz::ScreenContext& c) { sheetOf(c, "CUSTOMER", 3); });
 const kz::ScreenRegistrar date("10023", [](kz::ScreenContext& c) { sheetOf(c, "ORDERED", 0); });
+const kz::ScreenRegistrar dateAlignment("10018-date", [](kz::ScreenContext& c) { sheetOf(c, "ORDERED", 1); });
+const kz::ScreenRegistrar dateComment("10046-date", [](kz::ScreenContext& c) { sheetOf(c, "ORDERED", 2); });
 const kz::ScreenRegistrar text("10045", [](kz::ScreenContext& c) { sheetOf(c, nullptr, 0); });
+const kz::ScreenRegistrar textAlignment("10018-text", [](kz::ScreenContext& c) { sheetOf(c, nullptr, 1); });
+const kz::ScreenRegistrar textExport("10056-text", [](kz::ScreenContext& c) { sheetOf(c, nullptr, 2); });
 
 const kz::ScreenRegistrar font("FontDialog", [](kz::ScreenContext& c) {
     c.manual = true;
@@ -88,22 +96,29 @@ kz::FieldEntry sampleEntry(const char* name, std::uint32_t type, std::uint32_t p
     return e;
 }
 
-void sheetOfEntry(kz::ScreenContext& c, kz::FieldEntry e) {
+void sheetOfEntry(kz::ScreenContext& c, kz::FieldEntry e, int page = 0) {
     c.manual = true;
     kz::formats::PropertySelection s;
     if (c.app.document()) s.context = kz::formats::formatContextOf(*c.app.document());
     s.objects.push_back({&e, nullptr, nullptr, -1});
     kz::formats::PropertySheetModel model(s);
-    int page = 0;
-    grabAndClose(c, 0);
-    kz::formats::runPropertySheet(&c.frame, model, page);
+    int remembered = 0;
+    grabAndClose(c, page);
+    kz::formats::runPropertySheet(&c.frame, model, remembered);
 }
 
-const kz::ScreenRegistrar dateTime("10027", [](kz::ScreenContext& c) {
-    sheetOfEntry(c, sampleEntry("SHIPPED", kz::kFfDateTime, 0x0011, 0x0036));
-});
-const kz::ScreenRegistrar time("10028", [](kz::ScreenContext& c) {
-    sheetOfEntry(c, sampleEntry("STARTS", kz::kFfTime, 0, 0x0001));
+kz::FieldEntry shipped() { return sampleEntry("SHIPPED", kz::kFfDateTime, 0x0011, 0x0036); }
+kz::FieldEntry starts() { return sampleEntry("STARTS", kz::kFfTime, 0, 0x0001); }
+const kz::ScreenRegistrar dateTime("10027", [](kz::ScreenContext& c) { sheetOfEntry(c, shipped()); });
+const kz::ScreenRegistrar dateTimeAlignment("10018-datetime", [](kz::ScreenContext& c) { sheetOfEntry(c, shipped(), 1); });
+const kz::ScreenRegistrar dateTimeComment("10046-datetime", [](kz::ScreenContext& c) { sheetOfEntry(c, shipped(), 2); });
+const kz::ScreenRegistrar time("10028", [](kz::ScreenContext& c) { sheetOfEntry(c, starts()); });
+const kz::ScreenRegistrar timeAlignment("10018-time", [](kz::ScreenContext& c) { sheetOfEntry(c, starts(), 1); });
+const kz::ScreenRegistrar timeComment("10046-time", [](kz::ScreenContext& c) { sheetOfEntry(c, starts(), 2); });
+// A word-wrapped, justified character field: the alignment buttons read
+// Left, Right, Justified.
+const kz::ScreenRegistrar wrapped("10018-wrapped", [](kz::ScreenContext& c) {
+    sheetOfEntry(c, sampleEntry("NOTES", 0, 0x0240, 0), 1);
 });
 
 // The parameter picture dialogs, as the parameter definition dialog opens

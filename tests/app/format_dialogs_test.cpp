@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -111,6 +113,101 @@ TEST(FormatDialogs, ChosenFormatsAndFontPrintSoAndCancelChangesNothing) {
     EXPECT_NE(text.find("($98.25)"), std::string::npos) << text;
     EXPECT_NE(text.find("05.03.2024"), std::string::npos) << text;
     EXPECT_NE(text.find("31.12.1999"), std::string::npos) << text;
+    EXPECT_NE(commandOutput("pdffonts '" + pdf + "'").find("DejaVuSerif-Bold"), std::string::npos);
+}
+
+// On a table of the shared fixtures (NAME C20, BIRTHDAY D8, SALARY N10.2),
+// the dialogs worked with the mouse and keys as a user works them: a
+// currency style without decimals, a day-first date layout and a bold
+// serif face chosen in the font dialog print so.
+TEST(FormatDialogs, AStyleALayoutAndAFontSetOnAFixtureTablePrintSo) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    test::TempDir dir;
+    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    SavedCityReport report;
+    report.openCopyOf(dir.path(), test::sharedFixture("xbase/xharbour/VisualxHarbour-MyOffice/employees.DBF"));
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    design::DesignSession session(doc);
+    ASSERT_TRUE(session.open());
+    FormatDialogs dialogs(nullptr);
+    auto selectField = [&](const char* name) {
+        session.deselectAll();
+        for (int i = 0; i < session.layout().count(); ++i) {
+            const design::DesignObject& o = session.layout().object(i);
+            if (o.ref.source == design::Source::Field && report.model.GetFieldEntry(o.ref.index)->name == name) {
+                session.select(i, true);
+                break;
+            }
+        }
+        ASSERT_EQ(session.selectedCount(), 1) << name;
+    };
+    auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2)); };
+    auto clickRow = [](QListWidget* list, int row) {
+        list->scrollToItem(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+
+    selectField("SALARY");
+    whenUp([&](QDialog* d) {
+        auto* page = d->findChild<QTabWidget*>()->currentWidget();
+        // The alias the instant report gave the table.
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(page, 310))->text().toStdString(), "employee->SALARY");
+        clickRow(qobject_cast<QListWidget*>(ui::dialogItem(page, 207)), 2);  // Currency
+        auto* decimals = qobject_cast<QLineEdit*>(ui::dialogItem(page, 202));
+        click(decimals);
+        QTest::keyClick(decimals, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(decimals, "0");
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(page, 208))->text().toStdString(), "($9,999,999)");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    dialogs.run(design::kCmdProperties, session);
+
+    selectField("BIRTHDAY");
+    whenUp([&](QDialog* d) {
+        auto* page = d->findChild<QTabWidget*>()->currentWidget();
+        clickRow(qobject_cast<QListWidget*>(ui::dialogItem(page, 200)), 15);  // dd.mm.yyyy
+        // Today, in the layout chosen.
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(page, 201))->text().toStdString(),
+                  QDate::currentDate().toString("dd.MM.yyyy").toStdString());
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    dialogs.run(design::kCmdProperties, session);
+
+    selectField("NAME");
+    whenUp([&](QDialog* d) {
+        auto* fonts = qobject_cast<QFontDialog*>(d);
+        ASSERT_NE(fonts, nullptr);
+        EXPECT_NE(d->findChild<QPushButton*>("id1038"), nullptr);  // Help
+        // The family, style and size lists take a typed name as a search.
+        const QList<QListView*> lists = d->findChildren<QListView*>();
+        ASSERT_GE(lists.size(), 3);
+        lists[0]->setFocus();
+        QTest::keyClicks(lists[0], "DejaVu Serif");
+        lists[1]->setFocus();
+        QTest::keyClicks(lists[1], "Bold");
+        for (QLineEdit* e : d->findChildren<QLineEdit*>())
+            if (!e->isReadOnly()) {
+                click(e);
+                QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(e, "14");
+            }
+        EXPECT_EQ(fonts->currentFont().family(), "DejaVu Serif");
+        EXPECT_TRUE(fonts->currentFont().bold());
+        EXPECT_EQ(fonts->currentFont().pointSize(), 14);
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    dialogs.run(design::kCmdFont, session);
+
+    const std::string pdf = (dir / "out.pdf").string();
+    doc.content.page.words[kRsOutputKind] = 2;
+    doc.content.page.outputFile = pdf;
+    ASSERT_TRUE(designerPrintReport(doc, false));
+    const std::string text = commandOutput("pdftotext -layout '" + pdf + "' -");
+    for (const char* shown : {"$40,000", "$36,000", "$45,000", "12.10.1963", "09.02.1957", "10.10.1969"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+    EXPECT_EQ(text.find("40000.00"), std::string::npos) << text;
     EXPECT_NE(commandOutput("pdffonts '" + pdf + "'").find("DejaVuSerif-Bold"), std::string::npos);
 }
 

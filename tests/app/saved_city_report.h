@@ -33,7 +33,8 @@ inline drivers::DriverModule pageDriver() {
 // CITY.DBF holding the rows (each a record's bytes after its deletion
 // mark), an instant report over it saved as city.kzd, and that report
 // opened again, ready to print through the page driver to the PDF printer.
-struct SavedCityReport {
+class SavedCityReport {
+public:
     CKzComposite model;
     CKzDoc doc;
 
@@ -43,10 +44,22 @@ struct SavedCityReport {
         table[5] = static_cast<char>((rows.size() >> 8) & 0xFF);
         for (const std::string& row : rows) table += " " + row;
         test::writeFile(dir / "CITY.DBF", table + "\x1A");
-        ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(dir / "CITY.DBF", dir / "city.kzd"));
+        ASSERT_NO_FATAL_FAILURE(openInstantReport(dir / "CITY.DBF", dir / "city.kzd"));
+    }
+
+    // The same over a copy of a table file (a shared fixture) in dir.
+    void openCopyOf(const std::filesystem::path& dir, const std::filesystem::path& table) {
+        const std::filesystem::path copy = dir / table.filename();
+        std::filesystem::copy_file(table, copy, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_NO_FATAL_FAILURE(openInstantReport(copy, copy.parent_path() / (copy.stem().string() + ".kzd")));
+    }
+
+private:
+    void openInstantReport(const std::filesystem::path& table, const std::filesystem::path& report) {
+        ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(table, report));
         XbaseTables::attach(model);
         doc.SetRecordModel(&model, nullptr);
-        ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
+        ASSERT_EQ(doc.OpenReportFile(report), Outcome::Done);
         expr::exprState(model);
         doc.reportOpen = true;
         doc.pageDriver = pageDriver();

@@ -9,6 +9,7 @@
 #include "calc_fixture.h"
 #include "dialogs/formats/format_codes.h"
 #include "dialogs/formats/graphic_alignment.h"
+#include "dialogs/formats/numeric_param_model.h"
 #include "dialogs/formats/property_sheet_model.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
@@ -101,45 +102,89 @@ void touchEverything(PropertySheetModel& m) {
     }
 }
 
-TEST(FormatModels, ControlsSetFromAFieldAndWrittenBackKeepItsBits) {
+// Each field alone on the sheet of its value type, every control of its
+// pages set again to what it shows, OK: the stored words come back as they
+// were. Alignment nibbles 1 to 3 (a nibble of 0 shows the type's default,
+// which a touched alignment stores as its nibble).
+void expectRoundTrip(std::uint32_t type, const Bits& bits, bool inches = true) {
+    Selection sel;
+    sel.context.inches = inches;
+    sel.add(type, bits);
+    PropertySheetModel m(sel.selection());
+    touchEverything(m);
+    ASSERT_TRUE(m.changed());
+    m.apply();
+    EXPECT_EQ(sel.bits(0), bits) << std::hex << "type " << type << " picture " << bits.picture << " picture2 "
+                                 << bits.picture2 << " -> " << sel.bits(0).picture << " " << sel.bits(0).picture2
+                                 << std::dec << " width " << sel.bits(0).width << " decimals "
+                                 << int(sel.bits(0).decimals) << " measured " << sel.bits(0).measured;
+}
+
+constexpr std::uint32_t kTrims[] = {0x02, 0x00};
+
+TEST(FormatModels, NumericControlsWrittenBackKeepTheStoredBits) {
+    struct Digits {
+        std::int32_t width;
+        std::uint8_t decimals;
+    } digits[] = {{9, 2}, {6, 0}, {20, 5}, {1, 0}, {15, 15}};
+    for (std::uint32_t style : kNumericStyleCodes)
+        for (std::uint32_t align = 1; align <= 3; ++align)
+            for (const Digits& d : digits)
+                for (std::uint32_t zeros : {0u, kHideZeroBit, kLeadingZerosBit, kLeadingZerosBit | kHideZeroBit}) {
+                    // Leading zeros only for Fixed without decimals.
+                    if ((zeros & kLeadingZerosBit) && (style != 5 || d.decimals != 0)) continue;
+                    for (std::uint32_t trim : kTrims)
+                        expectRoundTrip(kFfNumeric, {align << 12 | zeros | style, 0, d.width, d.decimals, 0, 0, trim});
+                }
+}
+
+TEST(FormatModels, CharacterControlsWrittenBackKeepTheStoredBits) {
     struct Case {
         std::uint32_t type;
         Bits bits;
+        bool inches;
     } cases[] = {
-        // Numbers: style, leading zeros, hidden zeros, each alignment.
-        {kFfNumeric, {0x3005, 0, 9, 2}},
-        {kFfNumeric, {0x1105, 0, 6, 0}},
-        {kFfNumeric, {0x2207, 0, 12, 2}},
-        {kFfNumeric, {0x3001, 0, 5, 4}},
-        {kFfNumeric, {0x3204, 0, 5, 1, 0, 0, 0}},
-        // Dates: every kind of layout code, with and without alignment.
-        {kFfDate, {0x0101}},
-        {kFfDate, {0x1310}},
-        {kFfDate, {0xA200}},
-        {kFfDate, {0x4110, 0, 10, 0, 0, 0, 0}},
-        // Date-times: one part or both, regional time.
-        {kFfDateTime, {0x2110, 0x0037}},
-        {kFfDateTime, {0x0311, 0x8010}},
-        {kFfDateTime, {0x9300, 0x0025}},
-        // Times.
-        {kFfTime, {0x0300, 0x0005}},
-        {kFfTime, {0x0100, 0x8000}},
-        // Character fields: aligned, wrapped, widths in characters and measures.
-        {0, {0x0030, 0, 20}},
-        {0, {0x0240, 0, 35}},
-        {0, {0x0140, 0, 15, 0, 0x01, 150}},
-        {kFfMemo, {0x0340, 0, 40, 0, 0, 0, 0}},
+        // Widths in characters, in inches, and in centimetres in a metric report.
+        {0, {0x0010, 0, 1}, true},
+        {0, {0x0030, 0, 254}, true},
+        {0, {0x0010, 0, 15, 0, 0x01, 150}, true},
+        {0, {0x0010, 0, 15, 0, 0x04, 381}, false},
+        {0, {0x0010, 0, 254, 0, 0x01, 2540, 0x00}, true},
+        // Bits outside the alignment's stay.
+        {0, {0xF000000A | 0x0020, 0, 20}, true},
+        {kFfLogical, {0x0030, 0, 3}, true},
+        {kFfMemo, {0x0340, 0, 40, 0, 0, 0, 0}, true},
     };
-    for (const Case& c : cases) {
-        Selection sel;
-        sel.add(c.type, c.bits);
-        PropertySheetModel m(sel.selection());
-        touchEverything(m);
-        ASSERT_TRUE(m.changed());
-        m.apply();
-        EXPECT_EQ(sel.bits(0), c.bits) << std::hex << c.type << " " << c.bits.picture << " " << c.bits.picture2
-                                       << " -> " << sel.bits(0).picture << " " << sel.bits(0).picture2;
-    }
+    for (const Case& c : cases) expectRoundTrip(c.type, c.bits, c.inches);
+    // Every alignment, wrapped (left, right, justified) or not, each trim.
+    for (std::uint32_t align = 1; align <= 3; ++align)
+        for (std::uint32_t trim : kTrims) {
+            expectRoundTrip(0, {align << 4, 0, 12, 0, 0, 0, trim});
+            expectRoundTrip(0, {0x40 | align << 8, 0, 12, 0, 0, 0, trim});
+        }
+}
+
+TEST(FormatModels, DateControlsWrittenBackKeepTheStoredBits) {
+    for (std::uint32_t code : kDateCodes)
+        for (std::uint32_t align = 1; align <= 3; ++align)
+            for (std::uint32_t trim : kTrims) expectRoundTrip(kFfDate, {code | align << 8, 0, 10, 0, 0, 0, trim});
+}
+
+TEST(FormatModels, DateTimeControlsWrittenBackKeepTheStoredBits) {
+    // Every date layout with both parts shown; every time code with each
+    // part shown alone or both (a part switched off keeps its code).
+    for (std::uint32_t code : kDateCodes)
+        for (std::uint32_t align = 1; align <= 3; ++align)
+            expectRoundTrip(kFfDateTime, {code | align << 8, 0x0030 | 0x0005, 20});
+    for (std::uint32_t time : kTimeCodes)
+        for (std::uint32_t parts : {0x10u, 0x20u, 0x30u})
+            for (std::uint32_t trim : kTrims) expectRoundTrip(kFfDateTime, {0x0211, parts | time, 20, 0, 0, 0, trim});
+}
+
+TEST(FormatModels, TimeControlsWrittenBackKeepTheStoredBits) {
+    for (std::uint32_t time : kTimeCodes)
+        for (std::uint32_t align = 1; align <= 3; ++align)
+            for (std::uint32_t trim : kTrims) expectRoundTrip(kFfTime, {align << 8, time, 8, 0, 0, 0, trim});
 }
 
 TEST(FormatModels, OnlyTheAlignmentChangedKeepsEachFieldsOwnFormat) {
@@ -165,6 +210,31 @@ TEST(FormatModels, OnlyTheAlignmentChangedKeepsEachFieldsOwnFormat) {
     EXPECT_EQ(sel.bits(0), (Bits{0x3005, 0, 7, 1}));
     EXPECT_EQ(sel.bits(1), (Bits{0x3207, 0, 11, 1}));
     EXPECT_EQ(sel.bits(2), (Bits{0x3006, 0, 7, 1, 0, 0, 0}));
+
+    // The same for three fields of each other value type: only the
+    // alignment nibble moves.
+    struct Three {
+        std::uint32_t type;
+        Bits bits[3];
+        std::uint32_t alignMask;
+    } others[] = {
+        {kFfDate, {{0x0011}, {0x3110}, {0xA300}}, 0x0F00},
+        {kFfDateTime, {{0x0011, 0x0035}, {0x3110, 0x8010}, {0x4010, 0x0022}}, 0x0F00},
+        {kFfTime, {{0, 0x0005}, {0x0100, 0x8000}, {0x0300, 0x0002}}, 0x0F00},
+        {0, {{0x0010, 0, 15}, {0x0030, 0, 20, 0, 0x01, 200}, {0x0020, 0, 8}}, 0x0FF0},
+    };
+    for (const Three& t : others) {
+        Selection three;
+        for (const Bits& b : t.bits) three.add(t.type, b);
+        PropertySheetModel tm(three.selection());
+        tm.alignment.setPosition(2);
+        tm.apply();
+        for (std::size_t i = 0; i < 3; ++i) {
+            Bits expected = t.bits[i];
+            expected.picture = (expected.picture & ~t.alignMask) | (t.alignMask == 0x0F00 ? 0x0300u : 0x0030u);
+            EXPECT_EQ(three.bits(i), expected) << std::hex << t.type << " " << i;
+        }
+    }
 
     // Decimals past the page's range (a damaged file) are held to it.
     Selection damaged;
@@ -329,6 +399,19 @@ TEST(FormatModels, DateTimePartsAndCodes) {
     m.apply();
     EXPECT_EQ(sel.fields[0].format2, 0x0025u);
 
+    // A part switched on whose stored layout the list does not hold takes
+    // the layout the page shows; one that the list holds keeps its own.
+    for (const std::uint32_t stored : {0x0000u, 0x3110u}) {
+        Selection off;
+        off.add(kFfDateTime, {stored, 0x0025});
+        PropertySheetModel mo(off.selection());
+        EXPECT_FALSE(mo.dateTime.showDate());
+        mo.dateTime.clickShowDate();
+        mo.apply();
+        EXPECT_EQ(off.fields[0].format2, 0x0035u);
+        EXPECT_EQ(off.fields[0].picture, stored ? stored : kDateCodes[0]) << std::hex << stored;
+    }
+
     FormatContext c;
     c.today = dayFromYmd(2024, 3, 5);
     EXPECT_EQ(dateSample(dateCodeIndex(0x1010), c), "03/05/2024");
@@ -396,6 +479,62 @@ TEST(FormatModels, CommentIsReadOnlyUnlessEveryFieldOwnsOne) {
     mo.comment.setText(std::string(120, 'x'));
     mo.apply();
     EXPECT_EQ(total.description.size(), CommentPageModel::kMaxComment);
+}
+
+// The pages name a lone table field by its table as the field lists head
+// it ("ALIAS->NAME", in the SQL designer "TABLE.NAME"), even in a report of
+// one table; an entry of no table by its name alone.
+TEST(FormatModels, TheNameNamesTheTableAsTheFieldListsHeadIt) {
+    fields::test::CalcModel cm;
+    for (const bool sql : {false, true}) {
+        PropertySelection s;
+        s.context.model = &cm.model;
+        s.context.sqlEdition = sql;
+        s.objects.push_back({cm.model.GetFieldEntry(cm.amount), nullptr, nullptr, -1});
+        EXPECT_EQ(selectionFieldName(s), sql ? "CUST.AMOUNT" : "CUST->AMOUNT");
+        s.objects[0].field = cm.model.GetFieldEntry(cm.ordName);
+        EXPECT_EQ(selectionFieldName(s), sql ? "ORD.NAME" : "ORD->NAME");
+    }
+    PropertySelection calc;
+    calc.context.model = &cm.model;
+    const int doubled = cm.define("DOUBLED", "AMOUNT * 2");
+    ASSERT_GE(doubled, 0);
+    FieldEntry* e = cm.model.GetFieldEntry(doubled);
+    calc.objects.push_back({e, nullptr, nullptr, -1});
+    // A calculation over one table counts as that table's.
+    EXPECT_EQ(selectionFieldName(calc), "CUST->DOUBLED");
+    e->tableSlot = 0xFF;  // of no table
+    EXPECT_EQ(selectionFieldName(calc), "DOUBLED");
+}
+
+// The numeric parameter dialog's spin steps: a step its entries cannot
+// take leaves both as they are (never one cut to fit the other).
+TEST(FormatModels, ParameterSpinStepsThatDoNotFitAreRefused) {
+    FieldEntry e;
+    e.fieldFlags = kFfNumeric;
+    e.picture = 0x3005;
+    e.displayWidth = 20;
+    e.decimals = 5;
+    NumericParamModel m(e);
+    EXPECT_FALSE(m.stepIntegers(+1));  // 16 + 5 digits
+    EXPECT_FALSE(m.stepDecimals(+1));
+    EXPECT_EQ(m.integers(), 15);
+    EXPECT_EQ(m.decimals(), 5);
+    EXPECT_TRUE(m.stepIntegers(-1));
+    EXPECT_TRUE(m.stepDecimals(+1));
+    EXPECT_EQ(m.integers(), 14);
+    EXPECT_EQ(m.decimals(), 6);
+    m.setStyle(kScientificStyle);
+    EXPECT_EQ(m.integers(), 1);
+    EXPECT_FALSE(m.stepIntegers(+1));  // Scientific: one integer digit
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(m.stepDecimals(-1));
+    EXPECT_FALSE(m.stepDecimals(-1));  // below 0
+    m.setStyle(kFixedStyle);
+    EXPECT_FALSE(m.stepIntegers(-1));  // no digits at all
+    m.store(e);
+    EXPECT_EQ(e.picture, 0x3005u);  // the alignment kept
+    EXPECT_EQ(e.displayWidth, 1);
+    EXPECT_EQ(e.decimals, 0);
 }
 
 TEST(FormatModels, GraphicAlignmentByte) {

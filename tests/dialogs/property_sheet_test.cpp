@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -185,6 +186,127 @@ TEST(PropertySheet, ParameterNumericDialogClampsItsEntries) {
     EXPECT_EQ(e.picture, 0x1001u);
     EXPECT_EQ(e.displayWidth, 1);
     EXPECT_EQ(e.decimals, 0);
+}
+
+// A spin step the numeric parameter's entries cannot take leaves both
+// boxes as they are: 15 integers and 5 decimals take no more digits.
+TEST(PropertySheet, ParameterNumericSpinStepsThatDoNotFitChangeNothing) {
+    useSourceTemplates();
+    FieldEntry e;
+    e.name = "LIMIT";
+    e.fieldFlags = kFfNumeric;
+    e.picture = 0x2005;
+    e.displayWidth = 20;
+    e.decimals = 5;
+    FormatContext c;
+    whenUp([](QDialog* d) {
+        auto* integers = qobject_cast<QLineEdit*>(ui::dialogItem(d, 200));
+        auto* decimals = qobject_cast<QLineEdit*>(ui::dialogItem(d, 202));
+        QTest::keyClick(ui::dialogItem(d, 201), Qt::Key_Up);
+        QTest::keyClick(ui::dialogItem(d, 203), Qt::Key_Up);
+        EXPECT_EQ(integers->text(), "15");
+        EXPECT_EQ(decimals->text(), "5");
+        QTest::keyClick(ui::dialogItem(d, 201), Qt::Key_Down);
+        QTest::keyClick(ui::dialogItem(d, 203), Qt::Key_Up);
+        EXPECT_EQ(integers->text(), "14");
+        EXPECT_EQ(decimals->text(), "6");
+        QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, 1)), Qt::LeftButton);
+    });
+    EXPECT_TRUE(runParamNumericPicture(nullptr, e, c));
+    EXPECT_EQ(e.displayWidth, 20);
+    EXPECT_EQ(e.decimals, 6);
+    EXPECT_EQ(e.picture, 0x2005u);
+}
+
+// The date, date-time, time and character parameter pictures worked with
+// the mouse and keys: OK stores what the dialog shows (the alignment
+// kept), Escape nothing.
+TEST(PropertySheet, ParameterPictureDialogsStoreWhatTheyShow) {
+    useSourceTemplates();
+    FormatContext c;
+    c.today = dayFromYmd(2024, 3, 5);
+    FieldEntry date;
+    date.name = "SINCE";
+    date.fieldFlags = kFfDate;
+    date.picture = 0x0211;
+    whenUp([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Format Date Parameter");
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 310))->text(), "SINCE");
+        clickRow(qobject_cast<QListWidget*>(ui::dialogItem(d, 200)), 15);
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 201))->text(), "05.03.2024");
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(runParamDatePicture(nullptr, date, c));
+    EXPECT_EQ(date.picture, 0x0211u);
+    whenUp([](QDialog* d) {
+        clickRow(qobject_cast<QListWidget*>(ui::dialogItem(d, 200)), 15);
+        QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, 1)), Qt::LeftButton);
+    });
+    EXPECT_TRUE(runParamDatePicture(nullptr, date, c));
+    EXPECT_EQ(date.picture, 0x3210u);
+
+    // Date-time: a box switched off holds the other one; both off cannot
+    // be stored.
+    FieldEntry stamp;
+    stamp.name = "STAMP";
+    stamp.fieldFlags = kFfDateTime;
+    stamp.picture = 0x0311;
+    stamp.format2 = 0x0015;  // the date alone, time code 5 kept
+    whenUp([](QDialog* d) {
+        auto* showDate = qobject_cast<QCheckBox*>(ui::dialogItem(d, 203));
+        auto* showTime = qobject_cast<QCheckBox*>(ui::dialogItem(d, 204));
+        auto* ok = qobject_cast<QPushButton*>(ui::dialogItem(d, 1));
+        EXPECT_FALSE(qobject_cast<QListWidget*>(ui::dialogItem(d, 202))->isEnabled());
+        tick(showDate);
+        EXPECT_FALSE(showTime->isEnabled());
+        EXPECT_FALSE(ok->isEnabled());
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 201))->text(), "");
+        tick(showDate);
+        EXPECT_TRUE(showTime->isEnabled());
+        tick(showTime);
+        EXPECT_TRUE(showDate->isEnabled());
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 201))->text(), "05-Mar-2024 08:15:30 am");
+        clickRow(qobject_cast<QListWidget*>(ui::dialogItem(d, 202)), 1);  // hh:mm
+        clickRow(qobject_cast<QListWidget*>(ui::dialogItem(d, 200)), 17);  // yyyy-mm-dd
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 201))->text(), "2024-03-05 08:15");
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_TRUE(runParamDateTimePicture(nullptr, stamp, c));
+    EXPECT_EQ(stamp.picture, 0x4310u);
+    EXPECT_EQ(stamp.format2, 0x0036u);
+
+    FieldEntry time;
+    time.name = "AT";
+    time.fieldFlags = kFfTime;
+    time.picture = 0x0300;
+    time.format2 = 0x8005;  // none of the first eight: the regional setting
+    whenUp([](QDialog* d) {
+        auto* list = qobject_cast<QListWidget*>(ui::dialogItem(d, 202));
+        EXPECT_EQ(list->currentRow(), 8);
+        clickRow(list, 7);
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 201))->text(), "08:15:30 am");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    EXPECT_TRUE(runParamTimePicture(nullptr, time, c));
+    EXPECT_EQ(time.format2, 0x0005u);
+    EXPECT_EQ(time.picture, 0x0300u);
+
+    // The character width stays within what its 8-bit value width holds.
+    FieldEntry text;
+    text.name = "TOWN";
+    text.displayWidth = 10;
+    text.width = 10;
+    whenUp([](QDialog* d) {
+        auto* width = qobject_cast<QSpinBox*>(ui::dialogItem(d, 1060));
+        width->setFocus();
+        width->selectAll();
+        QTest::keyClicks(width, "300");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    EXPECT_TRUE(runParamCharacterPicture(nullptr, text));
+    EXPECT_GE(text.displayWidth, 1);
+    EXPECT_LE(text.displayWidth, 254);
+    EXPECT_EQ(text.width, text.displayWidth);
 }
 
 }  // namespace
