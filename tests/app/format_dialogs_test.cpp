@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -252,6 +253,67 @@ TEST(FormatDialogs, EmptiedTextRemovesTheTextObject) {
         EXPECT_EQ(doc.textObjects[0].text, second);
     }
     EXPECT_EQ(session.selectedCount(), 0);
+}
+
+// Alignment... of the object menu: a field has no alignment byte and is
+// not taken; a box is, and its byte holds the button OK leaves checked.
+// A byte that holds none opens with no button checked, and OK without a
+// choice leaves it so.
+TEST(FormatDialogs, AGraphicObjectsAlignmentIsItsOwnByte) {
+    test::TempDir dir;
+    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), {"Oslo    "});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    doc::BoxObject box;
+    box.line = 0;
+    box.left = 10;
+    box.width = 96;
+    box.height = 24;
+    box.borders = 0x0F;
+    doc.boxes.push_back(box);
+    design::DesignSession session(doc);
+    ASSERT_TRUE(session.open());
+    FormatDialogs dialogs(nullptr);
+    auto selectFirst = [&](design::Source source) {
+        session.deselectAll();
+        for (int i = 0; i < session.layout().count(); ++i)
+            if (session.layout().object(i).ref.source == source) return session.select(i, true);
+    };
+    selectFirst(design::Source::Field);
+    EXPECT_FALSE(dialogs.takes(design::kCmdAlignment, session));
+    selectFirst(design::Source::LineBox);
+    ASSERT_TRUE(dialogs.takes(design::kCmdAlignment, session));
+
+    auto radio = [](QDialog* d, int id) { return qobject_cast<QRadioButton*>(ui::dialogItem(d, id)); };
+    whenUp([&](QDialog* d) {
+        EXPECT_EQ(d->windowTitle().toStdString(), "Alignment");
+        for (int id : {200, 201, 202}) EXPECT_FALSE(radio(d, id)->isChecked()) << id;
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    dialogs.run(design::kCmdAlignment, session);
+    EXPECT_EQ(doc.boxes[0].align, 0);
+    EXPECT_FALSE(doc.modified);
+
+    whenUp([&](QDialog* d) {
+        QTest::mouseClick(radio(d, 201), Qt::LeftButton, {}, QPoint(6, radio(d, 201)->height() / 2));
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    dialogs.run(design::kCmdAlignment, session);
+    EXPECT_EQ(doc.boxes[0].align, 0);
+    whenUp([&](QDialog* d) {
+        QTest::mouseClick(radio(d, 202), Qt::LeftButton, {}, QPoint(6, radio(d, 202)->height() / 2));
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    dialogs.run(design::kCmdAlignment, session);
+    EXPECT_EQ(doc.boxes[0].align, 0x30);
+    EXPECT_TRUE(doc.modified);
+    whenUp([&](QDialog* d) {
+        EXPECT_TRUE(radio(d, 202)->isChecked());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    dialogs.run(design::kCmdAlignment, session);
 }
 
 // The layout block a field is placed with.

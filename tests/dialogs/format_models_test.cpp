@@ -11,6 +11,8 @@
 #include "dialogs/formats/graphic_alignment.h"
 #include "dialogs/formats/numeric_param_model.h"
 #include "dialogs/formats/property_sheet_model.h"
+#include "dialogs/formats/selection_fonts.h"
+#include "document/kz_doc.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 
@@ -377,13 +379,40 @@ TEST(FormatModels, WidthsInCharactersAndMeasures) {
     EXPECT_EQ(sel.bits(0).measured, 190);
     EXPECT_EQ(sel.bits(0).width, 19);
 
-    // Measured and counted widths together: no unit checked, no width.
+    // Steps stop at the limits; a box holding no number does not step.
+    PropertySheetModel limits(sel.selection());
+    limits.width.chooseCharacters();
+    limits.width.setText("254");
+    limits.width.step(+1);
+    EXPECT_EQ(limits.width.text(), "254");
+    limits.width.setText("1");
+    limits.width.step(-1);
+    EXPECT_EQ(limits.width.text(), "1");
+    limits.width.chooseMeasure();
+    limits.width.setText("abc");
+    limits.width.step(+1);
+    EXPECT_EQ(limits.width.text(), "abc");
+
+    // Measured and counted widths together: no unit checked, no width; an
+    // emptied box leaves every width alone, a typed one is a measure in the
+    // report's unit.
     Selection mixed;
     mixed.add(0, {0, 0, 15, 0, 0x01, 150});
-    mixed.add(0, {0, 0, 15});
+    mixed.add(0, {0, 0, 12});
     PropertySheetModel mm(mixed.selection());
     EXPECT_EQ(mm.width.unitChoice(), kMixed);
     EXPECT_EQ(mm.width.text(), "");
+    mm.width.setText("");
+    mm.apply();
+    EXPECT_EQ(mixed.bits(1).width, 12);
+    EXPECT_EQ(mixed.bits(1).useFlags, 0u);
+    mm.width.setText("2.00");
+    mm.apply();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(mixed.bits(i).useFlags, 0x01u) << i;
+        EXPECT_EQ(mixed.bits(i).measured, 200) << i;
+        EXPECT_EQ(mixed.bits(i).width, 20) << i;
+    }
 }
 
 TEST(FormatModels, DateTimePartsAndCodes) {
@@ -420,6 +449,14 @@ TEST(FormatModels, DateTimePartsAndCodes) {
     EXPECT_EQ(timeCodeIndex(0x8001), kRegionalTimePosition);
     EXPECT_EQ(timeCodeIndex(0x0045), 7);  // bits outside the mask do not count
     EXPECT_EQ(dateCodeIndex(0x1310), 11);
+    // mm/dd/yyyy aligned right, "dd.mm.yy" chosen: the alignment stays.
+    Selection right;
+    right.add(kFfDate, {0x1310});
+    PropertySheetModel rm(right.selection());
+    EXPECT_EQ(rm.date.position(), 11);
+    rm.date.setPosition(14);
+    rm.apply();
+    EXPECT_EQ(right.fields[0].picture, 0x3300u);
 }
 
 TEST(FormatModels, TextAndExportPages) {
@@ -439,10 +476,29 @@ TEST(FormatModels, TextAndExportPages) {
               "a\xfa"
               "b\xfa"
               "c");
+    // A change of letter case alone is a new text; the box takes 254
+    // characters and no more.
+    PropertySheetModel cased(sel.selection());
+    cased.text.setText("A B C");
+    cased.apply();
+    EXPECT_EQ(t.text,
+              "A\xfa"
+              "B\xfa"
+              "C");
+    PropertySheetModel longest(sel.selection());
+    longest.text.setText(std::string(300, 'x'));
+    EXPECT_EQ(longest.text.text().size(), kMaxTextObjectLength);
     PropertySheetModel empty(sel.selection());
     empty.text.setText("");
     empty.apply();
     EXPECT_EQ(empty.selection().textsToDelete, std::vector<int>{0});
+    // A text sheet has no comment page: the comment page remembered last
+    // opens it on its first page; a field sheet on its comment page.
+    EXPECT_EQ(empty.firstPage(2), 0);
+    EXPECT_EQ(empty.firstPage(1), 1);
+    Selection field;
+    field.add(kFfNumeric, {0x3005, 0, 9, 2});
+    EXPECT_EQ(PropertySheetModel(field.selection()).firstPage(2), 2);
 
     Selection three;
     three.add(0, {0, 0, 5, 0, 0, 0, 0x802});
@@ -479,6 +535,12 @@ TEST(FormatModels, CommentIsReadOnlyUnlessEveryFieldOwnsOne) {
     mo.comment.setText(std::string(120, 'x'));
     mo.apply();
     EXPECT_EQ(total.description.size(), CommentPageModel::kMaxComment);
+    // Cleared: the total keeps no comment.
+    PropertySheetModel cleared(own.selection());
+    cleared.comment.setText("");
+    cleared.apply();
+    EXPECT_TRUE(total.description.empty());
+    EXPECT_TRUE(c1.description.empty());
 }
 
 // The pages name a lone table field by its table as the field lists head
@@ -535,6 +597,29 @@ TEST(FormatModels, ParameterSpinStepsThatDoNotFitAreRefused) {
     EXPECT_EQ(e.picture, 0x3005u);  // the alignment kept
     EXPECT_EQ(e.displayWidth, 1);
     EXPECT_EQ(e.decimals, 0);
+}
+
+// A text object moved to the line-draw face has its text in the OEM set,
+// and back in the ANSI set when it leaves it; size, style and colour go
+// with the face, the size held to 4 to 500 points.
+TEST(FormatModels, TheLineDrawFaceTakesATextToTheOemSetAndBack) {
+    CKzDoc doc;
+    doc.content.fontFaces = {"Arial"};
+    doc::TextObject t;
+    t.text = "caf\xe9";
+    PropertySelection s;
+    s.objects.push_back({nullptr, &t, &t.layout, 0});
+    FontChoice line{"Darevez-AD", 9000, 1 | 4, 12};
+    ASSERT_TRUE(applyFontChoice(doc, s, line));
+    EXPECT_EQ(t.text, "caf\x82");
+    EXPECT_EQ(doc.content.fontFaces.at(t.layout.font), "Darevez-AD");
+    EXPECT_EQ(t.layout.hpoints, 5000u);
+    EXPECT_EQ(t.layout.hatt & 0x0Fu, 5u);
+    EXPECT_EQ(t.layout.colorInd, 12);
+    ASSERT_TRUE(applyFontChoice(doc, s, FontChoice{"Arial", 10, 0, 0}));
+    EXPECT_EQ(t.text, "caf\xe9");
+    EXPECT_EQ(t.layout.font, 0);
+    EXPECT_EQ(t.layout.hpoints, 40u);
 }
 
 TEST(FormatModels, GraphicAlignmentByte) {
