@@ -88,6 +88,7 @@ SqlSettings readSqlSettings(std::string_view iniFile) {
     s.datetimeCompatibility = profile::getInt(iniFile, "Database", "DatetimeCompatibility", 1);
     s.errorOnMissingDictionaryExtensions = profile::getInt(iniFile, "Database", "ErrorOnMissingQEDDE", 1) != 0;
     s.alwaysKz = profile::getInt(iniFile, "Database", "AlwaysKZ", 0) != 0;
+    s.testJoin = profile::getInt(iniFile, "Database", "TestJoin", 0) != 0;
     return s;
 }
 

@@ -85,6 +85,8 @@ struct SqlSettings {
     bool errorOnMissingDictionaryExtensions = true;  // ErrorOnMissingQEDDE
     // AlwaysKZ: calculations are always worked out by the report engine.
     bool alwaysKz = false;
+    // TestJoin: the report's statement is tried once after a join change.
+    bool testJoin = false;
 };
 
 // DataSourceEntry: a data source the report uses and its database; a

@@ -13,6 +13,7 @@
 #include "model/query_code.h"
 #include "model/source_values.h"
 #include "platform/codepage/codepage.h"
+#include "platform/dialogs/message_sink.h"
 #include "services/calendar.h"
 #include "services/collation.h"
 #include "sql/date_time_text.h"
@@ -637,6 +638,22 @@ bool SqlTables::ReexecuteQuery() {
         return true;
     }
     lastError_ = "DB access: " + error;
+    return false;
+}
+
+bool SqlTables::ExecuteOnce(const std::string& text) {
+    lastError_.clear();
+    // A refusal counts even while the statement status is suppressed.
+    const bool ran = session_.DBIexecSQL(text, &lastError_) == 0 && session_.statement();
+    session_.EndStatement();
+    return ran;
+}
+
+bool SqlTables::TryJoinStatement() {
+    if (!session_.settings.testJoin) return true;
+    const SelectStatement probe = BuildSelectStatement(BuildMode::Probe);
+    if (probe.text.empty() || ExecuteOnce(probe.text)) return true;
+    showMessage(kMsgWarning, lastError_.empty() ? std::string("Database error (no message from database)") : lastError_);
     return false;
 }
 

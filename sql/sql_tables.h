@@ -111,6 +111,14 @@ public:
     // expression is then all that is checked). 0 when it holds, else 1
     // (the error shown when showErrors, else in lastError).
     int TestCalculationSql(const std::string& expression, FieldEntry& entry, int mode, bool showErrors);
+    // ExecuteOnce: runs a text and ends it at once; false when the data
+    // source refused it (its message in lastError).
+    bool ExecuteOnce(const std::string& text);
+    // TryJoinStatement: with the TestJoin setting on, the report's
+    // statement (its structure probe, which reads no rows) is run once and
+    // a refusal shows the data source's message as a warning. False only
+    // when it was refused; the report is left as it is either way.
+    bool TryJoinStatement();
     // ReexecuteQuery: runs the pass's statement again from its first row,
     // keeping its columns' bindings; false when none is open or it failed.
     bool ReexecuteQuery();

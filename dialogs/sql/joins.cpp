@@ -174,6 +174,23 @@ EngineError checkTableDelete(CKzComposite& model, int slot, std::uint32_t& field
     return EngineError::Ok;
 }
 
+// A joined table's link field no longer in its table: the join must be
+// edited before its statement can mean anything.
+bool linkFieldMissing(const CKzComposite& model, const sql::SqlTables& tables) {
+    for (int s : joinSlots(model)) {
+        const auto& pairs = tables.joinPairs(s);
+        const FieldEntry* link = pairs.empty() ? nullptr : model.GetFieldEntry(pairs.front().first);
+        if (link && isMissingField(*link)) return true;
+    }
+    return false;
+}
+
+// After a join change the report's statement is tried (when the setting
+// asks for it); a refusal is only a warning, the change stays.
+void tryStatement(const CKzComposite& model, sql::SqlTables& tables) {
+    if (!linkFieldMissing(model, tables)) tables.TryJoinStatement();
+}
+
 // After a join was stored: levels, tree and evaluation order again.
 void rebuildOrder(CKzComposite& model) {
     model.ComputeTableLevels();
@@ -241,6 +258,7 @@ JoinOkResult addJoin(CKzDoc& doc, CKzComposite& model, sql::SqlTables& tables, J
         if (f->tableSlot == slot) f->newFieldMark = true;
     rebuildOrder(model);
     model.QualifyDuplicateFieldNames(slot);
+    tryStatement(model, tables);
     doc.DiscardSortFile();
     model.host->updateDataDictionary(slot, std::string());
     data::refreshAfterTableChange(doc, model, std::string(), form.alias);
@@ -310,6 +328,7 @@ JoinOkResult changeJoin(CKzDoc& doc, CKzComposite& model, sql::SqlTables& tables
     }
     rebuildOrder(model);
     if (tableChanged) model.QualifyDuplicateFieldNames(slot);
+    tryStatement(model, tables);
     doc.DiscardSortFile();
     model.host->updateDataDictionary(slot, std::string());
     data::refreshAfterTableChange(doc, model, oldAlias, form.alias);
@@ -525,6 +544,7 @@ bool deleteJoin(CKzDoc& doc, CKzComposite& model, sql::SqlTables& tables, int po
     const std::string alias = model.Slot(slot)->alias;
     tables.RemoveJoin(slot);
     model.DeleteRelation();
+    tryStatement(model, tables);
     doc.DiscardSortFile();
     data::refreshAfterTableChange(doc, model, alias, alias);
     return true;

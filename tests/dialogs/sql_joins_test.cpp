@@ -166,6 +166,44 @@ TEST_P(SqlJoins, AChangedJoinKeepsItsSlotAndATableChangeAsksForTheFieldsItLoses)
     EXPECT_EQ(tables.joinPairs(1)[0].second, field("emp_id", 1));
 }
 
+// With TestJoin on, adding or deleting a join tries the report's statement
+// once: a statement the data source refuses (a joined column gone from its
+// table behind the report's back) shows the data source's message as a
+// warning and the change stays. With it off nothing is tried.
+TEST_P(SqlJoins, TestJoinTriesTheStatementAfterAJoinChangeAndKeepsTheChange) {
+    Answers a;
+    JoinForm customers = joinBy("customers", "cust_id");
+    ASSERT_TRUE(applyJoin(doc, model, tables, 0, customers, a).accepted) << ::testing::PrintToString(a.shown);
+    // The connection is read-only: the column goes from the report's side.
+    model.GetFieldEntry(tables.joinPairs(1).front().second)->name = "gone_id";
+
+    std::vector<std::pair<int, std::string>> messages;
+    const MessageHandler kept = setMessageHandler([&messages](int type, std::string_view text) {
+        messages.emplace_back(type, std::string(text));
+        return kIdOk;
+    });
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "TestJoin on" : "TestJoin off");
+        session().settings.testJoin = on;
+        messages.clear();
+        JoinForm employees = joinBy("employees", "emp_id");
+        ASSERT_TRUE(applyJoin(doc, model, tables, 0, employees, a).accepted) << ::testing::PrintToString(a.shown);
+        EXPECT_EQ(joinSlots(model).size(), 2u);
+        ASSERT_TRUE(deleteJoin(doc, model, tables, 2, a));
+        EXPECT_EQ(joinSlots(model).size(), 1u);
+        if (!on) {
+            EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 2u) << ::testing::PrintToString(messages);
+        for (const auto& [type, text] : messages) {
+            EXPECT_EQ(type, kMsgWarning);
+            EXPECT_NE(text.find("gone_id"), std::string::npos) << text;
+        }
+    }
+    setMessageHandler(kept);
+}
+
 TEST_P(SqlJoins, TheEditorOffersToFieldsOfTheFromFieldsTypeAndKeepsItsRules) {
     JoinEditor e(model, tables, 0);
     ASSERT_EQ(e.begin(), 0u);
