@@ -283,13 +283,17 @@ public:
             break;
         case 86: c->userSql = r.tail(); break;
         case 104: c->databaseName = r.tail(); break;
+        // 42 and 85: the older link field and join pair, with 16-bit
+        // type flags.
         case 114:
-            pendingRelation.toType = r.u32() & ~0x8u;
+        case 42:
+            pendingRelation.toType = (type == 42 ? r.u16() : r.u32()) & ~0x8u;
             pendingRelation.toField = r.tail();
             break;
-        case 115: {
+        case 115:
+        case 85: {
             JoinPair j;
-            j.type = r.u32();
+            j.type = type == 85 ? r.u16() : r.u32();
             j.table = r.u16();
             j.first = r.inner();
             j.second = r.tail();

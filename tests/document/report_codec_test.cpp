@@ -179,6 +179,26 @@ void append(Bytes& b, std::uint16_t type, const Bytes& data) {
     b.insert(b.end(), data.begin(), data.end());
 }
 
+// The stream with its link-field and join-pair records (114, 115) in
+// their older forms (42, 85): the 32-bit type flags cut to 16 bits.
+Bytes withOlderJoinRecords(const Bytes& b) {
+    Bytes out;
+    for (std::size_t i = 0; i + 4 <= b.size();) {
+        const int type = b[i] | (b[i + 1] << 8);
+        const std::size_t len = b[i + 2] | (b[i + 3] << 8);
+        Bytes data(b.begin() + static_cast<std::ptrdiff_t>(i + 4), b.begin() + static_cast<std::ptrdiff_t>(i + 4 + len));
+        const int plain = type & 0x3FFF;
+        if (plain == 114 || plain == 115) {
+            data.erase(data.begin() + 2, data.begin() + 4);
+            append(out, static_cast<std::uint16_t>((type & ~0x3FFF) | (plain == 114 ? 42 : 85)), data);
+        } else {
+            append(out, static_cast<std::uint16_t>(type), data);
+        }
+        i += 4 + len;
+    }
+    return out;
+}
+
 Bytes header(std::uint8_t revision) {
     return Bytes{revision, 0, 0xD0, 0x07, 1, 1, 0, 0, 0, 'W', 'i', 'n', 'd', 'o', 'w', 's', 0};
 }
@@ -727,5 +747,25 @@ TEST(ReportCodec, SqlSourcesAndJoinsRoundTrip) {
         EXPECT_LT(pos(107), pos(114));
         EXPECT_LT(pos(115), pos(111));
         EXPECT_EQ(std::count(types.begin(), types.end(), 114), 1);  // the second table has no link field
+
+        // Older reports carry the link field and join pairs as 42 and 85.
+        ReportContent older;
+        const Bytes olderBytes = withOlderJoinRecords(first);
+        ASSERT_NE(olderBytes, first);
+        const DecodeResult res = decode(olderBytes, enc, &older);
+        ASSERT_EQ(res.status, DecodeStatus::Ok) << res.error;
+        ASSERT_EQ(older.items.size(), 2u);
+        const auto& o1 = std::get<RelatedTableItem>(older.items[0].item);
+        EXPECT_EQ(o1.toField, r1.toField);
+        EXPECT_EQ(o1.toType, r1.toType);
+        EXPECT_EQ(o1.linkField, r1.linkField);
+        ASSERT_EQ(o1.joins.size(), r1.joins.size());
+        for (std::size_t k = 0; k < o1.joins.size(); ++k) {
+            EXPECT_EQ(o1.joins[k].type, r1.joins[k].type);
+            EXPECT_EQ(o1.joins[k].table, r1.joins[k].table);
+            EXPECT_EQ(o1.joins[k].first, r1.joins[k].first);
+            EXPECT_EQ(o1.joins[k].second, r1.joins[k].second);
+        }
+        EXPECT_TRUE(std::get<RelatedTableItem>(older.items[1].item).joins.empty());
     }
 }
