@@ -35,11 +35,15 @@ void DocFieldDeletion::fieldDeleted(int index) {
         if (sql::SqlTables* joins = sql::SqlTables::of(*model)) joins->RenumberJoinFields(index);
     for (auto& b : d.bandLines) b.conditionField = after(b.conditionField, index);
     // The placements of the entry go with it, those read from the report
-    // (kept by the entry itself, still in the list) too.
+    // (kept by the entry itself, still in the list) too, and so does a
+    // parameter's prompt data: kept by the entry's address, it would be
+    // found by the next entry made at that address.
     std::erase_if(d.fieldPlacements, [index](const doc::FieldPlacement& p) { return p.field == index; });
     if (const CKzComposite* model = d.RecordModel())
-        if (const FieldEntry* gone = model->GetFieldEntry(index))
+        if (const FieldEntry* gone = model->GetFieldEntry(index)) {
             std::erase_if(d.entryLayouts, [gone](const auto& placed) { return placed.first == gone; });
+            std::erase_if(d.entryParameters, [gone](const auto& data) { return data.first == gone; });
+        }
     for (auto& p : d.fieldPlacements) p.field = after(p.field, index);
     for (auto& picture : d.pictures)
         if (picture.field) picture.field = after(*picture.field, index);

@@ -181,6 +181,7 @@ void sortOffsets(const SortState& s, const std::uint8_t* area, std::vector<std::
         return;
     }
     prefixed.clear();
+    prefixed.reserve(order.size());  // one allocation, not a copy at each doubling
     for (std::uint32_t offset : order) prefixed.push_back(prefixOf(s, area, offset));
     const bool ascending = s.ascending[0] != 0;
     std::sort(prefixed.begin(), prefixed.end(), [&](const PrefixedRecord& x, const PrefixedRecord& y) {

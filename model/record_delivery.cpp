@@ -12,6 +12,7 @@
 
 #include "model/composite.h"
 #include "model/open_slots.h"
+#include "model/replay_lookahead.h"
 #include "platform/files/file_ops.h"
 
 namespace kz {
@@ -72,6 +73,29 @@ std::int64_t readComponents(DeliveryState& d, void* buffer, std::size_t count) {
     file.seek(at + static_cast<std::int64_t>(count));
     return static_cast<std::int64_t>(count);
 }
+
+}  // namespace
+
+std::uint32_t ReplayedRecordAhead(const CKzComposite& model, const TableSlot& slot, std::size_t ahead) {
+    const DeliveryState& d = model.delivery;
+    if (ahead == 0 || d.readAheadStart < 0 || !d.componentsReader.isOpen()) return 0;
+    // The slot's word within a component record, and the record's size.
+    std::int64_t word = -1, size = 0;
+    forEachOpenSlot(model, [&](int, const TableSlot& t) {
+        if (&t == &slot) word = size;
+        size += 4;
+    });
+    if (word < 0) return 0;
+    // The reader stands after the record being replayed.
+    const std::int64_t at =
+        d.componentsReader.position() + static_cast<std::int64_t>(ahead - 1) * size + word - d.readAheadStart;
+    if (at < 0 || at + 4 > static_cast<std::int64_t>(d.readAhead.size())) return 0;
+    std::uint32_t w = 0;
+    std::memcpy(&w, d.readAhead.data() + at, 4);
+    return w & kWordRecord;
+}
+
+namespace {
 
 // Writes the component records held back; false when the file did not
 // take them.

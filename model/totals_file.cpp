@@ -278,13 +278,46 @@ std::string CKzComposite::TotalsBasis() const {
     putWord(out, scopeHighField);
     const auto code = query.code.bytes();
     putText(out, std::string_view(reinterpret_cast<const char*>(code.data()), code.size()));
+    // The group and sort orders the groups were formed and ordered by.
+    const ReportOrder order = Order();
+    for (const ReportOrder::Group& g : order.groups) {
+        putWord(out, g.field);
+        putWord(out, g.options);
+    }
+    for (std::size_t i = 0; i < order.sortFields.size(); ++i) {
+        putWord(out, order.sortFields[i]);
+        putWord(out, order.sortDirections[i]);
+    }
+    // What each field is: its type and kind, what it totals or copies, at
+    // which levels, and its compiled code (a calculation's, a total's
+    // condition). The marks a run sets on the fields are left out: they
+    // change from run to run without changing a total.
+    constexpr std::uint32_t kDefinition = kFfTypeMask | kFfDuplicate | kFfCalculation | kFfTotalDerived | kFfUserDefined;
+    auto putBytes = [&out](const std::vector<std::uint8_t>& b) {
+        putText(out, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    };
+    for (const auto& f : fields) {
+        putWord(out, f->fieldFlags & kDefinition);
+        putWord(out, f->kindFlags & (kKfTotal | kKfPreTotal));
+        putWord(out, f->tableSlot);
+        putWord(out, f->sourceIndex);
+        if (f->isTotal()) {
+            putWord(out, f->totalKind);
+            putWord(out, f->totalLevel);
+            putWord(out, f->evalLevel);
+            putBytes(f->totalCondCode);
+        } else if (f->fieldFlags & kFfCalculation) {
+            putBytes(f->code);
+        }
+    }
     return out;
 }
 
 bool CKzComposite::TotalsFileIsCurrent() const {
     // Totals are reused only from a file that is still there, made from
     // tables of the same size, modification time and record count, under
-    // the same relations, scope and query. The out-of-date flag says so
+    // the same relations, scope, query, group and sort orders and field
+    // definitions (TotalsBasis). The out-of-date flag says so
     // first; the comparison holds for a change that forgot to set it.
     return !engine.preTotalsChanged && !totals.fileName.empty() && files::isRegularFile(totals.fileName) &&
            totals.stamps == TableStamps() && totals.basis == TotalsBasis();

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "xbase/mapped_copy.h"
@@ -83,6 +85,16 @@ bool PassReads::mayMap(const XbFile& file) {
         mappedFd_ = file.handle();
     }
     return true;
+}
+
+void PassReads::prefetch(std::int64_t offset, std::size_t count) const {
+    if (!pass_ || !map_ || offset < 0 || count == 0 || static_cast<std::size_t>(offset) + count > mapLength_) return;
+    // Each cache line of the bytes, up to the first eight (a longer record's
+    // first lines are what its read waits on first).
+    constexpr std::uintptr_t kLine = 64;
+    const auto first = reinterpret_cast<std::uintptr_t>(map_ + offset) / kLine;
+    const auto last = std::min(first + 7, reinterpret_cast<std::uintptr_t>(map_ + offset + count - 1) / kLine);
+    for (std::uintptr_t line = first; line <= last; ++line) __builtin_prefetch(reinterpret_cast<const void*>(line * kLine));
 }
 
 std::int64_t PassReads::read(XbFile& file, std::int64_t offset, void* buffer, std::size_t count) {

@@ -45,6 +45,11 @@ public:
     // read (fewer at the end of the file) or -1.
     std::int64_t read(XbFile& file, std::int64_t offset, void* buffer, std::size_t count);
 
+    // Asks the processor for count bytes at offset of the mapping, to be
+    // read soon; nothing outside a pass or past the mapping. A hint only: it
+    // reads nothing and never faults.
+    void prefetch(std::int64_t offset, std::size_t count) const;
+
     // Lets the mapping go (the file was closed or replaced).
     void drop();
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/replay_lookahead.h"
 #include "model/table_code_page.h"
 #include "platform/codepage/codepage.h"
 #include "services/calendar.h"
@@ -19,6 +20,9 @@ using index_bytes::le32;
 namespace {
 
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
+// How many records ahead a replay's next record is fetched: enough for the
+// fetches of several records to be under way at once.
+constexpr std::size_t kPrefetchAhead = 16;
 
 std::uint64_t be64(const std::uint8_t* p) {
     std::uint64_t v = 0;
@@ -178,6 +182,11 @@ const std::uint8_t* XbaseTables::recordBytes(TableSlot& slot, XbaseTableFiles& f
     if (c.bytes.size() < bytes) c.bytes.resize(bytes);
     c.clear();
     std::int64_t pos = static_cast<std::int64_t>(number - 1) * len + f.headerLength;
+    // A replay in sorted order reads at random: the record it will want
+    // some reads from now is fetched ahead while this one is read.
+    if (!sequential && f.randomReads.inPass())
+        if (const std::uint32_t next = ReplayedRecordAhead(model_, slot, kPrefetchAhead); next > 0)
+            f.randomReads.prefetch(static_cast<std::int64_t>(next - 1) * len + f.headerLength, len);
     std::int64_t got = sequential ? (f.dataFile.seek(pos) ? zread(f.dataFile, c.bytes.data(), bytes) : -1)
                                   : f.randomReads.read(f.dataFile, pos, c.bytes.data(), bytes);
     f.dataUseStamp = useCounter_++;

@@ -182,6 +182,32 @@ TEST(ChartFieldsGone, AnUnprintedChartFieldSurvivesSaveAndRead) {
     doc.CloseReport(true);
 }
 
+// A field deleted while the report is open (a relation deleted, a table
+// replaced): the chart's field numbers follow the entries that move up, and
+// a chart that loses one of its own fields is marked to be edited.
+TEST(ChartFieldsGone, AFieldDeletedInTheDesignerRenumbersTheChart) {
+    TempDir dir;
+    writeSales(dir.path(), true);
+    makeReport(dir.path());
+    if (HasFatalFailure()) return;
+    ui::TestHook hook;
+    CKzComposite model;
+    XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    doc.chartRecords = &chart::chartRecordCodec();
+    ASSERT_EQ(doc.OpenReportFile(dir / "sales.kzd"), Outcome::Done);
+    const int units = fieldNamed(model, "UNITS");
+    ASSERT_LT(units, fieldNamed(model, "AMOUNT"));  // AMOUNT moves up
+    model.DeleteFieldEntry(model.GetFieldEntry(units), 1);
+    EXPECT_EQ(chartFieldNames(doc, model), (std::vector<std::string>{"REGION", "AMOUNT"}));
+    EXPECT_FALSE(doc.charts[0].needsCorrection);
+    model.DeleteFieldEntry(model.GetFieldEntry(fieldNamed(model, "AMOUNT")), 1);
+    EXPECT_EQ(chartFieldNames(doc, model), (std::vector<std::string>{"REGION", "-"}));
+    EXPECT_TRUE(doc.charts[0].needsCorrection);
+    doc.CloseReport(true);
+}
+
 TEST(ChartFieldsGone, TheDesignerSaysTheChartMustBeEdited) {
     ProgramFolder folder;
     writeSales(folder.root.path(), true);

@@ -82,7 +82,9 @@ struct FieldDeletion : ::testing::Test {
     void saveAndReopen() { reopen(doc, model, reopened, again); }
 
     static void reopen(CKzDoc& from, CKzComposite& fromModel, CKzDoc& to, CKzComposite& toModel) {
+        // As the save and the open do: the model's part, then the tables.
         doc::storeModelIntoContent(from, fromModel);
+        from.StoreTablesToContent();
         const doc::Bytes bytes = doc::encodeReport(from.content, doc::Encoding::Storage, nullptr);
         doc::MemoryRecordSource src(bytes.data(), bytes.size());
         XbaseTables::attach(toModel);
@@ -90,6 +92,7 @@ struct FieldDeletion : ::testing::Test {
         toModel.host = &to;
         to.NewEmptyReport();
         ASSERT_EQ(doc::decodeReport(src, doc::Encoding::Storage, &to.content).status, doc::DecodeStatus::Ok);
+        to.LoadTablesFromContent();
         ASSERT_EQ(doc::loadContentIntoModel(to, toModel).outcome, Outcome::Done);
     }
 };
@@ -103,10 +106,20 @@ TEST_F(FieldDeletion, ARelationDeletedMovesTheReferencesAfterItsFields) {
     doc.sortFields[1] = time;  // goes with its table: the keys close up
     doc.sortFields[2] = name;
     doc.groups[0].field = lastName;
+    doc.bandLines[0].band = doc::kBandRecord;
     doc.bandLines[0].conditionField = lastName;
+    doc.UpdateLastBandLine();
     doc.fieldPlacements.push_back(doc::FieldPlacement{.field = lastName, .width = 12});
     doc.fieldPlacements.push_back(doc::FieldPlacement{.field = time, .width = 5});
     doc.pictures.emplace_back().field = lastName;
+    doc.content.page.recordCopiesField = static_cast<std::uint16_t>(fieldOf(model, "STUDENT", "CUSTNO"));
+    doc.content.mail.addressField = lastName;
+    doc.content.mail.burstField = time;
+    // Data kept by entry: the entry that goes takes its own along (a new
+    // entry at the freed address must not find it).
+    const FieldEntry* timeEntry = model.GetFieldEntry(time);
+    doc.entryParameters.emplace_back(timeEntry, doc::ParameterData{});
+    doc.entryLayouts.emplace_back(timeEntry, doc::PlacedEntry{});
 
     std::uint32_t lost = 0;
     const int orders = model.FindRelationByAlias("ORDERS");
@@ -123,12 +136,23 @@ TEST_F(FieldDeletion, ARelationDeletedMovesTheReferencesAfterItsFields) {
     ASSERT_EQ(doc.fieldPlacements.size(), 1u);  // the placement of TIME went with it
     EXPECT_EQ(nameOf(model, doc.fieldPlacements[0].field), "STUDENT->L_NAME");
     EXPECT_EQ(nameOf(model, *doc.pictures[0].field), "STUDENT->L_NAME");
+    EXPECT_EQ(nameOf(model, doc.content.page.recordCopiesField), "STUDENT->CUSTNO");
+    EXPECT_EQ(nameOf(model, doc.content.mail.addressField), "STUDENT->L_NAME");
+    EXPECT_EQ(doc.content.mail.burstField, -1);
+    EXPECT_TRUE(doc.entryParameters.empty());
+    EXPECT_TRUE(doc.entryLayouts.empty());
 
     // The saved report names the same fields.
     saveAndReopen();
     EXPECT_EQ(nameOf(again, reopened.sortFields[0]), "STUDENT->L_NAME");
     EXPECT_EQ(nameOf(again, reopened.sortFields[1]), "CUST->NAME");
     EXPECT_EQ(nameOf(again, reopened.groups[0].field), "STUDENT->L_NAME");
+    EXPECT_EQ(nameOf(again, reopened.bandLines[0].conditionField), "STUDENT->L_NAME");
+    EXPECT_EQ(nameOf(again, reopened.content.page.recordCopiesField), "STUDENT->CUSTNO");
+    EXPECT_EQ(nameOf(again, reopened.content.mail.addressField), "STUDENT->L_NAME");
+    ASSERT_EQ(reopened.pictures.size(), 1u);
+    ASSERT_TRUE(reopened.pictures[0].field);
+    EXPECT_EQ(nameOf(again, *reopened.pictures[0].field), "STUDENT->L_NAME");
 }
 
 TEST_F(FieldDeletion, AReplacedTableLosesWhatTheNewFileLacks) {

@@ -18,6 +18,7 @@
 #include "services/calendar.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/xbase/cdx_builder.h"
 #include "tests/xbase/ndx_builder.h"
 #include "tests/xbase_index/index_test_support.h"
 #include "xbase/xbase_tables.h"
@@ -101,21 +102,32 @@ TEST(MasterScopeSave, AppliedIndexAndScopeSurviveSaveAndReopen) {
     kz::test::writeFile(dir / "NAME.NDX", kz::test::buildNdx(byName, 6, false, "NAME"));
     kz::test::writeFile(dir / "D.NDX", kz::test::buildNdx(byDate, 8, true, "D"));
     kz::test::writeFile(dir / "N.NTX", kz::test::buildNtx(ntx, 4, 4, false));
+    // A compound index: the scope names one of its two tags.
+    {
+        kz::test::CdxTagSpec byName{"BYNAME", "NAME", 6, {}}, byDate{"BYDATE", "DTOS(D)", 8, {}};
+        for (std::uint32_t i = 0; i < 5; ++i) {
+            byName.keys.emplace_back(rows[i].name, i + 1);
+            byDate.keys.emplace_back(rows[i].date, i + 1);
+        }
+        kz::test::writeFile(dir / "M.CDX", kz::test::CdxBuilder().bytes({byDate, byName}));
+    }
 
     struct Case {
         const char* what;
         const char* index;  // empty: record numbers
+        const char* tag;    // of a compound index
         std::uint32_t keyType;
         const char *low, *high;
         bool linkedLow;  // the low bound is taken from the field LOW
     } const cases[] = {
-        {"character", "NAME.NDX", kz::kKeyCharacter, "b", "d", false},
-        {"numeric NDX", "N.NDX", kz::kKeyNumeric, "3", "7", false},
-        {"numeric NDX open high", "N.NDX", kz::kKeyNumeric, "-1", "", false},
-        {"numeric text keys", "N.NTX", kz::kKeyNumeric, "-9", "5", false},
-        {"date", "D.NDX", kz::kKeyDate, "01/02/2020", "01/04/2020", false},
-        {"record numbers", "", 0, "2", "4", false},
-        {"field-linked", "N.NDX", kz::kKeyNumeric, "", "7", true},
+        {"character", "NAME.NDX", "", kz::kKeyCharacter, "b", "d", false},
+        {"numeric NDX", "N.NDX", "", kz::kKeyNumeric, "3", "7", false},
+        {"numeric NDX open high", "N.NDX", "", kz::kKeyNumeric, "-1", "", false},
+        {"numeric text keys", "N.NTX", "", kz::kKeyNumeric, "-9", "5", false},
+        {"date", "D.NDX", "", kz::kKeyDate, "01/02/2020", "01/04/2020", false},
+        {"record numbers", "", "", 0, "2", "4", false},
+        {"field-linked", "N.NDX", "", kz::kKeyNumeric, "", "7", true},
+        {"a compound index's tag", "M.CDX", "BYNAME", kz::kKeyCharacter, "b", "d", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -131,6 +143,7 @@ TEST(MasterScopeSave, AppliedIndexAndScopeSurviveSaveAndReopen) {
         kz::MasterTableRequest r;
         model.GetMasterTableSettings(r);
         r.indexPath = *k.index ? (dir / k.index).string() : std::string();
+        r.tag = k.tag;
         r.keyType = k.keyType;
         r.lowText = k.low;
         r.highText = k.high;
@@ -152,6 +165,7 @@ TEST(MasterScopeSave, AppliedIndexAndScopeSurviveSaveAndReopen) {
         ASSERT_EQ(loadContentIntoModel(reopened, again).outcome, kz::Outcome::Done);
         EXPECT_EQ(again.scope.type, model.scope.type);
         EXPECT_EQ(again.Slot(0)->indexPath, model.Slot(0)->indexPath);
+        EXPECT_EQ(again.Slot(0)->tagName, k.tag);
         if (k.linkedLow) {
             ASSERT_GE(again.scopeLowField, 0);
             EXPECT_EQ(again.GetFieldEntry(again.scopeLowField)->name, "N");

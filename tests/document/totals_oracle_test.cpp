@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "document/record_sort.h"
@@ -178,6 +179,112 @@ TEST_F(TotalsOverPeople, GroupsSortedByTheirTotalsEqualOrderBy) {
         model.CloseRunFiles(false);
         model.EndRecordAccess();
         model.run.passNumber = 0;
+    }
+}
+
+}  // namespace
+}  // namespace kz
+
+namespace kz {
+namespace {
+
+// One report over the people table, from opening it to the totals the
+// printing pass reads: the records sorted by the group field, the totals
+// pass, then each block of the totals file (the report block first).
+struct PeopleTotals {
+    CKzComposite model;
+    test::SummingRun run{model};
+    int state = -1, married = -1, salary = -1, age = -1, sumsal = -1, cnt = -1, allsal = -1;
+    std::string sorted;
+
+    explicit PeopleTotals(const std::filesystem::path& path) {
+        int slot = -1;
+        std::string name = path.string();
+        EXPECT_EQ(test::xbase(model).mfopen(name, slot, true, "P"), EngineError::Ok);
+        for (int i = 0; i < static_cast<int>(model.fieldCount()); ++i) {
+            const std::string& n = model.GetFieldEntry(i)->name;
+            if (n == "STATE") state = i;
+            if (n == "MARRIED") married = i;
+            if (n == "SALARY") salary = i;
+            if (n == "AGE") age = i;
+        }
+        sumsal = total("SUMSAL", 1, 0);
+        cnt = total("CNT", 0, 0);
+        allsal = total("ALLSAL", 1, 255);
+        run.order.groups[0].field = state;
+    }
+    ~PeopleTotals() {
+        model.CloseTotalsFile();
+        model.CloseRunFiles(true);
+        for (const std::string& f : {sorted, model.totals.fileName, model.totals.indexPath})
+            if (!f.empty()) std::filesystem::remove(f);
+    }
+    int total(const char* name, int kind, int level) {
+        FieldEntry* t = model.AddFieldEntry();
+        t->name = name;
+        t->tableSlot = 255;
+        t->fieldFlags = kFfNumeric | kFfUserDefined;
+        t->kindFlags = kKfTotal | kKfPreTotal;
+        t->totalKind = static_cast<std::uint8_t>(kind);
+        t->totalLevel = static_cast<std::uint8_t>(level);
+        t->evalLevel = 253;
+        t->sourceIndex = salary;
+        t->width = 12;
+        return model.GetFieldIndex(t);
+    }
+    // A run's totals: every block's SUMSAL, CNT and ALLSAL in file order.
+    std::vector<double> totals() {
+        std::vector<double> out;
+        for (auto& f : model.fields) f->fieldFlags |= kFfUsed;
+        if (model.BuildEvaluationOrder() != nullptr) return out;
+        if (!sorted.empty()) std::filesystem::remove(sorted);
+        sorted.clear();
+        const FieldEntry* key = model.GetFieldEntry(run.order.groups[0].field);
+        if (doc::SortSelectedRecords(model, {key}, {1}, sorted) != 0) return out;
+        model.delivery.componentsName = sorted;
+        if (doc::PreprocessTotals(model, run) != EngineError::Ok) return out;
+        for (auto& f : model.fields) f->fieldFlags |= kFfUsed;
+        if (model.PrepareRecordAccess(0) != EngineError::Ok || !model.totals.file.seek(0)) return out;
+        while (model.ReadPreprocessedTotals(255) == 0)
+            for (int f : {sumsal, cnt, allsal}) out.push_back(test::SummingRun::number(*model.GetFieldEntry(f)));
+        model.EndRecordAccess();
+        model.CloseTotalsFile();
+        return out;
+    }
+};
+
+// A run, a change, a run again: the second run's totals are those of a
+// report that had the change from the start, whether or not the change
+// marked the totals out of date (each is made here behind the back of the
+// dialogs, which mark them). A query's change is the query test's.
+TEST(TotalsAfterAChange, EqualThoseOfAReportMadeWithTheChange) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    const std::filesystem::path path = test::sharedFixture("xbase/harbour-core/tests/test.dbf");
+    const struct {
+        const char* what;
+        std::function<void(PeopleTotals&)> change;
+    } changes[] = {
+        {"a record-number scope",
+         [](PeopleTotals& p) {
+             p.model.scope.lowRecord = 101;
+             p.model.scope.highRecord = 300;
+         }},
+        {"another group field", [](PeopleTotals& p) { p.run.order.groups[0].field = p.married; }},
+        {"a total of another field", [](PeopleTotals& p) { p.model.GetFieldEntry(p.sumsal)->sourceIndex = p.age; }},
+        {"a total of another kind", [](PeopleTotals& p) { p.model.GetFieldEntry(p.sumsal)->totalKind = 0; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        PeopleTotals first(path), fresh(path);
+        const std::vector<double> before = first.totals();
+        ASSERT_FALSE(before.empty());
+        c.change(first);
+        first.model.engine.preTotalsChanged = 0;  // a change that forgot to say so
+        c.change(fresh);
+        const std::vector<double> want = fresh.totals();
+        ASSERT_FALSE(want.empty());
+        ASSERT_NE(want, before) << "the change should change the totals";
+        EXPECT_EQ(first.totals(), want);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <string_view>
 
 #include "compile_fixture.h"
 #include "expr/query/query_lines.h"
@@ -134,6 +135,61 @@ TEST_F(QueryLines, NoLinesMeanNoCode) {
     std::vector<QueryLine> out(3);
     EXPECT_FALSE(DecodeQueryCondition(m.model, env, out));
     EXPECT_TRUE(out.empty());
+}
+
+// The text the editor shows for each status the check can answer. The
+// switch names every status: a new one fails to build here until its text
+// is given, and the test below then fails until the string table has it.
+std::string_view statusText(QueryStatus s) {
+    switch (s) {
+    case QueryStatus::Valid: return {};
+    case QueryStatus::FieldMissing: return "Field is missing";
+    case QueryStatus::UnterminatedString: return "Unterminated string";
+    case QueryStatus::NeedsQualifier: return "Field name must be qualified";
+    case QueryStatus::NumberRequired: return "Numeric value required";
+    case QueryStatus::TextRequired: return "Character string required";
+    case QueryStatus::DateRequired: return "Date required";
+    case QueryStatus::InvalidDate: return "Invalid date value";
+    case QueryStatus::QueryFunction: return "Invalid use of QUERY function";
+    case QueryStatus::TypesDiffer: return "Field types do not match";
+    case QueryStatus::LogicalRequired: return "Logical value required";
+    case QueryStatus::InvalidValue: return "Invalid value";
+    case QueryStatus::FieldInRange: return "Cannot use a field in a range";
+    case QueryStatus::FieldInList: return "Cannot use a field in a list";
+    case QueryStatus::SingleValue: return "Single value required";
+    case QueryStatus::FieldNotAllowed: return "Field name is not allowed in a range or list";
+    case QueryStatus::RangeNeedsTwo: return "Range must contain two items";
+    case QueryStatus::EmptyInRange: return "Cannot use an empty value in range";
+    case QueryStatus::RangeOrder: return "Range out of order";
+    case QueryStatus::ListNeedsTwo: return "List must contain at least two items";
+    case QueryStatus::Unbalanced: return "Unbalanced parentheses";
+    case QueryStatus::RecordNumberField: return "Cannot query on composite record number field";
+    case QueryStatus::PageNumberField: return "Cannot query on page number field";
+    case QueryStatus::RunningTotal: return "Cannot query on running total if any totals are pre-processed";
+    case QueryStatus::OtherLevelTotal: return "Can query only on highest level pre-processed totals";
+    case QueryStatus::InvalidTotalQuery: return "Invalid running total query";
+    case QueryStatus::Wildcards: return "Wildcard characters not allowed";
+    case QueryStatus::DateTimeRequired: return "Datetime required";
+    case QueryStatus::TimeRequired: return "Time required";
+    }
+    return {};
+}
+
+TEST(QueryStatusTexts, EveryStatusShowsItsOwnText) {
+    int statuses = 0;
+    for (int n = 1; n <= 40; ++n) {
+        const auto s = static_cast<QueryStatus>(n);
+        const std::string_view want = statusText(s);
+        if (want.empty()) continue;  // no status of that number
+        ++statuses;
+        const auto text = stringTableText(queryStatusTextId(s));
+        ASSERT_TRUE(text) << "status " << n << " (message " << queryStatusTextId(s) << ") has no text";
+        EXPECT_EQ(*text, want) << "status " << n;
+    }
+    EXPECT_EQ(statuses, 28);
+    // The two the table holds for the editor's own checks.
+    EXPECT_EQ(stringTableText(911).value_or(""), "Cannot compare a memo field to another field");
+    EXPECT_EQ(stringTableText(927).value_or(""), "Range or list value is too long");
 }
 
 TEST_F(QueryLines, EveryStatusOfTheCheck) {

@@ -87,40 +87,50 @@ struct Lookahead : RunFixture {
 
 // Headers of a break go to the next page with the first record under them
 // when they would not fit together: no page ends with a header, whatever
-// the page length, with and without footers.
+// the page length, with and without footers, over three levels and over
+// all eight (each key halving the one inside it, so breaks reach every
+// depth). Pages hold at least the headers and a record.
 TEST(Groups, NoPageEndsWithAGroupHeader) {
-    for (const bool footers : {false, true})
-        for (int lines = 4; lines <= 11; ++lines) {
-            RunFixture f;
-            int keys[3];
-            for (int level = 0; level < 3; ++level) {
-                keys[level] = f.textField("K" + std::to_string(level), 4);
-                f.group(level, keys[level]);
-                const int h = f.line(kGroupHeader1 + level);
-                f.text(h, 0, "H" + std::to_string(level));
-                f.place(h, keys[level], 40, 79);
+    for (const int levels : {3, 8})
+        for (const bool footers : {false, true})
+            for (int lines = levels + 1; lines <= levels + 8; ++lines) {
+                RunFixture f;
+                std::vector<int> fields;
+                for (int level = 0; level < levels; ++level) {
+                    fields.push_back(f.textField("K" + std::to_string(level), 4));
+                    f.group(level, fields.back());
+                    const int h = f.line(kGroupHeader1 + level);
+                    f.text(h, 0, "H" + std::to_string(level));
+                    f.place(h, fields.back(), 40, 79);
+                }
+                const int n = f.numberField("N", 4, 0);
+                fields.push_back(n);
+                f.place(f.line(kRecord), n, 0, 39);
+                if (footers)
+                    for (int level = levels - 1; level >= 0; --level) f.text(f.line(kGroupFooter1 + level), 0, "F");
+                f.out = RecordingOutput(720 + lines * 144 + 720);
+                f.out.logOnly({Ordinal::CopyCell, Ordinal::StartPage, Ordinal::EndPage});
+                std::vector<Row> rows;
+                for (int i = 0; i < std::max(24, 2 << levels); ++i) {
+                    Row row;
+                    for (int level = 0; level < levels; ++level)
+                        row.push_back(str(std::to_string(i >> (levels - level))));
+                    row.push_back(num(i + 1));
+                    rows.push_back(row);
+                }
+                ASSERT_EQ(f.run(fields, rows), kRunning);
+                std::string last;  // the last line's text on the page
+                int page = 1;
+                for (const std::string& entry : f.out.log()) {
+                    if (entry.find("copyCell") != std::string::npos) last = entry;
+                    if (entry.find("endPage") == std::string::npos) continue;
+                    EXPECT_EQ(last.find("}H"), std::string::npos)
+                        << levels << " levels, " << lines << " lines" << (footers ? " with footers" : "") << ", page "
+                        << page << ": " << last;
+                    ++page;
+                }
+                EXPECT_GT(page, 2) << levels << " levels, " << lines << " lines";
             }
-            const int n = f.numberField("N", 4, 0);
-            f.place(f.line(kRecord), n, 0, 39);
-            if (footers)
-                for (int level = 2; level >= 0; --level) f.text(f.line(kGroupFooter1 + level), 0, "F");
-            f.out = RecordingOutput(720 + lines * 144 + 720);
-            f.out.logOnly({Ordinal::CopyCell, Ordinal::StartPage, Ordinal::EndPage});
-            std::vector<Row> rows;
-            for (int i = 0; i < 24; ++i)
-                rows.push_back(Row{str(std::to_string(i / 8)), str(std::to_string(i / 4)), str(std::to_string(i / 2)),
-                                   num(i + 1)});
-            ASSERT_EQ(f.run({keys[0], keys[1], keys[2], n}, rows), kRunning);
-            std::string last;  // the last line's text on the page
-            int page = 1;
-            for (const std::string& entry : f.out.log()) {
-                if (entry.find("copyCell") != std::string::npos) last = entry;
-                if (entry.find("endPage") == std::string::npos) continue;
-                EXPECT_EQ(last.find("}H"), std::string::npos)
-                    << lines << " lines" << (footers ? " with footers" : "") << ", page " << page << ": " << last;
-                ++page;
-            }
-        }
 }
 
 TEST(Groups, TheLookaheadMovesARecordToItsFooters) {

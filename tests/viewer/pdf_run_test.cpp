@@ -221,5 +221,42 @@ TEST_F(SampleRun, AFilterKeepingNothingOutputsNothing) {
                                               "orders.spt", "out.old", "run"}));
 }
 
+// A run that prints nothing fails and keeps the file already at the
+// target: an empty table ("No records found") to a PDF and to CSV, a first
+// page past the end to a PDF (a filter keeping nothing: above).
+TEST_F(SampleRun, ARunThatPrintsNothingKeepsTheOldFile) {
+    // The same table without its records (the header's count 0, no records).
+    std::string table = readFile(dir / "orders.dbf");
+    const auto headerLength =
+        static_cast<std::size_t>(static_cast<unsigned char>(table[8]) | static_cast<unsigned char>(table[9]) << 8);
+    std::string empty = table.substr(0, headerLength) + "\x1A";
+    empty[4] = empty[5] = empty[6] = empty[7] = '\0';
+    writeFile(dir / "empty.dbf", empty);
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && sed 's/^MasterTable=orders.dbf/MasterTable=empty.dbf/' " +
+                           "orders.spt > empty.spt && '" + program("kzsample") + "' empty.spt empty.kzd > /dev/null")
+                              .c_str()),
+              0);
+    const struct {
+        const char* what;
+        const char* report;
+        const char* more;  // further keys
+        bool pagesOnly;    // a record export has no pages to start from
+    } cases[] = {
+        {"an empty table", "empty.kzd", "", false},
+        {"a first page past the end", "orders.kzd", "RI_BEGPAGE=5\n", true},
+    };
+    for (const auto& c : cases)
+        for (const char* printer : {"0\nRI_WPTR=K&Z PDF Export", "C"}) {
+            SCOPED_TRACE(std::string(c.what) + " to " + printer);
+            if (c.pagesOnly && std::string(printer) == "C") continue;
+            const std::filesystem::path target = dir / "out.old";
+            writeFile(target, "old contents");
+            const int exit = runViewer(dir, "RI_REPORT=" + (dir / c.report).string() + "\nRI_PRINTER=" + printer +
+                                                "\nRI_OUTFILE=" + target.string() + "\nRI_DISPERR=N\n" + c.more);
+            EXPECT_EQ(exit, 2) << readFile(dir / "log.txt") << readFile(dir / "kzdrun.out");
+            EXPECT_EQ(readFile(target), "old contents");
+        }
+}
+
 }  // namespace
 }  // namespace kz::test

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 
+#include "model/table_code_page.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
 #include "tests/xbase/table_dump.h"
@@ -50,6 +53,31 @@ TEST(TableCodePage, WindowsMarkedFixturesKeepTheirText) {
         for (const bool oemSetting : {true, false})
             EXPECT_TRUE(holdsText(sharedFixture(c.path).string(), oemSetting, c.text))
                 << c.path << (oemSetting ? " under OEM settings" : " under DBCHARS=ANSI");
+}
+
+// Every fixture table whose header names a Windows page reads the same
+// under either setting, record by record: the mark decides, not the setting.
+TEST(TableCodePage, EveryWindowsMarkedFixtureReadsAlikeUnderEitherSetting) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    std::ifstream index(sharedFixture("xbase/index.tsv"));
+    std::string line;
+    std::getline(index, line);
+    int tables = 0, withHighBytes = 0;
+    while (std::getline(index, line)) {
+        const std::string path = line.substr(0, line.find('\t'));
+        if (line.find("\ttable") == std::string::npos) continue;
+        const std::string bytes = readFile(sharedFixture("xbase/" + path));
+        if (bytes.size() < 32) continue;
+        const int page = codePageOfLanguageDriver(static_cast<std::uint8_t>(bytes[29]));
+        if (page != 874 && (page < 932 || page > 950) && (page < 1250 || page > 1258)) continue;
+        const TableDump oem = dumpTable(sharedFixture("xbase/" + path).string(), true);
+        if (oem.openCode != EngineError::Ok) continue;
+        ++tables;
+        withHighBytes += std::any_of(bytes.begin() + 32, bytes.end(), [](char c) { return (c & 0x80) != 0; });
+        EXPECT_EQ(oem.records, dumpTable(sharedFixture("xbase/" + path).string(), false).records) << path;
+    }
+    EXPECT_GE(tables, 70);
+    EXPECT_GE(withHighBytes, 10);
 }
 
 // A table of one name written in a DOS page or a Windows page, marked so or
