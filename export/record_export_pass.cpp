@@ -60,6 +60,20 @@ void assignBufferText(std::string& text, const std::vector<std::uint8_t>& b) {
     text.assign(b.begin(), end);
 }
 
+// A plain text value given to the driver where it stands: the buffer's own
+// text up to its terminator, which the value keeps as a C string. A buffer
+// without one is copied into text instead.
+void pointAtBufferText(KzFieldValue& v, std::string& text, const std::vector<std::uint8_t>& b) {
+    if (const void* end = b.empty() ? nullptr : std::memchr(b.data(), 0, b.size())) {
+        v.text = reinterpret_cast<const char*>(b.data());
+        v.length = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(end) - b.data());
+        return;
+    }
+    assignBufferText(text, b);
+    v.text = text.data();
+    v.length = static_cast<std::int32_t>(text.size());
+}
+
 // The format a delimited type writes a value in: numbers in the plain
 // Fixed style unless their own style is kept; dates, times and date-times
 // in the regional forms unless their own pictures are kept.
@@ -264,7 +278,8 @@ bool RecordExportPass::fieldValue(const run::RunObject& o, int band, KzFieldValu
                                        run::FieldValue{bytes.data(), state != 0}, cell, -1, run::ValueForm::Text);
             text.assign(cell.view());
         } else {
-            assignBufferText(text, bytes);
+            pointAtBufferText(v, text, bytes);
+            return true;
         }
     } else if (type & kFfNumeric) {
         v.kind = kKzValueNumber;
@@ -290,7 +305,8 @@ bool RecordExportPass::fieldValue(const run::RunObject& o, int band, KzFieldValu
         v.logical = bytes.empty() ? 0 : bytes[0] != 0;
     } else {
         v.kind = kKzValueText;
-        assignBufferText(text, bytes);
+        pointAtBufferText(v, text, bytes);
+        return true;
     }
     v.text = text.data();
     v.length = static_cast<std::int32_t>(text.size());

@@ -91,10 +91,11 @@ void PassReads::prefetch(std::int64_t offset, std::size_t count) const {
     if (!pass_ || !map_ || offset < 0 || count == 0 || static_cast<std::size_t>(offset) + count > mapLength_) return;
     // Each cache line of the bytes, up to the first eight (a longer record's
     // first lines are what its read waits on first).
-    constexpr std::uintptr_t kLine = 64;
-    const auto first = reinterpret_cast<std::uintptr_t>(map_ + offset) / kLine;
-    const auto last = std::min(first + 7, reinterpret_cast<std::uintptr_t>(map_ + offset + count - 1) / kLine);
-    for (std::uintptr_t line = first; line <= last; ++line) __builtin_prefetch(reinterpret_cast<const void*>(line * kLine));
+    constexpr std::size_t kLine = 64;
+    const std::uint8_t* at = map_ + offset;
+    const std::uint8_t* end = at + std::min(count, 8 * kLine);
+    for (const std::uint8_t* p = at; p < end; p += kLine) __builtin_prefetch(p);
+    __builtin_prefetch(end - 1);  // the last line, when the steps passed over it
 }
 
 std::int64_t PassReads::read(XbFile& file, std::int64_t offset, void* buffer, std::size_t count) {

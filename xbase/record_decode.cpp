@@ -187,8 +187,11 @@ const std::uint8_t* XbaseTables::recordBytes(TableSlot& slot, XbaseTableFiles& f
     if (!sequential && f.randomReads.inPass())
         if (const std::uint32_t next = ReplayedRecordAhead(model_, slot, kPrefetchAhead); next > 0)
             f.randomReads.prefetch(static_cast<std::int64_t>(next - 1) * len + f.headerLength, len);
-    std::int64_t got = sequential ? (f.dataFile.seek(pos) ? zread(f.dataFile, c.bytes.data(), bytes) : -1)
-                                  : f.randomReads.read(f.dataFile, pos, c.bytes.data(), bytes);
+    // During a pass a block read in order comes from the mapping too: no
+    // system call and no copy in the kernel for each block.
+    std::int64_t got = sequential && !f.randomReads.inPass()
+                           ? (f.dataFile.seek(pos) ? zread(f.dataFile, c.bytes.data(), bytes) : -1)
+                           : f.randomReads.read(f.dataFile, pos, c.bytes.data(), bytes);
     f.dataUseStamp = useCounter_++;
     f.lastRecordRead = number;
     if (got < static_cast<std::int64_t>(len)) {
