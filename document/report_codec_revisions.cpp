@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "document/measure.h"
 #include "document/old_report.h"
 #include "document/placed_entries.h"
 #include "document/report_formats.h"
@@ -18,20 +19,32 @@ namespace {
 std::uint8_t convertOldFontStyle(std::uint8_t hatt) { return static_cast<std::uint8_t>(ConvertOldFontStyle(hatt)); }
 
 // The page of a report laid out on the character grid of the oldest
-// revisions: its right margin was kept as the width of the printed line,
-// and its paper is recognised from the stored page length. The paper is
-// kept in tenths of a millimetre, portrait.
+// revisions. Its paper was named by the unit of its page length (kept as
+// the unit code): 3 letter, 4 legal, 5 executive, 6 A4; 0 to 2 named no
+// paper, which is then recognised from the stored page length. Its right
+// margin was kept as the width of the printed line. The paper is kept in
+// tenths of a millimetre, portrait.
 void convertOldPage(ReportContent& c, bool oldFormat) {
     auto& w = c.page.words;
     const bool landscape = w[kz::kRsLandscape] != 0;
+    // Only the oldest revisions name their paper this way; later ones keep
+    // a measure unit there.
+    const int oldPaper = oldFormat && c.unitCode > 2 ? static_cast<int>(std::min<std::uint32_t>(c.unitCode, 255)) : 0;
     if (oldFormat) {
-        // No old paper code is kept: the line width stands for the page width.
-        const std::int32_t pageWidth = w[kz::kRsRightMargin];
-        w[kz::kRsRightMargin] = std::max(0, pageWidth - w[kz::kRsLeftMargin] - w[kz::kRsRightMargin]);
+        const std::int32_t lineWidth = w[kz::kRsRightMargin];
+        std::int32_t pageWidth = lineWidth;
+        if (oldPaper) {
+            // Codes the old table does not know are taken as letter, as the
+            // paper below is.
+            const int paper = oldPaper <= 6 ? oldPaper : 3;
+            const int unit = c.measurementSystem == 0 ? 2 : 1;
+            pageWidth = convertHorzMeasure(0, unit, paper, c.page.pitch, landscape);
+        }
+        w[kz::kRsRightMargin] = std::max(0, pageWidth - w[kz::kRsLeftMargin] - lineWidth);
         w[kz::kRsInterlineSpacing] = 1;
         std::replace(c.currency.begin(), c.currency.end(), '\xFA', ' ');
     }
-    const PaperSize paper = DetectPaperSize(0, w[kz::kRsPageLength], c.measurementSystem, landscape);
+    const PaperSize paper = DetectPaperSize(oldPaper, w[kz::kRsPageLength], c.measurementSystem, landscape);
     w[kz::kRsPageLength] = paper.pageLength;
     w[kz::kRsPageWidth] = paper.pageWidth;
 }

@@ -13,6 +13,7 @@
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/printers/paper_sizes.h"
 #include "run/output/recording_output.h"
 #include "run/pass/report_run.h"
 #include "run/pass/run_from_document.h"
@@ -82,8 +83,17 @@ Bytes oldestHeader(const Bytes& data) {
     return out;
 }
 
+// The old page records: the unit bytes of record 39 (the first, the page
+// length's, named the paper), the page length and the printed line's width
+// in characters.
+struct OldPage {
+    Bytes units{1, 1, 1, 0, 0, 0};
+    std::uint8_t pageLength = 66;
+    std::uint8_t lineWidth = 80;
+};
+
 // Today's library-form records as revision 6.0 wrote them.
-Bytes asRevision6(const Bytes& today) {
+Bytes asRevision6(const Bytes& today, const OldPage& page = {}) {
     Records in = Records::of(today), out;
     for (auto [type, data] : in.list) {
         const std::uint16_t plain = type & 0x3FFF, chain = type & 0xC000;
@@ -100,12 +110,13 @@ Bytes asRevision6(const Bytes& today) {
             break;
         }
         case 40: continue;
+        case 90: continue;  // the measures came with record 39
         case 69:
             // The byte-sized page: 66 lines of 6 an inch, margins of 3 lines
             // and 5 characters, a line 80 characters wide; then the units.
-            out.list.emplace_back(14, Bytes{6, 66});
-            out.list.emplace_back(15, Bytes{3, 3, 5, 80});
-            out.list.emplace_back(39, Bytes{1, 1, 1, 0, 0, 0});
+            out.list.emplace_back(14, Bytes{6, page.pageLength});
+            out.list.emplace_back(15, Bytes{3, 3, 5, page.lineWidth});
+            out.list.emplace_back(39, page.units);
             continue;
         default: break;
         }
@@ -145,12 +156,11 @@ Ran run(CKzDoc& doc, kz::CKzComposite& model) {
     return r;
 }
 
-TEST(OldReportRun, ARevision6ReportRunsAsTodaysDoes) {
-    kz::test::TempDir dir;
-    kz::MessageHandler old = kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+// The report saved today into new.qv5 in the folder; its records in the
+// library form.
+void todaysReport(const std::filesystem::path& dir, Bytes& today) {
     kz::test::writeFile(dir / "CITY.DBF", cityTable());
     kz::test::writeFile(dir / "city.spt", kScript);
-    Bytes today;
     {
         kz::CKzComposite model;
         kz::XbaseTables::attach(model);
@@ -170,40 +180,51 @@ TEST(OldReportRun, ARevision6ReportRunsAsTodaysDoes) {
         doc::storeModelIntoContent(doc, model);
         today = doc::encodeReport(doc.content, doc::Encoding::Library, nullptr);
     }
-    // The same report as an entry of a library of the previous format.
-    {
-        CKzDoc writer;
-        kz::LibraryEngine& engine = writer.Library();
-        kz::LibraryFile* lib =
-            engine.OpenOrCreateLibraryFile(dir / "old.qv1", kz::LibraryShare::DenyWrite, nullptr, 0, 512);
-        ASSERT_NE(lib, nullptr);
-        const Bytes old6 = asRevision6(today);
-        kz::LibraryDirNode node;
-        node.name = "City";
-        node.firstCell = engine.NewLibraryChain(lib);
-        ASSERT_EQ(engine.WriteLibraryStream(lib, old6.size(), old6.data(), true, false), kz::LibraryError::None);
-        ASSERT_EQ(engine.AddLibraryEntry(lib, node), kz::LibraryError::None);
-        engine.CloseLibraryFile(lib);
-    }
+}
 
-    auto open = [&](const char* library, kz::CKzComposite& model, CKzDoc& doc) {
-        kz::XbaseTables::attach(model);
-        doc.SetRecordModel(&model, nullptr);
-        EXPECT_EQ(doc.OpenLibraryReport(dir / library, "City"), kz::Outcome::Done) << library;
-    };
+// The records as the entry "City" of a library of the previous format.
+void writeOldLibrary(const std::filesystem::path& library, const Bytes& records) {
+    CKzDoc writer;
+    kz::LibraryEngine& engine = writer.Library();
+    kz::LibraryFile* lib = engine.OpenOrCreateLibraryFile(library, kz::LibraryShare::DenyWrite, nullptr, 0, 512);
+    ASSERT_NE(lib, nullptr);
+    kz::LibraryDirNode node;
+    node.name = "City";
+    node.firstCell = engine.NewLibraryChain(lib);
+    ASSERT_EQ(engine.WriteLibraryStream(lib, records.size(), records.data(), true, false), kz::LibraryError::None);
+    ASSERT_EQ(engine.AddLibraryEntry(lib, node), kz::LibraryError::None);
+    engine.CloseLibraryFile(lib);
+}
+
+// The old report's fonts are converted with a mapping file that is not
+// there: its objects take the report's default face.
+struct NoMappingFile : doc::OldReportFontSource {
+    std::filesystem::path at;
+    std::filesystem::path mappingFile() const override { return at; }
+    std::vector<std::string> installedFaces() const override { return {"Arial"}; }
+};
+
+void openReport(const std::filesystem::path& library, kz::CKzComposite& model, CKzDoc& doc) {
+    kz::XbaseTables::attach(model);
+    doc.SetRecordModel(&model, nullptr);
+    EXPECT_EQ(doc.OpenLibraryReport(library, "City"), kz::Outcome::Done) << library;
+}
+
+TEST(OldReportRun, ARevision6ReportRunsAsTodaysDoes) {
+    kz::test::TempDir dir;
+    kz::MessageHandler old = kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+    Bytes today;
+    todaysReport(dir.path(), today);
+    ASSERT_FALSE(today.empty());
+    writeOldLibrary(dir / "old.qv1", asRevision6(today));
+
     kz::CKzComposite newModel, oldModel;
     CKzDoc newDoc, oldDoc;
-    // The old report's fonts are converted with a mapping file that is not
-    // there: its objects take the report's default face.
-    struct NoMappingFile : doc::OldReportFontSource {
-        std::filesystem::path at;
-        std::filesystem::path mappingFile() const override { return at; }
-        std::vector<std::string> installedFaces() const override { return {"Arial"}; }
-    } fonts;
+    NoMappingFile fonts;
     fonts.at = dir / "kzdfif.ini";
     oldDoc.oldReportFonts = &fonts;
-    open("new.qv5", newModel, newDoc);
-    open("old.qv1", oldModel, oldDoc);
+    openReport(dir / "new.qv5", newModel, newDoc);
+    openReport(dir / "old.qv1", oldModel, oldDoc);
     const Ran now = run(newDoc, newModel), before = run(oldDoc, oldModel);
     EXPECT_NE(now.cells.find("Oslo"), std::string::npos) << now.cells;
     EXPECT_NE(now.cells.find("116.75"), std::string::npos) << now.cells;  // the grand total
@@ -217,6 +238,51 @@ TEST(OldReportRun, ARevision6ReportRunsAsTodaysDoes) {
     EXPECT_EQ(before.settings[kz::kRsTopMargin], 50);
     EXPECT_EQ(before.settings[kz::kRsLeftMargin], 50);
     EXPECT_EQ(before.settings[kz::kRsRightMargin], 0);
+    kz::setMessageHandler(old);
+}
+
+// The unit of an old report's page length named its paper: codes 3 to 6
+// give the paper and its size whatever the length, and the right margin is
+// what a line of 70 characters (50 + 700 hundredths of an inch) leaves of
+// the paper's width; codes 0 to 2 named none: the paper is recognised from
+// the length, and the line's width was the page's.
+TEST(OldReportRun, TheOldPaperCodeNamesThePaper) {
+    kz::test::TempDir dir;
+    kz::MessageHandler old = kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+    Bytes today;
+    todaysReport(dir.path(), today);
+    ASSERT_FALSE(today.empty());
+    struct Case {
+        std::uint8_t oldCode, pageLength;
+        int paper, length, width, rightMargin;
+    };
+    const Case cases[] = {
+        {3, 66, 1, 2794, 2159, 850 - 750},  // letter
+        {4, 66, 5, 3556, 2159, 850 - 750},  // legal
+        {5, 66, 7, 2670, 1840, 0},          // executive: 725 is narrower than the line
+        {6, 66, 9, 2970, 2100, 830 - 750},  // A4
+        {0, 110, 1, 2794, 2159, 0},         // tenths of an inch: 11 inches
+        {0, 140, 5, 3556, 2159, 0},         // 14 inches: legal
+        {1, 84, 5, 3556, 2159, 0},          // 84 lines of 6 an inch
+        {2, 200, 1, 2794, 2159, 0},         // 200 mm: no paper, letter
+    };
+    for (const Case& k : cases) {
+        const std::string name = std::to_string(k.oldCode) + "-" + std::to_string(k.pageLength);
+        const auto library = dir / ("paper" + name + ".qv1");
+        writeOldLibrary(library, asRevision6(today, {Bytes{k.oldCode, 1, 1, 0, 0, 0}, k.pageLength, 70}));
+        kz::CKzComposite model;
+        CKzDoc doc;
+        NoMappingFile fonts;
+        fonts.at = dir / "kzdfif.ini";
+        doc.oldReportFonts = &fonts;
+        openReport(library, model, doc);
+        const auto& w = doc.settings;
+        EXPECT_EQ(kz::printers::paperCodeOfSize(w[kz::kRsPageWidth], w[kz::kRsPageLength]), k.paper) << name;
+        EXPECT_EQ(w[kz::kRsPageLength], k.length) << name;
+        EXPECT_EQ(w[kz::kRsPageWidth], k.width) << name;
+        EXPECT_EQ(w[kz::kRsLeftMargin], 50) << name;
+        EXPECT_EQ(w[kz::kRsRightMargin], k.rightMargin) << name;
+    }
     kz::setMessageHandler(old);
 }
 
