@@ -316,7 +316,16 @@ void ReportRun::RunRecordPass() {
         }
         recordInHand_ = true;
         pageFooterHeight_ = BandHeight(kPageFooter);
-        if (OutputTitle() || !StartPageWithHeader() || OutputGroupHeaders(0)) {
+        // The first page is the new page a header's new-page line asks for.
+        const auto firstHeaders = [this] {
+            bool newPage = false;
+            (void)HeadersFitWithRecord(newPage);
+            headersPageMade_ = newPage && pageEmpty_;
+            const bool stop = OutputGroupHeaders(0);
+            headersPageMade_ = false;
+            return stop;
+        };
+        if (OutputTitle() || !StartPageWithHeader() || firstHeaders()) {
             if (lastPageReached_) continue;
             break;
         }

@@ -281,6 +281,7 @@ private:
     bool pageHeaderReplaced_ = false;  // some group's header takes the page header's place
     bool breakHeadersOut_ = false;     // the new page's top already holds the breaking headers
     bool groupPageStarted_ = false;    // the break already started the group's page
+    bool headersPageMade_ = false;     // the new page a breaking header asked for is started
     bool footerAtFoot_ = false;        // a group footer holds the page footer's place on this page
     bool groupFooterAtFoot_ = false;   // such a footer is being output: no fit test
     bool inBreakBands_ = false;        // group footers print with saved values
@@ -324,7 +325,8 @@ private:
     bool recordInHand_ = false;           // the pass has read a record (its first one on)
     // The headers of the levels that break, with the record band of the
     // record that opens the group, fit above the page footer.
-    bool HeadersFitWithRecord();
+    bool HeadersFitWithRecord(bool& newPage);
+    bool BandHasPrintingNewPageLine(int band);
     int RecordBandHeight() {
         if (recordHeight_ == kHeightUnknown) recordHeight_ = BandHeight(kRecord);
         return recordHeight_;

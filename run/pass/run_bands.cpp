@@ -86,6 +86,14 @@ static int trailingBlankFrom(const RunLayout& layout, int first, int last) {
     return from;
 }
 
+bool ReportRun::BandHasPrintingNewPageLine(int band) {
+    const int first = firstLineOf(layout_, band);
+    if (first < 0) return false;
+    for (int i = first; i <= layout_.lastLine && layout_.lines[static_cast<std::size_t>(i)].band == band; ++i)
+        if ((layout_.lines[static_cast<std::size_t>(i)].flags & kLineNewPage) && ShouldPrintLine(i, band)) return true;
+    return false;
+}
+
 int ReportRun::BandHeight(int band) {
     if (const int known = bandHeights_[static_cast<std::size_t>(band & 0xFF)]; known != kHeightUnknown) return known;
     int first = firstLineOf(layout_, band);
@@ -196,7 +204,7 @@ int ReportRun::OutputBand(int band) {
                 if (SummaryPageBreak(band, true)) result = 1;
                 continue;
             }
-            if (pageLike) continue;
+            if (pageLike || (headersPageMade_ && isGroupHeader(band))) continue;
             // At the end of the data a footer breaks only when more of it prints.
             if (isGroupFooter(band) && engineCode_ != kEngineOk) {
                 bool more = false;

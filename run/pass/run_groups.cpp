@@ -138,17 +138,31 @@ bool ReportRun::OutputBreakBands() {
     }
     // The new group's headers and its first record go on one page: headers
     // alone at the foot would be parted from what they head.
-    if (!stop && recordsPrinted_ > 0 && !groupPageEffect_ && !HeadersFitWithRecord()) stop = !BreakPage();
+    bool newPage = false;
+    if (!stop && !HeadersFitWithRecord(newPage) && recordsPrinted_ > 0 && !groupPageEffect_) stop = !BreakPage();
+    // A header's new-page line asked for the page the headers now start:
+    // breaking again there would leave the outer headers alone on a page.
+    headersPageMade_ = !stop && newPage && pageEmpty_;
     if (!stop && !(headerReplacesPending_ && breakHeadersOut_)) stop = OutputGroupHeaders(1);
+    headersPageMade_ = false;
     ClearGroupPageEffects();
     return stop;
 }
 
-bool ReportRun::HeadersFitWithRecord() {
+bool ReportRun::HeadersFitWithRecord(bool& newPage) {
     int needed = 0;
-    for (int level = 0; level < groupCount_; ++level)
-        if (levelBreaks(level) && !(layout_.groups[static_cast<std::size_t>(level)].flags & kGroupHeaderIsPageHeader))
-            needed += std::max(0, BandHeight(kGroupHeader1 + level));
+    for (int level = 0; level < groupCount_; ++level) {
+        if (!levelBreaks(level) || (layout_.groups[static_cast<std::size_t>(level)].flags & kGroupHeaderIsPageHeader))
+            continue;
+        const int band = kGroupHeader1 + level;
+        // A header that starts a new page starts it before the outer headers
+        // of the break, so that they head the new page with it.
+        if (BandHasPrintingNewPageLine(band)) {
+            newPage = true;
+            return pageEmpty_;
+        }
+        needed += std::max(0, BandHeight(band));
+    }
     if (needed == 0) return true;
     // Records across print their row later: the headers alone must fit.
     const int record = acrossOn() ? 0 : std::max(0, BandHeight(kRecord));

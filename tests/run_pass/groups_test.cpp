@@ -133,6 +133,53 @@ TEST(Groups, NoPageEndsWithAGroupHeader) {
             }
 }
 
+// A header that starts with a new-page line starts its page before the
+// outer headers of the break print: they head the new page with it, and
+// no page ends with a header, with two and three levels.
+TEST(Groups, AHeaderNewPageLineBreaksBeforeTheHeaders) {
+    for (const int levels : {2, 3}) {
+        RunFixture f;
+        std::vector<int> fields;
+        for (int level = 0; level < levels; ++level) {
+            fields.push_back(f.textField("K" + std::to_string(level), 4));
+            f.group(level, fields.back());
+            if (level == levels - 1) f.line(kGroupHeader1 + level, kLineNewPage);
+            const int h = f.line(kGroupHeader1 + level);
+            f.text(h, 0, "H" + std::to_string(level));
+            f.place(h, fields.back(), 40, 79);
+        }
+        const int n = f.numberField("N", 4, 0);
+        fields.push_back(n);
+        f.place(f.line(kRecord), n, 0, 39);
+        f.out = RecordingOutput(720 + 40 * 144 + 720);
+        f.out.logOnly({Ordinal::CopyCell, Ordinal::StartPage, Ordinal::EndPage});
+        std::vector<Row> rows;
+        for (int i = 0; i < 12; ++i) {
+            Row row;
+            for (int level = 0; level < levels; ++level) row.push_back(str(std::to_string(i >> (levels - level))));
+            row.push_back(num(i + 1));
+            rows.push_back(row);
+        }
+        ASSERT_EQ(f.run(fields, rows), kRunning);
+        std::string last, first;  // the last and first line's text on the page
+        int page = 1;
+        for (const std::string& entry : f.out.log()) {
+            if (entry.find("copyCell") != std::string::npos) {
+                if (first.empty()) first = entry;
+                last = entry;
+            }
+            if (entry.find("endPage") == std::string::npos) continue;
+            EXPECT_EQ(last.find("}H"), std::string::npos) << levels << " levels, page " << page << ": " << last;
+            // Each page starts with the headers of its group.
+            EXPECT_NE(first.find("}H"), std::string::npos) << levels << " levels, page " << page;
+            first.clear();
+            ++page;
+        }
+        // A page for each value of the innermost key: 12 records, two a key.
+        EXPECT_EQ(page - 1, 6) << levels << " levels";
+    }
+}
+
 TEST(Groups, TheLookaheadMovesARecordToItsFooters) {
     Lookahead f;
     EXPECT_EQ(f.run({f.g, f.n}, f.rows()), kRunning);
