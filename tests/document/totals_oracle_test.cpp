@@ -38,6 +38,29 @@ std::vector<std::vector<std::string>> oracle(const std::filesystem::path& table,
     return rows;
 }
 
+// A pre-processed total of `source` (kind 0 count, 1 sum) reset at `level`.
+int preTotal(CKzComposite& model, const char* name, int kind, int level, int source) {
+    FieldEntry* t = model.AddFieldEntry();
+    t->name = name;
+    t->tableSlot = 255;
+    t->fieldFlags = kFfNumeric | kFfUserDefined;
+    t->kindFlags = kKfTotal | kKfPreTotal;
+    t->totalKind = static_cast<std::uint8_t>(kind);
+    t->totalLevel = static_cast<std::uint8_t>(level);
+    t->evalLevel = 253;
+    t->sourceIndex = source;
+    t->width = 12;
+    return model.GetFieldIndex(t);
+}
+
+// The totals file, its index and the sorted-records file go with the test.
+void closeAndRemoveRunFiles(CKzComposite& model, const std::string& sorted) {
+    model.CloseTotalsFile();
+    model.CloseRunFiles(true);
+    for (const std::string& f : {sorted, model.totals.fileName, model.totals.indexPath})
+        if (!f.empty()) std::filesystem::remove(f);
+}
+
 // People grouped by state: SUMSAL the salaries of a state, CNT its people
 // (both pre-processed, group 0), ALLSAL every salary (report level).
 struct TotalsOverPeople : ::testing::Test {
@@ -70,25 +93,8 @@ struct TotalsOverPeople : ::testing::Test {
         ASSERT_EQ(doc::SortSelectedRecords(model, {key}, {1}, sorted), 0);
         model.delivery.componentsName = sorted;
     }
-    void TearDown() override {
-        model.CloseTotalsFile();
-        model.CloseRunFiles(true);
-        for (const std::string& f : {sorted, model.totals.fileName, model.totals.indexPath})
-            if (!f.empty()) std::filesystem::remove(f);
-    }
-    int total(const char* name, int kind, int level) {
-        FieldEntry* t = model.AddFieldEntry();
-        t->name = name;
-        t->tableSlot = 255;
-        t->fieldFlags = kFfNumeric | kFfUserDefined;
-        t->kindFlags = kKfTotal | kKfPreTotal;
-        t->totalKind = static_cast<std::uint8_t>(kind);
-        t->totalLevel = static_cast<std::uint8_t>(level);
-        t->evalLevel = 253;
-        t->sourceIndex = salary;
-        t->width = 12;
-        return model.GetFieldIndex(t);
-    }
+    void TearDown() override { closeAndRemoveRunFiles(model, sorted); }
+    int total(const char* name, int kind, int level) { return preTotal(model, name, kind, level, salary); }
     // The printing pass's value buffers.
     void prepareReading() {
         for (auto& f : model.fields) f->fieldFlags |= kFfUsed;
@@ -213,25 +219,8 @@ struct PeopleTotals {
         allsal = total("ALLSAL", 1, 255);
         run.order.groups[0].field = state;
     }
-    ~PeopleTotals() {
-        model.CloseTotalsFile();
-        model.CloseRunFiles(true);
-        for (const std::string& f : {sorted, model.totals.fileName, model.totals.indexPath})
-            if (!f.empty()) std::filesystem::remove(f);
-    }
-    int total(const char* name, int kind, int level) {
-        FieldEntry* t = model.AddFieldEntry();
-        t->name = name;
-        t->tableSlot = 255;
-        t->fieldFlags = kFfNumeric | kFfUserDefined;
-        t->kindFlags = kKfTotal | kKfPreTotal;
-        t->totalKind = static_cast<std::uint8_t>(kind);
-        t->totalLevel = static_cast<std::uint8_t>(level);
-        t->evalLevel = 253;
-        t->sourceIndex = salary;
-        t->width = 12;
-        return model.GetFieldIndex(t);
-    }
+    ~PeopleTotals() { closeAndRemoveRunFiles(model, sorted); }
+    int total(const char* name, int kind, int level) { return preTotal(model, name, kind, level, salary); }
     // A run's totals: every block's SUMSAL, CNT and ALLSAL in file order.
     std::vector<double> totals() {
         std::vector<double> out;
