@@ -40,6 +40,19 @@ using test::reportBytes;
 using test::whenUp;
 
 // Picks a row of a list on the sheet's page on top and presses OK.
+// Leaves the first placement of the field named `name` selected alone.
+void selectOnlyField(design::DesignSession& session, CKzComposite& model, const char* name) {
+    session.deselectAll();
+    for (int i = 0; i < session.layout().count(); ++i) {
+        const design::DesignObject& o = session.layout().object(i);
+        if (o.ref.source == design::Source::Field && model.GetFieldEntry(o.ref.index)->name == name) {
+            session.select(i, true);
+            break;
+        }
+    }
+    ASSERT_EQ(session.selectedCount(), 1) << name;
+}
+
 void chooseRowAndConfirm(QDialog* sheet, int listId, int row) {
     auto* page = sheet->findChild<QTabWidget*>()->currentWidget();
     auto* list = qobject_cast<QListWidget*>(ui::dialogItem(page, listId));
@@ -60,15 +73,7 @@ TEST(FormatDialogs, ChosenFormatsAndFontPrintSoAndCancelChangesNothing) {
     design::DesignSession session(doc);
     ASSERT_TRUE(session.open());
     FormatDialogs dialogs(nullptr);
-    auto selectField = [&](const char* name) {
-        session.deselectAll();
-        for (int i = 0; i < session.layout().count(); ++i) {
-            const design::DesignObject& o = session.layout().object(i);
-            if (o.ref.source == design::Source::Field && report.model.GetFieldEntry(o.ref.index)->name == name)
-                session.select(i, true);
-        }
-        ASSERT_EQ(session.selectedCount(), 1) << name;
-    };
+    auto selectField = [&](const char* name) { selectOnlyField(session, report.model, name); };
 
     const doc::Bytes before = reportBytes(doc);
     selectField("AMOUNT");
@@ -133,17 +138,7 @@ TEST(FormatDialogs, AStyleALayoutAndAFontSetOnAFixtureTablePrintSo) {
     design::DesignSession session(doc);
     ASSERT_TRUE(session.open());
     FormatDialogs dialogs(nullptr);
-    auto selectField = [&](const char* name) {
-        session.deselectAll();
-        for (int i = 0; i < session.layout().count(); ++i) {
-            const design::DesignObject& o = session.layout().object(i);
-            if (o.ref.source == design::Source::Field && report.model.GetFieldEntry(o.ref.index)->name == name) {
-                session.select(i, true);
-                break;
-            }
-        }
-        ASSERT_EQ(session.selectedCount(), 1) << name;
-    };
+    auto selectField = [&](const char* name) { selectOnlyField(session, report.model, name); };
     auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2)); };
     auto clickRow = [](QListWidget* list, int row) {
         list->scrollToItem(list->item(row));
