@@ -3,8 +3,10 @@
 // opens, one PNG each named after the dialog's template. Ends with 1 when a
 // dialog did not come up or a picture could not be written.
 //   kzscreens [--sql] <report> <output folder>
+//   kzscreens --kzicon <output folder>
 // With --sql the SQL designer runs on a report of its edition and only the
-// entries of its own dialogs are pictured (kqd-<template>.png).
+// entries of its own dialogs are pictured (kqd-<template>.png); --kzicon
+// pictures the shortcut maker's window and dialogs (kzicon-*.png).
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "app/main_frame.h"
 #include "document/kz_doc.h"
 #include "platform/ui/test_hook.h"
+#include "programs/kzscreens/kzicon_screens.h"
 #include "programs/kzscreens/screen_registry.h"
 
 namespace {
@@ -43,6 +46,11 @@ bool runEntry(kz::ScreenContext& context, const kz::ScreenEntry& entry, const st
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--kzicon") {
+        std::error_code made;
+        std::filesystem::create_directories(argv[2], made);
+        return kz::runKziconScreens(argv[2]);
+    }
     const bool sql = argc == 4 && std::string(argv[1]) == "--sql";
     if (argc != 3 && !sql) {
         std::fprintf(stderr, "usage: kzscreens [--sql] <report> <output folder>\n");

@@ -13,7 +13,6 @@
 //
 // Log lines: "<ms> step <n> [payload]" and last "<ms> exit <code>". The
 // exit code is the viewer's, or 125 when the peer itself failed.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,8 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process/process.h"
-#include "platform/runtimeapi/conversation_objects.h"
+#include "platform/runtimeapi/viewer_peer.h"
 
 namespace {
 
@@ -78,60 +76,24 @@ bool parse(int argc, char** argv, Options& o) {
     return !o.program.empty();
 }
 
-class Peer {
-public:
-    Peer(ConversationObjects& objects, std::FILE* log) : o_(objects), log_(log), begin_(Clock::now()) {}
-
-    long elapsed() const {
-        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin_).count());
+// Logs a step with the milliseconds since the peer started.
+void logStep(ViewerPeer& peer, std::FILE* log, Clock::time_point begin) {
+    ConversationPage page = peer.page();
+    const std::int32_t step = page.step();
+    const long ms =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
+    std::fprintf(log, "%ld step %d", ms, step);
+    switch (static_cast<ConversationStep>(step)) {
+    case ConversationStep::Message: std::fprintf(log, " %s", page.message().c_str()); break;
+    case ConversationStep::Letter: std::fprintf(log, " %c", page.letter()); break;
+    case ConversationStep::Reports:
+    case ConversationStep::Pages:
+    case ConversationStep::RecordNumber: std::fprintf(log, " %d", page.number()); break;
+    default: break;
     }
-
-    // Waits for the viewer's event while the viewer runs; false once it ended.
-    bool waitStep(pid_t pid) {
-        for (;;) {
-            if (o_.waitEvent(std::chrono::milliseconds(20))) return true;
-            if (exited(pid)) return false;
-        }
-    }
-
-    bool exited(pid_t pid) {
-        if (ended_) return true;
-        int status = 0;
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) {
-            ended_ = true;
-            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        } else if (r < 0) {
-            ended_ = true;
-        }
-        return ended_;
-    }
-
-    void logStep() {
-        ConversationPage page = o_.page();
-        const std::int32_t step = page.step();
-        std::fprintf(log_, "%ld step %d", elapsed(), step);
-        switch (static_cast<ConversationStep>(step)) {
-        case ConversationStep::Message: std::fprintf(log_, " %s", page.message().c_str()); break;
-        case ConversationStep::Letter: std::fprintf(log_, " %c", page.letter()); break;
-        case ConversationStep::Reports:
-        case ConversationStep::Pages:
-        case ConversationStep::RecordNumber: std::fprintf(log_, " %d", page.number()); break;
-        default: break;
-        }
-        std::fputc('\n', log_);
-        std::fflush(log_);
-    }
-
-    int exitCode() const { return exitCode_; }
-
-private:
-    ConversationObjects& o_;
-    std::FILE* log_;
-    Clock::time_point begin_;
-    bool ended_ = false;
-    int exitCode_ = 125;
-};
+    std::fputc('\n', log);
+    std::fflush(log);
+}
 
 }  // namespace
 
@@ -149,8 +111,8 @@ int main(int argc, char** argv) {
         return 125;
     }
     std::string error;
-    auto objects = ConversationObjects::create(*names, &error);
-    if (!objects) {
+    auto peer = ViewerPeer::create(opt.hs, opt.hi, opt.version, &error);
+    if (!peer) {
         std::fprintf(stderr, "convpeer: %s\n", error.c_str());
         return 125;
     }
@@ -166,34 +128,27 @@ int main(int argc, char** argv) {
         }
     }
 
-    objects->page().setLineText(conversationVersionLine(opt.version));
-    if (opt.start) objects->setStart();
-
-    // The viewer's arguments, then the two name parts.
-    std::vector<std::string> args(opt.program.begin() + 1, opt.program.end());
-    args.push_back("/HS" + opt.hs);
-    args.push_back("/HI" + opt.hi);
-    auto pid = kz::process::spawn(opt.program[0], args, {}, &error);
-    if (!pid) {
+    const Clock::time_point begin = Clock::now();
+    if (opt.start) peer->release();
+    // The viewer's arguments; the peer adds the two name parts.
+    if (!peer->start(opt.program[0], std::vector<std::string>(opt.program.begin() + 1, opt.program.end()), &error)) {
         std::fprintf(stderr, "convpeer: %s\n", error.c_str());
         return 125;
     }
-    Peer peer(*objects, log);
     long steps = 0;
-    bool running = peer.waitStep(*pid);
+    bool running = peer->nextStep().has_value();
     if (running) {
-        peer.logStep();
+        logStep(*peer, log, begin);
         // The control keys, one line per exchange, then the empty line. A
         // viewer that refuses a line answers with its message steps instead.
-        const bool accepted = objects->page().step() == static_cast<std::int32_t>(ConversationStep::Accepted);
+        const bool accepted = peer->page().step() == static_cast<std::int32_t>(ConversationStep::Accepted);
         if (opt.keys && accepted) {
             keyLines.push_back("");
             for (const std::string& line : keyLines) {
-                objects->page().setLineText(line);
-                objects->setStart();
-                if (!(running = peer.waitStep(*pid))) break;
-                peer.logStep();
-                const std::int32_t step = objects->page().step();
+                peer->sendLine(line);
+                if (!(running = peer->nextStep().has_value())) break;
+                logStep(*peer, log, begin);
+                const std::int32_t step = peer->page().step();
                 if (step != static_cast<std::int32_t>(ConversationStep::Accepted)) {
                     if (step != static_cast<std::int32_t>(ConversationStep::KeysEnd)) ++steps;
                     break;
@@ -202,14 +157,17 @@ int main(int argc, char** argv) {
         }
     }
     while (running) {
-        if (opt.stallAfter < 0 || steps < opt.stallAfter) objects->setStart();
-        if (!(running = peer.waitStep(*pid))) break;
-        peer.logStep();
+        if (opt.stallAfter < 0 || steps < opt.stallAfter) peer->release();
+        if (!(running = peer->nextStep().has_value())) break;
+        logStep(*peer, log, begin);
         ++steps;
     }
     // A step the viewer set just before it ended.
-    while (objects->tryEvent()) peer.logStep();
-    std::fprintf(log, "%ld exit %d\n", peer.elapsed(), peer.exitCode());
+    while (peer->leftStep()) logStep(*peer, log, begin);
+    const int code = peer->finish(false);
+    const long ms =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
+    std::fprintf(log, "%ld exit %d\n", ms, code);
     if (log != stdout) std::fclose(log);
-    return peer.exitCode();
+    return code;
 }
