@@ -171,6 +171,14 @@ KZRPT_API int16_t getFirstJoinInfo(int32_t handle, char* relatedTable, int32_t r
                                    int32_t aliasSize);
 KZRPT_API int16_t getNextJoinInfo(int32_t handle, char* relatedTable, int32_t relatedTableSize, char* alias,
                                   int32_t aliasSize);
+/* SQL edition, in a program that shows windows (else class 'S'): the user
+ * chooses one of the ODBC data sources; or a table of the data source in
+ * the buffer (empty: the report's), connected with the report's logon; the
+ * data source and its database are written back. Nonzero when chosen,
+ * 0 with class 'C' when cancelled, 'L' when there is nothing to list. */
+KZRPT_API int16_t chooseDataSource(int32_t handle, char* dataSource, int32_t dataSourceSize);
+KZRPT_API int16_t chooseTable(int32_t handle, char* table, int32_t tableSize, char* dataSource, int32_t dataSourceSize,
+                              char* database, int32_t databaseSize);
 /* The report's database fields in order; 0 with class 'I' after the last. */
 KZRPT_API int16_t getFirstFieldName(int32_t handle, char* name, int32_t nameSize);
 KZRPT_API int16_t getNextFieldName(int32_t handle, char* name, int32_t nameSize);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QStringList>
+#include <vector>
 
 #include "platform/codepage/codepage.h"
 #include "platform/files/path_names.h"
@@ -49,15 +50,25 @@ ReportChoice QtReportChooser::choose(bool sqlEdition, const std::string& caller)
         choice.error = entries ? "The report library " + path + " holds no report" : why;
         return choice;
     }
-    QStringList names;
-    for (const std::string& e : *entries) names << ui::toQt(e);
-    bool ok = false;
-    const QString picked = QInputDialog::getItem(activeWindow(), ui::toQt(request.title), QStringLiteral("&Report:"),
-                                                 names, 0, false, &ok);
-    if (!ok) return choice;
+    const ListChoice entry = chooseItem(request.title, "&Report:", *entries);
+    if (entry.kind != ReportChoice::Kind::Chosen) return choice;
     choice.kind = ReportChoice::Kind::Chosen;
     choice.library = path;
-    choice.report = ui::fromQt(picked);
+    choice.report = entry.item;
+    return choice;
+}
+
+ListChoice QtReportChooser::chooseItem(const std::string& title, const std::string& label,
+                                       const std::vector<std::string>& items) {
+    ListChoice choice;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return choice;
+    QStringList names;
+    for (const std::string& e : items) names << ui::toQt(e);
+    bool ok = false;
+    const QString picked =
+        QInputDialog::getItem(activeWindow(), ui::toQt(title), ui::toQt(label), names, 0, false, &ok);
+    choice.kind = ok ? ReportChoice::Kind::Chosen : ReportChoice::Kind::Cancelled;
+    if (ok) choice.item = ui::fromQt(picked);
     return choice;
 }
 

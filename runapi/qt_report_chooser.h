@@ -11,6 +11,8 @@ public:
     // Nothing is shown (NotShown) when the calling program has no Qt
     // application that shows windows.
     ReportChoice choose(bool sqlEdition, const std::string& caller) override;
+    ListChoice chooseItem(const std::string& title, const std::string& label,
+                          const std::vector<std::string>& items) override;
 };
 
 }  // namespace kz::runapi

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/codepage/codepage.h"
+#include "sql/connect_string.h"
 
 namespace kz::runapi {
 
@@ -16,15 +17,6 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 }  // namespace
-
-std::string connectValue(const std::string& value) {
-    std::string out = "{";
-    for (char c : value) {
-        out += c;
-        if (c == '}') out += '}';
-    }
-    return out + "}";
-}
 
 std::optional<std::vector<std::string>> controlKeyLines(const RunRequest& r, const SavedSettings& saved,
                                                         std::string* error) {
@@ -125,8 +117,12 @@ std::optional<std::vector<std::string>> controlKeyLines(const RunRequest& r, con
     number("RI_COPIES", r.copies);
 
     // The logon goes to the viewer on the page, never on its command line.
-    if (r.sqlEdition && (!r.user.empty() || !r.password.empty()))
-        add("RI_DSOURCE", "|||UID=" + connectValue(r.user) + ";PWD=" + connectValue(r.password));
+    if (r.sqlEdition && (!r.user.empty() || !r.password.empty())) {
+        sql::ConnectPairs logon;
+        if (!r.user.empty()) logon.emplace_back("UID", r.user);
+        if (!r.password.empty()) logon.emplace_back("PWD", r.password);
+        add("RI_DSOURCE", "|||" + sql::joinConnectString(logon));
+    }
 
     // The report's parameters: a name that is a control key, or that
     // would end the name early, could change the run in other ways.

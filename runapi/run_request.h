@@ -36,8 +36,4 @@ struct RunRequest {
 std::optional<std::vector<std::string>> controlKeyLines(const RunRequest& request, const SavedSettings& saved,
                                                         std::string* error = nullptr);
 
-// A value for an ODBC connect string: in braces, a closing brace doubled,
-// so that a password cannot add attributes of its own.
-std::string connectValue(const std::string& value);
-
 }  // namespace kz::runapi

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/files/path_names.h"
+#include "runapi/sql_choices.h"
 
 namespace kz::runapi {
 
@@ -134,6 +135,53 @@ bool RuntimeSession::run(std::int32_t handle) {
         fail(handle, 'R', "The viewer ended with exit status " + std::to_string(status->exitCode));
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// A choice from a list: false with the error of the handle set.
+bool pick(RuntimeSession& session, ReportChooser& chooser, std::int32_t handle, const std::string& title,
+          const std::string& label, const std::vector<std::string>& items, std::string* chosen) {
+    const ListChoice c = chooser.chooseItem(title, label, items);
+    switch (c.kind) {
+    case ReportChoice::Kind::Chosen: *chosen = c.item; return true;
+    case ReportChoice::Kind::Cancelled: session.fail(handle, 'C', "Nothing was chosen"); return false;
+    default: session.fail(handle, 'S', "No choice can be shown"); return false;
+    }
+}
+
+}  // namespace
+
+bool RuntimeSession::chooseDataSource(std::int32_t handle, std::string* dataSource) {
+    const std::vector<std::string> names = dataSourceList();
+    if (names.empty()) {
+        fail(handle, 'L', "No data source is set up");
+        return false;
+    }
+    return pick(*this, *chooser_, handle, "Data Sources", "&Data source:", names, dataSource);
+}
+
+bool RuntimeSession::chooseTable(std::int32_t handle, std::string& dataSource, std::string* table,
+                                 std::string* database) {
+    const RuntimeReport* r = find(handle);
+    if (!r) {
+        fail(0, 'R', "No report is open with the handle " + std::to_string(handle));
+        return false;
+    }
+    if (dataSource.empty()) dataSource = r->saved.dataSource;
+    std::string why;
+    auto listing = tableList(dataSource, r->request.user, r->request.password, &why);
+    if (!listing) {
+        fail(handle, 'L', why);
+        return false;
+    }
+    if (listing->tables.empty()) {
+        fail(handle, 'L', "The data source " + dataSource + " has no tables");
+        return false;
+    }
+    if (!pick(*this, *chooser_, handle, "Tables of " + dataSource, "&Table:", listing->tables, table)) return false;
+    *database = listing->database;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/runtimeapi/viewer_peer.h"
 #include "runapi/run_request.h"
@@ -35,12 +36,22 @@ struct ReportChoice {
     std::string error;  // Failed: why
 };
 
-// The user's choice of a report when the caller named none; the default
-// shows nothing.
+// What a choice from a list gave (a data source, a table).
+struct ListChoice {
+    ReportChoice::Kind kind = ReportChoice::Kind::NotShown;
+    std::string item;
+};
+
+// The user's choices: a report when the caller named none, one item of a
+// list. The default shows nothing.
 class ReportChooser {
 public:
     virtual ~ReportChooser() = default;
     virtual ReportChoice choose(bool /*sqlEdition*/, const std::string& /*caller*/) { return {}; }
+    virtual ListChoice chooseItem(const std::string& /*title*/, const std::string& /*label*/,
+                                  const std::vector<std::string>& /*items*/) {
+        return {};
+    }
 };
 ReportChooser& noReportChooser();
 
@@ -73,6 +84,14 @@ public:
     // Runs the report in the viewer and waits for its end: true when the
     // report ran (status letter N); else its error is set.
     bool run(std::int32_t handle);
+
+    // SQL edition: the user chooses one of the ODBC data sources; or a
+    // table of a data source (empty: the report's), connected with the
+    // report's logon, which gives its database too. False with the
+    // report's error set ('C' cancelled, 'S' nothing shown, 'L' nothing to
+    // choose from).
+    bool chooseDataSource(std::int32_t handle, std::string* dataSource);
+    bool chooseTable(std::int32_t handle, std::string& dataSource, std::string* table, std::string* database);
 
 private:
     bool sql_;

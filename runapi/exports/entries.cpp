@@ -380,6 +380,31 @@ KZRPT_API std::int16_t getNextJoinInfo(std::int32_t handle, char* relatedTable, 
     return relationAt(handle, false, relatedTable, relatedTableSize, nullptr, 0, nullptr, 0, alias, aliasSize,
                       kSqlOnly);
 }
+KZRPT_API std::int16_t chooseDataSource(std::int32_t handle, char* dataSource, std::int32_t dataSourceSize) {
+    return withReport(
+        handle,
+        [&](RuntimeReport&) -> std::int16_t {
+            std::string chosen;
+            if (!session().chooseDataSource(handle, &chosen)) return 0;
+            put(dataSource, dataSourceSize, chosen);
+            return 1;
+        },
+        kSqlOnly);
+}
+KZRPT_API std::int16_t chooseTable(std::int32_t handle, char* table, std::int32_t tableSize, char* dataSource,
+                                   std::int32_t dataSourceSize, char* database, std::int32_t databaseSize) {
+    return withReport(
+        handle,
+        [&](RuntimeReport&) -> std::int16_t {
+            std::string source = bufferText(dataSource, dataSourceSize), chosen, db;
+            if (!session().chooseTable(handle, source, &chosen, &db)) return 0;
+            put(table, tableSize, chosen);
+            put(dataSource, dataSourceSize, source);
+            put(database, databaseSize, db);
+            return 1;
+        },
+        kSqlOnly);
+}
 KZRPT_API std::int16_t getFirstFieldName(std::int32_t handle, char* name, std::int32_t nameSize) {
     return fieldAt(handle, true, name, nameSize);
 }

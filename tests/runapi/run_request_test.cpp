@@ -1,6 +1,6 @@
 // The control-key lines a run through the run-time API sends the viewer:
-// only what the caller set, the combined filter usage, the logon in
-// braces, and the values the viewer would misread refused.
+// only what the caller set, the combined filter usage, the logon quoted
+// as a connect string, and the values the viewer would misread refused.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -86,7 +86,7 @@ TEST(RunRequest, ControlKeyLines) {
              r.filterUsage = 'E';
              r.relations[1] = {"customers", "", "", "cust"};
          },
-         {"RI_INCLUDE=E", "RI_ALIAS1=cust=customers", "RI_DSOURCE=|||UID={sam};PWD={p}};DRIVER=x}"}},
+         {"RI_INCLUDE=E", "RI_ALIAS1=cust=customers", "RI_DSOURCE=|||UID=sam;PWD={p}};DRIVER=x}"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
