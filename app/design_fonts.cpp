@@ -6,6 +6,7 @@
 #include "document/kz_doc.h"
 #include "document/model_load.h"
 #include "model/composite.h"
+#include "platform/fonts/face_family.h"
 #include "platform/gdi/qt_font_provider.h"
 #include "run/font_measure.h"
 
@@ -29,8 +30,7 @@ void DesignFonts::ensureTable(const CKzDoc& doc) {
     m.pixelsPerInchY = doc.content.screen.y > 0 ? doc.content.screen.y : 96;
     m.charsPerInch = doc.CharsPerInch();
     table_.setUnitMetrics(m);
-    const auto& faces = doc.content.fontFaces;
-    table_.LoadPrinterFonts(*provider_, faces.empty() ? std::string_view() : std::string_view(faces.front()));
+    table_.LoadPrinterFonts(*provider_, fonts::reportFace(doc.content.fontFaces, 0));
     built_ = true;
 }
 

@@ -16,6 +16,7 @@
 #include "document/embedded_item_record.h"
 #include "document/report_codec.h"
 #include "model/composite.h"
+#include "platform/fonts/face_family.h"
 #include "platform/storage/compound_file.h"
 
 namespace kz::design {
@@ -208,14 +209,7 @@ bool DesignSession::placeClipObjects(const ClipContents& contents, const std::fu
     const doc::ReportContent& clip = contents.records;
     // A font of the clipboard is the report's font of the same face.
     auto fontOf = [&](std::uint8_t font) -> std::uint8_t {
-        if (font >= clip.fontFaces.size()) return 0;
-        auto& faces = doc_.content.fontFaces;
-        auto it = std::find(faces.begin(), faces.end(), clip.fontFaces[font]);
-        if (it == faces.end()) {
-            if (faces.size() >= 255) return 0;
-            it = faces.insert(faces.end(), clip.fontFaces[font]);
-        }
-        return static_cast<std::uint8_t>(it - faces.begin());
+        return fonts::faceNumber(doc_.content.fontFaces, fonts::reportFace(clip.fontFaces, font)).value_or(0);
     };
     auto line = [&](int l) { return static_cast<std::uint8_t>(std::clamp(lineAt(l), 0, doc_.lastBandLine)); };
     takeFieldLayouts();

@@ -2,6 +2,7 @@
 
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/fonts/face_family.h"
 #include "platform/strings/message_text.h"
 
 namespace kz::design {
@@ -113,10 +114,7 @@ bool DesignSession::facts(ObjectFacts& out) const {
     if (i < 0) return false;
     const DesignObject& o = layout_.object(i);
     out.rect = o.rect;
-    const auto& faces = doc_.content.fontFaces;
-    out.face = o.run.font >= 0 && o.run.font < static_cast<int>(faces.size())
-                   ? faces[static_cast<std::size_t>(o.run.font)]
-                   : std::string();
+    out.face = fonts::reportFace(doc_.content.fontFaces, o.run.font);
     out.pointSize = o.run.pointSize;
     out.style = o.run.style;
     out.alignment = static_cast<int>(o.run.alignment);

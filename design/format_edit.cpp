@@ -7,6 +7,7 @@
 #include "design/design_session.h"
 #include "document/model_load.h"
 #include "model/composite.h"
+#include "platform/fonts/face_family.h"
 
 namespace kz::design {
 
@@ -48,16 +49,13 @@ bool DesignSession::applyFace(const std::string& face, const std::vector<int>& f
     const std::vector<doc::LayoutBlock*> blocks = selectedBlocks();
     if (blocks.empty() || face.empty()) return false;
     auto& faces = doc_.content.fontFaces;
-    // Whether a block shows another face now (an index past the table is the default).
+    // Whether a block shows another face now.
     bool any = false;
-    for (const doc::LayoutBlock* b : blocks) any = any || b->font >= faces.size() || faces[b->font] != face;
+    for (const doc::LayoutBlock* b : blocks) any = any || fonts::reportFace(faces, b->font) != face;
     if (!any) return false;
-    auto it = std::find(faces.begin(), faces.end(), face);
-    if (it == faces.end()) {
-        if (faces.size() >= 255) return false;
-        it = faces.insert(faces.end(), face);
-    }
-    const auto index = static_cast<std::uint8_t>(it - faces.begin());
+    const std::optional<std::uint8_t> number = fonts::faceNumber(faces, face);
+    if (!number) return false;
+    const std::uint8_t index = *number;
     for (doc::LayoutBlock* b : blocks) {
         b->font = index;
         // A face of fixed sizes that lacks the object's size gives its first.

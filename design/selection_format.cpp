@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/kz_doc.h"
+#include "platform/fonts/face_family.h"
 
 namespace kz::design {
 
@@ -23,11 +24,7 @@ int hundredths(int pixels, int dpi) { return pixels * 100 / (dpi > 0 ? dpi : 96)
 }  // namespace
 
 std::string DesignSelectionFormat::faceOf(const DesignObject& o) const {
-    const auto& faces = session_.document().content.fontFaces;
-    if (o.run.font >= 0 && o.run.font < static_cast<int>(faces.size()))
-        return faces[static_cast<std::size_t>(o.run.font)];
-    const run::ReportFontEntry* e = fonts_.entryAt(fonts_.defaultIndex());
-    return e ? e->face : std::string();
+    return std::string(fonts::reportFace(session_.document().content.fontFaces, o.run.font));
 }
 
 SelectionFormatState DesignSelectionFormat::formatState() const {

@@ -13,6 +13,7 @@
 #include "export/page_export_setup.h"
 #include "export/export_output.h"
 #include "export/export_strings.h"
+#include "platform/fonts/face_family.h"
 #include "platform/strings/message_text.h"
 #include "platform/strings/string_table.h"
 #include "run/output/driver_page_output.h"
@@ -192,7 +193,7 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
     std::vector<KzFontFace> faces = s.faces;
     if (faces.empty()) {
         KzFontFace arial{};
-        std::snprintf(arial.face, sizeof arial.face, "%s", "Arial");
+        std::snprintf(arial.face, sizeof arial.face, "%s", std::string(fonts::kEmptyListFace).c_str());
         arial.flags = 1;
         faces.push_back(arial);
     }

@@ -9,6 +9,7 @@
 #include "document/kz_doc.h"
 #include "platform/gdi/embedded_item.h"
 #include "model/composite.h"
+#include "platform/fonts/face_family.h"
 #include "platform/dialogs/color_table.h"
 
 namespace kz::design {
@@ -30,11 +31,7 @@ void handle(QPainter& p, int x, int y) { p.fillRect(x, y, 6, 6, Qt::black); }
 }  // namespace
 
 const LayoutFonts::Face& LayoutPainter::faceOf(const DesignObject& o) const {
-    const auto& faces = doc_.content.fontFaces;
-    static const std::string none;
-    const std::string& name = o.run.font >= 0 && o.run.font < static_cast<int>(faces.size())
-                                  ? faces[static_cast<std::size_t>(o.run.font)]
-                                  : none;
+    const std::string name(fonts::reportFace(doc_.content.fontFaces, o.run.font));
     return layoutFonts().face(name, o.run.style, std::max(o.run.pointSize, 10),
                               session_.layout().metrics().pixelsPerInchY);
 }

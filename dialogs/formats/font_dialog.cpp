@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "dialogs/formats/selection_fonts.h"
+#include "platform/fonts/face_family.h"
+#include "platform/gdi/qt_font_provider.h"
 #include "platform/ui/color_list.h"
 #include "platform/ui/text.h"
 
@@ -58,8 +60,11 @@ void addHelpButton(QFontDialog& dialog) {
 }  // namespace
 
 bool chooseFont(QWidget* owner, FontChoice& choice) {
+    // The dialog lists the installed families: it opens on the one that
+    // draws the object's face, and a face kept means the face named so.
+    const QString drawn = QString::fromStdString(fonts::faceFamily(gdi::installedFamilies(), choice.face).drawFamily);
     QFont initial;
-    if (!choice.face.empty()) initial.setFamily(ui::toQt(choice.face));
+    initial.setFamily(drawn);
     initial.setPointSizeF(choice.size / 10.0);
     initial.setBold((choice.style & 1u) != 0);
     initial.setItalic((choice.style & 2u) != 0);
@@ -72,7 +77,7 @@ bool chooseFont(QWidget* owner, FontChoice& choice) {
     colours->setCurrentIndex(std::clamp(choice.colour, 0, colours->count() - 1));
     if (dialog.exec() != QDialog::Accepted) return false;
     const QFont chosen = dialog.selectedFont();
-    choice.face = ui::fromQt(chosen.family());
+    if (chosen.family().compare(drawn, Qt::CaseInsensitive) != 0) choice.face = ui::fromQt(chosen.family());
     choice.size = std::clamp(static_cast<int>(std::lround(chosen.pointSizeF() * 10.0)), kMinFontSize, kMaxFontSize);
     choice.style = (chosen.bold() ? 1u : 0u) | (chosen.italic() ? 2u : 0u) | (chosen.underline() ? 4u : 0u) |
                    (chosen.strikeOut() ? 8u : 0u);

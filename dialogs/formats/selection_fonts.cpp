@@ -5,6 +5,7 @@
 #include "document/kz_doc.h"
 #include "model/field_entry.h"
 #include "platform/codepage/codepage.h"
+#include "platform/fonts/face_family.h"
 
 namespace kz::formats {
 
@@ -13,8 +14,7 @@ namespace {
 constexpr std::string_view kLineDrawFace = "Darevez-AD";
 
 std::string faceOf(const CKzDoc& doc, const doc::LayoutBlock& l) {
-    const auto& faces = doc.content.fontFaces;
-    return l.font < faces.size() ? faces[l.font] : std::string();
+    return std::string(fonts::reportFace(doc.content.fontFaces, l.font));
 }
 
 }  // namespace
@@ -37,12 +37,9 @@ bool applyFontChoice(CKzDoc& doc, PropertySelection& s, const FontChoice& choice
     auto& faces = doc.content.fontFaces;
     std::uint8_t index = 0;
     if (!choice.face.empty()) {
-        auto it = std::find(faces.begin(), faces.end(), choice.face);
-        if (it == faces.end()) {
-            if (faces.size() >= 255) return false;
-            it = faces.insert(faces.end(), choice.face);
-        }
-        index = static_cast<std::uint8_t>(it - faces.begin());
+        const std::optional<std::uint8_t> number = fonts::faceNumber(faces, choice.face);
+        if (!number) return false;
+        index = *number;
     }
     const int size = std::clamp(choice.size, kMinFontSize, kMaxFontSize);
     // The line-draw face draws code page 437.

@@ -144,6 +144,11 @@ std::vector<fonts::FontFamily> QtFontProvider::families() const {
     return list;
 }
 
+const std::vector<fonts::FontFamily>& installedFamilies() {
+    static const std::vector<fonts::FontFamily> families = QtFontProvider().families();
+    return families;
+}
+
 fonts::FontLineMetrics QtFontProvider::lineMetrics(const fonts::FontFamily& family, std::uint32_t style,
                                                    int pixelHeight) const {
     const QRawFont raw = QRawFont::fromFont(qtFont(family, style, pixelHeight));

@@ -24,6 +24,9 @@ public:
                     std::array<int, 256>& out) const override;
 };
 
+// The machine's families as QtFontProvider lists them, read once.
+const std::vector<fonts::FontFamily>& installedFamilies();
+
 // The name of the line-draw face.
 inline constexpr const char* kLineDrawFace = "Darevez-AD";
 

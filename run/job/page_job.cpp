@@ -6,6 +6,7 @@
 
 #include "document/kz_doc.h"
 #include "model/composite.h"
+#include "platform/fonts/face_family.h"
 #include "run/job/text_pages.h"
 #include "run/output/driver_page_output.h"
 #include "run/pass/report_record_set.h"
@@ -174,7 +175,7 @@ PageJobSetup pageJobSetup(const CKzDoc& doc, const PageJobRequest& request) {
     s.charsPerInch = doc.CharsPerInch();
     for (const std::string& face : doc.content.fontFaces)
         if (!face.empty() && s.faces.size() < 256) s.faces.push_back(faceOf(face));
-    if (s.faces.empty()) s.faces.push_back(faceOf("Arial"));
+    if (s.faces.empty()) s.faces.push_back(faceOf(std::string(fonts::kEmptyListFace)));
     return s;
 }
 

@@ -9,6 +9,7 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/engine_errors.h"
+#include "platform/fonts/face_family.h"
 #include "run/layout/document_graphics.h"
 #include "run/pass/report_record_set.h"
 #include "run/report_fonts.h"
@@ -37,6 +38,17 @@ Alignment alignmentOf(const FieldEntry& e) {
 // object continues the one before it on the line).
 constexpr std::uint32_t kPlacedMark = 0x0002;
 constexpr std::uint32_t kKeepsMarkup = 0x0800;
+
+// A text object keeps its blanks as the kept-blank character, so that they
+// do not collapse while it is edited and stored; it shows and prints them
+// as blanks. Under the line-draw face the text is OEM, whose blank mark
+// (250) the face draws as a blank and whose 183 is a box-drawing character.
+constexpr char kKeptBlank = static_cast<char>(183);
+
+std::string shownText(std::string text, std::string_view face) {
+    if (face != kLineDrawFace) std::replace(text.begin(), text.end(), kKeptBlank, ' ');
+    return text;
+}
 
 // An object without the placed mark continues the text of the one before
 // it only when it starts where that one ends on the same line (as the
@@ -192,7 +204,7 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
         o.style = t.layout.hatt & 0x0Fu;
         if (t.layout.hpoints > 0) o.pointSize = static_cast<int>(t.layout.hpoints);
         o.colourIndex = t.layout.colorInd;
-        o.text = t.text;
+        o.text = shownText(t.text, fonts::reportFace(doc.content.fontFaces, t.layout.font));
         o.placed = (t.layout.status & kPlacedMark) != 0;
         o.keepsMarkup = (t.layout.status & kKeepsMarkup) != 0;
         layout.objects.push_back(std::move(o));

@@ -57,7 +57,8 @@ TEST_F(TextEntrySession, ANewTextGoesAtTheCursorLeftAlignedWithKeptBlanks) {
     EXPECT_EQ(t.layout.colorInd, 0);
     EXPECT_TRUE(sample.doc.modified);
     ASSERT_GE(session.current(), 0);
-    EXPECT_EQ(session.layout().object(session.current()).run.text, t.text);
+    // The layout shows the kept blank as a blank, as it prints.
+    EXPECT_EQ(session.layout().object(session.current()).run.text, "Amount due");
 
     // Saved and opened again, it is still there.
     (void)sample.saved();
