@@ -7,11 +7,9 @@
 #include <sys/stat.h>
 
 #include <QAction>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "app/catalogue_listing.h"
 #include "app/kz_app.h"
@@ -19,6 +17,7 @@
 #include "document/kz_doc.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/folder_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +40,7 @@ void writeCatalogueProgram(const fs::path& program, const fs::path& record) {
 
 // The program runs on its own: its record is waited for, a bounded time.
 std::string awaitRecord(const fs::path& record) {
-    for (int i = 0; i < 400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    kz::test::waitForFolderChange({record.parent_path()}, [&] { return fs::exists(record); });
     return readAll(record);
 }
 

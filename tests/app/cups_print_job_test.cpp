@@ -60,8 +60,9 @@ class CupsPrintJob : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(test::PrivateCups::kCupsd) || !fs::exists(kPdfQueuePpd))
-            GTEST_SKIP() << "cupsd or the PDF printer description is not installed (scripts/install-deps installs "
-                            "cups-daemon and cups-filters)";
+            GTEST_SKIP()
+                << "cupsd or the PDF printer description is not installed (scripts/install-deps --tests installs "
+                   "cups-daemon and cups-filters)";
         cups = std::make_unique<test::PrivateCups>(dir / "cups");
         ASSERT_TRUE(cups->running()) << cups->log();
         ASSERT_EQ(cups->addQueue("Office", "file:" + (dir / "office.pdf").string(), kPdfQueuePpd), "");

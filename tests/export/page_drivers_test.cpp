@@ -134,7 +134,7 @@ TEST(RichTextExport, APositionedDocumentThatAReaderTakes) {
 
     int status = -1;
     const std::string text = capture("unrtf --text '" + target.string() + "' 2>/dev/null", &status);
-    ASSERT_EQ(status, 0) << "unrtf (scripts/install-deps installs it)";
+    ASSERT_EQ(status, 0) << "unrtf (scripts/install-deps --tests installs it)";
     for (const char* want : {"Price list", "Apples {1}", "1.50", "12.00", "End"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Runs an outside program that reads an export file, through the shell and
 // with a time limit, and answers its exit status and what it wrote. The
-// programs come with scripts/install-deps: a missing one fails its test
+// programs come with scripts/install-deps --tests: a missing one fails its test
 // with one line naming the package.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -41,8 +41,8 @@ inline bool hasProgram(const std::string& name) {
 
 // First line of a test that runs `program`, which the Debian package
 // `package` installs.
-#define KZ_REQUIRE_PROGRAM(program, package)                                                         \
-    do {                                                                                             \
-        if (!::kz::test::hasProgram((program)))                                                      \
-            GTEST_FAIL() << (program) << " is missing: scripts/install-deps installs " << (package); \
+#define KZ_REQUIRE_PROGRAM(program, package)                                                                 \
+    do {                                                                                                     \
+        if (!::kz::test::hasProgram((program)))                                                              \
+            GTEST_FAIL() << (program) << " is missing: scripts/install-deps --tests installs " << (package); \
     } while (0)

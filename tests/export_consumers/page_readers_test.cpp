@@ -129,7 +129,7 @@ TEST(PageReaders, LibreOfficeWriterPrintsTheRichTextInOrder) {
 
 TEST(PageReaders, Html5libStrictParserTakesEveryPage) {
     if (test::runProgram("/usr/bin/python3 -c \"import html5lib\"", 60).status != 0)
-        GTEST_FAIL() << "Python's html5lib is missing: scripts/install-deps installs python3-html5lib";
+        GTEST_FAIL() << "Python's html5lib is missing: scripts/install-deps --tests installs python3-html5lib";
     test::TempDir dir;
     KzHtmlOptions options{};
     options.backgroundKind = 1;

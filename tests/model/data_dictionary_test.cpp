@@ -3,15 +3,14 @@
 // once a real command has ended.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 #include "model/data_dictionary.h"
 #include "model/field_entry.h"
 #include "platform/files/file_ops.h"
 #include "tests/model/model_test_support.h"
+#include "tests/support/folder_wait.h"
 
 namespace kz {
 namespace {
@@ -191,7 +190,6 @@ TEST_F(Dictionary, ARealCommandRunsInTheFolderAndItsTransferFileGoesWhenItEnds) 
     // The designer goes on at once; the file goes once the command ended.
     std::vector<std::string> transfer;
     const auto work = *files::privateWorkFolder();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     auto pending = [&] {
         for (const auto& e : fs::directory_iterator(work))
             if (e.path().filename().string().rfind("dict", 0) == 0 &&
@@ -199,8 +197,7 @@ TEST_F(Dictionary, ARealCommandRunsInTheFolderAndItsTransferFileGoesWhenItEnds) 
                 return true;
         return false;
     };
-    while ((pending() || !fs::exists(seen)) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test::waitForFolderChange({work, seen.parent_path()}, [&] { return !pending() && fs::exists(seen); });
     EXPECT_FALSE(pending());
     ASSERT_TRUE(fs::exists(seen));
     EXPECT_EQ(test::readFile(seen).substr(0, 18), "ANNA\r\nORDERS.DBF\r\n");

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/process/process.h"
+#include "tests/support/folder_wait.h"
 #include "tests/support/test_support.h"
 
 namespace kz::test {
@@ -44,8 +44,9 @@ public:
         o.standardError = dir / "log/err";
         pid_ = process::spawn(
             kCupsd, {"-f", "-c", (dir / "etc/cupsd.conf").string(), "-s", (dir / "etc/cups-files.conf").string()}, o);
-        for (int i = 0; pid_ && i < 100 && !fs::exists(socket()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (pid_)
+            waitForFolderChange(
+                {socket().parent_path()}, [&] { return fs::exists(socket()); }, std::chrono::seconds(5));
     }
     ~PrivateCups() {
         if (pid_) {

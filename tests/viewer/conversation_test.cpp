@@ -10,6 +10,9 @@
 
 #include <fcntl.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -107,9 +110,10 @@ TEST(Conversation, AHandshakeWithoutItsStartEventFails) {
 TEST(Conversation, AnIndependentPeerThroughLibc) {
     TempDir dir;
     writeFile(dir / "keys.txt", "RI_REPORT=SALES\nRI_DISPERR=N\nRI_PRINTER=9\n");
-    const std::string out = runIn(
-        dir, "/usr/bin/python3 '" + (std::filesystem::path(kz::test::sourceFolder()) / "tests/viewer/conv_peer.py").string() +
-                 "' '" + program("kzdrun") + "' keys.txt");
+    const std::string out =
+        runIn(dir, "/usr/bin/python3 '" +
+                       (std::filesystem::path(kz::test::sourceFolder()) / "tests/viewer/conv_peer.py").string() +
+                       "' '" + program("kzdrun") + "' keys.txt");
     EXPECT_EQ(out, "9\n9\n9\n9\n8\n3 Report File does not exist, SALES.KZD\n2 J\n4 0\n5 0\n6 1\n7\nexit 2\n");
 }
 
@@ -122,6 +126,8 @@ struct PeerThread {
     std::vector<std::string> keys;
     std::vector<std::string> log;
     std::atomic<bool> done{false};
+    std::mutex logged;
+    std::condition_variable stepLogged;
     std::thread thread;
 
     PeerThread(ConversationObjects o, std::vector<std::string> k) : objects(std::move(o)), keys(std::move(k)) {
@@ -142,7 +148,16 @@ struct PeerThread {
         ConversationPage p = objects.page();
         std::string s = std::to_string(p.step());
         if (p.step() == 3) s += " " + p.message();
-        log.push_back(s);
+        {
+            std::lock_guard<std::mutex> hold(logged);
+            log.push_back(s);
+        }
+        stepLogged.notify_all();
+    }
+    // Waits until the peer has seen `count` steps (or 10 seconds passed).
+    void awaitSteps(std::size_t count) {
+        std::unique_lock<std::mutex> hold(logged);
+        stepLogged.wait_for(hold, std::chrono::seconds(10), [&] { return log.size() >= count; });
     }
     void run() {
         if (!step()) return;
@@ -190,7 +205,7 @@ TEST(ConversationInProcess, ARefusedLineGivesItsMessage) {
     {
         PeerThread peer(std::move(*objects), {"RI_REPORT=SALES", "this line has no equals sign"});
         status = runViewer(dir, "in", hi);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        peer.awaitSteps(8);  // the viewer's last steps, seen by the peer after the run ended
         peer.done = true;
         peer.thread.join();
         log = peer.log;

@@ -23,7 +23,7 @@ class CupsPrinters : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(PrivateCups::kCupsd) || !fs::exists(kPdfPpd))
-            GTEST_SKIP() << "cupsd or cups-pdf is not installed (scripts/install-deps installs them)";
+            GTEST_SKIP() << "cupsd or cups-pdf is not installed (scripts/install-deps --tests installs them)";
         cups = std::make_unique<PrivateCups>(dir / "cups");
         ASSERT_TRUE(cups->running()) << cups->log();
         ASSERT_EQ(cups->addQueue("Office", "socket://10.0.0.5:9100", kPdfPpd), "");

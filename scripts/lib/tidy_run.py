@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Runs clang-tidy over the build's sources, re-checking only what changed.
+
+scripts/tidy calls it:
+  tidy_run.py <build folder> <header filter> <jobs> <source pattern>...
+
+A source is checked again only when something its check depends on
+changed. Its key is a hash of the clang-tidy version, every .clang-tidy of
+the tree, the header filter, the source's compile command and the content
+of the source and of every header it reads (the build's dependency list,
+`ninja -t deps`, written when the source was last compiled). A clean check
+leaves an empty file named by its key in the cache folder
+($KZ_TIDY_CACHE, or ~/.cache/kzreport-tidy); a source with such a file is
+not checked again. Paths under the tree are hashed relative to it, so a
+fresh clone in another folder finds the same keys. A finding is never
+cached: it is shown (and fails the run) every time until it is fixed.
+"""
+import concurrent.futures
+import hashlib
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+FINDING = re.compile(r": (warning|error|note): ")
+
+
+def ninja_deps(build):
+    """Answers {object path relative to the build folder: [dependency paths]}
+    for the objects whose recorded dependencies are up to date."""
+    out = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True, check=True).stdout
+    deps, current = {}, None
+    for line in out.splitlines():
+        if not line.strip():
+            current = None
+        elif not line.startswith(" "):
+            target, _, state = line.partition(": #deps")
+            current = [] if state.rstrip().endswith("(VALID)") else None
+            if current is not None:
+                deps[target] = current
+        elif current is not None:
+            current.append(line.strip())
+    return deps
+
+
+class Hasher:
+    """Content hashes of files, each file read once."""
+
+    def __init__(self, root):
+        self.root = root
+        self.seen = {}
+
+    def relative(self, text):
+        return text.replace(self.root, "@ROOT@")
+
+    def file(self, path):
+        h = self.seen.get(path)
+        if h is None:
+            try:
+                with open(path, "rb") as f:
+                    h = hashlib.sha256(f.read()).hexdigest()
+            except OSError:
+                h = "missing"
+            self.seen[path] = h
+        return h
+
+
+def output_of(command):
+    args = shlex.split(command)
+    for i, a in enumerate(args[:-1]):
+        if a == "-o":
+            return args[i + 1]
+    return None
+
+
+def tidy_version():
+    return subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True, check=True).stdout
+
+
+def configurations(root):
+    listed = subprocess.run(["git", "-C", root, "ls-files", "*.clang-tidy", ".clang-tidy"], capture_output=True,
+                            text=True, check=True).stdout.split()
+    text = ""
+    for name in sorted(set(listed)):
+        with open(os.path.join(root, name), encoding="utf-8") as f:
+            text += name + "\n" + f.read()
+    return text
+
+
+def findings(text):
+    """The finding lines and the three after each, as scripts/tidy has always shown them."""
+    lines = re.sub(r"\x1b\[[0-9;]*m", "", text).splitlines()
+    keep = set()
+    for i, line in enumerate(lines):
+        if FINDING.search(line):
+            keep.update(range(i, min(i + 4, len(lines))))
+    return "\n".join(lines[i] for i in sorted(keep))
+
+
+def main():
+    build, header_filter, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    patterns = [re.compile(p) for p in sys.argv[4:]]
+    root = os.getcwd()
+    build = os.path.abspath(build)
+    cache = os.environ.get("KZ_TIDY_CACHE") or os.path.join(os.path.expanduser("~"), ".cache", "kzreport-tidy")
+    os.makedirs(cache, exist_ok=True)
+
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        entries = [e for e in json.load(f) if any(p.search(e["file"]) for p in patterns)]
+    deps = ninja_deps(build)
+    hasher = Hasher(root)
+    common = "\0".join([tidy_version(), configurations(root), hasher.relative(header_filter)])
+
+    todo, cached = [], 0
+    for e in entries:
+        key = None
+        listed = deps.get(output_of(e["command"]) or "")
+        if listed:
+            h = hashlib.sha256(common.encode())
+            h.update(hasher.relative(e["command"] + "\0" + e["directory"]).encode())
+            for d in listed:
+                path = os.path.normpath(os.path.join(e["directory"], d))
+                h.update(("\0" + hasher.relative(path) + "\0" + hasher.file(path)).encode())
+            key = h.hexdigest()
+            if os.path.exists(os.path.join(cache, key)):
+                cached += 1
+                continue
+        todo.append((e["file"], key))
+
+    def check(item):
+        source, key = item
+        run = subprocess.run(["clang-tidy", "-p", build, "-quiet", "-header-filter=" + header_filter, source],
+                             capture_output=True, text=True)
+        text = run.stdout + run.stderr
+        clean = run.returncode == 0 and not FINDING.search(text)
+        if clean and key:
+            open(os.path.join(cache, key), "w").close()
+        return source, run.returncode, "" if clean else findings(text) or text
+
+    status = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        for source, code, shown in pool.map(check, todo):
+            if shown:
+                print(shown, flush=True)
+            if code != 0:
+                status = 1
+    print(f"clang-tidy: {len(entries)} sources, {cached} unchanged since a clean check, {len(todo)} checked")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
