@@ -23,7 +23,7 @@ _steps_show() {
   awk -v what="$1" '
     function show(text) { printf "\r\033[K%s", text > "/dev/stderr"; fflush("/dev/stderr") }
     BEGIN { show(what "...") }
-    /^\[[0-9]+\/[0-9]+\] / { split(substr($1, 2), n, "/"); show(what ": building " n[1] " of " n[2]); next }
+    /^\[[0-9]+\/[0-9]+\] / { s = substr($1, 2); sub(/\].*/, "", s); split(s, n, "/"); show(what ": " n[1] " of " n[2] " steps"); next }
     /^ *[0-9]+\/[0-9]+ Test +#/ { split($1, n, "/"); show(what ": " n[1] " of " n[2] " tests run"); next }
     /^Installing: / { show(what ": " NF - 1 " packages") }
   '
