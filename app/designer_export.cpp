@@ -199,7 +199,8 @@ public:
         if (!e) return false;
         const std::string library = e->library;
         const std::string name = e->name;
-        return RunInteractiveExport(entries_, index, library, name) && entries_.WasExportRun();
+        return RunInteractiveExport(entries_, index, library, name, QApplication::activeWindow()) &&
+               entries_.WasExportRun();
     }
     int runHtmlSheet(CKzExport& x) override {
         const DefaultSettings& d = settings_.defaults;

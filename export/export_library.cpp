@@ -22,6 +22,15 @@ struct ActiveEntries {
     ActiveEntries& operator=(const ActiveEntries&) = delete;
 };
 
+// A library's messages during a run without a user reach the program's
+// message handler (the viewers: the run status); any of them means the
+// export did not come out as asked.
+bool gLibraryComplained = false;
+void libraryMessage(std::int32_t /*kind*/, const char* text) {
+    gLibraryComplained = true;
+    showMessage(kMsgError, text ? text : "");
+}
+
 std::optional<dynlib::Library> loadLibrary(const std::string& libraryText) {
     const std::string name = exportLibraryFileName(libraryText);
     std::string error;
@@ -94,10 +103,12 @@ bool RunExportDll(doc::ExportEntries& entries, const std::string& exportName, in
         showMessage(kMsgError, messageText(kStrNoViewerEntry, {std::string_view(exportName)}));
         return false;
     }
+    if (auto sink = library->function<KzExpSetMessageSink>("KZEXP_SetMessageSink")) sink(&libraryMessage);
+    gLibraryComplained = false;
     ActiveEntries active(entries);
     entry(index, nullptr, nullptr, &expr::exportCallbackTable(), kExportCallbackCount, exportName.c_str(), mode, "",
           outputFile.c_str());
-    return true;
+    return !gLibraryComplained;
 }
 
 }  // namespace kz

@@ -27,6 +27,10 @@ using KzExpRuntimeEntry = std::int32_t (*)(std::int32_t entryIndex, void* mainWi
                                            const char* exportName, std::int32_t mode, const char* reserved,
                                            const char* outputFile);
 inline constexpr std::int32_t kExportCallbackCount = 13;
+// An optional third entry point: the routine that takes the library's
+// messages while it runs without a user (the viewers' runs), in place of
+// its own boxes.
+using KzExpSetMessageSink = void (*)(void (*sink)(std::int32_t kind, const char* text));
 
 // The library's file in an entry's library text: the text after its last
 // tab, leading blanks skipped; whether it names a program (".EXE").
@@ -58,7 +62,8 @@ bool RunInteractiveExport(doc::ExportEntries& entries, int index, const std::str
 
 // RunExportDll: the viewers' run of an export entry named without regard
 // to case: its library's run-time entry with the mode and output file.
-// False after its message when there is no such entry or library.
+// False after its message when there is no such entry or library, or when
+// the library reported a failure through its messages.
 bool RunExportDll(doc::ExportEntries& entries, const std::string& exportName, int mode, const std::string& outputFile);
 
 }  // namespace kz

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/chart_record.h"
+#include "drivers/writers/biff8_writer.h"
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
 #include "document/repio.h"
@@ -19,6 +20,7 @@
 #include "expr/query/query_lines.h"
 #include "fuzz/expression_model.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/storage/compound_file.h"
 #include "run/page_record.h"
 #include "services/library_engine.h"
 #include "tests/document/sample_report.h"
@@ -215,6 +217,32 @@ void controlTableSeed(const fs::path& out) {
     put(out / "key_reader", "control.dbf", t);
 }
 
+// The workbook stream of a worksheet export over two sheets: texts, a date,
+// numbers and logical values.
+void worksheetSeeds(const fs::path& out) {
+    const fs::path work = out / "worksheet-work";
+    fs::create_directories(work);
+    kz::exportw::Biff8Writer w;
+    w.rowsPerSheet = 3;
+    if (!w.open(work / "data.TMP",
+                {{"CITY", 'C', 10, 0, 0}, {"ORDERED", 'D', 8, 0, 0}, {"AMOUNT", 'N', 8, 2, 0}, {"PAID", 'L', 1, 0, 0}},
+                work))
+        return;
+    for (int i = 0; i < 4; ++i) {
+        w.text(i % 2 ? "Oslo" : "Z\xFCrich");
+        w.serial(45000 + i);
+        w.number(1.25 * i);
+        w.logical(i % 2 == 0);
+        w.endRow();
+    }
+    if (!w.close()) return;
+    if (auto root = kz::storage::readCompoundFile(work / "data.TMP"))
+        if (const kz::storage::Element* book = root->find("Workbook"))
+            put(out / "worksheet", "two-sheets", std::string(book->data.begin(), book->data.end()));
+    std::error_code ec;
+    fs::remove_all(work, ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -253,6 +281,7 @@ int main(int argc, char** argv) {
     codeSeeds(out, expressions);
     pageSeeds(out);
     chartSeeds(out);
+    worksheetSeeds(out);
     querySeeds(out);
     // The first settings seed is one file written over two lines.
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
@@ -277,10 +306,10 @@ int main(int argc, char** argv) {
     exportSettingsSeeds(out);
     putAll(out / "control_file", {"RI_LIBRARY=C:\\REPORTS\\LIB.QV5\nRI_REPORT=Monthly\nRI_QUERY=AMOUNT > 5\n"
                                   "RI_PRINTER=PDF;port\nRI_COPIES=2\n\nRI_REPORT=Second\n"});
-    const std::string reportView = "<<10>>, ,<<'a'>>\ndefine reportview V (A, B) as select a, b from t where x > <<1>> "
-                                   "and y = <<2>> and z = <<3>> order by a";
-    putAll(out / "sql_text", {reportView,
-                              "\nselect a from t where b = 'x;y' union select c from u group by c",
+    const std::string reportView =
+        "<<10>>, ,<<'a'>>\ndefine reportview V (A, B) as select a, b from t where x > <<1>> "
+        "and y = <<2>> and z = <<3>> order by a";
+    putAll(out / "sql_text", {reportView, "\nselect a from t where b = 'x;y' union select c from u group by c",
                               "<<1\nexec proc <<2>>", "DSN={a;b}};UID=u;PWD={p};X=1", "1999-12-31 23:59:58.5"});
     // The table and index targets start from the shared fixtures; a
     // minimal table of our own keeps their folders non-empty.

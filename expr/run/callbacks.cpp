@@ -201,7 +201,8 @@ ExportCommandResult runExportCommand(std::string_view command) {
         if (!allowedProgram(program)) {
             rc = ExportCommandNotAllowed;
         } else {
-            args[0] = program.string();
+            // spawn puts the program's own path first.
+            args.erase(args.begin());
             std::string error;
             auto pid = kz::process::spawn(program, args, {}, &error);
             if (!pid)

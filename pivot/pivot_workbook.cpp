@@ -1,0 +1,178 @@
+// Writing the pivot sheet with libxlsxwriter.
+#include "pivot/pivot_workbook.h"
+
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <map>
+#include <system_error>
+
+#include "platform/files/file_ops.h"
+#include "platform/files/process_temp_file.h"
+
+namespace kz::pivot {
+
+namespace {
+
+class Sheet {
+public:
+    Sheet(lxw_workbook* book, lxw_worksheet* sheet) : book_(book), sheet_(sheet) {}
+
+    void text(lxw_row_t row, lxw_col_t col, const std::string& s, lxw_format* f = nullptr) {
+        if (!s.empty()) worksheet_write_string(sheet_, row, col, s.c_str(), f);
+    }
+    void number(lxw_row_t row, lxw_col_t col, double v, const std::string& format = {}) {
+        worksheet_write_number(sheet_, row, col, v, formatFor(format));
+    }
+    void cell(lxw_row_t row, lxw_col_t col, const SheetCell& c, bool blankLabel) {
+        switch (c.kind) {
+        case SheetCell::Kind::Number: number(row, col, c.number, c.format); break;
+        case SheetCell::Kind::Logical: worksheet_write_boolean(sheet_, row, col, c.number != 0, nullptr); break;
+        case SheetCell::Kind::Text: text(row, col, c.text); break;
+        default:
+            if (blankLabel) text(row, col, "(blank)");
+            break;
+        }
+    }
+    void value(lxw_row_t row, lxw_col_t col, const PivotValue& v) {
+        if (v) number(row, col, *v);
+    }
+    lxw_format* bold() {
+        if (!bold_) {
+            bold_ = workbook_add_format(book_);
+            format_set_bold(bold_);
+        }
+        return bold_;
+    }
+
+private:
+    lxw_format* formatFor(const std::string& numberFormat) {
+        if (numberFormat.empty()) return nullptr;
+        auto it = formats_.find(numberFormat);
+        if (it != formats_.end()) return it->second;
+        lxw_format* f = workbook_add_format(book_);
+        format_set_num_format(f, numberFormat.c_str());
+        formats_.emplace(numberFormat, f);
+        return f;
+    }
+    lxw_workbook* book_;
+    lxw_worksheet* sheet_;
+    lxw_format* bold_ = nullptr;
+    std::map<std::string, lxw_format*> formats_;
+};
+
+// The label of a column key: its item, or its items joined by " / " when
+// there are several column fields.
+SheetCell keyLabel(const std::vector<SheetCell>& key) {
+    if (key.size() == 1) return key[0];
+    SheetCell joined;
+    joined.kind = SheetCell::Kind::Text;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (i) joined.text += " / ";
+        const SheetCell& c = key[i];
+        if (c.kind == SheetCell::Kind::Text) {
+            joined.text += c.text;
+        } else if (c.kind == SheetCell::Kind::Empty) {
+            joined.text += "(blank)";
+        } else {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.15g", c.number);
+            joined.text += buffer;
+        }
+    }
+    return joined;
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+    std::string s;
+    for (std::size_t i = 0; i < names.size(); ++i) s += (i ? " / " : "") + names[i];
+    return s;
+}
+
+void writePivot(Sheet& s, const PivotTable& t, lxw_col_t base) {
+    const lxw_col_t r = static_cast<lxw_col_t>(t.rowFieldNames.size());
+    const std::size_t v = t.valueCaptions.size();
+    const lxw_col_t dataColumn = v > 1 ? 1 : 0;  // a "Data" column names the value field of each line
+    const lxw_col_t firstValue = base + r + dataColumn;
+    const std::size_t nc = t.columnKeys.size();
+    const bool columns = !t.columnFieldNames.empty();
+
+    if (v == 1) s.text(0, base, t.valueCaptions[0], s.bold());
+    if (columns) s.text(0, firstValue, joinNames(t.columnFieldNames), s.bold());
+    for (lxw_col_t i = 0; i < r; ++i) s.text(1, base + i, t.rowFieldNames[i], s.bold());
+    if (dataColumn) s.text(1, base + r, "Data", s.bold());
+    if (columns) {
+        for (std::size_t j = 0; j < nc; ++j)
+            s.cell(1, static_cast<lxw_col_t>(firstValue + j), keyLabel(t.columnKeys[j]), true);
+        s.text(1, static_cast<lxw_col_t>(firstValue + nc), "Grand Total", s.bold());
+    } else {
+        s.text(1, firstValue, "Total", s.bold());
+    }
+    lxw_row_t row = 2;
+    auto line = [&](std::size_t ri, std::size_t k) {
+        if (dataColumn) s.text(row, base + r, t.valueCaptions[k]);
+        const auto& values = t.values[ri][k];
+        if (columns) {
+            for (std::size_t j = 0; j <= nc; ++j) s.value(row, static_cast<lxw_col_t>(firstValue + j), values[j]);
+        } else {
+            s.value(row, firstValue, values[nc]);
+        }
+        ++row;
+    };
+    for (std::size_t ri = 0; ri < t.rowKeys.size(); ++ri) {
+        for (std::size_t k = 0; k < v; ++k) {
+            if (k == 0)
+                for (lxw_col_t i = 0; i < r; ++i) s.cell(row, base + i, t.rowKeys[ri][i], true);
+            line(ri, k);
+        }
+    }
+    for (std::size_t k = 0; k < v; ++k) {
+        s.text(row, base, dataColumn ? "Total " + t.valueCaptions[k] : "Grand Total", s.bold());
+        line(t.rowKeys.size(), k);
+    }
+}
+
+}  // namespace
+
+int pivotFirstColumn(const PivotArguments& args) {
+    auto n = [](std::int16_t x) { return x > 0 ? static_cast<int>(x) : 0; };
+    return n(args.rowFieldCount) + n(args.columnFieldCount) + n(args.valueFieldCount) + 5;
+}
+
+bool writePivotWorkbook(const std::filesystem::path& target, const std::vector<SheetRow>& data, const PivotTable& pivot,
+                        int firstColumn, std::string* error) {
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    auto temp = files::createProcessTempFile(folder, "." + target.filename().string() + ".", "tmp", error);
+    if (!temp) return false;
+    ::close(temp->fd);
+    lxw_workbook* book = workbook_new(temp->path.c_str());
+    lxw_worksheet* sheet = book ? workbook_add_worksheet(book, kPivotSheetName) : nullptr;
+    if (!sheet) {
+        if (book) workbook_close(book);
+        files::removeFile(temp->path);
+        if (error) *error = "the workbook could not be made";
+        return false;
+    }
+    Sheet s(book, sheet);
+    for (std::size_t i = 0; i < data.size() && i < LXW_ROW_MAX; ++i)
+        for (std::size_t j = 0; j < data[i].size() && j < LXW_COL_MAX; ++j)
+            s.cell(static_cast<lxw_row_t>(i), static_cast<lxw_col_t>(j), data[i][j], false);
+    writePivot(s, pivot, static_cast<lxw_col_t>(firstColumn - 1));
+    const lxw_error rc = workbook_close(book);
+    if (rc != LXW_NO_ERROR) {
+        files::removeFile(temp->path);
+        if (error) *error = lxw_strerror(rc);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp->path, files::finalTarget(target), ec);
+    if (ec) {
+        files::removeFile(temp->path);
+        if (error) *error = ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kz::pivot
