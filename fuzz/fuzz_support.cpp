@@ -34,7 +34,12 @@ const std::filesystem::path& workFolder() {
 
 std::filesystem::path writeInput(std::string_view name, const std::uint8_t* data, std::size_t size) {
     std::filesystem::path path = workFolder() / std::string(name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A new file for every input: on ext4 a file cut to nothing, written and
+    // closed is written out to the disk at once (its guard for programs that
+    // replace a file that way), a disk wait per input that made a replay of
+    // a few hundred files take seconds.
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) std::abort();
     std::size_t done = 0;
     while (done < size) {
