@@ -8,6 +8,9 @@
 #include "exportlib/export_spec.h"
 #include "exportlib/grouped_field_list.h"
 #include "exportlib/pivot_spec.h"
+#include "export/export_library.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/dynlib/dynlib.h"
 #include "tests/exportlib/pivot_spec_host.h"
 
 namespace kz::xtab {
@@ -226,6 +229,39 @@ TEST_F(Host, TheRunTimeCommandLineNamesTheDestination) {
         const std::string line = m.commandLine();
         EXPECT_EQ(line.substr(line.size() - std::string(c.end).size()), c.end) << line;
     }
+}
+
+}  // namespace
+}  // namespace kz::xtab
+
+namespace kz::xtab {
+namespace {
+
+// Run unattended, the library's messages go to the program's message
+// handler (the viewers' run status), never into a box, and the run fails.
+TEST_F(Host, AnUnattendedRunsMessagesReachTheHostAndFailTheRun) {
+    std::vector<std::string> said;
+    const MessageHandler previous = setMessageHandler([&](int, std::string_view text) {
+        said.emplace_back(text);
+        return kIdOk;
+    });
+    ExportSpec spec;
+    spec.setFieldText("SALES\nGONE\nSALES\nCITY\n");
+    spec.setI16(kSpecRowCount, 1);
+    spec.setI16(kSpecColumnCount, 1);
+    entries.GetExportEntry(index)->spec.assign(spec.bytes().begin(), spec.bytes().end());
+    dynlib::setConfiguredFolders({test::moduleFolder()});
+    EXPECT_FALSE(RunExportDll(entries, "pivot table", 2, (dir / "out.xlsx").string()));
+    dynlib::setConfiguredFolders({});
+    setMessageHandler(previous);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Error Setting Field [SALES.GONE]", 0), 0u) << said[0];
+    // What the run stored: the block without the field, marked run-time.
+    const ExportSpec stored =
+        ExportSpec::fromBytes(entries.GetExportEntry(index)->spec.data(), entries.GetExportEntry(index)->spec.size());
+    EXPECT_EQ(stored.i16(kSpecRunTime), 1);
+    EXPECT_EQ(stored.i16(kSpecDestination), 2);
+    EXPECT_EQ(stored.fieldText(), "SALES\nCITY\n");
 }
 
 }  // namespace
