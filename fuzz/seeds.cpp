@@ -20,10 +20,12 @@
 #include "expr/query/query_lines.h"
 #include "fuzz/expression_model.h"
 #include "fuzz/fuzz_support.h"
+#include "launcher/set_file.h"
 #include "platform/storage/compound_file.h"
 #include "run/page_record.h"
 #include "services/library_engine.h"
 #include "tests/document/sample_report.h"
+#include "tests/launcher/example_set.h"
 
 namespace fs = std::filesystem;
 
@@ -317,6 +319,14 @@ int main(int argc, char** argv) {
         std::string("\x03\x7E\x01\x01\0\0\0\0\x41\0\x02\0", 12) + std::string(20, '\0') +
             std::string("NAME\0\0\0\0\0\0\0C\0\0\0\0\x01", 17) + std::string(15, '\0') + "\x0D\x1A");
     put(out / "index", "empty.ndx", std::string(512, '\0'));
+    // Report sets: the sample set plain and in the escaped form, and an old
+    // version 1.2 set.
+    kz::launcher::ReportSet set = kz::launcher::test::exampleSet();
+    const std::string plainSet = kz::launcher::writeSetText(set);
+    set.Items[0].Description = " a::b: ";
+    putAll(out / "set_file", {plainSet, kz::launcher::writeSetText(set),
+                              "FileVersion:: Version 1.1 XB\r\nRI_REPORT::   R\r\nRI_SCOPE::    O\r\n"
+                              "Relation::    A::f.dbf::f.ndx::T\r\nRI_NOESC::    True\r\nSetEnd"});
     std::printf("seeds written to %s\n", out.c_str());
     return 0;
 }
