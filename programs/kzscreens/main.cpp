@@ -4,9 +4,11 @@
 // dialog did not come up or a picture could not be written.
 //   kzscreens [--sql] <report> <output folder>
 //   kzscreens --kzicon <output folder>
+//   kzscreens --batchstart <output folder>
 // With --sql the SQL designer runs on a report of its edition and only the
 // entries of its own dialogs are pictured (kqd-<template>.png); --kzicon
-// pictures the shortcut maker's window and dialogs (kzicon-*.png).
+// pictures the shortcut maker's window and dialogs (kzicon-*.png); --batchstart
+// the batch launcher's window with a set loaded (batchstart-*.png).
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "app/main_frame.h"
 #include "document/kz_doc.h"
 #include "platform/ui/test_hook.h"
+#include "programs/kzscreens/batchstart_screens.h"
 #include "programs/kzscreens/kzicon_screens.h"
 #include "programs/kzscreens/screen_registry.h"
 
@@ -50,6 +53,11 @@ int main(int argc, char** argv) {
         std::error_code made;
         std::filesystem::create_directories(argv[2], made);
         return kz::runKziconScreens(argv[2]);
+    }
+    if (argc == 3 && std::string(argv[1]) == "--batchstart") {
+        std::error_code made;
+        std::filesystem::create_directories(argv[2], made);
+        return kz::runBatchstartScreens(argv[2]);
     }
     const bool sql = argc == 4 && std::string(argv[1]) == "--sql";
     if (argc != 3 && !sql) {

@@ -1,0 +1,263 @@
+#include "launcher/item_runner.h"
+
+#include <system_error>
+
+#include "launcher/launcher_text.h"
+#include "platform/files/file_ops.h"
+#include "platform/process/process.h"
+
+namespace kz::launcher {
+
+ItemRunner::ItemRunner(RuntimeApi& xbase, RuntimeApi& sql, LauncherClock& clock)
+    : xbase_(xbase), sql_(sql), clock_(clock), tempFolder_(std::filesystem::temp_directory_path()) {}
+
+RuntimeApi& ItemRunner::api(const std::string& type) { return type == kTypeXbase ? xbase_ : sql_; }
+
+void ItemRunner::setFolders(std::filesystem::path programFolder, std::filesystem::path tempFolder) {
+    programFolder_ = std::move(programFolder);
+    tempFolder_ = std::move(tempFolder);
+}
+
+void ItemRunner::ResetKZError(const std::string& type) {
+    LastErrorClass = 0;
+    LastErrorText.clear();
+    api(type).resetErrorInfo(ChosenReport);
+}
+
+bool ItemRunner::ReadApiError(std::int32_t handle, const std::string& type) {
+    std::string text;
+    char cls = 0;
+    const bool pending = api(type).getErrorInfo(handle, text, cls) != 0;
+    LastErrorText = TrimAtNull(text);
+    LastErrorClass = cls;
+    return pending;
+}
+
+std::int32_t ItemRunner::CallChooseReport(std::string& library, std::string& report, std::string& dataSource,
+                                          const std::string& user, const std::string& password,
+                                          const std::string& type) {
+    if (ChosenReport != 0) CallEndReport(ChosenReport, ChosenReportType);
+    std::string lb = PadToBuffer(library, kNameSize);
+    std::string rb = PadToBuffer(report, kNameSize);
+    std::string ds = PadToBuffer(dataSource, kSqlNameSize);
+    const std::int32_t h = api(type).chooseReport(programTitle, lb, rb, PadToBuffer(user, kSqlNameSize),
+                                                  PadToBuffer(password, kSqlNameSize), ds);
+    library = TrimAtNull(lb);
+    report = TrimAtNull(rb);
+    if (type != kTypeXbase) dataSource = TrimAtNull(ds);
+    ChosenReport = h;
+    ChosenReportType = type;
+    return h;
+}
+
+void ItemRunner::CallEndReport(std::int32_t handle, const std::string& type) {
+    if (handle == 0) return;
+    api(type).endReport(handle);
+    // A report is ended once: the handle held is forgotten with it.
+    if (handle == ChosenReport) ChosenReport = 0;
+}
+
+std::string ItemRunner::logLine(const ReportItem& item, const std::string& filter,
+                                const std::string& parameters) const {
+    std::string line = formatLogDateTime(start_) + "-" + formatLogTime(end_) + " (" +
+                       formatDuration(end_.serial() - start_.serial()) + ") " + trimText(item.Description);
+    if (item.isXbase())
+        line += " // Lo=" + trimText(item.RI_LOSCOPE) + " // Hi=" + trimText(item.RI_HISCOPE);
+    else
+        line += " // Data Source=" + item.DataSource;
+    line += " // Q=" + filter + " // Parameters: " + parameters;
+    if (item.RI_PRINTER != ' ' && item.RI_PRINTER != 'P')
+        line += " //Output: " + std::string(1, item.RI_PRINTER) + " " + item.RI_OUTFILE;
+    return line;
+}
+
+ItemRunResult ItemRunner::RunReportItem(ReportItem& item, bool preview) {
+    ItemRunResult result;
+    const std::string type = item.ReportType;
+    RuntimeApi& lib = api(type);
+    const auto fail = [&] {
+        result.failed = true;
+        if (LastErrorClass == 'J')
+            result.errorText = "Invalid report parameter: " + LastErrorText;
+        else if (LastErrorClass == 'R')
+            result.errorText = "Report could not complete: " + LastErrorText;
+        else
+            result.errorText = LastErrorText;
+    };
+
+    // 1. The report.
+    ResetKZError(type);
+    std::string dataSource = item.DataSource;
+    const std::int32_t h =
+        CallChooseReport(item.RI_LIBRARY, item.RI_REPORT, dataSource, item.UserName, item.Password, type);
+    if (h == 0) {
+        // Without a report nothing can run, whether or not the library
+        // said why.
+        if (!ReadApiError(0, type) && LastErrorText.empty()) LastErrorText = "No report was chosen.";
+        start_ = end_ = clock_.now();
+        result.LogLine = logLine(item, "", "");
+        fail();
+        return result;
+    }
+
+    // 2. The viewer's status window is always shown.
+    lib.setDisplayStatus(h, 1);
+
+    // 3. The filter.
+    ResetKZError(type);
+    std::string saved;
+    lib.getFilter(h, saved, kFilterSize);
+    saved = TrimAtNull(saved);
+    const char usage = static_cast<char>(item.RI_QUERY);
+    lib.setFilterUsage(h, static_cast<std::int16_t>(item.RI_QUERY));
+    std::string logFilter;
+    switch (usage) {
+    case 'C': {
+        const std::string own = trimText(item.RI_FILTER);
+        const std::string text = saved.empty() ? own : "(" + own + ") AND " + saved;
+        lib.setFilter(h, PadToBuffer(text, kFilterSize));
+        lib.setFilterUsage(h, 'O');
+        logFilter = text;
+        break;
+    }
+    case 'O':
+        lib.setFilter(h, PadToBuffer(item.RI_FILTER, kFilterSize));
+        logFilter = trimText(item.RI_FILTER);
+        break;
+    case 'S': logFilter = saved; break;
+    case '?': logFilter = "Built at runtime"; break;
+    default: break;
+    }
+    ReadApiError(h, type);
+
+    // 4. The master table.
+    if (!item.RI_MASTER.empty()) {
+        ResetKZError(type);
+        lib.setMasterTableName(h, PadToBuffer(item.RI_MASTER, kNameSize));
+        ReadApiError(h, type);
+    }
+
+    if (item.isXbase()) {
+        // 5. Master index, relations and scope.
+        if (!item.MasterIndex.empty()) {
+            ResetKZError(type);
+            lib.setMasterIndexInfo(h, PadToBuffer(item.MasterIndex, kNameSize),
+                                   static_cast<std::int16_t>(static_cast<unsigned char>(item.MasterIndexType)),
+                                   PadToBuffer(item.MasterIndexTag, kTagSize));
+            ReadApiError(h, type);
+        }
+        for (int i = 0; i < kRelationSlots; ++i) {
+            const RelationEntry& r = item.Relations[static_cast<std::size_t>(i)];
+            if (r.Alias.empty()) break;
+            ResetKZError(type);
+            lib.setRelationInfo(h, r.RelatedFile, r.RelatedIndex, r.Tag, r.Alias, i + 1);
+            ReadApiError(h, type);
+        }
+        lib.setScopeUsage(h, item.RI_SCOPE);
+        lib.setLowScope(h, PadToBuffer(item.RI_LOSCOPE, kScopeSize));
+        lib.setHighScope(h, PadToBuffer(item.RI_HISCOPE, kScopeSize));
+    } else {
+        // 6. Joins.
+        for (int i = 0; i < kJoinSlots; ++i) {
+            const JoinEntry& j = item.Joins[static_cast<std::size_t>(i)];
+            if (j.Alias.empty()) break;
+            ResetKZError(type);
+            lib.setJoinInfo(h, j.RelatedTable, j.Alias, i + 1);
+            ReadApiError(h, type);
+        }
+    }
+
+    // 7. Parameters.
+    std::string parameters;
+    for (const ParameterEntry& p : item.Parameters) {
+        if (p.Name.empty()) break;
+        if (!parameters.empty()) parameters += ", ";
+        parameters += p.Name + "=" + p.Value;
+        ResetKZError(type);
+        lib.setUserParam(h, PadToBuffer(p.Name, kParamNameSize), PadToBuffer(p.Value, kParamValueSize));
+        ReadApiError(h, type);
+    }
+
+    // 8. Pages.
+    lib.setBeginPage(h, item.RI_BEGPAGE);
+    lib.setEndPage(h, item.RI_ENDPAGE);
+
+    // 9. Destination.
+    std::filesystem::path consolidation;
+    if (preview) {
+        lib.setOutputDest(h, "D");
+    } else {
+        const char letter = item.RI_PRINTER == '+' ? 'X' : item.RI_PRINTER;
+        lib.setOutputDest(h, std::string(1, letter));
+        lib.setPrinter(h, PadToBuffer(item.Printer, kPrinterSize));
+        lib.setCopies(h, item.RI_COPIES);
+        if (item.RI_PRINTER == '+') {
+            consolidation = tempFolder_ / ("kzconsol" + formatStamp(clock_.now()) + ".dbf");
+            lib.setOutputFile(h, PadToBuffer(consolidation.string(), kNameSize));
+        } else if (item.RI_PRINTER != 'P') {
+            lib.setOutputFile(h, PadToBuffer(item.RI_OUTFILE, kNameSize));
+        }
+    }
+
+    // 10. Error boxes of the viewer.
+    lib.setDisplayErrors(h, item.RI_DISPERR ? 1 : 0);
+
+    // 11. The run.
+    ResetKZError(type);
+    start_ = clock_.now();
+    char outcome = 0;
+    std::string message;
+    const bool ran = lib.execRuntime(h, outcome, message) != 0;
+    LastErrorClass = outcome;
+    bool failed = !ran;
+    if (!ran) {
+        const char runClass = outcome;
+        ReadApiError(h, type);
+        if (LastErrorText.empty()) LastErrorText = TrimAtNull(message);
+        if (LastErrorClass == 0) LastErrorClass = runClass;
+    }
+
+    // 12. Consolidation.
+    if (ran && item.RI_PRINTER == '+') {
+        const std::string why = ConsolidateOutput(consolidation, item.RI_OUTFILE, programFolder_);
+        if (!why.empty()) {
+            failed = true;
+            LastErrorText = why;
+            LastErrorClass = 0;
+        }
+    }
+
+    // 13. The end.
+    end_ = clock_.now();
+    CallEndReport(h, type);
+
+    // 14. The log line; 16. the failure.
+    result.LogLine = logLine(item, logFilter, parameters);
+    if (failed) fail();
+    return result;
+}
+
+std::string ConsolidateOutput(const std::filesystem::path& tempFile, const std::filesystem::path& outputFile,
+                              const std::filesystem::path& programFolder) {
+    std::error_code ec;
+    if (!std::filesystem::exists(outputFile, ec)) {
+        std::filesystem::rename(tempFile, outputFile, ec);
+        if (!ec) return {};
+        // Another file system: copy, then remove.
+        std::filesystem::copy_file(tempFile, outputFile, ec);
+        if (ec) return ec.message();
+        files::removeFile(tempFile);
+        return {};
+    }
+    std::string error;
+    const auto status = process::run(programFolder / "kzconsol", {tempFile.string(), outputFile.string()}, {}, &error);
+    std::string result;
+    if (!status)
+        result = error.empty() ? "The consolidation program could not be started." : error;
+    else if (status->exitCode != 0)
+        result = "The consolidation program failed.";
+    files::removeFile(tempFile);
+    return result;
+}
+
+}  // namespace kz::launcher

@@ -1,0 +1,257 @@
+// The session's start-up, end, set file commands and caption.
+#include "launcher/launcher_session.h"
+
+#include <unistd.h>
+
+#include "launcher/launcher_text.h"
+#include "launcher/set_file.h"
+#include "launcher/set_log.h"
+#include "platform/codepage/codepage.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/files/file_ops.h"
+
+namespace kz::launcher {
+
+namespace {
+
+class AskingPurge : public PurgeQuestion {
+public:
+    bool confirm(const std::string& question) override {
+        return launcherMessage(kMsgQuestionYes, question, "File Purge") == kIdYes;
+    }
+};
+
+}  // namespace
+
+int launcherMessage(int type, const std::string& text, const std::string& caption) {
+    return showMessageCaptioned(type, text, caption);
+}
+
+LauncherView& noLauncherView() {
+    static LauncherView none;
+    return none;
+}
+
+LauncherSession::LauncherSession(ItemRunner& runner, LauncherSettings& settings, LauncherClock& clock)
+    : runner_(runner), settings_(settings), clock_(clock), view_(&noLauncherView()) {}
+
+bool LauncherSession::startLibraries(bool xbaseReady, bool sqlReady) {
+    if (!xbaseReady && !sqlReady) {
+        launcherMessage(kMsgError,
+                        "Unable to access K&Z  runtime files.\r\n\r\nTo use Batchstart Launcher, you must either "
+                        "install \r\nThe runtime utilities, or copy the specific \r\nfiles needed. See the "
+                        "documentation on\r\ndistributing reports for a list of these files. \r\n\r\nExiting "
+                        "Batchstart Launcher.");
+        return false;
+    }
+    EditionNote = xbaseReady && sqlReady ? "" : (sqlReady ? "SQL Only" : "Xbase Only");
+    NewSet();
+    return true;
+}
+
+bool LauncherSession::applyCommandLine(const std::vector<std::string>& args) {
+    if (args.empty()) return true;
+    const std::string path = args[0];
+    RunOnStart = args.size() == 2 && codepage::equalNoCase(trimText(args[1]), "/RUN");
+    if (!OpenReportSet(path)) {
+        launcherMessage(kMsgInformation, "Error in command line.");
+        return false;
+    }
+    return true;
+}
+
+bool LauncherSession::queryClose() {
+    if (timerArmed_ && launcherMessage(kMsgOkCancel, "Timer is set. Quit anyway?") != kIdOk) return false;
+    return PromptSave();
+}
+
+void LauncherSession::end() {
+    if (runner_.ChosenReport != 0) runner_.CallEndReport(runner_.ChosenReport, runner_.ChosenReportType);
+    lock_.close();
+}
+
+void LauncherSession::refreshCaption() { view_->setCaption(caption()); }
+
+std::string LauncherSession::caption() const {
+    std::string c = FileNamePart(set.FilePath) + " - " + kLauncherTitle;
+    if (ReadOnlyMode) c += " (Read Only)";
+    if (!EditionNote.empty()) c += " - " + EditionNote;
+    return c;
+}
+
+std::vector<std::string> LauncherSession::recentMenuEntries() const {
+    std::vector<std::string> out;
+    int i = 0;
+    for (const std::string& path : settings_.RecentSets) {
+        const std::string folder = FolderPart(path);
+        const std::string shown = !folder.empty() && codepage::equalNoCase(folder, trimText(settings_.ReportSetPath))
+                                      ? FileNamePart(path)
+                                      : ShortenPath(path, 40);
+        out.push_back("&" + std::to_string(++i) + " " + shown);
+    }
+    return out;
+}
+
+void LauncherSession::NewSet() {
+    EnableTimer(false);
+    const std::string date = set.TimerDate, time = set.TimerTime, instructions = set.Instructions;
+    const char display = set.DisplayInstructions;
+    clearSet(set);
+    // The schedule and the instructions stay for the next set.
+    set.TimerDate = date;
+    set.TimerTime = time;
+    set.Instructions = instructions;
+    set.DisplayInstructions = display;
+    ReadOnlyMode = false;
+    view_->fillReportList(set);
+    FillBoxes(-1);
+    lock_.close();
+    refreshCaption();
+    view_->enableControls();
+    set.Changed = false;
+}
+
+bool LauncherSession::PromptSave() {
+    if (!set.Changed) return true;
+    const int answer = launcherMessage(kMsgYesNoCancel, "Save changes to " + FileNamePart(set.FilePath) + "?");
+    if (answer == kIdYes) {
+        FileSave();
+        return !set.Changed;
+    }
+    return answer == kIdNo;
+}
+
+bool LauncherSession::OpenReportSet(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        launcherMessage(kMsgInformation, path + "\r\nFile not found.");
+        return true;
+    }
+    NewSet();
+    if (settings_.AutoPurgeLog) {
+        AskingPurge ask;
+        std::string error;
+        if (!PurgeTextFile(LogFileName(path), settings_.AutoPurgeLimit, settings_.AutoPurgeDownTo, &ask, &error) &&
+            !error.empty())
+            launcherMessage(kMsgWarning, "Error in Purge Text File.\r\r" + error);
+    }
+    if (lock_.OpenAndLockFile(path)) {
+        ReadOnlyMode = OpenReadOnlyRequested;
+    } else {
+        launcherMessage(kMsgInformation, "This file is locked or currently open by another user.\rOpening read-only.");
+        ReadOnlyMode = true;
+    }
+    const auto text = files::readWholeFile(path);
+    ReportSet read;
+    read.FilePath = path;
+    const SetReadResult r = text ? readSetText(*text, read) : SetReadResult{};
+    if (r.outcome == SetReadResult::Outcome::Unrecognized) {
+        launcherMessage(kMsgInformation, "Unrecognized file format.");
+        refreshCaption();
+        return true;
+    }
+    if (r.isOldFormat()) launcherMessage(kMsgInformation, oldFormatMessage(r.versionText), "Open Report Set");
+    if (r.outcome != SetReadResult::Outcome::Read) {
+        launcherMessage(kMsgWarning, "Error opening file.");
+        lock_.close();
+        ReadOnlyMode = false;
+        refreshCaption();
+        return false;
+    }
+    set = std::move(read);
+    set.Changed = false;
+    view_->fillReportList(set);
+    if (set.ItemCount() > 0) selectItem(0);
+    refreshCaption();
+    UpdateFileListArray(settings_.RecentSets, path);
+    view_->updateRecentMenu(recentMenuEntries());
+    view_->enableControls();
+    set.Changed = false;
+    if (set.DisplayInstructions == 'Y') view_->openDialog(ItemDialog::Instructions);
+    return true;
+}
+
+bool LauncherSession::SaveSet(const std::string& path) {
+    lock_.close();
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    if (exists && (SetFileLock::lockedByOther(path) || ::access(path.c_str(), W_OK) != 0)) {
+        launcherMessage(kMsgInformation, "Unable to open file. It may be read-only or in use by someone else.");
+        return false;
+    }
+    std::string error;
+    if (!saveSetFile(set, path, &error)) {
+        launcherMessage(kMsgWarning, error);
+        return false;
+    }
+    set.FilePath = path;
+    UpdateFileListArray(settings_.RecentSets, path);
+    view_->updateRecentMenu(recentMenuEntries());
+    set.Changed = false;
+    ReadOnlyMode = false;
+    refreshCaption();
+    lock_.OpenAndLockFile(path);
+    return true;
+}
+
+void LauncherSession::FileOpen() {
+    if (!PromptSave()) return;
+    OpenReadOnlyRequested = false;
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.title = "Open Report Set";
+    request.filter = "Report Sets (*.set,*.kzs)|*.set;*.kzs|All files (*.*)|*.*|";
+    request.defaultExtension = "set";
+    request.initialDirectory = LastSetFolder.empty() ? settings_.ReportSetPath : LastSetFolder;
+    request.helpContext = 330;
+    request.checkBoxText = "Open as &read-only";
+    const FileDialogAnswer answer = fileDialogs().ask(request);
+    if (!answer.path) return;
+    OpenReadOnlyRequested = answer.checkBoxChecked;
+    LastSetFolder = FolderPart(*answer.path);
+    OpenReportSet(*answer.path);
+}
+
+void LauncherSession::FileSave() {
+    if (ReadOnlyMode) {
+        if (launcherMessage(kMsgOkCancel, FileNamePart(set.FilePath) +
+                                              " is read only.\r\n\r\nWould you like to save it under a different "
+                                              "name?") == kIdOk)
+            FileSaveAs();
+        return;
+    }
+    std::error_code ec;
+    if (!set.isUntitled() && !set.FilePath.empty() && std::filesystem::is_regular_file(set.FilePath, ec))
+        SaveSet(set.FilePath);
+    else
+        FileSaveAs();
+}
+
+void LauncherSession::FileSaveAs() {
+    const PathParts parts = SplitPath(set.FilePath);
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.title = "Save As";
+    request.filter = "Report Sets (*.set)|*.set|All files (*.*)|*.*|";
+    request.defaultExtension = "set";
+    request.initialDirectory = parts.folder.empty() ? settings_.ReportSetPath : parts.folder;
+    request.initialName = parts.baseName + "." + parts.extension;
+    const FileDialogAnswer answer = fileDialogs().ask(request);
+    if (!answer.path) return;
+    const std::string chosen = *answer.path;
+    LastSetFolder = FolderPart(chosen);
+    std::error_code ec;
+    if (std::filesystem::exists(chosen, ec) && launcherMessage(kMsgYesNoCancel, "Replace existing file?") != kIdYes)
+        return;
+    SaveSet(chosen);
+}
+
+void LauncherSession::openRecent(int index) {
+    if (index < 0 || index >= static_cast<int>(settings_.RecentSets.size())) return;
+    if (!PromptSave()) return;
+    const std::string path = settings_.RecentSets[static_cast<std::size_t>(index)];
+    OpenReportSet(path);
+}
+
+}  // namespace kz::launcher

@@ -1,0 +1,93 @@
+#include "launcher/launcher_text.h"
+
+namespace kz::launcher {
+
+std::string trimText(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string PadToBuffer(std::string_view text, std::size_t n) {
+    if (n == 0) return {};
+    std::string s = trimText(text.size() >= n ? text.substr(0, n - 1) : text);
+    s.resize(n, '\0');
+    return s;
+}
+
+std::string TrimAtNull(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return trimText(text);
+    return std::string(text.substr(0, nul));
+}
+
+PathParts SplitPath(std::string_view path) {
+    PathParts p;
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string_view name = path;
+    if (slash != std::string_view::npos) {
+        p.folder = std::string(path.substr(0, slash));
+        name = path.substr(slash + 1);
+    }
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        p.baseName = std::string(name);
+    } else {
+        p.baseName = std::string(name.substr(0, dot));
+        p.extension = trimText(name.substr(dot + 1));
+    }
+    return p;
+}
+
+std::string FolderPart(std::string_view path) { return SplitPath(path).folder; }
+
+std::string FileNamePart(std::string_view path) {
+    if (path.find_first_of("/\\") == std::string_view::npos) return std::string(path);
+    const PathParts p = SplitPath(path);
+    return p.extension.empty() ? p.baseName : p.baseName + "." + p.extension;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string out(folder);
+    if (out.back() != '/' && out.back() != '\\') out += '/';
+    while (!name.empty() && (name.front() == '/' || name.front() == '\\')) name.remove_prefix(1);
+    return out + std::string(name);
+}
+
+std::string ShortenPath(std::string_view path, std::size_t n) {
+    const std::string p = trimText(path);
+    if (p.size() <= n) return p;
+    const std::string head = p.substr(0, 3) + "...";
+    // Tails start at a separator from the fifth character on; the first
+    // that fits is the longest.
+    for (std::size_t i = 4; i < p.size(); ++i) {
+        if (p[i] != '/' && p[i] != '\\') continue;
+        if (head.size() + (p.size() - i) < n) return head + p.substr(i);
+    }
+    return head;
+}
+
+std::string AddQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string ConvertCR(std::string_view text, std::string_view find, std::string_view replacement) {
+    if (find.empty()) return std::string(text);
+    std::string out;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t hit = text.find(find, at);
+        if (hit == std::string_view::npos) break;
+        out.append(text.substr(at, hit - at));
+        out.append(replacement);
+        at = hit + find.size();
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
+std::string LogFileName(std::string_view setFileFullPath) {
+    const PathParts p = SplitPath(setFileFullPath);
+    return JoinPath(p.folder, p.baseName + ".log");
+}
+
+}  // namespace kz::launcher

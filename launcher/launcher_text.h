@@ -1,0 +1,42 @@
+#pragma once
+// The launcher's small text and path services: texts to and from the
+// run-time API libraries' fixed buffers, path pieces, the shortened paths
+// its boxes show and the instructions' line breaks.
+#include <string>
+#include <string_view>
+
+namespace kz::launcher {
+
+std::string trimText(std::string_view text);
+
+// An n-byte buffer: the text cut to n-1 bytes, trimmed of blanks at both
+// ends and padded with NULs to n, so that it always ends in a NUL.
+std::string PadToBuffer(std::string_view text, std::size_t n);
+// The text up to its first NUL; a text without NUL comes back trimmed.
+std::string TrimAtNull(std::string_view text);
+
+struct PathParts {
+    std::string folder;     // before the last '/' or '\'
+    std::string baseName;   // the name before its last point
+    std::string extension;  // after the last point, trimmed
+};
+// Folder, base name and extension. The base name ends at the name's last
+// point, so that "Daily.old.set" and "Daily.set" stay apart.
+PathParts SplitPath(std::string_view path);
+std::string FolderPart(std::string_view path);
+// The path itself when it holds no folder, else base name "." extension.
+std::string FileNamePart(std::string_view path);
+// Folder and name with exactly one '/' between them.
+std::string JoinPath(std::string_view folder, std::string_view name);
+// The trimmed path when it has at most n characters; else its first three
+// characters, "..." and the longest tail from a separator that keeps the
+// whole under n characters.
+std::string ShortenPath(std::string_view path, std::size_t n);
+std::string AddQuotes(std::string_view text);
+// Replaces every find by replacement, going on after each replacement.
+std::string ConvertCR(std::string_view text, std::string_view find, std::string_view replacement);
+
+// The set's log: its folder, its base name and ".log".
+std::string LogFileName(std::string_view setFileFullPath);
+
+}  // namespace kz::launcher
