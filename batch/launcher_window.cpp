@@ -17,6 +17,7 @@
 
 #include "batch/report_list.h"
 #include "launcher/launcher_text.h"
+#include "platform/ui/message_dialog.h"
 #include "platform/ui/text.h"
 
 namespace kz::batch {
@@ -211,6 +212,8 @@ void LauncherWindow::buildMenus() {
            [this] { session_.openItemDialog(ItemDialog::FileSettings); });
 
     QMenu* help = named(menuBar()->addMenu(QStringLiteral("&Help")), "mnuHelp");
+    action(help, "&Contents", "mnuHelpContents", [] { ui::showHelp(0); });
+    action(help, "&Search for Help on...", "mnuHelpSearch", [] { ui::showHelp(0); });
     action(help, "&About Batchstart Launcher...", "mnuHelpAbout",
            [this] { session_.openItemDialog(ItemDialog::About); });
 }

@@ -110,7 +110,7 @@ public:
         return 1;
     }
 
-private:
+protected:
     std::pair<char, std::string> pending_{0, ""};
 };
 
