@@ -169,6 +169,17 @@ void LauncherWindow::buildMenus() {
     action(
         fileMenu_, "Save &As...", "mnuFileSaveAs", [this] { session_.FileSaveAs(); },
         QKeySequence(Qt::CTRL | Qt::Key_A));
+    fileMenu_->addSeparator();
+    QAction* store = action(fileMenu_, "Store Pass&words in Set File", "mnuFileStorePasswords", [] {});
+    store->setCheckable(true);
+    connect(store, &QAction::toggled, this, [this, store](bool on) {
+        if (filling_) return;
+        const bool stored = session_.setStorePasswords(on);
+        filling_ = true;
+        store->setChecked(stored);
+        filling_ = false;
+    });
+    fileMenu_->addSeparator();
     action(fileMenu_, "E&xit", "mnuFileExit", [this] { close(); });
     recentSeparator_ = fileMenu_->addSeparator();
     recentSeparator_->setVisible(false);
@@ -329,6 +340,9 @@ void LauncherWindow::showItemOverrides(const ReportItem* item) {
 void LauncherWindow::setCaption(const std::string& caption) { setWindowTitle(q(caption)); }
 
 void LauncherWindow::enableControls() {
+    filling_ = true;
+    actions_.at("mnuFileStorePasswords")->setChecked(session_.set.StorePasswords);
+    filling_ = false;
     const bool selected = list_->currentRow() >= 0 && session_.set.current() != nullptr;
     const bool on = selected && !session_.RunInProgress;
     const ReportItem* item = session_.set.current();

@@ -87,6 +87,10 @@ public:
     // The description box's text changed by the user.
     void setDescription(const std::string& text);
     void copyQueries();
+    // The user asks for the items' passwords to be stored in the set file
+    // (after the warning, which may be cancelled) or no longer stored.
+    // Answers whether they are stored now.
+    bool setStorePasswords(bool on);
     void copyPrinter();
     // A check box or menu command that opens an item dialog.
     void openItemDialog(ItemDialog dialog);

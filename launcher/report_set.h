@@ -34,8 +34,8 @@ struct ReportSet {
 
 // The message shown when the user asks to store passwords in the set file.
 inline constexpr const char* kStorePasswordsWarning =
-    "Passwords will be stored in the set file as they are typed. The file will be readable only by you; "
-    "anyone who can read it can read the passwords.";
+    "The passwords of this set's items will be stored in the set file as they are typed.\r\n\r\nThe file "
+    "will be readable only by you, but anyone who can read it can read the passwords.";
 
 // Empties the set: no items, no schedule, no instructions, untitled and
 // unchanged.

@@ -192,6 +192,14 @@ void LauncherSession::copyQueries() {
                                          current->ReportType + " items.");
 }
 
+bool LauncherSession::setStorePasswords(bool on) {
+    if (on == set.StorePasswords) return on;
+    if (on && launcherMessage(kMsgOkCancel, kStorePasswordsWarning) != kIdOk) return false;
+    set.StorePasswords = on;
+    set.Changed = true;
+    return on;
+}
+
 void LauncherSession::copyPrinter() {
     const ReportItem* current = set.current();
     if (!current) return;

@@ -156,5 +156,21 @@ TEST_F(Window, AnArmedScheduleShowsItsTimeAndAsksBeforeClosing) {
     EXPECT_TRUE(session.timerArmed());
 }
 
+TEST_F(Window, StoringPasswordsIsAskedForAndWarnedOf) {
+    QAction* store = act("mnuFileStorePasswords");
+    messages.answers = {kIdCancel};
+    store->trigger();
+    EXPECT_FALSE(store->isChecked());
+    EXPECT_FALSE(session.set.StorePasswords);
+    EXPECT_TRUE(messages.saw("will be readable only by you"));
+    messages.answers = {kIdOk};
+    store->trigger();
+    EXPECT_TRUE(store->isChecked());
+    EXPECT_TRUE(session.set.StorePasswords);
+    EXPECT_TRUE(session.set.Changed);
+    store->trigger();
+    EXPECT_FALSE(session.set.StorePasswords);
+}
+
 }  // namespace
 }  // namespace kz::batch
