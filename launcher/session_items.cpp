@@ -68,6 +68,8 @@ void LauncherSession::afterEdit(int current) {
 }
 
 void LauncherSession::AddReportItem() {
+    const bool wasChanged = set.Changed;
+    const int previous = set.CurrentItem;
     const int index = newItem(set);
     view_->fillReportList(set);
     selectItem(index);
@@ -118,7 +120,14 @@ void LauncherSession::AddReportItem() {
             }
         }
     }
-    if (trimText(item.RI_REPORT).empty()) deleteSelected();
+    if (trimText(item.RI_REPORT).empty()) {
+        // Nothing was chosen: the new item goes again and the set is as it
+        // was (a set whose only item this was keeps its name and lock).
+        deleteItem(set, index);
+        set.Changed = wasChanged;
+        view_->fillReportList(set);
+        selectItem(previous);
+    }
     view_->enableControls();
 }
 

@@ -276,5 +276,15 @@ TEST_F(Session, ALogReachingTheLimitIsPurgedToItsLastLines) {
     EXPECT_EQ(kz::test::readFile(dir / "Daily.log"), "last\r\nxy\r\n");
 }
 
+TEST_F(Session, AnAddWithNothingChosenLeavesTheSetAsItWas) {
+    const std::string path = setFile("Daily.set", ReportSet{});
+    ASSERT_TRUE(session.OpenReportSet(path));
+    session.AddReportItem();  // no file dialog can be shown: nothing chosen
+    EXPECT_EQ(session.set.ItemCount(), 0);
+    EXPECT_EQ(session.set.FilePath, path);
+    EXPECT_FALSE(session.set.Changed);
+    EXPECT_TRUE(SetFileLock::lockedByOther(path));
+}
+
 }  // namespace
 }  // namespace kz::launcher
