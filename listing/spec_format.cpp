@@ -78,8 +78,10 @@ void paperSource(SpecWriter& w, const ListingInput& in, const char* label, int i
     const int v = words(in)[static_cast<std::size_t>(index)];
     if (v >= 0 && v < 15) w.print("%s %s", label, kSources[v]);
 }
+// The print file is kept with the report's page settings, where the Print
+// dialog puts it and the report file keeps it.
 void printToFile(SpecWriter& w, const ListingInput& in, const char* label, int) {
-    const std::string file(in.doc.paths.get(kPathOutputFile));
+    const std::string& file = in.doc.Content().page.outputFile;
     w.print("%s %s", label, words(in)[kRsOutputKind] == 2 ? file.c_str() : "No");
 }
 void collate(SpecWriter& w, const ListingInput& in, const char* label, int) {

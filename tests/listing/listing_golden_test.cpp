@@ -103,6 +103,12 @@ TEST_F(Listing, EveryPrintedSettingChangesItsLine) {
          "          Page orientation: Landscape"},
         {"records", [](CKzDoc& d, CKzComposite&) { d.settings[kRsDeletedSelection] = 2; },
          "          Print which records? All"},
+        {"print file",
+         [](CKzDoc& d, CKzComposite&) {
+             d.settings[kRsOutputKind] = 2;
+             d.Content().page.outputFile = "/reports/orders.prn";
+         },
+         "          Print to File: /reports/orders.prn"},
         {"text export",
          [](CKzDoc& d, CKzComposite&) {
              dynamic_cast<CKzExport&>(d.ExportStore()).textExportFlags = kTextBreakPerBand;
