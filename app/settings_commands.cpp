@@ -135,7 +135,11 @@ void SettingsCommands::fileSettings(CKzDoc& doc) {
     doc.imageDirectory = chosen.imgDir;
     // A settings file that cannot be written is told: the choice lasts
     // only while the program runs.
-    if (!settings::SaveFileSettings(SettingsFile(app_.libraryManager().settingsFile()), chosen, app_.kind.sql()))
+    // The dictionary files written are those in use: a table named in the
+    // settings file stays named.
+    const ReportDictionarySettings dictionary = reportDictionarySettingsFrom(app_.settings(), {}, app_.kind.viewer());
+    if (!settings::SaveFileSettings(SettingsFile(app_.libraryManager().settingsFile()), chosen,
+                                    {dictionary.fieldTable, dictionary.fieldIndex}, app_.kind.sql()))
         errorBox(stringTableString(settings::kStrSettingsWriteFailed));
 }
 

@@ -65,7 +65,7 @@ std::vector<unsigned> CheckFolders(FileSettings& s, const std::function<bool(con
     return missing;
 }
 
-bool SaveFileSettings(const SettingsFile& ini, const FileSettings& s, bool sql) {
+bool SaveFileSettings(const SettingsFile& ini, const FileSettings& s, const DictionaryFiles& dictionary, bool sql) {
     const std::pair<const char*, const std::string*> keys[] = {
         {"DataDir", &s.dataDir}, {"IndExt", &s.indExt}, {"LibDir", &s.libDir},          {"ImgDir", &s.imgDir},
         {"MemExt", &s.memExt},   {"ImgExt", &s.imgExt}, {"TemplateDir", &s.templateDir}};
@@ -74,7 +74,8 @@ bool SaveFileSettings(const SettingsFile& ini, const FileSettings& s, bool sql) 
         if (sql && (value == &s.dataDir || value == &s.indExt)) continue;
         written = ini.writeString("Defaults", key, *value) && written;
     }
-    return written;
+    written = ini.writeString("Data Dictionary", "DataDict", dictionary.table) && written;
+    return ini.writeString("Data Dictionary", "DataDictIndex", dictionary.index) && written;
 }
 
 std::vector<std::string> FillExtensionList(const std::string& text) {

@@ -34,9 +34,17 @@ std::string withoutTrailingSeparator(const std::string& folder);
 std::vector<unsigned> CheckFolders(FileSettings& s, const std::function<bool(const std::string&)>& isDirectory,
                                    bool sql = false);
 
+// The report dictionary's field table and index the program works with;
+// File Settings does not edit them but keeps them with the folders.
+struct DictionaryFiles {
+    std::string table, index;
+};
+
 // SaveFileSettings: the seven keys of [Defaults] (the SQL edition has no
-// data folder nor index extension); false when a write failed.
-bool SaveFileSettings(const SettingsFile& ini, const FileSettings& s, bool sql = false);
+// data folder nor index extension), then DataDict and DataDictIndex of
+// [Data Dictionary]; false when a write failed.
+bool SaveFileSettings(const SettingsFile& ini, const FileSettings& s, const DictionaryFiles& dictionary,
+                      bool sql = false);
 
 // FillExtensionList: the pieces of a list text whose last character is its separator.
 std::vector<std::string> FillExtensionList(const std::string& text);

@@ -67,11 +67,18 @@ TEST(SettingsDialogs, DefaultsAndFoldersAreWrittenAndReadByTheNextDesigner) {
         designer.app.mainFrame()->commandAction(32018)->trigger();
         EXPECT_EQ(designer.app.document()->newReportDefaults.topMargin, 125);
         const std::string data = (folder.root / "data").string() + "/";
+        // The dictionary's index named in the settings file stays named;
+        // the table, named nowhere, is the dictionary folder's own.
+        const std::string index = (folder.root / "dict.cdx").string();
+        ASSERT_TRUE(ini.writeString("Data Dictionary", "DataDictIndex", index));
         whenUp("D134", [data](QDialog* d) {
             typeInto(d, 1120, data.c_str());
             QTest::keyClick(d, Qt::Key_Return);
         });
         designer.app.mainFrame()->commandAction(32022)->trigger();
+        const std::string dictionary(designer.app.settings().programPaths->get(kz::kProgDictFolder));
+        EXPECT_EQ(ini.getString("Data Dictionary", "DataDict", "none"), dictionary + "dictfld.dbf");
+        EXPECT_EQ(ini.getString("Data Dictionary", "DataDictIndex", "none"), index);
     }
     {
         Designer again(folder);

@@ -50,17 +50,20 @@ TEST(FileSettings, TheKeysAreWrittenAndAReadOnlyFileIsTold) {
     const std::string path = (dir.path() / "kzd.ini").string();
     SettingsFile ini(path);
     const FileSettings s{"/data", "/reports", "/pictures", "/templates", "CDX", "TXT", "BMP"};
-    ASSERT_TRUE(SaveFileSettings(ini, s));
+    ASSERT_TRUE(SaveFileSettings(ini, s, {"/zb/dictfld.dbf", "/zb/dictfld.cdx"}));
     EXPECT_EQ(ini.getString("Defaults", "DataDir", ""), "/data");
+    EXPECT_EQ(ini.getString("Data Dictionary", "DataDict", ""), "/zb/dictfld.dbf");
+    EXPECT_EQ(ini.getString("Data Dictionary", "DataDictIndex", ""), "/zb/dictfld.cdx");
     EXPECT_EQ(ini.getString("Defaults", "TemplateDir", ""), "/templates");
     EXPECT_EQ(ini.getString("Defaults", "IndExt", ""), "CDX");
     const SettingsFile sqlIni((dir.path() / "kqd.ini").string());
-    ASSERT_TRUE(SaveFileSettings(sqlIni, s, true));
+    ASSERT_TRUE(SaveFileSettings(sqlIni, s, {"/zb/dictfld.dbf", "/zb/dictfld.cdx"}, true));
     EXPECT_EQ(sqlIni.getString("Defaults", "DataDir", "none"), "none");
+    EXPECT_EQ(sqlIni.getString("Data Dictionary", "DataDict", ""), "/zb/dictfld.dbf");
     EXPECT_EQ(sqlIni.getString("Defaults", "LibDir", ""), "/reports");
     // A settings file no one can write, the superuser included: its folder is a file.
     kz::test::writeFile(dir.path() / "plain", "x");
-    EXPECT_FALSE(SaveFileSettings(SettingsFile((dir.path() / "plain" / "kzd.ini").string()), s));
+    EXPECT_FALSE(SaveFileSettings(SettingsFile((dir.path() / "plain" / "kzd.ini").string()), s, {}));
 }
 
 TEST(FileSettingsDialog, TwoMissingFoldersGiveOneQuestionWhoseCancelKeepsTheDialog) {
