@@ -3,6 +3,7 @@
 // addresses, subject and message.
 #include "dialogs/export/mail_options_dialog.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -131,15 +132,24 @@ private:
     }
 
     // current: the field to select; -1 none, -2 none and the status-bar
-    // prompt left alone.
+    // prompt left alone. The list is shown again only when its lines or
+    // its selection changed: a list rebuilt while it is open (the focus
+    // comes back to it from its own drop-down) loses the line clicked.
     void fillSendTo(DialogHost& h, int current) {
+        const std::vector<fields::FieldListLine> shown = sendTo_.lines();
+        const int shownLine = h.currentIndex(kIdSendToField);
         sendTo_.fill(current);
         if (sendTo_.selectedLine() < 0) {
             int headings = 0;
             for (const auto& line : sendTo_.lines()) headings += line.field < 0 ? 1 : 0;
             sendTo_.select(headings == 1 ? 1 : 0);
         }
-        showSendTo(h);
+        const auto same = [](const fields::FieldListLine& a, const fields::FieldListLine& b) {
+            return a.text == b.text && a.field == b.field;
+        };
+        const bool unchanged = shownLine == sendTo_.selectedLine() && shown.size() == sendTo_.lines().size() &&
+                               std::equal(shown.begin(), shown.end(), sendTo_.lines().begin(), same);
+        if (!unchanged) showSendTo(h);
         if (current != -2 && prompt_) {
             const int line = sendTo_.selectedLine();
             prompt_(sendTo_.fieldAt(line) ? sendTo_.lines()[static_cast<std::size_t>(line)].field : -1);

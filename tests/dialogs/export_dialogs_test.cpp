@@ -413,8 +413,9 @@ TEST_F(ExportDialogs, MailOptionsStoreOnlyAfterTheirChecks) {
     EXPECT_TRUE(doc.modified);
 }
 
-// Getting the focus refills the Send To list around its selected field and
-// shows that field's prompt; the report keeps its field until OK.
+// Getting the focus fills the Send To list around its selected field
+// (showing it again only when that changes it) and shows that field's
+// prompt; the report keeps its field until OK.
 TEST_F(ExportDialogs, TheSendToListRefillsOnFocusAndPromptsItsField) {
     doc.groups[0].field = calc.name;
     doc.groups[0].flags1 = 0x02;
@@ -432,10 +433,9 @@ TEST_F(ExportDialogs, TheSendToListRefillsOnFocusAndPromptsItsField) {
         if (lines[i].find("NAME") != std::string::npos && nameLine < 0) nameLine = static_cast<int>(i);
     ASSERT_GT(nameLine, 0);
     h.current[kIdSendToField] = nameLine;
-    h.lists[kIdSendToField].clear();
     proc(h, DialogEvent::Focus, kIdSendToField, 0);
     EXPECT_EQ(prompted, std::vector<int>{calc.name});
-    ASSERT_FALSE(h.lists.at(kIdSendToField).empty());  // filled again
+    ASSERT_FALSE(h.lists.at(kIdSendToField).empty());
     EXPECT_NE(h.lists.at(kIdSendToField)[static_cast<std::size_t>(h.current.at(kIdSendToField))].find("NAME"),
               std::string::npos);
     EXPECT_EQ(mail.addressField, -1);
