@@ -336,7 +336,7 @@ void DesignView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (session_.selectedPicture() >= 0 && commands_.canAct(kCmdProperties)) runCommand(kCmdProperties);
 }
 
-void DesignView::popupMenu(const QPoint& screenPoint, std::initializer_list<MenuItem> items) {
+void DesignView::popupMenu(const QPoint& screenPoint, const std::vector<MenuItem>& items) {
     QMenu menu(this);
     menu.setObjectName("designMenu");
     for (const MenuItem& item : items) {
@@ -356,44 +356,27 @@ void DesignView::contextMenuEvent(QContextMenuEvent* event) {
     commands_.endKeyboardMove();
     if (!session_.isOpen() || tracker_.mode() != MouseTracker::Mode::Idle || !typing_->commit()) return;
     // The object under the point becomes the only one selected; Shift+F10
-    // (a keyboard menu) keeps the selection.
+    // (a keyboard menu) keeps the selection and opens at the selection.
     if (event->reason() == QContextMenuEvent::Mouse) {
         const QPoint at = toLayout(event->pos());
         session_.deselectAll();
         session_.deselectLines();
         session_.toggleObjectAt(at.x(), at.y(), false);
-    } else if (session_.selectedLineCount() > 0) {
-        return showBandLineMenu(strip_->mapToGlobal(QPoint(kStripWidth - 12, 0)));
-    } else if (session_.selectedCount() == 0) {
-        return;
+        const int clicked = session_.isSelected(session_.current()) ? session_.current() : -1;
+        return popupMenu(event->globalPos(), objectMenuItems(session_, clicked));
     }
-    popupMenu(event->globalPos(), {{kCmdCut, "Cut"},
-                                   {kCmdCopy, "Copy"},
-                                   {kCmdPaste, "Paste"},
-                                   {kCmdClear, "Clear"},
-                                   {0, ""},
-                                   {kCmdFont, "Font..."},
-                                   {kCmdExpression, "Expression..."},
-                                   {kCmdTotal, "Total..."},
-                                   {kCmdDictionary, "Dictionary"},
-                                   {0, ""},
-                                   {kCmdAlignment, "Alignment..."},
-                                   {kCmdProperties, "Properties..."},
-                                   {kCmdSaveAsPicture, "Save As Picture..."}});
+    if (const int line = firstSelectedLine(session_); line >= 0) {
+        const int y = toViewport(0, session_.layout().lineBottom(line)).y();
+        const QPoint strip = strip_->mapToGlobal(QPoint(kStripWidth - 12, 0));
+        return showBandLineMenu(QPoint(strip.x(), viewport()->mapToGlobal(QPoint(0, y)).y()));
+    }
+    const int first = session_.firstSelected();
+    if (first < 0) return;
+    const LayoutPoint at = objectMenuPoint(session_, first);
+    popupMenu(viewport()->mapToGlobal(toViewport(at.x, at.y)), objectMenuItems(session_, first));
 }
 
-void DesignView::showBandLineMenu(const QPoint& screenPoint) {
-    popupMenu(screenPoint, {{kCmdCut, "Cut"},
-                            {kCmdCopy, "Copy"},
-                            {kCmdPaste, "Paste..."},
-                            {kCmdClear, "Clear"},
-                            {0, ""},
-                            {kCmdInsertBandLine, "Insert"},
-                            {kCmdCreateBandLine, "Create..."},
-                            {kCmdJustifyLines, "Justify..."},
-                            {0, ""},
-                            {kCmdBandLineProperties, "Properties..."}});
-}
+void DesignView::showBandLineMenu(const QPoint& screenPoint) { popupMenu(screenPoint, bandLineMenuItems()); }
 
 bool DesignView::runCommand(int id) {
     if (!commands_.canAct(id)) return false;
@@ -484,6 +467,13 @@ void DesignView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_V: id = ctrl ? kCmdPaste : 0; break;
     case Qt::Key_A: id = ctrl ? kCmdSelectAll : 0; break;
     case Qt::Key_F11: id = shift ? kCmdInsertBandLine : 0; break;
+    case Qt::Key_F10:
+        // Shift+F10: the context menu of the selection, as the menu key.
+        if (shift && !ctrl && !alt) {
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+            return contextMenuEvent(&menu);
+        }
+        break;
     default: break;
     }
     if (id == 0) {

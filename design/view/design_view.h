@@ -8,7 +8,9 @@
 #include <QAbstractScrollArea>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
+#include "design/context_menus.h"
 #include "design/design_commands.h"
 #include "design/design_session.h"
 #include "design/mouse_tracker.h"
@@ -54,11 +56,7 @@ public:
     bool runCommand(int id);
     // The object menu and the band-line menu at a point of the screen:
     // each item enabled by the command it runs.
-    struct MenuItem {
-        int id;
-        const char* text;
-    };
-    void popupMenu(const QPoint& screenPoint, std::initializer_list<MenuItem> items);
+    void popupMenu(const QPoint& screenPoint, const std::vector<MenuItem>& items);
     void showBandLineMenu(const QPoint& screenPoint);
 
     // Draws the visible part of the layout (also for pictures and benchmarks).

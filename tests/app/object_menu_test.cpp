@@ -161,8 +161,8 @@ TEST_F(ObjectMenu, OffersTheFieldsOwnItemsAndOpensItsDialogWhoseCancelChangesNot
         const char* shows;  // the name box's text (the total's name box is 205, the calculation's 208)
         int nameBox;
     };
-    for (const Case& c : {Case{"QTY2", 25018, "DCalcUDF", "QTY2", 208}, Case{"CityQty", 25018, "DFldTot", "CityQty", 205},
-                          Case{"QTY", 25019, "DFldTot", "", 205}}) {
+    for (const Case& c : {Case{"QTY2", 25018, "DCalcUDF", "QTY2", 208},
+                          Case{"CityQty", 25018, "DFldTot", "CityQty", 205}, Case{"QTY", 25019, "DFldTot", "", 205}}) {
         bool opened = false;
         whenModal(c.dialog, [&](QDialog* d) {
             opened = true;
@@ -220,3 +220,67 @@ TEST_F(ObjectMenu, TotalMakesANewTotalOfTheClickedField) {
     EXPECT_LT(view->session().layout().find({kz::design::Source::Field, fieldIndex("QtySum")}), 0);
     EXPECT_EQ(item<QListWidget>(palette, 400)->currentItem()->text(), QStringLiteral("  QtySum"));
 }
+
+namespace {
+
+// The object names of the menu a context-menu gesture shows, and where it
+// showed (on the screen).
+struct ShownMenu {
+    std::set<QString> items;
+    QPoint at{-1, -1};
+};
+
+ShownMenu menuOf(kz::design::DesignView* view, const std::function<void()>& gesture) {
+    ShownMenu shown;
+    QTimer::singleShot(0, [&] {
+        auto* menu = view->findChild<QMenu*>("designMenu");
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            if (!a->objectName().isEmpty()) shown.items.insert(a->objectName());
+        shown.at = menu->pos();
+        menu->close();
+    });
+    gesture();
+    return shown;
+}
+
+// The graphic objects' Alignment... and the embedded document's Save As
+// Picture... are not offered for a field; Shift+F10 opens the band-line
+// menu beside the selected line and the object menu at the selected
+// object, not at the top of the view.
+TEST_F(ObjectMenu, AFieldsMenuHoldsItsOwnItemsAndShiftF10OpensAtTheSelection) {
+    kz::design::DesignSession& s = view->session();
+    const int qty = s.layout().find({kz::design::Source::Field, fieldIndex("QTY")});
+    ASSERT_GE(qty, 0);
+    const auto& r = s.layout().object(qty).rect;
+    view->verticalScrollBar()->setValue(std::max(0, r.top - 200));
+    const QPoint point = view->toViewport(r.left + 3, (r.top + r.bottom) / 2);
+    const ShownMenu field = menuOf(view, [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, view->viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(view->viewport(), &event);
+    });
+    EXPECT_TRUE(field.items.count("cmd30504"));
+    EXPECT_FALSE(field.items.count("cmd30500"));
+    EXPECT_FALSE(field.items.count("cmd32774"));
+
+    // The field selected: the object menu at its right and bottom.
+    ASSERT_TRUE(s.isSelected(qty));
+    view->setFocus();
+    const ShownMenu object = menuOf(view, [&] { QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier); });
+    ASSERT_TRUE(object.items.count("cmd30504"));
+    const QPoint corner = view->viewport()->mapToGlobal(view->toViewport(r.right - 4, r.bottom - 4));
+    EXPECT_LE(std::abs(object.at.y() - corner.y()), 4) << object.at.y() << " " << corner.y();
+    EXPECT_LE(std::abs(object.at.x() - corner.x()), 4) << object.at.x() << " " << corner.x();
+
+    // A band line selected: the band-line menu at that line's bottom.
+    s.deselectAll();
+    const int line = s.layout().object(qty).run.line;
+    s.selectLine(line, true);
+    const ShownMenu lines = menuOf(view, [&] { QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier); });
+    ASSERT_TRUE(lines.items.count("cmd30410"));
+    const int bottom = view->viewport()->mapToGlobal(view->toViewport(0, s.layout().lineBottom(line))).y();
+    EXPECT_LE(std::abs(lines.at.y() - bottom), 4) << lines.at.y() << " " << bottom;
+    s.deselectLines();
+}
+
+}  // namespace
