@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QKeyEvent>
+#include <filesystem>
+#include <memory>
 
 #include "platform/dialogs/wait_cursor.h"
 #include "platform/ui/window_services.h"
@@ -315,3 +317,30 @@ TEST(FileDialog, FiltersMatchBothCasesAndTheHookAnswers) {
     ASSERT_EQ(hook.shown().size(), 2u);
     EXPECT_EQ(hook.shown()[1].name, "FileSave");
 }
+
+namespace {
+
+// A label's mnemonic is drawn as an underline and moves the focus to its
+// control only with a buddy; without one the "&" shows as text.
+TEST(Templates, EveryLabelWithAMnemonicHasItsControl) {
+    const std::filesystem::path folder = kz::test::sourceDir() / "resources" / "ui";
+    kz::ui::addTemplateFolder(folder.string());
+    int labels = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".ui") continue;
+        const std::string name = entry.path().stem().string();
+        std::unique_ptr<QDialog> d = kz::ui::loadDialogTemplate(name, nullptr);
+        if (!d) continue;  // a page of a sheet or a piece of another window
+        for (QLabel* l : d->findChildren<QLabel*>()) {
+            QString text = l->text();
+            text.remove(QStringLiteral("&&"));
+            if (!text.contains('&') || l->textFormat() == Qt::RichText) continue;
+            ++labels;
+            EXPECT_NE(l->buddy(), nullptr)
+                << name << " " << l->objectName().toStdString() << " " << l->text().toStdString();
+        }
+    }
+    EXPECT_GT(labels, 0);
+}
+
+}  // namespace
