@@ -52,6 +52,16 @@ namespace kz {
 
 namespace {
 
+// A menu text whose last word, after blanks, is its key ("... F1"): the
+// text, a tab, the key.
+QString withKeyColumn(const std::string& text) {
+    const std::size_t blank = text.find_last_of(' ');
+    if (blank == std::string::npos || blank + 1 == text.size()) return ui::toQt(text);
+    std::size_t end = blank;
+    while (end > 0 && text[end - 1] == ' ') --end;
+    return ui::toQt(text.substr(0, end)) + '\t' + ui::toQt(text.substr(blank + 1));
+}
+
 // The SQL designer's own commands, a child object of its frame.
 class SqlCommandsHolder : public QObject {
 public:
@@ -219,9 +229,11 @@ void CMainFrame::BuildMenusAndBars() {
             menu->addAction(a);
         }
     }
-    // The Help menu's texts are the application's own.
-    actions_[cmd::kHelpTopics]->setText(ui::toQt(app_.helpMenuText));
-    actions_[cmd::kAbout]->setText(ui::toQt(app_.aboutMenuText));
+    // The Help menu's texts are the application's own; the key at their
+    // end goes to the menu's key column, where the action's own shortcut
+    // would show it a second time.
+    actions_[cmd::kHelpTopics]->setText(withKeyColumn(app_.helpMenuText));
+    actions_[cmd::kAbout]->setText(withKeyColumn(app_.aboutMenuText));
     for (int i = 0; i < cmd::kRecentCount; ++i) action(cmd::kRecentFirst + i, "", "", "", false);
 
     mainToolBar_ = addToolBar(tr("Toolbar"));

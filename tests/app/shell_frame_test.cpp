@@ -153,6 +153,14 @@ TEST_F(ShellFrame, MenusAndToolbarsShareOneActionPerCommand) {
         }
     }
     EXPECT_EQ(frame->mainToolBar()->actions().size(), 27);
+    // A key shows once: in the key column, from the text or the shortcut.
+    for (int id : {kz::cmd::kHelpTopics, kz::cmd::kAbout}) {
+        const QAction* a = frame->commandAction(id);
+        const QString shown = a->text().section('\t', 0, 0);
+        const QString key = a->text().contains('\t') ? a->text().section('\t', 1) : a->shortcut().toString();
+        EXPECT_FALSE(shown.contains("F1")) << a->text().toStdString();
+        EXPECT_TRUE(key.endsWith("F1")) << a->text().toStdString();
+    }
     // A mnemonic is unique within each menu.
     for (QAction* top : frame->menuBar()->actions()) {
         std::set<QChar> seen;
