@@ -122,6 +122,9 @@ public:
     int helpContext() const override { return kHtmlSheetHelp; }
 
     void init(DialogHost& h) override {
+        // Filling the format list tells of its changes: they are no edits
+        // to take from the still empty fields.
+        showing_ = true;
         // No format stored: the export writes JPG, which the page shows.
         if (o_.imageFormat.empty()) o_.imageFormat = "JPG";
         h.clearList(kIdImageFormat);
@@ -145,6 +148,7 @@ public:
         enableFolder(h);
         if (o_.imageFolder.empty() && !o_.exportFile.empty())
             o_.imageFolder = derivedImageFolder(o_.exportFile, o_.sameFolder != 0);
+        showing_ = false;
         show(h);
     }
 

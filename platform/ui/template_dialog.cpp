@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -197,6 +198,27 @@ private:
     int id_;
 };
 
+// An edit whose proposed text is replaced by what is typed: the click that
+// gives it the focus selects the whole text, as a Tab into it does.
+class SelectOnFocus : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit && event->type() == QEvent::FocusIn)
+            clicked_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+        // The press has placed the caret; the release selects.
+        if (edit && event->type() == QEvent::MouseButtonRelease && clicked_) {
+            clicked_ = false;
+            edit->selectAll();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool clicked_ = false;
+};
+
 // The host of a template's dialog with the timers its procedure may start.
 class TimedDialogHost : public QtDialogHost, public DialogTimers {
 public:
@@ -265,6 +287,10 @@ void connectDialogItems(QDialog* d, DialogHost& host, const DialogProc& proc) {
         QObject::connect(e, &QLineEdit::textChanged, d,
                          [&host, &proc, id] { proc(host, DialogEvent::Command, id, 0); });
     }
+    // Edits marked "selectOnFocus" in their template select their text
+    // when they get the focus.
+    for (QLineEdit* e : d->findChildren<QLineEdit*>())
+        if (e->property("selectOnFocus").toBool()) e->installEventFilter(new SelectOnFocus(e));
     // Controls marked "notifyFocus" tell when they get the focus.
     for (QWidget* w : d->findChildren<QWidget*>()) {
         bool ok = false;

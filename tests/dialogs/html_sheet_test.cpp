@@ -18,6 +18,7 @@
 #include "document/kz_doc.h"
 #include "export/kz_export.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/ui/text.h"
 #include "tests/dialogs/dialogs_test_support.h"
 #include "tests/dialogs/scripted_dialog_host.h"
 #include "tests/document/doc_test_support.h"
@@ -255,6 +256,31 @@ TEST_F(HtmlSheetPages, OnTheScreenExportTakesThePagesAndEscapeDropsThem) {
     });
     EXPECT_EQ(runHtmlExportSheet(nullptr, x, {}), kOptionCancel);
     EXPECT_EQ(x.htmlOptions.Encode(8), before);
+}
+
+// The sheet opens on the report's export file and the image folder it
+// proposes, which a folder typed after a click into it replaces.
+TEST_F(HtmlSheetPages, AFolderTypedAfterAClickReplacesTheProposedOne) {
+    fields::test::useSourceTemplates();
+    CKzDoc doc;
+    CKzExport x(&doc);
+    x.ResetToDefaults();
+    x.htmlOptions.exportFile = file("page.htm");
+    x.htmlOptions.imageFolder.clear();
+    const std::string typed = file("pictures");
+    fields::test::whenModal("HtmlExportSheet", [&](QDialog* d) {
+        auto* folder = qobject_cast<QLineEdit*>(ui::dialogItem(d, kIdImageFolder));
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(ui::fromQt(qobject_cast<QLineEdit*>(ui::dialogItem(d, kIdHtmlFile))->text()), file("page.htm"));
+        EXPECT_EQ(ui::fromQt(folder->text()), file("page"));  // proposed from the export file
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::mouseClick(folder, Qt::LeftButton, {}, QPoint(folder->width() / 2, folder->height() / 2));
+        QTest::keyClicks(folder, QString::fromStdString(typed));
+        fields::test::click(d, 1);
+    });
+    EXPECT_EQ(runHtmlExportSheet(nullptr, x, {}), kOptionExport);
+    EXPECT_EQ(x.htmlOptions.imageFolder, typed);
 }
 
 }  // namespace
