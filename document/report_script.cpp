@@ -823,6 +823,9 @@ kz::Outcome ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, Scr
             return kz::Outcome::Failed;
         }
         if (first) {
+            // The wizard's script begins with its comment lines: comments and
+            // empty lines may stand before the first section line.
+            if (line.empty() || line[0] == ';') continue;
             r.why.clear();
             if (!r.header(line)) {
                 if (r.bandLineFailed) doc.MessageDialog(kz::kMsgError, kz::messageText(kStrCannotCreateBandLine));

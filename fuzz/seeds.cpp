@@ -300,6 +300,10 @@ int main(int argc, char** argv) {
             "CharField=NAME\nNumField=AMOUNT,T,+0.1,2,,8,2,1\nDateField=DUE,F,5.0,0,,2\n[Summary]\n"
             "CalcNum=GrAmount,F,3.0,2,,,,0,1,AMOUNT,G,E,T\nCalcChar=Upper,F,0,0,,20,\"UPPER(NAME)\"\n"
             "[Sort]\nSortField1=NAME\nGroupField1=DUE\n[Actions]\nMenu=FilePrintPreview\n"});
+    putAll(out / "wizard_input",
+           {"[System]\r\nProduct=0\r\nPitch=12\r\nPageWidth=7.50\r\nWindow=0\r\n\r\n[TableDef]\r\n"
+            "NAME=0,20\r\nAMOUNT=1,8,2\r\nDUE=2,8\r\nNOTES=4,10\r\n\r\n[Row1]\r\nNAME=Ann\r\nAMOUNT=12.50\r\n"
+            "DUE=01/02/2026\r\n\r\n[Row2]\r\nNAME=Bob\r\nAMOUNT=9\r\nDUE=12/31/2025\r\n"});
     putAll(out / "key_reader", {"RI_REPORT=SALES\nRI_PRINTER=C\nRI_OUTFILE=out.csv\nRI_COPIES=2\nRI_WMAX=Y\n"
                                 "RI_QUERY=O\nRI_FILTER=QTY > 10\nRI_SORT1=NAME,D\nRI_GROUP1=NAME\nRI_DISPERR=N\n",
                                 "RI_LIBRARY=LIB.QV5\nRI_REPORT=Monthly\nRI_PRINTER=L;html\nRI_STATUS=T\n"

@@ -196,6 +196,9 @@ TEST_F(ScriptFixture, RefusedLinesStopWithTheirNumberAndWhy) {
     const Case cases[] = {
         {"header without bracket", "[Report\nMasterTable=X\n", "Invalid parameter: [Report\nScript line: 1\nit is neither a key (name=value) nor a section heading ([name])"},
         {"unknown section", "[Report]\n[Nowhere]\n", "Invalid parameter: [Nowhere]\nScript line: 2\nthere is no section of that name"},
+        // The wizard's leading comments are read past, and counted.
+        {"comments before the first section", "; Title: \r\n\r\n[Report]\r\n[Nowhere]\r\n",
+         "Invalid parameter: [Nowhere]\nScript line: 4\nthere is no section of that name"},
         {"key of another section", "[Report]\nLandscape=T\n", "Invalid parameter: Landscape=T\nScript line: 2\nthe section has no key of that name"},
         {"NewPage after a field", "[Record]\nCharField=NAME\nNewPage=T\n",
          "Invalid parameter: NewPage=T\nScript line: 3\nNewPage comes once, before the band's objects"},

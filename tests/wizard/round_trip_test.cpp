@@ -1,0 +1,168 @@
+// Every kind of wizard script read by the designer's text-definition
+// reader into a report that is saved and runs to a PDF through kzdrun:
+// the fields, headings and totals the wizard asked for are printed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "document/kz_doc.h"
+#include "document/label_stocks.h"
+#include "document/report_script.h"
+#include "model/composite.h"
+#include "tests/document/doc_test_support.h"
+#include "tests/support/test_support.h"
+#include "tests/wizard/wizard_test_support.h"
+#include "wizard/label_lines.h"
+#include "wizard/script_writer.h"
+#include "xbase/xbase_tables.h"
+
+namespace kz::wiz {
+namespace {
+
+// NAME C12, CITY C8, AMOUNT N8.2, BORN D8: four customers in two cities.
+std::string customers() {
+    std::string b =
+        kz::doctest::dbfTable({{"NAME", 'C', 12, 0}, {"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 0}});
+    b.pop_back();
+    b[4] = 4;
+    b += " Ann         Oslo       12.5019800102";
+    b += " Bob         Rome        7.2519811231";
+    b += " Cid         Oslo      100.0019900615";
+    b += " Dee         Rome        0.7520000101";
+    return b + "\x1A";
+}
+
+WizardState customerState(const std::filesystem::path& dir) {
+    WizardState s = test::stateWithFields({"NAME=0,12", "CITY=0,8", "AMOUNT=1,6,2", "BORN=2,8"});
+    s.masterDir = dir.string() + "/";
+    s.masterFileName = "CUST.DBF";
+    s.headerComments = {"; Title: ", "; Product: KZD"};
+    return s;
+}
+
+// The script made into a report file as the designer reads it.
+void makeReport(const std::filesystem::path& dir, const std::string& script, const std::filesystem::path& report) {
+    kz::test::writeFile(dir / "wiz.spt", script);
+    kz::doctest::MessageRecorder messages;
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    model.host = &doc;
+    doc.NewEmptyReport();
+    int slot = -1;
+    std::string master = (dir / "CUST.DBF").string();
+    ASSERT_EQ(model.source().openTable(master, slot, true, nullptr), kz::EngineError::Ok);
+    doc.paths.set(kz::kPathMasterTable, master);
+    doc.paths.set(kz::kPathWizardScript, (dir / "wiz.spt").string());
+    kz::doc::ModelScriptHost host(doc, model);
+    kz::doc::ScriptResult result;
+    ASSERT_EQ(kz::doc::ReadReportScript(doc, dir / "wiz.spt", host, &result), kz::Outcome::Done)
+        << (messages.texts.empty() ? "" : messages.texts.back()) << "\n"
+        << script;
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    doc.UpdateLastBandLine();
+    doc.reportOpen = true;
+    ASSERT_EQ(doc.SaveReportFile(report), kz::Outcome::Done);
+}
+
+std::string pdfText(const std::filesystem::path& dir, const std::filesystem::path& report) {
+    const std::string pdf = (dir / "out.pdf").string();
+    kz::test::writeFile(dir / "keys.txt", "RI_REPORT=" + report.string() +
+                                              "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf +
+                                              "\nRI_DISPERR=N\n");
+    std::filesystem::create_directories(dir / "run");
+    ::chmod((dir / "run").c_str(), 0700);
+    const std::string viewer = (kz::test::buildFolder() / "bin" / "kzdrun").string();
+    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
+                            "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
+    const int status =
+        std::system(("cd '" + dir.string() + "' && " + env + viewer + " keys.txt > log.txt 2>&1").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kz::test::readFile(dir / "log.txt");
+    return kz::test::commandOutput("pdftotext -layout '" + pdf + "' -");
+}
+
+ColumnReportChoices customerColumns() {
+    ColumnReportChoices c;
+    c.headings = {"Name", "Born", "Amount", "", "", "", "", ""};
+    c.fields = {"NAME", "BORN", "AMOUNT", "", "", "", "", ""};
+    c.pageHeader = c.record = c.summary = true;
+    c.summaryCaptions[2] = "Sum";
+    c.titleText = "Customers";
+    c.tableText = "CUST";
+    c.dateText = "today";
+    c.sortFields = {"NAME"};
+    return c;
+}
+
+TEST(WizardRoundTrip, ColumnarReportPrintsItsColumnsAndGrandTotal) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "CUST.DBF", customers());
+    WizardState s = customerState(dir.path());
+    s.columnNumericField[2] = "AMOUNT";
+    ASSERT_NO_FATAL_FAILURE(makeReport(dir.path(), ColumnScript(s, customerColumns()), dir / "col.kzd"));
+    const std::string text = pdfText(dir.path(), dir / "col.kzd");
+    for (const char* expected : {"Customers", "Name", "Amount", "Ann", "Dee", "100.00", "120.50", "Page"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST(WizardRoundTrip, GroupedReportPrintsEachGroupsTotal) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "CUST.DBF", customers());
+    WizardState s = customerState(dir.path());
+    s.columnNumericField[2] = "AMOUNT";
+    ColumnReportChoices c = customerColumns();
+    c.groupField = "CITY";
+    c.groupFooter = true;
+    c.groupFooterCaptions[2] = "Grp Sum";
+    c.summaryCaptions[2] = "Grnd Sum";
+    c.sortFields = {"CITY", "NAME"};
+    ASSERT_NO_FATAL_FAILURE(makeReport(dir.path(), ColumnScript(s, c), dir / "grp.kzd"));
+    const std::string text = pdfText(dir.path(), dir / "grp.kzd");
+    // Oslo 12.50 + 100.00, Rome 7.25 + 0.75, then the grand total.
+    const auto oslo = text.find("Oslo"), rome = text.find("Rome");
+    ASSERT_NE(oslo, std::string::npos) << text;
+    ASSERT_NE(rome, std::string::npos) << text;
+    const auto osloTotal = text.find("112.50"), romeTotal = text.find("8.00"), grand = text.find("120.50");
+    ASSERT_NE(osloTotal, std::string::npos) << text;
+    ASSERT_NE(romeTotal, std::string::npos) << text;
+    ASSERT_NE(grand, std::string::npos) << text;
+    EXPECT_LT(oslo, osloTotal);
+    EXPECT_LT(osloTotal, rome);
+    EXPECT_LT(rome, romeTotal);
+    EXPECT_LT(romeTotal, grand);
+}
+
+TEST(WizardRoundTrip, LabelReportsOfAStockAndOfTypedSizes) {
+    for (const bool stock : {true, false}) {
+        kz::test::TempDir dir;
+        kz::test::writeFile(dir / "CUST.DBF", customers());
+        doc::setLabelsFilePath(kz::test::sourceFile("resources/labels/kzlabels.ini").string());
+        WizardState s = customerState(dir.path());
+        LabelGrid g;
+        auto put = [&](int box, const std::string& t) { g[static_cast<std::size_t>(box)] = {t, LabelBoxTag(s, t)}; };
+        put(0, "NAME");
+        put(4, "Born:");
+        put(5, "BORN");
+        put(7, "CITY");
+        put(8,
+            "\xB7"
+            "R&D");
+        BuildLabelItems(g, s.label);
+        LabelReportChoices c;
+        if (stock) c.stock = "L-ADDR-30";
+        c.width = "3,5";  // typed under a comma locale
+        c.height = "1,125";
+        c.sortFields = {"NAME"};
+        const std::filesystem::path report = dir / "lab.kzd";
+        ASSERT_NO_FATAL_FAILURE(makeReport(dir.path(), LabelScript(s, c), report));
+        const std::string text = pdfText(dir.path(), report);
+        for (const char* expected : {"Ann", "Bob", "Cid", "Dee", "Oslo", "Born:", "R&D"})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+}
+
+}  // namespace
+}  // namespace kz::wiz

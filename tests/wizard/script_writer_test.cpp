@@ -1,0 +1,237 @@
+// The script writer's golden scripts: column widths, positions and totals
+// of a columnar and a grouped report, the label lines with their
+// separators, the record format and the sort section, written from plain
+// choices records.
+#include <gtest/gtest.h>
+
+#include "tests/wizard/wizard_test_support.h"
+#include "wizard/label_lines.h"
+#include "wizard/script_writer.h"
+
+namespace kz::wiz {
+namespace {
+
+std::string lines(const std::vector<std::string>& l) {
+    std::string t;
+    for (const std::string& s : l) t += s + "\r\n";
+    return t;
+}
+
+const std::vector<std::string> kHeader = {"; Title: ", "; Command: x"};
+
+WizardState nameAmountState() {
+    WizardState s = test::stateWithFields({"NAME=0,25", "AMOUNT=1,8,2", "CITY=0,20"});
+    s.headerComments = kHeader;
+    s.columnNumericField[1] = "AMOUNT";
+    return s;
+}
+
+ColumnReportChoices nameAmountChoices() {
+    ColumnReportChoices c;
+    c.headings[0] = "Name";
+    c.fields[0] = "NAME";
+    c.headings[1] = "Amount";
+    c.fields[1] = "AMOUNT";
+    c.pageHeader = c.record = c.summary = true;
+    c.summaryCaptions[1] = "Sum";
+    c.tableText = "/data/CUST.DBF";
+    c.titleText = "Customer list";
+    c.dateText = "12/16/2026";
+    c.sortFields = {"NAME"};
+    return c;
+}
+
+TEST(ScriptWriter, ColumnarGolden) {
+    EXPECT_EQ(ColumnScript(nameAmountState(), nameAmountChoices()),
+              lines({"; Title: ",
+                     "; Command: x",
+                     "",
+                     "; REPORT SECTION",
+                     "[Report]",
+                     "MasterTable=/data/CUST.DBF",
+                     "",
+                     "; ACTION SECTION",
+                     "[Actions]",
+                     "Menu=FilePrintPreview",
+                     "",
+                     "; BAND LINE DEFINITION SECTION",
+                     "[Title]",
+                     "TextField=\"/data/CUST.DBF\", F, 0.00, 0",
+                     "TextField=\"Customer list\", F, 3.8, 1, B",
+                     "CalcDate=wizDate, F, 7.5, 2, , 23, \"date()\"",
+                     "[Title]",
+                     "[PageHeader]",
+                     "TextField=\"Name\", F,0.0, 0, U",
+                     "TextField=\"Amount\", F,3.4, 2, U",
+                     "[Record]",
+                     "CharField=NAME, F,0.0, 0, , 27",
+                     "NumField=AMOUNT, F,3.4, 2, , 8,2",
+                     "[PageFooter]",
+                     "[PageFooter]",
+                     "TextField=\"Page \", F, 3.3, 1, B",
+                     "CalcNum=wizPage, T, 4.3, 2, B, 3, 0, 0, \"PageNo()\"",
+                     "[Summary]",
+                     "CalcNum=wizGrTot1, F, 3.4, 2, , , , 0, 1, AMOUNT, G, A, T",
+                     "",
+                     "; SORT SECTION",
+                     "[Sort]",
+                     "SortField1=NAME"}));
+}
+
+TEST(ScriptWriter, GroupedGoldenWithTheTitleTrashedAndNoSort) {
+    WizardState s = nameAmountState();
+    ColumnReportChoices c = nameAmountChoices();
+    c.tableText.clear();
+    c.dateText.clear();
+    c.titleText = "Enter a Title Here";
+    c.groupField = "CITY";
+    c.groupFooter = true;
+    c.pageFooter = false;
+    c.preview = false;
+    c.groupFooterCaptions[1] = "Grp Avg";
+    c.summaryCaptions[1] = "Grnd Max";
+    c.sortFields.clear();
+    EXPECT_EQ(ColumnScript(s, c), lines({"; Title: ",
+                                         "; Command: x",
+                                         "",
+                                         "; REPORT SECTION",
+                                         "[Report]",
+                                         "MasterTable=/data/CUST.DBF",
+                                         "",
+                                         "; BAND LINE DEFINITION SECTION",
+                                         "[Title]",
+                                         "[Title]",
+                                         "[GroupHeader1]",
+                                         "[GroupHeader1]",
+                                         "CharField=CITY, F, 0.0, 0, BI, 20",
+                                         "[GroupHeader1]",
+                                         "TextField=\"Name\", F,0.0, 0, U",
+                                         "TextField=\"Amount\", F,3.4, 2, U",
+                                         "[Record]",
+                                         "CharField=NAME, F,0.0, 0, , 27",
+                                         "NumField=AMOUNT, F,3.4, 2, , 8,2",
+                                         "[GroupFooter1]",
+                                         "CalcNum=wizGpTot1, F, 3.4, 2, , , , 0, 2, AMOUNT, 1, A, T",
+                                         "[Summary]",
+                                         "CalcNum=wizGrTot1, F, 3.4, 2, , , , 0, 4, AMOUNT, G, A, T",
+                                         ""}));
+}
+
+TEST(ScriptWriter, ColumnsShrinkToTheLine) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> fields;
+        std::vector<int> widths;
+    } const cases[] = {
+        {"three of 50 on 90", {"A=0,48", "B=0,48", "C=0,48"}, {30, 30, 30}},
+        {"60, 60 and a number of 12", {"A=0,58", "B=0,58", "N=1,8,2"}, {35, 35, 12}},
+        {"a memo column shrinks too", {"M=4,200", "N=1,8,2"}, {73, 12}},
+        {"never below 3", {"N1=1,40,0", "N2=1,40,0", "C=0,8"}, {42, 42, 3}},
+    };
+    for (const Case& k : cases) {
+        const WizardState s = test::stateWithFields(k.fields);
+        ColumnReportChoices c;
+        for (std::size_t i = 0; i < k.fields.size(); ++i) c.fields[i] = s.fields[i].name;
+        const ColumnLayout layout = ComputeColumnLayout(s, c);
+        for (std::size_t i = 0; i < k.widths.size(); ++i) EXPECT_EQ(layout[i].width, k.widths[i]) << k.what << i;
+    }
+}
+
+TEST(ScriptWriter, HeadingWithoutFieldMemoAndCutHeadings) {
+    WizardState s = test::stateWithFields({"NOTES=4,10", "A=0,58", "B=0,58", "N=1,8,2"});
+    ColumnReportChoices c;
+    c.title = c.pageFooter = c.preview = false;
+    c.pageHeader = c.record = true;
+    c.headings = {"Just a heading", "Notes", "", "A much longer heading than its column", "", "", "", ""};
+    c.fields = {"", "NOTES", "A", "B", "", "", "", ""};
+    const std::string script = ColumnScript(s, c);
+    // All four shrink (147 characters on 90). Slot 0: a heading alone keeps
+    // its place; the memo heading is left-aligned; headings are cut to
+    // their columns.
+    EXPECT_NE(script.find("TextField=\"Just a h\", F,0.0, 0, U\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("TextField=\"Notes\", F,1.0, 0, U\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("CharField=NOTES, F,1.0, 3, , 7\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("CharField=A, F,1.6, 0, , 36\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("TextField=\"A much longer heading than its colu\", F,4.7, 0, U"), std::string::npos)
+        << script;
+    EXPECT_EQ(script.find("Field=, "), std::string::npos);
+}
+
+TEST(ScriptWriter, LabelGoldenUnderEitherSeparator) {
+    for (const std::string sep : {".", ","}) {
+        WizardState s = test::stateWithFields({"FIRST=0,10", "LAST=0,12", "CITY=0,15", "BORN=2,8"}, sep);
+        s.headerComments = kHeader;
+        LabelGrid g;
+        auto put = [&](int box, const std::string& t) { g[static_cast<std::size_t>(box)] = {t, LabelBoxTag(s, t)}; };
+        put(0, "FIRST");
+        put(1, "LAST");
+        put(4, "Dept\xB7R&D");
+        put(5, "Born:");
+        put(6, "BORN");
+        put(7, "CITY");
+        put(8, ",");
+        BuildLabelItems(g, s.label);
+        LabelReportChoices c;
+        c.width = "3" + sep + "5";
+        c.height = "2" + sep + "125";
+        c.across = "3";
+        c.sortFields = {"LAST", "FIRST"};
+        EXPECT_EQ(LabelScript(s, c), lines({"; Title: ",
+                                            "; Command: x",
+                                            "",
+                                            "; REPORT SECTION",
+                                            "[Report]",
+                                            "MasterTable=/data/CUST.DBF",
+                                            "",
+                                            "; ACTION SECTION",
+                                            "[Actions]",
+                                            "Menu=FilePrintPreview",
+                                            "",
+                                            "; RECORD FORMAT SECTION",
+                                            "[RecordFormat]",
+                                            "RecordsAcross=3",
+                                            "RecordWidth=3.5",
+                                            "RecordHeight=2.12",
+                                            "",
+                                            "; BAND LINE DEFINITION SECTION",
+                                            "[Record]",
+                                            "CharField=FIRST, T, +.1, 0",
+                                            "TextField=\"\xB7\", T, +.1, 0",
+                                            "CharField=LAST, T, +.1, 0",
+                                            "[Record]",
+                                            "TextField=\"Dept\xB7R&D\", T, +.1, 0",
+                                            "[Record]",
+                                            "TextField=\"Born:\", T, +.1, 0",
+                                            "[Record]",
+                                            "DateField=BORN, T, +.1, 0, , 23",
+                                            "[Record]",
+                                            "CharField=CITY, T, +.1, 0",
+                                            "TextField=\",\", T, +.1, 0",
+                                            "",
+                                            "; SORT SECTION",
+                                            "[Sort]",
+                                            "SortField1=LAST",
+                                            "SortField2=FIRST"}))
+            << sep;
+        c.stock = "L-ADDR-30";
+        c.preview = false;
+        const std::string stock = LabelScript(s, c);
+        EXPECT_NE(stock.find("[RecordFormat]\r\nAveryLabel=L-ADDR-30\r\n\r\n"), std::string::npos);
+        EXPECT_EQ(stock.find("[Actions]"), std::string::npos);
+    }
+}
+
+TEST(ScriptWriter, AQuoteInATextCannotBreakTheLine) {
+    WizardState s = nameAmountState();
+    ColumnReportChoices c = nameAmountChoices();
+    c.titleText = "The \"best\" " + std::string(400, 'x');
+    const std::string script = ColumnScript(s, c);
+    const auto at = script.find("TextField=\"The 'best' ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = script.substr(at, script.find("\r\n", at) - at);
+    EXPECT_EQ(line.size(), 298u);
+    EXPECT_TRUE(line.ends_with("\", F, 3.8, 1, B"));
+}
+
+}  // namespace
+}  // namespace kz::wiz

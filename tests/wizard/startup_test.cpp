@@ -1,0 +1,123 @@
+// Wizard start-up: the argument vector, the input file's run settings,
+// field definitions and sample rows, the header comments and the work-file
+// setting, under a "." and a "," locale.
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+#include "wizard/startup.h"
+
+namespace kz::wiz {
+namespace {
+
+std::string inputFile(const std::string& system, int rows, bool skipThird = false) {
+    std::string t = "[System]\r\n" + system + "\r\n[TableDef]\r\nNAME=0,25\r\nAMOUNT=1,8,2\r\nNOTES=4,10\r\n";
+    for (int r = 1; r <= rows; ++r) {
+        if (skipThird && r == 3) continue;
+        t += "\r\n[Row" + std::to_string(r) + "]\r\nNAME=Name " + std::to_string(r) +
+             "\r\nAMOUNT=" + std::to_string(r) + ".50\r\n";
+    }
+    return t;
+}
+
+TEST(WizardStartup, ArgumentsKeepTheirCaseAndSplitTheMasterPath) {
+    WizardState s;
+    s.appDir = "/opt/kz/";
+    ParseCommandLine({"/tmp/Wiz/wzi1.tmp;", "/tmp/Wiz/wzo2.tmp;", "/data/Sales/Customer.dbf;"}, s);
+    EXPECT_EQ(s.inputPath, "/tmp/Wiz/wzi1.tmp");
+    EXPECT_EQ(s.scriptPath, "/tmp/Wiz/wzo2.tmp");
+    EXPECT_EQ(s.masterDir, "/data/Sales/");
+    EXPECT_EQ(s.masterFileName, "Customer.dbf");
+    EXPECT_EQ(s.masterBaseName, "CUSTOMER");
+
+    WizardState none;
+    none.appDir = "/opt/kz/";
+    ParseCommandLine({}, none);
+    EXPECT_EQ(none.scriptPath, "/opt/kz/kzscript.spt");
+    EXPECT_EQ(none.inputPath, "/opt/kz/");
+    WizardState bare;
+    bare.appDir = "/opt/kz/";
+    ParseCommandLine({"WIZ.INP"}, bare);
+    EXPECT_EQ(bare.inputPath, "/opt/kz/WIZ.INP");
+}
+
+TEST(WizardStartup, ReadsSettingsFieldsAndSamplesUnderEitherSeparator) {
+    for (const std::string sep : {".", ","}) {
+        kz::test::TempDir dir;
+        // The designer writes the page width with its own separator.
+        kz::test::writeFile(dir / "in.txt",
+                            inputFile("Product=0\r\nPitch=10\r\nPageWidth=8" + sep + "00\r\nWindow=4242\r\n", 4, true));
+        StartupEnvironment env;
+        env.appDir = dir.path().string();
+        env.decimalSeparator = sep;
+        env.designerSettings = (dir / "kzd.ini").string();
+        WizardState s;
+        ASSERT_EQ(StartWizard(s, {(dir / "in.txt").string(), (dir / "out.spt").string(), "/data/cust.dbf"}, env),
+                  InputError::None);
+        EXPECT_EQ(s.charsPerInch, 10);
+        EXPECT_FLOAT_EQ(s.pageWidthInches, 8.0f);
+        EXPECT_FLOAT_EQ(s.lineChars, 80.0f);
+        EXPECT_EQ(s.designerWindow, 4242u);
+        EXPECT_EQ(s.wizardTitle, "K&Z Xbase Report Wizard");
+        EXPECT_EQ(s.masterDisplayName, "CUST");
+        EXPECT_TRUE(s.deleteWorkFiles);
+        ASSERT_EQ(s.fields.size(), 3u);
+        EXPECT_EQ(s.fields[1].type, kTypeNumeric);
+        EXPECT_EQ(s.fields[1].size, "8,2");
+        EXPECT_EQ(s.numericFields, std::vector<std::string>{"AMOUNT"});
+        // Rows 1, 2 and 4: the missing third ends the counting.
+        EXPECT_EQ(s.lastSampleRow, 1);
+        EXPECT_EQ(s.samples[0][1], "Name 2");
+        EXPECT_EQ(s.samples[2][0], "");
+        const std::vector<std::string> header = {
+            "; Title: ",
+            "; Command: " + (dir / "in.txt").string() + ";" + (dir / "out.spt").string() + ";/data/cust.dbf;",
+            "; SFile: " + (dir / "out.spt").string(),
+            "; IFile: " + (dir / "in.txt").string(),
+            "; Product: KZD",
+            "; CPI: 10",
+            "; PageWidth: 8",
+            "; Report Dictionary: 0"};
+        EXPECT_EQ(s.headerComments, header);
+    }
+}
+
+TEST(WizardStartup, TwentySampleRowsAtMostAndTheSqlEditionsName) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "in.txt", inputFile("Product=1\r\nPitch=12\r\nPageWidth=7.50\r\nWindow=0\r\n", 25));
+    kz::test::writeFile(dir / "kqd.ini", "[Special]\r\nSaveWizScript=1\r\n");
+    StartupEnvironment env;
+    env.appDir = dir.path().string();
+    env.designerSettings = (dir / "kqd.ini").string();
+    WizardState s;
+    ASSERT_EQ(StartWizard(s, {(dir / "in.txt").string(), (dir / "out.spt").string(), "SALES.dbo.Orders"}, env),
+              InputError::None);
+    EXPECT_EQ(s.lastSampleRow, 19);
+    EXPECT_EQ(s.samples[0][19], "Name 20");
+    EXPECT_EQ(s.masterDisplayName, "Orders");
+    EXPECT_EQ(s.wizardTitle, "K&Z SQL Report Wizard");
+    EXPECT_FLOAT_EQ(s.lineChars, 90.0f);
+    EXPECT_FALSE(s.deleteWorkFiles);
+}
+
+TEST(WizardStartup, AnInputFileWithoutTableDefEndsTheWizard) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "in.txt", "[System]\r\nProduct=0\r\n");
+    StartupEnvironment env;
+    env.appDir = dir.path().string();
+    WizardState s;
+    EXPECT_EQ(StartWizard(s, {(dir / "in.txt").string(), (dir / "out.spt").string(), "/d/x.dbf"}, env),
+              InputError::NoTableDef);
+    WizardState missing;
+    EXPECT_EQ(StartWizard(missing, {(dir / "none.txt").string(), (dir / "out.spt").string(), "/d/x.dbf"}, env),
+              InputError::NoTableDef);
+    // Definitions straight to the end of the file: no sample rows.
+    kz::test::writeFile(dir / "defs.txt", "[System]\r\nProduct=0\r\n\r\n[TableDef]\r\nNAME=0,10");
+    WizardState defs;
+    ASSERT_EQ(StartWizard(defs, {(dir / "defs.txt").string(), (dir / "out.spt").string(), "/d/x.dbf"}, env),
+              InputError::None);
+    EXPECT_EQ(defs.fields.size(), 1u);
+    EXPECT_EQ(defs.lastSampleRow, -1);
+}
+
+}  // namespace
+}  // namespace kz::wiz

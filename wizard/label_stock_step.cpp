@@ -1,0 +1,101 @@
+#include "wizard/label_stock_step.h"
+
+#include <algorithm>
+
+#include "platform/files/file_ops.h"
+#include "wizard/wizard_numbers.h"
+
+namespace kz::wiz {
+
+namespace {
+
+std::string firstWord(const std::string& t) {
+    const auto b = t.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return t.substr(b, t.find(' ', b) - b);
+}
+
+// The number in a box in the user's format; a text that is none reads 0.
+double boxNumber(const std::string& text, const std::string& sep) {
+    return parseUserNumber(text, sep).value_or(leadingNumber(replaceFirst(text, sep.empty() ? ',' : sep[0], ".")));
+}
+
+}  // namespace
+
+std::vector<doc::LabelStock> ReadWizardStocks(const std::string& file, bool* opened) {
+    const bool readable = files::canOpenForRead(file);
+    if (opened) *opened = readable;
+    if (!readable) return {};
+    std::vector<doc::LabelStock> stocks = doc::ReadLabelStocks(file);
+    if (stocks.size() > static_cast<std::size_t>(kMaxStockEntries)) stocks.resize(kMaxStockEntries);
+    return stocks;
+}
+
+StockDisplay DescribeStock(const doc::LabelStock& stock, const std::string& sep) {
+    StockDisplay d;
+    const bool metric = stock.kind == doc::LabelKind::A4;
+    d.frameCaption = std::string("Avery Label Specification") +
+                     (metric ? " (dimensions in centimeters)" : " (dimensions in inches)");
+    d.labelType = firstWord(stock.description);
+    // The stock keeps tenths of a millimetre (A4 sheets) or hundredths of
+    // an inch: both read as the shown unit divided by 100.
+    auto shown = [](int v) { return v / 100.0; };
+    d.height = fixedText(shown(stock.height), 3, sep);
+    d.width = fixedText(shown(stock.width), 3, sep);
+    d.across = std::to_string(stock.across);
+    d.down = std::to_string(stock.down);
+    d.topMargin = fixedText(shown(stock.topMargin), 2, sep);
+    d.gap = fixedText(std::max(0.0, shown(stock.recordWidth - stock.width)), 2, sep);
+    return d;
+}
+
+StockDisplay UserDefinedDisplay(const std::string& sep) {
+    StockDisplay d;
+    d.frameCaption = "User-defined Label Dimensions";
+    d.labelType = "User-defined";
+    d.height = "2";
+    d.width = userNumberText(3.5, sep);
+    d.across = "2";
+    return d;
+}
+
+std::string CheckHeight(const std::string& text, const std::string& sep) {
+    const double v = boxNumber(text, sep);
+    if (v < 0.125) return userNumberText(0.125, sep);
+    if (v > 10) return "10";
+    return text;
+}
+
+std::string CheckWidth(const std::string& text, const std::string& sep) {
+    const double v = leadingNumber(text);
+    if (v < 0.5) return userNumberText(0.5, sep);
+    if (v > 7.5) return userNumberText(7.5, sep);
+    return text;
+}
+
+std::string CheckAcross(const std::string& text) {
+    const double v = leadingNumber(text);
+    if (v < 1) return "1";
+    if (v > 99) return "99";
+    return text;
+}
+
+std::string SpinHeight(const std::string& text, bool up, const std::string& sep) {
+    double v = boxNumber(text, sep) + (up ? 0.125 : -0.125);
+    if (v < 0.125) v = 0.125;
+    return userNumberText(v, sep);
+}
+
+std::string SpinWidth(const std::string& text, bool up, const std::string& sep) {
+    double v = boxNumber(text, sep) + (up ? 0.125 : -0.125);
+    if (v < 0.5) v = 0.5;
+    return userNumberText(v, sep);
+}
+
+std::string SpinAcross(const std::string& text, bool up) {
+    const auto v = static_cast<long>(leadingNumber(text));
+    if (!up && v <= 1) return text;
+    return std::to_string(up ? v + 1 : v - 1);
+}
+
+}  // namespace kz::wiz

@@ -1,0 +1,171 @@
+#include "wizard/startup.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/profile/profile.h"
+#include "wizard/wizard_numbers.h"
+
+namespace kz::wiz {
+
+namespace {
+
+constexpr std::size_t kIniBuffer = 300;  // a value is cut at 299 characters
+constexpr std::size_t kInputLine = 300;
+
+std::string withoutSemicolon(std::string s) {
+    if (!s.empty() && s.back() == ';') s.pop_back();
+    return s;
+}
+
+std::string upperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string trimBlanks(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+    return std::string(t);
+}
+
+// A whole number as a 16-bit integer reads it: halves to even.
+std::int16_t toInteger(double v) {
+    return static_cast<std::int16_t>(std::clamp<long>(roundHalfEven(v), -32768, 32767));
+}
+
+}  // namespace
+
+void ParseCommandLine(const std::vector<std::string>& args, WizardState& state) {
+    std::string master;
+    state.inputPath = args.size() > 0 ? withoutSemicolon(args[0]) : std::string();
+    state.scriptPath = args.size() > 1 ? withoutSemicolon(args[1]) : std::string();
+    master = args.size() > 2 ? withoutSemicolon(args[2]) : std::string();
+    if (state.scriptPath.empty()) state.scriptPath = state.appDir + "kzscript.spt";
+    if (state.inputPath.find('/') == std::string::npos && state.inputPath.find(':') == std::string::npos)
+        state.inputPath = state.appDir + state.inputPath;
+    const auto slash = master.find_last_of('/');
+    state.masterDir = slash == std::string::npos ? std::string() : master.substr(0, slash + 1);
+    state.masterFileName = slash == std::string::npos ? master : master.substr(slash + 1);
+    state.masterBaseName = upperAscii(state.masterFileName.substr(0, state.masterFileName.find('.')));
+}
+
+void WriteScriptComment(WizardState& state, const std::string& key, const std::string& value) {
+    state.headerComments.push_back("; " + key + ": " + value);
+}
+
+InputError ReadTableDef(WizardState& state) {
+    std::ifstream in(state.inputPath, std::ios::binary);
+    if (!in) return InputError::NoTableDef;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kInputLine) line.resize(kInputLine);
+        lines.push_back(std::move(line));
+    }
+    std::size_t at = 0;
+    // FindLineStarting: from the current line on, compared with exact case.
+    auto findLineStarting = [&](const std::string& text) {
+        while (at < lines.size()) {
+            if (lines[at++].starts_with(text)) return true;
+        }
+        return false;
+    };
+    if (!findLineStarting("[TableDef]")) return InputError::NoTableDef;
+
+    state.fields.clear();
+    state.numericFields.clear();
+    while (at < lines.size()) {
+        const std::string& line = lines[at++];
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) break;  // the blank line after the definitions
+        FieldDef f;
+        f.name = line.substr(0, eq);
+        std::string rest = line.substr(eq + 1);
+        const auto comma = rest.find(',');
+        f.type = static_cast<int>(leadingNumber(rest.substr(0, comma)));
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+        f.size = trimBlanks(rest);
+        if (f.type == kTypeNumeric) state.numericFields.push_back(f.name);
+        state.fields.push_back(std::move(f));
+    }
+    state.columnTotals.fill(0);
+
+    int found = 0;
+    for (int r = 1; r <= kMaxSampleRows; ++r) {
+        if (!findLineStarting("[Row" + std::to_string(r) + "]")) break;
+        ++found;
+    }
+    state.lastSampleRow = found - 1;
+    state.samples.assign(state.fields.size(), {});
+    for (int r = 0; r <= state.lastSampleRow; ++r) {
+        const std::string section = "Row" + std::to_string(r + 1);
+        for (std::size_t f = 0; f < state.fields.size(); ++f)
+            state.samples[f][static_cast<std::size_t>(r)] =
+                profile::getString(state.inputPath, section, state.fields[f].name, {}, kIniBuffer);
+    }
+    return InputError::None;
+}
+
+InputError StartWizard(WizardState& state, const std::vector<std::string>& args, const StartupEnvironment& env) {
+    state.appDir = env.appDir;
+    if (!state.appDir.empty() && state.appDir.back() != '/') state.appDir += '/';
+    state.scriptComplete = false;
+    state.decimalSeparator = env.decimalSeparator.empty() ? "." : env.decimalSeparator.substr(0, 10);
+    state.dateOrder = env.dateOrder;
+    ParseCommandLine(args, state);
+
+    std::string command;
+    for (const std::string& a : args) command += withoutSemicolon(a) + ";";
+    state.headerComments.clear();
+    WriteScriptComment(state, "Title", "");
+    WriteScriptComment(state, "Command", command);
+    WriteScriptComment(state, "SFile", state.scriptPath);
+    WriteScriptComment(state, "IFile", state.inputPath);
+
+    auto systemKey = [&](const char* key) {
+        return profile::getString(state.inputPath, "System", key, {}, kIniBuffer);
+    };
+    const bool xbase = systemKey("Product") == "0";
+    state.edition = xbase ? WizardEdition::Xbase : WizardEdition::Sql;
+    WriteScriptComment(state, "Product", xbase ? "KZD" : "KQD");
+    state.wizardTitle = xbase ? "K&Z Xbase Report Wizard" : "K&Z SQL Report Wizard";
+    if (xbase) {
+        state.masterDisplayName = state.masterBaseName;
+    } else {
+        const auto dot = state.masterFileName.find_last_of('.');
+        state.masterDisplayName =
+            dot == std::string::npos ? state.masterFileName : state.masterFileName.substr(dot + 1);
+    }
+
+    const std::string window = systemKey("Window");
+    state.designerWindow = window.empty() ? 0 : static_cast<std::uint64_t>(leadingNumber(window));
+
+    // A number written with "." or with the user's own separator.
+    auto userValue = [&](const std::string& text) {
+        return parseUserNumber(replaceFirst(text, '.', state.decimalSeparator.substr(0, 1)), state.decimalSeparator);
+    };
+    state.charsPerInch = 12;
+    state.pageWidthInches = 7.5f;
+    if (const std::string pitch = systemKey("Pitch"); !pitch.empty())
+        if (const auto v = userValue(pitch)) state.charsPerInch = toInteger(*v);
+    if (const std::string width = systemKey("PageWidth"); !width.empty())
+        if (const auto v = userValue(width)) state.pageWidthInches = static_cast<float>(*v);
+    state.lineChars = static_cast<float>(state.charsPerInch) * state.pageWidthInches;
+    WriteScriptComment(state, "CPI", userNumberText(state.charsPerInch, state.decimalSeparator));
+    WriteScriptComment(state, "PageWidth", userNumberText(state.pageWidthInches, state.decimalSeparator));
+
+    std::string settings = env.designerSettings;
+    if (settings.empty()) {
+        // Beside the program, else the bare name in the profile folder, as
+        // the designer finds its own.
+        const std::string name = xbase ? "kzd.ini" : "kqd.ini";
+        settings = std::ifstream(state.appDir + name) ? state.appDir + name : name;
+    }
+    state.deleteWorkFiles = profile::getString(settings, "Special", "SaveWizScript", {}, kIniBuffer) != "1";
+    WriteScriptComment(state, "Report Dictionary", "0");
+    return ReadTableDef(state);
+}
+
+}  // namespace kz::wiz

@@ -1,0 +1,42 @@
+#pragma once
+// Wizard start-up: the argument vector (input file, script, master table),
+// the designer's run settings and field definitions of the input file, the
+// designer's settings file, and the script's leading comment lines.
+#include <string>
+#include <vector>
+
+#include "wizard/wizard_state.h"
+
+namespace kz::wiz {
+
+// The arguments as the designer passes them: the input file, the script and
+// the master table, each possibly followed by ";". Paths keep their case. An
+// empty script path becomes appDir + "kzscript.spt"; an input name without a
+// folder is looked for in appDir.
+void ParseCommandLine(const std::vector<std::string>& args, WizardState& state);
+
+// WriteScriptComment: one leading comment line "; key: value".
+void WriteScriptComment(WizardState& state, const std::string& key, const std::string& value);
+
+enum class InputError { None, NoTableDef };
+
+// ReadTableDef: the field definitions and up to 20 sample records of the
+// input file. NoTableDef when the file has no "[TableDef]" line (or cannot
+// be read).
+InputError ReadTableDef(WizardState& state);
+
+// What start-up reads besides the arguments.
+struct StartupEnvironment {
+    std::string appDir;                  // the program's folder, ending with '/'
+    std::string decimalSeparator = ".";  // the user's
+    std::string dateOrder = "MDY";       // the user's short date order
+    std::string designerSettings;        // kzd.ini or kqd.ini as found; empty: the default place
+    std::string labelsFile;              // the designer's label stocks (kzlabels.ini as found)
+};
+
+// Start-up from the arguments to the field and sample tables: paths, the
+// header comments, edition and title, pitch and page width, the work-file
+// setting. NoTableDef ends the wizard.
+InputError StartWizard(WizardState& state, const std::vector<std::string>& args, const StartupEnvironment& env);
+
+}  // namespace kz::wiz
