@@ -9,6 +9,7 @@
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "app/template_master.h"
+#include "app/wizard_handover.h"
 #include "dialogs/sql/sql_commands.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -33,8 +34,7 @@ void showAbout() {
 }
 
 // File > New's [Preferences] FileNew: an instant, a blank or a template
-// report at once; the chooser for 0 and for the report wizards, which are
-// not installed here.
+// report at once; the chooser for 0 and for the report wizards.
 NewReportChoice preferredChoice(int preference, const ChooserOptions& options, const std::string& windowTitle) {
     switch (preference) {
     case 2: return NewReportChoice::Instant;
@@ -103,10 +103,19 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered, bool userSql) {
     ChooserOptions options;
     options.openOffered = openOffered;
     options.templatesAvailable = true;
+    // The wizard reads the Xbase designer's master tables.
+    options.wizardAvailable = doc->edition != Edition::Sql && IsWizardAvailable(app);
     const NewReportChoice choice = openOffered ? RunNewReportChooser(options, app.windowTitle)
                                                : preferredChoice(doc->fileNewPreference, options, app.windowTitle);
     switch (choice) {
     case NewReportChoice::OpenExisting: return doc->OpenReportDialog();
+    case NewReportChoice::Wizard: {
+        if (!options.wizardAvailable) return Outcome::Declined;
+        const FileDialogAnswer answer = fileDialogs().ask(masterTableRequest(*doc));
+        if (!answer.shown) return Outcome::Failed;
+        if (!answer.path) return Outcome::Declined;
+        return StartWizard(app, *answer.path);
+    }
     case NewReportChoice::Template: {
         const Outcome made = doc::NewFromTemplate(*doc);
         return made == Outcome::Done ? chooseTemplateMasterTable(app.mainFrame(), *doc) : made;

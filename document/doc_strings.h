@@ -32,6 +32,7 @@ enum DocumentStringId : unsigned {
     kStrUserDefinedPaper = 1095,
     kStrInvalidParameter = 1147,
     kStrCannotOpenScript = 1148,
+    kStrCannotWriteWizardInput = 1009,
     kStrCannotCreateBandLine = 1149,
     kStrReadingReport = 721,
     kStrInvalidRevision = 722,

@@ -5,10 +5,12 @@
 //   kzscreens [--sql] <report> <output folder>
 //   kzscreens --kzicon <output folder>
 //   kzscreens --batchstart <output folder>
+//   kzscreens --kzwiz <output folder>
 // With --sql the SQL designer runs on a report of its edition and only the
 // entries of its own dialogs are pictured (kqd-<template>.png); --kzicon
 // pictures the shortcut maker's window and dialogs (kzicon-*.png); --batchstart
-// the batch launcher's window with a set loaded (batchstart-*.png).
+// the batch launcher's window with a set loaded (batchstart-*.png); --kzwiz
+// the report wizard's windows (kzwiz-*.png).
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "platform/ui/test_hook.h"
 #include "programs/kzscreens/batchstart_screens.h"
 #include "programs/kzscreens/kzicon_screens.h"
+#include "programs/kzscreens/kzwiz_screens.h"
 #include "programs/kzscreens/screen_registry.h"
 
 namespace {
@@ -58,6 +61,11 @@ int main(int argc, char** argv) {
         std::error_code made;
         std::filesystem::create_directories(argv[2], made);
         return kz::runBatchstartScreens(argv[2]);
+    }
+    if (argc == 3 && std::string(argv[1]) == "--kzwiz") {
+        std::error_code made;
+        std::filesystem::create_directories(argv[2], made);
+        return kz::runKzwizScreens(argv[2]);
     }
     const bool sql = argc == 4 && std::string(argv[1]) == "--sql";
     if (argc != 3 && !sql) {

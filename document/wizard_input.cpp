@@ -1,0 +1,99 @@
+#include "document/wizard_input.h"
+
+#include <cstdio>
+
+#include "document/doc_strings.h"
+#include "model/composite.h"
+#include "model/field_entry.h"
+#include "model/run_hooks.h"
+#include "platform/files/file_ops.h"
+#include "platform/strings/message_text.h"
+
+namespace kz::doc {
+
+namespace {
+
+constexpr std::size_t kSampleValueLength = 50;
+
+// A table's own field: no calculation, total, duplicate or user entry.
+bool isTableField(const FieldEntry& e) {
+    return e.typeLetter != 0 && !(e.fieldFlags & (kFfCalculation | kFfDuplicate | kFfUserDefined)) && !e.isTotal();
+}
+
+}  // namespace
+
+std::string WizardFieldDefinition(const FieldEntry& e) {
+    if (!isTableField(e)) return {};
+    const std::uint32_t t = e.valueType();
+    char buf[48];
+    if (t & kFfNumeric) {
+        const int decimals = e.storedDecimals;
+        std::snprintf(buf, sizeof buf, "1,%d,%d", decimals > 0 ? e.width - decimals : e.width, decimals);
+    } else if (t & kFfDateTime) {
+        std::snprintf(buf, sizeof buf, "5,%d", e.displayWidth > 0 ? e.displayWidth : e.width);
+    } else if (t & kFfTime) {
+        std::snprintf(buf, sizeof buf, "6,%d", e.displayWidth > 0 ? e.displayWidth : e.width);
+    } else if (t & kFfDate) {
+        std::snprintf(buf, sizeof buf, "2,%d", e.width);
+    } else if (t & kFfLogical) {
+        std::snprintf(buf, sizeof buf, "3,%d", e.width);
+    } else if (t & kFfMemo) {
+        std::snprintf(buf, sizeof buf, "4,%d", e.width);
+    } else {
+        std::snprintf(buf, sizeof buf, "0,%d", e.width);
+    }
+    return buf;
+}
+
+Outcome WriteWizardInput(CKzComposite& model, const std::filesystem::path& path, const WizardInputSettings& settings,
+                         std::string* error) {
+    std::string text = "[System]\r\n";
+    char width[32];
+    std::snprintf(width, sizeof width, "%.2f", settings.pageWidthInches);
+    std::string pageWidth(width);
+    if (const auto at = pageWidth.find('.'); at != std::string::npos) pageWidth[at] = settings.decimalSeparator;
+    text += std::string("Product=") + (settings.sql ? "1" : "0") + "\r\n";
+    text += "Pitch=" + std::to_string(settings.pitch) + "\r\n";
+    text += "PageWidth=" + pageWidth + "\r\n";
+    text += "Window=" + std::to_string(settings.window) + "\r\n";
+    text += "\r\n[TableDef]\r\n";
+    std::vector<FieldEntry*> fields;
+    for (const auto& e : model.fields)
+        if (const std::string d = WizardFieldDefinition(*e); !d.empty()) {
+            text += e->name + "=" + d + "\r\n";
+            fields.push_back(e.get());
+        }
+
+    const int limit = settings.recordLimit < 1 ? 20 : settings.recordLimit;
+    if (model.BeginSampleRead() != EngineError::Ok) {
+        if (error) *error = model.GetEngineErrorText(EngineError::NoMemory);
+        return Outcome::Failed;
+    }
+    EngineError r = EngineError::Ok;
+    for (int row = 1; row <= limit; ++row) {
+        r = model.ReadSampleRecord();
+        if (r != EngineError::Ok) break;
+        text += "\r\n[Row" + std::to_string(row) + "]\r\n";
+        for (FieldEntry* e : fields) {
+            std::string value = e->value ? formatPlainValue(*e, e->value, -1) : std::string();
+            // A value is one line of the file.
+            for (char& c : value)
+                if (c == '\r' || c == '\n') c = ' ';
+            if (value.size() > kSampleValueLength) value.resize(kSampleValueLength);
+            text += e->name + "=" + value + "\r\n";
+        }
+    }
+    model.EndSampleRead();
+    if (r != EngineError::Ok && r != EngineError::NoMoreRecords) {
+        if (error) *error = model.GetEngineErrorText(r);
+        return Outcome::Failed;
+    }
+    std::string why;
+    if (!files::writeFileAtomic(path, text, &why)) {
+        if (error) *error = messageText(kStrCannotWriteWizardInput) + "\n" + why;
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
+}
+
+}  // namespace kz::doc

@@ -1,0 +1,37 @@
+// kzwiz: the report wizard. The designer starts it with the input file it
+// wrote (the master table's fields and sample records), the script to
+// write and the master table; the wizard leads the user through a
+// columnar, grouped or label report and writes the script. Its exit
+// status tells the designer whether a finished script waits for it.
+#include <QApplication>
+#include <QLocale>
+
+#include "platform/process/process.h"
+#include "platform/ui/message_dialog.h"
+#include "programs/kzwiz/wizard_windows.h"
+#include "services/library_manager.h"
+#include "wizard/end_wizard.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    kz::kzwiz::WizardWindows* windows = nullptr;
+    kz::ui::installMessageHandler([] { return static_cast<QWidget*>(nullptr); },
+                                  [&windows] { return windows ? windows->state().wizardTitle : std::string(); });
+    const kz::CExplicitLibraryManager locations(kz::ProgramKind{}, kz::CExplicitLibraryManager::runningProgramFolder());
+    kz::wiz::StartupEnvironment env;
+    env.appDir = locations.programFolder();
+    env.labelsFile = locations.GetLabelsIniPath();
+    const QLocale locale;
+    env.decimalSeparator = locale.decimalPoint().toStdString();
+    const QString dates = locale.dateFormat(QLocale::ShortFormat).toLower();
+    const auto d = dates.indexOf('d'), m = dates.indexOf('m'), y = dates.indexOf('y');
+    env.dateOrder = y >= 0 && y < m && y < d ? "YMD" : d >= 0 && d < m ? "DMY" : "MDY";
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+    kz::kzwiz::WizardWindows wizard(args, env);
+    windows = &wizard;
+    QObject::connect(&wizard, &kz::kzwiz::WizardWindows::finished, &app, [](int code) { QApplication::exit(code); });
+    if (!wizard.start()) return wizard.ended() ? wizard.exitCode() : kz::wiz::kExitFailed;
+    return app.exec();
+}

@@ -1,0 +1,20 @@
+#include "programs/kzwiz/wizard_forms.h"
+
+#include <map>
+
+#include "wizard/label_lines.h"
+
+namespace kz::kzwiz {
+
+QString shownCaption(const std::string& text) { return qt(wiz::UndoubleAmpersands(text)); }
+
+int helpTopic(const std::string& formName) {
+    static const std::map<std::string, int> kTopics = {
+        {"frmStart", 1090}, {"frmS2", 1091},       {"frmS3", 1092},       {"frmS4", 1093},
+        {"frmS2IR", 1094},  {"frmS3IR", 1095},     {"frmS4IR", 1096},     {"frmBCSort", 1097},
+        {"frmS2GC", 1098},  {"frmGCTotals", 1099}, {"frmGCLayout", 1100}, {"frmGCSort", 1101}};
+    const auto it = kTopics.find(formName);
+    return it == kTopics.end() ? 0 : it->second;
+}
+
+}  // namespace kz::kzwiz

@@ -1,0 +1,26 @@
+#pragma once
+// Small helpers of the wizard's windows: controls by name, texts between
+// the system's bytes and Qt, and the help topics of the steps.
+#include <QDialog>
+#include <QString>
+#include <string>
+
+#include "platform/ui/text.h"
+
+namespace kz::kzwiz {
+
+template <typename T>
+T* child(const QDialog* form, const std::string& name) {
+    return form ? form->findChild<T*>(QString::fromStdString(name)) : nullptr;
+}
+
+inline QString qt(const std::string& ansi) { return ui::toQt(ansi); }
+inline std::string ansi(const QString& text) { return ui::fromQt(text); }
+
+// A caption as a label shows it: "&&" stands for one ampersand.
+QString shownCaption(const std::string& text);
+
+// Help topics of the windows.
+int helpTopic(const std::string& formName);
+
+}  // namespace kz::kzwiz

@@ -1,0 +1,332 @@
+// New > Report Wizard from the designer's chooser to a previewed report:
+// the input file in a private folder, the wizard's windows driven as a
+// user drives them, the report built from the script and previewed, the
+// work files gone. The grouped report, saved and printed by kzdrun, shows
+// the groups and totals that sqlite3 counts over the same table. A wizard
+// that ends without a script leaves no report open; the wizard program
+// itself is started with an argument vector and its exit status heard.
+#include <QAction>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTimer>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "app/frame_commands.h"
+#include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "app/new_report_chooser.h"
+#include "app/preview_window.h"
+#include "app/wizard_handover.h"
+#include "document/kz_doc.h"
+#include "model/composite.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "tests/app/app_fixture.h"
+#include "tests/kzwiz/kzwiz_fixture.h"
+#include "wizard/end_wizard.h"
+
+namespace kz::kzwiz::test {
+namespace {
+
+using kz::test::ProgramFolder;
+
+// The wizard's windows in this process, so that the test drives them; the
+// designer's side of the hand-over is the real one.
+class InProcessRunner : public WizardRunner {
+public:
+    bool start(const std::string& program, const std::vector<std::string>& args, WizardWatcher& watcher,
+               std::string*) override {
+        this->program = program;
+        this->args = args;
+        inputSeen = kz::test::readFile(args.at(0));
+        wiz::StartupEnvironment env;
+        env.appDir = std::filesystem::path(program).parent_path().string();
+        env.labelsFile = labelsFile;
+        wizard = std::make_unique<WizardWindows>(args, env);
+        QObject::connect(wizard.get(), &WizardWindows::finished, [&watcher](int code) { watcher.wizardEnded(code); });
+        wizard->start();
+        return true;
+    }
+    std::string labelsFile;  // the designer's own
+    std::string program;
+    std::vector<std::string> args;
+    std::string inputSeen;
+    std::unique_ptr<WizardWindows> wizard;
+};
+
+PreviewWindow* openPreview() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = dynamic_cast<PreviewWindow*>(w); p && p->isVisible()) return p;
+    return nullptr;
+}
+
+QDialog* dialogOf(DialogHost& host) { return dynamic_cast<ui::QtDialogHost&>(host).dialog(); }
+
+class DesignerHandover : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table = folder.root / "ORDERS.DBF";
+        std::filesystem::copy_file(kz::test::sourceFile("samples/orders.dbf"), table);
+        folder.writeSettings("[Special]\nWizardEXE=" + (kz::test::buildFolder() / "bin" / "kzwiz").string() + "\n");
+        // The label stocks beside the designer, where the wizard finds them too.
+        std::filesystem::copy_file(kz::test::sourceFile("resources/labels/kzlabels.ini"), folder.bin / "kzlabels.ini");
+        app = std::make_unique<CKzApp>(ProgramKind{}, folder.binFolder());
+        ASSERT_TRUE(app->InitInstance({"/G"}));
+        runner.labelsFile = app->libraryManager().GetLabelsIniPath();
+        frame = app->mainFrame();
+        doc = app->document();
+        setWizardRunner(&runner);
+    }
+    void TearDown() override {
+        setWizardRunner(nullptr);
+        runner.wizard.reset();
+        if (doc) doc->modified = false;
+        app.reset();
+    }
+    // The chooser's wizard button, then the master table.
+    void chooseWizard() {
+        hook.answerDialog([](DialogHost& host) {
+            QDialog* d = dialogOf(host);
+            auto* wizard = d->findChild<QAbstractButton*>("id200");
+            EXPECT_TRUE(wizard->isEnabled());
+            // The wizard is the chooser's first choice.
+            EXPECT_EQ(d->focusWidget(), wizard);
+            QTest::mouseClick(wizard, Qt::LeftButton);
+            return 0;
+        });
+        hook.answerFile(table.string());
+        ASSERT_EQ(NewReportFromChooser(*app, false), Outcome::Done);
+        ASSERT_NE(runner.wizard, nullptr);
+        EXPECT_FALSE(frame->isEnabled());
+        EXPECT_FALSE(doc->reportOpen);  // nothing half-made while the wizard runs
+    }
+    QDialog* form(const std::string& name) { return runner.wizard->form(name); }
+    std::filesystem::path workFolder() const { return std::filesystem::path(runner.args.at(0)).parent_path(); }
+    // Finish pressed with the preview closed once it is up.
+    bool finishAndPreview(QDialog* step) {
+        bool previewed = false;
+        std::function<void()> whilePreviewing = [&] {
+            PreviewWindow* preview = openPreview();
+            if (!preview) {
+                if (!doc->wizardRunning && !doc->reportOpen) return;  // nothing to wait for
+                QTimer::singleShot(10, whilePreviewing);
+                return;
+            }
+            previewed = true;
+            preview->action(kCmdClosePreview)->trigger();
+        };
+        QTimer::singleShot(0, whilePreviewing);
+        click(step, "cmdFinish");
+        QApplication::processEvents();
+        return previewed;
+    }
+
+    ProgramFolder folder;
+    ui::TestHook hook;
+    InProcessRunner runner;
+    std::filesystem::path table;
+    std::unique_ptr<CKzApp> app;
+    CMainFrame* frame = nullptr;
+    CKzDoc* doc = nullptr;
+};
+
+// The PDF kzdrun prints of a saved report, as text lines.
+std::vector<std::string> printedLines(const std::filesystem::path& dir, const std::filesystem::path& report) {
+    const std::string pdf = (dir / "wizard.pdf").string();
+    kz::test::writeFile(dir / "keys.txt", "RI_REPORT=" + report.string() +
+                                              "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf +
+                                              "\nRI_DISPERR=N\n");
+    const std::string viewer = (kz::test::buildFolder() / "bin" / "kzdrun").string();
+    const int status = std::system(
+        ("cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen " + viewer + " keys.txt > log.txt 2>&1").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kz::test::readFile(dir / "log.txt");
+    std::vector<std::string> lines;
+    std::istringstream in(kz::test::commandOutput("pdftotext -layout '" + pdf + "' -"));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+TEST_F(DesignerHandover, AGroupedReportMadeThroughTheWizardTotalsAsSqliteGroups) {
+    ASSERT_NO_FATAL_FAILURE(chooseWizard());
+    // The input file: the table's fields and its sample records.
+    EXPECT_NE(runner.inputSeen.find(
+                  "[TableDef]\r\nCUSTOMER=0,20\r\nCITY=0,14\r\nORDERED=2,8\r\nQTY=1,5,0\r\nAMOUNT=1,8,2\r\n"),
+              std::string::npos)
+        << runner.inputSeen;
+    EXPECT_NE(runner.inputSeen.find("[Row12]"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(workFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    click(form("frmStart"), "cmdGrouped");
+    QDialog* s1 = form("frmS2GC");
+    ASSERT_NO_FATAL_FAILURE(dragField(s1, "CITY", control<QLabel>(s1, "lblGH")));
+    for (const char* f : {"CUSTOMER", "QTY", "AMOUNT"}) {
+        auto* list = control<QListWidget>(s1, "lstFields");
+        list->setCurrentItem(list->findItems(f, Qt::MatchExactly).front());
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+    click(s1, "cmdNext");
+    QDialog* s2 = form("frmGCTotals");
+    auto* numeric = control<QComboBox>(s2, "cboNList");
+    for (int i = 0; i < numeric->count(); ++i) {
+        numeric->setCurrentIndex(i);
+        auto* sum = control<QRadioButton>(s2, "optTT1");
+        QTest::mouseClick(sum, Qt::LeftButton, {}, QPoint(6, sum->height() / 2));
+    }
+    click(s2, "cmdNext");
+    QDialog* s3 = form("frmGCSort");
+    ASSERT_NO_FATAL_FAILURE(dragField(s3, "CUSTOMER", control<QListWidget>(s3, "lstSort")->viewport()));
+    click(s3, "cmdNext");
+    QDialog* s4 = form("frmGCLayout");
+    QLineEdit* title = control<QLineEdit>(s4, "txtTitle");
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClicks(title, "Orders by city");
+    EXPECT_TRUE(finishAndPreview(s4));
+
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_FALSE(doc->wizardRunning);
+    ASSERT_TRUE(doc->reportOpen);
+    EXPECT_FALSE(std::filesystem::exists(workFolder()));  // the input file and the script are gone
+    const std::filesystem::path report = folder.root / "wizard.kzd";
+    ASSERT_EQ(doc->SaveReportFile(report), Outcome::Done);
+
+    // sqlite3's groups over the same rows (CITY, QTY and AMOUNT of each record).
+    std::string inserts = "create table o(city text, qty int, amount real);";
+    const std::string bytes = kz::test::readFile(table);
+    auto number = [&](std::size_t at, int size) {
+        unsigned v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = v * 256 + static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    const unsigned count = number(4, 4), header = number(8, 2), length = number(10, 2);
+    auto trimmed = [](std::string t) {
+        t.erase(0, t.find_first_not_of(' '));
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string r = bytes.substr(header + i * length, length);
+        inserts += "insert into o values('" + trimmed(r.substr(21, 14)) + "'," + trimmed(r.substr(43, 5)) + "," +
+                   trimmed(r.substr(48, 10)) + ");";
+    }
+    kz::test::writeFile(folder.root / "groups.sql",
+                        inserts +
+                            "select city, sum(qty), printf('%.2f', sum(amount)) from o group by city order by city;"
+                            "select sum(qty), printf('%.2f', sum(amount)) from o;");
+    std::istringstream groupsIn(
+        kz::test::commandOutput("sqlite3 -separator ' ' < '" + (folder.root / "groups.sql").string() + "'"));
+    std::vector<std::string> expected;
+    for (std::string l; std::getline(groupsIn, l);) expected.push_back(l);
+    ASSERT_GE(expected.size(), 2u);
+
+    // The printed groups: each city's header, then its footer of totals;
+    // the grand totals last.
+    const std::vector<std::string> printed = printedLines(folder.root.path(), report);
+    const std::regex totals(R"(^\s*([0-9]+)\s+([0-9,]+\.[0-9]{2})\s*$)");
+    std::vector<std::string> seen;
+    std::string city;
+    for (const std::string& line : printed) {
+        std::smatch m;
+        if (std::regex_match(line, m, totals)) {
+            std::string amount = m[2];
+            amount.erase(std::remove(amount.begin(), amount.end(), ','), amount.end());
+            seen.push_back((city.empty() ? "" : city + " ") + std::string(m[1]) + " " + amount);
+            city.clear();
+            continue;
+        }
+        for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
+            const std::string name = expected[i].substr(0, expected[i].find(' '));
+            std::string trimmed = line;
+            trimmed.erase(0, trimmed.find_first_not_of(' '));
+            while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+            if (trimmed == name) city = name;
+        }
+    }
+    std::string all;
+    for (const std::string& l : printed) all += l + "\n";
+    EXPECT_EQ(seen, expected) << all;
+}
+
+TEST_F(DesignerHandover, ColumnarAndLabelReportsArePreviewed) {
+    for (const std::string kind : {"cmdBasic", "cmdLabels"}) {
+        ASSERT_NO_FATAL_FAILURE(chooseWizard());
+        click(form("frmStart"), kind);
+        QDialog* last = nullptr;
+        if (kind == "cmdBasic") {
+            QDialog* s1 = form("frmS2IR");
+            ASSERT_NO_FATAL_FAILURE(dragField(s1, "CUSTOMER", control<QLabel>(s1, "lblF0")));
+            ASSERT_NO_FATAL_FAILURE(dragField(s1, "ORDERED", control<QLabel>(s1, "lblF1")));
+            last = s1;
+        } else {
+            QDialog* s1 = form("frmS2");
+            ASSERT_NO_FATAL_FAILURE(dragField(s1, "CUSTOMER", control<QLineEdit>(s1, "txtF0")));
+            ASSERT_NO_FATAL_FAILURE(dragField(s1, "CITY", control<QLineEdit>(s1, "txtF4")));
+            click(s1, "cmdNext");
+            click(form("frmS3"), "cmdNext");
+            auto* stocks = control<QComboBox>(form("frmS4"), "cboLList");
+            stocks->setCurrentIndex(stocks->findText("L-ADDR-30"));
+            last = form("frmS4");
+        }
+        EXPECT_TRUE(finishAndPreview(last)) << kind << (hook.shown().empty() ? "" : "\n" + hook.shown().back().text);
+        ASSERT_TRUE(doc->reportOpen) << kind;
+        EXPECT_TRUE(frame->isEnabled());
+        EXPECT_FALSE(std::filesystem::exists(workFolder()));
+        if (kind == "cmdLabels") {
+            EXPECT_EQ(std::string(doc->labelStockName.data()), "L-ADDR-30");
+        }
+        doc->modified = false;
+        runner.wizard.reset();
+    }
+}
+
+TEST_F(DesignerHandover, AWizardEndedWithoutAScriptLeavesNoReport) {
+    ASSERT_NO_FATAL_FAILURE(chooseWizard());
+    hook.answerMessage(kIdYes);  // "Cancel Wizards?"
+    click(form("frmStart"), "cmdBasic");
+    click(form("frmS2IR"), "cmdCancel");
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_FALSE(doc->reportOpen);
+    EXPECT_FALSE(doc->wizardRunning);
+    EXPECT_FALSE(std::filesystem::exists(workFolder()));
+}
+
+TEST_F(DesignerHandover, TheWizardProgramIsStartedWithAnArgumentVector) {
+    // The real program, on a table whose master path holds a blank and a
+    // semicolon; it is ended from outside, as a crash would end it.
+    setWizardRunner(nullptr);
+    const std::filesystem::path odd = folder.root / "my orders;1.dbf";
+    std::filesystem::copy_file(table, odd);
+    table = odd;
+    hook.answerDialog([](DialogHost& host) {
+        QTest::mouseClick(dialogOf(host)->findChild<QAbstractButton*>("id200"), Qt::LeftButton);
+        return 0;
+    });
+    hook.answerFile(table.string());
+    ASSERT_EQ(NewReportFromChooser(*app, false), Outcome::Done);
+    EXPECT_TRUE(WizardRunning());
+    EXPECT_FALSE(frame->isEnabled());
+    // The wizard's process, found among this process's children.
+    const std::string pids = kz::test::commandOutput("pgrep -P " + std::to_string(::getpid()) + " kzwiz");
+    ASSERT_FALSE(pids.empty());
+    const pid_t pid = std::stoi(pids);
+    const std::string cmdline = kz::test::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+    EXPECT_NE(cmdline.find(std::string("\0", 1) + table.string() + std::string("\0", 1)), std::string::npos);
+    ::kill(pid, SIGTERM);
+    while (WizardRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_FALSE(doc->reportOpen);
+}
+
+}  // namespace
+}  // namespace kz::kzwiz::test

@@ -1,0 +1,249 @@
+// The wizard's windows end to end for the three kinds, driven with the
+// mouse and the keyboard: the script each Finish writes, the exit status,
+// and the work files a Cancel or a failed start-up leaves.
+#include <QComboBox>
+#include <QPushButton>
+#include <QGroupBox>
+#include <QRadioButton>
+
+#include "tests/kzwiz/kzwiz_fixture.h"
+#include "wizard/end_wizard.h"
+
+namespace kz::kzwiz::test {
+namespace {
+
+bool has(const std::string& text, const std::string& line) { return text.find(line + "\r\n") != std::string::npos; }
+
+// An option button is pressed on its round indicator.
+void choose(QDialog* form, const std::string& option) {
+    auto* b = control<QRadioButton>(form, option);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
+
+TEST_F(WizardWindowsTest, ColumnarReportThroughItsFourSteps) {
+    ASSERT_TRUE(start());
+    QDialog* startPage = form("frmStart");
+    ASSERT_TRUE(startPage->isVisible());
+    EXPECT_EQ(startPage->windowTitle(), "K&Z Xbase Report Wizard");
+    click(startPage, "cmdBasic");
+    QDialog* s1 = form("frmS2IR");
+    ASSERT_TRUE(s1->isVisible());
+    EXPECT_FALSE(startPage->isVisible());
+    EXPECT_EQ(s1->windowTitle(), "K&Z Xbase Report Wizard - Columnar Step 1 of 4");
+    // Next with nothing placed is refused.
+    click(s1, "cmdNext");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "You must specify at least one Field Value");
+    ASSERT_NO_FATAL_FAILURE(dragField(s1, "CUSTOMER", control<QLabel>(s1, "lblF0")));
+    // A double click puts AMOUNT into the first free slot.
+    auto* list = control<QListWidget>(s1, "lstFields");
+    const QRect amount = list->visualItemRect(list->findItems("AMOUNT", Qt::MatchExactly).front());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, amount.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, amount.center());
+    EXPECT_EQ(control<QLabel>(s1, "lblF0")->text(), "CUSTOMER");
+    EXPECT_EQ(control<QLineEdit>(s1, "txtF0")->text(), "CUSTOMER");
+    EXPECT_EQ(control<QLabel>(s1, "lblF1")->text(), "AMOUNT");
+    // A heading typed over the field's name.
+    QLineEdit* heading = control<QLineEdit>(s1, "txtF0");
+    heading->selectAll();
+    QTest::keyClicks(heading, "Customer");
+    click(s1, "cmdNext");
+
+    QDialog* s2 = form("frmS3IR");
+    ASSERT_TRUE(s2->isVisible());
+    auto* numeric = control<QComboBox>(s2, "cboNList");
+    ASSERT_EQ(numeric->count(), 1);
+    EXPECT_EQ(numeric->currentText(), "AMOUNT");
+    EXPECT_TRUE(control<QRadioButton>(s2, "optTT0")->isChecked());
+    choose(s2, "optTT1");
+    click(s2, "cmdNext");
+
+    QDialog* s3 = form("frmBCSort");
+    ASSERT_TRUE(s3->isVisible());
+    ASSERT_NO_FATAL_FAILURE(dragField(s3, "CUSTOMER", control<QListWidget>(s3, "lstSort")->viewport()));
+    auto* preview = control<QListWidget>(s3, "lstPreview");
+    ASSERT_EQ(preview->count(), 3);
+    EXPECT_EQ(preview->item(0)->text(), "Greenfield Farms");
+    EXPECT_EQ(preview->item(1)->text(), "Harbour Cafe");
+    click(s3, "cmdNext");
+
+    QDialog* s4 = form("frmS4IR");
+    ASSERT_TRUE(s4->isVisible());
+    EXPECT_TRUE(control<QCheckBox>(s4, "chkSummary")->isChecked());
+    EXPECT_EQ(control<QLabel>(s4, "lblS1")->text(), "Sum");
+    EXPECT_FALSE(control<QPushButton>(s4, "cmdNext")->isEnabled());
+    // The date dropped on the waste bin; a title typed over the placeholder.
+    drag(control<QLabel>(s4, "lblDate"), {2, 2}, control<QLabel>(s4, "Picture4"));
+    EXPECT_TRUE(control<QLabel>(s4, "lblDate")->text().isEmpty());
+    QLineEdit* title = control<QLineEdit>(s4, "txtTitle");
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_TRUE(title->text().isEmpty());
+    QTest::keyClicks(title, "Orders");
+    click(s4, "cmdFinish");
+
+    EXPECT_EQ(finished, std::vector<int>{wiz::kExitScriptWritten});
+    EXPECT_FALSE(std::filesystem::exists(input()));
+    const std::string text = scriptText();
+    EXPECT_TRUE(text.starts_with("; Title: \r\n; Command: ")) << text;
+    for (const char* line :
+         {"[PageHeader]", "TextField=\"Customer\", F,0.0, 0, U", "TextField=\"AMOUNT\", F,3.0, 2, U",
+          "CharField=CUSTOMER, F,0.0, 0, , 22", "NumField=AMOUNT, F,3.0, 2, , 8,2",
+          "TextField=\"Orders\", F, 3.8, 1, B", "CalcNum=wizGrTot1, F, 3.0, 2, , , , 0, 1, AMOUNT, G, A, T",
+          "Menu=FilePrintPreview", "[Sort]"})
+        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+    EXPECT_TRUE(text.ends_with("SortField1=CUSTOMER\r\n")) << text;
+    EXPECT_EQ(text.find("wizDate"), std::string::npos);
+}
+
+TEST_F(WizardWindowsTest, GroupedReportFinishedFromItsFirstStep) {
+    ASSERT_TRUE(start());
+    click(form("frmStart"), "cmdGrouped");
+    QDialog* s1 = form("frmS2GC");
+    ASSERT_TRUE(s1->isVisible());
+    ASSERT_NO_FATAL_FAILURE(dragField(s1, "CUSTOMER", control<QLabel>(s1, "lblF0")));
+    click(s1, "cmdNext");
+    ASSERT_EQ(messages, std::vector<std::string>{"You must specify a group field"});
+    ASSERT_NO_FATAL_FAILURE(dragField(s1, "CITY", control<QLabel>(s1, "lblGH")));
+    EXPECT_EQ(control<QLabel>(s1, "lblGH")->text(), "CITY");
+    ASSERT_NO_FATAL_FAILURE(dragField(s1, "AMOUNT", control<QLineEdit>(s1, "txtF1")));
+    // The columns moved: AMOUNT dragged in front of CUSTOMER.
+    drag(control<QLabel>(s1, "lblF1"), {2, 2}, control<QLabel>(s1, "lblF0"));
+    EXPECT_EQ(control<QLabel>(s1, "lblF0")->text(), "AMOUNT");
+    EXPECT_EQ(control<QLabel>(s1, "lblF1")->text(), "CUSTOMER");
+    click(s1, "cmdNext");
+    QDialog* s2 = form("frmGCTotals");
+    ASSERT_TRUE(s2->isVisible());
+    choose(s2, "optTT2");
+    // On to the sort step, which takes the group field first, and back.
+    click(s2, "cmdNext");
+    ASSERT_TRUE(form("frmGCSort")->isVisible());
+    EXPECT_EQ(control<QListWidget>(form("frmGCSort"), "lstSort")->item(0)->text(), "CITY");
+    click(form("frmGCSort"), "cmdBack");
+    click(s2, "cmdBack");
+    ASSERT_TRUE(s1->isVisible());
+    click(s1, "cmdFinish");
+    EXPECT_EQ(finished, std::vector<int>{wiz::kExitScriptWritten});
+    const std::string text = scriptText();
+    for (const char* line : {"[GroupHeader1]\r\n[GroupHeader1]\r\nCharField=CITY, F, 0.0, 0, BI, 14",
+                             "[GroupHeader1]\r\nTextField=\"AMOUNT\", F,1.1, 2, U",
+                             "CalcNum=wizGpTot0, F, 1.1, 2, , , , 0, 2, AMOUNT, 1, A, T",
+                             "CalcNum=wizGrTot0, F, 1.1, 2, , , , 0, 2, AMOUNT, G, A, T", "SortField1=CITY"})
+        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+}
+
+TEST_F(WizardWindowsTest, LabelsWithPreviewSortAndAStock) {
+    ASSERT_TRUE(start());
+    click(form("frmStart"), "cmdLabels");
+    QDialog* s1 = form("frmS2");
+    ASSERT_TRUE(s1->isVisible());
+    click(s1, "cmdNext");
+    EXPECT_EQ(messages, std::vector<std::string>{"Label contains no data"});
+    ASSERT_NO_FATAL_FAILURE(dragField(s1, "CUSTOMER", control<QLineEdit>(s1, "txtF0")));
+    EXPECT_EQ(control<QGroupBox>(s1, "fSample")->title(), "Preview Record  1");
+    EXPECT_EQ(control<QLabel>(s1, "lblSample0")->text(), "Greenfield Farms");
+    // Typed text: a blank becomes the middle dot.
+    QLineEdit* text = control<QLineEdit>(s1, "txtF7");
+    text->setFocus();
+    QTest::keyClicks(text, "Town of");
+    EXPECT_EQ(text->text(), QString::fromUtf8("Town\u00B7of"));
+    ASSERT_NO_FATAL_FAILURE(dragField(s1, "CITY", control<QLineEdit>(s1, "txtF8")));
+    EXPECT_EQ(control<QLabel>(s1, "lblSample1")->text(), QString::fromUtf8("Town\u00B7of Ashby"));
+    click(s1, "cmdPreview");
+    click(s1, "cmdPreview");
+    EXPECT_EQ(control<QGroupBox>(s1, "fSample")->title(), "Preview Record  3");
+    EXPECT_EQ(control<QLabel>(s1, "lblSample0")->text(), "Harbour Cafe");
+    click(s1, "cmdNext");
+    QDialog* s2 = form("frmS3");
+    ASSERT_TRUE(s2->isVisible());
+    ASSERT_NO_FATAL_FAILURE(dragField(s2, "CITY", control<QListWidget>(s2, "lstSort")->viewport()));
+    click(s2, "cmdNext");
+    QDialog* s3 = form("frmS4");
+    ASSERT_TRUE(s3->isVisible());
+    auto* stocks = control<QComboBox>(s3, "cboLList");
+    EXPECT_EQ(stocks->itemText(0), "User-defined");
+    stocks->setCurrentIndex(stocks->findText("A-ADDR-14"));
+    EXPECT_EQ(control<QGroupBox>(s3, "fSpec")->title(), "Avery Label Specification (dimensions in centimeters)");
+    EXPECT_EQ(control<QLineEdit>(s3, "txtHeight")->text(), "3.810");
+    EXPECT_FALSE(control<QLineEdit>(s3, "txtHeight")->isEnabled());
+    click(s3, "cmdFinish");
+    EXPECT_EQ(finished, std::vector<int>{wiz::kExitScriptWritten});
+    const std::string script = scriptText();
+    const std::vector<std::string> lines = {"AveryLabel=A-ADDR-14", "[Record]\r\nCharField=CUSTOMER, T, +.1, 0",
+                                            "[Record]\r\nTextField=\"Town\xB7of\", T, +.1, 0\r\nTextField=\"\xB7\", T, "
+                                            "+.1, 0\r\nCharField=CITY, T, +.1, 0",
+                                            "SortField1=CITY"};
+    for (const std::string& line : lines) EXPECT_TRUE(has(script, line)) << line << "\n" << script;
+}
+
+TEST_F(WizardWindowsTest, UserDefinedLabelSizesUnderACommaLocale) {
+    ASSERT_TRUE(start(","));
+    click(form("frmStart"), "cmdLabels");
+    QDialog* s1 = form("frmS2");
+    ASSERT_NO_FATAL_FAILURE(dragField(s1, "CUSTOMER", control<QLineEdit>(s1, "txtF0")));
+    click(s1, "cmdNext");
+    click(form("frmS3"), "cmdNext");
+    QDialog* s3 = form("frmS4");
+    EXPECT_EQ(control<QLineEdit>(s3, "txtWidth")->text(), "3,5");
+    click(s3, "Spin1Up");
+    EXPECT_EQ(control<QLineEdit>(s3, "txtHeight")->text(), "2,125");
+    // Typed beyond the limits: corrected.
+    QLineEdit* across = control<QLineEdit>(s3, "txtNoA");
+    across->selectAll();
+    QTest::keyClicks(across, "150");
+    EXPECT_EQ(across->text(), "99");
+    click(s3, "Spin3Up");
+    EXPECT_EQ(across->text(), "99");
+    click(s3, "cmdFinish");
+    const std::string script = scriptText();
+    EXPECT_TRUE(has(script, "[RecordFormat]\r\nRecordsAcross=99\r\nRecordWidth=3.5\r\nRecordHeight=2.12")) << script;
+}
+
+TEST_F(WizardWindowsTest, CancelRemovesTheWorkFilesUnlessTheDesignerKeepsThem) {
+    for (const bool keep : {false, true}) {
+        kz::test::writeFile(dir / "kzd.ini", keep ? "[Special]\r\nSaveWizScript=1\r\n" : "");
+        kz::test::writeFile(input(), ordersInput(someOrders()));
+        kz::test::writeFile(script(), "");
+        finished.clear();
+        messages.clear();
+        ASSERT_TRUE(start());
+        click(form("frmStart"), "cmdBasic");
+        // No answered: nothing changes.
+        answer = kIdNo;
+        click(form("frmS2IR"), "cmdCancel");
+        EXPECT_TRUE(finished.empty());
+        answer = kIdYes;
+        QTest::keyClick(form("frmS2IR"), Qt::Key_Escape);
+        EXPECT_EQ(messages, (std::vector<std::string>{"Cancel Wizards?", "Cancel Wizards?"}));
+        EXPECT_EQ(finished, std::vector<int>{wiz::kExitNoScript}) << keep;
+        EXPECT_EQ(std::filesystem::exists(input()), keep);
+        EXPECT_EQ(std::filesystem::exists(script()), keep);
+    }
+    // Esc on the start page ends at once, without a question.
+    kz::test::writeFile(input(), ordersInput(someOrders()));
+    finished.clear();
+    messages.clear();
+    ASSERT_TRUE(start());
+    QTest::keyClick(form("frmStart"), Qt::Key_Escape);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(finished, std::vector<int>{wiz::kExitNoScript});
+}
+
+TEST_F(WizardWindowsTest, AFailedStartUpEndsTheWizard) {
+    kz::test::writeFile(input(), "[System]\r\nProduct=0\r\n");
+    EXPECT_FALSE(start());
+    EXPECT_EQ(messages, std::vector<std::string>{"No TableDef Section"});
+    EXPECT_EQ(finished, std::vector<int>{wiz::kExitFailed});
+    EXPECT_FALSE(std::filesystem::exists(input()));
+    EXPECT_FALSE(std::filesystem::exists(script()));
+
+    kz::test::writeFile(input(), ordersInput(someOrders()));
+    std::filesystem::remove(dir / "kzlabels.ini");
+    messages.clear();
+    finished.clear();
+    EXPECT_FALSE(start());
+    EXPECT_EQ(messages, std::vector<std::string>{"Error Opening 'kzlabels.ini'"});
+    EXPECT_EQ(finished, std::vector<int>{wiz::kExitFailed});
+}
+
+}  // namespace
+}  // namespace kz::kzwiz::test
