@@ -220,12 +220,9 @@ void LauncherSession::copyPrinter() {
 
 void LauncherSession::openItemDialog(ItemDialog dialog) {
     const bool ok = view_->openDialog(dialog);
-    if (dialog == ItemDialog::Timer) {
-        // The timer dialog's OK arms the schedule with the date and time it stored.
-        if (ok) EnableTimer(true);
-        return;
-    }
-    if (dialog == ItemDialog::About || dialog == ItemDialog::FileSettings) return;
+    // The timer dialog arms or disarms the schedule itself (EnableTimer);
+    // these change no item.
+    if (dialog == ItemDialog::Timer || dialog == ItemDialog::About || dialog == ItemDialog::FileSettings) return;
     if (ok) {
         set.Changed = true;
         view_->showItem(set.current());
