@@ -87,7 +87,10 @@ void WizardWindows::refreshSlots(bool grouped) {
     QDialog* f = form(grouped ? "frmS2GC" : "frmS2IR");
     refreshing_ = true;
     for (int i = 0; i < wiz::kColumnSlots; ++i) {
-        if (auto* box = child<QLineEdit>(f, "txtF" + std::to_string(i))) box->setText(qt(slotsOf(grouped).heading(i)));
+        if (auto* box = child<QLineEdit>(f, "txtF" + std::to_string(i))) {
+            box->setText(qt(slotsOf(grouped).heading(i)));
+            box->setCursorPosition(0);
+        }
         if (auto* field = child<QLabel>(f, "lblF" + std::to_string(i))) field->setText(qt(slotsOf(grouped).field(i)));
     }
     refreshing_ = false;

@@ -105,6 +105,7 @@ void WizardWindows::showSample(const std::string& formName) {
                                                                      : QSize(242, 291)));
     if (auto* ok = child<QPushButton>(sample.get(), "cmdOK"))
         connect(ok, &QPushButton::clicked, sample.get(), &QDialog::accept);
+    sample->adjustSize();
     sample->exec();
 }
 

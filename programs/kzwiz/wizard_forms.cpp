@@ -1,5 +1,6 @@
 #include "programs/kzwiz/wizard_forms.h"
 
+#include <QPainter>
 #include <map>
 
 #include "wizard/label_lines.h"
@@ -7,6 +8,20 @@
 namespace kz::kzwiz {
 
 QString shownCaption(const std::string& text) { return qt(wiz::UndoubleAmpersands(text)); }
+
+QPixmap wasteBinPicture() {
+    QPixmap p(32, 32);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(Qt::darkGray, 2));
+    g.setBrush(QColor(200, 200, 200));
+    g.drawRect(7, 9, 18, 20);  // the bin
+    g.drawLine(4, 7, 28, 7);   // its lid
+    g.drawLine(13, 4, 19, 4);
+    for (int x : {12, 16, 20}) g.drawLine(x, 12, x, 26);
+    return p;
+}
 
 int helpTopic(const std::string& formName) {
     static const std::map<std::string, int> kTopics = {

@@ -2,6 +2,7 @@
 // Small helpers of the wizard's windows: controls by name, texts between
 // the system's bytes and Qt, and the help topics of the steps.
 #include <QDialog>
+#include <QPixmap>
 #include <QString>
 #include <string>
 
@@ -19,6 +20,9 @@ inline std::string ansi(const QString& text) { return ui::fromQt(text); }
 
 // A caption as a label shows it: "&&" stands for one ampersand.
 QString shownCaption(const std::string& text);
+
+// The waste bin the steps' drop targets show.
+QPixmap wasteBinPicture();
 
 // Help topics of the windows.
 int helpTopic(const std::string& formName);

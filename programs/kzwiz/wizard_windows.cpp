@@ -89,6 +89,8 @@ bool WizardWindows::start() {
         f->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         f->installEventFilter(this);
         for (QWidget* c : f->findChildren<QWidget*>()) c->installEventFilter(this);
+        for (const char* bin : {"Picture1", "Picture4"})
+            if (auto* l = child<QLabel>(f, bin)) l->setPixmap(wasteBinPicture());
         connectButtons(name, helpTopic(name));
         if (name == "frmGCLayout" || name == "frmS4IR") loadLayoutStep(name, name == "frmGCLayout");
         if (name == "frmS2GC" || name == "frmS2IR") loadColumnStep(name, name == "frmS2GC");
