@@ -24,6 +24,7 @@ PassReads& PassReads::operator=(PassReads&& other) noexcept {
     map_ = other.map_;
     mapLength_ = other.mapLength_;
     mappedFd_ = other.mappedFd_;
+    mapRefused_ = other.mapRefused_;
     other.map_ = nullptr;
     other.mapLength_ = 0;
     other.mappedFd_ = -1;
@@ -63,9 +64,9 @@ PassReads::Stamp PassReads::stampOf(const XbFile& file) {
     return s;
 }
 
-bool PassReads::mayMap(const XbFile& file) {
+bool PassReads::unlocked(const XbFile& file) {
     const auto now = std::chrono::steady_clock::now();
-    if (checked_ && now - checkedAt_ < kRecheck) return !locked_ && map_ && mappedFd_ == file.handle();
+    if (checked_ && now - checkedAt_ < kRecheck && mappedFd_ == file.handle()) return !locked_;
     const Stamp s = stampOf(file);
     if (!(s == stamp_) || mappedFd_ != file.handle()) drop();
     stamp_ = s;
@@ -75,14 +76,25 @@ bool PassReads::mayMap(const XbFile& file) {
     if (locked_) drop();
     checked_ = true;
     checkedAt_ = now;
-    if (locked_ || s.size <= 0) return false;
+    mapRefused_ = false;
+    // The descriptor the look was made for: a mapping, when one is made,
+    // is made from it.
+    mappedFd_ = file.handle();
+    return !locked_;
+}
+
+bool PassReads::mayMap(const XbFile& file) {
+    if (!unlocked(file) || stamp_.size <= 0 || mapRefused_) return false;
     if (!map_) {
-        void* m = ::mmap(nullptr, static_cast<std::size_t>(s.size), PROT_READ, MAP_SHARED, file.handle(), 0);
-        // A file that cannot be mapped is read as outside a pass.
-        if (m == MAP_FAILED) return false;
+        void* m = ::mmap(nullptr, static_cast<std::size_t>(stamp_.size), PROT_READ, MAP_SHARED, file.handle(), 0);
+        // A file that cannot be mapped is read as outside a pass, until the
+        // next look.
+        if (m == MAP_FAILED) {
+            mapRefused_ = true;
+            return false;
+        }
         map_ = static_cast<const std::uint8_t*>(m);
-        mapLength_ = static_cast<std::size_t>(s.size);
-        mappedFd_ = file.handle();
+        mapLength_ = static_cast<std::size_t>(stamp_.size);
     }
     return true;
 }
@@ -110,6 +122,20 @@ std::int64_t PassReads::read(XbFile& file, std::int64_t offset, void* buffer, st
         drop();
     }
     if (!file.seek(offset)) return -1;
+    return zread(file, buffer, count);
+}
+
+std::int64_t PassReads::readInOrder(XbFile& file, std::int64_t offset, void* buffer, std::size_t count) {
+    if (offset < 0 || !file.seek(offset)) return -1;
+    if (pass_ && unlocked(file)) {
+        int error = 0;
+        const std::int64_t got = file.rawRead(buffer, count, &error);
+        if (got >= 0) return got;
+        // A failed read: the guarded read below tries again, and asks or
+        // waits when another program locked the range since the last look.
+        checked_ = false;
+        if (!file.seek(offset)) return -1;
+    }
     return zread(file, buffer, count);
 }
 

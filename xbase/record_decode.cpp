@@ -187,11 +187,11 @@ const std::uint8_t* XbaseTables::recordBytes(TableSlot& slot, XbaseTableFiles& f
     if (!sequential && f.randomReads.inPass())
         if (const std::uint32_t next = ReplayedRecordAhead(model_, slot, kPrefetchAhead); next > 0)
             f.randomReads.prefetch(static_cast<std::int64_t>(next - 1) * len + f.headerLength, len);
-    // During a pass a block read in order comes from the mapping too: no
-    // system call and no copy in the kernel for each block.
-    std::int64_t got = sequential && !f.randomReads.inPass()
-                           ? (f.dataFile.seek(pos) ? zread(f.dataFile, c.bytes.data(), bytes) : -1)
-                           : f.randomReads.read(f.dataFile, pos, c.bytes.data(), bytes);
+    // A block in file order is one read call into the block (during a
+    // pass without asking for locks each time); a record at random comes
+    // from the pass's mapping.
+    std::int64_t got = sequential ? f.randomReads.readInOrder(f.dataFile, pos, c.bytes.data(), bytes)
+                                  : f.randomReads.read(f.dataFile, pos, c.bytes.data(), bytes);
     f.dataUseStamp = useCounter_++;
     f.lastRecordRead = number;
     if (got < static_cast<std::int64_t>(len)) {

@@ -1,12 +1,14 @@
 // Records read at random during a pass: read through a mapping of the file,
 // a change by another program seen at the next look, a file cut short
 // between two looks read as it now is, and ranges another program locks
-// still guarded.
+// still guarded; reads in file order by read calls, never through the
+// mapping.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -57,6 +59,23 @@ std::string readText(PassReads& reads, XbFile& file, std::int64_t at, std::size_
     if (got < 0) return "<failed>";
     out.resize(static_cast<std::size_t>(got));
     return out;
+}
+
+std::string readInOrder(PassReads& reads, XbFile& file, std::int64_t at, std::size_t count) {
+    std::string out(count, '\0');
+    const std::int64_t got = reads.readInOrder(file, at, out.data(), count);
+    if (got < 0) return "<failed>";
+    out.resize(static_cast<std::size_t>(got));
+    return out;
+}
+
+// Whether the process maps the file at path (its line in /proc/self/maps).
+bool mapped(const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) return true;
+    return false;
 }
 
 void waitForTheNextLook() { std::this_thread::sleep_for(PassReads::kRecheck + std::chrono::milliseconds(20)); }
@@ -128,6 +147,47 @@ TEST(PassReads, ARangeAnotherProgramLocksIsStillGuarded) {
     waitForTheNextLook();
     EXPECT_EQ(readText(reads, f.file, 5050, 10), "<failed>");
     EXPECT_EQ(asked, 2);
+}
+
+TEST(PassReads, ReadsInFileOrderGoToTheFileAndMapNothing) {
+    SharedFile f;
+    PassReads reads;
+    reads.beginPass();
+    EXPECT_EQ(readInOrder(reads, f.file, 26, 3), "abc");
+    EXPECT_EQ(readInOrder(reads, f.file, 9998, 10), "op");
+    EXPECT_EQ(readInOrder(reads, f.file, 20000, 4), "");
+    // A change by another program is read at once: each read is the file's.
+    f.otherWrites(26, "XYZ");
+    EXPECT_EQ(readInOrder(reads, f.file, 26, 3), "XYZ");
+    EXPECT_FALSE(mapped(f.path));
+    // A read at random maps the file; the pass's end lets the mapping go.
+    EXPECT_EQ(readText(reads, f.file, 52, 3), "abc");
+    EXPECT_TRUE(mapped(f.path));
+    reads.endPass();
+    EXPECT_FALSE(mapped(f.path));
+    EXPECT_EQ(readInOrder(reads, f.file, 26, 3), "XYZ");
+}
+
+TEST(PassReads, ReadsInFileOrderOfALockedRangeAreGuarded) {
+    GuardScope scope;
+    SharedFile f;
+    int asked = 0;
+    readGuard().mode = ReadGuard::kAsk;
+    readGuard().askRetry = [&](std::string_view) {
+        ++asked;
+        return false;  // Cancel
+    };
+    PassReads reads;
+    f.otherLocks(5000, 100, true);
+    reads.beginPass();
+    EXPECT_EQ(readInOrder(reads, f.file, 5050, 10), "<failed>");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(readInOrder(reads, f.file, 26, 3), "abc");
+    // Unlocked, the range reads; the guarded read asks for its own range.
+    f.otherLocks(5000, 100, false);
+    EXPECT_EQ(readInOrder(reads, f.file, 5050, 2), "gh");
+    EXPECT_EQ(asked, 1);
+    reads.endPass();
 }
 
 }  // namespace
