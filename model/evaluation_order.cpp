@@ -436,7 +436,7 @@ int CKzComposite::EvaluateCalculation(FieldEntry& e) {
     const int size = e.resultSizeLow + 256 * e.resultSizeHigh;
     std::uint32_t state = 0;
     int borrowed = 0;
-    const int kind = expressions().evaluateCode(*this, e.code.data(), e.value, size, &state, &borrowed);
+    const int kind = expressions().evaluateCode(*this, e.code, e.value, size, &state, &borrowed);
     if (kind != 0) {
         if (engine.evalErrorKind == 0) {
             engine.evalErrorKind = kind;

@@ -59,6 +59,13 @@ public:
         if (borrowed) *borrowed = 0;
         return 0;
     }
+    // The same for an entry's code, whose length is known: the translation
+    // kept from the last run of the code is found by one compare of its
+    // bytes, not a compare byte by byte up to its end instruction.
+    virtual int evaluateCode(CKzComposite& model, const std::vector<std::uint8_t>& code, std::uint8_t* dest, int width,
+                             std::uint32_t* state, int* borrowed) {
+        return evaluateCode(model, code.data(), dest, width, state, borrowed);
+    }
     // Analyses an entry's compiled code (its expression, or a total's
     // condition), recomputing the entry's own use and kind bits that the
     // analysis owns; entry may be null for a code of no entry.

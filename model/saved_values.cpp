@@ -154,7 +154,7 @@ bool CKzComposite::TotalConditionHolds(FieldEntry& total) {
     // any value the interpreter writes, a text of 254 characters included.
     alignas(8) std::uint8_t area[512] = {};
     std::uint32_t state = 0;
-    const int kind = expressions().evaluateCode(*this, total.totalCondCode.data(), area, 0, &state, nullptr);
+    const int kind = expressions().evaluateCode(*this, total.totalCondCode, area, 0, &state, nullptr);
     if (kind != 0) {
         if (engine.evalErrorKind == 0) {
             engine.evalErrorKind = kind;

@@ -6,10 +6,12 @@
 // in-memory table of the same rows, and reports both times and their ratio
 // (SQLite's time over ours: 1.0 or more means we are at least as fast),
 // in CPU time of the thread and in wall time. The two sums are compared, so
-// both did the same work. Ours runs three ways: the program prepared once
+// both did the same work. Ours runs four ways: the program prepared once
 // (ratio_*); the stored code as a field entry keeps it, its kept
-// translation found as report runs find it (ratio_*_stored); and the same
-// bytes as plain code of unknown length (ratio_*_plain).
+// translation found by one compare of its bytes (ratio_*_stored); the same
+// bytes as plain code of unknown length (ratio_*_plain); and a calculation
+// entry holding the code evaluated by the record model as a report run
+// evaluates it (ratio_*_run).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -162,12 +164,17 @@ double runSqlite(sqlite3_stmt* query) {
 void compare(benchmark::State& state, const char* ours, const char* theirs, bool logicalResult) {
     rows();
     Model m;
+    // The calculation a report run evaluates: added before the compile, so
+    // that the field list stands still from here on.
+    FieldEntry* calc = m.add("CALC", kFfCalculation | (logicalResult ? kFfLogical : kFfNumeric), 8);
+    calc->resultSizeLow = 8;
     CompileOutput out;
     if (compileExpression(m.model, ours, out) != 0) {
         state.SkipWithError("does not compile");
         return;
     }
     std::vector<std::uint8_t> code(codeArea(m.model), codeArea(m.model) + out.codeLength);
+    calc->code = code;
     Program program;
     modelInterpreter(m.model).prepareProgram(code.data(), program);
     sqlite3_stmt* query = nullptr;
@@ -178,8 +185,8 @@ void compare(benchmark::State& state, const char* ours, const char* theirs, bool
     }
     Interpreter& in = modelInterpreter(m.model);
     std::uint32_t flags = 0;
-    Timing oursTime, storedTime, plainTime, theirTime;
-    double oursSum = 0, storedSum = 0, plainSum = 0, theirSum = 0;
+    Timing oursTime, storedTime, plainTime, runTime, theirTime;
+    double oursSum = 0, storedSum = 0, plainSum = 0, runSum = 0, theirSum = 0;
     const auto add = [](Timing& to, const Timing& t) {
         to.cpu += t.cpu;
         to.wall += t.wall;
@@ -197,10 +204,16 @@ void compare(benchmark::State& state, const char* ours, const char* theirs, bool
                 plainSum = runOurs(m, logicalResult,
                                    [&](std::uint8_t* d) { in.evaluate(code.data(), d, 0, &flags, nullptr); });
             }));
+        add(runTime, timed([&] {
+                runSum = runOurs(m, logicalResult, [&](std::uint8_t* d) {
+                    m.model.EvaluateCalculation(*calc);
+                    std::memcpy(d, calc->value, 8);
+                });
+            }));
         add(theirTime, timed([&] { theirSum = runSqlite(query); }));
     }
     sqlite3_finalize(query);
-    for (const double sum : {oursSum, storedSum, plainSum}) {
+    for (const double sum : {oursSum, storedSum, plainSum, runSum}) {
         if (std::fabs(sum - theirSum) > 1e-9 * std::fabs(theirSum) + 1e-6) {
             state.SkipWithError(("sums differ: " + std::to_string(sum) + " / " + std::to_string(theirSum)).c_str());
             return;
@@ -210,6 +223,7 @@ void compare(benchmark::State& state, const char* ours, const char* theirs, bool
     state.counters["ours_ns_row"] = oursTime.cpu / n * 1e9;
     state.counters["stored_ns_row"] = storedTime.cpu / n * 1e9;
     state.counters["plain_ns_row"] = plainTime.cpu / n * 1e9;
+    state.counters["run_ns_row"] = runTime.cpu / n * 1e9;
     state.counters["sqlite_ns_row"] = theirTime.cpu / n * 1e9;
     state.counters["ratio_cpu"] = theirTime.cpu / oursTime.cpu;
     state.counters["ratio_wall"] = theirTime.wall / oursTime.wall;
@@ -217,6 +231,8 @@ void compare(benchmark::State& state, const char* ours, const char* theirs, bool
     state.counters["ratio_wall_stored"] = theirTime.wall / storedTime.wall;
     state.counters["ratio_cpu_plain"] = theirTime.cpu / plainTime.cpu;
     state.counters["ratio_wall_plain"] = theirTime.wall / plainTime.wall;
+    state.counters["ratio_cpu_run"] = theirTime.cpu / runTime.cpu;
+    state.counters["ratio_wall_run"] = theirTime.wall / runTime.wall;
 }
 
 void BM_Arithmetic(benchmark::State& s) {

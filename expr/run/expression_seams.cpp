@@ -25,6 +25,16 @@ int ExprState::evaluateCode(CKzComposite& model, const std::uint8_t* code, std::
     return rc;
 }
 
+int ExprState::evaluateCode(CKzComposite& model, const std::vector<std::uint8_t>& code, std::uint8_t* dest, int width,
+                            std::uint32_t* state, int* borrowed) {
+    std::uint32_t flags = 0;
+    int previousMemo = 0;
+    const int rc = expr::evaluateCode(model, code, dest, width, &flags, &previousMemo);
+    if (state) *state = flags & 0x07;
+    if (borrowed) *borrowed = previousMemo;
+    return rc;
+}
+
 CodeFacts ExprState::analyzeCode(CKzComposite& model, const std::vector<std::uint8_t>& code, FieldEntry* entry) {
     CodeFacts facts;
     if (code.empty()) return facts;

@@ -209,6 +209,13 @@ int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* de
     return in.evaluate(code, dest, width, flags, previousMemo);
 }
 
+int evaluateCode(CKzComposite& model, const std::vector<std::uint8_t>& code, std::uint8_t* dest, int width,
+                 std::uint32_t* flags, int* previousMemo) {
+    Interpreter& in = modelInterpreter(model);
+    refreshSettings(model, in);
+    return in.evaluate(code, dest, width, flags, previousMemo);
+}
+
 namespace {
 
 // Evaluates into the entry's value buffer with run (given the width) and

@@ -5,6 +5,7 @@
 // (EvaluateCode, EvaluateCalculation) in free-function form.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "expr/run/interpreter_services.h"
 
@@ -73,6 +74,9 @@ void applyReportDateSettings(CKzComposite& model);
 // Runs code into dest (see Interpreter::evaluate).
 int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* flags,
                  int* previousMemo);
+// The same for code of known length (an entry's).
+int evaluateCode(CKzComposite& model, const std::vector<std::uint8_t>& code, std::uint8_t* dest, int width,
+                 std::uint32_t* flags, int* previousMemo);
 
 // Clears the entry's current value-state bits, evaluates its compiled
 // expression into its value buffer with its width and ORs the flags into

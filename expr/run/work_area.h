@@ -45,6 +45,8 @@ struct ExprState final : ExpressionServices {
     // (expression_seams.cpp).
     int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* dest, int width, std::uint32_t* state,
                      int* borrowed) override;
+    int evaluateCode(CKzComposite& model, const std::vector<std::uint8_t>& code, std::uint8_t* dest, int width,
+                     std::uint32_t* state, int* borrowed) override;
     CodeFacts analyzeCode(CKzComposite& model, const std::vector<std::uint8_t>& code, FieldEntry* entry) override;
     CodeReferences codeReferences(const std::vector<std::uint8_t>& code) override;
     void propagateUsedFields(CKzComposite& model) override;
