@@ -13,6 +13,10 @@ namespace kz::doc {
 
 namespace {
 
+// The largest excerpt a sort record carries: a wide table's whole record
+// would make the sort's runs many times larger than its keys.
+constexpr std::size_t kMaxExcerpt = 4096;
+
 // The five callbacks over the record model.
 class RecordSortInput : public SortInput {
 public:
@@ -30,6 +34,11 @@ public:
             model_.EndRecordAccess();
             return 1;
         }
+        // The master record's bytes that the passes decode ride with its
+        // keys, so that the sorted replay reads no record at random; not
+        // when they would swell the sort's records beyond reason.
+        excerpt_ = model_.Slot(0) ? model_.source().recordExcerptSize(0) : 0;
+        if (excerpt_ > kMaxExcerpt) excerpt_ = 0;
         return 0;
     }
     void close(SortState&) override { model_.EndRecordAccess(); }
@@ -53,12 +62,26 @@ public:
             if (at + need > capacity) return 0;
             at += putSortKey(model_, s.keyTypes[k], e, buffer + at);
         }
+        if (excerpt_ > 0) {
+            // After the keys, where no compare reads: a byte telling
+            // whether the excerpt is there, then the excerpt.
+            if (at + 1 + excerpt_ > capacity) return 0;
+            const bool copied = model_.source().copyRecordExcerpt(0, buffer + at + 1);
+            buffer[at] = copied ? 1 : 0;
+            if (!copied) std::memset(buffer + at + 1, 0, excerpt_);
+            at += 1 + excerpt_;
+        }
         return at;
     }
 
     bool writeResult(SortState& s, SortOutputFile& out, const std::uint8_t* record) override {
-        return out.write(record + 8, static_cast<std::size_t>(s.tableCount) * 4);
+        if (!out.write(record + 8, static_cast<std::size_t>(s.tableCount) * 4)) return false;
+        if (excerpt_ == 0) return true;
+        return out.write(record + sortRecordWord(record) - 1 - excerpt_, 1 + excerpt_);
     }
+
+    // The bytes each record of the result carries after its words.
+    std::size_t carried() const { return excerpt_ > 0 ? 1 + excerpt_ : 0; }
 
     void showReadError(EngineError code) override { model_.ShowRunError(code); }
     void showMessage(std::string_view text) override { model_.host->errorBox(text); }
@@ -70,6 +93,7 @@ private:
     CKzComposite& model_;
     RecordSortHooks& hooks_;
     std::vector<std::uint32_t> words_;
+    std::size_t excerpt_ = 0;  // the master record's excerpt's size, 0 none
 };
 
 const char* keyText(const FieldEntry* e) { return e && e->value && !e->isMemo() ? e->textValue() : ""; }
@@ -152,6 +176,8 @@ int SortSelectedRecords(CKzComposite& model, const std::vector<const FieldEntry*
     const int r = SortRecords(state, keys, ascending, "SOR", input, tables, SortKind::Records,
                               recordSortPoolSize(model.settings.sortPoolSize));
     resultName = r == 0 ? state.resultName : std::string();
+    model.delivery.sortedName = resultName;
+    model.delivery.sortedExcerpt = r == 0 ? input.carried() : 0;
     return r;
 }
 

@@ -166,6 +166,16 @@ struct DeliveryState {
     std::vector<std::uint32_t> words;
     EngineError lastDelivery = EngineError::Ok;
     bool plainSort = false;  // the run's sort is the plain record sort
+    // The sorted-records file the record sort made last, and the bytes each
+    // of its records carries after its words: a byte telling whether the
+    // master record's excerpt (model/table_source.h) follows (nonzero), and
+    // the excerpt. The replay of that file hands the excerpt to the source.
+    std::string sortedName;
+    std::size_t sortedExcerpt = 0;
+    std::size_t replayExcerpt = 0;  // that size for the file being replayed, 0 for others
+    // The record being replayed: its words, then its excerpt.
+    std::vector<std::uint8_t> replayRecord;
+    const std::uint8_t* excerpt = nullptr;  // in replayRecord while its record is replayed
 };
 
 // One item of a totals level's list: a pre-processed total kept at that

@@ -86,6 +86,7 @@ std::uint32_t ReplayedRecordAhead(const CKzComposite& model, const TableSlot& sl
         size += 4;
     });
     if (word < 0) return 0;
+    size += static_cast<std::int64_t>(d.replayExcerpt);
     // The reader stands after the record being replayed.
     const std::int64_t at =
         d.componentsReader.position() + static_cast<std::int64_t>(ahead - 1) * size + word - d.readAheadStart;
@@ -157,6 +158,8 @@ EngineError CKzComposite::OpenComponentsFile(const std::string& name) {
     delivery.lastDelivery = EngineError::Ok;
     run.replayCount = 0;
     delivery.componentsName = name;
+    // Only the sorted-records file's records carry an excerpt.
+    delivery.replayExcerpt = !name.empty() && name == delivery.sortedName ? delivery.sortedExcerpt : 0;
     // The pre-pass may have stopped before its end: its records all go to
     // the file before it is read.
     const bool written = flushComponents(delivery);
@@ -222,6 +225,8 @@ bool CKzComposite::NeedsFullPrePass() const {
 EngineError CKzComposite::GetNextRecord(RecordCallback* callback) {
     EngineError result = EngineError::RecordRejected;
     const std::size_t size = ComponentRecordSize();
+    // A replayed file's records: the words, then the excerpt they carry.
+    const std::size_t replaySize = size + delivery.replayExcerpt;
     // One word per open slot; no allocation per record.
     std::array<std::uint32_t, kMaxTables> replayed{};
     std::vector<std::uint32_t>& words = delivery.words;
@@ -251,14 +256,28 @@ EngineError CKzComposite::GetNextRecord(RecordCallback* callback) {
                     }
                     if (r != EngineError::Ok) return delivery.lastDelivery = r;
                     if (count > 0 && !delivery.componentsReader.seek(static_cast<std::int64_t>(first) *
-                                                                     static_cast<std::int64_t>(size)))
+                                                                     static_cast<std::int64_t>(replaySize)))
                         return delivery.lastDelivery = EngineError::ComponentsRead;
                     run.replayCount = static_cast<std::uint32_t>(std::max(count, 0));
                 }
                 --run.replayCount;
             }
-            const std::int64_t got =
-                fromCache ? readFully(*from, replayed.data(), size) : readComponents(delivery, replayed.data(), size);
+            std::int64_t got = -1;
+            delivery.excerpt = nullptr;
+            if (fromCache) {
+                got = readFully(*from, replayed.data(), size);
+            } else {
+                std::vector<std::uint8_t>& record = delivery.replayRecord;
+                if (record.size() < replaySize) record.resize(replaySize);
+                got = readComponents(delivery, record.data(), replaySize);
+                if (got == static_cast<std::int64_t>(replaySize)) {
+                    std::memcpy(replayed.data(), record.data(), size);
+                    if (delivery.replayExcerpt) delivery.excerpt = record.data() + size;
+                    got = static_cast<std::int64_t>(size);
+                } else if (got >= 0) {
+                    got = 0;  // a record cut short ends the file
+                }
+            }
             if (got != static_cast<std::int64_t>(size)) {
                 if (fromCache) return delivery.lastDelivery = EngineError::CacheRead;
                 if (got < 0) return delivery.lastDelivery = EngineError::ComponentsRead;
@@ -270,6 +289,7 @@ EngineError CKzComposite::GetNextRecord(RecordCallback* callback) {
                 return delivery.lastDelivery = EngineError::NoMoreRecords;
             }
             result = ReplayComponentRecord(replayed.data(), previous);
+            delivery.excerpt = nullptr;
         } else {
             // 2. Read the tables.
             result = mfrdnext(callback, previous);
@@ -360,7 +380,14 @@ EngineError CKzComposite::ReplayComponentRecord(const std::uint32_t* words, Engi
         t->recordNumber = number;
         if (!recordText.empty() && number && (t->state & kStCacheNeeded) && !(t->state & kStSameRecord))
             source_->readRecordText(i);
-        if (changedSeen && !(t->state & kStCacheRecord)) source_->readRecord(*t);
+        if (changedSeen && !(t->state & kStCacheRecord)) {
+            // The master's record as the sort carried it.
+            // Its first byte tells whether the sort had one for the record.
+            const bool offered = i == 0 && delivery.excerpt && delivery.excerpt[0] != 0 && number != 0;
+            if (offered) source_->offerRecordExcerpt(0, number, delivery.excerpt + 1, delivery.replayExcerpt - 1);
+            source_->readRecord(*t);
+            if (offered) source_->offerRecordExcerpt(0, 0, nullptr, 0);
+        }
         t->state &= ~static_cast<std::uint32_t>(kStSameRecord | kStDeleted | kStRecordChanged);
         if (word & kWordDeleted) t->state |= kStDeleted;
         if (word & kWordChanged) t->state |= kStRecordChanged;

@@ -111,6 +111,25 @@ public:
     // lmfrdata: the current record's bytes into the model's record text.
     virtual EngineError readRecordText(int /*slotIndex*/) { return EngineError::Ok; }
 
+    // ---- the record excerpt a sort carries
+    // A sort of the records carries, beside each record's keys, the bytes
+    // of the master's record that the pass decodes (its excerpt), so that
+    // the later passes replaying the records in sorted order read none of
+    // them back from the table at random.
+    // The excerpt's size for the slot's fields in use during this pass, its
+    // layout kept for the run's later passes; 0 when the source carries
+    // none (the sort then carries nothing).
+    virtual std::size_t recordExcerptSize(int /*slotIndex*/) { return 0; }
+    // Copies the excerpt (recordExcerptSize bytes) of the slot's current
+    // record to out; false when there is none.
+    virtual bool copyRecordExcerpt(int /*slotIndex*/, std::uint8_t* /*out*/) { return false; }
+    // Offers the excerpt of the record a replay puts the slot on, for the
+    // next readRecord of that record (null withdraws it): the record is
+    // decoded from it when it holds every byte the pass decodes, else read
+    // from the table as always.
+    virtual void offerRecordExcerpt(int /*slotIndex*/, std::uint32_t /*number*/, const std::uint8_t* /*excerpt*/,
+                                    std::size_t /*size*/) {}
+
     // The used marks of fields changed during a pass (a field was made
     // readable for a memo text): what the source planned to decode goes.
     virtual void fieldUseChanged() {}

@@ -289,7 +289,10 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
 
     const std::uint8_t* record = nullptr;
     if (hasRecord) {
-        record = recordBytes(slot, f, slot.recordNumber);
+        // A sorted replay offers the bytes the sort carried: no read of the
+        // table at random then.
+        record = excerptRecord(slot, f, plan, slot.recordNumber);
+        if (!record) record = recordBytes(slot, f, slot.recordNumber);
         if (!record) {
             if (m.engine.lastError == EngineError::Ok) m.engine.lastError = EngineError::TableReadError;
             m.engine.errorTable = &slot;

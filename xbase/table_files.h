@@ -25,6 +25,21 @@ struct RecordBlockCache {
     }
 };
 
+// The record excerpt a sort carries (model/table_source.h): the byte
+// ranges of a record it holds, one after another, and the excerpt a replay
+// offers for its record.
+struct RecordExcerpt {
+    struct Range {
+        std::uint32_t offset, length;
+    };
+    std::vector<Range> ranges;  // ascending, apart from each other
+    std::size_t size = 0;       // the ranges' bytes together
+    std::uint32_t recordLength = 0;
+    const std::uint8_t* offered = nullptr;  // the excerpt of record offeredNumber, or null
+    std::uint32_t offeredNumber = 0;
+    std::vector<std::uint8_t> record;  // a record put together from an excerpt
+};
+
 struct XbaseTableFiles {
     XbFile dataFile;
     XbFile memoFile;
@@ -48,6 +63,7 @@ struct XbaseTableFiles {
     PassReads memoReads;          // memo texts read during a pass
     char closedIndexKeyType = 0;  // key type letter of an index closed for the file budget
     DecodePlan plan;              // the fields a pass decodes from the records
+    RecordExcerpt excerpt;
 };
 
 }  // namespace kz

@@ -66,6 +66,11 @@ public:
     EngineError readRecordText(int slotIndex) override { return lmfrdata(slotIndex); }
     std::int64_t readMemoBytes(int slotIndex, std::int64_t offset, std::uint8_t* buffer, std::size_t count) override;
     int memoBlockSize(int slotIndex) const override;
+    // The record excerpt a sort carries (record_excerpt.cpp).
+    std::size_t recordExcerptSize(int slotIndex) override;
+    bool copyRecordExcerpt(int slotIndex, std::uint8_t* out) override;
+    void offerRecordExcerpt(int slotIndex, std::uint32_t number, const std::uint8_t* excerpt,
+                            std::size_t size) override;
     void fieldUseChanged() override {
         for (XbaseTableFiles& f : files_) f.plan.made = false;
     }
@@ -189,6 +194,10 @@ private:
     void decodeMemoPointer(TableSlot& slot, XbaseTableFiles& files, FieldEntry& entry, const std::uint8_t* bytes,
                            std::uint32_t length);
     const std::uint8_t* recordBytes(TableSlot& slot, XbaseTableFiles& files, std::uint32_t number);
+    // The record put together from the excerpt offered for it, when that
+    // holds every byte the plan decodes; null else.
+    const std::uint8_t* excerptRecord(const TableSlot& slot, XbaseTableFiles& files, const DecodePlan& plan,
+                                      std::uint32_t number);
     // A look-up by a character link whose text builds the key it sought
     // last keeps its record (or its missing match): true with the result,
     // having changed only what the whole seek would. False: seek.

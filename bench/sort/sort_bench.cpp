@@ -140,19 +140,24 @@ std::string engineSort(kz::CKzComposite& model, int poolSetting) {
     return result;
 }
 
-std::string engineSort(int poolSetting) {
+// The same in a model of its own; carried gets the bytes each record of
+// the result carries after its word.
+std::string engineSort(int poolSetting, std::size_t& carried) {
     kz::CKzComposite model;
     openKeys(model);
-    return engineSort(model, poolSetting);
+    std::string result = engineSort(model, poolSetting);
+    carried = model.delivery.sortedExcerpt;
+    return result;
 }
 
 void BM_EngineSort(benchmark::State& state) {
     writeInputs(recordCount());
     std::string result;
+    std::size_t carried = 0;
     Clock clock(RUSAGE_SELF);
     for (auto _ : state) {
         if (!result.empty()) fs::remove(result);
-        result = engineSort(static_cast<int>(state.range(0)));
+        result = engineSort(static_cast<int>(state.range(0)), carried);
     }
     clock.stop(state, "engine pool " + std::to_string(state.range(0)));
     // The result lists the records in key order.
@@ -167,7 +172,8 @@ void BM_EngineSort(benchmark::State& state) {
     std::string previous;
     std::size_t n = 0;
     bool ordered = true;
-    while (in.read(reinterpret_cast<char*>(&word), 4)) {
+    std::vector<char> rest(carried);
+    while (in.read(reinterpret_cast<char*>(&word), 4) && in.read(rest.data(), static_cast<std::streamsize>(carried))) {
         const std::string& k = keys[(word & 0x1FFFFFFF) - 1];
         if (k < previous) ordered = false;
         previous = k;

@@ -5,7 +5,9 @@
 // CSV. Both are programs of their own: the figure is wall time, and the
 // children's CPU time is shown beside it as a counter. kzdrun is also timed
 // over ten records, so that its start (loading the toolkit and the export
-// library) can be told from the work per record.
+// library) can be told from the work per record. The same report sorted by
+// NAME (30 characters, in no relation to the records' order) runs against
+// sqlite3 with ORDER BY NAME.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -41,7 +43,7 @@ struct Column {
 
 // Twenty fields; the report exports NAME, CITY, QTY, AMOUNT and ORDERED.
 constexpr Column kColumns[] = {
-    {"ID", 'N', 8, 0},      {"NAME", 'C', 24, 0},  {"STREET", 'C', 30, 0}, {"CITY", 'C', 14, 0},
+    {"ID", 'N', 8, 0},      {"NAME", 'C', 30, 0},  {"STREET", 'C', 30, 0}, {"CITY", 'C', 14, 0},
     {"ZIP", 'C', 8, 0},     {"PHONE", 'C', 14, 0}, {"QTY", 'N', 6, 0},     {"PRICE", 'N', 9, 2},
     {"AMOUNT", 'N', 12, 2}, {"TAX", 'N', 8, 2},    {"ORDERED", 'D', 8, 0}, {"SHIPPED", 'D', 8, 0},
     {"PAID", 'L', 1, 0},    {"REGION", 'C', 4, 0}, {"AGENT", 'C', 12, 0},  {"NOTE", 'C', 20, 0},
@@ -60,7 +62,11 @@ std::string stored(int c, int i) {
     char text[64];
     switch (col.type) {
     case 'C': {
-        std::string v = c == 1   ? kNames[i % 8]
+        // A name and a number drawn from the row's own: sorted by name, the
+        // rows come in no order of theirs.
+        char drawn[16];
+        std::snprintf(drawn, sizeof drawn, " %08x", static_cast<unsigned>(i) * 2654435761u);
+        std::string v = c == 1   ? std::string(kNames[i % 8]) + drawn
                         : c == 3 ? kCities[(i / 8) % 8]
                                  : std::string(col.name) + "-" + std::to_string(i % 997);
         v.resize(static_cast<std::size_t>(col.width), ' ');
@@ -167,18 +173,22 @@ std::string program(const char* name) { return (std::filesystem::path(KZ_BENCH_B
 
 // The report made by kzsample from a script over the table in `folder`,
 // with the job file that exports it to CSV.
-bool makeReport(const std::filesystem::path& folder) {
-    const std::filesystem::path script = folder / "orders.spt";
+// With sorted, the report sorted by NAME (sorted.kzd, sorted.txt).
+bool makeReport(const std::filesystem::path& folder, bool sorted = false) {
+    const std::string base = sorted ? "sorted" : "orders";
+    const std::filesystem::path script = folder / (base + ".spt");
     std::ofstream(script) << "[Report]\nMasterTable=ORDERS.DBF\nReportName=Orders\n\n"
-                             "[Record]\nCharField=NAME,F,0\nCharField=CITY,F,2.5\nNumField=QTY,F,4.0\n"
-                             "NumField=AMOUNT,F,5.0,,,12,2,0\nDateField=ORDERED,F,6.5\n";
-    const std::string p = (folder / "orders.kzd").string();
+                             "[Record]\nCharField=NAME,F,0\nCharField=CITY,F,3.1\nNumField=QTY,F,4.6\n"
+                             "NumField=AMOUNT,F,5.6,,,12,2,0\nDateField=ORDERED,F,7.1\n"
+                          << (sorted ? "\n[Sort]\nSortField1=NAME\n" : "");
+    const std::string p = (folder / (base + ".kzd")).string();
     const std::string cmd =
-        "cd '" + folder.string() + "' && '" + program("kzsample") + "' orders.spt '" + p + "' > /dev/null 2>&1";
+        "cd '" + folder.string() + "' && '" + program("kzsample") + "' " + base + ".spt '" + p + "' > /dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return false;
-    std::ofstream(folder / "jobs.txt") << "RI_REPORT=" << p
-                                       << "\nRI_PRINTER=CSV\nRI_OUTFILE=" << (folder / "ours.csv").string()
-                                       << "\nRI_DISPERR=N\n";
+    std::ofstream(folder / (sorted ? "sorted.txt" : "jobs.txt"))
+        << "RI_REPORT=" << p
+        << "\nRI_PRINTER=CSV\nRI_OUTFILE=" << (folder / (sorted ? "ours_sorted.csv" : "ours.csv")).string()
+        << "\nRI_DISPERR=N\n";
     std::filesystem::create_directories(folder / "run");
     ::chmod((folder / "run").c_str(), 0700);
     return true;
@@ -191,6 +201,10 @@ std::filesystem::path fullFolder() {
         writeTable(workDir(), kRows);
         return makeReport(workDir());
     }();
+    return made ? workDir() : std::filesystem::path();
+}
+std::filesystem::path sortedFolder() {
+    static const bool made = !fullFolder().empty() && makeReport(workDir(), true);
     return made ? workDir() : std::filesystem::path();
 }
 std::filesystem::path startFolder() {
@@ -228,25 +242,36 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void runKzdrun(benchmark::State& state, const char* side, const std::filesystem::path& folder) {
+void runKzdrun(benchmark::State& state, const char* side, const std::filesystem::path& folder,
+               const char* jobs = "jobs.txt") {
     if (folder.empty()) {
         state.SkipWithError("kzsample could not make the report");
         return;
     }
     const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (folder / "config").string() +
                             "' XDG_RUNTIME_DIR='" + (folder / "run").string() + "' ";
-    runCommand(state, side,
-               "cd '" + folder.string() + "' && " + env + "'" + program("kzdrun") + "' /Tjobs.txt > /dev/null 2>&1");
+    runCommand(
+        state, side,
+        "cd '" + folder.string() + "' && " + env + "'" + program("kzdrun") + "' /T" + jobs + " > /dev/null 2>&1");
 }
 
 void BM_KzdrunCsv(benchmark::State& state) { runKzdrun(state, "BM_KzdrunCsv", fullFolder()); }
 void BM_KzdrunStart(benchmark::State& state) { runKzdrun(state, "BM_KzdrunStart", startFolder()); }
+void BM_KzdrunSortedCsv(benchmark::State& state) {
+    runKzdrun(state, "BM_KzdrunSortedCsv", sortedFolder(), "sorted.txt");
+}
 
 void BM_SqliteCsv(benchmark::State& state) {
     runCommand(state, "BM_SqliteCsv",
                "sqlite3 -csv -header '" + database() +
                    "' 'select NAME, CITY, QTY, printf(\"%.2f\", AMOUNT), ORDERED from t' > '" +
                    (workDir() / "sqlite.csv").string() + "'");
+}
+void BM_SqliteSortedCsv(benchmark::State& state) {
+    runCommand(state, "BM_SqliteSortedCsv",
+               "sqlite3 -csv -header '" + database() +
+                   "' 'select NAME, CITY, QTY, printf(\"%.2f\", AMOUNT), ORDERED from t order by NAME' > '" +
+                   (workDir() / "sqlite_sorted.csv").string() + "'");
 }
 
 void medianOfThree(benchmark::internal::Benchmark* b) {
@@ -257,6 +282,8 @@ std::string runName(const char* benchmark) { return std::string(benchmark) + "/i
 BENCHMARK(BM_KzdrunCsv)->Apply(medianOfThree);
 BENCHMARK(BM_KzdrunStart)->Apply(medianOfThree);
 BENCHMARK(BM_SqliteCsv)->Apply(medianOfThree);
+BENCHMARK(BM_KzdrunSortedCsv)->Apply(medianOfThree);
+BENCHMARK(BM_SqliteSortedCsv)->Apply(medianOfThree);
 
 }  // namespace
 
@@ -264,12 +291,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     // The reporter's cpu column is this program's own time, not the
     // children's: the wall ratio is the figure, the children's CPU beside it.
-    kz::bench::RatioReporter reporter({{runName("BM_KzdrunCsv"), runName("BM_SqliteCsv")}});
+    kz::bench::RatioReporter reporter({{runName("BM_KzdrunCsv"), runName("BM_SqliteCsv")},
+                                       {runName("BM_KzdrunSortedCsv"), runName("BM_SqliteSortedCsv")}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     const double ours = median(childCpu["BM_KzdrunCsv"]), peer = median(childCpu["BM_SqliteCsv"]);
     if (ours > 0 && peer > 0)
         std::printf("children's cpu BM_KzdrunCsv / BM_SqliteCsv: %.2f (%.2f s / %.2f s)\n", ours / peer, ours, peer);
+    const double sorted = median(childCpu["BM_KzdrunSortedCsv"]), sortedPeer = median(childCpu["BM_SqliteSortedCsv"]);
+    if (sorted > 0 && sortedPeer > 0)
+        std::printf("children's cpu BM_KzdrunSortedCsv / BM_SqliteSortedCsv: %.2f (%.2f s / %.2f s)\n",
+                    sorted / sortedPeer, sorted, sortedPeer);
     // The same less kzdrun's start (ten records), to show the records' own share.
     const double start = median(childCpu["BM_KzdrunStart"]);
     if (ours > start && start > 0 && peer > 0)

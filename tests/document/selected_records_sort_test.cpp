@@ -81,9 +81,11 @@ TEST(SelectedRecordsSort, FixtureSortsEqualSqliteOrderBy) {
         ASSERT_EQ(doc::SortSelectedRecords(model, keys, ascending, result), 0);
         std::vector<std::uint32_t> got;
         {
+            // Each record: its word, then the record's bytes the sort carries.
             std::ifstream in(result, std::ios::binary);
-            std::uint8_t w[4];
-            while (in.read(reinterpret_cast<char*>(w), 4)) got.push_back(doc::sortRecordWord(w) & 0x1FFFFFFF);
+            std::vector<char> r(4 + model.delivery.sortedExcerpt);
+            while (in.read(r.data(), static_cast<std::streamsize>(r.size())))
+                got.push_back(doc::sortRecordWord(reinterpret_cast<const std::uint8_t*>(r.data())) & 0x1FFFFFFF);
         }
         const auto want = oracle(path, c.orderBy);
         ASSERT_FALSE(want.empty()) << "sort_oracle.py did not run";
