@@ -378,16 +378,16 @@ EngineError CKzComposite::ReplayComponentRecord(const std::uint32_t* words, Engi
         }
         if (word & kWordVisited) FirstSibling(t)->state |= kStVisited;
         t->recordNumber = number;
-        if (!recordText.empty() && number && (t->state & kStCacheNeeded) && !(t->state & kStSameRecord))
+        // The master's record as the sort carried it (its first byte tells
+        // whether the sort had it): it stands for the record text, and the
+        // decode reads it in place of the table.
+        const bool decodes = changedSeen && !(t->state & kStCacheRecord);
+        const bool offered = decodes && i == 0 && delivery.excerpt && delivery.excerpt[0] != 0 && number != 0;
+        if (offered) source_->offerRecordExcerpt(0, number, delivery.excerpt + 1, delivery.replayExcerpt - 1);
+        if (!offered && !recordText.empty() && number && (t->state & kStCacheNeeded) && !(t->state & kStSameRecord))
             source_->readRecordText(i);
-        if (changedSeen && !(t->state & kStCacheRecord)) {
-            // The master's record as the sort carried it.
-            // Its first byte tells whether the sort had one for the record.
-            const bool offered = i == 0 && delivery.excerpt && delivery.excerpt[0] != 0 && number != 0;
-            if (offered) source_->offerRecordExcerpt(0, number, delivery.excerpt + 1, delivery.replayExcerpt - 1);
-            source_->readRecord(*t);
-            if (offered) source_->offerRecordExcerpt(0, 0, nullptr, 0);
-        }
+        if (decodes) source_->readRecord(*t);
+        if (offered) source_->offerRecordExcerpt(0, 0, nullptr, 0);
         t->state &= ~static_cast<std::uint32_t>(kStSameRecord | kStDeleted | kStRecordChanged);
         if (word & kWordDeleted) t->state |= kStDeleted;
         if (word & kWordChanged) t->state |= kStRecordChanged;

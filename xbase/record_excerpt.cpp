@@ -85,15 +85,14 @@ void XbaseTables::offerRecordExcerpt(int slotIndex, std::uint32_t number, const 
 const std::uint8_t* XbaseTables::excerptRecord(const TableSlot& slot, XbaseTableFiles& f, const DecodePlan& plan,
                                                std::uint32_t number) {
     RecordExcerpt& x = f.excerpt;
-    // The whole record is wanted where the model copies its text.
-    if (!x.offered || x.offeredNumber != number || x.recordLength != slot.recordLength || !model_.recordText.empty())
-        return nullptr;
+    if (!x.offered || x.offeredNumber != number || x.recordLength != slot.recordLength) return nullptr;
     for (const DecodeStep& step : plan.steps)
         if (step.kind != DecodeKind::Clear && !holds(x.ranges, step.offset, step.width)) return nullptr;
     if (f.nullFlagsLength > 0 &&
         !holds(x.ranges, static_cast<std::uint32_t>(f.nullFlagsOffset), static_cast<std::uint32_t>(f.nullFlagsLength)))
         return nullptr;
-    // The bytes outside the ranges are blanks: no step reads them.
+    // The bytes outside the ranges are blanks: no step reads them (the
+    // record text gets them so, as the decode saw the record).
     if (x.record.size() != slot.recordLength) x.record.assign(slot.recordLength, ' ');
     const std::uint8_t* from = x.offered;
     for (const RecordExcerpt::Range& r : x.ranges) {

@@ -84,6 +84,7 @@ TEST(SortedExcerpt, TheReplayDecodesWhatTheSortCarried) {
         FieldEntry* qty = field(model, "QTY");
         FieldEntry* city = field(model, "CITY");
         ASSERT_TRUE(nameField && qty && city);
+        for (auto& f : model.fields) f->fieldFlags &= ~kFfUsed;
         nameField->fieldFlags |= kFfUsed;
         qty->fieldFlags |= kFfUsed;
         if (!c.cityLater) city->fieldFlags |= kFfUsed;
