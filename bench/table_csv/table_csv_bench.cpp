@@ -73,7 +73,10 @@ std::string stored(int c, int i) {
         return v;
     }
     case 'N': {
-        const double v = col.decimals ? (i % 100000) * 0.37 + c * 0.01 : static_cast<double>((i * (c + 3)) % 9999);
+        // Within the field's width: a wider number would push the rest of
+        // the record out of its place.
+        const int below = col.width >= 4 ? 9999 : 999;
+        const double v = col.decimals ? (i % 100000) * 0.37 + c * 0.01 : static_cast<double>((i * (c + 3)) % below);
         std::snprintf(text, sizeof text, "%*.*f", col.width, col.decimals, v);
         return text;
     }
