@@ -33,8 +33,7 @@ struct RunState {
     UdfList udfs;
 };
 
-RunState& runState(CKzComposite& model) {
-    ExprState& es = exprState(model);
+RunState& runState(CKzComposite& model, ExprState& es) {
     if (!es.runState) {
         auto state = std::make_shared<RunState>(model);
         state->interpreter.setServices(&state->services);
@@ -46,9 +45,13 @@ RunState& runState(CKzComposite& model) {
     return *static_cast<RunState*>(es.runState.get());
 }
 
-void refreshSettings(CKzComposite& model, Interpreter& in) {
+RunState& runState(CKzComposite& model) { return runState(model, exprState(model)); }
+
+// The model's settings into the interpreter's, the language's state given
+// (a calculation's evaluation looks it up once, not once a setting).
+void refreshSettings(CKzComposite& model, ExprState& es, Interpreter& in) {
     InterpreterSettings& s = in.settings();
-    s.longCharacterValues = exprState(model).longCharValues;
+    s.longCharacterValues = es.longCharValues;
     s.spaceDot = static_cast<unsigned char>(model.compare.spaceDotChar);
     s.floatTolerance = model.compare.floatTolerance;
     s.floatRelTolerance = model.compare.floatRelTolerance;
@@ -57,8 +60,10 @@ void refreshSettings(CKzComposite& model, Interpreter& in) {
     s.oemCodePage = model.compare.oemCodePage;
     // Code runs in the edition it was compiled for: the SQL edition's
     // functions are known to both or to neither.
-    s.program.edition = compileState(model).sqlEdition ? Edition::Sql : Edition::Xbase;
+    s.program.edition = es.compile && es.compile->sqlEdition ? Edition::Sql : Edition::Xbase;
 }
+
+void refreshSettings(CKzComposite& model, Interpreter& in) { refreshSettings(model, exprState(model), in); }
 
 bool isNtxIndex(std::string_view path) {
     std::size_t dot = path.rfind('.');
@@ -211,8 +216,9 @@ int evaluateCode(CKzComposite& model, const std::uint8_t* code, std::uint8_t* de
 
 int evaluateCode(CKzComposite& model, const std::vector<std::uint8_t>& code, std::uint8_t* dest, int width,
                  std::uint32_t* flags, int* previousMemo) {
-    Interpreter& in = modelInterpreter(model);
-    refreshSettings(model, in);
+    ExprState& es = exprState(model);
+    Interpreter& in = runState(model, es).interpreter;
+    refreshSettings(model, es, in);
     return in.evaluate(code, dest, width, flags, previousMemo);
 }
 
