@@ -1,7 +1,7 @@
 // kzscreens entries: the chart sheet with each of its pages, opened on a
 // bar chart of the sample report's summary (AMOUNT by CITY) as Format >
-// Properties opens it, the pie and area style pages on charts of those
-// types, and Options > Chart Settings.
+// Properties opens it, the style and data pages of the other chart types
+// on charts of those types, and Options > Chart Settings.
 #include <QApplication>
 #include <QDialog>
 #include <QTabWidget>
@@ -61,12 +61,23 @@ void chartSheet(kz::ScreenContext& c, int chartType, int page) {
 
 using kz::chart::kGraphArea;
 using kz::chart::kGraphBar;
+using kz::chart::kGraphBubble;
+using kz::chart::kGraphHighLowClose;
+using kz::chart::kGraphLine;
 using kz::chart::kGraphPie;
+using kz::chart::kGraphScatter;
 const kz::ScreenRegistrar type("937", [](kz::ScreenContext& c) { chartSheet(c, kGraphBar, 0); });
 const kz::ScreenRegistrar barStyle("932", [](kz::ScreenContext& c) { chartSheet(c, kGraphBar, 1); });
 const kz::ScreenRegistrar pieStyle("933", [](kz::ScreenContext& c) { chartSheet(c, kGraphPie, 1); });
 const kz::ScreenRegistrar areaStyle("935", [](kz::ScreenContext& c) { chartSheet(c, kGraphArea, 1); });
+const kz::ScreenRegistrar lineStyle("934", [](kz::ScreenContext& c) { chartSheet(c, kGraphLine, 1); });
+const kz::ScreenRegistrar scatterStyle("936", [](kz::ScreenContext& c) { chartSheet(c, kGraphScatter, 1); });
+const kz::ScreenRegistrar ohlcStyle("941", [](kz::ScreenContext& c) { chartSheet(c, kGraphHighLowClose, 1); });
+const kz::ScreenRegistrar bubbleStyle("942", [](kz::ScreenContext& c) { chartSheet(c, kGraphBubble, 1); });
 const kz::ScreenRegistrar data("939", [](kz::ScreenContext& c) { chartSheet(c, kGraphBar, 2); });
+const kz::ScreenRegistrar ohlcData("954", [](kz::ScreenContext& c) { chartSheet(c, kGraphHighLowClose, 2); });
+const kz::ScreenRegistrar scatterData("955", [](kz::ScreenContext& c) { chartSheet(c, kGraphScatter, 2); });
+const kz::ScreenRegistrar bubbleData("956", [](kz::ScreenContext& c) { chartSheet(c, kGraphBubble, 2); });
 const kz::ScreenRegistrar text("938", [](kz::ScreenContext& c) { chartSheet(c, kGraphBar, 3); });
 const kz::ScreenRegistrar options("940", [](kz::ScreenContext& c) { chartSheet(c, kGraphBar, 4); });
 const kz::ScreenRegistrar font("953", [](kz::ScreenContext& c) { chartSheet(c, kGraphBar, 5); });

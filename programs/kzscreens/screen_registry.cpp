@@ -41,4 +41,11 @@ bool ScreenContext::grabModal() {
     return grabbed;
 }
 
+bool ScreenContext::grab(QWidget* window) {
+    if (!window || grabbed) return false;
+    QApplication::processEvents();
+    grabbed = window->grab().save(QString::fromStdString(picturePath), "PNG");
+    return grabbed;
+}
+
 }  // namespace kz

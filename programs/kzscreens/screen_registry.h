@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace kz {
 
 class CKzApp;
@@ -27,6 +29,8 @@ public:
     // opened from another dialog: call it from the test hook's answer to
     // the inner one); false when none is up or it cannot be written.
     bool grabModal();
+    // The same of a window that is not modal (a progress box).
+    bool grab(QWidget* window);
     // Where the picture goes (set by the runner for each entry).
     std::string picturePath;
     bool grabbed = false;
