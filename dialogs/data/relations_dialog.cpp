@@ -582,6 +582,18 @@ bool runScanGroupDialog(QWidget* owner, CKzComposite& model, int& number) {
 
 // ---- the Relations dialog
 
+// The description's words as the label wraps them: its tabs and runs of
+// blanks, which lined it up on a fixed-width line, become one blank each.
+std::string oneLineOfWords(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\t') c = ' ';
+        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+        out += c;
+    }
+    return out;
+}
+
 class RelationsDialog {
 public:
     RelationsDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings)
@@ -639,7 +651,7 @@ private:
     void showSelected(int row) {
         std::string text;
         if (row >= 0) model_.DescribeRelation(row + 1, text);
-        item<QLabel>(dialog_.get(), 205)->setText(ui::toQt(text));
+        item<QLabel>(dialog_.get(), 205)->setText(ui::toQt(oneLineOfWords(text)));
         enable(204, row >= 0 && model_.IsInScanGroup(row + 1));
     }
 

@@ -183,7 +183,12 @@ TEST_F(RelateOk, TheRelationsDialogStartsWithNewAndRelatesThroughItsControls) {
         whenModal("DRel", [&](QDialog* rel) {
             auto* list = at<QListWidget>(rel, 200);
             for (int i = 0; i < list->count(); ++i) lines.push_back(ui::fromQt(list->item(i)->text()));
-            EXPECT_FALSE(at<QLabel>(rel, 205)->text().isEmpty());
+            // The description reads as one text: no tab, no gap of blanks.
+            const QString description = at<QLabel>(rel, 205)->text();
+            EXPECT_FALSE(description.isEmpty());
+            EXPECT_FALSE(description.contains('\t')) << ui::fromQt(description);
+            EXPECT_FALSE(description.contains(QStringLiteral("  "))) << ui::fromQt(description);
+            EXPECT_TRUE(at<QLabel>(rel, 205)->wordWrap());
             click(rel, 2);
         });
         click(d, 1);
