@@ -16,6 +16,7 @@
 #include "app/record_model_setup.h"
 #include "dialogs/fields/tag_asking_locator.h"
 #include "dialogs/shell/library_dialogs.h"
+#include "dialogs/sql/logon_dialog.h"
 #include "dialogs/sql/query_definition.h"
 #include "dialogs/sql/reselect_table.h"
 #include "dialogs/sql/sql_preferences.h"
@@ -179,7 +180,11 @@ bool CKzApp::CreateDocument() {
             *model, [doc = doc_.get()](unsigned id) { return doc->GetFilterText(id); }, frame_.get(),
             libraryManager_.settingsFile());
         doc_->fileLocator = locator.get();
-        if (kz::sql::SqlTables* tables = kz::sql::SqlTables::of(*model)) tables->setTableChooser(*locator);
+        if (kz::sql::SqlTables* tables = kz::sql::SqlTables::of(*model)) {
+            tables->setTableChooser(*locator);
+            // A data source that wants a logon asks for it in the logon dialog.
+            tables->session().setLogonPrompt(kz::sqldlg::logonDialogPrompt());
+        }
         fileLocator_ = std::move(locator);
     }
     setActiveDocument(doc_.get());

@@ -107,7 +107,9 @@ DataSourceConnection* SqlSession::ConnectOtherDatabase(std::string_view database
     }
     if (!replaced) pairs.emplace_back(term, std::string(database));
     const std::string name(connectionName.substr(0, kNameLimit));
-    auto c = openConnection(name, joinConnectString(pairs), true, true);
+    // The other database takes the logon of the data source's own.
+    const std::string logonOf = current_->name;
+    auto c = openConnection(name, joinConnectString(pairs), true, true, nullptr, &logonOf);
     if (!c) return nullptr;
     connections_.push_back(std::move(c));
     return connections_.back().get();

@@ -92,17 +92,6 @@ SqlSettings readSqlSettings(std::string_view iniFile) {
     return s;
 }
 
-void SecretText::set(std::string_view text) {
-    clear();
-    text_.assign(text);
-}
-
-void SecretText::clear() {
-    if (!text_.empty()) explicit_bzero(text_.data(), text_.size());
-    text_.clear();
-    text_.shrink_to_fit();
-}
-
 SqlSession::SqlSession(std::filesystem::path supportFile) : supportFile_(std::move(supportFile)) {}
 
 SqlSession::~SqlSession() { DisconnectAll(); }
@@ -179,12 +168,16 @@ void SqlSession::ClearLogonInfo() {
     user_.clear();
 }
 
-std::string SqlSession::withLogon(std::string text, bool addLogon) const {
+std::string SqlSession::withLogon(std::string text, bool addLogon, const std::string& name) const {
     if (addLogon) {
+        // The logon given for the data source at its prompt, else the session's.
+        const auto given = logons_.find(name);
+        const std::string& user = given != logons_.end() ? given->second.user : user_;
+        const SecretText& password = given != logons_.end() ? given->second.password : password_;
         bool hasUser = false;
         for (const auto& [key, value] : splitConnectString(text)) hasUser = hasUser || equalNoCase(key, "UID");
-        if (!hasUser && !user_.empty()) text += ";UID=" + quoteConnectValue(user_);
-        if (!password_.empty()) text += ";PWD=" + quoteConnectValue(password_.reveal());
+        if (!hasUser && !user.empty()) text += ";UID=" + quoteConnectValue(user);
+        if (!password.empty()) text += ";PWD=" + quoteConnectValue(password.reveal());
     }
     return appendConnectSuffix(appendConnectSuffix(std::move(text), suffix_), programSuffix_);
 }
@@ -210,20 +203,23 @@ std::string SqlSession::driverConnectOptions(std::string_view name) const {
 }
 
 std::unique_ptr<DataSourceConnection> SqlSession::openConnection(const std::string& name, const std::string& text,
-                                                                 bool addLogon, bool showErrors) {
+                                                                 bool addLogon, bool showErrors,
+                                                                 std::string* logonRefusal,
+                                                                 const std::string* logonOf) {
     // The password goes into the string handed to the driver and nowhere else.
-    std::string full = withLogon(text, addLogon);
+    std::string full = withLogon(text, addLogon, logonOf ? *logonOf : name);
     auto c = std::make_unique<DataSourceConnection>();
     c->name = name;
     c->connectSuffix = suffix_;
-    std::string completed, error;
-    c->link = qe::Connection::open(full, true, &completed, &error);
+    std::string completed, error, state;
+    c->link = qe::Connection::open(full, true, &completed, &error, &state);
     if (!full.empty()) explicit_bzero(full.data(), full.size());
     if (!c->link) {
-        if (showErrors)
+        lastError_ = "DB access: " + name + ": " + error;
+        if (logonRefusal && isLogonRefusal(state, error))
+            *logonRefusal = error.empty() ? std::string("The data source refused the logon") : error;
+        else if (showErrors)
             ShowDbError(error, c.get());
-        else
-            lastError_ = "DB access: " + name + ": " + error;
         return nullptr;
     }
     c->connectString = connectStringWithoutLogon(completed.empty() ? text : completed);
@@ -255,8 +251,29 @@ int SqlSession::ConnectDataSource(std::string_view givenName, bool showErrors, c
         }
         text += driverConnectOptions(name);
     }
-    auto c = openConnection(name, text, !connectString, showErrors);
-    if (!c) return 0;
+    // A data source that wants a logon asks for it while the user gives one.
+    const bool mayAsk = !connectString && logonPrompt_->asks();
+    std::string refusal;
+    auto c = openConnection(name, text, !connectString, showErrors, mayAsk ? &refusal : nullptr);
+    while (!c && !refusal.empty()) {
+        std::string user = logonUserFor(name);
+        SecretText password;
+        if (!logonPrompt_->askLogon(name, refusal, user, password)) {
+            // Nothing given is kept; the last refusal stays the error.
+            logons_.erase(name);
+            lastError_ = "DB access: " + name + ": " + refusal;
+            return -1;
+        }
+        SourceLogon& logon = logons_[name];
+        logon.user = user;
+        logon.password.set(password.reveal());
+        refusal.clear();
+        c = openConnection(name, text, true, showErrors, &refusal);
+    }
+    if (!c) {
+        logons_.erase(name);
+        return 0;
+    }
     if (replaced) {
         if (current_ == replaced) current_ = nullptr;
         DisconnectDataSource(name);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 
 #include "platform/qelib/odbc_layer.h"
 #include "sql/driver_text.h"
+#include "sql/logon_prompt.h"
+#include "sql/secret_text.h"
 #include "sql/select_builder.h"
 
 namespace kz::sql {
@@ -106,22 +109,6 @@ TextFileCheck checkTextFileDataSource(std::string_view driverName, std::string_v
 // and Special. Database/AllowExec lets report files run stored procedures.
 SqlSettings readSqlSettings(std::string_view iniFile);
 
-// A secret kept only in memory and wiped when it goes.
-class SecretText {
-public:
-    SecretText() = default;
-    ~SecretText() { clear(); }
-    SecretText(const SecretText&) = delete;
-    SecretText& operator=(const SecretText&) = delete;
-    void set(std::string_view text);
-    void clear();
-    bool empty() const { return text_.empty(); }
-    const std::string& reveal() const { return text_; }
-
-private:
-    std::string text_;
-};
-
 class SqlSession {
 public:
     static constexpr int kMaxConnections = 100;
@@ -151,8 +138,12 @@ public:
     // ---- data sources and connections
     std::vector<std::string> dataSourceNames() const;
     // ConnectDataSource: 1 connected (or already connected with the same
-    // suffix), 0 failed (the error shown when showErrors). A given
-    // connect string comes from the program, never from outside input.
+    // suffix), 0 failed (the error shown when showErrors), -1 the user
+    // cancelled the logon prompt. A given connect string comes from the
+    // program, never from outside input. A data source that refuses the
+    // connection for want of a user name or password is asked for them
+    // through the logon prompt and tried again, until it connects or the
+    // user cancels; the logon given is kept in memory for the data source.
     int ConnectDataSource(std::string_view name, bool showErrors, const std::string* connectString = nullptr);
     bool DisconnectDataSource(std::string_view name);
     void DisconnectAll();
@@ -213,6 +204,11 @@ public:
     std::string GetDataSourceDriver(std::string_view name) const;
 
     // ---- logon values for the next connection
+    // The prompt asked when a data source wants a logon (none by default).
+    void setLogonPrompt(LogonPrompt& prompt) { logonPrompt_ = &prompt; }
+    // The user name a logon prompt for the data source starts with: the
+    // one given for it before, the session's, else its odbc.ini entry's.
+    std::string logonUserFor(std::string_view name) const;
     void SetLogonUserName(std::string_view user) { user_ = user; }
     void SetLogonPassword(std::string_view password) { password_.set(password); }
     // The connect suffix: pairs from outside input (a run's RI_DSOURCE text
@@ -260,12 +256,17 @@ public:
 
 private:
     bool probe(DataSourceConnection& c);
+    // A connection made with text (with the logon given for logonOf, else
+    // for name); null after a failure, which is shown (showErrors) or kept
+    // in lastError_; a failure for want of a logon goes into *logonRefusal
+    // instead when that is given.
     std::unique_ptr<DataSourceConnection> openConnection(const std::string& name, const std::string& text,
-                                                         bool addLogon, bool showErrors);
+                                                         bool addLogon, bool showErrors, std::string* logonRefusal,
+                                                         const std::string* logonOf = nullptr);
     bool checkTextFileSource(const DataSourceConnection& c);
     // The string a connection is made with: the logon values and the
     // suffix added to text (the password only here).
-    std::string withLogon(std::string text, bool addLogon) const;
+    std::string withLogon(std::string text, bool addLogon, const std::string& name) const;
     std::string platformText(const char* key) const;
     // Connect options the support file gives the data source's driver.
     std::string driverConnectOptions(std::string_view name) const;
@@ -278,6 +279,13 @@ private:
     std::uint64_t statementsEnded_ = 0;
     std::string user_;
     SecretText password_;
+    // The logons given through the prompt, by data source.
+    struct SourceLogon {
+        std::string user;
+        SecretText password;
+    };
+    std::map<std::string, SourceLogon, std::less<>> logons_;
+    LogonPrompt* logonPrompt_ = &noLogonPrompt();
     std::string suffix_;
     std::string programSuffix_;
     mutable std::string lastError_;

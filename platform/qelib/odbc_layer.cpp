@@ -24,7 +24,7 @@ SQLPOINTER attributeValue(std::uintptr_t value) {
 
 // Every diagnostic record of a handle, joined; each cut to what a message
 // box shows.
-std::string diagnosticsOf(SQLSMALLINT kind, SQLHANDLE handle) {
+std::string diagnosticsOf(SQLSMALLINT kind, SQLHANDLE handle, std::string* firstState = nullptr) {
     std::string out;
     for (SQLSMALLINT i = 1; i <= 4; ++i) {
         SQLCHAR state[6] = {};
@@ -32,6 +32,7 @@ std::string diagnosticsOf(SQLSMALLINT kind, SQLHANDLE handle) {
         SQLCHAR text[512] = {};
         SQLSMALLINT len = 0;
         if (!ok(SQLGetDiagRec(kind, handle, i, state, &native, text, sizeof text, &len))) break;
+        if (i == 1 && firstState) *firstState = reinterpret_cast<const char*>(state);
         if (!out.empty()) out += ' ';
         out.append(reinterpret_cast<const char*>(text), std::min<std::size_t>(std::max<SQLSMALLINT>(len, 0), 511));
     }
@@ -131,7 +132,7 @@ std::vector<std::pair<std::string, std::string>> Environment::dataSources() {
 // ---- connection
 
 std::unique_ptr<Connection> Connection::open(const std::string& connectString, bool readOnly, std::string* completed,
-                                             std::string* error) {
+                                             std::string* error, std::string* state) {
     Environment* env = Environment::get(error);
     if (!env) return nullptr;
     auto c = std::unique_ptr<Connection>(new Connection);
@@ -148,12 +149,16 @@ std::unique_ptr<Connection> Connection::open(const std::string& connectString, b
     const SQLRETURN r =
         SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), static_cast<SQLSMALLINT>(in.size()), out,
                          sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+    // The strings may hold a password: wiped once read.
+    if (!in.empty()) explicit_bzero(in.data(), in.size());
     if (!ok(r)) {
-        setError(error, diagnosticsOf(SQL_HANDLE_DBC, dbc));
+        explicit_bzero(out, sizeof out);
+        setError(error, diagnosticsOf(SQL_HANDLE_DBC, dbc, state));
         return nullptr;
     }
     c->connected_ = true;
     if (completed) *completed = reinterpret_cast<const char*>(out);
+    explicit_bzero(out, sizeof out);
     return c;
 }
 

@@ -76,9 +76,10 @@ class Connection {
 public:
     // Connects with the connect string (no driver dialog). A read-only
     // connection asks the driver for read-only access before it connects.
-    // completed gets the string the driver completed.
+    // completed gets the string the driver completed; state the ODBC state
+    // of the first diagnostic of a failure.
     static std::unique_ptr<Connection> open(const std::string& connectString, bool readOnly, std::string* completed,
-                                            std::string* error);
+                                            std::string* error, std::string* state = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

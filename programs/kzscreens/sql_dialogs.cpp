@@ -2,14 +2,16 @@
 // its menu command over the SQL twin of the sample report: the data-source
 // dialogs, the master table with its table list, the statement editor of
 // a new report on the user's own statement, the join editor, Open
-// with its data-source box, Show SQL, Limit Result and the data-source
-// preferences.
+// with its data-source box, Show SQL, Limit Result, the data-source
+// preferences and the logon dialog.
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <string>
 
 #include "app/kz_app.h"
+#include "dialogs/sql/logon_dialog.h"
 #include "document/kz_doc.h"
 #include "platform/ui/template_dialog.h"
 #include "programs/kzscreens/screen_registry.h"
@@ -102,5 +104,19 @@ const kz::ScreenRegistrar openWithDataSource(
     "IDD_DSOVERRIDE", [](kz::ScreenContext& c) { c.command(32001); }, true);
 const kz::ScreenRegistrar preferences(
     "DLogPrefs", [](kz::ScreenContext& c) { c.command(32023); }, true);
+// The logon a data source asks for when it refuses a connection without one.
+const kz::ScreenRegistrar logon(
+    "DLogon",
+    [](kz::ScreenContext& c) {
+        c.manual = true;
+        pictureWhenUp(c, "DLogon");
+        std::string user = "reader";
+        kz::sql::SecretText password;
+        kz::sqldlg::runLogonDialog(QApplication::activeWindow(), "KzSample",
+                                   "connection to server on socket \"/run/postgresql/.s.PGSQL.5432\" failed: "
+                                   "fe_sendauth: no password supplied",
+                                   user, password);
+    },
+    true);
 
 }  // namespace

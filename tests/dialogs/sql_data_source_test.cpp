@@ -104,7 +104,9 @@ TEST_F(SqlDataSourceDialogs, AFailedConnectionShowsTheDriverManagersMessageAndCo
 }
 
 TEST_F(SqlDataSourceDialogs, TheOnlyDataSourceOfferedIsConnectedWithoutAsking) {
-    // Every data source but SQLite's connected: the one left is offered.
+    // Every data source but SQLite's connected: the one left is offered
+    // (the one that wants a password given it).
+    session.SetLogonPassword(test::sqlLogonPassword());
     for (const std::string& n : machineNames()) {
         if (n != kSqlite) {
             ASSERT_EQ(session.ConnectDataSource(n, false), 1) << n;

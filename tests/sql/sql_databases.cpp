@@ -69,6 +69,18 @@ std::string sqlServerAbsence() {
     return "PostgreSQL server programs (initdb, pg_ctl, postgres) are absent: this test needs the server";
 }
 
+std::string sqlLogonPassword() {
+    const auto ready = readReady();
+    const auto found = ready.find("pglogonpassword");
+    return found == ready.end() ? std::string() : found->second;
+}
+
+std::string sqlServerLogPath() {
+    const auto ready = readReady();
+    const auto found = ready.find("pglog");
+    return found == ready.end() ? std::string() : found->second;
+}
+
 bool sqlServerRequired() {
     const char* v = std::getenv("KZ_REQUIRE_SQL_SERVER");
     return v && *v && std::string(v) != "0";

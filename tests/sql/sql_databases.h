@@ -27,6 +27,12 @@ std::vector<SqlDatabase> sqlDatabases();
 // needs it skips with (or fails with, under KZ_REQUIRE_SQL_SERVER=1).
 std::string sqlServerAbsence();
 bool sqlServerRequired();
+// The PostgreSQL data source whose role logs on with a password (empty
+// when the server is absent), that password, and the server's log, where
+// every statement of that role is written.
+inline constexpr const char* kLogonDataSource = "KzOrdersPgLogon";
+std::string sqlLogonPassword();
+std::string sqlServerLogPath();
 // The fixture folder (odbc.ini, orders.sqlite, pg/).
 std::string sqlFixtureFolder();
 // The kqdsql.ini of the source tree.
