@@ -144,7 +144,7 @@ void SqlTables::CancelStatementChange() {
 }
 
 bool SqlTables::SetAdditionalCondition(const std::string& text, std::string* error) {
-    if (!isOutsideFragmentSafe(text, error)) return false;
+    if (!isOutsideConditionSafe(text, error)) return false;
     additional_ = text;
     return true;
 }
@@ -468,6 +468,8 @@ SelectRequest SqlTables::request(BuildMode mode) const {
         r.filterSql = std::move(filter.text);
         r.filterParameters = std::move(filter.parameters);
     }
+    if (!runFilterSql_.empty() && userSql_.empty() && mode != BuildMode::Probe)
+        r.filterSql = r.filterSql.empty() ? runFilterSql_ : "(" + r.filterSql + ") and " + runFilterSql_;
     if (!userSql_.empty()) {
         ParsedStatement parsed;
         if (ParseStatementKind(userSql_, session_.caps().passExec, parsed) == UserSqlError::Ok)
@@ -653,7 +655,8 @@ bool SqlTables::TryJoinStatement() {
     if (!session_.settings.testJoin) return true;
     const SelectStatement probe = BuildSelectStatement(BuildMode::Probe);
     if (probe.text.empty() || ExecuteOnce(probe.text)) return true;
-    showMessage(kMsgWarning, lastError_.empty() ? std::string("Database error (no message from database)") : lastError_);
+    showMessage(kMsgWarning,
+                lastError_.empty() ? std::string("Database error (no message from database)") : lastError_);
     return false;
 }
 

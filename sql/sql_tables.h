@@ -59,10 +59,14 @@ public:
     // RI_REPLACE: the parameters' replacements of the next statement.
     void SetReplacements(std::string text) { replacements_ = std::move(text); }
     // RI_WHERE: a condition added to the built statement; refused (false)
-    // when it holds a statement separator or a comment outside quotes.
+    // when it holds a statement separator or a comment outside quotes, or
+    // brackets that do not balance (it would leave the ones it is set in).
     bool SetAdditionalCondition(const std::string& text, std::string* error);
     // The report's query as SQL (empty: none) and its sort keys by field.
     void SetFilterSql(std::string text) { filterSql_ = std::move(text); }
+    // A run's own filter as SQL (empty: none), added to the run's
+    // statement beside the report's query.
+    void SetRunFilterSql(std::string text) { runFilterSql_ = std::move(text); }
     void SetSortKeys(std::vector<std::pair<int, bool>> fieldAndDescending) { sort_ = std::move(fieldAndDescending); }
     // SetMaxRows: at most this many rows (0: all), when the data source can
     // limit them.
@@ -221,6 +225,7 @@ private:
     std::string replacements_;
     std::string additional_;
     std::string filterSql_;
+    std::string runFilterSql_;
     std::vector<std::pair<int, bool>> sort_;
     std::map<const FieldEntry*, CalculationSql> calculationSql_;
     std::map<const FieldEntry*, std::string> typeNames_;

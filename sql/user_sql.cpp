@@ -289,6 +289,19 @@ bool isOutsideFragmentSafe(std::string_view text, std::string* error) {
     return why.empty();
 }
 
+bool isOutsideConditionSafe(std::string_view text, std::string* error) {
+    if (!isOutsideFragmentSafe(text, error)) return false;
+    long depth = 0;
+    outsideQuotes(text, [&](std::size_t i) {
+        if (text[i] == '(') ++depth;
+        if (text[i] == ')' && --depth < 0) return false;
+        return true;
+    });
+    if (depth == 0) return true;
+    if (error) *error = "the brackets do not balance";
+    return false;
+}
+
 bool isReportStatementAllowed(std::string_view text, bool allowExec, std::string* error) {
     ParsedStatement parsed;
     const UserSqlError e = ParseStatementKind(text, allowExec, parsed);

@@ -65,5 +65,9 @@ bool isReportStatementAllowed(std::string_view text, bool allowExec, std::string
 // RI_REPLACE value) stays within its place: no ";" and no comment ("--",
 // "/*", "*/") outside quotes, and every quote closed.
 bool isOutsideFragmentSafe(std::string_view text, std::string* error);
+// Whether a condition from outside input (RI_WHERE) stays within the
+// brackets it is set in: a safe fragment whose brackets outside quotes
+// balance, none closed before it was opened.
+bool isOutsideConditionSafe(std::string_view text, std::string* error);
 
 }  // namespace kz::sql

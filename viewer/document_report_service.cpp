@@ -8,6 +8,7 @@
 #include "chart/report_charts.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "document/sql_run_filter.h"
 #include "expr/definitions/field_definition.h"
 #include "document/export_entries.h"
 #include "export/export_library.h"
@@ -118,6 +119,10 @@ OpenResult DocumentReportService::openWithRun(RunValues& run, Open open) {
         model->controlFilterUsesTotals = false;
         if (run.queryLetter == 'O' && !run.filter.empty() && compileRunFilter(*model, run.filter) != 0)
             return Outcome::Failed;
+        // The run's filter goes to the data source as far as it compares
+        // as the engine does; the engine still tests every row.
+        if (sql::SqlTables* tables = sql::SqlTables::of(*model))
+            tables->SetRunFilterSql(doc::RunFilterToSqlWhere(*model, tables->session().DateFormatTemplate()));
         return Outcome::Done;
     };
     const Outcome o = open();

@@ -122,6 +122,28 @@ TEST(UserSql, WhatOutsideTextMayHold) {
     };
     for (const auto& f : fragments) EXPECT_EQ(isOutsideFragmentSafe(f.text, nullptr), f.fragmentSafe) << f.text;
 
+    // A condition also keeps to the brackets it is set in.
+    const struct {
+        const char* text;
+        bool safe;
+    } conditions[] = {
+        {"(a = 1 or b = 2) and c = ')'", true},
+        {"name = '(' and x = \"a)\"", true},
+        {"1=1) OR (1=1", false},
+        {"a = 1) or (1 = 1", false},
+        {"((a = 1)", false},
+        {"a = 1)", false},
+        {")(", false},
+        {"a = 1; drop table t", false},
+    };
+    for (const auto& c : conditions) {
+        std::string why;
+        EXPECT_EQ(isOutsideConditionSafe(c.text, &why), c.safe) << c.text;
+        if (!c.safe) {
+            EXPECT_FALSE(why.empty()) << c.text;
+        }
+    }
+
     const struct {
         const char* text;
         bool allowExec;
