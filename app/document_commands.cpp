@@ -12,6 +12,15 @@
 
 namespace kz {
 
+Outcome OpenReportCommand(CKzApp& app) {
+    CKzDoc* doc = app.document();
+    if (!doc) return Outcome::Failed;
+    // The SQL designer's Open dialog offers another data source.
+    if (doc->edition == Edition::Sql)
+        return sqldlg::openSqlReport(app.mainFrame(), *doc, app.libraryManager().settingsFile());
+    return doc->OpenReportDialog();
+}
+
 bool DocumentCommands::handles(int id) const {
     switch (id) {
     case cmd::kNew:
@@ -54,13 +63,7 @@ void DocumentCommands::act(int id) {
     switch (id) {
     case cmd::kNew: NewReportFromChooser(app_, false); break;
     case cmd::kNewUserSql: NewReportFromChooser(app_, false, true); break;
-    case cmd::kOpen:
-        // The SQL designer's Open dialog offers another data source.
-        if (doc->edition == Edition::Sql)
-            sqldlg::openSqlReport(app_.mainFrame(), *doc, app_.libraryManager().settingsFile());
-        else
-            doc->OpenReportDialog();
-        break;
+    case cmd::kOpen: OpenReportCommand(app_); break;
     case cmd::kClose:
         if (doc->SaveModified() == Outcome::Done) {
             doc->CloseReport(true);

@@ -11,6 +11,12 @@ namespace kz {
 
 class CKzApp;
 class CKzDoc;
+enum class Outcome;
+
+// File > Open, and the start-up chooser's Open Existing Report: the SQL
+// designer's Open dialog (its data-source box, ".KQD" reports), else the
+// report file dialog of the Xbase designer.
+Outcome OpenReportCommand(CKzApp& app);
 
 class DocumentCommands : public CommandTarget {
 public:

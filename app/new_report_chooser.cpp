@@ -6,6 +6,7 @@
 #include <QShortcut>
 
 #include "app/app_strings.h"
+#include "app/document_commands.h"
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "app/template_master.h"
@@ -108,7 +109,7 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered, bool userSql) {
     const NewReportChoice choice = openOffered ? RunNewReportChooser(options, app.windowTitle)
                                                : preferredChoice(doc->fileNewPreference, options, app.windowTitle);
     switch (choice) {
-    case NewReportChoice::OpenExisting: return doc->OpenReportDialog();
+    case NewReportChoice::OpenExisting: return OpenReportCommand(app);
     case NewReportChoice::Wizard: {
         if (!options.wizardAvailable) return Outcome::Declined;
         const FileDialogAnswer answer = fileDialogs().ask(masterTableRequest(*doc));
@@ -128,11 +129,7 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered, bool userSql) {
             // On a statement the user writes; else a table of a data source:
             // the data source chosen or connected first, then its table list.
             if (userSql) return sqldlg::newUserSqlReport(app.mainFrame(), *doc, settings, mode);
-            std::string table;
-            if (!sqldlg::chooseNewReportMaster(app.mainFrame(), *doc, settings, choice == NewReportChoice::Blank,
-                                               table))
-                return Outcome::Declined;
-            return sqldlg::makeNewSqlReport(*doc, mode, table, std::string());
+            return sqldlg::newSqlTableReport(app.mainFrame(), *doc, settings, mode, choice == NewReportChoice::Blank);
         }
         FileDialogRequest request = masterTableRequest(*doc);
         // A blank report may be made without a master table: the dialog

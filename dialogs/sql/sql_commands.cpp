@@ -1,5 +1,7 @@
 #include "dialogs/sql/sql_commands.h"
 
+#include <set>
+
 #include "dialogs/sql/data_source_dialogs.h"
 #include "dialogs/sql/join_dialogs.h"
 #include "dialogs/sql/master_table_sql_dialog.h"
@@ -34,6 +36,40 @@ bool reportHasTables(const CKzDoc& doc) {
     const CKzComposite* model = doc.RecordModel();
     return doc.reportOpen && model && model->tableCount > 0;
 }
+
+// The data source current before a new report's choice, made current again
+// unless the new report was made: the open report goes on reading its own,
+// and the one chosen keeps no entry the report would be written with.
+class CurrentSourceKeeper {
+public:
+    explicit CurrentSourceKeeper(sql::SqlSession& session)
+        : session_(session), previous_(session.GetCurrentDataSource()) {
+        for (int i = 0; i < sql::SqlSession::kMaxConnections; ++i)
+            if (const sql::DataSourceEntry* e = session.GetDataSourceEntry(i)) entriesBefore_.insert(e->name);
+    }
+    ~CurrentSourceKeeper() {
+        if (kept_) return;
+        const std::string chosen = session_.GetCurrentDataSource();
+        if (chosen == previous_) return;
+        session_.SetCurrentDataSource(session_.IsConnected(previous_) ? previous_ : std::string());
+        if (!chosen.empty() && !entriesBefore_.count(chosen)) session_.RemoveDataSourceEntry(chosen);
+    }
+    CurrentSourceKeeper(const CurrentSourceKeeper&) = delete;
+    CurrentSourceKeeper& operator=(const CurrentSourceKeeper&) = delete;
+    // The new report was made when the outcome is Done: the chosen data
+    // source then stays current.
+    Outcome keepWhenDone(Outcome made) {
+        if (made == Outcome::Done) kept_ = true;
+        return made;
+    }
+    const std::string& previous() const { return previous_; }
+
+private:
+    sql::SqlSession& session_;
+    std::string previous_;
+    std::set<std::string> entriesBefore_;
+    bool kept_ = false;
+};
 
 }  // namespace
 
@@ -95,13 +131,21 @@ bool chooseNewReportMaster(QWidget* owner, CKzDoc& doc, const std::string& setti
     return true;
 }
 
-Outcome makeNewSqlReport(CKzDoc& doc, doc::NewReportMode mode, const std::string& table, const std::string& statement) {
+Outcome makeNewSqlReport(CKzDoc& doc, doc::NewReportMode mode, const std::string& table, const std::string& statement,
+                         const std::string* openReportSource) {
     sql::SqlTables* tables = sqlTablesOf(&doc);
     if (!tables) return Outcome::Failed;
-    // The open report is saved (or not) while its own statement is still
-    // the one its file would get, and closed before the new one is set.
+    // The open report is saved (or not) while its own statement and data
+    // source are still the ones its file would get, and closed before the
+    // new one is set.
     if (doc.reportOpen) {
-        if (const Outcome kept = doc.SaveModified(); kept != Outcome::Done) return kept;
+        sql::SqlSession& session = tables->session();
+        const std::string chosen = session.GetCurrentDataSource();
+        const bool switchBack = openReportSource && *openReportSource != chosen;
+        if (switchBack) session.SetCurrentDataSource(*openReportSource);
+        const Outcome kept = doc.SaveModified();
+        if (switchBack) session.SetCurrentDataSource(chosen);
+        if (kept != Outcome::Done) return kept;
         doc.CloseReport(true);
     }
     std::string error;
@@ -125,15 +169,28 @@ Outcome makeNewSqlReport(CKzDoc& doc, doc::NewReportMode mode, const std::string
     return made;
 }
 
+Outcome newSqlTableReport(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, doc::NewReportMode mode,
+                          bool allowWithout) {
+    sql::SqlTables* tables = sqlTablesOf(&doc);
+    if (!tables) return Outcome::Failed;
+    CurrentSourceKeeper keeper(tables->session());
+    std::string table;
+    if (!chooseNewReportMaster(owner, doc, settingsFile, allowWithout, table)) return Outcome::Declined;
+    return keeper.keepWhenDone(makeNewSqlReport(doc, mode, table, std::string(), &keeper.previous()));
+}
+
 Outcome newUserSqlReport(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, doc::NewReportMode mode) {
-    if (!sqlTablesOf(&doc) || !chooseNewReportDataSource(owner, doc, settingsFile)) return Outcome::Declined;
+    sql::SqlTables* tables = sqlTablesOf(&doc);
+    if (!tables) return Outcome::Declined;
+    CurrentSourceKeeper keeper(tables->session());
+    if (!chooseNewReportDataSource(owner, doc, settingsFile)) return Outcome::Declined;
     // The statement editor again, with what was typed, until the statement
     // describes its result or the user cancels.
     std::string statement;
     for (;;) {
         if (runStatementEditor(owner, statement) != kTableChosen) return Outcome::Declined;
-        const Outcome made = makeNewSqlReport(doc, mode, std::string(), statement);
-        if (made != Outcome::Failed) return made;
+        const Outcome made = makeNewSqlReport(doc, mode, std::string(), statement, &keeper.previous());
+        if (made != Outcome::Failed) return keeper.keepWhenDone(made);
     }
 }
 

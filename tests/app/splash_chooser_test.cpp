@@ -7,11 +7,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QDialog>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/kz_app.h"
 #include "app/main_frame.h"
@@ -268,6 +272,39 @@ TEST_F(Shell, AfterTheTitleScreenTheChosenReportTakesTheFourPanes) {
     EXPECT_FALSE(frame->SinglePane());
     for (const char* pane : {"id59142", "id59137", "id59138"})
         EXPECT_TRUE(frame->findChild<QWidget*>(pane)->isVisible()) << pane;
+}
+
+}  // namespace
+
+namespace {
+
+// The SQL designer's start-up chooser opens with File > Open's own dialog:
+// the SQL Open dialog with its Data Source box, not the Xbase one.
+TEST(SqlShell, TheChoosersOpenIsTheSqlOpen) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    kz::CKzApp app({kz::Edition::Sql, kz::Role::Designer}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    hook.clear();
+    hook.answerDialog([](kz::DialogHost& host) {
+        QTest::mouseClick(button(dialogOf(host), 204), Qt::LeftButton);
+        return 0;
+    });
+    bool sqlOpen = false;
+    std::function<void()> answer = [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            QTimer::singleShot(0, answer);
+            return;
+        }
+        sqlOpen = d->findChild<QComboBox*>("id206") != nullptr && d->defaultSuffix() == "KQD";
+        d->reject();
+    };
+    QTimer::singleShot(0, answer);
+    EXPECT_EQ(kz::NewReportFromChooser(app, true), kz::Outcome::Declined);
+    EXPECT_TRUE(sqlOpen);
+    for (const auto& shown : hook.shown()) EXPECT_NE(shown.name, "FileOpen");
+    EXPECT_FALSE(app.document()->reportOpen);
 }
 
 }  // namespace
