@@ -31,6 +31,7 @@
 #include "sql/sql_tables.h"
 #include "viewer/document_report_service.h"
 #include "viewer/fax_detector.h"
+#include "viewer/run_status.h"
 #include "viewer/viewer_command_line.h"
 #include "viewer/viewer_runtime.h"
 #include "viewer/viewer_strings.h"
@@ -69,8 +70,34 @@ ViewerServiceProvider& defaultViewerServices() {
 
 namespace {
 
+// A refused command line's status, where the run's would have gone (the
+// switches read before the refusal name the place): a caller reading it
+// learns of the refusal, not of an earlier run. A run that prints a report
+// alone, or converses with the run-time library, writes no status file.
+void writeRefusalStatus(const viewer::ViewerCommandLine& cl, const ProgramPaths* paths, bool sql,
+                        std::string_view message) {
+    if (!paths || cl.conversationMode() || cl.mode == viewer::RunMode::PrintReport) return;
+    viewer::StatusNameInputs in;
+    in.oSwitch = cl.statusFile;
+    in.mode = cl.mode;
+    in.hadArguments = cl.hadArguments;
+    in.startupFolder = std::string(paths->get(kProgStartFolder));
+    in.linkFolder = std::string(paths->get(kProgSharedFolder));
+    in.sql = sql;
+    const viewer::StatusForm form = sql ? viewer::StatusForm::Text : viewer::fileFormFor(cl.mode);
+    const std::string file = viewer::statusFileName(in);
+    if (!viewer::writeRefusedStatus(file, form, sql, message))
+        std::fprintf(stderr, "%s: the run status %s could not be written\n", sql ? "kqdrun" : "kzdrun", file.c_str());
+}
+
+// The SQL viewer's switch refused: its status, then its message.
+void refuse(const viewer::ViewerCommandLine& cl, const ProgramPaths* paths, const std::string& message) {
+    writeRefusalStatus(cl, paths, true, message);
+    showMessage(kMsgError, message);
+}
+
 // The SQL viewer's switches on its data layer; false after the message.
-bool applySqlViewerSwitches(CKzDoc* doc, viewer::ViewerCommandLine& cl) {
+bool applySqlViewerSwitches(CKzDoc* doc, viewer::ViewerCommandLine& cl, const ProgramPaths* paths) {
     sql::SqlTables* tables = doc && doc->RecordModel() ? sql::SqlTables::of(*doc->RecordModel()) : nullptr;
     if (!tables) return true;
     sql::SqlSession& session = tables->session();
@@ -82,7 +109,7 @@ bool applySqlViewerSwitches(CKzDoc* doc, viewer::ViewerCommandLine& cl) {
         std::string error;
         password = viewer::passwordFromSwitch(*cl.password, &error);
         if (!password) {
-            showMessage(kMsgError, "kqdrun: " + error);
+            refuse(cl, paths, "kqdrun: " + error);
             return false;
         }
     } else if (const char* env = std::getenv("KQDRUN_PASSWORD")) {
@@ -96,7 +123,7 @@ bool applySqlViewerSwitches(CKzDoc* doc, viewer::ViewerCommandLine& cl) {
         std::optional<std::string> control = viewer::passwordFromSwitch(*cl.controlPassword, &error);
         std::fill(cl.controlPassword->begin(), cl.controlPassword->end(), '\0');
         if (!control) {
-            showMessage(kMsgError, "kqdrun: " + error);
+            refuse(cl, paths, "kqdrun: " + error);
             return false;
         }
         cl.controlPassword = std::move(control);
@@ -107,7 +134,7 @@ bool applySqlViewerSwitches(CKzDoc* doc, viewer::ViewerCommandLine& cl) {
     if (password) std::fill(password->begin(), password->end(), '\0');
     std::string error;
     if (cl.connectText && !session.SetProgramConnectSuffix(*cl.connectText, &error)) {
-        showMessage(kMsgError, viewer::refusalText({viewer::kStrBadArgument, 0}) + (error.empty() ? "" : ": " + error));
+        refuse(cl, paths, viewer::refusalText({viewer::kStrBadArgument, 0}) + (error.empty() ? "" : ": " + error));
         return false;
     }
     return true;
@@ -118,14 +145,18 @@ bool applySqlViewerSwitches(CKzDoc* doc, viewer::ViewerCommandLine& cl) {
 bool CKzApp::StartViewer(const std::string& commandLine) {
     viewerCommandLine_ = std::make_unique<viewer::ViewerCommandLine>();
     viewer::ViewerCommandLine& cl = *viewerCommandLine_;
+    const ProgramPaths* paths = settings_ ? settings_->programPaths.get() : nullptr;
     auto isCompound = [](std::string_view p) { return doc::isCompoundFile(files::resolvePath(p)); };
     if (auto refused = viewer::parseViewerCommandLine(commandLine, cl, isCompound, kind.sql())) {
-        showMessage(kMsgError, viewer::refusalText(*refused));
+        const std::string message = viewer::refusalText(*refused);
+        viewer::readStatusPlaceAfterRefusal(cl, kind.sql());
+        writeRefusalStatus(cl, paths, kind.sql(), message);
+        showMessage(kMsgError, message);
         exitStatus = static_cast<int>(viewer::ExitStatus::RunError);
         return false;
     }
     if (cl.noSplash) splashEnabled = 0;
-    if (kind.sql() && !applySqlViewerSwitches(doc_.get(), cl)) {
+    if (kind.sql() && !applySqlViewerSwitches(doc_.get(), cl, paths)) {
         exitStatus = static_cast<int>(viewer::ExitStatus::RunError);
         return false;
     }

@@ -176,6 +176,23 @@ std::string textStatus(bool withCode, char letter, std::string_view message, int
     return t;
 }
 
+bool writeRefusedStatus(const std::string& file, StatusForm form, bool sql, std::string_view message) {
+    const std::string text = flattenLineBreaks(message);
+    if (form == StatusForm::Text) return writeReplacing(file, textStatus(true, 'J', text, 0, 0, -1, sql));
+    if (form != StatusForm::Dbase) return false;
+    std::string table = dbaseStatusHeader();
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    table[1] = static_cast<char>(tm.tm_year);  // years since 1900
+    table[2] = static_cast<char>(tm.tm_mon + 1);
+    table[3] = static_cast<char>(tm.tm_mday);
+    table[4] = 1;  // one record
+    table += dbaseStatusRecord('J', text, 0, 0, -1);
+    table += static_cast<char>(26);
+    return writeReplacing(file, table);
+}
+
 RunStatus::RunStatus(RunValues& run, ViewerConversation* conversation, StatusAlerts& alerts)
     : run_(run), conversation_(conversation), alerts_(alerts) {
     if (conversation_) form_ = StatusForm::Conversation;

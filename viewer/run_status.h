@@ -48,6 +48,12 @@ std::string dbaseStatusRecord(char letter, std::string_view message, int reports
 std::string textStatus(bool withCode, char letter, std::string_view message, int reports, int pages, int recordNumber,
                        bool sql = false);
 
+// The status of a run that never started because its command line was
+// refused, written whole where the run's status would have gone: the
+// failure (RO_ECODE J) and its message, so that no earlier run's status
+// is read as this one's. False when the file cannot be written.
+bool writeRefusedStatus(const std::string& file, StatusForm form, bool sql, std::string_view message);
+
 // Told when the status file cannot be opened (the box that always shows).
 class StatusAlerts {
 public:

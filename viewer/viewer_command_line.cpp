@@ -243,6 +243,30 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
     return std::nullopt;
 }
 
+void readStatusPlaceAfterRefusal(ViewerCommandLine& line, bool sql) {
+    for (const std::string& a : line.args) {
+        if (a.empty()) continue;
+        if (a[0] == '@') {
+            line.mode = RunMode::CommandFile;
+            continue;
+        }
+        if (!isSwitch(a) || a.size() < 2) continue;
+        const char l1 = upper(a[1]);
+        const char l2 = a.size() > 2 ? upper(a[2]) : '\0';
+        if (l1 == 'O' && !line.statusFile) {
+            line.statusFile = a.substr(2);
+        } else if (l1 == 'T' && (!sql || l2 == 'T')) {
+            line.mode = RunMode::TextControlFile;
+        } else if (l1 == 'N') {
+            line.mode = RunMode::PrintReport;
+        } else if (l1 == 'H' && l2 == 'I') {
+            line.conversationId = a.substr(3);
+        } else if (l1 == 'H' && l2 == 'O') {
+            line.statusToFile = true;
+        }
+    }
+}
+
 std::optional<std::string> passwordFromSwitch(const std::string& value, std::string* error) {
     if (value.empty() || value[0] != '@') return value;
     const std::string path = value.substr(1);

@@ -68,6 +68,12 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
                                                          const CompoundFileTest& isCompound = hasCompoundSignature,
                                                          bool sql = false);
 
+// After a refusal: the switches that place the run status (/O, the text
+// control file's /T, /TT or @, /N, /HI with /HO), read from the arguments
+// the parse did not reach, so that the refusal's status goes where the
+// run's would have gone.
+void readStatusPlaceAfterRefusal(ViewerCommandLine& line, bool sql);
+
 // A password switch's value: "@file" reads the password from the first
 // line of a file only its owner may read or write (0600 or stricter); any
 // other value is the password itself. Nothing (why in *error) when the

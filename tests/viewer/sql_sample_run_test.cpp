@@ -338,7 +338,8 @@ TEST_F(SqlSampleRun, FailuresEndAsTheTableViewersDoAndThePasswordMayComeFromTheE
 }
 
 // The SQL viewer's switches: /S and /CS without a name are refused with
-// their messages; a password file others may read is refused.
+// their messages; a password file others may read is refused. Each
+// refusal is the run status in place of the last run's success.
 TEST_F(SqlSampleRun, TheSqlViewerSwitches) {
     struct Case {
         std::string options;
@@ -349,10 +350,17 @@ TEST_F(SqlSampleRun, TheSqlViewerSwitches) {
         {"/Ualice /Ubob", "Duplicate or invalid user name switch"},
         {"/W", ""},
     };
+    const std::string okKeys = keys("orders.kqd", "CSV", (dir / "ok.csv").string());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
+        ASSERT_EQ(run("kqdrun", okKeys), 0) << readFile(dir / "log.txt");
+        const std::string success = readFile(dir / "kqdrun.out");
         EXPECT_NE(run("kqdrun", {}, c.options), 0);
         EXPECT_NE(readFile(dir / "log.txt").find(c.message), std::string::npos) << readFile(dir / "log.txt");
+        const std::string refused = readFile(dir / "kqdrun.out");
+        EXPECT_NE(refused, success);
+        EXPECT_EQ(refused.rfind("[KQD Runtime output]\r\nRO_ECODE=J\r\nRO_EMSG=" + std::string(c.message), 0), 0u)
+            << refused;
     }
     writeFile(dir / "pw", "secret\n");
     ::chmod((dir / "pw").c_str(), 0644);
@@ -362,6 +370,20 @@ TEST_F(SqlSampleRun, TheSqlViewerSwitches) {
     ::chmod((dir / "pw").c_str(), 0600);
     EXPECT_EQ(run("kqdrun", csvKeys, "/Ureader /P@" + (dir / "pw").string()), 0) << readFile(dir / "log.txt");
     EXPECT_TRUE(std::filesystem::exists(dir / "pw.csv"));
+}
+
+// A refused command line of the table viewer: its failure is the status
+// the control file's run would have written, in place of the last one.
+TEST_F(SqlSampleRun, TheTableViewersRefusedCommandLineIsItsStatus) {
+    const std::string csvKeys = keys("orders.kzd", "CSV", (dir / "ok.csv").string());
+    ASSERT_EQ(run("kzdrun", csvKeys), 0) << readFile(dir / "log.txt");
+    const std::string success = readFile(dir / "kzdrun.out");
+    ASSERT_NE(success.find("RO_ECODE="), std::string::npos) << success;
+    EXPECT_NE(run("kzdrun", csvKeys, "/Q"), 0);
+    const std::string refused = readFile(dir / "kzdrun.out");
+    EXPECT_EQ(refused.rfind("[KZD Runtime output]\r\nRO_ECODE=J\r\nRO_EMSG=", 0), 0u) << refused;
+    EXPECT_GT(refused.find("\r\n", 40), std::string("[KZD Runtime output]\r\nRO_ECODE=J\r\nRO_EMSG=").size())
+        << refused;
 }
 
 }  // namespace
