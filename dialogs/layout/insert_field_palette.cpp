@@ -12,6 +12,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "platform/ui/template_dialog.h"
+#include "platform/ui/window_services.h"
 
 namespace kz::layout {
 
@@ -91,6 +92,7 @@ void InsertFieldPalette::make() {
         const QRect o = owner_->frameGeometry();
         dialog_->move(o.right() - dialog_->width() - 24, o.bottom() - dialog_->height() - 40);
     }
+    ui::keepOnScreen(dialog_);
 }
 
 void InsertFieldPalette::followSelection() {

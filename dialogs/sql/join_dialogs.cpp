@@ -153,7 +153,11 @@ private:
             const FieldEntry* e = model_.GetFieldEntry(line.field);
             if (!e || !isJoinFromField(*e) || static_cast<int>(e->tableSlot) == related) continue;
             const TableSlot* t = e->tableSlot < kMaxTables ? model_.Slot(e->tableSlot) : nullptr;
-            box->addItem(ui::toQt(line.text.substr(2) + (t ? "  (" + t->alias + ")" : std::string())), line.field);
+            // Each field with its table once: the A to Z list names it already.
+            std::string text = line.text.substr(2);
+            const std::string table = t ? " (" + t->alias + ")" : std::string();
+            if (!table.empty() && !text.ends_with(table)) text += table;
+            box->addItem(ui::toQt(text), line.field);
         }
     }
 
@@ -195,6 +199,8 @@ private:
             editor_.expand();
             refresh();
             d()->adjustSize();
+            // The join fields make it taller: it stays on the screen.
+            ui::keepOnScreen(d());
         });
         onClick(dd, kIdDeletePair, dd, [this] {
             editor_.deletePair();

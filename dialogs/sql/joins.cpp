@@ -460,7 +460,7 @@ std::string describeJoin(const CKzComposite& model, const sql::SqlTables& tables
     case sql::MatchKind::ApproximateLow: s += "or next lower "; break;
     default: break;
     }
-    s += r + " table records where " + fieldsText + ". If no record is found,\t";
+    s += r + " table records where " + fieldsText + ". If no record is found, ";
     switch (tables.joinKind(slot)) {
     case sql::JoinKind::LeftOuter: s += "use one blank " + r + " table record."; break;
     case sql::JoinKind::RightOuter:

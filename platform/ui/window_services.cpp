@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <algorithm>
 
 #include "platform/dialogs/wait_cursor.h"
 
@@ -16,6 +17,23 @@ void centerOnFrame(QWidget* window, QWidget* frame) {
     const QRect f = frame->window()->frameGeometry();
     const QSize s = window->frameGeometry().size();
     window->move(f.left() + (f.width() - s.width()) / 2, f.top() + (f.height() - s.height()) / 2);
+}
+
+void keepOnScreen(QWidget* window) {
+    if (!window) return;
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = window->frameGeometry();
+    const QSize border = frame.size() - window->size();
+    if (frame.width() > area.width() || frame.height() > area.height()) {
+        window->resize(std::min(frame.width(), area.width()) - border.width(),
+                       std::min(frame.height(), area.height()) - border.height());
+        frame = window->frameGeometry();
+    }
+    const int x = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top()) window->move(x, y);
 }
 
 QSize workAreaSize() {

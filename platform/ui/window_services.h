@@ -11,6 +11,9 @@ namespace kz::ui {
 // Moves the window so that it is centred over the frame (no resize; a
 // window larger than the frame starts left of or above it).
 void centerOnFrame(QWidget* window, QWidget* frame);
+// Moves the window (made smaller when it is larger) into the work area of
+// its screen, so that no part of it is off the screen.
+void keepOnScreen(QWidget* window);
 // The size available for placing windows: the screen less its panels.
 QSize workAreaSize();
 // Whether Alt is down at this moment.
