@@ -31,8 +31,31 @@ bool DesignSession::moveSelection(int dx, int dy) {
         if (o.selected) minLeft = std::min(minLeft, o.rect.left), maxRight = std::max(maxRight, o.rect.right);
     dx = std::clamp(dx, -minLeft, layout_.width() - 1 - maxRight);
     const int lastLine = doc_.lastBandLine;
-    const int lineDelta = layout_.lineAtY(lead.rect.top + dy) - layout_.lineAtY(lead.rect.top);
-    if (dx == 0 && dy == 0) return false;
+    // The selection moves as a whole: the object nearest the top or the
+    // last band line limits the step of all, so none is held back onto
+    // another.
+    int lineDelta = layout_.lineAtY(lead.rect.top + dy) - layout_.lineAtY(lead.rect.top);
+    int minLine = lastLine, maxLine = 0, minTop = layout_.height(), maxTop = 0;
+    for (const DesignObject& o : layout_.objects()) {
+        if (!o.selected) continue;
+        minLine = std::min(minLine, o.run.line), maxLine = std::max(maxLine, o.run.line);
+        if (o.graphic()) minTop = std::min(minTop, o.rect.top), maxTop = std::max(maxTop, o.rect.top);
+    }
+    const int heldDelta = std::clamp(lineDelta, std::min(0, -minLine), std::max(0, lastLine - maxLine));
+    if (heldDelta != lineDelta) {
+        lineDelta = heldDelta;
+        dy = layout_.lineTop(lead.run.line + lineDelta) - layout_.lineTop(lead.run.line);
+    }
+    if (minTop <= maxTop) {
+        // A graphic's top stays on the layout's lines.
+        const int heldDy = std::clamp(dy, std::min(0, -minTop), std::max(0, layout_.lineBottom(lastLine) - maxTop));
+        if (heldDy != dy) {
+            dy = heldDy;
+            lineDelta = std::clamp(layout_.lineAtY(lead.rect.top + dy) - layout_.lineAtY(lead.rect.top),
+                                   std::min(0, -minLine), std::max(0, lastLine - maxLine));
+        }
+    }
+    if (dx == 0 && dy == 0 && lineDelta == 0) return false;
     remember(UndoKind::Move);
     takeFieldLayouts();
     for (const DesignObject& o : layout_.objects()) {
