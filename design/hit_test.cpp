@@ -7,6 +7,14 @@ namespace kz::design {
 
 bool isSizableField(const DesignObject& o) { return o.run.kind == run::ObjectKind::Field && o.sizable; }
 
+int widthHandleAt(const DesignObject& o, int x, int y) {
+    if (!isSizableField(o)) return 0;
+    const Rect& r = o.rect;
+    if (std::abs(y - (r.top + (r.bottom - r.top) / 2)) > 3) return 0;
+    if (std::abs(x - (r.right + 1)) <= 3) return 2;
+    return std::abs(x - r.left) <= 3 ? 1 : 0;
+}
+
 namespace {
 
 bool verticalLine(const DesignObject& o) { return o.run.edges == 0x40; }

@@ -10,6 +10,10 @@ namespace kz::design {
 
 // Whether a field's width can be dragged: character, numeric and memo fields.
 bool isSizableField(const DesignObject& o);
+// The width handle of a sizable field under the point: 1 left, 2 right
+// (the right one wins where both reach), 0 none. Each reaches 3 pixels
+// around its edge's middle, so every pixel of the square drawn there hits.
+int widthHandleAt(const DesignObject& o, int x, int y);
 
 // The object's hit area (handles false) or the area its selection handles
 // cover (handles true).

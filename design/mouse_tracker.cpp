@@ -20,7 +20,9 @@ void MouseTracker::press(int x, int y, bool shift, bool ctrl) {
         mode_ = Mode::Placing;
         return;
     }
-    // A handle of a selected line, box or picture, the last in layout order first.
+    // A handle of a selected line, box or picture, or a selected field's
+    // width handle, the last in layout order first. Handles reach past the
+    // object's own rectangle, so they are tried before what lies there.
     for (int i = layout.count() - 1; i >= 0 && !ctrl; --i) {
         const DesignObject& o = layout.object(i);
         if (!o.selected) continue;
@@ -28,6 +30,12 @@ void MouseTracker::press(int x, int y, bool shift, bool ctrl) {
             sizing_ = i;
             handle_ = handle;
             mode_ = Mode::SizingObject;
+            return;
+        }
+        if (const int side = widthHandleAt(o, x, y); side != 0) {
+            sizing_ = i;
+            rightEdge_ = side == 2;
+            mode_ = Mode::SizingWidth;
             return;
         }
     }
@@ -42,13 +50,6 @@ void MouseTracker::press(int x, int y, bool shift, bool ctrl) {
         return;
     }
     const DesignObject& o = layout.object(hit);
-    if (o.selected && isSizableField(o) && session_.selectedCount() == 1 &&
-        (std::abs(x - o.rect.left) <= 3 || std::abs(x - o.rect.right) <= 3)) {
-        sizing_ = hit;
-        rightEdge_ = std::abs(x - o.rect.right) <= 3;
-        mode_ = Mode::SizingWidth;
-        return;
-    }
     if (o.selected && shift) {
         session_.toggleObjectAt(x, y, false);  // Shift-click on a selected object takes it out
         return;
