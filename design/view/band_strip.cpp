@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <cmath>
 
 #include "design/view/design_view.h"
 #include "model/composite.h"
@@ -49,11 +48,8 @@ void BandStrip::paintEvent(QPaintEvent*) {
     const DesignSession& s = view_.session_;
     if (!s.isOpen()) return;
     const DesignLayout& layout = s.layout();
-    // The strip keeps its width and its names their size under the view's
-    // zoom: only the band lines' rows follow it.
-    const double z = view_.zoomScale();
     const int scrollY = view_.verticalScrollBar()->value();
-    const auto rowOf = [&](int y) { return static_cast<int>(std::lround(y * z)) - scrollY; };
+    const auto rowOf = [&](int y) { return y - scrollY; };
     const int right = width() - 1;
     const int label = right - 11;
     const CKzDoc& doc = view_.doc_;

@@ -9,8 +9,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
-#include <QWheelEvent>
-#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -192,9 +190,8 @@ void DesignView::scrollContentsBy(int, int) {
 }
 
 void DesignView::updateScrollBars() {
-    const double z = zoomScale();
-    const int w = session_.isOpen() ? static_cast<int>(std::ceil(session_.layout().width() * z)) : 0;
-    const int h = session_.isOpen() ? static_cast<int>(std::ceil(session_.layout().height() * z)) : 0;
+    const int w = session_.isOpen() ? session_.layout().width() : 0;
+    const int h = session_.isOpen() ? session_.layout().height() : 0;
     horizontalScrollBar()->setRange(0, std::max(0, w - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     verticalScrollBar()->setRange(0, std::max(0, h - viewport()->height()));
@@ -204,47 +201,20 @@ void DesignView::updateScrollBars() {
 }
 
 QPoint DesignView::toLayout(const QPoint& p) const {
-    const double z = zoomScale();
-    return {static_cast<int>(std::floor((p.x() + horizontalScrollBar()->value()) / z)),
-            static_cast<int>(std::floor((p.y() + verticalScrollBar()->value()) / z))};
+    return p + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
 QPoint DesignView::toViewport(int x, int y) const {
-    const double z = zoomScale();
-    return QPoint(static_cast<int>(std::lround(x * z)), static_cast<int>(std::lround(y * z))) -
+    return QPoint(x, y) -
            QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
-}
-
-void DesignView::setZoom(int percent) {
-    percent = std::clamp(percent, kMinZoom, kMaxZoom);
-    if (percent == zoom_) return;
-    const QPoint corner = toLayout({0, 0});
-    zoom_ = percent;
-    updateScrollBars();
-    horizontalScrollBar()->setValue(static_cast<int>(std::lround(corner.x() * zoomScale())));
-    verticalScrollBar()->setValue(static_cast<int>(std::lround(corner.y() * zoomScale())));
-    viewport()->update();
-    strip_->update();
-}
-
-void DesignView::wheelEvent(QWheelEvent* event) {
-    if (!(event->modifiers() & Qt::ControlModifier)) return QAbstractScrollArea::wheelEvent(event);
-    const int steps = event->angleDelta().y() / 120;
-    if (steps != 0) setZoom(steps > 0 ? zoom_ * 5 / 4 : zoom_ * 4 / 5);
-    event->accept();
 }
 
 void DesignView::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
-    const double z = zoomScale();
     const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    // The damaged rectangle in layout pixels, a pixel wider for rounding.
-    const QRect clip = QRectF(QRectF(event->rect().translated(scroll)).topLeft() / z,
-                              QRectF(event->rect().translated(scroll)).bottomRight() / z + QPointF(1, 1))
-                           .toAlignedRect()
-                           .adjusted(-1, -1, 1, 1);
+    // The damaged rectangle in layout pixels, a pixel wider for the pen.
+    const QRect clip = event->rect().translated(scroll).adjusted(-1, -1, 1, 1);
     p.translate(-scroll);
-    p.scale(z, z);
     paintLayout(p, clip);
 }
 
@@ -286,9 +256,8 @@ void DesignView::autoScrollStep() {
         return;
     }
     // Two columns across, two report lines down, as the view shows them.
-    const double z = zoomScale();
-    const int across = static_cast<int>(std::lround(session_.layout().columnWidth() * 2 * z));
-    const int down = static_cast<int>(std::lround(session_.layout().linePixels() * 2 * z));
+    const int across = session_.layout().columnWidth() * 2;
+    const int down = session_.layout().linePixels() * 2;
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
     if (pointer_.x() < 0) h->setValue(h->value() - across);
@@ -388,10 +357,9 @@ bool DesignView::runCommand(int id) {
 void DesignView::ensureCursorVisible() {
     if (!session_.isOpen()) return;
     const EditCursor& c = session_.cursor();
-    const double z = zoomScale();
-    const int top = static_cast<int>(session_.layout().lineTop(c.line) * z);
-    const int bottom = static_cast<int>(session_.layout().lineBottom(c.line) * z);
-    const int x = static_cast<int>(c.x * z);
+    const int top = session_.layout().lineTop(c.line);
+    const int bottom = session_.layout().lineBottom(c.line);
+    const int x = c.x;
     QScrollBar* v = verticalScrollBar();
     if (top < v->value()) v->setValue(top);
     if (bottom >= v->value() + viewport()->height()) v->setValue(bottom - viewport()->height() + 1);

@@ -65,14 +65,6 @@ public:
     QPoint toLayout(const QPoint& viewportPoint) const;
     QPoint toViewport(int x, int y) const;
 
-    // Zoom in percent (25 to 400): the view's transform only; the layout,
-    // and so the saved report, stays in its own pixels. The layout point
-    // at the view's top left stays there.
-    void setZoom(int percent);
-    int zoom() const { return zoom_; }
-    double zoomScale() const { return zoom_ / 100.0; }
-    static constexpr int kMinZoom = 25, kMaxZoom = 400;
-
     // While a gesture runs with the pointer outside the view, a timer
     // scrolls toward it and the gesture follows: one step of it.
     void autoScrollStep();
@@ -94,8 +86,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Ctrl+wheel zooms; the wheel alone scrolls.
-    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     // Tab steps through the layout's objects, not the window's controls.
@@ -128,7 +118,6 @@ private:
     TextTyping* typing_ = nullptr;
     RulerBar* horizontalRuler_ = nullptr;
     RulerBar* verticalRuler_ = nullptr;
-    int zoom_ = 100;
     QTimer autoScroll_;
     QPoint pointer_;  // the last pointer position of a gesture (viewport)
     // Embedded documents' items (their kind's name and cached picture),

@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <cmath>
 
 #include "design/ruler_scale.h"
 #include "design/view/design_view.h"
@@ -53,7 +52,6 @@ void RulerBar::editSpacing() {
 void RulerBar::paintHorizontal(QPainter& p) const {
     const DesignLayout& layout = view_.session().layout();
     const CKzDoc& doc = view_.session().document();
-    const double z = view_.zoomScale();
     const int scroll = view_.horizontalScrollBar()->value();
     const int bottom = height() - 1;
     p.setPen(Qt::black);
@@ -63,7 +61,7 @@ void RulerBar::paintHorizontal(QPainter& p) const {
     const int margin = doc.lineColumns > 0 ? doc.lineColumns : -1;
     for (const RulerMark& m :
          horizontalMarks(layout.columnWidth(), layout.metrics().charsPerInch, margin, 0, layout.width())) {
-        const int x = static_cast<int>(std::lround(m.at * z)) - scroll;
+        const int x = m.at - scroll;
         if (x < -20 || x > width()) continue;
         switch (m.kind) {
         case RulerMarkKind::Tick:
@@ -91,13 +89,12 @@ void RulerBar::paintHorizontal(QPainter& p) const {
         }
     }
     // The edit cursor's column.
-    const int cursor = static_cast<int>(std::lround(view_.session().cursor().x * z)) - scroll;
+    const int cursor = view_.session().cursor().x - scroll;
     p.fillRect(cursor - 1, bottom - 18, 3, 15, QColor(128, 128, 128));
 }
 
 void RulerBar::paintVertical(QPainter& p) const {
     const DesignLayout& layout = view_.session().layout();
-    const double z = view_.zoomScale();
     const int scroll = view_.verticalScrollBar()->value();
     const int right = width() - 1;
     p.setPen(QColor(85, 85, 85));
@@ -107,7 +104,7 @@ void RulerBar::paintVertical(QPainter& p) const {
     const int linesPerInch = view_.session().document().settings[kRsLinesPerInch];
     for (const RulerMark& m : verticalMarks(layout, linesPerInch > 0 ? linesPerInch : kDefaultLinesPerInch, 0,
                                             layout.lineBottom(layout.lastLine()) + 1)) {
-        const int y = static_cast<int>(std::lround(m.at * z)) - scroll;
+        const int y = m.at - scroll;
         if (y < -20 || y > height()) continue;
         switch (m.kind) {
         case RulerMarkKind::Tick:

@@ -2,8 +2,8 @@
 // The design view's rulers: along the top the character columns and inches
 // across the report, with "R" at the right margin and a mark at the edit
 // cursor's column; along the left the report lines and inches down each
-// band, from 0 again at every band. Each follows the view's scroll and
-// zoom; the marks are ruler_scale.h's. A double-click or a right-button
+// band, from 0 again at every band. Each follows the view's scroll;
+// the marks are ruler_scale.h's. A double-click or a right-button
 // press on either opens the Ruler Spacing dialog (through the view's
 // commands, so that it is there only when the dialog is installed).
 #include <QWidget>

@@ -115,7 +115,7 @@ bool TextTyping::open(const DesignSession::TextEntry& entry, const LayoutFonts::
     entry_ = entry;
     face_ = &face;
     QFont shownFont = face.font;
-    shownFont.setPixelSize(std::max(1, static_cast<int>(std::lround(face.font.pixelSize() * view_.zoomScale()))));
+    shownFont.setPixelSize(std::max(1, face.font.pixelSize()));
     const int height = QFontMetrics(shownFont).height() + 4;
     if (height >= view_.viewport()->height()) {
         QApplication::beep();  // a text taller than the window cannot be edited
@@ -143,17 +143,16 @@ bool TextTyping::open(const DesignSession::TextEntry& entry, const LayoutFonts::
 
 void TextTyping::scrollAhead(const DesignSession::TextEntry& entry) {
     QScrollBar* h = view_.horizontalScrollBar();
-    const double z = view_.zoomScale();
     const int width = view_.viewport()->width();
     if (entry.object) {
         // A text edited in place shows its right end.
-        const int right = static_cast<int>(entry.rect.right * z);
+        const int right = entry.rect.right;
         if (right - h->value() >= width) h->setValue(right - width + 1);
-        if (static_cast<int>(entry.rect.left * z) < h->value()) h->setValue(static_cast<int>(entry.rect.left * z));
+        if (entry.rect.left < h->value()) h->setValue(entry.rect.left);
         return;
     }
     // A new text starts at least an inch from the right edge.
-    const int x = static_cast<int>(entry.rect.left * z);
+    const int x = entry.rect.left;
     const int inch = view_.viewport()->logicalDpiX();
     if (x < h->value() || x - h->value() > width - inch) h->setValue(x);
 }
@@ -163,15 +162,14 @@ void TextTyping::scrollLineAhead(const DesignSession::TextEntry& entry) {
     // window takes the view down one text line (a sixth of an inch).
     QScrollBar* v = view_.verticalScrollBar();
     const auto& layout = view_.session().layout();
-    const double z = view_.zoomScale();
     const int height = view_.viewport()->height();
-    const int top = static_cast<int>(layout.lineTop(entry.line) * z);
-    const int bottom = static_cast<int>(layout.lineBottom(entry.line) * z);
+    const int top = layout.lineTop(entry.line);
+    const int bottom = layout.lineBottom(entry.line);
     if (top < v->value() && !(bottom - top >= height && bottom < v->value() + height))
         v->setValue(top);
     else if (bottom >= v->value() + height)
         v->setValue(bottom - height + 1);
-    const int editorBottom = static_cast<int>((entry.rect.bottom + 1) * z);
+    const int editorBottom = entry.rect.bottom + 1;
     if (editorBottom - v->value() > height) v->setValue(v->value() + view_.viewport()->logicalDpiY() / 6);
 }
 

@@ -23,11 +23,10 @@ void mouse(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButton
 
 // Tab selects the first object; a Ctrl rubber band is dragged below it and
 // the frame is pictured before the button comes up.
-void selectionAndRubberBand(kz::ScreenContext& c, int zoom) {
+void selectionAndRubberBand(kz::ScreenContext& c) {
     kz::design::DesignView* view = c.frame.DesignView();
     if (!view) return;
     c.manual = true;
-    view->setZoom(zoom);
     view->runCommand(kz::design::kKeyTab);
     view->runCommand(kz::design::kKeyTab);
     QWidget* vp = view->viewport();
@@ -40,7 +39,6 @@ void selectionAndRubberBand(kz::ScreenContext& c, int zoom) {
     mouse(vp, QEvent::MouseMove, from, Qt::LeftButton);
     mouse(vp, QEvent::MouseButtonRelease, from, Qt::NoButton);
     view->runCommand(kz::design::kKeyEscape);
-    view->setZoom(100);
 }
 
 // A picture of a file of our own and a chart on the last band line, shown
@@ -92,9 +90,7 @@ void pictureAndChart(kz::ScreenContext& c) {
     view->openReport();
 }
 
-const kz::ScreenRegistrar designView("DesignView", [](kz::ScreenContext& c) { selectionAndRubberBand(c, 100); });
-const kz::ScreenRegistrar designViewZoomed("DesignViewZoom200",
-                                           [](kz::ScreenContext& c) { selectionAndRubberBand(c, 200); });
+const kz::ScreenRegistrar designView("DesignView", selectionAndRubberBand);
 const kz::ScreenRegistrar designViewPicture("DesignViewPicture", pictureAndChart);
 
 }  // namespace

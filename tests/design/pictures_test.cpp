@@ -139,8 +139,7 @@ TEST_F(PictureFixture, TheViewDrawsAPictureFromItsFileAndAMissingOneAsItsFrameAn
     DesignSession& s = view.session();
     ASSERT_TRUE(s.isOpen());
     const int top = s.layout().lineTop(1);
-    // Two pictures placed with the mouse at 200 %: the outline is in layout pixels.
-    view.setZoom(200);
+    // Two pictures placed with the mouse: the outline is in layout pixels.
     QWidget* vp = view.viewport();
     const auto outline = [&](const Rect& r) {
         ASSERT_TRUE(view.runCommand(kCmdInsertPicture));
@@ -158,7 +157,6 @@ TEST_F(PictureFixture, TheViewDrawsAPictureFromItsFileAndAMissingOneAsItsFrameAn
     // The second one's file is gone.
     sample.doc.pictures[1].path = (sample.dir.path() / "elsewhere" / "lost.png").string();
     view.openReport();
-    view.setZoom(100);
 
     QImage image(s.layout().width(), s.layout().height(), QImage::Format_RGB32);
     QPainter p(&image);
