@@ -13,7 +13,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <vector>
 
+#include "design/design_commands.h"
+#include "design/hit_test.h"
 #include "design/view/design_view.h"
 #include "design/view/layout_painter.h"
 #include "design/view/text_typing.h"
@@ -185,29 +188,115 @@ TEST_F(ViewFixture, ASelectedTextWiderThanItsBoxIsDrawnWhole) {
     EXPECT_EQ(inkPast(true), inkPast(false));
 }
 
-TEST_F(ViewFixture, ZoomIsTheViewsTransformOnly) {
+TEST_F(ViewFixture, CtrlWheelDoesNotZoomTheLayout) {
     const std::string before = sample.saved();
     const int f = firstField();
-    const ObjectRef field = view->session().layout().object(f).ref;
     const Rect was = view->session().layout().object(f).rect;
-    // Ctrl+wheel zooms in; the layout point under the corner stays.
-    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view->viewport(), &wheel);
-    EXPECT_EQ(view->zoom(), 125);
-    view->setZoom(200);
-    EXPECT_EQ(view->toViewport(was.left, was.top), QPoint(2 * was.left, 2 * was.top));
-    EXPECT_EQ(view->toLayout(QPoint(2 * was.left + 1, 2 * was.top + 1)), QPoint(was.left, was.top));
-    // A click and a drag of 100 screen pixels: 50 layout pixels.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(f));
-    EXPECT_TRUE(view->session().isSelected(f));
-    drag(centre(f), centre(f) + QPoint(100, 0));
-    EXPECT_EQ(view->session().layout().object(view->session().layout().find(field)).rect.left, was.left + 50);
-    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
-    view->setZoom(100);
+    // The design view shows the layout at its own pixels, as the rulers
+    // count them: Ctrl+wheel leaves it so.
+    for (int delta : {120, 120, -120}) {
+        QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), {}, QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+    }
+    const QPoint scroll(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    EXPECT_EQ(view->toViewport(was.left, was.top), QPoint(was.left, was.top) - scroll);
+    EXPECT_EQ(view->toLayout(QPoint(was.left, was.top) - scroll), QPoint(was.left, was.top));
     EXPECT_EQ(sample.saved(), before);
-    view->setZoom(1);
-    EXPECT_EQ(view->zoom(), DesignView::kMinZoom);
+}
+
+// A selection over two band lines, the lower on the last line: Move
+// Fields' Down and a mouse drag past the last line move neither object, so
+// the two keep their distance instead of landing on one line.
+TEST_F(ViewFixture, ASelectionHeldAtTheLastLineMovesAsAWhole) {
+    DesignSession& s = view->session();
+    const int last = s.layout().lastLine();
+    int lower = -1, upper = -1;
+    for (int i = 0; i < s.layout().count(); ++i) {
+        const DesignObject& o = s.layout().object(i);
+        if (o.graphic()) continue;
+        if (o.run.line == last && lower < 0) lower = i;
+        if (o.run.line < last && (upper < 0 || o.run.line > s.layout().object(upper).run.line)) upper = i;
+    }
+    ASSERT_GE(lower, 0);
+    ASSERT_GE(upper, 0);
+    const ObjectRef lowerRef = s.layout().object(lower).ref, upperRef = s.layout().object(upper).ref;
+    const auto lineOf = [&](const ObjectRef& r) { return s.layout().object(s.layout().find(r)).run.line; };
+    const int upperLine = lineOf(upperRef);
+    const std::string before = sample.saved();
+    const auto selectBoth = [&] {
+        s.deselectAll();
+        s.select(s.layout().find(lowerRef), true);
+        s.select(s.layout().find(upperRef), true);
+    };
+
+    selectBoth();
+    view->setFocus();
+    ASSERT_TRUE(view->runCommand(kCmdMoveFields));
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(lineOf(lowerRef), last);
+    EXPECT_EQ(lineOf(upperRef), upperLine);
+
+    selectBoth();
+    view->verticalScrollBar()->setValue(0);
+    const Rect upperRect = s.layout().object(s.layout().find(upperRef)).rect;
+    const QPoint from = view->toViewport((upperRect.left + upperRect.right) / 2, (upperRect.top + upperRect.bottom) / 2);
+    const int below = s.layout().lineBottom(last) + 3 * s.layout().linePixels();
+    drag(from, QPoint(from.x(), view->toViewport(0, below).y()));
+    EXPECT_EQ(lineOf(lowerRef), last);
+    EXPECT_EQ(lineOf(upperRef), upperLine);
+    EXPECT_EQ(sample.saved(), before);
+}
+
+// A selected field's width handles: a press on any pixel drawn for either
+// handle sizes the field, and none starts a rubber band that would lose
+// the selection.
+TEST_F(ViewFixture, EveryPixelOfAWidthHandleSizesTheField) {
+    DesignSession& s = view->session();
+    int f = -1;
+    for (int i = 0; i < s.layout().count() && f < 0; ++i) {
+        const DesignObject& o = s.layout().object(i);
+        if (isSizableField(o) && o.rect.left >= 40 && o.rect.width() >= 30) f = i;
+    }
+    ASSERT_GE(f, 0);
+    const ObjectRef ref = s.layout().object(f).ref;
+    const Rect was = s.layout().object(f).rect;
+    const auto picture = [&](bool selected) {
+        s.deselectAll();
+        if (selected) s.select(s.layout().find(ref), true);
+        QImage image(s.layout().width(), s.layout().height(), QImage::Format_RGB32);
+        QPainter p(&image);
+        LayoutPainter(s, sample.doc, view->commands().options).paint(p, image.rect());
+        return image;
+    };
+    const QImage marked = picture(true);
+    std::vector<QPoint> pixels;
+    const int middle = was.top + was.height() / 2;
+    // The handles: a square of 6 by 6 pixels at the middle of each edge,
+    // drawn only while the field is selected.
+    for (const int x0 : {was.left - 3, was.right - 2})
+        for (int y = middle - 3; y < middle + 3; ++y)
+            for (int x = x0; x < x0 + 6; ++x) {
+                EXPECT_LT(qGray(marked.pixel(x, y)), 128) << x << ", " << y;
+                pixels.emplace_back(x, y);
+            }
+    view->verticalScrollBar()->setValue(std::max(0, was.top - 40));
+    for (const QPoint& at : pixels) {
+        SCOPED_TRACE("pixel " + std::to_string(at.x()) + ", " + std::to_string(at.y()));
+        s.deselectAll();
+        s.select(s.layout().find(ref), true);
+        // Outward by three columns.
+        const int away = (at.x() < was.left + was.width() / 2 ? -3 : 3) * s.layout().columnWidth();
+        const QPoint from = view->toViewport(at.x(), at.y());
+        drag(from, from + QPoint(away, 0));
+        const int i = s.layout().find(ref);
+        ASSERT_GE(i, 0);
+        EXPECT_TRUE(s.isSelected(i));
+        EXPECT_GT(s.layout().object(i).rect.width(), was.width());
+        ASSERT_TRUE(s.undo());
+        ASSERT_EQ(s.layout().object(s.layout().find(ref)).rect, was);
+    }
 }
 
 TEST_F(ViewFixture, ADragPastTheEdgeScrollsTheViewAndTheGestureFollows) {
@@ -286,11 +375,10 @@ TEST_F(ViewFixture, TypingOnALineBelowTheWindowScrollsDown) {
     QApplication::processEvents();
     QScrollBar* v = view->verticalScrollBar();
     v->setValue(0);
-    const double z = view->zoomScale();
     const int height = view->viewport()->height();
     int line = -1;
     for (int l = 0; l <= s.layout().lastLine() && line < 0; ++l)
-        if (s.layout().lineTop(l) * z < height && s.layout().lineBottom(l) * z >= height) line = l;
+        if (s.layout().lineTop(l) < height && s.layout().lineBottom(l) >= height) line = l;
     ASSERT_GE(line, 0);
     s.setCursor(line, s.layout().columnWidth());
     view->setFocus();
