@@ -335,6 +335,10 @@ void ReportRun::noteGraphics() {
         if (!isGraphic(o.kind)) continue;
         graphics_.push_back(static_cast<int>(i));
         graphicBands_[static_cast<std::size_t>(layout_.lines[static_cast<std::size_t>(o.line)].band & 0xFF)] = true;
+        // A line or box reaching into a later band closes there.
+        if (o.endLine >= 0)
+            graphicBands_[static_cast<std::size_t>(layout_.lines[static_cast<std::size_t>(o.endLine)].band & 0xFF)] =
+                true;
     }
 }
 
@@ -345,7 +349,13 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
     for (int i : graphics_) {
         RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
         if (runState_ != kRunning) return;
-        if (!(o.state & kObjWaiting) || layout_.lines[static_cast<std::size_t>(o.line)].band != band) continue;
+        if (!(o.state & kObjWaiting)) continue;
+        // Not open yet, it lies on a line of this band; open, it ends on
+        // one (a box reaching from a band's last line into the next band
+        // closes on its own end line there, not at the page's bottom).
+        const bool open = o.openedAt >= 0 && (o.kind == ObjectKind::Line || o.kind == ObjectKind::Box);
+        const int at = open && o.endLine >= 0 ? o.endLine : o.line;
+        if (layout_.lines[static_cast<std::size_t>(at)].band != band) continue;
         if (o.kind == ObjectKind::Picture || o.kind == ObjectKind::Embedded) {
             if (o.line > line) continue;
             o.state &= static_cast<std::uint8_t>(~kObjWaiting);
