@@ -246,9 +246,10 @@ void chartBlock(SpecWriter& w, const ListingInput& in, const doc::ChartObject& o
     w.padBlanks(8);
     w.putString("Size:");
     w.padBlanks(1);
-    w.print("%5.2f", pixelsToHundredths(in, entry->frame.right - entry->frame.left) / 100.0);
+    // The frame's pixels, as printed: its right edge is its own.
+    w.print("%5.2f", pixelsToHundredths(in, entry->frame.right - entry->frame.left + 1) / 100.0);
     w.padBlanks(1);
-    w.print("x %5.2f", pixelsToHundredths(in, std::max(entry->height - 1, 0)) / 100.0);
+    w.print("x %5.2f", pixelsToHundredths(in, std::max(entry->height, 0)) / 100.0);
     w.print("%3s", unitWord(in.doc));
     titled("Anchor", c.anchor ? "Bottom" : "Top");
     w.newLine();

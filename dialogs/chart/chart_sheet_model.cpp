@@ -12,8 +12,10 @@ using namespace kz::chart;
 
 namespace {
 
-int inchWidthPixels(const UnitMetrics& m) { return std::max(1, columnPixels(m) * std::max(1, m.charsPerInch)); }
-int inchHeightPixels(const UnitMetrics& m) { return std::max(1, linePixels(m) * std::max(1, m.linesPerInch)); }
+// The screen's inch, as the chart prints and the listing and the HTML
+// export measure it (not the column grid's inch).
+int inchWidthPixels(const UnitMetrics& m) { return m.pixelsPerInchX > 0 ? m.pixelsPerInchX : 96; }
+int inchHeightPixels(const UnitMetrics& m) { return m.pixelsPerInchY > 0 ? m.pixelsPerInchY : 96; }
 
 ChartFrame inclusiveFrame(const ChartEntry& e) {
     ChartFrame f = e.frame;
@@ -24,10 +26,10 @@ ChartFrame inclusiveFrame(const ChartEntry& e) {
 }  // namespace
 
 double frameWidthHundredths(const UnitMetrics& m, int pixels) {
-    return static_cast<double>(pixels * 100 / inchWidthPixels(m));
+    return std::round(pixels * 100.0 / inchWidthPixels(m));
 }
 double frameHeightHundredths(const UnitMetrics& m, int pixels) {
-    return static_cast<double>(pixels * 100 / inchHeightPixels(m));
+    return std::round(pixels * 100.0 / inchHeightPixels(m));
 }
 int hundredthsToWidthPixels(const UnitMetrics& m, double hundredths) {
     return static_cast<int>(std::lround(hundredths * inchWidthPixels(m) / 100.0));
@@ -84,8 +86,9 @@ void ChartSheetModel::applyTo(ChartEntry& entry, ChartReportServices& report) co
         ChartFrame f = inclusiveFrame(entry);
         const int w = hundredthsToWidthPixels(setup_.metrics, s.width);
         const int h = hundredthsToHeightPixels(setup_.metrics, s.height);
-        if (w > 0 && f.right - f.left != w) f.right = f.left + w;
-        if (h > 0 && f.bottom - f.top != h) f.bottom = f.top + h;
+        // The frame is inclusive: a width of w pixels ends at left + w - 1.
+        if (w > 0) f.right = f.left + w - 1;
+        if (h > 0) f.bottom = f.top + h - 1;
         entry.frame = f;
         entry.height = f.bottom - f.top + 1;
     }

@@ -161,8 +161,10 @@ void Painter::title() {
 
 void Painter::legend() {
     if (!d_.legend) return;
-    const bool pie = d_.shape == ChartShape::Pie;
-    const auto& labels = pie ? d_.pointLabels : d_.seriesLabels;
+    // One series is coloured point by point (as a pie is): its legend
+    // names the points; several series are coloured and named by series.
+    const bool byPoint = d_.shape == ChartShape::Pie || d_.series <= 1;
+    const auto& labels = byPoint ? d_.pointLabels : d_.seriesLabels;
     if (labels.empty()) return;
     const QFontMetricsF& fm = useFont(d_.legendFont);
     const double line = fm.height() * 1.2, box = fm.height() * 0.7;

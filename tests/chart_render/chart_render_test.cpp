@@ -198,6 +198,18 @@ TEST(ChartRender, UserRangeCutsSimpleBarsAtItsMinimum) {
     EXPECT_NEAR(static_cast<double>(length[1]) / length[0], (50.0 / 80) / (30.0 / 60), 0.05);
 }
 
+// One series is coloured point by point; its legend names the points,
+// each beside a square of its colour: every colour shows twice across, in
+// its bar and in the legend.
+TEST(ChartRender, TheLegendOfOneSeriesNamesItsPoints) {
+    CKzChart c = plainChart(kGraphBar);
+    c.legend = 1;
+    const ChartArrays a = data(3, 1, {25, 50, 100});
+    const auto d = describeChart(c, &a);
+    const QImage img = render(d);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(spansOf(img, rgbOf(d.colours[i]), true).size(), 2u) << i;
+}
+
 TEST(ChartRender, PieSlicesTakeTheirAngles) {
     CKzChart c = plainChart(kGraphPie);
     c.styleFlags = 1;  // no labels

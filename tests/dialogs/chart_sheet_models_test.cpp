@@ -289,6 +289,11 @@ TEST(ChartPages, TheFrameIsMeasuredInHundredthsOfAnInch) {
     EXPECT_EQ(frameWidthHundredths(m, 192), 200);
     EXPECT_EQ(hundredthsToWidthPixels(m, 200), 192);
     EXPECT_EQ(frameHeightHundredths(m, 96), 100);
+    // At ten characters an inch the column grid's inch is 100 pixels; the
+    // page's (and the listing's) is still 96: 291 pixels are 3.03 inches.
+    m.charsPerInch = 10;
+    EXPECT_EQ(frameWidthHundredths(m, 291), 303);
+    EXPECT_EQ(hundredthsToWidthPixels(m, 303), 291);
 }
 
 TEST(ChartTextOptionsFont, DirectionsSettleAndNumbersShowAsTheirEditsDo) {
