@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <tuple>
 
 #include "dialogs/fields/dialog_items.h"
 #include "dialogs/fields/field_list.h"
+#include "dialogs/formats/format_pages.h"
 #include "dialogs/layout/record_layout_model.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
@@ -68,9 +70,20 @@ bool runRecordLayout(QWidget* owner, CKzDoc& doc, const std::function<void(const
         height->setText(ui::toQt(v.height));
         (v.orderDown ? down : across)->setChecked(true);
         // A stock's measures are its own.
-        for (QWidget* w : {static_cast<QWidget*>(columns), static_cast<QWidget*>(width), static_cast<QWidget*>(height)})
-            w->setEnabled(v.stock == 0);
+        for (QWidget* w : {static_cast<QWidget*>(columns), static_cast<QWidget*>(width), static_cast<QWidget*>(height),
+                           ui::dialogItem(raw, 206), ui::dialogItem(raw, 208)})
+            if (w) w->setEnabled(v.stock == 0);
     };
+    // The up-downs beside width and height only give steps of 0.10.
+    for (const auto& [spin, edit, lowest] : {std::tuple{206, width, 10}, std::tuple{208, height, 0}}) {
+        QLineEdit* e = edit;
+        const int low = lowest;
+        formats::connectStepSpin(ui::dialogItem(raw, spin), [e, low](int direction) {
+            if (std::optional<std::string> next = stepMeasure(ui::fromQt(e->text()), direction, low))
+                e->setText(ui::toQt(*next));
+            e->deselect();
+        });
+    }
     stock->setCurrentIndex(v.stock);
     showMeasures();
     QObject::connect(stock, QOverload<int>::of(&QComboBox::currentIndexChanged), raw, [&](int i) {

@@ -72,6 +72,18 @@ std::string formatHundredths(int value) {
     return text;
 }
 
+std::optional<std::string> stepMeasure(const std::string& text, int direction, int lowest) {
+    constexpr int kStep = 10, kHighest = 9999;
+    const std::optional<int> value = parseHundredths(text);
+    if (!value) return std::nullopt;
+    if (direction > 0) {
+        if (*value >= kHighest) return std::nullopt;
+        return formatHundredths(std::min(std::max(*value + kStep, lowest), kHighest));
+    }
+    if (*value <= lowest) return std::nullopt;
+    return formatHundredths(std::max(*value - kStep, lowest));
+}
+
 RecordLayoutModel::RecordLayoutModel(CKzDoc& doc, std::vector<doc::LabelStock> stocks)
     : doc_(doc), stocks_(std::move(stocks)), metric_(doc.measuringSystem != 1) {}
 

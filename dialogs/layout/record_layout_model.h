@@ -71,5 +71,10 @@ private:
 // nothing when it is not a number.
 std::optional<int> parseHundredths(const std::string& text);
 std::string formatHundredths(int value);
+// StepDecimalEdit: one step of an up-down beside a measure moves it 0.10
+// up (direction > 0) or down, kept within lowest and 99.99 (hundredths).
+// Nothing to write when the text is no number or the measure is already
+// at that end.
+std::optional<std::string> stepMeasure(const std::string& text, int direction, int lowest);
 
 }  // namespace kz::layout

@@ -4,7 +4,21 @@
 // stored across or down, copies, formatting and the records printed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include "dialogs/layout/record_layout_dialog.h"
 #include "dialogs/layout/record_layout_model.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "tests/dialogs/dialogs_test_support.h"
 #include "document/kz_doc.h"
 
 namespace kz::layout {
@@ -129,6 +143,70 @@ TEST(RecordLayoutModel, AStockIsAppliedAndCopiesByFieldNeedANumericField) {
     EXPECT_EQ(doc.settings[kRsRecordWidth], 275);
     EXPECT_EQ(doc.settings[kRsDeletedSelection], 2);
     EXPECT_TRUE(doc.Paths().empty(kPathSortedRecords));  // another choice of records: the sort is stale
+}
+
+// A click on an up-down's upper or lower arrow.
+void clickArrow(QSpinBox* spin, bool up) {
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect arrow = spin->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                      up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, spin);
+    QTest::mouseClick(spin, Qt::LeftButton, {}, arrow.center());
+}
+
+// The up-downs beside Width (206) and Height (208) step their edits by
+// 0.10, the width not below 0.10 and the height not below 0, and go back
+// to 0 themselves; OK stores what the edits then say.
+TEST(RecordLayoutDialog, TheWidthAndHeightUpDownsStepByATenth) {
+    ui::TestHook hook;  // a missing labels file's warning is answered, not waited for
+    CKzDoc doc;
+    doc.settings[kRsRecordWidth] = 20;
+    doc.settings[kRsRecordHeight] = 0;
+    fields::test::useSourceTemplates();
+    std::vector<std::string> seen;
+    fields::test::whenModal("DRecOpts", [&](QDialog* d) {
+        auto* width = qobject_cast<QSpinBox*>(ui::dialogItem(d, 206));
+        auto* height = qobject_cast<QSpinBox*>(ui::dialogItem(d, 208));
+        if (!width || !height) {
+            ADD_FAILURE() << "no up-downs 206 and 208";
+            d->reject();
+            return;
+        }
+        auto* widthEdit = qobject_cast<QLineEdit*>(ui::dialogItem(d, 205));
+        auto* heightEdit = qobject_cast<QLineEdit*>(ui::dialogItem(d, 207));
+        const auto note = [&] {
+            seen.push_back(widthEdit->text().toStdString() + " " + heightEdit->text().toStdString());
+            EXPECT_EQ(width->value(), 0);
+            EXPECT_EQ(height->value(), 0);
+        };
+        clickArrow(width, false);
+        note();
+        clickArrow(width, false);
+        note();
+        clickArrow(height, false);
+        note();
+        clickArrow(width, true);
+        clickArrow(width, true);
+        clickArrow(height, true);
+        note();
+        QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, 1)), Qt::LeftButton);
+    });
+    EXPECT_TRUE(runRecordLayout(nullptr, doc));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0.10 0.00", "0.10 0.00", "0.10 0.00", "0.30 0.10"}));
+    EXPECT_EQ(doc.settings[kRsRecordWidth], 30);
+    EXPECT_EQ(doc.settings[kRsRecordHeight], 10);
+}
+
+TEST(RecordLayoutDialog, AStepWritesTheMeasureWithTwoDecimalsWithinItsEnds) {
+    EXPECT_EQ(stepMeasure("2.5", 1, 10), "2.60");
+    EXPECT_EQ(stepMeasure("99.95", 1, 10), "99.99");
+    EXPECT_EQ(stepMeasure("99.99", 1, 10), std::nullopt);
+    EXPECT_EQ(stepMeasure("0.15", -1, 10), "0.10");
+    EXPECT_EQ(stepMeasure("0.05", -1, 0), "0.00");
+    EXPECT_EQ(stepMeasure("0", 1, 10), "0.10");
+    EXPECT_EQ(stepMeasure("x", 1, 0), std::nullopt);
 }
 
 }  // namespace
