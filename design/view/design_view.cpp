@@ -205,8 +205,7 @@ QPoint DesignView::toLayout(const QPoint& p) const {
 }
 
 QPoint DesignView::toViewport(int x, int y) const {
-    return QPoint(x, y) -
-           QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return QPoint(x, y) - QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
 void DesignView::paintEvent(QPaintEvent* event) {

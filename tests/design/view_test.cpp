@@ -241,7 +241,8 @@ TEST_F(ViewFixture, ASelectionHeldAtTheLastLineMovesAsAWhole) {
     selectBoth();
     view->verticalScrollBar()->setValue(0);
     const Rect upperRect = s.layout().object(s.layout().find(upperRef)).rect;
-    const QPoint from = view->toViewport((upperRect.left + upperRect.right) / 2, (upperRect.top + upperRect.bottom) / 2);
+    const QPoint from =
+        view->toViewport((upperRect.left + upperRect.right) / 2, (upperRect.top + upperRect.bottom) / 2);
     const int below = s.layout().lineBottom(last) + 3 * s.layout().linePixels();
     drag(from, QPoint(from.x(), view->toViewport(0, below).y()));
     EXPECT_EQ(lineOf(lowerRef), last);
