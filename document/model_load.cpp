@@ -1003,13 +1003,10 @@ constexpr std::uint8_t kPlacedApart = 0x02;
 // A field's placement as the layout keeps it. The column is the anchor: the
 // left edge of a left-aligned field, the middle of a centred one, the right
 // edge of a right-aligned one; the layout keeps the left edge in pixels.
-// A width of 0 is the field's own: what its format displays.
-void placeEntryLayout(const FieldPlacement& placed, const kz::FieldEntry& e, const kz::UnitMetrics& metrics,
-                      PlacedEntry& p) {
+void placeEntryLayout(const FieldPlacement& placed, const kz::UnitMetrics& metrics, PlacedEntry& p) {
     p.layout.line = static_cast<std::uint8_t>(placed.line);
     const int at = kz::columnsToPixels(metrics, placed.column);
-    const int own = e.displayWidth > 0 ? e.displayWidth : e.width > 0 ? e.width : e.resultSizeLow;
-    const int width = kz::columnsToPixels(metrics, std::clamp(placed.width > 0 ? placed.width : own, 1, 254));
+    const int width = kz::columnsToPixels(metrics, std::max(placed.width, 1));
     p.layout.left = placed.alignment == 2   ? std::max(at - width, 0)
                     : placed.alignment == 1 ? std::max(at - width / 2, 0)
                                             : at;
@@ -1095,7 +1092,7 @@ std::vector<std::pair<const void*, PlacedEntry>> currentEntryLayouts(const CKzDo
         auto it = std::find_if(layouts.begin(), layouts.end(), [key](const auto& l) { return l.first == key; });
         if (it == layouts.end()) it = layouts.insert(layouts.end(), {key, PlacedEntry{}});
         it->second.field.flags &= ~0x8000u;  // used by the layout
-        placeEntryLayout(placed, *model.fields[static_cast<std::size_t>(placed.field)], metrics, it->second);
+        placeEntryLayout(placed, metrics, it->second);
     }
     return layouts;
 }
@@ -1183,7 +1180,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         bool used = old ? (old->field.flags & 0x8000u) == 0 : false;
         if (placed) {
             used = true;
-            placeEntryLayout(*placed, e, metrics, p);
+            placeEntryLayout(*placed, metrics, p);
         }
         if (e.useFlags & 0x05u) p.layout.hinCm = static_cast<std::uint32_t>(std::max(e.measuredWidth, 0));
         p.field.number = static_cast<std::uint32_t>(i);

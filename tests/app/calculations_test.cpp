@@ -59,12 +59,6 @@ class Calculations : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(kz::test::makeSampleOrdersReport(folder.root.path(), report));
-        ASSERT_NO_FATAL_FAILURE(openDesigner());
-    }
-    // The designer (again) over the report.
-    void openDesigner() {
-        if (app && app->document()) app->document()->modified = false;
-        app.reset();
         app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
         ASSERT_TRUE(app->InitInstance({report.string()}));
         frame = app->mainFrame();
@@ -83,18 +77,6 @@ protected:
 
     // The screen point of a layout column on the band line of a placed
     // field.
-    // A placed field's width on the layout, in pixels, and the width its
-    // format gives it.
-    int placedWidth(const char* name) {
-        const int field = model->GetFieldIndex(model->FindFieldByName(name));
-        const int at = view->session().layout().find({kz::design::Source::Field, field});
-        return at >= 0 ? view->session().layout().object(at).rect.width() : -1;
-    }
-    int ownWidth(const char* name) {
-        const kz::FieldEntry* e = model->FindFieldByName(name);
-        return e ? kz::columnsToPixels(view->session().layout().metrics(), e->displayWidth) : -2;
-    }
-
     QPoint besideField(const char* name, int column) {
         const int field = model->GetFieldIndex(model->FindFieldByName(name));
         const int at = view->session().layout().find({kz::design::Source::Field, field});
@@ -173,16 +155,8 @@ TEST_F(Calculations, DefinedPlacedSavedAndPrintedValuesReadBackFromThePdf) {
     ASSERT_GE(sum, 0);
     EXPECT_GE(view->session().layout().find({kz::design::Source::Field, sum}), 0);
     ASSERT_TRUE(app->document()->modified);
-    // Each is as wide as its format, not one column, on the layout and
-    // after the report is opened again.
-    EXPECT_GT(ownWidth("QTY2"), view->session().layout().columnWidth());
-    EXPECT_EQ(placedWidth("QTY2"), ownWidth("QTY2"));
-    EXPECT_EQ(placedWidth("SUMQ2"), ownWidth("SUMQ2"));
     frame->commandAction(30010)->trigger();
     ASSERT_FALSE(app->document()->modified);
-    ASSERT_NO_FATAL_FAILURE(openDesigner());
-    EXPECT_EQ(placedWidth("QTY2"), ownWidth("QTY2"));
-    EXPECT_EQ(placedWidth("SUMQ2"), ownWidth("SUMQ2"));
 
     // The viewer opens the saved report and prints it to a PDF.
     const auto pdf = folder.root / "orders.pdf";
@@ -373,16 +347,8 @@ TEST_F(Calculations, EveryWayOfDefiningPrintsAfterTheReportIsReadAgain) {
     });
     frame->commandAction(30740)->trigger();
     ASSERT_NE(model->FindFieldByName("Total00001"), nullptr);
-    // Each is as wide as its format, not one column, on the layout and
-    // after the report is opened again.
-    EXPECT_GT(ownWidth("QTY2"), view->session().layout().columnWidth());
-    EXPECT_EQ(placedWidth("QTY2"), ownWidth("QTY2"));
-    EXPECT_EQ(placedWidth("SUMQ2"), ownWidth("SUMQ2"));
     frame->commandAction(30010)->trigger();
     ASSERT_FALSE(app->document()->modified);
-    ASSERT_NO_FATAL_FAILURE(openDesigner());
-    EXPECT_EQ(placedWidth("QTY2"), ownWidth("QTY2"));
-    EXPECT_EQ(placedWidth("SUMQ2"), ownWidth("SUMQ2"));
 
     // A second designer reads the report back as it was saved.
     app.reset();
@@ -551,16 +517,8 @@ TEST_F(Calculations, PurgeRemovesExactlyTheUnusedDefinitionsOfTheCheckedKinds) {
     const std::vector<std::string> kept{"CityAmount", "CityQty", "GrandAmount", "GrandQty", "MINQTY", "USED"};
     EXPECT_EQ(definitions(*model), kept);
     ASSERT_TRUE(app->document()->modified);
-    // Each is as wide as its format, not one column, on the layout and
-    // after the report is opened again.
-    EXPECT_GT(ownWidth("QTY2"), view->session().layout().columnWidth());
-    EXPECT_EQ(placedWidth("QTY2"), ownWidth("QTY2"));
-    EXPECT_EQ(placedWidth("SUMQ2"), ownWidth("SUMQ2"));
     frame->commandAction(30010)->trigger();
     ASSERT_FALSE(app->document()->modified);
-    ASSERT_NO_FATAL_FAILURE(openDesigner());
-    EXPECT_EQ(placedWidth("QTY2"), ownWidth("QTY2"));
-    EXPECT_EQ(placedWidth("SUMQ2"), ownWidth("SUMQ2"));
 
     app.reset();
     app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
