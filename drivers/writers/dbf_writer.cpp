@@ -21,8 +21,6 @@ constexpr char kHeaderEnd = 0x0D;
 constexpr char kFileEnd = 0x1A;
 // A record's length is a 16-bit count, its deletion flag included.
 constexpr std::size_t kMaxRecordLength = 65535;
-// Records are written in blocks of about this size.
-constexpr std::size_t kWriteBlock = 64 * 1024;
 
 void putLittle(std::string& out, std::size_t at, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -60,7 +58,6 @@ std::vector<std::string> dbfFieldNames(const std::vector<std::string>& names) {
 
 DbfWriter::DbfWriter() = default;
 
-// An unclosed table never takes the target's place: the temporary file goes.
 DbfWriter::~DbfWriter() = default;
 
 bool DbfWriter::create(const std::string& path, std::vector<DbfColumn> columns, std::string* error) {
@@ -112,14 +109,14 @@ bool DbfWriter::create(const std::string& path, std::vector<DbfColumn> columns, 
     }
     header[headerLength - 1] = kHeaderEnd;
 
-    file_ = std::make_unique<files::AtomicFile>(path);
-    if (!file_->open(error) || !file_->write(header)) {
-        if (error && error->empty()) *error = "the table cannot be written: " + path;
+    file_ = std::make_unique<OutputSink>();
+    if (!file_->open(path)) {
+        if (error) *error = "the table cannot be written: " + path;
         file_.reset();
         return false;
     }
+    file_->write(header);
     record_.assign(recordLength, ' ');
-    pending_.clear();
     count_ = 0;
     failed_ = false;
     return true;
@@ -156,38 +153,26 @@ void DbfWriter::setLogical(std::size_t column, bool value) {
     record_[offsets_[column]] = value ? 'T' : 'F';
 }
 
-bool DbfWriter::flushRecords() {
-    if (pending_.empty()) return true;
-    const bool ok = file_->write(pending_);
-    pending_.clear();
-    return ok;
-}
-
 bool DbfWriter::appendRecord() {
     if (!file_ || failed_) return false;
     if (count_ == std::numeric_limits<std::uint32_t>::max()) {
         failed_ = true;
         return false;
     }
-    pending_ += record_;
+    file_->write(record_);
     ++count_;
     record_.assign(record_.size(), ' ');
-    if (pending_.size() >= kWriteBlock && !flushRecords()) failed_ = true;
+    if (!file_->ok()) failed_ = true;
     return !failed_;
 }
 
 bool DbfWriter::close(std::string* error) {
     if (!file_) return false;
-    const bool written =
-        !failed_ && flushRecords() && file_->write(std::string(1, kFileEnd)) && file_->writeAt(4, countBytes(count_));
-    if (!written) {
-        if (error) *error = "a record could not be written";
-        file_.reset();
-        return false;
-    }
-    const bool ok = file_->commit(error);
+    if (!failed_) file_->put(kFileEnd);
+    const bool written = !failed_ && file_->writeAt(4, countBytes(count_)) && file_->close();
     file_.reset();
-    return ok;
+    if (!written && error) *error = "a record could not be written";
+    return written;
 }
 
 }  // namespace kz::exportw

@@ -2,16 +2,18 @@
 // The dBASE table writer of the Xbase and result-set exports: a dBASE III
 // table with character, numeric, date and logical columns (a date-time
 // column is a date: the time is lost). Column names are cut to 10 characters
-// and made unique. The table is written beside its target under a temporary
-// name and takes the target's place only when closed whole, so a failed
-// export leaves the old table as it was.
+// and made unique. The table is written straight into the file it is given,
+// as the other drivers write theirs: the host makes that file beside the
+// target and puts it in the target's place only after a good end, so a
+// failed export leaves the old table as it was and a killed one leaves
+// only the host's file, which the next export into the folder sweeps.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/files/file_ops.h"
+#include "drivers/writers/output_sink.h"
 
 namespace kz::exportw {
 
@@ -34,7 +36,7 @@ public:
     DbfWriter(const DbfWriter&) = delete;
     DbfWriter& operator=(const DbfWriter&) = delete;
 
-    // Creates the table at path (its name must end in ".dbf"), replacing a
+    // Creates the table at path (its name must end in ".dbf"), emptying a
     // file there; false with the reason when it cannot.
     bool create(const std::string& path, std::vector<DbfColumn> columns, std::string* error = nullptr);
     const std::vector<DbfColumn>& columns() const { return columns_; }
@@ -46,17 +48,14 @@ public:
     void setLogical(std::size_t column, bool value);
     // Appends the current record and starts a blank one.
     bool appendRecord();
-    // Writes the record count, ends the table and puts it in place.
+    // Writes the record count and ends the table.
     bool close(std::string* error = nullptr);
 
 private:
-    bool flushRecords();
-
-    std::unique_ptr<files::AtomicFile> file_;
+    std::unique_ptr<OutputSink> file_;
     std::vector<DbfColumn> columns_;
     std::vector<std::size_t> offsets_;  // of each column within a record
     std::string record_;                // the current record, deletion flag first
-    std::string pending_;               // records not yet written
     std::uint32_t count_ = 0;
     bool failed_ = false;
 };

@@ -88,6 +88,21 @@ bool OutputSink::append(OutputSink& other) {
     return ok() && done == length;
 }
 
+bool OutputSink::writeAt(std::uint64_t offset, std::string_view bytes) {
+    if (!flush()) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool OutputSink::close() {
     if (fd_ < 0) return false;
     flushBuffer();

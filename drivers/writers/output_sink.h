@@ -4,6 +4,7 @@
 // does nothing and ok() answers false, so a driver checks once at the end.
 #include <cstddef>
 #include <filesystem>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ public:
     }
     // Writes what is buffered and closes the file: false when any write failed.
     bool close();
+    // Writes what is buffered, then rewrites bytes already written (a
+    // header whose counts are known only at the end); the next write still
+    // goes to the end.
+    bool writeAt(std::uint64_t offset, std::string_view bytes);
     // Appends the whole of what another sink wrote to its file (flushed,
     // and open for reading), copied by the kernel where it can: false when
     // a read or write failed.

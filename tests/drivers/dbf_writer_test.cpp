@@ -2,7 +2,11 @@
 // read them.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "drivers/writers/dbf_writer.h"
+#include "export/export_output.h"
 #include "model/composite.h"
 #include "tests/drivers/consumer.h"
 #include "tests/support/test_support.h"
@@ -76,18 +80,33 @@ TEST(DbfWriter, WritesUnderAnyName) {
     }
 }
 
-TEST(DbfWriter, AnUnfinishedTableLeavesTheOldOneInPlace) {
+// The export's output file made beside the target, the table written into
+// it and the process killed half way: the next export into the folder
+// sweeps what it left, and the old table was never touched.
+TEST(DbfWriter, AKilledExportLeavesNothingBehind) {
     test::TempDir dir;
-    const auto path = dir / "keep.dbf";
-    test::writeFile(path, "the old table");
-    {
+    const auto target = dir / "keep.dbf";
+    test::writeFile(target, "the old table");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto out = ExportOutputFile::create(target);
         DbfWriter w;
-        ASSERT_TRUE(w.create(path.string(), {{"A", 'C', 3, 0}}));
+        if (!out || !w.create(out->tempPath().string(), {{"A", 'C', 3, 0}})) ::_exit(1);
         w.setText(0, "abc");
-        ASSERT_TRUE(w.appendRecord());
-    }  // never closed, as when the export fails half way
-    EXPECT_EQ(test::readFile(path), "the old table");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+        ::_exit(w.appendRecord() ? 0 : 1);  // as kill -9 ends it: nothing cleaned up
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(test::readFile(target), "the old table");
+    {
+        auto next = ExportOutputFile::create(target);
+        ASSERT_TRUE(next);
+    }  // not committed: removed
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"keep.dbf"});
 }
 
 }  // namespace
