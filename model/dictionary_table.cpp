@@ -9,6 +9,7 @@
 #include <span>
 
 #include "model/field_entry.h"
+#include "model/table_code_page.h"
 #include "platform/codepage/codepage.h"
 
 namespace kz {
@@ -112,6 +113,13 @@ DictionaryError DictionaryTable::open(const std::string& path, bool ansiData, Di
     if (header.empty() || header[14] != 0 || header[15] != 0) {
         close();
         return DictionaryError::Read;
+    }
+    // A table that names its code page is read in that page.
+    if (const int marked = codePageOfLanguageDriver(header[29]); marked != 0) {
+        ComparisonRules rules;
+        rules.dbCharsAnsi = ansiData ? 1 : 0;
+        rules.oemCodePage = 0;
+        toAnsi_ = markedPageToAnsiTable(rules, marked);
     }
     recordCount_ = le32(header.data() + 4);
     headerLength_ = le16(header.data() + 8);

@@ -46,7 +46,10 @@ bool isWindowsPage(int page) { return page == 874 || (page >= 932 && page <= 950
 }  // namespace
 
 const unsigned char* tableToAnsiTable(const ComparisonRules& rules, const TableSlot* slot) {
-    const int marked = slot ? slot->markedCodePage : 0;
+    return markedPageToAnsiTable(rules, slot ? slot->markedCodePage : 0);
+}
+
+const unsigned char* markedPageToAnsiTable(const ComparisonRules& rules, int marked) {
     if (isWindowsPage(marked)) return nullptr;
     if (codepage::isSupportedOemPage(marked)) return codepage::oemToAnsiTable(marked);
     return rules.dbCharsAnsi != 0 ? nullptr : codepage::oemToAnsiTable(rules.oemCodePage);

@@ -19,5 +19,9 @@ int codePageOfLanguageDriver(std::uint8_t mark);
 // or null when the texts are ANSI already. A slot may be null (the
 // settings decide).
 const unsigned char* tableToAnsiTable(const ComparisonRules& rules, const TableSlot* slot);
+// The same for a table read outside the model's slots (a look-up table, the
+// data dictionary) whose header marks markedCodePage (0: no mark, the
+// settings decide).
+const unsigned char* markedPageToAnsiTable(const ComparisonRules& rules, int markedCodePage);
 
 }  // namespace kz

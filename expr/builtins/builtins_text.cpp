@@ -524,8 +524,8 @@ int evalClookup() {
     auto* out = reinterpret_cast<std::uint8_t*>(i.libraryBuffer());
     bool found = detail::runLookup(out, Interpreter::kLibraryBufferBytes);
     char* t = i.libraryBuffer();
+    // The services convert the text by the look-up table's own code page.
     std::size_t n = found ? ::strnlen(t, std::size_t(i.maxText())) : 0;
-    if (found && !i.settings().ansiTableText) kz::codepage::oemToAnsi(i.settings().oemCodePage, t, n);
     return pushText(t, n);
 }
 

@@ -122,6 +122,31 @@ TEST_F(ModelServicesTest, LookupTablesLiveForOnePass) {
     EXPECT_EQ(openFileCount(), before);
 }
 
+// A look-up table's text is read in the code page its own header names
+// (byte 29), as the master table's is; without a mark the settings decide.
+TEST_F(ModelServicesTest, LookupTextInTheTablesOwnCodePage) {
+    struct Case {
+        char mark;
+        const char* city;
+    };
+    // The stored byte 0x94: a closing quote in Windows ANSI, "\xf6" in DOS 437.
+    const Case cases[] = {{'\x03', "W\x94llesley Hills"}, {'\x01', "W\xf6llesley Hills"}, {'\0', "W\xf6llesley Hills"}};
+    for (const Case& c : cases) {
+        kz::test::TempDir dir;
+        for (const char* f : {"Test2.dbf", "Test2.dbt", "test2age.ntx"})
+            std::filesystem::copy_file(folder / f, dir / f);
+        std::string table = kz::test::readFile(dir / "Test2.dbf");
+        const std::size_t at = table.find("Wellesley Hills");
+        ASSERT_NE(at, std::string::npos);
+        table[at + 1] = '\x94';
+        table[29] = c.mark;
+        kz::test::writeFile(dir / "Test2.dbf", table);
+        model.Slot(0)->path = (dir / "master.dbf").string();
+        EXPECT_EQ(eval("TRIM(CLOOKUP(96, \"CITY\", \"Test2\", \"test2age.ntx\"))").text(), c.city)
+            << "mark " << static_cast<int>(c.mark);
+    }
+}
+
 TEST_F(ModelServicesTest, TableNamesAndLastWrite) {
     kz::test::TempDir dir;
     kz::test::writeFile(dir / "m.dbf", "x");

@@ -6,6 +6,7 @@
 
 #include "services/calendar.h"
 #include "platform/dialogs/message_helpers.h"
+#include "model/table_code_page.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/path_names.h"
 #include "xbase/index/index_bytes.h"
@@ -147,6 +148,8 @@ bool LookupTables::openEntry(Entry& e, const LookupRequest& request, const std::
     if (head[15] != 0) return false;  // encrypted
     e.headerLength = le16(head + 8);
     e.recordLength = le16(head + (wideVariant ? 4 : 10));
+    // The table's own mark decides its page, as for the tables of the model.
+    const unsigned char* toAnsi = markedPageToAnsiTable(model_.compare, codePageOfLanguageDriver(head[29]));
     e.maxWidth = wideVariant ? 512 : 254;
     if (e.recordLength < 1 || e.headerLength < 33) return false;
 
@@ -163,7 +166,7 @@ bool LookupTables::openEntry(Entry& e, const LookupRequest& request, const std::
                           : type == 'C' && wideCharacters ? static_cast<int>(le16(d + 16))
                                                           : d[16];
         std::string name = textIn(d, 11);
-        if (!model_.compare.dbCharsAnsi) codepage::oemToAnsi(model_.compare.oemCodePage, name.data(), name.size());
+        if (toAnsi) codepage::convertWithTable(toAnsi, name.data(), name.size());
         if (upper(name) == wanted) {
             switch (type) {
             case 'B': e.valueKind = 8; break;
@@ -243,7 +246,17 @@ int LookupTables::seekAndRead(Entry& e, const std::string& sought, LookupResult&
                 value.number = v;
                 break;
             }
-            default: value.text = bytes; break;
+            default: {
+                // Text in the page the table's own header names.
+                std::uint8_t mark = 0;
+                const unsigned char* toAnsi =
+                    e.dataFile.readAt(29, &mark, 1) == 1
+                        ? markedPageToAnsiTable(model_.compare, codePageOfLanguageDriver(mark))
+                        : nullptr;
+                if (toAnsi) codepage::convertWithTable(toAnsi, bytes.data(), bytes.size());
+                value.text = bytes;
+                break;
+            }
             }
             e.lastKey = sought;
             e.lastValue = value;
