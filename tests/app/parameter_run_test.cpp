@@ -139,8 +139,13 @@ TEST_F(ParameterRun, GivenAskedAndDesignedValuesPrint) {
     {
         kz::CKzApp viewer({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
         hook.answerDialog(typeAndConfirm("Typed"));
+        // The run status goes beside the control file's run in the test's
+        // folder, not where the test runs.
+        const auto here = std::filesystem::current_path();
+        std::filesystem::current_path(folder.root.path());
         ASSERT_TRUE(viewer.InitInstance({keys("asked.txt", asked, "").string()}));
         viewer.RunViewer();
+        std::filesystem::current_path(here);
         EXPECT_EQ(viewer.exitStatus, 0);
     }
     ASSERT_FALSE(hook.shown().empty());
