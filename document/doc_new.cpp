@@ -6,6 +6,7 @@
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
+#include "document/new_report.h"
 #include "document/repio.h"
 #include "document/report_script.h"
 #include "model/composite.h"
@@ -27,6 +28,79 @@ std::string makeMasterAliasUnique(std::string_view alias) {
     return a;
 }
 
+namespace {
+
+// The lines of a new blank report: five page-header lines, a record line
+// and two page-footer lines, the rest free.
+void setDefaultBandLines(CKzDoc& doc) {
+    for (auto& line : doc.bandLines) line = BandLine{};
+    for (int i = 0; i < 8; ++i)
+        doc.bandLines[static_cast<std::size_t>(i)].band = i < 5    ? kBandPageHeader
+                                                          : i == 5 ? kBandRecord
+                                                                   : kBandPageFooter;
+    doc.UpdateLastBandLine();
+}
+
+}  // namespace
+
+Outcome newReportSaveAsked(CKzDoc& doc, NewReportMode mode, const std::string& masterPath) {
+    CKzComposite* model = doc.RecordModel();
+    doc.CloseReport(true);
+    doc.content = ReportContent{};
+    doc.fieldPlacements.clear();
+    doc.entryLayouts.clear();
+    // The functions a new report's calculations may call.
+    if (!doc.RefreshUdfs()) return Outcome::Failed;
+    if (model) {
+        clearRecordModel(*model);
+        if (!masterPath.empty()) {
+            std::string path = masterPath;
+            int slot = -1;
+            const kz::EngineError code = model->source().openTable(path, slot, true, nullptr);
+            if (code != kz::EngineError::Ok) {
+                doc.MessageDialog(kz::kMsgError,
+                                  kz::formatMessage("%s: %s", {std::string_view(masterPath),
+                                                               std::string_view(model->GetEngineErrorText(code))}));
+                return Outcome::Failed;
+            }
+        }
+    }
+    doc.paths.set(kz::kPathMasterTable, masterPath);
+    // Nothing of the last report's run settings is carried over: its
+    // sorted records and its parameters' prompts go with it.
+    doc.DiscardSortFile();
+    doc.entryParameters.clear();
+    doc.NewEmptyReport();
+    doc.reportLibraryEntry = -1;
+    bool made = true;
+    switch (mode) {
+    case NewReportMode::Instant:
+        if (model && doc.BuildInstantReport() == Outcome::Done) break;
+        [[fallthrough]];
+    case NewReportMode::Blank:
+        if (model) made = doc.AddSystemFields();
+        // A blank report starts with the lines a user fills: without a
+        // line in use there is nothing to design on.
+        if (doc.bandLines[0].band == kBandFree) setDefaultBandLines(doc);
+        break;
+    case NewReportMode::FromScript: {
+        if (!model) return Outcome::Failed;
+        ModelScriptHost host(doc, *model);
+        ScriptResult result;
+        made = doc.ReadReportScript(host, &result) == Outcome::Done;
+        break;
+    }
+    }
+    if (!made) {
+        doc.CloseReport(true);
+        return Outcome::Failed;
+    }
+    doc.UpdateLastBandLine();
+    doc.reportOpen = true;
+    doc.modified = true;  // every new report counts as modified
+    return Outcome::Done;
+}
+
 }  // namespace kz::doc
 
 using namespace kz::doc;
@@ -36,53 +110,7 @@ namespace kz {
 Outcome CKzDoc::NewReport(NewReportMode mode, const std::string& masterPath) {
     if (reportOpen)
         if (const Outcome kept = SaveModified(); kept != Outcome::Done) return kept;
-    CloseReport(true);
-    content = ReportContent{};
-    fieldPlacements.clear();
-    entryLayouts.clear();
-    // The functions a new report's calculations may call.
-    if (!RefreshUdfs()) return Outcome::Failed;
-    if (recordModel_) {
-        clearRecordModel(*recordModel_);
-        if (!masterPath.empty()) {
-            std::string path = masterPath;
-            int slot = -1;
-            const kz::EngineError code = recordModel_->source().openTable(path, slot, true, nullptr);
-            if (code != kz::EngineError::Ok) {
-                MessageDialog(kz::kMsgError,
-                              kz::formatMessage("%s: %s", {std::string_view(masterPath),
-                                                           std::string_view(recordModel_->GetEngineErrorText(code))}));
-                return Outcome::Failed;
-            }
-        }
-    }
-    paths.set(kz::kPathMasterTable, masterPath);
-    NewEmptyReport();
-    reportLibraryEntry = -1;
-    bool made = true;
-    switch (mode) {
-    case NewReportMode::Instant:
-        if (recordModel_ && BuildInstantReport() == Outcome::Done) break;
-        [[fallthrough]];
-    case NewReportMode::Blank:
-        if (recordModel_) made = AddSystemFields();
-        break;
-    case NewReportMode::FromScript: {
-        if (!recordModel_) return Outcome::Failed;
-        ModelScriptHost host(*this, *recordModel_);
-        ScriptResult result;
-        made = ReadReportScript(host, &result) == Outcome::Done;
-        break;
-    }
-    }
-    if (!made) {
-        CloseReport(true);
-        return Outcome::Failed;
-    }
-    UpdateLastBandLine();
-    reportOpen = true;
-    modified = true;  // every new report counts as modified
-    return Outcome::Done;
+    return doc::newReportSaveAsked(*this, mode, masterPath);
 }
 
 bool CKzDoc::ReadScriptMasterTable(const std::filesystem::path& script, std::string* master) {

@@ -196,10 +196,9 @@ public:
         std::optional<std::string> found = findContainer(stored, elsewhere);
         if (!found) {
             elsewhere = true;
-            doc.MessageDialog(kz::kMsgError,
-                              kz::ContainerResult{kz::ContainerStatus::CannotOpen,
-                                                  std::string(kz::files::fileNamePart(stored))}
-                                  .message());
+            doc.MessageDialog(kz::kMsgError, kz::ContainerResult{kz::ContainerStatus::CannotOpen,
+                                                                 std::string(kz::files::fileNamePart(stored))}
+                                                 .message());
             found = doc.fileLocator->locate(kz::containerFileRequest(stored));
             if (!found || found->empty()) return;
         }
@@ -985,6 +984,13 @@ void clearRecordModel(kz::CKzComposite& model) {
     }
     model.ResetModel();
     while (!model.fields.empty()) model.DeleteFieldEntry(model.fields.back().get(), 2);
+    // The report's query and the run's filter belong to the report: the
+    // next report starts without them (a stored query would otherwise
+    // select by whatever field takes the same number there).
+    model.query = kz::QueryState{};
+    model.controlFilterField = -1;
+    model.controlFilterUsesTotals = false;
+    model.sortByTotals = false;
 }
 
 namespace {
