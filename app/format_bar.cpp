@@ -1,5 +1,6 @@
 #include "app/format_bar.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -130,20 +131,33 @@ bool FormatBar::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key == Qt::Key_Escape) {
-            UpdateBoxes();
+            // The keyboard goes back first, so that the box shows the
+            // selection's values again.
             Q_EMIT focusBack();
+            UpdateBoxes();
             return true;
         }
     }
     return QToolBar::eventFilter(watched, event);
 }
 
+namespace {
+// A box the user is typing into or choosing from.
+bool inUse(const QComboBox* box) {
+    return box->hasFocus() || (box->lineEdit() && box->lineEdit()->hasFocus()) || box->view()->isVisible();
+}
+}  // namespace
+
 void FormatBar::UpdateBoxes() {
+    // The refreshes between commands never wipe what is being typed or
+    // chosen in a box.
+    const bool keepFace = inUse(typeface_);
+    const bool keepSize = inUse(size_);
     updating_ = true;
     const SelectionFormat& selection = selection_();
     const CKzDoc* doc = document_();
     const std::vector<std::string> faces = selection.faces();
-    if (typeface_->count() != static_cast<int>(faces.size())) {
+    if (!keepFace && typeface_->count() != static_cast<int>(faces.size())) {
         typeface_->clear();
         for (const auto& face : faces) typeface_->addItem(ui::toQt(face));
     }
@@ -153,12 +167,18 @@ void FormatBar::UpdateBoxes() {
     typeface_->setEnabled(text);
     size_->setEnabled(text && (!s.face.empty() || s.allScalable));
     if (!text || (s.face.empty() && !s.allScalable)) {
-        typeface_->setCurrentIndex(-1);
-        size_->clear();
-        size_->setCurrentIndex(-1);
-        size_->setEditText({});
+        if (!keepFace) typeface_->setCurrentIndex(-1);
+        if (!keepSize) {
+            size_->clear();
+            size_->setCurrentIndex(-1);
+            size_->setEditText({});
+        }
     } else {
-        typeface_->setCurrentIndex(s.face.empty() ? -1 : typeface_->findText(ui::toQt(s.face)));
+        if (!keepFace) typeface_->setCurrentIndex(s.face.empty() ? -1 : typeface_->findText(ui::toQt(s.face)));
+        if (keepSize) {
+            updating_ = false;
+            return;
+        }
         size_->clear();
         const std::vector<int> fixed = s.face.empty() ? std::vector<int>{} : selection.fixedSizes(s.face);
         for (const auto& entry : sizeBoxEntries(fixed, selection.reportSizes(), s.sizeTenths))

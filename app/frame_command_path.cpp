@@ -36,6 +36,7 @@
 #include "dialogs/data/data_commands.h"
 #include "dialogs/fields/calculation_commands.h"
 #include "dialogs/sql/sql_commands.h"
+#include "document/report_caption.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/measure.h"
@@ -344,13 +345,16 @@ void CMainFrame::UpdateCommandStates() {
                 a->setText(ui::toQt(designView_->commands().menuText(id)));
     // The SQL designer's caption names its data source, and Master Table
     // reads as the statement's entry on a report built on one.
+    const CKzDoc* doc = app_.document();
     if (auto* sql = findChild<QObject*>(QString::fromLatin1(SqlCommandsHolder::kName), Qt::FindDirectChildrenOnly)) {
         const sqldlg::SqlCommands& c = *static_cast<SqlCommandsHolder*>(sql)->commands;
         setWindowTitle(ui::toQt(c.windowTitle(app_.windowTitle)));
         if (QAction* a = commandAction(sqldlg::kCmdMasterTable))
             a->setText(ui::toQt(c.menuText(sqldlg::kCmdMasterTable)));
+    } else if (doc) {
+        // UpdateTitle: the caption names the report.
+        setWindowTitle(ui::toQt(doc::captionText(*doc, app_.windowTitle)));
     }
-    const CKzDoc* doc = app_.document();
     const bool open = doc && doc->reportOpen;
     // The view takes no mouse or key while a run reads the report; its
     // focus comes back with it.
@@ -425,6 +429,10 @@ void CMainFrame::OpenRecentFile(int index) {
 }
 
 void CMainFrame::ReportChanged() {
+    // Whatever the prompt pane said (a library dialog's line, the last
+    // report's object) belongs to what was there before.
+    panes_[0]->clear();
+    lastPrompt_.clear();
     ShowDesignView();
     CKzDoc* doc = app_.document();
     if (doc && doc->reportOpen && recent_) {
@@ -434,6 +442,7 @@ void CMainFrame::ReportChanged() {
         RebuildRecentMenu();
     }
     UpdateCommandStates();
+    UpdatePrompt();
 }
 
 }  // namespace kz

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -181,7 +182,20 @@ void CMainFrame::SetStatusText(const QString& text) { panes_[0]->setText(text); 
 
 void CMainFrame::ShowDesignView() {
     CKzDoc* doc = app_.document();
-    if (!doc || !doc->reportOpen || app_.kind.viewer()) return;
+    if (!doc || app_.kind.viewer()) return;
+    if (!doc->reportOpen) {
+        // Closed, or a load that failed half way: nothing of the last
+        // layout stays drawn over a record model that no longer holds it.
+        // The view shows no bands, rulers or objects; the status bar goes
+        // back to its one pane.
+        if (designView_) designView_->openReport();
+        if (!singlePane_) {
+            SetSinglePane(true);
+            panes_[0]->clear();
+            lastPrompt_.clear();
+        }
+        return;
+    }
     if (!designView_) {
         formatDialogs_ = std::make_unique<FormatDialogs>(this);
         layoutDialogs_ = std::make_unique<LayoutDialogs>(this, *formatDialogs_);
@@ -209,6 +223,9 @@ void CMainFrame::ShowDesignView() {
             panes_[1]->setText(designView_->positionText());
             SelectionChanged();
         });
+        // A layout rebuilt under the prompt (a command that added or moved
+        // objects) is described again.
+        connect(designView_, &design::DesignView::layoutChanged, this, [this] { UpdatePrompt(); });
     } else {
         designView_->openReport();
     }
@@ -243,8 +260,18 @@ void CMainFrame::RestorePlacement() {
         const long long width = static_cast<long long>(right) - left;
         const long long height = static_cast<long long>(bottom) - top;
         if (left > kNoEdge && top > kNoEdge && right > kNoEdge && bottom > kNoEdge && width > 0 && height > 0 &&
-            width <= kMaxExtent && height <= kMaxExtent && left <= kMaxExtent && top <= kMaxExtent)
+            width <= kMaxExtent && height <= kMaxExtent && left <= kMaxExtent && top <= kMaxExtent) {
             setGeometry(left, top, static_cast<int>(width), static_cast<int>(height));
+        } else if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+            // A first run: the frame is placed in the middle of the screen
+            // at once, so that what is centred over it (the start-up
+            // chooser) is not centred over a place the window system has
+            // not given it yet.
+            const QRect area = screen->availableGeometry();
+            QRect placed(QPoint(), size().boundedTo(area.size()));
+            placed.moveCenter(area.center());
+            setGeometry(placed);
+        }
         int cmd = app_.showCommand();
         // A saved minimised window is never restored.
         if (cmd == 1 && show != -1 && show != 2) cmd = show;

@@ -14,6 +14,7 @@
 #include "dialogs/sql/sql_commands.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "document/new_report.h"
 #include "document/template_reports.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/strings/message_text.h"
@@ -131,6 +132,9 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered, bool userSql) {
             if (userSql) return sqldlg::newUserSqlReport(app.mainFrame(), *doc, settings, mode);
             return sqldlg::newSqlTableReport(app.mainFrame(), *doc, settings, mode, choice == NewReportChoice::Blank);
         }
+        // The changed report is offered for saving before the new one's
+        // master table is asked for.
+        if (const Outcome kept = doc->SaveModified(); kept != Outcome::Done) return kept;
         FileDialogRequest request = masterTableRequest(*doc);
         // A blank report may be made without a master table: the dialog
         // with the check box. An instant report needs its table.
@@ -142,7 +146,7 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered, bool userSql) {
         if (!answer.shown) return Outcome::Failed;
         if (!answer.path && !answer.checkBoxChecked) return Outcome::Declined;
         const std::string master = answer.checkBoxChecked ? std::string() : *answer.path;
-        return doc->NewReport(mode, master);
+        return doc::newReportSaveAsked(*doc, mode, master);
     }
     default: return Outcome::Declined;
     }

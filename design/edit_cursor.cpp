@@ -14,7 +14,12 @@ void DesignSession::setCursor(int line, int x) {
     observer_.selectionChanged();
 }
 
-void DesignSession::setCursorAt(int x, int y) { setCursor(layout_.lineAtY(y), snapToGrid ? layout_.snapX(x) : x); }
+void DesignSession::setCursorAt(int x, int y) {
+    // The cursor stands on no object now: the prompt no longer describes
+    // the one clicked before.
+    currentRef_.reset();
+    setCursor(layout_.lineAtY(y), snapToGrid ? layout_.snapX(x) : x);
+}
 
 void DesignSession::cursorLeft(int columns) { setCursor(cursor_.line, cursor_.x - columns * layout_.columnWidth()); }
 void DesignSession::cursorRight(int columns) { setCursor(cursor_.line, cursor_.x + columns * layout_.columnWidth()); }

@@ -155,7 +155,11 @@ DesignView::DesignView(CKzDoc& doc, QWidget* parent, DesignDialogs& dialogs)
 
 DesignView::~DesignView() { observer_.view = nullptr; }
 
-bool DesignView::openReport() { return session_.open(); }
+bool DesignView::openReport() {
+    // An editor left open belongs to the report shown before.
+    typing_->cancel();
+    return session_.open();
+}
 
 void DesignView::resizeEvent(QResizeEvent* event) {
     typing_->commit();
@@ -166,13 +170,16 @@ void DesignView::resizeEvent(QResizeEvent* event) {
 
 void DesignView::placeRulers() {
     if (!strip_ || !horizontalRuler_ || !verticalRuler_) return;
-    const bool across = commands_.options.horizontalRuler, down = commands_.options.verticalRuler;
-    const int left = kStripWidth + (down ? RulerBar::kWidth : 0), top = across ? RulerBar::kHeight : 0;
+    // Without a report the band strip collapses and the rulers go.
+    const bool open = session_.isOpen();
+    const bool across = open && commands_.options.horizontalRuler, down = open && commands_.options.verticalRuler;
+    const int left = (open ? kStripWidth : 0) + (down ? RulerBar::kWidth : 0), top = across ? RulerBar::kHeight : 0;
     if (viewportMargins() != QMargins(left, top, 0, 0)) setViewportMargins(left, top, 0, 0);
     const QRect r = viewport()->geometry();
     // The band strip at the far left, the line ruler beside the layout, the
     // column ruler over it.
     strip_->setGeometry(r.left() - left, r.top(), kStripWidth, r.height());
+    strip_->setVisible(open);
     verticalRuler_->setGeometry(r.left() - RulerBar::kWidth, r.top(), RulerBar::kWidth, r.height());
     horizontalRuler_->setGeometry(r.left(), r.top() - RulerBar::kHeight, r.width(), RulerBar::kHeight);
     verticalRuler_->setVisible(down);

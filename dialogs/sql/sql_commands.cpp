@@ -9,6 +9,7 @@
 #include "dialogs/sql/sql_preference_dialogs.h"
 #include "dialogs/sql/sql_preferences.h"
 #include "dialogs/sql/table_list_dialog.h"
+#include "document/report_caption.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
@@ -239,8 +240,7 @@ std::string SqlCommands::windowTitle(const std::string& programTitle) const {
         if (const std::string source = const_cast<sql::SqlTables*>(tables)->session().GetCurrentDataSource();
             !source.empty())
             title = source + " - ";
-    if (doc && doc->reportOpen && !doc->titleName.empty()) title += doc->titleName + " - ";
-    return title + programTitle;
+    return title + (doc ? doc::captionText(*doc, programTitle) : programTitle);
 }
 
 std::string SqlCommands::menuText(int id) const {

@@ -7,12 +7,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 
 #include "app/format_bar.h"
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "design/design_commands.h"
+#include "app/frame_commands.h"
 #include "design/view/design_view.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
@@ -129,6 +131,59 @@ TEST_F(DesignViewFormat, EditTextsAndPromptsFollowTheView) {
     // Insert > Box asks for the outline on the status line.
     trigger(30450);
     EXPECT_EQ(frame->statusPaneText(0).toStdString(), "Draw box.  Release button when done.");
+}
+
+// The frame's refreshes between commands run while a size is typed: the
+// box keeps the text, and Enter applies it.
+TEST_F(DesignViewFormat, TheSizeBoxKeepsWhatIsTyped) {
+    const int i = selectFirstField();
+    ASSERT_GE(i, 0);
+    const kz::design::ObjectRef ref = object(i).ref;
+    kz::FormatBar* bar = frame->formatBar();
+    const std::string face = bar->typefaceBox()->currentText().toStdString();
+    const std::vector<int> fixed = view->selectionFormat().fixedSizes(face);
+    // A size the box does not list yet (or the face's last fixed size).
+    const int points = fixed.empty() ? 13 : fixed.back();
+    ASSERT_NE(object(i).run.pointSize, points * 10);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QLineEdit* edit = bar->sizeBox()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::number(points));
+    frame->UpdateCommandStates();  // the idle refresh
+    EXPECT_EQ(edit->text(), QString::number(points));
+    QTest::keyClick(edit, Qt::Key_Return);
+    const int j = view->session().layout().find(ref);
+    ASSERT_GE(j, 0);
+    EXPECT_EQ(object(j).run.pointSize, points * 10);
+}
+
+// The prompt describes what is current: a click on no object clears it,
+// and a report opened again does not keep the library dialog's line.
+TEST_F(DesignViewFormat, ThePromptFollowsWhatIsCurrent) {
+    ASSERT_GE(selectFirstField(), 0);
+    frame->SelectionChanged();
+    EXPECT_FALSE(frame->statusPaneText(0).isEmpty());
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    // The right end of the first line's visible part holds nothing.
+    const auto& layout = view->session().layout();
+    const int x = view->toLayout(QPoint(view->viewport()->width() - 5, 0)).x();
+    const int y = (layout.lineTop(0) + layout.lineBottom(0)) / 2;
+    for (const auto& o : layout.objects())
+        ASSERT_FALSE(x >= o.rect.left && x <= o.rect.right && y >= o.rect.top && y <= o.rect.bottom);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->toViewport(x, y));
+    EXPECT_EQ(view->currentObject().kind, kz::PromptObject::Kind::None);
+    EXPECT_TRUE(frame->statusPaneText(0).isEmpty()) << frame->statusPaneText(0).toStdString();
+
+    frame->SetStatusText("Library: lib2.qv5");
+    hook.answerFile(report.string());
+    frame->commandAction(kz::cmd::kOpen)->trigger();
+    ASSERT_TRUE(doc->reportOpen);
+    EXPECT_FALSE(frame->statusPaneText(0).contains("Library")) << frame->statusPaneText(0).toStdString();
 }
 
 }  // namespace
