@@ -7,12 +7,14 @@
 //   kzscreens --batchstart <output folder>
 //   kzscreens --kzwiz <output folder>
 //   kzscreens --viewer <report> <output folder>
+//   kzscreens --launcher <output folder>
 // With --sql the SQL designer runs on a report of its edition and only the
 // entries of its own dialogs are pictured (kqd-<template>.png); --kzicon
 // pictures the shortcut maker's window and dialogs (kzicon-*.png); --batchstart
 // the batch launcher's window with a set loaded (batchstart-*.png); --kzwiz
 // the report wizard's windows (kzwiz-*.png); --viewer the viewer's prompts
-// as kzdrun opens them over the report (kzdrun-<template>.png).
+// as kzdrun opens them over the report (kzdrun-<template>.png); --launcher
+// the batch launcher's item dialogs (batchstart-frm*.png).
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "programs/kzscreens/kzicon_screens.h"
 #include "programs/kzscreens/kzwiz_screens.h"
 #include "programs/kzscreens/viewer_screens.h"
+#include "programs/kzscreens/launcher_screens.h"
 #include "programs/kzscreens/screen_registry.h"
 
 namespace {
@@ -74,6 +77,11 @@ int main(int argc, char** argv) {
         std::error_code made;
         std::filesystem::create_directories(argv[3], made);
         return kz::runViewerScreens(argv[2], argv[3]);
+    }
+    if (argc == 3 && std::string(argv[1]) == "--launcher") {
+        std::error_code made;
+        std::filesystem::create_directories(argv[2], made);
+        return kz::runLauncherScreens(argv[2]) == 0 ? 0 : 1;
     }
     const bool sql = argc == 4 && std::string(argv[1]) == "--sql";
     if (argc != 3 && !sql) {

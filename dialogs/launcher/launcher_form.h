@@ -1,0 +1,35 @@
+#pragma once
+// What every launcher dialog does with its template: loads the form by its
+// name (the controls carry the names of the form's controls), centres it
+// on the screen, finds a control by name, and shows the launcher's message
+// boxes with their own captions.
+#include <QDialog>
+#include <QString>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dialogs/message_sink.h"
+#include "platform/ui/text.h"
+
+namespace kz::launcher {
+
+// The form of the template, centred on the screen, without the
+// context-help button; null when the template is missing.
+std::unique_ptr<QDialog> loadLauncherForm(std::string_view name, QWidget* owner);
+
+// A control by name; a form without it is a broken template, which the
+// tests of every form catch, so the caller may rely on it.
+template <class T>
+T* control(QWidget* form, const char* name) {
+    return form->findChild<T*>(QString::fromLatin1(name));
+}
+
+// A message box of the launcher: type as kz::showMessage's, text and
+// caption as given.
+int launcherBox(int type, std::string_view text, std::string_view caption);
+
+inline QString qt(std::string_view text) { return ui::toQt(text); }
+inline std::string std8(const QString& text) { return ui::fromQt(text); }
+
+}  // namespace kz::launcher

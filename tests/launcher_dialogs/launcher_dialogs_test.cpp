@@ -1,0 +1,456 @@
+// The launcher's item dialogs as a user works them: real widgets on the
+// offscreen platform, clicks and typed keys, the item read back after OK;
+// and Cancel of every dialog leaving the set as it was.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "dialogs/launcher/copy_settings_dialogs.h"
+#include "dialogs/launcher/data_source_dialog.h"
+#include "dialogs/launcher/destination_dialog.h"
+#include "dialogs/launcher/launcher_settings_dialog.h"
+#include "dialogs/launcher/master_table_dialogs.h"
+#include "dialogs/launcher/pages_parameters_dialogs.h"
+#include "dialogs/launcher/query_dialog.h"
+#include "dialogs/launcher/relations_dialogs.h"
+#include "dialogs/launcher/scope_dialog.h"
+#include "dialogs/launcher/small_windows.h"
+#include "dialogs/launcher/timer_dialog.h"
+#include "platform/ui/text.h"
+#include "tests/launcher_dialogs/launcher_dialog_support.h"
+#include "tests/support/scripted_file_dialogs.h"
+
+namespace kz::launcher {
+namespace {
+
+using test::clickOn;
+using test::find;
+using test::typeInto;
+using test::whenModal;
+
+std::string text(QWidget* d, const char* name) {
+    if (auto* e = d->findChild<QLineEdit*>(QString::fromLatin1(name))) return ui::fromQt(e->text());
+    if (auto* c = d->findChild<QComboBox*>(QString::fromLatin1(name))) return ui::fromQt(c->currentText());
+    if (auto* p = d->findChild<QPlainTextEdit*>(QString::fromLatin1(name))) return ui::fromQt(p->toPlainText());
+    if (auto* l = d->findChild<QLabel*>(QString::fromLatin1(name))) return ui::fromQt(l->text());
+    ADD_FAILURE() << name;
+    return {};
+}
+
+// Picks a combo box's entry from the keyboard.
+void pick(QWidget* d, const char* name, int index) {
+    auto* box = find<QComboBox>(d, name);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->currentIndex(), index) << name;
+}
+
+void clickRow(QListWidget* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+struct Fields : ItemReportAccess {
+    std::vector<std::string> names;
+    std::vector<std::string> fieldNames(ReportItem&, std::string*) override { return names; }
+};
+
+struct LauncherDialogs : ::testing::Test {
+    test::Messages messages;
+    ScriptedFileDialogs files;
+    FileDialogs* oldFiles = nullptr;
+    ReportSet set = test::sampleSet();
+    void SetUp() override { oldFiles = setFileDialogs(&files); }
+    void TearDown() override { setFileDialogs(oldFiles); }
+};
+
+TEST_F(LauncherDialogs, DestinationPdfPrinterPrintsToAFile) {
+    set.Items[0].RI_PRINTER = 0;  // read from a set without a destination
+    set.Items[0].Printer = "gone";
+    files.answers = {"/out/first.prn", "/out/report.pdf"};
+    whenModal("frmDestination", [this](QDialog* d) {
+        EXPECT_EQ(text(d, "cboDestination"), "Printer");
+        EXPECT_FALSE(find<QLineEdit>(d, "txtRI_OUTFILE")->isEnabled());
+        pick(d, "cboDestination", 1);
+        EXPECT_TRUE(find<QLineEdit>(d, "txtRI_OUTFILE")->isEnabled());
+        clickOn(d, "cmdOK");  // Print to File without a file
+        EXPECT_TRUE(d->isVisible());
+        clickOn(d, "cmdSelectOutputFile");
+        EXPECT_EQ(text(d, "txtRI_OUTFILE"), "/out/first.prn");
+        auto* printers = find<QListWidget>(d, "lstPrinters");
+        ASSERT_EQ(printers->count(), 2);
+        EXPECT_EQ(printers->item(0)->text(), QStringLiteral("K&Z PDF Export"));
+        clickRow(printers, 0);
+        EXPECT_FALSE(find<QComboBox>(d, "cboDestination")->isEnabled());
+        clickOn(d, "cmdSelectOutputFile");
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runDestinationDialog(nullptr, set, {"lp-office", "K&Z PDF Export"}, "/exports"));
+    EXPECT_EQ(messages.texts(),
+              (std::vector<std::string>{"Selected printer 'gone' not found",
+                                        "Please enter an output file, or select 'Printer' as the destination."}));
+    EXPECT_EQ(messages.shown[0].caption, kLauncherCaption);
+    ASSERT_EQ(files.asked.size(), 2u);
+    EXPECT_EQ(files.asked[0].initialDirectory, "/exports");
+    EXPECT_EQ(files.asked[1].defaultExtension, "pdf");
+    EXPECT_EQ(files.asked[1].title, "Select Output File");
+    EXPECT_EQ(set.Items[0].RI_PRINTER, ' ');
+    EXPECT_EQ(set.Items[0].RI_OUTFILE, "/out/report.pdf");
+    EXPECT_EQ(set.Items[0].Printer, "K&Z PDF Export");
+    EXPECT_TRUE(set.Changed);
+}
+
+struct RecordedSchedule : ScheduleSwitch {
+    std::vector<int> calls;  // 1 on, 0 off, -1 status cleared
+    void enableTimer(bool on) override { calls.push_back(on ? 1 : 0); }
+    void clearStatus() override { calls.push_back(-1); }
+};
+
+struct StillClock : LocalClock {
+    LocalDateTime now() const override { return {{2026, 12, 16}, 22, 30, 40}; }
+};
+
+TEST_F(LauncherDialogs, TimerRefusesThePastAndSetsTheSchedule) {
+    RecordedSchedule schedule;
+    StillClock clock;
+    whenModal("frmTimer", [](QDialog* d) {
+        EXPECT_EQ(text(d, "lblCurrentDateTime"), "12/16/2026 10:30 pm");
+        clickOn(d, "cmdCopy");
+        EXPECT_EQ(text(d, "txtTimerTime"), "10:30 pm");
+        clickOn(d, "cmdOK");  // the copied minute has begun
+        EXPECT_TRUE(d->isVisible());
+        typeInto(d, "txtTimerTime", "11:30PM");
+        QTest::keyClick(find<QWidget>(d, "txtTimerTime"), Qt::Key_Tab);
+        EXPECT_EQ(text(d, "txtTimerTime"), "11:30 pm");
+        QTest::mouseClick(find<QToolButton>(d, "cmdTimeUp"), Qt::LeftButton);
+        EXPECT_EQ(text(d, "txtTimerTime"), "12:30 am");
+        EXPECT_EQ(text(d, "txtTimerDate"), "12/16/2026");  // not moved past midnight
+        QTest::mouseClick(find<QToolButton>(d, "cmdDateUp"), Qt::LeftButton);
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runTimerDialog(nullptr, set, schedule, clock));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"The selected time has already passed."});
+    EXPECT_EQ(messages.shown[0].caption, "Timer");
+    EXPECT_EQ(set.TimerDate, "12/17/2026");
+    EXPECT_EQ(set.TimerTime, "12:30 am");
+    EXPECT_EQ(schedule.calls, (std::vector<int>{0, 0, 1}));
+
+    whenModal("frmTimer", [](QDialog* d) { clickOn(d, "cmdClear"); });
+    EXPECT_TRUE(runTimerDialog(nullptr, set, schedule, clock));
+    EXPECT_TRUE(set.TimerDate.empty());
+    EXPECT_EQ(schedule.calls.back(), -1);
+}
+
+TEST_F(LauncherDialogs, FileSettingsValidatesThenAsksAboutAMissingFolder) {
+    LauncherSettings settings;
+    kz::test::TempDir dir;
+    messages.answers = {kIdOk, kIdNo, kIdYes};
+    whenModal("frmFileSettings", [&dir](QDialog* d) {
+        typeInto(d, "txtAutoPurgeDownTo", "30000");
+        clickOn(d, "cmdOK");
+        typeInto(d, "txtAutoPurgeDownTo", "100");
+        typeInto(d, "txtReportSetPath", QString::fromStdString("  " + dir.path().string() + "  "));
+        typeInto(d, "txtDataPath", "/no/such/folder");
+        typeInto(d, "txtExportPath", "/no/other");
+        clickOn(d, "cmdOK");  // No: stays
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(text(d, "txtReportSetPath"), dir.path().string());
+        typeInto(d, "cboIndexType", "cdx");
+        clickOn(d, "cmdOK");
+    });
+    ReportSet none;
+    EXPECT_TRUE(runLauncherSettingsDialog(nullptr, settings, none, noItemReportAccess()));
+    EXPECT_EQ(messages.texts(),
+              (std::vector<std::string>{"Purge size must be less than log file size.",
+                                        "Data direcory does not exist.\r\n\r\nClose file settings anyway?",
+                                        "Data direcory does not exist.\r\n\r\nClose file settings anyway?"}));
+    EXPECT_EQ(settings.ReportSetPath, dir.path().string());
+    EXPECT_EQ(settings.ExportPath, "/no/other");
+    EXPECT_EQ(settings.AutoPurgeDownTo, 100);
+    EXPECT_EQ(settings.IndexType, "cdx");
+    EXPECT_EQ(settings.IndexTypeCode, 4);
+    EXPECT_FALSE(none.Changed);
+}
+
+TEST_F(LauncherDialogs, PagesStoreTheLeadingNumbersAndRefuseOverflowWhole) {
+    whenModal("frmPageSettings", [](QDialog* d) {
+        EXPECT_EQ(text(d, "txtRI_COPIES"), "");
+        typeInto(d, "txtRI_COPIES", "3 copies");
+        typeInto(d, "txtRI_BEGPAGE", "99999999999");
+        typeInto(d, "txtRI_ENDPAGE", "3");
+        clickOn(d, "cmdOK");
+        EXPECT_TRUE(d->isVisible());
+        typeInto(d, "txtRI_BEGPAGE", "2");
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runPageSettingsDialog(nullptr, set));
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(set.Items[0].RI_COPIES, 3);
+    EXPECT_EQ(set.Items[0].RI_BEGPAGE, 2);
+    EXPECT_EQ(set.Items[0].RI_ENDPAGE, 3);
+}
+
+TEST_F(LauncherDialogs, ParametersGrowToTenAndCloseUpOnOk) {
+    for (int i = 0; i < 9; ++i)
+        set.Items[0].Parameters[static_cast<std::size_t>(i)] = {"P" + std::to_string(i), std::to_string(i)};
+    whenModal("frmParameters", [](QDialog* d) {
+        EXPECT_EQ(text(d, "txtParName_8"), "P8");
+        clickOn(d, "cmdAdd");
+        EXPECT_TRUE(find<QLineEdit>(d, "txtParName_9")->hasFocus());
+        QTest::keyClicks(find<QLineEdit>(d, "txtParName_9"), "Year");
+        QTest::keyClicks(find<QLineEdit>(d, "txtParValue_9"), "2026");
+        clickOn(d, "cmdAdd");  // the eleventh is refused
+        typeInto(d, "txtParName_2", "   ");
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runParametersDialog(nullptr, set));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"No more than 10 parameters are allowed."});
+    EXPECT_EQ(set.Items[0].Parameters[2], (ParameterEntry{"P3", "3"}));
+    EXPECT_EQ(set.Items[0].Parameters[8], (ParameterEntry{"Year", "2026"}));
+    EXPECT_EQ(set.Items[0].Parameters[9], ParameterEntry{});
+}
+
+TEST_F(LauncherDialogs, InstructionsKeepTheirLines) {
+    set.Instructions = " Run on Mondays ";
+    whenModal("frmInstructions", [](QDialog* d) {
+        auto* box = find<QPlainTextEdit>(d, "txtInstructions");
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClick(box, Qt::Key_Return);  // a line break, not OK
+        QTest::keyClicks(box, "then file them");
+        EXPECT_TRUE(d->isVisible());
+        QTest::mouseClick(find<QCheckBox>(d, "chkDisplayInstOnOpen"), Qt::LeftButton);
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runInstructionsDialog(nullptr, set));
+    EXPECT_EQ(set.Instructions, "Run on Mondays||then file them");
+    EXPECT_EQ(set.DisplayInstructions, 'Y');
+}
+
+TEST_F(LauncherDialogs, QueryRowsReadBackEditedAndStored) {
+    Fields fields;
+    fields.names = {"CITY", "QTY", "NAME"};
+    set.Items[0].RI_QUERY = 'C';
+    set.Items[0].RI_FILTER = "CITY = \"Paris\" .AND.  Not QTY >= 5 .AND. NAME <> \"\"";
+    SavedReportSettings saved;
+    whenModal("frmQuery", [](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Query Settings"));
+        EXPECT_EQ(text(d, "txtSavedFilter"), "(None)");
+        EXPECT_EQ(text(d, "cboFieldList2"), "QTY");
+        EXPECT_EQ(text(d, "cboNot2"), "Not");
+        EXPECT_EQ(text(d, "txtQueryValue1"), "\"Paris\"");
+        // The Not box: the space bar switches it, other keys do nothing.
+        auto* negation = find<QComboBox>(d, "cboNot2");
+        QTest::keyClick(negation, Qt::Key_Space);
+        EXPECT_EQ(negation->currentIndex(), 0);
+        QTest::keyClick(negation, Qt::Key_N);
+        EXPECT_EQ(negation->currentIndex(), 0);
+        QTest::keyClick(find<QComboBox>(d, "cboNot1"), Qt::Key_Space);
+        EXPECT_EQ(find<QComboBox>(d, "cboNot1")->currentIndex(), -1);
+        // Remove the selected third row; add a row and fill it.
+        find<QLineEdit>(d, "txtQueryValue3")->setFocus();
+        EXPECT_TRUE(find<QPushButton>(d, "cmdRemoveQuery")->isEnabled());
+        clickOn(d, "cmdRemoveQuery");
+        EXPECT_FALSE(find<QPushButton>(d, "cmdRemoveQuery")->isEnabled());
+        clickOn(d, "cmdAddQuery");
+        pick(d, "cboFieldList3", 2);
+        pick(d, "cboOperators3", 7);  // InList
+        QTest::keyClicks(find<QLineEdit>(d, "txtQueryValue3"), "\"A\",\"B\"");
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runQueryDialog(nullptr, set, saved, fields));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(set.Items[0].RI_FILTER, "CITY = \"Paris\" .AND. QTY >= 5 .AND. InList(NAME,\"A\",\"B\")>0");
+    EXPECT_EQ(set.Items[0].RI_QUERY, 'C');
+    EXPECT_EQ(set.Items[0].AdvancedFilter, 0);
+}
+
+TEST_F(LauncherDialogs, QueryOfAnSqlItemNeedsAQueryToOverride) {
+    Fields fields;
+    fields.names = {"REGION"};
+    set.CurrentItem = 1;
+    SavedReportSettings saved;
+    saved.Filter = "AMOUNT > 5";
+    whenModal("frmQuery", [](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Filter Settings"));
+        EXPECT_FALSE(find<QWidget>(d, "cmdAddQuery")->isVisible());
+        pick(d, "cboFilterUsage", 2);  // Override Saved Filter
+        EXPECT_TRUE(find<QWidget>(d, "cmdAddQuery")->isVisible());
+        clickOn(d, "cmdOK");
+        clickOn(d, "cmdAddQuery");
+        pick(d, "cboFieldList1", 0);
+        pick(d, "cboOperators1", 9);  // IsNull
+        EXPECT_FALSE(find<QLineEdit>(d, "txtQueryValue1")->isVisible());
+        for (int i = 0; i < 4; ++i) clickOn(d, "cmdAddQuery");
+        auto* scroll = find<QScrollBar>(d, "vscQueryLines");
+        EXPECT_TRUE(scroll->isEnabled());
+        EXPECT_EQ(scroll->value(), scroll->maximum());
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runQueryDialog(nullptr, set, saved, fields));
+    EXPECT_EQ(
+        messages.texts(),
+        std::vector<std::string>{"Please provide a query, or select 'Use Saved Query' in the Query Usage list box."});
+    EXPECT_EQ(messages.shown[0].type, kMsgError);
+    EXPECT_EQ(set.Items[1].RI_FILTER, "IsNull(REGION)");
+    EXPECT_EQ(set.Items[1].RI_QUERY, 'O');
+}
+
+TEST_F(LauncherDialogs, QueryLoadStopsAtAFieldTheReportLacks) {
+    Fields fields;
+    fields.names = {"CITY"};
+    set.Items[0].RI_QUERY = 'O';
+    set.Items[0].RI_FILTER = "CITY = 1 .AND. GONE = 2 .AND. CITY = 3";
+    whenModal("frmQuery", [](QDialog* d) {
+        EXPECT_NE(d->findChild<QWidget*>("queryRow2"), nullptr);
+        EXPECT_EQ(d->findChild<QWidget*>("queryRow3"), nullptr);
+        clickOn(d, "cmdCancel");
+    });
+    const ReportSet before = set;
+    EXPECT_FALSE(runQueryDialog(nullptr, set, {}, fields));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"The report has no field GONE in Query/Load."});
+    EXPECT_TRUE(test::sameSet(before, set));
+}
+
+TEST_F(LauncherDialogs, ScopeWithoutUsageKeepsTheBoxesOpen) {
+    set.Items[0].RI_SCOPE = 0;
+    SavedReportSettings saved;
+    saved.LowScope = "1";
+    saved.HighScope = "2147483647";
+    whenModal("frmScope", [](QDialog* d) {
+        EXPECT_EQ(find<QComboBox>(d, "cboScopeUsage")->currentIndex(), -1);
+        EXPECT_TRUE(find<QLineEdit>(d, "txtRI_LOSCOPE")->isEnabled());
+        EXPECT_EQ(text(d, "txtReportLoScope"), "---");
+        pick(d, "cboScopeUsage", 2);
+        EXPECT_FALSE(find<QLineEdit>(d, "txtRI_LOSCOPE")->isEnabled());
+        pick(d, "cboScopeUsage", 1);
+        typeInto(d, "txtRI_LOSCOPE", "A");
+        typeInto(d, "txtRI_HISCOPE", "M ");
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runScopeDialog(nullptr, set, saved));
+    EXPECT_EQ(set.Items[0].RI_SCOPE, 'O');
+    EXPECT_EQ(set.Items[0].RI_HISCOPE, "M ");
+}
+
+TEST_F(LauncherDialogs, MasterTableNeedsAnIndexTypeForATag) {
+    SavedReportSettings saved;
+    saved.MasterTable = "/data/orders.dbf";
+    LauncherSettings settings;
+    settings.DataPath = "/data";
+    files.answers = {"/other/orders2.dbf", "/other/ORDERS2.CDX"};
+    whenModal("frmMasterInfo", [](QDialog* d) {
+        EXPECT_EQ(text(d, "txtSavedMasterInfo"), "Master Table = /data/orders.dbf\nIndex = ");
+        clickOn(d, "cmdSelectMaster");
+        clickOn(d, "cmdSelectMIndex");
+        QTest::keyClicks(find<QLineEdit>(d, "txtMasterIndexTag"), "BYDATE");
+        clickOn(d, "cmdOK");
+        QTest::mouseClick(find<QRadioButton>(d, "optIndexType_2"), Qt::LeftButton);
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runMasterInfoDialog(nullptr, set, saved, settings));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Please select an index type."});
+    EXPECT_EQ(files.asked[0].initialDirectory, "/data");
+    EXPECT_EQ(files.asked[1].initialDirectory, "/other");
+    EXPECT_EQ(set.Items[0].RI_MASTER, "/other/orders2.dbf");
+    EXPECT_EQ(set.Items[0].MasterIndex, "ORDERS2.CDX");  // chosen in the folder the dialog started in
+    EXPECT_EQ(set.Items[0].MasterIndexTag, "BYDATE");
+    EXPECT_EQ(set.Items[0].MasterIndexType, 'D');
+}
+
+TEST_F(LauncherDialogs, RelationsEditedThroughTheEditDialog) {
+    SavedReportSettings saved;
+    saved.Relations = {{"CUST", "/d/cust.dbf", "/d/cust.cdx", "ID"}, {"PROD", "/d/prod.dbf", "/d/prod.ndx", ""}};
+    set.Items[0].Relations[0] = {"GONE", "/x/g.dbf", "", ""};
+    set.Items[0].Relations[1] = {"PROD", "/y/prod.dbf", "/y/prod.ndx", ""};
+    files.answers = {"/z/cust2.dbf", "/z/cust2.CDX"};
+    whenModal("frmRelations", [](QDialog* d) {
+        auto* aliases = find<QListWidget>(d, "lstRelationAliases");
+        EXPECT_EQ(find<QListWidget>(d, "lstRelationFiles")->item(1)->text(), QStringLiteral("prod.dbf"));
+        EXPECT_FALSE(find<QPushButton>(d, "cmdEdit")->isEnabled());
+        clickRow(aliases, 0);
+        EXPECT_EQ(text(d, "txtSelectedRelation"), "Saved relation: /d/cust.dbf//d/cust.cdx  Tag=ID");
+        whenModal("frmRelationEdit", [](QDialog* e) {
+            EXPECT_EQ(text(e, "lblAlias"), "CUST");
+            clickOn(e, "cmdSelectRelationTable");
+            clickOn(e, "cmdSelectRelationIndex");
+            QTest::keyClicks(find<QLineEdit>(e, "txtRelationTag"), "NAME");
+            clickOn(e, "cmdOK");
+        });
+        clickOn(d, "cmdEdit");
+        EXPECT_FALSE(find<QPushButton>(d, "cmdCancel")->isEnabled());
+        EXPECT_EQ(find<QListWidget>(d, "lstRelationIndexes")->item(0)->text(), QStringLiteral("cust2.CDX / NAME"));
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runRelationsDialog(nullptr, set, saved, LauncherSettings{}));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Relation alias no longer found in report: GONE\r\n\r\n"
+                                                         "Removing this relation setting."});
+    EXPECT_EQ(set.Items[0].Relations[0], (RelationEntry{"PROD", "/y/prod.dbf", "/y/prod.ndx", ""}));
+    EXPECT_EQ(set.Items[0].Relations[1], (RelationEntry{"CUST", "/z/cust2.dbf", "/z/cust2.CDX", "NAME"}));
+    EXPECT_EQ(set.Items[0].Relations[2], RelationEntry{});
+}
+
+// Cancel of every dialog leaves the set as it was, whatever was typed.
+TEST_F(LauncherDialogs, CancelChangesNothing) {
+    Fields fields;
+    fields.names = {"CITY"};
+    SavedReportSettings saved;
+    saved.Relations = {{"CUST", "/d/cust.dbf", "", ""}};
+    saved.Joins = {{"C", "customers"}};
+    LauncherSettings settings;
+    RecordedSchedule schedule;
+    struct Case {
+        const char* form;
+        int item;
+        std::function<bool()> run;
+    };
+    const std::vector<Case> cases = {
+        {"frmDestination", 0, [&] { return runDestinationDialog(nullptr, set, {"lp"}, ""); }},
+        {"frmTimer", 0, [&] { return runTimerDialog(nullptr, set, schedule); }},
+        {"frmPageSettings", 0, [&] { return runPageSettingsDialog(nullptr, set); }},
+        {"frmParameters", 0, [&] { return runParametersDialog(nullptr, set); }},
+        {"frmCopyScope", 0, [&] { return runCopyScopeDialog(nullptr, set, saved, noItemReportAccess()); }},
+        {"frmCopyParameters", 0, [&] { return runCopyParametersDialog(nullptr, set); }},
+        {"frmInstructions", 0, [&] { return runInstructionsDialog(nullptr, set); }},
+        {"frmQuery", 0, [&] { return runQueryDialog(nullptr, set, saved, fields); }},
+        {"frmScope", 0, [&] { return runScopeDialog(nullptr, set, saved); }},
+        {"frmMasterInfo", 0, [&] { return runMasterInfoDialog(nullptr, set, saved, settings); }},
+        {"frmMasterInfoSQL", 1, [&] { return runMasterInfoSqlDialog(nullptr, set, saved, noItemReportAccess()); }},
+        {"frmRelations", 0, [&] { return runRelationsDialog(nullptr, set, saved, settings); }},
+        {"frmJoins", 1, [&] { return runJoinsDialog(nullptr, set, saved, noItemReportAccess()); }},
+        {"frmDataSource", 1, [&] { return runDataSourceDialog(nullptr, set, saved, noItemReportAccess()); }},
+    };
+    for (const Case& c : cases) {
+        set.CurrentItem = c.item;
+        const ReportSet before = set;
+        whenModal(c.form, [](QDialog* d) {
+            // Type into every box there is, then cancel.
+            for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                if (e->isEnabled() && e->isVisible() && !e->isReadOnly()) QTest::keyClicks(e, "x");
+            clickOn(d, "cmdCancel");
+        });
+        EXPECT_FALSE(c.run()) << c.form;
+        EXPECT_TRUE(test::sameSet(before, set)) << c.form;
+    }
+}
+
+TEST_F(LauncherDialogs, AboutShowsTheProduct) {
+    whenModal("frmAbout", [](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("About Batchstart Launcher"));
+        EXPECT_EQ(text(d, "lblApplication"), "Batchstart Launcher");
+        EXPECT_EQ(text(d, "lblVersion").rfind("Version ", 0), 0u);
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    runAboutDialog(nullptr);
+}
+
+}  // namespace
+}  // namespace kz::launcher
