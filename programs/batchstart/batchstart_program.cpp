@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "batch/item_dialogs.h"
 #include "batch/launcher_window.h"
 #include "launcher/launcher_session.h"
 #include "platform/codepage/codepage.h"
@@ -91,6 +92,7 @@ int runWithWindow(int argc, char** argv) {
     setFileDialogs(&dialogs);
     ui::installWaitCursor();
     batch::LauncherWindow window(l.session);
+    batch::installItemDialogs(window, l.session);
     shown = &window;
     if (!l.start()) {
         l.end();

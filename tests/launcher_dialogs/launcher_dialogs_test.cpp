@@ -227,7 +227,8 @@ TEST_F(LauncherDialogs, InstructionsKeepTheirLines) {
         QTest::keyClick(box, Qt::Key_Return);  // a line break, not OK
         QTest::keyClicks(box, "then file them");
         EXPECT_TRUE(d->isVisible());
-        QTest::mouseClick(find<QCheckBox>(d, "chkDisplayInstOnOpen"), Qt::LeftButton);
+        auto* display = find<QCheckBox>(d, "chkDisplayInstOnOpen");
+        QTest::mouseClick(display, Qt::LeftButton, {}, QPoint(6, display->height() / 2));
         clickOn(d, "cmdOK");
     });
     EXPECT_TRUE(runInstructionsDialog(nullptr, set));
@@ -353,8 +354,11 @@ TEST_F(LauncherDialogs, MasterTableNeedsAnIndexTypeForATag) {
         clickOn(d, "cmdSelectMIndex");
         QTest::keyClicks(find<QLineEdit>(d, "txtMasterIndexTag"), "BYDATE");
         clickOn(d, "cmdOK");
-        QTest::mouseClick(find<QRadioButton>(d, "optIndexType_2"), Qt::LeftButton);
+        auto* date = find<QRadioButton>(d, "optIndexType_2");
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(6, date->height() / 2));
+        EXPECT_TRUE(find<QRadioButton>(d, "optIndexType_2")->isChecked());
         clickOn(d, "cmdOK");
+        if (d->isVisible()) d->reject();
     });
     EXPECT_TRUE(runMasterInfoDialog(nullptr, set, saved, settings));
     EXPECT_EQ(messages.texts(), std::vector<std::string>{"Please select an index type."});
