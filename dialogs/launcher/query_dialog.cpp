@@ -63,7 +63,7 @@ struct QueryRow {
 class QueryRows : public QObject {
 public:
     QueryRows(QDialog* d, std::vector<std::string> fields, std::vector<std::string> ops)
-        : QObject(d), d_(d), fields_(std::move(fields)), ops_(std::move(ops)) {
+        : QObject(d), fields_(std::move(fields)), ops_(std::move(ops)) {
         area_ = control<QWidget>(d, "picUserQuery");
         scroll_ = control<QScrollBar>(d, "vscQueryLines");
         marker_ = control<QLabel>(d, "lblSelectedRow");
@@ -199,7 +199,6 @@ protected:
     }
 
 private:
-    QDialog* d_;
     QWidget* area_ = nullptr;
     QScrollBar* scroll_ = nullptr;
     QLabel* marker_ = nullptr;

@@ -77,7 +77,7 @@ TEST_F(LauncherDialogs, DestinationPdfPrinterPrintsToAFile) {
     set.Items[0].RI_PRINTER = 0;  // read from a set without a destination
     set.Items[0].Printer = "gone";
     files.answers = {"/out/first.prn", "/out/report.pdf"};
-    whenModal("frmDestination", [this](QDialog* d) {
+    whenModal("frmDestination", [](QDialog* d) {
         EXPECT_EQ(text(d, "cboDestination"), "Printer");
         EXPECT_FALSE(find<QLineEdit>(d, "txtRI_OUTFILE")->isEnabled());
         pick(d, "cboDestination", 1);
