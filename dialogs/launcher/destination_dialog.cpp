@@ -10,6 +10,7 @@
 #include "dialogs/launcher/destination.h"
 #include "dialogs/launcher/launcher_context.h"
 #include "dialogs/launcher/launcher_form.h"
+#include "dialogs/launcher/store_on_ok.h"
 #include "platform/dialogs/file_dialog.h"
 
 namespace kz::launcher {
@@ -87,15 +88,9 @@ bool runDestinationDialog(QWidget* owner, ReportSet& set, const std::vector<std:
         if (answer.path) outputFile->setText(qt(*answer.path));
     });
     QObject::connect(control<QPushButton>(d, "cmdOK"), &QPushButton::clicked, d, [=, &set] {
-        ReportItem work = *item;
-        if (const auto refusal =
-                storeDestination(work, destination->currentIndex(), std8(outputFile->text()), selectedPrinter())) {
-            launcherBox(kMsgWarning, *refusal, kLauncherCaption);
-            return;
-        }
-        *item = work;
-        set.Changed = true;
-        d->accept();
+        storeOnOk(d, set, *item, kMsgWarning, [&](ReportItem& work) {
+            return storeDestination(work, destination->currentIndex(), std8(outputFile->text()), selectedPrinter());
+        });
     });
     QObject::connect(control<QPushButton>(d, "cmdCancel"), &QPushButton::clicked, d, &QDialog::reject);
     return d->exec() == QDialog::Accepted;

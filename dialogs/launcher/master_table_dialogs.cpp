@@ -9,6 +9,7 @@
 
 #include "dialogs/launcher/destination.h"
 #include "dialogs/launcher/launcher_form.h"
+#include "dialogs/launcher/store_on_ok.h"
 #include "dialogs/launcher/master_table_model.h"
 #include "platform/dialogs/file_dialog.h"
 
@@ -82,15 +83,9 @@ bool runMasterInfoDialog(QWidget* owner, ReportSet& set, const SavedReportSettin
         *typeLetter = 0;
     });
     QObject::connect(control<QPushButton>(d, "cmdOK"), &QPushButton::clicked, d, [=, &set] {
-        ReportItem work = *item;
-        if (const auto refusal =
-                storeMasterInfo(work, std8(table->text()), std8(index->text()), std8(tag->text()), *typeLetter)) {
-            launcherBox(kMsgWarning, *refusal, kLauncherCaption);
-            return;
-        }
-        *item = work;
-        set.Changed = true;
-        d->accept();
+        storeOnOk(d, set, *item, kMsgWarning, [&](ReportItem& work) {
+            return storeMasterInfo(work, std8(table->text()), std8(index->text()), std8(tag->text()), *typeLetter);
+        });
     });
     QObject::connect(control<QPushButton>(d, "cmdCancel"), &QPushButton::clicked, d, &QDialog::reject);
     return d->exec() == QDialog::Accepted;

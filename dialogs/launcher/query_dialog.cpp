@@ -19,6 +19,7 @@
 
 #include "dialogs/launcher/destination.h"
 #include "dialogs/launcher/launcher_form.h"
+#include "dialogs/launcher/store_on_ok.h"
 #include "dialogs/launcher/query_model.h"
 
 namespace kz::launcher {
@@ -297,15 +298,10 @@ bool runQueryDialog(QWidget* owner, ReportSet& set, const SavedReportSettings& s
     QObject::connect(add, &QPushButton::clicked, d, [=] { rows->add().field->setFocus(); });
     QObject::connect(remove, &QPushButton::clicked, d, [=] { rows->removeSelected(); });
     QObject::connect(control<QPushButton>(d, "cmdOK"), &QPushButton::clicked, d, [=, &set] {
-        ReportItem work = *item;
-        if (const auto refusal = storeQuery(work, letter(), advanced->isChecked(), std8(advancedText->toPlainText()),
-                                            rows->filterRows())) {
-            launcherBox(kMsgError, *refusal, kLauncherCaption);
-            return;
-        }
-        *item = work;
-        set.Changed = true;
-        d->accept();
+        storeOnOk(d, set, *item, kMsgError, [&](ReportItem& work) {
+            return storeQuery(work, letter(), advanced->isChecked(), std8(advancedText->toPlainText()),
+                              rows->filterRows());
+        });
     });
     QObject::connect(control<QPushButton>(d, "cmdCancel"), &QPushButton::clicked, d, &QDialog::reject);
     return d->exec() == QDialog::Accepted;
