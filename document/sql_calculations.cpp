@@ -1,7 +1,6 @@
 // Translating calculations into SQL for the data source.
 #include "document/sql_calculations.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -14,6 +13,7 @@
 #include "model/field_entry.h"
 #include "services/calendar.h"
 #include "sql/date_literals.h"
+#include "sql/number_literal.h"
 #include "sql/filter_sql.h"
 #include "sql/sql_tables.h"
 #include "sql/sql_templates.h"
@@ -41,10 +41,7 @@ bool isCalculationEntry(const FieldEntry& e) {
 }
 
 std::string numberLiteral(double v, bool decimals) {
-    char b[64];
-    const auto r = std::to_chars(b, b + sizeof b, v);
-    std::string s(b, r.ptr);
-    if (s == "-0") s = "0";
+    std::string s = sql::shortestNumber(v);
     const bool digitsOnly = s.find_first_not_of("-0123456789") == std::string::npos;
     if (decimals && digitsOnly) s += ".00";
     // "- -5" would read as a comment without the blank: negative numbers

@@ -2,7 +2,6 @@
 #include "document/sql_run_filter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "model/field_entry.h"
 #include "services/calendar.h"
 #include "sql/date_literals.h"
+#include "sql/number_literal.h"
 #include "sql/filter_sql.h"
 
 namespace kz::doc {
@@ -24,14 +24,6 @@ using namespace kz::expr;
 
 // Room for the engine's number tolerance, as the report's query has it.
 constexpr double kRelativeRoom = 1e-9;
-
-std::string shortest(double v) {
-    char b[64];
-    const auto r = std::to_chars(b, b + sizeof b, v);
-    std::string s(b, r.ptr);
-    if (s == "-0") s = "0";
-    return s;
-}
 
 double room(double v) { return std::max(std::fabs(v), 1.0) * kRelativeRoom; }
 
@@ -159,8 +151,8 @@ private:
 
     static std::optional<std::string> number(const std::string& c, std::uint8_t op, double v) {
         if (isBlankNumberBits(v) || !std::isfinite(v)) return std::nullopt;
-        const std::string low = shortest(v - room(v));
-        const std::string high = shortest(v + room(v));
+        const std::string low = sql::shortestNumber(v - room(v));
+        const std::string high = sql::shortestNumber(v + room(v));
         switch (op) {
         case OpEqual: return c + " between " + low + " and " + high;
         case OpGreater:

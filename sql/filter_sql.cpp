@@ -2,7 +2,6 @@
 #include "sql/filter_sql.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "model/query_code.h"
 #include "services/calendar.h"
 #include "sql/date_literals.h"
+#include "sql/number_literal.h"
 
 namespace kz::sql {
 
@@ -20,14 +20,6 @@ namespace {
 // Room for the engine's number tolerance: far above the few units in the
 // last place (or the relative tolerance) the engine allows.
 constexpr double kRelativeRoom = 1e-9;
-
-std::string shortest(double v) {
-    char b[64];
-    const auto r = std::to_chars(b, b + sizeof b, v);
-    std::string s(b, r.ptr);
-    if (s == "-0") s = "0";
-    return s;
-}
 
 double room(double v) { return std::max(std::fabs(v), 1.0) * kRelativeRoom; }
 
@@ -128,11 +120,11 @@ private:
         if ((op >= 1 && op <= 6 && values.size() != 1) || ((op == 7) && values.size() != 2)) return std::nullopt;
         auto low = [&](const Value& v) {
             const double d = v.number - room(v.number);
-            return place(v, shortest(d), boundNumber(d), bound);
+            return place(v, shortestNumber(d), boundNumber(d), bound);
         };
         auto high = [&](const Value& v) {
             const double d = v.number + room(v.number);
-            return place(v, shortest(d), boundNumber(d), bound);
+            return place(v, shortestNumber(d), boundNumber(d), bound);
         };
         switch (op) {
         case 1: {
