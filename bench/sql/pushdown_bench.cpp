@@ -151,9 +151,9 @@ void pushdown(benchmark::State& state, bool postgres) {
             return;
         }
         readWall.push_back(read.wall);
-        const Measured client = inProcess(
-            [&] { return clientCsv(postgres, "select * from big where amount <= 2500 order by day, id"); },
-            CpuOf::Children);
+        const Measured client =
+            inProcess([&] { return clientCsv(postgres, "select * from big where amount <= 2500 order by day, id"); },
+                      CpuOf::Children);
         if (client.wall < 0) {
             state.SkipWithError("the client did not run");
             return;

@@ -75,14 +75,14 @@ bool prepareBigTable() {
 
 bool hasPostgres() { return ready().count("postgresql") != 0; }
 
-bool clientCsv(bool postgres, const std::string& query) {
+bool clientCsv(bool postgres, const std::string& query, const std::string& out) {
     std::string command;
     if (postgres) {
         const auto r = ready();
         command = psql() + " --csv -q -h '" + r.at("pgsocket") + "' -U '" + r.at("pguser") + "' -d orders -c '" +
-                  query + "' >/dev/null";
+                  query + "' > '" + out + "'";
     } else {
-        command = "sqlite3 -csv '" + kFolder + "/orders.sqlite' '" + query + "' >/dev/null";
+        command = "sqlite3 -csv '" + kFolder + "/orders.sqlite' '" + query + "' > '" + out + "'";
     }
     return std::system(command.c_str()) == 0;
 }

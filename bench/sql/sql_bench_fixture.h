@@ -22,8 +22,9 @@ std::string fixtureFolder();
 // them. False when they could not be made.
 bool prepareBigTable();
 bool hasPostgres();
-// sqlite3 -csv or psql --csv running the query, its rows thrown away.
-bool clientCsv(bool postgres, const std::string& query);
+// sqlite3 -csv or psql --csv running the query, its rows written to out
+// (thrown away by default).
+bool clientCsv(bool postgres, const std::string& query, const std::string& out = "/dev/null");
 
 // Attaches SQL tables to the model and connects them to the data source:
 // nullptr when it would not connect.
