@@ -143,11 +143,15 @@ int compareKey(const SortState& s, int type, std::uint8_t da, const std::uint8_t
     }
 }
 
-// A pooled record's place with the first eight bytes of its first key,
-// when that key compares byte for byte (a text without collation tables,
-// case kept or folded): most compares then touch no record.
+// A pooled record's place with the first bytes of its first key, when that
+// key compares byte for byte (a text without collation tables, case kept or
+// folded): most compares then touch no record. Keys often share a long
+// start (a first name, a code's stem), so eight bytes decide too few of
+// them; twenty-four hold most names and codes whole.
+constexpr int kPrefixWords = 3;
+
 struct PrefixedRecord {
-    std::uint64_t prefix;
+    std::uint64_t prefix[kPrefixWords];
     std::uint32_t offset;
     std::uint32_t plain;  // the key's value is current and plain: the prefix orders it
 };
@@ -158,16 +162,18 @@ bool prefixesApply(const SortState& s) {
 
 PrefixedRecord prefixOf(const SortState& s, const std::uint8_t* area, std::uint32_t offset) {
     const std::uint8_t* key = area + offset + s.headerSize;
-    PrefixedRecord p{0, offset, *key == kSortKeyCurrent};
+    PrefixedRecord p{{}, offset, *key == kSortKeyCurrent};
     if (!p.plain) return p;
     // Big-endian, so that the numbers order as the bytes do; the text's end
     // counts as zeros.
     const std::uint8_t* text = key + 1;
-    for (int i = 0; i < 8; ++i) {
-        std::uint8_t c = 0;
-        if (*text) c = *text++;
-        if (s.caseCombined) c = codepage::toLower(c);
-        p.prefix = p.prefix << 8 | c;
+    for (std::uint64_t& word : p.prefix) {
+        for (int i = 0; i < 8; ++i) {
+            std::uint8_t c = 0;
+            if (*text) c = *text++;
+            if (s.caseCombined) c = codepage::toLower(c);
+            word = word << 8 | c;
+        }
     }
     return p;
 }
@@ -185,7 +191,11 @@ void sortOffsets(const SortState& s, const std::uint8_t* area, std::vector<std::
     for (std::uint32_t offset : order) prefixed.push_back(prefixOf(s, area, offset));
     const bool ascending = s.ascending[0] != 0;
     std::sort(prefixed.begin(), prefixed.end(), [&](const PrefixedRecord& x, const PrefixedRecord& y) {
-        if (x.plain && y.plain && x.prefix != y.prefix) return ascending ? x.prefix < y.prefix : x.prefix > y.prefix;
+        if (x.plain && y.plain) {
+            for (int w = 0; w < kPrefixWords; ++w)
+                if (x.prefix[w] != y.prefix[w])
+                    return ascending ? x.prefix[w] < y.prefix[w] : x.prefix[w] > y.prefix[w];
+        }
         return SortRecordLess(s, area + x.offset, area + y.offset);
     });
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = prefixed[i].offset;

@@ -281,6 +281,11 @@ int strCompareNoCase(const char* a, const char* b) {
     const auto* pa = reinterpret_cast<const uchar*>(a);
     const auto* pb = reinterpret_cast<const uchar*>(b);
     for (int i = 0;; ++i) {
+        // Equal bytes need no lowering: most of a compare is the texts' common start.
+        if (pa[i] == pb[i]) {
+            if (pa[i] == 0) return 0;
+            continue;
+        }
         const uchar ca = codepage::toLower(pa[i]);
         const uchar cb = codepage::toLower(pb[i]);
         if (ca != cb) return ca < cb ? -(i + 1) : i + 1;

@@ -4,6 +4,19 @@
 
 namespace kz::exportw {
 
+namespace {
+
+// A value holding a quote, a line end or the separator is quoted. One look
+// at each character: a value is written a million times in an export.
+bool needsQuotes(std::string_view text, std::string_view separator) {
+    const char single = separator.size() == 1 ? separator[0] : '"';
+    for (const char ch : text)
+        if (ch == '"' || ch == '\r' || ch == '\n' || ch == single) return true;
+    return separator.size() > 1 && text.find(separator) != std::string_view::npos;
+}
+
+}  // namespace
+
 DelimitedWriter::DelimitedWriter(OutputSink& out, DelimitedFormat format, std::vector<DelimitedColumn> columns)
     : out_(out), format_(std::move(format)), columns_(std::move(columns)) {
     if (format_.kind == DelimitedKind::Tab) format_.separator = "\t";
@@ -53,10 +66,7 @@ void DelimitedWriter::value(std::string_view text, const DelimitedColumn& c) {
     case DelimitedKind::Tab:
     case DelimitedKind::CharacterSeparated: {
         bool quote = format_.kind == DelimitedKind::Comma && c.quoted;
-        if (!quote) {
-            quote = text.find_first_of("\"\r\n") != std::string_view::npos ||
-                    (!format_.separator.empty() && text.find(format_.separator) != std::string_view::npos);
-        }
+        if (!quote) quote = needsQuotes(text, format_.separator);
         if (!quote) {
             out_.write(text);
             return;

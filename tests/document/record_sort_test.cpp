@@ -275,20 +275,30 @@ TEST(RecordSort, CaseOfCharacterKeys) {
     }
 }
 
-// Texts sharing their first eight bytes, differing in case, values not
-// current or with a state: the sort orders them as the full compare does,
-// in one pool and across runs, both directions, case kept or combined.
+// Texts sharing their first 8, 16 or 24 bytes (the key prefix the pool
+// sorts by, and its words) or ending on either side of them, differing in
+// case or in bytes above 127, values not current or with a state: the sort
+// orders them as the full compare does, in one pool and across runs, both
+// directions, case kept or combined.
 TEST(RecordSort, KeyPrefixesOrderAsTheFullCompare) {
     FakeInput in;
     std::uint32_t seed = 777;
-    const char* const stems[] = {"", "PREFIXab", "prefixAB", "PREFIX"};
+    const char* const stems[] = {"",
+                                 "PREFIXab",
+                                 "prefixAB",
+                                 "PREFIX",
+                                 "Ada Lovelace 1a",
+                                 "ada lovelace 1A2B",
+                                 "Edsger Dijkstra 8d2b",
+                                 "EDSGER DIJKSTRA 8D2B3C4"};
     const std::uint8_t descriptors[] = {kSortKeyCurrent,     kSortKeyCurrent,     kSortKeyCurrent,
                                         kSortKeyCurrent | 1, kSortKeyCurrent | 2, 0};
-    for (std::uint32_t i = 0; i < 600; ++i) {
+    for (std::uint32_t i = 0; i < 1200; ++i) {
         seed = seed * 1103515245u + 12345u;
         Item it;
-        it.text = stems[(seed >> 8) % 4];
-        for (std::uint32_t k = 0, n = (seed >> 12) % 5; k < n; ++k) it.text += "aAbB"[(seed >> (14 + 2 * k)) % 4];
+        it.text = stems[(seed >> 8) % 8];
+        for (std::uint32_t k = 0, n = (seed >> 12) % 5; k < n; ++k)
+            it.text += "aAbB\xC4\xE4"[(seed >> (15 + 2 * k)) % 6];
         it.textDescriptor = descriptors[(seed >> 26) % 6];
         it.day = 700000 + static_cast<std::int32_t>((seed >> 4) % 3);
         it.id = i + 1;

@@ -69,6 +69,37 @@ TEST(DelimitedWriter, CommaQuotesTextsOnlyAndEndsLinesWithCrLf) {
     EXPECT_EQ(bytes.substr(0, bytes.find("\r\n") + 2), "\"plain\",12.50,\"say \"\"hi\"\"\"\r\n");
 }
 
+// A value is quoted when it holds the separator (one character or
+// several), a quote or a line end, and only then.
+TEST(DelimitedWriter, QuotesExactlyTheValuesThatNeedIt) {
+    struct Case {
+        DelimitedKind kind;
+        const char* separator;
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {DelimitedKind::Comma, "", "1,5", "\"1,5\"\r\n"},
+        {DelimitedKind::Comma, "", "15", "15\r\n"},
+        {DelimitedKind::Tab, "", "a\tb", "\"a\tb\"\r\n"},
+        {DelimitedKind::Tab, "", "a,b", "a,b\r\n"},
+        {DelimitedKind::CharacterSeparated, "||", "a|b", "a|b\r\n"},
+        {DelimitedKind::CharacterSeparated, "||", "a||b", "\"a||b\"\r\n"},
+        {DelimitedKind::CharacterSeparated, "||", "line\nend", "\"line\nend\"\r\n"},
+        {DelimitedKind::CharacterSeparated, ";", "say \"hi\"", "\"say \"\"hi\"\"\"\r\n"},
+        {DelimitedKind::CharacterSeparated, ";", "", "\r\n"},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        OutputSink sink;
+        ASSERT_TRUE(sink.open(dir / "q.txt"));
+        DelimitedWriter w(sink, {c.kind, c.separator, false, false}, {{"N", 5, false}});
+        w.field(c.value);
+        w.endLine();
+        ASSERT_TRUE(sink.close());
+        EXPECT_EQ(test::readFile(dir / "q.txt"), c.line) << c.value;
+    }
+}
+
 TEST(DelimitedWriter, FixedWidthPadsAndCuts) {
     test::TempDir dir;
     const std::string bytes = writeFile(dir / "a.sdf", {DelimitedKind::FixedWidth, "", true, false});
