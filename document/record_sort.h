@@ -42,10 +42,13 @@ inline constexpr std::uint8_t kSortKeyBlank = 0x08;
 inline constexpr std::uint8_t kSortKeyStateMask = 0x07;
 
 // Pool sizes: the settings' default, the size the sort uses in its place
-// (a larger pool writes fewer runs; the setting itself is left as it is),
-// and the smallest pool the shrinking allocation accepts.
+// (the setting itself is left as it is), and the smallest pool the
+// shrinking allocation accepts. A larger pool writes fewer runs, but one
+// merge pass takes twenty of them, and the pool's sort misses the caches
+// more and its pages stay counted in the process: 16 MiB sorted a million
+// records of a report faster than 64 MiB, in half the memory.
 inline constexpr std::size_t kSettingsDefaultSortPool = 524288;
-inline constexpr std::size_t kDefaultSortPool = 64u << 20;
+inline constexpr std::size_t kDefaultSortPool = 16u << 20;
 inline constexpr std::size_t kSmallestSortPool = 10000;
 inline constexpr int kMaxMergeWidth = 20;
 

@@ -7,11 +7,16 @@
 // over ten records, so that its start (loading the toolkit and the export
 // library) can be told from the work per record. The same report sorted by
 // NAME (30 characters, in no relation to the records' order) runs against
-// sqlite3 with ORDER BY NAME.
+// sqlite3 with ORDER BY NAME. And the five fields grouped by CITY, printed
+// to PDF through kzpd, against a program drawing the same lines on as many
+// pages with QPdfWriter (peer/grouped_pdf_peer.cpp); the peak memory of
+// each program (its resident pages, mapped files counted) is printed too.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/run/ratio_reporter.h"
@@ -176,21 +182,30 @@ std::string program(const char* name) { return (std::filesystem::path(KZ_BENCH_B
 
 // The report made by kzsample from a script over the table in `folder`,
 // with the job file that exports it to CSV.
-// With sorted, the report sorted by NAME (sorted.kzd, sorted.txt).
-bool makeReport(const std::filesystem::path& folder, bool sorted = false) {
-    const std::string base = sorted ? "sorted" : "orders";
+// With sorted, the report sorted by NAME (sorted.kzd, sorted.txt); with
+// grouped, grouped by CITY and printed to PDF (grouped.kzd, grouped.txt).
+enum class Kind { Plain, Sorted, Grouped };
+bool makeReport(const std::filesystem::path& folder, Kind kind = Kind::Plain) {
+    const std::string base = kind == Kind::Sorted ? "sorted" : kind == Kind::Grouped ? "grouped" : "orders";
     const std::filesystem::path script = folder / (base + ".spt");
     std::ofstream(script) << "[Report]\nMasterTable=ORDERS.DBF\nReportName=Orders\n\n"
-                             "[Record]\nCharField=NAME,F,0\nCharField=CITY,F,3.1\nNumField=QTY,F,4.6\n"
+                          << (kind == Kind::Grouped ? "[GroupHeader1]\nCharField=CITY,F,0\n\n" : "")
+                          << "[Record]\nCharField=NAME,F,0\nCharField=CITY,F,3.1\nNumField=QTY,F,4.6\n"
                              "NumField=AMOUNT,F,5.6,,,12,2,0\nDateField=ORDERED,F,7.1\n"
-                          << (sorted ? "\n[Sort]\nSortField1=NAME\n" : "");
+                          << (kind == Kind::Sorted    ? "\n[Sort]\nSortField1=NAME\n"
+                              : kind == Kind::Grouped ? "\n[Sort]\nSortField1=CITY\nGroupField1=CITY\n"
+                                                      : "");
     const std::string p = (folder / (base + ".kzd")).string();
     const std::string cmd =
         "cd '" + folder.string() + "' && '" + program("kzsample") + "' " + base + ".spt '" + p + "' > /dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return false;
-    std::ofstream(folder / (sorted ? "sorted.txt" : "jobs.txt"))
-        << "RI_REPORT=" << p
-        << "\nRI_PRINTER=CSV\nRI_OUTFILE=" << (folder / (sorted ? "ours_sorted.csv" : "ours.csv")).string()
+    std::ofstream(folder / (kind == Kind::Plain ? "jobs.txt" : base + ".txt"))
+        << "RI_REPORT=" << p << (kind == Kind::Grouped ? "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export" : "\nRI_PRINTER=CSV")
+        << "\nRI_OUTFILE="
+        << (folder / (kind == Kind::Sorted    ? "ours_sorted.csv"
+                      : kind == Kind::Grouped ? "ours.pdf"
+                                              : "ours.csv"))
+               .string()
         << "\nRI_DISPERR=N\n";
     std::filesystem::create_directories(folder / "run");
     ::chmod((folder / "run").c_str(), 0700);
@@ -207,7 +222,11 @@ std::filesystem::path fullFolder() {
     return made ? workDir() : std::filesystem::path();
 }
 std::filesystem::path sortedFolder() {
-    static const bool made = !fullFolder().empty() && makeReport(workDir(), true);
+    static const bool made = !fullFolder().empty() && makeReport(workDir(), Kind::Sorted);
+    return made ? workDir() : std::filesystem::path();
+}
+std::filesystem::path groupedFolder() {
+    static const bool made = !fullFolder().empty() && makeReport(workDir(), Kind::Grouped);
     return made ? workDir() : std::filesystem::path();
 }
 std::filesystem::path startFolder() {
@@ -227,16 +246,36 @@ double childCpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The children's CPU seconds of each repetition, per side.
+// The children's CPU seconds and peak memory (MB) of each repetition, per side.
 std::map<std::string, std::vector<double>> childCpu;
+std::map<std::string, std::vector<double>> childPeakMb;
+
+// Runs cmd through the shell, which the command replaces (exec): the
+// child's own peak resident memory, 0 when it failed.
+double runChild(const std::string& cmd) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 void runCommand(benchmark::State& state, const char* side, const std::string& cmd) {
     const double before = childCpuSeconds();
-    for (auto _ : state)
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError(("failed: " + cmd).c_str());
+    double peak = 0;
+    for (auto _ : state) {
+        peak = runChild(cmd);
+        if (peak <= 0) state.SkipWithError(("failed: " + cmd).c_str());
+    }
     const double cpu = (childCpuSeconds() - before) / static_cast<double>(state.iterations());
     state.counters["child_cpu_s"] = cpu;
+    state.counters["peak_mb"] = peak;
     childCpu[side].push_back(cpu);
+    childPeakMb[side].push_back(peak);
 }
 
 double median(std::vector<double> v) {
@@ -255,7 +294,7 @@ void runKzdrun(benchmark::State& state, const char* side, const std::filesystem:
                             "' XDG_RUNTIME_DIR='" + (folder / "run").string() + "' ";
     runCommand(
         state, side,
-        "cd '" + folder.string() + "' && " + env + "'" + program("kzdrun") + "' /T" + jobs + " > /dev/null 2>&1");
+        "cd '" + folder.string() + "' && " + env + "exec '" + program("kzdrun") + "' /T" + jobs + " > /dev/null 2>&1");
 }
 
 void BM_KzdrunCsv(benchmark::State& state) { runKzdrun(state, "BM_KzdrunCsv", fullFolder()); }
@@ -264,15 +303,25 @@ void BM_KzdrunSortedCsv(benchmark::State& state) {
     runKzdrun(state, "BM_KzdrunSortedCsv", sortedFolder(), "sorted.txt");
 }
 
+void BM_KzdrunGroupedPdf(benchmark::State& state) {
+    runKzdrun(state, "BM_KzdrunGroupedPdf", groupedFolder(), "grouped.txt");
+}
+void BM_QPdfWriterGroupedPdf(benchmark::State& state) {
+    runCommand(state, "BM_QPdfWriterGroupedPdf",
+               "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + (workDir() / "run").string() + "' exec '" +
+                   (std::filesystem::path(KZ_BENCH_PEER_DIR) / "bench_grouped_pdf_peer").string() + "' '" +
+                   (workDir() / "ORDERS.DBF").string() + "' '" + (workDir() / "peer.pdf").string() + "'");
+}
+
 void BM_SqliteCsv(benchmark::State& state) {
     runCommand(state, "BM_SqliteCsv",
-               "sqlite3 -csv -header '" + database() +
+               "exec sqlite3 -csv -header '" + database() +
                    "' 'select NAME, CITY, QTY, printf(\"%.2f\", AMOUNT), ORDERED from t' > '" +
                    (workDir() / "sqlite.csv").string() + "'");
 }
 void BM_SqliteSortedCsv(benchmark::State& state) {
     runCommand(state, "BM_SqliteSortedCsv",
-               "sqlite3 -csv -header '" + database() +
+               "exec sqlite3 -csv -header '" + database() +
                    "' 'select NAME, CITY, QTY, printf(\"%.2f\", AMOUNT), ORDERED from t order by NAME' > '" +
                    (workDir() / "sqlite_sorted.csv").string() + "'");
 }
@@ -287,6 +336,8 @@ BENCHMARK(BM_KzdrunStart)->Apply(medianOfThree);
 BENCHMARK(BM_SqliteCsv)->Apply(medianOfThree);
 BENCHMARK(BM_KzdrunSortedCsv)->Apply(medianOfThree);
 BENCHMARK(BM_SqliteSortedCsv)->Apply(medianOfThree);
+BENCHMARK(BM_KzdrunGroupedPdf)->Apply(medianOfThree);
+BENCHMARK(BM_QPdfWriterGroupedPdf)->Apply(medianOfThree);
 
 }  // namespace
 
@@ -295,16 +346,19 @@ int main(int argc, char** argv) {
     // The reporter's cpu column is this program's own time, not the
     // children's: the wall ratio is the figure, the children's CPU beside it.
     kz::bench::RatioReporter reporter({{runName("BM_KzdrunCsv"), runName("BM_SqliteCsv")},
-                                       {runName("BM_KzdrunSortedCsv"), runName("BM_SqliteSortedCsv")}});
+                                       {runName("BM_KzdrunSortedCsv"), runName("BM_SqliteSortedCsv")},
+                                       {runName("BM_KzdrunGroupedPdf"), runName("BM_QPdfWriterGroupedPdf")}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     const double ours = median(childCpu["BM_KzdrunCsv"]), peer = median(childCpu["BM_SqliteCsv"]);
     if (ours > 0 && peer > 0)
         std::printf("children's cpu BM_KzdrunCsv / BM_SqliteCsv: %.2f (%.2f s / %.2f s)\n", ours / peer, ours, peer);
-    const double sorted = median(childCpu["BM_KzdrunSortedCsv"]), sortedPeer = median(childCpu["BM_SqliteSortedCsv"]);
-    if (sorted > 0 && sortedPeer > 0)
-        std::printf("children's cpu BM_KzdrunSortedCsv / BM_SqliteSortedCsv: %.2f (%.2f s / %.2f s)\n",
-                    sorted / sortedPeer, sorted, sortedPeer);
+    for (const auto& [a, b] : {std::pair<const char*, const char*>{"BM_KzdrunSortedCsv", "BM_SqliteSortedCsv"},
+                               {"BM_KzdrunGroupedPdf", "BM_QPdfWriterGroupedPdf"}}) {
+        const double x = median(childCpu[a]), y = median(childCpu[b]);
+        if (x > 0 && y > 0) std::printf("children's cpu %s / %s: %.2f (%.2f s / %.2f s)\n", a, b, x / y, x, y);
+    }
+    for (const auto& [side, peaks] : childPeakMb) std::printf("peak memory %s: %.1f MB\n", side.c_str(), median(peaks));
     // The same less kzdrun's start (ten records), to show the records' own share.
     const double start = median(childCpu["BM_KzdrunStart"]);
     if (ours > start && start > 0 && peer > 0)
