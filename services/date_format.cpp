@@ -1,7 +1,6 @@
 #include "services/date_format.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
@@ -14,12 +13,43 @@ namespace {
 
 std::string_view text(unsigned id) { return stringTableText(id).value_or(std::string_view()); }
 
+// The decimal digits of v ("%d"), written from the end of buf (which holds
+// any int): answers where they start. Every date and time on a page goes
+// through here, so without the C library's formatting.
+char* decimalDigits(int v, char* end) {
+    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) *--p = '-';
+    return p;
+}
+
 // Small numbers as "%02d" or "%d" (or "%2d" with a blank), bounded.
 void appendNumber(DateText& out, int v, int width, char pad = '0') {
     char buf[16];
-    const int n = std::snprintf(buf, sizeof buf, "%d", v);
-    if (n > 0 && n < width) out.append(static_cast<std::size_t>(width - n), pad);
-    if (n > 0) out.append(std::string_view(buf, static_cast<std::size_t>(n)));
+    const char* start = decimalDigits(v, buf + sizeof buf);
+    const auto n = static_cast<int>(buf + sizeof buf - start);
+    if (n < width) out.append(static_cast<std::size_t>(width - n), pad);
+    out.append(std::string_view(start, static_cast<std::size_t>(n)));
+}
+
+// v as "%0<width>d" (width at most 4) into buf (16 bytes): the text.
+std::string_view zeroPadded(int v, int width, char* buf) {
+    char digits[16];
+    const char* end = digits + sizeof digits;
+    const char* start = decimalDigits(v, digits + sizeof digits);
+    std::size_t o = 0;
+    // The sign counts in the width and goes before the zeros, as printf has it.
+    if (*start == '-') {
+        buf[o++] = *start++;
+        --width;
+    }
+    for (auto n = static_cast<int>(end - start); n < width && o < 5; ++n) buf[o++] = '0';
+    while (start < end) buf[o++] = *start++;
+    return {buf, o};
 }
 
 bool isTableLayout(std::uint32_t layout) {
@@ -86,8 +116,16 @@ void appendTime(bool null, int hour, int minute, int second, std::uint32_t flags
 
 void appendWindowsDate(std::uint32_t layout, const DateRecord* date, const IntlSettings& intl, DateText& out) {
     const std::string& picture = layout == kDateLong ? intl.longDate : intl.shortDate;
-    out.append(date ? formatDateWithPicture(date->month, date->day, date->year, picture)
-                    : formatDateWithPicture(255, 0, 0, picture));
+    const int month = date ? date->month : 255, day = date ? date->day : 0, year = date ? date->year : 0;
+    // Room for the longest text the picture can give (a name or a
+    // four-digit year per picture character), on the stack for the
+    // pictures the settings hold.
+    const std::size_t room = picture.size() * 32 + 64;
+    char buf[1024];
+    if (room <= sizeof buf)
+        out.append(std::string_view(buf, formatDateWithPicture(month, day, year, picture, buf, room)));
+    else
+        out.append(formatDateWithPicture(month, day, year, picture));
 }
 
 }  // namespace
@@ -147,18 +185,17 @@ void FormatDatePart(DayNumber day, bool null, std::uint32_t picture, const IntlS
     // the named layouts, "dd" and "mm" for the numeric ones, else "dd" and
     // "mmm".
     char dayText[16], monthNumber[16], yearText[16];
-    std::snprintf(dayText, sizeof dayText, isNamedLayout(layout) ? "%d" : "%02d", d.day);
+    const std::string_view dayView = zeroPadded(d.day, isNamedLayout(layout) ? 1 : 2, dayText);
     std::string_view month;
     if (isNamedLayout(layout)) {
         month = text(kStrMonthNameBase + d.month);
     } else if (isNumericLayout(layout)) {
-        std::snprintf(monthNumber, sizeof monthNumber, "%02d", d.month);
-        month = monthNumber;
+        month = zeroPadded(d.month, 2, monthNumber);
     } else {
         month = text(kStrMonthAbbrevBase + d.month);
     }
-    std::snprintf(yearText, sizeof yearText, fourDigits ? "%04d" : "%02d", fourDigits ? d.year : d.year % 100);
-    ComposeDate(month, dayText, yearText, layout, out);
+    const std::string_view yearView = zeroPadded(fourDigits ? d.year : d.year % 100, fourDigits ? 4 : 2, yearText);
+    ComposeDate(month, dayView, yearView, layout, out);
 }
 
 void FormatTimeWithFlags(bool null, int hour, int minute, int second, std::uint32_t flags, DateText& out) {

@@ -62,6 +62,8 @@ TEST(DateFormat, EveryLayoutWithTwoAndFourDigitYears) {
     }
     EXPECT_EQ(date(dayFromYmd(2005, 12, 25), 6), "December 25, 05");
     EXPECT_EQ(date(dayFromYmd(1600, 3, 1), 0x4000 | 0x10), "1600-03-01");
+    // A two-digit year keeps its leading zero.
+    EXPECT_EQ(date(dayFromYmd(2007, 3, 1), 0x2000), "01/03/07");
 }
 
 TEST(DateFormat, NullBlankAndUnknownDates) {
@@ -81,6 +83,9 @@ TEST(DateFormat, RegionalPictures) {
     german.longDate = "dddd, d. MMMM yyyy";
     EXPECT_EQ(date(kJan5, kDateShort, german), "05.01.1999");
     EXPECT_EQ(date(kJan5, kDateLong, german), "Tuesday, 5. January 1999");
+    // A picture long enough to give more than a page line's text.
+    german.longDate = "'It is 'dddd', the 'd'. day of 'MMMM', in the year 'yyyy";
+    EXPECT_EQ(date(kJan5, kDateLong, german), "It is Tuesday, the 5. day of January, in the year 1999");
 }
 
 TEST(DateFormat, TimesByFlags) {
