@@ -1,0 +1,114 @@
+// kqdrun's CSV of an SQLite table against sqlite3 -csv reading the same
+// rows: texts with quotes, commas and nothing in them, NULLs, negative
+// decimals and dates, over more rows than one block of the fetch; both
+// files read back cell by cell.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/sql/sql_databases.h"
+#include "tests/support/test_support.h"
+
+namespace kz::test {
+namespace {
+
+std::string program(const char* name) {
+    return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string();
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// CSV as its readers take it: quoted cells with doubled quotes, lines ended
+// by CR LF or LF.
+Rows parseCsv(const std::string& text) {
+    Rows rows;
+    std::vector<std::string> row;
+    std::string cell;
+    bool quoted = false, any = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                cell += text[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                cell += c;
+        } else if (c == '"') {
+            quoted = any = true;
+        } else if (c == ',') {
+            row.push_back(cell);
+            cell.clear();
+        } else if (c == '\n') {
+            row.push_back(cell);
+            rows.push_back(row);
+            row.clear();
+            cell.clear();
+        } else if (c != '\r') {
+            cell += c;
+        }
+    }
+    if (!cell.empty() || !row.empty()) {
+        row.push_back(cell);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(SqlCsvPeer, KqdrunWritesTheValuesSqlite3Reads) {
+    const TempDir dir;
+    const std::string db = (dir / "peer.sqlite").string();
+    writeFile(dir / "make.sql",
+              "create table t (id integer, name varchar(30), amount numeric(10,2), day date, note varchar(40));\n"
+              "insert into t with recursive n(i) as (select 1 union all select i + 1 from n where i < 600) "
+              "select i, 'name ' || i, case when i % 7 = 0 then null else i * 1.25 - 300 end, "
+              "case when i % 11 = 0 then null else date('1999-12-25', '+' || i || ' days') end, "
+              "case i % 5 when 0 then null when 1 then 'say \"hi\", twice' when 2 then '' "
+              "when 3 then 'comma, here' else 'plain' end from n;\n");
+    ASSERT_EQ(std::system(("sqlite3 '" + db + "' < '" + (dir / "make.sql").string() + "'").c_str()), 0);
+    writeFile(dir / "odbc.ini", "[KzCsvPeer]\nDriver=SQLite3\nDatabase=" + db + "\n");
+    writeFile(dir / "peer.spt",
+              "[Report]\nMasterTable=t\nDataSource=KzCsvPeer\n\n[Record]\nNumField=id,F,0,,,6,0,0\n"
+              "CharField=name,F,1\nNumField=amount,F,2.5,,,10,2,0\nDateField=day,F,4\nCharField=note,F,5\n\n"
+              "[Sort]\nSortField1=id\n");
+    std::filesystem::create_directories(dir / "run");
+    ::chmod((dir / "run").c_str(), 0700);
+    const std::string env = "ODBCSYSINI='" + std::filesystem::absolute(sqlFixtureFolder()).string() + "' ODBCINI='" +
+                            (dir / "odbc.ini").string() + "' QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" +
+                            (dir / "config").string() + "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + env + "'" + program("kzsample") +
+                           "' peer.spt peer.kqd > make.txt 2>&1")
+                              .c_str()),
+              0)
+        << readFile(dir / "make.txt");
+    writeFile(dir / "keys.txt", "RI_REPORT=" + (dir / "peer.kqd").string() +
+                                    "\nRI_PRINTER=CSV\nRI_OUTFILE=" + (dir / "ours.csv").string() + "\nRI_DISPERR=N\n");
+    const int status = std::system(
+        ("cd '" + dir.path().string() + "' && " + env + "'" + program("kqdrun") + "' /TTkeys.txt > log.txt 2>&1")
+            .c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "log.txt");
+
+    // The client's rows as the report shows them: two decimals, the short
+    // date (month and day without a leading zero), NULL as nothing.
+    const std::string peer = commandOutput(
+        "sqlite3 -csv '" + db +
+        "' \"select id, name, case when amount is null then '' else printf('%.2f', amount) end, case when day is "
+        "null then '' else ltrim(strftime('%m', day), '0') || '/' || ltrim(strftime('%d', day), '0') || '/' || "
+        "substr(strftime('%Y', day), 3) end, note from t order by id\"");
+    Rows ours = parseCsv(readFile(dir / "ours.csv"));
+    const Rows theirs = parseCsv(peer);
+    ASSERT_EQ(theirs.size(), 600u) << peer.substr(0, 300);
+    ASSERT_EQ(ours.size(), 601u) << readFile(dir / "ours.csv").substr(0, 300);
+    EXPECT_EQ(ours.front(), (std::vector<std::string>{"id", "name", "amount", "day", "note"}));
+    ours.erase(ours.begin());
+    for (std::size_t i = 0; i < theirs.size(); ++i) ASSERT_EQ(ours[i], theirs[i]) << "row " << i + 1;
+}
+
+}  // namespace
+}  // namespace kz::test
