@@ -101,7 +101,8 @@ void LauncherWindow::buildBody() {
     auto* right = new QVBoxLayout;
     auto* selection = named(new QGroupBox(QStringLiteral("Report Selection")), "Frame6");
     auto* sl = new QGridLayout(selection);
-    descLabel_ = named(new QLabel(QStringLiteral("Des&c:")), "lblDesc");
+    // No key of its own: each letter of "Desc" is a menu's or a check box's.
+    descLabel_ = named(new QLabel(QStringLiteral("Desc:")), "lblDesc");
     description_ = named(new QLineEdit, "txtDescription");
     description_->setMaxLength(40);
     description_->setToolTip(QStringLiteral("Assign a description to appear in the list at the left"));
@@ -322,8 +323,9 @@ void LauncherWindow::showItemOverrides(const ReportItem* item) {
         return;
     }
     const bool xbase = item->isXbase();
-    relations->setText(xbase ? QStringLiteral("Relations...") : QStringLiteral("&Joins..."));
-    queries->setText(xbase ? QStringLiteral("&Queries...") : QStringLiteral("&Filters..."));
+    // Each caption keeps a key of its own: Alt+F stays the File menu's.
+    relations->setText(xbase ? QStringLiteral("Re&lations...") : QStringLiteral("&Joins..."));
+    queries->setText(xbase ? QStringLiteral("&Queries...") : QStringLiteral("F&ilters..."));
     const auto filled = [](const std::string& s) { return !launcher::trimText(s).empty(); };
     checks_.at("chkDataSource")
         ->setChecked(filled(item->DataSource) || filled(item->UserName) || filled(item->Password));

@@ -4,7 +4,9 @@
 // description box, the Delete key and the schedule's status.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -73,7 +75,7 @@ TEST_F(Window, ClickingARowShowsItsItemAndItsOverrides) {
     EXPECT_EQ(window.findChild<QLineEdit*>("txtDescription")->text(), "stock");
     EXPECT_TRUE(check("chkPageSettings")->isChecked());
     EXPECT_TRUE(check("chkRelations")->isChecked());
-    EXPECT_EQ(check("chkRelations")->text(), "Relations...");
+    EXPECT_EQ(check("chkRelations")->text(), "Re&lations...");
     EXPECT_FALSE(check("chkOutput")->isChecked());
     EXPECT_TRUE(check("chkScope")->isEnabled());
     EXPECT_FALSE(check("chkDataSource")->isEnabled());
@@ -83,6 +85,28 @@ TEST_F(Window, ClickingARowShowsItsItemAndItsOverrides) {
     EXPECT_FALSE(check("chkScope")->isEnabled());
     EXPECT_TRUE(check("chkDataSource")->isEnabled());
     EXPECT_EQ(act("mnuCopyQueries")->text(), "&Filters");
+}
+
+// Alt and a letter reaches one control only, whichever item is shown: a
+// key two controls share does neither (Alt+F would no longer open the File
+// menu).
+TEST_F(Window, EachAltKeyReachesOneControl) {
+    const auto keyOf = [](const QString& text) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    for (int row : {0, 1}) {
+        clickRow(row);
+        std::map<QChar, std::vector<std::string>> owners;
+        for (QAction* menu : window.menuBar()->actions())
+            owners[keyOf(menu->text())].push_back(menu->text().toStdString());
+        for (QCheckBox* box : window.findChildren<QCheckBox*>())
+            owners[keyOf(box->text())].push_back(box->text().toStdString());
+        for (QLabel* label : window.findChildren<QLabel*>())
+            if (label->buddy() != nullptr) owners[keyOf(label->text())].push_back(label->text().toStdString());
+        owners.erase(QChar());
+        for (const auto& [key, texts] : owners) EXPECT_EQ(texts.size(), 1u) << "row " << row << ": " << texts.front();
+    }
 }
 
 TEST_F(Window, TypingADescriptionRenamesTheRowAndChangesTheSet) {
