@@ -2,23 +2,49 @@
 #include "dialogs/launcher/launcher_form.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 
 #include "platform/ui/template_dialog.h"
 
 namespace kz::launcher {
+namespace {
+
+// A read-only box only shows (the report's saved settings, a path the
+// "..." button fills): grey, so that nobody takes it for a box to type in,
+// and passed over by the Tab key and the form's first focus, which go to
+// the controls that change something. A click still selects its text.
+void showReadOnly(QWidget* box) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    box->setPalette(palette);
+    box->setFocusPolicy(Qt::ClickFocus);
+}
+
+}  // namespace
 
 std::unique_ptr<QDialog> loadLauncherForm(std::string_view name, QWidget* owner) {
     std::unique_ptr<QDialog> form = ui::loadDialogTemplate(name, owner);
     if (!form) return form;
+    for (QLineEdit* box : form->findChildren<QLineEdit*>())
+        if (box->isReadOnly()) showReadOnly(box);
+    for (QPlainTextEdit* box : form->findChildren<QPlainTextEdit*>()) {
+        if (!box->isReadOnly()) continue;
+        showReadOnly(box);
+        showReadOnly(box->viewport());
+    }
     form->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     form->adjustSize();
-    // CenterForm: the middle of the screen, whatever the owner.
+    centerForm(form.get());
+    return form;
+}
+
+void centerForm(QWidget* form) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
     }
-    return form;
 }
 
 int launcherBox(int type, std::string_view text, std::string_view caption) {

@@ -18,6 +18,9 @@ namespace kz::launcher {
 // context-help button; null when the template is missing.
 std::unique_ptr<QDialog> loadLauncherForm(std::string_view name, QWidget* owner);
 
+// CenterForm: the form in the middle of the screen, whatever the owner.
+void centerForm(QWidget* form);
+
 // A control by name; a form without it is a broken template, which the
 // tests of every form catch, so the caller may rely on it.
 template <class T>

@@ -263,6 +263,12 @@ bool runQueryDialog(QWidget* owner, ReportSet& set, const SavedReportSettings& s
         advanced->setVisible(mode != QueryMode::Hidden);
         note->setVisible(mode != QueryMode::Hidden);
         advancedText->setVisible(mode == QueryMode::Advanced);
+        // The form fits what it shows: no empty band where hidden rows were.
+        // The boxes holding what was shown or hidden give their new sizes
+        // first, so that the form's size is not worked out from the old.
+        rowsBox->updateGeometry();
+        control<QWidget>(d, "fraRuntime")->updateGeometry();
+        d->adjustSize();
     };
     for (const auto& [caption, letter] : FillUsageList(item->ReportType))
         usage->addItem(qt(caption), QVariant(static_cast<int>(static_cast<unsigned char>(letter))));
@@ -294,6 +300,7 @@ bool runQueryDialog(QWidget* owner, ReportSet& set, const SavedReportSettings& s
         if (!failure.empty()) launcherBox(kMsgWarning, failure + " in Query/Load.", kLauncherCaption);
     }
     showControls();
+    centerForm(d);
 
     QObject::connect(add, &QPushButton::clicked, d, [=] { rows->add().field->setFocus(); });
     QObject::connect(remove, &QPushButton::clicked, d, [=] { rows->removeSelected(); });

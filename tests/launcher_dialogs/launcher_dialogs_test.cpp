@@ -3,6 +3,7 @@
 // and Cancel of every dialog leaving the set as it was.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -305,6 +306,26 @@ TEST_F(LauncherDialogs, QueryOfAnSqlItemNeedsAQueryToOverride) {
     EXPECT_EQ(set.Items[1].RI_QUERY, 'O');
 }
 
+// The form fits what the usage shows: the rows' room comes and goes with
+// them, and the saved query's box is never left floating in empty space.
+TEST_F(LauncherDialogs, QueryFormFitsWhatItShows) {
+    Fields fields;
+    fields.names = {"CITY"};
+    whenModal("frmQuery", [](QDialog* d) {
+        auto* saved = find<QWidget>(d, "fraSavedQuery");
+        const int compact = d->height();
+        EXPECT_LE(saved->height(), saved->sizeHint().height());
+        pick(d, "cboFilterUsage", 2);  // Override Saved Query
+        EXPECT_GT(d->height(), compact);
+        clickOn(d, "cmdAddQuery");
+        pick(d, "cboFilterUsage", 0);  // Use Saved Query
+        EXPECT_EQ(d->height(), compact);
+        EXPECT_LE(saved->height(), saved->sizeHint().height());
+        clickOn(d, "cmdCancel");
+    });
+    EXPECT_FALSE(runQueryDialog(nullptr, set, {}, fields));
+}
+
 TEST_F(LauncherDialogs, QueryLoadStopsAtAFieldTheReportLacks) {
     Fields fields;
     fields.names = {"CITY"};
@@ -402,13 +423,10 @@ TEST_F(LauncherDialogs, RelationsEditedThroughTheEditDialog) {
     EXPECT_EQ(set.Items[0].Relations[2], RelationEntry{});
 }
 
-// Cancel of every dialog leaves the set as it was, whatever was typed.
-TEST_F(LauncherDialogs, CancelChangesNothing) {
+// Every item dialog run on the set, with what the dialogs need besides.
+struct EveryForm : LauncherDialogs {
     Fields fields;
-    fields.names = {"CITY"};
     SavedReportSettings saved;
-    saved.Relations = {{"CUST", "/d/cust.dbf", "", ""}};
-    saved.Joins = {{"C", "customers"}};
     LauncherSettings settings;
     RecordedSchedule schedule;
     struct Case {
@@ -416,22 +434,34 @@ TEST_F(LauncherDialogs, CancelChangesNothing) {
         int item;
         std::function<bool()> run;
     };
-    const std::vector<Case> cases = {
-        {"frmDestination", 0, [&] { return runDestinationDialog(nullptr, set, {"lp"}, ""); }},
-        {"frmTimer", 0, [&] { return runTimerDialog(nullptr, set, schedule); }},
-        {"frmPageSettings", 0, [&] { return runPageSettingsDialog(nullptr, set); }},
-        {"frmParameters", 0, [&] { return runParametersDialog(nullptr, set); }},
-        {"frmCopyScope", 0, [&] { return runCopyScopeDialog(nullptr, set, saved, noItemReportAccess()); }},
-        {"frmCopyParameters", 0, [&] { return runCopyParametersDialog(nullptr, set); }},
-        {"frmInstructions", 0, [&] { return runInstructionsDialog(nullptr, set); }},
-        {"frmQuery", 0, [&] { return runQueryDialog(nullptr, set, saved, fields); }},
-        {"frmScope", 0, [&] { return runScopeDialog(nullptr, set, saved); }},
-        {"frmMasterInfo", 0, [&] { return runMasterInfoDialog(nullptr, set, saved, settings); }},
-        {"frmMasterInfoSQL", 1, [&] { return runMasterInfoSqlDialog(nullptr, set, saved, noItemReportAccess()); }},
-        {"frmRelations", 0, [&] { return runRelationsDialog(nullptr, set, saved, settings); }},
-        {"frmJoins", 1, [&] { return runJoinsDialog(nullptr, set, saved, noItemReportAccess()); }},
-        {"frmDataSource", 1, [&] { return runDataSourceDialog(nullptr, set, saved, noItemReportAccess()); }},
-    };
+    std::vector<Case> cases;
+    void SetUp() override {
+        LauncherDialogs::SetUp();
+        fields.names = {"CITY"};
+        saved.MasterTable = "/d/orders.dbf";
+        saved.Relations = {{"CUST", "/d/cust.dbf", "", ""}};
+        saved.Joins = {{"C", "customers"}};
+        cases = {
+            {"frmDestination", 0, [&] { return runDestinationDialog(nullptr, set, {"lp"}, ""); }},
+            {"frmTimer", 0, [&] { return runTimerDialog(nullptr, set, schedule); }},
+            {"frmPageSettings", 0, [&] { return runPageSettingsDialog(nullptr, set); }},
+            {"frmParameters", 0, [&] { return runParametersDialog(nullptr, set); }},
+            {"frmCopyScope", 0, [&] { return runCopyScopeDialog(nullptr, set, saved, noItemReportAccess()); }},
+            {"frmCopyParameters", 0, [&] { return runCopyParametersDialog(nullptr, set); }},
+            {"frmInstructions", 0, [&] { return runInstructionsDialog(nullptr, set); }},
+            {"frmQuery", 0, [&] { return runQueryDialog(nullptr, set, saved, fields); }},
+            {"frmScope", 0, [&] { return runScopeDialog(nullptr, set, saved); }},
+            {"frmMasterInfo", 0, [&] { return runMasterInfoDialog(nullptr, set, saved, settings); }},
+            {"frmMasterInfoSQL", 1, [&] { return runMasterInfoSqlDialog(nullptr, set, saved, noItemReportAccess()); }},
+            {"frmRelations", 0, [&] { return runRelationsDialog(nullptr, set, saved, settings); }},
+            {"frmJoins", 1, [&] { return runJoinsDialog(nullptr, set, saved, noItemReportAccess()); }},
+            {"frmDataSource", 1, [&] { return runDataSourceDialog(nullptr, set, saved, noItemReportAccess()); }},
+        };
+    }
+};
+
+// Cancel of every dialog leaves the set as it was, whatever was typed.
+TEST_F(EveryForm, CancelChangesNothing) {
     for (const Case& c : cases) {
         set.CurrentItem = c.item;
         const ReportSet before = set;
@@ -443,6 +473,62 @@ TEST_F(LauncherDialogs, CancelChangesNothing) {
         });
         EXPECT_FALSE(c.run()) << c.form;
         EXPECT_TRUE(test::sameSet(before, set)) << c.form;
+    }
+}
+
+// The boxes that only show (the report's saved settings, a path that "..."
+// fills) are grey and out of the keyboard's way: the form starts on a
+// control that changes something, and the Tab key never stops on them.
+TEST_F(EveryForm, TheKeyboardPassesOverBoxesThatOnlyShow) {
+    const auto readOnly = [](const QWidget* w) {
+        for (; w != nullptr; w = w->parentWidget()) {
+            if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
+            if (const auto* p = qobject_cast<const QPlainTextEdit*>(w)) return p->isReadOnly();
+        }
+        return false;
+    };
+    for (const Case& c : cases) {
+        set.CurrentItem = c.item;
+        whenModal(c.form, [&](QDialog* d) {
+            for (QLineEdit* e : d->findChildren<QLineEdit*>()) {
+                if (e->isReadOnly()) {
+                    EXPECT_NE(e->palette().color(QPalette::Base), QColor(Qt::white))
+                        << c.form << " " << e->objectName().toStdString();
+                }
+            }
+            for (int i = 0; i < 20; ++i) {
+                QWidget* now = QApplication::focusWidget();
+                ASSERT_NE(now, nullptr) << c.form;
+                EXPECT_FALSE(readOnly(now))
+                    << c.form << " " << now->objectName().toStdString() << " after " << i << " Tabs";
+                QTest::keyClick(now, Qt::Key_Tab);
+            }
+            d->reject();
+        });
+        c.run();
+    }
+}
+
+// In every form, Alt and a letter reaches one control only.
+TEST_F(EveryForm, EachAltKeyReachesOneControl) {
+    const auto keyOf = [](const QString& text) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    for (const Case& c : cases) {
+        set.CurrentItem = c.item;
+        whenModal(c.form, [&](QDialog* d) {
+            std::map<QChar, std::vector<std::string>> owners;
+            for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+                owners[keyOf(b->text())].push_back(b->text().toStdString());
+            for (QLabel* l : d->findChildren<QLabel*>())
+                if (l->buddy() != nullptr) owners[keyOf(l->text())].push_back(l->text().toStdString());
+            owners.erase(QChar());
+            for (const auto& [key, texts] : owners)
+                EXPECT_EQ(texts.size(), 1u) << c.form << ": " << texts.front() << ", " << texts.back();
+            d->reject();
+        });
+        c.run();
     }
 }
 
