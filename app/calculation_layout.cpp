@@ -71,12 +71,16 @@ bool CalculationLayout::placeTotals(int band, const std::vector<std::pair<int, i
         session.setCursor(line, edges[i].first);
         if (insertFieldAtCursor(totalsAndSources[i].first, edges[i].second / column)) placed.push_back(i);
     }
-    // The new totals are the selection.
+    // The new totals are the selection, the first of them the current
+    // object: the prompt no longer describes the field clicked before.
     session.deselectAll();
+    int first = -1;
     for (std::size_t i : placed) {
         const int at = session.layout().find({design::Source::Field, totalsAndSources[i].first});
         if (at >= 0) session.select(at, true);
+        if (first < 0) first = at;
     }
+    session.makeCurrent(first);
     return !placed.empty();
 }
 

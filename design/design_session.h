@@ -106,6 +106,9 @@ public:
     // Selects every object (and no band line).
     void selectAll();
     int current() const { return currentRef_ ? layout_.find(*currentRef_) : -1; }
+    // The object at index becomes the current object, the edit cursor on
+    // it; the selection stays as it is.
+    void makeCurrent(int index);
     // The first selected object in layout order, -1 when none.
     int firstSelected() const;
     // The object at the edit cursor (as Space selects it), -1 when none.

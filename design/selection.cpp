@@ -54,7 +54,13 @@ bool DesignSession::toggleObjectAt(int x, int y, bool clearFirst) {
     }
     select(i, !isSelected(i));
     // It stays the current object even when the click deselected it.
-    const DesignObject& o = layout_.object(i);
+    makeCurrent(i);
+    return true;
+}
+
+void DesignSession::makeCurrent(int index) {
+    if (!open_ || index < 0 || index >= layout_.count()) return;
+    const DesignObject& o = layout_.object(index);
     currentRef_ = o.ref;
     const int anchor = o.run.alignment == run::Alignment::Right    ? o.rect.right
                        : o.run.alignment == run::Alignment::Centre ? (o.rect.left + o.rect.right) / 2
@@ -63,7 +69,6 @@ bool DesignSession::toggleObjectAt(int x, int y, bool clearFirst) {
     cursor_.x = anchor;
     cursor_.y = o.graphic() ? o.rect.top : layout_.line(o.run.line).baseline;
     observer_.selectionChanged();
-    return true;
 }
 
 bool DesignSession::selectInRubberBand(const Rect& bandIn, int releaseX, int releaseY) {

@@ -164,7 +164,8 @@ Outcome CKzDoc::OpenReportDialog() {
     const kz::FileDialogAnswer answer = kz::fileDialogs().ask(request);
     if (!answer.shown) return Outcome::Failed;
     if (!answer.path || answer.path->empty()) return Outcome::Declined;
-    if (SaveModified() != Outcome::Done) return Outcome::Declined;
+    // A template's caller asked about the changed report before the dialog.
+    if (!templateMode && SaveModified() != Outcome::Done) return Outcome::Declined;
     return kz::doc::OpenReportPath(*this, kz::files::fromNativePath(kz::files::resolvePath(*answer.path)));
 }
 

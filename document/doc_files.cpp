@@ -382,6 +382,9 @@ void CKzDoc::CloseReport(bool full) {
     if (full) {
         content = ReportContent{};
         ResetReportLayout();
+        // The closed report's tables and field entries go with it: nothing
+        // of them stays open until the next report empties the model.
+        if (CKzComposite* model = RecordModel()) clearRecordModel(*model);
     }
     embedded.clear();
     repIO_->contentsTrailer.clear();

@@ -51,8 +51,8 @@ Outcome newReportSaveAsked(CKzDoc& doc, NewReportMode mode, const std::string& m
     doc.entryLayouts.clear();
     // The functions a new report's calculations may call.
     if (!doc.RefreshUdfs()) return Outcome::Failed;
+    // Closing emptied the record model: the new master table opens alone.
     if (model) {
-        clearRecordModel(*model);
         if (!masterPath.empty()) {
             std::string path = masterPath;
             int slot = -1;

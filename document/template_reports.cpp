@@ -20,6 +20,9 @@ void setTemplateFolder(std::string f) { folder() = std::move(f); }
 const std::string& templateFolder() { return folder(); }
 
 Outcome NewFromTemplate(CKzDoc& doc) {
+    // File > New asks about the changed report first, before the template
+    // library is asked for, and only once.
+    if (const Outcome kept = doc.SaveModified(); kept != Outcome::Done) return kept;
     doc.templateMode = true;
     const Outcome opened = doc.OpenReportDialog();
     doc.templateMode = false;

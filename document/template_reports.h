@@ -17,10 +17,11 @@ namespace kz::doc {
 void setTemplateFolder(std::string folder);
 const std::string& templateFolder();
 
-// NewFromTemplate: the open dialog in its template form ("Open Template
-// Library", template libraries first), then the chosen report becomes an
-// untitled, modified new report with no file, no library entry and a fresh
-// summary. Declined when nothing was chosen; Failed when it did not open.
+// NewFromTemplate: the changed report offered for saving (a refusal ends
+// it), then the open dialog in its template form ("Open Template Library",
+// template libraries first), then the chosen report becomes an untitled,
+// modified new report with no file, no library entry and a fresh summary.
+// Declined when nothing was chosen; Failed when it did not open.
 Outcome NewFromTemplate(CKzDoc& doc);
 
 }  // namespace kz::doc

@@ -361,6 +361,11 @@ public:
         fields::connectCloseAndHelp(dd, kHelpJoins);
         // A report without joins starts with New.
         if (count == 0) QTimer::singleShot(0, dd, [this] { edit(true); });
+        // The description of a join of several field pairs takes lines: room
+        // for them from the top, whether or not a join is described yet.
+        auto* description = item<QLabel>(dd, kIdDescription);
+        description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        description->setMinimumHeight(description->fontMetrics().lineSpacing() * 6);
         dd->adjustSize();
         if (QWidget* owner = dd->parentWidget()) ui::centerOnFrame(dd, owner);
         dd->exec();

@@ -63,7 +63,6 @@ public:
         if (made == Outcome::Done) kept_ = true;
         return made;
     }
-    const std::string& previous() const { return previous_; }
 
 private:
     sql::SqlSession& session_;
@@ -133,20 +132,14 @@ bool chooseNewReportMaster(QWidget* owner, CKzDoc& doc, const std::string& setti
 }
 
 Outcome makeNewSqlReport(CKzDoc& doc, doc::NewReportMode mode, const std::string& table, const std::string& statement,
-                         const std::string* openReportSource) {
+                         bool saveAsked) {
     sql::SqlTables* tables = sqlTablesOf(&doc);
     if (!tables) return Outcome::Failed;
-    // The open report is saved (or not) while its own statement and data
-    // source are still the ones its file would get, and closed before the
-    // new one is set.
+    // The open report is saved (or not) while its own statement is still
+    // the one its file would get, and closed before the new one is set.
     if (doc.reportOpen) {
-        sql::SqlSession& session = tables->session();
-        const std::string chosen = session.GetCurrentDataSource();
-        const bool switchBack = openReportSource && *openReportSource != chosen;
-        if (switchBack) session.SetCurrentDataSource(*openReportSource);
-        const Outcome kept = doc.SaveModified();
-        if (switchBack) session.SetCurrentDataSource(chosen);
-        if (kept != Outcome::Done) return kept;
+        if (!saveAsked)
+            if (const Outcome kept = doc.SaveModified(); kept != Outcome::Done) return kept;
         doc.CloseReport(true);
     }
     std::string error;
@@ -174,15 +167,20 @@ Outcome newSqlTableReport(QWidget* owner, CKzDoc& doc, const std::string& settin
                           bool allowWithout) {
     sql::SqlTables* tables = sqlTablesOf(&doc);
     if (!tables) return Outcome::Failed;
+    // The changed report is offered for saving first, while the data
+    // source it reads is current, and before anything of the new one is
+    // asked for.
+    if (const Outcome kept = doc.SaveModified(); kept != Outcome::Done) return kept;
     CurrentSourceKeeper keeper(tables->session());
     std::string table;
     if (!chooseNewReportMaster(owner, doc, settingsFile, allowWithout, table)) return Outcome::Declined;
-    return keeper.keepWhenDone(makeNewSqlReport(doc, mode, table, std::string(), &keeper.previous()));
+    return keeper.keepWhenDone(makeNewSqlReport(doc, mode, table, std::string(), true));
 }
 
 Outcome newUserSqlReport(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, doc::NewReportMode mode) {
     sql::SqlTables* tables = sqlTablesOf(&doc);
     if (!tables) return Outcome::Declined;
+    if (const Outcome kept = doc.SaveModified(); kept != Outcome::Done) return kept;
     CurrentSourceKeeper keeper(tables->session());
     if (!chooseNewReportDataSource(owner, doc, settingsFile)) return Outcome::Declined;
     // The statement editor again, with what was typed, until the statement
@@ -190,7 +188,7 @@ Outcome newUserSqlReport(QWidget* owner, CKzDoc& doc, const std::string& setting
     std::string statement;
     for (;;) {
         if (runStatementEditor(owner, statement) != kTableChosen) return Outcome::Declined;
-        const Outcome made = makeNewSqlReport(doc, mode, std::string(), statement, &keeper.previous());
+        const Outcome made = makeNewSqlReport(doc, mode, std::string(), statement, true);
         if (made != Outcome::Failed) return keeper.keepWhenDone(made);
     }
 }

@@ -83,25 +83,24 @@ bool chooseNewReportMaster(QWidget* owner, CKzDoc& doc, const std::string& setti
 
 // The new report itself, on a table (statement empty) or on a user
 // statement: the open report is first saved or not as the user answers
-// (its own statement still set, so its file keeps it) and closed. A
-// statement that fails to describe its result shows the data source's
-// message; nothing of it stays. openReportSource: the data source the open
-// report reads when the new one's is already current (current again while
-// the open report is saved, so that its file keeps its own).
+// (unless saveAsked: the caller asked already) and closed. A statement
+// that fails to describe its result shows the data source's message;
+// nothing of it stays.
 Outcome makeNewSqlReport(CKzDoc& doc, doc::NewReportMode mode, const std::string& table, const std::string& statement,
-                         const std::string* openReportSource = nullptr);
+                         bool saveAsked = false);
 
-// File > New on a table: the data source and its table as for
+// File > New on a table: the changed report offered for saving first (a
+// refusal ends it), then the data source and its table as for
 // chooseNewReportMaster, then the report made. The data source chosen
 // stays current only when the report is made: a Cancel anywhere leaves the
 // open report reading the data source it read.
 Outcome newSqlTableReport(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, doc::NewReportMode mode,
                           bool allowWithout);
 
-// File > New User-SQL: the data source as for a new report, then the
-// statement editor, shown again with the text typed until the statement
-// gives a report or the user cancels (Declined; the data source current
-// before is current again).
+// File > New User-SQL: the save question first, the data source as for a
+// new report, then the statement editor, shown again with the text typed
+// until the statement gives a report or the user cancels (Declined; the
+// data source current before is current again).
 Outcome newUserSqlReport(QWidget* owner, CKzDoc& doc, const std::string& settingsFile, doc::NewReportMode mode);
 
 }  // namespace kz::sqldlg

@@ -213,8 +213,8 @@ TEST_F(Calculations, AParameterDraggedOutOfItsListIsPlacedOnTheLayout) {
     ASSERT_GE(limit, 0);
     const int at = view->session().layout().find({kz::design::Source::Field, limit});
     ASSERT_GE(at, 0);
-    const int qty = view->session().layout().find(
-        {kz::design::Source::Field, model->GetFieldIndex(model->FindFieldByName("QTY"))});
+    const int qty =
+        view->session().layout().find({kz::design::Source::Field, model->GetFieldIndex(model->FindFieldByName("QTY"))});
     EXPECT_EQ(view->session().layout().object(at).run.line, view->session().layout().object(qty).run.line);
     EXPECT_TRUE(app->document()->modified);
 
@@ -239,8 +239,13 @@ TEST_F(Calculations, AutoTotalPutsASumUnderTheSelectedFieldOnANewSummaryLine) {
     ASSERT_GE(at, 0);
     const int left = session.layout().object(at).rect.left;
     EXPECT_FALSE(frame->commandAction(30740)->isEnabled());
-    session.select(at, true);
-    frame->UpdateCommandStates();
+    // A click on the field: it is selected and current, the prompt its own.
+    const kz::design::Rect rect = session.layout().object(at).rect;
+    view->verticalScrollBar()->setValue(std::max(0, rect.top - 40));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->toViewport((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+    ASSERT_TRUE(session.isSelected(at));
+    EXPECT_TRUE(frame->statusPaneText(0).startsWith("QTY:")) << frame->statusPaneText(0).toStdString();
     ASSERT_TRUE(frame->commandAction(30740)->isEnabled());
     const int lines = app->document()->lastBandLine;
     whenUp("DAutoTot", [](QDialog* d) {
@@ -262,6 +267,9 @@ TEST_F(Calculations, AutoTotalPutsASumUnderTheSelectedFieldOnANewSummaryLine) {
     EXPECT_NEAR(object.rect.left, left, session.layout().columnWidth());
     EXPECT_EQ(app->document()->bandLines[std::size_t(object.run.line)].band, kz::doc::kBandSummary);
     EXPECT_TRUE(app->document()->modified);
+    // The new total is what is current now, and what the prompt describes.
+    EXPECT_EQ(session.current(), placed);
+    EXPECT_TRUE(frame->statusPaneText(0).startsWith("Total00001:")) << frame->statusPaneText(0).toStdString();
 }
 
 }  // namespace
@@ -419,8 +427,8 @@ TEST_F(Calculations, TheEditCursorFollowsADragAndComesBackWhenNothingIsPlaced) {
     kz::design::DesignSession& session = view->session();
     session.setCursor(0, 0);
     const kz::design::EditCursor before = session.cursor();
-    const int grandQty = session.layout().find(
-        {kz::design::Source::Field, model->GetFieldIndex(model->FindFieldByName("GrandQty"))});
+    const int grandQty =
+        session.layout().find({kz::design::Source::Field, model->GetFieldIndex(model->FindFieldByName("GrandQty"))});
     ASSERT_GE(grandQty, 0);
     const int grandLine = session.layout().object(grandQty).run.line;
     ASSERT_NE(grandLine, before.line);
@@ -503,8 +511,10 @@ TEST_F(Calculations, PurgeRemovesExactlyTheUnusedDefinitionsOfTheCheckedKinds) {
             EXPECT_TRUE(item<QCheckBox>(d, id)->isEnabled()) << id;
             EXPECT_FALSE(item<QCheckBox>(d, id)->isChecked()) << id;
         }
-        QTest::mouseClick(item<QCheckBox>(d, 200), Qt::LeftButton, {}, QPoint(6, item<QCheckBox>(d, 200)->height() / 2));
-        QTest::mouseClick(item<QCheckBox>(d, 201), Qt::LeftButton, {}, QPoint(6, item<QCheckBox>(d, 201)->height() / 2));
+        QTest::mouseClick(item<QCheckBox>(d, 200), Qt::LeftButton, {},
+                          QPoint(6, item<QCheckBox>(d, 200)->height() / 2));
+        QTest::mouseClick(item<QCheckBox>(d, 201), Qt::LeftButton, {},
+                          QPoint(6, item<QCheckBox>(d, 201)->height() / 2));
         whenUp("DDelCon", [&](QDialog* c) {
             auto* list = item<QListWidget>(c, 200);
             for (int i = 0; i < list->count(); ++i) confirmed.push_back(kz::ui::fromQt(list->item(i)->text()));
@@ -513,7 +523,8 @@ TEST_F(Calculations, PurgeRemovesExactlyTheUnusedDefinitionsOfTheCheckedKinds) {
         click(d, 1);
     });
     frame->commandAction(30730)->trigger();
-    EXPECT_EQ(confirmed, (std::vector<std::string>{"LONE() / Total", "SPARE() / Calculation", "SPARE2() / Calculation"}));
+    EXPECT_EQ(confirmed,
+              (std::vector<std::string>{"LONE() / Total", "SPARE() / Calculation", "SPARE2() / Calculation"}));
     const std::vector<std::string> kept{"CityAmount", "CityQty", "GrandAmount", "GrandQty", "MINQTY", "USED"};
     EXPECT_EQ(definitions(*model), kept);
     ASSERT_TRUE(app->document()->modified);
@@ -547,8 +558,8 @@ TEST_F(Calculations, ThePalettesSelectedFieldShowsItsPromptOnTheStatusBar) {
 // line, and a new total from there starts on it.
 TEST_F(Calculations, TheFieldSelectedOnTheLayoutIsPreselected) {
     kz::design::DesignSession& session = view->session();
-    const int cityQty = session.layout().find(
-        {kz::design::Source::Field, model->GetFieldIndex(model->FindFieldByName("CityQty"))});
+    const int cityQty =
+        session.layout().find({kz::design::Source::Field, model->GetFieldIndex(model->FindFieldByName("CityQty"))});
     ASSERT_GE(cityQty, 0);
     session.deselectAll();
     session.select(cityQty, true);

@@ -165,6 +165,10 @@ TEST_F(NewReportClean, NothingOfTheLastReportIsCarriedIntoANewOne) {
                 hook.answerMessage(kIdNo);
                 frame->commandAction(cmd::kClose)->trigger();
                 ASSERT_FALSE(doc->reportOpen);
+                // Closed, the report holds no table open and no field.
+                EXPECT_EQ(m.tableCount, 0);
+                EXPECT_EQ(m.Slot(0), nullptr);
+                EXPECT_TRUE(m.fields.empty());
             }
             ASSERT_NO_FATAL_FAILURE(newOnCity());
 

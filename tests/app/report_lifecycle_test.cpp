@@ -206,6 +206,34 @@ TEST_F(ReportLifecycle, TheSaveQuestionComesBeforeTheMasterTable) {
     EXPECT_TRUE(doc->reportOpen);
 }
 
+// From a template too: the save question first, once, then the template.
+TEST_F(ReportLifecycle, TheSaveQuestionComesBeforeTheTemplate) {
+    start();
+    doc->fileNewPreference = 2;
+    hook.answerFile(table.string());
+    frame->commandAction(cmd::kNew)->trigger();
+    ASSERT_TRUE(doc->reportOpen);
+    const fs::path model = folder.root / "model.kzd";
+    ASSERT_EQ(doc->SaveReportFile(model), Outcome::Done);
+    doc->modified = true;
+    doc->fileNewPreference = 4;  // template reports
+    hook.clear();
+    hook.answerMessage(kIdCancel);
+    frame->commandAction(cmd::kNew)->trigger();
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].kind, ui::ShownWindow::Message);
+    EXPECT_TRUE(doc->modified);
+    hook.clear();
+    hook.answerMessage(kIdNo);
+    hook.answerFile(model.string());
+    frame->commandAction(cmd::kNew)->trigger();
+    ASSERT_EQ(hook.shown().size(), 2u);
+    EXPECT_EQ(hook.shown()[0].kind, ui::ShownWindow::Message);
+    EXPECT_EQ(hook.shown()[1].kind, ui::ShownWindow::File);
+    EXPECT_TRUE(doc->reportOpen);
+    EXPECT_EQ(frame->windowTitle(), caption("Untitled"));
+}
+
 TEST_F(ReportLifecycle, TheStartUpChooserStandsOverThePlacedFrame) {
     // A first run: no placement saved.
     start(false);

@@ -83,6 +83,41 @@ TEST_P(SqlNewReportCancel, CancelAfterChoosingAnotherDataSourceLeavesTheReportRe
     EXPECT_EQ(model.Slot(0)->path, "orders");
 }
 
+// File > New asks about the changed report before its data source, its
+// table or its statement, and only once.
+TEST_P(SqlNewReportCancel, TheSaveQuestionComesFirst) {
+    if (notConnected()) return;
+    const std::string ini = (dir / "kqd.ini").string();
+    std::vector<std::string> order;
+    int answer = kIdCancel;
+    const MessageHandler kept = setMessageHandler([&](int, std::string_view text) {
+        order.emplace_back(text.substr(0, 12));
+        return answer;
+    });
+    for (const bool userSql : {false, true}) {
+        SCOPED_TRACE(userSql ? "user SQL" : "table");
+        auto makeNew = [&] {
+            return userSql ? newUserSqlReport(nullptr, doc, ini, doc::NewReportMode::Instant)
+                           : newSqlTableReport(nullptr, doc, ini, doc::NewReportMode::Instant, false);
+        };
+        doc.modified = true;
+        order.clear();
+        answer = kIdCancel;
+        EXPECT_EQ(makeNew(), Outcome::Declined);
+        EXPECT_EQ(order, (std::vector<std::string>{"Save changes"}));
+        order.clear();
+        answer = kIdNo;
+        whenModal("ListTables", [&](QDialog* d) {
+            order.emplace_back("ListTables");
+            click(d, 2);
+        });
+        EXPECT_EQ(makeNew(), Outcome::Declined);
+        EXPECT_EQ(order, (std::vector<std::string>{"Save changes", "ListTables"}));
+        EXPECT_TRUE(doc.reportOpen);
+    }
+    setMessageHandler(kept);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SqlNewReportCancel, ::testing::ValuesIn(test::sqlDatabases()),
                          [](const auto& info) { return info.param.name(); });
 
