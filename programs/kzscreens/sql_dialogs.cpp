@@ -1,22 +1,59 @@
 // kzscreens entries of the SQL designer (kzscreens --sql), each opened by
 // its menu command over the SQL twin of the sample report: the data-source
 // dialogs, the master table with its table list, the statement editor of
-// a new report on the user's own statement, the join editor, Open
-// with its data-source box, Show SQL, Limit Result, the data-source
-// preferences and the logon dialog.
+// a new report on the user's own statement, the join editor and the list
+// of joins, the notice of a data source without tables, Open with its
+// data-source box, Show SQL, Limit Result, the data-source preferences and
+// the logon dialog.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <string>
 
 #include "app/kz_app.h"
 #include "dialogs/sql/logon_dialog.h"
 #include "document/kz_doc.h"
+#include "model/composite.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
 #include "programs/kzscreens/screen_registry.h"
+#include "sql/sql_tables.h"
 
 namespace {
+
+// Runs work on the dialog of the template once it is the modal window up.
+void whenUp(const char* name, std::function<void(QDialog*)> work) {
+    QTimer::singleShot(0, [name, work = std::move(work)]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != name) {
+            whenUp(name, std::move(work));
+            return;
+        }
+        work(d);
+    });
+}
+
+void press(QDialog* d, int id) {
+    if (auto* b = qobject_cast<QPushButton*>(kz::ui::dialogItem(d, id))) b->click();
+}
+
+void cancelEveryDialog() {
+    while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
+}
+
+kz::sql::SqlSession* sessionOf(kz::ScreenContext& c) {
+    kz::CKzDoc* doc = c.app.document();
+    kz::CKzComposite* model = doc ? doc->RecordModel() : nullptr;
+    kz::sql::SqlTables* tables = model ? kz::sql::SqlTables::of(*model) : nullptr;
+    return tables ? &tables->session() : nullptr;
+}
 
 // Pictures the dialog of the template once it is up over the others, then
 // cancels every dialog up.
@@ -93,6 +130,75 @@ const kz::ScreenRegistrar joinEditor(
         c.manual = true;
         QTimer::singleShot(0, [&c] { pictureExpanded(c); });
         c.command(30610);
+    },
+    true);
+// Database > Joins on a report with a join: New Join made first (the
+// orders table again, under an alias of its own, by the customer), then
+// the list of joins pictured; the join is deleted again from the list, as
+// a user would, so that the other entries find the report as it was.
+const kz::ScreenRegistrar joinList(
+    "SqlDRel",
+    [](kz::ScreenContext& c) {
+        c.manual = true;
+        whenUp("SqlDRelate", [&c](QDialog* editor) {
+            // The customer field, picked from the closed list by the keys.
+            auto* from = qobject_cast<QComboBox*>(kz::ui::dialogItem(editor, 201));
+            from->setFocus();
+            for (int i = 0; i <= from->count() && !from->currentText().startsWith("CUSTOMER"); ++i) {
+                QKeyEvent down(QEvent::KeyPress, from->currentIndex() < 0 ? Qt::Key_Home : Qt::Key_Down,
+                               Qt::NoModifier);
+                QApplication::sendEvent(from, &down);
+            }
+            whenUp("ListTables", [](QDialog* list) {
+                auto* tables = qobject_cast<QListWidget*>(kz::ui::dialogItem(list, 200));
+                if (tables->currentRow() < 0) tables->setCurrentRow(0);
+                press(list, 1);
+            });
+            press(editor, 203);
+            qobject_cast<QLineEdit*>(kz::ui::dialogItem(editor, 204))->setText("ORDERS2");
+            whenUp("SqlDRel", [&c](QDialog* joins) {
+                c.grabModal();
+                // Delete asks to confirm, or lists the fields that go with
+                // the table: Yes, or OK to the list.
+                if (kz::ui::TestHook* hook = kz::ui::TestHook::active()) hook->answerMessage(kz::kIdYes);
+                QTimer::singleShot(0, [] {
+                    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (d && d->objectName() == "DDelCon") press(d, 1);
+                });
+                press(joins, 201);
+                cancelEveryDialog();
+            });
+            press(editor, 1);
+        });
+        c.command(30610);
+    },
+    true);
+// File > New on a data source without tables: a third data source, an
+// empty database, connected and chosen among the connected ones; the
+// notice stands where the table list would.
+const kz::ScreenRegistrar noTables(
+    "NoTables",
+    [](kz::ScreenContext& c) {
+        kz::sql::SqlSession* session = sessionOf(c);
+        kz::CKzDoc* doc = c.app.document();
+        const char* empty = "KzSampleEmpty";
+        if (!session || !doc || session->ConnectDataSource(empty, false) != 1) return;
+        const int preference = doc->fileNewPreference;
+        doc->fileNewPreference = 2;
+        c.manual = true;
+        whenUp("CurConnect", [empty](QDialog* d) {
+            auto* list = qobject_cast<QListWidget*>(kz::ui::dialogItem(d, 200));
+            const auto found = list->findItems(empty, Qt::MatchExactly);
+            if (!found.isEmpty()) list->setCurrentItem(found.front());
+            press(d, 1);
+        });
+        whenUp("NoTables", [&c](QDialog*) {
+            c.grabModal();
+            cancelEveryDialog();
+        });
+        c.command(32000);
+        doc->fileNewPreference = preference;
+        session->DisconnectDataSource(empty);
     },
     true);
 const kz::ScreenRegistrar showSql(
