@@ -1,12 +1,13 @@
 // A report item set up only through the launcher's own dialogs, as a user
 // does it: the report added from the file dialog, then the Report
 // Destination (the PDF printer to a typed file), Page Settings (pages 2
-// to 3), Queries (an override row built from the report's own fields) and
-// Master Table Info (the branch's copy of the table) boxes pressed and
-// worked with clicks and keys; the set saved, the window closed, the set
-// opened again and the item run through the real run-time library and
-// viewer. The PDF read back has exactly the two pages asked for, holding
-// the rows the query and the other table give.
+// to 3), Queries (an override row built from the report's own fields),
+// Master Table Info (the branch's copy of the table) and Parameters boxes
+// pressed and worked with clicks and keys; the set saved, the window
+// closed, the set opened again and run through the real run-time library
+// and viewer. The PDF read back has exactly the two pages asked for,
+// holding the rows the query and the other table give; the log tells the
+// query and the parameter.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -174,6 +175,14 @@ TEST(ItemSetUp, ThroughTheDialogsSavedReopenedAndRunToThePagesAsked) {
         });
         l.press("chkMasterInfo");
 
+        // A run-time parameter, which the run hands on and the log tells.
+        whenModal("frmParameters", [](QDialog* d) {
+            QTest::keyClicks(find<QLineEdit>(d, "txtParName_0"), "Region");
+            QTest::keyClicks(find<QLineEdit>(d, "txtParValue_0"), "North");
+            clickOn(d, "cmdOK");
+        });
+        l.press("chkParameters");
+
         const launcher::ReportItem& item = l.session.set.Items[0];
         EXPECT_EQ(item.RI_PRINTER, ' ');
         EXPECT_EQ(item.RI_OUTFILE, pdf.string());
@@ -190,11 +199,15 @@ TEST(ItemSetUp, ThroughTheDialogsSavedReopenedAndRunToThePagesAsked) {
         hook.answerFile(set);
         l.trigger("mnuFileOpen");
         ASSERT_EQ(l.session.set.ItemCount(), 1);
-        for (const char* box : {"chkOutput", "chkPageSettings", "chkQueries", "chkMasterInfo"})
+        for (const char* box : {"chkOutput", "chkPageSettings", "chkQueries", "chkMasterInfo", "chkParameters"})
             EXPECT_TRUE(l.window.findChild<QCheckBox*>(box)->isChecked()) << box;
-        l.trigger("mnuReportsRun");
+        l.trigger("mnuReportsRunSet");
         l.session.end();
     }
+    const std::string log = readFile(dir / "Cities.log");
+    EXPECT_NE(log.find("cities (Xbase) // Lo= // Hi= // Q=AMOUNT > 200 // Parameters: Region=North"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("!!"), std::string::npos) << log;
     for (const auto& w : hook.shown()) EXPECT_NE(w.kind, ui::ShownWindow::Message) << "a message: " << w.text;
     setFileDialogs(nullptr);
 
