@@ -9,6 +9,8 @@
 #include "document/report_data.h"
 #include "model/composite.h"
 #include "platform/ui/text.h"
+#include "run/field_values.h"
+#include "run/pass/run_from_document.h"
 
 namespace kz {
 
@@ -125,7 +127,8 @@ bool CalculationLayout::insertFieldAtCursor(int field, int width) {
     placed.field = field;
     placed.line = session.cursor().line;
     placed.column = session.cursor().x / session.layout().columnWidth();
-    placed.width = width;
+    // Without a width of its own choosing the field is as wide as it shows.
+    placed.width = width > 0 ? width : run::fieldShownWidth(*model, *entry, run::runSettingsOf(doc, *model).format);
     doc.fieldPlacements.push_back(placed);
     doc.modified = true;
     session.rebuild();

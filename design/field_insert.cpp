@@ -5,6 +5,8 @@
 
 #include "design/design_session.h"
 #include "model/composite.h"
+#include "run/field_values.h"
+#include "run/pass/run_from_document.h"
 
 namespace kz::design {
 
@@ -53,7 +55,7 @@ int DesignSession::insertFieldAtCursor(int field) {
     }
     const int column = std::max(layout_.columnWidth(), 1);
     const int left = snapToGrid ? layout_.snapX(cursor_.x) : cursor_.x;
-    int chars = std::clamp(shown->displayWidth > 0 ? shown->displayWidth : shown->width, 1, 254);
+    int chars = run::fieldShownWidth(*model, *shown, run::runSettingsOf(doc_, *model).format);
     // Text reaching past the report's width wraps within what is left of it.
     const int room = std::max((reportWidth() - left) / column, 1);
     if (isTextField(*shown) && chars > room) {

@@ -1,5 +1,7 @@
 #include "run/field_values.h"
 
+#include <algorithm>
+
 #include "model/composite.h"
 #include "model/field_entry.h"
 
@@ -40,6 +42,14 @@ FieldFormat fieldFormatOf(const CKzComposite& model, const FieldEntry& entry) {
     if (entry.pointSize > 0) f.pointSize = entry.pointSize;
     f.tableText = valueComesFromTable(model, entry);
     return f;
+}
+
+int fieldShownWidth(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings) {
+    FieldFormat f = fieldFormatOf(model, entry);
+    if (!(f.typeFlags & kFfNumeric))
+        return std::clamp(entry.displayWidth > 0 ? entry.displayWidth : entry.width, 1, 254);
+    FieldPicture picture;
+    return std::clamp(ValueFormatter(settings).BuildFieldPicture(f, picture), 1, 254);
 }
 
 std::uint8_t GetValueState(const CKzComposite& model, const FieldEntry& entry, const std::uint8_t* buffer) {

@@ -26,6 +26,12 @@ bool valueComesFromTable(const CKzComposite& model, const FieldEntry& entry);
 // and line-draw font are the layout's: the caller sets them.
 FieldFormat fieldFormatOf(const CKzComposite& model, const FieldEntry& entry);
 
+// fieldShownWidth: the characters a field shows, 1 to 254, as the layout
+// places it: for a number the length of its picture (its width counts
+// digits only: the decimal point, thousands marks, sign and currency text
+// of its style come on top); for the others their display width.
+int fieldShownWidth(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings);
+
 // GetValueState: the low three state bits (bit 0x01: null) of the current
 // value when the buffer is the entry's current one (or null), else of the
 // saved value.

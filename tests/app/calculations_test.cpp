@@ -33,6 +33,8 @@
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
+#include "run/field_values.h"
+#include "run/pass/run_from_document.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/dialog_driving.h"
 
@@ -103,6 +105,23 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, port->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(port, &release);
+    }
+
+    // A placed field's width on a designer's layout, in pixels, and the
+    // width of what it shows (its picture, point included), in pixels.
+    static int placedWidth(kz::CKzApp& a, const char* name) {
+        kz::CKzComposite* m = a.document()->RecordModel();
+        const kz::design::DesignLayout& layout = a.mainFrame()->DesignView()->session().layout();
+        const int at = layout.find({kz::design::Source::Field, m->GetFieldIndex(m->FindFieldByName(name))});
+        return at >= 0 ? layout.object(at).rect.width() : -1;
+    }
+    static int shownWidth(kz::CKzApp& a, const char* name) {
+        kz::CKzDoc& doc = *a.document();
+        const kz::FieldEntry* e = doc.RecordModel()->FindFieldByName(name);
+        if (!e) return -2;
+        const int chars =
+            kz::run::fieldShownWidth(*doc.RecordModel(), *e, kz::run::runSettingsOf(doc, *doc.RecordModel()).format);
+        return kz::columnsToPixels(a.mainFrame()->DesignView()->session().layout().metrics(), chars);
     }
 
     kz::test::ProgramFolder folder;
@@ -304,7 +323,7 @@ TEST_F(Calculations, EveryWayOfDefiningPrintsAfterTheReportIsReadAgain) {
         click(e, 1);
         whenUp("DEdFld", [&](QDialog* d) {
             ASSERT_EQ(item<QListWidget>(d, 401)->currentItem()->text(), "  AMT3");
-            dragSelectedLine(d, besideField("AMOUNT", 65));
+            dragSelectedLine(d, besideField("AMOUNT", 60));
             click(d, 2);
         });
     });
@@ -329,7 +348,9 @@ TEST_F(Calculations, EveryWayOfDefiningPrintsAfterTheReportIsReadAgain) {
             click(t, 1);
             whenUp("DEdFldTOT", [&](QDialog* back) {
                 ASSERT_EQ(item<QListWidget>(back, 401)->currentItem()->text(), "  CityAmt3");
-                dragSelectedLine(back, besideField("CityAmount", 65));
+                // Its own width (13) leaves no room after CityAmount: it
+                // goes after the line's text.
+                dragSelectedLine(back, besideField("CityAmount", 15));
                 click(back, 2);
             });
         });
@@ -355,6 +376,11 @@ TEST_F(Calculations, EveryWayOfDefiningPrintsAfterTheReportIsReadAgain) {
     });
     frame->commandAction(30740)->trigger();
     ASSERT_NE(model->FindFieldByName("Total00001"), nullptr);
+    // The calculation and the total dragged out of their lists are as wide
+    // as what they show (9 digits, the point and 2 decimals for AMT3), not
+    // one column.
+    EXPECT_EQ(shownWidth(*app, "AMT3"), 12 * view->session().layout().columnWidth());
+    for (const char* name : {"AMT3", "CityAmt3"}) EXPECT_EQ(placedWidth(*app, name), shownWidth(*app, name)) << name;
     frame->commandAction(30010)->trigger();
     ASSERT_FALSE(app->document()->modified);
 
@@ -362,6 +388,8 @@ TEST_F(Calculations, EveryWayOfDefiningPrintsAfterTheReportIsReadAgain) {
     app.reset();
     app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
     ASSERT_TRUE(app->InitInstance({report.string()}));
+    app->mainFrame()->ShowDesignView();
+    for (const char* name : {"AMT3", "CityAmt3"}) EXPECT_EQ(placedWidth(*app, name), shownWidth(*app, name)) << name;
     kz::CKzComposite* reread = app->document()->RecordModel();
     const kz::FieldEntry* calc = reread->FindFieldByName("AMT3");
     ASSERT_NE(calc, nullptr);
@@ -385,10 +413,11 @@ TEST_F(Calculations, EveryWayOfDefiningPrintsAfterTheReportIsReadAgain) {
               0)
         << kz::test::readFile(folder.root / "log.txt");
     const std::string shown = kz::test::commandOutput("pdftotext -layout '" + pdf.string() + "' -");
-    // Record lines end with AMOUNT and AMT3, city total lines with
-    // CityAmount and CityAmt3; the Auto Total stands alone on its line.
+    // Record lines end with AMOUNT and AMT3, city total lines have
+    // CityAmt3 after their text and end with CityAmount; the Auto Total
+    // stands alone on its line.
     const std::regex record(R"(\d\d-\w{3}-\d\d\s+-?\d+\s+(-?[\d,]+\.\d\d)\s+(-?[\d,.]+)\s*$)");
-    const std::regex cityLine(R"(City total\s+-?[\d,]+\s+(-?[\d,]+\.\d\d)\s+(-?[\d,.]+)\s*$)");
+    const std::regex cityLine(R"(City total\s+(-?[\d,.]+)\s+-?[\d,]+\s+(-?[\d,]+\.\d\d)\s*$)");
     const std::regex alone(R"(^\s+(-?[\d,.]+)\s*$)");
     auto number = [](std::string s) {
         s.erase(std::remove(s.begin(), s.end(), ','), s.end());
@@ -407,8 +436,8 @@ TEST_F(Calculations, EveryWayOfDefiningPrintsAfterTheReportIsReadAgain) {
             inCity += number(m[2]);
         } else if (std::regex_search(line, m, cityLine)) {
             ++cities;
-            EXPECT_NEAR(number(m[2]), 3 * number(m[1]), 0.006) << line;
-            EXPECT_NEAR(number(m[2]), inCity, 0.006) << line;
+            EXPECT_NEAR(number(m[1]), 3 * number(m[2]), 0.006) << line;
+            EXPECT_NEAR(number(m[1]), inCity, 0.006) << line;
             inCity = 0;
         } else if (std::regex_search(line, m, alone) && records > 0) {
             autoSeen = true;

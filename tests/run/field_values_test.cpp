@@ -63,5 +63,49 @@ TEST(FieldValues, TableTextAndFormatWords) {
     EXPECT_TRUE(f.tableText);
 }
 
+// The characters a field shows, as the layout places it. A number's width
+// counts its digits (a minus sign counts as one): the point, the thousands
+// marks, the sign and the currency text of its style come on top of them.
+TEST(FieldValues, DisplayWidthIsThePicturesLength) {
+    struct Case {
+        const char* what;
+        std::uint32_t type;
+        int displayWidth, width, decimals;
+        std::uint32_t picture, picture2;
+        int shown;
+    } cases[] = {
+        {"fixed, 9 integer digits and 2 decimals (AMOUNT*3)", kFfNumeric, 11, 0, 2, 0x3005, 0, 12},
+        {"fixed without decimals (QTY*2)", kFfNumeric, 6, 0, 0, 0x3005, 0, 6},
+        {"a minus sign's digit (-5)", kFfNumeric, 2, 0, 0, 0x3005, 0, 2},
+        {"comma: 99,999.99 and its sign", kFfNumeric, 7, 0, 2, 0x3007, 0, 10},
+        {"currency: $99,999.99 and its sign", kFfNumeric, 7, 0, 2, 0x3006, 0, 11},
+        {"percent", kFfNumeric, 4, 0, 1, 0x3004, 0, 6},
+        {"no width at all", kFfNumeric, 0, 0, 0, 0x3005, 0, 1},
+        {"a date: its display width", kFfDate, 9, 0, 0, 0xA100, 0, 9},
+        {"text: its stored width", 0, 20, 30, 0, 0x11, 0, 20},
+        {"text without a shown width", 0, 0, 14, 0, 0x11, 0, 14},
+        {"text past the longest", 0, 400, 0, 0, 0x11, 0, 254},
+        {"logical", kFfLogical, 3, 1, 0, 0x11, 0, 3},
+    };
+    FormatSettings settings;
+    settings.intl.decimal = '.';
+    settings.intl.thousands = ',';
+    settings.intl.currency = "$";
+    settings.intl.currencyPrefix = true;
+    settings.intl.negCurrency = 1;
+    for (const Case& c : cases) {
+        CKzComposite model;
+        FieldEntry* e = model.AddFieldEntry();
+        ASSERT_NE(e, nullptr);
+        e->fieldFlags = c.type | kFfCalculation | kFfUserDefined;
+        e->displayWidth = c.displayWidth;
+        e->width = c.width;
+        e->decimals = static_cast<std::uint8_t>(c.decimals);
+        e->picture = c.picture;
+        e->format2 = c.picture2;
+        EXPECT_EQ(fieldShownWidth(model, *e, settings), c.shown) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kz::run
