@@ -1,7 +1,8 @@
 // kqdrun's CSV of an SQLite table against sqlite3 -csv reading the same
 // rows: texts with quotes, commas and nothing in them, NULLs, negative
-// decimals and dates, over more rows than one block of the fetch; both
-// files read back cell by cell.
+// decimals and dates, over more rows than one block of the fetch; and of
+// the PostgreSQL fixture's customers against psql --csv. Both files read
+// back cell by cell.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -61,8 +62,43 @@ Rows parseCsv(const std::string& text) {
     return rows;
 }
 
-TEST(SqlCsvPeer, KqdrunWritesTheValuesSqlite3Reads) {
-    const TempDir dir;
+struct SqlCsvPeer : ::testing::Test {
+    TempDir dir;
+
+    // kzsample makes the report from the definition and kqdrun exports it
+    // to ours.csv, with the ODBC settings of odbcIni: its rows.
+    Rows exportWithKqdrun(const std::string& definition, const std::filesystem::path& odbcIni) const {
+        writeFile(dir / "peer.spt", definition);
+        std::filesystem::create_directories(dir / "run");
+        ::chmod((dir / "run").c_str(), 0700);
+        const std::string env = "ODBCSYSINI='" + std::filesystem::absolute(sqlFixtureFolder()).string() +
+                                "' ODBCINI='" + std::filesystem::absolute(odbcIni).string() +
+                                "' QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
+                                "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
+        const int made = std::system(("cd '" + dir.path().string() + "' && " + env + "'" + program("kzsample") +
+                                      "' peer.spt peer.kqd > make.txt 2>&1")
+                                         .c_str());
+        EXPECT_EQ(made, 0) << readFile(dir / "make.txt");
+        writeFile(dir / "keys.txt", "RI_REPORT=" + (dir / "peer.kqd").string() + "\nRI_PRINTER=CSV\nRI_OUTFILE=" +
+                                        (dir / "ours.csv").string() + "\nRI_DISPERR=N\n");
+        const int status = std::system(
+            ("cd '" + dir.path().string() + "' && " + env + "'" + program("kqdrun") + "' /TTkeys.txt > log.txt 2>&1")
+                .c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "log.txt");
+        return parseCsv(readFile(dir / "ours.csv"));
+    }
+};
+
+// The rows after the names line, each equal to the client's.
+void expectSameRows(Rows ours, const Rows& theirs, const std::vector<std::string>& names) {
+    ASSERT_FALSE(ours.empty());
+    EXPECT_EQ(ours.front(), names);
+    ours.erase(ours.begin());
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (std::size_t i = 0; i < theirs.size(); ++i) ASSERT_EQ(ours[i], theirs[i]) << "row " << i + 1;
+}
+
+TEST_F(SqlCsvPeer, KqdrunWritesTheValuesSqlite3Reads) {
     const std::string db = (dir / "peer.sqlite").string();
     writeFile(dir / "make.sql",
               "create table t (id integer, name varchar(30), amount numeric(10,2), day date, note varchar(40));\n"
@@ -73,27 +109,12 @@ TEST(SqlCsvPeer, KqdrunWritesTheValuesSqlite3Reads) {
               "when 3 then 'comma, here' else 'plain' end from n;\n");
     ASSERT_EQ(std::system(("sqlite3 '" + db + "' < '" + (dir / "make.sql").string() + "'").c_str()), 0);
     writeFile(dir / "odbc.ini", "[KzCsvPeer]\nDriver=SQLite3\nDatabase=" + db + "\n");
-    writeFile(dir / "peer.spt",
-              "[Report]\nMasterTable=t\nDataSource=KzCsvPeer\n\n[Record]\nNumField=id,F,0,,,6,0,0\n"
-              "CharField=name,F,1\nNumField=amount,F,2.5,,,10,2,0\nDateField=day,F,4\nCharField=note,F,5\n\n"
-              "[Sort]\nSortField1=id\n");
-    std::filesystem::create_directories(dir / "run");
-    ::chmod((dir / "run").c_str(), 0700);
-    const std::string env = "ODBCSYSINI='" + std::filesystem::absolute(sqlFixtureFolder()).string() + "' ODBCINI='" +
-                            (dir / "odbc.ini").string() + "' QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" +
-                            (dir / "config").string() + "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
-    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + env + "'" + program("kzsample") +
-                           "' peer.spt peer.kqd > make.txt 2>&1")
-                              .c_str()),
-              0)
-        << readFile(dir / "make.txt");
-    writeFile(dir / "keys.txt", "RI_REPORT=" + (dir / "peer.kqd").string() +
-                                    "\nRI_PRINTER=CSV\nRI_OUTFILE=" + (dir / "ours.csv").string() + "\nRI_DISPERR=N\n");
-    const int status = std::system(
-        ("cd '" + dir.path().string() + "' && " + env + "'" + program("kqdrun") + "' /TTkeys.txt > log.txt 2>&1")
-            .c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "log.txt");
-
+    const Rows ours = exportWithKqdrun(
+        "[Report]\nMasterTable=t\nDataSource=KzCsvPeer\n\n[Record]\nNumField=id,F,0,,,6,0,0\n"
+        "CharField=name,F,1\nNumField=amount,F,2.5,,,10,2,0\nDateField=day,F,4\nCharField=note,F,5\n\n"
+        "[Sort]\nSortField1=id\n",
+        dir / "odbc.ini");
+    ASSERT_FALSE(HasFailure());
     // The client's rows as the report shows them: two decimals, the short
     // date (month and day without a leading zero), NULL as nothing.
     const std::string peer = commandOutput(
@@ -101,13 +122,29 @@ TEST(SqlCsvPeer, KqdrunWritesTheValuesSqlite3Reads) {
         "' \"select id, name, case when amount is null then '' else printf('%.2f', amount) end, case when day is "
         "null then '' else ltrim(strftime('%m', day), '0') || '/' || ltrim(strftime('%d', day), '0') || '/' || "
         "substr(strftime('%Y', day), 3) end, note from t order by id\"");
-    Rows ours = parseCsv(readFile(dir / "ours.csv"));
     const Rows theirs = parseCsv(peer);
     ASSERT_EQ(theirs.size(), 600u) << peer.substr(0, 300);
-    ASSERT_EQ(ours.size(), 601u) << readFile(dir / "ours.csv").substr(0, 300);
-    EXPECT_EQ(ours.front(), (std::vector<std::string>{"id", "name", "amount", "day", "note"}));
-    ours.erase(ours.begin());
-    for (std::size_t i = 0; i < theirs.size(); ++i) ASSERT_EQ(ours[i], theirs[i]) << "row " << i + 1;
+    expectSameRows(ours, theirs, {"id", "name", "amount", "day", "note"});
+}
+
+// The customers (NULL cities and limits, a city with an apostrophe, dates
+// with NULLs) through the PostgreSQL driver.
+TEST_F(SqlCsvPeer, KqdrunWritesTheValuesPsqlReads) {
+    const SqlDatabase db{"KzOrdersPg", true};
+    KZ_SKIP_WITHOUT_SQL_DATABASE(db);
+    const Rows ours = exportWithKqdrun(
+        "[Report]\nMasterTable=customers\nDataSource=KzOrdersPg\n\n[Record]\nNumField=cust_id,F,0,,,6,0,0\n"
+        "CharField=name,F,1\nCharField=city,F,3\nNumField=credit_limit,F,4.5,,,12,2,0\nDateField=since,F,6\n\n"
+        "[Sort]\nSortField1=cust_id\n",
+        std::filesystem::path(sqlFixtureFolder()) / "odbc.ini");
+    ASSERT_FALSE(HasFailure());
+    Rows theirs = parseCsv(referenceCsv(
+        db,
+        "select cust_id, name, coalesce(city, ''), coalesce(to_char(credit_limit, 'FM99999999990.00'), ''), "
+        "coalesce(to_char(since, 'FMMM/FMDD/YY'), '') from customers order by cust_id;"));
+    ASSERT_EQ(theirs.size(), 501u);
+    theirs.erase(theirs.begin());  // psql's names line
+    expectSameRows(ours, theirs, {"cust_id", "name", "city", "credit_limit", "since"});
 }
 
 }  // namespace
