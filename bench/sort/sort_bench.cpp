@@ -1,11 +1,12 @@
 // The record sort, table to sorted-records file: 10,000,000 records (1,000,000
 // with KZ_BENCH_1M=1) by a 30-character random key through the engine with a
-// 64 MiB pool (the default pool, which the settings' default gives), against
-// LC_ALL=C sort -S 64M --parallel=1 over the same keys as a text file. The
-// sort's result is checked against the keys once after the timed runs. And
-// the whole road of a sorted run (BM_SortedRoad): the sort with the 64 MiB
-// pool, then every record read back in key order through the engine as a
-// report's later passes read it, its key checked against the one before.
+// 64 MiB pool and with the default pool (16 MiB, which the settings' default
+// gives), against LC_ALL=C sort -S 64M --parallel=1 over the same keys as a
+// text file. The sort's result is checked against the keys once after the
+// timed runs. And the whole road of a sorted run (BM_SortedRoad): the sort
+// with the default pool, then every record read back in key order through
+// the engine as a report's later passes read it, its key checked against the
+// one before.
 // GNU sort runs as a child process, so its CPU time is read from the
 // children's resource usage; the engine's from the process's own. Both
 // ratios (CPU and wall) are printed at the end.
@@ -192,7 +193,7 @@ void BM_SortedRoad(benchmark::State& state) {
     for (auto _ : state) {
         kz::CKzComposite model;
         openKeys(model);
-        const std::string result = engineSort(model, 67108864);
+        const std::string result = engineSort(model, 524288);
         if (model.PrepareRecordAccess(1) != kz::EngineError::Ok ||
             model.OpenComponentsFile(result) != kz::EngineError::Ok)
             std::abort();
@@ -230,7 +231,7 @@ void BM_GnuSort(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    // 67108864: a 64 MiB pool set; 524288: the settings' default.
+    // 67108864: a 64 MiB pool set; 524288: the settings' default (the default pool).
     benchmark::RegisterBenchmark("BM_EngineSort", BM_EngineSort)
         ->Arg(67108864)
         ->Arg(524288)
