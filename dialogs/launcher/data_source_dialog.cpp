@@ -24,7 +24,7 @@ bool runDataSourceDialog(QWidget* owner, ReportSet& set, const SavedReportSettin
     QObject::connect(control<QPushButton>(d, "cmdDataSource"), &QPushButton::clicked, d, [=, &set, &access] {
         const ReportAnswer answer = access.chooseDataSource(*item);
         if (!answer.error.empty()) launcherBox(kMsgInformation, answer.error + "\rcmdDataSource", kLauncherCaption);
-        dataSource->setText(qt(answer.text));
+        takeChosen(dataSource, answer.text);
         set.Changed = true;
     });
     QObject::connect(control<QPushButton>(d, "cmdClear"), &QPushButton::clicked, d, [=] {

@@ -33,6 +33,15 @@ T* control(QWidget* form, const char* name) {
 int launcherBox(int type, std::string_view text, std::string_view caption);
 
 inline QString qt(std::string_view text) { return ui::toQt(text); }
+
+// What a chooser of the run-time library gave goes into the box; a chooser
+// that gave no name (cancelled, or with nothing to offer) leaves the box as
+// it was, so that a name typed or chosen before is not lost. "Clear"
+// empties a box.
+template <class Box>
+void takeChosen(Box* box, const std::string& chosen) {
+    if (!chosen.empty()) box->setText(qt(chosen));
+}
 inline std::string std8(const QString& text) { return ui::fromQt(text); }
 
 }  // namespace kz::launcher

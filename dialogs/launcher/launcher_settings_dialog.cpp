@@ -58,7 +58,7 @@ bool runLauncherSettingsDialog(QWidget* owner, LauncherSettings& settings, Repor
         }
         const ReportAnswer answer = access.chooseDataSource(*item);
         if (!answer.error.empty()) launcherBox(kMsgWarning, answer.error + "\rcmdDataSource", kLauncherCaption);
-        dataSource->setText(qt(answer.text));
+        takeChosen(dataSource, answer.text);
     });
     QObject::connect(control<QPushButton>(d, "cmdOK"), &QPushButton::clicked, d, [=, &settings] {
         FileSettingsForm f;

@@ -102,7 +102,7 @@ bool runMasterInfoSqlDialog(QWidget* owner, ReportSet& set, const SavedReportSet
     control<QLineEdit>(d, "txtSavedMasterInfo")->setText(qt(shortenPath(saved.MasterTable, 50)));
     table->setText(qt(trimmedText(item->RI_MASTER)));
     QObject::connect(control<QPushButton>(d, "cmdSelectMaster"), &QPushButton::clicked, d, [=, &saved, &access] {
-        table->setText(qt(access.chooseTable(*item, masterDataSource(*item, saved), item->DataBaseName)));
+        takeChosen(table, access.chooseTable(*item, masterDataSource(*item, saved), item->DataBaseName));
     });
     QObject::connect(control<QPushButton>(d, "cmdClearMaster"), &QPushButton::clicked, d, [=] { table->clear(); });
     QObject::connect(control<QPushButton>(d, "cmdOK"), &QPushButton::clicked, d, [=, &set] {

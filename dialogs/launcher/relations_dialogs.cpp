@@ -115,7 +115,7 @@ bool editJoin(QWidget* owner, OverrideList<JoinEntry>& list, int row, ReportItem
         // table list; the choice is not kept in the item.
         const std::string dataSource =
             trimmedText(item.DataSource).empty() ? access.chooseDataSource(item).text : item.DataSource;
-        table->setText(qt(access.chooseTable(item, dataSource, item.DataBaseName)));
+        takeChosen(table, access.chooseTable(item, dataSource, item.DataBaseName));
     });
     QObject::connect(control<QPushButton>(d, "cmdClearMaster"), &QPushButton::clicked, d, [=] { table->clear(); });
     QObject::connect(control<QPushButton>(d, "cmdOK"), &QPushButton::clicked, d, [=, &list] {

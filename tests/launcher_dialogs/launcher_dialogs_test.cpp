@@ -423,6 +423,49 @@ TEST_F(LauncherDialogs, RelationsEditedThroughTheEditDialog) {
     EXPECT_EQ(set.Items[0].Relations[2], RelationEntry{});
 }
 
+// The run-time library's choosers: what a cancelled or empty chooser gives
+// leaves the box as it was; a name chosen replaces it.
+TEST_F(LauncherDialogs, AChooserThatGivesNoNameKeepsTheBox) {
+    struct Chooser : ItemReportAccess {
+        std::string name;
+        ReportAnswer chooseDataSource(ReportItem&) override { return {name, ""}; }
+        std::string chooseTable(ReportItem&, const std::string&, const std::string&) override { return name; }
+    } chooser;
+    SavedReportSettings saved;
+    LauncherSettings settings;
+    settings.DefaultDataSource = "Sales";
+    set.CurrentItem = 1;
+    set.Items[1].DataSource = "Sales";
+    set.Items[1].RI_MASTER = "orders_2026";
+    struct Case {
+        const char* form;
+        const char* button;
+        const char* box;
+        std::string before;
+        std::function<bool()> run;
+    };
+    const Case cases[] = {
+        {"frmDataSource", "cmdDataSource", "txtDataSource", "Sales",
+         [&] { return runDataSourceDialog(nullptr, set, saved, chooser); }},
+        {"frmMasterInfoSQL", "cmdSelectMaster", "txtMasterTable", "orders_2026",
+         [&] { return runMasterInfoSqlDialog(nullptr, set, saved, chooser); }},
+        {"frmFileSettings", "cmdDataSource", "txtDataSource", "Sales",
+         [&] { return runLauncherSettingsDialog(nullptr, settings, set, chooser); }},
+    };
+    for (const Case& c : cases) {
+        whenModal(c.form, [&](QDialog* d) {
+            chooser.name.clear();
+            clickOn(d, c.button);
+            EXPECT_EQ(text(d, c.box), c.before) << c.form;
+            chooser.name = "Chosen";
+            clickOn(d, c.button);
+            EXPECT_EQ(text(d, c.box), "Chosen") << c.form;
+            clickOn(d, "cmdCancel");
+        });
+        c.run();
+    }
+}
+
 // Every item dialog run on the set, with what the dialogs need besides.
 struct EveryForm : LauncherDialogs {
     Fields fields;
