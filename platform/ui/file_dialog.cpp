@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QPointer>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -117,6 +119,17 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
             follow(box->isChecked());
             QObject::connect(box, &QCheckBox::toggled, &dlg, follow);
         }
+    }
+
+    // The detail list shows each file's name, size and date whole; the
+    // kind takes what is left of a box wide enough for them.
+    if (auto* details = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        for (int column = 0; column < header->count(); ++column)
+            header->setSectionResizeMode(column, column == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+        const int readable = 120 * dlg.fontMetrics().averageCharWidth();
+        dlg.resize(std::max(dlg.sizeHint().width(), readable), dlg.sizeHint().height());
     }
 
     TestHook* hook = TestHook::active();

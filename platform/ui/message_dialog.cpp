@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/dialogs/help_topics.h"
 #include "platform/dialogs/dialog_runner.h"
@@ -128,10 +130,17 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
         }
     }
     buttons->addStretch(1);
-    // The buttons together are never wider than the text area allows.
+    // The buttons together are never wider than the text area allows, and
+    // each line of the text keeps to one line of the box unless it is
+    // wider than the box may be: a sentence is not broken where the label
+    // would choose to.
     int buttonsWidth = 0;
     for (auto* b : pushButtons) buttonsWidth += b->sizeHint().width() + 10;
-    label->setMinimumWidth(std::min(buttonsWidth + 5, label->maximumWidth()));
+    int widestLine = 0;
+    const QFontMetrics metrics(label->font());
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+        widestLine = std::max(widestLine, metrics.horizontalAdvance(line) + 2 * metrics.averageCharWidth());
+    label->setMinimumWidth(std::min(std::max(buttonsWidth + 5, widestLine), label->maximumWidth()));
 
     auto* layout = new QVBoxLayout(&dlg);
     layout->addWidget(frame);

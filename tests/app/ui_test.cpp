@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
+#include "platform/ui/text.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
 
@@ -91,6 +93,30 @@ TEST(MessageDialog, LongTextWrapsAndShortTextKeepsTheButtons) {
     kz::ui::messageDialog(&owner, 0, std::string(2000, 'w') + " end", "c");
     EXPECT_GT(textWidth, 0);
     EXPECT_GT(buttonsRight, 0);
+}
+
+// A text of sentences, one a line, keeps each sentence on one line of the
+// box: the label is not narrowed to where it would break them.
+TEST(MessageDialog, EachLineOfTheTextStaysOneLine) {
+    TestHook hook;
+    const QString first = "The report holds objects that a report library cannot keep.";
+    const QString second = "Save it in the library without them, or in a report file?";
+    int textWidth = 0, textHeight = 0, lineHeight = 0, widest = 0;
+    hook.answerMessage(6);
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != "DYNC_Mess" || !w->isVisible()) continue;
+            auto* label = w->findChild<QLabel*>("id200");
+            const QFontMetrics metrics(label->font());
+            textWidth = label->contentsRect().width();
+            textHeight = label->heightForWidth(textWidth);
+            lineHeight = metrics.lineSpacing();
+            widest = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        }
+    });
+    kz::ui::messageDialog(nullptr, 3, kz::ui::fromQt(first + "\n" + second + "\n\nSave in the library?"), "c");
+    EXPECT_GE(textWidth, widest);
+    EXPECT_LT(textHeight, lineHeight * 5);  // four lines, none broken
 }
 
 class TemplateDialog : public ::testing::Test {
