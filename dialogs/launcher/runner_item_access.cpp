@@ -35,8 +35,10 @@ ReportAnswer RunnerItemAccess::chooseDataSource(ReportItem& item) {
     ReportAnswer answer;
     const std::int32_t h = open(item);
     if (h == 0 && runner_.ReadApiError(0, item.ReportType)) answer.error = runner_.LastErrorText;
+    // The SQL library knows only its own reports: for an item of the other
+    // edition it is asked without one, as for a report that did not open.
     std::string dataSource;
-    runner_.api(kTypeSql).chooseDataSource(h, dataSource);
+    runner_.api(kTypeSql).chooseDataSource(item.ReportType == kTypeSql ? h : 0, dataSource);
     answer.text = TrimAtNull(dataSource);
     if (h != 0) runner_.CallEndReport(h, item.ReportType);
     return answer;

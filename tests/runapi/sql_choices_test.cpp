@@ -111,6 +111,14 @@ TEST_F(SqlChoices, TheEntriesWithoutWindowsChooseNothing) {
         EXPECT_EQ(cls, sql ? 'S' : 'R') << text;
         EXPECT_EQ(lib->function<ChooseTable>("chooseTable")(h, buffer, sizeof buffer, ds, sizeof ds, db, sizeof db), 0);
         EXPECT_EQ(std::string(buffer), "x");
+        // The data sources are offered without a report too (the caller's
+        // report did not open): the chooser is reached.
+        if (sql) {
+            EXPECT_EQ(lib->function<Choose>("chooseDataSource")(0, buffer, sizeof buffer), 0);
+            lib->function<Error>("getErrorInfo")(0, text, sizeof text, &cls);
+            EXPECT_EQ(cls, 'S') << text;
+            EXPECT_EQ(std::string(buffer), "x");
+        }
     }
 }
 
