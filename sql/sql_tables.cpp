@@ -17,6 +17,7 @@
 #include "services/calendar.h"
 #include "services/collation.h"
 #include "sql/date_time_text.h"
+#include "sql/driver_number.h"
 #include "sql/filter_sql.h"
 #include "sql/table_names.h"
 #include "sql/user_sql.h"
@@ -744,6 +745,7 @@ bool SqlTables::positionAtScopeStart() {
     qe::Statement& st = *session_.statement();
     firstBoundColumn_ = s.leadingSortExpressions + 1;
     boundText_.clear();
+    numberText_.clear();
     // Rows kept for another statement (or other parameter values) are no
     // rows of this one.
     std::string kept = s.text + parameterKey;
@@ -755,14 +757,21 @@ bool SqlTables::positionAtScopeStart() {
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const BoundColumn& b = plan[i];
         FieldEntry* e = b.entry;
+        const int column = firstBoundColumn_ + static_cast<int>(i);
         bound_.push_back(e);
-        boundText_.push_back(e && b.text);
+        // A number is read as the driver's text where that text is the
+        // number's (the driver's own double comes from the same text).
+        qe::ColumnInfo info;
+        const bool numberText =
+            e && b.bound && b.as == qe::BindAs::Double && st.describe(column, info, nullptr) && readsNumberAsText(info);
+        numberText_.push_back(numberText);
+        boundText_.push_back(e && (b.text || numberText));
         if (!e || !b.bound) continue;
         // A calculation the data source works out: its value comes with
         // the row.
         if (e->fieldFlags & (kFfCalculation | kFfUserDefined)) e->useFlags |= kUfValueFromSource;
         std::string error;
-        if (!st.bind(firstBoundColumn_ + static_cast<int>(i), b.as, b.bytes, &error)) {
+        if (!st.bind(column, numberText ? qe::BindAs::Text : b.as, numberText ? kNumberTextBytes : b.bytes, &error)) {
             lastError_ = "DB access: " + error;
             endPass();
             return false;
@@ -894,7 +903,12 @@ void SqlTables::decodeRow(const std::vector<FetchedCell>& cells) {
         std::uint8_t* v = e->value;
         if (e->fieldFlags & kFfNumeric) {
             double d;
-            std::memcpy(&d, data, sizeof d);
+            if (i < numberText_.size() && numberText_[i])
+                d = numberFromDriverText(
+                    std::string_view(data, length >= 0 ? std::min(static_cast<std::size_t>(length), capacity - 1)
+                                                       : strnlen(data, capacity)));
+            else
+                std::memcpy(&d, data, sizeof d);
             putDouble(v, d);
         } else if (e->fieldFlags & kFfLogical) {
             std::int16_t b;

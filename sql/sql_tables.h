@@ -240,6 +240,7 @@ private:
     std::uint64_t rowsFetched_ = 0;
     std::uint64_t executions_ = 0;
     std::vector<bool> boundText_;    // by bound column: bound as text
+    std::vector<bool> numberText_;   // by bound column: a number read as its text
     std::vector<BoundColumn> plan_;  // the open statement's columns
     const qe::Statement* passSt_ = nullptr;
     std::uint64_t passEnded_ = 0;  // the session's statementsEnded() when it was executed
