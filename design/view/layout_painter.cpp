@@ -11,6 +11,8 @@
 #include "model/composite.h"
 #include "platform/fonts/face_family.h"
 #include "platform/dialogs/color_table.h"
+#include "run/field_values.h"
+#include "run/pass/run_from_document.h"
 
 namespace kz::design {
 
@@ -44,7 +46,14 @@ std::string LayoutPainter::textOf(const DesignObject& o) const {
     const FieldEntry* e = model ? model->GetFieldEntry(o.run.field) : nullptr;
     if (!e) return {};
     if (options_.fieldNames) return e->name;
-    // A sample of the field's width: 9s for numbers, Xs for the rest.
+    // A number shows its picture (its point and marks where they print);
+    // the others a sample of their width in Xs.
+    if (e->valueType() & kFfNumeric) {
+        run::FieldFormat f = run::fieldFormatOf(*model, *e);
+        run::FieldPicture picture;
+        run::ValueFormatter(run::runSettingsOf(doc_, *model).format).BuildFieldPicture(f, picture);
+        if (!picture.empty()) return std::string(picture.view());
+    }
     const int width = std::clamp(e->displayWidth > 0 ? e->displayWidth : e->width, 1, 254);
     return std::string(static_cast<std::size_t>(width), (e->valueType() & kFfNumeric) ? '9' : 'X');
 }
