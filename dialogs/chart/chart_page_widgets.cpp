@@ -385,7 +385,12 @@ ChartPageWidget makeDefaultsFontPage(ChartSheetHooks& h) {
 void drawPreview(QWidget* page, const ChartSheetModel& model) {
     auto* label = item<QLabel>(page, 1047);
     if (!label) return;
-    const int w = std::max(label->contentsRect().width(), 240), h = std::max(label->contentsRect().height(), 200);
+    // Before its page is shown the label has no size of its own yet: the
+    // picture is made for the least room it gets, so that the label does
+    // not centre a wider picture and cut off its axis and legend.
+    const int frame = 2 * label->frameWidth();
+    const QSize room = label->isVisible() ? label->contentsRect().size() : label->minimumSize() - QSize(frame, frame);
+    const int w = std::max(room.width(), 240 - frame), h = std::max(room.height(), 200 - frame);
     QPixmap pixmap(w, h);
     pixmap.fill(Qt::white);
     {

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -195,6 +196,11 @@ TEST_F(ChartSheet, DefaultsAreWrittenOnlyOnOk) {
     auto choosePalette = [](QDialog* d, bool ok) {
         EXPECT_EQ(d->windowTitle(), "Chart Defaults");
         QWidget* font = d->findChild<QTabWidget*>()->widget(0);
+        // The sample is drawn for the room it has: nothing of it (the value
+        // axis at its left, the legend at its right) is cut off.
+        auto* preview = control<QLabel>(font, 1047);
+        EXPECT_LE(preview->pixmap().width(), preview->contentsRect().width());
+        EXPECT_LE(preview->pixmap().height(), preview->contentsRect().height());
         chooseCombo(control<QComboBox>(font, 1102), "Rainbow");
         QTest::keyClick(d, ok ? Qt::Key_Return : Qt::Key_Escape);
     };
