@@ -40,6 +40,8 @@ void OutputSink::flushBuffer() {
 }
 
 void OutputSink::write(std::string_view bytes) {
+    // An empty piece may have no address at all, which memcpy must not get.
+    if (bytes.empty()) return;
     if (bytes.size() >= sizeof buffer_) {
         flushBuffer();
         used_ = 0;

@@ -136,15 +136,18 @@ ShortcutWindow::ShortcutWindow(ShortcutMaker& maker, QWidget* parent) : QMainWin
     QAction* about = named(help->addAction(QStringLiteral("&About")), "MenuHelpAbout");
 
     // Every change and command goes to the maker.
-    auto text = [this](QLineEdit* edit, void (ShortcutMaker::*set)(const std::string&)) {
+    // A plain function for each box: GCC's null check misreads a call
+    // through a member pointer inside these nested lambdas.
+    using Setter = void (*)(ShortcutMaker&, const std::string&);
+    auto text = [this](QLineEdit* edit, Setter set) {
         connect(edit, &QLineEdit::textEdited, this,
-                [this, edit, set] { command([&] { (maker_.*set)(ui::fromQt(edit->text())); }); });
+                [this, edit, set] { command([&] { set(maker_, ui::fromQt(edit->text())); }); });
     };
-    text(repDisp_, &ShortcutMaker::setReportText);
-    text(title_, &ShortcutMaker::setTitle);
-    text(shortcut_, &ShortcutMaker::setShortcutName);
-    text(control_, &ShortcutMaker::setControlFile);
-    text(group_, &ShortcutMaker::setGroup);
+    text(repDisp_, [](ShortcutMaker& m, const std::string& v) { m.setReportText(v); });
+    text(title_, [](ShortcutMaker& m, const std::string& v) { m.setTitle(v); });
+    text(shortcut_, [](ShortcutMaker& m, const std::string& v) { m.setShortcutName(v); });
+    text(control_, [](ShortcutMaker& m, const std::string& v) { m.setControlFile(v); });
+    text(group_, [](ShortcutMaker& m, const std::string& v) { m.setGroup(v); });
     connect(versionXbase_, &QRadioButton::clicked, this, [this] {
         if (!maker_.values().xbase) command([&] { maker_.selectEdition(true); });
     });
