@@ -40,6 +40,7 @@
 
 namespace {
 
+using kz::test::dragSelectedLine;
 using kz::test::whenUp;
 using kz::ui::dialogItem;
 
@@ -88,23 +89,6 @@ protected:
         view->verticalScrollBar()->setValue(std::max(0, rect.top - 40));
         const int x = column * view->session().layout().columnWidth() + 2;
         return view->viewport()->mapToGlobal(view->toViewport(x, rect.top + 2));
-    }
-
-    // Drags the selected line of a field list (401) to a point of the
-    // screen with real mouse events on the list.
-    static void dragSelectedLine(QDialog* d, const QPoint& to, int listId = 401) {
-        auto* list = item<QListWidget>(d, listId);
-        QWidget* port = list->viewport();
-        const QPoint from = list->visualItemRect(list->currentItem()).center();
-        QTest::mousePress(port, Qt::LeftButton, {}, from);
-        for (const QPoint global : {port->mapToGlobal(from) + QPoint(20, 0), to}) {
-            QMouseEvent move(QEvent::MouseMove, port->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(port, &move);
-        }
-        QMouseEvent release(QEvent::MouseButtonRelease, port->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(port, &release);
     }
 
     // A placed field's width on a designer's layout, in pixels, and the

@@ -46,11 +46,13 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/dialog_driving.h"
 #include "tests/app/printed_boxes.h"
+#include "tests/support/pdf_words.h"
 
 namespace kz {
 namespace {
 
 using test::commandOutput;
+using test::PdfWord;
 using test::whenUp;
 
 constexpr int kCmdCalculatedFields = 30700;
@@ -58,61 +60,6 @@ constexpr int kCmdCalculatedFields = 30700;
 template <class T>
 T* item(QWidget* d, int id) {
     return qobject_cast<T*>(ui::dialogItem(d, id));
-}
-
-// The words of a PDF's first page with their boxes (points).
-struct PdfWord {
-    double x0, y0, x1, y1;
-    std::string text;
-};
-std::vector<PdfWord> firstPageWords(const std::string& pdf) {
-    const std::string html = commandOutput("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
-    std::vector<PdfWord> words;
-    for (std::size_t at = 0; (at = html.find("<word ", at)) != std::string::npos; ++at) {
-        const auto attr = [&](const char* name) {
-            const std::size_t p = html.find(std::string(name) + "=\"", at);
-            return std::stod(html.substr(p + std::strlen(name) + 2));
-        };
-        const std::size_t open = html.find('>', at) + 1, close = html.find("</word>", open);
-        words.push_back({attr("xMin"), attr("yMin"), attr("xMax"), attr("yMax"), html.substr(open, close - open)});
-    }
-    return words;
-}
-
-// The families pdffonts lists, without subset tags and styles.
-std::set<std::string> pdfFamilies(const std::string& pdf) {
-    std::set<std::string> families;
-    std::istringstream lines(commandOutput("pdffonts '" + pdf + "'"));
-    int row = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (row++ < 2 || line.empty()) continue;
-        std::string name = line.substr(0, line.find(' '));
-        if (const auto plus = name.find('+'); plus != std::string::npos) name.erase(0, plus + 1);
-        families.insert(name.substr(0, name.find('-')));
-    }
-    return families;
-}
-
-std::string withoutBlanks(std::string s) {
-    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-    return s;
-}
-
-// Drags the selected line of a field list to a point of the screen with
-// real mouse events on the list.
-void dragSelectedLine(QDialog* d, const QPoint& to) {
-    auto* list = item<QListWidget>(d, 401);
-    QWidget* port = list->viewport();
-    const QPoint from = list->visualItemRect(list->currentItem()).center();
-    QTest::mousePress(port, Qt::LeftButton, {}, from);
-    for (const QPoint global : {port->mapToGlobal(from) + QPoint(20, 0), to}) {
-        QMouseEvent move(QEvent::MouseMove, port->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(port, &move);
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, port->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(port, &release);
 }
 
 TEST(DesignedThenPrinted, WhatTheDesignViewShowedIsWhatKzdrunPrints) {
@@ -204,7 +151,7 @@ TEST(DesignedThenPrinted, WhatTheDesignViewShowedIsWhatKzdrunPrints) {
                 const design::Rect amount = s.layout().object(fieldObject("AMOUNT")).rect;
                 const QPoint to = vp->mapToGlobal(view->toViewport((amount.right / w + 3) * w + 2, amount.top + 2));
                 d->move(to.x() - d->width() / 2, to.y() + 60);
-                dragSelectedLine(d, to);
+                test::dragSelectedLine(d, to);
                 QTest::mouseClick(item<QPushButton>(d, 2), Qt::LeftButton);
             });
         });
@@ -226,7 +173,7 @@ TEST(DesignedThenPrinted, WhatTheDesignViewShowedIsWhatKzdrunPrints) {
     std::set<std::string> drawn;
     for (const design::DesignObject& o : s.layout().objects())
         if (!o.graphic())
-            drawn.insert(withoutBlanks(design::LayoutPainter(s, *doc, options).faceOf(o).family.drawFamily));
+            drawn.insert(test::pdfFamilyName(design::LayoutPainter(s, *doc, options).faceOf(o).family.drawFamily));
     EXPECT_TRUE(drawn.count("DejaVuSerif"));
     const int typed = s.layout().find({design::Source::Text, static_cast<int>(doc->textObjects.size()) - 1});
     ASSERT_GE(typed, 0);
@@ -253,11 +200,11 @@ TEST(DesignedThenPrinted, WhatTheDesignViewShowedIsWhatKzdrunPrints) {
         << test::readFile(folder.root / "log.txt");
 
     // The faces.
-    EXPECT_EQ(pdfFamilies(pdf.string()), drawn);
+    EXPECT_EQ(test::pdfFamilies(pdf.string()), drawn);
     // The typed text, with its blanks, where it was typed.
     const std::string shown = commandOutput("pdftotext -layout '" + pdf.string() + "' -");
     EXPECT_NE(shown.find("Audit note 7"), std::string::npos) << shown;
-    const std::vector<PdfWord> words = firstPageWords(pdf.string());
+    const std::vector<PdfWord> words = test::pdfPageWords(pdf.string());
     const auto word = [&](const std::string& t) -> const PdfWord* {
         for (const PdfWord& p : words)
             if (p.text == t) return &p;

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -123,6 +125,24 @@ inline QWidget* showTab(QDialog* sheet, const char* caption) {
         }
     ADD_FAILURE() << "no tab " << caption;
     return nullptr;
+}
+
+// Drags the selected line of a field list (401 unless told) to a point of
+// the screen with real mouse events on the list.
+inline void dragSelectedLine(QDialog* d, const QPoint& to, int listId = 401) {
+    auto* list = qobject_cast<QListWidget*>(ui::dialogItem(d, listId));
+    ASSERT_NE(list, nullptr) << listId;
+    QWidget* port = list->viewport();
+    const QPoint from = list->visualItemRect(list->currentItem()).center();
+    QTest::mousePress(port, Qt::LeftButton, {}, from);
+    for (const QPoint global : {port->mapToGlobal(from) + QPoint(20, 0), to}) {
+        QMouseEvent move(QEvent::MouseMove, port->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(port, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, port->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(port, &release);
 }
 
 }  // namespace kz::test

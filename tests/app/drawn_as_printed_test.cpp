@@ -17,6 +17,7 @@
 #include "design/view/design_view.h"
 #include "design/view/layout_painter.h"
 #include "tests/app/saved_city_report.h"
+#include "tests/support/pdf_words.h"
 
 namespace kz {
 namespace {
@@ -41,20 +42,9 @@ Ink inkIn(const QImage& image, const QRect& region) {
 }
 
 // A word of the PDF's first page and its box in points.
-struct PdfWord {
-    double x0, y0, x1, y1;
-};
-std::optional<PdfWord> findWord(const std::string& pdf, const std::string& word) {
-    const std::string html = commandOutput("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
-    for (std::size_t at = 0; (at = html.find("<word ", at)) != std::string::npos; ++at) {
-        const std::size_t open = html.find('>', at) + 1, close = html.find("</word>", open);
-        if (html.substr(open, close - open) != word) continue;
-        const auto attr = [&](const char* name) {
-            const std::size_t p = html.find(std::string(name) + "=\"", at);
-            return std::stod(html.substr(p + std::strlen(name) + 2));
-        };
-        return PdfWord{attr("xMin"), attr("yMin"), attr("xMax"), attr("yMax")};
-    }
+std::optional<test::PdfWord> findWord(const std::string& pdf, const std::string& word) {
+    for (const test::PdfWord& w : test::pdfPageWords(pdf))
+        if (w.text == word) return w;
     return std::nullopt;
 }
 

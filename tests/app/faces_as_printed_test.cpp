@@ -37,6 +37,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/dialog_driving.h"
 #include "tests/document/saved_instant_report.h"
+#include "tests/support/pdf_words.h"
 
 namespace kz {
 namespace {
@@ -45,33 +46,6 @@ using design::DesignObject;
 using test::commandOutput;
 
 constexpr int kCmdFormatFont = 30502;
-
-// A family as a PDF's font names spell it: without blanks.
-std::string pdfFamily(std::string family) {
-    family.erase(std::remove(family.begin(), family.end(), ' '), family.end());
-    return family;
-}
-
-// The font names pdffonts lists, without their subset tags.
-std::set<std::string> pdfFonts(const std::string& pdf) {
-    std::set<std::string> names;
-    std::istringstream lines(commandOutput("pdffonts '" + pdf + "'"));
-    int row = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (row++ < 2 || line.empty()) continue;  // the heading and its rule
-        std::string name = line.substr(0, line.find(' '));
-        if (const auto plus = name.find('+'); plus != std::string::npos) name.erase(0, plus + 1);
-        names.insert(name);
-    }
-    return names;
-}
-
-// The families of the font names, without their style.
-std::set<std::string> familiesOf(const std::set<std::string>& names) {
-    std::set<std::string> families;
-    for (const std::string& n : names) families.insert(n.substr(0, n.find('-')));
-    return families;
-}
 
 // The installed family a face name of the format bar draws with.
 std::string drawnFamily(const QString& face) {
@@ -192,7 +166,7 @@ TEST_F(FacesAsPrinted, TheFaceOnTheScreenIsTheFacePrinted) {
             SCOPED_TRACE("style " + std::to_string(style));
             const design::LayoutFonts::Face& face = painter().faceOf(object(i));
             const std::string family = face.family.drawFamily;
-            drawn.insert(pdfFamily(family));
+            drawn.insert(test::pdfFamilyName(family));
             // What the view draws with: the family, bold and italic.
             EXPECT_EQ(face.raw.familyName().toStdString(), family);
             EXPECT_EQ(face.raw.style() != QFont::StyleNormal, (style & 2u) != 0);
@@ -212,7 +186,7 @@ TEST_F(FacesAsPrinted, TheFaceOnTheScreenIsTheFacePrinted) {
             EXPECT_EQ(opened.italic(), (style & 2u) != 0);
         }
         EXPECT_FALSE(doc->modified);
-        EXPECT_EQ(familiesOf(pdfFonts(print("faces.pdf"))), drawn);
+        EXPECT_EQ(test::pdfFamilies(print("faces.pdf")), drawn);
     }
 }
 
@@ -250,7 +224,8 @@ TEST_F(FacesAsPrinted, AFaceChosenForOneFieldReachesThatFieldAlone) {
         const auto& faces = doc->content.fontFaces;
         EXPECT_EQ(fonts::reportFace(faces, object(fieldObject("CUSTOMER")).run.font), "DejaVu Serif");
         EXPECT_EQ(fonts::reportFace(faces, object(fieldObject("QTY")).run.font), fonts::kEmptyListFace);
-        EXPECT_EQ(familiesOf(pdfFonts(print("one.pdf"))), (std::set<std::string>{"DejaVuSerif", pdfFamily(before)}));
+        EXPECT_EQ(test::pdfFamilies(print("one.pdf")),
+                  (std::set<std::string>{"DejaVuSerif", test::pdfFamilyName(before)}));
     }
 }
 

@@ -30,31 +30,14 @@
 #include "platform/ui/template_dialog.h"
 #include "tests/app/dialog_driving.h"
 #include "tests/app/saved_city_report.h"
+#include "tests/support/pdf_words.h"
 
 namespace kz {
 namespace {
 
 using test::commandOutput;
+using test::PdfWord;
 using test::whenUp;
-
-// The words of a PDF's first page with their boxes (points).
-struct PdfWord {
-    double x0, y0, x1, y1;
-    std::string text;
-};
-std::vector<PdfWord> firstPageWords(const std::string& pdf) {
-    const std::string html = commandOutput("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
-    std::vector<PdfWord> words;
-    for (std::size_t at = 0; (at = html.find("<word ", at)) != std::string::npos; ++at) {
-        const auto attr = [&](const char* name) {
-            const std::size_t p = html.find(std::string(name) + "=\"", at);
-            return std::stod(html.substr(p + std::strlen(name) + 2));
-        };
-        const std::size_t open = html.find('>', at) + 1, close = html.find("</word>", open);
-        words.push_back({attr("xMin"), attr("yMin"), attr("xMax"), attr("yMax"), html.substr(open, close - open)});
-    }
-    return words;
-}
 
 QPoint centreOf(const design::DesignView& view, const design::Rect& r) {
     return view.toViewport((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -189,7 +172,7 @@ TEST(LayoutObjects, LaidOutByHandSavedReopenedAndPrinted) {
     ASSERT_TRUE(designerPrintReport(again, false));
     const double left = again.settings[kRsLeftMargin] * 0.72;  // hundredths of an inch to points
     std::vector<PdfWord> checked;
-    for (const PdfWord& word : firstPageWords(pdf))
+    for (const PdfWord& word : test::pdfPageWords(pdf))
         if (word.text == "Checked") checked.push_back(word);
     ASSERT_EQ(checked.size(), 2u) << commandOutput("pdftotext -layout '" + pdf + "' -");
     EXPECT_NEAR(checked[0].x0, left + textRect.left * 0.75, 2.0);

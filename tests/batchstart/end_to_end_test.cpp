@@ -12,6 +12,7 @@
 #include "programs/batchstart/runtime_library.h"
 #include "tests/launcher/message_recorder.h"
 #include "tests/support/csv_rows.h"
+#include "tests/support/sample_report.h"
 #include "tests/support/test_support.h"
 
 namespace kz::batchstart {
@@ -24,17 +25,8 @@ using kz::test::readFile;
 struct EndToEnd : ::testing::Test {
     kz::test::TempDir dir;
     void SetUp() override {
-        const std::filesystem::path source = kz::test::sourceFolder(), bin = buildFolder() / "bin";
-        std::filesystem::copy_file(source / "samples" / "orders.dbf", dir / "orders.dbf");
-        ASSERT_EQ(
-            std::system(("'" + (bin / "kzsample").string() + "' '" + (source / "samples" / "orders.spt").string() +
-                         "' '" + (dir / "orders.kzd").string() + "' > /dev/null")
-                            .c_str()),
-            0);
-        std::filesystem::create_directories(dir / "run");
-        std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(kz::test::copySampleOrdersReport(dir.path()));
+        kz::test::useOwnUserFolders(dir.path());
     }
     // The sample report to PDF, and the Ashby orders to CSV.
     launcher::ReportSet twoItems() {

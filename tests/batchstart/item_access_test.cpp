@@ -20,10 +20,13 @@
 #include "platform/storage/compound_file.h"
 #include "programs/batchstart/runtime_library.h"
 #include "tests/launcher_dialogs/launcher_dialog_support.h"
+#include "tests/document/report_file.h"
 #include "tests/support/test_support.h"
 
 namespace kz::batchstart {
 namespace {
+
+using kz::test::writeReportFile;
 
 using launcher::test::clickOn;
 using launcher::test::find;
@@ -81,14 +84,6 @@ doc::ReportContent sqlReport() {
     return c;
 }
 
-void writeReport(const std::filesystem::path& path, const doc::ReportContent& c) {
-    storage::Element root;
-    root.isStorage = true;
-    root.stream("Contents").data = doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-    std::string error;
-    ASSERT_TRUE(storage::writeCompoundFile(path, root, &error)) << error;
-}
-
 launcher::ReportItem itemOf(const std::filesystem::path& report, const char* type) {
     launcher::ReportItem it;
     it.ReportType = type;
@@ -105,8 +100,8 @@ struct ItemAccess : ::testing::Test {
     RuntimeLibrary xbase{true}, sql{false};
     launcher::ItemRunner runner{xbase, sql};
     void SetUp() override {
-        writeReport(dir / "orders.kzd", xbaseReport());
-        writeReport(dir / "orders.kqd", sqlReport());
+        writeReportFile(dir / "orders.kzd", xbaseReport());
+        writeReportFile(dir / "orders.kqd", sqlReport());
         ASSERT_NE(xbase.initRuntimeInstance(), 0) << xbase.error();
         ASSERT_NE(sql.initRuntimeInstance(), 0) << sql.error();
     }

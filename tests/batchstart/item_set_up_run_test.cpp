@@ -30,6 +30,7 @@
 #include "platform/ui/test_hook.h"
 #include "programs/batchstart/runtime_library.h"
 #include "tests/launcher_dialogs/launcher_dialog_support.h"
+#include "tests/support/sample_report.h"
 #include "tests/support/test_support.h"
 
 namespace kz::batchstart {
@@ -106,21 +107,15 @@ void writeBranchTable(const std::filesystem::path& from, const std::filesystem::
 
 TEST(ItemSetUp, ThroughTheDialogsSavedReopenedAndRunToThePagesAsked) {
     kz::test::TempDir dir;
-    const std::filesystem::path source = kz::test::sourceFolder(), bin = kz::test::buildFolder() / "bin";
+    const std::filesystem::path source = kz::test::sourceFolder();
     std::filesystem::copy_file(source / "samples" / "orders.dbf", dir / "orders.dbf");
     std::filesystem::copy_file(source / "tests" / "batchstart" / "data" / "orders-city-pages.spt",
                                dir / "orders-city-pages.spt");
     writeBranchTable(dir / "orders.dbf", dir / "branch.dbf");
     const std::filesystem::path report = dir / "cities.kzd", pdf = dir / "out" / "cities.pdf";
     std::filesystem::create_directories(dir / "out");
-    ASSERT_EQ(std::system(("'" + (bin / "kzsample").string() + "' '" + (dir / "orders-city-pages.spt").string() +
-                           "' '" + report.string() + "' > /dev/null")
-                              .c_str()),
-              0);
-    std::filesystem::create_directories(dir / "run");
-    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(kz::test::makeSampleReport(dir / "orders-city-pages.spt", report));
+    kz::test::useOwnUserFolders(dir.path());
 
     QWidget* owner = nullptr;
     ui::installMessageHandler([&owner] { return owner; }, [] { return std::string(launcher::kLauncherTitle); });

@@ -16,6 +16,7 @@
 #include "platform/storage/compound_file.h"
 #include "runapi/runtime_session.h"
 #include "platform/ui/text.h"
+#include "tests/document/report_file.h"
 #include "tests/launcher_dialogs/launcher_dialog_support.h"
 #include "tests/sql/sql_databases.h"
 
@@ -83,10 +84,7 @@ struct SqlItemDialogs : ::testing::TestWithParam<kz::test::SqlDatabase> {
         source.dataSource = GetParam().dsn;
         c.masterSource = source;
         c.masterPath = "orders";
-        storage::Element root;
-        root.isStorage = true;
-        root.stream("Contents").data = doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-        ASSERT_TRUE(storage::writeCompoundFile(dir / "orders.kqd", root));
+        ASSERT_NO_FATAL_FAILURE(kz::test::writeReportFile(dir / "orders.kqd", c));
         set.CurrentItem = 1;
         set.Items[1].RI_REPORT = (dir / "orders.kqd").string();
         saved.MasterTable = "orders";

@@ -16,6 +16,8 @@
 #include "platform/storage/compound_file.h"
 #include "runapi/kzrpt.h"
 #include "services/library_engine.h"
+#include "tests/support/sample_report.h"
+#include "tests/document/report_file.h"
 #include "tests/support/test_support.h"
 
 namespace kz::test {
@@ -134,14 +136,6 @@ doc::ReportContent sqlReport() {
     cust.alias = "cust";
     c.items.push_back({cust, false});
     return c;
-}
-
-void writeReportFile(const std::filesystem::path& path, const doc::ReportContent& c) {
-    storage::Element root;
-    root.isStorage = true;
-    root.stream("Contents").data = doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-    std::string error;
-    ASSERT_TRUE(storage::writeCompoundFile(path, root, &error)) << error;
 }
 
 void writeLibraryEntry(const std::filesystem::path& library, const std::string& name, const doc::ReportContent& c) {
@@ -342,17 +336,8 @@ TEST(RuntimeApiConversation, AViewerThatNeverAnswersTheHandshakeIsAFailure) {
 struct SampleReport : ::testing::Test {
     TempDir dir;
     void SetUp() override {
-        const std::filesystem::path source = sourceFolder(), bin = buildFolder() / "bin";
-        std::filesystem::copy_file(source / "samples" / "orders.dbf", dir / "orders.dbf");
-        ASSERT_EQ(
-            std::system(("'" + (bin / "kzsample").string() + "' '" + (source / "samples" / "orders.spt").string() +
-                         "' '" + (dir / "orders.kzd").string() + "' > /dev/null")
-                            .c_str()),
-            0);
-        std::filesystem::create_directories(dir / "run");
-        std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(test::copySampleOrdersReport(dir.path()));
+        test::useOwnUserFolders(dir.path());
     }
     std::string pdfText(const std::string& name) const {
         return commandOutput("pdftotext -layout '" + (dir / name).string() + "' - 2>&1");

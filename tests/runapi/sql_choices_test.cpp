@@ -14,6 +14,7 @@
 #include "runapi/kzrpt.h"
 #include "runapi/runtime_session.h"
 #include "runapi/sql_choices.h"
+#include "tests/document/report_file.h"
 #include "tests/support/test_support.h"
 
 namespace kz::runapi {
@@ -46,10 +47,7 @@ struct SqlChoices : ::testing::Test {
         source.dataSource = "KzSample";
         c.masterSource = source;
         c.masterPath = "orders";
-        storage::Element root;
-        root.isStorage = true;
-        root.stream("Contents").data = doc::encodeReport(c, doc::Encoding::Storage, nullptr);
-        ASSERT_TRUE(storage::writeCompoundFile(dir / "orders.kqd", root));
+        ASSERT_NO_FATAL_FAILURE(kz::test::writeReportFile(dir / "orders.kqd", c));
     }
 };
 

@@ -15,51 +15,12 @@
 #include "sql/date_time_text.h"
 #include "sql/sql_tables.h"
 #include "tests/sql/sql_databases.h"
+#include "tests/support/csv_rows.h"
 
 namespace kz::sql {
 namespace {
 
 using test::SqlDatabase;
-
-std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string cell;
-    bool quoted = false, any = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                cell += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == '"') {
-            quoted = any = true;
-        } else if (c == ',') {
-            row.push_back(cell);
-            cell.clear();
-        } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            row.push_back(cell);
-            rows.push_back(row);
-            row.clear();
-            cell.clear();
-        } else {
-            cell += c;
-            any = true;
-        }
-    }
-    if (!cell.empty() || !row.empty()) {
-        row.push_back(cell);
-        rows.push_back(row);
-    }
-    (void)any;
-    return rows;
-}
 
 std::string number(double v) {
     char b[64];
@@ -166,7 +127,7 @@ struct SqlModel : ::testing::TestWithParam<SqlDatabase> {
     }
     // The same query through the database's own client, read as the fields' types.
     std::vector<std::vector<std::string>> reference(const std::string& query) {
-        auto rows = parseCsv(test::referenceCsv(GetParam(), query));
+        auto rows = kz::test::csvCells(test::referenceCsv(GetParam(), query));
         if (GetParam().postgres && !rows.empty()) rows.erase(rows.begin());  // psql's header line
         std::vector<const FieldEntry*> used;
         for (const auto& f : model.fields)

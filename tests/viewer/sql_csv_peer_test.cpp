@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/sql/sql_databases.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/test_support.h"
 
 namespace kz::test {
@@ -24,43 +25,6 @@ std::string program(const char* name) {
 }
 
 using Rows = std::vector<std::vector<std::string>>;
-
-// CSV as its readers take it: quoted cells with doubled quotes, lines ended
-// by CR LF or LF.
-Rows parseCsv(const std::string& text) {
-    Rows rows;
-    std::vector<std::string> row;
-    std::string cell;
-    bool quoted = false, any = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                cell += text[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                cell += c;
-        } else if (c == '"') {
-            quoted = any = true;
-        } else if (c == ',') {
-            row.push_back(cell);
-            cell.clear();
-        } else if (c == '\n') {
-            row.push_back(cell);
-            rows.push_back(row);
-            row.clear();
-            cell.clear();
-        } else if (c != '\r') {
-            cell += c;
-        }
-    }
-    if (!cell.empty() || !row.empty()) {
-        row.push_back(cell);
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 struct SqlCsvPeer : ::testing::Test {
     TempDir dir;
@@ -85,7 +49,7 @@ struct SqlCsvPeer : ::testing::Test {
             ("cd '" + dir.path().string() + "' && " + env + "'" + program("kqdrun") + "' /TTkeys.txt > log.txt 2>&1")
                 .c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "log.txt");
-        return parseCsv(readFile(dir / "ours.csv"));
+        return csvCells(readFile(dir / "ours.csv"));
     }
 };
 
@@ -122,7 +86,7 @@ TEST_F(SqlCsvPeer, KqdrunWritesTheValuesSqlite3Reads) {
         "' \"select id, name, case when amount is null then '' else printf('%.2f', amount) end, case when day is "
         "null then '' else ltrim(strftime('%m', day), '0') || '/' || ltrim(strftime('%d', day), '0') || '/' || "
         "substr(strftime('%Y', day), 3) end, note from t order by id\"");
-    const Rows theirs = parseCsv(peer);
+    const Rows theirs = csvCells(peer);
     ASSERT_EQ(theirs.size(), 600u) << peer.substr(0, 300);
     expectSameRows(ours, theirs, {"id", "name", "amount", "day", "note"});
 }
@@ -138,7 +102,7 @@ TEST_F(SqlCsvPeer, KqdrunWritesTheValuesPsqlReads) {
         "[Sort]\nSortField1=cust_id\n",
         std::filesystem::path(sqlFixtureFolder()) / "odbc.ini");
     ASSERT_FALSE(HasFailure());
-    Rows theirs = parseCsv(referenceCsv(
+    Rows theirs = csvCells(referenceCsv(
         db,
         "select cust_id, name, coalesce(city, ''), coalesce(to_char(credit_limit, 'FM99999999990.00'), ''), "
         "coalesce(to_char(since, 'FMMM/FMDD/YY'), '') from customers order by cust_id;"));
