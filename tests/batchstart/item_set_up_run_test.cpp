@@ -29,6 +29,7 @@
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "programs/batchstart/runtime_library.h"
+#include "tests/batchstart/launcher_program.h"
 #include "tests/launcher_dialogs/launcher_dialog_support.h"
 #include "tests/support/sample_report.h"
 #include "tests/support/test_support.h"
@@ -43,33 +44,15 @@ using launcher::test::find;
 using launcher::test::typeInto;
 using launcher::test::whenModal;
 
-// The launcher as the program puts it together, every item dialog wired.
-struct Launcher {
-    RuntimeLibrary xbase{true}, sql{false};
-    launcher::ItemRunner runner{xbase, sql};
-    launcher::LauncherSettings settings;
-    launcher::LauncherSession session{runner, settings};
-    batch::LauncherWindow window{session};
-    explicit Launcher(const std::filesystem::path& dir) {
-        settings.LibraryPath = dir.string();
-        settings.DataPath = dir.string();
-        batch::installItemDialogs(window, session);
-        session.startLibraries(xbase.initRuntimeInstance() != 0, sql.initRuntimeInstance() != 0);
-        window.show();
-    }
-    void trigger(const char* action) {
-        QAction* a = window.findChild<QAction*>(action);
-        ASSERT_NE(a, nullptr) << action;
-        ASSERT_TRUE(a->isEnabled()) << action;
-        a->trigger();
-    }
-    // Presses a Runtime Settings box; its dialog is worked by the step
-    // given before, and the box then shows what the dialog left.
+// The launcher with every item dialog wired. Pressing a Runtime Settings
+// box works its dialog by the step given before; the box then shows what
+// the dialog left.
+struct Launcher : test::LauncherProgram {
+    explicit Launcher(const std::filesystem::path& dir) : LauncherProgram(dir, true) {}
     void press(const char* box) {
-        auto* b = window.findChild<QCheckBox*>(box);
-        ASSERT_NE(b, nullptr) << box;
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-        EXPECT_TRUE(b->isChecked()) << box;
+        if (QCheckBox* b = LauncherProgram::press(box)) {
+            EXPECT_TRUE(b->isChecked()) << box;
+        }
     }
 };
 

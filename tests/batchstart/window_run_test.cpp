@@ -20,6 +20,7 @@
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "programs/batchstart/runtime_library.h"
+#include "tests/batchstart/launcher_program.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/sample_report.h"
 #include "tests/support/test_support.h"
@@ -29,27 +30,8 @@ namespace {
 
 using kz::test::readFile;
 
-struct Launcher {
-    RuntimeLibrary xbase{true}, sql{false};
-    launcher::ItemRunner runner{xbase, sql};
-    launcher::LauncherSettings settings;
-    launcher::LauncherSession session{runner, settings};
-    batch::LauncherWindow window{session};
-    explicit Launcher(const std::filesystem::path& dir) {
-        settings.LibraryPath = dir.string();
-        session.startLibraries(xbase.initRuntimeInstance() != 0, sql.initRuntimeInstance() != 0);
-        window.show();
-    }
-    void trigger(const char* action) {
-        QAction* a = window.findChild<QAction*>(action);
-        ASSERT_NE(a, nullptr) << action;
-        ASSERT_TRUE(a->isEnabled()) << action;
-        a->trigger();
-    }
-    void press(const char* box) {
-        auto* b = window.findChild<QCheckBox*>(box);
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-    }
+struct Launcher : test::LauncherProgram {
+    explicit Launcher(const std::filesystem::path& dir) : LauncherProgram(dir, false) {}
 };
 
 TEST(WindowRun, ASetMadeSavedReopenedAndRunThroughTheWindow) {
