@@ -44,12 +44,18 @@ FieldFormat fieldFormatOf(const CKzComposite& model, const FieldEntry& entry) {
     return f;
 }
 
-int fieldShownWidth(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings) {
+std::string numberPicture(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings) {
     FieldFormat f = fieldFormatOf(model, entry);
-    if (!(f.typeFlags & kFfNumeric))
-        return std::clamp(entry.displayWidth > 0 ? entry.displayWidth : entry.width, 1, 254);
+    if (!(f.typeFlags & kFfNumeric)) return {};
     FieldPicture picture;
-    return std::clamp(ValueFormatter(settings).BuildFieldPicture(f, picture), 1, 254);
+    ValueFormatter(settings).BuildFieldPicture(f, picture);
+    return std::string(picture.view());
+}
+
+int fieldShownWidth(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings) {
+    if (!(fieldFormatOf(model, entry).typeFlags & kFfNumeric))
+        return std::clamp(entry.displayWidth > 0 ? entry.displayWidth : entry.width, 1, 254);
+    return std::clamp(static_cast<int>(numberPicture(model, entry, settings).size()), 1, 254);
 }
 
 std::uint8_t GetValueState(const CKzComposite& model, const FieldEntry& entry, const std::uint8_t* buffer) {

@@ -4,6 +4,7 @@
 // buffer holds with that value's null state. A duplicate entry shows its
 // own format with the values and states of the entry it refers to.
 #include <cstdint>
+#include <string>
 
 #include "run/value_formatter.h"
 
@@ -25,6 +26,10 @@ bool valueComesFromTable(const CKzComposite& model, const FieldEntry& entry);
 // size, font number, style and point size. The object's colour, fixed width
 // and line-draw font are the layout's: the caller sets them.
 FieldFormat fieldFormatOf(const CKzComposite& model, const FieldEntry& entry);
+
+// The picture a number prints to ("99,999.99": its point, marks, sign and
+// currency text where they print); empty for other fields.
+std::string numberPicture(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings);
 
 // fieldShownWidth: the characters a field shows, 1 to 254, as the layout
 // places it: for a number the length of its picture (its width counts

@@ -49,10 +49,8 @@ std::string LayoutPainter::textOf(const DesignObject& o) const {
     // A number shows its picture (its point and marks where they print);
     // the others a sample of their width in Xs.
     if (e->valueType() & kFfNumeric) {
-        run::FieldFormat f = run::fieldFormatOf(*model, *e);
-        run::FieldPicture picture;
-        run::ValueFormatter(run::runSettingsOf(doc_, *model).format).BuildFieldPicture(f, picture);
-        if (!picture.empty()) return std::string(picture.view());
+        std::string picture = run::numberPicture(*model, *e, run::runSettingsOf(doc_, *model).format);
+        if (!picture.empty()) return picture;
     }
     const int width = std::clamp(e->displayWidth > 0 ? e->displayWidth : e->width, 1, 254);
     return std::string(static_cast<std::size_t>(width), (e->valueType() & kFfNumeric) ? '9' : 'X');

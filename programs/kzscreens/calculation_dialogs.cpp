@@ -24,6 +24,7 @@
 #include "expr/run/interpreter_model.h"
 #include "model/composite.h"
 #include "platform/ui/template_dialog.h"
+#include "programs/kzscreens/modal_steps.h"
 #include "programs/kzscreens/screen_registry.h"
 
 namespace {
@@ -34,10 +35,6 @@ struct Step {
     const char* dialog;
     std::function<void(QDialog*)> act;
 };
-
-void press(QDialog* d, int id) {
-    if (auto* b = qobject_cast<QPushButton*>(kz::ui::dialogItem(d, id))) b->click();
-}
 
 // Selects the first field line of a field list (a heading line has no
 // blank in its second place).
@@ -61,7 +58,7 @@ void walk(kz::ScreenContext& c, std::shared_ptr<std::vector<Step>> steps, std::s
         }
         if (at + 1 == steps->size()) {
             c.grabModal();
-            while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
+            kz::cancelEveryDialog();
             return;
         }
         // The next dialog opens inside this step's action: watch for it first.
@@ -130,7 +127,7 @@ const kz::ScreenRegistrar parameters("DParamFld", [](kz::ScreenContext& c) {
 
 const kz::ScreenRegistrar editParameter("DEditParam", [](kz::ScreenContext& c) {
     defineParameter(c);
-    open(c, kParameterField, {{"DParamFld", [](QDialog* d) { press(d, 1034); }}, {"DEditParam", {}}});
+    open(c, kParameterField, {{"DParamFld", [](QDialog* d) { kz::pressButton(d, 1034); }}, {"DEditParam", {}}});
 });
 
 const kz::ScreenRegistrar calculations("DEdFld", [](kz::ScreenContext& c) {
@@ -144,7 +141,7 @@ const kz::ScreenRegistrar editor("DCalcUDF", [](kz::ScreenContext& c) {
          {{"DEdFld",
            [](QDialog* d) {
                selectFirstField(d, 401);
-               press(d, 201);
+               kz::pressButton(d, 201);
            }},
           {"DCalcUDF", {}}});
 });
@@ -152,8 +149,8 @@ const kz::ScreenRegistrar editor("DCalcUDF", [](kz::ScreenContext& c) {
 const kz::ScreenRegistrar calcInsert("DCalcIns", [](kz::ScreenContext& c) {
     defineCalculations(c);
     open(c, kCalculatedField,
-         {{"DEdFld", [](QDialog* d) { press(d, 202); }},
-          {"DCalcUDF", [](QDialog* d) { press(d, 209); }},
+         {{"DEdFld", [](QDialog* d) { kz::pressButton(d, 202); }},
+          {"DCalcUDF", [](QDialog* d) { kz::pressButton(d, 209); }},
           {"DCalcIns", {}}});
 });
 
@@ -163,7 +160,7 @@ const kz::ScreenRegistrar comment("DCalcNote", [](kz::ScreenContext& c) {
          {{"DEdFld",
            [](QDialog* d) {
                selectFirstField(d, 401);
-               press(d, 206);
+               kz::pressButton(d, 206);
            }},
           {"DCalcNote", {}}});
 });
@@ -174,7 +171,7 @@ const kz::ScreenRegistrar dependents("DDelCon", [](kz::ScreenContext& c) {
          {{"DEdFld",
            [](QDialog* d) {
                selectFirstField(d, 401);
-               press(d, 203);
+               kz::pressButton(d, 203);
            }},
           {"DDelCon", {}}});
 });
@@ -186,13 +183,13 @@ const kz::ScreenRegistrar total("DFldTot", [](kz::ScreenContext& c) {
          {{"DEdFldTOT",
            [](QDialog* d) {
                selectFirstField(d, 401);
-               press(d, 201);
+               kz::pressButton(d, 201);
            }},
           {"DFldTot", {}}});
 });
 
 const kz::ScreenRegistrar editReset("DBatReset", [](kz::ScreenContext& c) {
-    open(c, kTotalField, {{"DEdFldTOT", [](QDialog* d) { press(d, 205); }}, {"DBatReset", {}}});
+    open(c, kTotalField, {{"DEdFldTOT", [](QDialog* d) { kz::pressButton(d, 205); }}, {"DBatReset", {}}});
 });
 
 const kz::ScreenRegistrar functions("DEdFldUDF", [](kz::ScreenContext& c) {
@@ -204,8 +201,8 @@ const kz::ScreenRegistrar functionInsert("DUDFIns", [](kz::ScreenContext& c) {
     defineFunction(c);
     defineCalculations(c);
     open(c, kCalculatedField,
-         {{"DEdFld", [](QDialog* d) { press(d, 202); }},
-          {"DCalcUDF", [](QDialog* d) { press(d, 211); }},
+         {{"DEdFld", [](QDialog* d) { kz::pressButton(d, 202); }},
+          {"DCalcUDF", [](QDialog* d) { kz::pressButton(d, 211); }},
           {"DUDFIns", {}}});
 });
 

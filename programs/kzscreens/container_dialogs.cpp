@@ -21,6 +21,7 @@
 #include "platform/dialogs/file_dialog.h"
 #include "platform/ui/template_dialog.h"
 
+#include "programs/kzscreens/modal_steps.h"
 #include "programs/kzscreens/screen_registry.h"
 
 namespace {
@@ -135,7 +136,8 @@ std::string writeSampleContainer(const std::string& folder) {
         block[3] = 1;  // text
         put32(block, 4, 0);
         const std::uint32_t length = static_cast<std::uint32_t>(15 + file.size() + 1);
-        for (int i = 0; i < 4; ++i) block[4 + static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * (3 - i))) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            block[4 + static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * (3 - i))) & 0xFF);
         block.replace(23, file.size(), file);
         const std::uint32_t number = static_cast<std::uint32_t>(dct.size() / kBlock);
         dct += block;
@@ -178,7 +180,7 @@ void whenUp(kz::ScreenContext& c, const char* name, std::function<bool(QDialog*)
             return;
         }
         c.grabModal();
-        while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
+        kz::cancelEveryDialog();
     });
 }
 

@@ -19,41 +19,16 @@
 #include "model/relation_change.h"
 #include "platform/ui/template_dialog.h"
 
+#include "programs/kzscreens/modal_steps.h"
 #include "programs/kzscreens/screen_registry.h"
 
 namespace {
-
-// Pictures the dialog of the template once it is up over the others, then
-// cancels every dialog up.
-void pictureWhenUp(kz::ScreenContext& c, const char* name) {
-    QTimer::singleShot(0, [&c, name] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d->objectName() != name) {
-            pictureWhenUp(c, name);
-            return;
-        }
-        c.grabModal();
-        while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
-    });
-}
-
-// Acts on the dialog of the template once it is up.
-void whenUp(const char* name, std::function<void(QDialog*)> act) {
-    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d->objectName() != name) {
-            whenUp(name, std::move(act));
-            return;
-        }
-        act(d);
-    });
-}
 
 const kz::ScreenRegistrar masterTable("Database", [](kz::ScreenContext& c) { c.command(30600); });
 
 const kz::ScreenRegistrar relate("DRelate", [](kz::ScreenContext& c) {
     c.manual = true;
-    pictureWhenUp(c, "DRelate");
+    kz::pictureWhenUp(c, "DRelate");
     c.command(30610);
 });
 
@@ -87,13 +62,13 @@ void relations(kz::ScreenContext& c, const char* name, int button) {
     if (!model || !relateTwice(*doc, *model)) return;
     c.manual = true;
     if (button != 0)
-        whenUp("DRel", [button](QDialog* d) {
+        kz::whenDialogUp("DRel", [button](QDialog* d) {
             auto* b = qobject_cast<QPushButton*>(kz::ui::dialogItem(d, button));
             if (b && b->isEnabled()) return b->click();
             // Nothing to open: the entry ends without its picture.
-            while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
+            kz::cancelEveryDialog();
         });
-    pictureWhenUp(c, name);
+    kz::pictureWhenUp(c, name);
     c.command(30610);
     unrelate(*model);
 }
@@ -115,11 +90,11 @@ void choose(QDialog* d, int id, const QString& text) {
 // has no query, so the list opens the editor of its first line at once.
 void queryEditor(kz::ScreenContext& c, const char* name) {
     c.manual = true;
-    whenUp(name, [&c](QDialog* d) {
+    kz::whenDialogUp(name, [&c](QDialog* d) {
         choose(d, 214, "ORDERED");
         choose(d, 204, "in the range");
         c.grabModal();
-        while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
+        kz::cancelEveryDialog();
     });
     c.command(30640);
 }
@@ -139,11 +114,11 @@ const kz::ScreenRegistrar queryEditUk("DQEdit_UK", [](kz::ScreenContext& c) {
 // The query list with the line the editor wrote.
 const kz::ScreenRegistrar queryList("DQList", [](kz::ScreenContext& c) {
     c.manual = true;
-    whenUp("DQEdit", [&c](QDialog* d) {
+    kz::whenDialogUp("DQEdit", [&c](QDialog* d) {
         choose(d, 214, "AMOUNT");
         choose(d, 204, "greater than");
         qobject_cast<QLineEdit*>(kz::ui::dialogItem(d, 1079))->setText("100");
-        pictureWhenUp(c, "DQList");
+        kz::pictureWhenUp(c, "DQList");
         qobject_cast<QPushButton*>(kz::ui::dialogItem(d, 1))->click();
     });
     c.command(30640);

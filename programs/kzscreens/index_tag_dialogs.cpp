@@ -16,6 +16,7 @@
 #include "document/kz_doc.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/ui/template_dialog.h"
+#include "programs/kzscreens/modal_steps.h"
 #include "programs/kzscreens/screen_registry.h"
 #include "tests/xbase/cdx_builder.h"
 
@@ -25,7 +26,8 @@ namespace {
 // and their expressions are read); its path, empty when it could not be
 // written.
 std::string writeSampleIndex(const std::string& folder) {
-    const std::string bytes = kz::test::CdxBuilder().bytes({{"CITY", "CITY", 20, {}}, {"CUSTOMER", "CUSTOMER", 30, {}}});
+    const std::string bytes =
+        kz::test::CdxBuilder().bytes({{"CITY", "CITY", 20, {}}, {"CUSTOMER", "CUSTOMER", 30, {}}});
     const std::string path = folder + "/ORDERS.CDX";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -41,12 +43,12 @@ struct OnePath : kz::FileDialogs {
 // Takes the picture of the dialog of the template once it is up, then
 // cancels every dialog up; before that, acts once on each other dialog
 // that comes up on the way.
-void pictureWhenUp(kz::ScreenContext& c, const char* name, std::function<void(QDialog*)> onTheWay = {}) {
+void pictureActingOnTheWay(kz::ScreenContext& c, const char* name, std::function<void(QDialog*)> onTheWay = {}) {
     QTimer::singleShot(0, [&c, name, onTheWay] {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!d || !d->isVisible() || d->objectName() != name) {
             // The next dialog opens inside the action: watch for it first.
-            pictureWhenUp(c, name, onTheWay);
+            pictureActingOnTheWay(c, name, onTheWay);
             if (d && d->isVisible() && onTheWay && !d->property("kzscreensActed").toBool()) {
                 d->setProperty("kzscreensActed", true);
                 onTheWay(d);
@@ -54,12 +56,8 @@ void pictureWhenUp(kz::ScreenContext& c, const char* name, std::function<void(QD
             return;
         }
         c.grabModal();
-        while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
+        kz::cancelEveryDialog();
     });
-}
-
-void press(QDialog* d, int id) {
-    if (auto* b = qobject_cast<QPushButton*>(kz::ui::dialogItem(d, id))) b->click();
 }
 
 const kz::ScreenRegistrar keyExpressionTag("DGetTag", [](kz::ScreenContext& c) {
@@ -70,9 +68,9 @@ const kz::ScreenRegistrar keyExpressionTag("DGetTag", [](kz::ScreenContext& c) {
     c.manual = true;
     // The Calculated Fields list (unless the report has no calculation and
     // the editor opens at once), New, then Key Expression.
-    pictureWhenUp(c, "DGetTag", [](QDialog* d) {
-        if (d->objectName() == "DEdFld") press(d, 202);
-        if (d->objectName() == "DCalcUDF") press(d, 210);
+    pictureActingOnTheWay(c, "DGetTag", [](QDialog* d) {
+        if (d->objectName() == "DEdFld") kz::pressButton(d, 202);
+        if (d->objectName() == "DCalcUDF") kz::pressButton(d, 210);
     });
     c.command(30700);
     kz::setFileDialogs(old);
@@ -87,7 +85,7 @@ const kz::ScreenRegistrar fileOpenTag("DGetTag-FileOpen", [](kz::ScreenContext& 
     kz::fields::TagAskingFileLocator locator(*doc->RecordModel());
     locator.setOwner(&c.frame);
     c.manual = true;
-    pictureWhenUp(c, "DGetTag");
+    pictureActingOnTheWay(c, "DGetTag");
     locator.chooseIndexTag(index, "ORDNO", "ORDNO is no tag of ORDERS.CDX");
 });
 

@@ -23,50 +23,17 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
+#include "programs/kzscreens/modal_steps.h"
 #include "programs/kzscreens/screen_registry.h"
 #include "sql/sql_tables.h"
 
 namespace {
-
-// Runs work on the dialog of the template once it is the modal window up.
-void whenUp(const char* name, std::function<void(QDialog*)> work) {
-    QTimer::singleShot(0, [name, work = std::move(work)]() mutable {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d->objectName() != name) {
-            whenUp(name, std::move(work));
-            return;
-        }
-        work(d);
-    });
-}
-
-void press(QDialog* d, int id) {
-    if (auto* b = qobject_cast<QPushButton*>(kz::ui::dialogItem(d, id))) b->click();
-}
-
-void cancelEveryDialog() {
-    while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
-}
 
 kz::sql::SqlSession* sessionOf(kz::ScreenContext& c) {
     kz::CKzDoc* doc = c.app.document();
     kz::CKzComposite* model = doc ? doc->RecordModel() : nullptr;
     kz::sql::SqlTables* tables = model ? kz::sql::SqlTables::of(*model) : nullptr;
     return tables ? &tables->session() : nullptr;
-}
-
-// Pictures the dialog of the template once it is up over the others, then
-// cancels every dialog up.
-void pictureWhenUp(kz::ScreenContext& c, const char* name) {
-    QTimer::singleShot(0, [&c, name] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d->objectName() != name) {
-            pictureWhenUp(c, name);
-            return;
-        }
-        c.grabModal();
-        while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
-    });
 }
 
 // Pictures the join editor with its options shown, then cancels every
@@ -80,16 +47,15 @@ void pictureExpanded(kz::ScreenContext& c) {
     if (auto* options = qobject_cast<QPushButton*>(kz::ui::dialogItem(d, 214))) options->click();
     d->adjustSize();
     c.grabModal();
-    while (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget())) up->reject();
+    kz::cancelEveryDialog();
 }
 
 // Opens the dialog of the command, then presses a button of it.
 void pressInDialog(kz::ScreenContext& c, int command, const char* inner, int button) {
     c.manual = true;
-    pictureWhenUp(c, inner);
+    kz::pictureWhenUp(c, inner);
     QTimer::singleShot(0, [button] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            if (auto* b = qobject_cast<QPushButton*>(kz::ui::dialogItem(d, button))) b->click();
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) kz::pressButton(d, button);
     });
     c.command(command);
 }
@@ -117,7 +83,7 @@ const kz::ScreenRegistrar statementEditor(
         const int preference = doc->fileNewPreference;
         doc->fileNewPreference = 2;
         c.manual = true;
-        pictureWhenUp(c, "ListTables");
+        kz::pictureWhenUp(c, "ListTables");
         c.command(32002);
         doc->fileNewPreference = preference;
     },
@@ -140,7 +106,7 @@ const kz::ScreenRegistrar joinList(
     "SqlDRel",
     [](kz::ScreenContext& c) {
         c.manual = true;
-        whenUp("SqlDRelate", [&c](QDialog* editor) {
+        kz::whenDialogUp("SqlDRelate", [&c](QDialog* editor) {
             // The customer field, picked from the closed list by the keys.
             auto* from = qobject_cast<QComboBox*>(kz::ui::dialogItem(editor, 201));
             from->setFocus();
@@ -149,26 +115,26 @@ const kz::ScreenRegistrar joinList(
                                Qt::NoModifier);
                 QApplication::sendEvent(from, &down);
             }
-            whenUp("ListTables", [](QDialog* list) {
+            kz::whenDialogUp("ListTables", [](QDialog* list) {
                 auto* tables = qobject_cast<QListWidget*>(kz::ui::dialogItem(list, 200));
                 if (tables->currentRow() < 0) tables->setCurrentRow(0);
-                press(list, 1);
+                kz::pressButton(list, 1);
             });
-            press(editor, 203);
+            kz::pressButton(editor, 203);
             qobject_cast<QLineEdit*>(kz::ui::dialogItem(editor, 204))->setText("ORDERS2");
-            whenUp("SqlDRel", [&c](QDialog* joins) {
+            kz::whenDialogUp("SqlDRel", [&c](QDialog* joins) {
                 c.grabModal();
                 // Delete asks to confirm, or lists the fields that go with
                 // the table: Yes, or OK to the list.
                 if (kz::ui::TestHook* hook = kz::ui::TestHook::active()) hook->answerMessage(kz::kIdYes);
                 QTimer::singleShot(0, [] {
                     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                    if (d && d->objectName() == "DDelCon") press(d, 1);
+                    if (d && d->objectName() == "DDelCon") kz::pressButton(d, 1);
                 });
-                press(joins, 201);
-                cancelEveryDialog();
+                kz::pressButton(joins, 201);
+                kz::cancelEveryDialog();
             });
-            press(editor, 1);
+            kz::pressButton(editor, 1);
         });
         c.command(30610);
     },
@@ -186,15 +152,15 @@ const kz::ScreenRegistrar noTables(
         const int preference = doc->fileNewPreference;
         doc->fileNewPreference = 2;
         c.manual = true;
-        whenUp("CurConnect", [empty](QDialog* d) {
+        kz::whenDialogUp("CurConnect", [empty](QDialog* d) {
             auto* list = qobject_cast<QListWidget*>(kz::ui::dialogItem(d, 200));
             const auto found = list->findItems(empty, Qt::MatchExactly);
             if (!found.isEmpty()) list->setCurrentItem(found.front());
-            press(d, 1);
+            kz::pressButton(d, 1);
         });
-        whenUp("NoTables", [&c](QDialog*) {
+        kz::whenDialogUp("NoTables", [&c](QDialog*) {
             c.grabModal();
-            cancelEveryDialog();
+            kz::cancelEveryDialog();
         });
         c.command(32000);
         doc->fileNewPreference = preference;
@@ -215,7 +181,7 @@ const kz::ScreenRegistrar logon(
     "DLogon",
     [](kz::ScreenContext& c) {
         c.manual = true;
-        pictureWhenUp(c, "DLogon");
+        kz::pictureWhenUp(c, "DLogon");
         std::string user = "reader";
         kz::sql::SecretText password;
         kz::sqldlg::runLogonDialog(QApplication::activeWindow(), "KzSample",

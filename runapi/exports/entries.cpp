@@ -381,7 +381,7 @@ KZRPT_API std::int16_t getNextJoinInfo(std::int32_t handle, char* relatedTable, 
                       kSqlOnly);
 }
 KZRPT_API std::int16_t chooseDataSource(std::int32_t handle, char* dataSource, std::int32_t dataSourceSize) {
-    const auto choose = [&](RuntimeReport*) -> std::int16_t {
+    const auto choose = [&]() -> std::int16_t {
         std::string chosen;
         if (!session().chooseDataSource(handle, &chosen)) return 0;
         put(dataSource, dataSourceSize, chosen);
@@ -391,14 +391,14 @@ KZRPT_API std::int16_t chooseDataSource(std::int32_t handle, char* dataSource, s
     // did not open (handle 0) is offered them all the same.
     if (handle == 0 && kSql) {
         try {
-            return choose(nullptr);
+            return choose();
         } catch (...) {
             session().fail(0, 'R', "The run-time library failed");
             return 0;
         }
     }
     return withReport(
-        handle, [&](RuntimeReport& r) { return choose(&r); }, kSqlOnly);
+        handle, [&](RuntimeReport&) { return choose(); }, kSqlOnly);
 }
 KZRPT_API std::int16_t chooseTable(std::int32_t handle, char* table, std::int32_t tableSize, char* dataSource,
                                    std::int32_t dataSourceSize, char* database, std::int32_t databaseSize) {
