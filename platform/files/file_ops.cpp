@@ -216,7 +216,10 @@ bool AtomicFile::open(std::string* error) {
     target_ = finalTarget(target_);
     std::filesystem::path dir = target_.parent_path();
     if (dir.empty()) dir = ".";
-    const std::string stem = "." + target_.filename().string() + ".";
+    // Appended, not "." + name: g++ 12 at -O3 misreads the latter as an
+    // overlapping copy (-Wrestrict).
+    std::string stem = ".";
+    stem.append(target_.filename().string()).push_back('.');
     // Temporary files a killed save of this target left behind.
     sweepFolder(dir, [&](const std::string& name) {
         return name.size() > stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&

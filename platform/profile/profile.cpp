@@ -294,7 +294,11 @@ bool writeStringAt(const std::filesystem::path& path, std::string_view section, 
         const Section* s = p.find(section);
         if (!s) {
             if (!p.lines.empty() && !trim(p.lines.back()).empty()) p.lines.emplace_back();
-            p.lines.push_back("[" + std::string(section) + "]");
+            // Appended, not "[" + text: g++ 12 at -O3 misreads the latter as
+            // an overlapping copy (-Wrestrict).
+            std::string header = "[";
+            header.append(section).push_back(']');
+            p.lines.push_back(std::move(header));
             p.lines.push_back(line);
             return true;
         }
