@@ -14,6 +14,13 @@ leaves an empty file named by its key in the cache folder
 not checked again. Paths under the tree are hashed relative to it, so a
 fresh clone in another folder finds the same keys. A finding is never
 cached: it is shown (and fails the run) every time until it is fixed.
+
+The tree keeps the keys of its last clean whole-tree check in
+scripts/lib/tidy-clean.txt, so a fresh machine with an empty cache checks
+only the sources that changed since then (or whose headers, compile
+command or configuration changed). KZ_TIDY_RECORD=1 rewrites that file
+after a clean run over the whole tree; KZ_TIDY_ALL=1 checks every source
+again, whatever is remembered.
 """
 import concurrent.futures
 import hashlib
@@ -99,6 +106,27 @@ def findings(text):
     return "\n".join(lines[i] for i in sorted(keep))
 
 
+RECORD = os.path.join("scripts", "lib", "tidy-clean.txt")
+
+
+def recorded_keys(root):
+    try:
+        with open(os.path.join(root, RECORD), encoding="utf-8") as f:
+            return {line.strip() for line in f if line.strip() and not line.startswith("#")}
+    except OSError:
+        return set()
+
+
+def write_record(root, keys):
+    path = os.path.join(root, RECORD)
+    with open(path + ".tmp", "w", encoding="utf-8") as f:
+        f.write("# Keys of the sources clang-tidy found clean in the last whole-tree check\n")
+        f.write("# (scripts/tidy with KZ_TIDY_RECORD=1); see scripts/lib/tidy_run.py.\n")
+        for k in sorted(keys):
+            f.write(k + "\n")
+    os.replace(path + ".tmp", path)
+
+
 def main():
     build, header_filter, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3])
     patterns = [re.compile(p) for p in sys.argv[4:]]
@@ -113,7 +141,10 @@ def main():
     hasher = Hasher(root)
     common = "\0".join([tidy_version(), configurations(root), hasher.relative(header_filter)])
 
-    todo, cached = [], 0
+    check_all = os.environ.get("KZ_TIDY_ALL") == "1"
+    record = os.environ.get("KZ_TIDY_RECORD") == "1"
+    remembered = set() if check_all else recorded_keys(root)
+    todo, cached, keys = [], 0, []
     for e in entries:
         key = None
         listed = deps.get(output_of(e["command"]) or "")
@@ -124,7 +155,8 @@ def main():
                 path = os.path.normpath(os.path.join(e["directory"], d))
                 h.update(("\0" + hasher.relative(path) + "\0" + hasher.file(path)).encode())
             key = h.hexdigest()
-            if os.path.exists(os.path.join(cache, key)):
+            keys.append(key)
+            if not check_all and (key in remembered or os.path.exists(os.path.join(cache, key))):
                 cached += 1
                 continue
         todo.append((e["file"], key))
@@ -147,6 +179,14 @@ def main():
             if code != 0:
                 status = 1
     print(f"clang-tidy: {len(entries)} sources, {cached} unchanged since a clean check, {len(todo)} checked")
+    if record:
+        if status != 0:
+            print("clang-tidy: not recorded: the check found something", file=sys.stderr)
+        elif os.environ.get("KZ_TIDY_WHOLE_TREE") != "1" or len(entries) != len(keys):
+            print("clang-tidy: not recorded: only a clean run over the whole, built tree is", file=sys.stderr)
+        else:
+            write_record(root, keys)
+            print(f"clang-tidy: {len(keys)} clean sources recorded in {RECORD}")
     return status
 
 
