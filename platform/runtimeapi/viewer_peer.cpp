@@ -23,7 +23,23 @@ std::atomic<unsigned> conversationCounter{0};
 
 std::string ownConversationHs() { return "u" + std::to_string(::getuid()); }
 
-std::string nextConversationHi() { return std::to_string(::getpid()) + "-" + std::to_string(++conversationCounter); }
+// The letter keeps the user id's digits apart from the process id's: the
+// names join /HS and /HI as they stand, and "u12" + "31-1" would meet
+// "u123" + "1-1".
+std::string nextConversationHi() {
+    return "p" + std::to_string(::getpid()) + "-" + std::to_string(++conversationCounter);
+}
+
+std::unique_ptr<ViewerPeer> ViewerPeer::createOwn(unsigned version, std::string* error) {
+    std::string why;
+    for (int attempt = 0; attempt < kConversationNameAttempts; ++attempt) {
+        // A name taken by someone else (objects left by a killed program,
+        // or made on purpose) is passed over for the next one.
+        if (auto peer = create(ownConversationHs(), nextConversationHi(), version, &why)) return peer;
+    }
+    if (error) *error = why;
+    return nullptr;
+}
 
 std::unique_ptr<ViewerPeer> ViewerPeer::create(const std::string& hs, const std::string& hi, unsigned version,
                                                std::string* error) {
@@ -111,7 +127,7 @@ std::optional<ViewerRunStatus> runViewer(const std::filesystem::path& viewer, co
         return std::nullopt;
     };
     std::string why;
-    auto peer = ViewerPeer::create(ownConversationHs(), nextConversationHi(), kConversationVersion, &why);
+    auto peer = ViewerPeer::createOwn(kConversationVersion, &why);
     if (!peer) return fail("the conversation with the viewer cannot be made: " + why);
     peer->release();
     if (!peer->start(viewer, args, &why)) return fail("the viewer cannot be started: " + why);

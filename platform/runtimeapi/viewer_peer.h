@@ -25,10 +25,13 @@ namespace kz::runtimeapi {
 constexpr std::chrono::milliseconds kPeerAnswerWait{30000};
 
 // Name parts of this process's own conversations: /HS is "u" and the user
-// id, /HI the process id and a counter, so that no two conversations of a
-// machine share a name and another user's viewer never opens them.
+// id, /HI "p", the process id, "-" and a counter, so that no two
+// conversations of a machine share a name and another user's viewer never
+// opens them.
 std::string ownConversationHs();
 std::string nextConversationHi();
+// How many names createOwn tries before it gives up.
+constexpr int kConversationNameAttempts = 8;
 
 class ViewerPeer {
 public:
@@ -36,6 +39,9 @@ public:
     // line. Nothing, with the reason in *error, when they cannot be made.
     static std::unique_ptr<ViewerPeer> create(const std::string& hs, const std::string& hi,
                                               unsigned version = kConversationVersion, std::string* error = nullptr);
+    // The same under this process's own next name; a name already taken
+    // is passed over for the next, kConversationNameAttempts times.
+    static std::unique_ptr<ViewerPeer> createOwn(unsigned version = kConversationVersion, std::string* error = nullptr);
     ViewerPeer(ConversationObjects objects, std::string hs, std::string hi)
         : objects_(std::move(objects)), hs_(std::move(hs)), hi_(std::move(hi)) {}
     ViewerPeer(const ViewerPeer&) = delete;
@@ -60,6 +66,8 @@ public:
     bool timedOut() const { return timedOut_; }
 
     ConversationPage page() { return objects_.page(); }
+    // The /HI text the viewer is started with.
+    const std::string& hi() const { return hi_; }
     // Waits for the viewer to end (endIt: it is ended first, for a lost
     // conversation); its exit code, or 128 + the signal.
     int finish(bool endIt);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,34 @@ TEST(RuntimeApiConversation, ObjectsAreTheUsersOwnAndNeverMadeTwice) {
     EXPECT_FALSE(runtimeapi::ViewerPeer::create(hs, hi, runtimeapi::kConversationVersion, &error));
     // Invalid name parts never reach the objects' names.
     EXPECT_FALSE(runtimeapi::ViewerPeer::create("u1/../x", hi, runtimeapi::kConversationVersion, &error));
+}
+
+TEST(RuntimeApiConversation, NamesKeepTheUserApartAndATakenNameIsPassedOver) {
+    // Two users' names never meet, whatever their ids and counters.
+    const auto a = runtimeapi::conversationNames("u12", "p31-1"), b = runtimeapi::conversationNames("u123", "p1-1");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->page, b->page);
+    EXPECT_EQ(runtimeapi::nextConversationHi().rfind("p" + std::to_string(::getpid()) + "-", 0), 0u);
+
+    // The next names taken by someone first: the library goes on to a free one.
+    const std::string hs = runtimeapi::ownConversationHs(), last = runtimeapi::nextConversationHi();
+    const unsigned n = static_cast<unsigned>(std::stoul(last.substr(last.rfind('-') + 1)));
+    const auto hiAt = [](unsigned k) { return "p" + std::to_string(::getpid()) + "-" + std::to_string(k); };
+    std::vector<std::unique_ptr<runtimeapi::ViewerPeer>> squatters;
+    for (unsigned k = n + 1; k <= n + 3; ++k)
+        squatters.push_back(runtimeapi::ViewerPeer::create(hs, hiAt(k), runtimeapi::kConversationVersion));
+    std::string error;
+    auto peer = runtimeapi::ViewerPeer::createOwn(runtimeapi::kConversationVersion, &error);
+    ASSERT_TRUE(peer) << error;
+    EXPECT_EQ(peer->hi(), hiAt(n + 4));
+
+    // Every name of the attempts taken: a failure that says why.
+    const std::string now = runtimeapi::nextConversationHi();
+    const unsigned m = static_cast<unsigned>(std::stoul(now.substr(now.rfind('-') + 1)));
+    for (unsigned k = m + 1; k <= m + runtimeapi::kConversationNameAttempts; ++k)
+        squatters.push_back(runtimeapi::ViewerPeer::create(hs, hiAt(k), runtimeapi::kConversationVersion));
+    EXPECT_FALSE(runtimeapi::ViewerPeer::createOwn(runtimeapi::kConversationVersion, &error));
+    EXPECT_NE(error.find("File exists"), std::string::npos) << error;
 }
 
 TEST(RuntimeApiConversation, AViewerThatNeverAnswersTheHandshakeIsAFailure) {
