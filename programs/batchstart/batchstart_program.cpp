@@ -14,7 +14,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/window_services.h"
-#include "programs/batchstart/runtime_library.h"
+#include "runapi/binding/runtime_library.h"
 
 namespace kz::batchstart {
 
@@ -24,8 +24,8 @@ namespace {
 struct Launcher {
     registry::Store store;
     launcher::LauncherSettings settings = launcher::readLauncherSettings(store);
-    RuntimeLibrary xbase{true};
-    RuntimeLibrary sql{false};
+    runapi::RuntimeLibrary xbase{true};
+    runapi::RuntimeLibrary sql{false};
     launcher::ItemRunner runner{xbase, sql};
     launcher::LauncherSession session{runner, settings};
 

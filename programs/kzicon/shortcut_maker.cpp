@@ -86,7 +86,7 @@ void ShortcutMaker::selectEdition(bool xbase) {
     else
         clearReportSettings();
     runtimeReady_ = false;
-    RuntimeLibrary& lib = library();
+    runapi::RuntimeLibrary& lib = library();
     if (!lib.load()) {
         box("Unable to locate or run K&Z Runtime DLL (" + lib.fileName() + ")", names.dllCaption);
         return;
@@ -214,22 +214,24 @@ void ShortcutMaker::deriveShortcutNames() {
 bool ShortcutMaker::fetchRuntimeError() {
     errorText_.clear();
     if (!library().loaded()) return false;
-    return library().errorInfo(handle_, &errorText_, &errorClass_);
+    std::string text;
+    const bool pending = library().getErrorInfo(handle_, text, errorClass_) != 0;
+    errorText_ = text.c_str();
+    return pending;
 }
 
 void ShortcutMaker::chooseReport() {
-    char libraryBuffer[KZRPT_NAME_SIZE] = {};
-    char reportBuffer[KZRPT_NAME_SIZE] = {};
+    std::string libraryBuffer(KZRPT_NAME_SIZE, '\0'), reportBuffer(KZRPT_NAME_SIZE, '\0'), dataSource;
     if (!runtimeReady_) {
         box("Could not execute Runtime DLL for list of reports", "ERROR");
         return;
     }
-    RuntimeLibrary& lib = library();
+    runapi::RuntimeLibrary& lib = library();
     if (handle_ > 0 && lib.endReport(handle_) == 0) {
         fetchRuntimeError();
         box(errorText_, "KZICON");
     }
-    handle_ = lib.chooseReport(kCallerName, libraryBuffer, KZRPT_NAME_SIZE, reportBuffer, KZRPT_NAME_SIZE);
+    handle_ = lib.chooseReport(kCallerName, libraryBuffer, reportBuffer, "", "", dataSource);
     if (handle_ == 0) {
         errorClass_ = 0;
         fetchRuntimeError();
@@ -238,8 +240,8 @@ void ShortcutMaker::chooseReport() {
         if (errorClass_ == 'L') box(errorText_, "ERROR");
         return;
     }
-    v_.library = trimBlanks(libraryBuffer);
-    setReportText(trimBlanks(reportBuffer));
+    v_.library = trimBlanks(libraryBuffer.c_str());
+    setReportText(trimBlanks(reportBuffer.c_str()));
 }
 
 void ShortcutMaker::runReport() {
@@ -248,15 +250,15 @@ void ShortcutMaker::runReport() {
         box("Could not initialize runtime - cannot execute report", "KZICON");
         return;
     }
-    RuntimeLibrary& lib = library();
+    runapi::RuntimeLibrary& lib = library();
     lib.resetErrorInfo(handle_);
     if (handle_ == 0 || reportTyped_) {
         // The report as named in the window; the handle a choice left is
         // ended first, so that no report stays open unused.
         if (handle_ > 0) lib.endReport(handle_);
-        std::string libraryName = trimBlanks(v_.library), reportName = trimBlanks(v_.report);
-        handle_ = lib.chooseReport(kCallerName, libraryName.data(), static_cast<std::int32_t>(libraryName.size()) + 1,
-                                   reportName.data(), static_cast<std::int32_t>(reportName.size()) + 1);
+        // Buffers of the names and their NUL.
+        std::string libraryName = trimBlanks(v_.library) + '\0', reportName = trimBlanks(v_.report) + '\0', dataSource;
+        handle_ = lib.chooseReport(kCallerName, libraryName, reportName, "", "", dataSource);
         reportTyped_ = false;
         if (handle_ == 0) {
             fetchRuntimeError();
@@ -270,7 +272,9 @@ void ShortcutMaker::runReport() {
     lib.setFilterUsage(handle_, v_.queryPrompt == "?" ? '?' : ' ');
     if (v_.xbase) lib.setScopeUsage(handle_, v_.scopePrompt == "?" ? '?' : ' ');
     std::string message;
-    if (!lib.execRuntime(handle_, &message)) box("Error running report " + trimBlanks(message), names.runCaption);
+    char outcome = 0;
+    if (lib.execRuntime(handle_, outcome, message) == 0)
+        box("Error running report " + trimBlanks(message.c_str()), names.runCaption);
 }
 
 void ShortcutMaker::createShortcut() {
@@ -319,7 +323,7 @@ void ShortcutMaker::createShortcut() {
 void ShortcutMaker::exitButton() {
     saveSettings();
     if (!runtimeReady_) return;
-    RuntimeLibrary& lib = library();
+    runapi::RuntimeLibrary& lib = library();
     if (handle_ > 0 && lib.endReport(handle_) == 0) {
         fetchRuntimeError();
         box(errorText_, "KZICON");

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "programs/kzicon/runtime_library.h"
+#include "runapi/binding/runtime_library.h"
 
 namespace kz::kzicon {
 
@@ -91,7 +91,7 @@ public:
     const std::filesystem::path& lastEntry() const { return lastEntry_; }
 
 private:
-    RuntimeLibrary& library() { return v_.xbase ? xbaseLib_ : sqlLib_; }
+    runapi::RuntimeLibrary& library() { return v_.xbase ? xbaseLib_ : sqlLib_; }
     bool fetchRuntimeError();
     void deriveShortcutNames();
     void showProgramDir(const std::string& stored);
@@ -102,7 +102,7 @@ private:
     ShortcutValues v_;
     std::string reportBox_;
     std::string xbaseProgDir_, sqlProgDir_;
-    RuntimeLibrary xbaseLib_{true}, sqlLib_{false};
+    runapi::RuntimeLibrary xbaseLib_{true}, sqlLib_{false};
     bool runtimeReady_ = false;
     std::int32_t handle_ = 0;
     bool reportTyped_ = false;

@@ -1,8 +1,8 @@
-#include "programs/batchstart/runtime_library.h"
+#include "runapi/binding/runtime_library.h"
 
 #include <cstring>
 
-namespace kz::batchstart {
+namespace kz::runapi {
 
 namespace {
 
@@ -23,15 +23,30 @@ std::string buffer(const std::string& text, std::size_t n) {
 
 std::int32_t size32(const std::string& b) { return static_cast<std::int32_t>(b.size()); }
 
+// The entries every library of the header has; the edition's own ones
+// (scopes and relations, or data sources and joins) are looked up when called.
+constexpr const char* kCommonEntries[] = {
+    "initRuntimeInstance", "endRuntimeInstance", "resetErrorInfo",   "getErrorInfo",     "chooseReport",
+    "endReport",           "execRuntime",        "setDisplayStatus", "setDisplayErrors", "setFilterUsage",
+    "setOutputDest",       "setWinTitle",        "setFilter",        "setPrinter",       "setOutputFile",
+    "getFilter",           "getFirstFieldName",  "getNextFieldName",
+};
+
 }  // namespace
 
 bool RuntimeLibrary::load() {
     if (lib_.isOpen()) return error_.empty();
     error_.clear();
-    auto lib = dynlib::Library::openByName(xbase_ ? "libkzrpt32.so" : "libkqrpt32.so", &error_);
+    auto lib = dynlib::Library::openByName(fileName(), &error_);
     if (!lib) {
         if (error_.empty()) error_ = "the run-time library cannot be loaded";
         return false;
+    }
+    for (const char* name : kCommonEntries) {
+        if (lib->symbol(name) == nullptr) {
+            error_ = fileName() + " has no entry " + name;
+            return false;
+        }
     }
     lib_ = std::move(*lib);
     return true;
@@ -121,6 +136,7 @@ KZ_SET_FLAG(setDisplayErrors)
 KZ_SET_FLAG(setFilterUsage)
 KZ_SET_FLAG(setScopeUsage)
 KZ_SET_TEXT(setOutputDest)
+KZ_SET_TEXT(setWinTitle)
 KZ_SET_TEXT(setFilter)
 KZ_SET_TEXT(setMasterTableName)
 KZ_SET_TEXT(setPrinter)
@@ -253,4 +269,4 @@ std::int16_t RuntimeLibrary::chooseTable(std::int32_t handle, std::string& table
     return r;
 }
 
-}  // namespace kz::batchstart
+}  // namespace kz::runapi

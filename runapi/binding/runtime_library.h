@@ -1,22 +1,27 @@
 #pragma once
-// The run-time API library of one edition bound to the launcher's seam:
+// The one C++ binding of the run-time API libraries (runapi/kzrpt.h):
 // libkzrpt32.so or libkqrpt32.so, loaded by name from the program's
-// library folder, each entry bound by its name with the types of
-// runapi/kzrpt.h.
+// library folder, each entry called by its name with the header's types.
+// It is the launcher's seam (launcher::RuntimeApi) as the launcher and
+// the shortcut maker both call it. Texts in are handed over as NUL-padded
+// buffers of the size the caller gave; texts out come back as the whole
+// buffer the library filled (up to its size, NULs and all).
 #include <string>
 
 #include "launcher/runtime_api.h"
 #include "platform/dynlib/dynlib.h"
 #include "runapi/kzrpt.h"
 
-namespace kz::batchstart {
+namespace kz::runapi {
 
 class RuntimeLibrary : public launcher::RuntimeApi {
 public:
     explicit RuntimeLibrary(bool xbase) : xbase_(xbase) {}
 
-    // Loads the library and binds its entries; false with the reason in
-    // error() when it or an entry cannot be found.
+    // "libkzrpt32.so" or "libkqrpt32.so".
+    std::string fileName() const { return xbase_ ? "libkzrpt32.so" : "libkqrpt32.so"; }
+    // Loads the library and checks that it has every entry of the header;
+    // false with the reason in error() when it or an entry cannot be found.
     bool load();
     bool loaded() const { return lib_.isOpen() && error_.empty(); }
     const std::string& error() const { return error_; }
@@ -35,6 +40,8 @@ public:
     void setFilterUsage(std::int32_t handle, std::int16_t letter) override;
     void setScopeUsage(std::int32_t handle, std::int16_t letter) override;
     void setOutputDest(std::int32_t handle, const std::string& destination) override;
+    // The viewer window's title (the shortcut maker's).
+    void setWinTitle(std::int32_t handle, const std::string& title);
     void setFilter(std::int32_t handle, const std::string& filter) override;
     void setMasterTableName(std::int32_t handle, const std::string& table) override;
     void setPrinter(std::int32_t handle, const std::string& printer) override;
@@ -77,4 +84,4 @@ private:
     std::string error_;
 };
 
-}  // namespace kz::batchstart
+}  // namespace kz::runapi

@@ -9,7 +9,7 @@
 
 #include "launcher/launcher_session.h"
 #include "launcher/set_file.h"
-#include "programs/batchstart/runtime_library.h"
+#include "runapi/binding/runtime_library.h"
 #include "tests/launcher/message_recorder.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/sample_report.h"
@@ -68,7 +68,7 @@ struct EndToEnd : ::testing::Test {
 
 TEST_F(EndToEnd, TheSessionRunsASetToPdfAndCsvAndLogsIt) {
     launcher::test::MessageRecorder messages;
-    RuntimeLibrary xbase(true), sql(false);
+    runapi::RuntimeLibrary xbase(true), sql(false);
     launcher::ItemRunner runner(xbase, sql);
     launcher::LauncherSettings settings;
     launcher::LauncherSession session(runner, settings);

@@ -18,7 +18,7 @@
 #include "document/report_codec.h"
 #include "launcher/launcher_session.h"
 #include "platform/storage/compound_file.h"
-#include "programs/batchstart/runtime_library.h"
+#include "runapi/binding/runtime_library.h"
 #include "tests/launcher_dialogs/launcher_dialog_support.h"
 #include "tests/document/report_file.h"
 #include "tests/support/test_support.h"
@@ -97,7 +97,7 @@ launcher::ReportItem itemOf(const std::filesystem::path& report, const char* typ
 
 struct ItemAccess : ::testing::Test {
     kz::test::TempDir dir;
-    RuntimeLibrary xbase{true}, sql{false};
+    runapi::RuntimeLibrary xbase{true}, sql{false};
     launcher::ItemRunner runner{xbase, sql};
     void SetUp() override {
         writeReportFile(dir / "orders.kzd", xbaseReport());

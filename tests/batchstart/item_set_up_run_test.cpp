@@ -28,7 +28,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/test_hook.h"
-#include "programs/batchstart/runtime_library.h"
+#include "runapi/binding/runtime_library.h"
 #include "tests/batchstart/launcher_program.h"
 #include "tests/launcher_dialogs/launcher_dialog_support.h"
 #include "tests/support/sample_report.h"

@@ -11,12 +11,12 @@
 #include "batch/item_dialogs.h"
 #include "batch/launcher_window.h"
 #include "launcher/launcher_session.h"
-#include "programs/batchstart/runtime_library.h"
+#include "runapi/binding/runtime_library.h"
 
 namespace kz::batchstart::test {
 
 struct LauncherProgram {
-    RuntimeLibrary xbase{true}, sql{false};
+    runapi::RuntimeLibrary xbase{true}, sql{false};
     launcher::ItemRunner runner{xbase, sql};
     launcher::LauncherSettings settings;
     launcher::LauncherSession session{runner, settings};

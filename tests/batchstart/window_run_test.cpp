@@ -19,7 +19,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/test_hook.h"
-#include "programs/batchstart/runtime_library.h"
+#include "runapi/binding/runtime_library.h"
 #include "tests/batchstart/launcher_program.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/sample_report.h"
