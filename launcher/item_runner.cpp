@@ -249,15 +249,23 @@ std::string ConsolidateOutput(const std::filesystem::path& tempFile, const std::
         files::removeFile(tempFile);
         return {};
     }
+    // The program is outside this system: when it cannot be started or
+    // fails, the run's records stay in the temporary file and the failure
+    // says where.
+    const std::filesystem::path program = programFolder / "kzconsol";
+    const std::string kept = " The run's records are kept in " + tempFile.string() + ".";
     std::string error;
-    const auto status = process::run(programFolder / "kzconsol", {tempFile.string(), outputFile.string()}, {}, &error);
-    std::string result;
+    const auto status = process::run(program, {tempFile.string(), outputFile.string()}, {}, &error);
     if (!status)
-        result = error.empty() ? "The consolidation program could not be started." : error;
-    else if (status->exitCode != 0)
-        result = "The consolidation program failed.";
+        return "Unable to execute: " + AddQuotes(program.string()) + " " + AddQuotes(tempFile.string()) + " " +
+               AddQuotes(outputFile.string()) + (error.empty() ? "" : " (" + error + ")") + "." + kept;
+    if (status->exitCode != 0)
+        return "The consolidation program " + program.string() + " failed (" +
+               (status->signal != 0 ? "ended by signal " + std::to_string(status->signal)
+                                    : "exit status " + std::to_string(status->exitCode)) +
+               ")." + kept;
     files::removeFile(tempFile);
-    return result;
+    return {};
 }
 
 }  // namespace kz::launcher

@@ -69,7 +69,9 @@ private:
 // file: moved there when the output file does not exist yet, else merged
 // by the consolidation program (kzconsol in the program folder, started
 // with the two file names and waited for), after which the temporary file
-// is removed. Empty on success, else the failure's text.
+// is removed. Empty on success, else the failure's text; when the program
+// cannot be started or fails, the temporary file is kept and the text
+// names the program and the file.
 std::string ConsolidateOutput(const std::filesystem::path& tempFile, const std::filesystem::path& outputFile,
                               const std::filesystem::path& programFolder);
 
