@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "launcher/launcher_text.h"
 #include "launcher/set_file.h"
 #include "launcher/set_log.h"
@@ -47,6 +50,8 @@ bool LauncherSession::startLibraries(bool xbaseReady, bool sqlReady) {
     }
     EditionNote = xbaseReady && sqlReady ? "" : (sqlReady ? "SQL Only" : "Xbase Only");
     NewSet();
+    // The File menu lists the recent sets of the stored settings from the start.
+    view_->updateRecentMenu(recentMenuEntries());
     return true;
 }
 
@@ -139,13 +144,19 @@ bool LauncherSession::OpenReportSet(const std::string& path) {
     if (lock_.OpenAndLockFile(path)) {
         ReadOnlyMode = OpenReadOnlyRequested;
     } else {
-        launcherMessage(kMsgInformation, "This file is locked or currently open by another user.\rOpening read-only.");
+        launcherMessage(kMsgInformation, lock_.refusal() == SetFileLock::Refusal::Taken
+                                             ? "This file is locked or currently open by another user.\rOpening "
+                                               "read-only."
+                                             : "This file cannot be written.\rOpening read-only.");
         ReadOnlyMode = true;
     }
+    std::string why;
     const auto text = files::readWholeFile(path);
+    if (!text) why = std::strerror(errno);
     ReportSet read;
     read.FilePath = path;
-    const SetReadResult r = text ? readSetText(*text, read) : SetReadResult{};
+    SetReadResult r = text ? readSetText(*text, read) : SetReadResult{};
+    if (r.error.empty()) r.error = why;
     if (r.outcome == SetReadResult::Outcome::Unrecognized) {
         launcherMessage(kMsgInformation, "Unrecognized file format.");
         refreshCaption();
@@ -153,7 +164,7 @@ bool LauncherSession::OpenReportSet(const std::string& path) {
     }
     if (r.isOldFormat()) launcherMessage(kMsgInformation, oldFormatMessage(r.versionText), "Open Report Set");
     if (r.outcome != SetReadResult::Outcome::Read) {
-        launcherMessage(kMsgWarning, "Error opening file.");
+        launcherMessage(kMsgWarning, r.error.empty() ? "Error opening file." : "Error opening file.\r\n" + r.error);
         lock_.close();
         ReadOnlyMode = false;
         refreshCaption();
@@ -161,6 +172,13 @@ bool LauncherSession::OpenReportSet(const std::string& path) {
     }
     set = std::move(read);
     set.Changed = false;
+    if (!r.notes.empty()) {
+        std::string cut = "Some values are longer than the launcher takes and were cut:";
+        constexpr std::size_t kShown = 10;
+        for (std::size_t i = 0; i < r.notes.size() && i < kShown; ++i) cut += "\r\n" + r.notes[i];
+        if (r.notes.size() > kShown) cut += "\r\nand " + std::to_string(r.notes.size() - kShown) + " more";
+        launcherMessage(kMsgInformation, cut);
+    }
     view_->fillReportList(set);
     if (set.ItemCount() > 0) selectItem(0);
     refreshCaption();
@@ -173,16 +191,19 @@ bool LauncherSession::OpenReportSet(const std::string& path) {
 }
 
 bool LauncherSession::SaveSet(const std::string& path) {
-    lock_.close();
+    // The set's own file stays locked through the save: the new file is
+    // locked before it takes the name. Another file must be free.
+    const bool ours = lock_.holds(path);
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
-    if (exists && (SetFileLock::lockedByOther(path) || ::access(path.c_str(), W_OK) != 0)) {
+    if (exists && ((!ours && SetFileLock::lockedByOther(path)) || ::access(path.c_str(), W_OK) != 0)) {
         launcherMessage(kMsgInformation, "Unable to open file. It may be read-only or in use by someone else.");
         return false;
     }
     std::string error;
-    if (!saveSetFile(set, path, &error)) {
-        launcherMessage(kMsgWarning, error);
+    if (!saveSetFile(set, path, &error, &lock_)) {
+        launcherMessage(kMsgWarning, "The report set " + path + " could not be saved: " + error +
+                                         ".\r\nThe file is as it was before.");
         return false;
     }
     set.FilePath = path;
@@ -191,7 +212,6 @@ bool LauncherSession::SaveSet(const std::string& path) {
     set.Changed = false;
     ReadOnlyMode = false;
     refreshCaption();
-    lock_.OpenAndLockFile(path);
     return true;
 }
 

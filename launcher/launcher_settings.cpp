@@ -76,6 +76,10 @@ bool writeLauncherSettings(registry::Store& store, const LauncherSettings& s) {
     put(kDisplay, "WindowState", std::to_string(s.WindowState));
     put(kFileSettings, "Default Data Source", s.DefaultDataSource);
     for (std::size_t i = 0; i < s.RecentSets.size(); ++i) put(kRecent, std::to_string(i + 1).c_str(), s.RecentSets[i]);
+    // The keys of a longer list written before go, or the reader would
+    // take them back as entries of this one.
+    for (std::size_t i = s.RecentSets.size() + 1; store.getString(kRecent, std::to_string(i)); ++i)
+        ok = store.deleteValue(kRecent, std::to_string(i)) && ok;
     return ok;
 }
 

@@ -8,9 +8,19 @@ std::string trimText(std::string_view s) {
     return std::string(s);
 }
 
+std::string oneLine(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return out;
+}
+
 std::string PadToBuffer(std::string_view text, std::size_t n) {
     if (n == 0) return {};
-    std::string s = trimText(text.size() >= n ? text.substr(0, n - 1) : text);
+    // Trimmed first, so that blanks around a text do not push its own
+    // last characters out of the buffer.
+    std::string s = trimText(text);
+    if (s.size() >= n) s.resize(n - 1);
     s.resize(n, '\0');
     return s;
 }

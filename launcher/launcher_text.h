@@ -8,9 +8,12 @@
 namespace kz::launcher {
 
 std::string trimText(std::string_view text);
+// The text on one line: every line break or other control character a
+// blank, as a row of the report list shows it.
+std::string oneLine(std::string_view text);
 
-// An n-byte buffer: the text cut to n-1 bytes, trimmed of blanks at both
-// ends and padded with NULs to n, so that it always ends in a NUL.
+// An n-byte buffer: the text trimmed of blanks at both ends, cut to n-1
+// bytes and padded with NULs to n, so that it always ends in a NUL.
 std::string PadToBuffer(std::string_view text, std::size_t n);
 // The text up to its first NUL; a text without NUL comes back trimmed.
 std::string TrimAtNull(std::string_view text);

@@ -66,6 +66,10 @@ private:
 
 std::string letter(int code) { return std::string(1, static_cast<char>(code)); }
 
+// A usage letter never set (an item made in memory and never shown) is
+// written as a new item's "S", never as a NUL byte.
+std::string usageLetter(int code) { return letter(code == 0 ? 'S' : code); }
+
 // Every text value the writer puts in the file, so that one look tells
 // whether the file needs the escaped form.
 void forEachText(const ReportSet& set, const std::function<void(std::string_view)>& f) {
@@ -130,12 +134,12 @@ void writeItem(SetWriter& w, const ReportSet& set, const ReportItem& it, int n) 
     if (it.RI_PRINTER != 0) w.line("RI_PRINTER", letter(it.RI_PRINTER));
     if (it.RI_BEGPAGE != -1) w.line("RI_BEGPAGE", number(it.RI_BEGPAGE));
     if (it.RI_ENDPAGE != -1) w.line("RI_ENDPAGE", number(it.RI_ENDPAGE));
-    if (it.isXbase()) w.line("RI_SCOPE", letter(it.RI_SCOPE));
+    if (it.isXbase()) w.line("RI_SCOPE", usageLetter(it.RI_SCOPE));
     optional("RI_LOSCOPE", it.RI_LOSCOPE);
     optional("RI_HISCOPE", it.RI_HISCOPE);
     if (it.RI_COPIES != 0) w.line("RI_COPIES", number(it.RI_COPIES));
     optional("RI_FILTER", it.RI_FILTER);
-    w.line("RI_QUERY", letter(it.RI_QUERY));
+    w.line("RI_QUERY", usageLetter(it.RI_QUERY));
     // The number in print form: a blank where a plus sign would be, and one
     // blank after it.
     if (it.AdvancedFilter != 0)
@@ -198,7 +202,10 @@ char firstOrBlank(std::string_view v) { return v.empty() ? ' ' : v.front(); }
 
 class SetReader {
 public:
-    SetReader(ReportSet& set, std::string oldType) : set_(set), oldType_(std::move(oldType)) {}
+    SetReader(ReportSet& set, std::string oldType, std::vector<std::string>& notes)
+        : set_(set), oldType_(std::move(oldType)), notes_(notes) {}
+
+    void setLineNumber(int n) { lineNumber_ = n; }
 
     // Answers false at "SetEnd".
     bool line(std::string nextLine) {
@@ -223,6 +230,8 @@ public:
             parameters_ = 0;
             item().RI_REPORT = value;
             if (!oldType_.empty()) item().ReportType = oldType_;
+        } else if (key == "Description") {
+            item().Description = limited(value, kDescriptionMax, "Description");
         } else if (std::string* field = textField(key)) {
             *field = value;
         } else if (key == "Password") {
@@ -272,16 +281,36 @@ public:
                 ReportItem& it = item();
                 if (parameters_ >= kParameterSlots) throw ReadFailure{"more than 10 parameters in one item"};
                 ParameterEntry& p = it.Parameters[static_cast<std::size_t>(parameters_++)];
-                p.Name = value;
-                p.Value = text(OpenSetGetFieldName(nextLine, "::"));
+                p.Name = limited(value, kParameterNameMax, "parameter name");
+                p.Value = limited(text(OpenSetGetFieldName(nextLine, "::")), kParameterValueMax, "parameter value");
             }
         }
         // "RI_NOESC", "RI_TEST", the separator lines and anything else: no effect.
         return true;
     }
 
+    // The letters a new item has, for the lines an item's text left out.
+    void finishItems() {
+        for (ReportItem& it : set_.Items) {
+            if (it.RI_PRINTER == 0) it.RI_PRINTER = 'P';
+            if (it.RI_SCOPE == 0) it.RI_SCOPE = 'S';
+            if (it.RI_QUERY == 0) it.RI_QUERY = 'S';
+        }
+    }
+
 private:
     std::string text(std::string_view v) const { return escaped_ ? unescapeValue(v) : std::string(v); }
+
+    // A value cut to the length its box in the window takes: a longer one
+    // would be shown cut anyway, and a very long one would hold up the
+    // window while it is laid out.
+    std::string limited(std::string value, std::size_t max, const char* what) {
+        if (value.size() <= max) return value;
+        notes_.push_back("line " + std::to_string(lineNumber_) + ": " + what + " cut to " + std::to_string(max) +
+                         " characters");
+        value.resize(max);
+        return value;
+    }
 
     ReportItem& item() {
         if (set_.Items.empty()) throw ReadFailure{"an item's key before the first RI_REPORT"};
@@ -290,21 +319,13 @@ private:
 
     std::string* textField(const std::string& key) {
         static const std::pair<const char*, std::string ReportItem::*> kFields[] = {
-            {"ReportType", &ReportItem::ReportType},
-            {"RI_LIBRARY", &ReportItem::RI_LIBRARY},
-            {"Description", &ReportItem::Description},
-            {"DataSource", &ReportItem::DataSource},
-            {"UserName", &ReportItem::UserName},
-            {"DataBaseName", &ReportItem::DataBaseName},
-            {"RI_MASTER", &ReportItem::RI_MASTER},
-            {"RI_OUTFILE", &ReportItem::RI_OUTFILE},
-            {"RI_LOSCOPE", &ReportItem::RI_LOSCOPE},
-            {"RI_HISCOPE", &ReportItem::RI_HISCOPE},
-            {"RI_FILTER", &ReportItem::RI_FILTER},
-            {"MasterIndex", &ReportItem::MasterIndex},
-            {"MasterIndexTag", &ReportItem::MasterIndexTag},
-            {"RI_WPTR", &ReportItem::RI_WPTR},
-            {"RI_WPORT", &ReportItem::RI_WPORT},
+            {"ReportType", &ReportItem::ReportType},     {"RI_LIBRARY", &ReportItem::RI_LIBRARY},
+            {"DataSource", &ReportItem::DataSource},     {"UserName", &ReportItem::UserName},
+            {"DataBaseName", &ReportItem::DataBaseName}, {"RI_MASTER", &ReportItem::RI_MASTER},
+            {"RI_OUTFILE", &ReportItem::RI_OUTFILE},     {"RI_LOSCOPE", &ReportItem::RI_LOSCOPE},
+            {"RI_HISCOPE", &ReportItem::RI_HISCOPE},     {"RI_FILTER", &ReportItem::RI_FILTER},
+            {"MasterIndex", &ReportItem::MasterIndex},   {"MasterIndexTag", &ReportItem::MasterIndexTag},
+            {"RI_WPTR", &ReportItem::RI_WPTR},           {"RI_WPORT", &ReportItem::RI_WPORT},
             {"RI_WTITLE", &ReportItem::RI_WTITLE},
         };
         for (const auto& [name, member] : kFields)
@@ -326,6 +347,8 @@ private:
 
     ReportSet& set_;
     std::string oldType_;
+    std::vector<std::string>& notes_;
+    int lineNumber_ = 0;
     bool escaped_ = false;
     int slots_ = 0;
     int parameters_ = 0;
@@ -377,19 +400,21 @@ SetReadResult readSetText(std::string_view text, ReportSet& set) {
         result.outcome = SetReadResult::Outcome::Unrecognized;
         return result;
     }
-    SetReader reader(set, result.oldReportType);
+    SetReader reader(set, result.oldReportType, result.notes);
     int lineNumber = 1;
     try {
         while (nextLine(text, line)) {
-            ++lineNumber;
+            reader.setLineNumber(++lineNumber);
             if (!reader.line(line)) break;
         }
     } catch (const ReadFailure& failure) {
         result.error = "line " + std::to_string(lineNumber) + ": " + failure.reason;
         clearSet(set);
         set.FilePath = path;
+        result.notes.clear();
         return result;
     }
+    reader.finishItems();
     result.outcome = SetReadResult::Outcome::Read;
     return result;
 }
@@ -410,23 +435,38 @@ std::string writeSetText(const ReportSet& set) {
     return w.finish();
 }
 
-bool saveSetFile(const ReportSet& set, const std::filesystem::path& path, std::string* error) {
+namespace {
+
+// The reason of a platform error text ("cannot create /x/.a.set.1-b.tmp:
+// Permission denied" gives "Permission denied"): the temporary file is
+// nothing the user knows of.
+std::string reasonOf(const std::string& error, int err) {
+    const std::size_t at = error.rfind(": ");
+    if (at != std::string::npos) return error.substr(at + 2);
+    return err != 0 ? std::strerror(err) : error;
+}
+
+}  // namespace
+
+bool saveSetFile(const ReportSet& set, const std::filesystem::path& path, std::string* error, SetFileLock* lock) {
     const std::string text = writeSetText(set);
     files::AtomicFile file(path);
-    if (!file.open(error)) return false;
+    std::string why;
+    const auto fail = [&](int err) {
+        if (error) *error = reasonOf(why, err);
+        file.abort();
+        if (lock) lock->dropReplacement();
+        return false;
+    };
+    if (!file.open(&why)) return fail(errno);
     // A set holding passwords is for its owner's eyes only, whatever the
     // old file allowed.
-    if (set.StorePasswords && ::chmod(file.tempPath().c_str(), 0600) != 0) {
-        if (error) *error = std::strerror(errno);
-        file.abort();
-        return false;
-    }
-    if (!file.write(text)) {
-        if (error) *error = std::strerror(errno);
-        file.abort();
-        return false;
-    }
-    return file.commit(error);
+    if (set.StorePasswords && ::chmod(file.tempPath().c_str(), 0600) != 0) return fail(errno);
+    if (!file.write(text)) return fail(errno);
+    if (lock && !lock->lockReplacement(file.tempPath())) return fail(errno);
+    if (!file.commit(&why)) return fail(errno);
+    if (lock) lock->takeReplacement();
+    return true;
 }
 
 std::string oldFormatMessage(const std::string& versionText) {

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "launcher/report_set.h"
+#include "launcher/set_file_lock.h"
 
 namespace kz::launcher {
 
@@ -27,11 +29,20 @@ struct SetReadResult {
     std::string oldReportType;
     // Where reading stopped, for the failure: line number and reason.
     std::string error;
+    // Values cut to the length the window takes, one line each ("line 12:
+    // Description cut to 40 characters").
+    std::vector<std::string> notes;
     bool isOldFormat() const { return !oldReportType.empty(); }
 };
 
 // Reads a set file's text into set, which is emptied first (its FilePath is
-// left alone). On a failure the set is empty again.
+// left alone). On a failure the set is empty again. The values the window
+// limits (description, parameter name and value) are cut to that limit and
+// noted; an item without a destination, scope or filter usage line gets
+// the letter of a new item ("P", "S", "S").
+inline constexpr std::size_t kDescriptionMax = 40;
+inline constexpr std::size_t kParameterNameMax = 20;
+inline constexpr std::size_t kParameterValueMax = 100;
 SetReadResult readSetText(std::string_view text, ReportSet& set);
 
 // The text of the set in version 2.0.
@@ -40,7 +51,12 @@ std::string writeSetText(const ReportSet& set);
 // Writes the set to path: to a temporary file beside it, flushed and
 // renamed over the old file, so that a failure leaves the old file whole.
 // A set that stores passwords is written readable by its owner alone.
-bool saveSetFile(const ReportSet& set, const std::filesystem::path& path, std::string* error = nullptr);
+// With a lock, the temporary file is locked before it is renamed and the
+// lock then holds the new file: the set is locked all through the save.
+// On failure error gets the reason alone ("No space left on device"),
+// for the caller to say which set it was.
+bool saveSetFile(const ReportSet& set, const std::filesystem::path& path, std::string* error = nullptr,
+                 SetFileLock* lock = nullptr);
 
 // The message shown when an old set file is opened.
 std::string oldFormatMessage(const std::string& versionText);

@@ -36,6 +36,7 @@ inline ReportSet exampleSet() {
     b.RI_COPIES = 2;
     b.RI_FILTER = "ORDERS.STATUS = 'OPEN'";
     b.RI_QUERY = 'C';
+    b.RI_SCOPE = 'S';  // a new item's, though an SQL item keeps no scope
     b.Joins[0] = {"CUST", "CUSTOMERS_2003"};
     b.Parameters[0] = {"Region", "West"};
     set.Items = {a, b};

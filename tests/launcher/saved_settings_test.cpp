@@ -119,6 +119,13 @@ TEST(LauncherSettingsStore, DefaultsWithoutSettingsAndBackAsWritten) {
     EXPECT_EQ(back.LogViewer, "Notepad");
     EXPECT_TRUE(back.AutoPurgeLog);
     EXPECT_EQ(back.RecentSets, s.RecentSets);
+
+    // A shorter list written over a longer one reads back as it is.
+    s.RecentSets = {"/sets/a.set", "/sets/b.set", "/sets/c.set"};
+    ASSERT_TRUE(writeLauncherSettings(store, s));
+    s.RecentSets = {"/sets/c.set"};
+    ASSERT_TRUE(writeLauncherSettings(store, s));
+    EXPECT_EQ(readLauncherSettings(store).RecentSets, s.RecentSets);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // sets, the caption and the recent list, running the set with its log,
 // the cancel question, the schedule on a fake clock and the command line.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +13,7 @@
 #include "launcher/launcher_text.h"
 #include "launcher/set_file.h"
 #include "platform/codepage/codepage.h"
+#include "platform/files/file_ops.h"
 #include "tests/launcher/example_set.h"
 #include "tests/launcher/message_recorder.h"
 #include "tests/launcher/recording_api.h"
@@ -118,11 +123,90 @@ TEST_F(Session, AnOpenSetIsLockedUntilTheNextSetAndSavingKeepsTheLock) {
     EXPECT_FALSE(SetFileLock::lockedByOther(path));
 }
 
+TEST_F(Session, ASaveThatFailsNamesTheSetAndKeepsItLocked) {
+    const std::string path = setFile("Daily.set", setOf({"a"}));
+    ASSERT_TRUE(session.OpenReportSet(path));
+    const std::string before = kz::test::readFile(path);
+    session.set.Items[0].Description = "changed";
+    session.set.Changed = true;
+    // The disk full at the flush, after the new file was written.
+    files::setWriteFaultPlan({files::WriteFaultPlan::Mode::FailFromThen, 2, ENOSPC});
+    EXPECT_FALSE(session.SaveSet(path));
+    files::setWriteFaultPlan({});
+    EXPECT_TRUE(messages.saw("The report set " + path + " could not be saved: No space left on device."))
+        << messages.texts().back();
+    EXPECT_EQ(kz::test::readFile(path), before);
+    EXPECT_TRUE(session.set.Changed);
+    // Nobody else took the set meanwhile: it is still this launcher's.
+    EXPECT_TRUE(SetFileLock::lockedByOther(path));
+    ASSERT_TRUE(session.SaveSet(path));
+    EXPECT_TRUE(SetFileLock::lockedByOther(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(SetFileLockTest, TheNewFileIsLockedBeforeItTakesTheSetsName) {
+    kz::test::TempDir dir;
+    const auto path = dir / "Daily.set", temp = dir / ".Daily.set.tmp";
+    kz::test::writeFile(path, "old");
+    kz::test::writeFile(temp, "new");
+    SetFileLock lock;
+    ASSERT_TRUE(lock.OpenAndLockFile(path));
+    ASSERT_TRUE(lock.lockReplacement(temp));
+    EXPECT_TRUE(SetFileLock::lockedByOther(temp));
+    std::filesystem::rename(temp, path);
+    EXPECT_TRUE(SetFileLock::lockedByOther(path));
+    lock.takeReplacement();
+    EXPECT_TRUE(lock.holds(path));
+    EXPECT_TRUE(SetFileLock::lockedByOther(path));
+    lock.close();
+    EXPECT_FALSE(SetFileLock::lockedByOther(path));
+}
+
+// Runs check where file modes count: as the user nobody when the tests run
+// as root. Its answer.
+bool whereModesCount(const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(Session, AReadOnlySetOrFolderIsCalledWhatItIs) {
+    const std::string readOnly = setFile("ReadOnly.set", setOf({"a"}));
+    const std::string inFolder = setFile("Folder.set", setOf({"a"}));
+    ::chmod(readOnly.c_str(), 0444);
+    ::chmod(dir.path().c_str(), 0555);
+    if (::geteuid() == 0) {
+        // nobody may read the folder and write the one set, not the folder.
+        ::chmod(dir.path().c_str(), 0755);
+        ASSERT_EQ(::chown(inFolder.c_str(), 65534, 65534), 0);
+    }
+    EXPECT_TRUE(whereModesCount([&] {
+        MessageRecorder seen;
+        const bool opened = session.OpenReportSet(readOnly) && session.ReadOnlyMode;
+        return opened && seen.saw("This file cannot be written.\rOpening read-only.") &&
+               !seen.saw("locked or currently open by another user");
+    }));
+    EXPECT_TRUE(whereModesCount([&] {
+        MessageRecorder seen;
+        if (!session.OpenReportSet(inFolder) || session.ReadOnlyMode) return false;
+        session.set.Changed = true;
+        return !session.SaveSet(inFolder) &&
+               seen.saw("The report set " + inFolder + " could not be saved: Permission denied.") && !seen.saw(".tmp");
+    }));
+    ::chmod(dir.path().c_str(), 0700);
+}
+
 TEST_F(Session, BadAndUnknownFilesLeaveAnEmptyUntitledSet) {
     kz::test::writeFile(dir / "bad.set", "FileVersion:: Version 2.0\r\nRI_REPORT:: R\r\nRI_COPIES:: many\r\n");
     kz::test::writeFile(dir / "new.set", "FileVersion:: Version 9.0\r\n");
     EXPECT_FALSE(session.OpenReportSet((dir / "bad.set").string()));
-    EXPECT_TRUE(messages.saw("Error opening file."));
+    EXPECT_TRUE(messages.saw("Error opening file.\r\nline 3: not a number: many"));
     EXPECT_TRUE(session.OpenReportSet((dir / "new.set").string()));
     EXPECT_TRUE(messages.saw("Unrecognized file format."));
     EXPECT_EQ(session.set.ItemCount(), 0);

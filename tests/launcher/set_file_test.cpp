@@ -3,6 +3,8 @@
 // errors, stored passwords and the safe replace.
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "launcher/set_file.h"
@@ -232,6 +234,83 @@ TEST(SetFile, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(kz::test::readFile(path), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(SetFile, SetFilesAsWrittenReadAndSaveWithoutNulsAndWithinTheWindowsLimits) {
+    const std::string head = "FileVersion:: Version 2.0\r\n";
+    const std::string xbase = "RI_REPORT::   R\r\nReportType::Xbase\r\n";
+    const auto param = [](const std::string& name, const std::string& value) {
+        return "Parameter::   " + name + "::" + value + "\r\n";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::string description;   // as read
+        ParameterEntry parameter;  // as read
+        std::size_t notes;
+    } cases[] = {
+        {"no destination, scope or filter usage line", head + xbase, "", {}, 0},
+        {"an SQL item with no lines but its report", head + "RI_REPORT::   R\r\nReportType::SQL\r\n", "", {}, 0},
+        {"values at the limits",
+         head + xbase + "Description:: " + std::string(40, 'd') + "\r\n" +
+             param(std::string(20, 'n'), std::string(100, 'v')),
+         std::string(40, 'd'),
+         {std::string(20, 'n'), std::string(100, 'v')},
+         0},
+        {"values one beyond",
+         head + xbase + "Description:: " + std::string(41, 'd') + "\r\n" +
+             param(std::string(21, 'n'), std::string(101, 'v')),
+         std::string(40, 'd'),
+         {std::string(20, 'n'), std::string(100, 'v')},
+         3},
+        {"a description of 10 MB",
+         head + xbase + "Description:: " + std::string(10 << 20, 'x') + "\r\n",
+         std::string(40, 'x'),
+         {},
+         1},
+    };
+    for (const auto& c : cases) {
+        ReportSet set;
+        const SetReadResult r = readSetText(c.text, set);
+        ASSERT_EQ(r.outcome, Outcome::Read) << c.name << ": " << r.error;
+        ASSERT_EQ(set.ItemCount(), 1) << c.name;
+        const ReportItem& it = set.Items[0];
+        EXPECT_EQ(it.Description, c.description) << c.name;
+        EXPECT_EQ(it.Parameters[0], c.parameter) << c.name;
+        EXPECT_EQ(r.notes.size(), c.notes) << c.name;
+        // A missing line gives the letter of a new item, never a NUL.
+        EXPECT_EQ(it.RI_PRINTER, 'P') << c.name;
+        EXPECT_EQ(it.RI_SCOPE, 'S') << c.name;
+        EXPECT_EQ(it.RI_QUERY, 'S') << c.name;
+        const std::string saved = writeSetText(set);
+        EXPECT_EQ(saved.find('\0'), std::string::npos) << c.name;
+        EXPECT_EQ(readBack(saved).Items, set.Items) << c.name;
+    }
+    // The note says where and what.
+    ReportSet set;
+    const SetReadResult r = readSetText(cases[3].text, set);
+    ASSERT_EQ(r.notes.size(), 3u);
+    EXPECT_EQ(r.notes[0], "line 4: Description cut to 40 characters");
+
+    // An item made in memory and never shown is written without a NUL too.
+    ReportSet unshown;
+    unshown.Items.emplace_back().ReportType = kTypeXbase;
+    const std::string text = writeSetText(unshown);
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_NE(text.find("RI_SCOPE::    S\r\n"), std::string::npos);
+}
+
+TEST(SetFile, ASaveThatFailsSaysWhyWithoutTheTemporaryFile) {
+    kz::test::TempDir dir;
+    const auto path = dir / "daily.set";
+    ASSERT_TRUE(saveSetFile(test::exampleSet(), path));
+    files::setWriteFaultPlan({files::WriteFaultPlan::Mode::FailFromThen, 1, ENOSPC});
+    std::string error;
+    SetFileLock lock;
+    EXPECT_FALSE(saveSetFile(test::exampleSet(), path, &error, &lock));
+    files::setWriteFaultPlan({});
+    EXPECT_EQ(error, std::strerror(ENOSPC));
+    EXPECT_FALSE(lock.locked());
 }
 
 TEST(SetFile, OpenSetGetFieldNameSplitsAtTheFirstMarkerOnly) {
