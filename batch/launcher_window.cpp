@@ -16,9 +16,11 @@
 #include <QVBoxLayout>
 
 #include "batch/report_list.h"
+#include "dialogs/launcher/launcher_form.h"
 #include "launcher/launcher_text.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 
 namespace kz::batch {
 
@@ -44,7 +46,7 @@ struct CheckSpec {
 };
 
 constexpr CheckSpec kChecks[] = {
-    {"chkScope", "&Scope...", "Set data source, user name, password", ItemDialog::Scope, 0, 0},
+    {"chkScope", "&Scope...", "Set scope usage and low and high scope values", ItemDialog::Scope, 0, 0},
     {"chkPageSettings", "Pa&ge Settings...", "Set number of copies and selected pages", ItemDialog::PageSettings, 0, 1},
     {"chkDataSource", "&Data Source...", "Set data source, user name, password", ItemDialog::DataSource, 1, 0},
     {"chkParameters", "Para&meters...", "Create parameters to use in report calculations or queries",
@@ -74,6 +76,16 @@ LauncherWindow::LauncherWindow(launcher::LauncherSession& session, QWidget* pare
         if (!session_.timerArmed()) timer_->stop();
     });
     session_.setView(*this);
+    // Where the window first opens (960, 3375 twips); kept on the screen
+    // when it shows.
+    move(64, 225);
+}
+
+void LauncherWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    ui::keepOnScreen(this);
 }
 
 LauncherWindow::~LauncherWindow() { session_.setView(launcher::noLauncherView()); }
@@ -113,8 +125,8 @@ void LauncherWindow::buildBody() {
     for (QLineEdit* box : {report_, library_}) {
         box->setReadOnly(true);
         box->setFrame(false);
+        launcher::showReadOnly(box);
         box->setFocusPolicy(Qt::NoFocus);
-        box->setBackgroundRole(QPalette::Button);
         box->setMinimumWidth(330);
     }
     sl->addWidget(descLabel_, 0, 0);
@@ -286,7 +298,7 @@ void LauncherWindow::armTimer() {
 void LauncherWindow::fillReportList(const launcher::ReportSet& set) {
     filling_ = true;
     list_->clear();
-    for (const ReportItem& item : set.Items) list_->addItem(q(item.Description));
+    for (const ReportItem& item : set.Items) list_->addItem(q(launcher::oneLine(item.Description)));
     filling_ = false;
 }
 
@@ -297,7 +309,7 @@ void LauncherWindow::selectRow(int row) {
 }
 
 void LauncherWindow::setRowText(int row, const std::string& text) {
-    if (QListWidgetItem* item = list_->item(row)) item->setText(q(text));
+    if (QListWidgetItem* item = list_->item(row)) item->setText(q(launcher::oneLine(text)));
 }
 
 void LauncherWindow::showItem(const ReportItem* item) {
@@ -310,7 +322,7 @@ void LauncherWindow::showItem(const ReportItem* item) {
     }
     report_->setText(q(launcher::ShortenPath(item->RI_REPORT, 52)));
     library_->setText(q(launcher::ShortenPath(item->RI_LIBRARY, 52)));
-    description_->setText(q(launcher::trimText(item->Description)));
+    description_->setText(q(launcher::oneLine(launcher::trimText(item->Description))));
     showItemOverrides(item);
 }
 

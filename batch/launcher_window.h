@@ -51,6 +51,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildMenus();
@@ -64,6 +65,7 @@ private:
     launcher::LauncherSession& session_;
     std::map<launcher::ItemDialog, DialogOpener> openers_;
     bool filling_ = false;
+    bool placed_ = false;
     ReportList* list_ = nullptr;
     QLineEdit* description_ = nullptr;
     QLineEdit* report_ = nullptr;

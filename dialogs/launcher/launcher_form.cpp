@@ -9,20 +9,6 @@
 #include "platform/ui/template_dialog.h"
 
 namespace kz::launcher {
-namespace {
-
-// A read-only box only shows (the report's saved settings, a path the
-// "..." button fills): grey, so that nobody takes it for a box to type in,
-// and passed over by the Tab key and the form's first focus, which go to
-// the controls that change something. A click still selects its text.
-void showReadOnly(QWidget* box) {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-    box->setPalette(palette);
-    box->setFocusPolicy(Qt::ClickFocus);
-}
-
-}  // namespace
 
 std::unique_ptr<QDialog> loadLauncherForm(std::string_view name, QWidget* owner) {
     std::unique_ptr<QDialog> form = ui::loadDialogTemplate(name, owner);
@@ -38,6 +24,13 @@ std::unique_ptr<QDialog> loadLauncherForm(std::string_view name, QWidget* owner)
     form->adjustSize();
     centerForm(form.get());
     return form;
+}
+
+void showReadOnly(QWidget* box) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    box->setPalette(palette);
+    box->setFocusPolicy(Qt::ClickFocus);
 }
 
 void centerForm(QWidget* form) {

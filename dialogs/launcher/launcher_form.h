@@ -21,6 +21,10 @@ std::unique_ptr<QDialog> loadLauncherForm(std::string_view name, QWidget* owner)
 // CenterForm: the form in the middle of the screen, whatever the owner.
 void centerForm(QWidget* form);
 
+// A read-only box shown grey (the window's colour) and passed over by the
+// Tab key; a click still selects its text.
+void showReadOnly(QWidget* box);
+
 // A control by name; a form without it is a broken template, which the
 // tests of every form catch, so the caller may rely on it.
 template <class T>

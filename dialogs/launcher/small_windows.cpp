@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,7 +30,11 @@ void fillAbout(QWidget* form) {
     control<QLabel>(form, "lblApplication")->setText(qt(info.application));
     control<QLabel>(form, "lblVersion")->setText(qt(info.version));
     control<QLabel>(form, "lblPlatform")->setText(qt(info.platform));
-    control<QLabel>(form, "lblNotice")->setText(qt(info.notice));
+    auto* notice = control<QLabel>(form, "lblNotice");
+    notice->setText(qt(info.notice));
+    // A wrapped label asks for little width: the notice gets room for a
+    // few lines of the width of the name above it.
+    notice->setMinimumWidth(notice->fontMetrics().horizontalAdvance(notice->text()) / 3 + 40);
     QFont big = control<QLabel>(form, "lblApplication")->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.4);
@@ -46,6 +51,16 @@ void fillAbout(QWidget* form) {
         for (int row = 0; row < 3; ++row) p.drawRect(10, 17 + row * 8, 28, 4);
         logo->setPixmap(picture);
     }
+}
+
+// The form was sized for its empty labels: laid out and sized again for
+// the texts and the larger font, so that every label shows whole, and
+// centred again.
+void fitToLabels(QDialog* form) {
+    form->layout()->invalidate();
+    form->layout()->activate();
+    form->adjustSize();
+    centerForm(form);
 }
 
 QPixmap pawPicture() {
@@ -102,8 +117,12 @@ void runAboutDialog(QWidget* owner) {
     std::unique_ptr<QDialog> form = loadLauncherForm("frmAbout", owner);
     if (!form) return;
     QDialog* d = form.get();
+    // A single fixed border: no minimise or maximise button, no resizing.
+    d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     fillAbout(d);
     d->setWindowTitle(QStringLiteral("About Batchstart Launcher"));
+    fitToLabels(d);
+    d->layout()->setSizeConstraint(QLayout::SetFixedSize);
     QObject::connect(control<QPushButton>(d, "cmdOK"), &QPushButton::clicked, d, &QDialog::accept);
     d->exec();
 }
@@ -122,6 +141,8 @@ QDialog* showLauncherSplash(std::function<void()> done) {
     }
     QDialog* d = form.release();
     d->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing the splash hands over to the main window; it never ends the program.
+    d->setAttribute(Qt::WA_QuitOnClose, false);
     d->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     d->setStyleSheet(QStringLiteral("QDialog { background: #0000a0; } QGroupBox { background: #c0c0c0; }"));
     fillAbout(d);
@@ -130,7 +151,7 @@ QDialog* showLauncherSplash(std::function<void()> done) {
     paw->setObjectName(QStringLiteral("imgPaw"));
     paw->setPixmap(pawPicture());
     paw->resize(24, 24);
-    d->adjustSize();
+    fitToLabels(d);
     d->show();
     d->setCursor(Qt::WaitCursor);
     const QPoint start(8, frame->height() - 28);

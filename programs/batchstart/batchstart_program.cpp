@@ -1,10 +1,14 @@
 #include "programs/batchstart/batchstart_program.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <cstdio>
+#include <filesystem>
 
 #include "batch/item_dialogs.h"
 #include "batch/launcher_window.h"
+#include "dialogs/launcher/small_windows.h"
 #include "launcher/launcher_session.h"
 #include "platform/codepage/codepage.h"
 #include "platform/dialogs/message_sink.h"
@@ -53,6 +57,25 @@ struct Launcher {
 
 }  // namespace
 
+namespace {
+
+// A word that reads as a switch rather than a set path: "-" or "--"
+// switches, and a "/" switch ("/RUN", "/?") that names no file.
+bool isSwitch(const std::string& word) {
+    if (word.empty()) return true;
+    if (word[0] == '-') return true;
+    std::error_code ec;
+    return word[0] == '/' && word.find('/', 1) == std::string::npos && !std::filesystem::exists(word, ec);
+}
+
+}  // namespace
+
+bool isLauncherCommandLine(const std::vector<std::string>& args) {
+    if (args.empty()) return true;
+    if (args.size() > 2 || isSwitch(args[0])) return false;
+    return args.size() == 1 || codepage::equalNoCase(args[1], "/RUN");
+}
+
 bool isUnattended(const std::vector<std::string>& args) {
     return args.size() == 2 && codepage::equalNoCase(args[1], "/RUN");
 }
@@ -72,6 +95,8 @@ int runUnattended(const std::vector<std::string>& args) {
     if (!l.start()) return 2;
     const bool opened = l.session.applyCommandLine(args);
     int status = 1;
+    if (opened && !l.session.set.isUntitled() && l.session.set.ItemCount() == 0)
+        std::fprintf(stderr, "batchstart: %s: No reports to run\n", args[0].c_str());
     if (opened && l.session.set.ItemCount() > 0) {
         const launcher::SetRunOutcome out = l.session.RunSet();
         std::fprintf(stderr, "batchstart: %d of %d reports ran%s\n", out.ran - out.failed, l.session.set.ItemCount(),
@@ -93,19 +118,35 @@ int runWithWindow(int argc, char** argv) {
     ui::installWaitCursor();
     batch::LauncherWindow window(l.session);
     batch::installItemDialogs(window, l.session);
-    shown = &window;
-    if (!l.start()) {
-        l.end();
-        return 2;
-    }
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    // A saved minimised window opens normal.
-    if (l.settings.WindowState == 2)
-        window.showMaximized();
-    else
-        window.show();
-    l.session.applyCommandLine(args);
+    // The splash shows first; the main window follows once its 1500 ms
+    // are over and the libraries have started, whichever comes last.
+    bool started = false, splashOver = false, mainShown = false;
+    const auto showMain = [&] {
+        if (mainShown) return;
+        mainShown = true;
+        shown = &window;
+        // A saved minimised window opens normal.
+        if (l.settings.WindowState == 2)
+            window.showMaximized();
+        else
+            window.show();
+        l.session.applyCommandLine(args);
+    };
+    QPointer<QDialog> splash = launcher::showLauncherSplash([&] {
+        splashOver = true;
+        if (started) showMain();
+    });
+    QApplication::processEvents();
+    if (!l.start()) {
+        if (splash) splash->close();
+        l.end();
+        setFileDialogs(nullptr);
+        return 2;
+    }
+    started = true;
+    if (splashOver) showMain();
     const int status = app.exec();
     l.settings.WindowState = window.isMaximized() ? 2 : (window.isMinimized() ? 1 : 0);
     l.end();

@@ -8,6 +8,15 @@
 
 namespace kz::batchstart {
 
+// The one line written to standard error for a command line the launcher
+// does not take.
+inline constexpr const char* kUsage = "usage: batchstart [set-file [/RUN]]";
+
+// Whether the launcher takes the arguments (after the program name):
+// nothing, a set path, or a set path and "/RUN" (any case). A switch it
+// does not know ("--help", "-x", "/?") is no set path.
+bool isLauncherCommandLine(const std::vector<std::string>& args);
+
 // Whether the arguments (after the program name) ask for an unattended
 // run: a set path and "/RUN" (any case) alone.
 bool isUnattended(const std::vector<std::string>& args);

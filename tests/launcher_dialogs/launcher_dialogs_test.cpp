@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -580,9 +581,32 @@ TEST_F(LauncherDialogs, AboutShowsTheProduct) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("About Batchstart Launcher"));
         EXPECT_EQ(text(d, "lblApplication"), "Batchstart Launcher");
         EXPECT_EQ(text(d, "lblVersion").rfind("Version ", 0), 0u);
+        // Every label shows its whole text inside the box.
+        for (const char* name : {"lblApplication", "lblVersion", "lblPlatform", "lblNotice"}) {
+            auto* label = d->findChild<QLabel*>(name);
+            EXPECT_FALSE(label->text().isEmpty()) << name;
+            const QSize needed =
+                label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width())) : label->sizeHint();
+            EXPECT_GE(label->height(), needed.height()) << name;
+            EXPECT_GE(label->width(), label->wordWrap() ? label->minimumSizeHint().width() : needed.width()) << name;
+            EXPECT_TRUE(d->rect().contains(QRect(label->mapTo(d, QPoint(0, 0)), label->size()))) << name;
+        }
+        EXPECT_EQ(text(d, "lblNotice"), launcherAboutInfo().notice);
         QTest::keyClick(d, Qt::Key_Return);
     });
     runAboutDialog(nullptr);
+}
+
+TEST_F(LauncherDialogs, TheSplashShowsThenClosesAndHandsOverWithoutEndingTheProgram) {
+    bool done = false;
+    QPointer<QDialog> splash = showLauncherSplash([&done] { done = true; });
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_FALSE(splash->testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_EQ(text(splash, "lblApplication"), "Batchstart Launcher");
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 10000));
 }
 
 }  // namespace
