@@ -67,7 +67,9 @@ std::string CheckHeight(const std::string& text, const std::string& sep) {
 }
 
 std::string CheckWidth(const std::string& text, const std::string& sep) {
-    const double v = leadingNumber(text);
+    // Read as the box shows it, in the user's format: "0,75" is no 0 under
+    // a comma.
+    const double v = boxNumber(text, sep);
     if (v < 0.5) return userNumberText(0.5, sep);
     if (v > 7.5) return userNumberText(7.5, sep);
     return text;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <tuple>
 
 #include "wizard/wizard_numbers.h"
@@ -75,6 +77,17 @@ std::vector<std::string> FieldNames(const WizardState& state) {
     return names;
 }
 
+std::string SampleDateText(const WizardState& state, int year, int month, int day) {
+    char buf[48];
+    if (state.dateOrder == "DMY")
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", day, month, year);
+    else if (state.dateOrder == "YMD")
+        std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", year, month, day);
+    else
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", month, day, year);
+    return buf;
+}
+
 double ListVisibleRows(int heightTwips) { return (heightTwips - 30) / 195.0; }
 
 std::vector<std::string> FieldDataValues(WizardState& state, int fieldIndex, double visibleRows) {
@@ -95,7 +108,7 @@ namespace {
 struct SortKey {
     int kind = 2;  // 0 number, 1 date, 2 text
     double number = 0;
-    std::tuple<int, int, int, int> date{};
+    std::tuple<int, int, int, std::int64_t> date{};
     std::string text;
     std::string shown;
 
@@ -119,9 +132,11 @@ bool textLess(const std::string& a, const std::string& b) {
     });
 }
 
-// A date (and time) of digit groups in the user's order; a four-digit first
-// group is taken as the year.
-std::optional<std::tuple<int, int, int, int>> readDate(const std::string& text, const std::string& order) {
+// A date (and time) of digit groups in the designer's order; a four-digit
+// first group is taken as the year. A group is read to at most nine digits
+// (longer runs go on as the next group), and the seconds of the day are
+// counted in 64 bits, so that no run of digits overflows.
+std::optional<std::tuple<int, int, int, std::int64_t>> readDate(const std::string& text, const std::string& order) {
     std::vector<int> groups;
     std::vector<int> lengths;
     for (std::size_t i = 0; i < text.size();) {
@@ -135,11 +150,15 @@ std::optional<std::tuple<int, int, int, int>> readDate(const std::string& text, 
         }
     }
     if (groups.empty()) return std::nullopt;
-    if (groups.size() < 3) {
-        // A time alone: hours, minutes (and seconds) as seconds of the day.
-        int secs = groups[0] * 3600 + (groups.size() > 1 ? groups[1] * 60 : 0);
-        return std::tuple<int, int, int, int>{0, 0, 0, secs};
-    }
+    auto secondsOf = [&](std::size_t from) {
+        std::int64_t secs = 0;
+        if (groups.size() > from) secs += std::int64_t{groups[from]} * 3600;
+        if (groups.size() > from + 1) secs += std::int64_t{groups[from + 1]} * 60;
+        if (groups.size() > from + 2) secs += groups[from + 2];
+        return secs;
+    };
+    // A time alone: hours, minutes (and seconds) as seconds of the day.
+    if (groups.size() < 3) return std::tuple<int, int, int, std::int64_t>{0, 0, 0, secondsOf(0)};
     int y = 0, m = 0, d = 0;
     if (lengths[0] == 4 || order == "YMD") {
         y = groups[0], m = groups[1], d = groups[2];
@@ -148,11 +167,7 @@ std::optional<std::tuple<int, int, int, int>> readDate(const std::string& text, 
     } else {
         m = groups[0], d = groups[1], y = groups[2];
     }
-    int secs = 0;
-    if (groups.size() > 3) secs += groups[3] * 3600;
-    if (groups.size() > 4) secs += groups[4] * 60;
-    if (groups.size() > 5) secs += groups[5];
-    return std::tuple<int, int, int, int>{y, m, d, secs};
+    return std::tuple<int, int, int, std::int64_t>{y, m, d, secondsOf(3)};
 }
 
 }  // namespace

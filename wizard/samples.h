@@ -37,6 +37,9 @@ double ListVisibleRows(int heightTwips);
 // the count equals visibleRows exactly (an unwhole count takes them all).
 // Moves the sample cursor as the walk does.
 std::vector<std::string> FieldDataValues(WizardState& state, int fieldIndex, double visibleRows);
+// A date in the order of the sample dates, as the designer writes dates:
+// "12/16/2026" month first, "16/12/2026" day first, "2026/12/16" year first.
+std::string SampleDateText(const WizardState& state, int year, int month, int day);
 // FillSortPreview: the field's distinct non-empty sample values in
 // ascending order (numbers as numbers, dates as dates, the rest by
 // character codes), at most visibleRows of them.

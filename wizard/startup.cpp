@@ -1,9 +1,12 @@
 #include "wizard/startup.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 
 #include "platform/profile/profile.h"
+#include "wizard/designer_window.h"
 #include "wizard/wizard_numbers.h"
 
 namespace kz::wiz {
@@ -34,6 +37,30 @@ std::string trimBlanks(std::string_view t) {
 std::int16_t toInteger(double v) {
     return static_cast<std::int16_t>(std::clamp<long>(roundHalfEven(v), -32768, 32767));
 }
+
+// The designer's window: an unsigned decimal number. Anything else (a sign,
+// an exponent, more than 64 bits) names no window and reads 0.
+std::uint64_t windowNumber(const std::string& text) {
+    const std::string t = trimBlanks(text);
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    return ec == std::errc() && end == t.data() + t.size() ? v : 0;
+}
+
+// What the designer can have written: a pitch of 1 to 1200 characters per
+// inch and a printable width of more than 0 and at most 1000 inches. A
+// value beyond them (not a number, infinite, negative) keeps the default.
+constexpr double kMaxPitch = 1200;
+constexpr double kMaxPageWidthInches = 1000;
+
+// The order of month, day and year in the sample dates: MDY, DMY or YMD;
+// month first when the file does not say.
+std::string dateOrderOf(const std::string& text) {
+    const std::string order = upperAscii(trimBlanks(text));
+    return order == "DMY" || order == "YMD" ? order : "MDY";
+}
+
+bool holdsLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 }  // namespace
 
@@ -113,8 +140,10 @@ InputError StartWizard(WizardState& state, const std::vector<std::string>& args,
     if (!state.appDir.empty() && state.appDir.back() != '/') state.appDir += '/';
     state.scriptComplete = false;
     state.decimalSeparator = env.decimalSeparator.empty() ? "." : env.decimalSeparator.substr(0, 10);
-    state.dateOrder = env.dateOrder;
     ParseCommandLine(args, state);
+    // Every argument is written into the script's lines; a line break would
+    // start lines of its own there.
+    if (std::any_of(args.begin(), args.end(), holdsLineBreak)) return InputError::LineBreakInArguments;
 
     std::string command;
     for (const std::string& a : args) command += withoutSemicolon(a) + ";";
@@ -140,7 +169,9 @@ InputError StartWizard(WizardState& state, const std::vector<std::string>& args,
     }
 
     const std::string window = systemKey("Window");
-    state.designerWindow = window.empty() ? 0 : static_cast<std::uint64_t>(leadingNumber(window));
+    state.designerWindow = windowNumber(window);
+    ReadDesignerRect(state, systemKey("WindowRect"), env.twipsPerPixel);
+    state.dateOrder = dateOrderOf(systemKey("DateOrder"));
 
     // A number written with "." or with the user's own separator.
     auto userValue = [&](const std::string& text) {
@@ -149,9 +180,10 @@ InputError StartWizard(WizardState& state, const std::vector<std::string>& args,
     state.charsPerInch = 12;
     state.pageWidthInches = 7.5f;
     if (const std::string pitch = systemKey("Pitch"); !pitch.empty())
-        if (const auto v = userValue(pitch)) state.charsPerInch = toInteger(*v);
+        if (const auto v = userValue(pitch); v && *v >= 1 && *v <= kMaxPitch) state.charsPerInch = toInteger(*v);
     if (const std::string width = systemKey("PageWidth"); !width.empty())
-        if (const auto v = userValue(width)) state.pageWidthInches = static_cast<float>(*v);
+        if (const auto v = userValue(width); v && *v > 0 && *v <= kMaxPageWidthInches)
+            state.pageWidthInches = static_cast<float>(*v);
     state.lineChars = static_cast<float>(state.charsPerInch) * state.pageWidthInches;
     WriteScriptComment(state, "CPI", userNumberText(state.charsPerInch, state.decimalSeparator));
     WriteScriptComment(state, "PageWidth", userNumberText(state.pageWidthInches, state.decimalSeparator));

@@ -18,7 +18,10 @@ void ParseCommandLine(const std::vector<std::string>& args, WizardState& state);
 // WriteScriptComment: one leading comment line "; key: value".
 void WriteScriptComment(WizardState& state, const std::string& key, const std::string& value);
 
-enum class InputError { None, NoTableDef };
+// NoTableDef: the input file has no "[TableDef]" line (or cannot be read);
+// LineBreakInArguments: an argument holds a line break, which the script's
+// lines cannot carry.
+enum class InputError { None, NoTableDef, LineBreakInArguments };
 
 // ReadTableDef: the field definitions and up to 20 sample records of the
 // input file. NoTableDef when the file has no "[TableDef]" line (or cannot
@@ -29,14 +32,14 @@ InputError ReadTableDef(WizardState& state);
 struct StartupEnvironment {
     std::string appDir;                  // the program's folder, ending with '/'
     std::string decimalSeparator = ".";  // the user's
-    std::string dateOrder = "MDY";       // the user's short date order
     std::string designerSettings;        // kzd.ini or kqd.ini as found; empty: the default place
     std::string labelsFile;              // the designer's label stocks (kzlabels.ini as found)
+    double twipsPerPixel = 15;           // 1440 / the screen's dots per inch
 };
 
 // Start-up from the arguments to the field and sample tables: paths, the
-// header comments, edition and title, pitch and page width, the work-file
-// setting. NoTableDef ends the wizard.
+// header comments, edition and title, pitch and page width, the order of
+// the sample dates, the work-file setting. An error ends the wizard.
 InputError StartWizard(WizardState& state, const std::vector<std::string>& args, const StartupEnvironment& env);
 
 }  // namespace kz::wiz

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace kz::wiz {
 
@@ -14,6 +15,10 @@ long roundHalfEven(double value) {
     std::fesetround(FE_TONEAREST);
     const double r = std::nearbyint(value);
     std::fesetround(mode);
+    // Beyond a long (or not a number) the nearest long, 0 for no number.
+    if (std::isnan(r)) return 0;
+    if (r >= static_cast<double>(std::numeric_limits<long>::max())) return std::numeric_limits<long>::max();
+    if (r <= static_cast<double>(std::numeric_limits<long>::min())) return std::numeric_limits<long>::min();
     return static_cast<long>(r);
 }
 

@@ -8,7 +8,8 @@
 
 namespace kz::wiz {
 
-// Halves go to the even number (2.5 gives 2, 3.5 gives 4).
+// Halves go to the even number (2.5 gives 2, 3.5 gives 4); a value beyond
+// a long gives the nearest long, one that is no number 0.
 long roundHalfEven(double value);
 
 // The number a text holds in the user's format: blanks around it skipped,

@@ -63,7 +63,7 @@ struct WizardState {
     std::string masterDir, masterFileName, masterBaseName, masterDisplayName;
     std::uint64_t designerWindow = 0;
     std::string decimalSeparator = ".";
-    std::string dateOrder = "MDY";  // the user's short date order: the sort preview reads dates by it
+    std::string dateOrder = "MDY";  // month, day and year in the sample dates, as the designer wrote them
 
     std::vector<FieldDef> fields;
     std::vector<std::string> numericFields;

@@ -5,6 +5,7 @@
 // status tells the designer whether a finished script waits for it.
 #include <QApplication>
 #include <QLocale>
+#include <QScreen>
 
 #include "platform/process/process.h"
 #include "platform/ui/message_dialog.h"
@@ -23,9 +24,8 @@ int main(int argc, char** argv) {
     env.labelsFile = locations.GetLabelsIniPath();
     const QLocale locale;
     env.decimalSeparator = locale.decimalPoint().toStdString();
-    const QString dates = locale.dateFormat(QLocale::ShortFormat).toLower();
-    const auto d = dates.indexOf('d'), m = dates.indexOf('m'), y = dates.indexOf('y');
-    env.dateOrder = y >= 0 && y < m && y < d ? "YMD" : d >= 0 && d < m ? "DMY" : "MDY";
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->logicalDotsPerInchX() > 0)
+        env.twipsPerPixel = 1440.0 / screen->logicalDotsPerInchX();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 

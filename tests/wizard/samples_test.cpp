@@ -24,6 +24,25 @@ TEST(WizardSamples, SortPreviewOrdersByTheFieldsType) {
     EXPECT_EQ(SortPreviewValues(s, "WHEN", 7), (std::vector<std::string>{"31.12.2025", "01.02.2026"}));
 }
 
+// Dates and times of long digit runs order without overflowing (the
+// sanitizers watch), and a date shown in the order of the sample dates.
+TEST(WizardSamples, LongDigitRunsAndTheDateOrder) {
+    WizardState s = stateWithFields({"WHEN=2,8", "AT=6,8", "STAMP=5,19"});
+    setSamples(s, {{"20240102", "999999999999:30", "12/31/2025 99999999999:00:00"},
+                   {"01/02/2026", "12:30", "12/31/2025 10:00:00"},
+                   {"99999999999999", "07:05", "01/01/2025 00:00:01"}});
+    EXPECT_EQ(SortPreviewValues(s, "WHEN", 7), (std::vector<std::string>{"20240102", "99999999999999", "01/02/2026"}));
+    EXPECT_EQ(SortPreviewValues(s, "AT", 7), (std::vector<std::string>{"07:05", "12:30", "999999999999:30"}));
+    EXPECT_EQ(SortPreviewValues(s, "STAMP", 7),
+              (std::vector<std::string>{"01/01/2025 00:00:01", "12/31/2025 10:00:00", "12/31/2025 99999999999:00:00"}));
+    const std::pair<const char*, const char*> orders[] = {
+        {"MDY", "12/06/2026"}, {"DMY", "06/12/2026"}, {"YMD", "2026/12/06"}};
+    for (const auto& [order, shown] : orders) {
+        s.dateOrder = order;
+        EXPECT_EQ(SampleDateText(s, 2026, 12, 6), shown) << order;
+    }
+}
+
 TEST(WizardSamples, NumbersUnderACommaLocale) {
     WizardState s = stateWithFields({"AMOUNT=1,8,2"}, ",");
     setSamples(s, {{"10,50"}, {"9,25"}, {"10,5"}});

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
+#include "wizard/samples.h"
+#include "wizard/script_writer.h"
 #include "wizard/startup.h"
 
 namespace kz::wiz {
@@ -117,6 +119,89 @@ TEST(WizardStartup, AnInputFileWithoutTableDefEndsTheWizard) {
               InputError::None);
     EXPECT_EQ(defs.fields.size(), 1u);
     EXPECT_EQ(defs.lastSampleRow, -1);
+}
+
+// The run settings the designer cannot have written are refused: the
+// window reads 0 (the screen's centre), pitch and width keep their
+// defaults; the order of the sample dates is the file's, month first when
+// it does not say.
+TEST(WizardStartup, RunSettingsBeyondTheirRangeAreRefused) {
+    struct Case {
+        const char* system;
+        std::uint64_t window;
+        int pitch;
+        float width;
+        const char* dateOrder;
+    } const cases[] = {
+        {"Window=4242\r\nPitch=10\r\nPageWidth=8.00\r\nDateOrder=DMY", 4242, 10, 8.0f, "DMY"},
+        {"Window=18446744073709551615\r\nDateOrder=ymd", 18446744073709551615u, 12, 7.5f, "YMD"},
+        {"Window=-1\r\nPitch=nan\r\nPageWidth=inf\r\nDateOrder=", 0, 12, 7.5f, "MDY"},
+        {"Window=1e+20\r\nPitch=1e308\r\nPageWidth=-1e308\r\nDateOrder=DDMMYY", 0, 12, 7.5f, "MDY"},
+        {"Window=99999999999999999999\r\nPitch=0\r\nPageWidth=0", 0, 12, 7.5f, "MDY"},
+        {"Window=12abc\r\nPitch=-10\r\nPageWidth=1e30", 0, 12, 7.5f, "MDY"},
+    };
+    for (const Case& c : cases) {
+        kz::test::TempDir dir;
+        kz::test::writeFile(dir / "in.txt", inputFile(std::string("Product=0\r\n") + c.system + "\r\n", 1));
+        StartupEnvironment env;
+        env.appDir = dir.path().string();
+        env.designerSettings = (dir / "kzd.ini").string();
+        WizardState s;
+        ASSERT_EQ(StartWizard(s, {(dir / "in.txt").string(), (dir / "out.spt").string(), "/d/x.dbf"}, env),
+                  InputError::None)
+            << c.system;
+        EXPECT_EQ(s.designerWindow, c.window) << c.system;
+        EXPECT_EQ(s.charsPerInch, c.pitch) << c.system;
+        EXPECT_FLOAT_EQ(s.pageWidthInches, c.width) << c.system;
+        EXPECT_EQ(s.dateOrder, c.dateOrder) << c.system;
+    }
+}
+
+// Every argument reaches the script's lines (its comments, the master
+// table): one that holds a line break is refused before anything is read.
+TEST(WizardStartup, ALineBreakInAnArgumentIsRefused) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "in.txt", inputFile("Product=0\r\n", 1));
+    StartupEnvironment env;
+    env.appDir = dir.path().string();
+    for (const std::string master : {"/d/x.dbf\n[Record]\nCharField=NAME, F, 0.0", "/d/x\r.dbf"}) {
+        WizardState s;
+        EXPECT_EQ(StartWizard(s, {(dir / "in.txt").string(), (dir / "out.spt").string(), master}, env),
+                  InputError::LineBreakInArguments);
+        EXPECT_TRUE(s.headerComments.empty());
+        EXPECT_TRUE(s.fields.empty());
+    }
+}
+
+// The input files the fuzzer found unsound: a date sample of one long run
+// of digits, a window number below 0 or beyond any integer, pitch and page
+// width not a number or out of range. Read, previewed and written into a
+// script, with the sanitizers watching.
+TEST(WizardStartup, TheFuzzFindingsAreReadSoundly) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    for (const char* name :
+         {"wizard-input-date-overflow.ini", "wizard-input-window-negative.ini", "wizard-input-window-huge.ini"}) {
+        kz::test::TempDir dir;
+        std::filesystem::copy_file(kz::test::sharedFixture(std::string("damaged/") + name), dir / "in.ini");
+        StartupEnvironment env;
+        env.appDir = dir.path().string();
+        env.designerSettings = (dir / "kzd.ini").string();
+        WizardState s;
+        ASSERT_EQ(StartWizard(s, {(dir / "in.ini").string(), (dir / "out.spt").string(), "/d/T.DBF"}, env),
+                  InputError::None)
+            << name;
+        EXPECT_EQ(s.designerWindow, 0u) << name;
+        EXPECT_GT(s.charsPerInch, 0) << name;
+        EXPECT_GT(s.pageWidthInches, 0.0f) << name;
+        EXPECT_LE(s.pageWidthInches, 1000.0f) << name;
+        // The date samples are all 20240102: one distinct value.
+        EXPECT_EQ(SortPreviewValues(s, "DUE", 7), std::vector<std::string>{"20240102"}) << name;
+        ColumnReportChoices choices;
+        choices.record = choices.pageHeader = true;
+        for (std::size_t i = 0; i < s.fields.size() && i < choices.fields.size(); ++i)
+            choices.fields[i] = choices.headings[i] = s.fields[i].name;
+        EXPECT_NE(ColumnScript(s, choices).find("DateField=DUE"), std::string::npos) << name;
+    }
 }
 
 }  // namespace

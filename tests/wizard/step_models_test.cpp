@@ -120,6 +120,7 @@ TEST(LabelStockModel, BoxLimitsAndSpinSteps) {
         EXPECT_EQ(CheckHeight("0", sep), "0" + sep + "125");
         EXPECT_EQ(CheckWidth("0", sep), "0" + sep + "5");
         EXPECT_EQ(CheckWidth("9", sep), "7" + sep + "5");
+        EXPECT_EQ(CheckWidth("0" + sep + "75", sep), "0" + sep + "75");
         EXPECT_EQ(CheckAcross("0"), "1");
         EXPECT_EQ(CheckAcross("abc"), "1");
         EXPECT_EQ(CheckAcross("150"), "99");
