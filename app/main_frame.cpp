@@ -31,6 +31,7 @@
 #include "app/layout_dialogs.h"
 #include "app/frame_targets.h"
 #include "app/new_report_chooser.h"
+#include "app/wizard_handover.h"
 #include "app/recent_files.h"
 #include "app/settings_commands.h"
 #include "app/splash_window.h"
@@ -422,6 +423,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // While the report wizard runs the designer waits for its script (the
+    // window is disabled, but the window manager's close still comes): the
+    // frame stays, so that the wizard's work is not left without a reader.
+    if (!app_.kind.viewer() && WizardRunning()) {
+        event->ignore();
+        return;
+    }
     // A designer's run or preview still reads the report: the frame stays
     // until it ends (its own window and status dialog end it).
     if (!app_.kind.viewer() && RunBusy()) {
@@ -444,6 +452,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    // Going all the same (the program is ended): the wizard goes with it.
+    EndWizardHandover();
     if (placed_ && !app_.kind.viewer()) SavePlacement();
     app_.ShutDown();
     // Ends the message loop; with no loop running (start-up ended early)

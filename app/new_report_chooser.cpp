@@ -20,6 +20,7 @@
 #include "platform/strings/message_text.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
+#include "platform/ui/text.h"
 
 namespace kz {
 
@@ -57,6 +58,11 @@ NewReportChoice RunNewReportChooser(const ChooserOptions& options, const std::st
                 if (!options.wizardAvailable) {
                     h.enableItem(kFirstChoice, false);
                     h.enableItem(kWizardLabel, false);
+                    // The greyed choice says where the wizard was looked for.
+                    if (auto* qt = dynamic_cast<ui::QtDialogHost*>(&h); qt && !options.wizardMissing.empty())
+                        for (int id : {kFirstChoice, kWizardLabel})
+                            if (QWidget* w = ui::dialogItem(qt->dialog(), id))
+                                w->setToolTip(ui::toQt(options.wizardMissing));
                 }
                 if (!options.templatesAvailable) h.enableItem(kFirstChoice + 3, false);
                 h.setFocusItem(kFirstChoice + choice);
@@ -107,8 +113,14 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered, bool userSql) {
     options.templatesAvailable = true;
     // The wizard reads the Xbase designer's master tables.
     options.wizardAvailable = doc->edition != Edition::Sql && IsWizardAvailable(app);
+    if (!options.wizardAvailable && doc->edition != Edition::Sql) {
+        options.wizardMissing = wizardMissingText(app);
+        if (CMainFrame* frame = app.mainFrame()) frame->SetStatusText(ui::toQt(options.wizardMissing));
+    }
     const NewReportChoice choice = openOffered ? RunNewReportChooser(options, app.windowTitle)
                                                : preferredChoice(doc->fileNewPreference, options, app.windowTitle);
+    if (!options.wizardMissing.empty())
+        if (CMainFrame* frame = app.mainFrame()) frame->SetStatusText({});
     switch (choice) {
     case NewReportChoice::OpenExisting: return OpenReportCommand(app);
     case NewReportChoice::Wizard: {

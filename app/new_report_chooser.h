@@ -17,6 +17,7 @@ enum class NewReportChoice { Cancelled = 0, Wizard = 1, Instant = 2, Blank = 3, 
 struct ChooserOptions {
     bool openOffered = false;         // "DNewOpen" with its open button, else "DFileNew"
     bool wizardAvailable = false;     // the report wizard program is there
+    std::string wizardMissing;        // without it: where it was looked for
     bool templatesAvailable = false;  // template libraries can be read
 };
 

@@ -1,5 +1,6 @@
 #include "app/wizard_handover.h"
 
+#include <QPointer>
 #include <QProcess>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,9 @@ public:
             if (e == QProcess::FailedToStart) end(wiz::kExitFailed);
         });
     }
+
+    // Its end is no longer told: the designer is going.
+    void abandon() { ended_ = true; }
 
 private:
     void end(int code) {
@@ -114,11 +118,17 @@ void Handover::wizardEnded(int exitCode) {
     }
 }
 
+QPointer<ProgramWatch>& runningWatch() {
+    static QPointer<ProgramWatch> watch;
+    return watch;
+}
+
 }  // namespace
 
 bool WizardRunner::start(const std::string& program, const std::vector<std::string>& args, WizardWatcher& watcher,
                          std::string* error) {
     auto* watch = new ProgramWatch(watcher);
+    runningWatch() = watch;
     watch->connectEnd();
     QStringList list;
     for (const std::string& a : args) list << QString::fromStdString(a);
@@ -132,6 +142,17 @@ bool WizardRunner::start(const std::string& program, const std::vector<std::stri
         return false;
     }
     return true;
+}
+
+void WizardRunner::stop() {
+    ProgramWatch* watch = runningWatch();
+    if (!watch) return;
+    watch->abandon();
+    if (watch->process.state() != QProcess::NotRunning) {
+        watch->process.kill();
+        watch->process.waitForFinished(-1);
+    }
+    delete watch;
 }
 
 WizardRunner& wizardRunner() {
@@ -151,7 +172,25 @@ bool IsWizardAvailable(CKzApp& app) {
     return !program.empty() && files::isRegularFile(program);
 }
 
+std::string wizardMissingText(CKzApp& app) {
+    const std::string configured = app.settings().ini().getString("Special", "WizardEXE", "", 261);
+    if (!configured.empty()) return "Report Wizards: no wizard program at " + configured + " (WizardEXE)";
+    std::string places;
+    for (const std::string* folder : {&app.libraryManager().programFolder(), &app.libraryManager().appPathsFolder()}) {
+        if (folder->empty()) continue;
+        places += (places.empty() ? "" : " or ") + *folder + "kzwiz";
+    }
+    return "Report Wizards: no wizard program at " + (places.empty() ? std::string("kzwiz") : places);
+}
+
 bool WizardRunning() { return current() != nullptr; }
+
+void EndWizardHandover() {
+    std::unique_ptr<Handover> handover = std::move(current());
+    if (!handover) return;
+    wizardRunner().stop();
+    handover->cleanUp(false);
+}
 
 Outcome StartWizard(CKzApp& app, const std::string& masterTable) {
     CKzDoc* doc = app.document();
@@ -183,6 +222,11 @@ Outcome StartWizard(CKzApp& app, const std::string& masterTable) {
     settings.pageWidthInches = page / 254.0 - (s[kRsLeftMargin] + s[kRsRightMargin]) / unit;
     settings.decimalSeparator = doc->programIntl.decimal;
     settings.recordLimit = app.settings().ini().getInt("Special", "WizardRecordLimit", 20);
+    if (const CMainFrame* frame = app.mainFrame(); frame && frame->isVisible()) {
+        const QRect r = frame->frameGeometry();
+        settings.windowLeft = r.left(), settings.windowTop = r.top();
+        settings.windowWidth = r.width(), settings.windowHeight = r.height();
+    }
     if (doc::WriteWizardInput(*doc->RecordModel(), handover->input(), settings, &error) != Outcome::Done ||
         !files::writeFileAtomic(handover->script(), "", &error)) {
         handover->cleanUp(false);

@@ -30,6 +30,9 @@ public:
     // reason when it cannot be started.
     virtual bool start(const std::string& program, const std::vector<std::string>& args, WizardWatcher& watcher,
                        std::string* error);
+    // Ends the wizard it started when that still runs, without telling its
+    // watcher (the designer is going).
+    virtual void stop();
 };
 
 // The runner in use; null puts the program runner back.
@@ -40,6 +43,9 @@ void setWizardRunner(WizardRunner* runner);
 // designer; IsWizardAvailable: the file is there.
 std::string wizardProgram(CKzApp& app);
 bool IsWizardAvailable(CKzApp& app);
+// Where the wizard program was looked for, for the user who finds Report
+// Wizards greyed: the WizardEXE path, or the folders searched.
+std::string wizardMissingText(CKzApp& app);
 
 // Starts the hand-over on a master table: Done when the wizard runs (the
 // report is built when it ends), Failed with the message shown.
@@ -47,5 +53,9 @@ Outcome StartWizard(CKzApp& app, const std::string& masterTable);
 
 // Whether a hand-over is under way.
 bool WizardRunning();
+
+// Ends a hand-over under way because the designer goes: the wizard is
+// stopped and the work folder removed; no report is built.
+void EndWizardHandover();
 
 }  // namespace kz

@@ -14,6 +14,10 @@ namespace kz::doc {
 namespace {
 
 constexpr std::size_t kSampleValueLength = 50;
+constexpr std::size_t kMemoSampleLength = 255;  // the memo's text read for a sample
+// The sample values write dates month first (formatPlainValue); the wizard
+// reads them, and orders them, by this key.
+constexpr const char* kSampleDateOrder = "MDY";
 
 // A table's own field: no calculation, total, duplicate or user entry.
 bool isTableField(const FieldEntry& e) {
@@ -56,6 +60,10 @@ Outcome WriteWizardInput(CKzComposite& model, const std::filesystem::path& path,
     text += "Pitch=" + std::to_string(settings.pitch) + "\r\n";
     text += "PageWidth=" + pageWidth + "\r\n";
     text += "Window=" + std::to_string(settings.window) + "\r\n";
+    if (settings.windowWidth > 0 && settings.windowHeight > 0)
+        text += "WindowRect=" + std::to_string(settings.windowLeft) + "," + std::to_string(settings.windowTop) + "," +
+                std::to_string(settings.windowWidth) + "," + std::to_string(settings.windowHeight) + "\r\n";
+    text += std::string("DateOrder=") + kSampleDateOrder + "\r\n";
     text += "\r\n[TableDef]\r\n";
     std::vector<FieldEntry*> fields;
     for (const auto& e : model.fields)
@@ -75,7 +83,20 @@ Outcome WriteWizardInput(CKzComposite& model, const std::filesystem::path& path,
         if (r != EngineError::Ok) break;
         text += "\r\n[Row" + std::to_string(row) + "]\r\n";
         for (FieldEntry* e : fields) {
-            std::string value = e->value ? formatPlainValue(*e, e->value, -1) : std::string();
+            std::string value;
+            if (e->isMemo()) {
+                // The memo's own text, as the report prints it.
+                char memo[kMemoSampleLength];
+                const long n = model.ReadMemoText(*e, false, 0, memo, sizeof memo);
+                if (n < 0) {
+                    model.EndSampleRead();
+                    if (error) *error = model.GetEngineErrorText(static_cast<EngineError>(-n));
+                    return Outcome::Failed;
+                }
+                value.assign(memo, static_cast<std::size_t>(n));
+            } else if (e->value) {
+                value = formatPlainValue(*e, e->value, -1);
+            }
             // A value is one line of the file.
             for (char& c : value)
                 if (c == '\r' || c == '\n') c = ' ';

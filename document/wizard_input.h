@@ -1,8 +1,9 @@
 #pragma once
 // The report wizard's input file, written by the designer before it starts
-// the wizard: the run settings (edition, pitch, printable width, window),
-// the master table's field definitions and up to WizardRecordLimit sample
-// records, each value as the designer shows it, cut to 50 characters.
+// the wizard: the run settings (edition, pitch, printable width, window,
+// the order of the sample dates), the master table's field definitions and
+// up to WizardRecordLimit sample records, each value as the designer shows
+// it (a memo its text), on one line and cut to 50 characters.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,7 +23,10 @@ struct WizardInputSettings {
     double pageWidthInches = 7.5;  // the printable width
     char decimalSeparator = '.';   // the document's
     std::uint64_t window = 0;      // the designer's window, when it has a number
-    int recordLimit = 20;          // below 1 counts as 20
+    // The designer's window on the screen in pixels (written when it has a
+    // size): the wizard centres its windows over it.
+    int windowLeft = 0, windowTop = 0, windowWidth = 0, windowHeight = 0;
+    int recordLimit = 20;  // below 1 counts as 20
 };
 
 // The TableDef value of a table field: "1,8,2" for a numeric field of

@@ -301,6 +301,73 @@ TEST_F(DesignerHandover, AWizardEndedWithoutAScriptLeavesNoReport) {
     EXPECT_FALSE(std::filesystem::exists(workFolder()));
 }
 
+// While the wizard runs the designer waits for it: its close (the window
+// manager's, Alt+F4) is refused, and the wizard's windows stand over it.
+// A designer that goes all the same removes the work folder.
+TEST_F(DesignerHandover, TheDesignerStaysWhileTheWizardRuns) {
+    frame->show();
+    ASSERT_NO_FATAL_FAILURE(chooseWizard());
+    const QRect designer = frame->frameGeometry();
+    EXPECT_NE(runner.inputSeen.find("\r\nWindowRect=" + std::to_string(designer.left()) + "," +
+                                    std::to_string(designer.top()) + "," + std::to_string(designer.width()) + "," +
+                                    std::to_string(designer.height()) + "\r\n"),
+              std::string::npos)
+        << runner.inputSeen;
+    EXPECT_NE(runner.inputSeen.find("\r\nDateOrder=MDY\r\n"), std::string::npos);
+    const QPoint centre = form("frmStart")->geometry().center();
+    EXPECT_LE(std::abs(centre.x() - designer.center().x()), 2) << centre.x() << " " << designer.center().x();
+    EXPECT_LE(std::abs(centre.y() - designer.center().y()), 2) << centre.y() << " " << designer.center().y();
+
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(WizardRunning());
+    const std::filesystem::path work = workFolder();
+    EXPECT_TRUE(std::filesystem::exists(work / "wzi.ini"));
+
+    runner.wizard.reset();
+    app.reset();
+    doc = nullptr;
+    frame = nullptr;
+    EXPECT_FALSE(WizardRunning());
+    EXPECT_FALSE(std::filesystem::exists(work));
+}
+
+// Memo fields reach the wizard with their text, as the report prints them.
+TEST_F(DesignerHandover, MemoSamplesCarryTheirText) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    table = folder.root / "DBASE_83.DBF";
+    std::filesystem::copy_file(kz::test::sharedFixture("xbase/infused-dbf/dbase_83.dbf"), table);
+    std::filesystem::copy_file(kz::test::sharedFixture("xbase/infused-dbf/dbase_83.dbt"), folder.root / "DBASE_83.DBT");
+    ASSERT_NO_FATAL_FAILURE(chooseWizard());
+    EXPECT_NE(runner.inputSeen.find("\r\nDESC=4,10\r\n"), std::string::npos) << runner.inputSeen;
+    EXPECT_NE(runner.inputSeen.find("\r\n[Row1]\r\n"), std::string::npos);
+    EXPECT_NE(runner.inputSeen.find("\r\nDESC=Our Original assortment...a little taste of heaven\r\n"),
+              std::string::npos)
+        << runner.inputSeen.substr(0, 2000);
+    click(form("frmStart"), "cmdCancel");
+    EXPECT_FALSE(WizardRunning());
+}
+
+TEST_F(DesignerHandover, AGreyedReportWizardsSaysWhereTheWizardWasLookedFor) {
+    const std::string missing = (folder.root / "nowhere" / "kzwiz").string();
+    folder.writeSettings("[Special]\nWizardEXE=" + missing + "\n");
+    std::string tip, status;
+    hook.answerDialog([&](DialogHost& host) {
+        QDialog* d = dialogOf(host);
+        auto* wizard = d->findChild<QAbstractButton*>("id200");
+        EXPECT_FALSE(wizard->isEnabled());
+        tip = wizard->toolTip().toStdString();
+        status = frame->findChild<QLabel*>("pane0")->text().toStdString();
+        QTest::mouseClick(d->findChild<QAbstractButton*>("id2"), Qt::LeftButton);
+        return 0;
+    });
+    NewReportFromChooser(*app, false);
+    EXPECT_NE(tip.find(missing), std::string::npos) << tip;
+    EXPECT_EQ(status, tip);
+    EXPECT_TRUE(frame->findChild<QLabel*>("pane0")->text().isEmpty());
+    EXPECT_FALSE(doc->reportOpen);
+}
+
 TEST_F(DesignerHandover, TheWizardProgramIsStartedWithAnArgumentVector) {
     // The real program, on a table whose master path holds a blank and a
     // semicolon; it is ended from outside, as a crash would end it.
