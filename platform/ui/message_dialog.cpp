@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -65,6 +66,28 @@ const char* buttonText(int type, int id) {
     default: return "";
     }
 }
+
+// A box of buttons alone answers the letter of a button's access key
+// without Alt too ("N" for "&No"), as message boxes do.
+class AccessLetters : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (mods != Qt::NoModifier || key->text().size() != 1 || !key->text().at(0).isLetterOrNumber())
+            return QObject::eventFilter(watched, event);
+        const QString mark = QLatin1Char('&') + key->text().toLower();
+        auto* dlg = qobject_cast<QDialog*>(parent());
+        for (QPushButton* b : dlg ? dlg->findChildren<QPushButton*>() : QList<QPushButton*>())
+            if (b->isEnabled() && b->text().toLower().contains(mark)) {
+                b->click();
+                return true;
+            }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 }  // namespace
 
@@ -149,6 +172,9 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
     centerOnFrame(&dlg, owner);
 
     installHelpKey(&dlg);
+    auto* letters = new AccessLetters(&dlg);
+    dlg.installEventFilter(letters);
+    for (QPushButton* b : pushButtons) b->installEventFilter(letters);
     TestHook* hook = TestHook::active();
     ShownWindow record;
     if (hook) {

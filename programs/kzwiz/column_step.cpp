@@ -1,11 +1,11 @@
 // The columnar and grouped field steps: the field list, the eight column
 // slots of the report format, the waste bin and (grouped) the group field.
 #include <QCheckBox>
+#include <algorithm>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 
 #include "programs/kzwiz/wizard_forms.h"
@@ -24,8 +24,10 @@ void WizardWindows::loadColumnStep(const std::string& name, bool grouped) {
     QDialog* f = form(name);
     QDialog* last = form(grouped ? "frmGCLayout" : "frmS4IR");
     if (auto* l = child<QLabel>(last, "lblTable")) l->setText(qt(state_.masterDir + state_.masterFileName));
-    if (auto* l = child<QLabel>(last, "lblDate"))
-        l->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    if (auto* l = child<QLabel>(last, "lblDate")) {
+        const QDate today = QDate::currentDate();
+        l->setText(qt(wiz::SampleDateText(state_, today.year(), today.month(), today.day())));
+    }
     if (auto* l = child<QLabel>(f, "lblInst"))
         l->setText(grouped
                        ? QStringLiteral("Drag a field to group records within your report and drop over the text "
@@ -33,6 +35,13 @@ void WizardWindows::loadColumnStep(const std::string& name, bool grouped) {
                                         "Report Format.\n\nIf you want, you can:")
                        : QStringLiteral("Drag Field Names to either 'Headings' or 'Field Values'.\n\nTIP: You can "
                                         "also drag the fields within the Report Format.\n\n\nIf you want, you can:"));
+    // A slot shows a field name whole, here and on the last step.
+    const std::vector<std::string> names = wiz::FieldNames(state_);
+    for (QDialog* form : {f, last})
+        for (const std::string prefix : {"txtF", "lblF", "lblPH"})
+            for (int i = 0; i < wiz::kColumnSlots; ++i)
+                if (auto* w = child<QWidget>(form, prefix + std::to_string(i)))
+                    w->setMinimumWidth(std::max(w->minimumWidth(), nameBoxWidth(w, names)));
     slotsOf(grouped).emptyAll();
     refreshSlots(grouped);
     for (int i = 0; i < wiz::kColumnSlots; ++i) {

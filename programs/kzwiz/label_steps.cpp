@@ -170,6 +170,7 @@ void WizardWindows::dropOnLabelBin() {
 
 void WizardWindows::finishLabelReport() {
     QDialog* f = form("frmS4");
+    for (const char* box : {"txtHeight", "txtWidth", "txtNoA"}) checkBox(box);
     wiz::LabelReportChoices c;
     c.preview = child<QCheckBox>(f, "optPreview")->isChecked();
     const auto* list = child<QComboBox>(f, "cboLList");
@@ -199,8 +200,10 @@ bool WizardWindows::loadStockStep() {
     }
     for (const doc::LabelStock& s : stocks_) list->addItem(qt(s.name));
     connect(list, &QComboBox::currentIndexChanged, this, [this](int index) { chooseStock(index); });
+    // A size is checked when the box is left (or Enter pressed), not on
+    // every key: "0" on the way to "0.75" is no size yet.
     for (const char* box : {"txtHeight", "txtWidth", "txtNoA"})
-        connect(child<QLineEdit>(f, box), &QLineEdit::textChanged, this, [this, box] { checkBox(box); });
+        connect(child<QLineEdit>(f, box), &QLineEdit::editingFinished, this, [this, box] { checkBox(box); });
     const std::pair<const char*, const char*> spins[] = {
         {"Spin1", "txtHeight"}, {"Spin2", "txtWidth"}, {"Spin3", "txtNoA"}};
     for (const auto& [spinName, box] : spins) {
@@ -262,6 +265,7 @@ void WizardWindows::spin(const std::string& box, bool up) {
     edit->setText(qt(box == "txtHeight"  ? wiz::SpinHeight(text, up, sep)
                      : box == "txtWidth" ? wiz::SpinWidth(text, up, sep)
                                          : wiz::SpinAcross(text, up)));
+    checkBox(box);
 }
 
 }  // namespace kz::kzwiz

@@ -1,6 +1,11 @@
 #include "programs/kzwiz/wizard_forms.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 #include <map>
 
 #include "wizard/label_lines.h"
@@ -30,6 +35,28 @@ int helpTopic(const std::string& formName) {
         {"frmS2GC", 1098},  {"frmGCTotals", 1099}, {"frmGCLayout", 1100}, {"frmGCSort", 1101}};
     const auto it = kTopics.find(formName);
     return it == kTopics.end() ? 0 : it->second;
+}
+
+void fitCaption(QDialog* form) {
+    if (!form) return;
+    // The title bar's font is the window manager's: the program's own, in
+    // bold, stands for it; the bar's icon and buttons take the rest.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    constexpr int kTitleBarButtons = 120;
+    const int needed = QFontMetrics(font).horizontalAdvance(form->windowTitle()) + kTitleBarButtons;
+    if (form->width() < needed) form->resize(needed, form->height());
+    form->setMinimumWidth(std::max(form->minimumWidth(), needed));
+}
+
+int nameBoxWidth(const QWidget* box, const std::vector<std::string>& names) {
+    const QFontMetrics metrics(box->font());
+    int widest = 0;
+    for (const std::string& n : names) widest = std::max(widest, metrics.horizontalAdvance(qt(n.substr(0, 10))));
+    // The box's frame and the margins inside it.
+    int frame = 8;
+    if (const auto* label = qobject_cast<const QLabel*>(box)) frame = 2 * label->frameWidth() + 2 * label->margin() + 4;
+    return widest + frame + metrics.averageCharWidth();
 }
 
 }  // namespace kz::kzwiz

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "platform/ui/text.h"
 
@@ -26,5 +27,13 @@ QPixmap wasteBinPicture();
 
 // Help topics of the windows.
 int helpTopic(const std::string& formName);
+
+// Makes the window wide enough for its caption to show whole in the title
+// bar (the bar's buttons beside it).
+void fitCaption(QDialog* form);
+
+// The width a box needs to show the widest of the names whole (a name of
+// more than ten characters counts with its first ten), in the box's font.
+int nameBoxWidth(const QWidget* box, const std::vector<std::string>& names);
 
 }  // namespace kz::kzwiz

@@ -9,13 +9,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "programs/kzwiz/wizard_forms.h"
+#include "wizard/designer_window.h"
 #include "wizard/end_wizard.h"
 #include "wizard/samples.h"
 #include "wizard/script_writer.h"
@@ -66,9 +70,10 @@ QDialog* WizardWindows::form(const std::string& name) const {
 bool WizardWindows::start() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const wiz::InputError read = wiz::StartWizard(state_, args_, env_);
-    if (read == wiz::InputError::NoTableDef) {
+    if (read != wiz::InputError::None) {
         QApplication::restoreOverrideCursor();
-        fatalError("No TableDef Section");
+        fatalError(read == wiz::InputError::NoTableDef ? "No TableDef Section"
+                                                       : "A line break in the command line: the wizard cannot use it");
         return false;
     }
     loadStartPage();
@@ -104,9 +109,32 @@ bool WizardWindows::start() {
             return false;
         }
     }
+    // Every window stands over the designer's centre, each step where the
+    // one before it stood.
+    for (auto& [name, f] : forms_) {
+        fitCaption(f.get());
+        centerOnDesigner(f.get());
+    }
     QApplication::restoreOverrideCursor();
     show("frmStart");
     return !ended_;
+}
+
+void WizardWindows::centerOnDesigner(QDialog* f) {
+    if (!f) return;
+    // The size the window takes when shown: its layout's minimum at least.
+    if (QLayout* layout = f->layout()) {
+        layout->activate();
+        f->resize(f->size().expandedTo(f->minimumSizeHint()));
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize area = screen ? screen->geometry().size() : QSize(1024, 768);
+    const double perPixel = env_.twipsPerPixel > 0 ? env_.twipsPerPixel : 15;
+    auto twips = [perPixel](int pixels) { return static_cast<std::int32_t>(std::lround(pixels * perPixel)); };
+    const QSize size = f->frameGeometry().size();
+    const wiz::WindowPlace place = wiz::CenterOnDesigner(state_, twips(size.width()), twips(size.height()),
+                                                         twips(area.width()), twips(area.height()));
+    f->move(static_cast<int>(std::lround(place.left / perPixel)), static_cast<int>(std::lround(place.top / perPixel)));
 }
 
 void WizardWindows::show(const std::string& name) {
@@ -134,6 +162,9 @@ void WizardWindows::hide(const std::string& name) {
 void WizardWindows::goTo(const std::string& from, const std::string& to) {
     show(to);
     hide(from);
+    // The step shown takes the keyboard, also where hiding the step before
+    // it left no window active.
+    if (QDialog* f = form(to); f && !ended_) f->activateWindow();
 }
 
 void WizardWindows::connectButtons(const std::string& name, int topic) {
@@ -302,6 +333,15 @@ bool WizardWindows::eventFilter(QObject* watched, QEvent* event) {
             if (int i = indexOf("txtF"); i >= 0 && !qobject_cast<QLineEdit*>(source)->text().isEmpty())
                 startDrag(source, i);
         }
+        break;
+    }
+    case QEvent::MouseMove: {
+        // A field dragged out of the list leaves the list as it was: no
+        // selection follows the pointer and nothing scrolls, so that the
+        // next drag takes the field it is started on.
+        auto* list = qobject_cast<QListWidget*>(dragSource_.data());
+        if (list && w == list->viewport() && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton))
+            return true;
         break;
     }
     case QEvent::MouseButtonRelease: {

@@ -58,6 +58,7 @@ private:
     void chooseKind(const std::string& firstStep);
     void showSample(const std::string& formName);
     // Navigation and the end (wizard_windows.cpp).
+    void centerOnDesigner(QDialog* form);
     void show(const std::string& name);
     void hide(const std::string& name);
     void goTo(const std::string& from, const std::string& to);

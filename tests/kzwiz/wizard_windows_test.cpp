@@ -2,9 +2,14 @@
 // mouse and the keyboard: the script each Finish writes, the exit status,
 // and the work files a Cancel or a failed start-up leaves.
 #include <QComboBox>
-#include <QPushButton>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "platform/ui/message_dialog.h"
 
 #include "tests/kzwiz/kzwiz_fixture.h"
 #include "wizard/end_wizard.h"
@@ -183,19 +188,39 @@ TEST_F(WizardWindowsTest, UserDefinedLabelSizesUnderACommaLocale) {
     click(s1, "cmdNext");
     click(form("frmS3"), "cmdNext");
     QDialog* s3 = form("frmS4");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s3));
     EXPECT_EQ(control<QLineEdit>(s3, "txtWidth")->text(), "3,5");
     click(s3, "Spin1Up");
     EXPECT_EQ(control<QLineEdit>(s3, "txtHeight")->text(), "2,125");
-    // Typed beyond the limits: corrected.
+    // A size is checked when its box is left, not on every key: the "0"
+    // of "0,75" stays, and a size typed beyond the limits is corrected
+    // when the user goes on.
+    QLineEdit* width = control<QLineEdit>(s3, "txtWidth");
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, "0,75");
+    EXPECT_EQ(width->text(), "0,75");
+    QTest::keyClick(width, Qt::Key_Tab);
+    EXPECT_EQ(width->text(), "0,75");
     QLineEdit* across = control<QLineEdit>(s3, "txtNoA");
+    across->setFocus();
     across->selectAll();
     QTest::keyClicks(across, "150");
+    EXPECT_EQ(across->text(), "150");
+    QTest::keyClick(across, Qt::Key_Tab);
     EXPECT_EQ(across->text(), "99");
     click(s3, "Spin3Up");
     EXPECT_EQ(across->text(), "99");
+    // Typed and finished at once: Finish checks it first.
+    QLineEdit* height = control<QLineEdit>(s3, "txtHeight");
+    height->setFocus();
+    height->selectAll();
+    QTest::keyClicks(height, "12");
+    EXPECT_EQ(height->text(), "12");
     click(s3, "cmdFinish");
+    EXPECT_EQ(height->text(), "10");
     const std::string script = scriptText();
-    EXPECT_TRUE(has(script, "[RecordFormat]\r\nRecordsAcross=99\r\nRecordWidth=3.5\r\nRecordHeight=2.12")) << script;
+    EXPECT_TRUE(has(script, "[RecordFormat]\r\nRecordsAcross=99\r\nRecordWidth=0.75\r\nRecordHeight=10")) << script;
 }
 
 TEST_F(WizardWindowsTest, CancelRemovesTheWorkFilesUnlessTheDesignerKeepsThem) {
@@ -225,6 +250,99 @@ TEST_F(WizardWindowsTest, CancelRemovesTheWorkFilesUnlessTheDesignerKeepsThem) {
     ASSERT_TRUE(start());
     QTest::keyClick(form("frmStart"), Qt::Key_Escape);
     EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(finished, std::vector<int>{wiz::kExitNoScript});
+}
+
+// A table of many fields, one of them a ten-character name, on a designer
+// window whose centre is at (380, 290) on the screen.
+std::string manyFieldsInput() {
+    std::string t =
+        "[System]\r\nProduct=0\r\nPitch=12\r\nPageWidth=7.50\r\nWindow=0\r\nWindowRect=80,90,600,400\r\n"
+        "\r\n[TableDef]\r\nCUSTOMER=0,20\r\nLONGNAME10=0,10\r\n";
+    for (int i = 1; i <= 30; ++i) t += "F" + std::to_string(i) + "=0,5\r\n";
+    return t + "\r\n[Row1]\r\nCUSTOMER=Greenfield Farms\r\nLONGNAME10=x\r\n";
+}
+
+TEST_F(WizardWindowsTest, EveryWindowStandsOverTheDesignerWithItsCaptionWhole) {
+    kz::test::writeFile(input(), manyFieldsInput());
+    ASSERT_TRUE(start());
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    int centred = 0;
+    for (const char* name : {"frmStart", "frmS2IR", "frmS3IR", "frmBCSort", "frmS4IR", "frmS2GC", "frmGCTotals",
+                             "frmGCSort", "frmGCLayout", "frmS2", "frmS3", "frmS4"}) {
+        const QRect g = form(name)->geometry();
+        EXPECT_GT(g.width(), QFontMetrics(titleFont).horizontalAdvance(form(name)->windowTitle())) << name;
+        // A window that fits on the screen there is centred on the designer.
+        if (g.width() / 2 > 380 || g.height() / 2 > 290 || 380 + g.width() / 2 > screen.width() ||
+            290 + g.height() / 2 > screen.height())
+            continue;
+        EXPECT_LE(std::abs(g.center().x() - 380), 1) << name;
+        EXPECT_LE(std::abs(g.center().y() - 290), 1) << name;
+        ++centred;
+    }
+    EXPECT_GE(centred, 8);
+}
+
+TEST_F(WizardWindowsTest, FieldsDraggedOutOfTheListShowWholeAndLeaveTheListAsItWas) {
+    kz::test::writeFile(input(), manyFieldsInput());
+    ASSERT_TRUE(start());
+    click(form("frmStart"), "cmdBasic");
+    QDialog* s1 = form("frmS2IR");
+    auto* list = control<QListWidget>(s1, "lstFields");
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);  // the list scrolls
+    // Pressed on LONGNAME10, moved down over the list and out below it,
+    // released on the first slot.
+    const QRect from = list->visualItemRect(list->item(1));
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from.center());
+    ASSERT_EQ(list->currentRow(), 1);
+    for (const int y : {from.center().y() + 3 * from.height(), list->viewport()->height() + 40})
+        QTest::mouseMove(list->viewport(), QPoint(from.center().x(), y));
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    QTest::mouseRelease(control<QLabel>(s1, "lblF0"), Qt::LeftButton);
+    auto* field = control<QLabel>(s1, "lblF0");
+    auto* heading = control<QLineEdit>(s1, "txtF0");
+    EXPECT_EQ(field->text(), "LONGNAME10");
+    EXPECT_EQ(heading->text(), "LONGNAME10");
+    // The next drag takes the field it starts on.
+    ASSERT_NO_FATAL_FAILURE(dragField(s1, "CUSTOMER", control<QLabel>(s1, "lblF1")));
+    EXPECT_EQ(control<QLabel>(s1, "lblF1")->text(), "CUSTOMER");
+    // Ten characters show whole in the slot's boxes: the label inside its
+    // frame, the heading inside the line edit's frame and margins.
+    const int name = field->fontMetrics().horizontalAdvance(QStringLiteral("LONGNAME10"));
+    EXPECT_GE(field->contentsRect().width(), name);
+    EXPECT_GE(heading->width() - 8, heading->fontMetrics().horizontalAdvance(QStringLiteral("LONGNAME10")));
+}
+
+// The Back and Cancel questions in the real message box: the plain letter
+// of a button's access key answers it, as Alt with it does.
+TEST_F(WizardWindowsTest, PlainLettersAnswerTheQuestions) {
+    ui::installMessageHandler(nullptr, [] { return std::string("K&Z Xbase Report Wizard"); });
+    ASSERT_TRUE(start());
+    click(form("frmStart"), "cmdBasic");
+    QDialog* s1 = form("frmS2IR");
+    ASSERT_NO_FATAL_FAILURE(dragField(s1, "CUSTOMER", control<QLabel>(s1, "lblF0")));
+    std::vector<std::string> asked;
+    auto answerWith = [&asked](char letter) {
+        QTimer::singleShot(0, [&asked, letter] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            asked.push_back(box->findChild<QLabel*>("id200")->text().toStdString());
+            QTest::keyClick(box, letter);
+        });
+    };
+    answerWith('n');
+    click(s1, "cmdBack");
+    EXPECT_TRUE(s1->isVisible());
+    answerWith('n');
+    click(s1, "cmdCancel");
+    EXPECT_TRUE(finished.empty());
+    answerWith('y');
+    click(s1, "cmdCancel");
+    EXPECT_EQ(asked, (std::vector<std::string>{"You will lose your work.  Are you sure?", "Cancel Wizards?",
+                                               "Cancel Wizards?"}));
     EXPECT_EQ(finished, std::vector<int>{wiz::kExitNoScript});
 }
 
