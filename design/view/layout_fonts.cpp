@@ -1,6 +1,8 @@
 #include "design/view/layout_fonts.h"
 
+#include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPainter>
 #include <algorithm>
 
 #include "platform/codepage/codepage.h"
@@ -72,9 +74,17 @@ void LayoutFonts::draw(QPainter& p, const Face& f, std::string_view bytes, doubl
     run.setRawFont(f.raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    run.setUnderline(f.style & fonts::kStyleUnderline);
-    run.setStrikeOut(f.style & fonts::kStyleStrikeOut);
     p.drawGlyphRun(QPointF(x, y), run);
+    // The run's own underline and strike-out land away from the text (by
+    // the view's place in its window): they are drawn here, under the
+    // glyphs' advances.
+    if (!(f.style & (fonts::kStyleUnderline | fonts::kStyleStrikeOut))) return;
+    const double thickness = std::max(1.0, f.raw.lineThickness());
+    const QColor colour = p.pen().color();
+    if (f.style & fonts::kStyleUnderline)
+        p.fillRect(QRectF(x, y + std::max(1.0, f.raw.underlinePosition()), at, thickness), colour);
+    if (f.style & fonts::kStyleStrikeOut)
+        p.fillRect(QRectF(x, y - QFontMetricsF(f.font).strikeOutPos(), at, thickness), colour);
 }
 
 }  // namespace kz::design
