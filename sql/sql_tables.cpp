@@ -258,7 +258,12 @@ EngineError SqlTables::openTable(std::string& path, int& slotIndex, bool newSlot
         }
     }
     if (idx == 0) {
-        m.MakeDefaultAlias(slot->path, slot->alias);
+        // A table named with its owner takes its alias from its own name:
+        // "public.orders" is "orders", not "public" (which every table of
+        // that owner would share). A statement's result table and a file
+        // keep their names.
+        const bool qualified = !user && !fileBased && session_.caps().supportsOwnerNames;
+        m.MakeDefaultAlias(user ? slot->path : tableAliasBase(slot->path, qualified), slot->alias);
     } else if (alias) {
         slot->alias = alias;
         if (slot->alias.size() > 8) slot->alias.resize(8);

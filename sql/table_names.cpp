@@ -62,4 +62,28 @@ std::string requoteIdentifier(const std::string& name, char stored, const std::s
     return name.substr(0, open) + quote + name.substr(open + 1, name.size() - open - 2) + quote;
 }
 
+std::string tableAliasBase(const std::string& name, bool qualified) {
+    if (name.find_first_of("/\\") != std::string::npos) return name;
+    std::string part = name;
+    if (qualified) {
+        // The last dot outside quotes starts the table's own name.
+        char open = 0;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            if (open) {
+                if (c == open) open = 0;
+            } else if (c == '"' || c == '`') {
+                open = c;
+            } else if (c == '.') {
+                start = i + 1;
+            }
+        }
+        part = name.substr(start);
+    }
+    std::erase(part, '"');
+    std::erase(part, '`');
+    return part;
+}
+
 }  // namespace kz::sql

@@ -38,4 +38,11 @@ bool applyDefaultDatabase(std::string& name, const std::string& qualifier);
 // is left as it was.
 std::string requoteIdentifier(const std::string& name, char stored, const std::string& quote);
 
+// The part of a table's name its default alias is made from: with
+// qualified (a data source that names owners), the table's own name after
+// its owner and database parts ("db.owner.table", "owner.table"); then
+// without identifier quotes ('"' or '`'), so that '"owner"."Order"' gives
+// "Order". A name with a path separator is a file's and stays whole.
+std::string tableAliasBase(const std::string& name, bool qualified);
+
 }  // namespace kz::sql

@@ -16,6 +16,7 @@
 #include "platform/strings/string_table.h"
 #include "sql/select_builder.h"
 #include "sql/sql_tables.h"
+#include "sql/table_names.h"
 
 namespace kz::sqldlg {
 
@@ -338,15 +339,10 @@ JoinOkResult changeJoin(CKzDoc& doc, CKzComposite& model, sql::SqlTables& tables
 }  // namespace
 
 std::string defaultTableAlias(const CKzComposite& model, const std::string& table) {
-    std::string name = table;
     // "owner.table" or "database.owner.table": the alias comes from the
     // table, not from the owner (every table of one owner would share it).
-    if (name.find_first_of("/\\") == std::string::npos)
-        if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(0, dot + 1);
-    std::erase(name, '"');
-    std::erase(name, '`');
     std::string alias;
-    model.MakeDefaultAlias(name, alias);
+    model.MakeDefaultAlias(sql::tableAliasBase(table, true), alias);
     return alias;
 }
 

@@ -38,6 +38,25 @@ TEST(TableNames, StatementNamesByKind) {
         EXPECT_EQ(statementTableName(c.stored, c.kind, c.master, c.quote, c.useFileExt), c.want) << c.stored;
 }
 
+TEST(TableNames, AliasBaseIsTheTablesOwnName) {
+    const struct {
+        const char* name;
+        bool qualified;
+        const char* want;
+    } cases[] = {
+        {"public.orders", true, "orders"},
+        {"orders.public.lines", true, "lines"},
+        {"\"my.schema\".\"Order Lines\"", true, "Order Lines"},
+        {"`shop`.`items`", true, "items"},
+        {"orders", true, "orders"},
+        // Where dots name no owner (file-like tables) the name stays.
+        {"orders.dbf", false, "orders.dbf"},
+        {"\"orders\"", false, "orders"},
+        {"C:\\data\\orders.dbf", true, "C:\\data\\orders.dbf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tableAliasBase(c.name, c.qualified), c.want) << c.name;
+}
+
 TEST(TableNames, BtrieveTableNameClause) {
     EXPECT_EQ(btrieveTableNameClause("c:\\data\\file.ddf(TABLENAME='Orders')", "\""), "c:\\data\\\"Orders\"");
     EXPECT_EQ(btrieveTableNameClause("d:(TABLENAME='a\"b')", "\""), "d:\"a\"\"b\"");
