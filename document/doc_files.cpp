@@ -214,6 +214,9 @@ Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
         return Outcome::Failed;
     }
     const ReadResult result = repIO_->ReadReport(*root);
+    // Its data source missing and not made: the open report stays.
+    if (result == ReadResult::Declined) return Outcome::Declined;
+    if (result == ReadResult::NoDataSource) return Outcome::Failed;
     if (result != ReadResult::Ok) {
         const auto& dec = repIO_->LastDecode();
         std::string text = result == ReadResult::NotReport ? kz::messageText(kStrInvalidRevision)

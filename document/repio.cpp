@@ -7,6 +7,7 @@
 #include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "document/sql_report_source.h"
 #include "platform/storage/summary_info.h"
 
 using namespace kz::doc;
@@ -190,7 +191,6 @@ ReadResult CKzRepIO::ReadReport(const kz::storage::Element& root) {
     lastError_.clear();
     readError = ReadResult::Ok;
     changedWhileLoading = false;
-    ResetSummaryForRead();
     const auto* contents = root.find(kContents);
     if (!contents || contents->isStorage) {
         lastDecode_ = DecodeResult{DecodeStatus::NotReport, "the file holds no report", false};
@@ -208,6 +208,14 @@ ReadResult CKzRepIO::ReadReport(const kz::storage::Element& root) {
         lastError_ = lastDecode_.error;
         return readError;
     }
+    // The data sources it names, made where missing, before it takes the
+    // open report's place.
+    switch (doc::ensureReportDataSources(*document, content)) {
+    case doc::ReportSourcesCheck::Ready: break;
+    case doc::ReportSourcesCheck::Declined: return readError = ReadResult::Declined;
+    case doc::ReportSourcesCheck::Failed: return readError = ReadResult::NoDataSource;
+    }
+    ResetSummaryForRead();
     contentsTrailer.assign(contents->data.begin() + static_cast<long>(src.offset()), contents->data.end());
     document->content = std::move(content);
     spaceDot = static_cast<std::int32_t>(document->content.spaceDot);

@@ -41,6 +41,11 @@ enum class ReadResult : int {
     LibraryError = 3,  // the library could not be read: its error is in the document's library engine
     NotReport = 4,     // not a report, or of an unknown revision
     Failed = -1,       // damaged or unreadable (LastError() and LastDecode() say why)
+    // The data source the report names is not here and was not made: the
+    // user cancelled (Declined), or making or connecting it failed with its
+    // message shown (NoDataSource). The open report stays as it was.
+    Declined = 5,
+    NoDataSource = 6,
 };
 
 // CKzRepIO: the report reader and writer. It reads and writes the report

@@ -182,6 +182,53 @@ OtherSource offerOtherSource(CKzDoc& doc, sql::SqlTables& tables, const std::str
 
 }  // namespace
 
+namespace {
+
+// A data source the machine lacks, made (after asking) from the report's
+// own description, never from the logon; one made that does not connect
+// is removed again, so that the question comes back with the next open.
+ReportSourcesCheck makeMissingSource(CKzDoc& doc, sql::SqlSession& session, const SqlTableSource& source) {
+    const std::string& name = source.dataSource;
+    switch (session.EnsureDataSourceExists(name, source.attributes, source.driver)) {
+    case sql::DataSourceSetup::Exists: return ReportSourcesCheck::Ready;
+    case sql::DataSourceSetup::Declined: return ReportSourcesCheck::Declined;
+    case sql::DataSourceSetup::Failed: return ReportSourcesCheck::Failed;
+    case sql::DataSourceSetup::Made: break;
+    }
+    const int connected = session.ConnectDataSource(name, false);
+    if (connected == 1) return ReportSourcesCheck::Ready;
+    const std::string why = session.lastError();
+    session.RemoveMadeDataSource(name);
+    if (connected < 0) return ReportSourcesCheck::Declined;
+    doc.MessageDialog(kz::kMsgError,
+                      why.empty() ? "The data source " + name + " made for the report does not connect" : why);
+    return ReportSourcesCheck::Failed;
+}
+
+}  // namespace
+
+ReportSourcesCheck ensureReportDataSources(CKzDoc& doc, const ReportContent& content) {
+    kz::CKzComposite* model = doc.RecordModel();
+    sql::SqlTables* tables = model ? sql::SqlTables::of(*model) : nullptr;
+    if (!tables || !content.sqlEdition) return ReportSourcesCheck::Ready;
+    std::vector<const SqlTableSource*> sources;
+    if (content.masterSource) sources.push_back(&*content.masterSource);
+    for (const auto& s : content.items)
+        if (const auto* t = std::get_if<RelatedTableItem>(&s.item); t && t->sqlSource)
+            sources.push_back(&*t->sqlSource);
+    for (const SqlTableSource* source : sources) {
+        // A data source the run reads in place of the report's own is
+        // not the report's to make.
+        if (source->dataSource.empty() || tables->ReplacedDataSource(source->dataSource) != source->dataSource)
+            continue;
+        if (tables->session().IsConnected(source->dataSource)) continue;
+        if (const ReportSourcesCheck c = makeMissingSource(doc, tables->session(), *source);
+            c != ReportSourcesCheck::Ready)
+            return c;
+    }
+    return ReportSourcesCheck::Ready;
+}
+
 bool connectReportSource(CKzDoc& doc, sql::SqlTables& tables, const SqlTableSource& source) {
     sql::SqlSession& session = tables.session();
     const std::string name = tables.ReplacedDataSource(source.dataSource);
@@ -191,10 +238,13 @@ bool connectReportSource(CKzDoc& doc, sql::SqlTables& tables, const SqlTableSour
     const bool reuse = tables.tableChooser().alwaysUseSameDataSource() ? session.IsConnectedWithSuffix(name)
                                                                        : session.IsConnected(name);
     if (!reuse) {
-        // Only a source this machine lacks is made, and only from the
-        // report's own description (never the logon).
-        if (name == source.dataSource && !session.EnsureDataSourceExists(name, source.attributes, source.driver))
-            return readError(doc, session.lastError());
+        if (name == source.dataSource) {
+            switch (makeMissingSource(doc, session, source)) {
+            case ReportSourcesCheck::Ready: break;
+            case ReportSourcesCheck::Declined: return false;  // cancelled: nothing is tried
+            case ReportSourcesCheck::Failed: return readError(doc, {});
+            }
+        }
         if (session.ConnectDataSource(name, false) != 1) return readError(doc, session.lastError());
     }
     session.SetCurrentDataSource(name);

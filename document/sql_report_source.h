@@ -26,6 +26,17 @@ namespace kz::doc {
 // False after the message said why.
 bool connectReportSource(CKzDoc& doc, sql::SqlTables& tables, const SqlTableSource& source);
 
+// What became of the data sources a report about to be read names.
+enum class ReportSourcesCheck { Ready, Declined, Failed };
+
+// ensureReportDataSources: before a report read replaces the open one,
+// each data source its content names that this machine lacks is offered
+// to be made from the stored driver and attributes, and one just made is
+// connected once. Declined: the user cancelled (nothing written, nothing
+// connected); Failed: the message said why (a made entry that does not
+// connect is removed again). Either way the open report stays.
+ReportSourcesCheck ensureReportDataSources(CKzDoc& doc, const ReportContent& content);
+
 // openSqlMaster: the report's statement (record 86) or its master table
 // into slot 0 on the current connection. False after the message.
 bool openSqlMaster(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables);

@@ -49,6 +49,32 @@ bool isInstalledDriver(std::string_view driver) {
     return !qe::getPrivateProfileString(driver, "Driver", {}, 512, qe::kOdbcInstIni).empty();
 }
 
+// Connect-string keys that a driver reads under another name from its
+// odbc.ini section: the PostgreSQL driver completes a connect string with
+// SERVER= and UID= but looks for Servername and Username in the file (a
+// data source written with SERVER= reaches the local socket instead).
+struct IniKeyName {
+    const char* driverFile;  // the start of the driver library's file name
+    const char* connectKey;
+    const char* iniKey;
+};
+constexpr IniKeyName kIniKeyNames[] = {
+    {"psqlodbc", "SERVER", "Servername"},
+    {"psqlodbc", "UID", "Username"},
+};
+
+std::string iniKeyOf(std::string_view driverLibrary, const std::string& key) {
+    const std::size_t slash = driverLibrary.find_last_of('/');
+    const std::string_view file = slash == std::string_view::npos ? driverLibrary : driverLibrary.substr(slash + 1);
+    const std::string upper = trimmedUpper(key);
+    for (const IniKeyName& k : kIniKeyNames) {
+        const std::size_t n = std::strlen(k.driverFile);
+        if (file.size() >= n && strncasecmp(file.data(), k.driverFile, n) == 0 && upper == k.connectKey)
+            return k.iniKey;
+    }
+    return key;
+}
+
 }  // namespace
 
 TextFileCheck checkTextFileDataSource(std::string_view driverName, std::string_view fileType,
@@ -175,40 +201,49 @@ std::string SqlSession::GetDataSourceDriver(std::string_view name) const {
     return driver;
 }
 
-bool SqlSession::EnsureDataSourceExists(std::string_view name, std::string_view attributes, std::string_view driver) {
-    if (attributes.empty() || driver.empty()) return true;
+DataSourceSetup SqlSession::EnsureDataSourceExists(std::string_view name, std::string_view attributes,
+                                                   std::string_view driver) {
+    if (attributes.empty() || driver.empty()) return DataSourceSetup::Exists;
     const std::vector<std::string> known = dataSourceNames();
-    if (std::find(known.begin(), known.end(), name) != known.end()) return true;
+    if (std::find(known.begin(), known.end(), name) != known.end()) return DataSourceSetup::Exists;
     std::string ask = "Datasource '";
     ask.append(name);
     ask += "' does not exist. Would you like to create it?";
-    if (showMessage(kMsgOkCancel, ask) != kIdOk) return true;
+    if (showMessage(kMsgOkCancel, ask) != kIdOk) return DataSourceSetup::Declined;
 
     // The report file names the driver and the attributes: only an
     // installed driver, and only attributes that load nothing.
     if (name.empty() || name.size() > kNameLimit || name.find_first_of("[]=;\r\n") != std::string_view::npos ||
         !isInstalledDriver(driver)) {
         ShowDbError("The data source cannot be made from the report's description");
-        return false;
+        return DataSourceSetup::Failed;
     }
+    const std::string library = qe::getPrivateProfileString(driver, "Driver", {}, 512, qe::kOdbcInstIni);
     ConnectPairs kept;
     for (const auto& [key, value] : splitConnectString(attributes)) {
         if (!isWritableAttribute(key) || key.find_first_of("[]=\r\n") != std::string::npos ||
             value.find_first_of("\r\n") != std::string::npos)
             continue;
-        kept.emplace_back(key, value);
+        kept.emplace_back(iniKeyOf(library, key), value);
     }
     std::string list = "DSN=" + std::string(name);
     for (const auto& [key, value] : kept) list += ";" + key + "=" + value;
-    if (qe::configDataSource(qe::kAddDataSource, driver, list)) return true;
+    if (qe::configDataSource(qe::kAddDataSource, driver, list)) return DataSourceSetup::Made;
     // A driver without a set-up library: the entry written as the
     // installer's own tools write it.
     bool written = qe::writePrivateProfileString("ODBC Data Sources", name, driver, qe::kOdbcIni) &&
                    qe::writePrivateProfileString(name, "Driver", driver, qe::kOdbcIni);
     for (const auto& [key, value] : kept)
         written = written && qe::writePrivateProfileString(name, key, value, qe::kOdbcIni);
-    if (!written) ShowDbError("The data source could not be written to odbc.ini");
-    return written;
+    if (written) return DataSourceSetup::Made;
+    qe::removeDataSource(name);
+    ShowDbError("The data source could not be written to odbc.ini");
+    return DataSourceSetup::Failed;
+}
+
+bool SqlSession::RemoveMadeDataSource(std::string_view name) {
+    if (IsConnected(name)) DisconnectDataSource(name);
+    return qe::removeDataSource(name);
 }
 
 bool SqlSession::ConfigureDataSource(std::string_view name) {

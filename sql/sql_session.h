@@ -52,6 +52,9 @@ struct DbmsCapabilities {
     bool listSystemTables = true;
 };
 
+// What EnsureDataSourceExists did.
+enum class DataSourceSetup { Exists, Made, Declined, Failed };
+
 // DataSourceConnection: one open connection.
 struct DataSourceConnection {
     std::string name;  // at most 32 characters; "Default" without one
@@ -191,11 +194,17 @@ public:
     bool GetDataSourceDatabase(std::string_view name, std::string& out, bool keep);
 
     // ---- ODBC data-source set-up (the user's odbc.ini)
-    // EnsureDataSourceExists: true when the data source exists or was
-    // made, or when there is nothing to make it from; asks first. The
+    // EnsureDataSourceExists: Exists when the data source exists or when
+    // there is nothing to make it from; else asks, and Made, Declined (the
+    // user cancelled: nothing written) or Failed (the error shown). The
     // driver must be an installed one; attributes that name libraries or
-    // files of the driver manager, and passwords, are never written.
-    bool EnsureDataSourceExists(std::string_view name, std::string_view attributes, std::string_view driver);
+    // files of the driver manager, and passwords, are never written; the
+    // connect-string keys a driver reads under another name in odbc.ini
+    // are written under that name.
+    DataSourceSetup EnsureDataSourceExists(std::string_view name, std::string_view attributes, std::string_view driver);
+    // A data source made by EnsureDataSourceExists that does not connect:
+    // removed again, so that the question comes back.
+    bool RemoveMadeDataSource(std::string_view name);
     // ConfigureDataSource: the driver's own set-up of the data source.
     bool ConfigureDataSource(std::string_view name);
     // The driver (its odbcinst.ini name) of a data source: its entry in

@@ -132,4 +132,12 @@ bool configDataSource(int request, std::string_view driver, std::string_view att
     return config(nullptr, static_cast<WORD>(request), d.c_str(), list.c_str()) != 0;
 }
 
+bool removeDataSource(std::string_view name) {
+    using Remove = BOOL (*)(LPCSTR);
+    const auto remove = installerFunction<Remove>("SQLRemoveDSNFromIni");
+    if (!remove) return false;
+    const std::string n(name);
+    return remove(n.c_str()) != 0;
+}
+
 }  // namespace kz::qe

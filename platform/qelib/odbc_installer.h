@@ -27,4 +27,8 @@ inline constexpr int kConfigureDataSource = 2;
 // data source of the driver with the attributes ("KEY=value" pairs).
 bool configDataSource(int request, std::string_view driver, std::string_view attributes);
 
+// SQLRemoveDSNFromIni: the data source's section and its line in
+// "ODBC Data Sources" removed from the user's odbc.ini.
+bool removeDataSource(std::string_view name);
+
 }  // namespace kz::qe

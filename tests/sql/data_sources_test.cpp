@@ -127,17 +127,17 @@ TEST_F(MadeDataSource, OnlyAnInstalledDriverAndHarmlessAttributes) {
         "DSN=Elsewhere;Database=" + database + ";PWD=s3cret;Driver=/tmp/evil.so;SETUP=/tmp/evil.so;Timeout=2000";
     // Cancel: nothing is made, and the report goes on to fail its connection.
     answer = kIdCancel;
-    EXPECT_TRUE(session.EnsureDataSourceExists("KzMade", attributes, "SQLite3"));
+    EXPECT_EQ(session.EnsureDataSourceExists("KzMade", attributes, "SQLite3"), DataSourceSetup::Declined);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "Datasource 'KzMade' does not exist. Would you like to create it?");
     EXPECT_EQ(ini().find("KzMade"), std::string::npos);
 
     answer = kIdOk;
-    EXPECT_FALSE(session.EnsureDataSourceExists("KzMade", attributes, "/tmp/evil.so"));
-    EXPECT_FALSE(session.EnsureDataSourceExists("Kz]Made", attributes, "SQLite3"));
+    EXPECT_EQ(session.EnsureDataSourceExists("KzMade", attributes, "/tmp/evil.so"), DataSourceSetup::Failed);
+    EXPECT_EQ(session.EnsureDataSourceExists("Kz]Made", attributes, "SQLite3"), DataSourceSetup::Failed);
     EXPECT_EQ(ini().find("KzMade"), std::string::npos);
 
-    ASSERT_TRUE(session.EnsureDataSourceExists("KzMade", attributes, "SQLite3"));
+    ASSERT_EQ(session.EnsureDataSourceExists("KzMade", attributes, "SQLite3"), DataSourceSetup::Made);
     const std::string written = ini();
     EXPECT_NE(written.find("[KzMade]"), std::string::npos) << written;
     EXPECT_NE(written.find(database), std::string::npos) << written;
@@ -148,11 +148,11 @@ TEST_F(MadeDataSource, OnlyAnInstalledDriverAndHarmlessAttributes) {
 
     // It exists now: nothing asked.
     asked.clear();
-    EXPECT_TRUE(session.EnsureDataSourceExists("KzMade", attributes, "SQLite3"));
+    EXPECT_EQ(session.EnsureDataSourceExists("KzMade", attributes, "SQLite3"), DataSourceSetup::Exists);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(session.GetDataSourceDriver("KzMade"), "SQLite3");
     // Nothing to make it from: nothing asked either.
-    EXPECT_TRUE(session.EnsureDataSourceExists("KzOther", "", "SQLite3"));
+    EXPECT_EQ(session.EnsureDataSourceExists("KzOther", "", "SQLite3"), DataSourceSetup::Exists);
     EXPECT_TRUE(asked.empty());
 }
 
