@@ -13,6 +13,7 @@
 #include "expr/compile/sizing.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "model/table_slot.h"
 
 using namespace kz::doc;
 
@@ -53,6 +54,20 @@ int displayWidthOf(const kz::FieldEntry& e) {
 }
 
 bool isNumeric(const kz::FieldEntry& e) { return (e.fieldFlags & kz::kFfNumeric) != 0; }
+
+// Digits of the largest record count an instant report prints: the
+// master table's own count where its file says it (a table file), else
+// (a data source counts its rows only as it reads them) room for millions.
+// The counter and the grand totals take that many places, so that a table
+// of more than 999 records prints its count and sums, not asterisks.
+int countDigits(const CKzDoc& doc, const kz::CKzComposite& model) {
+    constexpr int kUncountedDigits = 7;
+    const kz::TableSlot* master = model.Slot(0);
+    if (doc.edition == Edition::Sql || !master) return kUncountedDigits;
+    int digits = 1;
+    for (std::uint32_t n = master->recordCount; n >= 10; n /= 10) ++digits;
+    return digits;
+}
 
 // Bits of a field entry's second flag word: its width fixed in inches or in
 // centimetres; of its third: left out of instant reports.
@@ -154,8 +169,9 @@ bool CKzDoc::AddGrandTotal(int fieldIndex, int runningIndex) {
     t->tableSlot = f->tableSlot;
     t->picture = f->picture;
     t->decimals = f->decimals;
+    // A sum of n values has up to as many more integer digits as n has.
     const int width = displayWidthOf(*f);
-    t->displayWidth = width + f->decimals < 20 ? width + 1 : width;
+    t->displayWidth = width + f->decimals < 20 ? width + countDigits(*this, model) : width;
     const int index = model.GetFieldIndex(t);
     // Right-aligned under the field on line 7, a rule of '-' above it on line 6.
     const auto it = std::find_if(fieldPlacements.begin(), fieldPlacements.end(),
@@ -264,7 +280,9 @@ Outcome CKzDoc::BuildInstantReport() {
         return Outcome::Failed;
     const std::string records = kz::messageText(kStrRecordsPrinted);
     addText(records, pageLine - 2, 0, 0x10);
-    if (AddSystemField("Recno_kz", "RECNO()", 3, pageLine - 2, MeasureTextWidth(records), 0, kStrAboutRecordNumber) < 0)
+    const int counter = std::max(3, countDigits(*this, model));
+    if (AddSystemField("Recno_kz", "RECNO()", counter, pageLine - 2, MeasureTextWidth(records), 0,
+                       kStrAboutRecordNumber) < 0)
         return Outcome::Failed;
     if (AddSystemField("Query_kz", "QUERY()", -1, -1, 0, 0, kStrAboutQuery) < 0) return Outcome::Failed;
     if (AddSystemField("Repname_kz", "REPNAME()", -1, -1, 0, 0, kStrAboutReportName) < 0) return Outcome::Failed;

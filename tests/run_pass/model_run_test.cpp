@@ -177,6 +177,39 @@ TEST_F(ModelRun, RelationCalculationAndGroupFromTheReportFile) {
     EXPECT_NE(cells.find("Records printed: {3 0,0,120}{12 0,0,0}4]"), std::string::npos) << cells;
 }
 
+// An instant report over a table of more than 999 records: the record
+// counter and the grand total print whole, not as asterisks.
+TEST_F(ModelRun, InstantReportCountsAndTotalsFitTheTable) {
+    std::string b = kz::doctest::dbfTable({{"CUST", 'C', 2, 0}, {"AMOUNT", 'N', 8, 2}});
+    b.pop_back();
+    constexpr int kRecords = 1200;
+    b[4] = static_cast<char>(kRecords & 0xFF);
+    b[5] = static_cast<char>(kRecords >> 8);
+    for (int i = 0; i < kRecords; ++i) b += " A 12345.67";
+    kz::test::writeFile(dir / "MANY.DBF", b + "\x1A");
+    {
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        model.host = &doc;
+        doc.NewEmptyReport();
+        int slot = -1;
+        std::string path = (dir / "MANY.DBF").string();
+        ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), kz::EngineError::Ok);
+        ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+        ASSERT_EQ(doc.SaveReportFile(dir / "many.kzd"), kz::Outcome::Done);
+    }
+    Opened opened;
+    opened.runFile(dir / "many.kzd");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string cells = cellsOf(opened.out);
+    EXPECT_EQ(opened.recordsPrinted, kRecords);
+    EXPECT_NE(cells.find("Records printed: {3 0,0,120}{12 0,0,0}1200]"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("14814804.00"), std::string::npos) << cells;  // 1200 x 12345.67
+    EXPECT_EQ(cells.find('*'), std::string::npos) << cells;
+}
+
 // A provider of two outline faces with metrics from the pixel height.
 class TwoFaces : public fonts::FontProvider {
 public:
