@@ -79,6 +79,10 @@ int DesignSession::insertFieldAtCursor(int field) {
     selection_ = {ObjectRef{Source::Field, placed}};
     currentRef_ = ObjectRef{Source::Field, placed};
     changed();
+    // The cursor steps past the new field, a column clear of it: the next
+    // field inserted goes beside it, not on top of it.
+    if (const int at = layout_.find(ObjectRef{Source::Field, placed}); at >= 0)
+        cursor_.x = layout_.object(at).rect.right + 1 + column;
     return placed;
 }
 

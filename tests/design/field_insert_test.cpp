@@ -64,6 +64,21 @@ TEST_F(FieldInsert, APlacedFieldComesAgainAsAReferenceCopy) {
     EXPECT_EQ(shown, 2);
 }
 
+// The cursor steps past an inserted field: a second insert lands beside
+// the first, a column clear of it, not on it.
+TEST_F(FieldInsert, TheCursorStepsPastTheInsertedField) {
+    const int w = session.layout().columnWidth();
+    session.setCursor(line, 2 * w);
+    const int first = session.layout().find({Source::Field, session.insertFieldAtCursor(field)});
+    ASSERT_GE(first, 0);
+    const Rect a = session.layout().object(first).rect;
+    EXPECT_EQ(session.cursor().x, a.right + 1 + w);
+    const int second = session.layout().find({Source::Field, session.insertFieldAtCursor(field)});
+    ASSERT_GE(second, 0);
+    EXPECT_GT(session.layout().object(second).rect.left, a.right);
+    EXPECT_EQ(session.layout().object(second).run.line, line);
+}
+
 TEST_F(FieldInsert, TextPastTheReportsWidthWrapsWithinIt) {
     sample.doc.lineColumns = 40;
     const int w = session.layout().columnWidth();
