@@ -332,10 +332,8 @@ int DoExport(CKzExport& x, ExportRunHost& host, int /*showDialog*/, int confirm,
     }
     const auto module = host.loadDriver(facts->driver, type == static_cast<int>(ExportType::Html) ? 2 : 1,
                                         recordStyle ? kKzRecordDriver : kKzPageDriver);
-    if (!module) {
-        say(host, kStrCannotLoadDriver);
-        return 0;
-    }
+    // The loader said why (one message for one missing driver).
+    if (!module) return 0;
     host.runStarting();
     const int result = recordStyle ? recordStyleExport(x, host, *module, name, layout, fields, *source, confirm != 0,
                                                        placed, prepared.settings.format, report)

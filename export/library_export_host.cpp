@@ -2,9 +2,11 @@
 
 #include "document/kz_doc.h"
 #include "export/export_mail.h"
+#include "export/export_strings.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
+#include "platform/strings/message_text.h"
 #include "services/settings_file.h"
 
 namespace kz {
@@ -34,11 +36,17 @@ std::optional<drivers::DriverModule> LibraryExportHost::loadDriver(std::string_v
     freeDriver();
     const std::string path = libraries_.FindLibrary(std::string(name) + ".so");
     module_ = loadVersionedLibrary(libraries_, path, requiredVersion);
-    if (!module_) return std::nullopt;
+    if (!module_) {
+        // The loader showed why: that is the run's one message.
+        lastMessage = kStrCannotLoadDriver;
+        return std::nullopt;
+    }
     auto table = drivers::DriverModule::fromExport(
         reinterpret_cast<KzDriverTableFn>(moduleSymbol(module_, "kzDriverTable")), kind);
     if (!table) {
+        // Loaded, but its table is not one this program can use.
         freeDriver();
+        message(kStrCannotLoadDriver, messageText(kStrCannotLoadDriver));
         return table;
     }
     // A driver that draws pictures takes the image routines (the HTML one).

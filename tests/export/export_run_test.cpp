@@ -114,8 +114,18 @@ TEST_F(ExportRun, ViewerProbeAndMissingPieces) {
     doc.Paths().set(kPathMasterTable, table);
     CExplicitLibraryManager nowhere({}, (dir / "bin").string() + "/", {}, (dir / "lib").string() + "/");
     Host lost(doc, nowhere, false);
+    std::vector<std::string> shown;
+    const MessageHandler previous = setMessageHandler([&](int, std::string_view t) {
+        shown.emplace_back(t);
+        return kIdOk;
+    });
     EXPECT_EQ(exportAs(6, (dir / "z.csv").string(), lost), 0);
-    EXPECT_EQ(lost.messages, std::vector<unsigned>{kStrCannotLoadDriver});
+    setMessageHandler(previous);
+    // One box, the loader's: no second "Error retrieving printer information".
+    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].rfind("Cannot load printer library file ", 0), 0u) << shown[0];
+    EXPECT_TRUE(lost.messages.empty()) << testing::PrintToString(lost.messages);
+    EXPECT_NE(lost.lastMessage, 0u);  // said: no "Error writing" after it
     EXPECT_FALSE(std::filesystem::exists(dir / "z.csv"));
 }
 
