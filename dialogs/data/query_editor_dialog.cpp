@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "dialogs/data/number_list_keys.h"
 #include "dialogs/fields/dialog_items.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
@@ -368,6 +369,9 @@ private:
         for (const RowIds* row : {&kValueDate, &kFromDate, &kToDate}) {
             fill((*row)[0], monthListItems());
             fill((*row)[1], dayListItems());
+            // Their numbers after the blank, "Any" and "This".
+            new NumberListKeys(combo((*row)[0]), 12, 2);
+            new NumberListKeys(combo((*row)[1]), 31, 2);
             fill((*row)[2], yearListItems());
             combo((*row)[2])->setCurrentIndex(kYearBlankPosition);
         }

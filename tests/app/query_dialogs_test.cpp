@@ -342,7 +342,11 @@ TEST_F(QueryDialogs, AQueryWrittenLineByLineIsStoredAndReadBack) {
                 typeYear(e, 1106, "2001");
                 press(e, 1);
                 EXPECT_TRUE(e->isVisible());
-                typeAhead(e, 1116, "1");
+                // The day typed with its leading zero finds "1".
+                auto* day = control<QComboBox>(e, 1116);
+                day->setFocus();
+                QTest::keyClicks(day, "01");
+                EXPECT_EQ(day->currentText(), "1");
                 press(e, 1);
             });
             press(list, 202);
