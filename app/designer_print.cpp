@@ -100,6 +100,13 @@ bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOpt
     }
 }
 
+// "Print what" (report, test pattern, specification) is the user's choice
+// of the session, not one the report keeps: the dialog opens on the last.
+int& lastRunKind() {
+    static int kind = 0;
+    return kind;
+}
+
 // The parameters asked before a run of the records; those that keep their
 // design default take it back when the run is over, so that the report
 // stays as it was designed.
@@ -133,9 +140,12 @@ bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions&
     }
     int how = viewer::kPrintDialogPrint;
     if (showDialog) {
+        // The dialog opens on the last "Print what".
+        choices.runKind = lastRunKind();
         bool modified = false;
         print::PageSetupProperties properties;
         how = viewer::showPrintDialog(viewer::PrintDialogKind::Designer, choices, catalog, &modified, properties);
+        if (modified || how != viewer::kPrintDialogCancelled) lastRunKind() = choices.runKind;
         if (modified || how != viewer::kPrintDialogCancelled)
             viewer::storePrintChoices(choices, doc.content, doc.settings);
         if (modified) doc.modified = true;

@@ -89,6 +89,19 @@ bool takeOver(DialogHost& h, PrintDialogState& s) {
     if (s.kind == PrintDialogKind::Designer) c.runKind = std::max(0, h.currentIndex(kPdRunKind));
 
     c.toFile = h.isChecked(kPdPrintToFile);
+    // A printer that only writes files (the PDF printer) prints to the
+    // report's file; without one it asks for it in the box, enabled.
+    const int chosen = h.currentIndex(kPdPrinterList);
+    const bool filesOnly = chosen >= 0 && static_cast<std::size_t>(chosen) < s.printers.size() &&
+                           s.printers[static_cast<std::size_t>(chosen)].port == kPdfPrinterPort;
+    const bool printing = !s.previewPressed && s.result != kPrintDialogCancelled;  // not Preview, not "Clos&e"
+    if (filesOnly && !c.toFile && printing && c.fileName.empty()) {
+        h.setChecked(kPdPrintToFile, true);
+        h.enableItem(kPdFileName, true);
+        errorMessageId(kStrPdNoFileName);
+        h.setFocusItem(kPdFileName);
+        return false;
+    }
     if (c.toFile) {
         std::string name = h.itemText(kPdFileName);
         if (name.size() > kFileNameLimit) name.resize(kFileNameLimit);

@@ -90,6 +90,31 @@ TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
     hook.answerMessage(kIdYes);
     EXPECT_TRUE(designerPrintReport(doc, false));
     EXPECT_EQ(commandOutput("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), pages);
+
+    // "Print what" is kept for the next time the dialog opens.
+    hook.answerDialog([](DialogHost& h) {
+        h.setCurrentIndex(viewer::kPdRunKind, 2);  // Report Specification
+        click(h, kIdDlgOk);
+        return kIdDlgOk;
+    });
+    hook.answerMessage(kIdYes);
+    EXPECT_TRUE(designerPrintReport(doc, true));
+    int shownKind = -1;
+    hook.answerDialog([&shownKind](DialogHost& h) {
+        shownKind = h.currentIndex(viewer::kPdRunKind);
+        click(h, kIdDlgCancel);
+        return kIdDlgCancel;
+    });
+    EXPECT_FALSE(designerPrintReport(doc, true));
+    EXPECT_EQ(shownKind, 2);
+    // Back to the report, by "Clos&e", which keeps a change without printing.
+    hook.answerDialog([](DialogHost& h) {
+        h.setCurrentIndex(viewer::kPdRunKind, 0);
+        click(h, viewer::kPdCollate);
+        click(h, kIdDlgCancel);
+        return kIdDlgCancel;
+    });
+    EXPECT_FALSE(designerPrintReport(doc, true));
     setDialogHandler(previous);
 }
 

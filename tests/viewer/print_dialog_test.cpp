@@ -149,6 +149,35 @@ TEST_F(PrintDialog, RefusedEntriesKeepTheDialogOpen) {
     EXPECT_FALSE(std::filesystem::exists(file));  // proved creatable, not left behind
 }
 
+// The PDF printer only writes files: OK without a file named asks for one
+// in the box, ticked and enabled, instead of a job that fails.
+TEST_F(PrintDialog, ThePdfPrinterAsksForItsFile) {
+    test::TempDir dir;
+    const std::string file = (dir / "out.pdf").string();
+    choices.device = "K&Z PDF Export";
+    hook.answerDialog([file](DialogHost& h) {
+        EXPECT_FALSE(h.isChecked(kPdPrintToFile));
+        click(h, kIdDlgOk);
+        EXPECT_TRUE(visible(h)) << "no file named";
+        EXPECT_TRUE(h.isChecked(kPdPrintToFile));
+        EXPECT_TRUE(item(h, kPdFileName)->isEnabled());
+        type(h, kPdFileName, file);
+        return click(h, kIdDlgOk);
+    });
+    hook.answerMessage(kIdDlgOk);
+    EXPECT_EQ(show(), kPrintDialogPrint);
+    ASSERT_EQ(hook.shown().size(), 2u);
+    EXPECT_EQ(hook.shown()[0].text, "Please enter a print-to-file name");
+    EXPECT_TRUE(choices.toFile);
+    EXPECT_EQ(choices.fileName, file);
+
+    // A file the report names already: OK prints to it, nothing asked.
+    choices.toFile = false;
+    hook.answerDialog([](DialogHost& h) { return click(h, kIdDlgOk); });
+    EXPECT_EQ(show(), kPrintDialogPrint);
+    EXPECT_EQ(hook.shown().size(), 3u);
+}
+
 TEST_F(PrintDialog, TheViewersDialogHasNoRunKindAndCancelAlwaysCancels) {
     hook.answerDialog([](DialogHost& h) {
         EXPECT_FALSE(h.hasItem(kPdRunKind));
