@@ -2,6 +2,7 @@
 // of the table below each, then the options of every export type the
 // report names a file for.
 #include <cctype>
+#include <cstdio>
 
 #include "document/kz_doc.h"
 #include "document/label_stocks.h"
@@ -236,14 +237,20 @@ void delimitedOptions(SpecWriter& w, const ListingInput& in, const DelimitedExpo
     w.newLine();
 }
 
+// An HTML option goes on from the line before it (the file name's): on a
+// line of its own when it would not fit the page there (a long file name).
+void htmlOptionText(SpecWriter& w, const std::string& text) {
+    constexpr std::size_t kIndent = 10;
+    if (w.column() + kIndent + text.size() > kSpecPageColumns) w.newLine();
+    w.padBlanks(static_cast<int>(kIndent));
+    w.putString(text);
+    w.newLine();
+}
+
 void htmlOptions(SpecWriter& w, const HtmlExportOptions& o) {
-    if (o.block.borderOn) {
-        w.padBlanks(10);
-        w.print("Table Border Width: %d", static_cast<int>(o.block.borderSetting));
-        w.newLine();
-    }
+    if (o.block.borderOn)
+        htmlOptionText(w, "Table Border Width: " + std::to_string(static_cast<int>(o.block.borderSetting)));
     if (o.block.backgroundKind == 1 || o.backgroundImage.empty()) {
-        w.padBlanks(10);
         std::string name = "Black";
         for (int i = 0; i < 16; ++i) {
             // The table's values are 0x00BBGGRR, as the option stores them.
@@ -255,8 +262,9 @@ void htmlOptions(SpecWriter& w, const HtmlExportOptions& o) {
                 break;
             }
         }
-        w.print("Background Color: 0x%08x %s", o.backgroundColour, name.c_str());
-        w.newLine();
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "0x%08x ", o.backgroundColour);
+        htmlOptionText(w, "Background Color: " + std::string(colour) + name);
     } else {
         w.labelledText(std::string_view("Background Image:"), o.backgroundImage, 12, false, 14, true);
     }

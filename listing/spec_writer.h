@@ -16,6 +16,8 @@ namespace kz::listing {
 inline constexpr std::size_t kSpecLineLimit = 128;
 // The column at which unwrapped labelled texts continue on a new line.
 inline constexpr int kSpecWrapColumn = 75;
+// The widest line the listing's sections print: what its page holds.
+inline constexpr std::size_t kSpecPageColumns = 80;
 
 class SpecWriter {
 public:

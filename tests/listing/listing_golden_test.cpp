@@ -145,6 +145,13 @@ TEST_F(Listing, EveryPrintedSettingChangesItsLine) {
          "     1 CITY                 D 1 CITY                 Always  N   N   N   N"},
         {"group flags", [](CKzDoc& d, CKzComposite&) { d.groups[0].flags1 = 0x04 | 0x02 | 0x20; },
          "     1 CITY                 A 1 CITY                 Once    Y   N   N   Y"},
+        // After a long file name the HTML options start a line of their own.
+        {"html after a long file name",
+         [](CKzDoc& d, CKzComposite&) {
+             dynamic_cast<CKzExport&>(d.ExportStore()).htmlOptions.exportFile =
+                 "/reports/" + std::string(90, 'h') + "/orders.htm";
+         },
+         "          Background Color: 0x00ffffff White"},
         {"currency", [](CKzDoc& d, CKzComposite&) { d.Content().currency = "%s"; }, "        Currency: %s (Prefix)"},
         {"true text", [](CKzDoc& d, CKzComposite&) { d.Content().trueText = "Yes"; }, "        True: Yes"},
     };
