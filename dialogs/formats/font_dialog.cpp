@@ -1,13 +1,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QListView>
 #include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "dialogs/formats/selection_fonts.h"
 #include "platform/fonts/face_family.h"
@@ -57,6 +61,89 @@ void addHelpButton(QFontDialog& dialog) {
                      [&dialog] { ui::showDialogHelp(&dialog, kFontHelpContext); });
 }
 
+// A family that several foundries install is named with the foundry in
+// brackets ("Nimbus Mono PS [urw]"): a report stores the family alone.
+QString withoutFoundry(const QString& family) {
+    const qsizetype open = family.lastIndexOf(QStringLiteral(" ["));
+    return open > 0 && family.endsWith(QLatin1Char(']')) ? family.left(open) : family;
+}
+
+bool widthStyle(const QString& style) {
+    for (const char* word : {"condensed", "narrow", "expanded", "extended", "compressed", "wide"})
+        if (style.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// The style of a family nearest to a weight and slant, of normal width.
+QString nearestStyle(const QString& family, const QStringList& styles, int weight, bool italic) {
+    QString best;
+    int bestScore = 0;
+    for (const QString& style : styles) {
+        const int score = std::abs(QFontDatabase::weight(family, style) - weight) +
+                          (QFontDatabase::italic(family, style) != italic ? 1000 : 0) + (widthStyle(style) ? 500 : 0);
+        if (best.isEmpty() || score < bestScore) best = style, bestScore = score;
+    }
+    return best;
+}
+
+// Selects a style of the family in the dialog's style list, which holds
+// the family's styles in their order.
+void selectStyle(QFontDialog& dialog, const QStringList& styles, const QString& style) {
+    for (QListView* list : dialog.findChildren<QListView*>()) {
+        QAbstractItemModel* model = list->model();
+        if (!model || model->rowCount() != styles.size() || model->index(0, 0).data() != styles.front()) continue;
+        list->setCurrentIndex(model->index(static_cast<int>(styles.indexOf(style)), 0));
+        return;
+    }
+}
+
+// The dialog opens on the object's weight and slant, and a new family
+// keeps those the user chose: where a family has no style of the same name
+// the dialog takes its first one (for DejaVu Serif "Condensed Italic"); the
+// nearest one is chosen instead. A font the program sets (the family list
+// filled again) is taken as chosen.
+void keepWeightAndSlant(QFontDialog& dialog, int weight, bool italic) {
+    struct Wanted {
+        int weight = 400;
+        bool italic = false;
+        QString family;
+        bool refilled = false;
+        bool busy = false;
+    };
+    auto wanted = std::make_shared<Wanted>();
+    wanted->weight = weight;
+    wanted->italic = italic;
+    const auto nearestFor = [wanted](const QFont& font) {
+        return nearestStyle(font.family(), QFontDatabase::styles(font.family()), wanted->weight, wanted->italic);
+    };
+    const auto choose = [&dialog, wanted](const QString& family, const QString& style) {
+        wanted->busy = true;
+        selectStyle(dialog, QFontDatabase::styles(family), style);
+        wanted->busy = false;
+    };
+    const QFont opened = dialog.currentFont();
+    if (const QString nearest = nearestFor(opened); !nearest.isEmpty() && nearest != opened.styleName())
+        choose(opened.family(), nearest);
+    wanted->family = dialog.currentFont().family();
+
+    const QList<QListView*> lists = dialog.findChildren<QListView*>();
+    if (!lists.isEmpty() && lists.front()->model())
+        QObject::connect(lists.front()->model(), &QAbstractItemModel::modelReset, &dialog,
+                         [wanted] { wanted->refilled = true; });
+    QObject::connect(
+        &dialog, &QFontDialog::currentFontChanged, &dialog, [&dialog, wanted, nearestFor, choose](const QFont& font) {
+            if (wanted->busy) return;
+            if (wanted->refilled || font.family() == wanted->family) {
+                wanted->weight = font.weight();
+                wanted->italic = font.italic();
+                wanted->refilled = false;
+            } else if (const QString nearest = nearestFor(font); !nearest.isEmpty() && nearest != font.styleName()) {
+                choose(font.family(), nearest);
+            }
+            wanted->family = dialog.currentFont().family();
+        });
+}
+
 }  // namespace
 
 bool chooseFont(QWidget* owner, FontChoice& choice) {
@@ -74,10 +161,12 @@ bool chooseFont(QWidget* owner, FontChoice& choice) {
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     QComboBox* colours = addColourBox(dialog);
     addHelpButton(dialog);
+    keepWeightAndSlant(dialog, (choice.style & 1u) ? 700 : 400, (choice.style & 2u) != 0);
     colours->setCurrentIndex(std::clamp(choice.colour, 0, colours->count() - 1));
     if (dialog.exec() != QDialog::Accepted) return false;
     const QFont chosen = dialog.selectedFont();
-    if (chosen.family().compare(drawn, Qt::CaseInsensitive) != 0) choice.face = ui::fromQt(chosen.family());
+    if (chosen.family().compare(drawn, Qt::CaseInsensitive) != 0)
+        choice.face = ui::fromQt(withoutFoundry(chosen.family()));
     choice.size = std::clamp(static_cast<int>(std::lround(chosen.pointSizeF() * 10.0)), kMinFontSize, kMaxFontSize);
     choice.style = (chosen.bold() ? 1u : 0u) | (chosen.italic() ? 2u : 0u) | (chosen.underline() ? 4u : 0u) |
                    (chosen.strikeOut() ? 8u : 0u);

@@ -42,10 +42,18 @@ const fonts::FontFamily* findDrawFamily(const std::vector<fonts::FontFamily>& li
 // The family fontconfig draws a name with.
 QString resolvedFamily(const QString& name) { return QFontInfo(QFont(name)).family(); }
 
+// A family that several foundries install is listed once for each, with
+// the foundry in brackets ("Nimbus Mono PS [urw]"): a report names the
+// family alone.
+QString withoutFoundry(const QString& family) {
+    const qsizetype open = family.lastIndexOf(QStringLiteral(" ["));
+    return open > 0 && family.endsWith(QLatin1Char(']')) ? family.left(open) : family;
+}
+
 fonts::FontFamily describe(const QString& family) {
     fonts::FontFamily f;
     f.drawFamily = family.toStdString();
-    f.face = codepage::fromUtf8(f.drawFamily);
+    f.face = codepage::fromUtf8(withoutFoundry(family).toStdString());
     f.fixedPitch = QFontDatabase::isFixedPitch(family);
     f.regular = false;
     for (const QString& style : QFontDatabase::styles(family)) {

@@ -54,10 +54,13 @@ TEST(QtFontProvider, WindowsFacesResolveToMetricCompatibleFamilies) {
     EXPECT_EQ(fonts.defaultIndex(), fonts.FindFontFace("Arial"));
     EXPECT_EQ(fonts.FixedPitchFontIndex(), fonts.FindFontFace("Courier New"));
 
-    // Sorted by face without regard to case.
+    // Sorted by face without regard to case (so one entry a face), and a
+    // family that several foundries install is one face without the
+    // foundry's tag ("Nimbus Mono PS", not "Nimbus Mono PS [urw]").
     for (int i = 1; i < fonts.count(); ++i)
         EXPECT_LT(codepage::upper(fonts.entry(i - 1).face), codepage::upper(fonts.entry(i).face))
             << fonts.entry(i).face;
+    for (int i = 0; i < fonts.count(); ++i) EXPECT_EQ(fonts.entry(i).face.find(" ["), std::string::npos);
 }
 
 TEST(QtFontProvider, MetricsAndWidthsAreTheFontsOwn) {
