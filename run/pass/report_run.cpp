@@ -52,13 +52,16 @@ int ReportRun::RunReport() {
     heightCache_.fill(-1);
     bandHeights_.fill(kHeightUnknown);
     source_.attach(fields_);
-    // A chart that cannot be drawn refuses the run, as does a failed chart pass.
+    // A chart that cannot be drawn refuses the run, as does a failed chart
+    // pass; either says why in the run's error box, so that no caller takes
+    // the wordless stop for an output it could not write.
     if (const std::string refused = charts_->refusal(); !refused.empty()) {
-        host_.status(refused);
+        host_.message(kStrChartMustBeEdited, refused);
         runState_ = kStopped;
         return runState_;
     }
     if (const int pass = charts_->prePass(host_); pass != 0) {
+        if (pass != kEngineCancelled) host_.message(kStrRunError, messageText(kStrRunError, {std::int64_t{pass}}));
         runState_ = pass == kEngineCancelled ? kCancelled : kStopped;
         return runState_;
     }

@@ -4,15 +4,16 @@
 namespace kz::run {
 
 enum RunStringId : unsigned {
-    kStrStartTooLarge = 600,    // "Starting page too large"
-    kStrNoRecords = 602,        // "No records found"
-    kStrNoPrintMemory = 626,    // "Insufficient memory for print/preview"
-    kStrFatalRunError = 627,    // "Fatal error. Save your report, and exit the program"
-    kStrQueryTooComplex = 741,  // "Query is too complex.  Simplify and try again"
-    kStrQueryNoMemory = 742,    // "Insufficient memory for query evaluation"
-    kStrCopiesCapped = 61040,   // "Copies limited to %d"
-    kStrRunError = 61041,       // "Error %d while reading the report's records"
-    kStrSortFailed = 61042,     // "The report's records could not be sorted"
+    kStrStartTooLarge = 600,      // "Starting page too large"
+    kStrNoRecords = 602,          // "No records found"
+    kStrChartMustBeEdited = 356,  // "Chart must be edited:" (a chart refuses the run)
+    kStrNoPrintMemory = 626,      // "Insufficient memory for print/preview"
+    kStrFatalRunError = 627,      // "Fatal error. Save your report, and exit the program"
+    kStrQueryTooComplex = 741,    // "Query is too complex.  Simplify and try again"
+    kStrQueryNoMemory = 742,      // "Insufficient memory for query evaluation"
+    kStrCopiesCapped = 61040,     // "Copies limited to %d"
+    kStrRunError = 61041,         // "Error %d while reading the report's records"
+    kStrSortFailed = 61042,       // "The report's records could not be sorted"
 };
 
 }  // namespace kz::run

@@ -69,7 +69,8 @@ struct ChartRun : run::test::RunFixture {
         struct Host : run::RunHost {
             std::vector<std::string>* messages;
             int cancel = run::kRunning;
-            void status(const std::string& text) override { messages->push_back(text); }
+            // The run's error boxes: a refused chart's reason among them.
+            void message(unsigned, const std::string& text) override { messages->push_back(text); }
             int checkCancel() override { return cancel; }
         } host;
         host.messages = &messages;
