@@ -177,6 +177,16 @@ void FormatDialogs::properties(design::DesignSession& session) {
     writes.settle(true);
 }
 
+void DesignFontFitting::fitField(CKzDoc& doc, FieldEntry& entry, doc::LayoutBlock& layout) {
+    formats::FormatContext context = formats::formatContextOf(doc);
+    const DesignTextMeasure measure(fonts_, doc);
+    context.measure = &measure;
+    formats::PropertyTarget t;
+    t.field = &entry;
+    t.layout = &layout;
+    formats::fitFieldToText(t, context);
+}
+
 void FormatDialogs::insertChart(design::DesignSession& session) {
     const std::optional<design::Rect> r = session.takeChartOutline();
     if (!r) return;
@@ -198,6 +208,7 @@ void FormatDialogs::font(design::DesignSession& session) {
     CKzDoc& doc = session.document();
     formats::FontChoice choice = formats::fontChoiceOf(doc, s.selection);
     if (!formats::chooseFont(owner_, choice)) return;
+    session.rememberFormat();
     s.commit(doc);
     if (!formats::applyFontChoice(doc, s.selection, choice)) return;
     // Texts take the width of their text in the new font, fields of their picture.

@@ -41,6 +41,18 @@ int selectedChartIndex(const design::DesignSession& session);
 // object; null for any other selection (a chart keeps no alignment byte).
 std::uint8_t* selectedAlignByte(design::DesignSession& session);
 
+// Objects whose font the format bar changed, fitted in the designer's
+// fonts as the Font dialog fits them.
+class DesignFontFitting : public design::FontFitting {
+public:
+    explicit DesignFontFitting(DesignFonts& fonts) : fonts_(fonts) {}
+    void fitText(CKzDoc& doc, doc::TextObject& text) override { fonts_.FitTextObject(doc, text); }
+    void fitField(CKzDoc& doc, FieldEntry& entry, doc::LayoutBlock& layout) override;
+
+private:
+    DesignFonts& fonts_;
+};
+
 class FormatDialogs : public design::DesignDialogs {
 public:
     explicit FormatDialogs(QWidget* owner) : owner_(owner) {}
@@ -52,6 +64,7 @@ public:
     int lastPropertyPage = 0;
     // The fonts the objects are measured with.
     DesignFonts& fonts() { return fonts_; }
+    design::FontFitting& fontFitting() { return fitting_; }
 
 private:
     void properties(design::DesignSession& session);
@@ -62,6 +75,7 @@ private:
     void graphicAlignment(design::DesignSession& session);
     QWidget* owner_;
     DesignFonts fonts_;
+    DesignFontFitting fitting_{fonts_};
 };
 
 }  // namespace kz

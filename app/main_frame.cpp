@@ -202,6 +202,7 @@ void CMainFrame::ShowDesignView() {
         layoutDialogs_ = std::make_unique<LayoutDialogs>(this, *formatDialogs_);
         if (settingsCommands_) settingsCommands_->fonts = &formatDialogs_->fonts();
         designView_ = new design::DesignView(*doc, this, *layoutDialogs_);
+        designView_->session().setFontFitting(formatDialogs_->fontFitting());
         layoutDialogs_->view = designView_;
         layoutDialogs_->ui = &app_.settings().ui;
         showScrollBars(*designView_, app_.settings().ui);

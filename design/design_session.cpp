@@ -1,5 +1,7 @@
 #include "design/design_session.h"
 
+#include <algorithm>
+
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/fonts/face_family.h"
@@ -63,10 +65,14 @@ LayoutSnapshot DesignSession::snapshot() const {
     s.entryLayouts = doc_.entryLayouts;
     s.fieldPlacements = doc_.fieldPlacements;
     s.bandLines = doc_.bandLines;
+    s.fontFaces = doc_.content.fontFaces;
     s.lastBandLine = doc_.lastBandLine;
     s.modified = doc_.modified;
     s.selection = selection_;
     s.addedEntries = addedEntries_.size();
+    if (const CKzComposite* model = doc_.RecordModel())
+        for (const auto& e : model->fields)
+            s.entryFormats.push_back({e.get(), e->picture, e->styleByte, e->fontNumber, e->pointSize});
     return s;
 }
 
@@ -87,7 +93,19 @@ void DesignSession::restore(const LayoutSnapshot& s) {
     doc_.entryLayouts = s.entryLayouts;
     doc_.fieldPlacements = s.fieldPlacements;
     doc_.bandLines = s.bandLines;
+    doc_.content.fontFaces = s.fontFaces;
     doc_.lastBandLine = s.lastBandLine;
+    // Entries are matched by address only: one gone since is not read.
+    if (CKzComposite* model = doc_.RecordModel())
+        for (const auto& e : model->fields) {
+            const auto f = std::find_if(s.entryFormats.begin(), s.entryFormats.end(),
+                                        [&e](const LayoutSnapshot::EntryFormat& k) { return k.entry == e.get(); });
+            if (f == s.entryFormats.end()) continue;
+            e->picture = f->picture;
+            e->styleByte = f->styleByte;
+            e->fontNumber = f->fontNumber;
+            e->pointSize = f->pointSize;
+        }
     selection_ = s.selection;
     rebuild();
     doc_.modified = true;
@@ -97,6 +115,12 @@ void DesignSession::restore(const LayoutSnapshot& s) {
 void DesignSession::remember(UndoKind kind) {
     undo_ = snapshot();
     undoKind_ = kind;
+}
+
+void DesignSession::formatChanged(LayoutSnapshot before) {
+    undo_ = std::move(before);
+    undoKind_ = UndoKind::Format;
+    changed();
 }
 
 bool DesignSession::undo() {

@@ -29,6 +29,18 @@ public:
 };
 SessionObserver& noSessionObserver();
 
+// Fits an object to its text after its font changed: a text object to its
+// text, a placed field to its picture, each keeping its anchor by its
+// alignment, so that its box is as wide as it prints. The frame's fonts
+// measure; by default nothing is refitted.
+class FontFitting {
+public:
+    virtual ~FontFitting() = default;
+    virtual void fitText(CKzDoc& /*doc*/, doc::TextObject& /*text*/) {}
+    virtual void fitField(CKzDoc& /*doc*/, FieldEntry& /*entry*/, doc::LayoutBlock& /*layout*/) {}
+};
+FontFitting& noFontFitting();
+
 // The edit cursor: a band line and a point on it.
 struct EditCursor {
     int line = 0;
@@ -46,11 +58,22 @@ struct LayoutSnapshot {
     std::vector<std::pair<const void*, doc::PlacedEntry>> entryLayouts;
     std::vector<doc::FieldPlacement> fieldPlacements;
     std::vector<doc::BandLine> bandLines;
+    std::vector<std::string> fontFaces;  // a new face is added to the report's list
     int lastBandLine = 0;
     bool modified = false;
     std::set<ObjectRef> selection;
     // Reference copies made since (a paste's): taken out of the record model again.
     std::size_t addedEntries = 0;
+    // The fields' own format words and font defaults (a field's alignment
+    // and the Font dialog's choice are kept there too), by entry.
+    struct EntryFormat {
+        const FieldEntry* entry = nullptr;
+        std::uint32_t picture = 0;
+        std::uint8_t styleByte = 0;
+        std::int32_t fontNumber = 0;
+        std::int32_t pointSize = 0;
+    };
+    std::vector<EntryFormat> entryFormats;
 };
 
 // Where pasted band lines go: inserted at a table index, all of one band.
@@ -67,8 +90,9 @@ int clipboardLineCount(const std::string& records);
 struct ClipContents;
 
 // What Undo puts back: the last move or sizing, the last Clear (or Cut),
-// or the last paste.
-enum class UndoKind { None, Move, Clear, Paste };
+// the last paste, or the last change of format (face, size, style,
+// trimming, alignment).
+enum class UndoKind { None, Move, Clear, Paste, Format };
 
 class DesignSession {
 public:
@@ -76,6 +100,8 @@ public:
     // What gives embedded documents their items (their kind and cached
     // picture); without it they are not on the layout. Set before open().
     void setEmbeddedItems(drivers::EmbeddedItems& items) { items_ = &items; }
+    // What refits objects whose face, size or style the format bar changed.
+    void setFontFitting(FontFitting& fitting) { fitting_ = &fitting; }
 
     // Builds the layout of the open report; false without one (nothing
     // then acts). Selection, cursor, undo and clipboard start empty.
@@ -260,6 +286,9 @@ public:
     bool clear();
     UndoKind undoKind() const { return undo_ ? undoKind_ : UndoKind::None; }
     bool undo();
+    // The layout as it is, for Undo to put back after a change of format
+    // made outside the session (the Font dialog's).
+    void rememberFormat() { remember(UndoKind::Format); }
     // CheckNewPageLineObjects as a warning: when an object stands on a
     // new-page band line (where nothing prints), says so in a warning box;
     // true when it did.
@@ -367,6 +396,10 @@ private:
     friend class EditAccess;
     void changed();  // document modified, layout rebuilt, observer told
     void remember(UndoKind kind);
+    // A change of format made: Undo puts back the layout as it was before.
+    void formatChanged(LayoutSnapshot before);
+    // The selected texts and fields fitted to their new font.
+    void refitSelected();
     LayoutSnapshot snapshot() const;
     void restore(const LayoutSnapshot& s);
     // Field placements kept by entry from here on (a new report's
@@ -422,6 +455,7 @@ private:
     std::optional<KeyMove> keyMove_;
     // The record model's entries made as reference copies, in order.
     std::vector<const FieldEntry*> addedEntries_;
+    FontFitting* fitting_ = &noFontFitting();
 };
 
 }  // namespace kz::design

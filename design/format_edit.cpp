@@ -1,8 +1,10 @@
 // The format bar's changes of the selected text objects and fields: face,
 // size, style, trimming and alignment. Each writes the records a save
 // stores (the layout blocks, and for a field's alignment its entry's
-// format word), so that the run prints what the screen shows.
+// format word), so that the run prints what the screen shows, and each is
+// undoable. A new face, size or style refits the objects to their text.
 #include <algorithm>
+#include <utility>
 
 #include "design/design_session.h"
 #include "document/model_load.h"
@@ -33,6 +35,21 @@ int alignmentShift(const FieldEntry& e) {
 
 }  // namespace
 
+FontFitting& noFontFitting() {
+    static FontFitting none;
+    return none;
+}
+
+void DesignSession::refitSelected() {
+    CKzComposite* model = doc_.RecordModel();
+    for (const ObjectRef& r : selection_) {
+        if (r.source == Source::Text && r.index >= 0 && r.index < static_cast<int>(doc_.textObjects.size()))
+            fitting_->fitText(doc_, doc_.textObjects[static_cast<std::size_t>(r.index)]);
+        FieldEntry* e = r.source == Source::Field && model ? model->GetFieldEntry(r.index) : nullptr;
+        if (doc::PlacedEntry* p = e ? placedEntry(r.index) : nullptr) fitting_->fitField(doc_, *e, p->layout);
+    }
+}
+
 std::vector<doc::LayoutBlock*> DesignSession::selectedBlocks() {
     std::vector<doc::LayoutBlock*> blocks;
     if (!open_) return blocks;
@@ -46,6 +63,7 @@ std::vector<doc::LayoutBlock*> DesignSession::selectedBlocks() {
 }
 
 bool DesignSession::applyFace(const std::string& face, const std::vector<int>& fixedSizes) {
+    LayoutSnapshot before = snapshot();
     const std::vector<doc::LayoutBlock*> blocks = selectedBlocks();
     if (blocks.empty() || face.empty()) return false;
     auto& faces = doc_.content.fontFaces;
@@ -63,28 +81,34 @@ bool DesignSession::applyFace(const std::string& face, const std::vector<int>& f
         if (!fixedSizes.empty() && std::find(fixedSizes.begin(), fixedSizes.end(), points) == fixedSizes.end())
             b->hpoints = static_cast<std::uint32_t>(fixedSizes.front() * 10);
     }
-    changed();
+    refitSelected();
+    formatChanged(std::move(before));
     return true;
 }
 
 bool DesignSession::applySize(int tenths) {
+    LayoutSnapshot before = snapshot();
     const std::vector<doc::LayoutBlock*> blocks = selectedBlocks();
     if (blocks.empty() || tenths < 10 || tenths > 9990) return false;
     bool any = false;
     for (doc::LayoutBlock* b : blocks)
         any = any || b->hpoints != static_cast<std::uint32_t>(tenths), b->hpoints = static_cast<std::uint32_t>(tenths);
-    if (any) changed();
-    return any;
+    if (!any) return false;
+    refitSelected();
+    formatChanged(std::move(before));
+    return true;
 }
 
 bool DesignSession::applyStyle(std::uint32_t bit) {
+    LayoutSnapshot before = snapshot();
     const std::vector<doc::LayoutBlock*> blocks = selectedBlocks();
     bit &= 0x0Fu;
     if (blocks.empty() || bit == 0) return false;
     const bool all =
         std::all_of(blocks.begin(), blocks.end(), [bit](const doc::LayoutBlock* b) { return (b->hatt & bit) != 0; });
     for (doc::LayoutBlock* b : blocks) b->hatt = static_cast<std::uint8_t>(all ? b->hatt & ~bit : b->hatt | bit);
-    changed();
+    refitSelected();
+    formatChanged(std::move(before));
     return true;
 }
 
@@ -115,6 +139,7 @@ int DesignSession::alignmentOf(const DesignObject& o) const {
 }
 
 bool DesignSession::setTrim(bool on) {
+    LayoutSnapshot before = snapshot();
     const std::vector<doc::LayoutBlock*> blocks = selectedBlocks();
     bool any = false;
     for (doc::LayoutBlock* b : blocks) {
@@ -122,12 +147,13 @@ bool DesignSession::setTrim(bool on) {
         any = any || status != b->status;
         b->status = status;
     }
-    if (any) changed();
+    if (any) formatChanged(std::move(before));
     return any;
 }
 
 bool DesignSession::setAlignment(int plain) {
     if (!open_ || plain < 0 || plain > 3 || selection_.empty()) return false;
+    LayoutSnapshot before = snapshot();
     takeFieldLayouts();
     CKzComposite* model = doc_.RecordModel();
     bool any = false;
@@ -154,7 +180,7 @@ bool DesignSession::setAlignment(int plain) {
         any = any || picture != e->picture;
         e->picture = picture;
     }
-    if (any) changed();
+    if (any) formatChanged(std::move(before));
     return any;
 }
 

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <tuple>
 #include <functional>
 #include <vector>
 
@@ -381,6 +382,8 @@ TEST(FormatDialogs, FontAndColourReachEveryObjectAndApplyWritesAtOnce) {
         fields.push_back(e);
     }
     ASSERT_EQ(fields.size(), 3u);
+    std::vector<doc::LayoutBlock> was;
+    for (FieldEntry* e : fields) was.push_back(*placedLayout(doc, e));
 
     whenUp([](QDialog* d) {
         auto* fonts = qobject_cast<QFontDialog*>(d);
@@ -408,6 +411,16 @@ TEST(FormatDialogs, FontAndColourReachEveryObjectAndApplyWritesAtOnce) {
         // than its characters' columns.
         const int dpi = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
         EXPECT_GT(l->width, l->hlen * dpi / doc.CharsPerInch()) << e->name;
+    }
+    // Edit > Undo takes the font back, widths and all.
+    ASSERT_EQ(session.undoKind(), design::UndoKind::Format);
+    ASSERT_TRUE(session.undo());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const doc::LayoutBlock* l = placedLayout(doc, fields[i]);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(std::tie(l->font, l->hpoints, l->hatt, l->colorInd, l->left, l->width),
+                  std::tie(was[i].font, was[i].hpoints, was[i].hatt, was[i].colorInd, was[i].left, was[i].width))
+            << fields[i]->name;
     }
 
     // Apply writes the currency style while the sheet is open; Escape after

@@ -1,7 +1,7 @@
 // The design session over the sample report: what it shows against what
 // the run composes, selection by click and rubber band, moves with the
-// grid, band lines, Clear, Cut, Copy, Paste and Undo; each edit seen in
-// the saved report.
+// grid, band lines, Clear, Cut, Copy, Paste, format changes and Undo; each
+// edit seen in the saved report.
 #include <gtest/gtest.h>
 
 #include "design/design_commands.h"
@@ -137,6 +137,12 @@ TEST_F(Session, EditsUndoToTheSameSavedBytes) {
              s.selectLine(1, true);
              return s.clear();
          }},
+        // The format bar's changes (a new face joins the report's list).
+        {"face", UndoKind::Format, [](DesignSession& s) { return s.applyFace("Liberation Serif"); }},
+        {"size", UndoKind::Format, [](DesignSession& s) { return s.applySize(200); }},
+        {"bold", UndoKind::Format, [](DesignSession& s) { return s.applyStyle(1); }},
+        {"alignment", UndoKind::Format, [](DesignSession& s) { return s.setAlignment(2); }},
+        {"trim", UndoKind::Format, [](DesignSession& s) { return s.setTrim(false); }},
     };
     for (const Case& c : cases) {
         session.open();
