@@ -242,6 +242,9 @@ gdi::ChartDrawing describeWith(const CKzChart& chart, ChartArrays* data) {
             d.points = points;
             d.series = std::max(1, series);
             d.seriesLabels = sampleSeriesLabels(series);
+            // One series is named point by point (its legend and its
+            // categories), as the run's data names them.
+            for (int i = 0; i < points; ++i) d.pointLabels.push_back(std::to_string(i + 1));
         }
     }
     // A pie of several series: the first value of each series is a slice.

@@ -26,10 +26,13 @@ std::optional<QRectF> chartPlace(const KzChartRecord& r, double leftMargin, doub
                   r.height * per720);
 }
 
-void paintChartAt(QPainter& painter, const QRectF& place, const gdi::ChartDrawing& chart) {
+void paintChartAt(QPainter& painter, const QRectF& place, const gdi::ChartDrawing& chart, double perLayoutPixel) {
+    const double scale = perLayoutPixel > 0 ? perLayoutPixel : 1;
     painter.save();
     painter.setClipRect(place, Qt::IntersectClip);
-    gdi::paintChart(painter, place, chart);
+    painter.translate(place.topLeft());
+    painter.scale(scale, scale);
+    gdi::paintChart(painter, QRectF(0, 0, place.width() / scale, place.height() / scale), chart);
     painter.restore();
 }
 
@@ -38,7 +41,7 @@ namespace {
 constexpr std::size_t kPlaceBytes = 4 * sizeof(double);
 
 // Paints the charts of a page record; a damaged one ends it.
-void paintRecord(QPainter& painter, std::string_view record) {
+void paintRecord(QPainter& painter, std::string_view record, double perLayoutPixel) {
     while (record.size() >= sizeof(std::uint32_t)) {
         std::uint32_t size = 0;
         std::memcpy(&size, record.data(), sizeof size);
@@ -47,7 +50,7 @@ void paintRecord(QPainter& painter, std::string_view record) {
         double at[4];
         std::memcpy(at, record.data(), kPlaceBytes);
         const auto chart = gdi::chartDrawingFromBytes(record.substr(kPlaceBytes, size - kPlaceBytes));
-        if (chart) paintChartAt(painter, QRectF(at[0], at[1], at[2], at[3]), *chart);
+        if (chart) paintChartAt(painter, QRectF(at[0], at[1], at[2], at[3]), *chart, perLayoutPixel);
         record.remove_prefix(size);
     }
 }
@@ -76,12 +79,12 @@ bool HeldCharts::close() {
     return true;
 }
 
-void HeldCharts::paint(QPainter& painter, int page) const {
+void HeldCharts::paint(QPainter& painter, int page, double perLayoutPixel) const {
     for (const auto& [held, record] : pages_) {
         if (held != page) continue;
-        if (const std::optional<std::string> bytes = store_.page(record)) paintRecord(painter, *bytes);
+        if (const std::optional<std::string> bytes = store_.page(record)) paintRecord(painter, *bytes, perLayoutPixel);
     }
-    if (page == openPage_) paintRecord(painter, open_);
+    if (page == openPage_) paintRecord(painter, open_, perLayoutPixel);
 }
 
 }  // namespace kz::kzpd

@@ -23,8 +23,11 @@ namespace kz::kzpd {
 // bottom at y. Nothing when the record is out of range or has no chart.
 std::optional<QRectF> chartPlace(const KzChartRecord& record, double leftMargin, double perLayoutPixel, double per720);
 
-// Paints a chart within its place, clipped to it.
-void paintChartAt(QPainter& painter, const QRectF& place, const gdi::ChartDrawing& chart);
+// Paints a chart within its place, clipped to it. The chart is drawn at
+// its size in layout pixels (perLayoutPixel page pixels each) and scaled
+// to the page, so that its fonts, margins and legend take the share of it
+// they take in the design view's picture.
+void paintChartAt(QPainter& painter, const QRectF& place, const gdi::ChartDrawing& chart, double perLayoutPixel = 1);
 
 // The charts of the preview's held pages, by page index. Each is kept as
 // bytes (its place and its settled drawing), in memory up to a budget and
@@ -39,7 +42,7 @@ public:
     bool add(int page, const QRectF& place, const gdi::ChartDrawing& chart);
     // Paints a held page's charts on the painter (page pixels); a chart
     // that cannot be read back is left out.
-    void paint(QPainter& painter, int page) const;
+    void paint(QPainter& painter, int page, double perLayoutPixel = 1) const;
     std::size_t count() const { return charts_; }
     // Bytes of charts held in memory.
     std::size_t memoryBytes() const { return store_.memoryBytes() + open_.size(); }

@@ -16,7 +16,7 @@ bool QtPageOutput::chart(const KzChartRecord& record) {
         // The page being held is the next one.
         return heldCharts_.add(held_ ? held_->count() : 0, *place, record.picture->drawing);
     }
-    paintChartAt(*target_, *place, record.picture->drawing);
+    paintChartAt(*target_, *place, record.picture->drawing, kPerLayoutPixel);
     return !deviceFailed();
 }
 

@@ -449,7 +449,7 @@ bool QtPageOutput::paintPage(const KzRect* clip) {
         case HeldItem::Picture: drawPicture(item->picture); break;
         }
     }
-    heldCharts_.paint(*painter, ctx_->currentPage);
+    heldCharts_.paint(*painter, ctx_->currentPage, kPdfDpi / 96.0);
     target_ = &painter_;
     painter->restore();
     return true;

@@ -208,6 +208,14 @@ TEST(ChartRender, TheLegendOfOneSeriesNamesItsPoints) {
     const auto d = describeChart(c, &a);
     const QImage img = render(d);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(spansOf(img, rgbOf(d.colours[i]), true).size(), 2u) << i;
+    // The sample the design view and the chart sheet draw names its
+    // points too.
+    const auto sample = describeChart(c, nullptr);
+    ASSERT_EQ(sample.series, 1);
+    ASSERT_EQ(sample.pointLabels.size(), static_cast<std::size_t>(sample.points));
+    const QImage shown = render(sample);
+    for (std::size_t i = 0; i < sample.pointLabels.size(); ++i)
+        EXPECT_EQ(spansOf(shown, rgbOf(sample.colours[i]), true).size(), 2u) << "sample " << i;
 }
 
 TEST(ChartRender, PieSlicesTakeTheirAngles) {

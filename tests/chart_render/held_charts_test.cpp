@@ -5,10 +5,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <cmath>
 
 #include "drivers/kzpd/chart_output.h"
 #include "platform/gdi/chart_drawing_bytes.h"
+#include "platform/gdi/chart_painter.h"
 
 using namespace kz;
 
@@ -130,6 +132,41 @@ TEST(HeldCharts, PastTheBudgetChartsSpillAndPaintAsDrawn) {
     QImage blank(400, 400, QImage::Format_RGB32);
     blank.fill(Qt::white);
     EXPECT_EQ(paintedPage(held, 3000), blank);  // no charts there
+}
+
+// A chart on a page of 1200 dpi is the design view's picture (96 pixels
+// an inch) made larger: a chart one band line high keeps its title and
+// legend in their places and sizes instead of fonts of a few page pixels.
+TEST(HeldCharts, APagesChartIsTheViewsPictureScaled) {
+    gdi::ChartDrawing d = barChart(3);
+    d.title = "Amounts";
+    d.legend = true;
+    constexpr int kScale = 4;
+    QImage shown(288, 18, QImage::Format_RGB32), page(288 * kScale, 18 * kScale, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    page.fill(Qt::white);
+    {
+        QPainter p(&shown);
+        p.drawPicture(0, 0, gdi::chartPicture(d, 288, 18));
+    }
+    {
+        QPainter p(&page);
+        kzpd::paintChartAt(p, QRectF(0, 0, 288 * kScale, 18 * kScale), d, kScale);
+    }
+    const auto ink = [](const QImage& img) {
+        QRect r;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 200) r |= QRect(x, y, 1, 1);
+        return r;
+    };
+    const QRect a = ink(shown), b = ink(page);
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_NEAR(b.left() / double(kScale), a.left(), 1.5);
+    EXPECT_NEAR(b.right() / double(kScale), a.right(), 1.5);
+    EXPECT_NEAR(b.top() / double(kScale), a.top(), 1.5);
+    EXPECT_NEAR(b.bottom() / double(kScale), a.bottom(), 1.5);
 }
 
 }  // namespace
