@@ -32,6 +32,7 @@
 #include "platform/ui/template_dialog.h"
 #include "tests/app/dialog_driving.h"
 #include "tests/app/saved_city_report.h"
+#include "tests/support/pdf_words.h"
 
 namespace kz {
 namespace {
@@ -353,6 +354,41 @@ TEST(FormatDialogs, RecalcObjectWidthsRefitsFieldsAndTexts) {
         if (t.layout.width > 0) {
             EXPECT_GT(t.layout.width, static_cast<int>(t.text.size()) * dpi / doc.CharsPerInch()) << t.text;
         }
+    }
+}
+
+// The format bar's size fits a field's box to its font as it prints: at
+// 10, 20 and 30 points the value starts at the box's left edge and ends
+// inside it, and the box is not much wider than what it prints.
+TEST(FormatDialogs, AFieldsBoxFollowsItsSizeAsItPrints) {
+    test::TempDir dir;
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 20, 0}, {"SOLD", 'D', 8, 0}}),
+                {"Greenfield Farms Ltd20260111"});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    FormatDialogs dialogs(nullptr);
+    design::DesignSession session(doc);
+    session.setFontFitting(dialogs.fontFitting());
+    ASSERT_TRUE(session.open());
+    const std::string pdf = (dir / "out.pdf").string();
+    doc.content.page.words[kRsOutputKind] = 2;
+    doc.content.page.outputFile = pdf;
+    const int margin = static_cast<int>(std::lround(doc.settings[kRsLeftMargin] * 0.96));
+    for (int points : {10, 20, 30}) {
+        SCOPED_TRACE(points);
+        ASSERT_NO_FATAL_FAILURE(selectOnlyField(session, report.model, "CITY"));
+        session.applySize(points * 10);
+        const design::Rect box = session.layout().object(session.firstSelected()).rect;
+        ASSERT_TRUE(designerPrintReport(doc, false));
+        double left = 1e9, right = -1;
+        for (const test::PdfWord& w : test::pdfPageWords(pdf))
+            if (w.text == "Greenfield" || w.text == "Farms" || w.text == "Ltd")
+                left = std::min(left, w.x0 / 0.75), right = std::max(right, w.x1 / 0.75);
+        ASSERT_GE(right, 0) << commandOutput("pdftotext -layout '" + pdf + "' -");
+        EXPECT_NEAR(left, margin + box.left, 2.0);
+        EXPECT_LE(right, margin + box.right + 1.0);
+        EXPECT_LT(box.width(), (right - left) * 1.5);
     }
 }
 
