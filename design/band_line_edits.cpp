@@ -99,7 +99,7 @@ int DesignSession::justifyLines(int choice, const std::function<int(int line)>& 
         const int i = layout_.find(*plan.first);
         if (i < 0 || layout_.object(i).graphic()) continue;
         selection_ = {*plan.first};
-        setAlignment(choice);
+        alignSelection(choice);
     }
     selection_ = kept;
     rebuild();

@@ -400,6 +400,9 @@ private:
     void formatChanged(LayoutSnapshot before);
     // The selected texts and fields fitted to their new font.
     void refitSelected();
+    // setAlignment's change without an undo of its own (for the edits that
+    // align as a part of a move); the layout is not rebuilt.
+    bool alignSelection(int plain);
     LayoutSnapshot snapshot() const;
     void restore(const LayoutSnapshot& s);
     // Field placements kept by entry from here on (a new report's

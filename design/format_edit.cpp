@@ -154,6 +154,12 @@ bool DesignSession::setTrim(bool on) {
 bool DesignSession::setAlignment(int plain) {
     if (!open_ || plain < 0 || plain > 3 || selection_.empty()) return false;
     LayoutSnapshot before = snapshot();
+    if (!alignSelection(plain)) return false;
+    formatChanged(std::move(before));
+    return true;
+}
+
+bool DesignSession::alignSelection(int plain) {
     takeFieldLayouts();
     CKzComposite* model = doc_.RecordModel();
     bool any = false;
@@ -180,7 +186,6 @@ bool DesignSession::setAlignment(int plain) {
         any = any || picture != e->picture;
         e->picture = picture;
     }
-    if (any) formatChanged(std::move(before));
     return any;
 }
 

@@ -92,7 +92,7 @@ bool DesignSession::centreSelected() {
     if (w >= page) return false;
     remember(UndoKind::Move);
     takeFieldLayouts();
-    if (!o.graphic()) setAlignment(1);
+    if (!o.graphic()) alignSelection(1);
     shiftObject(o, (page - w) / 2 - o.rect.left);
     currentRef_ = o.ref;
     changed();
