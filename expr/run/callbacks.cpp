@@ -1,9 +1,13 @@
 #include "expr/run/callbacks.h"
 
+#include <unistd.h>
+
+#include <optional>
 #include <system_error>
 
 #include "expr/expr_strings.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/files/file_ops.h"
 #include "platform/strings/message_text.h"
 #include "platform/process/process.h"
 
@@ -131,17 +135,21 @@ const ExportCallbackTable kTable = {
     hostGetExportFieldValue,
 };
 
-bool allowedProgram(const std::filesystem::path& program) {
+std::filesystem::path resolvedPath(const std::filesystem::path& p) {
     std::error_code ec;
-    auto canonical = [&](const std::filesystem::path& p) {
-        auto c = std::filesystem::weakly_canonical(p, ec);
-        return ec ? p : c;
-    };
-    std::filesystem::path p = canonical(program);
-    std::filesystem::path automation = canonical(kz::process::programFolder() / "kzauto");
-    if (p == automation) return true;
+    auto c = std::filesystem::weakly_canonical(p, ec);
+    return ec ? p : c;
+}
+
+bool isAutomationProgram(const std::filesystem::path& program) {
+    return resolvedPath(program) == resolvedPath(kz::process::programFolder() / "kzauto");
+}
+
+bool allowedProgram(const std::filesystem::path& program) {
+    if (isAutomationProgram(program)) return true;
+    const std::filesystem::path p = resolvedPath(program);
     for (const auto& a : gAllowed)
-        if (a.is_absolute() && canonical(a) == p) return true;
+        if (a.is_absolute() && resolvedPath(a) == p) return true;
     return false;
 }
 
@@ -190,6 +198,35 @@ std::vector<std::string> splitCommandLine(std::string_view command) {
     return args;
 }
 
+namespace {
+
+// Runs the automation program to its end. Its failure message comes back
+// through a private work file; without one (it could not be made, or the
+// program ended without writing it) the command itself is named.
+ExportCommandResult runAutomation(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                  std::string_view command) {
+    process::SpawnOptions options;
+    std::string error;
+    std::optional<files::TempFile> messageFile = files::createWorkFile("kzauto", "msg", &error);
+    if (messageFile) {
+        ::close(messageFile->fd);
+        options.environment.push_back(std::string(kAutomationMessageVariable) + "=" + messageFile->path.string());
+    }
+    const std::optional<process::ExitStatus> status = process::run(program, args, options, &error);
+    std::string message;
+    if (messageFile) {
+        message = files::readWholeFile(messageFile->path).value_or(std::string());
+        files::removeFile(messageFile->path);
+    }
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    if (status && status->exitCode == 0) return ExportCommandStarted;
+    showMessage(kMsgError, message.empty() ? messageText(kStrExportCommandFailed, {command}) : message);
+    return status ? ExportCommandFailed : ExportCommandNotStarted;
+}
+
+}  // namespace
+
 ExportCommandResult runExportCommand(std::string_view command) {
     std::vector<std::string> args = splitCommandLine(command);
     ExportCommandResult rc = ExportCommandStarted;
@@ -200,6 +237,9 @@ ExportCommandResult runExportCommand(std::string_view command) {
         if (!program.is_absolute()) program = kz::process::programFolder() / program;
         if (!allowedProgram(program)) {
             rc = ExportCommandNotAllowed;
+        } else if (isAutomationProgram(program)) {
+            args.erase(args.begin());
+            return runAutomation(program, args, command);
         } else {
             // spawn puts the program's own path first.
             args.erase(args.begin());

@@ -88,6 +88,11 @@ const ExportCallbackTable& exportCallbackTable();
 // pivot automation program (kzauto beside the running program) or one of
 // the allowed programs (absolute paths, from the settings).
 void setAllowedExportPrograms(std::vector<std::filesystem::path> programs);
+// The pivot automation program's end is the export's end: the host waits
+// for it and names in this variable a file for its failure message, which
+// the host then says as the run's error (the program shows no box of its
+// own while a host is there to say it).
+inline constexpr char kAutomationMessageVariable[] = "KZAUTO_MESSAGE_FILE";
 // Splits a command line into arguments (blanks separate; double quotes
 // group, a doubled quote inside them is a quote). Empty when unbalanced.
 std::vector<std::string> splitCommandLine(std::string_view command);
@@ -97,10 +102,12 @@ enum ExportCommandResult : std::int32_t {
     ExportCommandStarted = 0,
     ExportCommandNotStarted = 3,  // no program, not found, or it could not start
     ExportCommandNotAllowed = 6,  // neither the automation program nor an allowed one
+    ExportCommandFailed = 1004,   // the automation program ran and failed
 };
 
-// Runs a command line under those rules; a failure shows the error message
-// first.
+// Runs a command line under those rules: the automation program to its
+// end, an allowed program left running. A failure shows the error message
+// first (the automation program's own message when it gave one).
 ExportCommandResult runExportCommand(std::string_view command);
 
 }  // namespace kz::expr

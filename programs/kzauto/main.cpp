@@ -11,9 +11,11 @@
 #include <QTextDocument>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "expr/run/callbacks.h"
 #include "pivot/pivot_arguments.h"
 #include "pivot/pivot_table.h"
 #include "pivot/pivot_workbook.h"
@@ -26,11 +28,17 @@ namespace {
 
 using namespace kz::pivot;
 
+// The failure's message: to the host that started the program, which says
+// it as its run's error (so nothing here waits for someone to close a
+// box), or else in a box when there is a screen.
 int stop(int number, const std::string& text) {
     const std::string line = "Error " + std::to_string(number) + ": " + text;
     std::fprintf(stderr, "kzauto: %s\n", line.c_str());
-    if (QGuiApplication::platformName() != "offscreen")
+    if (const char* file = std::getenv(kz::expr::kAutomationMessageVariable); file && *file) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << line << "\n";
+    } else if (QGuiApplication::platformName() != "offscreen") {
         QMessageBox::critical(nullptr, "kzauto", QString::fromUtf8(line.c_str()));
+    }
     return 2;
 }
 
@@ -115,6 +123,8 @@ int main(int argc, char** argv) {
     std::optional<std::vector<SheetRow>> rows = readWorksheetRows(a.dataFileName, &error);
     if (!rows) return stop(1004, "Cannot read the exported data " + a.dataFileName + ": " + error);
     kz::files::removeFile(a.dataFileName);
+    // A pivot table needs records under the headings.
+    if (rows->size() < 2) return stop(1004, "The exported data holds no records: no pivot table can be made");
     if (a.valueFieldCount <= 0) AddRecordsColumn(*rows, a);
 
     window.step("Creating PivotTable");
