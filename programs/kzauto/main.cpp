@@ -4,6 +4,9 @@
 // beside the data in a new workbook and then prints it, saves it under the
 // name given, or opens it with the desktop's program for workbooks. It asks
 // nothing; a failure stops it with the error's number and text (exit 2).
+// The line comes as the host's argument vector, or whole as one argument
+// (as a line typed or stored elsewhere), which is split by the line's own
+// rule: every blank separates.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPainter>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,9 +111,13 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
-    ArgumentTokens tokens(args);
+    std::unique_ptr<TokenSource> tokens;
+    if (args.size() == 1)
+        tokens = std::make_unique<LineTokens>(args[0]);
+    else
+        tokens = std::make_unique<ArgumentTokens>(args);
     ArgumentError failure;
-    std::optional<PivotArguments> parsed = ParseArguments(tokens, &failure);
+    std::optional<PivotArguments> parsed = ParseArguments(*tokens, &failure);
     if (!parsed) return stop(failure.number, failure.text);
     PivotArguments a = *parsed;
 
