@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "pivot/shared_strings.h"
 #include "platform/storage/compound_file.h"
 
 namespace kz::pivot {
@@ -11,7 +12,8 @@ namespace kz::pivot {
 namespace {
 
 constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kFormat = 0x041E, kXf = 0x00E0, kLabel = 0x0204, kNumber = 0x0203,
-                        kRk = 0x027E, kMulRk = 0x00BD, kBoolErr = 0x0205, kFormula = 0x0006;
+                        kRk = 0x027E, kMulRk = 0x00BD, kBoolErr = 0x0205, kFormula = 0x0006, kSst = 0x00FC,
+                        kContinue = 0x003C, kLabelSst = 0x00FD;
 constexpr std::uint16_t kMaxColumns = 256;
 
 std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -71,6 +73,7 @@ struct Reader {
     std::map<std::uint16_t, std::string> formats;  // by format index
     std::vector<std::uint16_t> xfFormats;          // format index of each XF
     std::vector<std::vector<SheetRow>> sheets;
+    std::vector<std::string> sharedStrings;
 
     std::string formatOf(std::uint16_t xf) const {
         if (xf >= xfFormats.size()) return {};
@@ -131,6 +134,21 @@ std::optional<std::vector<SheetRow>> parseWorksheetRows(const std::uint8_t* data
             r.xfFormats.push_back(u16(p + 2));
             continue;
         }
+        if (type == kSst) {
+            // The table goes on in the CONTINUE records that follow it.
+            std::vector<RecordBytes> parts{{p, length}};
+            while (pos + 4 <= size && u16(data + pos) == kContinue) {
+                const std::uint16_t more = u16(data + pos + 2);
+                if (pos + 4 + more > size) return fail("a record runs past the end of the workbook");
+                parts.push_back({data + pos + 4, more});
+                pos += 4u + more;
+            }
+            std::string why;
+            auto strings = readSharedStrings(parts, &why);
+            if (!strings) return fail(why.c_str());
+            r.sharedStrings = std::move(*strings);
+            continue;
+        }
         if (!inSheet || length < 6) continue;
         const std::uint16_t row = u16(p), col = u16(p + 2), xf = u16(p + 4);
         switch (type) {
@@ -141,6 +159,16 @@ std::optional<std::vector<SheetRow>> parseWorksheetRows(const std::uint8_t* data
             if (SheetCell* c = r.cell(row, col)) {
                 c->kind = SheetCell::Kind::Text;
                 c->text = std::move(text);
+            }
+            break;
+        }
+        case kLabelSst: {
+            if (length < 10) return fail("a damaged text cell");
+            const std::uint32_t index = u32(p + 6);
+            if (index >= r.sharedStrings.size()) return fail("a text cell names no shared string");
+            if (SheetCell* c = r.cell(row, col)) {
+                c->kind = SheetCell::Kind::Text;
+                c->text = r.sharedStrings[index];
             }
             break;
         }

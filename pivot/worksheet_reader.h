@@ -1,7 +1,8 @@
 #pragma once
 // Reads the rows of a BIFF8 worksheet file (".XLS") as the host's
-// worksheet export writes it: every sheet's text, number and logical cells
-// in order, the number format of each cell kept so that dates stay dates.
+// worksheet export writes it, or another spreadsheet program (texts in the
+// shared-string table): every sheet's text, number and logical cells in
+// order, the number format of each cell kept so that dates stay dates.
 // The file is treated as hostile: a record that runs past its stream, a
 // cell beyond the limits or a file that is no workbook gives an error,
 // never a crash.
