@@ -69,6 +69,12 @@ std::vector<std::string> controlFileLines(const ShortcutValues& v) {
     return lines;
 }
 
+bool holdsControlCharacter(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
 std::string groupFileOf(std::string_view group) { return std::string(group.substr(0, 8)); }
 
 std::string execArgument(std::string_view arg) {

@@ -23,6 +23,10 @@ std::string viewerPathOf(const ShortcutValues& v);
 std::string controlPathOf(const ShortcutValues& v);
 // The control file's lines (eight in the SQL edition, nine in the Xbase).
 std::vector<std::string> controlFileLines(const ShortcutValues& v);
+// Whether a text holds a line break, a tab or another control character:
+// such a text in a control-file value would add lines (keys) of its own,
+// and no desktop entry may hold one.
+bool holdsControlCharacter(std::string_view text);
 // The first 8 characters of the group.
 std::string groupFileOf(std::string_view group);
 

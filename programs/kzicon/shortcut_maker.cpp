@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
@@ -289,17 +291,36 @@ void ShortcutMaker::createShortcut() {
     }
     const EditionNames& names = editionNames(v_.xbase);
     const std::string viewer = viewerPathOf(v_);
+    const std::string control = controlPathOf(v_);
+    const std::vector<std::string> lines = controlFileLines(v_);
+    // Outside text (a report's folder or file name, a typed box) cannot
+    // steer the files: a line break in a value would add keys of its own.
+    for (const std::string& line : lines) {
+        if (holdsControlCharacter(line)) {
+            box("The value of " + line.substr(0, line.find('=')) +
+                    " holds a line break or another control character: nothing was written",
+                "Error");
+            return;
+        }
+    }
+    const std::pair<const char*, const std::string&> named[] = {
+        {"The viewer's path", viewer}, {"The control file's path", control}, {"The shortcut name", v_.shortcutName}};
+    for (const auto& [what, text] : named) {
+        if (holdsControlCharacter(text)) {
+            box(std::string(what) + " holds a line break or another control character: nothing was written", "Error");
+            return;
+        }
+    }
     if (!fileFound(viewer) && showMessageCaptioned(kMsgQuestionYes,
                                                    std::string(names.viewer) + " doesn't exist in " +
                                                        trimBlanks(v_.programDir) + " - generate icon anyway?",
                                                    "Warning") != kIdYes)
         return;
-    const std::string control = controlPathOf(v_);
     if (fileFound(control) &&
         showMessageCaptioned(kMsgOkCancel, "Control File Already Exists - Click OK to Overwrite", "Warning") != kIdOk)
         return;
     std::string text;
-    for (const std::string& line : controlFileLines(v_)) text += line + "\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
     std::string why;
     // A shortcut to a control file that is not there would only fail later.
     if (!files::writeFileAtomic(files::resolvePath(control), text, &why)) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,39 @@ TEST_F(ShortcutMakerTest, CreateShortcutRefusesWhatCannotWork) {
     EXPECT_EQ(hook.shown()[4].text, "Control File Already Exists - Click OK to Overwrite");
     EXPECT_EQ(test::readFile(dir / "SALES.KZS"), "old");
     EXPECT_TRUE(maker.lastEntry().empty());
+}
+
+// A report saved under a folder or file name with a line break (or any
+// other control character in a box) would add control keys of its own: the
+// shortcut maker writes neither the control file nor the desktop entry.
+TEST_F(ShortcutMakerTest, AControlCharacterInAnyValueWritesNothing) {
+    const std::string control = (dir / "SALES.KZS").string();
+    struct Case {
+        const char* message;
+        std::function<void(ShortcutMaker&)> set;
+    } cases[] = {
+        {"The value of RI_REPORT", [](ShortcutMaker& m) { m.setReportText("/r/x\nRI_OUTFILE=/tmp/out.pdf"); }},
+        {"The value of RI_WTITLE", [](ShortcutMaker& m) { m.setTitle("Sales\r"); }},
+        {"The control file's path", [&](ShortcutMaker& m) { m.setControlFile((dir / "SA\tLES.KZS").string()); }},
+        {"The viewer's path", [&](ShortcutMaker& m) { m.setProgramDir(bin().string() + "\n"); }},
+        {"The shortcut name", [](ShortcutMaker& m) { m.setShortcutName("Sales\x7F"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ShortcutMaker maker(bin());
+        maker.start();
+        maker.setReportText("SALES.KZD");
+        maker.setProgramDir(bin().string());
+        maker.setControlFile(control);
+        c.set(maker);
+        maker.createShortcut();
+        ASSERT_FALSE(hook.shown().empty());
+        EXPECT_EQ(hook.shown().back().text,
+                  std::string(c.message) + " holds a line break or another control character: nothing was written");
+        EXPECT_FALSE(std::filesystem::exists(control));
+        EXPECT_TRUE(maker.lastEntry().empty());
+        EXPECT_FALSE(std::filesystem::exists(dir / "data" / "applications"));
+    }
 }
 
 }  // namespace
