@@ -1,14 +1,13 @@
 // Writing the pivot sheet with libxlsxwriter.
 #include "pivot/pivot_workbook.h"
 
-#include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
-#include <system_error>
 
 #include "platform/files/file_ops.h"
-#include "platform/files/process_temp_file.h"
 
 namespace kz::pivot {
 
@@ -19,10 +18,21 @@ public:
     Sheet(lxw_workbook* book, lxw_worksheet* sheet) : book_(book), sheet_(sheet) {}
 
     void text(lxw_row_t row, lxw_col_t col, const std::string& s, lxw_format* f = nullptr) {
-        if (!s.empty()) worksheet_write_string(sheet_, row, col, s.c_str(), f);
+        if (s.empty()) return;
+        worksheet_write_string(sheet_, row, col, s.c_str(), f);
+        // Bold headings take a little more room.
+        fit(col, static_cast<double>(characters(s)) * (f ? 1.1 : 1.0));
     }
     void number(lxw_row_t row, lxw_col_t col, double v, const std::string& format = {}) {
         worksheet_write_number(sheet_, row, col, v, formatFor(format));
+        fit(col, shownWidth(v, format));
+    }
+    // Every column as wide as its widest cell, so that headings, long items
+    // and dates show whole (a spreadsheet shows "###" for a number that
+    // does not fit).
+    void setWidths() {
+        for (const auto& [col, chars] : widths_)
+            worksheet_set_column(sheet_, col, col, std::min(kWidest, std::max(kDefaultWidth, chars + 1.5)), nullptr);
     }
     void cell(lxw_row_t row, lxw_col_t col, const SheetCell& c, bool blankLabel) {
         switch (c.kind) {
@@ -46,6 +56,50 @@ public:
     }
 
 private:
+    static constexpr double kDefaultWidth = 8.43, kWidest = 80;
+    static std::size_t characters(const std::string& utf8) {
+        std::size_t n = 0;
+        for (char c : utf8)
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+        return n;
+    }
+    // The characters a number takes as its format shows it: a date format
+    // as long as it reads with the longest month and day names.
+    static double shownWidth(double v, const std::string& format) {
+        // The General format shows about ten digits.
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.10g", v);
+        double width = static_cast<double>(std::char_traits<char>::length(buffer));
+        if (format.empty()) return width;
+        std::string shown;
+        for (std::size_t i = 0; i < format.size();) {
+            auto run = [&](char c) {
+                std::size_t n = 0;
+                while (i + n < format.size() && (format[i + n] == c || format[i + n] == static_cast<char>(c - 32))) ++n;
+                return n;
+            };
+            const char c = format[i];
+            const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+            if (lower == 'm' || lower == 'd') {
+                const std::size_t n = run(lower);
+                if (n >= 4)
+                    shown += lower == 'm' ? "September" : "Wednesday";
+                else
+                    shown += n == 3 ? "Sep" : "00";
+                i += n;
+            } else if (c == '"' || c == '\\' || c == '_' || c == '*') {
+                ++i;  // quoting and spacing marks take no room of their own
+            } else {
+                shown += c;
+                ++i;
+            }
+        }
+        return std::max(width, static_cast<double>(shown.size()));
+    }
+    void fit(lxw_col_t col, double chars) {
+        double& w = widths_[col];
+        w = std::max(w, chars);
+    }
     lxw_format* formatFor(const std::string& numberFormat) {
         if (numberFormat.empty()) return nullptr;
         auto it = formats_.find(numberFormat);
@@ -59,6 +113,7 @@ private:
     lxw_worksheet* sheet_;
     lxw_format* bold_ = nullptr;
     std::map<std::string, lxw_format*> formats_;
+    std::map<lxw_col_t, double> widths_;
 };
 
 // The label of a column key: its item, or its items joined by " / " when
@@ -141,16 +196,14 @@ int pivotFirstColumn(const PivotArguments& args) {
 
 bool writePivotWorkbook(const std::filesystem::path& target, const std::vector<SheetRow>& data, const PivotTable& pivot,
                         int firstColumn, std::string* error) {
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    auto temp = files::createProcessTempFile(folder, "." + target.filename().string() + ".", "tmp", error);
-    if (!temp) return false;
-    ::close(temp->fd);
-    lxw_workbook* book = workbook_new(temp->path.c_str());
+    // Beside the target, with the mode a new file of the user's gets (the
+    // umask applies; a replaced file keeps its own), renamed over it.
+    files::AtomicFile file(target);
+    if (!file.open(error)) return false;
+    lxw_workbook* book = workbook_new(file.tempPath().c_str());
     lxw_worksheet* sheet = book ? workbook_add_worksheet(book, kPivotSheetName) : nullptr;
     if (!sheet) {
         if (book) workbook_close(book);
-        files::removeFile(temp->path);
         if (error) *error = "the workbook could not be made";
         return false;
     }
@@ -159,20 +212,16 @@ bool writePivotWorkbook(const std::filesystem::path& target, const std::vector<S
         for (std::size_t j = 0; j < data[i].size() && j < LXW_COL_MAX; ++j)
             s.cell(static_cast<lxw_row_t>(i), static_cast<lxw_col_t>(j), data[i][j], false);
     writePivot(s, pivot, static_cast<lxw_col_t>(firstColumn - 1));
+    s.setWidths();
+    // The workbook opens at the pivot table: its first cell is the active one.
+    worksheet_set_selection(sheet, 0, static_cast<lxw_col_t>(firstColumn - 1), 0,
+                            static_cast<lxw_col_t>(firstColumn - 1));
     const lxw_error rc = workbook_close(book);
     if (rc != LXW_NO_ERROR) {
-        files::removeFile(temp->path);
         if (error) *error = lxw_strerror(rc);
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp->path, files::finalTarget(target), ec);
-    if (ec) {
-        files::removeFile(temp->path);
-        if (error) *error = ec.message();
-        return false;
-    }
-    return true;
+    return file.commit(error);
 }
 
 }  // namespace kz::pivot

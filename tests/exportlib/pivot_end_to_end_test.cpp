@@ -5,6 +5,7 @@
 // openpyxl and by LibreOffice, equal a GROUP BY of sqlite3 over the same
 // table.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <sstream>
@@ -35,6 +36,17 @@ TEST(PivotEndToEnd, TheSamplePivotEqualsAGroupBy) {
     // The viewer waits for kzauto: its workbook is there when the run ends.
     ASSERT_EQ(test::runPivotThroughViewer(dir.path(), pivot), 0) << test::readFile(dir / "log.txt");
     ASSERT_TRUE(std::filesystem::exists(pivot)) << test::readFile(dir / "log.txt");
+    // A workbook under the user's own name gets the mode the umask gives.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(std::filesystem::status(pivot).permissions() & std::filesystem::perms::all,
+              static_cast<std::filesystem::perms>(0666 & ~mask));
+
+    // It opens at the pivot table, every heading and item whole.
+    EXPECT_EQ(
+        test::commandOutput("/usr/bin/python3 '" + test::sourceFile("tests/exportlib/data/pivot_view.py").string() +
+                            "' '" + pivot.string() + "'"),
+        "H1\n");
 
     const std::string cells = test::sourceFile("tests/exportlib/data/pivot_cells.py").string();
     const std::string read = test::commandOutput("/usr/bin/python3 '" + cells + "' '" + pivot.string() + "' 8");
