@@ -47,9 +47,16 @@ PivotSpecDialog::PivotSpecDialog(PivotSpecModel& model, QWidget* owner)
     : model_(model), dialog_(ui::loadDialogTemplate("kzxtab101", owner)) {
     if (!dialog_) return;
     dialog_->setWindowTitle(qs(model_.caption()));
-    if (auto* types = listOf(kIdValueType))
+    if (auto* types = listOf(kIdValueType)) {
         for (int t = 0; t < kValueTypeCount; ++t)
             types->addItem(qs(xtabText(kXtabFirstValueType + static_cast<unsigned>(t))));
+        // Every value type in view and whole: no scrolling for seven rows.
+        const int frame = 2 * types->frameWidth();
+        types->setMinimumHeight(types->sizeHintForRow(0) * kValueTypeCount + frame);
+        types->setMinimumWidth(types->sizeHintForColumn(0) + frame + types->fontMetrics().averageCharWidth() * 2);
+        types->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        types->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     connectControls();
     refresh();
     // Centred over its owner, its size kept.
@@ -86,6 +93,11 @@ void PivotSpecDialog::connectControls() {
             QObject::connect(b, &QPushButton::clicked, this, [this, id] {
                 if (id == kIdExport) return finish(true);
                 model_.command(id);
+                // A removal hands the focus to the Fields list: the arrow
+                // just pressed is disabled, and the focus must not fall to
+                // another list, which would disable the add buttons again.
+                if (id == kIdRemoveRows || id == kIdRemoveColumns || id == kIdRemoveValues)
+                    if (QListWidget* f = listOf(kIdFields)) f->setFocus();
                 refresh();
             });
     if (auto* b = item<QPushButton>(d, kIdClose))

@@ -85,5 +85,39 @@ TEST_F(SpecWindow, ChosenWithMouseAndKeysAndCancelChangesNothing) {
     EXPECT_TRUE(messages.said.empty());
 }
 
+// The last Columns entry removed with its arrow: the focus goes to Fields,
+// so the three add arrows are on again at once. The Value Type list shows
+// its seven rows whole, "Variance" included.
+TEST_F(SpecWindow, RemovingTheLastColumnLeavesTheAddArrowsOn) {
+    ExportSpec spec = LoadExportSpec(call(), "Pivot Table");
+    PivotSpecModel model(spec, call(), messages);
+    model.init();
+    PivotSpecDialog window(model, nullptr);
+    QDialog* d = window.dialog();
+    ASSERT_TRUE(d);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    QListWidget* fields = list(d, kIdFields);
+    QListWidget* columns = list(d, kIdColumns);
+    auto button = [&](int id) { return qobject_cast<QPushButton*>(ui::dialogItem(d, id)); };
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, rowCentre(fields, rowOf(model, "REGION")));
+    QTest::mouseClick(button(kIdAddColumns), Qt::LeftButton);
+    ASSERT_EQ(columns->count(), 1);
+    QTest::mouseClick(columns->viewport(), Qt::LeftButton, {}, rowCentre(columns, 0));
+    ASSERT_TRUE(button(kIdRemoveColumns)->isEnabled());
+    QTest::mouseClick(button(kIdRemoveColumns), Qt::LeftButton);
+    EXPECT_EQ(columns->count(), 0);
+    for (int id : {kIdAddRows, kIdAddColumns, kIdAddValues}) EXPECT_TRUE(button(id)->isEnabled()) << id;
+    EXPECT_FALSE(button(kIdRemoveColumns)->isEnabled());
+
+    QListWidget* types = list(d, kIdValueType);
+    ASSERT_EQ(types->count(), 7);
+    EXPECT_EQ(types->item(6)->text(), "Variance");
+    for (int i = 0; i < types->count(); ++i)
+        EXPECT_TRUE(types->viewport()->rect().contains(types->visualItemRect(types->item(i))))
+            << types->item(i)->text().toStdString();
+    d->reject();
+}
+
 }  // namespace
 }  // namespace kz::xtab
