@@ -25,6 +25,9 @@ enum MessageType : int {
     kMsgYesNoHelp = 8,
 };
 
+// Or'ed into a type: the box shows the type's buttons without its icon.
+constexpr int kMsgNoIcon = 0x100;
+
 // Button results.
 enum MessageResult : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 

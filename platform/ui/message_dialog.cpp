@@ -105,6 +105,8 @@ void showHelp(int helpContext) {
 
 int messageDialog(QWidget* owner, int type, std::string_view text, std::string_view caption) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kIdCancel;
+    const bool withIcon = (type & kMsgNoIcon) == 0;
+    type &= ~kMsgNoIcon;
     const TypeInfo& t = info(type);
     QDialog dlg(owner);
     dlg.setObjectName(QString::fromLatin1(t.name));
@@ -119,6 +121,7 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
     const int iconSize = dlg.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dlg);
     icon->setPixmap(dlg.style()->standardIcon(t.icon, nullptr, &dlg).pixmap(iconSize, iconSize));
     icon->setAlignment(Qt::AlignTop);
+    icon->setVisible(withIcon);
     auto* label = new QLabel(frame);
     label->setObjectName("id200");
     label->setTextFormat(Qt::PlainText);  // no prefix or markup processing
@@ -181,6 +184,7 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
         record.kind = ShownWindow::Message;
         record.name = t.name;
         record.type = type;
+        record.icon = withIcon;
         record.caption = std::string(caption);
         record.text = std::string(text);
         record.buttons = t.buttons;

@@ -1,6 +1,7 @@
 #pragma once
 // The program's one message box: a modal dialog of type 0 to 8 with a
-// standard icon, the text sized around it, and the type's buttons:
+// standard icon (none when kMsgNoIcon is or'ed in), the text sized around
+// it, and the type's buttons:
 //   0 warning OK, Help          1 question Yes (default), No
 //   2 question Yes, No (default) 3 question Yes (default), No, Cancel
 //   4 information OK            5 error OK, Help

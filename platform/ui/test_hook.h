@@ -18,6 +18,7 @@ struct ShownWindow {
     enum Kind { Message, Dialog, File } kind = Message;
     std::string name;          // the template name ("DEx_Mess", "DAbout", ...); "FileOpen", "FileSave"
     int type = -1;             // message type 0 to 8
+    bool icon = true;          // the message box shows its type's icon
     std::string caption;       // Windows-1252
     std::string text;          // message text; a file dialog's initial name
     std::vector<int> buttons;  // ids of the buttons shown, in order

@@ -27,8 +27,10 @@ std::string upper(std::string s) {
     return s;
 }
 
-// A box with the OK button only.
-void box(std::string_view text, std::string_view caption) { showMessageCaptioned(kMsgInformation, text, caption); }
+// A box with the OK button only and, as every box of the program, no icon.
+void box(std::string_view text, std::string_view caption) {
+    showMessageCaptioned(kMsgInformation | kMsgNoIcon, text, caption);
+}
 
 // The file opens for reading.
 bool fileFound(const std::string& path) {
@@ -311,13 +313,14 @@ void ShortcutMaker::createShortcut() {
             return;
         }
     }
-    if (!fileFound(viewer) && showMessageCaptioned(kMsgQuestionYes,
+    if (!fileFound(viewer) && showMessageCaptioned(kMsgQuestionYes | kMsgNoIcon,
                                                    std::string(names.viewer) + " doesn't exist in " +
                                                        trimBlanks(v_.programDir) + " - generate icon anyway?",
                                                    "Warning") != kIdYes)
         return;
     if (fileFound(control) &&
-        showMessageCaptioned(kMsgOkCancel, "Control File Already Exists - Click OK to Overwrite", "Warning") != kIdOk)
+        showMessageCaptioned(kMsgOkCancel | kMsgNoIcon, "Control File Already Exists - Click OK to Overwrite",
+                             "Warning") != kIdOk)
         return;
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";

@@ -179,6 +179,7 @@ TEST_F(ShortcutMakerTest, CreateShortcutRefusesWhatCannotWork) {
     EXPECT_EQ(hook.shown()[1].text, "Invalid Control File Name");
     EXPECT_EQ(hook.shown()[2].text, "kzdrun doesn't exist in " + dir.path().string() + " - generate icon anyway?");
     EXPECT_EQ(hook.shown()[4].text, "Control File Already Exists - Click OK to Overwrite");
+    for (const auto& box : hook.shown()) EXPECT_FALSE(box.icon) << box.text;
     EXPECT_EQ(test::readFile(dir / "SALES.KZS"), "old");
     EXPECT_TRUE(maker.lastEntry().empty());
 }
