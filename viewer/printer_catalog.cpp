@@ -8,7 +8,8 @@ namespace kz::viewer {
 
 namespace {
 constexpr unsigned kStrPdfPrinterName = 2647;  // "K&Z PDF Export"
-}
+PrinterInfo pdfPrinter() { return {messageText(kStrPdfPrinterName), kPdfPrinterPort, "Ready", "PDF", "", ""}; }
+}  // namespace
 
 PrinterCatalog& noPrinterCatalog() {
     static PrinterCatalog none;
@@ -34,8 +35,14 @@ std::vector<PrinterInfo> CupsPrinterCatalog::printers() {
     std::vector<PrinterInfo> out;
     for (const printers::Destination& d : printers::cupsDestinations())
         out.push_back({d.name, d.deviceUri, d.state, d.model, d.location, d.info});
-    out.push_back({messageText(kStrPdfPrinterName), kPdfPrinterPort, "Ready", "PDF", "", ""});
+    out.push_back(pdfPrinter());
     return out;
+}
+
+std::vector<PrinterInfo> CupsPrinterCatalog::printersFor(const std::string& name) {
+    PrinterInfo pdf = pdfPrinter();
+    if (codepage::equalNoCase(name, pdf.name)) return {std::move(pdf)};
+    return printers();
 }
 
 std::optional<PrinterInfo> CupsPrinterCatalog::defaultPrinter() {

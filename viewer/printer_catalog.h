@@ -30,6 +30,12 @@ class PrinterCatalog {
 public:
     virtual ~PrinterCatalog() = default;
     virtual std::vector<PrinterInfo> printers() { return {}; }
+    // The printers a run asking for `name` can match: all of them, unless
+    // the catalog can tell without listing them all.
+    virtual std::vector<PrinterInfo> printersFor(const std::string& name) {
+        (void)name;
+        return printers();
+    }
     virtual std::optional<PrinterInfo> defaultPrinter() { return std::nullopt; }
 };
 PrinterCatalog& noPrinterCatalog();
@@ -48,6 +54,10 @@ std::optional<PrinterInfo> matchPrinter(const std::vector<PrinterInfo>& printers
 class CupsPrinterCatalog : public PrinterCatalog {
 public:
     std::vector<PrinterInfo> printers() override;
+    // The PDF pseudo-printer's name holds spaces, which no CUPS queue's may:
+    // asked for it, the catalog answers it alone, and a run printing to a
+    // PDF file never loads the printers' server library.
+    std::vector<PrinterInfo> printersFor(const std::string& name) override;
     std::optional<PrinterInfo> defaultPrinter() override;
 };
 

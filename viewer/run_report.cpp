@@ -341,7 +341,7 @@ int CKzRuntime::CheckWindowPlacement() {
 }
 
 int CKzRuntime::MatchPrinter(const std::string& printer, const std::string& port) {
-    const auto match = matchPrinter(printers_.printers(), printer, port);
+    const auto match = matchPrinter(printers_.printersFor(printer), printer, port);
     if (!match) return 0;
     reports_.dropStoredPrinter();
     reports_.setReportPrinter(match->name, match->port);

@@ -127,6 +127,25 @@ std::optional<Library> Library::openByPath(const std::filesystem::path& path, st
     return lib;
 }
 
+std::optional<Library> Library::openSystem(std::string_view soname, std::string* error) {
+    if (!isBareName(soname) || soname.rfind("lib", 0) != 0 || soname.find(".so") == std::string_view::npos) {
+        setError(error, "not a system library name: " + std::string(soname));
+        return std::nullopt;
+    }
+    const std::string name(soname);
+    ::dlerror();
+    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        setError(error, why ? why : "cannot load " + name);
+        return std::nullopt;
+    }
+    Library lib;
+    lib.handle_ = handle;
+    lib.path_ = name;
+    return lib;
+}
+
 void* Library::symbol(std::string_view name, std::string* error) const {
     if (!handle_) {
         setError(error, "library not loaded");

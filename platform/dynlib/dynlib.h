@@ -34,6 +34,11 @@ public:
     static std::optional<Library> openByName(std::string_view fileName, std::string* error = nullptr);
     // A library by absolute path; it must lie in one of libraryFolders().
     static std::optional<Library> openByPath(const std::filesystem::path& path, std::string* error = nullptr);
+    // A library of the system by its versioned name ("libcurl.so.4"), found
+    // where the system finds the libraries a program is linked with. For the
+    // services a run seldom needs (mail, the printers' server), so that a
+    // run that needs none of them never maps them.
+    static std::optional<Library> openSystem(std::string_view soname, std::string* error = nullptr);
 
     bool isOpen() const { return handle_ != nullptr; }
     // The address of an exported symbol, or null (the reason in *error).

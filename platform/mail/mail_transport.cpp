@@ -1,6 +1,5 @@
 #include "platform/mail/mail_transport.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/mail/curl_library.h"
 #include "platform/process/process.h"
 
 namespace kz::mail {
@@ -59,40 +59,42 @@ std::size_t readUpload(char* buffer, std::size_t size, std::size_t count, void* 
 }
 
 bool sendSmtp(const TransportSettings& s, const Message& m, const std::string& text, std::string* error) {
+    const CurlLibrary* lib = curlLibrary(error);
+    if (!lib) return false;
     std::string password;
     if (!s.user.empty()) {
         auto p = readPassword(s.passwordFile, error);
         if (!p) return false;
         password = std::move(*p);
     }
-    CURL* curl = curl_easy_init();
+    CURL* curl = lib->easyInit();
     if (!curl) return fail(error, "the mail library cannot be started");
     char errors[CURL_ERROR_SIZE] = {};
     curl_slist* recipients = nullptr;
-    for (const std::string& to : m.to) recipients = curl_slist_append(recipients, ("<" + to + ">").c_str());
+    for (const std::string& to : m.to) recipients = lib->slistAppend(recipients, ("<" + to + ">").c_str());
     Upload upload{&text};
     const std::string from = "<" + s.from + ">";
-    curl_easy_setopt(curl, CURLOPT_URL, s.smtpServer.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    lib->easySetopt(curl, CURLOPT_URL, s.smtpServer.c_str());
+    lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    lib->easySetopt(curl, CURLOPT_MAIL_FROM, from.c_str());
+    lib->easySetopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    lib->easySetopt(curl, CURLOPT_READFUNCTION, readUpload);
+    lib->easySetopt(curl, CURLOPT_READDATA, &upload);
+    lib->easySetopt(curl, CURLOPT_UPLOAD, 1L);
+    lib->easySetopt(curl, CURLOPT_ERRORBUFFER, errors);
+    lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     if (!s.user.empty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, s.user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+        lib->easySetopt(curl, CURLOPT_USERNAME, s.user.c_str());
+        lib->easySetopt(curl, CURLOPT_PASSWORD, password.c_str());
         // A password goes only over an encrypted connection.
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        lib->easySetopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     }
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_slist_free_all(recipients);
-    curl_easy_cleanup(curl);
+    const CURLcode rc = lib->easyPerform(curl);
+    lib->slistFreeAll(recipients);
+    lib->easyCleanup(curl);
     std::fill(password.begin(), password.end(), '\0');
-    if (rc != CURLE_OK) return fail(error, errors[0] ? std::string(errors) : std::string(curl_easy_strerror(rc)));
+    if (rc != CURLE_OK) return fail(error, errors[0] ? std::string(errors) : std::string(lib->easyStrerror(rc)));
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/print/printer_job.h"
 
-#include <cups/cups.h>
 #include <unistd.h>
 
 #include <QPageLayout>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/files/file_ops.h"
+#include "platform/printers/cups_library.h"
 
 namespace kz::print {
 
@@ -71,16 +71,23 @@ bool PrinterJob::submit(std::string* error) {
     case QPrinter::DuplexAuto: break;
     }
     if (layout.orientation() == QPageLayout::Landscape) wanted.emplace_back("landscape", "");
+    const printers::CupsLibrary* cups = printers::cupsLibrary();
+    if (!cups) {
+        files::removeFile(spool_);
+        spool_.clear();
+        if (error) *error = "the printers' server library cannot be loaded";
+        return false;
+    }
     cups_option_t* options = nullptr;
     int count = 0;
-    for (const auto& [name, value] : wanted) count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+    for (const auto& [name, value] : wanted) count = cups->addOption(name.c_str(), value.c_str(), count, &options);
     const int id =
-        cupsPrintFile2(CUPS_HTTP_DEFAULT, queue_.c_str(), spool_.c_str(), documentName_.c_str(), count, options);
-    cupsFreeOptions(count, options);
+        cups->printFile2(CUPS_HTTP_DEFAULT, queue_.c_str(), spool_.c_str(), documentName_.c_str(), count, options);
+    cups->freeOptions(count, options);
     files::removeFile(spool_);
     spool_.clear();
     if (id > 0) return true;
-    if (error) *error = cupsLastErrorString();
+    if (error) *error = cups->lastErrorString();
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFile>
@@ -36,6 +37,18 @@ std::vector<QString>& folders() {
     static std::vector<QString> f;
     return f;
 }
+
+// The templates hold only the toolkit's own widgets. A loader made with the
+// plugin folders loads every custom-widget plugin installed (one of them
+// brings Qt Quick and QML, some 20 MB mapped) on the first dialog; it is
+// made while the application's plugin folders are hidden from it.
+std::unique_ptr<QUiLoader> templateLoader() {
+    const QStringList kept = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    auto loader = std::make_unique<QUiLoader>();
+    QCoreApplication::setLibraryPaths(kept);
+    return loader;
+}
 }  // namespace
 
 void addTemplateFolder(const std::string& folder) { folders().push_back(QString::fromStdString(folder)); }
@@ -50,8 +63,7 @@ std::unique_ptr<QDialog> loadDialogTemplate(std::string_view name, QWidget* pare
     for (const QString& path : candidates) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) continue;
-        QUiLoader loader;
-        QWidget* w = loader.load(&f, parent);
+        QWidget* w = templateLoader()->load(&f, parent);
         if (!w) continue;
         if (auto* d = qobject_cast<QDialog*>(w)) return std::unique_ptr<QDialog>(d);
         delete w;

@@ -168,6 +168,19 @@ TEST_F(TemplateDialog, ProcedureSeesControlsById) {
     EXPECT_EQ(kz::runDialog("DTest", proc, 0), 2);
 }
 
+TEST_F(TemplateDialog, LoadingATemplateLoadsNoWidgetPlugins) {
+    // The installed custom-widget plugins (Qt Quick's among them) stay
+    // unloaded, and the application's plugin folders are as they were.
+    const QStringList folders = QCoreApplication::libraryPaths();
+    auto dialog = kz::ui::loadDialogTemplate("DTest", nullptr);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(QCoreApplication::libraryPaths(), folders);
+    const std::string maps = kz::test::readFile("/proc/self/maps");
+    ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos);
+    for (const char* library : {"libqquickwidget", "libQt6Quick", "libQt6Qml"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+}
+
 TEST_F(TemplateDialog, MissingTemplate) {
     TestHook hook;
     kz::ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });

@@ -17,14 +17,17 @@ namespace kz::test {
 namespace {
 
 std::filesystem::path sourceDir() { return kz::test::sourceFolder(); }
-std::string program(const char* name) { return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string(); }
+std::string program(const char* name) {
+    return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string();
+}
 
 // Runs kzdrun on a control file in the folder; its exit status.
-int runViewer(const TempDir& dir, const std::string& keys, const std::string& options = {}) {
+int runViewer(const TempDir& dir, const std::string& keys, const std::string& options = {},
+              const std::string& extraEnv = {}) {
     writeFile(dir / "keys.txt", keys);
     std::filesystem::create_directories(dir / "run");
     const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
-                            "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
+                            "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' " + extraEnv + " ";
     const int status = std::system(
         ("cd '" + dir.path().string() + "' && " + env + program("kzdrun") + " " + options + " keys.txt > log.txt 2>&1")
             .c_str());
@@ -65,6 +68,21 @@ TEST_F(SampleRun, TheSampleReportBecomesAPdf) {
     EXPECT_LT(ashbyTotal, kettering);
     EXPECT_NE(grand, std::string::npos) << text;
     EXPECT_GT(grand, text.find("5434.90"));
+}
+
+TEST_F(SampleRun, APdfRunLoadsNeitherMailNorPrintersNorQuick) {
+    // The system loader's own record of the files it opened: the mail
+    // library, the printers' server library and Qt Quick (which a dialog
+    // template loader brings through its plugins) stay out of a PDF run.
+    const std::string pdf = (dir / "orders.pdf").string();
+    ASSERT_EQ(runViewer(dir, keys(pdf), {}, "LD_DEBUG=files LD_DEBUG_OUTPUT='" + (dir / "loader").string() + "'"), 0)
+        << readFile(dir / "log.txt");
+    std::string opened;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().rfind("loader", 0) == 0) opened += readFile(entry.path());
+    ASSERT_NE(opened.find("kzpd"), std::string::npos) << "the loader's record is missing";
+    for (const char* library : {"libcurl", "libcups", "libQt6Quick", "libQt6Qml"})
+        EXPECT_EQ(opened.find(library), std::string::npos) << library;
 }
 
 TEST_F(SampleRun, AFailedRunLeavesTheOldFileWhole) {
@@ -166,9 +184,9 @@ TEST_F(SampleRun, AFieldPlacedTwicePrintsTwiceInEveryRun) {
               "[Record]\nCharField=CUSTOMER,F,0.3\nNumField=QTY,F,2.6\nCharField=CUSTOMER,F,4.0\n\n"
               "[GroupFooter1]\nTextField=\"Total for\",F,0.3,0,I\nCharField=CITY,F,1.5\n"
               "CalcNum=CityQty,F,5.5,0,,,,0,1,QTY,1,E,T\n\n[Sort]\nSortField1=CITY\nGroupField1=CITY\n");
-    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && '" + program("kzsample") +
-                           "' twice.spt twice.kzd > /dev/null")
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("cd '" + dir.path().string() + "' && '" + program("kzsample") + "' twice.spt twice.kzd > /dev/null")
+                      .c_str()),
               0);
     const std::string report = (dir / "twice.kzd").string();
     std::string firstPdf, firstCsv;
@@ -179,8 +197,7 @@ TEST_F(SampleRun, AFieldPlacedTwicePrintsTwiceInEveryRun) {
                                      "\nRI_DISPERR=N\n"),
                   0)
             << readFile(dir / "log.txt");
-        ASSERT_EQ(runViewer(dir, "RI_REPORT=" + report + "\nRI_PRINTER=CSV\nRI_OUTFILE=" + csv + "\nRI_DISPERR=N\n"),
-                  0)
+        ASSERT_EQ(runViewer(dir, "RI_REPORT=" + report + "\nRI_PRINTER=CSV\nRI_OUTFILE=" + csv + "\nRI_DISPERR=N\n"), 0)
             << readFile(dir / "log.txt");
         const std::string text = command("pdftotext -layout '" + pdf + "' -");
         const std::string rows = readFile(csv);
@@ -232,10 +249,11 @@ TEST_F(SampleRun, ARunThatPrintsNothingKeepsTheOldFile) {
     std::string empty = table.substr(0, headerLength) + "\x1A";
     empty[4] = empty[5] = empty[6] = empty[7] = '\0';
     writeFile(dir / "empty.dbf", empty);
-    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && sed 's/^MasterTable=orders.dbf/MasterTable=empty.dbf/' " +
-                           "orders.spt > empty.spt && '" + program("kzsample") + "' empty.spt empty.kzd > /dev/null")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("cd '" + dir.path().string() + "' && sed 's/^MasterTable=orders.dbf/MasterTable=empty.dbf/' " +
+                     "orders.spt > empty.spt && '" + program("kzsample") + "' empty.spt empty.kzd > /dev/null")
+                        .c_str()),
+        0);
     const struct {
         const char* what;
         const char* report;
