@@ -23,7 +23,8 @@ namespace kz::doc {
 namespace {
 
 constexpr std::size_t kOutputBuffer = 1u << 20;
-constexpr std::size_t kRunReadBuffer = 256u << 10;
+// Twenty runs' buffers of a merge pass stay within the default pool.
+constexpr std::size_t kRunReadBuffer = 128u << 10;
 constexpr std::size_t kMaxSortRecord = 65535;
 constexpr int kCancelCheckEvery = 100;
 

@@ -45,10 +45,11 @@ inline constexpr std::uint8_t kSortKeyStateMask = 0x07;
 // (the setting itself is left as it is), and the smallest pool the
 // shrinking allocation accepts. A larger pool writes fewer runs, but one
 // merge pass takes twenty of them, and the pool's sort misses the caches
-// more and its pages stay counted in the process: 16 MiB sorted a million
-// records of a report faster than 64 MiB, in half the memory.
+// more and its pages stay counted in the process: 4 MiB sorts a million
+// records of a report in the time 16 MiB or 64 MiB take, and the run's
+// peak memory is the pool's 12 MiB less.
 inline constexpr std::size_t kSettingsDefaultSortPool = 524288;
-inline constexpr std::size_t kDefaultSortPool = 16u << 20;
+inline constexpr std::size_t kDefaultSortPool = 4u << 20;
 inline constexpr std::size_t kSmallestSortPool = 10000;
 inline constexpr int kMaxMergeWidth = 20;
 
