@@ -11,25 +11,32 @@
 // to PDF through kzpd, against a program drawing the same lines on as many
 // pages with QPdfWriter (peer/grouped_pdf_peer.cpp); the peak memory of
 // each program (its resident pages, mapped files counted) is printed too.
-#include <benchmark/benchmark.h>
+// Ours and the peer run alternated (A B A B ...), whole process against
+// whole process; each pair prints its line, then the medians with min and
+// max of CPU (user + system), wall and peak memory, and the ratios.
+//     bench_table_csv [pairs] [csv] [sorted] [pdf] [start]
+// (3 pairs of csv, sorted and start when nothing is named).
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "bench/run/ratio_reporter.h"
 #include "bench/run/scratch_folder.h"
 
 namespace {
@@ -239,20 +246,21 @@ std::filesystem::path startFolder() {
     return folder;
 }
 
-double childCpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+// One run of a program: CPU (user + system) and wall seconds, peak resident MB.
+struct Sample {
+    double cpu = 0, wall = 0, peakMb = 0;
+};
+
+double now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The children's CPU seconds and peak memory (MB) of each repetition, per side.
-std::map<std::string, std::vector<double>> childCpu;
-std::map<std::string, std::vector<double>> childPeakMb;
-
-// Runs cmd through the shell, which the command replaces (exec): the
-// child's own peak resident memory, 0 when it failed.
-double runChild(const std::string& cmd) {
+// Runs cmd through the shell, which the command replaces (exec); nullopt
+// when it failed.
+std::optional<Sample> runChild(const std::string& cmd) {
+    const double start = now();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
@@ -260,109 +268,141 @@ double runChild(const std::string& cmd) {
     }
     int status = 0;
     rusage usage{};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    Sample s;
+    s.wall = now() - start;
+    s.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    s.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return s;
 }
 
-void runCommand(benchmark::State& state, const char* side, const std::string& cmd) {
-    const double before = childCpuSeconds();
-    double peak = 0;
-    for (auto _ : state) {
-        peak = runChild(cmd);
-        if (peak <= 0) state.SkipWithError(("failed: " + cmd).c_str());
-    }
-    const double cpu = (childCpuSeconds() - before) / static_cast<double>(state.iterations());
-    state.counters["child_cpu_s"] = cpu;
-    state.counters["peak_mb"] = peak;
-    childCpu[side].push_back(cpu);
-    childPeakMb[side].push_back(peak);
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void runKzdrun(benchmark::State& state, const char* side, const std::filesystem::path& folder,
-               const char* jobs = "jobs.txt") {
-    if (folder.empty()) {
-        state.SkipWithError("kzsample could not make the report");
-        return;
-    }
+std::string kzdrunCommand(const std::filesystem::path& folder, const char* jobs) {
     const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (folder / "config").string() +
                             "' XDG_RUNTIME_DIR='" + (folder / "run").string() + "' ";
-    runCommand(
-        state, side,
-        "cd '" + folder.string() + "' && " + env + "exec '" + program("kzdrun") + "' /T" + jobs + " > /dev/null 2>&1");
+    return "cd '" + folder.string() + "' && " + env + "exec '" + program("kzdrun") + "' /T" + jobs +
+           " > /dev/null 2>&1";
 }
 
-void BM_KzdrunCsv(benchmark::State& state) { runKzdrun(state, "BM_KzdrunCsv", fullFolder()); }
-void BM_KzdrunStart(benchmark::State& state) { runKzdrun(state, "BM_KzdrunStart", startFolder()); }
-void BM_KzdrunSortedCsv(benchmark::State& state) {
-    runKzdrun(state, "BM_KzdrunSortedCsv", sortedFolder(), "sorted.txt");
+std::string sqliteCommand(bool sorted) {
+    return "exec sqlite3 -csv -header '" + database() +
+           "' 'select NAME, CITY, QTY, printf(\"%.2f\", AMOUNT), ORDERED from t" + (sorted ? " order by NAME" : "") +
+           "' > '" + (workDir() / (sorted ? "sqlite_sorted.csv" : "sqlite.csv")).string() + "'";
 }
 
-void BM_KzdrunGroupedPdf(benchmark::State& state) {
-    runKzdrun(state, "BM_KzdrunGroupedPdf", groupedFolder(), "grouped.txt");
-}
-void BM_QPdfWriterGroupedPdf(benchmark::State& state) {
-    runCommand(state, "BM_QPdfWriterGroupedPdf",
-               "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + (workDir() / "run").string() + "' exec '" +
-                   (std::filesystem::path(KZ_BENCH_PEER_DIR) / "bench_grouped_pdf_peer").string() + "' '" +
-                   (workDir() / "ORDERS.DBF").string() + "' '" + (workDir() / "peer.pdf").string() + "'");
+std::string peerPdfCommand() {
+    return "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + (workDir() / "run").string() + "' exec '" +
+           (std::filesystem::path(KZ_BENCH_PEER_DIR) / "bench_grouped_pdf_peer").string() + "' '" +
+           (workDir() / "ORDERS.DBF").string() + "' '" + (workDir() / "peer.pdf").string() + "'";
 }
 
-void BM_SqliteCsv(benchmark::State& state) {
-    runCommand(state, "BM_SqliteCsv",
-               "exec sqlite3 -csv -header '" + database() +
-                   "' 'select NAME, CITY, QTY, printf(\"%.2f\", AMOUNT), ORDERED from t' > '" +
-                   (workDir() / "sqlite.csv").string() + "'");
+struct Case {
+    std::string name;
+    std::function<std::filesystem::path()> folder;  // empty: could not be made
+    std::string ours;                               // kzdrun's job file
+    std::function<std::string()> peer;              // none: ours alone
+};
+
+struct Spread {
+    double median = 0, min = 0, max = 0;
+};
+Spread spread(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
 }
-void BM_SqliteSortedCsv(benchmark::State& state) {
-    runCommand(state, "BM_SqliteSortedCsv",
-               "exec sqlite3 -csv -header '" + database() +
-                   "' 'select NAME, CITY, QTY, printf(\"%.2f\", AMOUNT), ORDERED from t order by NAME' > '" +
-                   (workDir() / "sqlite_sorted.csv").string() + "'");
+void printSpread(const char* what, const std::vector<double>& v, const char* unit) {
+    const Spread s = spread(v);
+    std::printf("  %-22s median %8.3f%s  min %8.3f  max %8.3f\n", what, s.median, unit, s.min, s.max);
 }
 
-void medianOfThree(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+bool runCase(const Case& c, int pairs) {
+    const std::filesystem::path folder = c.folder();
+    if (folder.empty()) {
+        std::printf("%s: the report could not be made\n", c.name.c_str());
+        return false;
+    }
+    std::vector<Sample> ours, peer;
+    std::vector<double> cpuRatio, wallRatio;
+    for (int i = 0; i < pairs; ++i) {
+        const auto a = runChild(kzdrunCommand(folder, c.ours.c_str()));
+        if (!a) {
+            std::printf("%s: kzdrun failed\n", c.name.c_str());
+            return false;
+        }
+        ours.push_back(*a);
+        if (!c.peer) {
+            std::printf("%s %d: ours cpu %.3f s wall %.3f s peak %.1f MB\n", c.name.c_str(), i + 1, a->cpu, a->wall,
+                        a->peakMb);
+            std::fflush(stdout);
+            continue;
+        }
+        const auto b = runChild(c.peer());
+        if (!b) {
+            std::printf("%s: the peer failed\n", c.name.c_str());
+            return false;
+        }
+        peer.push_back(*b);
+        cpuRatio.push_back(b->cpu / a->cpu);
+        wallRatio.push_back(b->wall / a->wall);
+        std::printf(
+            "%s %d: ours cpu %.3f s wall %.3f s peak %.1f MB | peer cpu %.3f s wall %.3f s peak %.1f MB | "
+            "peer/ours cpu %.2f wall %.2f\n",
+            c.name.c_str(), i + 1, a->cpu, a->wall, a->peakMb, b->cpu, b->wall, b->peakMb, cpuRatio.back(),
+            wallRatio.back());
+        std::fflush(stdout);
+    }
+    auto column = [](const std::vector<Sample>& v, double Sample::*m) {
+        std::vector<double> out;
+        for (const Sample& s : v) out.push_back(s.*m);
+        return out;
+    };
+    std::printf("%s, %d %s:\n", c.name.c_str(), pairs, c.peer ? "pairs" : "runs");
+    printSpread("ours cpu", column(ours, &Sample::cpu), " s");
+    printSpread("ours wall", column(ours, &Sample::wall), " s");
+    printSpread("ours peak", column(ours, &Sample::peakMb), " MB");
+    if (c.peer) {
+        printSpread("peer cpu", column(peer, &Sample::cpu), " s");
+        printSpread("peer wall", column(peer, &Sample::wall), " s");
+        printSpread("peer peak", column(peer, &Sample::peakMb), " MB");
+        printSpread("peer/ours cpu", cpuRatio, "  ");
+        printSpread("peer/ours wall", wallRatio, "  ");
+        std::vector<double> memory;
+        for (std::size_t i = 0; i < ours.size(); ++i) memory.push_back(ours[i].peakMb / peer[i].peakMb);
+        printSpread("ours/peer peak", memory, "  ");
+    }
+    std::fflush(stdout);
+    return true;
 }
-std::string runName(const char* benchmark) { return std::string(benchmark) + "/iterations:1/repeats:3/real_time"; }
-
-BENCHMARK(BM_KzdrunCsv)->Apply(medianOfThree);
-BENCHMARK(BM_KzdrunStart)->Apply(medianOfThree);
-BENCHMARK(BM_SqliteCsv)->Apply(medianOfThree);
-BENCHMARK(BM_KzdrunSortedCsv)->Apply(medianOfThree);
-BENCHMARK(BM_SqliteSortedCsv)->Apply(medianOfThree);
-BENCHMARK(BM_KzdrunGroupedPdf)->Apply(medianOfThree);
-BENCHMARK(BM_QPdfWriterGroupedPdf)->Apply(medianOfThree);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    // The reporter's cpu column is this program's own time, not the
-    // children's: the wall ratio is the figure, the children's CPU beside it.
-    kz::bench::RatioReporter reporter({{runName("BM_KzdrunCsv"), runName("BM_SqliteCsv")},
-                                       {runName("BM_KzdrunSortedCsv"), runName("BM_SqliteSortedCsv")},
-                                       {runName("BM_KzdrunGroupedPdf"), runName("BM_QPdfWriterGroupedPdf")}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    const double ours = median(childCpu["BM_KzdrunCsv"]), peer = median(childCpu["BM_SqliteCsv"]);
-    if (ours > 0 && peer > 0)
-        std::printf("children's cpu BM_KzdrunCsv / BM_SqliteCsv: %.2f (%.2f s / %.2f s)\n", ours / peer, ours, peer);
-    for (const auto& [a, b] : {std::pair<const char*, const char*>{"BM_KzdrunSortedCsv", "BM_SqliteSortedCsv"},
-                               {"BM_KzdrunGroupedPdf", "BM_QPdfWriterGroupedPdf"}}) {
-        const double x = median(childCpu[a]), y = median(childCpu[b]);
-        if (x > 0 && y > 0) std::printf("children's cpu %s / %s: %.2f (%.2f s / %.2f s)\n", a, b, x / y, x, y);
+    int pairs = 3;
+    std::vector<std::string> wanted;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (!a.empty() && std::isdigit(static_cast<unsigned char>(a[0])))
+            pairs = std::max(1, std::atoi(a.c_str()));
+        else
+            wanted.push_back(a);
     }
-    for (const auto& [side, peaks] : childPeakMb) std::printf("peak memory %s: %.1f MB\n", side.c_str(), median(peaks));
-    // The same less kzdrun's start (ten records), to show the records' own share.
-    const double start = median(childCpu["BM_KzdrunStart"]);
-    if (ours > start && start > 0 && peer > 0)
-        std::printf("children's cpu less kzdrun's start (%.2f s): %.2f\n", start, (ours - start) / peer);
-    benchmark::Shutdown();
-    return 0;
+    if (wanted.empty()) wanted = {"csv", "sorted", "start"};
+    const std::vector<Case> cases = {
+        {"csv", fullFolder, "jobs.txt", [] { return sqliteCommand(false); }},
+        {"sorted", sortedFolder, "sorted.txt", [] { return sqliteCommand(true); }},
+        {"pdf", groupedFolder, "grouped.txt", peerPdfCommand},
+        {"start", startFolder, "jobs.txt", nullptr},
+    };
+    bool ok = true;
+    for (const std::string& w : wanted) {
+        const auto c = std::find_if(cases.begin(), cases.end(), [&](const Case& x) { return x.name == w; });
+        if (c == cases.end()) {
+            std::fprintf(stderr, "unknown case %s (csv, sorted, pdf, start)\n", w.c_str());
+            return 2;
+        }
+        ok = runCase(*c, pairs) && ok;
+    }
+    return ok ? 0 : 1;
 }

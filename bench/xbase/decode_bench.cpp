@@ -8,6 +8,9 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "bench/run/ratio_reporter.h"
+#include "bench/xbase/peer/independent_decode.h"
 #include "bench/run/scratch_folder.h"
 #include "model/composite.h"
 #include "platform/codepage/codepage.h"
@@ -255,7 +259,8 @@ Sums engineScan(const std::string& path, std::uint32_t& records) {
     return s;
 }
 
-// A plain C decoder of the same table: blocks of records read with fread,
+// A plain decoder of the same table (it borrows the engine's code page
+// table and calendar; the independent one is peer/independent_decode.c): blocks of records read with fread,
 // each field by its descriptor: text trimmed and put through the OEM
 // table, numbers by from_chars, dates by calendar arithmetic, logicals by
 // their letter.
@@ -492,6 +497,57 @@ void BM_PgdbfMemo4k(benchmark::State& s) {
     pgdbf(s, memo4kTable(), (folder() / "memo4k.fpt").string(), kMemo4kRecords);
 }
 
+// The engine's scan and the independent plain C decoder's
+// (peer/independent_decode.c), alternated A B A B over the 1,000,000-record
+// table: each pair's CPU and wall seconds and the peer's over ours, then
+// the medians with min and max. Equal sums show they read the same values.
+double seconds(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+int alternate(int pairs) {
+    const std::string path = mixedTable();
+    std::vector<double> cpuRatio, wallRatio, oursCpu, peerCpu;
+    for (int i = 0; i < pairs; ++i) {
+        std::uint32_t records = 0;
+        unsigned peerRecords = 0;
+        double c0 = seconds(CLOCK_PROCESS_CPUTIME_ID), w0 = seconds(CLOCK_MONOTONIC);
+        const Sums ours = engineScan(path, records);
+        const double oc = seconds(CLOCK_PROCESS_CPUTIME_ID) - c0, ow = seconds(CLOCK_MONOTONIC) - w0;
+        independent_sums peer{};
+        c0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        w0 = seconds(CLOCK_MONOTONIC);
+        const int failed = independent_decode_scan(path.c_str(), &peer, &peerRecords);
+        const double pc = seconds(CLOCK_PROCESS_CPUTIME_ID) - c0, pw = seconds(CLOCK_MONOTONIC) - w0;
+        const Sums other{peer.numbers, peer.days, peer.trues, peer.text_bytes, peer.high_bytes};
+        if (failed || records == 0 || records != peerRecords || !(ours == other)) {
+            std::printf("the engine and the independent decoder read different values\n");
+            return 1;
+        }
+        oursCpu.push_back(oc);
+        peerCpu.push_back(pc);
+        cpuRatio.push_back(pc / oc);
+        wallRatio.push_back(pw / ow);
+        std::printf(
+            "pair %d: ours cpu %.3f s wall %.3f s | independent C cpu %.3f s wall %.3f s | peer/ours cpu %.2f "
+            "wall %.2f\n",
+            i + 1, oc, ow, pc, pw, cpuRatio.back(), wallRatio.back());
+        std::fflush(stdout);
+    }
+    auto show = [](const char* what, std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        std::printf("%-16s median %.3f  min %.3f  max %.3f\n", what, v[v.size() / 2], v.front(), v.back());
+    };
+    show("ours cpu s", oursCpu);
+    show("peer cpu s", peerCpu);
+    show("peer/ours cpu", cpuRatio);
+    show("peer/ours wall", wallRatio);
+    std::printf("peak resident %ld MB\n", peakMegabytes());
+    return 0;
+}
+
 // Timed by the wall clock, in milliseconds, over the iterations given.
 void registerTimed(const char* name, void (*fn)(benchmark::State&), int iterations) {
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
@@ -500,6 +556,8 @@ void registerTimed(const char* name, void (*fn)(benchmark::State&), int iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
+    // bench_xbase --alternate N: the engine against the independent decoder only.
+    if (argc == 3 && std::string(argv[1]) == "--alternate") return alternate(std::max(1, std::atoi(argv[2])));
     benchmark::Initialize(&argc, argv);
     registerTimed("BM_DecodeMixed1M", BM_DecodeMixed1M, 3);
     registerTimed("BM_PlainDecodeMixed1M", BM_PlainDecodeMixed1M, 3);
