@@ -26,21 +26,22 @@ static void build_oem_table(void) {
     if (built) return;
     built = 1;
     iconv_t cd = iconv_open("CP1252", "IBM437");
+    const int usable = cd != (iconv_t)-1; /* iconv_open's failure value. NOLINT(performance-no-int-to-ptr) */
     for (int c = 0; c < 256; ++c) {
         char in = (char)c, out[8];
         char* ip = &in;
         char* op = out;
         size_t il = 1, ol = sizeof out;
-        if (c < 128 || cd == (iconv_t)-1 || iconv(cd, &ip, &il, &op, &ol) == (size_t)-1 || op - out != 1)
+        if (c < 128 || !usable || iconv(cd, &ip, &il, &op, &ol) == (size_t)-1 || op - out != 1)
             oem_table[c] = (unsigned char)(c < 128 ? c : '?');
         else
             oem_table[c] = (unsigned char)out[0];
-        if (cd != (iconv_t)-1) iconv(cd, NULL, NULL, NULL, NULL);
+        if (usable) iconv(cd, NULL, NULL, NULL, NULL);
     }
-    if (cd != (iconv_t)-1) iconv_close(cd);
+    if (usable) iconv_close(cd);
 }
 
-static const double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+static const double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 /* A number field: blanks around, an optional sign, digits and a point.
@@ -76,8 +77,7 @@ static long long day_number(int y, int m, int d) {
     return jdn - 2305508;
 }
 
-static void decode_record(const unsigned char* rec, const struct field* fields, int count,
-                          struct independent_sums* s) {
+static void decode_record(const unsigned char* rec, const struct field* fields, int count, struct independent_sums* s) {
     unsigned char text[256];
     for (int f = 0; f < count; ++f) {
         const unsigned char* b = rec + fields[f].offset;
