@@ -1025,6 +1025,11 @@ void placeEntryLayout(const FieldPlacement& placed, const kz::UnitMetrics& metri
         p.layout.left = (placed.left * (metrics.pixelsPerInchX > 0 ? metrics.pixelsPerInchX : 96) + 5) / 10;
         p.layout.status |= kPlacedApart;
     }
+    if (placed.leftPixels >= 0) {
+        // It continues the text of the object that ends there.
+        p.layout.left = placed.leftPixels;
+        p.layout.status &= ~static_cast<std::uint32_t>(kPlacedApart);
+    }
     p.hrow = static_cast<std::uint8_t>(std::clamp(placed.column, 0, 255));
     p.layout.hatt = placed.style;
     if (placed.pointSize > 0) p.layout.hpoints = static_cast<std::uint32_t>(placed.pointSize);

@@ -287,6 +287,7 @@ struct FieldPlacement {
     int line = 0;               // band line
     int left = 0;               // tenths of an inch
     int column = 0;             // anchor column at the report's pitch: by alignment the left edge, middle or right edge
+    int leftPixels = -1;        // set: the left edge in layout pixels, continuing the object before it
     int width = 0;              // characters (0: the field's own)
     int decimals = -1;          // -1: the field's own
     std::uint32_t picture = 0;  // format word

@@ -22,8 +22,6 @@ namespace kz::doc {
 
 namespace {
 
-constexpr std::size_t kMaxLine = 298;
-
 enum Key : int {
     kKeyMasterTable = 0,
     kKeyMenu = 1,
@@ -177,6 +175,11 @@ public:
     std::uint8_t band = 0;
     int bandLine = -1;
     int position = 0;  // tenths of an inch: end of the last object on the line
+    // The layout pixel where the last object on the line ends, and whether
+    // it prints trimmed: a trimmed object placed relative to it continues
+    // its text there.
+    int lineEnd = -1;
+    bool lineEndTrimmed = false;
     int pointSize = 0;
     bool placedInSection = false;
     bool newPageGiven = false;
@@ -227,6 +230,8 @@ public:
         if (kind != kSecBand) return true;
         band = static_cast<std::uint8_t>(found);
         position = 0;
+        lineEnd = -1;
+        lineEndTrimmed = false;
         placedInSection = false;
         newPageGiven = false;
         return newBandLine();
@@ -433,8 +438,9 @@ public:
     struct Common {
         std::string name;
         bool trim = false;
-        int position = 0;    // tenths of an inch
-        int hundredths = 0;  // the same as written
+        int position = 0;       // tenths of an inch
+        int hundredths = 0;     // the same as written
+        bool relative = false;  // written as an offset from the object before it
         int alignment = 0;
         std::uint8_t style = 0;
     };
@@ -464,6 +470,7 @@ public:
         if (ps.size() > 2 && !ps[2].empty()) {
             std::string_view p = ps[2];
             const bool relative = p.front() == '+';
+            c.relative = relative;
             if (relative) p.remove_prefix(1);
             auto d = parseDecimal(p, 2);
             if (!d) return refuse("the position is not a number of inches");
@@ -489,6 +496,26 @@ public:
             }
         }
         return true;
+    }
+
+    kz::UnitMetrics metrics() const {
+        kz::UnitMetrics m;
+        m.pixelsPerInchX = doc.screenDpiX > 0 ? doc.screenDpiX : 96;
+        m.charsPerInch = doc.CharsPerInch();
+        return m;
+    }
+    static int anchorOffset(int width, int alignment) {
+        return alignment == 2 ? width : alignment == 1 ? width / 2 : 0;
+    }
+
+    // A trimmed object written at an offset from a trimmed object before it
+    // on the line continues that object's text: it prints straight after
+    // what that one prints (a label's "City, State" line), not after the
+    // room its whole width would take.
+    bool continues(const Common& c) const { return c.relative && c.trim && lineEndTrimmed && lineEnd >= 0; }
+    void endLine(int pixel, bool trimmed) {
+        lineEnd = pixel;
+        lineEndTrimmed = trimmed;
     }
 
     // The column at the report's pitch of a position in tenths of an inch.
@@ -521,6 +548,13 @@ public:
         if (p.field >= 0) {
             const int columns = p.width > 0 ? p.width : (w * pitch + 5) / 10;
             p.column = anchorColumn(leftColumn(c.position), columns, p.alignment);
+            const kz::UnitMetrics m = metrics();
+            const int width = kz::columnsToPixels(m, std::max(p.width, 1));
+            int left = c.position > 0
+                           ? inchPixels(c.hundredths - c.hundredths % 10)
+                           : std::max(kz::columnsToPixels(m, p.column) - anchorOffset(width, p.alignment), 0);
+            if (continues(c)) p.leftPixels = left = lineEnd;
+            endLine(left + width, c.trim);
             host.placed(p);
             res.placements.push_back(p);
             doc.fieldPlacements.push_back(p);
@@ -634,8 +668,11 @@ public:
         lastTotalKind = -1;
         switch (code) {
         case kKeyTextField: {
-            // A quoted text of 3 to 256 characters; anything else is skipped.
-            if (c.name.size() < 3 || c.name.size() > 256 || c.name.front() != '"' || c.name.back() != '"') return true;
+            // A quoted text of 1 to kMaxScriptTextChars characters; anything
+            // else is skipped.
+            if (c.name.size() < 3 || c.name.size() > kMaxScriptTextChars + 2 || c.name.front() != '"' ||
+                c.name.back() != '"')
+                return true;
             TextObject t;
             t.text = c.name.substr(1, c.name.size() - 2);
             t.layout.line = static_cast<std::uint8_t>(bandLine);
@@ -652,9 +689,11 @@ public:
             // right edge).
             const int left = leftColumn(c.position);
             const int columns = std::max((tenths * doc.CharsPerInch() + 5) / 10, 1);
-            t.layout.left = inchPixels(c.hundredths);
+            const bool chained = continues(c);
+            t.layout.left = chained ? lineEnd : inchPixels(c.hundredths);
             t.layout.width = std::max(inchPixels(tenths * 10), 1);
-            t.layout.status |= kPlacedApart;
+            if (!chained) t.layout.status |= kPlacedApart;
+            endLine(t.layout.left + t.layout.width, c.trim);
             t.hrow = static_cast<std::uint8_t>(std::clamp(anchorColumn(left, columns, alignment), 0, 255));
             doc.textObjects.push_back(t);
             return true;
@@ -817,7 +856,7 @@ kz::Outcome ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, Scr
             ++pos;
         }
         ++number;
-        if (line.size() > kMaxLine) {
+        if (line.size() > kMaxScriptLineChars) {
             if (first) return kz::Outcome::Failed;
             invalidLine(doc, "", number, "the line is longer than a definition's lines may be");
             return kz::Outcome::Failed;
@@ -845,6 +884,9 @@ kz::Outcome ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, Scr
     }
     if (first) return kz::Outcome::Failed;
     host.finish();
+    // The page, record and label measures the definition set hold for the
+    // preview and print of the open report as they do once it is saved.
+    doc.UpdatePageLayout();
     doc.modified = true;
     return kz::Outcome::Done;
 }

@@ -24,6 +24,11 @@ namespace kz::doc {
 
 using ScriptPlacement = FieldPlacement;
 
+// The longest line a definition may hold, and the longest text a TextField
+// makes an item of (writers cut their texts to it).
+inline constexpr std::size_t kMaxScriptLineChars = 298;
+inline constexpr std::size_t kMaxScriptTextChars = 254;
+
 struct ScriptTotal {
     std::string name;
     int kind = 0;  // 0 count .. 6 variance
