@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/report_script.h"
 #include "platform/files/file_ops.h"
+#include "wizard/item_geometry.h"
 #include "wizard/label_lines.h"
 #include "wizard/samples.h"
 #include "wizard/wizard_numbers.h"
@@ -12,7 +14,7 @@ namespace kz::wiz {
 
 namespace {
 
-constexpr std::size_t kMaxScriptLine = 298;  // the designer reads no longer line
+constexpr int kDateColumns = 8;  // the designer's width of a date item
 const std::string kTitlePlaceholder = "Enter a Title Here";
 constexpr char kSpaceDot = static_cast<char>(183);
 
@@ -25,15 +27,22 @@ private:
     std::string text_;
 };
 
+// A text as the designer makes an item of it: a longer one is cut, never
+// dropped.
+std::string scriptText(const std::string& text) {
+    return text.substr(0, std::min(text.size(), doc::kMaxScriptTextChars));
+}
+
 // A text between double quotes: the format has no escape, so a quote in
 // the text becomes an apostrophe, and the text is cut so that the whole
 // line stays readable (lead and tail are the line's other parts).
 std::string quotedLine(const std::string& lead, const std::string& text, const std::string& tail) {
-    std::string t = text;
+    std::string t = scriptText(text);
     for (char& c : t)
         if (c == '"') c = '\'';
     const std::size_t fixed = lead.size() + 2 + tail.size();
-    if (fixed + t.size() > kMaxScriptLine) t.resize(kMaxScriptLine > fixed ? kMaxScriptLine - fixed : 0);
+    if (fixed + t.size() > doc::kMaxScriptLineChars)
+        t.resize(doc::kMaxScriptLineChars > fixed ? doc::kMaxScriptLineChars - fixed : 0);
     return lead + "\"" + t + "\"" + tail;
 }
 
@@ -59,15 +68,34 @@ void writeActionSection(Lines& out, const std::string& command) {
     out.add("");
 }
 
+ItemGeometry geometryOf(const WizardState& state) { return {state.screenDpi, state.charsPerInch}; }
+
+int pageWidthPixels(const WizardState& state, const ItemGeometry& g) {
+    return g.inches(static_cast<double>(state.pageWidthInches));
+}
+
+// A text centred on a pixel, its left edge in hundredths, kept on the page.
+std::string centredTextAt(const ItemGeometry& g, int centre, std::size_t characters) {
+    return hundredthsText(g.nearestHundredths(std::max(centre - g.textWidth(characters) / 2, 0)));
+}
+
+// A field of that many columns whose right edge is at or before the pixel.
+std::string fieldEndingBy(const ItemGeometry& g, int right, int columns) {
+    return tenthsText(g.tenthsAtOrBefore(right - g.fieldWidth(columns)));
+}
+
 void writeTitleBand(const WizardState& state, const ColumnReportChoices& c, Lines& out) {
+    const ItemGeometry g = geometryOf(state);
+    const int page = pageWidthPixels(state, g);
     out.add("[Title]");
     if (!c.tableText.empty()) out.add(quotedLine("TextField=", c.tableText, ", F, 0.00, 0"));
     if (!c.titleText.empty() && c.titleText != kTitlePlaceholder) {
-        const float centre = state.pageWidthInches / 2.0f;
-        out.add(quotedLine("TextField=", c.titleText, ", F, " + inchesText(centre) + ", 1, B"));
+        const std::string title = scriptText(c.titleText);
+        out.add(quotedLine("TextField=", title, ", F, " + centredTextAt(g, page / 2, title.size()) + ", 1, B"));
     }
+    // The date ends at the right margin.
     if (!c.dateText.empty())
-        out.add("CalcDate=wizDate, F, " + inchesText(state.pageWidthInches) + ", 2, , 23, \"date()\"");
+        out.add("CalcDate=wizDate, F, " + fieldEndingBy(g, page, kDateColumns) + ", 2, , 23, \"date()\"");
     out.add("[Title]");
 }
 
@@ -97,24 +125,21 @@ std::string recordLine(const FieldDef& f, const std::string& position, const std
 }
 
 // The totals of one band: a group-footer or summary item per column with a
-// total caption.
-void writeTotals(const WizardState& state, const ColumnLayout& layout,
+// total caption, standing where the column's field stands and as wide.
+void writeTotals(const WizardState& state, const std::vector<ColumnPlace>& places,
                  const std::array<std::string, kColumnSlots>& captions, const std::string& name,
                  const std::string& tail, Lines& out) {
-    float running = 0;
-    for (int i = 0; i < kColumnSlots; ++i) {
-        const ColumnLayoutSlot& slot = layout[static_cast<std::size_t>(i)];
-        if (slot.digit.empty()) continue;
-        const float position = ColumnItemPosition(state, running, slot.digit, slot.width);
-        const std::string& caption = captions[static_cast<std::size_t>(i)];
+    for (const ColumnPlace& place : places) {
+        const auto i = static_cast<std::size_t>(place.slot);
+        const std::string& caption = captions[i];
         const std::string kind = TotalKindDigit(caption);
-        const std::string& source = state.columnNumericField[static_cast<std::size_t>(i)];
+        const std::string& source = state.columnNumericField[i];
         // A total needs its kind and its numeric field; the designer refuses
         // the line without them.
-        if (!caption.empty() && !kind.empty() && !source.empty())
-            out.add("CalcNum=" + name + std::to_string(i) + ", F, " + inchesText(position) + ", 2, , , , 0, " + kind +
-                    ", " + source + tail);
-        running = AdvanceColumn(state, running, slot.width);
+        if (caption.empty() || kind.empty() || source.empty()) continue;
+        out.add("CalcNum=" + name + std::to_string(place.slot) + ", F, " + tenthsText(place.fieldTenths) + ", 2, , " +
+                std::to_string(place.digits) + ", " + std::to_string(place.decimals) + ", 0, " + kind + ", " + source +
+                tail);
     }
 }
 
@@ -122,6 +147,7 @@ void writeColumnBands(const WizardState& state, const ColumnReportChoices& c, Li
     out.add("; BAND LINE DEFINITION SECTION");
     if (c.title) writeTitleBand(state, c, out);
     const ColumnLayout layout = ComputeColumnLayout(state, c);
+    const std::vector<ColumnPlace> places = PlaceColumns(state, c, layout);
     const bool grouped = !c.groupField.empty();
     if (grouped) {
         out.add("[GroupHeader1]");
@@ -130,51 +156,36 @@ void writeColumnBands(const WizardState& state, const ColumnReportChoices& c, Li
     }
     if (c.pageHeader) {
         out.add(grouped ? "[GroupHeader1]" : "[PageHeader]");
-        float running = 0;
-        for (int i = 0; i < kColumnSlots; ++i) {
-            const ColumnLayoutSlot& slot = layout[static_cast<std::size_t>(i)];
-            if (slot.digit.empty()) continue;
-            const float position = ColumnItemPosition(state, running, slot.digit, slot.width);
-            const std::string& heading = c.headings[static_cast<std::size_t>(i)];
-            if (!heading.empty()) {
-                const std::string text = heading.substr(0, static_cast<std::size_t>(std::max(slot.width - 1, 0)));
-                const std::string digit = slot.digit == "3" ? "0" : slot.digit;
-                out.add(quotedLine("TextField=", text, ", F," + inchesText(position) + ", " + digit + ", U"));
-            }
-            running = AdvanceColumn(state, running, slot.width);
+        for (const ColumnPlace& place : places) {
+            if (place.heading.empty()) continue;
+            const std::string digit = place.digit == "3" ? "0" : place.digit;
+            out.add(quotedLine("TextField=", place.heading,
+                               ", F," + hundredthsText(place.headingHundredths) + ", " + digit + ", U"));
         }
     }
     if (c.record) {
         out.add("[Record]");
-        float running = 0;
-        for (int i = 0; i < kColumnSlots; ++i) {
-            const ColumnLayoutSlot& slot = layout[static_cast<std::size_t>(i)];
-            if (slot.digit.empty()) continue;
-            const float position = ColumnItemPosition(state, running, slot.digit, slot.width);
-            if (const FieldDef* f = fieldOf(state, c.fields[static_cast<std::size_t>(i)])) {
-                const std::string size = leftAligned(slot.digit) ? std::to_string(slot.width)
-                                         : slot.digit == "2"     ? f->size
-                                                                 : std::string();
-                out.add(recordLine(*f, inchesText(position), slot.digit, size));
-            }
-            running = AdvanceColumn(state, running, slot.width);
-        }
+        for (const ColumnPlace& place : places)
+            if (const FieldDef* f = fieldOf(state, c.fields[static_cast<std::size_t>(place.slot)]))
+                out.add(recordLine(*f, tenthsText(place.fieldTenths), place.digit, place.size));
     }
     if (c.pageFooter) {
         out.add("[PageFooter]");
         out.add("[PageFooter]");
-        const auto before = static_cast<float>(static_cast<double>(state.pageWidthInches) / 2 - 0.5);
-        const auto after = static_cast<float>(static_cast<double>(state.pageWidthInches) / 2 + 0.5);
-        out.add("TextField=\"Page \", F, " + inchesText(before) + ", 1, B");
-        out.add("CalcNum=wizPage, T, " + inchesText(after) + ", 2, B, 3, 0, 0, \"PageNo()\"");
+        // "Page " centred half an inch left of the middle, the number ending
+        // half an inch right of it.
+        const ItemGeometry g = geometryOf(state);
+        const int middle = pageWidthPixels(state, g) / 2, half = g.inches(0.5);
+        out.add("TextField=\"Page \", F, " + centredTextAt(g, middle - half, 5) + ", 1, B");
+        out.add("CalcNum=wizPage, T, " + fieldEndingBy(g, middle + half, 3) + ", 2, B, 3, 0, 0, \"PageNo()\"");
     }
     if (grouped && c.groupFooter) {
         out.add("[GroupFooter1]");
-        writeTotals(state, layout, c.groupFooterCaptions, "wizGpTot", ", 1, A, T", out);
+        writeTotals(state, places, c.groupFooterCaptions, "wizGpTot", ", 1, A, T", out);
     }
     if (c.summary) {
         out.add("[Summary]");
-        writeTotals(state, layout, c.summaryCaptions, "wizGrTot", ", G, A, T", out);
+        writeTotals(state, places, c.summaryCaptions, "wizGrTot", ", G, A, T", out);
     }
     out.add("");
 }
@@ -236,7 +247,10 @@ void writeLabelBands(const WizardState& state, Lines& out) {
                     out.add(FieldKindWord(f->type) + "Field=" + f->name + tail);
                 }
             }
-            if (s + 1 < items.maxItems && items.kind[li][si + 1] == "F" && started)
+            // A blank follows an item as the preview shows it: before a
+            // field, and between two texts.
+            const std::string next = s + 1 < items.maxItems ? items.kind[li][si + 1] : std::string();
+            if (started && (next == "F" || (next == "T" && kind == "T")))
                 out.add(std::string("TextField=\"") + kSpaceDot + "\", T, +.1, 0");
         }
     }
@@ -257,6 +271,7 @@ int FieldColumnWidth(const WizardState& state, const std::string& name) {
 
 ColumnLayout ComputeColumnLayout(const WizardState& state, const ColumnReportChoices& c) {
     ColumnLayout layout{};
+    int used = 0;
     for (int i = 0; i < kColumnSlots; ++i) {
         auto& slot = layout[static_cast<std::size_t>(i)];
         const std::string& heading = c.headings[static_cast<std::size_t>(i)];
@@ -264,7 +279,10 @@ ColumnLayout ComputeColumnLayout(const WizardState& state, const ColumnReportCho
         if (!heading.empty()) slot.width = static_cast<int>(heading.size()) + 1;
         const int w = FieldColumnWidth(state, field);
         if (w > slot.width) slot.width = w;
-        if (slot.width != 0) slot.digit = FieldAlignCode(state, field);
+        if (slot.width != 0) {
+            slot.digit = FieldAlignCode(state, field);
+            ++used;
+        }
     }
     int total = 0, flexible = 0;
     for (const auto& slot : layout) {
@@ -272,7 +290,14 @@ ColumnLayout ComputeColumnLayout(const WizardState& state, const ColumnReportCho
         if (leftAligned(slot.digit)) flexible += slot.width;
     }
     if (flexible == 0) return layout;
-    long room = roundHalfEven(static_cast<double>(state.lineChars - static_cast<float>(total - flexible)));
+    // The line holds the columns and the tenth-inch gaps around them (a
+    // fifth of an inch between two columns), each column as wide as the
+    // designer makes its characters.
+    const ItemGeometry g = geometryOf(state);
+    const int gaps = g.inches(0.2 * used);
+    const auto fits = static_cast<float>((pageWidthPixels(state, g) - gaps) / g.fieldWidth(1));
+    const float line = std::min(state.lineChars, fits);
+    long room = roundHalfEven(static_cast<double>(line - static_cast<float>(total - flexible)));
     if (room < 10) room = 10;
     const auto q = static_cast<float>(static_cast<double>(flexible) / total);
     for (auto& slot : layout) {
@@ -285,16 +310,77 @@ ColumnLayout ComputeColumnLayout(const WizardState& state, const ColumnReportCho
     return layout;
 }
 
-float ColumnItemPosition(const WizardState& state, float running, const std::string& digit, int width) {
-    const double cpi = state.charsPerInch;
-    if (leftAligned(digit)) return running > 0 ? static_cast<float>(static_cast<double>(running) + 0.1) : 0.0f;
-    if (digit == "1") return static_cast<float>((width / (2 * cpi) + running) + 0.1);
-    if (digit == "2") return static_cast<float>((width / cpi + running) + 0.1);
-    return 0.0f;
+std::vector<ColumnPlace> PlaceColumns(const WizardState& state, const ColumnReportChoices& c,
+                                      const ColumnLayout& layout) {
+    const ItemGeometry g = geometryOf(state);
+    const int page = pageWidthPixels(state, g);
+    const int tenth = g.inches(0.1);
+    std::vector<ColumnPlace> places;
+    int running = 0;  // pixels: the end of the column before
+    for (int i = 0; i < kColumnSlots; ++i) {
+        const auto si = static_cast<std::size_t>(i);
+        const ColumnLayoutSlot& slot = layout[si];
+        if (slot.digit.empty()) continue;
+        ColumnPlace place;
+        place.slot = i;
+        place.digit = slot.digit;
+        place.heading = scriptText(c.headings[si].substr(0, static_cast<std::size_t>(std::max(slot.width - 1, 0))));
+        // The column's room: a tenth of an inch after the one before (the
+        // first left-aligned column starts at the margin).
+        const int start = leftAligned(slot.digit) && running == 0 ? 0 : running + tenth;
+        const int room = g.fieldWidth(slot.width);
+        running = start + room;
+        // The field's own width, and its totals' (as wide, so that they
+        // share its edges): a numeric column gets the digits its widest
+        // total needs.
+        int columns = slot.width;
+        const FieldDef* f = fieldOf(state, c.fields[si]);
+        if (f && f->type == kTypeNumeric) {
+            const auto comma = f->size.find(',');
+            place.digits = static_cast<int>(leadingNumber(f->size.substr(0, comma)));
+            place.decimals =
+                comma == std::string::npos ? 0 : static_cast<int>(leadingNumber(f->size.substr(comma + 1)));
+            for (const std::string* caption : {&c.summaryCaptions[si], &c.groupFooterCaptions[si]})
+                if (const std::string kind = TotalKindDigit(*caption); !kind.empty())
+                    place.digits = std::max(place.digits, TotalDigits(place.digits, place.decimals, kind));
+            place.size = std::to_string(place.digits) + "," + std::to_string(place.decimals);
+            columns = place.digits + place.decimals;
+        } else if (f && (f->type == kTypeDate || f->type == kTypeDateTime)) {
+            columns = kDateColumns;
+        } else if (f && f->type == kTypeTime) {
+            columns = std::max(static_cast<int>(leadingNumber(f->size)), 1);
+        } else if (f) {
+            place.size = std::to_string(slot.width);
+        }
+        place.columns = columns;
+        const int width = g.fieldWidth(columns);
+        // The field by its alignment within the room, on the tenths the
+        // designer keeps, and never past the right margin.
+        const int wanted = slot.digit == "2"   ? start + room - width
+                           : slot.digit == "1" ? start + (room - width) / 2
+                                               : start;
+        place.fieldTenths = g.nearestTenths(std::max(wanted, 0));
+        while (place.fieldTenths > 0 && g.fieldLeft(place.fieldTenths) + width > page) --place.fieldTenths;
+        const int left = g.fieldLeft(place.fieldTenths);
+        // The heading ends, is centred or starts where the field does.
+        const int heading = g.textWidth(place.heading.size());
+        const int at = slot.digit == "2"   ? left + width - heading
+                       : slot.digit == "1" ? left + (width - heading) / 2
+                                           : left;
+        place.headingHundredths = g.nearestHundredths(std::max(at, 0));
+        places.push_back(place);
+    }
+    return places;
 }
 
-float AdvanceColumn(const WizardState& state, float running, int width) {
-    return static_cast<float>((width / static_cast<double>(state.charsPerInch) + running) + 0.1);
+int TotalDigits(int digits, int decimals, const std::string& kind) {
+    // The designer's own width of a total of the field: its digits before
+    // the point, one more, and for a sum one more again, while the total
+    // stays within 20 characters.
+    int width = decimals > 0 && kind != "0" ? digits - 1 : digits;
+    if (width + decimals < 20) ++width;
+    if (kind == "1" && width + decimals < 20) ++width;
+    return width;
 }
 
 std::string TotalKindDigit(const std::string& caption) {

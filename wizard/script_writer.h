@@ -2,8 +2,9 @@
 // The wizard script writer: the text report definition of a columnar,
 // grouped or label report from the choices of the steps, after the
 // leading comment lines start-up recorded. Column widths fit the page,
-// positions are inches held as 32-bit numbers, and the headings, fields
-// and totals of a column share its left edge, centre or right edge.
+// each item's left edge is written from its alignment and the width the
+// designer prints it at, so that the heading, fields and totals of a
+// column share its left edge, centre or right edge.
 #include <array>
 #include <string>
 #include <vector>
@@ -53,10 +54,26 @@ int FieldColumnWidth(const WizardState& state, const std::string& name);
 // ComputeColumnLayout: the column widths, shrinking left-aligned columns
 // so that the report fits the line.
 ColumnLayout ComputeColumnLayout(const WizardState& state, const ColumnReportChoices& choices);
-// ColumnItemPosition: where an item of the column stands, in inches.
-float ColumnItemPosition(const WizardState& state, float running, const std::string& digit, int width);
-// The running position after a column.
-float AdvanceColumn(const WizardState& state, float running, int width);
+// Where one column's items stand: its field and totals at one left edge
+// (tenths of an inch) and as wide, its heading (hundredths) so that it
+// ends, is centred or starts where they do.
+struct ColumnPlace {
+    int slot = 0;
+    std::string digit;    // the column's alignment digit
+    std::string heading;  // as written: cut to the column
+    int fieldTenths = 0;
+    int columns = 0;  // the field's and its totals' width in characters
+    int headingHundredths = 0;
+    std::string size;              // the record line's size: width, or digits and decimals
+    int digits = 0, decimals = 0;  // a numeric column's field and totals
+};
+// PlaceColumns: the columns of the layout, left to right, each item's left
+// edge written from its alignment and the width the designer prints it at.
+std::vector<ColumnPlace> PlaceColumns(const WizardState& state, const ColumnReportChoices& choices,
+                                      const ColumnLayout& layout);
+// TotalDigits: the digits before the point of a total ("1" Sum .. "4" Max)
+// of a numeric field with those digits and decimals.
+int TotalDigits(int digits, int decimals, const std::string& kind);
 // TotalKindDigit: "1" Sum, "2" Avg, "3" Min, "4" Max from a total caption.
 std::string TotalKindDigit(const std::string& caption);
 

@@ -140,6 +140,7 @@ InputError StartWizard(WizardState& state, const std::vector<std::string>& args,
     if (!state.appDir.empty() && state.appDir.back() != '/') state.appDir += '/';
     state.scriptComplete = false;
     state.decimalSeparator = env.decimalSeparator.empty() ? "." : env.decimalSeparator.substr(0, 10);
+    state.screenDpi = env.screenDpi > 0 ? env.screenDpi : 96;
     ParseCommandLine(args, state);
     // Every argument is written into the script's lines; a line break would
     // start lines of its own there.

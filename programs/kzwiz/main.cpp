@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QScreen>
 
+#include "platform/gdi/screen_metrics.h"
 #include "platform/process/process.h"
 #include "platform/ui/message_dialog.h"
 #include "programs/kzwiz/wizard_windows.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     kz::wiz::StartupEnvironment env;
     env.appDir = locations.programFolder();
     env.labelsFile = locations.GetLabelsIniPath();
+    env.screenDpi = kz::gdi::screenMetrics().pixelsPerInchX;
     const QLocale locale;
     env.decimalSeparator = locale.decimalPoint().toStdString();
     if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->logicalDotsPerInchX() > 0)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "document/kz_doc.h"
@@ -42,8 +43,10 @@ WizardState customerState(const std::filesystem::path& dir) {
     return s;
 }
 
-// The script made into a report file as the designer reads it.
-void makeReport(const std::filesystem::path& dir, const std::string& script, const std::filesystem::path& report) {
+// The script made into a report file as the designer reads it; texts, when
+// given, gets the texts of its text items.
+void makeReport(const std::filesystem::path& dir, const std::string& script, const std::filesystem::path& report,
+                std::vector<std::string>* texts = nullptr) {
     kz::test::writeFile(dir / "wiz.spt", script);
     kz::doctest::MessageRecorder messages;
     kz::CKzComposite model;
@@ -63,6 +66,8 @@ void makeReport(const std::filesystem::path& dir, const std::string& script, con
         << (messages.texts.empty() ? "" : messages.texts.back()) << "\n"
         << script;
     EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    if (texts)
+        for (const auto& t : doc.textObjects) texts->push_back(t.text);
     doc.UpdateLastBandLine();
     doc.reportOpen = true;
     ASSERT_EQ(doc.SaveReportFile(report), kz::Outcome::Done);
@@ -106,6 +111,20 @@ TEST(WizardRoundTrip, ColumnarReportPrintsItsColumnsAndGrandTotal) {
     const std::string text = pdfText(dir.path(), dir / "col.kzd");
     for (const char* expected : {"Customers", "Name", "Amount", "Ann", "Dee", "100.00", "120.50", "Page"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST(WizardRoundTrip, ALongTitleIsCutNeverDropped) {
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "CUST.DBF", customers());
+    ColumnReportChoices c = customerColumns();
+    for (const std::size_t length : {253u, 254u, 255u, 400u}) {
+        c.titleText = std::string(length - 1, 'T') + "!";
+        std::vector<std::string> texts;
+        ASSERT_NO_FATAL_FAILURE(
+            makeReport(dir.path(), ColumnScript(customerState(dir.path()), c), dir / "title.kzd", &texts));
+        const std::string kept = c.titleText.substr(0, std::min<std::size_t>(length, 254));
+        EXPECT_NE(std::find(texts.begin(), texts.end(), kept), texts.end()) << length;
+    }
 }
 
 TEST(WizardRoundTrip, GroupedReportPrintsEachGroupsTotal) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/wizard/wizard_test_support.h"
+#include "wizard/item_geometry.h"
 #include "wizard/label_lines.h"
 #include "wizard/script_writer.h"
 
@@ -57,21 +58,21 @@ TEST(ScriptWriter, ColumnarGolden) {
                      "; BAND LINE DEFINITION SECTION",
                      "[Title]",
                      "TextField=\"/data/CUST.DBF\", F, 0.00, 0",
-                     "TextField=\"Customer list\", F, 3.8, 1, B",
-                     "CalcDate=wizDate, F, 7.5, 2, , 23, \"date()\"",
+                     "TextField=\"Customer list\", F, 3.20, 1, B",
+                     "CalcDate=wizDate, F, 6.8, 2, , 23, \"date()\"",
                      "[Title]",
                      "[PageHeader]",
-                     "TextField=\"Name\", F,0.0, 0, U",
-                     "TextField=\"Amount\", F,3.4, 2, U",
+                     "TextField=\"Name\", F,0.00, 0, U",
+                     "TextField=\"Amount\", F,2.81, 2, U",
                      "[Record]",
                      "CharField=NAME, F,0.0, 0, , 27",
-                     "NumField=AMOUNT, F,3.4, 2, , 8,2",
+                     "NumField=AMOUNT, F,2.4, 2, , 9,2",
                      "[PageFooter]",
                      "[PageFooter]",
-                     "TextField=\"Page \", F, 3.3, 1, B",
-                     "CalcNum=wizPage, T, 4.3, 2, B, 3, 0, 0, \"PageNo()\"",
+                     "TextField=\"Page \", F, 3.00, 1, B",
+                     "CalcNum=wizPage, T, 4.0, 2, B, 3, 0, 0, \"PageNo()\"",
                      "[Summary]",
-                     "CalcNum=wizGrTot1, F, 3.4, 2, , , , 0, 1, AMOUNT, G, A, T",
+                     "CalcNum=wizGrTot1, F, 2.4, 2, , 9, 2, 0, 1, AMOUNT, G, A, T",
                      "",
                      "; SORT SECTION",
                      "[Sort]",
@@ -105,15 +106,15 @@ TEST(ScriptWriter, GroupedGoldenWithTheTitleTrashedAndNoSort) {
                                          "[GroupHeader1]",
                                          "CharField=CITY, F, 0.0, 0, BI, 20",
                                          "[GroupHeader1]",
-                                         "TextField=\"Name\", F,0.0, 0, U",
-                                         "TextField=\"Amount\", F,3.4, 2, U",
+                                         "TextField=\"Name\", F,0.00, 0, U",
+                                         "TextField=\"Amount\", F,2.83, 2, U",
                                          "[Record]",
                                          "CharField=NAME, F,0.0, 0, , 27",
-                                         "NumField=AMOUNT, F,3.4, 2, , 8,2",
+                                         "NumField=AMOUNT, F,2.5, 2, , 8,2",
                                          "[GroupFooter1]",
-                                         "CalcNum=wizGpTot1, F, 3.4, 2, , , , 0, 2, AMOUNT, 1, A, T",
+                                         "CalcNum=wizGpTot1, F, 2.5, 2, , 8, 2, 0, 2, AMOUNT, 1, A, T",
                                          "[Summary]",
-                                         "CalcNum=wizGrTot1, F, 3.4, 2, , , , 0, 4, AMOUNT, G, A, T",
+                                         "CalcNum=wizGrTot1, F, 2.5, 2, , 8, 2, 0, 4, AMOUNT, G, A, T",
                                          ""}));
 }
 
@@ -123,9 +124,11 @@ TEST(ScriptWriter, ColumnsShrinkToTheLine) {
         std::vector<std::string> fields;
         std::vector<int> widths;
     } const cases[] = {
-        {"three of 50 on 90", {"A=0,48", "B=0,48", "C=0,48"}, {30, 30, 30}},
-        {"60, 60 and a number of 12", {"A=0,58", "B=0,58", "N=1,8,2"}, {35, 35, 12}},
-        {"a memo column shrinks too", {"M=4,200", "N=1,8,2"}, {73, 12}},
+        // The line less a fifth of an inch a column, at 96 pixels an inch:
+        // 82 characters for three columns, 85 for two.
+        {"three of 50 on 82", {"A=0,48", "B=0,48", "C=0,48"}, {27, 27, 27}},
+        {"60, 60 and a number of 12", {"A=0,58", "B=0,58", "N=1,8,2"}, {31, 31, 12}},
+        {"a memo column shrinks too", {"M=4,200", "N=1,8,2"}, {68, 12}},
         {"never below 3", {"N1=1,40,0", "N2=1,40,0", "C=0,8"}, {42, 42, 3}},
     };
     for (const Case& k : cases) {
@@ -137,6 +140,49 @@ TEST(ScriptWriter, ColumnsShrinkToTheLine) {
     }
 }
 
+// Each column's heading ends, is centred or starts where its field and
+// totals do, as the designer measures them, and no field passes the right
+// margin: eight slots of every kind, at pitches that do and do not divide
+// the screen's inch.
+TEST(ScriptWriter, ColumnItemsShareTheirEdgeWithinAPixel) {
+    for (const int ppi : {96, 120})
+        for (const int cpi : {10, 12, 15, 17}) {
+            WizardState s = test::stateWithFields({"NAME=0,25", "QTY=1,5,0", "AMOUNT=1,8,2", "ORDERED=2,8", "PAID=3,1",
+                                                   "NOTES=4,10", "AT=6,8", "PRICE=1,5,2"});
+            s.screenDpi = ppi;
+            s.charsPerInch = static_cast<std::int16_t>(cpi);
+            s.lineChars = 7.5f * static_cast<float>(cpi);
+            ColumnReportChoices c;
+            for (std::size_t i = 0; i < s.fields.size(); ++i) {
+                c.headings[i] = c.fields[i] = s.fields[i].name;
+                if (s.fields[i].type == kTypeNumeric) {
+                    s.columnNumericField[i] = s.fields[i].name;
+                    c.summaryCaptions[i] = "Grnd Sum";
+                    c.groupFooterCaptions[i] = "Grp Avg";
+                }
+            }
+            const std::vector<ColumnPlace> places = PlaceColumns(s, c, ComputeColumnLayout(s, c));
+            ASSERT_EQ(places.size(), 8u);
+            const ItemGeometry g(ppi, cpi);
+            for (const ColumnPlace& p : places) {
+                const int fieldLeft = g.fieldLeft(p.fieldTenths), field = g.fieldWidth(p.columns);
+                const int headingLeft = g.textLeft(p.headingHundredths), heading = g.textWidth(p.heading.size());
+                const std::string what = std::to_string(ppi) + "/" + std::to_string(cpi) + " " + p.heading;
+                if (p.digit == "2")
+                    EXPECT_NEAR(headingLeft + heading, fieldLeft + field, 1) << what;
+                else if (p.digit == "1")
+                    EXPECT_NEAR(2 * headingLeft + heading, 2 * fieldLeft + field, 2) << what;
+                else
+                    EXPECT_NEAR(headingLeft, fieldLeft, 1) << what;
+                EXPECT_LE(fieldLeft + field, g.inches(7.5)) << what;
+            }
+            // A sum is one digit wider than an average: the field and both
+            // totals take the sum's width.
+            EXPECT_EQ(places[2].size, "9,2");
+            EXPECT_EQ(places[2].columns, 11);
+        }
+}
+
 TEST(ScriptWriter, HeadingWithoutFieldMemoAndCutHeadings) {
     WizardState s = test::stateWithFields({"NOTES=4,10", "A=0,58", "B=0,58", "N=1,8,2"});
     ColumnReportChoices c;
@@ -145,15 +191,14 @@ TEST(ScriptWriter, HeadingWithoutFieldMemoAndCutHeadings) {
     c.headings = {"Just a heading", "Notes", "", "A much longer heading than its column", "", "", "", ""};
     c.fields = {"", "NOTES", "A", "B", "", "", "", ""};
     const std::string script = ColumnScript(s, c);
-    // All four shrink (147 characters on 90). Slot 0: a heading alone keeps
+    // All four shrink (147 characters on 82). Slot 0: a heading alone keeps
     // its place; the memo heading is left-aligned; headings are cut to
     // their columns.
-    EXPECT_NE(script.find("TextField=\"Just a h\", F,0.0, 0, U\r\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("TextField=\"Notes\", F,1.0, 0, U\r\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("CharField=NOTES, F,1.0, 3, , 7\r\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("CharField=A, F,1.6, 0, , 36\r\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("TextField=\"A much longer heading than its colu\", F,4.7, 0, U"), std::string::npos)
-        << script;
+    EXPECT_NE(script.find("TextField=\"Just a \", F,0.00, 0, U\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("TextField=\"Notes\", F,0.80, 0, U\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("CharField=NOTES, F,0.8, 3, , 6\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("CharField=A, F,1.4, 0, , 32\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("TextField=\"A much longer heading than its \", F,4.10, 0, U"), std::string::npos) << script;
     EXPECT_EQ(script.find("Field=, "), std::string::npos);
 }
 
@@ -229,8 +274,8 @@ TEST(ScriptWriter, AQuoteInATextCannotBreakTheLine) {
     const auto at = script.find("TextField=\"The 'best' ");
     ASSERT_NE(at, std::string::npos);
     const std::string line = script.substr(at, script.find("\r\n", at) - at);
-    EXPECT_EQ(line.size(), 298u);
-    EXPECT_TRUE(line.ends_with("\", F, 3.8, 1, B"));
+    // The text is cut to what the designer makes an item of.
+    EXPECT_EQ(line, "TextField=\"The 'best' " + std::string(254 - 11, 'x') + "\", F, 0.00, 1, B");
 }
 
 }  // namespace
