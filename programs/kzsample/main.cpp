@@ -13,12 +13,14 @@
 #include <string>
 
 #include "document/kz_doc.h"
+#include "document/label_stocks.h"
 #include "document/report_script.h"
 #include "document/sql_builtins.h"
 #include "expr/compile/compile.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/profile/profile.h"
+#include "services/library_manager.h"
 #include "sql/sql_tables.h"
 #include "xbase/xbase_tables.h"
 
@@ -47,6 +49,11 @@ int main(int argc, char** argv) {
     if (masterName.empty()) return fail("the definition names no MasterTable: " + script.string());
     const std::string dataSource = kz::profile::getString(script.string(), "Report", "DataSource", {}, 33);
     std::string master = dataSource.empty() ? (script.parent_path() / masterName).string() : masterName;
+
+    // The label stocks a definition names are the designer's: kzlabels.ini
+    // found as the designer finds it, beside the program.
+    const kz::CExplicitLibraryManager locations(kz::ProgramKind{}, kz::CExplicitLibraryManager::runningProgramFolder());
+    kz::doc::setLabelsFilePath(locations.GetLabelsIniPath());
 
     kz::CKzComposite model;
     kz::CKzDoc doc;
