@@ -110,6 +110,16 @@ void WizardWindows::loadLayoutStep(const std::string& name, bool grouped) {
                     : "Check the 'Bands' boxes to have K&&Z define (checked) or not (unchecked) each report area.\n\n"
                       "TIP: The table name (leftmost item) or date field (rightmost item) in the Title Area can be "
                       "eliminated by trashing them.\n\nIf you want, you can:"));
+    // Each row's eight labels are its column slots: equally wide and kept in
+    // place when empty, so that a total stands under the field it totals.
+    for (const char* row : {"lblPH", "lblF", "lblGF", "lblS"})
+        for (int i = 0; i < wiz::kColumnSlots; ++i)
+            if (auto* l = child<QLabel>(f, row + std::to_string(i))) {
+                QSizePolicy policy = l->sizePolicy();
+                policy.setHorizontalPolicy(QSizePolicy::Ignored);
+                policy.setRetainSizeWhenHidden(true);
+                l->setSizePolicy(policy);
+            }
     for (const char* box : {"chkTitle", "chkPH", "chkRecord", "chkGF", "chkPF", "chkSummary"})
         if (auto* b = child<QCheckBox>(f, box))
             connect(b, &QCheckBox::toggled, this, [this, grouped, box] { bandClicked(grouped, box); });
