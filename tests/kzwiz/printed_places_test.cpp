@@ -390,6 +390,9 @@ TEST_F(PrintedPlaces, ATextDefinitionsLabelStockStandsAcrossTheSheet) {
         ASSERT_TRUE(std::filesystem::exists(dir / "labels.kzd")) << made;
         const std::string pdf = print(dir / "labels.kzd");
         ASSERT_NO_FATAL_FAILURE(expectLabelsAcross(pdf, across, width, perPage));
+        // Trimmed items at an offset from trimmed ones print on after them.
+        const std::string text = kz::test::commandOutput("pdftotext -layout '" + pdf + "' -");
+        EXPECT_TRUE(std::regex_search(text, std::regex("Ashby, 1\\b"))) << text;
         std::filesystem::remove(dir / "labels.kzd");
     }
 }
