@@ -1,6 +1,7 @@
 #include "wizard/item_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kz::wiz {
 
@@ -19,7 +20,7 @@ int ItemGeometry::textWidth(std::size_t characters) const {
     return (std::max(tenths, 1) * 10 * ppi_ + 50) / 100;
 }
 
-int ItemGeometry::inches(double value) const { return static_cast<int>(value * ppi_ + 0.5); }
+int ItemGeometry::inches(double value) const { return static_cast<int>(std::lround(value * ppi_)); }
 
 int ItemGeometry::tenthsAtOrBefore(int pixel) const {
     int t = std::max(pixel, 0) * 10 / ppi_ + 1;
