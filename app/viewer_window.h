@@ -32,6 +32,7 @@ public:
     std::optional<std::string> pickLibraryReport(const std::string& library,
                                                  const std::vector<std::string>& names) override;
     std::optional<viewer::PrinterChoice> printerSetup() override;
+    bool canAsk() override { return !unattended_; }
 
 private:
     CMainFrame& frame_;

@@ -331,6 +331,8 @@ std::string DocumentReportService::reportPrinterName() {
     return doc_.content.printer ? doc_.content.printer->device : std::string();
 }
 
+std::string DocumentReportService::reportOutputFile() { return doc_.content.page.outputFile; }
+
 void DocumentReportService::dropStoredPrinter() { doc_.content.printer.reset(); }
 
 bool DocumentReportService::cancelAsked() {
@@ -458,7 +460,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     // The PDF pseudo-printer (and any printer printing to a file) writes
     // the report's pages as PDF to the output file.
     std::string file = request.outputFile;
-    if (file.empty() && reportPrinterPort() == kPdfPrinterPort) file = doc_.content.page.outputFile;
+    if (file.empty() && reportPrinterPort() == kPdfPrinterPort) file = reportOutputFile();
     CKzComposite* model = doc_.RecordModel();
     if (!model || !doc_.pageDriver) return notBuilt("print");
     run::PageJobRequest job;

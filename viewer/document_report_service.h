@@ -138,6 +138,7 @@ public:
     void setReportPrinter(const std::string& name, const std::string& port) override;
     std::string reportPrinterPort() override;
     std::string reportPrinterName() override;
+    std::string reportOutputFile() override;
     void dropStoredPrinter() override;
 
     OutputEnd preview(const OutputRequest& request, PageEvents& events) override;

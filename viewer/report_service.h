@@ -127,6 +127,8 @@ public:
     // The report's printer and port (after its own printer was read).
     virtual std::string reportPrinterPort() { return {}; }
     virtual std::string reportPrinterName() { return {}; }
+    // The file the report's own print settings print to (empty: none).
+    virtual std::string reportOutputFile() { return {}; }
     // The report's own printer is dropped (RI_WPTR names another).
     virtual void dropStoredPrinter() {}
 

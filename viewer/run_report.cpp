@@ -238,8 +238,10 @@ OutputEnd CKzRuntime::runOutput() {
         messages_.checkPending();
         OutputRequest print = request;
         print.destination = kDestPrinter;
+        if (const auto asked = askPrinterOutput(print, false)) return *asked;
         return reports_.print(print, *this);
     }
+    if (const auto asked = askPrinterOutput(request, true)) return *asked;
     return reports_.print(request, *this);
 }
 

@@ -42,6 +42,8 @@ public:
     }
     // The printer set-up dialog: the chosen printer, nothing when cancelled.
     virtual std::optional<PrinterChoice> printerSetup() { return std::nullopt; }
+    // Whether a screen shows the run's questions to someone who can answer.
+    virtual bool canAsk() { return false; }
 };
 ViewerFrame& noViewerFrame();
 

@@ -104,6 +104,13 @@ private:
     std::string caption() const;
     int openReport(bool* nothingPicked);
     OutputEnd runOutput();
+    // Before the report prints on its printer, when someone can answer (the
+    // run shows its errors and no program converses with it): the PDF
+    // printer without a file asks for one in the print dialog, and no
+    // printer at all is said once with the preview offered (offerPreview).
+    // Nothing: print with the request (the file may have been filled in);
+    // else how the output ended.
+    std::optional<OutputEnd> askPrinterOutput(OutputRequest& request, bool offerPreview);
     int applyLevels(bool group);
     void afterSourceRead();
     // Between the pauses of a wait for a table another program locks: the

@@ -82,6 +82,8 @@ enum ViewerStringId : unsigned {
     kStrNoViewerEntryPoint = 1125,
     kStrNoFaxModem = 8001,
     kStrOutputNotBuilt = 65006,
+    kStrNoPrinters = 635,
+    kStrPreviewInstead = 65012,
     // Run status and conversation.
     kStrCannotOpenStatus = 1085,
     kStrWrongRuntimeLibrary = 65001,

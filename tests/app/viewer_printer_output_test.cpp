@@ -1,0 +1,125 @@
+// A person's viewer run where the report cannot print as it stands: the PDF
+// printer without a file asks for one in the print dialog (answered through
+// the test hook), and no printer at all is said once with the preview
+// offered. An unattended run asks nothing and fails as before.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/kz_app.h"
+#include "platform/dialogs/message_sink.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "tests/app/app_fixture.h"
+
+namespace kz {
+namespace {
+
+constexpr int kPrintToFile = 1040, kFileName = 1155;
+
+struct ViewerPrinterOutput : ::testing::Test {
+    test::ProgramFolder folder;
+    ui::TestHook hook;
+    std::filesystem::path report;
+    void SetUp() override {
+        // No print queue anywhere: no CUPS server to ask, none of the user's own.
+        ::setenv("CUPS_SERVER", (folder.root / "no-cupsd.sock").c_str(), 1);
+        ::setenv("HOME", folder.root.path().c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(test::makeSampleOrdersReport(folder.root.path(), report));
+        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    }
+    // A viewer run of the report printing with these keys: its exit status.
+    // With a picture file named, a preview shows its first page, saves its
+    // picture there and closes.
+    int run(const std::string& keys, const std::string& picture = {}) {
+        const auto path = folder.root / "keys.txt";
+        test::writeFile(path, "RI_REPORT=" + report.string() + "\nRI_PRINTER=0\n" + keys);
+        const auto here = std::filesystem::current_path();
+        std::filesystem::current_path(folder.root.path());
+        CKzApp viewer({Edition::Xbase, Role::Viewer}, folder.binFolder());
+        viewer.previewScreenshot = picture;
+        EXPECT_TRUE(viewer.InitInstance({path.string()}));
+        viewer.RunViewer();
+        std::filesystem::current_path(here);
+        return viewer.exitStatus;
+    }
+    std::string status() { return test::readFile(folder.root / "kzdrun.out"); }
+};
+
+// The print dialog's answer: the name typed into its enabled file box
+// (Print to file already ticked), then OK; nothing typed: Cancel.
+std::function<int(DialogHost&)> answerFile(std::string name, bool* asked) {
+    return [name, asked](DialogHost& host) {
+        QDialog* d = static_cast<ui::QtDialogHost&>(host).dialog();
+        auto* box = qobject_cast<QLineEdit*>(ui::dialogItem(d, kFileName));
+        auto* ticked = qobject_cast<QCheckBox*>(ui::dialogItem(d, kPrintToFile));
+        *asked = box && box->isEnabled() && box->text().isEmpty() && ticked && ticked->isChecked();
+        const int button = name.empty() ? kIdDlgCancel : kIdDlgOk;
+        if (box) QTest::keyClicks(box, QString::fromStdString(name));
+        QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, button)), Qt::LeftButton);
+        return button;
+    };
+}
+
+TEST_F(ViewerPrinterOutput, ThePdfPrinterWithoutAFileAsksForIt) {
+    const std::string keys = "RI_WPTR=K&Z PDF Export\nRI_DISPERR=Y\n";
+    const auto pdf = folder.root / "asked.pdf";
+    bool asked = false;
+    hook.answerDialog(answerFile(pdf.string(), &asked));
+    EXPECT_EQ(run(keys), 0) << status();
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "RuntimePrintDlg");
+    const std::string text = test::commandOutput("pdftotext -layout '" + pdf.string() + "' - 2>&1");
+    EXPECT_NE(text.find("Orders by city"), std::string::npos) << text;
+
+    // Cancel writes nothing and cancels the run.
+    hook.clear();
+    std::filesystem::remove(pdf);
+    hook.answerDialog(answerFile("", &asked));
+    EXPECT_EQ(run(keys), 3);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_NE(status().find("RO_ECODE=C"), std::string::npos) << status();
+
+    // Unattended: nothing asked, the run fails and says why.
+    hook.clear();
+    EXPECT_EQ(run("RI_WPTR=K&Z PDF Export\nRI_DISPERR=N\n"), 2);
+    EXPECT_TRUE(hook.shown().empty());
+    EXPECT_NE(status().find("none was named"), std::string::npos) << status();
+}
+
+TEST_F(ViewerPrinterOutput, NoPrinterAtAllOffersThePreviewOnce) {
+    // No: the run is cancelled after the one question.
+    hook.answerMessage(kIdNo);
+    EXPECT_EQ(run("RI_DISPERR=Y\n"), 3) << status();
+    ASSERT_FALSE(hook.shown().empty());
+    EXPECT_EQ(hook.shown()[0].text,
+              "No printers installed or no default printer\n\nShow the report in the preview instead?");
+    EXPECT_NE(status().find("RO_ECODE=C"), std::string::npos) << status();
+    for (std::size_t i = 1; i < hook.shown().size(); ++i)
+        EXPECT_EQ(hook.shown()[i].text.find("printer"), std::string::npos) << hook.shown()[i].text;
+
+    // Yes: the preview instead.
+    hook.clear();
+    const auto picture = folder.root / "preview.png";
+    hook.answerMessage(kIdYes);
+    EXPECT_EQ(run("RI_DISPERR=Y\n", picture.string()), 0) << status();
+    EXPECT_EQ(hook.shown().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(picture));
+    EXPECT_NE(status().find("RO_PAGES=1"), std::string::npos) << status();
+
+    // Unattended: no question, the failure as before.
+    hook.clear();
+    EXPECT_EQ(run("RI_DISPERR=N\n"), 2);
+    EXPECT_TRUE(hook.shown().empty());
+    EXPECT_NE(status().find("does not exist"), std::string::npos) << status();
+}
+
+}  // namespace
+}  // namespace kz

@@ -1,0 +1,49 @@
+// What the run asks before printing when the report's printer cannot print
+// as it stands: a file for the PDF printer, or the preview where no printer
+// is set up at all.
+#include "viewer/print_dialog.h"
+#include "viewer/viewer_runtime.h"
+#include "viewer/viewer_strings.h"
+
+namespace kz::viewer {
+
+std::optional<OutputEnd> CKzRuntime::askPrinterOutput(OutputRequest& request, bool offerPreview) {
+    // An unattended run never waits on a window: the print fails and says
+    // why, as ever.
+    if (!request.outputFile.empty() || !run_.displayErrors || commandLine_.conversationId || !frame_.canAsk())
+        return std::nullopt;
+    const std::string port = reports_.reportPrinterPort();
+    if (port == kPdfPrinterPort) {
+        if (!reports_.reportOutputFile().empty()) return std::nullopt;
+        // The print dialog asks, on the PDF printer with Print to file
+        // ticked, as it asks in the designer.
+        PrintChoices choices;
+        choices.device = reports_.reportPrinterName();
+        choices.port = port;
+        choices.toFile = true;
+        choices.copies = request.copies > 0 ? static_cast<unsigned>(request.copies) : 1;
+        choices.firstPage = request.firstPage > 0 ? static_cast<std::uint32_t>(request.firstPage) : 1;
+        if (request.lastPage > 0) choices.lastPage = static_cast<std::uint32_t>(request.lastPage);
+        if (showPrintDialog(PrintDialogKind::Viewer, choices, printers_, nullptr) != kPrintDialogPrint)
+            return OutputEnd::Cancelled;
+        if (choices.toFile) {
+            request.outputFile = choices.fileName;
+        } else {
+            reports_.setReportPrinter(choices.device, choices.port);
+        }
+        request.copies = static_cast<int>(choices.copies);
+        request.firstPage = static_cast<int>(choices.firstPage);
+        request.lastPage = static_cast<int>(choices.lastPage);
+        return std::nullopt;
+    }
+    // No printer named and none to fall back on: without a default print
+    // queue the PDF printer stands in as the default, and it needs a file.
+    if (!offerPreview || !reports_.reportPrinterName().empty() || !port.empty()) return std::nullopt;
+    const std::optional<PrinterInfo> fallback = printers_.defaultPrinter();
+    if (fallback && fallback->port != kPdfPrinterPort) return std::nullopt;
+    const std::string text = messageText(kStrNoPrinters) + "\n\n" + messageText(kStrPreviewInstead);
+    if (messages_.box(kMsgQuestionYes, text) != kIdYes) return OutputEnd::Cancelled;
+    return reports_.preview(request, *this);
+}
+
+}  // namespace kz::viewer
