@@ -24,8 +24,12 @@ std::optional<OutputEnd> CKzRuntime::askPrinterOutput(OutputRequest& request, bo
         choices.copies = request.copies > 0 ? static_cast<unsigned>(request.copies) : 1;
         choices.firstPage = request.firstPage > 0 ? static_cast<std::uint32_t>(request.firstPage) : 1;
         if (request.lastPage > 0) choices.lastPage = static_cast<std::uint32_t>(request.lastPage);
-        if (showPrintDialog(PrintDialogKind::Viewer, choices, printers_, nullptr) != kPrintDialogPrint)
-            return OutputEnd::Cancelled;
+        int how = kPrintDialogCancelled;
+        {
+            const BoxesOnly dialogChecks(messages_);
+            how = showPrintDialog(PrintDialogKind::Viewer, choices, printers_, nullptr);
+        }
+        if (how != kPrintDialogPrint) return OutputEnd::Cancelled;
         if (choices.toFile) {
             request.outputFile = choices.fileName;
         } else {

@@ -70,4 +70,14 @@ void RunMessages::cannotOpenStatus(const std::string& file) {
     box(kMsgError, messageText(kStrCannotOpenStatus, {std::string_view(file)}));
 }
 
+BoxesOnly::BoxesOnly(RunMessages& messages) : swapped_(messages.installed()) {
+    // Not taking the program's messages, the family leaves them as they are.
+    if (swapped_)
+        outer_ = setMessageHandler([&messages](int type, std::string_view text) { return messages.box(type, text); });
+}
+
+BoxesOnly::~BoxesOnly() {
+    if (swapped_) setMessageHandler(std::move(outer_));
+}
+
 }  // namespace kz::viewer

@@ -55,6 +55,7 @@ public:
 
     // The box alone, over whatever shows the program's boxes.
     int box(int type, std::string_view text);
+    bool installed() const { return installed_; }
     // The status file cannot be opened: the box shows whatever the run says.
     void cannotOpenStatus(const std::string& file) override;
 
@@ -65,6 +66,21 @@ private:
     bool installed_ = false;
     MessageHandler previous_;
     std::optional<ExitStatus> pending_;
+};
+
+// While it lives, the program's messages are boxes for the user alone: the
+// checks a dialog of the run makes of what was typed neither reach the run
+// status nor end the run.
+class BoxesOnly {
+public:
+    explicit BoxesOnly(RunMessages& messages);
+    ~BoxesOnly();
+    BoxesOnly(const BoxesOnly&) = delete;
+    BoxesOnly& operator=(const BoxesOnly&) = delete;
+
+private:
+    bool swapped_ = false;
+    MessageHandler outer_;
 };
 
 }  // namespace kz::viewer

@@ -52,18 +52,26 @@ struct ViewerPrinterOutput : ::testing::Test {
     std::string status() { return test::readFile(folder.root / "kzdrun.out"); }
 };
 
-// The print dialog's answer: the name typed into its enabled file box
-// (Print to file already ticked), then OK; nothing typed: Cancel.
+// The print dialog's answer: OK on the empty file box (Print to file
+// already ticked), which the dialog refuses; then the name typed and OK.
+// Nothing to type: Cancel.
 std::function<int(DialogHost&)> answerFile(std::string name, bool* asked) {
     return [name, asked](DialogHost& host) {
         QDialog* d = static_cast<ui::QtDialogHost&>(host).dialog();
         auto* box = qobject_cast<QLineEdit*>(ui::dialogItem(d, kFileName));
         auto* ticked = qobject_cast<QCheckBox*>(ui::dialogItem(d, kPrintToFile));
         *asked = box && box->isEnabled() && box->text().isEmpty() && ticked && ticked->isChecked();
-        const int button = name.empty() ? kIdDlgCancel : kIdDlgOk;
+        auto press = [d](int id) {
+            QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, id)), Qt::LeftButton);
+        };
+        if (name.empty()) {
+            press(kIdDlgCancel);
+            return kIdDlgCancel;
+        }
+        press(kIdDlgOk);
         if (box) QTest::keyClicks(box, QString::fromStdString(name));
-        QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, button)), Qt::LeftButton);
-        return button;
+        press(kIdDlgOk);
+        return kIdDlgOk;
     };
 }
 
@@ -74,8 +82,11 @@ TEST_F(ViewerPrinterOutput, ThePdfPrinterWithoutAFileAsksForIt) {
     hook.answerDialog(answerFile(pdf.string(), &asked));
     EXPECT_EQ(run(keys), 0) << status();
     EXPECT_TRUE(asked);
-    ASSERT_EQ(hook.shown().size(), 1u);
-    EXPECT_EQ(hook.shown()[0].name, "RuntimePrintDlg");
+    // The dialog's own word on the empty box is the user's, not the run's.
+    ASSERT_EQ(hook.shown().size(), 2u);
+    EXPECT_EQ(hook.shown()[1].name, "RuntimePrintDlg");
+    EXPECT_EQ(hook.shown()[0].text, "Please enter a print-to-file name");
+    EXPECT_NE(status().find("RO_ECODE=N"), std::string::npos) << status();
     const std::string text = test::commandOutput("pdftotext -layout '" + pdf.string() + "' - 2>&1");
     EXPECT_NE(text.find("Orders by city"), std::string::npos) << text;
 
