@@ -3,8 +3,6 @@
 
 namespace kz::pivot {
 
-namespace {
-
 void appendUtf8(std::string& out, unsigned cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -18,6 +16,8 @@ void appendUtf8(std::string& out, unsigned cp) {
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
+
+namespace {
 
 // Reads on through the records one after another.
 class Cursor {

@@ -18,6 +18,10 @@ struct RecordBytes {
     std::size_t size = 0;
 };
 
+// One UTF-16 unit of a worksheet's text appended as UTF-8 (a lone half of
+// a surrogate pair as U+FFFD), for the table's strings and the cells' own.
+void appendUtf8(std::string& out, unsigned cp);
+
 // The strings of the table in UTF-8, from the SST record's data followed by
 // the data of its CONTINUE records; nothing (with the reason) when a
 // string runs past the last record.
