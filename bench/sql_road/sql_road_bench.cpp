@@ -5,13 +5,16 @@
 //         writing "select * from big" into a file;
 //   odbc  kqdrun over the SQLite data source, against a plain C program
 //         fetching the same five columns through the same driver
-//         (peer/odbc_fetch_loop.c: blocks of 256 rows, every column bound);
+//         (peer/odbc_fetch_loop.c: blocks of 256 rows, every column bound,
+//         StepAPI=1 in its connection string as in the viewer's);
+//   pgodbc kqdrun over PostgreSQL against the same C program over the same
+//         driver (the driver's own fetch, to tell its share from ours);
 //   sqlite kqdrun over SQLite against sqlite3 -csv.
 // Each pair prints its line; then the medians with min and max of CPU (user
 // + system of the process and its children; a server's work counts for
 // neither side), wall and peak resident size, and the ratios peer / ours
 // (above 1: ours is faster).
-//     bench_sql_road [pairs] [pg] [odbc] [sqlite]
+//     bench_sql_road [pairs] [pg] [odbc] [pgodbc] [sqlite]
 // The databases are those of bench_sql: made once in <build>/sql-fixtures,
 // the PostgreSQL server private to that folder, on a Unix socket.
 #include <sys/resource.h>
@@ -88,9 +91,9 @@ std::string psqlCommand(const fs::path& folder) {
            "' -d orders -c 'select * from big' > '" + (folder / "peer.csv").string() + "'";
 }
 
-std::string odbcLoopCommand(const fs::path& folder) {
-    return "exec '" + (fs::path(KZ_BENCH_PEER_DIR) / "bench_odbc_fetch_loop").string() +
-           "' KzOrdersSqlite 'select id, name, amount, day, stamp from big' > '" + (folder / "peer.txt").string() + "'";
+std::string odbcLoopCommand(const fs::path& folder, const std::string& connection) {
+    return "exec '" + (fs::path(KZ_BENCH_PEER_DIR) / "bench_odbc_fetch_loop").string() + "' '" + connection +
+           "' 'select id, name, amount, day, stamp from big' > '" + (folder / "peer.txt").string() + "'";
 }
 
 std::string sqlite3Command(const fs::path& folder) {
@@ -202,17 +205,19 @@ int main(int argc, char** argv) {
     }
     const std::vector<Case> cases = {
         {"pg", "KzOrdersPg", psqlCommand},
-        {"odbc", "KzOrdersSqlite", odbcLoopCommand},
+        {"odbc", "KzOrdersSqlite",
+         [](const fs::path& f) { return odbcLoopCommand(f, "DSN=KzOrdersSqlite;StepAPI=1"); }},
+        {"pgodbc", "KzOrdersPg", [](const fs::path& f) { return odbcLoopCommand(f, "DSN=KzOrdersPg"); }},
         {"sqlite", "KzOrdersSqlite", sqlite3Command},
     };
     bool ok = true;
     for (const std::string& w : wanted) {
         const auto c = std::find_if(cases.begin(), cases.end(), [&](const Case& x) { return x.name == w; });
         if (c == cases.end()) {
-            std::fprintf(stderr, "unknown case %s (pg, odbc, sqlite)\n", w.c_str());
+            std::fprintf(stderr, "unknown case %s (pg, odbc, pgodbc, sqlite)\n", w.c_str());
             return 2;
         }
-        if (c->name == "pg" && !kz::bench::sql::hasPostgres()) {
+        if (c->dsn == "KzOrdersPg" && !kz::bench::sql::hasPostgres()) {
             std::printf("pg: no PostgreSQL server programs; skipped\n");
             continue;
         }

@@ -1,9 +1,10 @@
-/* A plain ODBC client reading a query's rows: connected to a data source by
- * name, the statement executed, every column bound as text in arrays of
+/* A plain ODBC client reading a query's rows: connected by a connection
+ * string (DSN=...; the bench adds StepAPI=1 for the SQLite driver, as the
+ * viewer does, so that it steps through the rows), the statement executed, every column bound as text in arrays of
  * 256 rows (column-wise), SQLFetch called until the rows are done. Every
  * value is touched (its length summed), so that nothing is fetched for
  * nothing; the row count and the sum are printed at the end.
- *     bench_odbc_fetch_loop DSN "select ..."
+ *     bench_odbc_fetch_loop "DSN=...;..." "select ..."
  * It shares no code with the report road it is measured against. */
 #include <sql.h>
 #include <sqlext.h>
@@ -29,7 +30,7 @@ static void tell(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: %s DSN query\n", argv[0]);
+        fprintf(stderr, "usage: %s connection-string query\n", argv[0]);
         return 2;
     }
     SQLHENV env = SQL_NULL_HENV;
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    if (failed(SQLConnect(dbc, (SQLCHAR*)argv[1], SQL_NTS, NULL, 0, NULL, 0))) {
+    if (failed(SQLDriverConnect(dbc, NULL, (SQLCHAR*)argv[1], SQL_NTS, NULL, 0, NULL, SQL_DRIVER_NOPROMPT))) {
         tell(SQL_HANDLE_DBC, dbc, "connect");
         return 1;
     }
