@@ -44,12 +44,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    /* The block size is set before the statement runs, as drivers read it
-     * there (the SQLite driver then steps through the rows rather than
-     * holding them all). */
+    /* The block size is set before the statement runs: some drivers read
+     * it there. */
     SQLULEN fetched = 0;
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, (SQLPOINTER)SQL_BIND_BY_COLUMN, 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)ROWS, 0);
+    /* ODBC passes a number where it takes a pointer. */
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)ROWS, 0); /* NOLINT(performance-no-int-to-ptr) */
     SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
     if (failed(SQLExecDirect(stmt, (SQLCHAR*)argv[2], SQL_NTS))) {
         tell(SQL_HANDLE_STMT, stmt, "execute");
