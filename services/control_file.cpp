@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/codepage/codepage.h"
+#include "platform/files/file_ops.h"
 
 namespace kz {
 namespace {
@@ -159,7 +160,8 @@ std::optional<std::vector<ControlEntry>> CKzControlFile::readEntries(int fd, std
 }
 
 std::optional<std::vector<ControlEntry>> CKzControlFile::readEntries(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // A folder, a device or a pipe is no control file.
+    const int fd = files::openRegularFile(file);
     if (fd < 0) {
         // An unreadable file holds no entries.
         status_ = kControlNoEntry;

@@ -193,12 +193,23 @@ std::unique_ptr<LibraryFile> LibraryEngine::openHandle(const std::filesystem::pa
     auto lib = std::make_unique<LibraryFile>();
     lib->writable = writable;
     lib->path = path.string();
-    lib->fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    // O_NONBLOCK: the open of a pipe would wait for a writer; anything but
+    // a regular file is refused before it is read or locked.
+    lib->fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (lib->fd < 0) {
         openReason_ = reasonOf(errno);
         fail(LibraryError::CannotOpen);
         return nullptr;
     }
+    struct stat st {};
+    if (::fstat(lib->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(lib->fd);
+        openReason_ = LibraryOpenReason::Other;
+        fail(LibraryError::CannotOpen);
+        return nullptr;
+    }
+    const int fileFlags = ::fcntl(lib->fd, F_GETFL);
+    if (fileFlags >= 0) ::fcntl(lib->fd, F_SETFL, fileFlags & ~O_NONBLOCK);
     return lib;
 }
 

@@ -52,8 +52,9 @@ bool isRegularFile(const std::filesystem::path& path) {
 }
 
 bool canOpenForRead(const std::filesystem::path& path) {
-    if (path.empty() || isDirectory(path)) return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file: the open of a pipe would wait for a writer.
+    if (path.empty()) return false;
+    const int fd = openRegularFile(path);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -308,23 +309,61 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
     return file.commit(error);
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int openRegularFile(const std::filesystem::path& path, std::uint64_t* size, std::string* error) {
+    // Without O_NONBLOCK the open of a pipe waits for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        setError(error, errnoText("cannot open", path, errno));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        setError(error, path.string() + " is not a file");
+        return -1;
+    }
+    // Reads of the file go on as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uint64_t limit, std::string* error) {
+    std::uint64_t size = 0;
+    const int fd = openRegularFile(path, &size, error);
     if (fd < 0) return std::nullopt;
+    if (size > limit) {
+        ::close(fd);
+        setError(error, path.string() + " is too large (" + std::to_string(size) + " bytes)");
+        return std::nullopt;
+    }
     std::string out;
+    out.reserve(static_cast<std::size_t>(size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
+            setError(error, errnoText("cannot read", path, errno));
             ::close(fd);
             return std::nullopt;
         }
         if (n == 0) break;
+        // A file that grows while it is read stops at the limit too.
+        if (out.size() + static_cast<std::size_t>(n) > limit) {
+            ::close(fd);
+            setError(error, path.string() + " is too large");
+            return std::nullopt;
+        }
         out.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
     return out;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+    return readRegularFile(path, kWholeFileLimit);
 }
 
 }  // namespace kz::files

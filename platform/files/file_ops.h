@@ -113,7 +113,18 @@ private:
 };
 
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error = nullptr);
-// Whole file as bytes; nothing when it cannot be read.
+// The largest file readWholeFile takes.
+inline constexpr std::uint64_t kWholeFileLimit = std::uint64_t{1} << 30;
+// Whole file as bytes; nothing when it cannot be read, is not a regular
+// file (a folder, a device, a pipe) or is larger than kWholeFileLimit.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+// The same with the largest size the caller takes; the reason in *error.
+// A pipe or device is refused before anything is read, so it never blocks.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uint64_t limit,
+                                           std::string* error = nullptr);
+// Opens a regular file for reading (a pipe or device never blocks the
+// open): its descriptor, or -1 with the reason in *error. size gets its
+// size.
+int openRegularFile(const std::filesystem::path& path, std::uint64_t* size = nullptr, std::string* error = nullptr);
 
 }  // namespace kz::files

@@ -63,13 +63,16 @@ XbFile& XbFile::operator=(XbFile&& other) noexcept {
 
 bool XbFile::openRegular(const std::string& path, int flags) {
     close();
-    int fd = ::open(path.c_str(), flags);
+    // O_NONBLOCK: the open of a pipe would wait for a writer; it is
+    // refused below with any other file that is not a regular one.
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
     }
+    if (const int fileFlags = ::fcntl(fd, F_GETFL); fileFlags >= 0) ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
     fd_ = fd;
     pos_ = 0;
     path_ = path;

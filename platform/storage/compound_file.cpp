@@ -355,24 +355,30 @@ std::optional<Element> parseCompoundFile(const std::uint8_t* data, std::size_t s
 }
 
 std::optional<Element> readCompoundFile(const std::filesystem::path& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        setError(error, "cannot open file");
+    // Only a regular file of a sane size is read whole: a folder, a device
+    // or a pipe is refused before any read.
+    std::string why;
+    auto bytes = files::readRegularFile(path, kCompoundFileLimit, &why);
+    if (!bytes) {
+        setError(error, why);
         return std::nullopt;
     }
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        setError(error, "read error");
-        return std::nullopt;
-    }
-    return parseCompoundFile(bytes.data(), bytes.size(), error);
+    return parseCompoundFile(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), error);
 }
 
 bool isCompoundFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    const int fd = files::openRegularFile(path);
+    if (fd < 0) return false;
     std::uint8_t head[512];
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-    return std::memcmp(head, kSignature, 8) == 0 && rd16(head + 28) == 0xFFFE;
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return got == sizeof head && std::memcmp(head, kSignature, 8) == 0 && rd16(head + 28) == 0xFFFE;
 }
 
 // ---- writing --------------------------------------------------------------
@@ -596,7 +602,8 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 
 bool FileLock::acquire(const std::filesystem::path& path, bool exclusive) {
     release();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe in place of the file never blocks the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         ::close(fd);
@@ -621,7 +628,7 @@ void FileLock::release() {
 }
 
 bool isFileLockedElsewhere(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     if (auto id = fileId(fd)) {
         const auto& held = heldFiles();

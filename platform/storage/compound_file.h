@@ -43,8 +43,10 @@ struct Element {
 // readable header (the platform's "is storage file" test).
 bool isCompoundFile(const std::filesystem::path& path);
 
-// Reads the whole file. On failure answers nothing and puts a clear reason
-// into *error (when given).
+// The largest compound file read whole.
+inline constexpr std::uint64_t kCompoundFileLimit = std::uint64_t{512} << 20;
+// Reads the whole file (a regular file up to kCompoundFileLimit). On
+// failure answers nothing and puts a clear reason into *error (when given).
 std::optional<Element> readCompoundFile(const std::filesystem::path& path, std::string* error = nullptr);
 std::optional<Element> parseCompoundFile(const std::uint8_t* data, std::size_t size, std::string* error = nullptr);
 
