@@ -106,15 +106,39 @@ ItemRunResult ItemRunner::RunReportItem(ReportItem& item, bool preview) {
     // 3. The filter.
     ResetKZError(type);
     std::string saved;
-    lib.getFilter(h, saved, kFilterSize);
+    const bool savedRead = lib.getFilter(h, saved, kFilterSize) != 0;
     saved = TrimAtNull(saved);
     const char usage = static_cast<char>(item.RI_QUERY);
+    if (usage == 'C' && !savedRead) {
+        // The saved query is part of what the item asks: without it as a
+        // filter the item cannot run as it says.
+        if (!ReadApiError(h, type) || LastErrorText.empty())
+            LastErrorText = "The report's saved query cannot be combined with the item's query.";
+        if (LastErrorClass == 0) LastErrorClass = 'R';
+        start_ = end_ = clock_.now();
+        CallEndReport(h, type);
+        result.LogLine = logLine(item, trimText(item.RI_FILTER), "");
+        fail();
+        return result;
+    }
     lib.setFilterUsage(h, static_cast<std::int16_t>(item.RI_QUERY));
     std::string logFilter;
     switch (usage) {
     case 'C': {
+        // The language's own connective; each side bracketed whole, so
+        // that an .OR. inside either keeps its meaning.
         const std::string own = trimText(item.RI_FILTER);
-        const std::string text = saved.empty() ? own : "(" + own + ") AND " + saved;
+        const std::string text = saved.empty() ? own : own.empty() ? saved : "(" + own + ") .AND. (" + saved + ")";
+        if (text.size() >= kFilterSize) {
+            // Cut to the buffer it would select other records.
+            LastErrorText = "The combined query is longer than " + std::to_string(kFilterSize - 1) + " characters.";
+            LastErrorClass = 'R';
+            start_ = end_ = clock_.now();
+            CallEndReport(h, type);
+            result.LogLine = logLine(item, text, "");
+            fail();
+            return result;
+        }
         lib.setFilter(h, PadToBuffer(text, kFilterSize));
         lib.setFilterUsage(h, 'O');
         logFilter = text;

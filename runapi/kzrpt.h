@@ -78,7 +78,9 @@ KZRPT_API int16_t getErrorInfo(int32_t handle, char* text, int32_t textSize, cha
  * windows (else class 'S'); the chosen names are written back. The SQL
  * form adds the user name and password for the data source (passed to
  * the viewer through the conversation, never on its command line) and a
- * buffer that receives the report's data source. */
+ * data-source buffer: a name in it on entry is the data source the runs
+ * read in place of the report's; it receives the data source the runs
+ * read. */
 typedef int32_t (*kzrpt_chooseReport_fn)(const char* caller, char* library, int32_t librarySize, char* report,
                                          int32_t reportSize);
 typedef int32_t (*kqrpt_chooseReport_fn)(const char* caller, char* library, int32_t librarySize, char* report,
@@ -113,8 +115,8 @@ KZRPT_API void setDisplayStatus(int32_t handle, int16_t flag); /* the status win
 KZRPT_API void setDisplayErrors(int32_t handle, int16_t flag); /* error messages shown */
 /* 'S' the saved query, 'E' every record, 'O' the filter of setFilter only,
  * 'C' the saved query and the filter both (refused with class 'J' at the
- * run when the report has a query of its own and a filter is set), 'I' or
- * '?' the query shown; a blank keeps the report's own. */
+ * run when the saved query cannot be written as a filter), 'I' or '?' the
+ * query shown; a blank keeps the report's own. */
 KZRPT_API void setFilterUsage(int32_t handle, int16_t letter);
 /* 'S' the saved scope, 'E' every record, 'O' the bounds of setLowScope and
  * setHighScope, '?' asked, a blank the report's own (Xbase edition). */
@@ -147,9 +149,10 @@ KZRPT_API void setJoinInfo(int32_t handle, const char* relatedTable, const char*
 /* ---- the settings saved in the report; each answers nonzero on success */
 
 KZRPT_API int16_t getMasterTableName(int32_t handle, char* table, int32_t tableSize);
-/* The saved filter: "" for a report without a query. A report's query is
- * no filter expression (its wildcards and compares have none): 0 with
- * class 'R' for a report that has one. */
+/* The saved query written as a filter expression of the viewer's
+ * language ("" for a report without a query). 0 with class 'R' and the
+ * reason when the query cannot be written as a filter, or does not fit the
+ * buffer whole. */
 KZRPT_API int16_t getFilter(int32_t handle, char* filter, int32_t filterSize);
 /* The master index file, its key type ('C', 'N', 'D'; 0 without an index)
  * and tag (Xbase edition). */

@@ -11,6 +11,8 @@ namespace {
 
 // A control-key line must fit the conversation page with its zero byte.
 constexpr std::size_t kLineMax = 4000;
+// The longest data source name the SQL viewer takes.
+constexpr std::size_t kDataSourceMax = 32;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -55,18 +57,21 @@ std::optional<std::vector<std::string>> controlKeyLines(const RunRequest& r, con
         if (std::string_view("SEOCI?").find(u) == std::string_view::npos) {
             why = std::string("the filter usage ") + u + " is none of S, E, O, C, I and ?";
         } else if (u == 'C') {
-            // The saved query and the run's filter together: the filter
-            // alone when the report has no query, the query alone without
-            // a filter. A report with both is refused rather than run with
-            // one of them dropped.
+            // The saved query and the run's filter together, both whole:
+            // the filter alone when the report has no query, the query
+            // alone without a filter. A query that cannot be written as a
+            // filter refuses the run rather than drop it.
             const std::string own = r.filter.value_or(std::string());
             if (own.empty()) {
                 add(queryKey, "S");
             } else if (!saved.hasQuery) {
                 add(queryKey, "O");
                 add("RI_FILTER", own);
+            } else if (!saved.queryFilterError.empty()) {
+                why = saved.queryFilterError;
             } else {
-                why = "the report's saved query cannot be combined with a filter";
+                add(queryKey, "O");
+                add("RI_FILTER", "(" + own + ") .AND. (" + saved.queryFilter + ")");
             }
         } else {
             add(queryKey, std::string(1, u));
@@ -116,12 +121,16 @@ std::optional<std::vector<std::string>> controlKeyLines(const RunRequest& r, con
     number("RI_ENDPAGE", r.endPage);
     number("RI_COPIES", r.copies);
 
-    // The logon goes to the viewer on the page, never on its command line.
-    if (r.sqlEdition && (!r.user.empty() || !r.password.empty())) {
+    // The data source and the logon go to the viewer on the page, never on
+    // its command line.
+    if (r.sqlEdition && !r.dataSource.empty() &&
+        (r.dataSource.size() > kDataSourceMax || r.dataSource.find("|||") != std::string::npos))
+        why = "the data source name \"" + r.dataSource + "\" is not allowed";
+    if (r.sqlEdition && (!r.dataSource.empty() || !r.user.empty() || !r.password.empty())) {
         sql::ConnectPairs logon;
         if (!r.user.empty()) logon.emplace_back("UID", r.user);
         if (!r.password.empty()) logon.emplace_back("PWD", r.password);
-        add("RI_DSOURCE", "|||" + sql::joinConnectString(logon));
+        add("RI_DSOURCE", r.dataSource + (logon.empty() ? "" : "|||" + sql::joinConnectString(logon)));
     }
 
     // The report's parameters: a name that is a control key, or that

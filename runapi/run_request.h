@@ -18,7 +18,9 @@ struct RelationOverride {
 struct RunRequest {
     bool sqlEdition = false;
     std::string library, report;
-    // SQL edition: the logon for the data source.
+    // SQL edition: the data source the run reads (empty: the report's) and
+    // the logon for it.
+    std::string dataSource;
     std::string user, password;
     std::optional<bool> displayStatus, displayErrors;
     std::optional<char> filterUsage, scopeUsage;

@@ -47,7 +47,7 @@ void RuntimeSession::fail(std::int32_t handle, char errorClass, std::string text
 }
 
 std::int32_t RuntimeSession::open(const std::string& caller, std::string library, std::string report,
-                                  const std::string& user, const std::string& password) {
+                                  const std::string& user, const std::string& password, const std::string& dataSource) {
     ownError_ = {};
     if (report.empty()) {
         const ReportChoice choice = chooser_->choose(sql_, caller);
@@ -94,6 +94,7 @@ std::int32_t RuntimeSession::open(const std::string& caller, std::string library
     r.request.report = std::move(report);
     r.request.user = user;
     r.request.password = password;
+    if (sql_) r.request.dataSource = dataSource;
     const std::int32_t handle = nextHandle_++;
     reports_.emplace(handle, std::move(r));
     return handle;

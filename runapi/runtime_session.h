@@ -72,8 +72,10 @@ public:
 
     // Opens the report by its names, or lets the user choose one when the
     // report name is empty: its handle, 0 with the error of handle 0 set.
+    // SQL edition: a data source given is the one the runs read in place
+    // of the report's.
     std::int32_t open(const std::string& caller, std::string library, std::string report, const std::string& user,
-                      const std::string& password);
+                      const std::string& password, const std::string& dataSource = {});
     bool close(std::int32_t handle);
     RuntimeReport* find(std::int32_t handle);
 

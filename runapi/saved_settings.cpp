@@ -6,6 +6,7 @@
 #include "document/report_codec.h"
 #include "platform/files/path_names.h"
 #include "platform/storage/compound_file.h"
+#include "runapi/query_filter.h"
 #include "services/library_engine.h"
 
 namespace kz::runapi {
@@ -101,6 +102,9 @@ SavedSettings savedSettingsOf(const doc::ReportContent& c) {
         }
     }
     s.hasQuery = !c.queryCode.empty();
+    QueryFilter filter = queryFilterOf(c);
+    s.queryFilter = std::move(filter.text);
+    s.queryFilterError = std::move(filter.error);
     return s;
 }
 

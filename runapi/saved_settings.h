@@ -26,10 +26,11 @@ struct SavedSettings {
     std::vector<SavedRelation> relations;  // related tables (joins: file is the table)
     std::string dataSource;
     std::vector<std::string> fieldNames;
-    // The report has a query of its own. Its conditions (wildcards, the
-    // collation's compares) have no faithful filter expression, so none is
-    // given for it.
+    // The report has a query of its own; queryFilter writes it as a filter
+    // expression, or queryFilterError says why it cannot be written.
     bool hasQuery = false;
+    std::string queryFilter;
+    std::string queryFilterError;
 };
 
 // The settings of a decoded report.

@@ -172,7 +172,12 @@ std::optional<ViewerRunStatus> runViewer(const std::filesystem::path& viewer, co
         ConversationPage page = peer->page();
         status.ended = false;
         switch (static_cast<ConversationStep>(*step)) {
-        case ConversationStep::Message: status.message = page.message(); break;
+        case ConversationStep::Message:
+            // The first message is the one that ended the run, as in the
+            // status file; what follows it (an "Error reading report"
+            // after the reason) only repeats that it failed.
+            if (status.message.empty()) status.message = page.message();
+            break;
         case ConversationStep::Letter: status.letter = page.letter(); break;
         case ConversationStep::Reports: status.reports = page.number(); break;
         case ConversationStep::Pages: status.pages = page.number(); break;

@@ -189,16 +189,20 @@ KZRPT_API std::int32_t chooseReport(const char* caller, char* library, std::int3
                                     std::int32_t reportSize) {
     const char* user = nullptr;
     const char* password = nullptr;
+    const char* dataSource = nullptr;
+    const std::int32_t dataSourceSize = 0;
 #endif
     try {
-        const std::int32_t handle = session().open(text(caller), bufferText(library, librarySize),
-                                                   bufferText(report, reportSize), text(user), text(password));
+        // A data source the caller names is the one the runs read.
+        const std::int32_t handle =
+            session().open(text(caller), bufferText(library, librarySize), bufferText(report, reportSize), text(user),
+                           text(password), bufferText(dataSource, dataSourceSize));
         if (handle == 0) return 0;
         const RuntimeReport* r = session().find(handle);
         put(library, librarySize, r->request.library);
         put(report, reportSize, r->request.report);
 #if KZRPT_EDITION_SQL
-        put(dataSource, dataSourceSize, r->saved.dataSource);
+        put(dataSource, dataSourceSize, r->request.dataSource.empty() ? r->saved.dataSource : r->request.dataSource);
 #endif
         return handle;
     } catch (...) {
@@ -335,7 +339,12 @@ KZRPT_API std::int16_t getMasterTableName(std::int32_t handle, char* table, std:
 KZRPT_API std::int16_t getFilter(std::int32_t handle, char* filter, std::int32_t filterSize) {
     return withReport(handle, [&](RuntimeReport& r) -> std::int16_t {
         put(filter, filterSize, "");
-        return deliver(r, !r.saved.hasQuery, 'R', "The report's query cannot be written as a filter");
+        if (!r.saved.queryFilterError.empty()) return deliver(r, false, 'R', r.saved.queryFilterError);
+        // A filter cut to the buffer would select other records.
+        if (filterSize <= 0 || r.saved.queryFilter.size() >= static_cast<std::size_t>(filterSize))
+            return deliver(r, false, 'R', "The report's query is longer than the filter buffer");
+        put(filter, filterSize, r.saved.queryFilter);
+        return std::int16_t{1};
     });
 }
 KZRPT_API std::int16_t getMasterIndexInfo(std::int32_t handle, char* indexFile, std::int32_t indexFileSize,

@@ -57,7 +57,7 @@ TEST_F(ItemRun, AnXbaseItemsOverridesBecomeTheCallsInOrder) {
     const ItemRunResult r = runner.RunReportItem(it, false);
     EXPECT_FALSE(r.failed) << r.errorText;
     const std::vector<std::string> want = {
-        "chooseReport(/reports/sales.qv5|Monthly Sales|||255)",
+        "chooseReport(/reports/sales.qv5|Monthly Sales||||255)",
         "setDisplayStatus(1)",
         "getFilter()",
         "setFilterUsage(O)",
@@ -97,9 +97,10 @@ TEST_F(ItemRun, FilterUsagesAreHandedOverAndLogged) {
         const char* logged;
     } cases[] = {
         {'C',
-         "CITY = \"Ashby\"",
-         {"setFilterUsage(C)", "setFilter((AMOUNT > 5) AND CITY = \"Ashby\")", "setFilterUsage(O)"},
-         "(AMOUNT > 5) AND CITY = \"Ashby\""},
+         "CITY = \"Ashby\" .OR. CITY = \"Bly\"",
+         {"setFilterUsage(C)", "setFilter((AMOUNT > 5) .AND. (CITY = \"Ashby\" .OR. CITY = \"Bly\"))",
+          "setFilterUsage(O)"},
+         "(AMOUNT > 5) .AND. (CITY = \"Ashby\" .OR. CITY = \"Bly\")"},
         {'C', "", {"setFilterUsage(C)", "setFilter(AMOUNT > 5)", "setFilterUsage(O)"}, "AMOUNT > 5"},
         {'S', "CITY = \"Ashby\"", {"setFilterUsage(S)"}, "CITY = \"Ashby\""},
         {'E', "CITY = \"Ashby\"", {"setFilterUsage(E)"}, ""},
@@ -125,6 +126,28 @@ TEST_F(ItemRun, FilterUsagesAreHandedOverAndLogged) {
     }
 }
 
+TEST_F(ItemRun, ACombinedQueryWithoutTheSavedQueryAsFilterFailsAndDoesNotRun) {
+    xbase.savedFilterError =
+        "The report's query cannot be written as a filter: condition 1 compares with a partial date";
+    ReportItem it = xbaseItem();
+    it.RI_QUERY = 'C';
+    const ItemRunResult r = runner.RunReportItem(it, false);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.errorText, "Report could not complete: " + xbase.savedFilterError);
+    EXPECT_TRUE(xbase.callsNamed("execRuntime").empty());
+    EXPECT_TRUE(xbase.callsNamed("setFilter").empty());
+    EXPECT_EQ(xbase.callsNamed("endReport"), std::vector<std::string>{"endReport(7)"});
+    EXPECT_NE(r.LogLine.find(" // Q=AMOUNT > 5 // "), std::string::npos) << r.LogLine;
+
+    // A combined text too long for the library's buffer is not cut.
+    xbase.calls.clear();
+    xbase.savedFilterError.clear();
+    xbase.savedFilter = "CITY = \"" + std::string(2000, 'x') + "\"";
+    const ItemRunResult longer = runner.RunReportItem(it, false);
+    EXPECT_TRUE(longer.failed);
+    EXPECT_TRUE(xbase.callsNamed("execRuntime").empty());
+}
+
 TEST_F(ItemRun, AnSqlItemHandsOverJoinsAndNoScope) {
     ReportItem it;
     it.ReportType = kTypeSql;
@@ -139,7 +162,8 @@ TEST_F(ItemRun, AnSqlItemHandsOverJoinsAndNoScope) {
     it.Joins[1] = {"ORD", "ORDERS_OLD"};
     const ItemRunResult r = runner.RunReportItem(it, false);
     EXPECT_FALSE(r.failed);
-    EXPECT_EQ(sql.callsNamed("chooseReport"), std::vector<std::string>{"chooseReport(|orders.kqd|clerk|pw|255)"});
+    EXPECT_EQ(sql.callsNamed("chooseReport"),
+              std::vector<std::string>{"chooseReport(|orders.kqd|clerk|pw|Orders|255)"});
     EXPECT_EQ(sql.callsNamed("setJoinInfo"),
               (std::vector<std::string>{"setJoinInfo(CUSTOMERS_2003|CUST|1)", "setJoinInfo(ORDERS_OLD|ORD|2)"}));
     EXPECT_TRUE(sql.callsNamed("setScopeUsage").empty());

@@ -19,6 +19,7 @@ public:
     std::vector<std::string> calls;
     std::int32_t handle = 7;
     std::string savedFilter;
+    std::string savedFilterError;  // set: getFilter fails with it (class R)
     bool runs = true;
     char outcome = 'N';
     std::string runMessage;
@@ -53,7 +54,7 @@ public:
     std::int32_t chooseReport(const std::string&, std::string& library, std::string& report, const std::string& user,
                               const std::string& password, std::string& dataSource) override {
         record("chooseReport", cut(library) + "|" + cut(report) + "|" + cut(user) + "|" + cut(password) + "|" +
-                                   std::to_string(library.size()));
+                                   cut(dataSource) + "|" + std::to_string(library.size()));
         if (!returnedLibrary.empty()) library = returnedLibrary;
         chosen = cut(report);
         return handle;
@@ -107,7 +108,10 @@ public:
     std::int16_t getFilter(std::int32_t, std::string& f, int) override {
         record("getFilter", "");
         f = savedFilter;
-        return 1;
+        if (savedFilterError.empty()) return 1;
+        f.clear();
+        pending_ = {'R', savedFilterError};
+        return 0;
     }
 
 protected:

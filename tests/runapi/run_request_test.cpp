@@ -87,6 +87,27 @@ TEST(RunRequest, ControlKeyLines) {
              r.relations[1] = {"customers", "", "", "cust"};
          },
          {"RI_INCLUDE=E", "RI_ALIAS1=cust=customers", "RI_DSOURCE=|||UID=sam;PWD={p}};DRIVER=x}"}},
+        {"SQL data source of the item, with and without a logon",
+         [](RunRequest& r, SavedSettings&) {
+             r.sqlEdition = true;
+             r.dataSource = "KzMarlow";
+             r.user = "sam";
+         },
+         {"RI_DSOURCE=KzMarlow|||UID=sam"}},
+        {"SQL data source alone",
+         [](RunRequest& r, SavedSettings&) {
+             r.sqlEdition = true;
+             r.dataSource = "KzMarlow";
+         },
+         {"RI_DSOURCE=KzMarlow"}},
+        {"the saved query combined with the filter, each whole",
+         [](RunRequest& r, SavedSettings& s) {
+             r.filterUsage = 'C';
+             r.filter = "X > 1 .OR. Y = 2";
+             s.hasQuery = true;
+             s.queryFilter = "((CITY = \"A\") .OR. (CITY = \"B\"))";
+         },
+         {"RI_QUERY=O", "RI_FILTER=(X > 1 .OR. Y = 2) .AND. (((CITY = \"A\") .OR. (CITY = \"B\")))"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,11 +153,17 @@ TEST(RunRequest, ValuesTheViewerWouldMisreadAreRefused) {
          [](RunRequest& r, SavedSettings&) {
              r.relations[0] = {"a.dbf", "", "", "A"};
          }},
-        {"a saved query and a filter combined",
+        {"a saved query that has no filter, combined",
          [](RunRequest& r, SavedSettings& s) {
              r.filterUsage = 'C';
              r.filter = "X > 1";
              s.hasQuery = true;
+             s.queryFilterError = "The report's query cannot be written as a filter";
+         }},
+        {"a data source the viewer would cut or split",
+         [](RunRequest& r, SavedSettings&) {
+             r.sqlEdition = true;
+             r.dataSource = "A|||DRIVER=x";
          }},
     };
     for (const auto& [what, set] : cases) {
