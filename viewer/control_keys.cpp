@@ -53,6 +53,14 @@ bool isFlagKeyName(std::string_view name) { return inList(name, kFlagKeys); }
 bool isNumberKeyName(std::string_view name) { return inList(name, kNumberKeys); }
 bool isControlKeyName(std::string_view name) { return isTextKeyName(name); }
 
+bool isOtherEditionKey(std::string_view name, bool sql) {
+    static constexpr std::array<std::string_view, 6> kXbaseOnly = {"RI_QUERY",   "RI_SCOPE",  "RI_LOSCOPE",
+                                                                   "RI_HISCOPE", "RI_MINDEX", "RI_DBC"};
+    static constexpr std::array<std::string_view, 5> kSqlOnly = {"RI_INCLUDE", "RI_DSOURCE", "RI_DB", "RI_WHERE",
+                                                                 "RI_REPLACE"};
+    return sql ? inList(name, kXbaseOnly) : inList(name, kSqlOnly);
+}
+
 PrinterKey decodePrinterKey(std::string_view value, bool controlTable) {
     PrinterKey k;
     if (value.empty()) return k;

@@ -19,6 +19,10 @@ bool isNumberKeyName(std::string_view name);
 // source are the run's parameter entries.
 bool isControlKeyName(std::string_view name);
 bool hasRepeatedKeyPrefix(std::string_view name);
+// A key that only the other edition's viewer reads (sql: this viewer is the
+// SQL viewer): RI_QUERY, RI_SCOPE and the index and scope keys in the SQL
+// viewer, RI_INCLUDE, RI_DSOURCE and the SQL keys in the Xbase viewer.
+bool isOtherEditionKey(std::string_view name, bool sql);
 
 // RI_PRINTER decoded. ok false: a single character that means nothing
 // (message 1007 with badChar).

@@ -174,6 +174,17 @@ int TextKeys::flag(std::string_view name, int fallback) {
     return result;
 }
 
+bool refuseOtherEditionKeys(KeyContext& k, const std::vector<ControlEntry>& entries) {
+    // A key this viewer does not read would be dropped without a word
+    // (RI_QUERY=O with a filter in the SQL viewer printed every record).
+    for (const ControlEntry& e : entries) {
+        if (!isOtherEditionKey(e.name, k.sql)) continue;
+        k.messages.errorId(kStrOtherEditionKey, {std::string_view(e.name)});
+        return true;
+    }
+    return false;
+}
+
 int readTextControlFile(KeyContext& k, const std::vector<ControlEntry>& entries) {
     RunValues& r = k.run;
     TextKeys keys(entries, k.messages);

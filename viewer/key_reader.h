@@ -48,6 +48,10 @@ private:
     RunMessages& msg_;
 };
 
+// A text control source (a file or the conversation's key lines) that holds
+// a key only the other edition's viewer reads is refused with a message
+// naming it: true then.
+bool refuseOtherEditionKeys(KeyContext& k, const std::vector<ControlEntry>& entries);
 // The entries of a text control source: 1 read, 0 failed.
 int readTextControlFile(KeyContext& k, const std::vector<ControlEntry>& entries);
 // The current record of a control table: 1 read, 0 (or the message's

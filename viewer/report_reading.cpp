@@ -1,6 +1,9 @@
 #include "viewer/report_reading.h"
 
 #include <algorithm>
+#include <cctype>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -420,6 +423,24 @@ unsigned filterErrorTextId(int errorIndex) {
     }
 }
 
+namespace {
+
+// The name (letters, digits, underscores) at or just before an offset of a
+// text; empty when none is there.
+std::string nameAt(const std::string& text, int offset) {
+    auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    if (offset < 0 || text.empty()) return {};
+    std::size_t at = std::min(static_cast<std::size_t>(offset), text.size() - 1);
+    while (at > 0 && !nameChar(text[at]) && text[at] == ' ') --at;
+    if (!nameChar(text[at])) return {};
+    std::size_t from = at, to = at;
+    while (from > 0 && nameChar(text[from - 1])) --from;
+    while (to < text.size() && nameChar(text[to])) ++to;
+    return text.substr(from, to - from);
+}
+
+}  // namespace
+
 int compileRunFilter(CKzComposite& model, const std::string& filter) {
     // The report's stored query does not select in a run that gives its
     // own filter: the filter takes its place.
@@ -432,8 +453,15 @@ int compileRunFilter(CKzComposite& model, const std::string& filter) {
         // code area alone for the compiler's error index and offset.
         expr::CompileOutput out;
         const int error = expr::compileExpression(model, filter, out, nullptr);
-        runError(messageText(filterErrorTextId(error)) +
-                 messageText(kStrFilterOffset, {std::int64_t{out.position + 1}}));
+        std::string text =
+            messageText(filterErrorTextId(error)) + messageText(kStrFilterOffset, {std::int64_t{out.position + 1}});
+        // A name the report does not know is named, so that the run's
+        // status says which.
+        constexpr int kUnrecognizedName = 12;
+        if (const std::string name = error == kUnrecognizedName ? nameAt(filter, out.position) : std::string();
+            !name.empty())
+            text += ": " + name;
+        runError(text);
     } else {
         runError(messageText(engineErrorTextId(made)));
     }

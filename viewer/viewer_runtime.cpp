@@ -285,7 +285,7 @@ int CKzRuntime::RunTextControlFile(int number, const std::string& name) {
             return stopped(messages_.errorId(id, {std::string_view(shown)}));
         }
         KeyContext k = keyContext();
-        if (!readTextControlFile(k, entries_)) return 0;
+        if (refuseOtherEditionKeys(k, entries_) || !readTextControlFile(k, entries_)) return 0;
         reports_.setRunEntries(run_.entries);
     }
     afterSourceRead();

@@ -65,6 +65,7 @@ enum ViewerStringId : unsigned {
     kStrLibraryMissing = 1079,
     kStrExportNeedsFile = 65000,
     kStrBadPreview = 65005,
+    kStrOtherEditionKey = 65010,
     // The run of a report.
     kStrReportCanceled = 1023,
     kStrReadingLibraryReport = 1024,

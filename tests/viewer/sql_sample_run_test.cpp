@@ -337,6 +337,49 @@ TEST_F(SqlSampleRun, FailuresEndAsTheTableViewersDoAndThePasswordMayComeFromTheE
         EXPECT_EQ(readFile(dir / file).find("Env-Secret-5521"), std::string::npos) << file;
 }
 
+// Keys and filters across both viewers: a key of the other edition is
+// refused and named, a filter naming a field the report does not know
+// fails the run with status R and names it, and a filter each viewer reads
+// selects the same rows.
+TEST_F(SqlSampleRun, KeysOfTheOtherViewerAndUnknownFieldsEndWithAClearStatus) {
+    struct Case {
+        const char* viewer;
+        const char* keys;
+        char status;        // RO_ECODE
+        const char* named;  // in RO_EMSG
+        int rows;           // CSV lines written, -1 none
+    };
+    const Case cases[] = {
+        {"kqdrun", "RI_QUERY=O\nRI_FILTER=CITY = 'Ashby'\n", 'J', "RI_QUERY", -1},
+        {"kqdrun", "RI_SCOPE=O\nRI_LOSCOPE=A\n", 'J', "RI_SCOPE", -1},
+        {"kzdrun", "RI_INCLUDE=O\nRI_FILTER=CITY = \"Ashby\"\n", 'J', "RI_INCLUDE", -1},
+        {"kzdrun", "RI_DSOURCE=KzSample\n", 'J', "RI_DSOURCE", -1},
+        {"kqdrun", "RI_INCLUDE=O\nRI_FILTER=NOSUCHFIELD > 1\n", 'R', "NOSUCHFIELD", -1},
+        {"kzdrun", "RI_QUERY=O\nRI_FILTER=NOSUCHFIELD > 1\n", 'R', "NOSUCHFIELD", -1},
+        {"kqdrun", "RI_INCLUDE=O\nRI_FILTER=CITY = 'Ashby'\n", 'N', "", 4},
+        {"kzdrun", "RI_QUERY=O\nRI_FILTER=CITY = \"Ashby\"\n", 'N', "", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.viewer) + " " + c.keys);
+        const bool sql = c.viewer == std::string("kqdrun");
+        const std::filesystem::path csv = dir / "keys.csv";
+        std::filesystem::remove(csv);
+        const int status = run(c.viewer, keys(sql ? "orders.kqd" : "orders.kzd", "CSV", csv.string()) + c.keys);
+        const std::string out = readFile(dir / (sql ? "kqdrun.out" : "kzdrun.out"));
+        EXPECT_NE(out.find(std::string("RO_ECODE=") + c.status), std::string::npos) << out;
+        EXPECT_EQ(status == 0, c.status == 'N') << readFile(dir / "log.txt");
+        const std::size_t message = out.find("RO_EMSG=");
+        ASSERT_NE(message, std::string::npos) << out;
+        EXPECT_NE(out.find(c.named, message), std::string::npos) << out;
+        if (c.rows < 0) {
+            EXPECT_FALSE(std::filesystem::exists(csv));
+        } else {
+            const std::string rows = readFile(csv);
+            EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), c.rows) << rows;
+        }
+    }
+}
+
 // The SQL viewer's switches: /S and /CS without a name are refused with
 // their messages; a password file others may read is refused. Each
 // refusal is the run status in place of the last run's success.
