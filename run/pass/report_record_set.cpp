@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "document/kz_doc.h"
 #include "document/selected_records_sort.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
@@ -113,7 +114,12 @@ int ReportRecordSet::prepareRecords(CKzDoc& doc, CKzComposite& model, std::strin
     // The query: its fields are read and evaluated with every record.
     MarkQueryFields(model, model.query.code.bytes());
     auto query = std::make_unique<CompiledQuery>(model);
-    switch (query->compile()) {
+    // The SQL edition's query joins and before or and has operators of its
+    // own (like, is null): compiled as an Xbase query it selected other
+    // rows, or stopped the run.
+    QueryCompileOptions options;
+    options.sqlEdition = doc.content.sqlEdition;
+    switch (query->compile(options)) {
     case QueryCompileError::None: break;
     case QueryCompileError::NoMemory: error = messageText(kStrQueryNoMemory); return 1;
     case QueryCompileError::TooComplex: error = messageText(kStrQueryTooComplex); return 1;
