@@ -105,7 +105,7 @@ private:
 // One condition's value items as literals of the language.
 class Literals {
 public:
-    Literals(const FieldNames& names, const DateOrder& order) : names_(names), order_(order) {}
+    Literals(const FieldNames& names, const DateOrder& order, bool sql) : names_(names), order_(order), sql_(sql) {}
 
     std::optional<std::string> of(const QueryItem& item, std::string& why) const {
         switch (item.lead) {
@@ -115,7 +115,7 @@ public:
             return ref;
         }
         case kQueryText:
-        case kQueryMemo: return quoted(item.text(), why);
+        case kQueryMemo: return quoted(item.text(), sql_, why);
         case kQueryNumber: return number(item.number(), why);
         case kQueryLogical: return std::string(item.logical() ? ".T." : ".F.");
         case kQueryDate: return date(item.dateWord(), why);
@@ -124,8 +124,12 @@ public:
     }
 
 private:
-    static std::optional<std::string> quoted(std::string_view text, std::string& why) {
-        for (const auto& [open, close] : {std::pair{'"', '"'}, std::pair{'\'', '\''}, std::pair{'[', ']'}}) {
+    // The SQL edition's texts go in apostrophes, as its users write them.
+    static std::optional<std::string> quoted(std::string_view text, bool sql, std::string& why) {
+        const std::pair<char, char> quotes[3] = {sql ? std::pair{'\'', '\''} : std::pair{'"', '"'},
+                                                 sql ? std::pair{'"', '"'} : std::pair{'\'', '\''},
+                                                 {'[', ']'}};
+        for (const auto& [open, close] : quotes) {
             if (text.find(open) == std::string_view::npos && text.find(close) == std::string_view::npos)
                 return std::string(1, open) + std::string(text) + std::string(1, close);
         }
@@ -172,6 +176,7 @@ private:
 
     const FieldNames& names_;
     DateOrder order_;
+    bool sql_;
 };
 
 // The condition as an expression, bracketed whole.
@@ -291,7 +296,7 @@ QueryFilter queryFilterOf(const doc::ReportContent& content) {
     const FieldNames names(content);
     DateOrder order;
     updateDateOrder(content.formats.shortDate, order);
-    const Literals literals(names, order);
+    const Literals literals(names, order, content.sqlEdition);
 
     std::vector<Joiner::Token> tokens;
     QueryCodeReader reader(code, names.count());

@@ -4,6 +4,7 @@
 // select, never those of the run's filter alone.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,6 +207,104 @@ TEST_F(SavedQuery, AQueryWithoutAFilterIsNeverDroppedFromACombinedRun) {
     EXPECT_NE(error.find("cannot be written as a filter"), std::string::npos) << error;
     // The query alone still runs in the viewer.
     EXPECT_EQ(run('S', ""), (Customers{"Lakeside Books", "Blue Ridge Bakery"}));
+}
+
+// The SQL edition: its query joins and before or, its texts go in
+// apostrophes and its pattern compare is LIKE.
+TEST_F(SavedQuery, TheSqlEditionsQueryAsAFilter) {
+    const std::filesystem::path sql = dir / "sample-sql";
+    ASSERT_EQ(std::system(
+                  ("'" + (sourceFolder() / "scripts" / "sample-sql").string() + "' '" + sql.string() + "' > /dev/null")
+                      .c_str()),
+              0);
+    setenv("ODBCSYSINI", sql.c_str(), 1);
+    setenv("ODBCINI", (sql / "odbc.ini").c_str(), 1);
+    std::filesystem::copy_file(sourceFolder() / "samples" / "orders-sql.spt", dir / "orders-sql.spt");
+    ASSERT_NO_FATAL_FAILURE(makeSampleReport(dir / "orders-sql.spt", dir / "orders.kqd"));
+    const Api& api = sqlApi();
+    ASSERT_NE(api.fn<std::int16_t (*)()>("initRuntimeInstance")(), 0) << api.error(0);
+    auto run = [&](char usage, const std::string& filter) {
+        std::string ds;
+        const std::int32_t h = api.openSql((dir / "orders.kqd").string(), &ds);
+        EXPECT_NE(h, 0) << api.error(0);
+        using SetText = void (*)(std::int32_t, const char*);
+        using SetLetter = void (*)(std::int32_t, std::int16_t);
+        const std::filesystem::path csv = dir / "sql.csv";
+        std::filesystem::remove(csv);
+        api.fn<SetText>("setOutputDest")(h, "C");
+        api.fn<SetText>("setOutputFile")(h, csv.c_str());
+        api.fn<SetLetter>("setDisplayErrors")(h, 0);
+        api.fn<SetLetter>("setFilterUsage")(h, usage);
+        if (!filter.empty()) api.fn<SetText>("setFilter")(h, filter.c_str());
+        using Exec =
+            std::int32_t (*)(std::int32_t, std::int16_t, std::int16_t, char*, std::int32_t*, char*, std::int32_t);
+        char outcome = 0, message[KZRPT_ERROR_SIZE] = {};
+        std::int32_t pages = 0;
+        EXPECT_NE(api.fn<Exec>("execRuntime")(h, 1, 0, &outcome, &pages, message, sizeof message), 0) << message;
+        api.fn<std::int32_t (*)(std::int32_t)>("endReport")(h);
+        Customers printed;
+        for (const std::string& row : csvRows(std::filesystem::exists(csv) ? readFile(csv) : std::string())) {
+            const std::string first = row.substr(0, row.find(','));
+            if (sampleCustomers().contains(first)) printed.push_back(first);
+        }
+        return printed;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QueryCodeWriter&, const FieldNumber&)> query;
+        std::string filter;
+        Customers records;
+    };
+    const Case cases[] = {
+        {"or, then and before it",
+         [](QueryCodeWriter& w, const FieldNumber& n) {
+             w.field(n("CITY"));
+             w.op(1);
+             w.text("Marlow", false);
+             w.end();
+             w.connective(true);
+             w.field(n("QTY"));
+             w.op(3);
+             w.number(20);
+             w.end();
+             w.connective(false);
+             w.field(n("CITY"));
+             w.op(1);
+             w.text("Kettering", false);
+             w.end();
+         },
+         "((CITY = 'Marlow') .OR. ((QTY > 20) .AND. (CITY = 'Kettering')))",
+         {"Northwind Tools", "Riverside Print", "Blue Ridge Bakery", "Copper Kettle Cafe", "Old Mill Crafts"}},
+        {"patterns",
+         [](QueryCodeWriter& w, const FieldNumber& n) {
+             w.field(n("CUSTOMER"));
+             w.op(11);  // like
+             w.text("%Mill%", false);
+             w.end();
+             w.connective(true);
+             w.field(n("CUSTOMER"));
+             w.op(11);
+             w.text("Port%", false);
+             w.end();
+         },
+         "(LIKE('%Mill%',CUSTOMER) .OR. LIKE('Port%',CUSTOMER))",
+         {"Old Mill Crafts", "Portside Marine"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(saveWithQuery(dir / "orders.kqd", c.query));
+        std::string ds;
+        const std::int32_t h = api.openSql((dir / "orders.kqd").string(), &ds);
+        ASSERT_NE(h, 0) << api.error(0);
+        bool ok = false;
+        EXPECT_EQ(api.get("getFilter", h, &ok), c.filter) << api.error(h);
+        EXPECT_TRUE(ok);
+        api.fn<std::int32_t (*)(std::int32_t)>("endReport")(h);
+        EXPECT_EQ(run('S', ""), c.records) << "the query itself";
+        EXPECT_EQ(run('O', c.filter), c.records) << "its filter";
+    }
+    unsetenv("ODBCSYSINI");
+    unsetenv("ODBCINI");
 }
 
 }  // namespace
