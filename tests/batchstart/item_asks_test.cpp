@@ -90,6 +90,15 @@ struct ItemAsks : ::testing::Test {
         query.RI_QUERY = 'C';
         query.RI_FILTER = "QTY >= 10";
         query.RI_SCOPE = 'S';
+        launcher::ReportItem saved = query;
+        saved.Description = "Saved query alone";
+        saved.RI_QUERY = 'S';
+        saved.RI_FILTER.clear();
+        saved.RI_OUTFILE = (dir / "saved.csv").string();
+        launcher::ReportItem own = query;
+        own.Description = "Item's filter";
+        own.RI_QUERY = 'O';
+        own.RI_OUTFILE = (dir / "own.csv").string();
         launcher::ReportItem marlow;
         marlow.ReportType = launcher::kTypeSql;
         marlow.RI_REPORT = (dir / "orders.kqd").string();
@@ -102,7 +111,7 @@ struct ItemAsks : ::testing::Test {
         missing.Description = "No such data source";
         missing.DataSource = "KzNowhere";
         missing.RI_OUTFILE = (dir / "nowhere.csv").string();
-        set.Items = {query, marlow, missing};
+        set.Items = {query, saved, own, marlow, missing};
         setPath = (dir / "Asks.set").string();
         ASSERT_TRUE(launcher::saveSetFile(set, setPath));
     }
@@ -112,6 +121,12 @@ struct ItemAsks : ::testing::Test {
     }
 
     void expectWhatTheItemsAsk() {
+        EXPECT_EQ(printed(dir / "saved.csv", kCustomers),
+                  (Names{"Lakeside Books", "Ashby Garden Centre", "Blue Ridge Bakery", "Copper Kettle Cafe",
+                         "Summit Outfitters"}));
+        EXPECT_EQ(printed(dir / "own.csv", kCustomers),
+                  (Names{"Lakeside Books", "Northwind Tools", "Riverside Print", "Copper Kettle Cafe",
+                         "Old Mill Crafts", "Harbor Supply Co."}));
         EXPECT_EQ(printed(dir / "combined.csv", kCustomers), (Names{"Lakeside Books", "Copper Kettle Cafe"}));
         EXPECT_EQ(printed(dir / "marlow.csv", kCustomers),
                   (Names{"Blue Ridge Bakery", "Copper Kettle Cafe", "Old Mill Crafts"}));
@@ -121,6 +136,11 @@ struct ItemAsks : ::testing::Test {
                            "ORDERED <= {03/10/2026})) // Parameters: "),
                   std::string::npos)
             << log;
+        EXPECT_NE(log.find("Saved query alone // Lo= // Hi= // Q=(ORDERED >= {02/01/2026} .AND. ORDERED <= "
+                           "{03/10/2026}) // Parameters: "),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Item's filter // Lo= // Hi= // Q=QTY >= 10 // Parameters: "), std::string::npos) << log;
         const std::size_t marlowLine = log.find("Marlow's data source // Data Source=KzMarlow // Q=");
         EXPECT_NE(marlowLine, std::string::npos) << log;
         const std::size_t missingLine = log.find("No such data source // Data Source=KzNowhere // Q=");
@@ -145,7 +165,12 @@ TEST_F(ItemAsks, FromTheWindowAndUnattended) {
         owner = &l.window;
         hook.answerFile(setPath);
         l.trigger("mnuFileOpen");
-        ASSERT_EQ(l.session.set.ItemCount(), 3);
+        ASSERT_EQ(l.session.set.ItemCount(), 5);
+        // The report's query reads as a filter: showing its items raises
+        // no box of errors.
+        for (int i = 0; i < 3; ++i) l.session.selectItem(i);
+        EXPECT_EQ(l.session.savedSettings.Filter, "(ORDERED >= {02/01/2026} .AND. ORDERED <= {03/10/2026})");
+        for (const auto& w : hook.shown()) EXPECT_NE(w.kind, ui::ShownWindow::Message) << "a message: " << w.text;
         hook.answerMessage(kz::kIdNo);  // "View log file?"
         l.trigger("mnuReportsRunSet");
         expectWhatTheItemsAsk();
@@ -153,7 +178,8 @@ TEST_F(ItemAsks, FromTheWindowAndUnattended) {
     }
     setFileDialogs(nullptr);
 
-    for (const char* out : {"combined.csv", "marlow.csv", "Asks.log"}) std::filesystem::remove(dir / out);
+    for (const char* out : {"combined.csv", "saved.csv", "own.csv", "marlow.csv", "Asks.log"})
+        std::filesystem::remove(dir / out);
     const std::string bin = (kz::test::buildFolder() / "bin" / "batchstart").string();
     const int status = std::system(("HOME='" + dir.path().string() + "' '" + bin + "' '" + setPath + "' /RUN 2> '" +
                                     (dir / "err.txt").string() + "'")
