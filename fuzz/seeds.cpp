@@ -104,6 +104,7 @@ void querySeeds(const fs::path& out) {
         if (!kz::expr::EncodeQuery(m.model, env, some, error, changed)) continue;
         const auto code = m.model.query.code.bytes();
         put(out / "query_code", "seed-" + std::to_string(n), std::string(code.begin(), code.end()));
+        put(out / "query_filter", "seed-" + std::to_string(n), std::string(code.begin(), code.end()));
     }
 }
 
