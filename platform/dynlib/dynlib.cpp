@@ -134,7 +134,10 @@ std::optional<Library> Library::openSystem(std::string_view soname, std::string*
     }
     const std::string name(soname);
     ::dlerror();
-    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A system library loaded on use stays loaded, as a linked one would:
+    // its own global state (a connection cache, a TLS context) lives until
+    // the process ends instead of being pulled away when the handle goes.
+    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* why = ::dlerror();
         setError(error, why ? why : "cannot load " + name);
