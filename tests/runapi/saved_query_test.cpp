@@ -31,6 +31,35 @@ const std::set<std::string>& sampleCustomers() {
     return names;
 }
 
+// Runs the open report h to csv with the usage and filter given and ends
+// it: the sample's customers it printed, in order. ran says whether
+// execRuntime succeeded, error gets its message.
+Customers runToCsv(const Api& api, std::int32_t h, const std::filesystem::path& csv, char usage,
+                   const std::string& filter, bool* ran, std::string* error) {
+    using SetText = void (*)(std::int32_t, const char*);
+    using SetLetter = void (*)(std::int32_t, std::int16_t);
+    std::filesystem::remove(csv);
+    api.fn<SetText>("setOutputDest")(h, "C");
+    api.fn<SetText>("setOutputFile")(h, csv.c_str());
+    api.fn<SetLetter>("setDisplayErrors")(h, 0);
+    api.fn<SetLetter>("setFilterUsage")(h, usage);
+    if (!filter.empty()) api.fn<SetText>("setFilter")(h, filter.c_str());
+    using Exec = std::int32_t (*)(std::int32_t, std::int16_t, std::int16_t, char*, std::int32_t*, char*, std::int32_t);
+    char outcome = 0, message[KZRPT_ERROR_SIZE] = {};
+    std::int32_t pages = 0;
+    const bool ok = api.fn<Exec>("execRuntime")(h, 1, 0, &outcome, &pages, message, sizeof message) != 0;
+    if (ran) *ran = ok;
+    if (error) *error = message;
+    api.fn<std::int32_t (*)(std::int32_t)>("endReport")(h);
+    Customers printed;
+    if (!std::filesystem::exists(csv)) return printed;
+    for (const std::string& row : csvRows(readFile(csv))) {
+        const std::string first = row.substr(0, row.find(','));
+        if (sampleCustomers().contains(first)) printed.push_back(first);
+    }
+    return printed;
+}
+
 struct SavedQuery : ::testing::Test {
     TempDir dir;
     void SetUp() override {
@@ -45,31 +74,8 @@ struct SavedQuery : ::testing::Test {
         const Api& api = xbase();
         const std::int32_t h = api.openXbase("", (dir / "orders.kzd").string());
         EXPECT_NE(h, 0) << api.error(0);
-        using SetText = void (*)(std::int32_t, const char*);
-        using SetLetter = void (*)(std::int32_t, std::int16_t);
-        const std::filesystem::path csv = dir / "out.csv";
-        std::filesystem::remove(csv);
-        api.fn<SetText>("setOutputDest")(h, "C");
-        api.fn<SetText>("setOutputFile")(h, csv.c_str());
-        api.fn<SetLetter>("setDisplayStatus")(h, 0);
-        api.fn<SetLetter>("setDisplayErrors")(h, 0);
-        api.fn<SetLetter>("setFilterUsage")(h, usage);
-        if (!filter.empty()) api.fn<SetText>("setFilter")(h, filter.c_str());
-        using Exec =
-            std::int32_t (*)(std::int32_t, std::int16_t, std::int16_t, char*, std::int32_t*, char*, std::int32_t);
-        char outcome = 0, message[KZRPT_ERROR_SIZE] = {};
-        std::int32_t pages = 0;
-        const bool ok = api.fn<Exec>("execRuntime")(h, 1, 0, &outcome, &pages, message, sizeof message) != 0;
-        if (ran) *ran = ok;
-        if (error) *error = message;
-        api.fn<std::int32_t (*)(std::int32_t)>("endReport")(h);
-        Customers printed;
-        if (!std::filesystem::exists(csv)) return printed;
-        for (const std::string& row : csvRows(readFile(csv))) {
-            const std::string first = row.substr(0, row.find(','));
-            if (sampleCustomers().contains(first)) printed.push_back(first);
-        }
-        return printed;
+        api.fn<void (*)(std::int32_t, std::int16_t)>("setDisplayStatus")(h, 0);
+        return runToCsv(api, h, dir / "out.csv", usage, filter, ran, error);
     }
 
     // getFilter of the report as it is saved now.
@@ -227,26 +233,10 @@ TEST_F(SavedQuery, TheSqlEditionsQueryAsAFilter) {
         std::string ds;
         const std::int32_t h = api.openSql((dir / "orders.kqd").string(), &ds);
         EXPECT_NE(h, 0) << api.error(0);
-        using SetText = void (*)(std::int32_t, const char*);
-        using SetLetter = void (*)(std::int32_t, std::int16_t);
-        const std::filesystem::path csv = dir / "sql.csv";
-        std::filesystem::remove(csv);
-        api.fn<SetText>("setOutputDest")(h, "C");
-        api.fn<SetText>("setOutputFile")(h, csv.c_str());
-        api.fn<SetLetter>("setDisplayErrors")(h, 0);
-        api.fn<SetLetter>("setFilterUsage")(h, usage);
-        if (!filter.empty()) api.fn<SetText>("setFilter")(h, filter.c_str());
-        using Exec =
-            std::int32_t (*)(std::int32_t, std::int16_t, std::int16_t, char*, std::int32_t*, char*, std::int32_t);
-        char outcome = 0, message[KZRPT_ERROR_SIZE] = {};
-        std::int32_t pages = 0;
-        EXPECT_NE(api.fn<Exec>("execRuntime")(h, 1, 0, &outcome, &pages, message, sizeof message), 0) << message;
-        api.fn<std::int32_t (*)(std::int32_t)>("endReport")(h);
-        Customers printed;
-        for (const std::string& row : csvRows(std::filesystem::exists(csv) ? readFile(csv) : std::string())) {
-            const std::string first = row.substr(0, row.find(','));
-            if (sampleCustomers().contains(first)) printed.push_back(first);
-        }
+        bool ran = false;
+        std::string message;
+        Customers printed = runToCsv(api, h, dir / "sql.csv", usage, filter, &ran, &message);
+        EXPECT_TRUE(ran) << message;
         return printed;
     };
     struct Case {
