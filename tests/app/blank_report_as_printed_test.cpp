@@ -37,7 +37,7 @@
 #include "model/composite.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/designer_on_table.h"
 #include "tests/app/dialog_driving.h"
 #include "tests/app/printed_boxes.h"
 #include "tests/support/pdf_words.h"
@@ -73,33 +73,17 @@ Ink inkIn(const QImage& image, const QRect& region, bool colouredOnly = false) {
 }
 
 TEST(BlankReportAsPrinted, ViewRulerAndPageAgree) {
-    test::ProgramFolder folder;
-    ui::TestHook hook;
+    test::DesignerOnTable designer;
     ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
-    const fs::path table = folder.root / "ORDERS.DBF";
-    fs::copy_file(test::sourceDir() / "samples" / "orders.dbf", table);
-    auto app = std::make_unique<CKzApp>(ProgramKind{}, folder.binFolder());
-    ASSERT_TRUE(app->InitInstance({"/G"}));
-    CMainFrame* frame = app->mainFrame();
-    CKzDoc* doc = app->document();
-    struct Unmodified {
-        CKzDoc* doc;
-        ~Unmodified() { doc->modified = false; }
-    } unmodified{doc};
-    frame->resize(1200, 800);
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_NO_FATAL_FAILURE(designer.start(1200, 800));
+    test::ProgramFolder& folder = designer.folder;
+    ui::TestHook& hook = designer.hook;
+    CMainFrame* frame = designer.frame;
+    CKzDoc* doc = designer.doc;
 
     // File > New > Blank Report on the table.
     doc->fileNewPreference = 0;
-    hook.answerDialog([](DialogHost& host) {
-        QDialog* d = static_cast<ui::QtDialogHost&>(host).dialog();
-        QTest::mouseClick(d->findChild<QAbstractButton*>("id202"), Qt::LeftButton);
-        return 0;
-    });
-    hook.answerFile(table.string());
-    frame->commandAction(cmd::kNew)->trigger();
-    ASSERT_TRUE(doc->reportOpen);
+    ASSERT_NO_FATAL_FAILURE(designer.newReport("id202"));
     design::DesignView* view = frame->DesignView();
     ASSERT_NE(view, nullptr);
     design::DesignSession& s = view->session();
@@ -121,15 +105,7 @@ TEST(BlankReportAsPrinted, ViewRulerAndPageAgree) {
     // CUSTOMER from the Insert Field palette, an inch in on the first.
     s.setCursor(5, kInch);
     ASSERT_TRUE(view->runCommand(design::kCmdInsertField));
-    QDialog* palette = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && ui::dialogItem(d, 400)) palette = d;
-    ASSERT_NE(palette, nullptr);
-    auto* list = qobject_cast<QListWidget*>(ui::dialogItem(palette, 400));
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text().contains("CUSTOMER")) list->setCurrentRow(i);
-    QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(palette, 1)), Qt::LeftButton);
-    palette->hide();
+    ASSERT_NO_FATAL_FAILURE(test::placeFromFieldPalette("CUSTOMER"));
     const design::ObjectRef customer{design::Source::Field, model->GetFieldIndex(model->FindFieldByName("CUSTOMER"))};
     const auto rectOf = [&](const design::ObjectRef& ref) {
         const int i = s.layout().find(ref);
@@ -187,22 +163,7 @@ TEST(BlankReportAsPrinted, ViewRulerAndPageAgree) {
     whenUp([](QDialog* d) {
         QWidget* data = showTab(d, "Data");
         ASSERT_NE(data, nullptr);
-        auto* fields = control<QListWidget>(data, 1052);
-        auto* selected = control<QListWidget>(data, 1051);
-        const auto amount = fields->findItems("  AMOUNT", Qt::MatchExactly);
-        ASSERT_EQ(amount.size(), 1);
-        const QPoint from = fields->visualItemRect(amount.front()).center();
-        const QPoint onSelected = fields->viewport()->mapFromGlobal(selected->mapToGlobal(QPoint(10, 10)));
-        QTest::mousePress(fields->viewport(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(fields->viewport(), from + QPoint(6, 0));
-        QTest::mouseMove(fields->viewport(), onSelected);
-        QTest::mouseRelease(fields->viewport(), Qt::LeftButton, {}, onSelected);
-        ASSERT_EQ(selected->count(), 1);
-        auto* label = control<QComboBox>(data, 1065);
-        const int city = label->findText("  CITY");
-        ASSERT_GE(city, 0);
-        label->setCurrentIndex(city);
-        Q_EMIT label->activated(city);
+        ASSERT_NO_FATAL_FAILURE(test::chartSeriesAndLabels(data, "  AMOUNT", "  CITY"));
         QWidget* text = showTab(d, "Text");
         QTest::keyClicks(control<QLineEdit>(text, 1042), "Amounts");
         QTest::keyClick(d, Qt::Key_Return);

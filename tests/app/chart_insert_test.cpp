@@ -88,22 +88,7 @@ TEST(ChartInsert, ABarChartOnTheSummaryShowsTheCityTotals) {
     whenUp([](QDialog* d) {
         QWidget* data = showTab(d, "Data");
         ASSERT_NE(data, nullptr);
-        auto* fields = control<QListWidget>(data, 1052);
-        auto* selected = control<QListWidget>(data, 1051);
-        const auto amount = fields->findItems("  AMOUNT", Qt::MatchExactly);
-        ASSERT_EQ(amount.size(), 1);
-        const QPoint at = fields->visualItemRect(amount.front()).center();
-        const QPoint onSelected = fields->viewport()->mapFromGlobal(selected->mapToGlobal(QPoint(10, 10)));
-        QTest::mousePress(fields->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseMove(fields->viewport(), at + QPoint(6, 0));
-        QTest::mouseMove(fields->viewport(), onSelected);
-        QTest::mouseRelease(fields->viewport(), Qt::LeftButton, {}, onSelected);
-        ASSERT_EQ(selected->count(), 1);
-        auto* label = control<QComboBox>(data, 1065);
-        const int city = label->findText("  CITY");
-        ASSERT_GE(city, 0);
-        label->setCurrentIndex(city);
-        Q_EMIT label->activated(city);
+        ASSERT_NO_FATAL_FAILURE(kz::test::chartSeriesAndLabels(data, "  AMOUNT", "  CITY"));
         auto* combine = control<QCheckBox>(data, 1085);
         QTest::mouseClick(combine, Qt::LeftButton, {}, QPoint(6, combine->height() / 2));
         ASSERT_TRUE(combine->isChecked());

@@ -43,7 +43,7 @@
 #include "platform/ui/test_hook.h"
 #include "run/field_values.h"
 #include "run/pass/run_from_document.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/designer_on_table.h"
 #include "tests/app/dialog_driving.h"
 #include "tests/app/printed_boxes.h"
 #include "tests/support/pdf_words.h"
@@ -63,32 +63,15 @@ T* item(QWidget* d, int id) {
 }
 
 TEST(DesignedThenPrinted, WhatTheDesignViewShowedIsWhatKzdrunPrints) {
-    test::ProgramFolder folder;
-    ui::TestHook hook;
-    const auto table = folder.root / "ORDERS.DBF";
-    std::filesystem::copy_file(test::sourceFile("samples/orders.dbf"), table);
-    auto app = std::make_unique<CKzApp>(ProgramKind{}, folder.binFolder());
-    ASSERT_TRUE(app->InitInstance({"/G"}));
-    CMainFrame* frame = app->mainFrame();
-    CKzDoc* doc = app->document();
-    struct Unmodified {
-        CKzDoc* doc;
-        ~Unmodified() { doc->modified = false; }
-    } unmodified{doc};
-
     // The designer's window up, with no report, as a user starts it.
-    frame->resize(1100, 700);
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    test::DesignerOnTable designer;
+    ASSERT_NO_FATAL_FAILURE(designer.start(1100, 700));
+    test::ProgramFolder& folder = designer.folder;
+    ui::TestHook& hook = designer.hook;
+    CMainFrame* frame = designer.frame;
+    CKzDoc* doc = designer.doc;
     // File > New: Instant Report, on the table; the design view opens on it.
-    hook.answerDialog([](DialogHost& host) {
-        auto* qt = dynamic_cast<ui::QtDialogHost*>(&host);
-        QTest::mouseClick(qt->dialog()->findChild<QAbstractButton*>("id201"), Qt::LeftButton);
-        return 0;
-    });
-    hook.answerFile(table.string());
-    frame->commandAction(cmd::kNew)->trigger();
-    ASSERT_TRUE(doc->reportOpen);
+    ASSERT_NO_FATAL_FAILURE(designer.newReport("id201"));
     QApplication::processEvents();
     design::DesignView* view = frame->DesignView();
     ASSERT_NE(view, nullptr);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -143,6 +144,42 @@ inline void dragSelectedLine(QDialog* d, const QPoint& to, int listId = 401) {
     QMouseEvent release(QEvent::MouseButtonRelease, port->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(port, &release);
+}
+
+// On a chart sheet's Data page: a field of the field list dragged onto the
+// empty series list, and another chosen for the categories' labels (both as
+// the lists show them, indented).
+inline void chartSeriesAndLabels(QWidget* data, const QString& series, const QString& labels) {
+    auto* fields = control<QListWidget>(data, 1052);
+    auto* selected = control<QListWidget>(data, 1051);
+    const auto found = fields->findItems(series, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QPoint from = fields->visualItemRect(found.front()).center();
+    const QPoint onSelected = fields->viewport()->mapFromGlobal(selected->mapToGlobal(QPoint(10, 10)));
+    QTest::mousePress(fields->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(fields->viewport(), from + QPoint(6, 0));
+    QTest::mouseMove(fields->viewport(), onSelected);
+    QTest::mouseRelease(fields->viewport(), Qt::LeftButton, {}, onSelected);
+    ASSERT_EQ(selected->count(), 1);
+    auto* label = control<QComboBox>(data, 1065);
+    const int at = label->findText(labels);
+    ASSERT_GE(at, 0);
+    label->setCurrentIndex(at);
+    Q_EMIT label->activated(at);
+}
+
+// The Insert Field palette, up after Insert > Field: the field whose line
+// holds the name (the last such) chosen, placed with OK, the palette hidden.
+inline void placeFromFieldPalette(const QString& name) {
+    QDialog* palette = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && ui::dialogItem(d, 400)) palette = d;
+    ASSERT_NE(palette, nullptr);
+    auto* list = qobject_cast<QListWidget*>(ui::dialogItem(palette, 400));
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(name)) list->setCurrentRow(i);
+    QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(palette, 1)), Qt::LeftButton);
+    palette->hide();
 }
 
 }  // namespace kz::test

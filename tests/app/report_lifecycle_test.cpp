@@ -27,6 +27,7 @@
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/dialog_driving.h"
 #include "tests/document/doc_test_support.h"
 
 namespace kz {
@@ -105,15 +106,7 @@ TEST_F(ReportLifecycle, ABlankReportIsDesignedSavedAndPrinted) {
     EXPECT_EQ(doc->bandLines[6].band, doc::kBandRecord);
     s.setCursor(5, 10);
     ASSERT_TRUE(view->runCommand(design::kCmdInsertField));
-    QDialog* palette = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && ui::dialogItem(d, 400)) palette = d;
-    ASSERT_NE(palette, nullptr);
-    auto* list = qobject_cast<QListWidget*>(ui::dialogItem(palette, 400));
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text().contains("CUSTOMER")) list->setCurrentRow(i);
-    QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(palette, 1)), Qt::LeftButton);
-    palette->hide();
+    ASSERT_NO_FATAL_FAILURE(test::placeFromFieldPalette("CUSTOMER"));
     bool placed = false;
     for (const design::DesignObject& o : s.layout().objects()) placed |= o.run.kind == run::ObjectKind::Field;
     EXPECT_TRUE(placed);
