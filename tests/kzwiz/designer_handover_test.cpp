@@ -31,7 +31,7 @@
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
-#include "tests/kzwiz/kzwiz_fixture.h"
+#include "tests/kzwiz/designer_with_wizard.h"
 #include "wizard/end_wizard.h"
 
 namespace kz::kzwiz::test {
@@ -39,116 +39,32 @@ namespace {
 
 using kz::test::ProgramFolder;
 
-// The wizard's windows in this process, so that the test drives them; the
-// designer's side of the hand-over is the real one.
-class InProcessRunner : public WizardRunner {
-public:
-    bool start(const std::string& program, const std::vector<std::string>& args, WizardWatcher& watcher,
-               std::string*) override {
-        this->program = program;
-        this->args = args;
-        inputSeen = kz::test::readFile(args.at(0));
-        wiz::StartupEnvironment env;
-        env.appDir = std::filesystem::path(program).parent_path().string();
-        env.labelsFile = labelsFile;
-        wizard = std::make_unique<WizardWindows>(args, env);
-        QObject::connect(wizard.get(), &WizardWindows::finished, [&watcher](int code) { watcher.wizardEnded(code); });
-        wizard->start();
-        return true;
-    }
-    std::string labelsFile;  // the designer's own
-    std::string program;
-    std::vector<std::string> args;
-    std::string inputSeen;
-    std::unique_ptr<WizardWindows> wizard;
-};
-
-PreviewWindow* openPreview() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = dynamic_cast<PreviewWindow*>(w); p && p->isVisible()) return p;
-    return nullptr;
-}
-
 QDialog* dialogOf(DialogHost& host) { return dynamic_cast<ui::QtDialogHost&>(host).dialog(); }
 
-class DesignerHandover : public ::testing::Test {
+class DesignerHandover : public DesignerWithWizard {
 protected:
     void SetUp() override {
         table = folder.root / "ORDERS.DBF";
         std::filesystem::copy_file(kz::test::sourceFile("samples/orders.dbf"), table);
-        folder.writeSettings("[Special]\nWizardEXE=" + (kz::test::buildFolder() / "bin" / "kzwiz").string() + "\n");
-        // The label stocks beside the designer, where the wizard finds them too.
-        std::filesystem::copy_file(kz::test::sourceFile("resources/labels/kzlabels.ini"), folder.bin / "kzlabels.ini");
-        app = std::make_unique<CKzApp>(ProgramKind{}, folder.binFolder());
-        ASSERT_TRUE(app->InitInstance({"/G"}));
-        runner.labelsFile = app->libraryManager().GetLabelsIniPath();
-        frame = app->mainFrame();
-        doc = app->document();
-        setWizardRunner(&runner);
-    }
-    void TearDown() override {
-        setWizardRunner(nullptr);
-        runner.wizard.reset();
-        if (doc) doc->modified = false;
-        app.reset();
+        DesignerWithWizard::SetUp();
     }
     // The chooser's wizard button, then the master table.
     void chooseWizard() {
-        hook.answerDialog([](DialogHost& host) {
-            QDialog* d = dialogOf(host);
-            auto* wizard = d->findChild<QAbstractButton*>("id200");
+        ASSERT_NO_FATAL_FAILURE(openWizard([](QDialog* d, QAbstractButton* wizard) {
             EXPECT_TRUE(wizard->isEnabled());
             // The wizard is the chooser's first choice.
             EXPECT_EQ(d->focusWidget(), wizard);
-            QTest::mouseClick(wizard, Qt::LeftButton);
-            return 0;
-        });
-        hook.answerFile(table.string());
-        ASSERT_EQ(NewReportFromChooser(*app, false), Outcome::Done);
-        ASSERT_NE(runner.wizard, nullptr);
+        }));
         EXPECT_FALSE(frame->isEnabled());
         EXPECT_FALSE(doc->reportOpen);  // nothing half-made while the wizard runs
     }
-    QDialog* form(const std::string& name) { return runner.wizard->form(name); }
     std::filesystem::path workFolder() const { return std::filesystem::path(runner.args.at(0)).parent_path(); }
-    // Finish pressed with the preview closed once it is up.
-    bool finishAndPreview(QDialog* step) {
-        bool previewed = false;
-        std::function<void()> whilePreviewing = [&] {
-            PreviewWindow* preview = openPreview();
-            if (!preview) {
-                if (!doc->wizardRunning && !doc->reportOpen) return;  // nothing to wait for
-                QTimer::singleShot(10, whilePreviewing);
-                return;
-            }
-            previewed = true;
-            preview->action(kCmdClosePreview)->trigger();
-        };
-        QTimer::singleShot(0, whilePreviewing);
-        click(step, "cmdFinish");
-        QApplication::processEvents();
-        return previewed;
-    }
-
-    ProgramFolder folder;
-    ui::TestHook hook;
-    InProcessRunner runner;
-    std::filesystem::path table;
-    std::unique_ptr<CKzApp> app;
-    CMainFrame* frame = nullptr;
-    CKzDoc* doc = nullptr;
 };
 
 // The PDF kzdrun prints of a saved report, as text lines.
 std::vector<std::string> printedLines(const std::filesystem::path& dir, const std::filesystem::path& report) {
     const std::string pdf = (dir / "wizard.pdf").string();
-    kz::test::writeFile(dir / "keys.txt", "RI_REPORT=" + report.string() +
-                                              "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf +
-                                              "\nRI_DISPERR=N\n");
-    const std::string viewer = (kz::test::buildFolder() / "bin" / "kzdrun").string();
-    const int status = std::system(
-        ("cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen " + viewer + " keys.txt > log.txt 2>&1").c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kz::test::readFile(dir / "log.txt");
+    printWithKzdrun(dir, report, pdf);
     std::vector<std::string> lines;
     std::istringstream in(kz::test::commandOutput("pdftotext -layout '" + pdf + "' -"));
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -191,7 +107,7 @@ TEST_F(DesignerHandover, AGroupedReportMadeThroughTheWizardTotalsAsSqliteGroups)
     QLineEdit* title = control<QLineEdit>(s4, "txtTitle");
     QTest::mouseClick(title, Qt::LeftButton);
     QTest::keyClicks(title, "Orders by city");
-    EXPECT_TRUE(finishAndPreview(s4));
+    EXPECT_TRUE(finishAndClosePreview(s4));
 
     EXPECT_TRUE(frame->isEnabled());
     EXPECT_FALSE(doc->wizardRunning);
@@ -278,7 +194,8 @@ TEST_F(DesignerHandover, ColumnarAndLabelReportsArePreviewed) {
             stocks->setCurrentIndex(stocks->findText("L-ADDR-30"));
             last = form("frmS4");
         }
-        EXPECT_TRUE(finishAndPreview(last)) << kind << (hook.shown().empty() ? "" : "\n" + hook.shown().back().text);
+        EXPECT_TRUE(finishAndClosePreview(last))
+            << kind << (hook.shown().empty() ? "" : "\n" + hook.shown().back().text);
         ASSERT_TRUE(doc->reportOpen) << kind;
         EXPECT_TRUE(frame->isEnabled());
         EXPECT_FALSE(std::filesystem::exists(workFolder()));

@@ -28,7 +28,7 @@
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
 #include "tests/document/doc_test_support.h"
-#include "tests/kzwiz/kzwiz_fixture.h"
+#include "tests/kzwiz/designer_with_wizard.h"
 #include "tests/support/pdf_words.h"
 
 namespace kz::kzwiz::test {
@@ -69,58 +69,17 @@ std::string wideTable(int rows) {
     return b + "\x1A";
 }
 
-// The wizard's windows in this process, so that the test drives them; the
-// designer's side of the hand-over is the real one.
-class InProcessRunner : public WizardRunner {
-public:
-    bool start(const std::string& program, const std::vector<std::string>& args, WizardWatcher& watcher,
-               std::string*) override {
-        inputSeen = kz::test::readFile(args.at(0));
-        wiz::StartupEnvironment env;
-        env.appDir = std::filesystem::path(program).parent_path().string();
-        env.labelsFile = labelsFile;
-        env.screenDpi = gdi::screenMetrics().pixelsPerInchX;
-        wizard = std::make_unique<WizardWindows>(args, env);
-        QObject::connect(wizard.get(), &WizardWindows::finished, [&watcher](int code) { watcher.wizardEnded(code); });
-        wizard->start();
-        return true;
-    }
-    std::string labelsFile;
-    std::string inputSeen;
-    std::unique_ptr<WizardWindows> wizard;
-};
-
-class PrintedPlaces : public ::testing::Test {
+class PrintedPlaces : public DesignerWithWizard {
 protected:
     void SetUp() override {
         table = folder.root / "WIDE.DBF";
         kz::test::writeFile(table, wideTable(40));
-        folder.writeSettings("[Special]\nWizardEXE=" + (kz::test::buildFolder() / "bin" / "kzwiz").string() + "\n");
-        std::filesystem::copy_file(kz::test::sourceFile("resources/labels/kzlabels.ini"), folder.bin / "kzlabels.ini");
-        app = std::make_unique<CKzApp>(ProgramKind{}, folder.binFolder());
-        ASSERT_TRUE(app->InitInstance({"/G"}));
-        runner.labelsFile = app->libraryManager().GetLabelsIniPath();
-        doc = app->document();
-        setWizardRunner(&runner);
+        DesignerWithWizard::SetUp();
     }
-    void TearDown() override {
-        setWizardRunner(nullptr);
-        runner.wizard.reset();
-        if (doc) doc->modified = false;
-        app.reset();
-    }
-    QDialog* form(const std::string& name) { return runner.wizard->form(name); }
 
     // New > Report Wizard on the table, then the kind of report.
     void startWizard(const std::string& kind) {
-        hook.answerDialog([](DialogHost& host) {
-            QDialog* d = dynamic_cast<ui::QtDialogHost&>(host).dialog();
-            QTest::mouseClick(d->findChild<QAbstractButton*>("id200"), Qt::LeftButton);
-            return 0;
-        });
-        hook.answerFile(table.string());
-        ASSERT_EQ(NewReportFromChooser(*app, false), Outcome::Done);
-        ASSERT_NE(runner.wizard, nullptr);
+        ASSERT_NO_FATAL_FAILURE(openWizard());
         click(form("frmStart"), kind);
     }
     // The fields put into the step's slots in turn, from the field list.
@@ -151,17 +110,7 @@ protected:
     // Finish on the last step, the preview closed once it is up; the report
     // saved and printed by kzdrun. Answers the PDF's path.
     std::string finishAndPrint(QDialog* last, const std::string& name) {
-        std::function<void()> whilePreviewing = [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* p = dynamic_cast<PreviewWindow*>(w); p && p->isVisible()) {
-                    p->action(kCmdClosePreview)->trigger();
-                    return;
-                }
-            if (doc->wizardRunning || doc->reportOpen) QTimer::singleShot(10, whilePreviewing);
-        };
-        QTimer::singleShot(0, whilePreviewing);
-        click(last, "cmdFinish");
-        QApplication::processEvents();
+        finishAndClosePreview(last);
         EXPECT_TRUE(doc->reportOpen) << (hook.shown().empty() ? "" : hook.shown().back().text);
         if (!doc->reportOpen) return {};
         const std::filesystem::path report = folder.root / (name + ".kzd");
@@ -172,13 +121,7 @@ protected:
     std::string print(const std::filesystem::path& report) {
         const std::filesystem::path dir = folder.root.path();
         const std::string pdf = (dir / (report.stem().string() + ".pdf")).string();
-        kz::test::writeFile(dir / "keys.txt", "RI_REPORT=" + report.string() +
-                                                  "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf +
-                                                  "\nRI_DISPERR=N\n");
-        const std::string viewer = (kz::test::buildFolder() / "bin" / "kzdrun").string();
-        const int status = std::system(
-            ("cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen " + viewer + " keys.txt > log.txt 2>&1").c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kz::test::readFile(dir / "log.txt");
+        printWithKzdrun(dir, report, pdf);
         return pdf;
     }
     // The printable width the designer gave the wizard, in points.
@@ -188,13 +131,6 @@ protected:
         EXPECT_TRUE(std::regex_search(runner.inputSeen, m, width)) << runner.inputSeen;
         return m.empty() ? 0 : std::stod(m[1]) * 72;
     }
-
-    ProgramFolder folder;
-    ui::TestHook hook;
-    InProcessRunner runner;
-    std::filesystem::path table;
-    std::unique_ptr<CKzApp> app;
-    CKzDoc* doc = nullptr;
 };
 
 // A column of the printed page: its heading, the alignment its items share
