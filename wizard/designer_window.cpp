@@ -10,8 +10,8 @@ namespace kz::wiz {
 
 namespace {
 
-std::int32_t toTwips(long long pixels, double twipsPerPixel) {
-    const double t = std::round(static_cast<double>(pixels) * twipsPerPixel);
+std::int32_t toTwips(long long pixels, int pixelsPerInch) {
+    const double t = std::round(static_cast<double>(pixels) * 1440.0 / pixelsPerInch);
     constexpr double lowest = std::numeric_limits<std::int32_t>::min();
     constexpr double highest = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(std::clamp(t, lowest, highest));
@@ -19,9 +19,10 @@ std::int32_t toTwips(long long pixels, double twipsPerPixel) {
 
 }  // namespace
 
-void ReadDesignerRect(WizardState& state, const std::string& value, double twipsPerPixel) {
+void ReadDesignerRect(WizardState& state, const std::string& value) {
     state.designerLeft = state.designerTop = state.designerWidth = state.designerHeight = 0;
-    if (!(twipsPerPixel > 0) || !std::isfinite(twipsPerPixel)) return;
+    const int pixelsPerInch = state.screenDpi;
+    if (pixelsPerInch <= 0) return;
     std::array<int, 4> n{};
     const char* at = value.data();
     const char* end = value.data() + value.size();
@@ -37,10 +38,10 @@ void ReadDesignerRect(WizardState& state, const std::string& value, double twips
         }
     }
     if (at != end || n[2] <= 0 || n[3] <= 0) return;
-    state.designerLeft = toTwips(n[0], twipsPerPixel);
-    state.designerTop = toTwips(n[1], twipsPerPixel);
-    state.designerWidth = toTwips(n[2], twipsPerPixel);
-    state.designerHeight = toTwips(n[3], twipsPerPixel);
+    state.designerLeft = toTwips(n[0], pixelsPerInch);
+    state.designerTop = toTwips(n[1], pixelsPerInch);
+    state.designerWidth = toTwips(n[2], pixelsPerInch);
+    state.designerHeight = toTwips(n[3], pixelsPerInch);
 }
 
 WindowPlace CenterOnDesigner(const WizardState& state, std::int32_t width, std::int32_t height,

@@ -11,11 +11,11 @@
 namespace kz::wiz {
 
 // The designer's window from the input file's "WindowRect" value (left,
-// top, width and height in pixels) into the state's designer rectangle in
-// twips. A value that is no such rectangle (missing numbers, a size not
+// top, width and height in pixels of the state's screen, screenDpi to the
+// inch) into the state's designer rectangle in twips. A value that is no such rectangle (missing numbers, a size not
 // above 0, numbers beyond an int) leaves the rectangle empty: the windows
 // then centre on the screen.
-void ReadDesignerRect(WizardState& state, const std::string& value, double twipsPerPixel);
+void ReadDesignerRect(WizardState& state, const std::string& value);
 
 struct WindowPlace {
     std::int32_t left = 0, top = 0;

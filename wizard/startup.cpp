@@ -171,7 +171,7 @@ InputError StartWizard(WizardState& state, const std::vector<std::string>& args,
 
     const std::string window = systemKey("Window");
     state.designerWindow = windowNumber(window);
-    ReadDesignerRect(state, systemKey("WindowRect"), env.twipsPerPixel);
+    ReadDesignerRect(state, systemKey("WindowRect"));
     state.dateOrder = dateOrderOf(systemKey("DateOrder"));
 
     // A number written with "." or with the user's own separator.

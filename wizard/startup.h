@@ -34,8 +34,7 @@ struct StartupEnvironment {
     std::string decimalSeparator = ".";  // the user's
     std::string designerSettings;        // kzd.ini or kqd.ini as found; empty: the default place
     std::string labelsFile;              // the designer's label stocks (kzlabels.ini as found)
-    double twipsPerPixel = 15;           // 1440 / the screen's dots per inch
-    int screenDpi = 96;                  // the screen's pixels per inch, as the designer's layout measures them
+    int screenDpi = 96;  // the screen's pixels per inch, as the designer's layout and window measure them
 };
 
 // Start-up from the arguments to the field and sample tables: paths, the

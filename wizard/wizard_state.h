@@ -49,7 +49,7 @@ struct WizardState {
     std::int32_t designerLeft = 0, designerTop = 0, designerWidth = 0, designerHeight = 0;
     float pageWidthInches = 7.5f;
     std::int16_t charsPerInch = 12;
-    int screenDpi = 96;       // the screen's pixels per inch: the designer's layout measures by them
+    int screenDpi = 96;       // the screen's pixels per inch: the designer's layout and window measure by them
     float lineChars = 90.0f;  // characters that fit across the printable width
 
     std::string scriptPath;

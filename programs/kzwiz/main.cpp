@@ -5,7 +5,6 @@
 // status tells the designer whether a finished script waits for it.
 #include <QApplication>
 #include <QLocale>
-#include <QScreen>
 
 #include "platform/gdi/screen_metrics.h"
 #include "platform/process/process.h"
@@ -26,8 +25,6 @@ int main(int argc, char** argv) {
     env.screenDpi = kz::gdi::screenMetrics().pixelsPerInchX;
     const QLocale locale;
     env.decimalSeparator = locale.decimalPoint().toStdString();
-    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->logicalDotsPerInchX() > 0)
-        env.twipsPerPixel = 1440.0 / screen->logicalDotsPerInchX();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 

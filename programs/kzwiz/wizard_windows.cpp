@@ -129,7 +129,7 @@ void WizardWindows::centerOnDesigner(QDialog* f) {
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->geometry().size() : QSize(1024, 768);
-    const double perPixel = env_.twipsPerPixel > 0 ? env_.twipsPerPixel : 15;
+    const double perPixel = 1440.0 / (state_.screenDpi > 0 ? state_.screenDpi : 96);  // twips
     auto twips = [perPixel](int pixels) { return static_cast<std::int32_t>(std::lround(pixels * perPixel)); };
     const QSize size = f->frameGeometry().size();
     const wiz::WindowPlace place = wiz::CenterOnDesigner(state_, twips(size.width()), twips(size.height()),

@@ -23,8 +23,8 @@ TEST(WizardDesignerWindow, TheRectangleInPixelsBecomesTwips) {
     };
     for (const Case& c : cases) {
         WizardState s;
-        s.designerLeft = 1;  // a rectangle refused leaves none behind
-        ReadDesignerRect(s, c.value, 15);
+        s.designerLeft = 1;            // a rectangle refused leaves none behind
+        ReadDesignerRect(s, c.value);  // 96 pixels an inch: 15 twips a pixel
         EXPECT_EQ(s.designerLeft, c.left) << c.value;
         EXPECT_EQ(s.designerTop, c.top) << c.value;
         EXPECT_EQ(s.designerWidth, c.width) << c.value;
