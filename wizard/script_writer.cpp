@@ -48,6 +48,23 @@ std::string quotedLine(const std::string& lead, const std::string& text, const s
 
 bool leftAligned(const std::string& digit) { return digit == "0" || digit == "3"; }
 
+// A field's width and decimals from its size ("20", "8,2"), kept to what a
+// field can be: at most 254 wide, its decimals at most its width. The size
+// comes from the input file, where any number may stand.
+struct FieldSize {
+    int width = 0, decimals = 0;
+};
+FieldSize fieldSizeOf(const std::string& size) {
+    constexpr double kMostWidth = 254;
+    const auto comma = size.find(',');
+    FieldSize f;
+    f.width = static_cast<int>(std::clamp(leadingNumber(size.substr(0, comma)), 0.0, kMostWidth));
+    if (comma != std::string::npos)
+        f.decimals =
+            static_cast<int>(std::clamp(leadingNumber(size.substr(comma + 1)), 0.0, static_cast<double>(f.width)));
+    return f;
+}
+
 const FieldDef* fieldOf(const WizardState& state, const std::string& name) {
     const int row = FieldIndexOf(state, name);
     return row < 0 ? nullptr : &state.fields[static_cast<std::size_t>(row)];
@@ -263,10 +280,8 @@ int FieldColumnWidth(const WizardState& state, const std::string& name) {
     if (name.empty()) return 0;
     const FieldDef* f = fieldOf(state, name);
     if (!f) return 0;
-    const auto comma = f->size.find(',');
-    if (f->type == kTypeNumeric && comma != std::string::npos)
-        return static_cast<int>(leadingNumber(f->size.substr(0, comma)) + leadingNumber(f->size.substr(comma + 1))) + 2;
-    return static_cast<int>(leadingNumber(f->size)) + 2;
+    const FieldSize size = fieldSizeOf(f->size);
+    return size.width + (f->type == kTypeNumeric ? size.decimals : 0) + 2;
 }
 
 ColumnLayout ComputeColumnLayout(const WizardState& state, const ColumnReportChoices& c) {
@@ -336,10 +351,9 @@ std::vector<ColumnPlace> PlaceColumns(const WizardState& state, const ColumnRepo
         int columns = slot.width;
         const FieldDef* f = fieldOf(state, c.fields[si]);
         if (f && f->type == kTypeNumeric) {
-            const auto comma = f->size.find(',');
-            place.digits = static_cast<int>(leadingNumber(f->size.substr(0, comma)));
-            place.decimals =
-                comma == std::string::npos ? 0 : static_cast<int>(leadingNumber(f->size.substr(comma + 1)));
+            const FieldSize size = fieldSizeOf(f->size);
+            place.digits = size.width;
+            place.decimals = size.decimals;
             for (const std::string* caption : {&c.summaryCaptions[si], &c.groupFooterCaptions[si]})
                 if (const std::string kind = TotalKindDigit(*caption); !kind.empty())
                     place.digits = std::max(place.digits, TotalDigits(place.digits, place.decimals, kind));
@@ -348,7 +362,7 @@ std::vector<ColumnPlace> PlaceColumns(const WizardState& state, const ColumnRepo
         } else if (f && (f->type == kTypeDate || f->type == kTypeDateTime)) {
             columns = kDateColumns;
         } else if (f && f->type == kTypeTime) {
-            columns = std::max(static_cast<int>(leadingNumber(f->size)), 1);
+            columns = std::max(fieldSizeOf(f->size).width, 1);
         } else if (f) {
             place.size = std::to_string(slot.width);
         }

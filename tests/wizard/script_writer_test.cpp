@@ -183,6 +183,46 @@ TEST(ScriptWriter, ColumnItemsShareTheirEdgeWithinAPixel) {
         }
 }
 
+// A field's size comes from the input file, where any number may stand: the
+// width is kept to 0..254 and the decimals to 0..the width, so that even a
+// size past an int gives a column (columns -1: the line's share, not
+// checked here).
+TEST(ScriptWriter, FieldSizesAreKeptToAFieldsRange) {
+    const std::string huge(40, '9');
+    struct Case {
+        std::string field;
+        int columnWidth, digits, decimals, columns;
+    } const cases[] = {
+        {"N=1,8,2", 12, 8, 2, 10},
+        {"N=1,5,9", 12, 5, 5, 10},
+        {"N=1,0,99999999999", 2, 0, 0, 0},
+        {"N=1,99999999999,2", 258, 254, 2, 256},
+        {"N=1,99999999999,99999999999", 510, 254, 254, 508},
+        {"N=1," + huge + "," + huge, 510, 254, 254, 508},
+        {"N=1,-99999999999,-3", 2, 0, 0, 0},
+        {"N=1,99999999999", 256, 254, 0, 254},
+        {"T=6,99999999999", 256, 0, 0, 254},
+        {"T=6,-5", 2, 0, 0, 1},
+        {"C=0,99999999999", 256, 0, 0, -1},
+        {"C=0," + huge, 256, 0, 0, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.field);
+        WizardState s = test::stateWithFields({k.field});
+        ColumnReportChoices c;
+        c.fields[0] = s.fields[0].name;
+        if (s.fields[0].type == kTypeNumeric) s.columnNumericField[0] = s.fields[0].name;
+        EXPECT_EQ(FieldColumnWidth(s, c.fields[0]), k.columnWidth);
+        const std::vector<ColumnPlace> places = PlaceColumns(s, c, ComputeColumnLayout(s, c));
+        ASSERT_EQ(places.size(), 1u);
+        EXPECT_EQ(places[0].digits, k.digits);
+        EXPECT_EQ(places[0].decimals, k.decimals);
+        if (k.columns >= 0) {
+            EXPECT_EQ(places[0].columns, k.columns);
+        }
+    }
+}
+
 TEST(ScriptWriter, HeadingWithoutFieldMemoAndCutHeadings) {
     WizardState s = test::stateWithFields({"NOTES=4,10", "A=0,58", "B=0,58", "N=1,8,2"});
     ColumnReportChoices c;
