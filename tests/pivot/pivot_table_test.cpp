@@ -8,23 +8,11 @@
 #include "pivot/pivot_table.h"
 #include "pivot/worksheet_reader.h"
 #include "platform/files/file_ops.h"
+#include "tests/pivot/sheet_cells.h"
 #include "tests/support/test_support.h"
 
 namespace kz::pivot {
 namespace {
-
-SheetCell text(const char* t) {
-    SheetCell c;
-    c.kind = SheetCell::Kind::Text;
-    c.text = t;
-    return c;
-}
-SheetCell number(double v) {
-    SheetCell c;
-    c.kind = SheetCell::Kind::Number;
-    c.number = v;
-    return c;
-}
 
 // CITY, MONTH, AMOUNT: the kind of data a pivot export writes.
 std::vector<SheetRow> orders() {

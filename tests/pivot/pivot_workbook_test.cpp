@@ -5,24 +5,11 @@
 
 #include "pivot/pivot_table.h"
 #include "pivot/pivot_workbook.h"
+#include "tests/pivot/sheet_cells.h"
 #include "tests/support/test_support.h"
 
 namespace kz::pivot {
 namespace {
-
-SheetCell text(const char* t) {
-    SheetCell c;
-    c.kind = SheetCell::Kind::Text;
-    c.text = t;
-    return c;
-}
-SheetCell number(double v, const char* format = "") {
-    SheetCell c;
-    c.kind = SheetCell::Kind::Number;
-    c.number = v;
-    c.format = format;
-    return c;
-}
 
 TEST(PivotWorkbook, OpensAtThePivotWithEveryCellWhole) {
     const char* longDate = "mmmm d, yyyy";
