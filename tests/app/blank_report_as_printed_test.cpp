@@ -213,14 +213,7 @@ TEST(BlankReportAsPrinted, ViewRulerAndPageAgree) {
     frame->commandAction(cmd::kSaveAs)->trigger();
     ASSERT_TRUE(fs::exists(report));
     const fs::path pdf = folder.root / "blank.pdf";
-    test::writeFile(folder.root / "keys.txt", "RI_REPORT=" + report.string() +
-                                                  "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf.string() +
-                                                  "\nRI_DISPERR=N\n");
-    ASSERT_EQ(std::system(("cd '" + folder.root.path().string() + "' && QT_QPA_PLATFORM=offscreen '" +
-                           (test::buildDir() / "bin" / "kzdrun").string() + "' keys.txt > log.txt 2>&1")
-                              .c_str()),
-              0)
-        << test::readFile(folder.root / "log.txt");
+    ASSERT_NO_FATAL_FAILURE(designer.printWithKzdrun(report, pdf));
     const std::optional<QImage> page = test::renderFirstPage(pdf.string(), folder.root / "page");
     ASSERT_TRUE(page);
     const int margin = static_cast<int>(std::lround(doc->settings[kRsLeftMargin] * 0.96));

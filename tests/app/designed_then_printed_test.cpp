@@ -173,14 +173,7 @@ TEST(DesignedThenPrinted, WhatTheDesignViewShowedIsWhatKzdrunPrints) {
 
     // kzdrun prints the saved report to a PDF.
     const auto pdf = folder.root / "orders.pdf";
-    test::writeFile(folder.root / "keys.txt", "RI_REPORT=" + report.string() +
-                                                  "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf.string() +
-                                                  "\nRI_DISPERR=N\n");
-    ASSERT_EQ(std::system(("cd '" + folder.root.path().string() + "' && QT_QPA_PLATFORM=offscreen '" +
-                           (test::buildDir() / "bin" / "kzdrun").string() + "' keys.txt > log.txt 2>&1")
-                              .c_str()),
-              0)
-        << test::readFile(folder.root / "log.txt");
+    ASSERT_NO_FATAL_FAILURE(designer.printWithKzdrun(report, pdf));
 
     // The faces.
     EXPECT_EQ(test::pdfFamilies(pdf.string()), drawn);

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -60,6 +61,19 @@ struct DesignerOnTable {
         hook.answerFile(table.string());
         frame->commandAction(cmd::kNew)->trigger();
         ASSERT_TRUE(doc->reportOpen);
+    }
+
+    // kzdrun prints the saved report to the PDF, run in the folder
+    // (keys.txt, log.txt).
+    void printWithKzdrun(const std::filesystem::path& report, const std::filesystem::path& pdf) {
+        writeFile(folder.root / "keys.txt", "RI_REPORT=" + report.string() +
+                                                "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf.string() +
+                                                "\nRI_DISPERR=N\n");
+        ASSERT_EQ(std::system(("cd '" + folder.root.path().string() + "' && QT_QPA_PLATFORM=offscreen '" +
+                               (buildDir() / "bin" / "kzdrun").string() + "' keys.txt > log.txt 2>&1")
+                                  .c_str()),
+                  0)
+            << readFile(folder.root / "log.txt");
     }
 };
 
