@@ -18,7 +18,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "bench/run/scratch_folder.h"
+#include "bench/support/child_runs.h"
 
 namespace {
 
@@ -127,25 +127,6 @@ fs::path folder() {
     return made ? workDir() : fs::path();
 }
 
-struct Sample {
-    double cpu = 0, wall = 0, peakMb = 0;
-};
-
-double now() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-Sample fromUsage(double start, const rusage& usage) {
-    Sample s;
-    s.wall = now() - start;
-    s.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    s.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return s;
-}
-
 pid_t startKzdrun(const std::string& jobs, const char* platform) {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -163,21 +144,16 @@ pid_t startKzdrun(const std::string& jobs, const char* platform) {
 }
 
 // The whole run to PDF.
-std::optional<Sample> pdfRun(const std::string& base) {
-    const double start = now();
-    const pid_t pid = startKzdrun(base + "_pdf.txt", "offscreen");
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return fromUsage(start, usage);
+std::optional<kz::bench::ChildSample> pdfRun(const std::string& base) {
+    const double start = kz::bench::monotonicSeconds();
+    return kz::bench::waitChild(startKzdrun(base + "_pdf.txt", "offscreen"), start);
 }
 
 // The preview up to its first page: its window mapped.
-std::optional<Sample> previewRun(Display* display, const std::string& base, std::string& title) {
+std::optional<kz::bench::ChildSample> previewRun(Display* display, const std::string& base, std::string& title) {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, True);
-    const double start = now();
+    const double start = kz::bench::monotonicSeconds();
     const pid_t pid = startKzdrun(base + "_preview.txt", "xcb");
     bool mapped = false;
     int titled = 0, status = 0;
@@ -200,21 +176,15 @@ std::optional<Sample> previewRun(Display* display, const std::string& base, std:
         pollfd p{ConnectionNumber(display), POLLIN, 0};
         ::poll(&p, 1, 100);
     }
-    const double wall = now() - start;
+    const double wall = kz::bench::monotonicSeconds() - start;
     ::kill(pid, SIGKILL);
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
-    Sample s = fromUsage(start, usage);
+    kz::bench::ChildSample s = kz::bench::childSample(start, usage);
     s.wall = wall;
     XSelectInput(display, DefaultRootWindow(display), NoEventMask);
     XSync(display, True);
     return s;
-}
-
-void printSpread(const char* what, std::vector<double> v, const char* unit) {
-    if (v.empty()) return;
-    std::sort(v.begin(), v.end());
-    std::printf("  %-22s median %8.3f%s  min %8.3f  max %8.3f\n", what, v[v.size() / 2], unit, v.front(), v.back());
 }
 
 bool runCase(Display* display, const std::string& base, int pairs, bool withPdf) {
@@ -248,11 +218,11 @@ bool runCase(Display* display, const std::string& base, int pairs, bool withPdf)
         std::fflush(stdout);
     }
     std::printf("%s, %d pairs:\n", base.c_str(), pairs);
-    printSpread("first page wall", firstWall, " s");
-    printSpread("first page cpu", firstCpu, " s");
-    printSpread("PDF run wall", pdfWall, " s");
-    printSpread("PDF run cpu", pdfCpu, " s");
-    printSpread("PDF / first page wall", wallRatio, "  ");
+    kz::bench::printSpread("first page wall", firstWall, " s", 22);
+    kz::bench::printSpread("first page cpu", firstCpu, " s", 22);
+    kz::bench::printSpread("PDF run wall", pdfWall, " s", 22);
+    kz::bench::printSpread("PDF run cpu", pdfCpu, " s", 22);
+    kz::bench::printSpread("PDF / first page wall", wallRatio, "  ", 22);
     std::fflush(stdout);
     return true;
 }

@@ -10,12 +10,10 @@
 // more: we are at least as fast), each side's peak resident size and the
 // bytes each wrote.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bench/run/scratch_folder.h"
@@ -31,25 +29,6 @@ std::string program(const char* name) { return (fs::path(KZ_BENCH_BIN_DIR) / nam
 fs::path workDir() {
     static const fs::path dir = kz::bench::makeScratchFolder("sql-csv");
     return dir;
-}
-
-// The report over the table on the data source, made by kzsample, with the
-// job file that exports it to CSV. Empty when it could not be made.
-fs::path makeReport(const std::string& dsn) {
-    const fs::path folder = workDir() / dsn;
-    fs::create_directories(folder / "run");
-    ::chmod((folder / "run").c_str(), 0700);
-    std::ofstream(folder / "big.spt") << "[Report]\nMasterTable=big\nDataSource=" << dsn
-                                      << "\nReportName=Big\n\n[Record]\nNumField=id,F,0,,,8,0,0\nCharField=name,F,1\n"
-                                         "NumField=amount,F,2.5,,,12,2,0\nDateField=day,F,4\n"
-                                         "DateTimeField=stamp,F,5\n";
-    const std::string make = "cd '" + folder.string() + "' && '" + program("kzsample") + "' big.spt '" +
-                             (folder / "big.kqd").string() + "' > make.txt 2>&1";
-    if (std::system(make.c_str()) != 0) return {};
-    std::ofstream(folder / "jobs.txt") << "RI_REPORT=" << (folder / "big.kqd").string()
-                                       << "\nRI_PRINTER=CSV\nRI_OUTFILE=" << (folder / "ours.csv").string()
-                                       << "\nRI_DISPERR=N\n";
-    return folder;
 }
 
 bool runKqdrun(const fs::path& folder) {
@@ -69,7 +48,8 @@ double fileSize(const fs::path& p) {
 void csvPair(benchmark::State& state, bool postgres) {
     using namespace kz::bench::sql;
     if (skippedWithoutDatabases(state, postgres)) return;
-    const fs::path folder = makeReport(postgres ? "KzOrdersPg" : "KzOrdersSqlite");
+    const std::string dsn = postgres ? "KzOrdersPg" : "KzOrdersSqlite";
+    const fs::path folder = makeBigReport(workDir() / dsn, dsn, program("kzsample"));
     if (folder.empty()) {
         state.SkipWithError("kzsample could not make the report");
         return;

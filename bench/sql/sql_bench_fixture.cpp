@@ -1,5 +1,6 @@
 #include "bench/sql/sql_bench_fixture.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -100,6 +101,23 @@ kz::sql::SqlTables* openBigTable(CKzComposite& model, const std::string& dsn) {
     int slot = -1;
     if (!tables || tables->openTable(name, slot, true, nullptr) != EngineError::Ok) return nullptr;
     return tables;
+}
+
+std::filesystem::path makeBigReport(const std::filesystem::path& folder, const std::string& dsn,
+                                    const std::string& kzsample) {
+    std::filesystem::create_directories(folder / "run");
+    ::chmod((folder / "run").c_str(), 0700);
+    std::ofstream(folder / "big.spt") << "[Report]\nMasterTable=big\nDataSource=" << dsn
+                                      << "\nReportName=Big\n\n[Record]\nNumField=id,F,0,,,8,0,0\nCharField=name,F,1\n"
+                                         "NumField=amount,F,2.5,,,12,2,0\nDateField=day,F,4\n"
+                                         "DateTimeField=stamp,F,5\n";
+    const std::string make = "cd '" + folder.string() + "' && '" + kzsample + "' big.spt '" +
+                             (folder / "big.kqd").string() + "' > make.txt 2>&1";
+    if (std::system(make.c_str()) != 0) return {};
+    std::ofstream(folder / "jobs.txt") << "RI_REPORT=" << (folder / "big.kqd").string()
+                                       << "\nRI_PRINTER=CSV\nRI_OUTFILE=" << (folder / "ours.csv").string()
+                                       << "\nRI_DISPERR=N\n";
+    return folder;
 }
 
 }  // namespace kz::bench::sql

@@ -4,6 +4,7 @@
 // made once in SQLite and, when its server programs exist, PostgreSQL; and
 // the databases' own clients writing a query's rows as CSV; a record
 // model connected to them.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ bool hasPostgres();
 // sqlite3 -csv or psql --csv running the query, its rows written to out
 // (thrown away by default).
 bool clientCsv(bool postgres, const std::string& query, const std::string& out = "/dev/null");
+
+// The report over "big" on the data source, made by kzsample (its path
+// given) in folder, with the job file that exports it to CSV (ours.csv):
+// the folder, or empty when the report could not be made.
+std::filesystem::path makeBigReport(const std::filesystem::path& folder, const std::string& dsn,
+                                    const std::string& kzsample);
 
 // Attaches SQL tables to the model and connects them to the data source:
 // nullptr when it would not connect.

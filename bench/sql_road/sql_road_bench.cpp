@@ -17,10 +17,6 @@
 //     bench_sql_road [pairs] [pg] [odbc] [pgodbc] [sqlite]
 // The databases are those of bench_sql: made once in <build>/sql-fixtures,
 // the PostgreSQL server private to that folder, on a Unix socket.
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,11 +27,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/run/scratch_folder.h"
+#include "bench/support/child_runs.h"
 #include "bench/sql/sql_bench_fixture.h"
 
 namespace {
@@ -47,25 +43,6 @@ std::string program(const char* name) { return (fs::path(KZ_BENCH_BIN_DIR) / nam
 fs::path workDir() {
     static const fs::path dir = kz::bench::makeScratchFolder("sql-road");
     return dir;
-}
-
-// The report over "big" on the data source, made by kzsample, with the job
-// file that exports it to CSV (ours.csv). Empty when it could not be made.
-fs::path makeReport(const std::string& dsn) {
-    const fs::path folder = workDir() / dsn;
-    fs::create_directories(folder / "run");
-    ::chmod((folder / "run").c_str(), 0700);
-    std::ofstream(folder / "big.spt") << "[Report]\nMasterTable=big\nDataSource=" << dsn
-                                      << "\nReportName=Big\n\n[Record]\nNumField=id,F,0,,,8,0,0\nCharField=name,F,1\n"
-                                         "NumField=amount,F,2.5,,,12,2,0\nDateField=day,F,4\n"
-                                         "DateTimeField=stamp,F,5\n";
-    const std::string make = "cd '" + folder.string() + "' && '" + program("kzsample") + "' big.spt '" +
-                             (folder / "big.kqd").string() + "' > make.txt 2>&1";
-    if (std::system(make.c_str()) != 0) return {};
-    std::ofstream(folder / "jobs.txt") << "RI_REPORT=" << (folder / "big.kqd").string()
-                                       << "\nRI_PRINTER=CSV\nRI_OUTFILE=" << (folder / "ours.csv").string()
-                                       << "\nRI_DISPERR=N\n";
-    return folder;
 }
 
 std::string kqdrunCommand(const fs::path& folder) {
@@ -101,43 +78,6 @@ std::string sqlite3Command(const fs::path& folder) {
            (folder / "peer.csv").string() + "'";
 }
 
-struct Sample {
-    double cpu = 0, wall = 0, peakMb = 0;
-};
-
-double now() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// Runs cmd through the shell, which the command replaces (exec); nullopt
-// when it failed.
-std::optional<Sample> runChild(const std::string& cmd) {
-    const double start = now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    Sample s;
-    s.wall = now() - start;
-    s.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    s.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return s;
-}
-
-void printSpread(const char* what, std::vector<double> v, const char* unit) {
-    if (v.empty()) return;
-    std::sort(v.begin(), v.end());
-    std::printf("  %-16s median %8.3f%s  min %8.3f  max %8.3f\n", what, v[v.size() / 2], unit, v.front(), v.back());
-}
-
 struct Case {
     std::string name;
     std::string dsn;
@@ -145,43 +85,18 @@ struct Case {
 };
 
 bool runCase(const Case& c, int pairs) {
-    const fs::path folder = makeReport(c.dsn);
+    const fs::path folder = kz::bench::sql::makeBigReport(workDir() / c.dsn, c.dsn, program("kzsample"));
     if (folder.empty()) {
         std::printf("%s: kzsample could not make the report\n", c.name.c_str());
         return false;
     }
-    std::vector<double> ourCpu, ourWall, ourPeak, peerCpu, peerWall, peerPeak, cpuRatio, wallRatio;
-    for (int i = 0; i < pairs; ++i) {
-        const auto a = runChild(kqdrunCommand(folder));
-        const auto b = a ? runChild(c.peer(folder)) : std::nullopt;
-        if (!a || !b) {
-            std::printf("%s: %s failed\n", c.name.c_str(), a ? "the peer" : "kqdrun (see log.txt)");
-            return false;
-        }
-        ourCpu.push_back(a->cpu);
-        ourWall.push_back(a->wall);
-        ourPeak.push_back(a->peakMb);
-        peerCpu.push_back(b->cpu);
-        peerWall.push_back(b->wall);
-        peerPeak.push_back(b->peakMb);
-        cpuRatio.push_back(b->cpu / a->cpu);
-        wallRatio.push_back(b->wall / a->wall);
-        std::printf(
-            "%s %d: ours cpu %.3f s wall %.3f s peak %.1f MB | peer cpu %.3f s wall %.3f s peak %.1f MB | "
-            "peer/ours cpu %.2f wall %.2f\n",
-            c.name.c_str(), i + 1, a->cpu, a->wall, a->peakMb, b->cpu, b->wall, b->peakMb, cpuRatio.back(),
-            wallRatio.back());
-        std::fflush(stdout);
-    }
+    kz::bench::PairSamples samples;
+    if (!kz::bench::runPairs(
+            c.name, pairs, [&] { return kz::bench::runChild(kqdrunCommand(folder)); }, "kqdrun (see log.txt)",
+            [&] { return kz::bench::runChild(c.peer(folder)); }, samples))
+        return false;
     std::printf("%s, %d pairs:\n", c.name.c_str(), pairs);
-    printSpread("ours cpu", ourCpu, " s");
-    printSpread("ours wall", ourWall, " s");
-    printSpread("ours peak", ourPeak, " MB");
-    printSpread("peer cpu", peerCpu, " s");
-    printSpread("peer wall", peerWall, " s");
-    printSpread("peer peak", peerPeak, " MB");
-    printSpread("peer/ours cpu", cpuRatio, "  ");
-    printSpread("peer/ours wall", wallRatio, "  ");
+    kz::bench::printPairSpreads(samples, 16);
     std::fflush(stdout);
     return true;
 }

@@ -17,10 +17,7 @@
 //     bench_table_csv [pairs] [csv] [sorted] [pdf] [start]
 // (3 pairs of csv, sorted and start when nothing is named).
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,12 +29,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/run/scratch_folder.h"
+#include "bench/support/child_runs.h"
 
 namespace {
 
@@ -246,38 +243,6 @@ std::filesystem::path startFolder() {
     return folder;
 }
 
-// One run of a program: CPU (user + system) and wall seconds, peak resident MB.
-struct Sample {
-    double cpu = 0, wall = 0, peakMb = 0;
-};
-
-double now() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// Runs cmd through the shell, which the command replaces (exec); nullopt
-// when it failed.
-std::optional<Sample> runChild(const std::string& cmd) {
-    const double start = now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    Sample s;
-    s.wall = now() - start;
-    s.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    s.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return s;
-}
-
 std::string kzdrunCommand(const std::filesystem::path& folder, const char* jobs) {
     const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (folder / "config").string() +
                             "' XDG_RUNTIME_DIR='" + (folder / "run").string() + "' ";
@@ -304,73 +269,26 @@ struct Case {
     std::function<std::string()> peer;              // none: ours alone
 };
 
-struct Spread {
-    double median = 0, min = 0, max = 0;
-};
-Spread spread(std::vector<double> v) {
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
-void printSpread(const char* what, const std::vector<double>& v, const char* unit) {
-    const Spread s = spread(v);
-    std::printf("  %-22s median %8.3f%s  min %8.3f  max %8.3f\n", what, s.median, unit, s.min, s.max);
-}
-
 bool runCase(const Case& c, int pairs) {
     const std::filesystem::path folder = c.folder();
     if (folder.empty()) {
         std::printf("%s: the report could not be made\n", c.name.c_str());
         return false;
     }
-    std::vector<Sample> ours, peer;
-    std::vector<double> cpuRatio, wallRatio;
-    for (int i = 0; i < pairs; ++i) {
-        const auto a = runChild(kzdrunCommand(folder, c.ours.c_str()));
-        if (!a) {
-            std::printf("%s: kzdrun failed\n", c.name.c_str());
-            return false;
-        }
-        ours.push_back(*a);
-        if (!c.peer) {
-            std::printf("%s %d: ours cpu %.3f s wall %.3f s peak %.1f MB\n", c.name.c_str(), i + 1, a->cpu, a->wall,
-                        a->peakMb);
-            std::fflush(stdout);
-            continue;
-        }
-        const auto b = runChild(c.peer());
-        if (!b) {
-            std::printf("%s: the peer failed\n", c.name.c_str());
-            return false;
-        }
-        peer.push_back(*b);
-        cpuRatio.push_back(b->cpu / a->cpu);
-        wallRatio.push_back(b->wall / a->wall);
-        std::printf(
-            "%s %d: ours cpu %.3f s wall %.3f s peak %.1f MB | peer cpu %.3f s wall %.3f s peak %.1f MB | "
-            "peer/ours cpu %.2f wall %.2f\n",
-            c.name.c_str(), i + 1, a->cpu, a->wall, a->peakMb, b->cpu, b->wall, b->peakMb, cpuRatio.back(),
-            wallRatio.back());
-        std::fflush(stdout);
-    }
-    auto column = [](const std::vector<Sample>& v, double Sample::*m) {
-        std::vector<double> out;
-        for (const Sample& s : v) out.push_back(s.*m);
-        return out;
-    };
+    kz::bench::PairSamples samples;
+    kz::bench::ChildRun peer;
+    if (c.peer) peer = [&] { return kz::bench::runChild(c.peer()); };
+    if (!kz::bench::runPairs(
+            c.name, pairs, [&] { return kz::bench::runChild(kzdrunCommand(folder, c.ours.c_str())); }, "kzdrun", peer,
+            samples))
+        return false;
     std::printf("%s, %d %s:\n", c.name.c_str(), pairs, c.peer ? "pairs" : "runs");
-    printSpread("ours cpu", column(ours, &Sample::cpu), " s");
-    printSpread("ours wall", column(ours, &Sample::wall), " s");
-    printSpread("ours peak", column(ours, &Sample::peakMb), " MB");
+    kz::bench::printPairSpreads(samples, 22);
     if (c.peer) {
-        printSpread("peer cpu", column(peer, &Sample::cpu), " s");
-        printSpread("peer wall", column(peer, &Sample::wall), " s");
-        printSpread("peer peak", column(peer, &Sample::peakMb), " MB");
-        printSpread("peer/ours cpu", cpuRatio, "  ");
-        printSpread("peer/ours wall", wallRatio, "  ");
         std::vector<double> memory;
-        for (std::size_t i = 0; i < ours.size(); ++i) memory.push_back(ours[i].peakMb / peer[i].peakMb);
-        printSpread("ours/peer peak", memory, "  ");
+        for (std::size_t i = 0; i < samples.ours.size(); ++i)
+            memory.push_back(samples.ours[i].peakMb / samples.peer[i].peakMb);
+        kz::bench::printSpread("ours/peer peak", memory, "  ", 22);
     }
     std::fflush(stdout);
     return true;
