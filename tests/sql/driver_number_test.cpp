@@ -9,6 +9,7 @@
 #include <sqlext.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -49,7 +50,18 @@ TEST(DriverNumber, TheDoubleStrtodReadsInTheCLocale) {
                              "",
                              ".5",
                              "5.",
-                             "1.0e+70"}) {
+                             "1.0e+70",
+                             "-.5",
+                             "-0.00",
+                             "123456789012345",
+                             "1234567890123456",
+                             "0.123456789012345",
+                             "000000000000000.1",
+                             "99999999999999.9",
+                             "-",
+                             ".",
+                             "1.2.3",
+                             "1-2"}) {
         const double ours = numberFromDriverText(text);
         const double theirs = strtod_l(text, nullptr, c);
         if (std::isnan(theirs)) {
@@ -62,6 +74,30 @@ TEST(DriverNumber, TheDoubleStrtodReadsInTheCLocale) {
     EXPECT_EQ(numberFromDriverText(std::string_view("12345", 2)), 12.0);
     freelocale(c);
     if (german) setlocale(LC_NUMERIC, kept.c_str());
+}
+
+TEST(DriverNumber, PlainDecimalsAsStrtodReadsThem) {
+    // Every digit count and place of the point, and decimals whose
+    // division rounds either way: bit for bit the C library's double.
+    const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    ASSERT_NE(c, nullptr);
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const int digits = 1 + static_cast<int>((state >> 60) % 15);
+        const int point = static_cast<int>((state >> 52) % (digits + 1));
+        std::string text = (state & 1) ? "-" : "";
+        std::uint64_t source = state >> 8;
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0) text += '.';
+            text += static_cast<char>('0' + source % 10);
+            source /= 10;
+        }
+        const double ours = numberFromDriverText(text);
+        const double theirs = strtod_l(text.c_str(), nullptr, c);
+        ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << text;
+    }
+    freelocale(c);
 }
 
 TEST(DriverNumber, ColumnsReadAsText) {
