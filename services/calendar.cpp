@@ -176,6 +176,17 @@ double joinTimeValue(const TimeRecord& t) {
 
 void splitTimeValue(double t, TimeRecord& out) {
     if (!(t >= 0.0) || !std::isfinite(t)) t = 0.0;
+    // A whole number of microseconds of a day (the values the drivers and
+    // the date functions make) splits in integers, to the same parts.
+    if (t < 1e12 && t == static_cast<double>(static_cast<std::uint64_t>(t))) {
+        const auto micros = static_cast<std::uint64_t>(t);
+        const auto seconds = static_cast<std::uint32_t>(micros / 1000000);
+        out.micros = static_cast<std::uint32_t>(micros % 1000000);
+        out.second = static_cast<std::uint8_t>(seconds % 60);
+        out.minute = static_cast<std::uint8_t>((seconds / 60) % 60);
+        out.hour = static_cast<std::uint8_t>(seconds / 3600);
+        return;
+    }
     const double rem = std::fmod(t, kMicrosPerSecond);
     out.micros = toCount(rem);
     // The factor a hair above 1e-6 keeps whole seconds from truncating one short.

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <tuple>
 
 namespace kz {
 namespace {
@@ -128,6 +129,17 @@ TEST(Calendar, TimeValues) {
         splitTimeValue(s * 1e6, t);
         ASSERT_EQ(t.hour * 3600 + t.minute * 60 + t.second, s);
         ASSERT_EQ(t.micros, 0u);
+    }
+    // Whole microseconds split as the general path splits a value a
+    // quarter above them.
+    for (const double micros :
+         {0.0, 1.0, 999999.0, 1e6, 59999999.0, 3600e6, 45296789012.0, 86399999999.0, 86400e6, 999999999999.0}) {
+        TimeRecord whole, general;
+        splitTimeValue(micros, whole);
+        splitTimeValue(micros + 0.25, general);
+        EXPECT_EQ(std::tie(whole.hour, whole.minute, whole.second, whole.micros),
+                  std::tie(general.hour, general.minute, general.second, general.micros))
+            << micros;
     }
     // A blank or invalid value never overflows the split.
     splitTimeValue(kBlankNumber, t);
